@@ -895,6 +895,8 @@ void QVImageElement::setIsPassthroughPlaceholder(int on, bool flag)
     _passthrough->setValue(kZero, on ? 1.0 : 0.0, flag);
 }
 
+void QVImageElement::resetIsPassthroughPlaceholder() { resetFitMode(); }
+
 bool QVImageElement::isDropZoneReplaced() const { return _dropReplaced->getValueAsInt(kZero) != 0; }
 
 int QVImageElement::getDropZoneMediaType() const { return _dropMediaType->getValueAsInt(kZero); }

@@ -286,6 +286,10 @@ public:
     std::uint32_t getDropZoneInputID() const;
     void setDropZoneInputID(std::uint32_t id);
     void setIsPassthroughPlaceholder(int on, bool flag = false);
+    /// The passthrough state was set from outside (the inspector): the zone
+    /// fits its media again, since a passthrough placeholder is fitted
+    /// differently.
+    void resetIsPassthroughPlaceholder();
     bool isDropZoneReplaced() const;
     int getDropZoneMediaType() const;
     /// Shows the drop-zone channels on a drop zone and hides them otherwise.

@@ -658,3 +658,11 @@ void QVLayeredMaterial::setupLayeredMaterialEnvironmentMap(const QVRenderParams&
     // 8. The samplers' attributes back, in use as their kind is.
     restore();
 }
+
+QVMaterialLayerBase* QVLayeredMaterial::layerThatOwnsChannel(QVChannelBase* channel)
+{
+    for (QVChannelBase* c = channel; c; c = c->getParent())
+        if (auto* layer = dynamic_cast<QVMaterialLayerBase*>(c))
+            return layer;
+    return nullptr;
+}

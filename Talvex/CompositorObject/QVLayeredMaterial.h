@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+class QVMaterialLayerBase;
 class QVChannelEnum;
 class QVMaterialStatistics;
 class QVRenderGraphState;
@@ -101,6 +102,9 @@ public:
     /// The environment image sets by "Material Environment Map Selection":
     /// the set's name ("Gradient" 0, "-" 1, "Colorful" 2 … "Woods" 10), or
     /// null outside the list.
+    /// The first material layer among channel's parents (channel itself
+    /// included), or null.
+    static QVMaterialLayerBase* layerThatOwnsChannel(QVChannelBase* channel);
     static const char* environmentSetName(std::int32_t index);
     /// The set's normalisation (0.02 "Light_Box", 0.2 "Woods", else 1).
     static double environmentNormalization(std::int32_t index);

@@ -116,6 +116,12 @@ public:
     /// False for metal, flat and generic, true for every other type.
     bool blocksMaterialsBelow() const override;
 
+    /// Whether a change of channel recolours the metal gradient: the
+    /// subtype channel of a metal layer.
+    bool channelChangeWillModifyMetalGradient(const QVChannelBase* channel) const;
+    /// The metal gradient channel, or null.
+    QVChannelBase* metalGradient() const { return getChildWithID(kMetalGradientID); }
+
     /// The subtype at time zero.
     std::int32_t getSubstanceSubtype() const;
     void setSubstanceSubtype(std::int32_t subtype);

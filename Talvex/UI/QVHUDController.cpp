@@ -93,6 +93,16 @@ void QVHUDController::moduleViewWasInstalled(WGViewModule& module)
         for (QVProjectWindowController* controller : QVProjectWindowController::controllersOfDocument(objc))
             if ((documentWindow = controller->window()))
                 break;
+    observeMinimiseOf(documentWindow);
+}
+
+void QVHUDController::observeMinimiseOf(ui::Window* documentWindow)
+{
+    stopObservingMinimise();
+    // Without a document window there is nothing to follow (a null object
+    // would hear every window's minimising).
+    if (!documentWindow)
+        return;
     rt::NotificationCenter& centre = rt::NotificationCenter::defaultCenter();
     _miniaturizeToken = centre.addObserver("ui::WindowDidMiniaturize", documentWindow,
                                            [this](const rt::Notification&) { windowMinimized(); });

@@ -14,6 +14,7 @@
 
 namespace ui {
 class View;
+class Window;
 }
 class QVBehavior;
 class QVChannelBase;
@@ -89,6 +90,8 @@ public:
     /// window's minimising: the panel goes out and comes back with it.
     void moduleViewWasInstalled(WGViewModule& module) override;
     void moduleViewWillBeRemoved(WGViewModule& module) override;
+    /// Follows the minimising of documentWindow (none: nothing).
+    void observeMinimiseOf(ui::Window* documentWindow);
     void windowMinimized();
     void windowDeminimized();
 

@@ -218,12 +218,19 @@ QVHUDManager::QVHUDManager(ui::Application& app, rt::UserDefaults* defaults)
                 observe(nullptr, 0);
             }
         });
+    // The application's screens and its end.
+    _screenChangedToken = rt::NotificationCenter::defaultCenter().addObserver(
+        ui::Application::kScreenParametersDidChange, &_app, [this](const rt::Notification&) { screenChanged(); });
+    _willTerminateToken = rt::NotificationCenter::defaultCenter().addObserver(
+        ui::Application::kWillTerminate, &_app, [this](const rt::Notification&) { willTerminate(); });
     sharedManager() = this;
 }
 
 QVHUDManager::~QVHUDManager()
 {
     rt::NotificationCenter::defaultCenter().removeObserver(_documentWillDieToken);
+    rt::NotificationCenter::defaultCenter().removeObserver(_screenChangedToken);
+    rt::NotificationCenter::defaultCenter().removeObserver(_willTerminateToken);
     observe(nullptr, 0);
     if (_pFadeOutHUDEntry)
         orderEntryOut(_pFadeOutHUDEntry);

@@ -221,4 +221,6 @@ private:
     bool _isMouseDown = false;
     std::shared_ptr<ui::Menu> _lastPoppedUpMenu;
     std::uint64_t _documentWillDieToken = 0;
+    std::uint64_t _screenChangedToken = 0;
+    std::uint64_t _willTerminateToken = 0;
 };

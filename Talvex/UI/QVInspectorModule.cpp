@@ -143,12 +143,29 @@ const QVUIComponent* inspectorComponentAlongChain(const QVFactory* factory)
     return nullptr;
 }
 
+/// The folder row of channel at or below c (a filter's or behaviour's page
+/// is a group of the same channel that holds its folder row), or null.
+QVChanFolderController* folderRowOf(QVViewController* c, const QVChannelBase* channel)
+{
+    if (!c)
+        return nullptr;
+    if (auto* folder = dynamic_cast<QVChanFolderController*>(c); folder && c->channel() == channel)
+        return folder;
+    for (const auto& child : c->controllers())
+        if (QVChanFolderController* folder = folderRowOf(child.get(), channel))
+            return folder;
+    return nullptr;
+}
+
 /// Opens the folder row of channel in group (and the folders it sits in).
 void expandForChan(QVViewControllerGroup* group, QVChannelBase* channel)
 {
     if (!group || !channel)
         return;
-    for (QVViewController* c = group->getControllerForChan(channel); c; c = c->parentController())
+    QVViewController* row = group->getControllerForChan(channel);
+    if (QVChanFolderController* folder = folderRowOf(row, channel))
+        row = folder;
+    for (QVViewController* c = row; c; c = c->parentController())
         if (auto* folder = dynamic_cast<QVChanFolderController*>(c); folder && folder->isCollapsed())
             folder->collapse(false);
 }
@@ -578,6 +595,8 @@ void QVInspectorModule::showTab(std::int64_t requested, bool doAnim, bool force)
         main->setFrame(frame);
         if (ui::View* holder = _pDummyView->superview(); holder && main->superview() != holder)
             holder->addSubview(main);
+        // Tab goes from field to field of the tab.
+        group->connectKeyViews();
     }
     // The kit has no animator: an animated switch ends where the slide
     // would, the new view in place and the old one out of the window.

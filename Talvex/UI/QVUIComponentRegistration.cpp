@@ -17,7 +17,9 @@
 #include <Talvex/UI/QVRigInspectorController.h>
 #include <Talvex/UI/QVMotionPathBehaviorInspectorController.h>
 #include <Talvex/UI/QVChooseChanController.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
+#include <Talvex/UI/QVObjectTabControllers.h>
 #include <Talvex/UI/QVTransform3DHUDController.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVFrameRateController.h>
@@ -194,12 +196,14 @@ public:
     }
 };
 
-class RigObjectTab final : public QVObjectTabComponent {
+/// A type's own object tab: null when its controllers cannot be built.
+template <class Pane>
+class OwnObjectTab final : public QVObjectTabComponent {
 public:
     using QVObjectTabComponent::QVObjectTabComponent;
     std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate) override
     {
-        return paneOf<QVRigInspectorController>(nodes, delegate);
+        return paneOf<Pane>(nodes, delegate);
     }
 };
 
@@ -261,6 +265,15 @@ public:
 
 private:
     bool _folder;
+};
+
+class Bool3DLabel final : public QVChannelLabelComponent {
+public:
+    using QVChannelLabelComponent::QVChannelLabelComponent;
+    std::unique_ptr<QVUIObject> create(QVChannelBase* channel, YNBuildContext* context) override
+    {
+        return std::make_unique<QVYtChanBool3DLabelCtlr>(channel, context);
+    }
 };
 
 class BehaviorPage final : public QVBehaviorInspectorComponent {
@@ -419,7 +432,13 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
     if (row.family == F::objectTab && creates == "QVAutoObjectTabController")
         return std::make_unique<AutoObjectTab>(row.classID, owner);
     if (row.family == F::objectTab && creates == "QVRigInspectorController")
-        return std::make_unique<RigObjectTab>(row.classID, owner);
+        return std::make_unique<OwnObjectTab<QVRigInspectorController>>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVImageElementInspectorController")
+        return std::make_unique<OwnObjectTab<QVImageElementInspectorController>>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVCameraInspectorController")
+        return std::make_unique<OwnObjectTab<QVCameraInspectorController>>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVAudioTrackInspectorController")
+        return std::make_unique<OwnObjectTab<QVAudioTrackInspectorController>>(row.classID, owner);
     if (row.family == F::effectsTab && creates == "QVAutoEffectsInspectorController")
         return std::make_unique<AutoEffectsTab>(row.classID, owner);
     if (row.family == F::behaviorsTab && creates == "QVAutoBehaviorsInspectorController")
@@ -462,6 +481,10 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<MotionPathPage>(row.classID, owner);
     if (row.family == F::behaviorInspector && creates == "QVSingleChanBHController")
         return std::make_unique<SingleChannelPage>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVChannelImageForImageWithOptionsController")
+        return std::make_unique<BuiltChannelParameter<QVChannelImageForImageWithOptionsController>>(row.classID, owner);
+    if (row.family == F::channelLabel && creates == "QVYtChanBool3DLabelCtlr")
+        return std::make_unique<Bool3DLabel>(row.classID, owner);
     if (std::unique_ptr<QVUIComponent> reference = QVMakeReferenceRowComponent(row, owner))
         return reference;
     if (row.family == F::channelParameter && creates == "QVPixelAspectController")
@@ -524,6 +547,7 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
 {
     QVInstallChannelComponentRows();
     QVFontController::registerControllerClass();
+    QVRegisterSmallParamControllers();
     for (const QVUIComponentRow& row : QVCoreUIComponentRows())
         registry.addUIComponent(QVMakeCoreUIComponent(row));
 }

@@ -589,6 +589,8 @@ int main(int argc, char** argv)
             window.willClose = [] { ui::qt::quit(0); };
             status = ui::qt::exec();
         }
+        // The run ends: the HUD goes before the window does.
+        app.willTerminate();
         // The canvas's renders still running use the document: they end first.
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
         windowController.close();

@@ -86,6 +86,39 @@ bool envSet(const char* name)
 
 } // namespace
 
+namespace {
+
+/// The screens' changes reach the application (the HUD moves back onto a
+/// screen, windows look at their backing scale again).
+void screensChanged()
+{
+    if (Application* app = Application::shared())
+        app->screenParametersChanged();
+}
+
+void watchScreen(QScreen* screen)
+{
+    QObject::connect(screen, &QScreen::geometryChanged, screen, [] { screensChanged(); });
+    QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, screen, [] { screensChanged(); });
+}
+
+void installScreenWatch()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    for (QScreen* s : QGuiApplication::screens())
+        watchScreen(s);
+    QObject::connect(app, &QGuiApplication::screenAdded, app, [](QScreen* s) {
+        watchScreen(s);
+        screensChanged();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, app, [](QScreen*) { screensChanged(); });
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [](QScreen*) { screensChanged(); });
+}
+
+} // namespace
+
 StartError startApplication(int& argc, char** argv)
 {
     requireMainThread("qt::startApplication");
@@ -139,6 +172,7 @@ StartError startApplication(int& argc, char** argv)
     }
     gStarted = true;
     installPasteboardBridge();
+    installScreenWatch();
     return {};
 }
 
@@ -192,7 +226,8 @@ char32_t specialKey(int key)
     case Qt::Key_Escape: return kEscapeCharacter;
     case Qt::Key_Return:
     case Qt::Key_Enter: return kReturnCharacter;
-    case Qt::Key_Tab: return kTabCharacter;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return kTabCharacter; // Shift-Tab: the shift flag says which way
     default:
         if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
             return kF1Key + static_cast<char32_t>(key - Qt::Key_F1);
@@ -297,6 +332,8 @@ protected:
     {
         dispatchGuarded([&] { qtDrop(_window, e, barHeight()); });
     }
+    // Tab and Shift-Tab reach the window's key-view loop, not Qt's focus chain.
+    bool focusNextPrevChild(bool) override { return false; }
     void keyPressEvent(QKeyEvent* e) override { key(e, EventType::keyDown); }
     void keyReleaseEvent(QKeyEvent* e) override { key(e, EventType::keyUp); }
     void inputMethodEvent(QInputMethodEvent* e) override

@@ -1,4 +1,6 @@
 #include <ui/Application.h>
+
+#include <runtime/NotificationCenter.h>
 #include <ui/Backend.h>
 #include <ui/MainThread.h>
 #include <ui/Menu.h>
@@ -170,5 +172,12 @@ void Application::updateMenus()
     };
     Walk{*this}(*_mainMenu);
 }
+
+void Application::screenParametersChanged()
+{
+    rt::NotificationCenter::defaultCenter().post(kScreenParametersDidChange, this);
+}
+
+void Application::willTerminate() { rt::NotificationCenter::defaultCenter().post(kWillTerminate, this); }
 
 } // namespace ui

@@ -13,6 +13,10 @@ View::View(const Rect& frame) : _frame(frame) { requireMainThread("View"); }
 
 View::~View()
 {
+    if (_previousKeyView && _previousKeyView->_nextKeyView == this)
+        _previousKeyView->_nextKeyView = nullptr;
+    if (_nextKeyView && _nextKeyView->_previousKeyView == this)
+        _nextKeyView->_previousKeyView = nullptr;
     for (auto& sub : _subviews) {
         sub->_superview = nullptr;
         sub->setWindow(nullptr);
@@ -270,6 +274,42 @@ void View::removeTrackingArea(int tag)
 {
     _tracking.erase(std::remove_if(_tracking.begin(), _tracking.end(), [tag](const TrackingArea& a) { return a.tag == tag; }),
                     _tracking.end());
+}
+
+void View::setNextKeyView(View* view)
+{
+    if (_nextKeyView && _nextKeyView->_previousKeyView == this)
+        _nextKeyView->_previousKeyView = nullptr;
+    _nextKeyView = view;
+    if (!view)
+        return;
+    // The view had another previous one: that one's link goes, so no view
+    // points at a view that does not point back (and could go unseen).
+    if (View* old = view->_previousKeyView; old && old != this && old->_nextKeyView == view)
+        old->_nextKeyView = nullptr;
+    view->_previousKeyView = this;
+}
+
+namespace {
+void collectKeyViews(View& v, std::vector<View*>& out)
+{
+    for (const auto& sub : v.subviews()) {
+        if (sub->isHidden())
+            continue;
+        if (sub->acceptsFirstResponder())
+            out.push_back(sub.get());
+        collectKeyViews(*sub, out);
+    }
+}
+} // namespace
+
+std::size_t connectKeyViewLoop(View& root)
+{
+    std::vector<View*> views;
+    collectKeyViews(root, views);
+    for (std::size_t i = 0; i < views.size(); ++i)
+        views[i]->setNextKeyView(views[(i + 1) % views.size()]);
+    return views.size();
 }
 
 } // namespace ui

@@ -177,6 +177,17 @@ void Window::sendEvent(const Event& e)
                             _app.sendAction(item->command(), item->target(), item);
                         return;
                     }
+            // Tab, and Shift-Tab (some keyboards give the back-tab character).
+            const bool backTab = e.characters == "\x19";
+            if (e.characters.size() == 1 && (e.characters[0] == char(kTabCharacter) || backTab) &&
+                !(e.modifierFlags & (kCommandKeyMask | kControlKeyMask | kOptionKeyMask)))
+                if (auto* view = dynamic_cast<View*>(_firstResponder); view && view->nextKeyView()) {
+                    if (backTab || (e.modifierFlags & kShiftKeyMask))
+                        selectPreviousKeyView();
+                    else
+                        selectNextKeyView();
+                    return;
+                }
             (_firstResponder ? _firstResponder : static_cast<Responder*>(this))->dispatch(e);
         } else {
             (_firstResponder ? _firstResponder : static_cast<Responder*>(this))->dispatch(e);
@@ -257,5 +268,37 @@ void Window::displayIfNeeded()
 }
 
 Panel::Panel(Application& app, const Rect& frame, WindowStyle style) : Window(app, frame, style) {}
+
+namespace {
+/// The first view from `from` along the loop (not `from` itself) that takes
+/// the keyboard in `window`.
+View* keyViewAlong(View* from, Window* window, bool forward)
+{
+    std::vector<View*> seen;
+    for (View* v = forward ? from->nextKeyView() : from->previousKeyView(); v && v != from;
+         v = forward ? v->nextKeyView() : v->previousKeyView()) {
+        if (std::find(seen.begin(), seen.end(), v) != seen.end())
+            break; // a loop that does not come back to `from`
+        seen.push_back(v);
+        if (v->window() == window && !v->isHiddenOrHasHiddenAncestor() && v->acceptsFirstResponder())
+            return v;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool Window::selectNextKeyView()
+{
+    auto* view = dynamic_cast<View*>(_firstResponder);
+    View* next = view ? keyViewAlong(view, this, true) : nullptr;
+    return next && makeFirstResponder(next);
+}
+
+bool Window::selectPreviousKeyView()
+{
+    auto* view = dynamic_cast<View*>(_firstResponder);
+    View* previous = view ? keyViewAlong(view, this, false) : nullptr;
+    return previous && makeFirstResponder(previous);
+}
 
 } // namespace ui

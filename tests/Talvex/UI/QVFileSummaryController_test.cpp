@@ -1,10 +1,13 @@
 // The media tab's file summary: durations, sizes and rates as text, and the
-// fields of a still, a sound file, a file in a package and a missing file.
+// fields of a still, a sound file, a file in a package and a missing file;
+// the inspector header's description lines of the same media.
 
 #include "QVMediaAudioTestDocument.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVFileSummaryController.h>
+#include <Talvex/UI/QVInspectorPreviewModule.h>
 
 #include <footloom/FLTestClip.h>
 #include <paneline/YNBuildContext.h>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -168,6 +172,57 @@ TEST_F(FileSummaryTest, AMissingFileTellsItsNameAndPlaceOnly)
         EXPECT_EQ(fields[key], "--") << key;
     EXPECT_FALSE(fields["Media Info Name"].empty());
     EXPECT_NE(fields["Media Info Name"], "--");
+}
+
+TEST_F(FileSummaryTest, TheInspectorHeaderDescribesAStillAMovieAndASound)
+{
+    auto text = [](const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); };
+    using P = QVInspectorPreviewModule;
+    // A still: its size, but one frame and no sound give no duration line.
+    const std::string stillPath = file("still.png", 10);
+    QVFootage* still = footageAt("Still", stillPath);
+    auto stillClip = std::make_shared<FLTestClip>(KWURL(KWString(stillPath.c_str())));
+    stillClip->setVideo(720, 480, 1);
+    still->setClip(stillClip);
+    EXPECT_EQ(P::getDescriptionLine1(*still), "still.png");
+    EXPECT_EQ(P::getDescriptionLine2(*still), still->getKindName().toUTF8());
+    EXPECT_EQ(P::getDescriptionLine3(*still), still->getDepthName().toUTF8());
+    EXPECT_EQ(P::getDescriptionLine4(*still), "720 x 480");
+    EXPECT_EQ(P::getDescriptionLine5(*still), "");
+
+    // A movie: its frame count as a duration at its rate.
+    const std::string moviePath = file("shot.mov", 10);
+    QVFootage* shot = footageAt("Shot", moviePath);
+    auto movieClip = std::make_shared<FLTestClip>(KWURL(KWString(moviePath.c_str())));
+    movieClip->setVideo(1920, 1080, 150, CMTimeMake(1, 25));
+    shot->setClip(movieClip);
+    const std::string duration = P::getDescriptionLine5(*shot);
+    EXPECT_NE(duration.find(" @ 25 " + text("Media Info fps")), std::string::npos) << duration;
+    EXPECT_NE(duration.rfind(" @ "), 0u) << "the frame count comes first: " << duration;
+
+    // A sound: sample size, rate in kilohertz and length in seconds.
+    struct Case {
+        std::size_t channels;
+        const char* key;
+    };
+    for (const Case c : {Case{1, "Media Info Sample Size Mono"}, Case{2, "Media Info Sample Size Stereo"},
+                         Case{6, "Media Info Sample Size Multi-channel"}}) {
+        const std::string path = file("voice.wav", 10);
+        auto sound = std::make_shared<SoundOnlyClip>(KWURL(KWString(path.c_str())), 3.5);
+        FLTestClip::AudioTrack track;
+        track.channels.resize(c.channels);
+        track.sampleRate = 44100;
+        track.bytesPerSample = 3;
+        track.sampleCount = static_cast<std::uint64_t>(3.5 * 44100);
+        sound->setAudioTracks({track});
+        QVFootage* voice = footageAt("Voice", path);
+        voice->setClip(sound);
+        char bits[128];
+        std::snprintf(bits, sizeof bits, text(c.key).c_str(), 24);
+        EXPECT_EQ(P::getDescriptionLine3(*voice), bits) << c.channels;
+        EXPECT_EQ(P::getDescriptionLine4(*voice), "44.10 " + text("Media Info kHz"));
+        EXPECT_EQ(P::getDescriptionLine5(*voice), "3.50 " + text("Media Info seconds"));
+    }
 }
 
 } // namespace qvfilesummary_test

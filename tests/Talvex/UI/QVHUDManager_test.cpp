@@ -17,10 +17,12 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
 #include <paneline/QVUIComponents.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/UserDefaults.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
+#include <ui/Window.h>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +281,53 @@ TEST_F(HUDManagerTest, CyclingWalksTheElementAndItsBehaviours)
     // The close button hides the HUD and keeps that choice.
     EXPECT_FALSE(manager.currentPanel()->performClose());
     EXPECT_FALSE(defaults.boolForKey(QVHUDManager::kDefaultIsHUDDisplayed));
+}
+
+TEST_F(HUDManagerTest, ScreenChangesBringThePanelBackAndTheRunsEndHidesIt)
+{
+    layer("A");
+    manager.notify(0x20);
+    ASSERT_NE(manager.currentPanel(), nullptr);
+    ui::Rect moved = manager.currentPanel()->frame();
+    moved.origin = {1100, 500};
+    manager.currentPanel()->setFrame(moved);
+    // The screen shrinks: the application's notice puts the panel back onto it.
+    screens = {{ui::Rect(0, 0, 800, 600), ui::Rect(0, 22, 800, 578), 1}};
+    application.screenParametersChanged();
+    const ui::Rect back = manager.currentPanel()->frame();
+    EXPECT_LE(back.maxX(), 800);
+    EXPECT_GE(back.minX(), 0);
+    EXPECT_LE(back.maxY(), 600);
+
+    // The run's end suppresses the HUD: it goes and no selection brings it back.
+    application.willTerminate();
+    EXPECT_EQ(manager.currentController(), nullptr);
+    manager.notify(0x20);
+    EXPECT_EQ(manager.currentController(), nullptr);
+    EXPECT_TRUE(defaults.boolForKey(QVHUDManager::kDefaultIsHUDDisplayed)) << "the stored choice stays";
+}
+
+TEST_F(HUDManagerTest, ThePanelFollowsTheDocumentWindowsMinimising)
+{
+    layer("A");
+    manager.notify(0x20);
+    QVHUDController* hud = manager.currentController();
+    ASSERT_NE(hud, nullptr);
+    QVPanelWrapper* panel = manager.currentPanel();
+    ASSERT_TRUE(panel->isVisible());
+    ui::Window document(application, ui::Rect(0, 0, 400, 300));
+    ui::Window other(application, ui::Rect(0, 0, 400, 300));
+    hud->observeMinimiseOf(&document);
+    rt::NotificationCenter& centre = rt::NotificationCenter::defaultCenter();
+    centre.post("ui::WindowDidMiniaturize", &other);
+    EXPECT_TRUE(panel->isVisible()) << "another window's minimising is not followed";
+    centre.post("ui::WindowDidMiniaturize", &document);
+    EXPECT_FALSE(panel->isVisible());
+    centre.post("ui::WindowDidDeminiaturize", &document);
+    EXPECT_TRUE(panel->isVisible());
+    hud->observeMinimiseOf(nullptr);
+    centre.post("ui::WindowDidMiniaturize", &document);
+    EXPECT_TRUE(panel->isVisible()) << "no document window: nothing followed";
 }
 
 } // namespace hudmanager_test

@@ -24,6 +24,9 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
 #include <Talvex/UI/QVInspectorPreviewModule.h>
+#include <paneline/QVChanFolderController.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGTextField.h>
@@ -31,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,16 +73,6 @@ struct FakeQueue final : QVInspectorModule::EvaluationQueue {
     int cancels = 0;
 };
 
-/// A type-specific object tab for image elements.
-class TestImageObjectTab final : public QVObjectTabComponent {
-public:
-    using QVObjectTabComponent::QVObjectTabComponent;
-    std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate) override
-    {
-        return QVAutoInspectorController::makeWithSceneNodes<QVAutoObjectTabController>(nodes, delegate);
-    }
-};
-
 class InspectorModuleTest : public layerdoc::LayerDocumentFixture {
 protected:
     InspectorModuleTest()
@@ -103,11 +97,6 @@ protected:
     }
     void install() { module->installView(*holder); }
     void select(QVObjectManipulator* object, bool add = false) { scene().selectObject(object, add, false); }
-    void addTypeSpecificImageTab()
-    {
-        const KWUUID owner = QVUIOwnerTypeID("QVImageElement");
-        registry.addUIComponent(std::make_unique<TestImageObjectTab>(KWUUID(0x504C5549u, 0x00FF0000u, 0u, 1u), owner));
-    }
 
     ui::offscreen::Backend backend;
     QVUIComponents registry;
@@ -119,8 +108,9 @@ protected:
 
 TEST_F(InspectorModuleTest, NotificationsRebuildOrRefreshAsTheTableSays)
 {
-    QVSceneNode* a = layer("A");
-    QVSceneNode* b = layer("B");
+    // Groups: new objects with the generic object tab open on properties.
+    QVSceneNode* a = group("A");
+    QVSceneNode* b = group("B");
     select(a);
     // Out of the window nothing is handled, only remembered.
     module->notify(0x20 | 0x8);
@@ -219,14 +209,14 @@ TEST_F(InspectorModuleTest, TheTabFollowsTheSelection)
     filter->getRootChannel()->setFlag(kQVChannelFlagSelected, false);
     behavior->getRootChannel()->setFlag(kQVChannelFlagSelected, false);
 
-    // A new node with only the generic object tab opens on properties; once
-    // its type has its own object tab, on the object tab.
+    // A new node with only the generic object tab (a group) opens on
+    // properties; one whose type has its own object tab (an image element),
+    // on the object tab.
     module->showTab(QVInspectorModule::kObjectTab, false, false);
-    QVSceneNode* fresh = layer("Fresh");
+    QVSceneNode* fresh = group("Fresh");
     select(fresh);
     module->notify(0x20);
     EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);
-    addTypeSpecificImageTab();
     QVSceneNode* fresher = layer("Fresher");
     select(fresher);
     module->notify(0x20);
@@ -326,9 +316,9 @@ TEST_F(InspectorModuleTest, PinningRevealAndTheZoomFrame)
     QVBehavior* b = behavior(emitter, "Spin");
     select(emitter);
     module->notify(0x20);
-    ASSERT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);
+    const std::int64_t shown = module->currentTabIndex();
     module->showChannel(b->getRootChannel());
-    EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);
+    EXPECT_EQ(module->currentTabIndex(), shown);
     EXPECT_EQ(module->rememberedHighlightChannel(), b->getRootChannel());
     // Another node's behaviour goes to the behaviours tab.
     QVSceneNode* a = layer("A");
@@ -392,6 +382,71 @@ TEST_F(InspectorModuleTest, TheHeaderNamesTheObjectPlaysAndPins)
     header->toggleInspectorLock(nullptr);
     EXPECT_FALSE(module->isInspectorLocked());
     EXPECT_EQ(dynamic_cast<QVSceneNode*>(header->previewNode()), b);
+}
+
+TEST_F(InspectorModuleTest, RevealingASelectedFilterOpensItsFolderAndLeavesTheOthers)
+{
+    // The filters tab makes each filter's page through the process's registry.
+    if (QVUIComponents::getInstance().size() == 0)
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    QVSceneNode* a = layer("A");
+    QVEffect* blur = effect(a, "Blur");
+    QVEffect* glow = effect(a, "Glow");
+    install();
+    select(a);
+    module->notify(0x20);
+    module->showTab(QVInspectorModule::kEffectsTab, false, false);
+    ASSERT_NE(module->currentTabController(), nullptr);
+    // A filter's page holds the folder row of its root channel.
+    const std::function<QVChanFolderController*(QVViewController*, QVChannelBase*)> folderIn =
+        [&](QVViewController* c, QVChannelBase* channel) -> QVChanFolderController* {
+        if (auto* f = dynamic_cast<QVChanFolderController*>(c); f && c->channel() == channel)
+            return f;
+        for (const auto& child : c->controllers())
+            if (QVChanFolderController* f = folderIn(child.get(), channel))
+                return f;
+        return nullptr;
+    };
+    auto folderOf = [&](QVEffect* e) { return folderIn(module->currentTabController(), e->getRootChannel()); };
+    for (QVEffect* e : {blur, glow}) {
+        QVChanFolderController* folder = folderOf(e);
+        ASSERT_NE(folder, nullptr) << e->getName().toUTF8();
+        folder->collapse(true);
+    }
+    // Selecting the glow filter rebuilds on the filters tab and opens it.
+    glow->getRootChannel()->setFlag(kQVChannelFlagSelected);
+    module->notify(0x20);
+    ASSERT_EQ(module->currentTabIndex(), QVInspectorModule::kEffectsTab);
+    ASSERT_NE(folderOf(glow), nullptr);
+    ASSERT_NE(folderOf(blur), nullptr);
+    EXPECT_FALSE(folderOf(glow)->isCollapsed()) << "the selected filter is opened";
+    EXPECT_TRUE(folderOf(blur)->isCollapsed()) << "the others stay as they were";
+    glow->getRootChannel()->setFlag(kQVChannelFlagSelected, false);
+}
+
+// Run under the thread sanitizer (scripts/test-sanitizer thread InspectorModule):
+// the render queue's threads finish and cancel evaluations while the main
+// thread rebuilds, reselects and takes the module's view away.
+TEST_F(InspectorModuleTest, RenderQueueCompletionsMeetRebuildsReselectionsAndTheClose)
+{
+    QVInspectorModule::setEvaluationQueue(nullptr); // the render queue itself
+    const std::vector<QVSceneNode*> nodes = {layer("A"), layer("B"), layer("C")};
+    install();
+    for (int round = 0; round < 12; ++round) {
+        select(nodes[static_cast<std::size_t>(round) % nodes.size()]);
+        module->notify(0x20); // rebuilds and waits up to 10 ms for its evaluation
+        module->notify(0x8);  // another evaluation, not waited for
+        if (round % 4 == 3)
+            module->notify(0x80000);
+        loop.runUntilIdle(); // the completions that reached the main loop
+        ASSERT_NE(module->currentTabController(), nullptr) << round;
+    }
+    module->notify(0x8);
+    module->removeView(); // cancels what is still queued
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    EXPECT_EQ(module->currentTabController(), nullptr) << "the groups went with the view";
+    QVInspectorModule::setEvaluationQueue(&queue);
 }
 
 } // namespace inspectormodule_test

@@ -10,6 +10,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>

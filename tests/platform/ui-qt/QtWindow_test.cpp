@@ -156,6 +156,37 @@ TEST_F(QtWindowTest, ClicksAndKeysReachTheViewsAsInterfaceEvents)
     EXPECT_EQ(target->log, (std::vector<std::string>{"down 150 1", "up", "key a cmd", "key \xEF\x9C\x80"}));
 }
 
+TEST_F(QtWindowTest, TabAndShiftTabMoveTheKeyboardAlongTheKeyViewLoop)
+{
+    struct Field : View {
+        using View::View;
+        bool acceptsFirstResponder() const override { return true; }
+        void keyDown(const Event&) override { ++keys; }
+        int keys = 0;
+    };
+    Application app(*backend, loop);
+    Window w(app, Rect(0, 0, 300, 100));
+    auto a = std::make_shared<Field>(Rect(0, 0, 100, 100));
+    auto b = std::make_shared<Field>(Rect(100, 0, 100, 100));
+    auto c = std::make_shared<Field>(Rect(200, 0, 100, 100));
+    for (const auto& f : {a, b, c})
+        w.contentView()->addSubview(f);
+    ASSERT_EQ(connectKeyViewLoop(*w.contentView()), 3u);
+    w.show();
+    ASSERT_TRUE(qt::waitUntilDrawn(w));
+    QWidget* widget = QApplication::topLevelWidgets().value(0);
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    ASSERT_EQ(w.firstResponder(), a.get());
+    QTest::keyClick(widget, Qt::Key_Tab);
+    EXPECT_EQ(w.firstResponder(), b.get()) << "Tab reaches the window, not the toolkit's focus chain";
+    QTest::keyClick(widget, Qt::Key_Tab);
+    EXPECT_EQ(w.firstResponder(), c.get());
+    QTest::keyClick(widget, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(w.firstResponder(), b.get());
+    EXPECT_EQ(a->keys + b->keys + c->keys, 0);
+}
+
 // A texture filled on a render worker's own context, drawn by a GL view in
 // its QOpenGLWidget: the contexts share their objects.
 struct TextureView : GLView {

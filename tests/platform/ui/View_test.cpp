@@ -167,6 +167,73 @@ struct UnflippedView : ui::View {
 // Each view measures y its own way, whatever the views between it and the
 // window: a flipped view from its top edge, an unflipped one from its
 // bottom edge. Conversions, hit tests and drawing all agree on it.
+struct Field : View {
+    using View::View;
+    bool acceptsFirstResponder() const override { return true; }
+    int keys = 0;
+    void keyDown(const Event&) override { ++keys; }
+};
+
+TEST_F(ViewTest, TabAndShiftTabWalkTheKeyViewLoopAndSkipHiddenFields)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 400, 300));
+    auto row1 = std::make_shared<View>(Rect(0, 0, 400, 22));
+    auto row2 = std::make_shared<View>(Rect(0, 22, 400, 22));
+    auto a = std::make_shared<Field>(Rect(100, 0, 50, 20));
+    auto b = std::make_shared<Field>(Rect(160, 0, 50, 20));
+    auto c = std::make_shared<Field>(Rect(100, 0, 50, 20));
+    auto hidden = std::make_shared<Field>(Rect(200, 0, 50, 20));
+    hidden->setHidden(true);
+    w.contentView()->addSubview(row1);
+    w.contentView()->addSubview(row2);
+    row1->addSubview(a);
+    row1->addSubview(b);
+    row2->addSubview(hidden);
+    row2->addSubview(c);
+    EXPECT_EQ(connectKeyViewLoop(*w.contentView()), 3u) << "the hidden field is left out";
+    EXPECT_EQ(a->nextKeyView(), b.get());
+    EXPECT_EQ(b->nextKeyView(), c.get());
+    EXPECT_EQ(c->nextKeyView(), a.get()) << "the last leads back to the first";
+    EXPECT_EQ(a->previousKeyView(), c.get());
+
+    auto key = [&](const char* chars, ModifierFlags flags) {
+        Event e;
+        e.type = EventType::keyDown;
+        e.characters = chars;
+        e.charactersIgnoringModifiers = chars;
+        e.modifierFlags = flags;
+        w.sendEvent(e);
+    };
+    ASSERT_TRUE(w.makeFirstResponder(a.get()));
+    key("\t", 0);
+    EXPECT_EQ(w.firstResponder(), b.get());
+    key("\t", 0);
+    EXPECT_EQ(w.firstResponder(), c.get());
+    key("\t", 0);
+    EXPECT_EQ(w.firstResponder(), a.get());
+    key("\t", kShiftKeyMask);
+    EXPECT_EQ(w.firstResponder(), c.get());
+    key("\x19", kShiftKeyMask);
+    EXPECT_EQ(w.firstResponder(), b.get());
+    EXPECT_EQ(a->keys + b->keys + c->keys, 0) << "Tab moved the keyboard and reached no field";
+    // A field that is hidden now is passed over.
+    c->setHidden(true);
+    key("\t", 0);
+    EXPECT_EQ(w.firstResponder(), a.get());
+
+    // A view that goes leaves the loop: nothing points at it.
+    b->removeFromSuperview();
+    b.reset();
+    EXPECT_EQ(a->nextKeyView(), nullptr);
+    // A field outside any loop gets its Tab itself.
+    auto lone = std::make_shared<Field>(Rect(0, 100, 50, 20));
+    w.contentView()->addSubview(lone);
+    ASSERT_TRUE(w.makeFirstResponder(lone.get()));
+    key("\t", 0);
+    EXPECT_EQ(lone->keys, 1);
+}
+
 TEST(ViewOrientation, EveryViewMeasuresYItsOwnWayWhateverItsSuperviews)
 {
     // Window space 400 high: an unflipped view at y 100 (window) holds a

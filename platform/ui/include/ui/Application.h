@@ -69,6 +69,16 @@ public:
     bool isSpaceDown() const { return _spaceDown; }
     void setSpaceDown(bool down) { _spaceDown = down; }
 
+    /// Posted on the default notification centre (object: the application)
+    /// when screens came, went or changed their geometry or scale.
+    static constexpr const char* kScreenParametersDidChange = "ui::Application::ScreenParametersDidChange";
+    /// Posted once as the run ends, before windows and documents close.
+    static constexpr const char* kWillTerminate = "ui::Application::WillTerminate";
+    /// Back-ends call this when the screens changed.
+    void screenParametersChanged();
+    /// The program calls this as its run ends.
+    void willTerminate();
+
     // Called by windows.
     void addWindow(Window* w);
     void removeWindow(Window* w);

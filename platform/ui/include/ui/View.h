@@ -4,6 +4,7 @@
 #include <ui/Responder.h>
 #include <ui/UiExport.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ public:
 
     View* superview() const { return _superview; }
     Window* window() const { return _window; }
+
+    /// The key-view loop: the view Tab moves the keyboard to from this one,
+    /// and the one Shift-Tab moves to (null: none). Setting a next view makes
+    /// this its previous one; a view that goes leaves the loop.
+    View* nextKeyView() const { return _nextKeyView; }
+    View* previousKeyView() const { return _previousKeyView; }
+    void setNextKeyView(View* view);
     const std::vector<std::shared_ptr<View>>& subviews() const { return _subviews; }
     /// Adds `view` on top of the others (removing it from any other superview).
     void addSubview(std::shared_ptr<View> view);
@@ -127,6 +135,8 @@ private:
     Point _boundsOrigin;
     bool _hidden = false;
     View* _superview = nullptr;
+    View* _nextKeyView = nullptr;
+    View* _previousKeyView = nullptr;
     Window* _window = nullptr;
     std::vector<std::shared_ptr<View>> _subviews;
     Rect _dirty;
@@ -135,5 +145,10 @@ private:
     int _nextTrackingTag = 1;
     std::string _toolTip;
 };
+
+/// Links the views below root that take the keyboard (shown ones, in the
+/// order they are stacked: depth first, subviews in order) into one key-view
+/// loop, the last back to the first; answers how many it linked.
+UI_EXPORT std::size_t connectKeyViewLoop(View& root);
 
 } // namespace ui

@@ -74,6 +74,11 @@ public:
     /// Makes r (a view of the window, the window itself, or null for the
     /// window) the first responder when the current one resigns and r accepts.
     bool makeFirstResponder(Responder* r);
+    /// Moves the keyboard along the first responder's key-view loop to the
+    /// next (previous) view that takes it; false when there is none. Tab and
+    /// Shift-Tab do this while the first responder is in a loop.
+    bool selectNextKeyView();
+    bool selectPreviousKeyView();
 
     /// Delivers an event to the window's views: mouse-downs to the view under
     /// the pointer, drags and the mouse-up to the view that had the mouse-down,

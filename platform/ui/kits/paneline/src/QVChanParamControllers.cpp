@@ -427,10 +427,13 @@ void QVChanEnumController::selectItem(int index)
     }
     const double value = found->second;
     const CMTime t = currentTime();
-    performEdit([value, &t](QVChannelBase* channel) {
-        if (auto* v = dynamic_cast<QVChannel*>(channel))
-            v->setValue(t, value, true);
-    }, kValuesChanged);
+    performEdit([this, value, &t](QVChannelBase* channel) { setValue(value, channel, t); }, kValuesChanged);
+}
+
+void QVChanEnumController::setValue(double value, QVChannelBase* channel, const CMTime& time)
+{
+    if (auto* v = dynamic_cast<QVChannel*>(channel))
+        v->setValue(time, value, true);
 }
 
 void QVChanEnumController::update()

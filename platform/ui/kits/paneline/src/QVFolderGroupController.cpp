@@ -8,3 +8,24 @@ QVFolderGroupController::QVFolderGroupController(std::unique_ptr<QVViewControlle
     addController(std::move(heading), true);
     addController(std::move(group), true);
 }
+
+namespace {
+
+void targetBelow(QVViewController& controller, bool on)
+{
+    for (const auto& child : controller.controllers()) {
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(child.get()))
+            folder->setIsTargetingSubctlrChans(on, true);
+        else
+            targetBelow(*child, on);
+    }
+}
+
+} // namespace
+
+void QVFolderGroupController::setIsTargetingSubctlrChans(bool on, bool recurse)
+{
+    _targetsSubctlrChans = on;
+    if (recurse)
+        targetBelow(*this, on);
+}

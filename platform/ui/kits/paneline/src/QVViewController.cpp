@@ -431,3 +431,9 @@ KWString QVViewController::undoNameForChannel(const QVChannelBase* channel)
         return KWString(format);
     return KWString(format.substr(0, at) + name + format.substr(at + 2));
 }
+
+void QVViewController::connectKeyViews()
+{
+    if (ui::View* v = view())
+        ui::connectKeyViewLoop(*v);
+}

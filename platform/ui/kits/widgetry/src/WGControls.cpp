@@ -1,5 +1,7 @@
 #include <widgetry/WGControls.h>
 
+#include <runtime/NotificationCenter.h>
+
 #include <ui/Application.h>
 #include <ui/Backend.h>
 #include <ui/Painter.h>
@@ -159,6 +161,18 @@ std::uint64_t WGAddWindowDidChangeBackingPropertiesObserver(ui::Window* window, 
     static std::uint64_t next = 0;
     if (!window || !callback)
         return 0;
+    // A change of the screens is when a window's scale may change: every
+    // observed window is checked then.
+    static const rt::NotificationCenter::ObserverToken watch = rt::NotificationCenter::defaultCenter().addObserver(
+        ui::Application::kScreenParametersDidChange, nullptr, [](const rt::Notification&) {
+            std::vector<ui::Window*> windows;
+            for (const auto& [token, observer] : backingObservers())
+                if (std::find(windows.begin(), windows.end(), observer.window) == windows.end())
+                    windows.push_back(observer.window);
+            for (ui::Window* w : windows)
+                WGWindowBackingPropertiesMayHaveChanged(*w);
+        });
+    (void)watch;
     const std::uint64_t token = ++next;
     backingObservers()[token] = {window, std::move(callback), window->backingScale()};
     return token;

@@ -118,6 +118,9 @@ public:
     /// The pop-up's item was chosen: its choice becomes every channel's
     /// value; an item that names no choice does nothing.
     void selectItem(int index);
+    /// Sets the chosen value on one channel at time (each edited channel in
+    /// turn, inside the edit's order); subclasses bracket it.
+    virtual void setValue(double value, QVChannelBase* channel, const CMTime& time);
     /// Whether the pop-up shows the two leading mixed items.
     bool showsMixedItems() const { return _mixed; }
     const std::map<int, double>& displayValueMap() const { return _pDisplayValueMap; }

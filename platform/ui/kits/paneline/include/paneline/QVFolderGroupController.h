@@ -14,7 +14,14 @@ public:
     QVViewController* heading() const { return _heading; }
     QVViewControllerGroup* group() const { return _group; }
 
+    /// Whether the folder's own edits (its heading's) address the channels
+    /// of the rows below rather than the folder; with recurse the folder
+    /// controllers below take the setting too.
+    void setIsTargetingSubctlrChans(bool on, bool recurse);
+    bool isTargetingSubctlrChans() const { return _targetsSubctlrChans; }
+
 private:
     QVViewController* _heading;
     QVViewControllerGroup* _group;
+    bool _targetsSubctlrChans = false;
 };

@@ -164,6 +164,10 @@ public:
     virtual void endScrubberAction(void* sender);
     bool isDragging() const { return _dragDepth > 0; }
 
+    /// Links the controls of this controller's rows that take the keyboard
+    /// into one key-view loop (Tab goes from field to field, top to bottom).
+    void connectKeyViews();
+
     /// The current time for the controller's channel (the delegate's; zero
     /// without one).
     CMTime currentTime();

@@ -1,0 +1,422 @@
+#include <Talvex/UI/QVSmallParamControllers.h>
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Behaviors/QVMotionPathBehavior.h>
+#include <Talvex/Channels/QVChannelBehaviorRoot.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/KWImageForResource.h>
+
+#include <paneline/QVControllerClasses.h>
+#include <paneline/QVKitViews.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paneline/QVViewCtlrDelegate.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelButton.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition3D.h>
+
+#include <footloom/FLMediaLimits.h>
+#include <footloom/FLMovieClip.h>
+
+#include <kernwell/KWBitmap.h>
+
+#include <widgetry/WGButton.h>
+
+#include <runtime/Log.h>
+
+#include <ui/NibRegistry.h>
+#include <ui/Painter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* kReplaceMediaNib = "ReplaceMedia";
+
+QVScene* sceneOfChannel(QVChannelBase* channel)
+{
+    QVObjectManipulator* object = channel ? channel->getObjectManipulator() : nullptr;
+    return object ? dynamic_cast<QVScene*>(object->getScene()) : nullptr;
+}
+
+} // namespace
+
+// --- Replace media -----------------------------------------------------------------------------
+
+namespace {
+
+/// One push button in a view.
+void registerReplaceMediaNib()
+{
+    if (ui::NibRegistry::contains(kReplaceMediaNib))
+        return;
+    ui::NibRegistry::registerBuilder<QVReplaceMediaController>(kReplaceMediaNib, [](QVReplaceMediaController& owner) {
+        auto view = std::make_shared<ui::View>(ui::Rect(0, 0, QVReplaceMediaController::kMinWidth, 26));
+        owner._pButton = std::make_shared<WGButton>(ui::Rect(4, 2, QVReplaceMediaController::kMinWidth - 8, 22));
+        view->addSubview(owner._pButton);
+        owner.setView(view);
+    });
+}
+
+} // namespace
+
+QVReplaceMediaController::QVReplaceMediaController(QVChannelBase* channel, YNBuildContext* context)
+    : QVViewController(channel, context)
+{
+    registerReplaceMediaNib();
+    // The base's empty view goes; the nib's takes its place.
+    setView(nullptr);
+    if (!ui::NibRegistry::load(kReplaceMediaNib, *this) || !_pButton || !view()) {
+        rt::Log::error("Unable to load nib");
+        return;
+    }
+    encloseViewInBox();
+    setMinWidth(kMinWidth);
+    if (channel)
+        _pButton->setTitle(channel->getName().toUTF8());
+    _pButton->setAction([this](WGButton&) { doButtonAction(nullptr); });
+}
+
+QVReplaceMediaController::~QVReplaceMediaController() = default;
+
+void QVReplaceMediaController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    if (ui::View* v = view()) {
+        const ui::Rect f = v->frame();
+        v->setFrame(ui::Rect(f.minX(), f.minY(), std::max(minWidth(), labelWidth + paramWidth), f.height()));
+    }
+}
+
+void QVReplaceMediaController::doButtonAction(void*)
+{
+    if (auto* button = dynamic_cast<QVChannelButton*>(channel()))
+        button->press();
+}
+
+// --- Enable folder label -------------------------------------------------------------------------
+
+void QVEnableFolderLabelCtlr::resetChannel(void*)
+{
+    QVScene* scene = sceneOfChannel(associatedChannel());
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    const bool group = document && !(theApp && theApp->hosted);
+    // The group opens first, so that the step carries its name (the edit's
+    // own capture opens inside it).
+    if (group)
+        document->beginUndoGroup(QVLocalizedString(KWString("Undo Folder Reset")));
+    aboutToChangeController();
+    aboutToChangeChannel();
+    willSetChannelValue();
+    for (QVChannelBase* channel : allChannels())
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(channel))
+            folder->enable(true);
+    didSetChannelValue();
+    didChangeChannel();
+    if (group)
+        document->endUndoGroup();
+    channelChanged(channel(), currentTime(), 0);
+    postNotification(0x800000);
+}
+
+// --- Material layer subtype ----------------------------------------------------------------------
+
+bool QVMaterialLayerSubtypeEnumController::isKindOfClass(const std::string& name) const
+{
+    return name == "QVMaterialLayerSubtypeEnumController" || QVChanEnumController::isKindOfClass(name);
+}
+
+void QVMaterialLayerSubtypeEnumController::setValue(double value, QVChannelBase* channel, const CMTime& time)
+{
+    auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(QVLayeredMaterial::layerThatOwnsChannel(channel));
+    QVChannelBase* gradient = nullptr;
+    if (layer && layer->channelChangeWillModifyMetalGradient(channel))
+        gradient = layer->metalGradient();
+    QVViewCtlrDelegate* d = delegate();
+    if (gradient && d)
+        d->controllerWillSetChannelValue(this, gradient);
+    QVChanEnumController::setValue(value, channel, time);
+    if (gradient && d)
+        d->controllerDidSetChannelValue(this, gradient);
+}
+
+bool QVChannelImageForImageWithOptionsController::isKindOfClass(const std::string& name) const
+{
+    return name == "QVChannelImageForImageWithOptionsController" ||
+           QVChannelMoveableImageController::isKindOfClass(name);
+}
+
+// --- Vertex lists --------------------------------------------------------------------------------
+
+namespace {
+
+QVChannel3D* position3D(QVChannelBase* channel) { return dynamic_cast<QVChannel3D*>(channel); }
+
+std::uint64_t keyAt(QVChannelDouble& channel, std::size_t index)
+{
+    return channel.getKeyframe(CMTimeMakeWithSeconds(static_cast<double>(index), 600));
+}
+
+double keyValue(const QVChannelDouble& channel, std::uint64_t handle)
+{
+    CMTime t{};
+    double value = 0;
+    return handle && channel.getKeyframe(handle, t, value) ? value : 0.0;
+}
+
+} // namespace
+
+QVVertexPosition3DController::QVVertexPosition3DController(QVChannelBase* channel, std::size_t index,
+                                                           YNBuildContext* context)
+    : QVLabeledParamController(channel, context), _index(index)
+{
+    buildRow(context, true, false);
+    if (QVChannel3D* p = position3D(channel); p && index > 0) {
+        handleX = keyAt(p->getX(), index);
+        handleY = keyAt(p->getY(), index);
+        handleZ = keyAt(p->getZ(), index);
+    }
+}
+
+void QVVertexPosition3DController::get(double& x, double& y, double& z)
+{
+    x = y = z = 0;
+    if (QVChannel3D* p = position3D(channel()); p && handleX && handleY && handleZ) {
+        x = keyValue(p->getX(), handleX);
+        y = keyValue(p->getY(), handleY);
+        z = keyValue(p->getZ(), handleZ);
+    }
+    localToGlobal(x, y, z);
+}
+
+void QVVertexPosition3DController::set(double x, double y, double z)
+{
+    globalToLocal(x, y, z);
+    QVChannel3D* p = position3D(channel());
+    if (!p || !handleX || !handleY || !handleZ) {
+        setObjectTranslation(x, y, z);
+        return;
+    }
+    performEdit([&](QVChannelBase* c) {
+        if (c != channel())
+            return;
+        CMTime t{};
+        double old = 0;
+        if (p->getX().getKeyframe(handleX, t, old))
+            p->getX().setValue(t, x, true);
+        if (p->getY().getKeyframe(handleY, t, old))
+            p->getY().setValue(t, y, true);
+        if (p->getZ().getKeyframe(handleZ, t, old))
+            p->getZ().setValue(t, z, true);
+    });
+}
+
+std::string QVVertexPosition3DController::displayedValue()
+{
+    double x, y, z;
+    get(x, y, z);
+    char text[96];
+    std::snprintf(text, sizeof text, "%g, %g, %g", x, y, z);
+    return text;
+}
+
+bool QVVertexPosition3DController::setValueFromString(const std::string& text)
+{
+    double x, y, z;
+    if (std::sscanf(text.c_str(), "%lf , %lf , %lf", &x, &y, &z) != 3)
+        return false;
+    set(x, y, z);
+    return true;
+}
+
+QVVerticesController::QVVerticesController(QVChannelBase* channel, YNBuildContext* context)
+    : QVViewController(channel, context)
+{
+    (void)context;
+}
+
+void QVVerticesController::build(YNBuildContext* context)
+{
+    const double width = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
+    view()->setFrame(ui::Rect(0, 0, width, 0));
+    auto heading = std::make_unique<QVChanLabelController>(channel(), context);
+    heading->view()->setFrame(ui::Rect(0, 0, width, QVLabeledParamController::kRowHeight));
+    const KWString title = QVLocalizedString(KWString("Vertices Controller Vertices"));
+    if (heading->labelText())
+        heading->labelText()->setStringValue(title.toUTF8());
+    addController(std::move(heading), true);
+    auto group = std::make_unique<QVViewControllerGroup>(channel(), context);
+    group->view()->setFrame(ui::Rect(0, 0, width, 0));
+    group->indent();
+    const std::size_t n = getNumberOfVertices(channel());
+    const std::string format = QVLocalizedString(KWString("Vertex Controller Vertex")).toUTF8();
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::unique_ptr<QVViewController> row = newVertexController(channel(), i, context)) {
+            if (auto* labelled = dynamic_cast<QVLabeledParamController*>(row.get()); labelled && labelled->labelController())
+                if (QVLabelText* text = labelled->labelController()->labelText()) {
+                    char label[128];
+                    std::snprintf(label, sizeof label, format.c_str(), static_cast<int>(i + 1));
+                    text->setStringValue(label);
+                }
+            group->addController(std::move(row), true);
+        }
+    _rows = group.get();
+    addController(std::move(group), true);
+    twiddle();
+    postNotification(0x8);
+}
+
+void QVVerticesController::updateLockFlags()
+{
+    if (!_rows)
+        return;
+    for (const auto& row : _rows->controllers()) {
+        auto* vertex = dynamic_cast<QVVertexPosition3DController*>(row.get());
+        QVChannel3D* p = vertex ? position3D(vertex->channel()) : nullptr;
+        if (p && p->getX().isLocked())
+            row->disable();
+    }
+}
+
+void QVVerticesController::notify(std::uint32_t flags)
+{
+    QVViewController::notify(flags);
+    if ((flags & (0x4 | 0x8)) && !(flags & 0x1000000) && _rows)
+        _rows->update();
+}
+
+std::size_t QVShapeVerticesController::getNumberOfVertices(QVChannelBase* channel)
+{
+    if (QVChannel3D* p = position3D(channel))
+        return p->getX().getNumberOfKeyframes();
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel))
+        return folder->getNumberOfChildren();
+    return 0;
+}
+
+std::unique_ptr<QVMotionPathVerticesController> QVMotionPathVerticesController::make(QVChannelBase* channel,
+                                                                                     YNBuildContext* context)
+{
+    auto list = std::make_unique<QVMotionPathVerticesController>(channel, context);
+    list->build(context);
+    return list;
+}
+
+std::size_t QVMotionPathVerticesController::getNumberOfVertices(QVChannelBase* channel)
+{
+    auto* root = channel ? dynamic_cast<QVChannelBehaviorRoot*>(channel->getChannelRoot()) : nullptr;
+    auto* path = root ? dynamic_cast<QVMotionPathBehavior*>(root->getBehavior()) : nullptr;
+    if (!path)
+        return 0;
+    const int shape = path->getPathShapeChannel().getValueAsInt(CMTime{});
+    if (shape != 0 && shape != 1)
+        return 0; // the geometric shapes have no vertices to edit
+    const QVChannelPosition3D* position = path->getPositionChannel();
+    return position ? position->getX().getNumberOfKeyframes() : 0;
+}
+
+std::unique_ptr<QVViewController> QVMotionPathVerticesController::newVertexController(QVChannelBase*, std::size_t index,
+                                                                                      YNBuildContext* context)
+{
+    auto* root = channel() ? dynamic_cast<QVChannelBehaviorRoot*>(channel()->getChannelRoot()) : nullptr;
+    auto* path = root ? dynamic_cast<QVMotionPathBehavior*>(root->getBehavior()) : nullptr;
+    QVChannelBase* position = path ? path->getPositionChannel() : nullptr;
+    return std::make_unique<QVMotionPathVertexController>(position, index, context);
+}
+
+std::unique_ptr<QVYtShapeVerticesController> QVYtShapeVerticesController::make(QVChannelBase* channel,
+                                                                               YNBuildContext* context)
+{
+    auto list = std::make_unique<QVYtShapeVerticesController>(channel, context);
+    list->build(context);
+    return list;
+}
+
+std::unique_ptr<QVViewController> QVYtShapeVerticesController::newVertexController(QVChannelBase* channel,
+                                                                                   std::size_t index,
+                                                                                   YNBuildContext* context)
+{
+    return std::make_unique<QVYtShapeVertexController>(channel, index, context);
+}
+
+// --- Movie previews ----------------------------------------------------------------------------
+
+std::shared_ptr<KWBitmap> QVMovieLayerMovie::frameAt(std::uint64_t index)
+{
+    if (!_tried) {
+        _tried = true;
+        if (FLMovieClip::open(_url, FLMediaLimits(), _clip) != 0)
+            _clip.reset();
+    }
+    std::shared_ptr<KWBitmap> bitmap;
+    if (_clip && _clip->getFrameAtIndex(index, bitmap) != 0)
+        bitmap.reset();
+    return bitmap;
+}
+
+void QVMovieLayer::setMovie(std::shared_ptr<QVMovieLayerMovie> movie)
+{
+    _movie = std::move(movie);
+    _frame = 0;
+    setNeedsDisplay();
+}
+
+void QVMovieLayer::step()
+{
+    if (!_playing || !_movie)
+        return;
+    ++_frame;
+    setNeedsDisplay();
+}
+
+void QVMovieLayer::draw(ui::Painter& painter, const ui::Rect&)
+{
+    if (!_movie)
+        return;
+    if (std::shared_ptr<KWBitmap> frame = _movie->frameAt(_frame))
+        painter.drawImage(KWImageFromBitmap(*frame), bounds());
+}
+
+QVQTMovieLayer::QVQTMovieLayer() = default;
+QVQTMovieLayer::~QVQTMovieLayer() = default;
+
+const std::shared_ptr<QVMovieLayer>& QVQTMovieLayer::layer()
+{
+    if (!_layer)
+        _layer = std::make_shared<QVMovieLayer>();
+    return _layer;
+}
+
+void QVQTMovieLayer::play()
+{
+    QVMovieLayer& view = *layer();
+    if (_isPlaceholderMovie && _placeholderDelegate)
+        if (std::shared_ptr<QVMovieLayerMovie> real = _placeholderDelegate->realMovieForMovieView(nullptr)) {
+            view.stop();
+            view.setMovie(std::move(real));
+            _isPlaceholderMovie = false;
+        }
+    view.play();
+}
+
+// --- Registration ---------------------------------------------------------------------------------
+
+void QVRegisterSmallParamControllers()
+{
+    registerReplaceMediaNib();
+    QVControllerClasses::registerClass("QVMaterialLayerSubtypeEnumController",
+                                       [](QVChannelBase* channel, YNBuildContext* context) -> std::unique_ptr<QVViewController> {
+                                           return std::make_unique<QVMaterialLayerSubtypeEnumController>(channel, context);
+                                       });
+}

@@ -1,0 +1,224 @@
+#pragma once
+
+// Controllers that adapt a kit row to one kind of channel, and the holder of
+// the library's movie previews.
+
+#include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVChanSceneNodeRefController.h>
+#include <Talvex/UI/QVYtChanLabelCltr.h>
+
+#include <paneline/QVChanLabelController.h>
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVViewController.h>
+
+#include <kernwell/KWURL.h>
+
+#include <cstdint>
+#include <memory>
+
+class FLMovieClip;
+class KWBitmap;
+class QVLayeredMaterial;
+class QVMaterialLayerBase;
+class WGButton;
+
+/// A button channel shown as a titled push button (the media item's
+/// reconnect and replace buttons), never narrower than 150 points.
+class QV_EXPORT QVReplaceMediaController : public QVViewController {
+public:
+    static constexpr double kMinWidth = 150.0;
+    QVReplaceMediaController(QVChannelBase* channel, YNBuildContext* context);
+    ~QVReplaceMediaController() override;
+    WGButton* button() const { return _pButton.get(); }
+    void update() override {}
+    void enable() override {}
+    void disable() override {}
+    /// The view is the two columns wide, its height kept.
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+    /// Runs the button channel's callback (nothing for another channel).
+    void doButtonAction(void* sender);
+
+    /// Nib outlet.
+    std::shared_ptr<WGButton> _pButton;
+};
+
+/// The label of an enable folder shown as a unit; its reset enables the
+/// folder and every associated one in one undo step.
+class QV_EXPORT QVEnableFolderLabelCtlr : public QVChanLabelController {
+public:
+    using QVChanLabelController::QVChanLabelController;
+    void resetChannel(void* sender);
+};
+
+/// A material layer's subtype pop-up: a subtype change that recolours a
+/// metal layer's gradient tells the delegate of the gradient too, so that
+/// its undo takes the gradient with it.
+class QV_EXPORT QVMaterialLayerSubtypeEnumController : public QVChanEnumController {
+public:
+    using QVChanEnumController::QVChanEnumController;
+    bool isKindOfClass(const std::string& name) const override;
+    void setValue(double value, QVChannelBase* channel, const CMTime& time) override;
+};
+
+/// The image sub-channel of an image-with-options channel.
+class QV_EXPORT QVChannelImageForImageWithOptionsController : public QVChannelMoveableImageController {
+public:
+    using QVChannelMoveableImageController::QVChannelMoveableImageController;
+    bool isKindOfClass(const std::string& name) const override;
+};
+
+/// The label of 3D boolean channels: the application's label as it is.
+class QV_EXPORT QVYtChanBool3DLabelCtlr : public QVYtChanLabelCltr {
+public:
+    using QVYtChanLabelCltr::QVYtChanLabelCltr;
+};
+
+// --- Vertex lists ----------------------------------------------------------------------------
+
+/// One row of a vertex list: the vertex's X, Y and Z, read from and written
+/// to the keyframes of a 3D position channel's sub-channels at the vertex's
+/// time (its index in seconds; vertex 0 has no keys and moves the object).
+class QV_EXPORT QVVertexPosition3DController : public QVLabeledParamController {
+public:
+    QVVertexPosition3DController(QVChannelBase* channel, std::size_t index, YNBuildContext* context);
+    std::size_t index() const { return _index; }
+    /// The keyframe handles (0: none).
+    std::uint64_t handleX = 0, handleY = 0, handleZ = 0;
+    /// The vertex in the space shown.
+    void get(double& x, double& y, double& z);
+    void set(double x, double y, double z);
+    std::string displayedValue() override;
+    bool setValueFromString(const std::string& text) override;
+    virtual void localToGlobal(double&, double&, double&) {}
+    virtual void globalToLocal(double&, double&, double&) {}
+    virtual void setObjectTranslation(double, double, double) {}
+
+private:
+    std::size_t _index;
+};
+
+/// The vertex list of a channel: a bold heading and an indented group of one
+/// row per vertex, made by newVertexController.
+class QV_EXPORT QVVerticesController : public QVViewController {
+public:
+    QVVerticesController(QVChannelBase* channel, YNBuildContext* context);
+    /// Builds the heading and the rows (subclasses answer the hooks first).
+    void build(YNBuildContext* context);
+    virtual std::size_t getNumberOfVertices(QVChannelBase*) { return 0; }
+    virtual std::unique_ptr<QVViewController> newVertexController(QVChannelBase*, std::size_t, YNBuildContext*)
+    {
+        return nullptr;
+    }
+    /// Each row whose X keyframe is locked is disabled.
+    void updateLockFlags();
+    void notify(std::uint32_t flags) override;
+    QVViewControllerGroup* rows() const { return _rows; }
+
+private:
+    QVViewControllerGroup* _rows = nullptr;
+};
+
+/// The vertex list of shapes: as many vertices as the shape's position has keys.
+class QV_EXPORT QVShapeVerticesController : public QVVerticesController {
+public:
+    using QVVerticesController::QVVerticesController;
+    std::size_t getNumberOfVertices(QVChannelBase* channel) override;
+};
+
+class QV_EXPORT QVMotionPathVertexController : public QVVertexPosition3DController {
+public:
+    using QVVertexPosition3DController::QVVertexPosition3DController;
+};
+
+class QV_EXPORT QVYtShapeVertexController : public QVVertexPosition3DController {
+public:
+    using QVVertexPosition3DController::QVVertexPosition3DController;
+};
+
+/// A motion path's vertices: its position's keys while the path shape is a
+/// spline (0 or 1); the other shapes have none to edit.
+class QV_EXPORT QVMotionPathVerticesController : public QVVerticesController {
+public:
+    using QVVerticesController::QVVerticesController;
+    static std::unique_ptr<QVMotionPathVerticesController> make(QVChannelBase* channel, YNBuildContext* context);
+    std::size_t getNumberOfVertices(QVChannelBase* channel) override;
+    std::unique_ptr<QVViewController> newVertexController(QVChannelBase* channel, std::size_t index,
+                                                          YNBuildContext* context) override;
+};
+
+/// The application's shapes' vertex list, with the application's vertex rows.
+class QV_EXPORT QVYtShapeVerticesController : public QVShapeVerticesController {
+public:
+    using QVShapeVerticesController::QVShapeVerticesController;
+    static std::unique_ptr<QVYtShapeVerticesController> make(QVChannelBase* channel, YNBuildContext* context);
+    std::unique_ptr<QVViewController> newVertexController(QVChannelBase* channel, std::size_t index,
+                                                          YNBuildContext* context) override;
+};
+
+// --- Movie previews ---------------------------------------------------------------------------
+
+/// A movie of the library's previews: its file, opened through the footage
+/// reader on first use.
+class QV_EXPORT QVMovieLayerMovie {
+public:
+    explicit QVMovieLayerMovie(KWURL url) : _url(std::move(url)) {}
+    const KWURL& url() const { return _url; }
+    /// The frame (null when the file does not open or has no such frame).
+    std::shared_ptr<KWBitmap> frameAt(std::uint64_t index);
+
+private:
+    KWURL _url;
+    std::shared_ptr<FLMovieClip> _clip;
+    bool _tried = false;
+};
+
+/// The view that plays a movie: it draws the movie's current frame.
+class QV_EXPORT QVMovieLayer : public ui::View {
+public:
+    using ui::View::View;
+    void setMovie(std::shared_ptr<QVMovieLayerMovie> movie);
+    const std::shared_ptr<QVMovieLayerMovie>& movie() const { return _movie; }
+    void play() { _playing = true; }
+    void stop() { _playing = false; }
+    bool isPlaying() const { return _playing; }
+    std::uint64_t currentFrame() const { return _frame; }
+    /// Shows the next frame while playing (the caller's clock drives it).
+    void step();
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+
+private:
+    std::shared_ptr<QVMovieLayerMovie> _movie;
+    bool _playing = false;
+    std::uint64_t _frame = 0;
+};
+
+/// Answers the real movie of a preview that shows a placeholder.
+class QV_EXPORT QVMovieLayerPlaceholderDelegate {
+public:
+    virtual ~QVMovieLayerPlaceholderDelegate() = default;
+    virtual std::shared_ptr<QVMovieLayerMovie> realMovieForMovieView(void* view) = 0;
+};
+
+/// The holder of one movie preview of the library.
+class QV_EXPORT QVQTMovieLayer {
+public:
+    QVQTMovieLayer();
+    ~QVQTMovieLayer();
+    /// Made on first use.
+    const std::shared_ptr<QVMovieLayer>& layer();
+    /// A placeholder is swapped for the real movie once, when the delegate
+    /// has it; then the movie plays.
+    void play();
+    bool isPlaceholderMovie() const { return _isPlaceholderMovie; }
+    void setIsPlaceholderMovie(bool on) { _isPlaceholderMovie = on; }
+    QVMovieLayerPlaceholderDelegate* placeholderDelegate() const { return _placeholderDelegate; }
+    void setPlaceholderDelegate(QVMovieLayerPlaceholderDelegate* d) { _placeholderDelegate = d; }
+
+private:
+    std::shared_ptr<QVMovieLayer> _layer;
+    bool _isPlaceholderMovie = false;
+    QVMovieLayerPlaceholderDelegate* _placeholderDelegate = nullptr;
+};
+
+/// Registers the nib "ReplaceMedia" and the controller classes named by channels.
+QV_EXPORT void QVRegisterSmallParamControllers();
