@@ -368,11 +368,6 @@ std::int32_t QVMaterialSubstanceLayer::getSubstanceSubtype() const
     return static_cast<std::int32_t>(std::llround(substanceValue(getChildWithID(kSubTypeID), kCMTimeZero, 0.0)));
 }
 
-bool QVMaterialSubstanceLayer::channelChangeWillModifyMetalGradient(const QVChannelBase* channel) const
-{
-    return channel && channel == getChildWithID(kSubTypeID) && getSubstanceType() == kMetal;
-}
-
 void QVMaterialSubstanceLayer::setSubstanceSubtype(std::int32_t subtype)
 {
     makeChannelForID(kSubTypeID);

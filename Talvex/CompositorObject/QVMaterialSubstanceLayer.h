@@ -116,11 +116,6 @@ public:
     /// False for metal, flat and generic, true for every other type.
     bool blocksMaterialsBelow() const override;
 
-    /// Whether a change of channel recolours the metal gradient: the
-    /// subtype channel of a metal layer.
-    bool channelChangeWillModifyMetalGradient(const QVChannelBase* channel) const;
-    /// The metal gradient channel, or null.
-    QVChannelBase* metalGradient() const { return getChildWithID(kMetalGradientID); }
 
     /// The subtype at time zero.
     std::int32_t getSubstanceSubtype() const;
@@ -175,7 +170,10 @@ public:
     /// `index` (its view-dependent highlights'; "CustomMetalGradient" leaves
     /// the user's gradient). The material's "Is Edited" state is kept.
     void overwriteMetalGradientChannel(std::int32_t index);
+    /// Whether a change of channel recolours the metal gradient: the
+    /// subtype channel of a metal layer.
     bool channelChangeWillModifyMetalGradient(const QVChannelBase* channel) const;
+    /// The metal gradient channel, or null.
     QVChannelBase* metalGradient() const;
     QVChannelBase* thicknessChannel() const;
 

@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/UI/QVEnableFolderParamCtrl.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
 
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVFolderGroupController.h>
@@ -33,20 +34,6 @@ constexpr const char* kPublishingDisclosesCompound = "DisclosesCompoundChannels"
 /// Flags that rebuild the pane (objects or channels added, removed or
 /// replaced among them): the published set may have changed.
 constexpr std::uint32_t kPublishingRebuildFlags = 0x8000410;
-
-/// The label of a switchable folder: the name without a triangle (the
-/// value part holds the switch).
-class QVEnableFolderLabelCtlr final : public QVFolderLabelController {
-public:
-    QVEnableFolderLabelCtlr(QVChannelBase* folder, YNBuildContext* context)
-        : QVFolderLabelController(folder, context, false, true)
-    {
-    }
-    bool isKindOfClass(const std::string& name) const override
-    {
-        return name == "QVEnableFolderLabelCtlr" || QVFolderLabelController::isKindOfClass(name);
-    }
-};
 
 /// The enable row of a published switchable folder or object: its label and
 /// the switch, whose own title is hidden.
