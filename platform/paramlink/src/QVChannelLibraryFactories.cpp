@@ -24,6 +24,7 @@
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVChannelTransformSwitch.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale.h>
 #include <paramlink/QVChannelScale3D.h>
@@ -73,6 +74,7 @@ void QVRegisterChannelLibraryFactories()
     getQVChannelSeed_FactoryBase();
     getQVChannelShear_FactoryBase();
     getQVChannelText_FactoryBase();
+    getQVChannelTransformSwitch_FactoryBase();
     getQVChannelTimecode_FactoryBase();
     getQVChannelUint16_FactoryBase();
     getQVChannelUint32_FactoryBase();
