@@ -338,6 +338,46 @@ TEST_F(TrackingBehaviors, TheReferenceMatrixIsKeptExactlyAndAnUnreadableEntryIgn
     EXPECT_EQ(nan(0, 1), matrix(0, 1));
 }
 
+TEST_F(TrackingBehaviors, AMatchMoveOfVersionFourTakesItsWorkingCornersFromTheCapturedOnes)
+{
+    QVImageElement* still = makeImage("Still", stillFootage(32, 24));
+    settle();
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, still);
+    for (int i = 0; i < 4; ++i) {
+        m->getDestCorner(i)->getX().setValue(kCMTimeZero, 1.0 + i);
+        m->getDestCorner(i)->getY().setValue(kCMTimeZero, -2.0 - i);
+        m->getWorkingCorner(i)->getX().setValue(kCMTimeZero, 50);
+        m->getWorkingCorner(i)->getY().setValue(kCMTimeZero, 50);
+    }
+    const std::string xml = save(*_document);
+    QVMatchMoveBehavior* back = nullptr;
+    const auto readBack = [&](const std::string& text) {
+        QVDocument& read = this->read(text);
+        back = nullptr;
+        for (QVSceneNode* node : read.getScene()->getRootNodes())
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* mm = dynamic_cast<QVMatchMoveBehavior*>(b))
+                    back = mm;
+        return back != nullptr;
+    };
+    ASSERT_TRUE(readBack(xml));
+    EXPECT_EQ(back->getWorkingCorner(2)->getX().getValueAsDouble(kCMTimeZero), 50.0);
+    EXPECT_EQ(back->getCornerOffsetsChannel()->getValueAsInt(kCMTimeZero), 1);
+    // Version 4 had neither switch: offsets are off, and the captured
+    // corners become the working ones.
+    const std::string old = std::regex_replace(
+        std::regex_replace(xml, std::regex("<qvml version=\"5\\.[0-9]+\">"), "<qvml version=\"4.0\">"),
+        std::regex("<parameter name=\"[^\"]*\" id=\"14(15|20)\"[^>]*/>"), "");
+    ASSERT_NE(old, xml);
+    ASSERT_TRUE(readBack(old));
+    EXPECT_EQ(back->getCornerBaseValidChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(back->getCornerOffsetsChannel()->getValueAsInt(kCMTimeZero), 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(back->getWorkingCorner(i)->getX().getValueAsDouble(kCMTimeZero), 1.0 + i) << i;
+        EXPECT_EQ(back->getWorkingCorner(i)->getY().getValueAsDouble(kCMTimeZero), -2.0 - i) << i;
+    }
+}
+
 TEST_F(TrackingBehaviors, RelativeTransformAddsTheSourcesMoveSinceTheReference)
 {
     auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
@@ -395,6 +435,19 @@ TEST_F(TrackingBehaviors, ScaleFromTracksHalvesAndCoincidentPointsGiveOne)
     QVChannel* sx = &transform(layer())->getScaleChannel().getX();
     EXPECT_NEAR(m->solveNodeFromTracks(sx, frame(10), 0, 1), 0.5, 1e-9);
     EXPECT_NEAR(m->solveNodeFromTracks(sx, frame(0), 0, 1), 1.0, 1e-12);
+
+    // Axis 1 (horizontal): no vertical offset, scale Y untouched by the tracks.
+    keyResult(tracker, tracker.getTrack(0), {{10, 6, 9}});
+    QVChannel* py = &transform(layer())->getPositionChannel().getY();
+    QVChannel* px = &transform(layer())->getPositionChannel().getX();
+    EXPECT_NEAR(m->solveNodeFromTracks(py, frame(10), 0, 0), 9, 1e-9);
+    m->getAxisChannel()->setValue(kCMTimeZero, 1);
+    EXPECT_EQ(m->solveNodeFromTracks(py, frame(10), 0, 0), 0.0);
+    EXPECT_NEAR(m->solveNodeFromTracks(px, frame(10), 0, 0), 6, 1e-9);
+    EXPECT_EQ(m->solveNodeFromTracks(&transform(layer())->getScaleChannel().getY(), frame(10), 0, 1), 1.0);
+    EXPECT_NE(m->solveNodeFromTracks(sx, frame(10), 0, 1), 1.0);
+    m->getAxisChannel()->setValue(kCMTimeZero, 0);
+    keyResult(tracker, tracker.getTrack(0), {{10, 0, 0}});
 
     // Both points on one spot at the reference time: no infinite scale.
     keyResult(tracker, tracker.getTrack(1), {{0, 0, 0}});
@@ -550,6 +603,18 @@ TEST_F(TrackingBehaviors, StabilizeFromATrackRemovesItsMotionAlongTheChosenAxes)
     s->getAxisChannel()->setValue(kCMTimeZero, 2);
     EXPECT_NEAR(posX(_clip, 10), 0, 1e-9);
     EXPECT_NEAR(posY(_clip, 10), 6, 1e-9);
+
+    // Borders 0 (fit): the moving picture is zoomed to fill the frame, the
+    // scale switch being off; the fit is computed once.
+    s->getAxisChannel()->setValue(kCMTimeZero, 0);
+    s->getBordersChannel()->setValue(kCMTimeZero, 0);
+    s->invalidateFit();
+    ASSERT_FALSE(s->applyToScale());
+    const double fit = s->getFitScale(kCMTimeZero);
+    EXPECT_GT(fit, 1.0);
+    EXPECT_NEAR(scaleX(10, _clip), fit, 1e-9);
+    EXPECT_NEAR(scaleY(3, _clip), fit, 1e-9);
+    EXPECT_EQ(s->cropComputations(), 1);
 }
 
 TEST_F(TrackingBehaviors, TracksThatMeetGiveNoInfiniteScale)
