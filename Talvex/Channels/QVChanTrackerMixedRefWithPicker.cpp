@@ -66,6 +66,11 @@ QVChanTrackerMixedRefWithPicker::QVChanTrackerMixedRefWithPicker(QVFactory* fact
     acceptOwnTypes();
 }
 
+QVChannelBase* QVChanTrackerMixedRefWithPicker::clone() const
+{
+    return new QVChanTrackerMixedRefWithPicker(*this, nullptr);
+}
+
 QVChanTrackerMixedRefWithPicker::~QVChanTrackerMixedRefWithPicker() = default;
 
 void QVChanTrackerMixedRefWithPicker::acceptOwnTypes()

@@ -44,6 +44,10 @@ public:
                                     QVChannelFolder* parent);
     ~QVChanTrackerMixedRefWithPicker() override;
 
+    /// A copy of the same class without parent (copies of the folders that
+    /// hold it keep a tracker reference).
+    QVChannelBase* clone() const override;
+
     /// The picker reference's assign, then, from a tracker reference, its
     /// allowsSameSceneNode.
     bool assign(const QVChannelBase* other) override;

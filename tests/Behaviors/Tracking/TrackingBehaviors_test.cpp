@@ -15,6 +15,7 @@
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/QVUnstabilizeBehavior.h>
 
+#include <Talvex/Application/QVBehaviorFactory.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -35,6 +36,7 @@
 #include <paramlink/QVCurve.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 #include <limits>
@@ -165,6 +167,25 @@ TEST_F(TrackingBehaviors, ACopyHasItsOwnTrackersWithTheSameTracksAndTheTracewise
     auto* m = make<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance);
     EXPECT_THROW(copy = *m, std::bad_cast);
     delete m;
+}
+
+TEST_F(TrackingBehaviors, CopiesOfTheSourcedBehavioursKeepTheirSourceAndSwitches)
+{
+    // As a paste or a library item makes them: through the factory's copy.
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getApplyScaleChannel()->setValue(kCMTimeZero, 1);
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    for (QVBehavior* original : {static_cast<QVBehavior*>(m), static_cast<QVBehavior*>(s)}) {
+        auto* factory = dynamic_cast<QVBehaviorFactory*>(original->getFactoryBase()->getFactory());
+        ASSERT_NE(factory, nullptr);
+        std::unique_ptr<QVBehavior> copy(factory->createBehaviorCopy(original, 0));
+        auto* tt = dynamic_cast<QVTransformationTrackerBehavior*>(copy.get());
+        ASSERT_NE(tt, nullptr);
+        ASSERT_NE(tt->getSourceChannel(), nullptr);
+        ASSERT_NE(tt->getApplyToChannel(), nullptr);
+        EXPECT_EQ(tt->applyToScale(), dynamic_cast<QVTransformationTrackerBehavior*>(original)->applyToScale());
+        EXPECT_TRUE(tt->applyToPosition());
+    }
 }
 
 TEST_F(TrackingBehaviors, AnalyzeMotionGoesOnlyOnAMovingImageLayerOfAScene)
