@@ -68,7 +68,10 @@ QVChanTrackerMixedRefWithPicker::QVChanTrackerMixedRefWithPicker(QVFactory* fact
 
 QVChannelBase* QVChanTrackerMixedRefWithPicker::clone() const
 {
-    return new QVChanTrackerMixedRefWithPicker(*this, nullptr);
+    // The same lists and settings as this one (a copy would start over).
+    auto* clone = new QVChanTrackerMixedRefWithPicker(*this, nullptr);
+    clone->copy(this);
+    return clone;
 }
 
 QVChanTrackerMixedRefWithPicker::~QVChanTrackerMixedRefWithPicker() = default;

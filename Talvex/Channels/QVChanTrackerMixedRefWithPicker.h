@@ -44,8 +44,9 @@ public:
                                     QVChannelFolder* parent);
     ~QVChanTrackerMixedRefWithPicker() override;
 
-    /// A copy of the same class without parent (copies of the folders that
-    /// hold it keep a tracker reference).
+    /// A copy of the same class without parent, with this one's lists and
+    /// settings (copies of the folders that hold it keep a tracker
+    /// reference).
     QVChannelBase* clone() const override;
 
     /// The picker reference's assign, then, from a tracker reference, its
