@@ -110,6 +110,7 @@ bool QVAnalyseMotionBehavior::parseBegin(KWSerializerReadStream& stream)
     QVTrackerBehavior::parseBegin(stream);
     stream.pushScope(kAnalyseMotionScope);
     getTracewiseTracker()->removeAllTracks();
+    getTracewiseTracker()->setMakesChildrenWhileReading(true);
     _expectedLastTrackID = -1;
     return true;
 }
@@ -153,6 +154,7 @@ bool QVAnalyseMotionBehavior::parseEnd(KWSerializerReadStream& stream)
 {
     QVTrackerBehavior::parseEnd(stream);
     QVTracewiseTracker* tracker = getTracewiseTracker();
+    tracker->setMakesChildrenWhileReading(false);
     for (QVTrack* track : tracker->getTracks())
         if (QVChannelUint32* status = track->status())
             status->setFlag(kStatusChannelFlag);

@@ -31,6 +31,7 @@
 #include <paramlink/QVKeyframe.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -212,6 +213,17 @@ QVTrack* QVClassicTracker::appendNewTrack()
     auto* track = new QVTrack(*this, getLastTrackID() + 1);
     _tracks.push_back(track);
     return track;
+}
+
+QVChannelBase* QVClassicTracker::makeChildForReading(std::uint32_t id)
+{
+    const std::int64_t trackID = std::int64_t(id) - std::int64_t(QVTrack::kFolderBaseID);
+    if (trackID <= getLastTrackID() || trackID > std::numeric_limits<std::int32_t>::max())
+        return nullptr;
+    // Appended through the derived tracker, which keeps its own entries.
+    QVTrack* track = insertTrack(getNumberOfTracks(), new QVTrack(*this, std::int32_t(trackID)));
+    setTrackState(track, 6);
+    return track->getFolder();
 }
 
 QVTrack* QVClassicTracker::addTrack()

@@ -53,6 +53,10 @@ public:
     void setForward(bool forward) override;
     bool isForward() const override;
 
+    /// While reading: a track folder of a higher ID than the last track's is
+    /// made as a placeholder track (status 6) of that ID, so that the file's
+    /// channels have a place; a parseEnd removes those left unfilled.
+    QVChannelBase* makeChildForReading(std::uint32_t id) override;
     QVTrack* addTrack() override;
     QVTrack* insertTrack(QVTrack* before, QVTrack* track) override;
     QVTrack* insertTrack(int index, QVTrack* track) override;

@@ -366,9 +366,11 @@ void QVGenericStabilizeBehavior::getMotion(const CMTime& t, double* tx, double* 
     auto* image = dynamic_cast<QVImageElement*>(gsTracewiseSourceOf(s));
     if (!image)
         return;
-    CMTime a, b;
+    CMTime a = t, b = t;
     double f = 0;
-    QVGlobalToTrackingTime(image, t, a, b, f);
+    image->globalToTrackingTime(t, &a, &b, &f);
+    if (!std::isfinite(f))
+        f = 0;
     const CMTime tt = KW_CMTimeSaferAdd(a, CMTimeMultiplyByFloat64(KW_CMTimeSaferSubtract(b, a), f));
     const QVScene* scene = s->getOwnerScene();
     const CMTime fd = scene ? scene->getFrameDuration() : kCMTimeZero;
@@ -383,16 +385,19 @@ void QVGenericStabilizeBehavior::getMotion(const CMTime& t, double* tx, double* 
                 const CMTime x = KW_CMTimeSaferSubtract(b, a);
                 const CMTime floorA = KW_CMTimeFloorToSampleDuration(a, fd);
                 const double g = CMTimeGetSeconds(KW_CMTimeSaferSubtract(a, floorA)) / CMTimeGetSeconds(fd);
-                const CMTime half = CMTimeMultiplyByFloat64(fd, 0.5);
+                const CMTime half = KW_CMTimeHalve(fd);
                 if (CMTimeCompare(x, fd) == 0) {
                     f = g;
                     a = floorA;
                     b = KW_CMTimeSaferAdd(a, fd);
                 } else if (CMTimeCompare(x, half) == 0) {
+                    // Fields: the first half of a frame lies between its two
+                    // fields, the second half between its second field and
+                    // the next frame's first.
                     if (g < 0.5) {
                         f = 2 * g;
                         a = floorA;
-                        b = KW_CMTimeSaferAdd(a, fd);
+                        b = KW_CMTimeSaferAdd(a, half);
                     } else if (g > 0.5) {
                         f = 2 * (g - 0.5);
                         a = KW_CMTimeSaferAdd(floorA, half);
@@ -769,6 +774,7 @@ bool QVGenericStabilizeBehavior::parseBegin(KWSerializerReadStream& stream)
     QVBehavior::parseBegin(stream);
     stream.pushScope(QVAnalyseMotionBehavior::scope());
     getTracewiseTracker()->removeAllTracks();
+    getTracewiseTracker()->setMakesChildrenWhileReading(true);
     _expectedLastTrackID = -1;
     return true;
 }
@@ -784,6 +790,7 @@ bool QVGenericStabilizeBehavior::parseElement(KWSerializerReadStream& stream, KW
 bool QVGenericStabilizeBehavior::parseEnd(KWSerializerReadStream& stream)
 {
     QVBehavior::parseEnd(stream);
+    getTracewiseTracker()->setMakesChildrenWhileReading(false);
     getTracewiseTracker()->removeInvalidTracks();
     return true;
 }

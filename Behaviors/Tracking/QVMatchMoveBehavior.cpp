@@ -23,6 +23,7 @@
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
+#include <paramlink/QVChannelTransformSwitch.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
@@ -136,7 +137,7 @@ QVMatchMoveBehavior::QVMatchMoveBehavior(const QVMatchMoveBehavior& other, std::
 {
     bindChannels();
     createTrackersAndCopy(1, other);
-    _flat = other._flat;
+    _flat = other._flat.load();
     if (this != &other)
         setMatrix(other.getMatrix());
 }
@@ -226,7 +227,7 @@ QVMatchMoveBehavior& QVMatchMoveBehavior::operator=(const QVBehavior& other)
     _srcScale->getX().assign(&source._srcScale->getX());
     _srcScale->getY().assign(&source._srcScale->getY());
     _srcScale->getZ().assign(&source._srcScale->getZ());
-    _flat = source._flat;
+    _flat = source._flat.load();
     setMatrix(source.getMatrix());
     return *this;
 }
@@ -944,6 +945,13 @@ double QVMatchMoveBehavior::solveNodeFromObject(QVChannel* c, const CMTime& t, d
     if (s && (s == p || s == n)) {
         if (!(own && own->isMask() && s == p))
             return v;
+    }
+    // A group that stopped being flat (3D and not flattened) cannot be
+    // corner-pinned: the type goes back to transform.
+    if (auto* group = dynamic_cast<QVGroup*>(own)) {
+        const bool flat = group->getDimensionType() == 1 ? group->isFlattened() : true;
+        if (_flat.exchange(flat) != flat)
+            getTypeChannel()->setValue(kCMTimeZero, 0);
     }
     const int type = getTrackerType()->getValueAsInt(kCMTimeZero);
     const int transform = _transform->getValueAsInt(kCMTimeZero);

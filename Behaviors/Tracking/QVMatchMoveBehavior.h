@@ -7,6 +7,7 @@
 #include <kernwell/KWMutex.h>
 
 #include <array>
+#include <atomic>
 
 class QVChannelPosition;
 class QVChannelPosition3D;
@@ -104,6 +105,21 @@ public:
 
     QVTrack* getRoleTrack(Role role);
     QVChannelPosition3D* getRoleTrackResult(Role role);
+    /// The role tracks (the anchor-point and rotation-scale ones as folders
+    /// below) and the role tracks' result channels, by the rule of
+    /// getRoleTrack.
+    QVTrack* getTopLeftTrack() { return getRoleTrack(kTopLeft); }
+    QVTrack* getTopRightTrack() { return getRoleTrack(kTopRight); }
+    QVTrack* getBottomRightTrack() { return getRoleTrack(kBottomRight); }
+    QVTrack* getBottomLeftTrack() { return getRoleTrack(kBottomLeft); }
+    QVChannelPosition3D* getAnchorPointTrackResult() { return getRoleTrackResult(kAnchor); }
+    QVChannelPosition3D* getRotationScaleTrackResult() { return getRoleTrackResult(kRotationScale); }
+    QVChannelPosition3D* getTopLeftTrackResult() { return getRoleTrackResult(kTopLeft); }
+    QVChannelPosition3D* getTopRightTrackResult() { return getRoleTrackResult(kTopRight); }
+    QVChannelPosition3D* getBottomRightTrackResult() { return getRoleTrackResult(kBottomRight); }
+    QVChannelPosition3D* getBottomLeftTrackResult() { return getRoleTrackResult(kBottomLeft); }
+    /// Whether the object, when a group, was flat at the last check.
+    bool isFlat() const { return _flat.load(); }
     /// The folders of the anchor-point and rotation-scale role tracks (a
     /// reset of either places it again).
     QVChannelFolder* getAnchorPointTrack() override;
@@ -153,5 +169,5 @@ private:
     KWMatrix44Tmpl<double> _matrix;
     mutable KWMutex _matrixLock;
     std::array<QVMatchMoveCurveNode*, 8> _nodes{};
-    bool _flat = true;
+    std::atomic<bool> _flat{true};
 };

@@ -6,6 +6,7 @@
 #include "QVTrackingTime.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/Channels/QVChannelBehaviorRoot.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -35,6 +36,7 @@ KWString qvTrackingFormatTrackName(const KWString& name, int index);
 namespace {
 
 constexpr std::uint64_t kMMPHidden = 0x2;
+constexpr std::uint32_t kMmpDropOperationMask = 8;
 const KWUUID kMmpImageElementID{0x66FC0D6Au, 0xF6A911D6u, 0xA7A70003u, 0x93670732u};
 const KWUUID kMmpElementID{0x05B553B9u, 0x0CA311D7u, 0xB6B70003u, 0x93670732u};
 const KWUUID kMmpAnalyseMotionID{0x0EFDE31Fu, 0xCE224465u, 0xA997594Au, 0x46C2CA1Eu};
@@ -358,9 +360,30 @@ void QVMatchMovePositionBehavior::addToChannel(QVChannelBase* channel)
     }
 }
 
+bool QVMatchMovePositionBehavior::acceptsDrop(QVFactoryBase* source, QVChannelBase* target) const
+{
+    auto* object = dynamic_cast<QVObjectManipulator*>(source);
+    if (!object || target != getRootChannel())
+        return false;
+    if (!getScene() || object->getScene() != getScene())
+        return false;
+    return _source->canReferenceObject(object);
+}
+
 bool QVMatchMovePositionBehavior::allowDrag(QVFactoryBase* source, QVChannelBase* target, std::uint32_t allowedOps,
                                             std::uint32_t* outOp, std::uint32_t* position, std::uint32_t count)
 {
+    if (outOp)
+        *outOp = 0;
+    // A project object dropped onto the behaviour's own row becomes its
+    // source; onto any other row it is refused.
+    if (dynamic_cast<QVObjectManipulator*>(source) && count == 1 && position && *position == 1) {
+        if (!acceptsDrop(source, target))
+            return false;
+        if (outOp)
+            *outOp = allowedOps & kMmpDropOperationMask;
+        return true;
+    }
     return QVSingleChannelBehavior::allowDrag(source, target, allowedOps, outOp, position, count);
 }
 
@@ -368,6 +391,17 @@ bool QVMatchMovePositionBehavior::performDragOperation(QVFactoryBase* source, QV
                                                        std::uint32_t op, std::uint32_t position,
                                                        std::uint32_t count, std::uint32_t flags, const CMTime& t)
 {
+    auto* object = dynamic_cast<QVObjectManipulator*>(source);
+    if (object && count == 1 && flags == 1) {
+        if (!acceptsDrop(source, target))
+            return false;
+        addToUndo(KWString(""), 0);
+        _source->setObject(object, false);
+        didSetTrackerSource();
+        if (QVManipulatorScene* scene = getScene())
+            scene->postNotification(8);
+        return true;
+    }
     return QVSingleChannelBehavior::performDragOperation(source, target, op, position, count, flags, t);
 }
 

@@ -83,6 +83,7 @@ public:
     QVTracewiseTracker* getOwnTracker() const { return _tracker; }
 
 private:
+    bool acceptsDrop(QVFactoryBase* source, QVChannelBase* target) const;
     void bindChannels();
     void setUpSource();
 

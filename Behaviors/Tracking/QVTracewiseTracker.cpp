@@ -107,7 +107,8 @@ QVTrack* QVTracewiseTracker::addTrack()
 
 QVTrack* QVTracewiseTracker::insertTrack(int index, QVTrack* track)
 {
-    _library->insertEntry(index, track, 0.0, 0.0);
+    if (_library)
+        _library->insertEntry(index, track, 0.0, 0.0);
     return QVClassicTracker::insertTrack(index, track);
 }
 

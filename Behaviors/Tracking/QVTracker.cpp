@@ -10,10 +10,13 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelScope.h>
 #include <paramlink/QVChannelUint32.h>
 
 QVTrackerAppSpecific::~QVTrackerAppSpecific() = default;
@@ -41,11 +44,41 @@ public:
     }
 };
 
+/// The tracker's root folder: a folder that, while its tracker reads a
+/// project, lets the tracker make a stored child it lacks (a track of a
+/// higher ID than the tracks made ahead) instead of skipping it.
+class QVTrackerRootFolder final : public QVChannelFolder {
+public:
+    QVTrackerRootFolder(QVTracker& tracker, const KWString& name, QVChannelFolder* parent, std::uint32_t id)
+        : QVChannelFolder(QVChannelFolder_Factory::getInstance(), name, parent, id, 0x20000), _tracker(tracker)
+    {
+    }
+    QVTrackerRootFolder(QVTracker& tracker, const QVChannelFolder& other, QVChannelFolder* parent)
+        : QVChannelFolder(other, parent, false), _tracker(tracker)
+    {
+    }
+
+    bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override
+    {
+        std::uint32_t id = 0;
+        if (_tracker.makesChildrenWhileReading() && element.getScopeTable() == kQVChannelScope &&
+            element.getTag() == kQVChannelScopeParameter && stream.getAttributeAsUInt32(element, kQVParameterID, id) &&
+            !getChildWithID(id))
+            _tracker.makeChildForReading(id);
+        return QVChannelFolder::parseElement(stream, element);
+    }
+
+private:
+    QVTracker& _tracker;
+};
+
 } // namespace
+
+QVChannelBase* QVTracker::makeChildForReading(std::uint32_t) { return nullptr; }
 
 QVTracker::QVTracker(QVChannelFolder* parent, int noGlue, std::uint32_t rootID)
 {
-    _root = new QVChannelFolder(QVChannelFolder_Factory::getInstance(), QVLocalizedString("Tracker Module Root"), parent, rootID, 0x20000);
+    _root = new QVTrackerRootFolder(*this, QVLocalizedString("Tracker Module Root"), parent, rootID);
     _root->setFoldFlag(kTrackerRootFoldFlag);
     _root->saveStateAsDefault();
     makeChannels();
@@ -59,7 +92,7 @@ QVTracker::QVTracker(QVChannelFolder* parent, int noGlue, std::uint32_t rootID)
 
 QVTracker::QVTracker(const QVTracker& other, QVChannelFolder* parent)
 {
-    _root = new QVChannelFolder(*other._root, parent, false);
+    _root = new QVTrackerRootFolder(*this, *other._root, parent);
     _analysisFrame = new QVChannelUint32(*other._analysisFrame, _root);
     _type = new QVChannelEnum(*other._type, _root);
     _source = new QVTrackerSourceRef(*other._source, _root);

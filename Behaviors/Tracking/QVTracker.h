@@ -10,6 +10,7 @@
 #include <memory>
 
 class QVChanSceneNodeRef;
+class QVChannelBase;
 class QVChannelEnum;
 class QVChannelFolder;
 class QVChannelUint32;
@@ -70,6 +71,14 @@ public:
     /// scene's time range and play range.
     KWTimeRange getTrackerTimeRange() const;
 
+    /// While a project is read with this on, a child the root folder lacks
+    /// is asked of makeChildForReading before the folder skips it.
+    void setMakesChildrenWhileReading(bool on) { _makesChildrenWhileReading = on; }
+    bool makesChildrenWhileReading() const { return _makesChildrenWhileReading; }
+    /// The root folder's missing child `id` while a project is read: none
+    /// here.
+    virtual QVChannelBase* makeChildForReading(std::uint32_t id);
+
     QVChannelFolder* getRootFolder() const { return _root; }
     QVChannelUint32* getAnalysisFrameChannel() const { return _analysisFrame; }
     QVChannelEnum* getTypeChannel() const { return _type; }
@@ -96,6 +105,7 @@ protected:
     CMTime _playbackStart = kCMTimeZero;
 
 private:
+    bool _makesChildrenWhileReading = false;
     void makeChannels();
 
     QVChannelFolder* _root = nullptr;

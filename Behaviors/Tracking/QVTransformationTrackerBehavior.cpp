@@ -14,14 +14,12 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelTransformSwitch.h>
 
 #include <typeinfo>
 
 namespace {
 
-constexpr std::uint32_t kApplyPositionID = 1;
-constexpr std::uint32_t kApplyScaleID = 2;
-constexpr std::uint32_t kApplyRotationID = 3;
 constexpr std::uint32_t kDropOperationMask = 8;
 
 bool ttSwitchOn(const QVChannelBool* channel) { return channel && channel->getValueAsInt(kCMTimeZero) != 0; }
@@ -39,15 +37,9 @@ QVTransformationTrackerBehavior::QVTransformationTrackerBehavior(QVFactory* fact
                               QVLocalizedString("Transformation Tracker Behavior Type"), root, kTypeID, 0);
     _axis = new QVChannelEnum(0, QVLocalizedString("Transformation Tracker Parameter Axis"),
                               QVLocalizedString("Transformation Tracker Behavior Axis"), root, kAxisID, 0);
-    _applyTo = new QVChannelFolder(QVChannelFolder_Factory::getInstance(),
-                                   QVLocalizedString("Transformation Tracker Behavior Apply To Transform"), root,
-                                   kApplyToID, 0);
-    _applyPosition = new QVChannelBool(true, QVLocalizedString("Transformation Tracker Behavior Apply To Position"),
-                                       _applyTo, kApplyPositionID, 0);
-    _applyScale = new QVChannelBool(false, QVLocalizedString("Transformation Tracker Behavior Apply To Scale"),
-                                    _applyTo, kApplyScaleID, 0);
-    _applyRotation = new QVChannelBool(false, QVLocalizedString("Transformation Tracker Behavior Apply To Rotation"),
-                                       _applyTo, kApplyRotationID, 0);
+    _applyTo = new QVChannelTransformSwitch(QVLocalizedString("Transformation Tracker Behavior Apply To Transform"),
+                                            root, kApplyToID, 0, true, false, false, 3);
+    bindSwitches();
     _referenceFrame = new QVChannelDouble(0.0, QVLocalizedString("Transformation Tracker Behavior Reference Frame"),
                                           root, kReferenceFrameID, 0x10000);
     _referenceFrame->setKeyframable(false, false);
@@ -73,13 +65,16 @@ void QVTransformationTrackerBehavior::bindChannels()
     _source = dynamic_cast<QVChanTrackerMixedRefWithPicker*>(root->getChildWithID(kSourceID));
     _type = dynamic_cast<QVChannelEnum*>(root->getChildWithID(kTypeID));
     _axis = dynamic_cast<QVChannelEnum*>(root->getChildWithID(kAxisID));
-    _applyTo = dynamic_cast<QVChannelFolder*>(root->getChildWithID(kApplyToID));
+    _applyTo = dynamic_cast<QVChannelTransformSwitch*>(root->getChildWithID(kApplyToID));
     _referenceFrame = dynamic_cast<QVChannelDouble*>(root->getChildWithID(kReferenceFrameID));
-    if (_applyTo) {
-        _applyPosition = dynamic_cast<QVChannelBool*>(_applyTo->getChildWithID(kApplyPositionID));
-        _applyScale = dynamic_cast<QVChannelBool*>(_applyTo->getChildWithID(kApplyScaleID));
-        _applyRotation = dynamic_cast<QVChannelBool*>(_applyTo->getChildWithID(kApplyRotationID));
-    }
+    bindSwitches();
+}
+
+void QVTransformationTrackerBehavior::bindSwitches()
+{
+    _applyPosition = _applyTo ? &_applyTo->getPosition() : nullptr;
+    _applyScale = _applyTo ? &_applyTo->getScale() : nullptr;
+    _applyRotation = _applyTo ? &_applyTo->getRotation() : nullptr;
 }
 
 QVTransformationTrackerBehavior& QVTransformationTrackerBehavior::operator=(const QVBehavior& other)

@@ -5,6 +5,7 @@
 class QVChanTrackerMixedRefWithPicker;
 class QVChannelBool;
 class QVChannelDouble;
+class QVChannelTransformSwitch;
 struct QVCurveNodeParam;
 
 /// The base of the tracking behaviours that turn motion into a transform
@@ -15,8 +16,8 @@ struct QVCurveNodeParam;
 /// object dropped onto the behaviour's row becomes its source. It solves
 /// nothing itself.
 ///
-/// The apply-to compound is a folder of three switches (IDs 1 position, 2
-/// scale, 3 rotation).
+/// The apply-to compound is a transform switch (IDs 1 position, 2 scale, 3
+/// rotation).
 class BH_EXPORT QVTransformationTrackerBehavior : public QVTrackerBehavior {
 public:
     static constexpr std::uint32_t kTypeID = 1300;
@@ -61,7 +62,7 @@ public:
     QVChanTrackerMixedRefWithPicker* getSourceChannel() const { return _source; }
     QVChannelEnum* getTypeChannel() const { return _type; }
     QVChannelEnum* getAxisChannel() const { return _axis; }
-    QVChannelFolder* getApplyToChannel() const { return _applyTo; }
+    QVChannelTransformSwitch* getApplyToChannel() const { return _applyTo; }
     QVChannelBool* getApplyPositionChannel() const { return _applyPosition; }
     QVChannelBool* getApplyScaleChannel() const { return _applyScale; }
     QVChannelBool* getApplyRotationChannel() const { return _applyRotation; }
@@ -71,12 +72,13 @@ public:
 
 private:
     void bindChannels();
+    void bindSwitches();
     bool acceptsDrop(QVFactoryBase* source, QVChannelBase* target) const;
 
     QVChanTrackerMixedRefWithPicker* _source = nullptr;
     QVChannelEnum* _type = nullptr;
     QVChannelEnum* _axis = nullptr;
-    QVChannelFolder* _applyTo = nullptr;
+    QVChannelTransformSwitch* _applyTo = nullptr;
     QVChannelBool* _applyPosition = nullptr;
     QVChannelBool* _applyScale = nullptr;
     QVChannelBool* _applyRotation = nullptr;

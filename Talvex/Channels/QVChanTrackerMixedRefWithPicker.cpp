@@ -66,6 +66,14 @@ QVChanTrackerMixedRefWithPicker::QVChanTrackerMixedRefWithPicker(QVFactory* fact
     acceptOwnTypes();
 }
 
+QVChannelBase* QVChanTrackerMixedRefWithPicker::clone() const
+{
+    // The same lists and settings as this one (a copy would start over).
+    auto* clone = new QVChanTrackerMixedRefWithPicker(*this, nullptr);
+    clone->copy(this);
+    return clone;
+}
+
 QVChanTrackerMixedRefWithPicker::~QVChanTrackerMixedRefWithPicker() = default;
 
 void QVChanTrackerMixedRefWithPicker::acceptOwnTypes()

@@ -44,6 +44,11 @@ public:
                                     QVChannelFolder* parent);
     ~QVChanTrackerMixedRefWithPicker() override;
 
+    /// A copy of the same class without parent, with this one's lists and
+    /// settings (copies of the folders that hold it keep a tracker
+    /// reference).
+    QVChannelBase* clone() const override;
+
     /// The picker reference's assign, then, from a tracker reference, its
     /// allowsSameSceneNode.
     bool assign(const QVChannelBase* other) override;

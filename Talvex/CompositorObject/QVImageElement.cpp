@@ -625,6 +625,24 @@ CMTime QVImageElement::globalToFootageTime(const CMTime& t) const
     return r;
 }
 
+CMTime QVImageElement::globalToTrackingTime(const CMTime& t, CMTime* a, CMTime* b, double* fraction) const
+{
+    const QVScene* scene = getScene();
+    CMTime step = scene ? scene->getFrameDuration() : kZero;
+    if (!CMTIME_IS_NUMERIC(step) || CMTimeCompare(step, kZero) < 0)
+        step = kZero;
+    const QVFootage* footage = getFootage();
+    if (footage && footage->getFieldDominance(kZero) != 0)
+        step = KW_CMTimeHalve(step);
+    if (a)
+        *a = t;
+    if (b)
+        *b = KW_CMTimeSaferAdd(t, step);
+    if (fraction)
+        *fraction = 0;
+    return t;
+}
+
 void QVImageElement::GetBlendingParams(const QVFootage& footage, const CMTime& time, CMTime& t0, CMTime& t1,
                                        double& w, bool* upperField)
 {

@@ -436,6 +436,14 @@ public:
     /// frame; otherwise the retimed media time, held to zero and to one
     /// scene frame before the natural duration.
     CMTime globalToFootageTime(const CMTime& t) const;
+    /// For trackers: the two source sample times around t and the fraction
+    /// between them (into any of the pointers that is given), answering the
+    /// tracking time. An element whose timing is as its tracks took it
+    /// samples at t itself: a = t (the answer), b = t + one scene frame (half
+    /// a frame for footage with fields; t without a scene) and a fraction of
+    /// 0, which trackers place on their frame grid. Retimed elements (the
+    /// retiming hash) are not told apart yet and answer the same.
+    CMTime globalToTrackingTime(const CMTime& t, CMTime* a, CMTime* b, double* fraction) const;
     /// The footage's natural duration (zero without footage) and its flags
     /// with the retiming flags of the element's root (6 without footage).
     CMTime getNaturalDuration() override;

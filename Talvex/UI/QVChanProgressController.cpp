@@ -38,8 +38,8 @@ void prRegisterNibs()
                 QVChannelTransformSwitch::kSwitchCount,
                 ui::Rect(YNBuildContext::kLabelWidth, 1, prKRowWidth - YNBuildContext::kLabelWidth - 44, 20));
             o._pSwitch->setTrackingMode(1); // each segment on its own
-            const char* const keys[] = {"Transform Switch Position", "Transform Switch Rotation",
-                                        "Transform Switch Scale"};
+            const char* const keys[] = {"Transform Switch Position", "Transform Switch Scale",
+                                        "Transform Switch Rotation"};
             for (int k = 0; k < QVChannelTransformSwitch::kSwitchCount; ++k)
                 o._pSwitch->setLabel(QVLocalizedString(KWString(keys[k])).toUTF8(), k);
             o._pNibView->addSubview(o._pSwitch);

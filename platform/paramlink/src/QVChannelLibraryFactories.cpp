@@ -24,6 +24,7 @@
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelGradientPositioned.h>
 #include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVChannelTransformSwitch.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale.h>
 #include <paramlink/QVChannelScale3D.h>
@@ -39,7 +40,6 @@
 #include <paramlink/QVChannelEnumInterpMode_Factory.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelProgress.h>
-#include <paramlink/QVChannelTransformSwitch.h>
 
 void QVRegisterChannelLibraryFactories()
 {

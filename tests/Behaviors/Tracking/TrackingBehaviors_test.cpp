@@ -15,12 +15,16 @@
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/QVUnstabilizeBehavior.h>
 
+#include <Talvex/Application/QVBehaviorFactory.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/QVEffect.h>
 
 #include <footloom/FLTestClip.h>
+#include <ostrel/JGDominantMotionTrackerInterface.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
@@ -28,8 +32,11 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelPositionPercent.h>
+#include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVCurve.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 #include <limits>
@@ -96,6 +103,18 @@ protected:
         return transform(node)->getPositionChannel().getY().getValueAsDouble(frame(f));
     }
 
+    /// A footage item of one w × h frame (a still).
+    QVFootage* stillFootage(int w, int h)
+    {
+        auto* footage = new QVFootage(nullptr, "still", _nextFootageID++);
+        scene().addRootNodeBefore(footage, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/still.png")));
+        clip->setVideo(w, h, 1, CMTimeMake(1, 30));
+        footage->setClip(clip);
+        return footage;
+    }
+
+    std::uint32_t _nextFootageID = 7201;
     QVFootage* _clipFootage = nullptr;
     QVImageElement* _clip = nullptr;
 };
@@ -148,6 +167,25 @@ TEST_F(TrackingBehaviors, ACopyHasItsOwnTrackersWithTheSameTracksAndTheTracewise
     auto* m = make<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance);
     EXPECT_THROW(copy = *m, std::bad_cast);
     delete m;
+}
+
+TEST_F(TrackingBehaviors, CopiesOfTheSourcedBehavioursKeepTheirSourceAndSwitches)
+{
+    // As a paste or a library item makes them: through the factory's copy.
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
+    m->getApplyScaleChannel()->setValue(kCMTimeZero, 1);
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    for (QVBehavior* original : {static_cast<QVBehavior*>(m), static_cast<QVBehavior*>(s)}) {
+        auto* factory = dynamic_cast<QVBehaviorFactory*>(original->getFactoryBase()->getFactory());
+        ASSERT_NE(factory, nullptr);
+        std::unique_ptr<QVBehavior> copy(factory->createBehaviorCopy(original, 0));
+        auto* tt = dynamic_cast<QVTransformationTrackerBehavior*>(copy.get());
+        ASSERT_NE(tt, nullptr);
+        ASSERT_NE(tt->getSourceChannel(), nullptr);
+        ASSERT_NE(tt->getApplyToChannel(), nullptr);
+        EXPECT_EQ(tt->applyToScale(), dynamic_cast<QVTransformationTrackerBehavior*>(original)->applyToScale());
+        EXPECT_TRUE(tt->applyToPosition());
+    }
 }
 
 TEST_F(TrackingBehaviors, AnalyzeMotionGoesOnlyOnAMovingImageLayerOfAScene)
@@ -215,6 +253,13 @@ TEST_F(TrackingBehaviors, AnalyzeMotionReadsBackGappedTrackIDs)
     const std::string huge = std::regex_replace(xml, std::regex("<lastTrackID>4</lastTrackID>"),
                                                 "<lastTrackID>2147483647</lastTrackID>");
     EXPECT_EQ(tracksOf(huge), (std::vector<int>{1, 2, 4}));
+    // A track beyond the placeholders (ID 5000, folder 5201) is made when
+    // its folder comes; one below the last made track that was never
+    // announced is not.
+    const std::regex track4("(<parameter name=\"[^\"]* 4\" id=\")205(\")");
+    ASSERT_TRUE(std::regex_search(huge, track4));
+    EXPECT_EQ(tracksOf(std::regex_replace(huge, track4, "$015201$2")), (std::vector<int>{1, 2, 5000}));
+    EXPECT_EQ(tracksOf(std::regex_replace(xml, track4, "$015201$2")), (std::vector<int>{1, 2, 5000}));
 }
 
 // --- The transformation tracker base ----------------------------------------------------------
@@ -314,6 +359,46 @@ TEST_F(TrackingBehaviors, TheReferenceMatrixIsKeptExactlyAndAnUnreadableEntryIgn
     EXPECT_EQ(nan(0, 1), matrix(0, 1));
 }
 
+TEST_F(TrackingBehaviors, AMatchMoveOfVersionFourTakesItsWorkingCornersFromTheCapturedOnes)
+{
+    QVImageElement* still = makeImage("Still", stillFootage(32, 24));
+    settle();
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, still);
+    for (int i = 0; i < 4; ++i) {
+        m->getDestCorner(i)->getX().setValue(kCMTimeZero, 1.0 + i);
+        m->getDestCorner(i)->getY().setValue(kCMTimeZero, -2.0 - i);
+        m->getWorkingCorner(i)->getX().setValue(kCMTimeZero, 50);
+        m->getWorkingCorner(i)->getY().setValue(kCMTimeZero, 50);
+    }
+    const std::string xml = save(*_document);
+    QVMatchMoveBehavior* back = nullptr;
+    const auto readBack = [&](const std::string& text) {
+        QVDocument& read = this->read(text);
+        back = nullptr;
+        for (QVSceneNode* node : read.getScene()->getRootNodes())
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* mm = dynamic_cast<QVMatchMoveBehavior*>(b))
+                    back = mm;
+        return back != nullptr;
+    };
+    ASSERT_TRUE(readBack(xml));
+    EXPECT_EQ(back->getWorkingCorner(2)->getX().getValueAsDouble(kCMTimeZero), 50.0);
+    EXPECT_EQ(back->getCornerOffsetsChannel()->getValueAsInt(kCMTimeZero), 1);
+    // Version 4 had neither switch: offsets are off, and the captured
+    // corners become the working ones.
+    const std::string old = std::regex_replace(
+        std::regex_replace(xml, std::regex("<qvml version=\"5\\.[0-9]+\">"), "<qvml version=\"4.0\">"),
+        std::regex("<parameter name=\"[^\"]*\" id=\"14(15|20)\"[^>]*/>"), "");
+    ASSERT_NE(old, xml);
+    ASSERT_TRUE(readBack(old));
+    EXPECT_EQ(back->getCornerBaseValidChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(back->getCornerOffsetsChannel()->getValueAsInt(kCMTimeZero), 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(back->getWorkingCorner(i)->getX().getValueAsDouble(kCMTimeZero), 1.0 + i) << i;
+        EXPECT_EQ(back->getWorkingCorner(i)->getY().getValueAsDouble(kCMTimeZero), -2.0 - i) << i;
+    }
+}
+
 TEST_F(TrackingBehaviors, RelativeTransformAddsTheSourcesMoveSinceTheReference)
 {
     auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, layer());
@@ -372,12 +457,141 @@ TEST_F(TrackingBehaviors, ScaleFromTracksHalvesAndCoincidentPointsGiveOne)
     EXPECT_NEAR(m->solveNodeFromTracks(sx, frame(10), 0, 1), 0.5, 1e-9);
     EXPECT_NEAR(m->solveNodeFromTracks(sx, frame(0), 0, 1), 1.0, 1e-12);
 
+    // Axis 1 (horizontal): no vertical offset, scale Y untouched by the tracks.
+    keyResult(tracker, tracker.getTrack(0), {{10, 6, 9}});
+    QVChannel* py = &transform(layer())->getPositionChannel().getY();
+    QVChannel* px = &transform(layer())->getPositionChannel().getX();
+    EXPECT_NEAR(m->solveNodeFromTracks(py, frame(10), 0, 0), 9, 1e-9);
+    m->getAxisChannel()->setValue(kCMTimeZero, 1);
+    EXPECT_EQ(m->solveNodeFromTracks(py, frame(10), 0, 0), 0.0);
+    EXPECT_NEAR(m->solveNodeFromTracks(px, frame(10), 0, 0), 6, 1e-9);
+    EXPECT_EQ(m->solveNodeFromTracks(&transform(layer())->getScaleChannel().getY(), frame(10), 0, 1), 1.0);
+    EXPECT_NE(m->solveNodeFromTracks(sx, frame(10), 0, 1), 1.0);
+    m->getAxisChannel()->setValue(kCMTimeZero, 0);
+    keyResult(tracker, tracker.getTrack(0), {{10, 0, 0}});
+
     // Both points on one spot at the reference time: no infinite scale.
     keyResult(tracker, tracker.getTrack(1), {{0, 0, 0}});
     EXPECT_EQ(m->solveNodeFromTracks(sx, frame(10), 0, 1), 1.0);
     QVChannel* rz = &transform(layer())->getRotationChannel().getZ();
     m->getApplyRotationChannel()->setValue(kCMTimeZero, 1);
     EXPECT_EQ(m->solveNodeFromTracks(rz, frame(10), 0, 0), 0.0);
+}
+
+TEST_F(TrackingBehaviors, FourCornersPinTheLayerOnTheTracks)
+{
+    // The corners of a 32 × 24 still, pinned by four tracks of an Analyze
+    // Motion of the clip (both layers at the origin, square pixels).
+    QVImageElement* still = makeImage("Still", stillFootage(32, 24));
+    settle();
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance, _clip);
+    QVTracewiseTracker& tracker = *a->getTracewiseTracker();
+    while (tracker.getNumberOfTracks() < 4)
+        tracker.addTrack();
+    // Tracks 0 to 3 serve top left, top right, bottom right, bottom left.
+    keyResult(tracker, tracker.getTrack(0), {{0, -16, 12}, {10, -18, 14}});
+    keyResult(tracker, tracker.getTrack(1), {{0, 16, 12}, {10, 17, 10}});
+    keyResult(tracker, tracker.getTrack(2), {{0, 16, -12}, {10, 19, -13}});
+    keyResult(tracker, tracker.getTrack(3), {{0, -16, -12}, {10, -20, -15}});
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, still);
+    m->getSourceChannel()->setObject(a, false);
+    m->didSetTrackerSource();
+    m->getTypeChannel()->setValue(kCMTimeZero, 1);
+    ASSERT_EQ(m->getBottomLeftTrack(), tracker.getTrack(3));
+    ASSERT_EQ(m->getTopLeftTrackResult(), tracker.getTrack(0)->result());
+    QVChannelQuad& quad = still->getFourCornerChannel();
+    // Corner IDs 1 to 4: bottom left, bottom right, top right, top left.
+    const auto cornerX = [&](int i) { return &quad.getCorner(std::uint32_t(i)).getX(); };
+    const auto cornerY = [&](int i) { return &quad.getCorner(std::uint32_t(i)).getY(); };
+    struct Case {
+        const char* what;
+        int transform;
+        bool offsets;
+        double workingX;
+        double v;
+        int corner;
+        bool x;
+        double expected;
+    };
+    const Case cases[] = {
+        // Attach without offsets: the tracked point less the bounds' corner.
+        {"attach, bottom left x", 0, false, 0, 5, 0, true, -20 - -16},
+        {"attach, bottom left y", 0, false, 0, 5, 0, false, -15 - -12},
+        {"attach, top right x", 0, false, 0, 5, 2, true, 17 - 16},
+        {"attach, top left y", 0, false, 0, 5, 3, false, 14 - 12},
+        // With offsets the incoming value is kept over the working corner.
+        {"attach with offsets", 0, true, 2, 5, 0, true, 5 + ((-20 - -16) - 2)},
+        {"attach with offsets, no working offset", 0, true, 0, 5, 1, true, 5 + (19 - 16)},
+        // Relative: the incoming value plus the track's move since its reference.
+        {"relative x", 1, true, 0, 5, 0, true, 5 + (-20 - -16)},
+        {"relative y", 1, true, 0, 5, 2, false, 5 + (10 - 12)},
+    };
+    for (const Case& c : cases) {
+        m->getTransformChannel()->setValue(kCMTimeZero, c.transform);
+        m->getCornerOffsetsChannel()->setValue(kCMTimeZero, c.offsets ? 1 : 0);
+        m->getWorkingCorner(0)->getX().setValue(kCMTimeZero, c.workingX);
+        m->getWorkingCorner(1)->getX().setValue(kCMTimeZero, 0);
+        QVChannel* channel = c.x ? cornerX(c.corner) : cornerY(c.corner);
+        EXPECT_NEAR(m->solveNodeFromTracks(channel, frame(10), 0, c.v), c.expected, 1e-9) << c.what;
+    }
+    // A corner role keyed once holds no motion: relative leaves the value.
+    tracker.getTrack(3)->result()->getX().getCurve()->deleteAllKeyframes();
+    tracker.getTrack(3)->result()->getY().getCurve()->deleteAllKeyframes();
+    keyResult(tracker, tracker.getTrack(3), {{4, -30, -30}});
+    m->getTransformChannel()->setValue(kCMTimeZero, 1);
+    EXPECT_NEAR(m->solveNodeFromTracks(cornerX(0), frame(10), 0, 5), 5, 1e-9);
+    EXPECT_NEAR(m->solveNodeFromTracks(cornerY(0), frame(10), 0, 5), 5, 1e-9);
+    // Fewer than four tracks: nothing to pin.
+    tracker.removeTrack(3);
+    EXPECT_EQ(m->solveNodeFromTracks(cornerX(0), frame(10), 0, 5), 5.0);
+}
+
+TEST_F(TrackingBehaviors, FourCornersCopyAPinnedSourcesOffsetsScaledByTheSizes)
+{
+    // A 32 × 24 still follows a 64 × 48 still whose corners are pinned; no
+    // tracks serve (the source is no moving image), so the source's offsets
+    // are copied, scaled by the ratio of the two sizes.
+    QVImageElement* still = makeImage("Still", stillFootage(32, 24));
+    QVImageElement* pinned = makeImage("Pinned", stillFootage(64, 48));
+    pinned->setFourCorner(true);
+    pinned->getFourCornerChannel().setCorner(0, kCMTimeZero, 8, 6);
+    pinned->getFourCornerChannel().setCorner(2, kCMTimeZero, -16, 12);
+    settle();
+    ASSERT_TRUE(pinned->isFourCornerPinned());
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, still);
+    m->getSourceChannel()->setObject(pinned, false);
+    m->didSetTrackerSource();
+    m->updateTrackerFlags();
+    m->getTypeChannel()->setValue(kCMTimeZero, 1);
+    QVChannelQuad& quad = still->getFourCornerChannel();
+    EXPECT_NEAR(m->solveNodeFromObject(&quad.getCorner(0).getX(), frame(3), 0, 1), 1 + 8.0 / 64 * 32, 1e-9);
+    EXPECT_NEAR(m->solveNodeFromObject(&quad.getCorner(0).getY(), frame(3), 0, 1), 1 + 6.0 / 48 * 24, 1e-9);
+    EXPECT_NEAR(m->solveNodeFromObject(&quad.getCorner(2).getX(), frame(3), 0, 0), -16.0 / 64 * 32, 1e-9);
+    EXPECT_NEAR(m->solveNodeFromObject(&quad.getCorner(2).getY(), frame(3), 0, 0), 12.0 / 48 * 24, 1e-9);
+    // The source's switch off: the tracks decide, and there are none to use.
+    pinned->setFourCorner(false);
+    EXPECT_EQ(m->solveNodeFromObject(&quad.getCorner(0).getX(), frame(3), 0, 1), 1.0);
+}
+
+TEST_F(TrackingBehaviors, AGroupThatStopsBeingFlatFallsBackToTheTransformType)
+{
+    auto* group = dynamic_cast<QVGroup*>(_app.createSceneNode(builtInClass("QVGroup_Factory"), KWString("Group"), 0));
+    scene().addRootNodeBefore(group, nullptr);
+    settle();
+    auto* m = attach<QVMatchMoveBehavior>(QVMatchMoveBehavior_Factory::_instance, group);
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    m->getTypeChannel()->setValue(kCMTimeZero, 1);
+    QVChannel* x = &transform(group)->getPositionChannel().getX();
+    m->solveNodeFromObject(x, frame(2), 0, 0);
+    EXPECT_TRUE(m->isFlat());
+    EXPECT_EQ(m->getTypeChannel()->getValueAsInt(kCMTimeZero), 1);
+    // 3D and not flattened: the next solve finds it and the type goes to 0.
+    group->setDimensionType(1, false);
+    group->setIsFlattened(false);
+    m->solveNodeFromObject(x, frame(2), 0, 0);
+    EXPECT_FALSE(m->isFlat());
+    EXPECT_EQ(m->getTypeChannel()->getValueAsInt(kCMTimeZero), 0);
 }
 
 // --- Stabilize and Unstabilize -----------------------------------------------------------------
@@ -410,6 +624,18 @@ TEST_F(TrackingBehaviors, StabilizeFromATrackRemovesItsMotionAlongTheChosenAxes)
     s->getAxisChannel()->setValue(kCMTimeZero, 2);
     EXPECT_NEAR(posX(_clip, 10), 0, 1e-9);
     EXPECT_NEAR(posY(_clip, 10), 6, 1e-9);
+
+    // Borders 0 (fit): the moving picture is zoomed to fill the frame, the
+    // scale switch being off; the fit is computed once.
+    s->getAxisChannel()->setValue(kCMTimeZero, 0);
+    s->getBordersChannel()->setValue(kCMTimeZero, 0);
+    s->invalidateFit();
+    ASSERT_FALSE(s->applyToScale());
+    const double fit = s->getFitScale(kCMTimeZero);
+    EXPECT_GT(fit, 1.0);
+    EXPECT_NEAR(scaleX(10, _clip), fit, 1e-9);
+    EXPECT_NEAR(scaleY(3, _clip), fit, 1e-9);
+    EXPECT_EQ(s->cropComputations(), 1);
 }
 
 TEST_F(TrackingBehaviors, TracksThatMeetGiveNoInfiniteScale)
@@ -428,6 +654,45 @@ TEST_F(TrackingBehaviors, TracksThatMeetGiveNoInfiniteScale)
     sx = 1;
     s->getMotion(frame(10), nullptr, nullptr, nullptr, &sx, nullptr, nullptr);
     EXPECT_EQ(sx, 1.0);
+}
+
+TEST_F(TrackingBehaviors, FieldBasedFootageMixesTheTwoFieldsAroundATime)
+{
+    // The clip with fields: its tracking samples lie half a frame apart, and
+    // the dominant motion is keyed at every field. Between two fields the
+    // motion is the linear mix of theirs, never beyond the later one.
+    _clipFootage->getFieldDominanceChannel().setValue(kCMTimeZero, 1);
+    CMTime a, b;
+    double f = 1;
+    EXPECT_EQ(CMTimeCompare(_clip->globalToTrackingTime(frame(4), &a, &b, &f), frame(4)), 0);
+    EXPECT_EQ(CMTimeCompare(a, frame(4)), 0);
+    EXPECT_EQ(CMTimeCompare(b, frame(4.5)), 0);
+    EXPECT_EQ(f, 0.0);
+
+    auto* s = attach<QVStabilizeBehavior>(QVStabilizeBehavior_Factory::_instance, _clip);
+    QVQuenvarTracker& quenvar = *s->getQuenvarTracker();
+    for (int field = 0; field <= 20; ++field)
+        for (int k = 0; k < QVQuenvarTracker::kMotionVectorCount; ++k) {
+            // Each field's step: a move of 1 + field / 4 across and −0.5 up.
+            const int matrix = k - JGDominantMotionTrackerInterface::kMotionMatrix;
+            const double step[6] = {1, 0, 1.0 + 0.25 * field, 0, 1, -0.5};
+            const double value = matrix >= 0 && matrix < 6 ? step[matrix] : 0;
+            quenvar.getMotionVectorChannel(k)->getCurve()->setKeyframe(frame(field * 0.5), value);
+        }
+    ASSERT_TRUE(quenvar.hasMotionVectorsAt(frame(4.5)));
+    const auto motionX = [&](double at) {
+        double tx = 0;
+        s->getMotion(frame(at), &tx, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return tx;
+    };
+    const double first = motionX(4), second = motionX(4.5), next = motionX(5);
+    ASSERT_NE(first, second);
+    ASSERT_NE(second, next);
+    // A quarter frame: halfway between the frame's two fields; three
+    // quarters: halfway between its second field and the next frame.
+    EXPECT_NEAR(motionX(4.25), (first + second) / 2, 1e-9);
+    EXPECT_NEAR(motionX(4.125), first + (second - first) / 4, 1e-9);
+    EXPECT_NEAR(motionX(4.75), (second + next) / 2, 1e-9);
 }
 
 TEST_F(TrackingBehaviors, UnstabilizeTakesTheStabilizeOfTheLayerAfterItAndKeepsAChosenOne)
@@ -565,6 +830,51 @@ TEST_F(TrackingBehaviors, APercentagePositionMovesByTheTracksOffsetOverTheElemen
     EXPECT_NEAR(point->getX().getValueAsDouble(frame(10)), 0.75, 1e-9);
     EXPECT_NEAR(point->getY().getValueAsDouble(frame(10)), 0.25, 1e-9);
     EXPECT_NEAR(point->getX().getValueAsDouble(frame(0)), 0.5, 1e-9);
+}
+
+TEST_F(TrackingBehaviors, MatchMovePositionOnAnEffectsPointTakesItsLayerAndTakesDroppedSources)
+{
+    // Put on an effect's point of the enabled clip: the clip is the source.
+    auto* effect = new QVEffect(nullptr, KWString("Fx"), 0);
+    _clip->addEffect(effect, nullptr);
+    auto* point = new QVChannelPositionPercent(KWString("Center"), effect->getRootChannel(), 300, 0);
+    auto* p = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    p->addToChannel(point);
+    _clip->addBehavior(p, nullptr);
+    settle();
+    EXPECT_EQ(p->getSourceChannel()->getObject(), _clip);
+    EXPECT_EQ(p->getOwnTracker()->getTrackerSource(), _clip);
+    // On the layer's own position it takes none.
+    auto* own = make<QVMatchMovePositionBehavior>(QVMatchMovePositionBehavior_Factory::_instance);
+    own->addToChannel(&transform(_clip)->getPositionChannel());
+    _clip->addBehavior(own, nullptr);
+    settle();
+    EXPECT_EQ(own->getSourceChannel()->getObject(), nullptr);
+
+    // A project object dropped onto the behaviour's row becomes the source;
+    // onto another of its rows, or from another scene, it is refused.
+    // (The bare test effect has no bounds of its own, so the Analyze Motion
+    // goes on another layer, whose bounds a tracker asks.)
+    auto* a = attach<QVAnalyseMotionBehavior>(QVAnalyseMotionBehavior_Factory::_instance,
+                                              makeImage("Other", _clipFootage));
+    std::uint32_t op = 99, position = 1;
+    EXPECT_TRUE(own->allowDrag(a, own->getRootChannel(), 0xFF, &op, &position, 1));
+    EXPECT_EQ(op, 8u);
+    EXPECT_FALSE(own->allowDrag(a, own->getApplyModeChannel(), 0xFF, &op, &position, 1));
+    EXPECT_EQ(op, 0u);
+    EXPECT_FALSE(own->performDragOperation(a, own->getApplyModeChannel(), 8, 0, 1, 1, kCMTimeZero));
+    EXPECT_EQ(own->getSourceChannel()->getObject(), nullptr);
+    EXPECT_TRUE(own->performDragOperation(a, own->getRootChannel(), 8, 0, 1, 1, kCMTimeZero));
+    EXPECT_EQ(own->getSourceChannel()->getObject(), a);
+    EXPECT_EQ(own->getAssociatedTracker(), a->getTracewiseTracker());
+
+    QVDocument other(false);
+    QVLayer* stranger =
+        dynamic_cast<QVLayer*>(_app.createSceneNode(builtInClass("QVLayer_Factory"), KWString("Stranger"), 0));
+    other.getScene()->addRootNodeBefore(stranger, nullptr);
+    EXPECT_FALSE(own->allowDrag(stranger, own->getRootChannel(), 0xFF, &op, &position, 1));
+    EXPECT_FALSE(own->performDragOperation(stranger, own->getRootChannel(), 8, 0, 1, 1, kCMTimeZero));
+    EXPECT_EQ(own->getSourceChannel()->getObject(), a);
 }
 
 TEST_F(TrackingBehaviors, RevertYIsOneForStreamsOfVersionFour)

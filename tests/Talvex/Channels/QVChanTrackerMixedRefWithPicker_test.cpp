@@ -161,13 +161,14 @@ TEST_F(TrackerTest, CopiesAndTheSameNodeOption)
     assigned.assign(&source);
     EXPECT_TRUE(assigned.getAllowsSameSceneNode()) << "assign takes it";
 
+    // A clone (what a copy of the folder holding it makes) stays a tracker
+    // reference, with the same lists and settings.
     std::unique_ptr<QVChannelBase> clone(source.clone());
-    EXPECT_EQ(dynamic_cast<QVChanTrackerMixedRefWithPicker*>(clone.get()), nullptr)
-        << "a clone is a plain picker reference";
-    auto* picker = dynamic_cast<QVChanObjectRefWithPicker*>(clone.get());
+    auto* picker = dynamic_cast<QVChanTrackerMixedRefWithPicker*>(clone.get());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->getAcceptedFactorys(), source.getAcceptedFactorys());
     EXPECT_EQ(picker->getFactory(), source.getFactory());
+    EXPECT_TRUE(picker->getAllowsSameSceneNode());
 }
 
 } // namespace trackerref_test

@@ -74,8 +74,8 @@ TEST(QVChanTransformSwitchController, AClickWritesTheFirstAndOnlyTheSwitchesThat
     QVChannelFolder folder(nullptr, KWString("Behaviors"), nullptr, 1, 0);
     std::vector<std::unique_ptr<QVChannelTransformSwitch>> switches;
     for (std::uint32_t i = 0; i < 3; ++i)
-        switches.push_back(std::make_unique<QVChannelTransformSwitch>(KWString("Apply To"), &folder, 10 + i, 0));
-    // Only the second differs, in switch 2 (scale).
+        switches.push_back(std::make_unique<QVChannelTransformSwitch>(KWString("Apply To"), &folder, 10 + i, 0, true, true, true));
+    // Only the second differs, in switch 2 (rotation).
     switches[1]->setSwitchValue(2, kCMTimeZero, false);
 
     QVChanTransformSwitchController row(switches[0].get(), &context());
@@ -102,7 +102,7 @@ TEST(QVChanTransformSwitchController, AClickWritesTheFirstAndOnlyTheSwitchesThat
 TEST(QVChanTransformSwitchController, ALockedChannelIsNotEnabledWhateverTheRowSays)
 {
     QVChannelFolder folder(nullptr, KWString("Behaviors"), nullptr, 1, 0);
-    QVChannelTransformSwitch apply(KWString("Apply To"), &folder, 2, 0);
+    QVChannelTransformSwitch apply(KWString("Apply To"), &folder, 2, 0, true, true, true);
     QVChanTransformSwitchController row(&apply, &context());
     EXPECT_TRUE(row.isEnabledForChannel());
     apply.lock(true);
