@@ -10,7 +10,7 @@
 
 class QVChannelGradientWithTransform;
 class QVMaterialPaintLayer;
-struct VxMaterialLayerUniform;
+class VxMaterialLayerUniform;
 
 /// What one paint kind does with a paint layer: which channels the
 /// inspector shows and how its renderer layers are appended. Stateless; one

@@ -75,6 +75,15 @@ struct FakeQueue final : QVInspectorModule::EvaluationQueue {
 
 class InspectorModuleTest : public layerdoc::LayerDocumentFixture {
 protected:
+    /// A shape layer: a type with only the generic object tab (groups,
+    /// image layers, cameras and lights have object tabs of their own).
+    QVSceneNode* plain(const char* name)
+    {
+        QVSceneNode* node = make("QVRotoshape_Factory", name);
+        place(node, nullptr);
+        return node;
+    }
+
     InspectorModuleTest()
     {
         QVRegisterCoreUIComponents(registry);
@@ -108,9 +117,9 @@ protected:
 
 TEST_F(InspectorModuleTest, NotificationsRebuildOrRefreshAsTheTableSays)
 {
-    // Groups: new objects with the generic object tab open on properties.
-    QVSceneNode* a = group("A");
-    QVSceneNode* b = group("B");
+    // Shapes: new objects with the generic object tab open on properties.
+    QVSceneNode* a = plain("A");
+    QVSceneNode* b = plain("B");
     select(a);
     // Out of the window nothing is handled, only remembered.
     module->notify(0x20 | 0x8);
@@ -209,11 +218,11 @@ TEST_F(InspectorModuleTest, TheTabFollowsTheSelection)
     filter->getRootChannel()->setFlag(kQVChannelFlagSelected, false);
     behavior->getRootChannel()->setFlag(kQVChannelFlagSelected, false);
 
-    // A new node with only the generic object tab (a group) opens on
+    // A new node with only the generic object tab (a shape) opens on
     // properties; one whose type has its own object tab (an image element),
     // on the object tab.
     module->showTab(QVInspectorModule::kObjectTab, false, false);
-    QVSceneNode* fresh = group("Fresh");
+    QVSceneNode* fresh = plain("Fresh");
     select(fresh);
     module->notify(0x20);
     EXPECT_EQ(module->currentTabIndex(), QVInspectorModule::kPropertiesTab);

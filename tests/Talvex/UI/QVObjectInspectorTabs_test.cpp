@@ -135,10 +135,9 @@ TEST_F(ObjectTabsTest, TheShadowBrickFollowsTheLightBrickUnlessHidden)
         EXPECT_EQ(tab->lightBrick()->associatedChannelList().size(), 1u);
         // The shadow folder is not also a row of the light brick.
         QVViewController* inBrick = tab->lightBrick()->getControllerForChan(&a->getShadowFolder());
+        QVViewController* inBrickParent = inBrick ? inBrick->parentController() : nullptr;
         EXPECT_EQ(inBrick, nullptr) << (inBrick ? typeid(*inBrick).name() : "") << " "
-                                    << (inBrick && inBrick->parentController()
-                                            ? typeid(*inBrick->parentController()).name()
-                                            : "");
+                                    << (inBrickParent ? typeid(*inBrickParent).name() : "");
     }
     // An ambient light has no shadows: its shadow folder is hidden.
     a->getTypeChannel().setValue(kCMTimeZero, static_cast<double>(QVLight::kAmbient), false);

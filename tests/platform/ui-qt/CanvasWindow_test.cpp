@@ -502,6 +502,15 @@ TEST_F(CanvasWindowTest, AFiltersFontRowPreviewsOnTheCanvasAndATypefaceChoiceIsO
         EXPECT_TRUE(ui::qt::waitUntilDrawn(*window));
         return ui::qt::grabWindow(*window);
     };
+    // A change the canvas is waiting for: rounds until the frame area
+    // differs from `before` (the preview's redraw may come a round or more
+    // after the renders are idle on a loaded machine), at most 100 rounds.
+    auto changedFrame = [&](int line, const ui::Image& before) {
+        ui::Image now = nextFrame(line);
+        for (int round = 0; round < 100 && changedPixels(before, now, frameArea) <= 100; ++round)
+            now = nextFrame(line);
+        return now;
+    };
     document->getDocument()->postNotification(0x10);
     const ui::Image withFilter = nextFrame(__LINE__);
 
@@ -555,7 +564,7 @@ TEST_F(CanvasWindowTest, AFiltersFontRowPreviewsOnTheCanvasAndATypefaceChoiceIsO
     }
     ASSERT_NE(font->getFontName(), start) << "the highlighted family is set";
     const KWString previewed = font->getFontName();
-    const ui::Image preview = nextFrame(__LINE__);
+    const ui::Image preview = changedFrame(__LINE__, withFilter);
     EXPECT_GT(changedPixels(withFilter, preview, frameArea), 100) << "the canvas shows the previewed face";
     if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
         ui::offscreen::writePNG(preview, std::string(shot) + "/font-filter-preview.png");
@@ -594,7 +603,7 @@ TEST_F(CanvasWindowTest, AFiltersFontRowPreviewsOnTheCanvasAndATypefaceChoiceIsO
         QCoreApplication::processEvents();
     loop.runUntilIdle();
     EXPECT_EQ(font->getFontName(), all->getFontFamily(family)->getTypefaces()[1]->getSaveName());
-    const ui::Image secondFace = nextFrame(__LINE__);
+    const ui::Image secondFace = changedFrame(__LINE__, firstFace);
     EXPECT_GT(changedPixels(firstFace, secondFace, frameArea), 100) << "the chosen typeface is on the canvas";
     undo.closeEventGroup();
     undo.undo();
