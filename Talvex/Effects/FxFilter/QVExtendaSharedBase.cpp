@@ -508,9 +508,12 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
     // In the file's order: after the parameter written before it, when
     // that one is in the folder (a second reading then keeps the order the
     // first writing made, whatever the plug-in declared in between).
+    // The first one the file wrote was the folder's first: it goes first.
     QVChannelBase* previous = _lastParameterRead ? folder->getChildWithID(*_lastParameterRead) : nullptr;
     if (previous && !hostRange)
         folder->insertDescendantAfter(channel, previous);
+    else if (!_lastParameterRead && !hostRange)
+        folder->insertDescendantBefore(channel, nullptr);
     else if (firstHostChannel && !hostRange)
         folder->insertDescendantBefore(channel, firstHostChannel);
     else
