@@ -399,6 +399,9 @@ std::optional<QVFontMenuImageCache> QVFontMenuImageCacheBuilder::unarchive(const
         return std::nullopt;
     QVFontMenuImageCache cache;
     cache.scaleFactor = static_cast<float>(scale);
+    // A scale too small for the cache's own precision is none.
+    if (!(cache.scaleFactor > 0))
+        return std::nullopt;
     cache.version = std::string(version);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string_view name, png;

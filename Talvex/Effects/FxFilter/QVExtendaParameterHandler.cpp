@@ -485,6 +485,13 @@ QVChannelBase* QVExtendaParameterHandler::channelWithID(std::uint32_t id) const
     return found == map->end() ? nullptr : found->second->channel;
 }
 
+bool QVExtendaParameterHandler::holdsChannel(const QVChannelBase* channel) const
+{
+    const auto map = snapshot();
+    return std::any_of(map->begin(), map->end(),
+                       [channel](const auto& entry) { return entry.second->channel == channel; });
+}
+
 std::vector<std::uint32_t> QVExtendaParameterHandler::parameterIDs() const
 {
     std::vector<std::uint32_t> ids;

@@ -198,6 +198,8 @@ public:
     /// The channel entered under `id`, or null.
     QVChannelBase* channelWithID(std::uint32_t id) const;
     bool containsParameterWithID(std::uint32_t id) const { return channelWithID(id) != nullptr; }
+    /// True when `channel` is one of the handler's parameters, whatever its ID.
+    bool holdsChannel(const QVChannelBase* channel) const;
     /// The map's keys in ascending order.
     std::vector<std::uint32_t> parameterIDs() const;
     /// Entries, less one for a plug-in filter (its mix slider).

@@ -508,9 +508,12 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
     // In the file's order: after the parameter written before it, when
     // that one is in the folder (a second reading then keeps the order the
     // first writing made, whatever the plug-in declared in between).
+    // The first one the file wrote was the folder's first: it goes first.
     QVChannelBase* previous = _lastParameterRead ? folder->getChildWithID(*_lastParameterRead) : nullptr;
     if (previous && !hostRange)
         folder->insertDescendantAfter(channel, previous);
+    else if (!_lastParameterRead && !hostRange)
+        folder->insertDescendantBefore(channel, nullptr);
     else if (firstHostChannel && !hostRange)
         folder->insertDescendantBefore(channel, firstHostChannel);
     else
@@ -816,6 +819,14 @@ bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& strea
         QVChannelBase* channel = factory ? factory->createChannel(name, id) : nullptr;
         if (!channel)
             return true;
+        // A parameter element the file gave before this declaration (one out
+        // of place among the declarations) made a channel of this ID that no
+        // declaration owns: the declaration replaces it, as a later
+        // declaration replaces an earlier one, so the folder never holds two
+        // parameters of one ID and every reading declares the same one.
+        if (QVChannelFolder* into = _handler.currentFolder())
+            if (QVChannelBase* undeclared = into->getChildWithID(id); undeclared && !_handler.holdsChannel(undeclared))
+                into->deleteDescendant(undeclared);
         // Compound kinds written as one parameter are read as one: opening
         // them as a group would put the parameters after them inside.
         auto* folder = dynamic_cast<QVChannelFolder*>(channel);

@@ -474,6 +474,10 @@ std::shared_ptr<KWBitmap> KWPSDReader::decodeComposite() const
             const std::size_t i = std::size_t(y) * w + x;
             std::uint16_t out[4] = {0, 0, 0, full};
             auto at = [&](std::uint32_t k) -> std::uint32_t {
+                // A plane the file does not hold (fewer than its colour
+                // mode has) reads as 0, as a layer's missing channel does.
+                if (k >= _fileChannels)
+                    return 0;
                 const unsigned char* p = plane(k);
                 return deep ? std::uint32_t(p[2 * i] << 8 | p[2 * i + 1]) : p[i];
             };

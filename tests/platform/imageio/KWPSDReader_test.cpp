@@ -147,6 +147,31 @@ TEST(KWPSDReader, LayerAndMergedPixelsAtEveryDepthAndCompression)
     }
 }
 
+TEST(KWPSDReader, AColourPictureWithFewerPlanesThanColoursReadsTheMissingOnesAsZero)
+{
+    for (const int depth : {8, 16}) {
+        PSDBuilder b(3, 2, true, depth);
+        b.composite = [depth](int x, int y, int c) { return layerValue(0, x, y, c, depth); };
+        std::vector<unsigned char> bytes = b.build();
+        // The header's channel count: two planes (red and green) of an RGB
+        // picture, raw, so the planes the builder wrote after them are
+        // never read.
+        bytes[12] = 0;
+        bytes[13] = 2;
+        const std::shared_ptr<KWBitmap> picture = KWImageReader::decode(bytes.data(), bytes.size());
+        ASSERT_EQ(picture->getPixelFormat().getNumChannels(), 4);
+        const std::uint32_t full = depth == 16 ? 65535 : 255;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    const std::uint32_t expect = k < 2 ? layerValue(0, x, y, k, depth) : k == 2 ? 0 : full;
+                    const std::uint32_t got = depth == 16 ? at<std::uint16_t>(*picture, x, y, k)
+                                                          : at<std::uint8_t>(*picture, x, y, k);
+                    EXPECT_EQ(got, expect) << depth << " bits at " << x << "," << y << " ch " << k;
+                }
+    }
+}
+
 TEST(KWPSDReader, DamagedOrOversizedFilesAreRefused)
 {
     const std::vector<unsigned char> good = nestedGroups(true, 8, true).build();
