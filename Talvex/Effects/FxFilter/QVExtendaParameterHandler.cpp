@@ -230,11 +230,6 @@ struct HostWrite {
     RBPlexaEffectTiming timing;
 };
 
-bool isStandardID(std::uint32_t id)
-{
-    return id >= QVExtendaParameterHandler::kMixID && id <= QVExtendaParameterHandler::kPublishOSCID;
-}
-
 } // namespace
 
 /// One channel as the published maps hold it. A channel taken out of the
@@ -713,7 +708,7 @@ void QVExtendaParameterHandler::addAbsolutePointCheckbox(std::uint32_t channelID
 
 QVChannelBase* QVExtendaParameterHandler::hostChannel(std::uint32_t id) const
 {
-    return isStandardID(id) ? channelWithID(id) : nullptr;
+    return QVExtendaParameterHandler::isStandardID(id) ? channelWithID(id) : nullptr;
 }
 
 QVChannel* QVExtendaParameterHandler::absolutePointsChannel() const

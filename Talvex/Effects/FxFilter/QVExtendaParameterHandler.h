@@ -100,6 +100,9 @@ public:
     static constexpr std::uint32_t kAbsolutePointsID = 10004;
 
     static constexpr std::uint32_t kPublishOSCID = 10005;
+    /// One of the host's own channels (mix, flip, points, publish), never a
+    /// plug-in's parameter.
+    static constexpr bool isStandardID(std::uint32_t id) { return id >= kMixID && id <= kPublishOSCID; }
 
     explicit QVExtendaParameterHandler(QVChannelFolder* folder);
     /// A handler for a copied instance: takes the source's declaration

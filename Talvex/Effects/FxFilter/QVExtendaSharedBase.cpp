@@ -483,7 +483,7 @@ bool QVExtendaSharedBase::readMissingPluginParameter(KWSerializerReadStream& str
         return false;
     // With dynamic parameters the host's standard channels come from the
     // file too, after the plug-in's.
-    const bool standard = id >= QVExtendaParameterHandler::kMixID && id <= QVExtendaParameterHandler::kPublishOSCID;
+    const bool standard = QVExtendaParameterHandler::isStandardID(id);
     // Older projects may hold the mix slider under an ID of its own above
     // the plug-in's range; the filter moves it back when the file ends.
     const bool hostRange = id > 9999;
@@ -729,7 +729,7 @@ void QVExtendaSharedBase::writeFolder(KWSerializerWriteStream& stream, QVChannel
     for (QVChannelBase* child : folder.getChildren()) {
         const std::uint32_t id = child->getID();
         // The host's standard channels are not the plug-in's.
-        if (id >= QVExtendaParameterHandler::kMixID && id <= QVExtendaParameterHandler::kPublishOSCID)
+        if (QVExtendaParameterHandler::isStandardID(id))
             continue;
         if (_handler.channelWithID(id) != child)
             continue;
@@ -813,6 +813,11 @@ bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& strea
         KWString name;
         if (!stream.getAttributeAsUInt32(element, kDynamicID, id) ||
             !stream.getAttributeAsUInt32(element, kDynamicFactoryID, factoryNumber))
+            return true;
+        // The host's own IDs are never declared (they are not written so):
+        // a declaration of one would make a second channel of a host ID
+        // that the next writing leaves out.
+        if (QVExtendaParameterHandler::isStandardID(id))
             return true;
         stream.getAttributeAsString(element, kDynamicName, name);
         auto* factory = dynamic_cast<QVChannelFactory*>(QVFactories::getInstance().lookupFactory(factoryNumber));
