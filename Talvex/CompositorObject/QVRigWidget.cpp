@@ -469,6 +469,11 @@ void QVRigWidget::willSetActiveSnapshot()
     if (_activeSnapshotID)
         if (QVChannelObjectRootBase* root = _activeSnapshotID->getChannelRoot())
             root->addToUndo(_activeSnapshotID, KWString());
+    // The value moves onto the new snapshot's position too: the same step
+    // puts it back.
+    if (_valueChannel)
+        if (QVChannelObjectRootBase* root = _valueChannel->getChannelRoot())
+            root->addToUndo(_valueChannel, KWString());
     _inActiveSnapshotChange = true;
     if (getScene())
         for (QVRigBehavior* behavior : getRigBehaviors())
@@ -621,8 +626,13 @@ QVRigSnapshot* QVRigWidget::createSnapshotWithValue(double position, const CMTim
         std::uint32_t lower = 0, upper = 0;
         double mix = 0.0;
         getSnapshotIDsForValue(position, lower, upper, mix);
-        for (QVRigBehavior* behavior : getRigBehaviors())
+        // The behaviours' new stored states go with the same undo step as
+        // the snapshot (else an undo left them behind, and the next snapshot
+        // of the freed ID got a second state).
+        for (QVRigBehavior* behavior : getRigBehaviors()) {
+            behavior->addToUndo(KWString(), kQVUndoState);
             behavior->createInterpolatingSnapshot(id, lower, upper, mix, time);
+        }
     }
     _snapshots.push_back(std::move(snapshot));
     return _snapshots.back().get();
@@ -642,8 +652,10 @@ QVRigSnapshot* QVRigWidget::createSnapshotAtIndex(std::uint32_t index)
     _snapshotsFolder->insertDescendantAfter(&snapshot->getRootFolder(), &previous->getRootFolder());
     const std::uint32_t previousID = previous->getID();
     _snapshots.push_back(std::move(snapshot));
-    for (QVRigBehavior* behavior : getRigBehaviors())
+    for (QVRigBehavior* behavior : getRigBehaviors()) {
+        behavior->addToUndo(KWString(), kQVUndoState);
         behavior->createInterpolatingSnapshot(highest + 1, previousID, 0, 0.0, kCMTimeZero);
+    }
     return _snapshots.back().get();
 }
 
@@ -1047,6 +1059,34 @@ void QVRigWidget::didAddToScene(QVScene* scene)
     QVSceneNode::didAddToScene(scene);
     if (_valueChannel)
         _valueChannel->enable(true, false);
+    // A widget put back by an undone deletion comes back after the rig
+    // behaviours deleted with it (they found no widget then): it takes them
+    // into its registry again.
+    if (scene)
+        for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+            if (auto* behavior = dynamic_cast<QVRigBehavior*>(*it); behavior && behavior->getWidget() == this)
+                behavior->registerWithWidget();
+}
+
+void QVRigWidget::restoreStateForUndo(const QVSceneNode& saved)
+{
+    // A copy starts with no active snapshot; the state an undo puts back
+    // keeps the one it had.
+    const auto* widget = dynamic_cast<const QVRigWidget*>(&saved);
+    const std::uint32_t active = widget ? widget->getActiveSnapshotID() : 0u;
+    *this = saved;
+    if (_activeSnapshotID)
+        _activeSnapshotID->setValue(kCMTimeZero, static_cast<double>(active));
+    // The assignment makes the widget's channels again after the node's
+    // own: they go back into the order they had.
+    if (widget) {
+        QVChannelFolder& object = getObjectFolder();
+        for (const QVChannelBase* child : const_cast<QVRigWidget*>(widget)->getObjectFolder().getChildren())
+            if (QVChannelBase* ours = object.getChildWithID(child->getID())) {
+                object.removeDescendant(ours);
+                object.push_back(ours);
+            }
+    }
 }
 
 void QVRigWidget::willRemoveFromScene(QVScene* scene)

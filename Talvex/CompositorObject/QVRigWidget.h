@@ -219,6 +219,7 @@ public:
     void didAddToScene(QVScene* scene) override;
     void willRemoveFromScene(QVScene* scene) override;
     void didUndoLastChange() override;
+    void restoreStateForUndo(const QVSceneNode& saved) override;
     /// Deleting the widget deletes the rig behaviours it drives, in the same
     /// undo step.
     bool deleteThis(QVChannelBase* channel) override;

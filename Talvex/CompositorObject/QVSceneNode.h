@@ -250,6 +250,9 @@ public:
     virtual void willDeleteChannel(QVChannelBase* channel);
     virtual void didUndoDeleteChannel(QVChannelBase* channel);
     virtual void didUndoLastChange();
+    /// Takes the state an undo step kept (a copy made for the undo) in
+    /// place of its own: an assignment, unless the kind keeps more.
+    virtual void restoreStateForUndo(const QVSceneNode& saved) { *this = saved; }
     virtual void didChangeDisplayAspectRatio();
     virtual void didCreateCopyForCopyOnWrite();
     virtual void willDeleteFromScene(QVScene* scene);

@@ -263,7 +263,7 @@ void QVSceneNodeUndo::swapState()
     if (!current)
         return;
     node->getRootChannel()->undoWillReplace();
-    *node = *saved;
+    node->restoreStateForUndo(*saved);
     node->getRootChannel()->undoDidReplace();
     node->dirty();
     saved = std::move(current);
