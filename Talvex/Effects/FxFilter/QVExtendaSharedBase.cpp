@@ -824,6 +824,13 @@ bool QVExtendaSharedBase::parseDynamicParamElement(KWSerializerReadStream& strea
         QVChannelBase* channel = factory ? factory->createChannel(name, id) : nullptr;
         if (!channel)
             return true;
+        // A plug-in declares groups and the single kinds below, never another
+        // compound (a position, a scale): opened as a group, its own members
+        // would be taken for declarations.
+        if (channel->isCompoundChannel() && !isSingleParameter(*channel)) {
+            delete channel;
+            return true;
+        }
         // A parameter element the file gave before this declaration (one out
         // of place among the declarations) made a channel of this ID that no
         // declaration owns: the declaration replaces it, as a later
