@@ -20,6 +20,8 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelScale.h>
@@ -278,17 +280,10 @@ void QVRigBehavior::adjustTo2DChannelsPromotedTo3D()
     QVChannelBase* target = getChanBase();
     if (!_snapshots || _snapshots->getNumberOfChildren() == 0 || !target)
         return;
-    auto* targetFolder = dynamic_cast<const QVCompoundChannel*>(target);
-    auto* first = dynamic_cast<const QVCompoundChannel*>(_snapshots->getChild(0));
-    // Two-component positions and scales stored for a three-component
-    // target of the same family.
-    const bool promoted = targetFolder && first &&
-                          ((dynamic_cast<const QVChannelPosition3D*>(target) &&
-                            dynamic_cast<const QVChannelPosition*>(first) &&
-                            !dynamic_cast<const QVChannelPosition3D*>(first)) ||
-                           (dynamic_cast<const QVChannelScale3D*>(target) &&
-                            dynamic_cast<const QVChannelScale*>(first) &&
-                            !dynamic_cast<const QVChannelScale3D*>(first)));
+    // Two-component states (a position, a scale, a plain pair) stored for a
+    // three-component target: the kinds that replaced them.
+    auto* first = _snapshots->getChild(0);
+    const bool promoted = dynamic_cast<const QVChannel3D*>(target) && dynamic_cast<const QVChannel2D*>(first);
     if (!promoted)
         return;
     for (QVChannelBase* stored : std::vector<QVChannelBase*>(_snapshots->getChildren())) {

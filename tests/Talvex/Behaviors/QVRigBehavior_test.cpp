@@ -33,6 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace rigbehavior_test {
@@ -282,6 +285,87 @@ TEST_F(RigBehaviorTest, ARigRoundTripsThroughASavedProject)
     // The host's rig value drives the rigged channel.
     EXPECT_EQ(QVXSetRigValue(loaded, 0.25), 0);
     EXPECT_DOUBLE_EQ(readX->getValueAsDouble(kCMTimeZero), 25.0);
+    QVXFreeDocument(loaded, 1, 1);
+    std::remove(file.c_str());
+}
+
+TEST_F(RigBehaviorTest, AnOlderFilesTwoComponentStatesBecomeThreeComponentOnes)
+{
+    // A project of the format before three-component positions: the rig's
+    // stored states are the plain two-component kind. Made from a saved
+    // project of today: the version lowered, the states' kind replaced and
+    // their Z dropped.
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(rigPosition(), nullptr);
+    const std::uint32_t layerID = layer->getObjectID();
+    const std::uint32_t widgetID = slider->getObjectID();
+    const std::string file = ::testing::TempDir() + "/rigbehavior-older.plxn";
+    ASSERT_EQ(QVXSaveDocument(doc, file.c_str()), 0);
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto replaceOnce = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replaceOnce("<qvml version=\"5.10\">", "<qvml version=\"5.09\">");
+    // One more factory row: the two-component kind.
+    const std::size_t build = text.find("\t<build>");
+    ASSERT_NE(build, std::string::npos);
+    text.insert(build, "\t<factory id=\"90\" uuid=\"D4BEC6CA-28EF-11D7-9E3B-00039389B702\"/>\n");
+    const std::size_t begin = text.find("<parameter name=\"Snapshots\" id=\"202\"");
+    const std::size_t end = text.find("</behavior>", begin);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    std::string states = text.substr(begin, end - begin);
+    std::string rewritten;
+    std::istringstream lines(states);
+    int kinds = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("name=\"Z\" id=\"3\"") != std::string::npos)
+            continue;
+        if (const std::size_t at = line.find("name=\"Position\""); at != std::string::npos) {
+            const std::size_t kind = line.find("factoryID=\"", at);
+            const std::size_t close = line.find('"', kind + 11);
+            line.replace(kind, close + 1 - kind, "factoryID=\"90\"");
+            ++kinds;
+        }
+        rewritten += line + "\n";
+    }
+    ASSERT_EQ(kinds, 2);
+    text.replace(begin, end - begin, rewritten);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+
+    QVXDocumentRef* loaded = nullptr;
+    ASSERT_EQ(QVXLoadDocument(file.c_str(), &loaded, nullptr, 0, 0), 0);
+    QVScene* read = loaded->document->getScene();
+    auto* readLayer = dynamic_cast<QVGroup*>(read->getNode(layerID));
+    auto* readWidget = dynamic_cast<QVRigWidget*>(read->getNode(widgetID));
+    ASSERT_NE(readLayer, nullptr);
+    ASSERT_NE(readWidget, nullptr);
+    QVRigBehavior* readRig = nullptr;
+    for (QVBehavior* behavior : readLayer->getBehaviors())
+        if (auto* found = dynamic_cast<QVRigBehavior*>(behavior))
+            readRig = found;
+    ASSERT_NE(readRig, nullptr);
+    ASSERT_EQ(readRig->getSnapshotFolder()->getNumberOfChildren(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto* state = dynamic_cast<QVChannelPosition3D*>(readRig->getSnapshotFolder()->getChild(i));
+        ASSERT_NE(state, nullptr) << "state " << i << " rebuilt as the target's kind";
+        EXPECT_EQ(state->getID(), i + 1);
+        EXPECT_EQ(state->getNumberOfChildren(), 3u);
+    }
+    readWidget->setActiveSnapshot(2, false);
+    auto* readX = dynamic_cast<QVChannel*>(readLayer->getPositionChannel().getChild(0));
+    auto* readY = dynamic_cast<QVChannel*>(readLayer->getPositionChannel().getChild(1));
+    EXPECT_EQ(readX->getCurveValue(kCMTimeZero), 100.0);
+    EXPECT_EQ(readY->getCurveValue(kCMTimeZero), 50.0);
     QVXFreeDocument(loaded, 1, 1);
     std::remove(file.c_str());
 }
