@@ -1054,6 +1054,30 @@ void QVRigWidget::dirty()
             behavior->dirty();
 }
 
+namespace {
+
+const char* rwIconSuffix(std::uint32_t kind)
+{
+    return kind == QVRigWidget::kCheckbox ? "RigCheckbox" : kind == QVRigWidget::kPopUp ? "RigPopup" : "RigSlider";
+}
+
+} // namespace
+
+KWString QVRigWidget::getIconName() const
+{
+    return KWString(std::string("M_LayersList_ObjectIconColor-") + rwIconSuffix(_kind));
+}
+
+KWString QVRigWidget::getIconNameBW() const
+{
+    return KWString(std::string("M_LayersList_ObjectIconGrey-") + rwIconSuffix(_kind));
+}
+
+std::uint32_t QVRigWidget::getIconID() const
+{
+    return _kind == kCheckbox ? 34u : _kind == kPopUp ? 33u : 32u;
+}
+
 void QVRigWidget::didAddToScene(QVScene* scene)
 {
     QVSceneNode::didAddToScene(scene);

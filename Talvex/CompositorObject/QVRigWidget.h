@@ -212,6 +212,10 @@ public:
 
     bool canHaveEffects() override { return false; }
     bool canCopy() const override { return false; }
+    /// The lists' icons by kind: checkbox, pop-up, else slider.
+    KWString getIconName() const override;
+    KWString getIconNameBW() const override;
+    std::uint32_t getIconID() const override;
     /// Also renames the value channel; with `withUndo` the value channel's
     /// name comes back on undo.
     void setName(const KWString& name, bool withUndo = false) override;

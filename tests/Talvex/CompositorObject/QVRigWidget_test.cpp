@@ -759,4 +759,21 @@ TEST_F(RigWidgetTest, ChannelsDroppedOnARigMakeOneSliderAndWidgetsReorder)
     EXPECT_EQ(names(), "ACB|ACB");
 }
 
+TEST_F(RigWidgetTest, EachKindHasItsListIcons)
+{
+    struct Row {
+        std::uint32_t kind;
+        const char* suffix;
+        std::uint32_t id;
+    };
+    for (const Row& row : {Row{QVRigWidget::kCheckbox, "RigCheckbox", 34u}, Row{QVRigWidget::kPopUp, "RigPopup", 33u},
+                           Row{QVRigWidget::kSlider, "RigSlider", 32u}}) {
+        QVRigWidget* w = widget("Icon", row.kind);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->getIconName().toUTF8(), std::string("M_LayersList_ObjectIconColor-") + row.suffix);
+        EXPECT_EQ(w->getIconNameBW().toUTF8(), std::string("M_LayersList_ObjectIconGrey-") + row.suffix);
+        EXPECT_EQ(w->getIconID(), row.id);
+    }
+}
+
 } // namespace rigwidget_test
