@@ -249,7 +249,7 @@ QVDocument::QVDocument(const QVDocument& source, bool withNotifications)
       _undoRegistered(source._undoRegistered), _temporaryUndo(source._temporaryUndo),
       _hostCorrectionLevel(source._hostCorrectionLevel), _templateFlags(source._templateFlags),
       _exportToken(source._exportToken), _majorVersion(source._majorVersion), _minorVersion(source._minorVersion),
-      _rendersUndisturbed(source._rendersUndisturbed), _rigWidgetInEdit(source._rigWidgetInEdit),
+      _rendersUndisturbed(source._rendersUndisturbed),
       _documentType(source._documentType)
 {
     if (withNotifications) {

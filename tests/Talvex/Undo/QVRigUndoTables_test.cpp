@@ -111,5 +111,20 @@ TEST_F(QVRigUndoTablesTest, ADeletedWidgetComesBackWithItsBehavioursRegistered)
     EXPECT_EQ(x()->getCurveValue(secs(0)), 10.0);
 }
 
+TEST_F(QVRigUndoTablesTest, ACopyOfTheDocumentLeavesTheEditModeToTheOriginal)
+{
+    // A copy (a host's or a render's) has a scene of its own: the widget in
+    // edit mode is the original's alone, and the copy going away ends nothing.
+    slider->willStartEditMode();
+    ASSERT_EQ(doc()->editModeWidget(), slider);
+    {
+        QVDocument copy(*doc(), false);
+        EXPECT_EQ(copy.editModeWidget(), nullptr);
+    }
+    EXPECT_EQ(doc()->editModeWidget(), slider);
+    EXPECT_TRUE(slider->isInEditMode());
+    slider->willCancelEditMode();
+}
+
 } // namespace
 } // namespace qvcommandtest
