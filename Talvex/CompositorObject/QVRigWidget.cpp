@@ -149,6 +149,19 @@ QVRigWidget::QVRigWidget(const QVRigWidget& source, std::uint32_t copyFlags)
     // The node's copy brought the value channel, the options folder, the
     // snapshots folder with every snapshot's folder and the active snapshot.
     adoptChannels();
+    // The list keeps the source's order, which the folder need not have (a
+    // pop-up entry added after another sits there in the folder only).
+    std::vector<std::unique_ptr<QVRigSnapshot>> ordered;
+    for (const auto& theirs : source._snapshots) {
+        auto ours = std::find_if(_snapshots.begin(), _snapshots.end(),
+                                 [&](const auto& s) { return s && s->getID() == theirs->getID(); });
+        if (ours != _snapshots.end())
+            ordered.push_back(std::move(*ours));
+    }
+    for (auto& rest : _snapshots)
+        if (rest)
+            ordered.push_back(std::move(rest));
+    _snapshots = std::move(ordered);
 }
 
 QVRigWidget::~QVRigWidget()
@@ -374,6 +387,13 @@ void QVRigWidget::copyWidget(const QVRigWidget& other)
     _inEditMode = other._inEditMode;
     for (const auto& snapshot : other._snapshots)
         _snapshots.push_back(std::make_unique<QVRigSnapshot>(*snapshot, _snapshotsFolder));
+    // Their folders in the other's folder order, which the list need not have.
+    if (_snapshotsFolder && other._snapshotsFolder)
+        for (const QVChannelBase* theirs : other._snapshotsFolder->getChildren())
+            if (QVChannelBase* ours = _snapshotsFolder->getChildWithID(theirs->getID())) {
+                _snapshotsFolder->removeDescendant(ours);
+                _snapshotsFolder->push_back(ours);
+            }
 }
 
 void QVRigWidget::applySliderRange()

@@ -86,6 +86,18 @@ TEST_F(QVRigUndoTablesTest, EveryRigEditUndoesRedoesAndUndoesAgain)
     roundTrip("renamed", [&] { slider->setName(KWString("Strength"), true); }, nullptr, 0);
 }
 
+TEST_F(QVRigUndoTablesTest, APopUpEntryAddedUndoesWithItsStoredStates)
+{
+    auto* menu = make<QVRigWidget>(kRigWidgetClass, "Choice");
+    menu->setWidgetType(QVRigWidget::kPopUp);
+    scene->addRootNodeAfter(menu, slider);
+    ASSERT_NE(menu->addChannel(y(), nullptr), nullptr);
+    undo().removeAllActions();
+    flush();
+    roundTrip("entry added", [&] { ASSERT_NE(menu->createSnapshotAtIndex(1), nullptr); }, nullptr, 0);
+    roundTrip("entry deleted", [&] { menu->deleteSnapshot(menu->getSnapshots()[1].get()); }, nullptr, 0);
+}
+
 TEST_F(QVRigUndoTablesTest, SnapshotsPutInOrderUndoToTheOrderBefore)
 {
     slider->createSnapshotWithValue(0.75, secs(0));
