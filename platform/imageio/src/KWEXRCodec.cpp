@@ -98,9 +98,21 @@ namespace kwcodec {
 KWImageHeader probeEXR(const unsigned char* data, std::size_t size)
 {
     try {
+        // The header alone: opening the file would size its line buffers
+        // from the data window before anything checks the picture's size.
         EXRMemoryStream stream(data, size);
-        Imf::InputFile file(stream);
-        const Imf::Header& h = file.header();
+        char magic[4];
+        stream.read(magic, 4);
+        if (!Imf::isImfMagic(magic))
+            KW_THROW(KWIOException, "not an OpenEXR file");
+        unsigned char versionBytes[4];
+        stream.read(reinterpret_cast<char*>(versionBytes), 4);
+        int version = int(std::uint32_t(versionBytes[0]) | std::uint32_t(versionBytes[1]) << 8 |
+                          std::uint32_t(versionBytes[2]) << 16 | std::uint32_t(versionBytes[3]) << 24);
+        if (Imf::getVersion(version) != Imf::EXR_VERSION)
+            KW_THROW(KWIOException, "an OpenEXR version this reader does not know");
+        Imf::Header h;
+        h.readFrom(stream, version);
         const Imath::Box2i window = h.dataWindow();
         const std::int64_t w = std::int64_t(window.max.x) - window.min.x + 1;
         const std::int64_t ht = std::int64_t(window.max.y) - window.min.y + 1;

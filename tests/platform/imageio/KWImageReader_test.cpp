@@ -9,6 +9,8 @@
 #include <support/ImageFixtures.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <lcms2.h>
 
 #include <unistd.h>
@@ -245,6 +247,27 @@ TEST_F(KWImageReaderTest, OpenEXRHalfAndFloatPixelsExactWithChromaticities)
     EXPECT_NEAR(redCurveAt(space, 0.25), 0.25, 1e-3);
     const std::vector<unsigned char> bytes = readAll(path("wide.exr"));
     EXPECT_EQ(KWImageReader::probe(bytes.data(), bytes.size()).colourTag, "chromaticities");
+}
+
+TEST_F(KWImageReaderTest, AnOpenEXRHeaderIsReadWithoutSizingThePicturesBuffers)
+{
+    // A small file whose data window says a billion pixels wide: the header
+    // answers that size, and the limits refuse the picture before anything
+    // is allocated for it.
+    writeEXR(path("wide-window.exr"), 4, 4, true);
+    std::vector<unsigned char> data = readAll(path("wide-window.exr"));
+    const std::string key = std::string("dataWindow") + '\0' + "box2i" + '\0';
+    const auto at = std::search(data.begin(), data.end(), key.begin(), key.end());
+    ASSERT_NE(at, data.end());
+    // After the name and type: the size (16), then min x, min y, max x, max y.
+    const std::size_t maxX = std::size_t(at - data.begin()) + key.size() + 4 + 8;
+    const std::uint32_t wide = (1u << 30) - 1;
+    for (int i = 0; i < 4; ++i)
+        data[maxX + std::size_t(i)] = static_cast<unsigned char>(wide >> (8 * i));
+    const KWImageHeader header = KWImageReader::probe(data.data(), data.size());
+    EXPECT_EQ(header.width, 1u << 30);
+    EXPECT_EQ(header.height, 4u);
+    EXPECT_THROW(KWImageReader::decode(data.data(), data.size()), KWOutOfMemoryException);
 }
 
 TEST_F(KWImageReaderTest, LimitsRefuseBeforeDecodingAndDamageIsAnError)
