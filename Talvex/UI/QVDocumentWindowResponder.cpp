@@ -11,6 +11,7 @@
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVShareQualityController.h>
+#include <Talvex/UI/QVBakeSheetController.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVExportSettings.h>
 
@@ -83,6 +84,14 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
     // File > Share > Render Quality: the export settings' quality by hand.
     addCommand(
         "showShareRenderQuality:", [this](void*) { showShareRenderQuality(); },
+        [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
+    // Object > Bake: the selected objects' animation into keyframes.
+    addCommand(
+        "bakeObject:",
+        [this](void*) {
+            QVBakeSheetController sheet;
+            sheet.doBake(_document ? _document->getDocument() : nullptr);
+        },
         [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
     // The curve editor beside or under the timeline, shown and hidden.
     addCommand(

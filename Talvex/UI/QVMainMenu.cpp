@@ -119,6 +119,8 @@ const MenuEntry kObjectItems[] = {
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Add Image Mask", "addImageMask:", 0, "", 0},
     {"Menu Item Convert To Mask", "convertToMask:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Bake", "bakeObject:", 0, "", 0},
 };
 
 // The window's panels: the inspector column and the HUD.

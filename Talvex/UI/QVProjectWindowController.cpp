@@ -1,4 +1,5 @@
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVBakeSheetController.h>
 
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
@@ -51,6 +52,7 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     liveControllers().push_back(this);
     _documentResponder->setWindowController(this);
     QVModuleLayoutManager::installSharedManager();
+    QVRestoreProjectController::installAsRestorePicker();
     _root->setWindowController(this);
     _root->addSubmodule(_toolbar, kToolbarHeight);
     _root->addSubmodule(_layerAudio, kLayerAudioWidth);
