@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/UI/QVModalWindowRun.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGColor.h>
@@ -48,22 +49,7 @@ std::shared_ptr<WGButton> bsButton(const char* key, const ui::Rect& frame)
     return button;
 }
 
-/// Runs a window modally in the panel mode; answers the stop code (0
-/// without a main loop).
-int bsRunModal(ui::Window* window, bool& running)
-{
-    rt::MainLoop* loop = rt::MainLoop::main();
-    if (!loop)
-        return 0;
-    if (window)
-        window->makeKeyAndOrderFront();
-    running = true;
-    const int code = loop->runModal(rt::kModalPanelMode);
-    running = false;
-    if (window)
-        window->orderOut();
-    return code;
-}
+int bsRunModal(ui::Window* window, bool& running) { return QVRunModalWindow(window, running); }
 
 std::unique_ptr<ui::Window> bsWindow(const std::shared_ptr<ui::View>& content, const char* titleKey,
                                      std::function<void()> willClose)
@@ -291,7 +277,7 @@ bool QVRestoreProjectController::fill(const QVAutosaveEntries& history, const st
     _paths.clear();
     const double now = static_cast<double>(std::time(nullptr));
     for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
-        _pDatePopUp->addItemWithTitle(relativeDateString(entry->date, now));
+        _pDatePopUp->addMenuItem(std::make_shared<ui::MenuItem>(relativeDateString(entry->date, now), ""));
         _paths.push_back(entry->path);
     }
     if (!_paths.empty())

@@ -26,6 +26,7 @@
 #include <paramlink/QVChannelGammaFootage.h>
 #include <paramlink/QVChannelUint32.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 
 #include <ui/Menu.h>
 #include <ui/NibRegistry.h>

@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVFieldFormatters.h>
+#include <Talvex/UI/QVModalWindowRun.h>
 #include <Talvex/UI/QVNumberFormatter.h>
 #include <Talvex/UI/QVPixelAspectRatios.h>
 #include <Talvex/UI/QVProjectPreset.h>
@@ -9,6 +10,7 @@
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGTextField.h>
 
 #include <ui/Application.h>
@@ -75,6 +77,12 @@ std::shared_ptr<WGTextField> ppField(ui::View& content, const ui::Rect& frame)
     return field;
 }
 
+/// Pop-up items go through the pop-up's menu (the pop-up keeps one list).
+void ppAddItem(WGPopUpButton& popUp, const std::string& title)
+{
+    popUp.addMenuItem(std::make_shared<ui::MenuItem>(title, ""));
+}
+
 void ppLabel(ui::View& content, const char* text, const ui::Rect& frame)
 {
     auto label = std::make_shared<WGTextField>(frame);
@@ -107,12 +115,12 @@ void QVRegisterProjectPresetNib()
         ppLabel(*content, "Field Order:", ui::Rect(labelX, 182, 120, 20));
         owner._pFieldDominancePopUp = std::make_shared<WGPopUpButton>(ui::Rect(fieldX, 180, 180, 22));
         for (const std::string& title : ppSplit(ppText("Channel Field Dominance Enum"), ';'))
-            owner._pFieldDominancePopUp->addItemWithTitle(title);
+            ppAddItem(*owner._pFieldDominancePopUp, title);
         content->addSubview(owner._pFieldDominancePopUp);
         ppLabel(*content, "Frame Rate:", ui::Rect(labelX, 210, 120, 20));
         owner._pFrameRatePopUp = std::make_shared<WGPopUpButton>(ui::Rect(fieldX, 208, 180, 22));
         for (double rate : QVProjectPresetController::standardFrameRates())
-            owner._pFrameRatePopUp->addItemWithTitle(ppRateTitle(rate));
+            ppAddItem(*owner._pFrameRatePopUp, ppRateTitle(rate));
         content->addSubview(owner._pFrameRatePopUp);
         ppLabel(*content, "360 Projection:", ui::Rect(labelX, 238, 120, 20));
         owner._pProjectionModePopUp = std::make_shared<WGPopUpButton>(ui::Rect(fieldX, 236, 180, 22));
@@ -227,9 +235,9 @@ void QVProjectPresetController::windowDidLoad()
     QVPixelAspectRatios& ratios = QVPixelAspectRatios::sharedInstance();
     _pPixelARPopUp->removeAllItems();
     for (int i = 0; i < ratios.numRatios(); ++i)
-        _pPixelARPopUp->addItemWithTitle(ratios.nameForIndex(i).toUTF8());
+        ppAddItem(*_pPixelARPopUp, ratios.nameForIndex(i).toUTF8());
     _pPixelARPopUp->addMenuItem(ui::MenuItem::separator());
-    _pPixelARPopUp->addItemWithTitle(ppText("Pixel Aspect Ratio Custom"));
+    ppAddItem(*_pPixelARPopUp, ppText("Pixel Aspect Ratio Custom"));
     _pPixelARTF->setDoubleValue(preset->pixelAspectRatio());
     const int ratioIndex = ratios.indexForRatio(preset->pixelAspectRatio());
     _pPixelARPopUp->selectItemAtIndex(ratioIndex >= 0 ? ratioIndex : customPixelAspectIndex());
@@ -242,20 +250,20 @@ void QVProjectPresetController::windowDidLoad()
     _pFrameRatePopUp->removeAllItems();
     int rateIndex = -1;
     for (std::size_t i = 0; i < _frameRates.size(); ++i) {
-        _pFrameRatePopUp->addItemWithTitle(ppRateTitle(_frameRates[i]));
+        ppAddItem(*_pFrameRatePopUp, ppRateTitle(_frameRates[i]));
         if (rateIndex < 0 && std::fabs(_frameRates[i] - preset->frameRate()) < ppKRateTolerance)
             rateIndex = static_cast<int>(i);
     }
     if (rateIndex < 0) {
         _frameRates.push_back(preset->frameRate());
-        _pFrameRatePopUp->addItemWithTitle(ppRateTitle(preset->frameRate()));
+        ppAddItem(*_pFrameRatePopUp, ppRateTitle(preset->frameRate()));
         rateIndex = static_cast<int>(_frameRates.size()) - 1;
     }
     _pFrameRatePopUp->selectItemAtIndex(rateIndex);
 
     _pProjectionModePopUp->removeAllItems();
     for (const std::string& title : ppSplit(ppText("Project Settings Projection Modes"), '|'))
-        _pProjectionModePopUp->addItemWithTitle(title);
+        ppAddItem(*_pProjectionModePopUp, title);
     const int projection = preset->get360ProjectMode();
     _pProjectionModePopUp->selectItemAtIndex(
         projection >= 0 && projection < _pProjectionModePopUp->numberOfItems() ? projection : 0);
@@ -264,12 +272,11 @@ void QVProjectPresetController::windowDidLoad()
 
 void QVProjectPresetController::setFlatControlsEnabled(bool on)
 {
-    // The pop-ups of the kit have no disabled look: while a projection is
-    // chosen they are hidden behind their first items and the field is
-    // disabled.
     _flatControlsEnabled = on;
-    _pFieldDominancePopUp->setHidden(!on);
-    _pPixelARPopUp->setHidden(!on);
+    _pFieldDominancePopUp->cell().setEnabled(on);
+    _pFieldDominancePopUp->setNeedsDisplay();
+    _pPixelARPopUp->cell().setEnabled(on);
+    _pPixelARPopUp->setNeedsDisplay();
     _pPixelARTF->setEnabled(on);
 }
 
@@ -365,18 +372,5 @@ int QVProjectPresetController::editPreset(const std::shared_ptr<QVProjectPreset>
     setPreset(preset);
     if (!_contentView)
         return 0;
-    rt::MainLoop* loop = rt::MainLoop::main();
-    if (!loop)
-        return 0;
-    if (_window)
-        _window->makeKeyAndOrderFront();
-    _running = true;
-    const int code = loop->runModal(rt::kModalPanelMode);
-    _running = false;
-    if (_window) {
-        _window->willClose = nullptr;
-        _window->orderOut();
-        _window->willClose = [this] { windowWillClose(); };
-    }
-    return code;
+    return QVRunModalWindow(_window.get(), _running);
 }

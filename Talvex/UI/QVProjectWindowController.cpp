@@ -1,5 +1,6 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVBakeSheetController.h>
+#include <Talvex/UI/QVConvertProjectToXController.h>
 
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
@@ -53,6 +54,8 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     _documentResponder->setWindowController(this);
     QVModuleLayoutManager::installSharedManager();
     QVRestoreProjectController::installAsRestorePicker();
+    if (document && !document->showConversionSheet)
+        QVInstallConversionSheets(*document);
     _root->setWindowController(this);
     _root->addSubmodule(_toolbar, kToolbarHeight);
     _root->addSubmodule(_layerAudio, kLayerAudioWidth);

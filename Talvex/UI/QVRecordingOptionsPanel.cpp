@@ -5,6 +5,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVModalWindowRun.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGMatrix.h>
@@ -150,20 +151,7 @@ bool QVRecordingOptionsPanel::openDialog()
     gRecordingPanelOpenCount.fetch_add(1);
     if (!loadNib())
         return false;
-    rt::MainLoop* loop = rt::MainLoop::main();
-    if (!loop)
-        return false;
-    if (_panel)
-        _panel->makeKeyAndOrderFront();
-    _running = true;
-    const int code = loop->runModal(rt::kModalPanelMode);
-    _running = false;
-    if (_panel) {
-        _panel->willClose = nullptr;
-        _panel->orderOut();
-        _panel->willClose = [this] { windowWillClose(); };
-    }
-    return code == 1;
+    return QVRunModalWindow(_panel.get(), _running) == 1;
 }
 
 void QVRecordingOptionsPanel::endModal(int code)

@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/QVModalWindowRun.h>
 #include <Talvex/UI/QVViewerState.h>
 
 #include <widgetry/WGButton.h>
@@ -272,21 +273,8 @@ bool QVRenderQualityController::openDialog(QVDocument* document)
         return false;
     // A window loaded for an earlier document shows this one's settings.
     initUIFromSettings();
-    rt::MainLoop* loop = rt::MainLoop::main();
-    if (!loop)
-        return false;
-    if (_window)
-        _window->makeKeyAndOrderFront();
     _modalCode = 0;
-    _running = true;
-    const int code = loop->runModal(rt::kModalPanelMode);
-    _running = false;
-    if (_window) {
-        _window->willClose = nullptr;
-        _window->orderOut();
-        _window->willClose = [this] { windowWillClose(); };
-    }
-    return code == 1;
+    return QVRunModalWindow(_window.get(), _running) == 1;
 }
 
 void QVRenderQualityController::endModal(int code)

@@ -72,8 +72,8 @@ void qualityUsage()
                 "would: a level sets the text quality and the switches with it, a switch or\n"
                 "text quality of its own makes the level follow. With -o the window's OK is\n"
                 "pressed and the project written to OUT.\n"
-                "Exit codes: 0 done, 1 usage, 2 bad value, 3 unreadable FILE, 4 OUT cannot be\n"
-                "written (exists without --overwrite).\n");
+                "Exit codes: 0 done, 2 usage error or bad value, 3 unreadable FILE, 4 OUT cannot\n"
+                "be written (exists without --overwrite).\n");
 }
 
 int qualityCommand(int argc, char** argv)
@@ -148,18 +148,18 @@ int qualityCommand(int argc, char** argv)
         } else if (a[0] == '-' || file) {
             std::fprintf(stderr, "plexa: quality: unexpected '%s'\n", a);
             qualityUsage();
-            return 1;
+            return 2;
         } else {
             file = a;
         }
     }
     if (!file) {
         qualityUsage();
-        return 1;
+        return 2;
     }
     if (!changes.empty() && !out) {
         std::fprintf(stderr, "plexa: quality: a change is stored in a project: give -o OUT\n");
-        return 1;
+        return 2;
     }
     if (out)
         if (const int refused = refuseOutput(file, out, overwrite))
@@ -179,7 +179,7 @@ int qualityCommand(int argc, char** argv)
     window.setDocument(&document);
     if (!window.contentView()) {
         std::fprintf(stderr, "plexa: quality: the Render Quality window could not be built\n");
-        return 1;
+        return 4;
     }
     for (const auto& change : changes)
         change(window);

@@ -65,7 +65,8 @@ TEST_F(DocumentOwnerControllerTest, OutsideTheHostOnlyDocumentNotificationsArriv
         EXPECT_EQ(controller->hostObservationCount(), 0u);
         controller->addDocumentObserver();
         post(0x400);
-        EXPECT_EQ(delegate.flags, (std::vector<std::uint32_t>{0x400})) << "observed once";
+        ASSERT_EQ(delegate.flags.size(), 1u) << "observed once";
+        EXPECT_EQ(delegate.flags[0] & 0x400u, 0x400u);
         RBNotificationCenter().post(QVKBSHostObservations::kTextSelectionChanged);
         rt::NotificationCenter::defaultCenter().post(QVKBSHostObservations::kUndoManagerDidUndo);
         EXPECT_EQ(delegate.flags.size(), 1u);

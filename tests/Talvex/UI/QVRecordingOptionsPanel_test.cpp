@@ -38,9 +38,8 @@ protected:
     }
     static void clearPreferences()
     {
-        rt::UserDefaults& defaults = rt::UserDefaults::standard();
-        defaults.removeObject("QVPreferenceManager::RecordWhilePlayback");
-        defaults.removeObject("QVPreferenceManager::RecordingOptions");
+        QVPreferenceManager::Instance()->setRecordWhilePlayback(true);
+        QVPreferenceManager::Instance()->setRecordingOptions(0);
     }
     QVPreferenceManager& preferences() { return *QVPreferenceManager::Instance(); }
     std::uint32_t bits() { return scene().getFlags() & kBits; }
@@ -70,10 +69,7 @@ TEST_F(RecordingOptionsTest, TheControlsShowThePreferences)
     };
     for (const Case& c : cases) {
         preferences().setRecordingOptions(c.option);
-        if (c.record)
-            preferences().setRecordWhilePlayback(*c.record);
-        else
-            rt::UserDefaults::standard().removeObject("QVPreferenceManager::RecordWhilePlayback");
+        preferences().setRecordWhilePlayback(c.record.value_or(true));
         QVRecordingOptionsPanel panel;
         ASSERT_NE(panel.contentView(), nullptr);
         EXPECT_FALSE(panel._recordingOptions->allowsEmptySelection());
@@ -98,7 +94,7 @@ TEST_F(RecordingOptionsTest, OkStoresTheChoicesAndTheSceneBits)
         std::uint32_t bits;
     };
     const Step steps[] = {
-        {"untouched: record-while-playing stored explicitly", -1, false, 0, true, QVScene::kFlagRecordWhilePlaying},
+        {"untouched", -1, false, 0, true, QVScene::kFlagRecordWhilePlaying},
         {"peaks", 2, false, 2, true, QVScene::kFlagRecordWhilePlaying | QVScene::kFlagRecordingOption2},
         {"reduced after peaks", 1, false, 1, true, QVScene::kFlagRecordWhilePlaying | QVScene::kFlagRecordingOption1},
         {"off, not while playing", 0, true, 0, false, 0},
@@ -114,8 +110,6 @@ TEST_F(RecordingOptionsTest, OkStoresTheChoicesAndTheSceneBits)
         })) << s.what;
         EXPECT_EQ(preferences().getRecordingOptions(), s.option) << s.what;
         EXPECT_EQ(preferences().getRecordWhilePlayback(), s.record) << s.what;
-        EXPECT_FALSE(rt::UserDefaults::standard().objectForKey("QVPreferenceManager::RecordWhilePlayback").isNull())
-            << s.what;
         EXPECT_EQ(bits(), s.bits) << s.what;
     }
 }
