@@ -73,13 +73,13 @@ void QVRegisterBakeAndRestoreNibs()
 {
     if (!ui::NibRegistry::contains(bsKBakeNib))
         ui::NibRegistry::registerBuilder<QVBakeSheetController>(bsKBakeNib, [](QVBakeSheetController& owner) {
-            auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 360, 110));
-            auto text = std::make_shared<WGTextField>(ui::Rect(16, 16, 328, 40));
+            auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 420, 110));
+            auto text = std::make_shared<WGTextField>(ui::Rect(16, 16, 388, 40));
             text->setStringValue(bsText("Bake Sheet Message"));
             text->setEditable(false);
             content->addSubview(text);
-            owner._cancelButton = bsButton("Bake Sheet Cancel", ui::Rect(164, 70, 84, 24));
-            owner._okButton = bsButton("Bake Sheet OK", ui::Rect(260, 70, 84, 24));
+            owner._cancelButton = bsButton("Bake Sheet Cancel", ui::Rect(224, 70, 84, 24));
+            owner._okButton = bsButton("Bake Sheet OK", ui::Rect(320, 70, 84, 24));
             content->addSubview(owner._cancelButton);
             content->addSubview(owner._okButton);
             QVBakeSheetController* self = &owner;
@@ -243,6 +243,12 @@ ui::View* QVRestoreProjectController::contentView()
 {
     loadNib();
     return _contentView.get();
+}
+
+ui::Window* QVRestoreProjectController::window()
+{
+    loadNib();
+    return _pPanel.get();
 }
 
 std::string QVRestoreProjectController::relativeDateString(double secondsSince1970, double now)

@@ -84,6 +84,7 @@ public:
     void restore();
     void cancel();
     ui::View* contentView();
+    ui::Window* window();
 
     /// The pop-up's items' paths, in item order.
     const std::vector<std::string>& itemPaths() const { return _paths; }

@@ -108,7 +108,12 @@ int convertType(const char* in, const char* out, const std::string& to, const st
     HeadlessSession session(HeadlessSession::Application::headless);
     QVObjCDocument objc;
     std::string why;
-    const bool opened = objc.readFromURL(in, kQVProjectTypeIdentifier, &why);
+    const QVDocumentType inType = QVDocument::documentTypeForPath(in);
+    const char* inIdentifier = inType == kQVDocumentTypeTransition ? kQVTransitionTypeIdentifier
+                               : inType == kQVDocumentTypeEffect   ? kQVEffectTypeIdentifier
+                               : inType == kQVDocumentTypeTitle    ? kQVTitleTypeIdentifier
+                                                                   : kQVProjectTypeIdentifier;
+    const bool opened = objc.readFromURL(in, inIdentifier, &why);
     session.endInteraction();
     if (!opened || !objc.getDocument() || !objc.getDocument()->getScene()) {
         std::fprintf(stderr, "plexa: %s: %s\n", in, why.empty() ? "cannot be read" : why.c_str());
@@ -261,7 +266,7 @@ int convertCommand(int argc, char** argv)
     }
     if (QVDocument::documentTypeForPath(in) != QVDocument::documentTypeForPath(out)) {
         std::fprintf(stderr, "plexa: %s: another document type: convert with --to transition|effect|title\n", out);
-        return 2;
+        return 4;
     }
 
     HeadlessSession session(HeadlessSession::Application::headless);

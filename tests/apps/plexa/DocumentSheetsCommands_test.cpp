@@ -53,11 +53,6 @@ protected:
     }
 };
 
-} // namespace documentsheetscommands_test
-
-using documentsheetscommands_test::DocumentSheetsCommandsTest;
-using documentsheetscommands_test::kHello;
-using plexatest::runPlexa;
 
 TEST_F(DocumentSheetsCommandsTest, QualityReportsAndStoresWhatTheWindowWould)
 {
@@ -149,7 +144,7 @@ TEST_F(DocumentSheetsCommandsTest, ConvertToAnEffectWritesAFileOfTheEffectType)
         {"convert '" + kHello + "' '" + out("a.plxn") + "' --to effect", 2},
         {"convert '" + kHello + "' '" + out("b.plxe") + "' --to effect --source Nobody", 2},
         {"convert '" + kHello + "' '" + out("c.plxi") + "' --to sculpture", 2},
-        {"convert '" + kHello + "' '" + out("d.plxe") + "'", 2},
+        {"convert '" + kHello + "' '" + out("d.plxe") + "'", 4},
         {"convert '" + effect + "' '" + out("e.plxe") + "' --to effect", 2},
     };
     for (const Refusal& r : refusals)
@@ -157,3 +152,5 @@ TEST_F(DocumentSheetsCommandsTest, ConvertToAnEffectWritesAFileOfTheEffectType)
     ASSERT_EQ(runPlexa("convert '" + kHello + "' '" + out("t.plxi") + "' --to title --source none", false, env()).exitCode,
               0);
 }
+
+} // namespace documentsheetscommands_test

@@ -2,8 +2,9 @@
 // under an X server of the test's own: the window opens modally over the
 // project window, QTest clicks turn resampling off after choosing Best
 // (custom), OK stores the switches into the scene's export settings and the
-// document has an unsaved change. The dialog's screenshot is written beside
-// the others and checked for its checked boxes.
+// document has an unsaved change. The dialog's screenshot is written to the
+// temporary folder (share-render-quality.png) to be looked at: Custom, Best,
+// resampling unticked, the other two ticked.
 
 #include "HelloWindowFixture.h"
 
@@ -80,14 +81,17 @@ TEST_F(ShareQualityWindowTest, CustomSwitchesChosenWithTheMouseAreStoredOnOk)
                 shown = top;
         ASSERT_NE(shown, nullptr) << "the Render Quality window is not on the screen";
         dialog->setQuality(6);
+        // A menu bar the key window shows sits above the content.
+        const int barHeight = shown->height() - static_cast<int>(w->contentView()->bounds().height());
+        const auto at = [&](const ui::View& v) { return centreOf(v, v.bounds()) + QPoint(0, barHeight); };
         const ui::View& resampling = *dialog->_highQualityResamplingButton;
-        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(resampling, resampling.bounds()));
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, at(resampling));
         EXPECT_EQ(dialog->quality(), 8) << "best without resampling is custom";
         w->displayIfNeeded();
         ui::qt::waitUntilDrawn(*w);
         shot = ui::qt::grabWindow(*w);
         const ui::View& ok = *dialog->_okButton;
-        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(ok, ok.bounds()));
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, at(ok));
         clicked = true;
     });
     quality->trigger();
