@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the project window's interface images: the transport buttons, the
 toolbar's timeline buttons, the current-time/duration switch, the media
-list's row pictures of sound-only and of missing media, and the reference
-wells' pictures of behaviours and filters.
+list's row pictures of sound-only and of missing media, the reference
+wells' pictures of behaviours and filters, and the previews' play and pause
+buttons (32 x 32, on a dark disc).
 
 Each image is a 20 x 20 PNG (16 x 16 for the switch, 32 x 32 for the media
 list's pictures), 8-bit RGBA with
@@ -174,6 +175,18 @@ TRANSFORM_SHAPES = {
 for _name, _shape in TRANSFORM_SHAPES.items():
     IMAGES["M_HUD_3DTransformScrubber-" + _name + "_Normal"] = (36, [(GREY, _shape)])
     IMAGES["M_HUD_3DTransformScrubber-" + _name + "_Pressed"] = (36, [(PRESSED, _shape)])
+
+
+# The previews' play button, 32 x 32: a grey play or pause symbol on a dark
+# disc, white while pressed. The button fades it in over the preview.
+DARK = (40, 40, 40)
+PREVIEW_SHAPES = {
+    "Play": triangle((12, 8.5), (12, 23.5), (24.5, 16)),
+    "Pause": union(box(10, 9, 14, 23), box(18, 9, 22, 23)),
+}
+for _name, _shape in PREVIEW_SHAPES.items():
+    IMAGES["M_Library_Preview" + _name + "Button_Normal"] = (32, [(DARK, disc(16, 16, 15)), (GREY, _shape)])
+    IMAGES["M_Library_Preview" + _name + "Button_Pressed"] = (32, [(DARK, disc(16, 16, 15)), (PRESSED, _shape)])
 
 
 def main():

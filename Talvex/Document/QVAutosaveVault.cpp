@@ -476,11 +476,24 @@ std::string QVAutosaveVault::copyTitle(double date, double now)
     return text.substr(0, 10) + " " + time;
 }
 
+namespace {
+QVAutosaveVault::RestorePicker& restorePicker()
+{
+    static QVAutosaveVault::RestorePicker picker;
+    return picker;
+}
+} // namespace
+
+void QVAutosaveVault::setRestorePicker(RestorePicker picker) { restorePicker() = std::move(picker); }
+
 std::optional<std::string> QVAutosaveVault::pickRestoreCopy(const QVAutosaveEntries& history,
                                                             const std::string& projectName)
 {
     if (history.empty())
         return std::nullopt;
+    if (const RestorePicker& picker = restorePicker())
+        if (std::optional<std::optional<std::string>> shown = picker(history, projectName))
+            return *shown;
     rt::Choice choice;
     choice.title = replaceFirst(QVLocalizedString("Autosave Restore Title").toUTF8(), "%@", projectName);
     const double current = now();

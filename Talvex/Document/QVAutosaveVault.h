@@ -131,6 +131,12 @@ public:
     /// under copyTitle; the chosen copy's path, or none when cancelled.
     static std::optional<std::string> pickRestoreCopy(const QVAutosaveEntries& history,
                                                       const std::string& projectName);
+    /// The interface's chooser, asked first by pickRestoreCopy: its answer
+    /// when it shows one (a window is open), else nothing and the choice
+    /// above is asked. Null: none.
+    using RestorePicker = std::function<std::optional<std::optional<std::string>>(const QVAutosaveEntries& history,
+                                                                                   const std::string& projectName)>;
+    static void setRestorePicker(RestorePicker picker);
 
     /// Adds `entry` to a history, replacing a pair with the same path (two
     /// copies in one minute share a name: the later write replaced the file).

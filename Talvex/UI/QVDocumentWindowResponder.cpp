@@ -10,6 +10,10 @@
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVShareQualityController.h>
+#include <Talvex/UI/QVBakeSheetController.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVExportSettings.h>
 
 #include <runtime/FileSystem.h>
 #include <runtime/Interaction.h>
@@ -77,6 +81,18 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
     addCommand(
         "performClose:", [this](void* sender) { performClose(sender); },
         [this](ui::MenuItem*) { return _window != nullptr; });
+    // File > Share > Render Quality: the export settings' quality by hand.
+    addCommand(
+        "showShareRenderQuality:", [this](void*) { showShareRenderQuality(); },
+        [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
+    // Object > Bake: the selected objects' animation into keyframes.
+    addCommand(
+        "bakeObject:",
+        [this](void*) {
+            QVBakeSheetController sheet;
+            sheet.doBake(_document ? _document->getDocument() : nullptr);
+        },
+        [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
     // The curve editor beside or under the timeline, shown and hidden.
     addCommand(
         "toggleCurveEditor:", [this](void*) { toggleCurveEditor(); },
@@ -128,6 +144,22 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
 }
 
 QVDocumentWindowResponder::~QVDocumentWindowResponder() { setWindow(nullptr); }
+
+bool QVDocumentWindowResponder::showShareRenderQuality()
+{
+    QVDocument* core = _document ? _document->getDocument() : nullptr;
+    QVScene* scene = core ? core->getScene() : nullptr;
+    if (!scene)
+        return false;
+    QVExportSettings& settings = scene->getExportSettingsRef();
+    const QVExportSettings before = settings;
+    _shareQuality = std::make_unique<QVShareQualityController>(&settings);
+    const bool confirmed = _shareQuality->openDialog(core);
+    _shareQuality.reset();
+    if (confirmed && settings != before)
+        _document->updateChangeCount(rt::Document::Change::done);
+    return confirmed;
+}
 
 bool QVDocumentWindowResponder::curveEditorAreaShown() const
 {

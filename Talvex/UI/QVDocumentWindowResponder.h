@@ -14,6 +14,7 @@ class Window;
 
 class QVObjCDocument;
 class QVProjectWindowController;
+class QVShareQualityController;
 
 /// The window document's link of a project window's responder chain, right
 /// behind the document key responder: the commands of the File and Edit
@@ -64,6 +65,11 @@ public:
     void performClose(void* sender);
     /// Shows the curve editor (and the timing area it lives in) or hides it.
     void toggleCurveEditor();
+    /// Runs the render quality window on the scene's export settings; OK
+    /// that changed them marks the document edited. True on OK.
+    bool showShareRenderQuality();
+    /// The render quality window while it runs, else null.
+    QVShareQualityController* shareQualityDialog() const { return _shareQuality.get(); }
     /// Whether the timing area that holds the curve editor is shown.
     bool curveEditorAreaShown() const;
 
@@ -83,4 +89,5 @@ private:
     ui::Window* _window = nullptr;
     /// The undo manager's listener holds it weakly: it outlives nothing.
     std::shared_ptr<QVDocumentWindowResponder*> _alive;
+    std::unique_ptr<QVShareQualityController> _shareQuality;
 };

@@ -19,10 +19,12 @@
 #include <widgetry/WGTextField.h>
 
 #include <runtime/FileSystem.h>
+#include <runtime/MainLoop.h>
 
 #include <ui/Painter.h>
 #include <ui/Path.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -66,42 +68,141 @@ QVPreviewModule::~QVPreviewModule() = default;
 
 // --- QVPreviewPlayButtonView ----------------------------------------------------------------
 
-QVPreviewPlayButtonView::QVPreviewPlayButtonView(const ui::Rect& frame) : ui::View(frame) {}
-QVPreviewPlayButtonView::~QVPreviewPlayButtonView() = default;
+QVPreviewPlayButtonView::QVPreviewPlayButtonView(const ui::Rect& frame) : WGImageView(frame) { _init(); }
+
+QVPreviewPlayButtonView::~QVPreviewPlayButtonView() { stopAnimation(); }
+
+void QVPreviewPlayButtonView::_init()
+{
+    // Entry and exit over the bounds, while the application is active,
+    // following the visible rectangle.
+    _trackingTag = addTrackingArea(bounds(), ui::kTrackMouseEnteredAndExited);
+    resetMouseState();
+    _playImageNormal = KWImageForResource("M_Library_PreviewPlayButton_Normal");
+    _playImagePressed = KWImageForResource("M_Library_PreviewPlayButton_Pressed");
+    _pauseImageNormal = KWImageForResource("M_Library_PreviewPauseButton_Normal");
+    _pauseImagePressed = KWImageForResource("M_Library_PreviewPauseButton_Pressed");
+}
+
+void QVPreviewPlayButtonView::frameDidChange(const ui::Rect& old)
+{
+    WGImageView::frameDidChange(old);
+    removeTrackingArea(_trackingTag);
+    _trackingTag = addTrackingArea(bounds(), ui::kTrackMouseEnteredAndExited);
+}
+
+void QVPreviewPlayButtonView::resetMouseState()
+{
+    _playButtonOpacity = 0;
+    _mouseDown = false;
+    _mouseOver = false;
+}
 
 void QVPreviewPlayButtonView::setShowPauseButton(bool on)
 {
-    _showPause = on;
+    _showPauseButton = on;
     setNeedsDisplay();
 }
 
-void QVPreviewPlayButtonView::mouseDown(const ui::Event&) {}
+void QVPreviewPlayButtonView::mouseDown(const ui::Event&)
+{
+    if (!playable())
+        return;
+    _mouseDown = true;
+    setNeedsDisplay();
+}
 
 void QVPreviewPlayButtonView::mouseUp(const ui::Event&)
 {
-    if (_owner && _owner->selectedObjectHasPlayablePreview())
-        _owner->togglePreviewPlayback(this);
+    if (!playable())
+        return;
+    _owner->togglePreviewPlayback(this);
+    _mouseDown = false;
+    setNeedsDisplay();
 }
 
-void QVPreviewPlayButtonView::draw(ui::Painter& painter, const ui::Rect&)
+void QVPreviewPlayButtonView::mouseEntered(const ui::Event&)
 {
-    if (!_owner || !_owner->selectedObjectHasPlayablePreview())
+    if (!playable())
         return;
-    // A small symbol in the lower left corner of the preview.
-    const double s = 10, x = 4, y = frame().height() - s - 4;
-    painter.setFillColor(ui::Color::bytes(255, 255, 255, 200));
-    ui::Path symbol;
-    if (_showPause) {
-        painter.fillRect(ui::Rect(x, y, 3, s));
-        painter.fillRect(ui::Rect(x + 6, y, 3, s));
+    _mouseOver = true;
+    stopAnimation();
+    startAnimation();
+}
+
+void QVPreviewPlayButtonView::mouseExited(const ui::Event&)
+{
+    if (!playable())
         return;
-    } else {
-        symbol.moveTo({x, y});
-        symbol.lineTo({x + s, y + s / 2});
-        symbol.lineTo({x, y + s});
-        symbol.close();
+    _mouseOver = false;
+    stopAnimation();
+    startAnimation();
+}
+
+void QVPreviewPlayButtonView::stopAnimation()
+{
+    if (!_animationTimer)
+        return;
+    _animationTimer->invalidate();
+    _animationTimer.reset();
+}
+
+void QVPreviewPlayButtonView::startAnimation()
+{
+    if (!_animationTimer) {
+        if (rt::MainLoop* loop = rt::MainLoop::main()) {
+            _animationTimer =
+                rt::RunLoopTimer::create(kFadeInterval, true, [this](rt::RunLoopTimer&) { updatePlayButtonOpacity(); });
+            loop->addTimer(_animationTimer, rt::kCommonModes);
+        }
     }
-    painter.fill(symbol);
+    setNeedsDisplay();
+}
+
+void QVPreviewPlayButtonView::updatePlayButtonOpacity()
+{
+    _playButtonOpacity += _mouseOver ? kFadeStep : -kFadeStep;
+    setNeedsDisplay();
+    if (_playButtonOpacity >= 1 || _playButtonOpacity <= 0) {
+        _playButtonOpacity = std::clamp(_playButtonOpacity, 0.0, 1.0);
+        stopAnimation();
+    }
+}
+
+const ui::Image* QVPreviewPlayButtonView::currentImage() const
+{
+    if (_playButtonOpacity == 0)
+        return nullptr;
+    if (_showPauseButton)
+        return _mouseDown ? &_pauseImagePressed : &_pauseImageNormal;
+    return _mouseDown ? &_playImagePressed : &_playImageNormal;
+}
+
+void QVPreviewPlayButtonView::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    WGImageView::draw(painter, dirty);
+    const ui::Rect b = bounds();
+    if (!_owner || !_owner->hasSelection()) {
+        painter.setFillColor(ui::Color::white(1.0, 0.07));
+        painter.fillRect(b);
+    }
+    // The frame; the line settings are put back afterwards.
+    painter.save();
+    painter.setStrokeColor(ui::Color::white(0.5, 1.0));
+    painter.setLineWidth(2);
+    painter.setLineCap(ui::LineCap::square);
+    painter.setLineJoin(ui::LineJoin::bevel);
+    painter.strokeRect(b);
+    painter.restore();
+    if (const ui::Image* image = currentImage(); image && !image->isNull()) {
+        const ui::Size size = image->size();
+        const ui::Rect to(b.minX() + (b.width() - size.width) / 2, b.minY() + (b.height() - size.height) / 2, size.width,
+                          size.height);
+        painter.save();
+        painter.setCompositeOp(ui::CompositeOp::sourceOver);
+        painter.drawImage(*image, to, ui::Rect(), _playButtonOpacity);
+        painter.restore();
+    }
 }
 
 // --- QVSelectedObjectPreview -----------------------------------------------------------------

@@ -5,12 +5,17 @@
 #include <Talvex/UI/QVProViewModule.h>
 
 #include <cmtime/CMTime.h>
+#include <ui/Image.h>
 #include <ui/View.h>
+#include <widgetry/WGImageView.h>
 
 #include <memory>
 #include <string>
 
 class QVFootage;
+namespace rt {
+class RunLoopTimer;
+}
 class QVInspectorModule;
 class QVRenderNode;
 class QVUIComponents;
@@ -18,31 +23,81 @@ class QVUIObject;
 class WGButton;
 class WGTextField;
 
-/// What the play button expects of its owner.
+/// What the play button expects of its owner: whether something is
+/// selected for preview, whether it can be played, and the toggle.
 class QV_EXPORT QVPreviewModule {
 public:
     virtual ~QVPreviewModule();
     virtual void togglePreviewPlayback(void* sender) = 0;
     virtual bool selectedObjectHasPlayablePreview() const = 0;
+    virtual bool hasSelection() const = 0;
 };
 
-/// The play and pause symbol laid over a preview; a click toggles its
-/// owner's playback.
-class QV_EXPORT QVPreviewPlayButtonView : public ui::View {
+/// The play and pause overlay of a preview: a frame round it, the area
+/// dimmed while nothing is selected, and a play (or pause) image that fades
+/// in while the pointer is over it (20 steps of 0.05 on a 0.01 s timer) and
+/// out when it leaves. A click asks the owner to start or stop playback.
+/// Nothing reacts while the selection cannot be played.
+class QV_EXPORT QVPreviewPlayButtonView : public WGImageView {
 public:
+    /// The fade's timer interval and step, in single precision as the
+    /// timer and the step were always given.
+    static constexpr double kFadeInterval = static_cast<double>(0.01f);
+    static constexpr double kFadeStep = static_cast<double>(0.05f);
+
     explicit QVPreviewPlayButtonView(const ui::Rect& frame = ui::Rect());
     ~QVPreviewPlayButtonView() override;
+    QVPreviewPlayButtonView(const QVPreviewPlayButtonView&) = delete;
+    QVPreviewPlayButtonView& operator=(const QVPreviewPlayButtonView&) = delete;
+
     void setOwner(QVPreviewModule* owner) { _owner = owner; }
     QVPreviewModule* owner() const { return _owner; }
-    bool showsPauseButton() const { return _showPause; }
+    bool showPauseButton() const { return _showPauseButton; }
+    bool showsPauseButton() const { return _showPauseButton; }
     void setShowPauseButton(bool on);
+    void* playButtonLayer() const { return _playButtonLayer; }
+    void setPlayButtonLayer(void* layer) { _playButtonLayer = layer; }
+
+    /// Opacity 0, not held, pointer outside.
+    void resetMouseState();
+    bool acceptsFirstResponder() const override { return true; }
     void mouseDown(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    void mouseEntered(const ui::Event& e) override;
+    void mouseExited(const ui::Event& e) override;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    /// The tracking area follows the bounds.
+    void frameDidChange(const ui::Rect& old) override;
+
+    /// One step of the fade: up while the pointer is inside, else down; at
+    /// either end the opacity is clamped and the timer stopped.
+    void updatePlayButtonOpacity();
+    double playButtonOpacity() const { return _playButtonOpacity; }
+    bool isMouseOver() const { return _mouseOver; }
+    bool isMouseDown() const { return _mouseDown; }
+    /// Whether a fade is running.
+    bool isFading() const { return _animationTimer != nullptr; }
+    /// The image drawn at this moment (null while the opacity is 0).
+    const ui::Image* currentImage() const;
 
 private:
+    void _init();
+    bool playable() const { return _owner && _owner->selectedObjectHasPlayablePreview(); }
+    void stopAnimation();
+    void startAnimation();
+
+    bool _mouseOver = false;
+    bool _mouseDown = false;
+    ui::Image _playImageNormal;
+    ui::Image _playImagePressed;
+    ui::Image _pauseImageNormal;
+    ui::Image _pauseImagePressed;
+    double _playButtonOpacity = 0;
+    std::shared_ptr<rt::RunLoopTimer> _animationTimer;
+    void* _playButtonLayer = nullptr;
     QVPreviewModule* _owner = nullptr;
-    bool _showPause = false;
+    bool _showPauseButton = false;
+    int _trackingTag = 0;
 };
 
 /// The inspector header's still image: a light grey frame, the background
@@ -75,7 +130,7 @@ public:
     void togglePreviewPlayback(void* sender) override { togglePlay(sender); }
     void apply(void*) {}
     bool selectedObjectHasPlayablePreview() const override { return _pPreviewNode != nullptr; }
-    bool hasSelection() const { return _pPreviewNode != nullptr; }
+    bool hasSelection() const override { return _pPreviewNode != nullptr; }
     bool isPlaying() const { return _isPlaying; }
     QVRenderNode* previewNode() const { return _pPreviewNode; }
     /// The registry the node preview component comes from (null: the process's).

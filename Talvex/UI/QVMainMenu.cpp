@@ -119,6 +119,8 @@ const MenuEntry kObjectItems[] = {
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Add Image Mask", "addImageMask:", 0, "", 0},
     {"Menu Item Convert To Mask", "convertToMask:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Bake", "bakeObject:", 0, "", 0},
 };
 
 // The window's panels: the inspector column and the HUD.
@@ -130,8 +132,13 @@ const MenuEntry kWindowItems[] = {
     {"Main Menu Previous HUD", "cycleHUDsBackward:", 0, "\xEF\x9C\x8A", ui::kShiftKeyMask | ui::kOptionKeyMask},
 };
 
+// The File menu's Share submenu: the render quality of exports.
+const MenuEntry kShareItems[] = {
+    {"Main Menu Share Render Quality", "showShareRenderQuality:", 0, "", 0},
+};
+
 template <std::size_t N>
-void addMenu(ui::Menu& main, const char* titleKey, const MenuEntry (&entries)[N])
+std::shared_ptr<ui::MenuItem> makeSubmenuItem(const char* titleKey, const MenuEntry (&entries)[N])
 {
     auto menu = std::make_shared<ui::Menu>(QVLocalizedString(titleKey).toUTF8());
     for (const MenuEntry& e : entries) {
@@ -143,7 +150,15 @@ void addMenu(ui::Menu& main, const char* titleKey, const MenuEntry (&entries)[N]
     }
     auto item = std::make_shared<ui::MenuItem>(menu->title(), "");
     item->setSubmenu(menu);
+    return item;
+}
+
+template <std::size_t N>
+std::shared_ptr<ui::Menu> addMenu(ui::Menu& main, const char* titleKey, const MenuEntry (&entries)[N])
+{
+    std::shared_ptr<ui::MenuItem> item = makeSubmenuItem(titleKey, entries);
     main.addItem(item);
+    return item->submenu();
 }
 
 } // namespace
@@ -151,7 +166,9 @@ void addMenu(ui::Menu& main, const char* titleKey, const MenuEntry (&entries)[N]
 std::shared_ptr<ui::Menu> QVMakeMainMenu()
 {
     auto main = std::make_shared<ui::Menu>();
-    addMenu(*main, "Main Menu File", kFileItems);
+    std::shared_ptr<ui::Menu> file = addMenu(*main, "Main Menu File", kFileItems);
+    // Share goes after Revert, in front of the separator above Close.
+    file->insertItem(makeSubmenuItem("Main Menu Share", kShareItems), 3);
     addMenu(*main, "Main Menu Edit", kEditItems);
     addMenu(*main, "Main Menu View", kViewItems);
     addMenu(*main, "Main Menu Mark", kMarkItems);

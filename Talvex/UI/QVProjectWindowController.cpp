@@ -1,4 +1,6 @@
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVBakeSheetController.h>
+#include <Talvex/UI/QVConvertProjectToXController.h>
 
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
@@ -51,6 +53,9 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     liveControllers().push_back(this);
     _documentResponder->setWindowController(this);
     QVModuleLayoutManager::installSharedManager();
+    QVRestoreProjectController::installAsRestorePicker();
+    if (document && !document->showConversionSheet)
+        QVInstallConversionSheets(*document);
     _root->setWindowController(this);
     _root->addSubmodule(_toolbar, kToolbarHeight);
     _root->addSubmodule(_layerAudio, kLayerAudioWidth);

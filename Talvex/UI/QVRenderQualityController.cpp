@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/QVModalWindowRun.h>
 #include <Talvex/UI/QVViewerState.h>
 
 #include <widgetry/WGButton.h>
@@ -20,11 +21,15 @@
 
 #include <kernwell/KWString.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const rqKRenderQualityNib = "QVRenderQualityController";
+const char* const rqKShareQualityNib = "QVShareQualityController";
 
 constexpr double rqKWidth = 340;
 constexpr double rqKHeight = 214;
@@ -37,8 +42,22 @@ struct rqLevel {
 constexpr rqLevel rqKLevels[] = {
     {0, "Render Quality Draft"}, {2, "Render Quality Normal"}, {4, "Render Quality High"}, {6, "Render Quality Best"},
 };
+/// The render levels an export offers: draft, normal and best.
+constexpr rqLevel rqKShareLevels[] = {
+    {0, "Render Quality Draft"}, {2, "Render Quality Normal"}, {6, "Render Quality Best"},
+};
 
 std::string rqText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
+
+/// The title of a level the pop-ups do not list ("Level 3").
+std::string formattedLevel(long tag)
+{
+    std::string text = rqText("Render Quality Other Level");
+    const std::size_t at = text.find("%@");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(tag));
+    return text;
+}
 
 std::shared_ptr<WGTextField> rqLabel(const char* key, const ui::Rect& frame)
 {
@@ -48,10 +67,11 @@ std::shared_ptr<WGTextField> rqLabel(const char* key, const ui::Rect& frame)
     return field;
 }
 
-std::shared_ptr<WGPopUpButton> rqLevelPopUp(const ui::Rect& frame, bool withCustom)
+template <std::size_t N>
+std::shared_ptr<WGPopUpButton> rqLevelPopUp(const ui::Rect& frame, bool withCustom, const rqLevel (&levels)[N])
 {
     auto popUp = std::make_shared<WGPopUpButton>(frame);
-    for (const rqLevel& level : rqKLevels) {
+    for (const rqLevel& level : levels) {
         auto item = std::make_shared<ui::MenuItem>(rqText(level.key), "");
         item->setTag(level.tag);
         popUp->addMenuItem(item);
@@ -83,17 +103,18 @@ void rqSetOn(WGButton* button, bool on)
 
 } // namespace
 
-void QVRegisterRenderQualityNib()
+namespace {
+
+template <std::size_t N>
+void rqBuild(QVRenderQualityController& owner, const rqLevel (&levels)[N])
 {
-    if (ui::NibRegistry::contains(rqKRenderQualityNib))
-        return;
-    ui::NibRegistry::registerBuilder<QVRenderQualityController>(rqKRenderQualityNib, [](QVRenderQualityController& owner) {
+    {
         auto content = std::make_shared<ui::View>(ui::Rect(0, 0, rqKWidth, rqKHeight));
         content->addSubview(rqLabel("Render Quality Label", ui::Rect(16, 16, 120, 20)));
-        owner._qualityPopUp = rqLevelPopUp(ui::Rect(140, 14, 180, 22), true);
+        owner._qualityPopUp = rqLevelPopUp(ui::Rect(140, 14, 180, 22), true, levels);
         content->addSubview(owner._qualityPopUp);
         content->addSubview(rqLabel("Render Quality Text Label", ui::Rect(16, 46, 120, 20)));
-        owner._textQualityPopUp = rqLevelPopUp(ui::Rect(140, 44, 180, 22), false);
+        owner._textQualityPopUp = rqLevelPopUp(ui::Rect(140, 44, 180, 22), false, levels);
         content->addSubview(owner._textQualityPopUp);
         owner._highQualityResamplingButton = rqCheckBox("Render Quality High Quality Resampling", ui::Rect(16, 78, 300, 20));
         owner._shapeAntialiasingButton = rqCheckBox("Render Quality Shape Antialiasing", ui::Rect(16, 102, 300, 20));
@@ -126,7 +147,59 @@ void QVRegisterRenderQualityNib()
         owner._intersectionAntialiasingButton->setAction([self](WGButton&) { self->setIntersectionAntialiasing(); });
         owner._okButton->setAction([self](WGButton&) { self->okEdit(); });
         owner._cancelButton->setAction([self](WGButton&) { self->cancelEdit(); });
-    });
+    }
+}
+
+} // namespace
+
+void QVRegisterRenderQualityNib()
+{
+    if (!ui::NibRegistry::contains(rqKRenderQualityNib))
+        ui::NibRegistry::registerBuilder<QVRenderQualityController>(
+            rqKRenderQualityNib, [](QVRenderQualityController& owner) { rqBuild(owner, rqKLevels); });
+    if (!ui::NibRegistry::contains(rqKShareQualityNib))
+        ui::NibRegistry::registerBuilder<QVRenderQualityController>(
+            rqKShareQualityNib, [](QVRenderQualityController& owner) { rqBuild(owner, rqKShareLevels); });
+}
+
+const char* QVRenderQualityController::nibName() const { return rqKRenderQualityNib; }
+const char* QVRenderQualityController::windowTitleKey() const { return "Render Quality Window Title"; }
+
+void QVRenderQualityController::addLevelItemIfMissing(long tag)
+{
+    if (!_qualityPopUp || !_textQualityPopUp || tag < 0 || tag == kCustomQuality)
+        return;
+    int index = 0;
+    for (; index < _qualityPopUp->numberOfItems(); ++index) {
+        const ui::MenuItem* item = _qualityPopUp->itemAtIndex(index);
+        if (!item)
+            continue;
+        if (item->tag() == tag)
+            return;
+        if (item->tag() > tag)
+            break;
+    }
+    // Both pop-ups are rebuilt with the new item at `index`; the selection
+    // stays on the item it was on.
+    const std::string title = formattedLevel(tag);
+    for (WGPopUpButton* popUp : {_qualityPopUp.get(), _textQualityPopUp.get()}) {
+        const long selected = selectedTag(*popUp);
+        std::vector<std::shared_ptr<ui::MenuItem>> items;
+        for (int i = 0; i < popUp->numberOfItems(); ++i) {
+            const ui::MenuItem* old = popUp->itemAtIndex(i);
+            auto copy = std::make_shared<ui::MenuItem>(old->title(), "");
+            copy->setTag(old->tag());
+            items.push_back(copy);
+        }
+        auto item = std::make_shared<ui::MenuItem>(title, "");
+        item->setTag(tag);
+        items.insert(items.begin() + std::min<std::ptrdiff_t>(index, static_cast<std::ptrdiff_t>(items.size())), item);
+        popUp->removeAllItems();
+        for (const auto& each : items)
+            popUp->addMenuItem(each);
+        if (!selectItemWithTag(*popUp, selected))
+            popUp->selectItemAtIndex(0);
+    }
 }
 
 QVRenderQualityController::QVRenderQualityController() = default;
@@ -161,14 +234,14 @@ bool QVRenderQualityController::loadNib()
         return _contentView != nullptr;
     _loaded = true;
     QVRegisterRenderQualityNib();
-    if (!ui::NibRegistry::load(rqKRenderQualityNib, *this) || !_contentView) {
-        rt::Log::error("Unable to load nib QVRenderQualityController");
+    if (!ui::NibRegistry::load(nibName(), *this) || !_contentView) {
+        rt::Log::error(std::string("Unable to load nib ") + nibName());
         return false;
     }
     if (ui::Application* app = ui::Application::shared()) {
         _window = std::make_unique<ui::Window>(*app, ui::Rect(200, 200, rqKWidth, rqKHeight),
                                                ui::kTitledWindowMask | ui::kClosableWindowMask);
-        _window->setTitle(rqText("Render Quality Window Title"));
+        _window->setTitle(rqText(windowTitleKey()));
         _window->setContentView(_contentView);
         _window->willClose = [this] { windowWillClose(); };
     }
@@ -188,7 +261,7 @@ ui::View* QVRenderQualityController::contentView()
     return _contentView.get();
 }
 
-void QVRenderQualityController::windowDidLoad() { initUIFromProjectSettings(); }
+void QVRenderQualityController::windowDidLoad() { initUIFromSettings(); }
 
 void QVRenderQualityController::windowWillClose() { endModal(0); }
 
@@ -199,22 +272,9 @@ bool QVRenderQualityController::openDialog(QVDocument* document)
     if (!loadNib())
         return false;
     // A window loaded for an earlier document shows this one's settings.
-    initUIFromProjectSettings();
-    rt::MainLoop* loop = rt::MainLoop::main();
-    if (!loop)
-        return false;
-    if (_window)
-        _window->makeKeyAndOrderFront();
+    initUIFromSettings();
     _modalCode = 0;
-    _running = true;
-    const int code = loop->runModal(rt::kModalPanelMode);
-    _running = false;
-    if (_window) {
-        _window->willClose = nullptr;
-        _window->orderOut();
-        _window->willClose = [this] { windowWillClose(); };
-    }
-    return code == 1;
+    return QVRunModalWindow(_window.get(), _running) == 1;
 }
 
 void QVRenderQualityController::endModal(int code)
@@ -301,7 +361,7 @@ void QVRenderQualityController::storeProjectSettings()
 
 void QVRenderQualityController::okEdit()
 {
-    storeProjectSettings();
+    storeSettings();
     endModal(1);
 }
 

@@ -24,7 +24,7 @@ public:
     static constexpr int kCustomQuality = 8;
 
     QVRenderQualityController();
-    ~QVRenderQualityController();
+    virtual ~QVRenderQualityController();
     QVRenderQualityController(const QVRenderQualityController&) = delete;
     QVRenderQualityController& operator=(const QVRenderQualityController&) = delete;
 
@@ -40,6 +40,11 @@ public:
     void windowWillClose();
 
     void initUIFromProjectSettings();
+    /// Fills the controls from what the window edits (the document's viewer
+    /// states here).
+    virtual void initUIFromSettings() { initUIFromProjectSettings(); }
+    /// Writes the controls into what the window edits.
+    virtual void storeSettings() { storeProjectSettings(); }
     void _updateCustomQuality();
     /// A preset item of the quality pop-up (its tag 0–6; above 6 only the
     /// shown quality changes).
@@ -61,6 +66,11 @@ public:
     static long selectedTag(const WGPopUpButton& popUp);
     /// Selects the item tagged `tag`; false when there is none.
     static bool selectItemWithTag(WGPopUpButton& popUp, long tag);
+    /// Gives both pop-ups an item for the level `tag` when the quality pop-up
+    /// has none, at the same index of each (the levels in ascending order,
+    /// before the custom item), so that a level read from a file that the
+    /// pop-ups do not list is shown and stored as it is.
+    void addLevelItemIfMissing(long tag);
 
     // Outlets the nib's builder sets.
     std::shared_ptr<ui::View> _contentView;
@@ -72,17 +82,24 @@ public:
     std::shared_ptr<WGButton> _okButton;
     std::shared_ptr<WGButton> _cancelButton;
 
-private:
+protected:
+    /// The interface file the window is built from.
+    virtual const char* nibName() const;
+    /// The key of the window's title.
+    virtual const char* windowTitleKey() const;
     void endModal(int code);
     bool loadNib();
 
     QVDocument* _pDocument = nullptr;
     int _quality = 2;
+
+private:
     bool _loaded = false;
     bool _running = false;
     int _modalCode = 0;
     std::unique_ptr<ui::Window> _window;
 };
 
-/// Registers the nib "QVRenderQualityController".
+/// Registers the nibs "QVRenderQualityController" and
+/// "QVShareQualityController" (whose pop-ups list draft, normal and best).
 QV_EXPORT void QVRegisterRenderQualityNib();

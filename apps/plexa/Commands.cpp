@@ -70,6 +70,8 @@ const Command kCommands[] = {
      &trackUsage},
     {"material", "list the materials of a project's 3D text styles with their layers", &materialCommand,
      &materialUsage},
+    {"quality", "report or set the render quality of a project's exports, as the Render Quality window does",
+     &qualityCommand, &qualityUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

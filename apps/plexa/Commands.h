@@ -127,6 +127,8 @@ int curvesCommand(int argc, char** argv);
 void curvesUsage();
 int trackCommand(int argc, char** argv);
 void trackUsage();
+int qualityCommand(int argc, char** argv);
+void qualityUsage();
 /// Runs the window program (plexa-app, beside this one) with the arguments
 /// and answers its exit status.
 int runWindowProgram(const char* command, const std::vector<std::string>& arguments);

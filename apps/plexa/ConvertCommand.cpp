@@ -10,7 +10,15 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVConvertProjectToXController.h>
+
+#include <widgetry/WGPopUpButton.h>
+#include <ui/Menu.h>
 
 #include <paramlink/QVFactories.h>
 
@@ -21,6 +29,7 @@
 #include <kernwell/KWURL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -36,11 +45,156 @@ bool dropsContent(const QVLoadProblem& problem)
            problem.kind == QVLoadProblem::skippedElement || problem.kind == QVLoadProblem::other;
 }
 
+/// A choice of --source, --a or --b: "new", "none", an object ID or a name.
+/// Selects the pop-up's item; false when nothing matches.
+bool chooseSource(WGPopUpButton& popUp, const std::string& choice, QVScene& scene, std::string& why)
+{
+    long tag = 0;
+    if (choice == "new") {
+        // The new item: -1, or -2 in the title pop-up (where -1 is none).
+        tag = QVConvertProjectToXControllerBase::selectTag(popUp, -2) ? -2 : -1;
+    } else if (choice == "none") {
+        tag = -1;
+        if (!QVConvertProjectToXControllerBase::selectTag(popUp, -2)) {
+            why = "'none' is only a title's choice";
+            return false;
+        }
+    } else {
+        char* end = nullptr;
+        const unsigned long long id = std::strtoull(choice.c_str(), &end, 10);
+        if (end && *end == '\0' && !choice.empty() && id <= 0xFFFFFFFFull && scene.getNode(std::uint32_t(id))) {
+            tag = static_cast<long>(id);
+        } else {
+            tag = 0;
+            for (int i = 0; i < popUp.numberOfItems(); ++i)
+                if (const ui::MenuItem* item = popUp.itemAtIndex(i); item && item->tag() >= 0 && item->title() == choice) {
+                    tag = item->tag();
+                    break;
+                }
+            if (tag == 0) {
+                why = "no image element '" + choice + "'";
+                return false;
+            }
+        }
+    }
+    if (!QVConvertProjectToXControllerBase::selectTag(popUp, tag)) {
+        why = "'" + choice + "' is not among the sheet's choices";
+        return false;
+    }
+    return true;
+}
+
+/// plexa convert IN OUT --to TYPE: the conversion sheet's road without the
+/// sheet. Choices left out keep the sheet's preselection.
+int convertType(const char* in, const char* out, const std::string& to, const std::string& source,
+                const std::string& a, const std::string& b)
+{
+    int target = 0;
+    const char* identifier = nullptr;
+    if (to == "transition")
+        target = kQVDocumentTypeTransition, identifier = kQVTransitionTypeIdentifier;
+    else if (to == "effect")
+        target = kQVDocumentTypeEffect, identifier = kQVEffectTypeIdentifier;
+    else if (to == "title")
+        target = kQVDocumentTypeTitle, identifier = kQVTitleTypeIdentifier;
+    else {
+        std::fprintf(stderr, "plexa: convert: --to takes transition, effect or title, not '%s'\n", to.c_str());
+        return 2;
+    }
+    if (static_cast<int>(QVDocument::documentTypeForPath(out)) != target) {
+        std::fprintf(stderr, "plexa: %s: the file name's extension is not that of a %s\n", out, to.c_str());
+        return 2;
+    }
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVObjCDocument objc;
+    std::string why;
+    const QVDocumentType inType = QVDocument::documentTypeForPath(in);
+    const char* inIdentifier = inType == kQVDocumentTypeTransition ? kQVTransitionTypeIdentifier
+                               : inType == kQVDocumentTypeEffect   ? kQVEffectTypeIdentifier
+                               : inType == kQVDocumentTypeTitle    ? kQVTitleTypeIdentifier
+                                                                   : kQVProjectTypeIdentifier;
+    const bool opened = objc.readFromURL(in, inIdentifier, &why);
+    session.endInteraction();
+    if (!opened || !objc.getDocument() || !objc.getDocument()->getScene()) {
+        std::fprintf(stderr, "plexa: %s: %s\n", in, why.empty() ? "cannot be read" : why.c_str());
+        return 3;
+    }
+    if (static_cast<int>(objc.getDocument()->getDocumentType()) == target) {
+        std::fprintf(stderr, "plexa: %s: already a %s\n", in, to.c_str());
+        return 2;
+    }
+    QVScene& scene = *objc.getDocument()->getScene();
+    int failed = 0;
+    objc.showConversionSheet = [&](QVObjCDocument& doc, int type) {
+        if (type == kQVDocumentTypeTransition) {
+            QVConvertProjectToTransitionController sheet(&doc);
+            if (!sheet.contentView() || (!a.empty() && !chooseSource(*sheet._transitionAPopUpBtn, a, scene, why)) ||
+                (!b.empty() && !chooseSource(*sheet._transitionBPopUpBtn, b, scene, why))) {
+                failed = 2;
+                return;
+            }
+            if (!sheet.selectedTransitionAIsNewPlaceholder() && !sheet.selectedTransitionBIsNewPlaceholder() &&
+                sheet.selectedTransitionANodeID() == sheet.selectedTransitionBNodeID()) {
+                why = "transition A and B are the same element";
+                failed = 2;
+                return;
+            }
+            doc.convertToTransitionSheetDidEnd(1, sheet.selectedTransitionAIsNewPlaceholder(),
+                                               sheet.selectedTransitionANodeID(),
+                                               sheet.selectedTransitionBIsNewPlaceholder(),
+                                               sheet.selectedTransitionBNodeID());
+        } else if (type == kQVDocumentTypeEffect) {
+            QVConvertProjectToEffectController sheet(&doc);
+            if (!sheet.contentView() || (!source.empty() && !chooseSource(*sheet._effectSourcePopUpBtn, source, scene, why))) {
+                failed = 2;
+                return;
+            }
+            doc.convertToEffectSheetDidEnd(1, sheet.selectedEffectSourceIsNewPlaceholder(),
+                                           sheet.selectedEffectSourceNodeID());
+        } else {
+            QVConvertProjectToTitleController sheet(&doc);
+            if (!sheet.contentView() || (!source.empty() && !chooseSource(*sheet._titleSourcePopUpBtn, source, scene, why))) {
+                failed = 2;
+                return;
+            }
+            doc.convertToTitleSheetDidEnd(1, sheet.selectedTitleSourceIsNewPlaceholder(),
+                                          sheet.selectedTitleSourceIsNone(), sheet.selectedTitleSourceNodeID());
+        }
+    };
+    if (target == kQVDocumentTypeTransition)
+        objc.convertProjectToTransition();
+    else if (target == kQVDocumentTypeEffect)
+        objc.convertProjectToEffect();
+    else
+        objc.convertProjectToTitle();
+    if (failed) {
+        std::fprintf(stderr, "plexa: convert: %s\n", why.c_str());
+        return failed;
+    }
+    if (static_cast<int>(objc.getDocument()->getDocumentType()) != target) {
+        std::fprintf(stderr, "plexa: %s: the conversion did not take place\n", in);
+        return 4;
+    }
+    (void)identifier;
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    try {
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        objc.getDocument()->save(saved, saved);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+        return 4;
+    }
+    return 0;
+}
+
 } // namespace
 
 void convertUsage()
 {
     std::printf("Usage: plexa convert [--overwrite] [--allow-loss] [--plugins DIR]... IN OUT\n"
+                "       plexa convert IN OUT --to transition|effect|title [--source ID|NAME|new|none]\n"
+                "                     [--a ID|NAME|new] [--b ID|NAME|new] [--overwrite]\n"
                 "\n"
                 "Reads the project IN and writes it to OUT in the current format. IN is\n"
                 "never changed. An existing OUT is replaced only with --overwrite (never\n"
@@ -53,6 +207,12 @@ void convertUsage()
                 "  --allow-loss    write even when the reading dropped something\n"
                 "  --plugins DIR   also search DIR for effects plug-in bundles (repeatable;\n"
                 "                  see plexa plugins)\n"
+                "  --to TYPE       convert the project into a transition, an effect or a title\n"
+                "                  (OUT's extension names the type), as the conversion sheets\n"
+                "                  do; --source (effect, title), --a and --b (transition)\n"
+                "                  choose the image elements by ID or name, 'new' for a new\n"
+                "                  placeholder, 'none' for a title without background; a\n"
+                "                  choice left out keeps the sheet's preselection\n"
                 "\n"
                 "Exit status: 0 written, 2 usage error, 3 IN unreadable or refused, 4\n"
                 "refused because data would be lost or the write failed (nothing changed).\n");
@@ -63,8 +223,18 @@ int convertCommand(int argc, char** argv)
     bool overwrite = false, allowLoss = false;
     const char* paths[2] = {nullptr, nullptr};
     int count = 0;
+    std::string to, source, sourceA, sourceB;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--overwrite") == 0) {
+        const bool hasValue = i + 1 < argc;
+        if (hasValue && std::strcmp(argv[i], "--to") == 0) {
+            to = argv[++i];
+        } else if (hasValue && std::strcmp(argv[i], "--source") == 0) {
+            source = argv[++i];
+        } else if (hasValue && std::strcmp(argv[i], "--a") == 0) {
+            sourceA = argv[++i];
+        } else if (hasValue && std::strcmp(argv[i], "--b") == 0) {
+            sourceB = argv[++i];
+        } else if (std::strcmp(argv[i], "--overwrite") == 0) {
             overwrite = true;
         } else if (std::strcmp(argv[i], "--allow-loss") == 0) {
             allowLoss = true;
@@ -88,8 +258,14 @@ int convertCommand(int argc, char** argv)
 
     if (const int refused = refuseOutput(in, out, overwrite))
         return refused;
+    if (!to.empty())
+        return convertType(in, out, to, source, sourceA, sourceB);
+    if (!source.empty() || !sourceA.empty() || !sourceB.empty()) {
+        std::fprintf(stderr, "plexa: convert: --source, --a and --b go with --to\n");
+        return 2;
+    }
     if (QVDocument::documentTypeForPath(in) != QVDocument::documentTypeForPath(out)) {
-        std::fprintf(stderr, "plexa: %s: converting between document types is not available yet\n", out);
+        std::fprintf(stderr, "plexa: %s: another document type: convert with --to transition|effect|title\n", out);
         return 4;
     }
 

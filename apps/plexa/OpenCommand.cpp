@@ -27,7 +27,10 @@ void openUsage()
                 "  --select ID|NAME  selects the object at start (repeatable; an unknown one exits 2)\n"
                 "  --inspector TAB   puts the inspector in front on that tab\n"
                 "  --screenshot PNG  once the window has drawn, writes its picture to PNG and quits;\n"
-                "                    an existing PNG is replaced only with --overwrite\n");
+                "                    an existing PNG is replaced only with --overwrite\n"
+                "  --sheet NAME      opens a sheet over the window (render-quality, preset,\n"
+                "                    recording-options, bake, restore, convert-effect, convert-title,\n"
+                "                    convert-transition); with --screenshot its window is grabbed\n");
 }
 
 int openCommand(int argc, char** argv)

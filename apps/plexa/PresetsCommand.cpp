@@ -4,7 +4,12 @@
 #include "Commands.h"
 #include "PresetLookup.h"
 
+#include <Talvex/UI/QVProjectPresetController.h>
 #include <Talvex/UI/QVProjectPresetManager.h>
+
+#include <runtime/Interaction.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGTextField.h>
 
 #include <runtime/Log.h>
 
@@ -13,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +240,86 @@ int create(QVProjectPresetManager& presets, int argc, char** argv, bool json)
     return reportPreset(presets, "created", made, json);
 }
 
+/// plexa presets edit: the preset dialog's controls set from the options
+/// (in the order given) and its Done pressed.
+int editPreset(QVProjectPresetManager& presets, const QVPresetRef& any, const std::vector<char*>& options, bool json)
+{
+    const auto preset = std::dynamic_pointer_cast<QVProjectPreset>(any);
+    if (!preset)
+        return usageError("not a project preset");
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    QVProjectPresetController dialog;
+    dialog.setPreset(preset);
+    if (!dialog.contentView()) {
+        std::fprintf(stderr, "plexa: presets: the preset dialog could not be built\n");
+        return 4;
+    }
+    const auto choose = [](WGPopUpButton& popUp, const std::string& value, std::initializer_list<const char*> names) {
+        int i = 0;
+        for (const char* name : names) {
+            if (value == name) {
+                popUp.selectItemAtIndex(i);
+                popUp.sendAction();
+                return true;
+            }
+            ++i;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < options.size(); i += 2) {
+        const std::string option = options[i];
+        if (i + 1 >= options.size())
+            return usageError("a value is missing after ", option);
+        const std::string value = options[i + 1];
+        if (option == "--name") {
+            dialog._pNameTF->setStringValue(value);
+        } else if (option == "--description") {
+            dialog._pDescTV->setStringValue(value);
+        } else if (option == "--width" || option == "--height") {
+            WGTextField& field = option == "--width" ? *dialog._pWidthTF : *dialog._pHeightTF;
+            if (!field.typeText(value))
+                return usageError("a size is a whole number of pixels, not ", "'" + value + "'");
+        } else if (option == "--pixel-aspect") {
+            if (!dialog._pPixelARTF->typeText(value))
+                return usageError("--pixel-aspect takes a number, not ", "'" + value + "'");
+        } else if (option == "--fields") {
+            if (!choose(*dialog._pFieldDominancePopUp, value, {"none", "upper", "lower"}))
+                return usageError("--fields takes none, upper or lower, not ", "'" + value + "'");
+        } else if (option == "--projection") {
+            if (!choose(*dialog._pProjectionModePopUp, value, {"none", "equirectangular", "cube"}))
+                return usageError("--projection takes none, equirectangular or cube, not ", "'" + value + "'");
+        } else if (option == "--rate") {
+            double rate = 0;
+            int found = -1;
+            if (readNumber(value.c_str(), rate))
+                for (std::size_t k = 0; k < dialog.frameRates().size(); ++k)
+                    if (std::fabs(dialog.frameRates()[k] - rate) < 0.0005) {
+                        found = static_cast<int>(k);
+                        break;
+                    }
+            if (found < 0)
+                return usageError("--rate takes one of 10, 15, 23.98, 24, 25, 29.97, 30, 50, 59.94, 60, 90, 100, "
+                                  "120 or the preset's own rate, not ",
+                                  "'" + value + "'");
+            dialog._pFrameRatePopUp->selectItemAtIndex(found);
+        } else {
+            return usageError("edit does not take ", "'" + option + "'");
+        }
+    }
+    if (!dialog.doneEdit()) {
+        const std::vector<rt::Alert>& alerts = interaction.alerts();
+        std::fprintf(stderr, "plexa: presets: %s%s%s\n", alerts.empty() ? "not saved" : alerts.back().message.c_str(),
+                     alerts.empty() || alerts.back().informativeText.empty() ? "" : ": ",
+                     alerts.empty() ? "" : alerts.back().informativeText.c_str());
+        return 4;
+    }
+    return reportPreset(presets, "edited", preset, json);
+}
+
 } // namespace
 
 void presetsUsage()
@@ -246,6 +332,9 @@ void presetsUsage()
                 "       plexa presets rename N NEW [--json]\n"
                 "       plexa presets delete N\n"
                 "       plexa presets default [N | --clear] [--json]\n"
+                "       plexa presets edit N [--name NEW] [--description TEXT] [--width W]\n"
+                "                     [--height H] [--pixel-aspect P] [--fields none|upper|lower]\n"
+                "                     [--rate R] [--projection none|equirectangular|cube] [--json]\n"
                 "\n"
                 "Lists and changes the project presets. N is a preset's name (its file\n"
                 "name), its shown name, its tag, or its place in the list. Built-in\n"
@@ -254,7 +343,9 @@ void presetsUsage()
                 "($XDG_DATA_HOME/plexa/Presets/Project). The default preset is the one\n"
                 "plexa new uses when no preset is named. --360 makes an equirectangular\n"
                 "360 project (square pixels, no fields). list --all also shows hidden\n"
-                "presets.\n"
+                "presets. edit changes a preset as its dialog does: sizes clamp to\n"
+                "2-65536, the pixel aspect to 0.1-5, a 360 projection resets the field order\n"
+                "and the pixel aspect; the preset is renamed first, then written.\n"
                 "\n"
                 "Exit status: 0 done, 2 usage error or no such preset, 4 refused (a name\n"
                 "already taken, a built-in preset to delete) or a write failed (nothing\n"
@@ -327,6 +418,14 @@ int presetsCommand(int argc, char** argv)
         if (const int renamed = renameTo(presets, preset, operand(2)); renamed != 0)
             return renamed;
         return reportPreset(presets, "renamed", preset, json);
+    }
+    if (action == "edit") {
+        if (words.size() < 2)
+            return usageError("edit takes a preset");
+        if (!findIndex(operand(1), index))
+            return 2;
+        return editPreset(presets, presets.presetAtIndex(index), std::vector<char*>(words.begin() + 2, words.end()),
+                          json);
     }
     if (action == "delete") {
         if (words.size() != 2)

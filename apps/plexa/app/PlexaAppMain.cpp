@@ -45,6 +45,16 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 
+#include <Talvex/UI/QVBakeSheetController.h>
+#include <Talvex/UI/QVConvertProjectToXController.h>
+#include <Talvex/UI/QVProjectPreset.h>
+#include <Talvex/UI/QVProjectPresetController.h>
+#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/QVRecordingOptionsPanel.h>
+#include <Talvex/UI/QVShareQualityController.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVExportSettings.h>
+
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
 #include <kernwell/KWURL.h>
@@ -67,12 +77,26 @@
 
 namespace {
 
+/// The sheets plexa open --sheet shows, by name.
+const char* const kSheets[] = {"render-quality", "preset",         "recording-options", "bake",
+                               "restore",        "convert-effect", "convert-title",     "convert-transition"};
+
+bool isSheet(const std::string& name)
+{
+    for (const char* s : kSheets)
+        if (name == s)
+            return true;
+    return false;
+}
+
 struct Options {
     std::string file;
     int width = 1280;
     int height = 800;
     long frame = -1;
     std::string screenshot;
+    /// A sheet opened over the window (save-as-template, render-quality, ...).
+    std::string sheet;
     std::string events;
     std::string save;
     bool overwrite = false;
@@ -129,7 +153,12 @@ void usage()
                 "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n"
                 "       plexa open FILE --play [--frames A-B] [--loop] [--screenshot PNG [--overwrite]]\n"
                 "       (--play starts playback in the window; with --screenshot the window is\n"
-                "        grabbed after the first pass)\n");
+                "        grabbed after the first pass)\n"
+                "       plexa open FILE --sheet NAME [--screenshot PNG [--overwrite]]\n"
+                "       (NAME: render-quality, preset (the default or first preset), recording-options,\n"
+                "        bake, restore,\n"
+                "        convert-effect, convert-title, convert-transition; with --screenshot the\n"
+                "        sheet's window is grabbed)\n");
 }
 
 bool parseSize(const char* text, int& width, int& height)
@@ -188,6 +217,8 @@ int parse(int argc, char** argv, Options& options)
             options.save = argv[++i];
         } else if (std::strcmp(a, "--overwrite") == 0) {
             options.overwrite = true;
+        } else if (std::strcmp(a, "--sheet") == 0 && hasValue) {
+            options.sheet = argv[++i];
         } else if (std::strcmp(a, "--hud") == 0) {
             options.hud = true;
         } else if (std::strcmp(a, "--play") == 0) {
@@ -238,10 +269,96 @@ int parse(int argc, char** argv, Options& options)
         std::fprintf(stderr, "plexa: open: --play and --events do not go together\n");
         return 2;
     }
+    if (!options.sheet.empty() && !isSheet(options.sheet)) {
+        std::fprintf(stderr,
+                     "plexa: open: --sheet takes render-quality, preset, recording-options, bake, restore, "
+                     "convert-effect, convert-title or convert-transition, not '%s'\n",
+                     options.sheet.c_str());
+        return 2;
+    }
+    if (!options.sheet.empty() && (options.play || !options.events.empty())) {
+        std::fprintf(stderr, "plexa: open: --sheet goes without --play and --events\n");
+        return 2;
+    }
     return -1;
 }
 
 // Writes the picture beside its destination, then renames it into place.
+bool writeAtomically(const ui::Image& image, const std::string& path);
+
+/// Shows one sheet over the window: grabbed into `screenshot` once drawn,
+/// or run until the user ends it. Answers the exit status.
+int showSheet(const std::string& name, QVObjCDocument& document, const std::string& screenshot)
+{
+    QVDocument* core = document.getDocument();
+    QVShareQualityController quality(core && core->getScene() ? &core->getScene()->getExportSettingsRef() : nullptr);
+    QVProjectPresetController preset;
+    QVRecordingOptionsPanel recording;
+    QVBakeSheetController bake;
+    QVRestoreProjectController restore;
+    QVConvertProjectToEffectController effect(&document);
+    QVConvertProjectToTitleController title(&document);
+    QVConvertProjectToTransitionController transition(&document);
+    std::shared_ptr<QVProjectPreset> shown;
+    ui::Window* sheet = nullptr;
+    std::function<void()> run;
+    if (name == "render-quality") {
+        quality.setDocument(core);
+        sheet = quality.window();
+        run = [&] { quality.openDialog(core); };
+    } else if (name == "preset") {
+        shown = QVProjectPresetManager::sharedInstance().defaultProjectPreset();
+        if (!shown)
+            shown = QVProjectPresetManager::sharedInstance().projectPresetAtIndex(0);
+        if (!shown) {
+            std::fprintf(stderr, "plexa: open: no project preset to edit\n");
+            return 2;
+        }
+        preset.setPreset(shown);
+        sheet = preset.window();
+        run = [&] { preset.editPreset(shown); };
+    } else if (name == "recording-options") {
+        sheet = recording.window();
+        run = [&] { recording.openDialog(); };
+    } else if (name == "bake") {
+        bake.setDocument(core);
+        sheet = bake.window();
+        run = [&] { bake.doBake(core); };
+    } else if (name == "restore") {
+        restore.fill({}, document.displayName());
+        sheet = restore.window();
+        run = [&] { restore.openWithPairs({}, document.displayName(), nullptr); };
+    } else if (name == "convert-effect") {
+        sheet = effect.window();
+        run = [&] { effect.runSheet(); };
+    } else if (name == "convert-title") {
+        sheet = title.window();
+        run = [&] { title.runSheet(); };
+    } else {
+        sheet = transition.window();
+        run = [&] { transition.runSheet(); };
+    }
+    if (!sheet) {
+        std::fprintf(stderr, "plexa: open: the %s sheet could not be made\n", name.c_str());
+        return 4;
+    }
+    if (screenshot.empty()) {
+        run();
+        return 0;
+    }
+    sheet->makeKeyAndOrderFront();
+    if (!ui::qt::waitUntilDrawn(*sheet)) {
+        std::fprintf(stderr, "plexa: open: the %s sheet was never drawn\n", name.c_str());
+        return 4;
+    }
+    if (!writeAtomically(ui::qt::grabWindow(*sheet), screenshot)) {
+        std::fprintf(stderr, "plexa: %s: cannot be written\n", screenshot.c_str());
+        return 4;
+    }
+    sheet->orderOut();
+    return 0;
+}
+
 bool writeAtomically(const ui::Image& image, const std::string& path)
 {
     const std::filesystem::path target(path);
@@ -573,6 +690,13 @@ int main(int argc, char** argv)
                         status = 4;
                     }
                 }
+            }
+        } else if (!options.sheet.empty()) {
+            if (!ui::qt::waitUntilDrawn(window)) {
+                std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");
+                status = 4;
+            } else {
+                status = showSheet(options.sheet, *document, options.screenshot);
             }
         } else if (!options.screenshot.empty()) {
             if (!ui::qt::waitUntilDrawn(window)) {

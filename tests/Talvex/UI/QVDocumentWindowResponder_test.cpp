@@ -25,6 +25,9 @@
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVShareQualityController.h>
+#include <Talvex/Document/QVExportSettings.h>
+#include <widgetry/WGButton.h>
 
 #include <runtime/Interaction.h>
 #include <runtime/UndoManager.h>
@@ -304,6 +307,41 @@ TEST_F(DocumentWindowResponderTest, TheDeleteKeyAndBackspaceReachTheDeleteItemWh
     choose("undo:");
     EXPECT_NE(rootNamed("Title"), nullptr);
     EXPECT_EQ(scene().getRootNodes().size(), roots);
+}
+
+TEST_F(DocumentWindowResponderTest, FileShareRenderQualityEditsTheExportSettingsOnOk)
+{
+    // The item sits in File > Share, after Revert.
+    const ui::MenuItem* file = application.mainMenu()->items().front().get();
+    ASSERT_TRUE(file->submenu());
+    const ui::MenuItem* share = file->submenu()->items().at(3).get();
+    ASSERT_TRUE(share->submenu());
+    EXPECT_EQ(share->submenu()->items().front()->command(), "showShareRenderQuality:");
+
+    QVExportSettings& settings = scene().getExportSettingsRef();
+    settings.setRenderQuality(2);
+    QVDocumentWindowResponder* responder = controller->documentResponder();
+    ASSERT_NE(responder, nullptr);
+    // Cancel: nothing stored, nothing edited.
+    loop.post([&] {
+        ASSERT_NE(responder->shareQualityDialog(), nullptr);
+        responder->shareQualityDialog()->setQuality(6);
+        responder->shareQualityDialog()->_cancelButton->performClick();
+    });
+    choose("showShareRenderQuality:");
+    EXPECT_EQ(settings.getStoredRenderQuality(), 2);
+    EXPECT_FALSE(objc->isDocumentEdited());
+    // OK with best: stored, and the document has an unsaved change.
+    loop.post([&] {
+        ASSERT_NE(responder->shareQualityDialog(), nullptr);
+        responder->shareQualityDialog()->setQuality(6);
+        responder->shareQualityDialog()->_okButton->performClick();
+    });
+    choose("showShareRenderQuality:");
+    EXPECT_EQ(responder->shareQualityDialog(), nullptr);
+    EXPECT_EQ(settings.getStoredRenderQuality(), 6);
+    EXPECT_TRUE(settings.getUse3DIntersectionAntialiasing());
+    EXPECT_TRUE(objc->isDocumentEdited());
 }
 
 } // namespace qvdocumentwindowresponder_test

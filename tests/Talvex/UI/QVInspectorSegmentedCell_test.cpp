@@ -195,7 +195,7 @@ TEST(QVProTCSegmentedControl, ADoubleClickOpensTheRecordingOptionsAndDoesNotActO
     press.clickCount = 2;
     control.mouseDown(press);
     EXPECT_EQ(QVRecordingOptionsPanel::openCount(), opened + 1);
-    EXPECT_EQ(interaction.choices, 1);
+    EXPECT_EQ(interaction.choices, 0) << "the options are a panel of their own (not run without a main loop)";
     EXPECT_EQ(actions, 0);
     EXPECT_FALSE(control.isSelectedForSegment(0));
     press.clickCount = 1;

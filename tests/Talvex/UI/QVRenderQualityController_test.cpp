@@ -1,15 +1,21 @@
 // The render quality window: the overall choice it derives from the text
 // quality and the three switches, and what OK and Cancel write into the
-// document's four viewer states.
+// document's four viewer states; the same window on an export's settings.
 
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/UI/QVRenderQualityController.h>
+#include <Talvex/UI/QVShareQualityController.h>
 #include <Talvex/UI/QVViewerState.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
+
+#include <ui/Menu.h>
+
+#include <vector>
 
 namespace {
 
@@ -130,5 +136,166 @@ TEST_F(RenderQualityTest, OkWithCustomKeepsEachStatesQualityAndCancelWritesNothi
         EXPECT_EQ(state(i).getRenderQuality(), 6u) << i;
         EXPECT_TRUE(state(i).getHighQualityResampling()) << i;
         EXPECT_TRUE(state(i).get3DIntersectionAntialiasing()) << i;
+    }
+}
+
+// --- the render quality of an export ---------------------------------------------------------
+
+namespace {
+
+std::vector<long> tagsOf(const WGPopUpButton& popUp)
+{
+    std::vector<long> tags;
+    for (int i = 0; i < popUp.numberOfItems(); ++i)
+        tags.push_back(popUp.itemAtIndex(i)->tag());
+    return tags;
+}
+
+/// Export settings with the given text quality and switches; the stored
+/// level as getRenderQuality derives it.
+QVExportSettings settingsWith(int text, bool resampling, bool shapes, bool intersections,
+                              int stored = kQVExportQualityCustom)
+{
+    QVExportSettings settings;
+    settings.setRenderQuality(stored);
+    settings.setTextRenderQuality(text);
+    settings.setUseHighQualityResampling(resampling);
+    settings.setUseShapeAntialiasing(shapes);
+    settings.setUse3DIntersectionAntialiasing(intersections);
+    return settings;
+}
+
+} // namespace
+
+TEST_F(RenderQualityTest, TheExportWindowShowsTheLevelTheSettingsAmountTo)
+{
+    struct Case {
+        const char* what;
+        QVExportSettings settings;
+        int level;
+        long text;
+    };
+    const Case cases[] = {
+        {"text 2, shapes only: normal", settingsWith(2, false, true, false), 2, 2},
+        {"text 6, all on: best", settingsWith(6, true, true, true), 6, 6},
+        {"text 0, all off: draft", settingsWith(0, false, false, false), 0, 0},
+        {"text 0 with shapes: custom", settingsWith(0, false, true, false), 8, 0},
+        {"text 6 without intersections: custom", settingsWith(6, true, true, false), 8, 6},
+        {"text 2 with resampling: custom", settingsWith(2, true, true, true), 8, 2},
+    };
+    for (const Case& c : cases) {
+        QVExportSettings settings = c.settings;
+        QVShareQualityController window(&settings);
+        ASSERT_NE(window.contentView(), nullptr) << c.what;
+        EXPECT_EQ(tagsOf(*window._qualityPopUp), (std::vector<long>{0, 2, 6, 8})) << c.what;
+        EXPECT_EQ(tagsOf(*window._textQualityPopUp), (std::vector<long>{0, 2, 6})) << c.what;
+        EXPECT_EQ(window.quality(), c.level) << c.what;
+        EXPECT_EQ(tag(window._qualityPopUp), c.level) << c.what;
+        EXPECT_EQ(tag(window._textQualityPopUp), c.text) << c.what;
+    }
+
+    // Normal, then resampling switched on: custom.
+    QVExportSettings settings = settingsWith(2, false, true, false);
+    QVShareQualityController window(&settings);
+    ASSERT_NE(window.contentView(), nullptr);
+    window._highQualityResamplingButton->performClick();
+    EXPECT_EQ(window.quality(), QVRenderQualityController::kCustomQuality);
+    EXPECT_EQ(tag(window._qualityPopUp), QVRenderQualityController::kCustomQuality);
+
+    // Each level sets the text quality and the three boxes; custom changes
+    // nothing but the level shown.
+    struct Level {
+        int tag;
+        long text;
+        bool resampling, shapes, intersections;
+    };
+    const Level levels[] = {{6, 6, true, true, true}, {0, 0, false, false, false}, {2, 2, false, true, false},
+                            {8, 2, false, true, false}};
+    for (const Level& l : levels) {
+        QVRenderQualityController::selectItemWithTag(*window._qualityPopUp, l.tag);
+        window._qualityPopUp->sendAction();
+        EXPECT_EQ(window.quality(), l.tag) << l.tag;
+        EXPECT_EQ(tag(window._textQualityPopUp), l.text) << l.tag;
+        EXPECT_EQ(on(window._highQualityResamplingButton), l.resampling) << l.tag;
+        EXPECT_EQ(on(window._shapeAntialiasingButton), l.shapes) << l.tag;
+        EXPECT_EQ(on(window._intersectionAntialiasingButton), l.intersections) << l.tag;
+    }
+    EXPECT_EQ(settings, settingsWith(2, false, true, false)) << "nothing is stored before OK";
+}
+
+TEST_F(RenderQualityTest, TheExportWindowStoresOnOkOnly)
+{
+    QVExportSettings& settings = scene().getExportSettingsRef();
+    settings = settingsWith(2, false, true, false);
+    const QVExportSettings before = settings;
+
+    QVShareQualityController cancelled(&settings);
+    EXPECT_FALSE(runAndPress(cancelled, [&] {
+        cancelled.setQuality(6);
+        cancelled._cancelButton->performClick();
+    }));
+    EXPECT_EQ(settings, before);
+
+    QVShareQualityController closed(&settings);
+    EXPECT_FALSE(runAndPress(closed, [&] {
+        closed.setQuality(0);
+        closed.windowWillClose();
+    }));
+    EXPECT_EQ(settings, before) << "closing the window is a cancel";
+
+    QVShareQualityController custom(&settings);
+    EXPECT_TRUE(runAndPress(custom, [&] {
+        QVRenderQualityController::selectItemWithTag(*custom._textQualityPopUp, 6);
+        custom._textQualityPopUp->sendAction();
+        custom._intersectionAntialiasingButton->performClick();
+        custom._okButton->performClick();
+    }));
+    EXPECT_EQ(settings.getStoredRenderQuality(), kQVExportQualityCustom);
+    EXPECT_EQ(settings.getTextRenderQuality(), 6);
+    EXPECT_FALSE(settings.getUseHighQualityResampling());
+    EXPECT_TRUE(settings.getUseShapeAntialiasing());
+    EXPECT_TRUE(settings.getUse3DIntersectionAntialiasing());
+
+    QVShareQualityController best(&settings);
+    EXPECT_TRUE(runAndPress(best, [&] {
+        best.setQuality(6);
+        best.okEdit();
+    }));
+    EXPECT_EQ(settings.getStoredRenderQuality(), 6);
+    EXPECT_EQ(settings.getRenderQuality(), 6);
+    EXPECT_TRUE(settings.getUseHighQualityResampling());
+}
+
+TEST_F(RenderQualityTest, ALevelThePopUpsDoNotListGetsItsOwnItemAndIsStoredUnchanged)
+{
+    // Text qualities 1, 3, 4 and 5 come from files and setRenderQuality; the
+    // pop-ups list 0, 2 and 6.
+    struct Case {
+        int text;
+        bool shapes;
+        int level;
+        std::vector<long> tags;
+    };
+    const Case cases[] = {
+        {1, true, 1, {0, 1, 2, 6, 8}},
+        {3, true, 3, {0, 2, 3, 6, 8}},
+        {4, true, 4, {0, 2, 4, 6, 8}},
+        {5, false, 8, {0, 2, 5, 6, 8}},
+    };
+    for (const Case& c : cases) {
+        QVExportSettings settings = settingsWith(c.text, false, c.shapes, false, c.level);
+        const QVExportSettings before = settings;
+        QVShareQualityController window(&settings);
+        ASSERT_NE(window.contentView(), nullptr) << c.text;
+        EXPECT_EQ(tagsOf(*window._qualityPopUp), c.tags) << c.text;
+        std::vector<long> textTags = c.tags;
+        textTags.pop_back();
+        EXPECT_EQ(tagsOf(*window._textQualityPopUp), textTags) << c.text;
+        EXPECT_EQ(window.quality(), c.level) << c.text;
+        EXPECT_EQ(tag(window._textQualityPopUp), c.text) << c.text;
+        EXPECT_EQ(tag(window._qualityPopUp), c.level) << c.text;
+        window.storeExportSettings();
+        EXPECT_EQ(settings, before) << c.text << ": OK without a change stores what was read";
+        EXPECT_EQ(settings.getTextRenderQuality(), c.text);
     }
 }

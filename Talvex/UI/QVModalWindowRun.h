@@ -1,0 +1,14 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+namespace ui {
+class Window;
+}
+
+/// Runs `window` (null: none to show) modally in the main loop's panel mode
+/// and answers the stop code (0 without a main loop). `running` is true
+/// during the run, so that the window's buttons know they may stop it.
+/// The window ordered out at the end hands the keyboard back to the window
+/// that had it before (the project window, with its menu bar).
+QV_EXPORT int QVRunModalWindow(ui::Window* window, bool& running);

@@ -1,0 +1,220 @@
+// plexa quality FILE [--level draft|normal|best|custom] [--text-quality Q]
+// [--resampling on|off] [--shape-antialiasing on|off]
+// [--intersection-antialiasing on|off] [-o OUT [--overwrite]] [--json]:
+// the render quality of the project's export settings as the Render Quality
+// window shows it; the changes are made through the window's controls, in
+// the order given, and OK's store is written to OUT.
+
+#include "Commands.h"
+#include "ErrorText.h"
+#include "HeadlessSession.h"
+#include "OutputFolder.h"
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVExportSettings.h>
+#include <Talvex/UI/QVShareQualityController.h>
+
+#include <widgetry/WGButton.h>
+#include <widgetry/WGPopUpButton.h>
+
+#include <kernwell/KWURL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+const char* levelName(long level)
+{
+    switch (level) {
+    case 0: return "draft";
+    case 2: return "normal";
+    case 4: return "high";
+    case 6: return "best";
+    case 8: return "custom";
+    case 10: return "best-export";
+    default: return "other";
+    }
+}
+
+bool readSwitch(const char* text, bool& on)
+{
+    if (std::strcmp(text, "on") == 0)
+        on = true;
+    else if (std::strcmp(text, "off") == 0)
+        on = false;
+    else
+        return false;
+    return true;
+}
+
+bool isOn(const std::shared_ptr<WGButton>& button) { return button && button->state() != WGButton::kOffState; }
+
+} // namespace
+
+void qualityUsage()
+{
+    std::printf("Usage: plexa quality FILE [--level draft|normal|best|custom] [--text-quality Q]\n"
+                "                     [--resampling on|off] [--shape-antialiasing on|off]\n"
+                "                     [--intersection-antialiasing on|off] [-o OUT [--overwrite]] [--json]\n"
+                "\n"
+                "Reports the render quality of the project's export settings as the Render\n"
+                "Quality window (File > Share) shows it: the level the switches amount to\n"
+                "(custom when they match none), the text quality (0-6) and the three switches.\n"
+                "The options change the window's controls in the order given, as a click\n"
+                "would: a level sets the text quality and the switches with it, a switch or\n"
+                "text quality of its own makes the level follow. With -o the window's OK is\n"
+                "pressed and the project written to OUT.\n"
+                "Exit codes: 0 done, 2 usage error or bad value, 3 unreadable FILE, 4 OUT cannot\n"
+                "be written (exists without --overwrite).\n");
+}
+
+int qualityCommand(int argc, char** argv)
+{
+    const char* file = nullptr;
+    const char* out = nullptr;
+    bool overwrite = false;
+    bool json = false;
+    // The control changes, run on the window once it is loaded.
+    std::vector<std::function<void(QVShareQualityController&)>> changes;
+    for (int i = 0; i < argc; ++i) {
+        const char* a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            qualityUsage();
+            return 0;
+        } else if (std::strcmp(a, "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(a, "--overwrite") == 0) {
+            overwrite = true;
+        } else if (std::strcmp(a, "-o") == 0 && hasValue) {
+            out = argv[++i];
+        } else if (std::strcmp(a, "--level") == 0 && hasValue) {
+            const std::string v = argv[++i];
+            int level = -1;
+            if (v == "draft")
+                level = 0;
+            else if (v == "normal")
+                level = 2;
+            else if (v == "best")
+                level = 6;
+            else if (v == "custom")
+                level = QVRenderQualityController::kCustomQuality;
+            if (level < 0) {
+                std::fprintf(stderr, "plexa: quality: --level takes draft, normal, best or custom, not '%s'\n",
+                             v.c_str());
+                return 2;
+            }
+            changes.push_back([level](QVShareQualityController& w) {
+                QVRenderQualityController::selectItemWithTag(*w._qualityPopUp, level);
+                w._qualityPopUp->sendAction();
+            });
+        } else if (std::strcmp(a, "--text-quality") == 0 && hasValue) {
+            const std::string v = argv[++i];
+            if (v.size() != 1 || v[0] < '0' || v[0] > '6') {
+                std::fprintf(stderr, "plexa: quality: --text-quality takes a level from 0 to 6, not '%s'\n",
+                             v.c_str());
+                return 2;
+            }
+            const long level = v[0] - '0';
+            changes.push_back([level](QVShareQualityController& w) {
+                w.addLevelItemIfMissing(level);
+                QVRenderQualityController::selectItemWithTag(*w._textQualityPopUp, level);
+                w._textQualityPopUp->sendAction();
+            });
+        } else if ((std::strcmp(a, "--resampling") == 0 || std::strcmp(a, "--shape-antialiasing") == 0 ||
+                    std::strcmp(a, "--intersection-antialiasing") == 0) &&
+                   hasValue) {
+            bool on = false;
+            if (!readSwitch(argv[++i], on)) {
+                std::fprintf(stderr, "plexa: quality: %s takes on or off, not '%s'\n", a, argv[i]);
+                return 2;
+            }
+            const char which = a[2];
+            changes.push_back([which, on](QVShareQualityController& w) {
+                const std::shared_ptr<WGButton>& box = which == 'r'   ? w._highQualityResamplingButton
+                                                       : which == 's' ? w._shapeAntialiasingButton
+                                                                      : w._intersectionAntialiasingButton;
+                if (isOn(box) != on)
+                    box->performClick();
+            });
+        } else if (a[0] == '-' || file) {
+            std::fprintf(stderr, "plexa: quality: unexpected '%s'\n", a);
+            qualityUsage();
+            return 2;
+        } else {
+            file = a;
+        }
+    }
+    if (!file) {
+        qualityUsage();
+        return 2;
+    }
+    if (!changes.empty() && !out) {
+        std::fprintf(stderr, "plexa: quality: a change is stored in a project: give -o OUT\n");
+        return 2;
+    }
+    if (out)
+        if (const int refused = refuseOutput(file, out, overwrite))
+            return refused;
+
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    const bool opened = document.open(KWURL(KWString(file)));
+    session.endInteraction();
+    if (!opened || !document.getScene()) {
+        reportReadError(file, document);
+        return 3;
+    }
+    QVExportSettings& settings = document.getScene()->getExportSettingsRef();
+    QVShareQualityController window(&settings);
+    window.setDocument(&document);
+    if (!window.contentView()) {
+        std::fprintf(stderr, "plexa: quality: the Render Quality window could not be built\n");
+        return 4;
+    }
+    for (const auto& change : changes)
+        change(window);
+    if (out) {
+        window.okEdit();
+        if (!OutputFolder::prepareFor(out))
+            return 4;
+        try {
+            const KWURL saved{KWString(OutputFolder::absolute(out))};
+            document.save(saved, saved);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+            return 4;
+        }
+    }
+    const long level = window.quality();
+    const long text = QVRenderQualityController::selectedTag(*window._textQualityPopUp);
+    const bool resampling = isOn(window._highQualityResamplingButton);
+    const bool shapes = isOn(window._shapeAntialiasingButton);
+    const bool intersections = isOn(window._intersectionAntialiasingButton);
+    if (json) {
+        std::printf("{\n  \"file\": %s,\n  \"level\": %ld,\n  \"levelName\": %s,\n  \"storedQuality\": %d,\n"
+                    "  \"textQuality\": %ld,\n  \"highQualityResampling\": %s,\n  \"shapeAntialiasing\": %s,\n"
+                    "  \"intersectionAntialiasing\": %s\n}\n",
+                    jsonText(out ? out : file).c_str(), level, jsonText(levelName(level)).c_str(),
+                    settings.getStoredRenderQuality(), text, resampling ? "true" : "false",
+                    shapes ? "true" : "false", intersections ? "true" : "false");
+    } else {
+        std::printf("level                      %s (%ld)\n", levelName(level), level);
+        std::printf("text quality               %ld\n", text);
+        std::printf("high quality resampling    %s\n", resampling ? "on" : "off");
+        std::printf("shape antialiasing         %s\n", shapes ? "on" : "off");
+        std::printf("intersection antialiasing  %s\n", intersections ? "on" : "off");
+    }
+    return 0;
+}
+
+} // namespace plexa
