@@ -5,6 +5,8 @@
 
 #include <widgetry/WGSegmentedControl.h>
 
+#include <vector>
+
 /// The inspector's segmented control: its segments share its width, the
 /// widths kept until the segment count or a label changes. With its cell in
 /// use (the inspector's tab bar) the cell (QVInspectorSegmentedCell) fixes
@@ -23,6 +25,15 @@ public:
     bool hasCachedWidths() const { return _widthsValid; }
     /// Works the widths out when they are not kept (laying out, drawing).
     void updateSegmentWidths();
+    /// The segments' own widths (without the cell's border points) for a
+    /// bar `width` wide whose labels need `minimums`: equal whole shares of
+    /// what the separators and border leave, the last taking the
+    /// remainder; when a label needs more than a share, each its minimum
+    /// plus an equal whole part of the rest, the last again the remainder.
+    static std::vector<double> contentWidths(double width, const std::vector<double>& minimums);
+    /// Each segment's minimum width, its label measured by the back-end's
+    /// painter.
+    std::vector<double> minimumWidths() const;
     /// Selects the segment tagged `tag` alone; false when none has it.
     bool selectSegmentWithTag(int tag);
 

@@ -40,6 +40,16 @@ std::vector<QVProjectWindowController*> QVProjectWindowController::controllersOf
     return found;
 }
 
+QVProjectWindowController* QVProjectWindowController::controllerOfWindow(const ui::Window* window)
+{
+    if (!window)
+        return nullptr;
+    for (QVProjectWindowController* c : liveControllers())
+        if (c->window() == window)
+            return c;
+    return nullptr;
+}
+
 QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     : _document(document), _root(std::make_shared<QVMainContainerModule>()),
       _toolbar(std::make_shared<QVToolbarModule>()),

@@ -90,6 +90,8 @@ public:
 
     /// The live controllers of a document's windows, oldest first.
     static std::vector<QVProjectWindowController*> controllersOfDocument(const QVObjCDocument* document);
+    /// The live project window controller showing `window`, or null.
+    static QVProjectWindowController* controllerOfWindow(const ui::Window* window);
 
     /// Switches between the normal layout and the canvas alone.
     void togglePlayerMode(void* sender);

@@ -17,6 +17,9 @@
 #include <Talvex/UI/QVRigInspectorController.h>
 #include <Talvex/UI/QVMotionPathBehaviorInspectorController.h>
 #include <Talvex/UI/QVChooseChanController.h>
+#include <Talvex/UI/QVChanEnumPopUpControllers.h>
+#include <Talvex/UI/QVYtAnimStatusCell.h>
+#include <Talvex/UI/QVYtChanColorController.h>
 #include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
 #include <Talvex/UI/QVObjectTabControllers.h>
@@ -35,6 +38,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <paneline/QVUIComponents.h>
+#include <paneline/YNBuildContext.h>
 
 #include <runtime/Log.h>
 
@@ -265,6 +269,21 @@ public:
 
 private:
     bool _folder;
+};
+
+/// A folder label of its own class (in a HUD the plain folder label).
+template <class Label>
+class BuiltFolderLabel final : public QVChannelLabelComponent {
+public:
+    using QVChannelLabelComponent::QVChannelLabelComponent;
+    std::unique_ptr<QVUIObject> create(QVChannelBase* channel, YNBuildContext* context) override
+    {
+        if (!channel)
+            return nullptr;
+        if (context && context->isHUD())
+            return QVYtFolderLabelCtlr::make(channel, context);
+        return std::make_unique<Label>(channel, context);
+    }
 };
 
 class Bool3DLabel final : public QVChannelLabelComponent {
@@ -519,6 +538,18 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BuiltChannelParameter<QVChanProgressController>>(row.classID, owner);
     if (row.family == F::channelParameter && creates == "QVChanTransformSwitchController")
         return std::make_unique<BuiltChannelParameter<QVChanTransformSwitchController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVChanBlendModeController")
+        return std::make_unique<BuiltChannelParameter<QVChanBlendModeController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVChanEnumLayerController")
+        return std::make_unique<BuiltChannelParameter<QVChanEnumLayerController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVChanEnumDimensionController")
+        return std::make_unique<BuiltChannelParameter<QVChanEnumDimensionController>>(row.classID, owner);
+    if (row.family == F::channelLabel && creates == "QVLightingFolderLabelController")
+        return std::make_unique<BuiltFolderLabel<QVLightingFolderLabelController>>(row.classID, owner);
+    if (row.family == F::channelLabel && creates == "QVShadowFolderLabelController")
+        return std::make_unique<BuiltFolderLabel<QVShadowFolderLabelController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVYtChanColorController")
+        return std::make_unique<BuiltChannelParameter<QVYtChanColorController>>(row.classID, owner);
     switch (row.family) {
     case F::tool: return std::make_unique<QVToolComponent_Row>(row, owner);
     case F::toolOptions: return std::make_unique<QVToolOptionsHUDComponent_Row>(row, owner);
@@ -548,6 +579,9 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVInstallChannelComponentRows();
     QVFontController::registerControllerClass();
     QVRegisterSmallParamControllers();
+    QVRegisterEnumPopUpControllers();
+    QVRegisterColorController();
+    QVYtAnimIndicator::install();
     for (const QVUIComponentRow& row : QVCoreUIComponentRows())
         registry.addUIComponent(QVMakeCoreUIComponent(row));
 }

@@ -61,7 +61,7 @@ constexpr QVUIComponentRow kRows[] = {
      O::none, nullptr, nullptr, false, QVOSCValidation::acceptsAll, false},
     {15, F::tool, "QVWalkCameraTool_UIComponent", "QVWalkCameraTool", ownID(15),
      O::none, nullptr, nullptr, false, QVOSCValidation::acceptsAll, false},
-    {16, F::tool, "QVEyeDropperTool_UIComponent", "QVEyeDropperTool", ownID(16),
+    {16, F::tool, "QVEyeDropperTool_UIComponent", "QVEyeDropperTool", KWUUID{0x192A0CF8u, 0xBEEB4631u, 0xA37EF470u, 0x3C40CB58u},
      O::none, nullptr, nullptr, false, QVOSCValidation::acceptsAll, false},
     {17, F::tool, "QVMaskRectTool_UIComponent", "QVMaskRectTool", KWUUID{0x442A6DD1u, 0x4AAF11D8u, 0xBF10000Au, 0x95A6EEFAu},
      O::tool, "QVRectTool", nullptr, false, QVOSCValidation::acceptsAll, false},

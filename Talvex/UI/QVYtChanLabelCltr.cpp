@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/KWImageForResource.h>
@@ -205,4 +206,54 @@ void QVYtFolderEditableLabelCtlr::setChannelName(WGTextField& field)
         object->setNewName(KWString(field.stringValue()), true);
     field.setEditable(false);
     rootCtlr()->update();
+}
+
+// --- Lighting and shadow folder labels ------------------------------------------------------------
+
+namespace {
+
+/// The group whose folder the label shows, or null.
+QVGroup* groupOfLabel(const QVViewController& label)
+{
+    QVChannelBase* channel = label.associatedChannel();
+    QVObjectManipulator* object = channel ? channel->getObjectManipulator() : nullptr;
+    return object ? dynamic_cast<QVGroup*>(object->getSceneNode()) : nullptr;
+}
+
+} // namespace
+
+bool QVLightingFolderLabelController::isKindOfClass(const std::string& name) const
+{
+    return name == "QVLightingFolderLabelController" || QVYtFolderLabelCtlr::isKindOfClass(name);
+}
+
+bool QVLightingFolderLabelController::enableBadge()
+{
+    QVGroup* group = groupOfLabel(*this);
+    return group && group->lightingForcesPrecomp();
+}
+
+void QVLightingFolderLabelController::notify(std::uint32_t flags)
+{
+    QVYtFolderLabelCtlr::notify(flags);
+    if (flags & 0x8)
+        update();
+}
+
+bool QVShadowFolderLabelController::isKindOfClass(const std::string& name) const
+{
+    return name == "QVShadowFolderLabelController" || QVYtFolderLabelCtlr::isKindOfClass(name);
+}
+
+bool QVShadowFolderLabelController::enableBadge()
+{
+    QVGroup* group = groupOfLabel(*this);
+    return group && group->shadowForcesPrecomp();
+}
+
+void QVShadowFolderLabelController::notify(std::uint32_t flags)
+{
+    QVYtFolderLabelCtlr::notify(flags);
+    if (flags & 0x8)
+        update();
 }

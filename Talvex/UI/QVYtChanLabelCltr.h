@@ -5,7 +5,9 @@
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVKitViews.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 class WGImageView;
 
@@ -60,6 +62,27 @@ public:
 
 private:
     std::shared_ptr<WGImageView> _pPrecompBadge;
+};
+
+/// The label of an element's lighting folder: the badge shows while the
+/// group's lighting forces it to be precomposed.
+class QV_EXPORT QVLightingFolderLabelController : public QVYtFolderLabelCtlr {
+public:
+    using QVYtFolderLabelCtlr::QVYtFolderLabelCtlr;
+    bool isKindOfClass(const std::string& name) const override;
+    bool enableBadge() override;
+    /// A value change (0x8) shows or hides the badge.
+    void notify(std::uint32_t flags) override;
+};
+
+/// The label of an element's shadows folder: the badge shows while the
+/// group's shadows force it to be precomposed.
+class QV_EXPORT QVShadowFolderLabelController : public QVYtFolderLabelCtlr {
+public:
+    using QVYtFolderLabelCtlr::QVYtFolderLabelCtlr;
+    bool isKindOfClass(const std::string& name) const override;
+    bool enableBadge() override;
+    void notify(std::uint32_t flags) override;
 };
 
 /// A folder label whose name renames the object behind it (behaviours,

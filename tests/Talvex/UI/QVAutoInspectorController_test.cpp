@@ -6,6 +6,11 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Channels/QVChannelBlendMode.h>
+#include <Talvex/Channels/QVChannelEnumDimension.h>
+#include <Talvex/Channels/QVChannelEnumLayer.h>
+#include <Talvex/UI/QVChanEnumPopUpControllers.h>
+#include <paneline/QVUIComponents.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
@@ -88,6 +93,16 @@ protected:
 /// The row class the kit gives each kind of channel, most specific first.
 const char* expectedRow(QVChannelBase* c)
 {
+    // The enumerations whose rows change what a choice does, once the
+    // interface components are registered (the kit's pop-up before).
+    if (QVUIComponents::getInstance().size() != 0) {
+        if (dynamic_cast<QVChannelBlendMode*>(c))
+            return typeid(QVChanBlendModeController).name();
+        if (dynamic_cast<QVChannelEnumDimension*>(c))
+            return typeid(QVChanEnumDimensionController).name();
+        if (dynamic_cast<QVChannelEnumLayer*>(c))
+            return typeid(QVChanEnumLayerController).name();
+    }
     if (dynamic_cast<QVChannelColorNoAlpha*>(c))
         return typeid(QVChanColorController).name();
     if (dynamic_cast<QVChannel2D*>(c) || dynamic_cast<QVChannel3D*>(c))

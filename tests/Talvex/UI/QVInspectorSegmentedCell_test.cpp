@@ -70,6 +70,36 @@ TEST(QVInspectorSegmentedCell, WidthsOfOneTwoAndFourSegments)
     EXPECT_EQ(QVInspectorSegmentedCell::cellSize({250, 22}), (ui::Size{250, 30}));
 }
 
+TEST(QVInspectorSegmentedCell, SegmentsShareWholeWidthsAndALabelWiderThanItsShareTakesItsMinimum)
+{
+    struct Case {
+        double width;
+        std::vector<double> minimums;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        // 207 less 2 separators and 6 of border: 199, shares of 66, the last 67.
+        {207, {66, 66, 66}, {66, 66, 67}},
+        {207, {12, 30, 8}, {66, 66, 67}},
+        // The first needs 100: each its minimum plus floor(19 / 3), the last the rest.
+        {207, {100, 40, 40}, {106, 46, 47}},
+        {409, {4, 4, 4, 4}, {100, 100, 100, 100}},
+        {100, {4}, {97}},
+        {0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QVInspectorSegmentedControl::contentWidths(c.width, c.minimums), c.expected) << c.width;
+    }
+    // In the bar the cell adds its border points: 4, 1 and 3.
+    QVInspectorSegmentedControl control(3, ui::Rect(0, 0, 207, 30));
+    for (int i = 0; i < 3; ++i)
+        control.setLabelForSegment(std::string("Tab") + std::to_string(i), i);
+    control.setUsesCell(true);
+    EXPECT_DOUBLE_EQ(control.widthForSegment(0), 70);
+    EXPECT_DOUBLE_EQ(control.widthForSegment(1), 67);
+    EXPECT_DOUBLE_EQ(control.widthForSegment(2), 70);
+}
+
 TEST(QVInspectorSegmentedCell, MinimumWidthsRoundTheLabelPlusFourUp)
 {
     QVInspectorSegmentedControl control(3, ui::Rect(0, 0, 300, 30));

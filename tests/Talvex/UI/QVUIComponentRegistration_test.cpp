@@ -232,17 +232,13 @@ TEST_F(QVUIComponentRegistrationTest, ConsumersFindTheirMembers)
 TEST_F(QVUIComponentRegistrationTest, ClassesNotBuiltYetMakeNothingAndSaySoOnce)
 {
     rt::LogCapture log;
-    auto* tool = registry.findByClassID<QVToolComponent>(row(16).classID);
-    ASSERT_NE(tool, nullptr);
-    EXPECT_EQ(tool->create(nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
-    EXPECT_EQ(tool->create(nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
     auto* cell = registry.findByClassID<QVAnimStatusCellComponent>(row(153).classID);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->create(), nullptr);
+    EXPECT_EQ(cell->create(), nullptr);
     const auto messages = log.messages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[0].find("QVEyeDropperTool_UIComponent: QVEyeDropperTool is not built yet"), std::string::npos);
-    EXPECT_NE(messages[1].find("QVYtAnimStatusCell"), std::string::npos);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("QVYtAnimStatusCell_UIComponent: QVYtAnimStatusCell is not built yet"), std::string::npos);
 }
 
 TEST_F(QVUIComponentRegistrationTest, RegisteredControlsAreListedPerViewer)

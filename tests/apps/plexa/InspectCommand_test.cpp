@@ -63,7 +63,7 @@ TEST_F(InspectCommandTest, ListsTheRowsWithTheirControllersAndRefusesWhatItCanno
     const std::string listed = contents(log());
     for (const char* expected : {"\"controller\": \"QVChanCompoundController\", \"label\": \"Position\"",
                                  "\"path\": \"Properties/Blending/Opacity\", \"value\": \"100.00%\"",
-                                 "\"controller\": \"QVChanEnumController\", \"label\": \"Blend Mode\"",
+                                 "\"controller\": \"QVChanBlendModeController\", \"label\": \"Blend Mode\"",
                                  "\"controller\": \"QVChanColorController\""})
         EXPECT_NE(listed.find(expected), std::string::npos) << expected;
     struct Case {

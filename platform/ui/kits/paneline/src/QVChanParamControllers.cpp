@@ -403,8 +403,7 @@ void QVChanEnumController::rebuildItems(bool mixed)
 {
     _mixed = mixed;
     _pDisplayValueMap.clear();
-    WGPopUpButtonCell& cell = _popUp->cell();
-    cell.removeAllItems();
+    _popUp->removeAllItems(); // the menu's items too, when there is one
     if (mixed) {
         _popUp->addItemWithTitle(YNBuildContext::localizedString("Enum Unequal Multiselection").toUTF8());
         _popUp->addItemWithTitle("");

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <Talvex/Viewer/Tools/QVTool.h>
+
+#include <kernwell/KWColor.h>
+
+#include <memory>
+
+class QVCanvasModule;
+class QVEyeDropperTool;
+
+/// What a pick of the eyedropper writes into (an inspector's colour row):
+/// a pick is start, one or more colours, end.
+class QV_EXPORT QVEyeDropperTarget {
+public:
+    virtual ~QVEyeDropperTarget() = default;
+    virtual void startSettingPickedColor() = 0;
+    virtual void setPickedColor(const KWColor& color) = 0;
+    virtual void endSettingPickedColor() = 0;
+    /// The tool goes away: the target forgets it.
+    virtual void willDeleteEyeDropperTool(QVEyeDropperTool* tool) = 0;
+};
+
+/// The eyedropper: a one-shot canvas tool working for a target (the colour
+/// row that made it current). A pick hands the colour to the target; going
+/// back to the previous tool ends it.
+class QV_EXPORT QVEyeDropperTool : public QVTool {
+public:
+    /// The tool's interface component identifier.
+    static constexpr KWUUID kClassID{0x192A0CF8u, 0xBEEB4631u, 0xA37EF470u, 0x3C40CB58u};
+
+    using QVTool::QVTool;
+    ~QVEyeDropperTool() override;
+
+    KWUUID getClassID() const override { return kClassID; }
+    std::string getName() const override;
+    bool isOneShotTool() override { return true; }
+
+    QVEyeDropperTarget* target() const { return _target; }
+    void setTarget(QVEyeDropperTarget* target) { _target = target; }
+    QVChannelBase* associatedChannel() const { return _channel; }
+    bool isHUD() const { return _isHUD; }
+    void setAssociatedChannel(QVChannelBase* channel, bool isHUD);
+
+    /// Makes tool the canvas's current tool, working for target; the tool
+    /// that was current is the one it goes back to.
+    static void becomeCurrentForCanvas(const std::shared_ptr<QVEyeDropperTool>& tool, QVCanvasModule* canvas,
+                                       QVEyeDropperTarget* target);
+    /// The canvas's previous tool becomes current again.
+    void revertToPreviousTool();
+    QVCanvasModule* canvas() const { return _canvas; }
+
+    /// One pick of colour: the target's start, the colour, its end.
+    void pickColor(const KWColor& color);
+
+private:
+    QVEyeDropperTarget* _target = nullptr;
+    QVChannelBase* _channel = nullptr;
+    bool _isHUD = false;
+    QVCanvasModule* _canvas = nullptr;
+};

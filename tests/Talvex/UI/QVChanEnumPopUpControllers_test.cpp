@@ -1,0 +1,332 @@
+// The enumeration pop-ups: pictures beside the items while the menu is open
+// (image lists with one and two channels, the environment icons), the
+// blend mode written through the element with a mixed selection, the
+// pass-through mode of a precomposed group, and the dimension of a group in
+// a 360 project.
+
+#include "LayerDocumentFixture.h"
+
+#include <Talvex/Channels/QVChannelBlendMode.h>
+#include <Talvex/Channels/QVChannelEnumDimension.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/UI/QVChanEnumPopUpControllers.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVYtChanLabelCltr.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+
+#include <kernwell/KWBlend.h>
+#include <paneline/QVControllerClasses.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <runtime/UndoManager.h>
+#include <ui/Menu.h>
+#include <widgetry/WGImageView.h>
+#include <widgetry/WGPopUpButton.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace enumpopups_test {
+
+class EnumPopUpsTest : public layerdoc::LayerDocumentFixture {
+protected:
+    EnumPopUpsTest() : delegate(&scene()), context(false, KWString("org.plexa.Talvex"))
+    {
+        QVRegisterEnumPopUpControllers();
+        objc->getDocument()->setUndoRegistered(true);
+        app.setCurrentDoc(objc->getDocument());
+        context.setDelegate(&delegate);
+        context.setShouldDisplayAnimIndicator(false);
+    }
+    ~EnumPopUpsTest() override { app.setCurrentDoc(nullptr); }
+    rt::UndoManager& undo() { return *objc->undoManager(); }
+
+    /// An enumeration of `count` items on a layer's object folder.
+    QVChannelEnum* enumOn(QVSceneNode* node, int count, const char* images, std::uint32_t id = 9100)
+    {
+        std::string items;
+        for (int i = 0; i < count; ++i)
+            items += (i ? ";" : "") + std::string("Item ") + std::to_string(i);
+        auto* e = new QVChannelEnum(KWString(items.c_str()), KWString("Profile"), &node->getObjectFolder(), id, 0);
+        if (images)
+            e->setImages(KWString(images));
+        return e;
+    }
+
+    static std::vector<std::string> imageNames(WGPopUpButton& popUp)
+    {
+        std::vector<std::string> names;
+        for (const auto& item : popUp.menu()->items())
+            names.push_back(item->imageName());
+        return names;
+    }
+
+    QVYtViewCtlrDelegate delegate;
+    YNBuildContext context;
+};
+
+TEST_F(EnumPopUpsTest, AnImageListShowsItsPicturesOnlyWhileTheMenuIsOpen)
+{
+    struct Case {
+        const char* what;
+        bool twoDifferent;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"one channel", false, {"", "", "Square", ""}},
+        // Mixed: two leading items, so choice i is item i + 2.
+        {"two channels of different values", true, {"", "", "", "", "Square", ""}},
+    };
+    for (const Case& c : cases) {
+        QVSceneNode* a = layer("A");
+        QVSceneNode* b = layer("B");
+        QVChannelEnum* ea = enumOn(a, 4, "-;-;Square");
+        QVChannelEnum* eb = enumOn(b, 4, "-;-;Square");
+        if (c.twoDifferent)
+            eb->setValue(kCMTimeZero, 3, true);
+        QVChanEnumWithImagesController row(ea, &context);
+        ASSERT_TRUE(row.addAssociatedChannel(eb));
+        row.update();
+        WGPopUpButton& popUp = *row.popUp();
+        ASSERT_NE(popUp.menu(), nullptr) << c.what;
+        ASSERT_EQ(popUp.menu()->items().size(), c.shown.size()) << c.what;
+        EXPECT_EQ(imageNames(popUp), std::vector<std::string>(c.shown.size())) << c.what << ": closed";
+        popUp.menu()->opened();
+        EXPECT_EQ(imageNames(popUp), c.shown) << c.what;
+        popUp.menu()->closed();
+        EXPECT_EQ(imageNames(popUp), std::vector<std::string>(c.shown.size())) << c.what << ": closed again";
+        EXPECT_EQ(popUp.titleOfSelectedItem(),
+                  c.twoDifferent ? YNBuildContext::localizedString("Enum Unequal Multiselection").toUTF8()
+                                 : std::string("Item 0"));
+    }
+}
+
+TEST_F(EnumPopUpsTest, AnEnumerationWithAnImageListIsNamedForThePictureRow)
+{
+    QVSceneNode* a = layer("A");
+    EXPECT_EQ(QVControllerClasses::classNameForChannel(enumOn(a, 3, "-;Bevel;Round", 9101)),
+              "QVChanEnumWithImagesController");
+    EXPECT_NE(QVControllerClasses::classNameForChannel(enumOn(a, 3, nullptr, 9102)),
+              "QVChanEnumWithImagesController");
+    auto made = QVControllerClasses::create("QVEnvironmentMapController", enumOn(a, 11, nullptr, 9103), &context);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isKindOfClass("QVEnvironmentMapController"));
+    EXPECT_TRUE(made->isKindOfClass("QVChanEnumWithImagesController"));
+    EXPECT_NE(dynamic_cast<QVChanEnumController*>(made.get()), nullptr);
+}
+
+TEST_F(EnumPopUpsTest, TheEnvironmentPopUpShowsTheIconTable)
+{
+    const char* icons[] = {"",       "",         "Colorful",      "Field",       "Light_Box", "Parking",
+                           "Rooftop", "Softbox_Above", "Spot_Lights", "Squares", "Woods"};
+    QVSceneNode* a = layer("A");
+    QVSceneNode* b = layer("B");
+    QVChannelEnum* ea = enumOn(a, 12, nullptr);
+    QVChannelEnum* eb = enumOn(b, 12, nullptr);
+    {
+        QVEnvironmentMapController row(ea, &context);
+        WGPopUpButton& popUp = *row.popUp();
+        popUp.menu()->opened();
+        const std::vector<std::string> names = imageNames(popUp);
+        ASSERT_EQ(names.size(), 12u);
+        for (int i = 0; i < 11; ++i)
+            EXPECT_EQ(names[static_cast<std::size_t>(i)], *icons[i] ? std::string(icons[i]) + "_EnvMapIcon" : "")
+                << i;
+        EXPECT_EQ(names[11], "") << "no entry past the table";
+        popUp.menu()->closed();
+        EXPECT_EQ(imageNames(popUp), std::vector<std::string>(12));
+    }
+    eb->setValue(kCMTimeZero, 5, true);
+    QVEnvironmentMapController mixed(ea, &context);
+    ASSERT_TRUE(mixed.addAssociatedChannel(eb));
+    mixed.update();
+    WGPopUpButton& popUp = *mixed.popUp();
+    popUp.menu()->opened();
+    const std::vector<std::string> names = imageNames(popUp);
+    ASSERT_EQ(names.size(), 14u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(names[i], "") << i;
+    EXPECT_EQ(names[4], "Colorful_EnvMapIcon");
+    EXPECT_EQ(names[12], "Woods_EnvMapIcon");
+}
+
+TEST_F(EnumPopUpsTest, AMixedBlendModePopUpWritesTheChosenModeThroughEveryElement)
+{
+    auto* a = dynamic_cast<QVElement*>(layer("A"));
+    auto* b = dynamic_cast<QVElement*>(layer("B"));
+    ASSERT_TRUE(a && b);
+    const int normal = static_cast<int>(KWBlend::indexToBlendMode(0, false));
+    const int multiply = static_cast<int>(KWBlend::indexToBlendMode(3, false));
+    b->setBlendMode(multiply, kCMTimeZero);
+    QVChanBlendModeController row(&a->getBlendModeChannel(), &context);
+    ASSERT_TRUE(row.addAssociatedChannel(&b->getBlendModeChannel()));
+    row.update();
+    ASSERT_TRUE(row.showsMixedItems());
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    // The mixed item and the blank one beneath it name no choice.
+    for (int index : {0, 1}) {
+        row.selectItem(index);
+        EXPECT_EQ(a->getBlendMode(kCMTimeZero), normal) << index;
+        EXPECT_EQ(b->getBlendMode(kCMTimeZero), multiply) << index;
+    }
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps);
+    // Item 5 of a mixed pop-up is choice 3.
+    row.selectItem(5);
+    undo().closeEventGroup();
+    EXPECT_EQ(a->getBlendMode(kCMTimeZero), multiply);
+    EXPECT_EQ(b->getBlendMode(kCMTimeZero), multiply);
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    row.update();
+    EXPECT_FALSE(row.showsMixedItems());
+    EXPECT_EQ(row.popUp()->indexOfSelectedItem(), 3);
+    undo().undo();
+    EXPECT_EQ(a->getBlendMode(kCMTimeZero), normal);
+    EXPECT_EQ(b->getBlendMode(kCMTimeZero), multiply);
+}
+
+TEST_F(EnumPopUpsTest, PassThroughIsDisabledWhileTheGroupHasToBePrecomposed)
+{
+    QVGroup* g = group("G");
+    g->getDimensionTypeChannel().setValue(kCMTimeZero, 0, true);
+    QVChanBlendModeController row(&g->getBlendModeChannel(), &context);
+    auto passThroughItem = [&]() -> ui::MenuItem* {
+        for (const auto& [index, value] : row.displayValueMap())
+            if (static_cast<int>(value) == QVChanBlendModeController::kPassThroughMode)
+                return row.popUp()->itemAtIndex(index);
+        return nullptr;
+    };
+    ASSERT_NE(passThroughItem(), nullptr) << "a group's blend modes offer pass through";
+    EXPECT_TRUE(passThroughItem()->isEnabled());
+    // An effect on a 2D group forces it into precomposition.
+    QVEffect* fx = effect(g, "Blur");
+    row.update();
+    EXPECT_TRUE(g->isForcedPrecompose(kCMTimeZero, true));
+    EXPECT_FALSE(passThroughItem()->isEnabled());
+    g->removeEffect(fx);
+    row.update();
+    EXPECT_TRUE(passThroughItem()->isEnabled());
+}
+
+TEST_F(EnumPopUpsTest, TwoDCannotBeChosenForATopLevelGroupOfA360Project)
+{
+    QVGroup* top = group("Top");
+    QVGroup* inner = group("Inner", top);
+    QVGroup* top3D = group("Top3D");
+    top->getDimensionTypeChannel().setValue(kCMTimeZero, 0, true);
+    inner->getDimensionTypeChannel().setValue(kCMTimeZero, 0, true);
+    top3D->getDimensionTypeChannel().setValue(kCMTimeZero, 1, true);
+    struct Case {
+        const char* what;
+        bool is360;
+        QVGroup* shown;
+        QVGroup* alsoSelected;
+        bool twoDEnabled;
+    };
+    const Case cases[] = {
+        {"top-level 2D group, 360", true, top, nullptr, false},
+        {"top-level 2D group, not 360", false, top, nullptr, true},
+        {"nested 2D group, 360", true, inner, nullptr, true},
+        {"top-level 3D group, 360", true, top3D, nullptr, true},
+        {"a selection holding a top-level 2D group, 360", true, top3D, top, false},
+    };
+    for (const Case& c : cases) {
+        scene().getSettings().set360ProjectMode(c.is360 ? 1 : 0);
+        QVChanEnumDimensionController row(&c.shown->getDimensionTypeChannel(), &context);
+        if (c.alsoSelected)
+            row.addAssociatedChannel(&c.alsoSelected->getDimensionTypeChannel());
+        row.update();
+        ui::MenuItem* twoD = row.popUp()->itemAtIndex(0);
+        ASSERT_NE(twoD, nullptr) << c.what;
+        EXPECT_EQ(twoD->isEnabled(), c.twoDEnabled) << c.what;
+    }
+    scene().getSettings().set360ProjectMode(0);
+}
+
+TEST_F(EnumPopUpsTest, TheRegistryRowsMakeTheirControllers)
+{
+    QVUIComponents registry;
+    QVRegisterCoreUIComponents(registry);
+    QVGroup* g = group("G");
+    auto* element = dynamic_cast<QVElement*>(layer("L"));
+    ASSERT_NE(element, nullptr);
+    struct Case {
+        const char* type;
+        QVChannelBase* channel;
+        const char* made;
+    };
+    for (const Case& c : {Case{"QVChannelBlendMode", &element->getBlendModeChannel(), "QVChanBlendModeController"},
+                          Case{"QVChannelEnumDimension", &g->getDimensionTypeChannel(),
+                               "QVChanEnumDimensionController"}}) {
+        auto* component = registry.findAlongFactoryChain<QVChannelParameterComponent>(c.channel);
+        ASSERT_NE(component, nullptr) << c.type;
+        ASSERT_TRUE(QVUIComponentIsBuilt(*component)) << c.type;
+        std::unique_ptr<QVUIObject> made = component->create(c.channel, &context);
+        auto* row = dynamic_cast<QVViewController*>(made.get());
+        ASSERT_NE(row, nullptr) << c.type;
+        EXPECT_TRUE(row->isKindOfClass(c.made)) << c.type;
+    }
+}
+
+TEST_F(EnumPopUpsTest, TheColourPopUpGivesItsEightItemsTheirSwatches)
+{
+    QVColorPopUpButton button;
+    for (const char* title : {"Red", "Green", "Blue", "Purple", "Orange", "Magenta", "Yellow", "Cyan", "Other"})
+        button.addItemWithTitle(title);
+    button.awakeFromNib();
+    ASSERT_NE(button.menu(), nullptr);
+    const std::vector<std::string> names = imageNames(button);
+    const std::vector<std::string> expected = {
+        "M_Inspector_MaskColorMenuLabel-Red",    "M_Inspector_MaskColorMenuLabel-Green",
+        "M_Inspector_MaskColorMenuLabel-Blue",   "M_Inspector_MaskColorMenuLabel-Purple",
+        "M_Inspector_MaskColorMenuLabel-Orange", "M_Inspector_MaskColorMenuLabel-Magenta",
+        "M_Inspector_MaskColorMenuLabel-Yellow", "M_Inspector_MaskColorMenuLabel-Cyan", ""};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(button.numberOfItems(), 9) << "the titles stay";
+    EXPECT_EQ(button.titleOfSelectedItem(), "Red");
+}
+
+TEST_F(EnumPopUpsTest, TheLightingAndShadowLabelsShowTheBadgeOnlyForAPrecomposedGroup)
+{
+    QVUIComponents registry;
+    QVRegisterCoreUIComponents(registry);
+    QVGroup* g = group("G");
+    auto* element = dynamic_cast<QVElement*>(layer("L"));
+    ASSERT_NE(element, nullptr);
+    struct Case {
+        QVChannelFolder* folder;
+        const char* made;
+        bool badge;
+    };
+    const Case cases[] = {
+        {&g->getLightingFolder(), "QVLightingFolderLabelController", g->lightingForcesPrecomp()},
+        {&g->getElementShadowsFolder(), "QVShadowFolderLabelController", g->shadowForcesPrecomp()},
+        // Not a group: never.
+        {&element->getLightingFolder(), "QVLightingFolderLabelController", false},
+        {&element->getElementShadowsFolder(), "QVShadowFolderLabelController", false},
+    };
+    for (const Case& c : cases) {
+        auto* component = registry.findAlongFactoryChain<QVChannelLabelComponent>(c.folder);
+        ASSERT_NE(component, nullptr) << c.made;
+        std::unique_ptr<QVUIObject> made = component->create(c.folder, &context);
+        auto* label = dynamic_cast<QVYtFolderLabelCtlr*>(made.get());
+        ASSERT_NE(label, nullptr) << c.made;
+        EXPECT_TRUE(label->isKindOfClass(c.made)) << c.made;
+        EXPECT_EQ(label->enableBadge(), c.badge) << c.made;
+        label->notify(0x8);
+        if (label->badge()) {
+            EXPECT_EQ(!label->badge()->isHidden(), c.badge) << c.made;
+        }
+    }
+}
+
+} // namespace enumpopups_test
