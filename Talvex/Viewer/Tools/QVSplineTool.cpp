@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
