@@ -1,5 +1,6 @@
 #include <Letterloom/UI/QVAutoTextFormatController.h>
 
+#include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/TXKerningController.h>
 
 #include <Letterloom/TXChannelAlignment.h>
@@ -106,7 +107,12 @@ void QVAutoTextFormatController::buildUI(QVSceneNode* node, YNBuildContext* cont
             bindStyleRow(_fontCtrl, [](TXTextStyle& s) { return &s.getFontChannel(); });
             _sizeCtrl = appendRow(g, &style->getSizeChannel(), context);
             bindStyleRow(_sizeCtrl, [](TXTextStyle& s) { return &s.getSizeChannel(); });
-            _alignmentCtrl = appendRow(g, &layer.getAlignmentCompound().getHorizontalAlignment(), context);
+            {
+                auto alignment = std::make_unique<TXAlignmentController>(
+                    &layer.getAlignmentCompound().getHorizontalAlignment(), context);
+                _alignmentCtrl = alignment.get();
+                g.addController(std::move(alignment), true);
+            }
             _verticalAlignmentCtrl = appendRow(g, &layer.getAlignmentCompound().getVerticalAlignment(), context);
             _lineSpacingCtrl = appendRow(g, layer.getLineSpacingChannel(), context);
             if (point) {

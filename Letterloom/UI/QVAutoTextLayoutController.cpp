@@ -1,6 +1,7 @@
 #include <Letterloom/UI/QVAutoTextLayoutController.h>
 
 #include <Letterloom/UI/TXLayoutMethodController.h>
+#include <Letterloom/UI/TXTabStopsViewController.h>
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextLayout.h>
@@ -167,11 +168,15 @@ void QVAutoTextLayoutController::buildUI(QVSceneNode* node, YNBuildContext* cont
         _marginsCtrl->setIsTargetingSubctlrChans(true, true);
     context->setShouldDisplayAnimIndicator(false);
     context->setShouldDisplayParameterMenu(false);
-    // The tab stops' own rows come with the tab stop controls; the paragraph
-    // style folder's row stands in.
     if (QVChannelBase* paragraphs = layerChannel(TL::kParagraphStyleFolderID))
         _tabFolderCtrl = buildUIBrick(QVLocalizedString(KWString("Text Layout Tab Inspector View")), paragraphs,
-                                      context, [&](QVViewControllerGroup& g) { g.setIsLevelOneBrick(true); });
+                                      context, [&](QVViewControllerGroup& g) {
+                                          auto tabs = std::make_unique<TXTabStopsViewController>(paragraphs, _text, context);
+                                          _tabStopsViewCtrl = tabs.get();
+                                          tabs->indent();
+                                          tabs->setIsLevelOneBrick(true);
+                                          g.addController(std::move(tabs), true);
+                                      });
     context->setShouldDisplayAnimIndicator(indicator);
     context->setShouldDisplayParameterMenu(menu);
 
@@ -351,8 +356,11 @@ void QVAutoTextLayoutController::notify(std::uint32_t flags)
         // The paragraph at the cursor, or its tab count, changed: rebuild.
         const unsigned para = _text->getCurrentParagraphStyleIndex();
         const unsigned tabs = static_cast<unsigned>(_text->getTabs().size());
-        if (para != _currentPara || tabs != _numTabs)
+        if (para != _currentPara || tabs != _numTabs) {
             postDocument(0x80000);
+            if (_tabStopsViewCtrl)
+                _tabStopsViewCtrl->deleteTabControllers();
+        }
     }
     const bool allowed = _text->isLayoutChangeAllowed();
     layoutSetEnabled(_layoutMethodCtrl, allowed);

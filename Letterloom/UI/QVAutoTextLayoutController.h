@@ -9,6 +9,7 @@
 class QVFolderGroupController;
 class QVSceneNode;
 class TXLayoutMethodController;
+class TXTabStopsViewController;
 
 /// The Layout pane: the layer's layout method, direction and margin
 /// fitting, rendering switches, behaviour anchors, the path the text
@@ -51,6 +52,7 @@ public:
     QVViewController* _bottomMarginCtrl = nullptr;
     QVFolderGroupController* _marginsCtrl = nullptr;
     QVViewController* _tabFolderCtrl = nullptr;
+    TXTabStopsViewController* _tabStopsViewCtrl = nullptr;
     unsigned _currentPara = 0;
     unsigned _numTabs = 0;
 

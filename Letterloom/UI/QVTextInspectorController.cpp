@@ -79,6 +79,31 @@ QVCanvasModule* canvasOf(QVDocument* document)
     return window ? window->mainCanvasModule() : nullptr;
 }
 
+/// The inspector's view: the switch along the top, centred, and the box
+/// below it filling the rest, the shown pane filling the box.
+class TXTextInspectorView final : public QVFlippedView {
+public:
+    using QVFlippedView::QVFlippedView;
+    void frameDidChange(const ui::Rect& old) override
+    {
+        QVFlippedView::frameDidChange(old);
+        layOut();
+    }
+    void layOut()
+    {
+        const ui::Rect b = bounds();
+        if (control)
+            control->setFrame(ui::Rect(std::max(0.0, (b.width() - 220) / 2), 4, std::min(220.0, b.width()), 22));
+        if (box) {
+            box->setFrame(ui::Rect(0, kSwitchHeight, b.width(), std::max(0.0, b.height() - kSwitchHeight)));
+            for (const auto& shown : box->subviews())
+                shown->setFrame(box->bounds());
+        }
+    }
+    ui::View* control = nullptr;
+    ui::View* box = nullptr;
+};
+
 } // namespace
 
 /// Hands the rows' edits to the inspector's hooks.
@@ -164,7 +189,8 @@ bool QVTextInspectorController::init(const std::vector<QVSceneNode*>& nodes, QVV
         return false;
     }
     // The view: the switch above the box that holds the current pane.
-    _pMainView = std::make_shared<QVFlippedView>(ui::Rect(0, 0, kWidth, 400));
+    auto mainView = std::make_shared<TXTextInspectorView>(ui::Rect(0, 0, kWidth, 400));
+    _pMainView = mainView;
     _pSegmentedControl = std::make_shared<WGSegmentedControl>(3, ui::Rect(40, 4, kWidth - 80, 22));
     static const char* const kTitles[] = {"Text Inspector Format", "Text Inspector Style", "Text Inspector Layout"};
     for (int i = 0; i < 3; ++i) {
@@ -176,6 +202,9 @@ bool QVTextInspectorController::init(const std::vector<QVSceneNode*>& nodes, QVV
     _pBox = std::make_shared<QVFlippedView>(ui::Rect(0, kSwitchHeight, kWidth, 400 - kSwitchHeight));
     _pMainView->addSubview(_pSegmentedControl);
     _pMainView->addSubview(_pBox);
+    mainView->control = _pSegmentedControl.get();
+    mainView->box = _pBox.get();
+    mainView->layOut();
     setView(_pMainView);
 
     _text = layer;

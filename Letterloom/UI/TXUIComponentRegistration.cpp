@@ -4,6 +4,7 @@
 #include <Letterloom/UI/TXFontController.h>
 #include <Letterloom/UI/TXLayoutMethodController.h>
 #include <Letterloom/UI/TXKerningController.h>
+#include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 #include <Letterloom/TXTextStyle.h>
 
@@ -51,6 +52,11 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
             "TXKerningController", [](QVChannelBase* channel, YNBuildContext* context) -> std::unique_ptr<QVViewController> {
                 TXTextStyle* style = TXStyleOfChannel(channel);
                 return std::make_unique<TXKerningController>(channel, style ? style->getTextLayer() : nullptr, context);
+            });
+    if (!QVControllerClasses::hasClass("TXAlignmentController"))
+        QVControllerClasses::registerClass(
+            "TXAlignmentController", [](QVChannelBase* channel, YNBuildContext* context) -> std::unique_ptr<QVViewController> {
+                return std::make_unique<TXAlignmentController>(channel, context);
             });
     if (!registry.findByClassID<QVObjectTabComponent>(kTXTextInspectorComponentID))
         registry.addUIComponent(std::make_unique<TextInspectorTab>());

@@ -12,6 +12,8 @@
 #include <Letterloom/UI/QVAutoTextStyleController.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
 #include <Letterloom/UI/TXInputController.h>
+#include <Letterloom/UI/TXAlignmentController.h>
+#include <Letterloom/UI/TXKerningController.h>
 #include <Letterloom/UI/TXLayoutMethodController.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
 
@@ -20,6 +22,9 @@
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXParagraphStyle.h>
+
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -559,6 +564,213 @@ TEST(TXSequenceTimelineRow, TheRegionOfASequenceOnItsBar)
         EXPECT_DOUBLE_EQ(region->minY(), 3);
         EXPECT_DOUBLE_EQ(region->height(), 16);
     }
+}
+
+} // namespace textinspectortest
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, KerningEditsTheCharacterBeforeACaretStrictlyInside)
+{
+    TXTextInput* first = addLayer("first", "abcd");
+    struct Case {
+        std::uint32_t caret;
+        bool enabled;
+    };
+    for (const Case c : {Case{0, false}, Case{2, true}, Case{4, false}}) {
+        first->setSelection(c.caret, c.caret);
+        inspector = open({first});
+        auto* kerning = dynamic_cast<TXKerningController*>(inspector->formatController()->_kerningCtrl);
+        ASSERT_NE(kerning, nullptr);
+        EXPECT_EQ(kerning->isEnabled(), c.enabled) << "caret " << c.caret;
+        inspector.reset();
+    }
+    // A selection of characters: no kerning either.
+    first->setSelection(1, 3);
+    inspector = open({first});
+    EXPECT_FALSE(inspector->formatController()->_kerningCtrl->isEnabled());
+    inspector.reset();
+
+    first->setSelection(2, 2);
+    inspector = open({first});
+    auto* kerning = dynamic_cast<TXKerningController*>(inspector->formatController()->_kerningCtrl);
+    ASSERT_NE(kerning, nullptr);
+    window.undoManager()->removeAllActions();
+    const double before = first->getKerningAtCursor();
+    ASSERT_TRUE(kerning->setValueFromString("7"));
+    EXPECT_FALSE(kerning->isInSetChannelValue());
+    EXPECT_DOUBLE_EQ(first->getKerningAtCursor(), 7.0);
+    EXPECT_EQ(undoSteps(), 1u) << "the kerning record joins the edit's step";
+    window.undoManager()->undo();
+    EXPECT_DOUBLE_EQ(first->getKerningAtCursor(), before);
+}
+
+TEST_F(TextInspectorTest, AllCapsLaysTheLayerOutAtOnce)
+{
+    TXTextInput* first = addLayer("first", "abcd");
+    first->setSelection(0, 4);
+    inspector = open({first});
+    auto* caps = dynamic_cast<QVLabeledParamController*>(inspector->formatController()->_allCapsCtrl);
+    ASSERT_NE(caps, nullptr);
+    window.undoManager()->removeAllActions();
+    ASSERT_TRUE(caps->setValueFromString("on"));
+    EXPECT_EQ(first->getDisplayString().toUTF8(), "ABCD");
+    EXPECT_EQ(undoSteps(), 1u);
+    window.undoManager()->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(first->getDisplayString().toUTF8(), "abcd");
+    window.undoManager()->redo();
+    loop.runUntilIdle();
+    EXPECT_EQ(first->getDisplayString().toUTF8(), "ABCD");
+}
+
+TEST_F(TextInspectorTest, AlignmentSegmentsLightForEveryAlignmentOfTheSelectedParagraphs)
+{
+    TXTextInput* first = addLayer("first", "ab\ncd\nef");
+    first->updateDisplayStringAndAffectedState(kCMTimeZero);
+    ASSERT_GE(first->getParagraphStyles().size(), 3u);
+    first->getParagraphStyles()[0]->getAlignmentChannel().setValue(kCMTimeZero, 0.0);
+    first->getParagraphStyles()[1]->getAlignmentChannel().setValue(kCMTimeZero, 2.0);
+    first->getParagraphStyles()[2]->getAlignmentChannel().setValue(kCMTimeZero, 4.0);
+    struct Case {
+        std::uint32_t from, to;
+        std::vector<int> lit, justified;
+    };
+    const Case cases[] = {
+        {0, 4, {0, 2}, {}}, // left and right paragraphs: two segments
+        {0, 1, {0}, {}},
+        {6, 7, {}, {1}}, // value 4 lights justification segment 1
+        {0, 8, {0, 2}, {1}},
+    };
+    for (const Case& c : cases) {
+        first->setSelection(c.from, c.to);
+        YNBuildContext context(false, KWString("org.plexa.Talvex"));
+        TXAlignmentController alignment(&first->getAlignmentCompound().getHorizontalAlignment(), &context);
+        std::vector<int> lit, justified;
+        for (int i = 0; i < 3; ++i)
+            if (alignment.horizontalAlignmentSC()->isSelectedForSegment(i))
+                lit.push_back(i);
+        for (int i = 0; i < 4; ++i)
+            if (alignment.justificationSC()->isSelectedForSegment(i))
+                justified.push_back(i);
+        EXPECT_EQ(lit, c.lit) << c.from << "-" << c.to;
+        EXPECT_EQ(justified, c.justified) << c.from << "-" << c.to;
+        EXPECT_EQ(alignment.areAllChannelsEqual(), c.lit.size() + c.justified.size() == 1);
+    }
+    // Choosing centre with the first two paragraphs selected (no window:
+    // the selection only).
+    first->setSelection(0, 4);
+    inspector = open({first});
+    auto* alignment = dynamic_cast<TXAlignmentController*>(inspector->formatController()->_alignmentCtrl);
+    ASSERT_NE(alignment, nullptr);
+    alignment->horizontalAlignmentSC()->setSelected(true, 1);
+    for (int i : {0, 2})
+        alignment->horizontalAlignmentSC()->setSelected(false, i);
+    alignment->setHorizontalAlignment(alignment->horizontalAlignmentSC());
+    EXPECT_EQ(first->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(first->getParagraphStyles()[1]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(first->getParagraphStyles()[2]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 4);
+}
+
+} // namespace textinspectortest
+
+#include <Letterloom/UI/TXTabStopController.h>
+#include <Letterloom/UI/TXTabStopsViewController.h>
+#include <Letterloom/TXTabStop.h>
+
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGScrubber.h>
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, TabStopRowsEditTheParagraphsTabStops)
+{
+    TXTextInput* first = addLayer("first", "a\tb\tc");
+    first->updateDisplayStringAndAffectedState(kCMTimeZero);
+    first->setSelection(0, 0);
+    static_cast<TXTextLayout*>(first)->insertTab(40.0);
+    static_cast<TXTextLayout*>(first)->insertTab(120.0);
+    const std::vector<TXTabStop*> tabs = first->getTabs();
+    ASSERT_GE(tabs.size(), 2u);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    TXTabStopsViewController group(TXChannelWithID(first->getRootChannel(), TXTextLayout::kParagraphStyleFolderID), first,
+                                   &context);
+    const std::vector<TXTabStopController*> rows = group.tabControllers();
+    ASSERT_EQ(rows.size(), tabs.size());
+    TXTabStopController& row = *rows[0];
+    EXPECT_EQ(row.view()->frame().width(), 224);
+    EXPECT_EQ(row.view()->frame().height(), 24);
+    EXPECT_EQ(row.scrubber()->frame(), ui::Rect(123, 5, 66, 16));
+    EXPECT_EQ(row.popUp()->frame(), ui::Rect(2, 2, 115, 22));
+    EXPECT_EQ(row.scrubber()->minValue(), 0);
+    EXPECT_EQ(row.scrubber()->stringValue(), "40.0");
+    // The type index rule: 1 to 3 as they are, anything else left (0).
+    for (const auto& [index, type] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {-1, 0}})
+        EXPECT_EQ(TXTabStopController::typeForIndex(index), type) << index;
+    row.popUp()->selectItemAtIndex(2);
+    row.setChannelValue(row.popUp());
+    EXPECT_EQ(tabs[0]->getTypeAsIndex(), 2);
+    row.scrubber()->setObjectValue(64.0);
+    row.setChannelValue(row.scrubber());
+    EXPECT_DOUBLE_EQ(tabs[0]->getPosition(), 64.0);
+    row.setIsEnabled(false);
+    row.popUp()->selectItemAtIndex(1);
+    row.setChannelValue(row.popUp());
+    EXPECT_EQ(tabs[0]->getTypeAsIndex(), 2) << "a disabled row changes nothing";
+    group.deleteTabControllers();
+    EXPECT_TRUE(group.tabControllers().empty());
+}
+
+} // namespace textinspectortest
+
+#include "../../Talvex/UI/ProjectWindowFixture.h"
+
+#include <Talvex/UI/QVUIComponentRegistration.h>
+
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/UI/TXTextTool.h>
+
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+
+namespace textinspectortest {
+
+/// A project window (offscreen) whose canvas says which control and tool
+/// are current.
+class TextInspectorWindowTest : public projectwindowfixture::ProjectWindowFixture {
+protected:
+    TextInspectorWindowTest()
+    {
+        TXRegisterTextFramework(*app.factories);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        TXRegisterTextToolComponents();
+        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    }
+    ~TextInspectorWindowTest() override { rt::Log::setSink(sink); }
+    rt::Log::Sink sink;
+};
+
+TEST_F(TextInspectorWindowTest, GlyphModeFollowsTheCanvasControlAndTool)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    layer->setText(kCMTimeZero, KWString("abc"));
+    scene->addRootNode(layer);
+    QVYtViewCtlrDelegate delegate(scene);
+    auto inspector = QVTextInspectorController::initWithSceneNodes({layer}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_FALSE(inspector->useGlyphTool()) << "the canvas shows no glyph control";
+    canvas->setCurrentOSCClass(QVTextInspectorController::kGlyphOSCClassID);
+    const QVTool* tool = canvas->getCurrentTool();
+    EXPECT_EQ(inspector->useGlyphTool(), !tool || tool->getClassID() != TXTextTool::kClassID);
+    if (canvas->setCurrentToolID(TXTextTool::kClassID, nullptr, false)) {
+        ASSERT_NE(canvas->getCurrentTool(), nullptr);
+        EXPECT_FALSE(inspector->useGlyphTool()) << "the text tool edits characters, not glyphs";
+    }
+    canvas->setCurrentOSCClass(KWUUID());
+    EXPECT_FALSE(inspector->useGlyphTool());
+    inspector.reset();
+    loop.runUntilIdle();
 }
 
 } // namespace textinspectortest
