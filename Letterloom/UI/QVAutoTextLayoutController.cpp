@@ -11,6 +11,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
@@ -352,6 +353,20 @@ void QVAutoTextLayoutController::notify(std::uint32_t flags)
     QVAutoTextInspectorController::notify(flags);
     if (!_text)
         return;
+    QVScene* scene = _text->getScene();
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
+    QVChannelBase* path = activePathChannel();
+    const bool pathModified = manager && path && manager->wasChannelModified(path);
+    if ((flags & 0x1000000) && pathModified) {
+        // The path's points changed elsewhere: the path rows are built anew.
+        delayedRelease();
+        if (document)
+            document->postNotification(0x80000);
+        return;
+    }
+    if ((flags & 0xc) && document && pathModified)
+        _text->dirty();
     if (flags & 0x200028) {
         // The paragraph at the cursor, or its tab count, changed: rebuild.
         const unsigned para = _text->getCurrentParagraphStyleIndex();

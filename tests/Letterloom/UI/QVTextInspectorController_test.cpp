@@ -774,3 +774,32 @@ TEST_F(TextInspectorWindowTest, GlyphModeFollowsTheCanvasControlAndTool)
 }
 
 } // namespace textinspectortest
+
+#include <Talvex/Application/QVNotificationManager.h>
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, TurningThreeDOnRebuildsTheInspectorAndTheAlignmentRowEditsEveryLayer)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    TXTextInput* second = addLayer("second", "xyz");
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({first, second});
+    ASSERT_NE(inspector->styleController(), nullptr);
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    QV3DExtrusionProperties& extrusion = first->getStyleList().front()->getExtrusionProperties();
+    inspector->styleController()->channelChanged(&extrusion, kCMTimeZero, 0);
+    EXPECT_TRUE(manager->getPendingFlags() & 0x80000) << "the rebuild is posted";
+
+    // The format pane's alignment row: the first layer's channel resets it,
+    // the second's is added.
+    inspector->showPane(QVTextInspectorController::kFormatPane);
+    QVViewController* alignment = inspector->formatController()->_alignmentCtrl;
+    ASSERT_NE(alignment, nullptr);
+    EXPECT_EQ(alignment->channel(), &first->getAlignmentCompound().getHorizontalAlignment());
+    ASSERT_EQ(alignment->associatedChannelList().size(), 1u);
+    EXPECT_EQ(alignment->associatedChannelList()[0], &second->getAlignmentCompound().getHorizontalAlignment());
+}
+
+} // namespace textinspectortest
