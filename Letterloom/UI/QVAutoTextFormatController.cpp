@@ -94,7 +94,7 @@ void QVAutoTextFormatController::buildUI(QVSceneNode* node, YNBuildContext* cont
     if (!style)
         return;
     TXTextLayout& layer = *_text;
-    repointChannel(style->getRootChannel(), false);
+    repointChannel(node->getRootChannel(), false);
     QVChannelBase* root = style->getRootChannel();
 
     _pointTracking = layer.getVersionChannel().getValueAsDouble(kCMTimeZero) < 4.0;
@@ -253,8 +253,8 @@ void QVAutoTextFormatController::update()
     QVAutoTextInspectorController::update();
     if (!_text)
         return;
-    if (_scaleZCtrl && _scaleZCtrl->view())
-        _scaleZCtrl->view()->setHidden(!_text->is3D());
+    if (_scaleZCtrl)
+        setChannelRowHidden(_scaleZCtrl->channel(), !_text->is3D());
     const int method = formatMethodOf(_text);
     if (getCurrentStyle()) {
         const bool on = method != 3 && method != 4;

@@ -21,6 +21,7 @@
 
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelFlags.h>
 
 #include <ui/View.h>
 
@@ -107,6 +108,18 @@ void QVAutoTextInspectorController::bindStyleRow(QVViewController* row,
         _styleRows.push_back(StyleRow{row, std::move(channel)});
 }
 
+void QVAutoTextInspectorController::setChannelRowHidden(QVChannelBase* channel, bool hidden)
+{
+    if (!channel || channel->testFlag(kQVChannelFlagHiddenForNow) == hidden)
+        return;
+    channel->setFlag(kQVChannelFlagHiddenForNow, hidden);
+    // The group that holds the row (inside a folder row too) stacks again.
+    QVViewController* row = getControllerForChan(channel);
+    if (auto* group = row ? dynamic_cast<QVViewControllerGroup*>(row->parentController()) : nullptr)
+        group->updateHideShowState();
+    updateHideShowState();
+}
+
 bool QVAutoTextInspectorController::isGlyphOSCCurrent()
 {
     auto* yt = dynamic_cast<QVYtViewCtlrDelegate*>(delegate());
@@ -154,6 +167,6 @@ void QVAutoTextInspectorController::resetOrAddAssociatedStyle(const std::shared_
         else
             row.controller->addOrResetAssociatedChannel(channel, true, true, true);
     }
-    if (reset)
-        repointChannel(style->getRootChannel(), false);
+    // The pane itself keeps the layer's root channel (that of the
+    // inspector): the panes are not rows the inspector hides or shows.
 }

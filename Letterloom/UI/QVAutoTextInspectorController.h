@@ -50,6 +50,10 @@ protected:
     /// Remembers row as edited in every associated style.
     void bindStyleRow(QVViewController* row, std::function<QVChannelBase*(TXTextStyle&)> channel);
     bool isGlyphOSCCurrent();
+    /// Hides or shows the row of channel for the moment (the channel's
+    /// inspector-hidden flag; a channel hidden by its object stays hidden)
+    /// and stacks the pane's rows again.
+    void setChannelRowHidden(QVChannelBase* channel, bool hidden);
 
     TXTextLayout* _text = nullptr;
     std::vector<StyleRow> _styleRows;

@@ -64,11 +64,7 @@ void layoutSetEnabled(QVViewController* row, bool on)
         row->disable();
 }
 
-void layoutSetHidden(QVViewController* row, bool hidden)
-{
-    if (row && row->view())
-        row->view()->setHidden(hidden);
-}
+
 
 } // namespace
 
@@ -204,7 +200,8 @@ void QVAutoTextLayoutController::enableDisableLayoutUI(int method)
     layoutSetEnabled(_tabFolderCtrl, true);
     layoutSetEnabled(_scaleToMargins, true);
     layoutSetEnabled(_cropToMargins, false);
-    layoutSetHidden(_flattenCtrl, _text->is3D());
+    if (_flattenCtrl)
+        setChannelRowHidden(_flattenCtrl->channel(), _text->is3D());
     if (method < 0 || method > 4)
         return;
     const bool path = method == 2;
@@ -267,15 +264,17 @@ void QVAutoTextLayoutController::_updateOnFlattenChange()
     if (!_text)
         return;
     const bool flat = _text->isFlattened();
-    layoutSetHidden(_renderSpaceCtrl, flat);
-    layoutSetHidden(_faceCameraCtrl, flat);
+    for (QVViewController* row : {_renderSpaceCtrl, _faceCameraCtrl})
+        if (row)
+            setChannelRowHidden(row->channel(), flat);
 }
 
 void QVAutoTextLayoutController::_updateOnFaceCameraChange()
 {
     if (!_text)
         return;
-    layoutSetHidden(_alignToPathCtrl, layoutValueOf(layerChannel(TL::kFaceCameraID)) != 0);
+    if (_alignToPathCtrl)
+        setChannelRowHidden(_alignToPathCtrl->channel(), layoutValueOf(layerChannel(TL::kFaceCameraID)) != 0);
 }
 
 void QVAutoTextLayoutController::refreshCanvasTool()

@@ -70,7 +70,7 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
     if (!_style)
         return;
     TXTextStyle& style = *_style;
-    repointChannel(style.getRootChannel(), false);
+    repointChannel(node->getRootChannel(), false);
     for (std::uint32_t id : kMediaRefIDs)
         if (QVChannelBase* ref = TXChannelWithID(style.getRootChannel(), id)) {
             ref->setFlag(kQVChannelFlagHidden, true);
@@ -117,10 +117,7 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
 
 void QVAutoTextStyleController::setRowHidden(QVChannelBase* channel, bool hidden)
 {
-    if (!channel)
-        return;
-    if (QVViewController* row = getControllerForChan(channel); row && row->view())
-        row->view()->setHidden(hidden);
+    setChannelRowHidden(channel, hidden);
 }
 
 void QVAutoTextStyleController::showHideColorSourceChannels(int source, QVChannelBase* color, QVChannelBase* gradient,
@@ -130,8 +127,7 @@ void QVAutoTextStyleController::showHideColorSourceChannels(int source, QVChanne
         return;
     QVChannelBase* const channels[3] = {color, gradient, texture};
     for (int i = 0; i < 3; ++i)
-        if (QVViewController* row = channels[i] ? controller->getControllerForChan(channels[i]) : nullptr; row && row->view())
-            row->view()->setHidden(i != source);
+        setChannelRowHidden(channels[i], i != source);
 }
 
 void QVAutoTextStyleController::applyColorSourceRule(TXTextStyle& style, int attribute)
@@ -151,10 +147,10 @@ void QVAutoTextStyleController::applyColorSourceRule(TXTextStyle& style, int att
 void QVAutoTextStyleController::updateInspector2D3DBricks(bool is3D)
 {
     for (QVViewController* flat : {_faceCtrl, _outlineCtrl})
-        if (flat && flat->view())
-            flat->view()->setHidden(is3D);
-    if (_lightingCtrl && _lightingCtrl->view())
-        _lightingCtrl->view()->setHidden(!is3D);
+        if (flat)
+            setChannelRowHidden(flat->channel(), is3D);
+    if (_lightingCtrl)
+        setChannelRowHidden(_lightingCtrl->channel(), !is3D);
 }
 
 void QVAutoTextStyleController::updateLightingIntensityController(QV3DExtrusionProperties& extrusion)
@@ -183,8 +179,7 @@ void QVAutoTextStyleController::updateEnvironmentController(QV3DExtrusionPropert
         QVChannelBase* channel = TXChannelWithID(&extrusion, id);
         if (!channel)
             continue;
-        if (byFlag)
-            channel->setFlag(kQVChannelFlagHiddenForNow, hidden);
+        (void)byFlag; // both ways through the flag: the rows follow it
         setRowHidden(channel, hidden);
     }
 }

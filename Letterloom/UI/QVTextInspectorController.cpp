@@ -195,6 +195,7 @@ bool QVTextInspectorController::init(const std::vector<QVSceneNode*>& nodes, QVV
     static const char* const kTitles[] = {"Text Inspector Format", "Text Inspector Style", "Text Inspector Layout"};
     for (int i = 0; i < 3; ++i) {
         _pSegmentedControl->segment(i).tag = i;
+        _pSegmentedControl->segment(i).width = 72;
         _pSegmentedControl->setLabel(QVLocalizedString(KWString(kTitles[i])).toUTF8(), i);
     }
     _pSegmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);

@@ -11,6 +11,7 @@
 #include <Letterloom/UI/QVTextInspectorController.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -529,8 +530,10 @@ int inspectCommand(int argc, char** argv)
             return 2;
         }
         shown = textInspector->currentController();
-        if (shown)
-            rowRoot = shown->channel();
+        // The format and style panes' rows are named below the style.
+        if (QVTextInspectorController::lastPane() != QVTextInspectorController::kLayoutPane &&
+            !textInspector->associatedStyles().empty())
+            rowRoot = textInspector->associatedStyles().front()->getRootChannel();
         static const char* const kPanes[] = {"format", "style", "layout"};
         tab = std::string("object/") + kPanes[QVTextInspectorController::lastPane()];
     } else if (tab == "object" && dynamic_cast<QVFootage*>(node)) {
@@ -586,8 +589,9 @@ int inspectCommand(int argc, char** argv)
     }
 
     // The text panes' rows now edit the styles the edits gave them.
-    if (textInspector && shown)
-        rowRoot = shown->channel();
+    if (textInspector && QVTextInspectorController::lastPane() != QVTextInspectorController::kLayoutPane &&
+        !textInspector->associatedStyles().empty())
+        rowRoot = textInspector->associatedStyles().front()->getRootChannel();
     std::vector<Row> rows;
     if (shown)
         collect(*shown, rowRoot ? rowRoot : root, rows);
