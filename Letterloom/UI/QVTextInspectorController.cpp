@@ -13,6 +13,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
@@ -499,7 +500,9 @@ void QVTextInspectorController::aboutToChangeChannel(QVChannelBase* channel, boo
         object->dirty();
         abortAndWait();
     }
-    if (factoryIs(channel, kExtrusionPropertiesFactoryID))
+    // The extrusion properties by factory, or by kind (a text style's keep
+    // the folder factory they were saved with).
+    if (factoryIs(channel, kExtrusionPropertiesFactoryID) || dynamic_cast<QV3DExtrusionProperties*>(channel))
         return;
     if (!_text)
         return;

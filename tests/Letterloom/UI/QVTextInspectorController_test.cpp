@@ -288,13 +288,10 @@ TEST_F(TextInspectorTest, TheExtrusionSwitchNeitherSplitsNorReassociates)
     const std::size_t runs = first->getStyleRuns().size();
     const auto styles = counting->associatedStyles();
     QV3DExtrusionProperties& extrusion = first->getStyleList().front()->getExtrusionProperties();
-    ASSERT_NE(extrusion.getFactory(), nullptr);
-    if (extrusion.getFactory()->getClassID() == QVTextInspectorController::kExtrusionPropertiesFactoryID) {
-        counting->aboutToChangeChannel(&extrusion, false);
-        EXPECT_EQ(first->getStyleRuns().size(), runs);
-        EXPECT_EQ(counting->associatedStyles(), styles);
-        counting->channelChanged(&extrusion, kCMTimeZero, 0);
-    }
+    counting->aboutToChangeChannel(&extrusion, false);
+    EXPECT_EQ(first->getStyleRuns().size(), runs) << "no split";
+    EXPECT_EQ(counting->associatedStyles(), styles) << "no re-association";
+    counting->channelChanged(&extrusion, kCMTimeZero, 0);
     // A size edit with the text tool active splits over the selection.
     counting->aboutToChangeChannel(&first->getStyleList().front()->getSizeChannel(), false);
     EXPECT_GT(first->getStyleRuns().size(), runs);
