@@ -41,6 +41,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <paneline/QVUIComponents.h>
+#include <Letterloom/UI/TXUIComponentRegistration.h>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>
@@ -1561,6 +1562,7 @@ public:
 void TXRegisterTextToolComponents()
 {
     TXFontController::registerControllerClasses();
+    TXRegisterTextInspectorComponents();
     QVUIComponents& registry = QVUIComponents::getInstance();
     if (!registry.findByClassID<QVToolComponent>(TXTextTool::kClassID))
         registry.addUIComponent(std::make_unique<TXToolComponent<TXTextTool>>());

@@ -7,6 +7,12 @@
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
 
+#include <Letterloom/UI/QVAutoTextInspectorController.h>
+#include <Letterloom/UI/QVTextInspectorController.h>
+#include <Letterloom/UI/TXUIComponentRegistration.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -250,6 +256,21 @@ void printText(const std::vector<Row>& rows, int depth)
 }
 
 /// Writes the edited project to OUT; 0, or 4 when it cannot be written.
+/// The row of the tree whose channel has path below root, or the name
+/// path (the text inspector's rows are found by either).
+QVViewController* rowByPath(QVViewController& tree, const QVChannelBase* root, const std::string& path)
+{
+    for (const auto& child : tree.controllers()) {
+        QVViewController& c = *child;
+        if (c.channel() && dynamic_cast<QVLabeledParamController*>(&c) && !dynamic_cast<QVChanLabelController*>(&c) &&
+            (pathOf(c.channel(), root) == path || c.channel()->getName().toUTF8() == path))
+            return &c;
+        if (QVViewController* found = rowByPath(c, root, path))
+            return found;
+    }
+    return nullptr;
+}
+
 int writeProject(QVDocument& document, const char* out)
 {
     if (!OutputFolder::prepareFor(out))
@@ -327,6 +348,9 @@ void inspectUsage()
     std::printf("usage: plexa inspect FILE --object ID|NAME [--tab properties|object|behaviors|filters | --hud]\n"
                 "                     [--set ROW=VALUE]... [-o OUT [--overwrite]] [--json]\n"
                 "  --hud            lists (and edits) the rows of the HUD the object shows instead of a tab.\n"
+                "  --pane P         a text layer's object tab: its format, style or layout pane\n"
+                "  --select-text A-B  a text layer's characters A to B are selected first: the format and\n"
+                "                   style panes show and edit their styles (a --set gives them styles of their own)\n"
                 "  Lists the rows the inspector shows for the object in the tab (default: properties): the\n"
                 "  controller, the label, the channel's path as `plexa values` takes it, the value shown,\n"
                 "  whether the row is enabled and hidden, and the rows nested in folders.\n"
@@ -344,6 +368,8 @@ int inspectCommand(int argc, char** argv)
     const char* objectKey = nullptr;
     const char* out = nullptr;
     std::string tab = "properties";
+    std::string paneName;
+    const char* selectText = nullptr;
     bool hud = false;
     std::vector<std::pair<std::string, std::string>> sets;
     for (int i = 0; i < argc; ++i) {
@@ -362,6 +388,10 @@ int inspectCommand(int argc, char** argv)
             tab = argv[++i];
         } else if (std::strcmp(arg, "--hud") == 0) {
             hud = true;
+        } else if (std::strcmp(arg, "--pane") == 0 && hasValue) {
+            paneName = argv[++i];
+        } else if (std::strcmp(arg, "--select-text") == 0 && hasValue) {
+            selectText = argv[++i];
         } else if (std::strcmp(arg, "-o") == 0 && hasValue) {
             out = argv[++i];
         } else if (std::strcmp(arg, "--set") == 0 && hasValue) {
@@ -391,6 +421,32 @@ int inspectCommand(int argc, char** argv)
     if (tab != "properties" && tab != "object" && tab != "behaviors" && tab != "filters") {
         std::fprintf(stderr, "plexa: inspect: no tab \"%s\" (properties, object, behaviors or filters)\n", tab.c_str());
         return 2;
+    }
+    int textPane = -1;
+    if (!paneName.empty()) {
+        const char* const panes[] = {"format", "style", "layout"};
+        for (int p = 0; p < 3; ++p)
+            if (paneName == panes[p])
+                textPane = p;
+        if (textPane < 0) {
+            std::fprintf(stderr, "plexa: inspect: no text pane \"%s\" (format, style or layout)\n", paneName.c_str());
+            return 2;
+        }
+    }
+    if ((textPane >= 0 || selectText) && tab != "object") {
+        std::fprintf(stderr, "plexa: inspect: --pane and --select-text go with --tab object\n");
+        return 2;
+    }
+    long selectFrom = -1, selectTo = -1;
+    if (selectText) {
+        char* end = nullptr;
+        selectFrom = std::strtol(selectText, &end, 10);
+        if (end && *end == '-')
+            selectTo = std::strtol(end + 1, &end, 10);
+        if (!end || *end || selectFrom < 0 || selectTo < 0) {
+            std::fprintf(stderr, "plexa: inspect: --select-text takes A-B (character offsets), not '%s'\n", selectText);
+            return 2;
+        }
     }
     if (!sets.empty() && !out) {
         std::fprintf(stderr, "plexa: inspect: --set needs -o OUT\n");
@@ -425,6 +481,8 @@ int inspectCommand(int argc, char** argv)
     if (tab == "properties" && dynamic_cast<QVProjectNode*>(node))
         return inspectProject(document, *node, context, delegate, file, out, sets, json);
     std::unique_ptr<QVViewCtlrRoot> pane;
+    std::unique_ptr<QVTextInspectorController> textInspector;
+    QVChannelBase* rowRoot = nullptr;
     // The HUD of the object alone selected, as the window's HUD chooses it.
     std::unique_ptr<QVHUDController> hudController;
     QVViewCtlrRoot* shown = nullptr;
@@ -451,6 +509,33 @@ int inspectCommand(int argc, char** argv)
         tab = "hud";
     } else if (tab == "properties") {
         pane = QVAutoInspectorController::makeWithNode<QVAutoPropertiesTabController>(node, &delegate, &context);
+    } else if (tab == "object" && dynamic_cast<TXTextLayout*>(node)) {
+        // A text layer's text inspector, on the characters asked for.
+        auto* layer = dynamic_cast<TXTextLayout*>(node);
+        if (selectText) {
+            const long length = static_cast<long>(layer->getLength());
+            if (selectFrom > length || selectTo > length) {
+                std::fprintf(stderr, "plexa: %s: \"%s\" has %ld characters; --select-text %s lies outside\n", file,
+                             objectKey, length, selectText);
+                return 2;
+            }
+            layer->setSelection(static_cast<std::uint32_t>(selectFrom), static_cast<std::uint32_t>(selectTo));
+        }
+        TXRegisterTextInspectorComponents();
+        if (textPane >= 0)
+            QVTextInspectorController::setLastPane(textPane);
+        textInspector = QVTextInspectorController::initWithSceneNodes({node}, &delegate);
+        if (!textInspector) {
+            std::fprintf(stderr, "plexa: %s: no text inspector for \"%s\"\n", file, objectKey);
+            return 2;
+        }
+        shown = textInspector->currentController();
+        // The format and style panes' rows are named below the style.
+        if (QVTextInspectorController::lastPane() != QVTextInspectorController::kLayoutPane &&
+            !textInspector->associatedStyles().empty())
+            rowRoot = textInspector->associatedStyles().front()->getRootChannel();
+        static const char* const kPanes[] = {"format", "style", "layout"};
+        tab = std::string("object/") + kPanes[QVTextInspectorController::lastPane()];
     } else if (tab == "object" && dynamic_cast<QVFootage*>(node)) {
         // A footage item's media tab.
         pane = QVAutoInspectorController::makeWithNode<QVFootageInspectorController>(node, &delegate, &context);
@@ -477,8 +562,10 @@ int inspectCommand(int argc, char** argv)
     QVChannelBase* root = node->getRootChannel();
 
     for (const auto& [path, value] : sets) {
-        QVChannelBase* channel = findChannel(root, path);
+        QVChannelBase* channel = textInspector ? nullptr : findChannel(root, path);
         QVViewController* found = channel && shown ? shown->getControllerForChan(channel) : nullptr;
+        if (textInspector && shown)
+            found = rowByPath(*shown, rowRoot, path);
         if (found && isReferenceRow(*found)) {
             // A reference takes an object's identifier or name, which its
             // link test must accept.
@@ -501,9 +588,13 @@ int inspectCommand(int argc, char** argv)
         }
     }
 
+    // The text panes' rows now edit the styles the edits gave them.
+    if (textInspector && QVTextInspectorController::lastPane() != QVTextInspectorController::kLayoutPane &&
+        !textInspector->associatedStyles().empty())
+        rowRoot = textInspector->associatedStyles().front()->getRootChannel();
     std::vector<Row> rows;
     if (shown)
-        collect(*shown, root, rows);
+        collect(*shown, rowRoot ? rowRoot : root, rows);
     if (out)
         if (const int failed = writeProject(document, out))
             return failed;

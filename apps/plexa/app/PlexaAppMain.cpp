@@ -31,6 +31,7 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Letterloom/TXTextFramework.h>
+#include <Letterloom/UI/QVTextInspectorController.h>
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <ui-offscreen/Offscreen.h>
@@ -104,6 +105,8 @@ struct Options {
     std::vector<std::string> select;
     /// The inspector tab put in front (-1: none asked for).
     int inspectorTab = -1;
+    /// The text inspector's pane (-1: the last one shown).
+    int textPane = -1;
     /// The curve editor shown at start, on this set ("" for its first).
     bool curveEditor = false;
     std::string curveSet;
@@ -148,7 +151,7 @@ QVSceneNode* findNode(QVScene& scene, const std::string& key)
 void usage()
 {
     std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
-                "                  [--inspector properties|behaviors|filters|object] [--hud] [--screenshot PNG [--overwrite]]\n"
+                "                  [--inspector properties|behaviors|filters|object] [--pane format|style|layout] [--hud] [--screenshot PNG [--overwrite]]\n"
                 "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n"
                 "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n"
                 "       plexa open FILE --play [--frames A-B] [--loop] [--screenshot PNG [--overwrite]]\n"
@@ -207,6 +210,17 @@ int parse(int argc, char** argv, Options& options)
             if (options.inspectorTab < 0) {
                 std::fprintf(stderr, "plexa: open: no inspector tab \"%s\" (properties, behaviors, filters or object)\n",
                              tab.c_str());
+                return 2;
+            }
+        } else if (std::strcmp(a, "--pane") == 0 && hasValue) {
+            const std::string pane = argv[++i];
+            const char* const panes[] = {"format", "style", "layout"};
+            for (int p = 0; p < 3; ++p)
+                if (pane == panes[p])
+                    options.textPane = p;
+            if (options.textPane < 0) {
+                std::fprintf(stderr, "plexa: open: no text inspector pane \"%s\" (format, style or layout)\n",
+                             pane.c_str());
                 return 2;
             }
         } else if (std::strcmp(a, "--screenshot") == 0 && hasValue) {
@@ -618,6 +632,9 @@ int main(int argc, char** argv)
             // asked for.
             windowController.showLibraryInspector();
             windowController.mainLibraryInspectorContainerModule()->showInspectorModule();
+            // A text layer's inspector opens on the pane asked for.
+            if (options.textPane >= 0)
+                QVTextInspectorController::setLastPane(options.textPane);
             inspector->notify(0x20, true);
             if (options.inspectorTab >= 0)
                 inspector->showTab(options.inspectorTab, false, false);

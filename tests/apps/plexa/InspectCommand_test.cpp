@@ -161,3 +161,36 @@ TEST_F(InspectCommandTest, AFootageItemsObjectTabIsItsMediaTabWithTheFileSummary
                                  "\"label\": \"Name\", \"path\": \"Name\", \"value\": \"hello.png\""})
         EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;
 }
+
+TEST_F(InspectCommandTest, ATextLayersFormatPaneEditsOnlyTheSelectedCharacters)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string in = std::string(source ? source : ".") + "/samples/text/styled.plxn";
+    const std::string out = _folder + "/sized.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object styled.txt --tab object --pane format --select-text 0-4 --set Size=72 -o " +
+                      quoted(out),
+                  log()),
+              0)
+        << contents(log());
+    ASSERT_EQ(run("info " + quoted(out), log()), 0) << contents(log());
+    const std::string info = contents(log());
+    // The first four characters have a style of their own at 72 points.
+    const std::size_t runs = info.find("runs: 0+4 style ");
+    ASSERT_NE(runs, std::string::npos) << info;
+    const std::string id = info.substr(runs + 16, info.find_first_of(",\n", runs + 16) - runs - 16);
+    const std::size_t style = info.find("style " + id + " \"");
+    ASSERT_NE(style, std::string::npos) << info;
+    EXPECT_NE(info.substr(style, info.find('\n', style) - style).find("size 72"), std::string::npos) << info;
+    ASSERT_EQ(run("info " + quoted(in), log()), 0);
+    EXPECT_EQ(contents(log()).find("size 72"), std::string::npos) << "no style of the input had that size";
+
+    // The panes by name; wrong panes, selections and tabs are refused.
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object styled.txt --tab object --pane layout --json", log()), 0)
+        << contents(log());
+    EXPECT_NE(contents(log()).find("\"tab\": \"object/layout\""), std::string::npos) << contents(log());
+    EXPECT_NE(contents(log()).find("TXLayoutMethodController"), std::string::npos) << contents(log());
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object styled.txt --tab object --pane colour", log()), 2);
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object styled.txt --tab object --select-text 4", log()), 2);
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object styled.txt --tab object --select-text 0-100000", log()), 2);
+    EXPECT_EQ(run("inspect " + quoted(in) + " --object styled.txt --pane style", log()), 2);
+}

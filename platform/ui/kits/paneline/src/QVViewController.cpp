@@ -126,6 +126,29 @@ bool QVViewController::addOrResetAssociatedChannel(QVChannelBase* channel, bool 
     return true;
 }
 
+void QVViewController::repointChannel(QVChannelBase* channel, bool recursive)
+{
+    if (!channel)
+        return;
+    QVChannelBase* old = pChan;
+    pChan = channel;
+    pChanList.clear();
+    if (!recursive || !old || old == channel)
+        return;
+    for (const auto& child : _controllers) {
+        QVChannelBase* own = child->pChan;
+        if (!own)
+            continue;
+        QVChannelBase* counterpart = nullptr;
+        if (own == old)
+            counterpart = channel;
+        else if (own->isDescendantOf(old))
+            counterpart = QVChannelRef(own, old).getChannel(channel);
+        if (counterpart)
+            child->repointChannel(counterpart, true);
+    }
+}
+
 bool QVViewController::areAllChannelsEqual()
 {
     const CMTime t = currentTime();
@@ -356,8 +379,15 @@ void QVViewController::didChangeChannel()
 
 void QVViewController::performEdit(const std::function<void(QVChannelBase* channel)>& set, std::uint32_t flags)
 {
+    QVViewController* root = this;
+    while (root->parentController())
+        root = root->parentController();
+    auto* top = dynamic_cast<QVViewCtlrRoot*>(root);
     aboutToChangeController();
     aboutToChangeChannel();
+    // The root's supervisor hears of it before anything is set.
+    if (top && top->supervisor())
+        top->supervisor()->aboutToChangeChannel(pChan, dynamic_cast<QVViewControllerGroup*>(parentController()));
     willSetChannelValue();
     for (QVChannelBase* channel : allChannels())
         set(channel);
@@ -366,10 +396,7 @@ void QVViewController::performEdit(const std::function<void(QVChannelBase* chann
         postNotification(flags);
     channelChanged(pChan, currentTime(), 0);
     // The root's supervisor hears of it, with the group the row is in.
-    QVViewController* root = this;
-    while (root->parentController())
-        root = root->parentController();
-    if (auto* top = dynamic_cast<QVViewCtlrRoot*>(root); top && top->supervisor())
+    if (top && top->supervisor())
         top->supervisor()->channelChanged(pChan, dynamic_cast<QVViewControllerGroup*>(parentController()),
                                           currentTime(), 0);
     didChangeChannel();

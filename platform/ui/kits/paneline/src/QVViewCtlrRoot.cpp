@@ -19,6 +19,8 @@ QVViewCtlrRoot::QVViewCtlrRoot(std::shared_ptr<ui::View> view, YNBuildContext* c
 
 QVViewCtlrRoot::Supervisor::~Supervisor() = default;
 
+void QVViewCtlrRoot::Supervisor::aboutToChangeChannel(QVChannelBase*, QVViewControllerGroup*) {}
+
 QVViewCtlrRoot::~QVViewCtlrRoot() = default;
 
 void QVViewCtlrRoot::didBuildUI()

@@ -80,6 +80,11 @@ public:
     /// the controller's own channel is below this one's; a controller without
     /// a counterpart is left as it is.
     bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force, bool recursive);
+    /// Makes `channel` the controller's own channel (its associated list
+    /// emptied), and with `recursive` the counterpart below `channel` the
+    /// own channel of every controller below (by identifier path, as the
+    /// recursive association finds them). Nothing for null.
+    virtual void repointChannel(QVChannelBase* channel, bool recursive);
     /// Whether every associated channel holds the value of the controller's
     /// channel at the current time (true without associated channels).
     virtual bool areAllChannelsEqual();

@@ -18,6 +18,10 @@ public:
         /// channel changed at time through a row of group.
         virtual void channelChanged(QVChannelBase* channel, QVViewControllerGroup* group, const CMTime& time,
                                     std::uint32_t qualifiers) = 0;
+        /// channel is about to change through a row of group: after the
+        /// row opened its capture, before any channel is set (the rows'
+        /// channels may still be re-pointed here). Nothing by default.
+        virtual void aboutToChangeChannel(QVChannelBase* channel, QVViewControllerGroup* group);
     };
 
     /// A change of a view the root animates (or applies at once).

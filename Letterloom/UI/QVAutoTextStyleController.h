@@ -1,0 +1,59 @@
+#pragma once
+
+#include <Letterloom/UI/LetterloomUIExport.h>
+#include <Letterloom/UI/QVAutoTextInspectorController.h>
+
+#include <cstdint>
+#include <memory>
+
+class QV3DExtrusionProperties;
+class QVFolderGroupController;
+class QVSceneNode;
+
+/// The Style pane: the 3D extrusion and its lighting, the face and outline
+/// of flat text (the material assignment of 3D text), glow and drop shadow,
+/// with the rows that do not apply hidden.
+class TXUI_EXPORT QVAutoTextStyleController : public QVAutoTextInspectorController {
+public:
+    ~QVAutoTextStyleController() override;
+    QVChannelBase* getRootChan(QVSceneNode* node) override;
+    void buildUI(QVSceneNode* node, YNBuildContext* context) override;
+    void didBuildUI() override;
+    void resetOrAddAssociatedStyle(const std::shared_ptr<TXTextStyle>& style, bool reset) override;
+    /// Colour source s of an attribute: 0 colour, 1 gradient, 2 texture
+    /// shown alone; other values change nothing.
+    void showHideColorSourceChannels(int source, QVChannelBase* color, QVChannelBase* gradient,
+                                     QVChannelBase* texture, QVViewController* controller);
+    void updateInspector2D3DBricks(bool is3D);
+    void updateLightingIntensityController(QV3DExtrusionProperties& extrusion);
+    void updateCornerControllers(QV3DExtrusionProperties& extrusion);
+    void updateEnvironmentController(QV3DExtrusionProperties& extrusion);
+    void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;
+    void notify(std::uint32_t flags) override;
+    /// A material channel of the style is about to change (the material
+    /// controls' hook; nothing until they are part of the program).
+    void aboutToChangeMaterialChannel(QVChannelBase* channel);
+
+    QVViewController* _extrusionCtrl = nullptr;
+    QVViewController* _lightingCtrl = nullptr;
+    QVViewController* _materialAssignmentFolderCtrl = nullptr;
+    QVViewController* _faceCtrl = nullptr;
+    QVViewController* _outlineCtrl = nullptr;
+    QVViewController* _glowCtrl = nullptr;
+    QVViewController* _dropShadowCtrl = nullptr;
+    QVViewController* materialAssignmentFolderCtrl() const { return _materialAssignmentFolderCtrl; }
+    /// The row of a style channel below the pane (null when none shows it).
+    QVViewController* rowForStyleChannel(QVChannelBase* channel) { return getControllerForChan(channel); }
+
+protected:
+    using QVAutoTextInspectorController::QVAutoTextInspectorController;
+    friend class QVAutoInspectorController;
+
+private:
+    void applyColorSourceRule(TXTextStyle& style, int attribute);
+    void applyAllRules();
+    void setRowHidden(QVChannelBase* channel, bool hidden);
+    void postDocument(std::uint32_t flags);
+    std::shared_ptr<TXTextStyle> _style;
+    bool _built3D = false;
+};

@@ -1,0 +1,802 @@
+// The text inspector on layers built in code (offscreen, no window): which
+// styles an edit reaches and in how many undo steps, the association rules,
+// the panes made on demand and the pane a new inspector opens on, the
+// format pane by layout method and format version, the style pane's
+// hide/show rules, the layout pane's method and path-shape tables, and the
+// edit capture closed at the end of the loop pass that opened it.
+
+#include "../TextLayerFixture.h"
+
+#include <Letterloom/UI/QVAutoTextFormatController.h>
+#include <Letterloom/UI/QVAutoTextLayoutController.h>
+#include <Letterloom/UI/QVAutoTextStyleController.h>
+#include <Letterloom/UI/QVTextInspectorController.h>
+#include <Letterloom/UI/TXInputController.h>
+#include <Letterloom/UI/TXAlignmentController.h>
+#include <Letterloom/UI/TXKerningController.h>
+#include <Letterloom/UI/TXLayoutMethodController.h>
+#include <Letterloom/UI/TXUIComponentRegistration.h>
+
+#include <Letterloom/TXChannelAlignment.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/TXParagraphStyle.h>
+
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+
+#include <paneline/QVLabeledParamController.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+
+#include <runtime/Log.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <runtime/UndoManager.h>
+
+#include <widgetry/WGSegmentedControl.h>
+
+#include <ui/View.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace textinspectortest {
+
+/// A delegate whose text tool is active or not, as the test says.
+class ToolDelegate final : public QVYtViewCtlrDelegate {
+public:
+    using QVYtViewCtlrDelegate::QVYtViewCtlrDelegate;
+    bool isTextToolActive(QVViewController*) override { return textTool; }
+    bool textTool = false;
+};
+
+/// The plain text inspector (as generated text gets it), counting its
+/// re-associations, and optionally reporting new material controls from
+/// inside the first association step.
+class CountingInspector final : public QVTextInspectorController {
+public:
+    static std::unique_ptr<CountingInspector> make(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* d)
+    {
+        auto context = std::make_shared<YNBuildContext>(false, KWString("org.plexa.Talvex"));
+        std::unique_ptr<CountingInspector> made(new CountingInspector(std::move(context)));
+        if (!made->init(nodes, d))
+            return nullptr;
+        return made;
+    }
+    void reassociateAllStyles() override
+    {
+        ++reassociations;
+        QVTextInspectorController::reassociateAllStyles();
+    }
+    void resetOrAddAssociatedStyle(const std::shared_ptr<TXTextStyle>& style, bool reset) override
+    {
+        if (reportMaterialControls) {
+            reportMaterialControls = false;
+            didCreateNewMaterialLayerControllers();
+        }
+        QVTextInspectorController::resetOrAddAssociatedStyle(style, reset);
+    }
+    int reassociations = 0;
+    bool reportMaterialControls = false;
+
+private:
+    using QVTextInspectorController::QVTextInspectorController;
+};
+
+class TextInspectorTest : public txtest::TextLayerFixture {
+protected:
+    TextInspectorTest()
+    {
+        _app.noUI = true;
+        _app.setCurrentDoc(window.getDocument());
+        rt::MainLoop::install(&loop);
+        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+        scene = window.getDocument()->getScene();
+        TXRegisterTextInspectorComponents();
+        QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    }
+    ~TextInspectorTest() override
+    {
+        inspector.reset();
+        loop.runUntilIdle();
+        window.undoManager()->removeAllActions();
+        rt::Log::setSink(sink);
+        rt::MainLoop::install(nullptr);
+        _app.setCurrentDoc(nullptr);
+    }
+
+    TXTextInput* addLayer(const char* name, const char* text)
+    {
+        TXTextInput* layer = TXTextInput::create(KWString(name), 0);
+        layer->setText(kCMTimeZero, KWString(text));
+        layer->setUserNamed(true);
+        scene->addRootNode(layer);
+        layers.push_back(layer);
+        return layer;
+    }
+    static std::shared_ptr<TXTextStyle> styleAt(TXTextLayout& layer, std::uint32_t offset)
+    {
+        std::vector<std::shared_ptr<TXTextStyle>> styles;
+        layer.getStylesInRange(styles, KWRange{offset, 1});
+        return styles.empty() ? nullptr : styles.front();
+    }
+    static double sizeAt(TXTextLayout& layer, std::uint32_t offset)
+    {
+        std::shared_ptr<TXTextStyle> style = styleAt(layer, offset);
+        return style ? style->getSizeChannel().getValueAsDouble(kCMTimeZero) : -1;
+    }
+    static bool hidden(QVViewController* row) { return !row || !row->view() || row->view()->isHidden(); }
+    std::size_t undoSteps()
+    {
+        window.undoManager()->closeEventGroup();
+        return window.undoManager()->undoCount();
+    }
+    std::unique_ptr<QVTextInspectorController> open(std::vector<QVSceneNode*> nodes)
+    {
+        return QVTextInspectorController::initWithSceneNodes(nodes, &delegate);
+    }
+
+    QVObjCDocument window;
+    rt::ManualLoop loop;
+    rt::Log::Sink sink;
+    QVScene* scene = nullptr;
+    ToolDelegate delegate{window.getDocument()->getScene()};
+    std::vector<TXTextInput*> layers;
+    std::unique_ptr<QVTextInspectorController> inspector;
+};
+
+TEST_F(TextInspectorTest, OneSizeEditReachesTheSelectedStylesOfBothLayersInOneUndoStep)
+{
+    TXTextInput* first = addLayer("first", "Hello world");
+    TXTextInput* second = addLayer("second", "Other words");
+    first->getStyleList().front()->setFont(KWString("DejaVu Sans"));
+    second->getStyleList().front()->setFont(KWString("DejaVu Serif"));
+    first->setSelection(0, 5);
+    second->setSelection(0, 5);
+    const double before = sizeAt(*first, 6);
+    inspector = open({first, second});
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_NE(dynamic_cast<TXInputController*>(inspector.get()), nullptr) << "editable layers get the input controller";
+    QVAutoTextFormatController* format = inspector->formatController();
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(inspector->associatedStyles().size(), 2u);
+    auto* size = dynamic_cast<QVLabeledParamController*>(format->_sizeCtrl);
+    ASSERT_NE(size, nullptr);
+    window.undoManager()->removeAllActions();
+
+    ASSERT_TRUE(size->setValueFromString("72"));
+    EXPECT_DOUBLE_EQ(sizeAt(*first, 0), 72.0);
+    EXPECT_DOUBLE_EQ(sizeAt(*first, 4), 72.0);
+    EXPECT_DOUBLE_EQ(sizeAt(*first, 6), before) << "the characters after the selection keep theirs";
+    EXPECT_DOUBLE_EQ(sizeAt(*second, 0), 72.0);
+    EXPECT_NE(styleAt(*first, 0), styleAt(*first, 6)) << "the selection got a style of its own";
+    EXPECT_FALSE(inspector->isCapturingChannels());
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(window.undoManager()->undoActionName(),
+              QVViewController::undoNameForChannel(&styleAt(*first, 0)->getSizeChannel()).toUTF8());
+    window.undoManager()->undo();
+    EXPECT_DOUBLE_EQ(sizeAt(*second, 0), before);
+}
+
+TEST_F(TextInspectorTest, AssociationRules)
+{
+    TXTextInput* first = addLayer("first", "abc def");
+    first->setSelection(0, 7);
+    first->splitStyleRunsInRange(KWRange{0, 3});
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_EQ(inspector->associatedStyles().size(), 2u);
+    const std::shared_ptr<TXTextStyle> a = inspector->associatedStyles()[0];
+    const std::shared_ptr<TXTextStyle> b = inspector->associatedStyles()[1];
+    // The same styles in another order, unforced: nothing changes.
+    inspector->setAssociatedStyles({b, a}, false);
+    EXPECT_EQ(inspector->associatedStyles()[0], a);
+    // Forced, the order given is taken.
+    inspector->setAssociatedStyles({b, a}, true);
+    EXPECT_EQ(inspector->associatedStyles()[0], b);
+    // An empty list changes nothing.
+    inspector->setAssociatedStyles({}, true);
+    EXPECT_EQ(inspector->associatedStyles().size(), 2u);
+    // The size row now edits b first, a as an associated channel.
+    QVViewController* size = inspector->formatController()->_sizeCtrl;
+    EXPECT_EQ(size->channel(), &b->getSizeChannel());
+    ASSERT_EQ(size->associatedChannelList().size(), 1u);
+    EXPECT_EQ(size->associatedChannelList()[0], &a->getSizeChannel());
+}
+
+TEST_F(TextInspectorTest, NewMaterialControlsDuringAnAssociationRepeatItExactlyOnce)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    first->setSelection(0, 3);
+    auto counting = CountingInspector::make({first}, &delegate);
+    ASSERT_NE(counting, nullptr);
+    counting->reassociations = 0;
+    counting->reportMaterialControls = true;
+    counting->setAssociatedStyles(counting->associatedStyles(), true);
+    EXPECT_EQ(counting->reassociations, 1);
+    EXPECT_FALSE(counting->settingAssociatedStyles());
+    // Outside an association the report re-associates at once.
+    counting->didCreateNewMaterialLayerControllers();
+    EXPECT_EQ(counting->reassociations, 2);
+}
+
+TEST_F(TextInspectorTest, PanesAreMadeWhenFirstShownAndANewInspectorOpensOnTheLastPane)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    TXTextInput* second = addLayer("second", "xyz");
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_NE(inspector->formatController(), nullptr);
+    EXPECT_EQ(inspector->styleController(), nullptr);
+    EXPECT_EQ(inspector->layoutController(), nullptr);
+    inspector->showPane(QVTextInspectorController::kStylePane);
+    ASSERT_NE(inspector->styleController(), nullptr);
+    EXPECT_EQ(inspector->currentController(), static_cast<QVAutoTextInspectorController*>(inspector->styleController()));
+    inspector->showPane(QVTextInspectorController::kFormatPane);
+    EXPECT_EQ(inspector->controllers().back().get(), static_cast<QVViewController*>(inspector->formatController()))
+        << "the shown pane goes to the end";
+    inspector->showPane(QVTextInspectorController::kStylePane);
+    EXPECT_EQ(QVTextInspectorController::lastPane(), QVTextInspectorController::kStylePane);
+    inspector.reset();
+
+    inspector = open({second});
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->formatController(), nullptr);
+    ASSERT_NE(inspector->styleController(), nullptr);
+    EXPECT_EQ(inspector->segmentedControl()->selectedSegment(), 1);
+    EXPECT_EQ(inspector->styleController()->text(), second);
+}
+
+TEST_F(TextInspectorTest, TheObjectTabOfTextLayersIsTheTextInspector)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    auto* tab = QVUIComponents::getInstance().findByClassID<QVObjectTabComponent>(kTXTextInspectorComponentID);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->getOwnerID(), TXTextLayout::kFactoryID);
+    std::unique_ptr<QVUIObject> made = tab->create({first}, &delegate);
+    EXPECT_NE(dynamic_cast<TXInputController*>(made.get()), nullptr);
+    EXPECT_EQ(tab->create({}, &delegate), nullptr) << "an empty list makes none";
+}
+
+TEST_F(TextInspectorTest, TheExtrusionSwitchNeitherSplitsNorReassociates)
+{
+    TXTextInput* first = addLayer("first", "Hello world");
+    first->setSelection(0, 5);
+    auto counting = CountingInspector::make({first}, &delegate);
+    ASSERT_NE(counting, nullptr);
+    delegate.textTool = true;
+    const std::size_t runs = first->getStyleRuns().size();
+    const auto styles = counting->associatedStyles();
+    QV3DExtrusionProperties& extrusion = first->getStyleList().front()->getExtrusionProperties();
+    counting->aboutToChangeChannel(&extrusion, false);
+    EXPECT_EQ(first->getStyleRuns().size(), runs) << "no split";
+    EXPECT_EQ(counting->associatedStyles(), styles) << "no re-association";
+    counting->channelChanged(&extrusion, kCMTimeZero, 0);
+    // A size edit with the text tool active splits over the selection.
+    counting->aboutToChangeChannel(&first->getStyleList().front()->getSizeChannel(), false);
+    EXPECT_GT(first->getStyleRuns().size(), runs);
+    counting->channelChanged(&first->getStyleList().front()->getSizeChannel(), kCMTimeZero, 0);
+    EXPECT_FALSE(counting->isCapturingChannels());
+}
+
+TEST_F(TextInspectorTest, ACaptureLeftOpenEndsWithTheLoopPassSoTheNextEditIsAStepOfItsOwn)
+{
+    TXTextInput* first = addLayer("first", "Hello");
+    first->setSelection(0, 5);
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    window.undoManager()->removeAllActions();
+    std::shared_ptr<TXTextStyle> style = inspector->associatedStyles().front();
+    // A menu opened (the hook before a change) and a preview shown, then
+    // closed without a choice: no after-change hook.
+    inspector->aboutToChangeChannel(&style->getSizeChannel(), false);
+    ASSERT_TRUE(inspector->isCapturingChannels());
+    window.getDocument()->willModifyChannel(&style->getSizeChannel(), 0);
+    style->getSizeChannel().setValue(kCMTimeZero, 30.0);
+    loop.runUntilIdle();
+    EXPECT_FALSE(inspector->isCapturingChannels());
+    auto* size = dynamic_cast<QVLabeledParamController*>(inspector->formatController()->_sizeCtrl);
+    ASSERT_NE(size, nullptr);
+    ASSERT_TRUE(size->setValueFromString("40"));
+    EXPECT_EQ(undoSteps(), 2u) << "the edit is not folded into the menu's step";
+}
+
+TEST_F(TextInspectorTest, TheFormatPaneByLayoutMethodAndFormatVersion)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    struct Case {
+        int method;
+        bool transforms, alignment, vertical;
+    };
+    const Case cases[] = {{0, true, true, false}, {1, true, true, true}, {2, true, true, false},
+                          {3, false, true, false}, {4, false, false, false}};
+    inspector = open({first});
+    QVAutoTextFormatController* format = inspector->formatController();
+    ASSERT_NE(format, nullptr);
+    for (const Case& c : cases) {
+        format->enableDisableLayoutUI(c.method);
+        format->enableDisableUI(c.method);
+        for (QVViewController* row : {format->_offsetCtrl, format->_rotateCtrl, format->_slantCtrl})
+            EXPECT_EQ(row && row->isEnabled(), c.transforms) << "method " << c.method;
+        EXPECT_EQ(format->_alignmentCtrl->isEnabled(), c.alignment) << "method " << c.method;
+        EXPECT_EQ(format->_lineSpacingCtrl->isEnabled(), c.alignment) << "method " << c.method;
+        EXPECT_EQ(format->_verticalAlignmentCtrl->isEnabled(), c.vertical) << "method " << c.method;
+    }
+    // Above 4 nothing changes.
+    format->enableDisableUI(9);
+    EXPECT_FALSE(format->_verticalAlignmentCtrl->isEnabled());
+    EXPECT_FALSE(format->showsPointTracking());
+    std::shared_ptr<TXTextStyle> style = inspector->associatedStyles().front();
+    EXPECT_EQ(format->_trackingCtrl->channel(), &style->getTrackingChannel());
+    inspector.reset();
+
+    TXTextInput* old = addLayer("old", "abc");
+    old->getVersionChannel().setValue(kCMTimeZero, 3.0);
+    inspector = open({old});
+    ASSERT_NE(inspector->formatController(), nullptr);
+    EXPECT_TRUE(inspector->formatController()->showsPointTracking());
+    EXPECT_EQ(inspector->formatController()->_trackingCtrl->channel(),
+              &inspector->associatedStyles().front()->getOldTrackingChannel());
+}
+
+TEST_F(TextInspectorTest, TheStylePanesColourSourceCornerAndEnvironmentRules)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({first});
+    QVAutoTextStyleController* pane = inspector->styleController();
+    ASSERT_NE(pane, nullptr);
+    TXTextStyle& style = *first->getStyleList().front();
+    ASSERT_NE(pane->_faceCtrl, nullptr) << "flat text shows its face";
+    EXPECT_EQ(pane->_materialAssignmentFolderCtrl, nullptr);
+    QVChannelFolder* face = style.getAttributeFolder(TXTextStyle::kFace);
+    QVChannelBase* source = TXChannelWithID(face, TXTextStyle::kFaceColorSourceID);
+    QVChannelBase* channels[3] = {TXChannelWithID(face, TXTextStyle::kFaceColorID),
+                                  TXChannelWithID(face, TXTextStyle::kFaceGradientID),
+                                  TXChannelWithID(face, TXTextStyle::kFaceTextureID)};
+    for (int value : {0, 1, 2}) {
+        dynamic_cast<QVChannel*>(source)->setValue(kCMTimeZero, value);
+        pane->channelChanged(source, kCMTimeZero, 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(hidden(pane->getControllerForChan(channels[i])), i != value) << "source " << value << " row " << i;
+    }
+    QV3DExtrusionProperties& extrusion = style.getExtrusionProperties();
+    struct Corner {
+        int front, back;
+        bool frontSizeHidden, backSizeHidden;
+    };
+    for (const Corner c : {Corner{0, 0, true, true}, Corner{1, 1, false, false}, Corner{2, 2, false, true}}) {
+        extrusion.getFrontProfileChannel().setValue(kCMTimeZero, c.front);
+        extrusion.getBackProfileChannel().setValue(kCMTimeZero, c.back);
+        pane->updateCornerControllers(extrusion);
+        EXPECT_EQ(hidden(pane->getControllerForChan(TXChannelWithID(&extrusion, QV3DExtrusionProperties::kFrontSizeID))),
+                  c.frontSizeHidden);
+        EXPECT_EQ(hidden(pane->getControllerForChan(TXChannelWithID(&extrusion, QV3DExtrusionProperties::kBackSizeID))),
+                  c.backSizeHidden);
+    }
+    auto* type = dynamic_cast<QVChannel*>(TXChannelWithID(&extrusion, QV3DExtrusionProperties::kEnvironmentTypeID));
+    ASSERT_NE(type, nullptr);
+    QVChannelBase* gradient = TXChannelWithID(&extrusion, QV3DExtrusionProperties::kEnvironmentGradientID);
+    QVChannelBase* intensity = TXChannelWithID(&extrusion, QV3DExtrusionProperties::kEnvironmentIntensityID);
+    const bool byFlag = pane->getControllerForChan(&extrusion.getEnvironmentMapSelectionChannel()) == nullptr;
+    struct Env {
+        int type;
+        bool gradientHidden, intensityHidden;
+    };
+    for (const Env e : {Env{0, true, true}, Env{1, false, false}, Env{2, true, false}}) {
+        type->setValue(kCMTimeZero, e.type);
+        pane->updateEnvironmentController(extrusion);
+        if (byFlag) {
+            EXPECT_EQ(gradient->testFlag(kQVChannelFlagHiddenForNow), e.gradientHidden) << "type " << e.type;
+            EXPECT_EQ(intensity->testFlag(kQVChannelFlagHiddenForNow), e.intensityHidden) << "type " << e.type;
+        } else {
+            EXPECT_EQ(hidden(pane->getControllerForChan(gradient)), e.gradientHidden) << "type " << e.type;
+            EXPECT_EQ(hidden(pane->getControllerForChan(intensity)), e.intensityHidden) << "type " << e.type;
+        }
+    }
+}
+
+TEST_F(TextInspectorTest, TheLayoutPanesMethodAndPathShapeTables)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kLayoutPane);
+    inspector = open({first});
+    QVAutoTextLayoutController* pane = inspector->layoutController();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->_layoutMethodCtrl, nullptr);
+    struct Case {
+        int method;
+        bool path, margins, tabs, scaleToMargins, flatten;
+    };
+    const Case cases[] = {{0, false, false, false, false, true},
+                          {1, false, true, true, true, true},
+                          {2, true, false, false, false, true},
+                          {3, false, true, true, true, false},
+                          {4, false, true, false, true, false}};
+    for (const Case& c : cases) {
+        pane->enableDisableLayoutUI(c.method);
+        EXPECT_EQ(pane->_pathCtrl->isEnabled(), c.path) << "method " << c.method;
+        EXPECT_EQ(pane->_leftMarginCtrl->isEnabled(), c.margins) << "method " << c.method;
+        EXPECT_EQ(pane->_bottomMarginCtrl->isEnabled(), c.margins) << "method " << c.method;
+        if (pane->_tabFolderCtrl) {
+            EXPECT_EQ(pane->_tabFolderCtrl->isEnabled(), c.tabs) << "method " << c.method;
+        }
+        EXPECT_EQ(pane->_scaleToMargins->isEnabled(), c.scaleToMargins) << "method " << c.method;
+        EXPECT_EQ(pane->_flattenCtrl->isEnabled(), c.flatten) << "method " << c.method;
+    }
+    using TL = TXTextLayout;
+    auto shown = [&](std::uint32_t id) {
+        return !TXChannelWithID(first->getRootChannel(), id)->testFlag(kQVChannelFlagHiddenForNow);
+    };
+    struct Shape {
+        int shape;
+        bool pathType, radius, rect, wave, geometry, wrap;
+    };
+    const Shape shapes[] = {{0, true, false, false, false, false, true},  {1, true, false, false, false, false, false},
+                            {2, false, true, false, false, false, false}, {3, false, false, true, false, false, false},
+                            {4, false, false, false, true, false, true},  {5, false, false, false, false, true, false}};
+    for (const Shape& s : shapes) {
+        pane->showHidePathChannels(s.shape);
+        EXPECT_EQ(shown(TL::kPathTypeID), s.pathType) << "shape " << s.shape;
+        EXPECT_EQ(shown(TL::kCircleRadiusID), s.radius) << "shape " << s.shape;
+        EXPECT_EQ(shown(TL::kRectSizeID), s.rect) << "shape " << s.shape;
+        for (std::uint32_t id : {TL::kWaveStartID, TL::kWaveEndID, TL::kWaveAmplitudeID, TL::kWaveFrequencyID,
+                                 TL::kWavePhaseID, TL::kWaveDampingID})
+            EXPECT_EQ(shown(id), s.wave) << "shape " << s.shape << " wave " << id;
+        EXPECT_EQ(shown(TL::kShapeRefID), s.geometry) << "shape " << s.shape;
+        EXPECT_EQ(shown(TL::kPathAlignToShapeID), s.geometry) << "shape " << s.shape;
+        EXPECT_EQ(pane->_wrapAroundCtrl->isEnabled(), s.wrap) << "shape " << s.shape;
+    }
+}
+
+TEST_F(TextInspectorTest, ALayoutPaneReleasedLateIgnoresMethodChangesAndLivesOnWithoutItsLayer)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kLayoutPane);
+    inspector = open({first});
+    QVAutoTextLayoutController* pane = inspector->layoutController();
+    ASSERT_NE(pane, nullptr);
+    pane->delayedRelease();
+    EXPECT_EQ(pane->text(), nullptr);
+    // A method change elsewhere reaches no pane without a layer.
+    rt::NotificationCenter::defaultCenter().post(TXLayoutMethodController::kLayoutMethodChangedNotification, nullptr);
+    pane->notify(0x200028);
+    pane->channelChanged(&first->getLayoutMethodChannel(), kCMTimeZero, 0);
+    const std::size_t held = QVAutoTextLayoutController::heldPaneCount();
+    inspector.reset();
+    EXPECT_EQ(QVAutoTextLayoutController::heldPaneCount(), held + 1) << "kept alive after the rebuild";
+}
+
+TEST_F(TextInspectorTest, ChoosingTheLayoutMethodAppliesItAndTellsTheOtherPanes)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kLayoutPane);
+    inspector = open({first});
+    QVAutoTextLayoutController* pane = inspector->layoutController();
+    ASSERT_NE(pane, nullptr);
+    int heard = 0;
+    const auto token = rt::NotificationCenter::defaultCenter().addObserver(
+        TXLayoutMethodController::kLayoutMethodChangedNotification, nullptr,
+        [&](const rt::Notification&) { ++heard; });
+    ASSERT_TRUE(pane->_layoutMethodCtrl->setValueFromString("2"));
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(first->getLayoutMethod(), 2);
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(pane->_pathCtrl->isEnabled());
+    EXPECT_FALSE(pane->_leftMarginCtrl->isEnabled());
+}
+
+TEST_F(TextInspectorTest, FontPanelValuesOfAStyle)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    inspector = open({first});
+    TXTextStyle& style = *first->getStyleList().front();
+    EXPECT_FALSE(inspector->isFontPanelVisible());
+    EXPECT_FALSE(inspector->getNSFontForStyle(nullptr, kCMTimeZero).has_value());
+    if (auto font = inspector->getNSFontForStyle(&style, kCMTimeZero)) {
+        EXPECT_FALSE(font->name.empty());
+        EXPECT_DOUBLE_EQ(font->size, style.getSize(kCMTimeZero));
+    }
+    QVChannelFolder* shadow = style.getAttributeFolder(TXTextStyle::kDropShadow);
+    shadow->enable(false);
+    EXPECT_EQ(inspector->newNSShadowForStyle(&style, kCMTimeZero), nullptr);
+    shadow->enable(true);
+    style.getDropShadowDistanceChannel().setValue(kCMTimeZero, 10.0);
+    style.getDropShadowAngleChannel().setValue(kCMTimeZero, 0.0);
+    auto made = inspector->newNSShadowForStyle(&style, kCMTimeZero);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NEAR(made->offsetX, 10.0, 1e-9);
+    EXPECT_NEAR(made->offsetY, 0.0, 1e-9);
+}
+
+} // namespace textinspectortest
+
+#include <Letterloom/UI/TXSequenceTimelineRow.h>
+
+namespace textinspectortest {
+
+TEST(TXSequenceTimelineRow, TheRegionOfASequenceOnItsBar)
+{
+    struct Case {
+        std::int64_t start, count;
+        double duration;
+        double x0, x1;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {10, 10, 100, 50, 80, true},  // 10 of 100 frames on 300 points from x = 20
+        {0, 100, 100, 20, 320, true}, // the whole bar
+        {5, 0, 100, 35, 35, true},    // an empty range: a region of no width
+        {10, 10, 0, 0, 0, false},     // a behaviour of no length
+        {10, 10, -4, 0, 0, false},
+        {10, 10, std::nan(""), 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const auto region = TXSequenceTimelineRow::sequenceRegion(c.start, c.count, c.duration, ui::Rect(20, 3, 300, 16));
+        ASSERT_EQ(region.has_value(), c.drawn) << c.duration;
+        if (!c.drawn)
+            continue;
+        EXPECT_DOUBLE_EQ(region->minX(), c.x0);
+        EXPECT_DOUBLE_EQ(region->minX() + region->width(), c.x1);
+        EXPECT_DOUBLE_EQ(region->minY(), 3);
+        EXPECT_DOUBLE_EQ(region->height(), 16);
+    }
+}
+
+} // namespace textinspectortest
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, KerningEditsTheCharacterBeforeACaretStrictlyInside)
+{
+    TXTextInput* first = addLayer("first", "abcd");
+    struct Case {
+        std::uint32_t caret;
+        bool enabled;
+    };
+    for (const Case c : {Case{0, false}, Case{2, true}, Case{4, false}}) {
+        first->setSelection(c.caret, c.caret);
+        inspector = open({first});
+        auto* kerning = dynamic_cast<TXKerningController*>(inspector->formatController()->_kerningCtrl);
+        ASSERT_NE(kerning, nullptr);
+        EXPECT_EQ(kerning->isEnabled(), c.enabled) << "caret " << c.caret;
+        inspector.reset();
+    }
+    // A selection of characters: no kerning either.
+    first->setSelection(1, 3);
+    inspector = open({first});
+    EXPECT_FALSE(inspector->formatController()->_kerningCtrl->isEnabled());
+    inspector.reset();
+
+    first->setSelection(2, 2);
+    inspector = open({first});
+    auto* kerning = dynamic_cast<TXKerningController*>(inspector->formatController()->_kerningCtrl);
+    ASSERT_NE(kerning, nullptr);
+    window.undoManager()->removeAllActions();
+    const double before = first->getKerningAtCursor();
+    ASSERT_TRUE(kerning->setValueFromString("7"));
+    EXPECT_FALSE(kerning->isInSetChannelValue());
+    EXPECT_DOUBLE_EQ(first->getKerningAtCursor(), 7.0);
+    EXPECT_EQ(undoSteps(), 1u) << "the kerning record joins the edit's step";
+    window.undoManager()->undo();
+    EXPECT_DOUBLE_EQ(first->getKerningAtCursor(), before);
+}
+
+TEST_F(TextInspectorTest, AllCapsLaysTheLayerOutAtOnce)
+{
+    TXTextInput* first = addLayer("first", "abcd");
+    first->setSelection(0, 4);
+    inspector = open({first});
+    auto* caps = dynamic_cast<QVLabeledParamController*>(inspector->formatController()->_allCapsCtrl);
+    ASSERT_NE(caps, nullptr);
+    window.undoManager()->removeAllActions();
+    ASSERT_TRUE(caps->setValueFromString("on"));
+    EXPECT_EQ(first->getDisplayString().toUTF8(), "ABCD");
+    EXPECT_EQ(undoSteps(), 1u);
+    window.undoManager()->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(first->getDisplayString().toUTF8(), "abcd");
+    window.undoManager()->redo();
+    loop.runUntilIdle();
+    EXPECT_EQ(first->getDisplayString().toUTF8(), "ABCD");
+}
+
+TEST_F(TextInspectorTest, AlignmentSegmentsLightForEveryAlignmentOfTheSelectedParagraphs)
+{
+    TXTextInput* first = addLayer("first", "ab\ncd\nef");
+    first->updateDisplayStringAndAffectedState(kCMTimeZero);
+    ASSERT_GE(first->getParagraphStyles().size(), 3u);
+    first->getParagraphStyles()[0]->getAlignmentChannel().setValue(kCMTimeZero, 0.0);
+    first->getParagraphStyles()[1]->getAlignmentChannel().setValue(kCMTimeZero, 2.0);
+    first->getParagraphStyles()[2]->getAlignmentChannel().setValue(kCMTimeZero, 4.0);
+    struct Case {
+        std::uint32_t from, to;
+        std::vector<int> lit, justified;
+    };
+    const Case cases[] = {
+        {0, 4, {0, 2}, {}}, // left and right paragraphs: two segments
+        {0, 1, {0}, {}},
+        {6, 7, {}, {1}}, // value 4 lights justification segment 1
+        {0, 8, {0, 2}, {1}},
+    };
+    for (const Case& c : cases) {
+        first->setSelection(c.from, c.to);
+        YNBuildContext context(false, KWString("org.plexa.Talvex"));
+        TXAlignmentController alignment(&first->getAlignmentCompound().getHorizontalAlignment(), &context);
+        std::vector<int> lit, justified;
+        for (int i = 0; i < 3; ++i)
+            if (alignment.horizontalAlignmentSC()->isSelectedForSegment(i))
+                lit.push_back(i);
+        for (int i = 0; i < 4; ++i)
+            if (alignment.justificationSC()->isSelectedForSegment(i))
+                justified.push_back(i);
+        EXPECT_EQ(lit, c.lit) << c.from << "-" << c.to;
+        EXPECT_EQ(justified, c.justified) << c.from << "-" << c.to;
+        EXPECT_EQ(alignment.areAllChannelsEqual(), c.lit.size() + c.justified.size() == 1);
+    }
+    // Choosing centre with the first two paragraphs selected (no window:
+    // the selection only).
+    first->setSelection(0, 4);
+    inspector = open({first});
+    auto* alignment = dynamic_cast<TXAlignmentController*>(inspector->formatController()->_alignmentCtrl);
+    ASSERT_NE(alignment, nullptr);
+    alignment->horizontalAlignmentSC()->setSelected(true, 1);
+    for (int i : {0, 2})
+        alignment->horizontalAlignmentSC()->setSelected(false, i);
+    alignment->setHorizontalAlignment(alignment->horizontalAlignmentSC());
+    EXPECT_EQ(first->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(first->getParagraphStyles()[1]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(first->getParagraphStyles()[2]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 4);
+}
+
+} // namespace textinspectortest
+
+#include <Letterloom/UI/TXTabStopController.h>
+#include <Letterloom/UI/TXTabStopsViewController.h>
+#include <Letterloom/TXTabStop.h>
+
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGScrubber.h>
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, TabStopRowsEditTheParagraphsTabStops)
+{
+    TXTextInput* first = addLayer("first", "a\tb\tc");
+    first->updateDisplayStringAndAffectedState(kCMTimeZero);
+    first->setSelection(0, 0);
+    static_cast<TXTextLayout*>(first)->insertTab(40.0);
+    static_cast<TXTextLayout*>(first)->insertTab(120.0);
+    const std::vector<TXTabStop*> tabs = first->getTabs();
+    ASSERT_GE(tabs.size(), 2u);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    TXTabStopsViewController group(TXChannelWithID(first->getRootChannel(), TXTextLayout::kParagraphStyleFolderID), first,
+                                   &context);
+    const std::vector<TXTabStopController*> rows = group.tabControllers();
+    ASSERT_EQ(rows.size(), tabs.size());
+    TXTabStopController& row = *rows[0];
+    EXPECT_EQ(row.view()->frame().width(), 224);
+    EXPECT_EQ(row.view()->frame().height(), 24);
+    EXPECT_EQ(row.scrubber()->frame(), ui::Rect(123, 5, 66, 16));
+    EXPECT_EQ(row.popUp()->frame(), ui::Rect(2, 2, 115, 22));
+    EXPECT_EQ(row.scrubber()->minValue(), 0);
+    EXPECT_EQ(row.scrubber()->stringValue(), "40.0");
+    // The type index rule: 1 to 3 as they are, anything else left (0).
+    for (const auto& [index, type] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {-1, 0}})
+        EXPECT_EQ(TXTabStopController::typeForIndex(index), type) << index;
+    row.popUp()->selectItemAtIndex(2);
+    row.setChannelValue(row.popUp());
+    EXPECT_EQ(tabs[0]->getTypeAsIndex(), 2);
+    row.scrubber()->setObjectValue(64.0);
+    row.setChannelValue(row.scrubber());
+    EXPECT_DOUBLE_EQ(tabs[0]->getPosition(), 64.0);
+    row.setIsEnabled(false);
+    row.popUp()->selectItemAtIndex(1);
+    row.setChannelValue(row.popUp());
+    EXPECT_EQ(tabs[0]->getTypeAsIndex(), 2) << "a disabled row changes nothing";
+    group.deleteTabControllers();
+    EXPECT_TRUE(group.tabControllers().empty());
+}
+
+} // namespace textinspectortest
+
+#include "../../Talvex/UI/ProjectWindowFixture.h"
+
+#include <Talvex/UI/QVUIComponentRegistration.h>
+
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/UI/TXTextTool.h>
+
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+
+namespace textinspectortest {
+
+/// A project window (offscreen) whose canvas says which control and tool
+/// are current.
+class TextInspectorWindowTest : public projectwindowfixture::ProjectWindowFixture {
+protected:
+    TextInspectorWindowTest()
+    {
+        TXRegisterTextFramework(*app.factories);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        TXRegisterTextToolComponents();
+        sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
+    }
+    ~TextInspectorWindowTest() override { rt::Log::setSink(sink); }
+    rt::Log::Sink sink;
+};
+
+TEST_F(TextInspectorWindowTest, GlyphModeFollowsTheCanvasControlAndTool)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    layer->setText(kCMTimeZero, KWString("abc"));
+    scene->addRootNode(layer);
+    QVYtViewCtlrDelegate delegate(scene);
+    auto inspector = QVTextInspectorController::initWithSceneNodes({layer}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_FALSE(inspector->useGlyphTool()) << "the canvas shows no glyph control";
+    canvas->setCurrentOSCClass(QVTextInspectorController::kGlyphOSCClassID);
+    const QVTool* tool = canvas->getCurrentTool();
+    EXPECT_EQ(inspector->useGlyphTool(), !tool || tool->getClassID() != TXTextTool::kClassID);
+    if (canvas->setCurrentToolID(TXTextTool::kClassID, nullptr, false)) {
+        ASSERT_NE(canvas->getCurrentTool(), nullptr);
+        EXPECT_FALSE(inspector->useGlyphTool()) << "the text tool edits characters, not glyphs";
+    }
+    canvas->setCurrentOSCClass(KWUUID());
+    EXPECT_FALSE(inspector->useGlyphTool());
+    inspector.reset();
+    loop.runUntilIdle();
+}
+
+} // namespace textinspectortest
+
+#include <Talvex/Application/QVNotificationManager.h>
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, TurningThreeDOnRebuildsTheInspectorAndTheAlignmentRowEditsEveryLayer)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    TXTextInput* second = addLayer("second", "xyz");
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({first, second});
+    ASSERT_NE(inspector->styleController(), nullptr);
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    QV3DExtrusionProperties& extrusion = first->getStyleList().front()->getExtrusionProperties();
+    inspector->styleController()->channelChanged(&extrusion, kCMTimeZero, 0);
+    EXPECT_TRUE(manager->getPendingFlags() & 0x80000) << "the rebuild is posted";
+
+    // The format pane's alignment row: the first layer's channel resets it,
+    // the second's is added.
+    inspector->showPane(QVTextInspectorController::kFormatPane);
+    QVViewController* alignment = inspector->formatController()->_alignmentCtrl;
+    ASSERT_NE(alignment, nullptr);
+    EXPECT_EQ(alignment->channel(), &first->getAlignmentCompound().getHorizontalAlignment());
+    ASSERT_EQ(alignment->associatedChannelList().size(), 1u);
+    EXPECT_EQ(alignment->associatedChannelList()[0], &second->getAlignmentCompound().getHorizontalAlignment());
+}
+
+} // namespace textinspectortest
