@@ -63,7 +63,13 @@ protected:
         menu = QVMakeMainMenu();
         controller->mainCanvasModule()->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
     }
-    void beforeClosing() override { app.setCurrentDoc(nullptr); }
+    void beforeClosing() override
+    {
+        app.setCurrentDoc(nullptr);
+        // The choice is a user default: later windows of other suites open
+        // without the strip.
+        QVPreferenceManager::Instance()->setBool(KWString(QVProjectWindowController::kShowFunctionStripDefault), false);
+    }
     void settle(int rounds = 3)
     {
         for (int i = 0; i < rounds; ++i) {
