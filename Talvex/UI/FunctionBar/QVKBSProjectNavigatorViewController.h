@@ -18,7 +18,7 @@ namespace rt {
 class RunLoopTimer;
 }
 namespace ui {
-class Event;
+struct Event;
 class View;
 }
 

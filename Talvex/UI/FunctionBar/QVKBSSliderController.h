@@ -42,6 +42,7 @@ public:
     /// slider when it differs, then takes the slider's value.
     void setDoubleValue(double value);
     double doubleValue() const { return _doubleValue; }
+    std::uint64_t decimalDigits() const { return _decimalDigits; }
     bool isSliding() const { return _isSliding; }
     void setIsSliding(bool sliding) { _isSliding = sliding; }
 

@@ -25,6 +25,7 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <paneline/QVUIComponents.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <cmtime/CMTime.h>
 #include <paramlink/QVFactories.h>
