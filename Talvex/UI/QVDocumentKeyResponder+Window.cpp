@@ -134,6 +134,21 @@ void QVDocumentKeyResponder::addWindowCommands()
         rt::NotificationCenter::defaultCenter().post("QVHMDRender::HMDRenderingToggle", &on);
     });
     addCommand("toggleVideoOutput:", [](void*) {});
+    // The function strip along the window's bottom; the choice is kept for
+    // the windows opened later.
+    addCommand(
+        "toggleFunctionStrip:",
+        [this](void*) {
+            const bool shown = !_controller.isFunctionStripShown();
+            _controller.setFunctionStripShown(shown);
+            QVPreferenceManager::Instance()->setBool(KWString(QVProjectWindowController::kShowFunctionStripDefault),
+                                                     shown);
+        },
+        [this](ui::MenuItem* item) {
+            if (item)
+                item->setState(_controller.isFunctionStripShown() ? ui::ControlState::on : ui::ControlState::off);
+            return true;
+        });
 }
 
 void QVDocumentKeyResponder::refreshTimeDisplays()

@@ -4,6 +4,7 @@
 
 #include <paneline/QVViewController.h>
 
+#include <ui/Color.h>
 #include <ui/View.h>
 
 #include <memory>

@@ -36,6 +36,7 @@ const MenuEntry kViewItems[] = {
     {"Main Menu Snapping", "toggleSnapping:", 0, "n", ui::kCommandKeyMask | ui::kShiftKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Show Curve Editor", "toggleCurveEditor:", 0, "8", ui::kCommandKeyMask},
+    {"Main Menu Show Function Strip", "toggleFunctionStrip:", 0, "", 0},
 };
 
 // The document's file: saved over, saved elsewhere, read again, closed.

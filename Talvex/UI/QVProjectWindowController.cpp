@@ -16,6 +16,10 @@
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVModuleLayoutManager.h>
 #include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/FunctionBar/QVKBSDocumentFunctionBarManager.h>
+#include <Talvex/UI/FunctionBar/QVKBSFunctionStripView.h>
 
 #include <ui/View.h>
 
@@ -107,10 +111,44 @@ void QVProjectWindowController::showInWindow(ui::Window& window)
     window.setNextResponder(_keyResponder.get());
     _keyResponder->setNextResponder(_documentResponder.get());
     _documentResponder->setWindow(&window);
-    window.didResize = [this](ui::Size size) {
-        if (_root->hasView())
-            _root->view()->setFrame(ui::Rect(0, 0, size.width, size.height));
-    };
+    window.didResize = [this](ui::Size) { layoutContent(); };
+    if (QVPreferenceManager::Instance()->getBool(KWString(kShowFunctionStripDefault)))
+        setFunctionStripShown(true);
+}
+
+void QVProjectWindowController::layoutContent()
+{
+    if (!_content)
+        return;
+    const ui::Rect b = _content->bounds();
+    const double strip = _functionStripShown && _functionStrip ? QVKBSFunctionStripView::kHeight : 0;
+    if (_root->hasView())
+        _root->view()->setFrame(ui::Rect(0, 0, b.size.width, std::max(0.0, b.size.height - strip)));
+    if (_functionStrip && _functionStripShown)
+        _functionStrip->setStripFrame(ui::Rect(0, b.size.height - strip, b.size.width, strip));
+}
+
+void QVProjectWindowController::setFunctionStripShown(bool shown)
+{
+    if (shown == _functionStripShown)
+        return;
+    _functionStripShown = shown;
+    if (shown) {
+        if (!_functionBar) {
+            _functionBar = std::make_unique<QVKBSDocumentFunctionBarManager>(_document ? _document->getDocument()
+                                                                                      : nullptr);
+            _functionStrip = std::make_shared<QVKBSFunctionStripView>(*_functionBar);
+        }
+        _functionBar->updateToCurrentState();
+        _functionStrip->reloadItems();
+        if (_content)
+            _content->addSubview(_functionStrip);
+    } else if (_functionStrip) {
+        _functionStrip->endOpenDrags();
+        _functionStrip->closePopover();
+        _functionStrip->removeFromSuperview();
+    }
+    layoutContent();
 }
 
 void QVProjectWindowController::install(ui::View& content)
@@ -119,6 +157,10 @@ void QVProjectWindowController::install(ui::View& content)
     _root->view()->setFrame(content.bounds());
     _root->installView(content);
     _installed = true;
+    _content = &content;
+    if (_functionStripShown && _functionStrip)
+        content.addSubview(_functionStrip);
+    layoutContent();
 }
 
 void QVProjectWindowController::close()
@@ -131,6 +173,11 @@ void QVProjectWindowController::close()
         _documentResponder->setWindow(nullptr);
     }
     _window = nullptr;
+    if (_functionStrip) {
+        _functionStrip->endOpenDrags();
+        _functionStrip->removeFromSuperview();
+    }
+    _content = nullptr;
     if (!_installed)
         return;
     _installed = false;

@@ -18,6 +18,8 @@ class QVCurveEditorModule;
 class QVDocumentKeyResponder;
 class QVDocumentWindowResponder;
 class QVInspectorModule;
+class QVKBSDocumentFunctionBarManager;
+class QVKBSFunctionStripView;
 class QVLayerAudioContainerModule;
 class QVLibraryInspectorContainerModule;
 class QVMainContainerModule;
@@ -97,6 +99,16 @@ public:
     void togglePlayerMode(void* sender);
     bool isInPlayerMode() const { return _playerMode; }
 
+    /// The function strip along the bottom of the window (View ▸ Show
+    /// Function Strip; the user default "QVShowFunctionStrip", off at
+    /// first). Hiding it ends any drag of its controls.
+    void setFunctionStripShown(bool shown);
+    bool isFunctionStripShown() const { return _functionStripShown; }
+    QVKBSFunctionStripView* functionStrip() const { return _functionStrip.get(); }
+    QVKBSDocumentFunctionBarManager* functionBarManager() const { return _functionBar.get(); }
+    /// The user default that keeps the strip shown.
+    static constexpr const char* kShowFunctionStripDefault = "QVShowFunctionStrip";
+
 private:
     QVObjCDocument* _document;
     std::shared_ptr<QVMainContainerModule> _root;
@@ -112,4 +124,10 @@ private:
     bool _installed = false;
     bool _playerMode = false;
     bool _libraryShownBeforePlayerMode = false;
+    /// Lays the modules and the strip out in the content's bounds.
+    void layoutContent();
+    ui::View* _content = nullptr;
+    std::unique_ptr<QVKBSDocumentFunctionBarManager> _functionBar;
+    std::shared_ptr<QVKBSFunctionStripView> _functionStrip;
+    bool _functionStripShown = false;
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <Talvex/UI/FunctionBar/QVKBSSliderBarItemBaseController.h>
+
+/// The font-size slider (6 … 288).
+class QV_EXPORT QVKBSFontSizeSliderBarItemController final : public QVKBSSliderBarItemBaseController {
+public:
+    QVKBSFontSizeSliderBarItemController(std::string shortIdentifier, QVDocument* document, QVKBSSliderBarItem* item);
+    void updateWithNotificationFlags(std::uint32_t flags) override;
+    KWString localizedUndoString() const override;
+    double sliderWidth() const override;
+    double sliderMinValue() const override { return 6; }
+    double sliderMaxValue() const override { return 288; }
+    std::string sliderAccessibilityTitle() const override;
+    std::pair<std::string, std::string> sliderMinimumValueAccessory() const override;
+    std::pair<std::string, std::string> sliderMaximumValueAccessory() const override;
+
+protected:
+    double valueFromDelegate(QVTextInfoDelegate* delegate, bool& enabled) const override;
+    void applyValueToDelegate(QVTextInfoDelegate& delegate, double value) override;
+    void willChangeWithDelegate(QVTextInfoDelegate& delegate, const KWString& undo) override;
+    void didChangeWithDelegate(QVTextInfoDelegate& delegate, const KWString& undo, std::uint32_t flags) override;
+    double& lastUpdateTime() override;
+};

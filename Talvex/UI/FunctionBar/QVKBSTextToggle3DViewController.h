@@ -1,0 +1,22 @@
+#pragma once
+
+#include <Talvex/UI/FunctionBar/QVKBSAbstractBaseTextViewController.h>
+
+/// The 2D/3D toggle of the selected text.
+class QV_EXPORT QVKBSTextToggle3DViewController : public QVKBSAbstractBaseTextViewController {
+public:
+    explicit QVKBSTextToggle3DViewController(QVDocument* document);
+    /// The button's state (on: 3D text) and title.
+    bool buttonState() const { return _state; }
+    const std::string& accessibilityTitle() const { return _title; }
+    void toggle3d();
+    void updateToCurrentDocumentState();
+    void viewWillAppear() override { updateToCurrentDocumentState(); }
+    void updateWithNotificationFlags(std::uint32_t flags) override;
+    std::uint32_t didChangeChannelAdditionalNotificationFlags() const override;
+    KWString localizedUndoString() const override;
+
+private:
+    bool _state = false;
+    std::string _title;
+};

@@ -1,0 +1,535 @@
+// The function strip's models on the offscreen back-end: the identifier
+// forms and the item table, the item sets per document state, dropping by
+// priority in a narrow strip, the sliders' quantising, throttling and undo
+// brackets, the colour picker's phases, and the project navigator's
+// geometry, time mapping, snapping and thumbnail delivery.
+
+#include "../ProjectWindowFixture.h"
+#include "../../CompositorObject/ElementTestSupport.h"
+
+#include <Talvex/CompositorObject/QVTextInfoDelegate.h>
+#include <Talvex/UI/FunctionBar/QVKBSColorPickerController.h>
+#include <Talvex/UI/FunctionBar/QVKBSDocumentFunctionBarManager.h>
+#include <Talvex/UI/FunctionBar/QVKBSFontSizeSliderBarItemController.h>
+#include <Talvex/UI/FunctionBar/QVKBSFunctionStripView.h>
+#include <Talvex/UI/FunctionBar/QVKBSIdentifier.h>
+#include <Talvex/UI/FunctionBar/QVKBSItemFactory.h>
+#include <Talvex/UI/FunctionBar/QVKBSKerningSliderBarItemController.h>
+#include <Talvex/UI/FunctionBar/QVKBSNumberFormattingValueTransformer.h>
+#include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorDimmedOutsidePlayRangeView.h>
+#include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorFrame.h>
+#include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorFrameViewController.h>
+#include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorPlayRangeView.h>
+#include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorViewController.h>
+#include <Talvex/UI/FunctionBar/QVKBSToolSelectionViewController.h>
+#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <runtime/UndoManager.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <paneline/QVUIComponents.h>
+
+namespace qvkbsfunctionbar_test {
+
+using projectwindowfixture::ProjectWindowFixture;
+
+/// The text-info delegate of a fake text layer: records the brackets and
+/// the values written.
+struct FakeTextInfo : QVTextInfoDelegate {
+    int wills = 0, dids = 0, kernWills = 0, kernDids = 0, continuousWills = 0, continuousDids = 0;
+    int writes = 0;
+    double fontSize = 48, kerning = 0;
+    bool kerningOK = true, threeD = false;
+    KWColor color{0, 0, 0, 1, KWColorSpaceCache::sRGB()};
+    std::vector<std::string> titles;
+    bool hasSelection() override { return true; }
+    void textAlignmentForCurrent(bool& l, bool&, bool&) override { l = true; }
+    void setTextAlignmentForCurrent(double) override { ++writes; }
+    bool canApplyKerning() override { return kerningOK; }
+    double kerningForCurrent() override { return kerning; }
+    void setKerningForCurrent(double k) override { kerning = k, ++writes; }
+    bool is3DText() override { return threeD; }
+    void enableDisable3dText(bool on) override { threeD = on; }
+    void toggle3dText() override { threeD = !threeD; }
+    void toggleTextFace() override { ++writes; }
+    void toggleTextGlow() override { ++writes; }
+    void toggleTextOutline() override { ++writes; }
+    void toggleTextDropShadow() override { ++writes; }
+    void textAppearanceForCurrent(bool& f, bool&, bool&, bool&) override { f = true; }
+    bool canApplyColor() override { return true; }
+    void textSetColorForCurrent(const CMTime&, const KWColor& c) override { color = c, ++writes; }
+    void textGetColorForCurrent(const CMTime&, KWColor& c) override { c = color; }
+    bool isBoldText() override { return false; }
+    bool canBoldText() override { return true; }
+    bool canUnBoldText() override { return true; }
+    bool canToggleBoldfaceForCurrent() override { return true; }
+    void toggleBoldfaceForCurrent() override { ++writes; }
+    bool isItalicText() override { return false; }
+    bool canItalicizeText() override { return true; }
+    bool canUnItalicizeText() override { return true; }
+    bool canToggleItalicsForCurrent() override { return true; }
+    void toggleItalicsForCurrent() override { ++writes; }
+    bool isStyleApplied(int) override { return false; }
+    bool canStyleBeApplied(int) override { return true; }
+    bool canStyleBeRemoved(int) override { return true; }
+    bool canToggleItalicsForCurrent(int) override { return true; }
+    void toggleStyleCurrent(int) override {}
+    double fontSizeForCurrent(const CMTime&) override { return fontSize; }
+    void setFontSizeForCurrent(const CMTime&, double s) override { fontSize = s, ++writes; }
+    CMTime getCurrentTime() override { return kCMTimeZero; }
+    void postNotification(std::uint32_t) override {}
+    void abortRenderAndWait(bool) override {}
+    void willChangeChannel(const KWString& d) override { ++wills, titles.push_back(d.toUTF8()); }
+    void didChangeChannel(const KWString&, std::uint32_t) override { ++dids; }
+    void willChangeContinuousChannel(const KWString& d) override { ++continuousWills, titles.push_back(d.toUTF8()); }
+    void didChangeContinuousChannel(const KWString&, std::uint32_t) override { ++continuousDids; }
+    void willChangeKerningChannel(const KWString& d) override { ++kernWills, titles.push_back(d.toUTF8()); }
+    void didChangeKerningChannel(const KWString&, std::uint32_t) override { ++kernDids; }
+    void* findPlexaEffectChannel() override { return nullptr; }
+    void* findPlexaEffect() override { return nullptr; }
+    std::uint32_t selectedTextObjectCountWithSelectedItem(void*) override { return 1; }
+};
+
+/// A layer that answers with the fake delegate.
+class FakeTextLayer : public QVSceneNode {
+public:
+    FakeTextLayer(QVFactory* factory, FakeTextInfo& info) : QVSceneNode(factory, KWString("Text"), 0), _info(info) {}
+    QVTextInfoDelegate* getTextInfoDelegate() override { return &_info; }
+
+private:
+    FakeTextInfo& _info;
+};
+
+class FunctionBarTest : public ProjectWindowFixture {
+protected:
+    FunctionBarTest()
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
+        // The play range's undo acts on the current document's scene.
+        app.setCurrentDoc(doc);
+        document->undoManager()->removeAllActions();
+        QVKBSSetAbsoluteClock([this] { return now; });
+        QVKBSDocumentFunctionBarManager::setActionSender([this](const std::string& a) {
+            sent.push_back(a);
+            return true;
+        });
+    }
+    ~FunctionBarTest() override
+    {
+        app.setCurrentDoc(nullptr);
+        QVKBSSetAbsoluteClock({});
+        QVKBSDocumentFunctionBarManager::setActionSender({});
+        QVKBSProjectNavigatorFrame::setEnqueueHook({});
+    }
+    QVSceneNode* addLayer(const char* name)
+    {
+        auto* node = app.createSceneNode(elementtest::classOf("QVImageElement_Factory"), KWString(name), 0);
+        scene->addRootNodeAfter(node, nullptr);
+        return node;
+    }
+    QVSceneNode* addTextLayer()
+    {
+        auto* node = new FakeTextLayer(app.factories->findFactory(elementtest::classOf("QVImageElement_Factory")), info);
+        scene->addRootNodeAfter(node, nullptr);
+        return node;
+    }
+    std::vector<std::string> shortIDs(bool* escape = nullptr)
+    {
+        return QVKBSIdentifier::shortIdentifiersForIdentifiers(
+            QVKBSDocumentFunctionBarManager::identifiersForCurrentStateWithDocument(doc, escape));
+    }
+    double now = 100;
+    std::vector<std::string> sent;
+    FakeTextInfo info;
+};
+
+TEST_F(FunctionBarTest, IdentifierFormsFollowThePrefixAndTheImageRule)
+{
+    const std::string prefix = QVKBS_Identifier_Prefix;
+    struct Case {
+        std::string shortID, full, image;
+    };
+    const Case cases[] = {
+        {"tool.Select", prefix + ".tool.Select", "M_KBS_tool_Select"},
+        {"popover.Navigator", prefix + ".popover.Navigator", "M_KBS_popover_Navigator"},
+        {"timing.GoToIn", prefix + ".timing.GoToIn", "M_KBS_timing_GoToIn"},
+        {"NSTouchBarItemIdentifierFlexibleSpace", "NSTouchBarItemIdentifierFlexibleSpace",
+         "M_KBS_NSTouchBarItemIdentifierFlexibleSpace"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QVKBSIdentifier::identifierForShortIdentifier(c.shortID), c.full);
+        EXPECT_EQ(QVKBSIdentifier::shortIdentifierForIdentifier(c.full), c.shortID);
+        EXPECT_EQ(QVKBSIdentifier::imageNameForShortIdentifier(c.shortID), c.image);
+    }
+    // A full identifier of another application is its own short form.
+    EXPECT_EQ(QVKBSIdentifier::shortIdentifierForIdentifier("com.other.kbs.tool.Select"), "com.other.kbs.tool.Select");
+}
+
+TEST_F(FunctionBarTest, TheModelTableHoldsFortyRowsWithTheirCommands)
+{
+    const auto& models = QVKBSIdentifier::models();
+    ASSERT_EQ(models.size(), 40u);
+    struct Row {
+        std::size_t index;
+        const char* sid;
+        const char* action;
+        const char* toolClass;
+    };
+    const Row rows[] = {{0, "tool.Select", "activateAndResetEditTool:", ""},
+                        {9, "tool.TransformTextGlyph", "activateEditTransformTextGlyphTool:", ""},
+                        {11, "tool.RectangleShape", "activateRectTool:", "QVRectTool"},
+                        {17, "tool.Text", "activateTextTool2D:", "TXTextTool"},
+                        {26, "tool.Walk3D", "activateWalkTool:", "QVWalkCameraTool"},
+                        {27, "timing.GoToIn", "gotoHeadOfSelectedObjects:", ""},
+                        {31, "timing.PlaySelection", "playAround:", ""},
+                        {34, "AddCamera", "addCamera:", ""},
+                        {39, "projectbrowser.ImportAsProject", "createFromFile:", ""}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(models[r.index]->shortIdentifier, r.sid);
+        EXPECT_EQ(models[r.index]->actionName, r.action) << r.sid;
+        EXPECT_EQ(models[r.index]->toolClassName, r.toolClass) << r.sid;
+        EXPECT_EQ(QVKBSIdentifier::modelForShortIdentifier(r.sid), models[r.index]);
+    }
+    int withClass = 0;
+    for (const QVKBSIdentifier* m : models) {
+        EXPECT_FALSE(m->accessibilityTitle.empty()) << m->shortIdentifier;
+        withClass += m->toolClassName.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(withClass, 16);
+    EXPECT_EQ(QVKBSIdentifier::toolShortIdentifiers().size(), 27u);
+    EXPECT_EQ(QVKBSIdentifier::modelForToolClassName("TX3DTextTool")->shortIdentifier, "tool.3DText");
+    EXPECT_EQ(QVKBSIdentifier::modelForShortIdentifier("tool.Nothing"), nullptr);
+    // Rows 9 and 13 share one title.
+    EXPECT_EQ(models[8]->accessibilityTitle, models[12]->accessibilityTitle);
+}
+
+TEST_F(FunctionBarTest, TheItemSetFollowsTheSelectionAndTheTool)
+{
+    ASSERT_EQ(QVKBSIdentifier::currentToolShortIdentifierWithDocument(doc), "tool.Select");
+    const std::string flex = QVKBS_FlexibleSpace;
+    EXPECT_EQ(shortIDs(), (std::vector<std::string>{"CurrentTool", "group.ImportNewProject", flex, "label.Add",
+                                                    "group.AddCameraAddLight", flex, "Navigator"}));
+    QVSceneNode* a = addLayer("A");
+    QVSceneNode* b = addLayer("B");
+    scene->selectObject(a, false, false);
+    EXPECT_EQ(shortIDs(), (std::vector<std::string>{"CurrentTool", "Timing", flex, "Navigator"}));
+    scene->selectObject(b, true, false);
+    EXPECT_EQ(shortIDs(), (std::vector<std::string>{"CurrentTool", "Group", flex, "Navigator"}));
+    // The text items need the text tool: with the select tool a text layer
+    // is one selected object.
+    scene->clearSelection();
+    scene->selectObject(addTextLayer(), false, false);
+    bool escape = true;
+    EXPECT_EQ(shortIDs(&escape), (std::vector<std::string>{"CurrentTool", "Timing", flex, "Navigator"}));
+    EXPECT_FALSE(escape);
+    // The text items themselves, with and without kerning and colour.
+    std::vector<std::string> ids{"CurrentTool"};
+    EXPECT_TRUE(QVKBSIdentifier::addTextToolIdentifiers(ids, false, true, true));
+    EXPECT_EQ(ids, (std::vector<std::string>{"CurrentTool", "text.Appearance", "text.FontSize",
+                                             "FixedSpace.MinButtonSized", "text.3D", "text.Color"}));
+    ids.clear();
+    EXPECT_FALSE(QVKBSIdentifier::addTextToolIdentifiers(ids, true, false, false));
+    EXPECT_EQ(ids, (std::vector<std::string>{"text.Appearance", "text.FontSize", "text.Kerning", "text.3D"}));
+}
+
+TEST_F(FunctionBarTest, TheManagerUpdatesOnItsMaskAndSendsDoneAsTheSelectTool)
+{
+    QVKBSDocumentFunctionBarManager manager(doc);
+    manager.updateToCurrentState();
+    const std::uint64_t first = manager.touchBar().changeCount;
+    EXPECT_EQ(manager.touchBar().defaultItemIdentifiers.size(), 7u);
+    scene->selectObject(addLayer("A"), false, false);
+    manager.notify(0x1); // not in the mask
+    EXPECT_EQ(manager.touchBar().changeCount, first);
+    manager.notify(0x20);
+    EXPECT_EQ(manager.touchBar().changeCount, first + 1);
+    EXPECT_EQ(manager.touchBar().defaultItemIdentifiers.size(), 4u);
+    manager.notify(0x20); // the same set changes nothing
+    EXPECT_EQ(manager.touchBar().changeCount, first + 1);
+    manager.onTextToolsDone();
+    EXPECT_EQ(sent, (std::vector<std::string>{"activateAndResetEditTool:"}));
+}
+
+TEST_F(FunctionBarTest, ItemsGetTheirWidthsAndANarrowStripDropsTheLowestPriorityFirst)
+{
+    struct W {
+        std::uint64_t width;
+        bool button;
+        std::optional<double> expected;
+    };
+    const W widths[] = {{0, true, 72},       {40, true, 72},         {100, true, 100},
+                        {std::uint64_t(-1), true, std::nullopt}, {0, false, std::nullopt}, {16, false, 16}};
+    for (const W& w : widths)
+        EXPECT_EQ(QVKBSItemFactory::widthForCustomWidth(w.width, w.button), w.expected) << w.width;
+
+    QVKBSItemFactory factory;
+    auto id = [](const char* s) { return QVKBSIdentifier::identifierForShortIdentifier(s); };
+    EXPECT_EQ(factory.makeItemForIdentifier(id("FixedSpace.16"))->width, 16.0);
+    EXPECT_EQ(factory.makeItemForIdentifier(id("FixedSpace.MinButtonSized"))->width, 72.0);
+    EXPECT_FALSE(factory.makeItemForIdentifier(id("FixedSpace.-4")).has_value());
+    EXPECT_FALSE(factory.makeItemForIdentifier(id("no.such.item")).has_value());
+    EXPECT_EQ(factory.makeItemForIdentifier(id("group.AddCameraAddLight"))->children.at(0).title, "");
+    EXPECT_EQ(factory.makeItemForIdentifier(id("group.AddCameraAddLight"))->children.at(0).action, "addCamera:");
+
+    // The text items' priorities: 3D 5, appearance 4, size 3, kerning 2, colour 1.
+    const std::vector<std::string> text = {"CurrentTool", "text.Appearance", "text.FontSize", "text.Kerning",
+                                           "text.3D",     "text.Color",      QVKBS_FlexibleSpace, "Navigator"};
+    const std::vector<QVKBSItem> items = factory.makeItemsWithIdentifiers(QVKBSIdentifier::identifiersForShortIdentifiers(text));
+    ASSERT_EQ(items.size(), text.size());
+    const std::vector<double> w(items.size(), 80);
+    auto shownAt = [&](double available) {
+        std::vector<std::string> shown;
+        const std::vector<bool> v = QVKBSItemFactory::visibleItemsForWidth(items, w, available);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (v[i])
+                shown.push_back(items[i].shortIdentifier);
+        return shown;
+    };
+    EXPECT_EQ(shownAt(640).size(), 8u);
+    EXPECT_EQ(shownAt(480), (std::vector<std::string>{"CurrentTool", "text.Appearance", "text.FontSize", "text.3D",
+                                                     QVKBS_FlexibleSpace, "Navigator"}));
+    EXPECT_EQ(shownAt(320), (std::vector<std::string>{"CurrentTool", "text.3D", QVKBS_FlexibleSpace, "Navigator"}));
+}
+
+TEST_F(FunctionBarTest, SlidersQuantiseClampAndThrottleADragIntoOneUndoStep)
+{
+    QVSceneNode* text = addTextLayer();
+    scene->selectObject(text, false, false);
+    QVKBSSliderBarItem sizeItem;
+    QVKBSFontSizeSliderBarItemController size("popover.text.FontSizeSlider", doc, &sizeItem);
+    EXPECT_EQ(sizeItem.minValue, 6);
+    EXPECT_EQ(sizeItem.maxValue, 288);
+    EXPECT_EQ(sizeItem.width, QVKBS_SliderWidth);
+    EXPECT_EQ(sizeItem.value, 48); // refreshed from the selection
+    const std::pair<double, double> sizes[] = {{5, 6}, {12.4, 12}, {12.5, 13}, {300, 288}};
+    for (const auto& [in, out] : sizes) {
+        size.sliderController().setDoubleValue(in);
+        EXPECT_EQ(size.sliderController().doubleValue(), out) << in;
+    }
+    QVKBSSliderBarItem kernItem;
+    QVKBSKerningSliderBarItemController kern("popover.text.KerningSlider", doc, &kernItem);
+    kern.sliderController().setDoubleValue(-150);
+    EXPECT_EQ(kern.sliderController().doubleValue(), -100);
+    EXPECT_EQ(kern.keyPathForSliderValue(), "values.popover.text.KerningSlider");
+
+    // A drag of 100 steps over 0.5 s: one will at the start, one did at the
+    // end, at most one intermediate write per 1/60 s between them.
+    QVKBSSliderController& c = size.sliderController();
+    c.onWillBeginContinuousTracking();
+    const int writesAtStart = info.writes;
+    for (int i = 1; i <= 100; ++i) {
+        now = 100 + 0.005 * i;
+        sizeItem.value = 20 + i;
+        c.onSliderBarItem();
+    }
+    const int intermediate = info.writes - writesAtStart;
+    c.onDidEndContinuousTracking();
+    EXPECT_EQ(info.continuousWills, 1);
+    EXPECT_EQ(info.continuousDids, 1);
+    EXPECT_GE(intermediate, 25);
+    EXPECT_LE(intermediate, 31);
+    EXPECT_EQ(info.fontSize, 120);
+    ASSERT_FALSE(info.titles.empty());
+    EXPECT_EQ(info.titles.back(), "Undo Size"); // "Undo Description Text" with "Text Format Size"
+    // A tap is a complete change; a drag left open ends as done when the
+    // strip goes.
+    now += 1;
+    sizeItem.value = 30;
+    c.onSliderBarItem();
+    EXPECT_EQ(info.continuousWills, 2);
+    EXPECT_EQ(info.continuousDids, 2);
+    c.onWillBeginContinuousTracking();
+    size.endOpenDrag();
+    EXPECT_EQ(info.continuousDids, 3);
+    EXPECT_FALSE(c.isSliding());
+    // An accessory step with no increment moves a tenth of the range.
+    sizeItem.altIncrementValue = 0;
+    sizeItem.value = 100;
+    c.onSliderAccessory(false);
+    EXPECT_EQ(sizeItem.value, 128);
+}
+
+TEST_F(FunctionBarTest, TheColourPickerOpensItsStepOnTheFirstChangeAndClosesItAtTheEnd)
+{
+    scene->selectObject(addTextLayer(), false, false);
+    QVKBSColorPickerController picker("text.Color", doc);
+    EXPECT_EQ(picker.pickerPhase(), 0);
+    picker.onWillBeginContinuousTracking();
+    EXPECT_EQ(picker.pickerPhase(), 1);
+    picker.onDidEndContinuousTracking(); // no change: nothing applied
+    EXPECT_EQ(info.continuousWills + info.continuousDids + info.writes, 0);
+    picker.onWillBeginContinuousTracking();
+    now += 1;
+    picker.onChangedColor(KWColor(1, 0, 0, 1, KWColorSpaceCache::sRGB()));
+    EXPECT_EQ(picker.pickerPhase(), 2);
+    EXPECT_EQ(info.continuousWills, 1);
+    picker.onChangedColor(KWColor(0, 1, 0, 1, KWColorSpaceCache::sRGB())); // within 1/60 s: dropped
+    EXPECT_EQ(info.writes, 1);
+    now += 1;
+    picker.onChangedColor(KWColor(0, 0, 1, 1, KWColorSpaceCache::sRGB()));
+    EXPECT_EQ(info.writes, 2);
+    picker.onDidCancelContinuousTracking();
+    EXPECT_EQ(picker.pickerPhase(), 0);
+    EXPECT_EQ(info.continuousDids, 1);
+    EXPECT_EQ(info.titles.back(), "Undo Color"); // with "Text Face Color"
+}
+
+TEST_F(FunctionBarTest, ThePlayRangeViewPlacesFractionsInItsUsableWidth)
+{
+    QVKBSProjectNavigatorPlayRangeView view(ui::Rect(0, 0, 433, 30));
+    view.updateInPointWithPercent(0.25);
+    view.updateOutPointWithPercent(1.5);
+    view.updateCurrentTimeWithPercent(-1);
+    EXPECT_EQ(view.outPointPercent(), 1);
+    EXPECT_EQ(view.currentTimePercent(), 0);
+    EXPECT_EQ(QVKBSProjectNavigatorPlayRangeView::usableWidth(433), 400);
+    EXPECT_EQ(QVKBSProjectNavigatorPlayRangeView::positionForPercent(433, 0.25), 116.5);
+    EXPECT_EQ(view.inHandleHitRect(), ui::Rect(80.5, 0, 72, 30));
+    EXPECT_EQ(view.outHandleHitRect(), ui::Rect(380.5, 0, 72, 30));
+    view.updateInPointWithPercent(0);
+    EXPECT_EQ(view.inHandleHitRect().origin.x, -19.5);
+    // A view narrower than its margins puts everything at 16.5 rather than
+    // mirrored to the left.
+    for (double w : {33.0, 20.0, 0.0}) {
+        QVKBSProjectNavigatorPlayRangeView narrow(ui::Rect(0, 0, w, 30));
+        narrow.updateOutPointWithPercent(1);
+        EXPECT_EQ(QVKBSProjectNavigatorPlayRangeView::positionForPercent(w, 1), 16.5) << w;
+        EXPECT_EQ(narrow.outHandleHitRect().origin.x, 16.5 - 36) << w;
+    }
+    QVKBSProjectNavigatorDimmedOutsidePlayRangeView dimmed(ui::Rect(0, 0, 400, 30));
+    dimmed.updateInPointWithPercent(0.25);
+    dimmed.updateOutPointWithPercent(0.75);
+    EXPECT_EQ(dimmed.leftDimmedRect(), ui::Rect(0, 0, 98, 30));
+    EXPECT_EQ(dimmed.rightDimmedRect(), ui::Rect(302, 0, 100, 30));
+}
+
+TEST_F(FunctionBarTest, TimeMapsToFractionsOfTheTrackAndBack)
+{
+    // 150 frames at 30 fps: the track is 149 frames long.
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(150)));
+    EXPECT_DOUBLE_EQ(percentOfActiveRangeForDocument(doc, frames(149)), 1.0);
+    EXPECT_DOUBLE_EQ(percentOfActiveRangeForDocument(doc, frames(298)), 2.0); // unclamped
+    EXPECT_TRUE(timeForDocumentPercent(doc, 0.25, true) == frames(37)); // 37.25
+    EXPECT_TRUE(timeForDocumentPercent(doc, 0.26, true) == frames(39)); // 38.74
+    EXPECT_NEAR(CMTimeGetSeconds(timeForDocumentPercent(doc, 0.26, false)), 38.74 / 30, 1e-4);
+    EXPECT_TRUE(timeForDocumentPercent(doc, 2, true) == frames(149));
+    EXPECT_TRUE(timeForDocumentPercent(doc, -1, false) == kCMTimeZero);
+    // One frame long: every time is at fraction 0.
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(1)));
+    for (int f : {0, 1, 10})
+        EXPECT_EQ(percentOfActiveRangeForDocument(doc, frames(f)), 0.0) << f;
+    EXPECT_EQ(percentOfActiveRangeForDocument(nullptr, frames(3)), 0.0);
+}
+
+TEST_F(FunctionBarTest, TheNavigatorLaysOutThumbnailsScrubsAndSnapsWithinEightPixels)
+{
+    scene->getSettings().width = 1920;
+    scene->getSettings().height = 1080;
+    scene->getSettings().pixelAspectRatio = 1;
+    scene->setTimeRange(KWTimeRange(kCMTimeZero, frames(300)));
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(300)));
+    QVKBSProjectNavigatorViewController nav(doc);
+    nav.setViewFrame(ui::Rect(0, 0, 600 + 33 + 76, 30)); // a 600-point strip
+    ASSERT_EQ(nav.framesContainerView().bounds().size.width, 600);
+    nav.addFrames();
+    ASSERT_EQ(nav.frameViewControllers().size(), 12u); // 53 points each
+    EXPECT_EQ(nav.frameViewControllers()[0]->frame()->size.width, 53);
+
+    // 300 frames over 600 points: 2 points a frame, 20 points a second.
+    auto* markers = new QVTimeMarkerSet();
+    markers->insert(QVTimeMarker(frames(60)));
+    scene->getRootChannel()->setTimeMarkers(markers);
+    nav.findSnaps();
+    const double pps = 600 / 10.0;
+    struct Case {
+        int frame;
+        bool snaps;
+    };
+    // A marker at frame 60 (120 pixels at 60 px/s is 2 s × 60): 4 frames =
+    // 8 pixels away snaps, 5 frames (10 pixels) does not... at 60 px/s a
+    // frame is 2 pixels.
+    const Case cases[] = {{64, true}, {56, true}, {65, false}, {55, false}};
+    for (const Case& c : cases) {
+        CMTime nearest = kCMTimeZero;
+        double delta = std::numeric_limits<double>::infinity();
+        nav.checkSnapDelta(frames(c.frame), 0, nearest, delta, pps);
+        EXPECT_EQ(CMTimeCompare(KW_CMTimeSaferAdd(frames(c.frame), nearest), frames(60)) == 0, c.snaps) << c.frame;
+    }
+    // 9 pixels at 1 px a frame: frame 69 is 9 pixels from the marker.
+    CMTime nearest = kCMTimeZero;
+    double delta = std::numeric_limits<double>::infinity();
+    nav.checkSnapDelta(frames(69), 0, nearest, delta, 30);
+    EXPECT_TRUE(nearest == kCMTimeZero);
+    nav.checkSnapDelta(frames(68), 0, nearest, delta, 30);
+    EXPECT_TRUE(KW_CMTimeSaferAdd(frames(68), nearest) == frames(60));
+
+    // Scrubbing to the strip's middle moves the scene's time; a handle drag
+    // past the other end stops at a one-frame range and undoes in one step.
+    nav.updateTimelineToPosition(300, false, true);
+    EXPECT_TRUE(scene->getCurrentTime() == frames(150)) << CMTimeGetSeconds(scene->getCurrentTime());
+    nav.onPlayRangeGesture(true, QVKBSProjectNavigatorViewController::GestureState::began, 100);
+    nav.onPlayRangeGesture(true, QVKBSProjectNavigatorViewController::GestureState::changed, 700);
+    nav.onPlayRangeGesture(true, QVKBSProjectNavigatorViewController::GestureState::ended, 700);
+    document->undoManager()->closeEventGroup();
+    EXPECT_TRUE(scene->getPlayRange().start == frames(299));
+    EXPECT_TRUE(scene->getPlayRange().duration == frames(1));
+    document->undoManager()->undo();
+    EXPECT_TRUE(scene->getPlayRange().start == kCMTimeZero);
+    EXPECT_TRUE(scene->getPlayRange().duration == frames(300));
+}
+
+TEST_F(FunctionBarTest, AThumbnailDeliveredAfterItsFrameWasReplacedOrReleasedIsDropped)
+{
+    std::vector<std::uint64_t> generations;
+    QVKBSProjectNavigatorFrame::setEnqueueHook([](QVNBBuilderJob&) { return 0; });
+    QVKBSProjectNavigatorFrameViewController vc;
+    auto frame = std::make_shared<QVKBSProjectNavigatorFrame>(doc);
+    frame->renderSizePixels = ui::Size{32, 18};
+    frame->renderDelegate = &vc;
+    vc.setFrame(frame);
+    frame->render();
+    const std::uint64_t first = frame->generation();
+    frame->render();
+    ui::Image picture(32, 18);
+    frame->deliverResult(first, picture); // an older render's result
+    EXPECT_TRUE(frame->image.isNull());
+    frame->deliverResult(frame->generation(), picture);
+    EXPECT_FALSE(frame->image.isNull());
+    // A copy continues the numbering: the old frame's results never fit it.
+    auto copy = frame->copy();
+    EXPECT_TRUE(copy->image.isNull());
+    copy->renderDelegate = &vc;
+    copy->deliverResult(first, picture);
+    EXPECT_TRUE(copy->image.isNull());
+    // Without a delegate nothing renders or reports.
+    copy->renderDelegate = nullptr;
+    const std::uint64_t before = copy->generation();
+    copy->render();
+    EXPECT_EQ(copy->generation(), before);
+}
+
+TEST_F(FunctionBarTest, ToolSegmentsAndTheNumberLabelFollowTheirRules)
+{
+    EXPECT_EQ(QVKBSToolSelection_segmentWidthForIndex(0, 0), 68);
+    EXPECT_EQ(QVKBSToolSelection_segmentWidthForIndex(0, 26), 68);
+    EXPECT_EQ(QVKBSToolSelection_segmentWidthForIndex(13, 26), 72);
+    EXPECT_EQ(QVKBSToolSelection_segmentWidthForIndex(26, 26), 68);
+    QVKBSToolSelectionViewController tools(doc);
+    tools.updateToCurrentDocumentState();
+    ASSERT_FALSE(tools.validIdentifierModelsForCurrentDocumentState().empty());
+    EXPECT_EQ(tools.validIdentifierModelsForCurrentDocumentState()[0]->shortIdentifier, "tool.Select");
+    tools.onSegmentChanged(999); // past the list: nothing
+    EXPECT_TRUE(sent.empty());
+    tools.onSegmentChanged(0);
+    EXPECT_EQ(sent, (std::vector<std::string>{"activateAndResetEditTool:"}));
+    EXPECT_EQ(QVKBSNumberFormattingValueTransformer::transformedValue(2.5), "3");
+    EXPECT_EQ(QVKBSNumberFormattingValueTransformer::transformedValue(-2.5), "-3");
+    EXPECT_EQ(QVKBSNumberFormattingValueTransformer::transformedValue(std::nullopt), std::nullopt);
+}
+
+} // namespace qvkbsfunctionbar_test

@@ -1,0 +1,230 @@
+// The function strip of samples/hello's project window in a real Qt window
+// under an X server of the test's own: View ▸ Show Function Strip shows it,
+// its tool panel switches the canvas tool, and the navigator scrubs the
+// canvas and moves the play range (Ctrl+Z restores it), driven by QTest.
+
+#include "HelloWindowFixture.h"
+#include "support/XvfbServer.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/FunctionBar/QVKBSFunctionStripView.h>
+#include <Talvex/UI/FunctionBar/QVKBSIdentifier.h>
+#include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorFrame.h>
+#include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorFrameViewController.h>
+#include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorPlayRangeView.h>
+#include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorViewController.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <paneline/QVUIComponents.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+#include <cmtime/CMTime.h>
+#include <paramlink/QVFactories.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtBackend.h>
+#include <ui/Application.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace functionstripwindow_test {
+
+class FunctionStripWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        QVPreferenceManager::Instance()->setBool(KWString(QVProjectWindowController::kShowFunctionStripDefault), false);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    }
+    void afterShown() override
+    {
+        app.setCurrentDoc(document->getDocument());
+        menu = QVMakeMainMenu();
+        controller->mainCanvasModule()->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
+    }
+    void beforeClosing() override
+    {
+        app.setCurrentDoc(nullptr);
+        // The choice is a user default: later windows of other suites open
+        // without the strip.
+        QVPreferenceManager::Instance()->setBool(KWString(QVProjectWindowController::kShowFunctionStripDefault), false);
+    }
+    void settle(int rounds = 3)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+    }
+    QPoint at(const ui::View& view, double x, double y) const
+    {
+        const ui::Rect r = view.convertRectToWindow(ui::Rect(x, y, 0, 0));
+        return QPoint(static_cast<int>(r.minX()), static_cast<int>(r.minY()));
+    }
+    void click(const ui::View& view)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(view, view.bounds()));
+        settle();
+    }
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 4; ++i) {
+            const QPoint p = from + (to - from) * i / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+    }
+    /// View ▸ Show Function Strip, chosen as the menu bar does.
+    QVKBSFunctionStripView* showStrip()
+    {
+        ui::MenuItem* item = nullptr;
+        for (const auto& top : menu->items())
+            if (top->submenu())
+                for (const auto& i : top->submenu()->items())
+                    if (i->command() == "toggleFunctionStrip:")
+                        item = i.get();
+        EXPECT_NE(item, nullptr);
+        if (!item)
+            return nullptr;
+        EXPECT_TRUE(application->sendAction(item->command(), item->target(), item));
+        settle();
+        return controller->functionStrip();
+    }
+    /// Edit ▸ Undo (Ctrl+Z), as the menu bar sends it.
+    void undo()
+    {
+        for (const auto& top : menu->items())
+            if (top->submenu())
+                for (const auto& i : top->submenu()->items())
+                    if (i->command() == "undo:") {
+                        EXPECT_EQ(i->keyEquivalent(), "z");
+                        EXPECT_TRUE(application->sendAction(i->command(), i->target(), i.get()));
+                    }
+        settle();
+    }
+    std::shared_ptr<ui::Menu> menu;
+    void shot(const char* name)
+    {
+        if (const char* folder = std::getenv("PLEXA_UI_SCREENSHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(folder) + "/" + name);
+    }
+};
+
+TEST_F(FunctionStripWindowTest, ShowFunctionStripShowsItAndItsToolPanelSwitchesTheCanvasTool)
+{
+    ASSERT_FALSE(controller->isFunctionStripShown());
+    QVKBSFunctionStripView* strip = showStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(controller->isFunctionStripShown());
+    EXPECT_EQ(strip->frame().size.height, QVKBSFunctionStripView::kHeight);
+    EXPECT_EQ(strip->frame().origin.y + strip->frame().size.height, windowSize.height);
+    // Nothing is selected in the opened project.
+    EXPECT_EQ(strip->shownShortIdentifiers(),
+              (std::vector<std::string>{"CurrentTool", "group.ImportNewProject", "label.Add", "group.AddCameraAddLight",
+                                        "Navigator"}));
+    shot("function-strip.png");
+    // The strip's background between its items.
+    const ui::Image grab = ui::qt::grabWindow(*window);
+    const double scale = grab.pixelWidth() / double(windowSize.width);
+    const std::uint32_t p = grab.pixel(int(windowSize.width / 2 * scale), int((windowSize.height - 3) * scale));
+    EXPECT_LT((p >> 16) & 0xFF, 40u) << std::hex << p;
+
+    ui::View* current = strip->viewForShortIdentifier("CurrentTool");
+    ASSERT_NE(current, nullptr);
+    click(*current);
+    ASSERT_EQ(strip->openPopoverIdentifier(), "CurrentTool");
+    ui::View* row = strip->viewForShortIdentifier("popover.Tools");
+    ASSERT_NE(row, nullptr);
+    const std::vector<std::string> tools =
+        QVKBSIdentifier::validToolShortIdentifiersWithDocument(document->getDocument());
+    const auto hand = std::find(tools.begin(), tools.end(), "tool.Hand");
+    ASSERT_NE(hand, tools.end());
+    ASSERT_EQ(row->subviews().size(), tools.size());
+    shot("function-strip-tools.png");
+    click(*row->subviews()[std::size_t(hand - tools.begin())]);
+    QVTool* tool = controller->mainCanvasModule()->getCurrentTool();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->getClassID(), QVToolClassID("QVPanTool"));
+    EXPECT_TRUE(strip->openPopoverIdentifier().empty()); // the panel closed
+
+    // Hiding the strip gives the modules their room back.
+    EXPECT_TRUE(application->sendAction("toggleFunctionStrip:", nullptr, nullptr));
+    settle();
+    EXPECT_FALSE(controller->isFunctionStripShown());
+    EXPECT_EQ(strip->superview(), nullptr);
+}
+
+TEST_F(FunctionStripWindowTest, TheNavigatorShowsThumbnailsScrubsAndMovesThePlayRangeInOneUndoStep)
+{
+    QVKBSFunctionStripView* strip = showStrip();
+    ASSERT_NE(strip, nullptr);
+    ui::View* item = strip->viewForShortIdentifier("Navigator");
+    ASSERT_NE(item, nullptr);
+    click(*item);
+    QVKBSProjectNavigatorViewController* nav = strip->navigator();
+    ASSERT_NE(nav, nullptr);
+    ASSERT_FALSE(nav->frameViewControllers().empty());
+    // The thumbnails render and swap in as one set.
+    for (int i = 0; i < 40 && nav->needsUpdateImages(); ++i) {
+        QVKBSProjectNavigatorViewController::lastRenderPassTime() = -1e9;
+        nav->updateViewsIfNeeded();
+        settle(1);
+        nav->updateAllFrameImagesAtOnce();
+    }
+    for (const auto& vc : nav->frameViewControllers())
+        EXPECT_FALSE(vc->displayedImage().isNull());
+    settle();
+    shot("function-strip-navigator.png");
+    if (const char* folder = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(nav->frameViewControllers()[0]->displayedImage(),
+                                std::string(folder) + "/function-strip-thumbnail-0.png");
+
+    // Scrubbing: a press at a tenth of the strip dragged to its middle.
+    const ui::View& container = nav->framesContainerView();
+    const double w = container.bounds().size.width;
+    drag(at(container, w * 0.1, 15), at(container, w * 0.5, 15));
+    const CMTime expected = timeForDocumentPercent(document->getDocument(), std::round(w * 0.5) / w, true);
+    EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), expected), 0) << CMTimeGetSeconds(scene->getCurrentTime());
+    EXPECT_EQ(CMTimeCompare(controller->mainCanvasModule()->activeView()->getCurrentTime(), expected), 0);
+
+    // The out handle dragged to a quarter of the strip, then undone.
+    const KWTimeRange before = scene->getPlayRange();
+    const ui::Rect out = nav->playRangeView().outHandleHitRect();
+    const QPoint from = at(nav->playRangeView(), out.origin.x + out.size.width / 2 - 4, 15);
+    drag(from, at(container, w * 0.25, 15));
+    const KWTimeRange moved = scene->getPlayRange();
+    EXPECT_LT(CMTimeGetSeconds(moved.duration), CMTimeGetSeconds(before.duration) * 0.5);
+    EXPECT_EQ(CMTimeCompare(moved.start, before.start), 0);
+    undo();
+    EXPECT_EQ(CMTimeCompare(scene->getPlayRange().duration, before.duration), 0);
+    EXPECT_EQ(CMTimeCompare(scene->getPlayRange().start, before.start), 0);
+}
+
+} // namespace functionstripwindow_test
