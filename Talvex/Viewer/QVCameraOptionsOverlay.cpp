@@ -74,7 +74,7 @@ void cameraoptionsoverlayDrawIconMark(int icon, const QVCameraOptionsOverlay::Re
 {
     Rasterine::GL gl;
     const double cx = r.x + r.width / 2, cy = r.y + r.height / 2, k = r.width * 0.3;
-    gl.color4f(0.1f, 0.1f, 0.1f, 1);
+    gl.color4f(0.08f, 0.1f, 0.14f, 1);
     switch (icon) {
     case 0:
         gl.begin(Rasterine::GLenums::kLines);
@@ -223,8 +223,9 @@ void QVCameraOptionsOverlay::draw()
             cameraoptionsoverlayFillRect(r);
             continue;
         }
+        // A cool tint: the strip never draws a neutral grey.
         const float g = kCameraoptionsoverlayIconGrey[l.states[static_cast<std::size_t>(i)]];
-        gl.color4f(g, g, g, 0.9f);
+        gl.color4f(g * 0.94f, g * 0.97f, g, 0.9f);
         cameraoptionsoverlayFillRect(r);
         cameraoptionsoverlayDrawIconMark(i, r);
         if (i < 3 && _viewControlToolTips[static_cast<std::size_t>(i)] == 0)
@@ -236,7 +237,7 @@ void QVCameraOptionsOverlay::draw()
         cameraoptionsoverlayFillRect(l.button);
     } else {
         const float g = buttonState == pressed ? 0.12f : (buttonState == rollover ? 0.3f : 0.2f);
-        gl.color4f(g, g, g, 0.85f);
+        gl.color4f(g * 0.9f, g * 0.95f, g * 1.15f, 0.85f);
         cameraoptionsoverlayFillRect(l.button);
         if (!l.label.empty()) {
             const double s = v->backingScaleFactor() > 0 ? v->backingScaleFactor() : 1.0;
@@ -402,35 +403,38 @@ std::shared_ptr<ui::Menu> QVCameraOptionsOverlay::newCameraPickerMenuForViewer(Q
     const QVViewerState* state = viewer->getViewerState();
     QVScene* scene = viewer->getScene();
     const long c = state ? static_cast<long>(state->getCameraType()) : 0;
+    // The items go along the responder chain from the viewer, which the
+    // menu makes first responder: a menu item's own target must answer its
+    // command itself, and the canvas answers these for its views.
     ui::Menu& m = *menu;
-    addItemToMenu(m, cameraoptionsoverlayLocalized("Active Camera Name"), "selectCamera:", 0, viewer);
+    addItemToMenu(m, cameraoptionsoverlayLocalized("Active Camera Name"), "selectCamera:", 0, nullptr);
     bool listed = false;
     for (QVCamera* camera : cameraoptionsoverlayEnabledCameras(scene)) {
-        addItemToMenu(m, camera->getName().toUTF8(), "selectCamera:", static_cast<long>(camera->getInstanceID()), viewer);
+        addItemToMenu(m, camera->getName().toUTF8(), "selectCamera:", static_cast<long>(camera->getInstanceID()), nullptr);
         listed = listed || static_cast<long>(camera->getInstanceID()) == c;
     }
     if (c >= 11 && !listed)
-        addItemToMenu(m, state->getCameraName().toUTF8(), "selectCamera:", c, viewer);
+        addItemToMenu(m, state->getCameraName().toUTF8(), "selectCamera:", c, nullptr);
     if (scene && scene->getSettings().is360Project()) {
         m.addItem(ui::MenuItem::separator());
-        addItemToMenu(m, cameraoptionsoverlayLocalized("360 Freelook Camera Name"), "selectCamera:", 10, viewer);
-        addItemToMenu(m, cameraoptionsoverlayLocalized("360 Camera Name"), "selectCamera:", 9, viewer);
-        addItemToMenu(m, cameraoptionsoverlayLocalized("Mirror HMD Toggle"), "mirrorHMD:", 8, viewer);
+        addItemToMenu(m, cameraoptionsoverlayLocalized("360 Freelook Camera Name"), "selectCamera:", 10, nullptr);
+        addItemToMenu(m, cameraoptionsoverlayLocalized("360 Camera Name"), "selectCamera:", 9, nullptr);
+        addItemToMenu(m, cameraoptionsoverlayLocalized("Mirror HMD Toggle"), "mirrorHMD:", 8, nullptr);
     }
     m.addItem(ui::MenuItem::separator());
     static const std::pair<const char*, long> ortho[] = {
         {"Perspective Camera Name", 1}, {"Front Camera Name", 6}, {"Back Camera Name", 7}, {"Left Camera Name", 2},
         {"Right Camera Name", 3},       {"Top Camera Name", 4},   {"Bottom Camera Name", 5}};
     for (const auto& [key, tag] : ortho)
-        addItemToMenu(m, cameraoptionsoverlayLocalized(key), "selectCamera:", tag, viewer);
+        addItemToMenu(m, cameraoptionsoverlayLocalized(key), "selectCamera:", tag, nullptr);
     m.addItem(ui::MenuItem::separator());
-    addItemToMenu(m, cameraoptionsoverlayLocalized(viewer->hmdIsMirroring() ? "Reset HMD" : "Reset Camera"), "resetCamera:", 0, viewer);
+    addItemToMenu(m, cameraoptionsoverlayLocalized(viewer->hmdIsMirroring() ? "Reset HMD" : "Reset Camera"), "resetCamera:", 0, nullptr);
     if (c == 0 || c >= 11)
         addItemToMenu(m, cameraoptionsoverlayLocalized("Select Current Camera Name") + (state ? state->getCameraName().toUTF8() : ""),
-                      "selectCurrentCamera:", 0, viewer);
-    addItemToMenu(m, cameraoptionsoverlayLocalized("Fit Objects Name"), "frameAll:", 0, viewer);
-    addItemToMenu(m, cameraoptionsoverlayLocalized("Frame Object Name"), "frameObject:", 0, viewer);
-    addItemToMenu(m, cameraoptionsoverlayLocalized("Focus Object Name"), "focusOnObject:", 0, viewer);
+                      "selectCurrentCamera:", 0, nullptr);
+    addItemToMenu(m, cameraoptionsoverlayLocalized("Fit Objects Name"), "frameAll:", 0, nullptr);
+    addItemToMenu(m, cameraoptionsoverlayLocalized("Frame Object Name"), "frameObject:", 0, nullptr);
+    addItemToMenu(m, cameraoptionsoverlayLocalized("Focus Object Name"), "focusOnObject:", 0, nullptr);
     for (const auto& item : m.items())
         if (!item->isSeparator() && item->tag() == c) {
             item->setState(ui::ControlState::on);

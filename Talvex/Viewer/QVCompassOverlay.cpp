@@ -70,7 +70,7 @@ std::array<float, 3> compassoverlayColorOfPart(int part)
     case 2: return {0.86f, 0.24f, 0.24f};
     case 3: return {0.35f, 0.78f, 0.3f};
     case 4: return {0.3f, 0.5f, 0.95f};
-    default: return {0.6f, 0.6f, 0.6f};
+    default: return {0.58f, 0.6f, 0.66f};
     }
 }
 

@@ -171,11 +171,11 @@ TEST_F(Canvas3DOverlaysTest, TheCameraMenuListsTheEnabledCamerasTheViewsAndTheAc
             want.push_back(r);
         expectRows(rowsOf(*QVCameraOptionsOverlay::newCameraPickerMenuForViewer(viewer.get())), want, "360");
     }
-    // Every item is aimed at the viewer.
+    // Every item goes along the responder chain (no target of its own).
     const std::shared_ptr<ui::Menu> menu = QVCameraOptionsOverlay::newCameraPickerMenuForViewer(viewer.get());
     for (const auto& item : menu->items()) {
         if (!item->isSeparator()) {
-            EXPECT_EQ(item->target(), viewer.get()) << item->title();
+            EXPECT_EQ(item->target(), nullptr) << item->title();
         }
     }
 }

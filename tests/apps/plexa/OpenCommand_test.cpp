@@ -353,8 +353,13 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
     // The canvas's rulers (their ticks and labels over the canvas grey; the
     // top ruler's ticks end two pixels below its strip) and the guides
     // crossing it, within one pixel.
+    // The 3D overlays of the sample's camera: the camera button top left,
+    // the navigation icons top right and the compass bottom left.
     const auto canvasOverlays = [](int x, int y) {
-        return (y >= 30 && y < 30 + kRulerSize + 2) || (x >= 300 && x < 300 + kRulerSize) ||
+        const int left = 300 + kRulerSize, top = 30 + kRulerSize;
+        const bool strip = y >= top && y < top + 40 && ((x >= left && x < left + 200) || x >= 1280 - 120);
+        const bool compass = x >= left && x < left + 110 && y >= 550 - 110 && y < 550;
+        return strip || compass || (y >= 30 && y < 30 + kRulerSize + 2) || (x >= 300 && x < 300 + kRulerSize) ||
                std::abs(x - (kFrameX + kGuideColumn)) <= 1 || std::abs(y - (kFrameY + kGuideRow)) <= 1;
     };
     const std::vector<Module> modules = {

@@ -512,9 +512,11 @@ TEST_F(LayersListCanvasTest, TheIsolateButtonShowsTheLayerAloneOnTheCanvasAndASe
     ASSERT_TRUE(waitForCamera());
     EXPECT_EQ(viewer->getIsolatedNode(), title);
     EXPECT_TRUE(list->wrapObject(title)->isInActiveView());
-    // Without the selection's outline, the canvas holds the frame's colour
-    // and one picture: a filled square whose corners have the picture's
-    // colours (blue, magenta, green).
+    // Without the selection's outline (and the 3D overlays, which the
+    // sample's camera shows), the canvas holds the frame's colour and one
+    // picture: a filled square whose corners have the picture's colours
+    // (blue, magenta, green).
+    viewer->getViewerState()->setOverlayOptions(viewer->getViewerState()->getOverlayOptions() & ~0x8000u);
     scene->clearSelection();
     document->getDocument()->postNotification(kQVNotifyObjectChange);
     ASSERT_TRUE(settleDrawn());
