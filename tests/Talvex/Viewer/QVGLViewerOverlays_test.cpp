@@ -749,6 +749,9 @@ TEST_F(ViewerEventTest, JoiningAWindowMakesTheRegisteredOverlaysOfTheStatesOptio
     // The drop zones are always open in a viewer of a window.
     ASSERT_NE(viewer->getDropZonesOverlay(), nullptr);
     viewer->disableDropZones();
+    // So is the camera options overlay (it draws only for 3D scenes).
+    ASSERT_NE(viewer->overlayWithComponentID(QVGLViewerOSC::overlayComponentIDOf("QVCameraOptionsOverlay")), nullptr);
+    viewer->setOverlayOption(8, false);
     const std::vector<QVOverlay*> list = viewer->overlays();
     ASSERT_EQ(list.size(), 4u);
     for (std::size_t i = 1; i < list.size(); ++i)

@@ -1064,10 +1064,12 @@ protected:
         CanvasToolsWindowTest::SetUp();
         app.setCurrentDoc(document->getDocument());
         scene->has3DObjects(true);
-        QVViewerState* state = viewer->getViewerState();
-        state->setOverlayOptions(state->getOverlayOptions() | 0x8000 | (1u << 8) | (1u << 9));
-        viewer->setOverlayOption(8, true);
-        viewer->setOverlayOption(9, true);
+        // Only the 3D overlays: the camera strip and the compass (the other
+        // overlay options follow the preferences of the run).
+        for (int option : {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 16, 17})
+            viewer->setOverlayOption(option, false);
+        for (int option : {8, 9, 15})
+            viewer->setOverlayOption(option, true);
         for (QVOverlay* o : viewer->overlays()) {
             if (auto* s = dynamic_cast<QVCameraOptionsOverlay*>(o))
                 strip = s;
