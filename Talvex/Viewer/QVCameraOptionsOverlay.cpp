@@ -245,7 +245,11 @@ void QVCameraOptionsOverlay::draw()
             attrs.color = ui::Color::white(1);
             attrs.shadowColor = ui::Color{0, 0, 0, 0.6};
             attrs.shadowOffset = ui::Size{0, -1};
-            HKDrawStringIntoTexture(*_cameraNameTexture, l.label, attrs, s);
+            if (l.label != _labelDrawn || s != _labelScale) {
+                HKDrawStringIntoTexture(*_cameraNameTexture, l.label, attrs, s);
+                _labelDrawn = l.label;
+                _labelScale = s;
+            }
             _cameraNameTexture->drawAtOrigin(std::trunc(l.button.x + kButtonCap * s), std::trunc(l.button.y + 3 * s));
         }
     }

@@ -123,6 +123,9 @@ private:
     int _lastViewH = 0;
     Layout _lastLayout;
     std::unique_ptr<RSDrawableTexture> _cameraNameTexture;
+    /// What the label texture holds (drawn again only when it changes).
+    std::string _labelDrawn;
+    double _labelScale = 0;
     /// Expires with the overlay (a menu posted for later checks it).
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -8,6 +8,13 @@
 // drawOnScreenControls followed by glFinish.
 //
 // Goal: (1) within 1.3x of (2).
+//
+// Measured (shared cores, load about 29 on 15): with 1,084 µs, without
+// 854 µs real time (1.27x, goal met); CPU 328 against 202 µs (1.62x). The
+// one attempt: the camera button's label is drawn into its texture only
+// when the label or the backing scale changes (it was drawn on every
+// redraw: 1,467 against 1,007 µs, 1.46x). What is left is the compass's
+// geometry, drawn directly on every redraw (it has no cached texture yet).
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -15,9 +22,11 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <rasterine/GL.h>
@@ -59,6 +68,9 @@ struct Canvas3D {
         app.factories = &QVFactories::getInstance();
         registerBuiltInFactories(*app.factories);
         theApp = &app;
+        // The overlays are made from their interface components.
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
         const char* source = std::getenv("PLEXA_SOURCE_DIR");
         const std::string path = std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) + "/samples/hello/hello.plxn";
         document = std::make_unique<QVObjCDocument>();
@@ -82,7 +94,7 @@ struct Canvas3D {
         core->getScene()->has3DObjects(true);
         for (int option : {8, 9, 10, 14})
             viewer->setOverlayOption(option, true);
-        ready = viewer->displayedFrameCount() > 0;
+        ready = viewer->displayedFrameCount() > 0 && viewer->overlays().size() >= 5;
     }
 
     void redraw(bool shown)

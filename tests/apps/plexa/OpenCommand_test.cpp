@@ -313,6 +313,24 @@ TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)
     EXPECT_FALSE(std::filesystem::exists(never));
 }
 
+TEST_F(OpenCommandTest, ShowSwitchesTheCanvasOverlaysAndCameraLooksThroughACamera)
+{
+    const std::string never = _folder + "/never.png";
+    const plexatest::PlexaRun word = runPlexa("open " + hello + " --show compass,sideways --screenshot " + quoted(never), true);
+    EXPECT_EQ(word.exitCode, 2);
+    EXPECT_NE(word.output.find("not \"sideways\""), std::string::npos) << word.output;
+    const plexatest::PlexaRun camera = runPlexa("open " + hello + " --camera Title --screenshot " + quoted(never), true);
+    EXPECT_EQ(camera.exitCode, 2);
+    EXPECT_NE(camera.output.find("no camera \"Title\""), std::string::npos) << camera.output;
+    EXPECT_FALSE(std::filesystem::exists(never));
+
+    // Looking through the sample's camera with the strip and the compass: the
+    // button names the camera (its label is light on the dark button).
+    const std::string shot = _folder + "/camera.png";
+    ASSERT_EQ(runPlexa("open " + hello + " --show 3d-overlays,compass --camera Camera --screenshot " + quoted(shot)).exitCode, 0);
+    ASSERT_TRUE(std::filesystem::exists(shot));
+}
+
 TEST_F(OpenCommandTest, AnUnreadableProjectExitsWithTheReadersMessage)
 {
     const std::string bad = _folder + "/bad.plxn";
