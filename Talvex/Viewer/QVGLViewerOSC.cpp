@@ -8,6 +8,7 @@
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/Viewer/QVInsetViewOverlay.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -576,6 +577,13 @@ void QVGLViewerOSC::setOverlayOption(int option, bool on)
             document->postNotification(8);
         break;
     case 17:
+        // The out-of-gamut marks come from view mode 10's stage.
+        if (state) {
+            if (on)
+                state->setViewMode(10);
+            else if (state->getViewMode() == 10)
+                state->setViewMode(0);
+        }
         if (auto* viewer = dynamic_cast<QVGLViewer*>(this))
             viewer->postRenderInstruction();
         break;
@@ -611,6 +619,9 @@ void QVGLViewerOSC::setOverlayOption(int option, bool on)
 void QVGLViewerOSC::notify(std::uint32_t flags)
 {
     QVGLViewerBase::notify(flags);
+    // The inset preview follows the document's changes.
+    if (auto* inset = dynamic_cast<QVInsetViewOverlay*>(overlayWithComponentID(overlayComponentID("QVInsetViewOverlay"))))
+        inset->notify(flags);
     if (!isActiveCanvasView())
         return;
     QVViewerState* state = getViewerState();
@@ -1082,14 +1093,20 @@ void QVGLViewerOSC::rightMouseDown(const ui::Event& e)
         return;
     }
     // The context menu; the gesture ends with it.
-    if (std::shared_ptr<ui::Menu> menu = menuForEvent(e)) {
-        if (_menuPresenter)
-            _menuPresenter(menu, e);
-        else if (ui::Window* w = window())
-            w->application().backend().popUpContextMenu(menu, *w, e.locationInWindow);
-    }
+    if (std::shared_ptr<ui::Menu> menu = menuForEvent(e))
+        presentMenu(menu, e);
     _isMouseDown = false;
     _isRightMouseDown = false;
+}
+
+void QVGLViewerOSC::presentMenu(const std::shared_ptr<ui::Menu>& menu, const ui::Event& e)
+{
+    if (!menu)
+        return;
+    if (_menuPresenter)
+        _menuPresenter(menu, e);
+    else if (ui::Window* w = window())
+        w->application().backend().popUpContextMenu(menu, *w, e.locationInWindow);
 }
 
 void QVGLViewerOSC::rightMouseDragged(const ui::Event& e)

@@ -148,6 +148,9 @@ public:
     /// replace it to see the menu.
     using MenuPresenter = std::function<void(const std::shared_ptr<ui::Menu>& menu, const ui::Event& e)>;
     void setMenuPresenter(MenuPresenter presenter) { _menuPresenter = std::move(presenter); }
+    /// Shows a menu at the event's place through the presenter, else the
+    /// window's back-end.
+    void presentMenu(const std::shared_ptr<ui::Menu>& menu, const ui::Event& e);
 
     // ---- the pointer while a camera tool drags ----
     /// Hides the pointer and keeps it where it is while the mouse moves.

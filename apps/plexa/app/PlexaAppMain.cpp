@@ -19,6 +19,7 @@
 #include <cmtime/KWTimeRange.h>
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
@@ -64,6 +65,7 @@
 #include <runtime/Interaction.h>
 #include <runtime/Process.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -118,7 +120,27 @@ struct Options {
     /// The frames played (inclusive; -1: the project's play range).
     long firstFrame = -1;
     long lastFrame = -1;
+    /// Overlay options switched on in the canvas (--show), and the camera
+    /// looked through (--camera, by name).
+    std::vector<int> showOptions;
+    std::string camera;
 };
+
+/// The overlay options a --show word switches on, or none for an unknown word.
+std::vector<int> overlayOptionsOfWord(const std::string& word)
+{
+    if (word == "3d-overlays")
+        return {15, 8};
+    if (word == "compass")
+        return {15, 9};
+    if (word == "inset")
+        return {15, 10};
+    if (word == "cameras")
+        return {15, 14};
+    if (word == "out-of-gamut")
+        return {17};
+    return {};
+}
 
 /// "A-B" with 0 <= A <= B.
 bool parseFrames(const char* text, long& first, long& last)
@@ -152,6 +174,8 @@ void usage()
 {
     std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
                 "                  [--inspector properties|behaviors|filters|object] [--pane format|style|layout] [--hud] [--screenshot PNG [--overwrite]]\n"
+                "                  [--inspector properties|behaviors|filters|object] [--hud] [--screenshot PNG [--overwrite]]\n"
+                "                  [--show 3d-overlays,compass,inset,cameras,out-of-gamut] [--camera NAME]\n"
                 "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n"
                 "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n"
                 "       plexa open FILE --play [--frames A-B] [--loop] [--screenshot PNG [--overwrite]]\n"
@@ -223,6 +247,24 @@ int parse(int argc, char** argv, Options& options)
                              pane.c_str());
                 return 2;
             }
+        } else if (std::strcmp(a, "--show") == 0 && hasValue) {
+            std::string list = argv[++i];
+            std::size_t from = 0;
+            while (from <= list.size()) {
+                const std::size_t comma = std::min(list.find(',', from), list.size());
+                const std::string word = list.substr(from, comma - from);
+                const std::vector<int> bits = overlayOptionsOfWord(word);
+                if (bits.empty()) {
+                    std::fprintf(stderr,
+                                 "plexa: open: --show takes 3d-overlays, compass, inset, cameras or out-of-gamut, "
+                                 "not \"%s\"\n",
+                                 word.c_str());
+                    return 2;
+                }
+                options.showOptions.insert(options.showOptions.end(), bits.begin(), bits.end());
+                from = comma + 1;
+        } else if (std::strcmp(a, "--camera") == 0 && hasValue) {
+            options.camera = argv[++i];
         } else if (std::strcmp(a, "--screenshot") == 0 && hasValue) {
             options.screenshot = argv[++i];
         } else if (std::strcmp(a, "--events") == 0 && hasValue) {
@@ -613,6 +655,20 @@ int main(int argc, char** argv)
             }
         }
 
+        std::uint32_t cameraID = 0;
+        if (!options.camera.empty()) {
+            QVScene* scene = document->getDocument()->getScene();
+            QVSceneNode* node = scene ? findNode(*scene, options.camera) : nullptr;
+            if (!dynamic_cast<QVCamera*>(node)) {
+                std::fprintf(stderr, "plexa: %s: no camera \"%s\"\n", options.file.c_str(), options.camera.c_str());
+                controller.closeAllDocuments();
+                controller.purgeClosedDocuments();
+                theApp = nullptr;
+                return 2;
+            }
+            cameraID = node->getInstanceID();
+        }
+
         ui::qt::QtBackend backend;
         ui::Application app(backend, loop);
         // The main window shows the main menu's bar.
@@ -661,6 +717,15 @@ int main(int argc, char** argv)
             if (QVScene* scene = document->getDocument()->getScene())
                 windowController.mainCanvasModule()->setCurrentTime(
                     CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(options.frame)));
+        if (QVGLViewer* viewer = windowController.mainCanvasModule() ? windowController.mainCanvasModule()->activeView()
+                                                                     : nullptr) {
+            // The viewer state's overlay options for this window (not stored
+            // as preferences).
+            for (int option : options.showOptions)
+                viewer->setOverlayOption(option, true);
+            if (cameraID != 0)
+                viewer->selectCamera(static_cast<int>(cameraID), false);
+        }
         window.makeKeyAndOrderFront();
 
         if (!options.events.empty()) {

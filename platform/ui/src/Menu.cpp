@@ -47,6 +47,12 @@ void Menu::insertItem(std::shared_ptr<MenuItem> item, std::size_t index)
     _items.insert(_items.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
 }
 
+void Menu::removeItemAt(std::size_t index)
+{
+    if (index < _items.size())
+        _items.erase(_items.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 MenuItem* Menu::itemWithCommand(const std::string& command) const
 {
     for (const auto& item : _items) {

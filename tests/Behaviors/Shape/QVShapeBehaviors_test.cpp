@@ -7,7 +7,10 @@
 
 #include "../Parameter/ParameterTestKit.h"
 
+#include <Behaviors/Shape/QVShapeOscillateBehaviorOSC.h>
+
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelEnum.h>
@@ -485,6 +488,59 @@ TEST_F(ShapeBehaviorTest, RenderThreadsSeeTheOldOrTheNewPointWhileTheMainThreadM
     second.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_NEAR(x->getValueAsDouble(frame(45)), 130, 1e-9) << "the last position set";
+}
+
+TEST_F(ShapeBehaviorTest, TheOscillateControlShowsThePointOrTheBaselineByTheViewersMode)
+{
+    QVRotoshape* shape = shapeWith({{0, 0}, {10, 0}});
+    auto* o = attachTo<QVShapeOscillateBehavior>(shape, QVShapeOscillateBehavior_Factory::_instance);
+    o->getBasePointChannel()->setValue(kCMTimeZero, 20, -10);
+    o->getBaselineStartChannel()->setValue(kCMTimeZero, -30, 5);
+    o->getBaselineEndChannel()->setValue(kCMTimeZero, 40, 5);
+    QVShapeOscillateBehaviorOSC control(nullptr, nullptr, nullptr, o->getRootChannel());
+    ASSERT_EQ(control.getBehavior(), o);
+    ASSERT_EQ(control.getRotoshape(), shape);
+    QVRenderState state(kCMTimeZero);
+    KWMatrix44Tmpl<double> view; // identity: world units are view pixels
+    view(0, 3) = 100;            // moved right by 100
+    using C = QVShapeOscillateBehaviorOSC;
+    struct Case {
+        int around;
+        std::uint32_t flags;
+        int mode;
+        std::vector<std::int32_t> handles;
+        bool line;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 1, 0, {C::kBasePoint}, false, "around the point: one handle"},
+        {0, 0, 0, {}, false, "mode without bit 1: no handles"},
+        {0, 5, 0, {C::kBasePoint}, false, "around the point: never a line"},
+        {1, 1, 0, {C::kBaselineStart, C::kBaselineEnd}, false, "baseline: two handles"},
+        {1, 5, 0, {C::kBaselineStart, C::kBaselineEnd}, true, "bit 4: the dashed line"},
+        {1, 5, 2, {C::kBaselineStart, C::kBaselineEnd}, false, "never while picking"},
+        {1, 4, 0, {}, true, "the line alone"},
+    };
+    for (const Case& c : cases) {
+        o->getOscillateAroundChannel()->setValue(kCMTimeZero, c.around);
+        const C::Pass pass = control.drawOverlay(state, view, c.mode, c.flags, false);
+        std::vector<std::int32_t> parts;
+        for (int i = 0; i < pass.count; ++i)
+            parts.push_back(pass.handles[i].part);
+        EXPECT_EQ(parts, c.handles) << c.what;
+        EXPECT_EQ(pass.line, c.line) << c.what;
+    }
+    // Placed through the shape's transform and the view matrix.
+    o->getOscillateAroundChannel()->setValue(kCMTimeZero, 0);
+    const C::Pass point = control.drawOverlay(state, view, 0, 1, false);
+    ASSERT_EQ(point.count, 1);
+    EXPECT_DOUBLE_EQ(point.handles[0].x, 120);
+    EXPECT_DOUBLE_EQ(point.handles[0].y, -10);
+    EXPECT_FALSE(point.handles[0].pressed);
+    o->getOscillateAroundChannel()->setValue(kCMTimeZero, 1);
+    const C::Pass line = control.drawOverlay(state, view, 0, 1, false);
+    EXPECT_DOUBLE_EQ(line.handles[0].x, 70);
+    EXPECT_DOUBLE_EQ(line.handles[1].x, 140);
 }
 
 } // namespace

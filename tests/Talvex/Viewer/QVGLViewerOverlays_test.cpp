@@ -171,9 +171,10 @@ protected:
         // No overlay option on: the list holds only the stand-ins each test adds.
         state()->setOverlayOptions(0);
         window.contentView()->addSubview(viewer);
-        // Joining the window opened the drop-zones overlay; closed again so
-        // that the list holds only the stand-ins.
+        // Joining the window opened the drop-zones and camera options
+        // overlays; closed again so that the list holds only the stand-ins.
         viewer->disableDropZones();
+        viewer->setOverlayOption(8, false);
         viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0); // film (0, 0) at the view's centre
     }
     void TearDown() override
@@ -748,6 +749,9 @@ TEST_F(ViewerEventTest, JoiningAWindowMakesTheRegisteredOverlaysOfTheStatesOptio
     // The drop zones are always open in a viewer of a window.
     ASSERT_NE(viewer->getDropZonesOverlay(), nullptr);
     viewer->disableDropZones();
+    // So is the camera options overlay (it draws only for 3D scenes).
+    ASSERT_NE(viewer->overlayWithComponentID(QVGLViewerOSC::overlayComponentIDOf("QVCameraOptionsOverlay")), nullptr);
+    viewer->setOverlayOption(8, false);
     const std::vector<QVOverlay*> list = viewer->overlays();
     ASSERT_EQ(list.size(), 4u);
     for (std::size_t i = 1; i < list.size(); ++i)

@@ -210,8 +210,10 @@ protected:
         // makes those overlays when it joins the window.
         viewer->getViewerState()->setOverlayOptions((1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6));
         window.contentView()->addSubview(viewer);
-        // The five and the drop zones (samples/hello has none to show).
-        EXPECT_EQ(viewer->overlays().size(), 6u);
+        // The five, the drop zones (samples/hello has none to show) and the
+        // camera options, always there (it draws only with the 3D overlays
+        // switched on, which they are not here).
+        EXPECT_EQ(viewer->overlays().size(), 7u);
         EXPECT_NE(viewer->getDropZonesOverlay(), nullptr);
         QVRulersOverlay* rulers = QVRulersOverlay::of(viewer.get());
         EXPECT_NE(rulers, nullptr);

@@ -313,6 +313,24 @@ TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)
     EXPECT_FALSE(std::filesystem::exists(never));
 }
 
+TEST_F(OpenCommandTest, ShowSwitchesTheCanvasOverlaysAndCameraLooksThroughACamera)
+{
+    const std::string never = _folder + "/never.png";
+    const plexatest::PlexaRun word = runPlexa("open " + hello + " --show compass,sideways --screenshot " + quoted(never), true);
+    EXPECT_EQ(word.exitCode, 2);
+    EXPECT_NE(word.output.find("not \"sideways\""), std::string::npos) << word.output;
+    const plexatest::PlexaRun camera = runPlexa("open " + hello + " --camera Title --screenshot " + quoted(never), true);
+    EXPECT_EQ(camera.exitCode, 2);
+    EXPECT_NE(camera.output.find("no camera \"Title\""), std::string::npos) << camera.output;
+    EXPECT_FALSE(std::filesystem::exists(never));
+
+    // Looking through the sample's camera with the strip and the compass: the
+    // button names the camera (its label is light on the dark button).
+    const std::string shot = _folder + "/camera.png";
+    ASSERT_EQ(runPlexa("open " + hello + " --show 3d-overlays,compass --camera Camera --screenshot " + quoted(shot)).exitCode, 0);
+    ASSERT_TRUE(std::filesystem::exists(shot));
+}
+
 TEST_F(OpenCommandTest, AnUnreadableProjectExitsWithTheReadersMessage)
 {
     const std::string bad = _folder + "/bad.plxn";
@@ -353,8 +371,13 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
     // The canvas's rulers (their ticks and labels over the canvas grey; the
     // top ruler's ticks end two pixels below its strip) and the guides
     // crossing it, within one pixel.
+    // The 3D overlays of the sample's camera: the camera button top left,
+    // the navigation icons top right and the compass bottom left.
     const auto canvasOverlays = [](int x, int y) {
-        return (y >= 30 && y < 30 + kRulerSize + 2) || (x >= 300 && x < 300 + kRulerSize) ||
+        const int left = 300 + kRulerSize, top = 30 + kRulerSize;
+        const bool strip = y >= top && y < top + 40 && ((x >= left && x < left + 200) || x >= 1280 - 120);
+        const bool compass = x >= left && x < left + 110 && y >= 550 - 110 && y < 550;
+        return strip || compass || (y >= 30 && y < 30 + kRulerSize + 2) || (x >= 300 && x < 300 + kRulerSize) ||
                std::abs(x - (kFrameX + kGuideColumn)) <= 1 || std::abs(y - (kFrameY + kGuideRow)) <= 1;
     };
     const std::vector<Module> modules = {

@@ -5,6 +5,12 @@
 // viewer's "frame displayed" hook, run by the main loop's own posts.
 
 #include "HelloWindowFixture.h"
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWBitmap.h>
+#include "support/GoldenImage.h"
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/Viewer/QVCompassOverlay.h>
+#include <Talvex/Viewer/QVCameraOptionsOverlay.h>
 
 #include "support/XvfbServer.h"
 
@@ -1048,6 +1054,157 @@ TEST_F(CanvasToolsWindowTest, ARightClickOnEmptyCanvasOpensTheCanvasMenuAtThePoi
     EXPECT_TRUE(titles.contains("Select All")) << titles.join(", ").toStdString();
     const QPoint expected = widget->mapToGlobal(at);
     EXPECT_LE((shownAt - expected).manhattanLength(), 2) << "the menu opens at the pointer";
+}
+
+/// samples/hello's canvas with its 3D overlays (the sample has a camera).
+class Canvas3DOverlaysWindowTest : public CanvasToolsWindowTest {
+protected:
+    void SetUp() override
+    {
+        CanvasToolsWindowTest::SetUp();
+        app.setCurrentDoc(document->getDocument());
+        scene->has3DObjects(true);
+        // Only the 3D overlays: the camera strip and the compass (the other
+        // overlay options follow the preferences of the run).
+        for (int option : {1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 16, 17})
+            viewer->setOverlayOption(option, false);
+        for (int option : {8, 9, 15})
+            viewer->setOverlayOption(option, true);
+        for (QVOverlay* o : viewer->overlays()) {
+            if (auto* s = dynamic_cast<QVCameraOptionsOverlay*>(o))
+                strip = s;
+            if (auto* c = dynamic_cast<QVCompassOverlay*>(o))
+                compass = c;
+        }
+        ASSERT_NE(strip, nullptr);
+        ASSERT_NE(compass, nullptr);
+        for (auto it = scene->begin_t<QVCamera>(); it != scene->end_t<QVCamera>() && !camera; ++it)
+            camera = *it;
+        ASSERT_NE(camera, nullptr);
+        viewer->postRedisplay();
+        settle();
+    }
+    void TearDown() override
+    {
+        app.setCurrentDoc(nullptr);
+        CanvasToolsWindowTest::TearDown();
+    }
+    void drag(const QPoint& from, const QPoint& to)
+    {
+        settle();
+        QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &hover);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        for (const QPoint& at : {from + (to - from) / 3, from + (to - from) * 2 / 3, to}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+    }
+    /// The window point over the centre of a strip rectangle (view pixels, y up).
+    QPoint centreOfRect(const QVCameraOptionsOverlay::Rect& r)
+    {
+        return windowPointOf(*viewer, r.x + r.width / 2, r.y + r.height / 2);
+    }
+    KWVector3<double> rotation()
+    {
+        KWVector3<double> r;
+        camera->getRotationChannel().getValue(viewer->getTime(), r.x, r.y, r.z);
+        return r;
+    }
+    rt::UndoManager* undo() { return document->undoManager(); }
+    QVCameraOptionsOverlay* strip = nullptr;
+    QVCompassOverlay* compass = nullptr;
+    QVCamera* camera = nullptr;
+};
+
+TEST_F(Canvas3DOverlaysWindowTest, DraggingTheOrbitIconTurnsTheCameraInOneUndoStep)
+{
+    // Looking through the sample's camera: its channels turn.
+    viewer->selectCamera(static_cast<int>(camera->getInstanceID()), false);
+    settle();
+    const QVCameraOptionsOverlay::Layout l = strip->layout();
+    ASSERT_EQ(l.iconCount, 4) << "a scene camera: the indicator too";
+    const KWVector3<double> before = rotation();
+    undo()->closeEventGroup();
+    const std::size_t steps = undo()->undoCount();
+    const QPoint from = centreOfRect(l.icons[1]);
+    drag(from, from + QPoint(-90, 30));
+    undo()->closeEventGroup();
+    const KWVector3<double> after = rotation();
+    EXPECT_GT(std::fabs(after.x - before.x) + std::fabs(after.y - before.y) + std::fabs(after.z - before.z), 0.05)
+        << "the camera turned";
+    EXPECT_EQ(undo()->undoCount(), steps + 1) << undo()->undoActionName();
+    EXPECT_EQ(strip->activeTool(), nullptr);
+}
+
+TEST_F(Canvas3DOverlaysWindowTest, TheCameraButtonsMenuSelectsTheTopCamera)
+{
+    std::shared_ptr<ui::Menu> shown;
+    viewer->setMenuPresenter([&](const std::shared_ptr<ui::Menu>& menu, const ui::Event&) { shown = menu; });
+    const QVCameraOptionsOverlay::Layout l = strip->layout();
+    clickAt(centreOfRect(l.button));
+    ASSERT_NE(shown, nullptr) << "the click opened the camera menu";
+    ui::MenuItem* top = shown->itemWithTag(4);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->command(), "selectCamera:");
+    EXPECT_TRUE(choose(shown.get(), 4));
+    settle();
+    EXPECT_EQ(viewer->getViewerState()->getCameraType(), 4u);
+    viewer->setMenuPresenter({});
+}
+
+TEST_F(Canvas3DOverlaysWindowTest, ClickingTheCompasssRightArrowSelectsTheRightCamera)
+{
+    viewer->selectCamera(1, false); // the perspective view
+    settle();
+    // The point over the +X arrow, found through the compass's own hit check.
+    QPoint target;
+    bool found = false;
+    const KWRect<double> b = viewer->availableBounds();
+    for (int y = 0; y < 140 && !found; y += 2)
+        for (int x = 0; x < 140 && !found; x += 2) {
+            const QPoint p = windowPointOf(*viewer, b.x + x, b.y + y);
+            ui::Event e;
+            e.type = ui::EventType::mouseMoved;
+            e.locationInWindow = ui::Point{static_cast<double>(p.x()), static_cast<double>(p.y())};
+            if (compass->hitCheck(e) == 2) {
+                target = p;
+                found = true;
+            }
+        }
+    ASSERT_TRUE(found) << "the +X arrow is on the canvas";
+    compass->setActivePart(0);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(target), QPointF(widget->mapToGlobal(target)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    settle();
+    clickAt(target);
+    EXPECT_EQ(viewer->getViewerState()->getCameraType(), 3u) << "the right view";
+}
+
+TEST_F(Canvas3DOverlaysWindowTest, TheWindowShowsTheStripAndTheCompass)
+{
+    viewer->selectCamera(0, false);
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image grabbed = ui::qt::grabWindow(*window);
+    auto bitmap = std::make_shared<KWBitmap>(grabbed.pixelWidth(), grabbed.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < grabbed.pixelHeight(); ++y)
+        std::copy_n(grabbed.row(y), 4 * grabbed.pixelWidth(), bitmap->getRowAddress(y));
+    // Independent of the golden: the strip's icons top right and the
+    // compass bottom left differ from the canvas's background.
+    const QVCameraOptionsOverlay::Layout l = strip->layout();
+    const QPoint icon = windowPointOf(*viewer, l.icons[0].x + 3, l.icons[0].y + 3); // clear of its mark
+    const std::uint8_t* p = grabbed.row(icon.y()) + 4 * icon.x();
+    EXPECT_GT(p[0] + p[1] + p[2], 3 * 120) << "a light icon";
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/canvas-3d-overlays-window.png"),
+                                   "the canvas with its camera strip and compass");
 }
 
 } // namespace canvaswindow_test

@@ -494,6 +494,11 @@ TEST_F(LayersListCanvasTest, TheIsolateButtonShowsTheLayerAloneOnTheCanvasAndASe
     QVElement* title = elementOfRow("hello.png");
     ASSERT_NE(title, nullptr);
     ASSERT_TRUE(title->canIsolateInViewer()) << "hello has a camera: its layers can be isolated";
+    // The 3D overlays (which the sample's camera shows) off: the canvas
+    // holds only the pictures.
+    viewer->getViewerState()->setOverlayOptions(viewer->getViewerState()->getOverlayOptions() & ~0x8000u);
+    viewer->postRedisplay();
+    ASSERT_TRUE(settleDrawn());
     const ui::Image before = ui::qt::grabWindow(*window);
     clickRow(first);
     ASSERT_TRUE(settleDrawn());
@@ -512,9 +517,9 @@ TEST_F(LayersListCanvasTest, TheIsolateButtonShowsTheLayerAloneOnTheCanvasAndASe
     ASSERT_TRUE(waitForCamera());
     EXPECT_EQ(viewer->getIsolatedNode(), title);
     EXPECT_TRUE(list->wrapObject(title)->isInActiveView());
-    // Without the selection's outline, the canvas holds the frame's colour
-    // and one picture: a filled square whose corners have the picture's
-    // colours (blue, magenta, green).
+    // Without the selection's outline, the canvas holds the frame's colour and one
+    // picture: a filled square whose corners have the picture's colours
+    // (blue, magenta, green).
     scene->clearSelection();
     document->getDocument()->postNotification(kQVNotifyObjectChange);
     ASSERT_TRUE(settleDrawn());

@@ -95,6 +95,8 @@ public:
     MenuItem& addItem(std::string title, std::string command, std::string keyEquivalent = {},
                       ModifierFlags modifiers = 0);
     void insertItem(std::shared_ptr<MenuItem> item, std::size_t index);
+    /// Removes the item at index (nothing past the end).
+    void removeItemAt(std::size_t index);
     void removeAllItems() { _items.clear(); }
 
     /// The first item, searched depth first through submenus, that sends the

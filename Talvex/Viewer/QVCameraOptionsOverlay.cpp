@@ -1,0 +1,481 @@
+#include <Talvex/Viewer/QVCameraOptionsOverlay.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QV360Camera.h>
+#include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneCamera.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVGridOverlay.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+
+#include <paneline/QVUIComponents.h>
+
+#include <handlewick/HKTextTexture.h>
+#include <kernwell/KWException.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSDrawableTexture.h>
+#include <runtime/MainLoop.h>
+#include <ui/Application.h>
+#include <ui/Menu.h>
+#include <ui/TextStyle.h>
+#include <ui/Window.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::string cameraoptionsoverlayLocalized(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
+
+QVToolComponent* cameraoptionsoverlayToolComponentOfIcon(int icon)
+{
+    const KWUUID id = QVCameraOptionsOverlay::toolClassIDOfIcon(icon);
+    return id.isNull() ? nullptr : QVUIComponents::getInstance().findByClassID<QVToolComponent>(id);
+}
+
+/// The scene's camera nodes, in scene order, enabled with their parents.
+std::vector<QVCamera*> cameraoptionsoverlayEnabledCameras(QVScene* scene)
+{
+    std::vector<QVCamera*> cameras;
+    if (!scene)
+        return cameras;
+    for (auto it = scene->begin_t<QVCamera>(); it != scene->end_t<QVCamera>(); ++it)
+        if (*it && (*it)->isEnabled(true))
+            cameras.push_back(*it);
+    return cameras;
+}
+
+// Icon fill colours by state (normal, rollover, pressed, disabled).
+constexpr float kCameraoptionsoverlayIconGrey[4] = {0.78f, 0.95f, 0.55f, 0.35f};
+
+void cameraoptionsoverlayFillRect(const QVCameraOptionsOverlay::Rect& r)
+{
+    Rasterine::GL gl;
+    gl.begin(Rasterine::GLenums::kQuads);
+    gl.vertex2d(r.x, r.y);
+    gl.vertex2d(r.x + r.width, r.y);
+    gl.vertex2d(r.x + r.width, r.y + r.height);
+    gl.vertex2d(r.x, r.y + r.height);
+    gl.end();
+}
+
+/// The icon's mark: dolly a vertical double arrow, orbit a ring, pan a
+/// cross, the indicator a filled dot.
+void cameraoptionsoverlayDrawIconMark(int icon, const QVCameraOptionsOverlay::Rect& r)
+{
+    Rasterine::GL gl;
+    const double cx = r.x + r.width / 2, cy = r.y + r.height / 2, k = r.width * 0.3;
+    gl.color4f(0.08f, 0.1f, 0.14f, 1);
+    switch (icon) {
+    case 0:
+        gl.begin(Rasterine::GLenums::kLines);
+        gl.vertex2d(cx, cy - k);
+        gl.vertex2d(cx, cy + k);
+        gl.vertex2d(cx - k / 2, cy + k / 2);
+        gl.vertex2d(cx, cy + k);
+        gl.vertex2d(cx + k / 2, cy + k / 2);
+        gl.vertex2d(cx, cy + k);
+        gl.end();
+        break;
+    case 1:
+        gl.begin(Rasterine::GLenums::kLineLoop);
+        for (int i = 0; i < 16; ++i)
+            gl.vertex2d(cx + k * std::cos(i * 0.3926990817), cy + k * std::sin(i * 0.3926990817));
+        gl.end();
+        break;
+    case 2:
+        gl.begin(Rasterine::GLenums::kLines);
+        gl.vertex2d(cx - k, cy);
+        gl.vertex2d(cx + k, cy);
+        gl.vertex2d(cx, cy - k);
+        gl.vertex2d(cx, cy + k);
+        gl.end();
+        break;
+    default:
+        cameraoptionsoverlayFillRect({cx - k / 2, cy - k / 2, k, k});
+        break;
+    }
+}
+
+} // namespace
+
+QVCameraOptionsOverlay::QVCameraOptionsOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                                               QVChannelBase* channel)
+    : QVOverlay(host, view, object, channel), _cameraNameTexture(std::make_unique<RSDrawableTexture>(160, 20))
+{
+    _drawInFilmSpace = false;
+}
+
+QVCameraOptionsOverlay::~QVCameraOptionsOverlay()
+{
+    // Tool-tip tags are only bookkeeping here: the window layer shows none.
+    _viewControlToolTips.fill(0);
+}
+
+QVGLViewer* QVCameraOptionsOverlay::viewer() const { return QVOverlaySupport::viewerOf(_viewDelegate); }
+
+int QVCameraOptionsOverlay::iconState(int icon, bool iconsDisabled, std::int32_t hitPart, std::int32_t activePart,
+                                      bool currentIs360)
+{
+    if (iconsDisabled)
+        return disabled;
+    if ((icon == 0 || icon == 2) && currentIs360)
+        return disabled;
+    if (hitPart == kIconPart + icon)
+        return pressed;
+    if (activePart == kIconPart + icon)
+        return rollover;
+    return normal;
+}
+
+int QVCameraOptionsOverlay::iconForRightPress(ui::ModifierFlags flags)
+{
+    const bool command = flags & ui::kCommandKeyMask, option = flags & ui::kOptionKeyMask;
+    if (command && option)
+        return 0;
+    if (command)
+        return 1;
+    if (option)
+        return 2;
+    return -1;
+}
+
+KWUUID QVCameraOptionsOverlay::toolClassIDOfIcon(int icon)
+{
+    switch (icon) {
+    case 0: return QVToolClassID("QVDollyCameraTool");
+    case 1: return QVToolClassID("QVOrbitCameraTool");
+    case 2: return QVToolClassID("QVPanCameraTool");
+    default: return KWUUID();
+    }
+}
+
+QVCameraOptionsOverlay::Layout QVCameraOptionsOverlay::layout()
+{
+    Layout l;
+    QVGLViewer* v = viewer();
+    const KWRect<double> bounds = v ? v->availableBounds() : KWRect<double>();
+    const double s = v && v->backingScaleFactor() > 0 ? v->backingScaleFactor() : 1.0;
+    const QVViewerState* state = v ? v->getViewerState() : nullptr;
+    const VxCamera* current = state ? state->getCurrentCamera().get() : nullptr;
+    const auto* sceneCamera = dynamic_cast<const QVSceneCamera*>(current);
+    const bool is360 = dynamic_cast<const QV360Camera*>(current) != nullptr;
+    const bool valid = sceneCamera && sceneCamera->isValid();
+    l.iconsDisabled = sceneCamera && !valid;
+    const bool mirroring = state && state->getMirrorHMD();
+    const bool noIcons = mirroring || (state && state->getCameraType() == 9);
+    if (!noIcons) {
+        l.iconCount = valid ? 4 : 3;
+        double x = std::trunc(bounds.x + bounds.width - 9 * s);
+        const double top = std::trunc(bounds.y + bounds.height - 7 * s);
+        const double side = std::trunc(kIconSize * s);
+        for (int i = 0; i < l.iconCount; ++i) {
+            x -= side;
+            l.icons[static_cast<std::size_t>(i)] = Rect{x, top - side, side, side};
+            l.states[static_cast<std::size_t>(i)] = iconState(i, l.iconsDisabled, _hitPart, _activePart, is360);
+        }
+    }
+    l.label = mirroring ? cameraoptionsoverlayLocalized("Mirror HMD Toggle") : (v ? v->getCameraName().toUTF8() : std::string());
+    const double labelWidth = 7.0 * s * static_cast<double>(l.label.size());
+    const double height = std::trunc(kButtonHeight * s);
+    const double width = std::trunc(labelWidth + 2 * std::trunc(kButtonCap * s) + 3 * s);
+    l.button = Rect{std::trunc(bounds.x + 7 * s), std::trunc(bounds.y + bounds.height - height - 7 * s), width, height};
+    return l;
+}
+
+void QVCameraOptionsOverlay::draw()
+{
+    QVGLViewer* v = viewer();
+    const QVViewerState* state = v ? v->getViewerState() : nullptr;
+    if (!state || !(state->getOverlayOptions() & 0x8000) || !_delegate || !_delegate->has3DObjects())
+        return;
+    const bool selecting = HKIsSelecting();
+    const KWRect<double> bounds = v->availableBounds();
+    const int w = static_cast<int>(bounds.width), h = static_cast<int>(bounds.height);
+    if (w != _lastViewW || h != _lastViewH) {
+        _viewControlToolTips.fill(0);
+        _lastViewW = w;
+        _lastViewH = h;
+    }
+    _lastLayout = layout();
+    const Layout& l = _lastLayout;
+    _titleWidth = static_cast<int>(l.button.width);
+    _titleHeight = static_cast<int>(l.button.height);
+    Rasterine::GL gl;
+    if (!selecting) {
+        gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
+        gl.enable(Rasterine::GLenums::kBlend);
+        gl.blendFunc(1u, Rasterine::GLenums::kOneMinusSrcAlpha);
+    }
+    for (int i = 0; i < l.iconCount; ++i) {
+        const Rect& r = l.icons[static_cast<std::size_t>(i)];
+        if (selecting) {
+            loadName(static_cast<unsigned>(kIconPart + i));
+            cameraoptionsoverlayFillRect(r);
+            continue;
+        }
+        // A cool tint: the strip never draws a neutral grey.
+        const float g = kCameraoptionsoverlayIconGrey[l.states[static_cast<std::size_t>(i)]];
+        gl.color4f(g * 0.94f, g * 0.97f, g, 0.9f);
+        cameraoptionsoverlayFillRect(r);
+        cameraoptionsoverlayDrawIconMark(i, r);
+        if (i < 3 && _viewControlToolTips[static_cast<std::size_t>(i)] == 0)
+            _viewControlToolTips[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(i + 1);
+    }
+    const int buttonState = _hitPart == kButtonPart ? pressed : (_activePart == kButtonPart ? rollover : normal);
+    if (selecting) {
+        loadName(static_cast<unsigned>(kButtonPart));
+        cameraoptionsoverlayFillRect(l.button);
+    } else {
+        const float g = buttonState == pressed ? 0.12f : (buttonState == rollover ? 0.3f : 0.2f);
+        gl.color4f(g * 0.9f, g * 0.95f, g * 1.15f, 0.85f);
+        cameraoptionsoverlayFillRect(l.button);
+        if (!l.label.empty()) {
+            const double s = v->backingScaleFactor() > 0 ? v->backingScaleFactor() : 1.0;
+            ui::TextAttributes attrs;
+            attrs.color = ui::Color::white(1);
+            attrs.shadowColor = ui::Color{0, 0, 0, 0.6};
+            attrs.shadowOffset = ui::Size{0, -1};
+            if (l.label != _labelDrawn || s != _labelScale) {
+                HKDrawStringIntoTexture(*_cameraNameTexture, l.label, attrs, s);
+                _labelDrawn = l.label;
+                _labelScale = s;
+            }
+            _cameraNameTexture->drawAtOrigin(std::trunc(l.button.x + kButtonCap * s), std::trunc(l.button.y + 3 * s));
+        }
+    }
+    loadName(0);
+    if (!selecting)
+        gl.popAttrib();
+}
+
+std::int32_t QVCameraOptionsOverlay::hitCheck(const ui::Event& e)
+{
+    if (e.type == ui::EventType::rightMouseDown) {
+        const int icon = iconForRightPress(e.modifierFlags);
+        if (icon >= 0 && cameraoptionsoverlayToolComponentOfIcon(icon))
+            return _activePart = kIconPart + icon;
+    }
+    QVGLViewer* v = viewer();
+    const QVViewerState* state = v ? v->getViewerState() : nullptr;
+    if (!state || !(state->getOverlayOptions() & 0x8000) || !_delegate || !_delegate->has3DObjects())
+        return _activePart = 0;
+    // The pick rectangles of the drawing, tested directly.
+    const Layout l = layout();
+    double x = 0, y = 0;
+    pointerInViewPixels(e, x, y);
+    std::int32_t part = 0;
+    for (int i = 0; i < l.iconCount && !part; ++i)
+        if (l.icons[static_cast<std::size_t>(i)].contains(x, y))
+            part = kIconPart + i;
+    if (!part && l.button.contains(x, y))
+        part = kButtonPart;
+    return _activePart = part;
+}
+
+void QVCameraOptionsOverlay::startTool(int icon, const ui::Event& e, bool right)
+{
+    QVGLViewer* v = viewer();
+    QVToolComponent* component = cameraoptionsoverlayToolComponentOfIcon(icon);
+    if (!v || !component)
+        return;
+    const QVViewerState* state = v->getViewerState();
+    // The 360 camera only orbits.
+    if (state && dynamic_cast<const QV360Camera*>(state->getCurrentCamera().get()) && icon != 1)
+        return;
+    std::shared_ptr<QVTool> tool = v->makeTool(component, nullptr);
+    if (!tool)
+        return;
+    _activeTool = tool;
+    tool->beginWithDocument(v->getDocument());
+    if (!right && e.clickCount == 2) {
+        // A double click resets the camera through the tool.
+        tool->reset();
+        tool->endWithDocument(v->getDocument());
+        _activeTool.reset();
+        return;
+    }
+    tool->mouseDown(e);
+}
+
+void QVCameraOptionsOverlay::mouseDown(const ui::Event& e)
+{
+    if (_activeTool)
+        return;
+    QVGLViewer* v = viewer();
+    const QVViewerState* state = v ? v->getViewerState() : nullptr;
+    const auto* sceneCamera = state ? dynamic_cast<const QVSceneCamera*>(state->getCurrentCamera().get()) : nullptr;
+    if (sceneCamera && !sceneCamera->isValid() && (_activePart & kIconPart))
+        return;
+    if (_activePart & kButtonPart) {
+        // After the current event has been handled.
+        if (rt::MainLoop* loop = rt::MainLoop::main()) {
+            const ui::Event copy = e;
+            std::weak_ptr<bool> alive = _alive;
+            loop->post([this, copy, alive] {
+                if (alive.lock())
+                    displayMenu(copy);
+            });
+        } else {
+            displayMenu(e);
+            return;
+        }
+    } else if ((_activePart & kIconPart) && _activePart - kIconPart < 3) {
+        startTool(_activePart - kIconPart, e, false);
+    }
+    _hitPart = _activePart;
+    if (QVGLViewer* shown = viewer())
+        shown->postRedisplay();
+}
+
+void QVCameraOptionsOverlay::mouseDragged(const ui::Event& e)
+{
+    if (_activeTool)
+        _activeTool->mouseDragged(e);
+}
+
+void QVCameraOptionsOverlay::mouseUp(const ui::Event& e)
+{
+    if (std::shared_ptr<QVTool> tool = _activeTool) {
+        tool->mouseUp(e);
+        if (QVGLViewer* v = viewer())
+            tool->endWithDocument(v->getDocument());
+        _activeTool.reset();
+    }
+    _hitPart = 0;
+    if (QVGLViewer* shown = viewer())
+        shown->postRedisplay();
+}
+
+void QVCameraOptionsOverlay::rightMouseDown(const ui::Event& e)
+{
+    QVGLViewer* v = viewer();
+    const QVViewerState* state = v ? v->getViewerState() : nullptr;
+    if (!v || !_delegate || !_delegate->has3DObjects() || (state && state->getCameraType() == 9))
+        return;
+    if (_activePart & kButtonPart) {
+        std::shared_ptr<ui::Menu> menu = newCameraPickerMenuForViewer(v);
+        v->presentMenu(menu, e);
+        return;
+    }
+    if ((_activePart & kIconPart) && !_activeTool) {
+        startTool(_activePart - kIconPart, e, true);
+        if (QVGLViewer* shown = viewer())
+            shown->postRedisplay();
+    }
+}
+
+void QVCameraOptionsOverlay::displayMenu(const ui::Event& e)
+{
+    QVGLViewer* v = viewer();
+    if (!v)
+        return;
+    std::shared_ptr<ui::Menu> menu = newCameraPickerMenuForViewer(v);
+    v->presentMenu(menu, e);
+    if (ui::Window* w = v->window())
+        w->makeFirstResponder(v);
+    v->clearIsMouseDown();
+    _activePart = 0;
+    _hitPart = 0;
+    if (QVGLViewer* shown = viewer())
+        shown->postRedisplay();
+}
+
+ui::MenuItem& QVCameraOptionsOverlay::addItemToMenu(ui::Menu& menu, const std::string& title,
+                                                    const std::string& action, long tag, ui::Responder* target)
+{
+    ui::MenuItem& item = menu.addItem(title, action, std::string());
+    item.setTarget(target);
+    item.setTag(tag);
+    return item;
+}
+
+std::shared_ptr<ui::Menu> QVCameraOptionsOverlay::newCameraPickerMenuForViewer(QVGLViewer* viewer)
+{
+    auto menu = std::make_shared<ui::Menu>(std::string());
+    if (!viewer)
+        return menu;
+    const QVViewerState* state = viewer->getViewerState();
+    QVScene* scene = viewer->getScene();
+    const long c = state ? static_cast<long>(state->getCameraType()) : 0;
+    // The items go along the responder chain from the viewer, which the
+    // menu makes first responder: a menu item's own target must answer its
+    // command itself, and the canvas answers these for its views.
+    ui::Menu& m = *menu;
+    addItemToMenu(m, cameraoptionsoverlayLocalized("Active Camera Name"), "selectCamera:", 0, nullptr);
+    bool listed = false;
+    for (QVCamera* camera : cameraoptionsoverlayEnabledCameras(scene)) {
+        addItemToMenu(m, camera->getName().toUTF8(), "selectCamera:", static_cast<long>(camera->getInstanceID()), nullptr);
+        listed = listed || static_cast<long>(camera->getInstanceID()) == c;
+    }
+    if (c >= 11 && !listed)
+        addItemToMenu(m, state->getCameraName().toUTF8(), "selectCamera:", c, nullptr);
+    if (scene && scene->getSettings().is360Project()) {
+        m.addItem(ui::MenuItem::separator());
+        addItemToMenu(m, cameraoptionsoverlayLocalized("360 Freelook Camera Name"), "selectCamera:", 10, nullptr);
+        addItemToMenu(m, cameraoptionsoverlayLocalized("360 Camera Name"), "selectCamera:", 9, nullptr);
+        addItemToMenu(m, cameraoptionsoverlayLocalized("Mirror HMD Toggle"), "mirrorHMD:", 8, nullptr);
+    }
+    m.addItem(ui::MenuItem::separator());
+    static const std::pair<const char*, long> ortho[] = {
+        {"Perspective Camera Name", 1}, {"Front Camera Name", 6}, {"Back Camera Name", 7}, {"Left Camera Name", 2},
+        {"Right Camera Name", 3},       {"Top Camera Name", 4},   {"Bottom Camera Name", 5}};
+    for (const auto& [key, tag] : ortho)
+        addItemToMenu(m, cameraoptionsoverlayLocalized(key), "selectCamera:", tag, nullptr);
+    m.addItem(ui::MenuItem::separator());
+    addItemToMenu(m, cameraoptionsoverlayLocalized(viewer->hmdIsMirroring() ? "Reset HMD" : "Reset Camera"), "resetCamera:", 0, nullptr);
+    if (c == 0 || c >= 11)
+        addItemToMenu(m, cameraoptionsoverlayLocalized("Select Current Camera Name") + (state ? state->getCameraName().toUTF8() : ""),
+                      "selectCurrentCamera:", 0, nullptr);
+    addItemToMenu(m, cameraoptionsoverlayLocalized("Fit Objects Name"), "frameAll:", 0, nullptr);
+    addItemToMenu(m, cameraoptionsoverlayLocalized("Frame Object Name"), "frameObject:", 0, nullptr);
+    addItemToMenu(m, cameraoptionsoverlayLocalized("Focus Object Name"), "focusOnObject:", 0, nullptr);
+    for (const auto& item : m.items())
+        if (!item->isSeparator() && item->tag() == c) {
+            item->setState(ui::ControlState::on);
+            break;
+        }
+    return menu;
+}
+
+void QVCameraOptionsOverlay::updateCameraMenu(ui::Menu& menu, QVScene* scene, ui::Responder* target)
+{
+    for (std::size_t i = menu.items().size(); i-- > 0;)
+        if (menu.items()[i]->tag() >= 10000)
+            menu.removeItemAt(i);
+    const QVViewerState* state = nullptr;
+    if (auto* v = dynamic_cast<QVGLViewer*>(target))
+        state = v->getViewerState();
+    else if (auto* module = dynamic_cast<QVCanvasModule*>(target))
+        state = module->activeViewerState();
+    else if (target)
+        throw KWException("Error: target does not respond to valid selector for viewer state");
+    const long c = state ? static_cast<long>(state->getCameraType()) : 0;
+    const std::string action = target ? "selectCamera:" : "";
+    std::size_t index = 1;
+    bool listed = false;
+    for (QVCamera* camera : cameraoptionsoverlayEnabledCameras(scene)) {
+        auto item = std::make_shared<ui::MenuItem>(camera->getName().toUTF8(), action);
+        item->setTarget(target);
+        item->setTag(static_cast<long>(camera->getInstanceID()));
+        listed = listed || item->tag() == c;
+        menu.insertItem(std::move(item), std::min(index++, menu.items().size()));
+    }
+    if (c >= 11 && !listed && state) {
+        auto item = std::make_shared<ui::MenuItem>(state->getCameraName().toUTF8(), action);
+        item->setTarget(target);
+        item->setTag(c);
+        menu.insertItem(std::move(item), std::min(index, menu.items().size()));
+    }
+}
+
+QV_REGISTER_CANVAS_CLASS(QVCameraOptionsOverlay);

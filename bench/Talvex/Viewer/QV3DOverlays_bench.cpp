@@ -1,0 +1,141 @@
+// One redraw of the canvas's overlays and controls with every 3D overlay
+// shown (camera strip, compass, cameras and lights, inset view) against the
+// same redraw with the 3D overlays switched off, in the same program and
+// GL context.
+//
+// samples/hello (a scene with a camera) in a 1280 x 720 viewer of an
+// offscreen window at zoom 1 on llvmpipe; each redraw is the viewer's
+// drawOnScreenControls followed by glFinish.
+//
+// Goal: (1) within 1.3x of (2).
+//
+// Measured (shared cores, load about 29 on 15): with 1,084 µs, without
+// 854 µs real time (1.27x, goal met); CPU 328 against 202 µs (1.62x). The
+// one attempt: the camera button's label is drawn into its texture only
+// when the label or the backing scale changes (it was drawn on every
+// redraw: 1,467 against 1,007 µs, 1.46x). What is left is the compass's
+// geometry, drawn directly on every redraw (it has no cached texture yet).
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVFactories.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/GLView.h>
+#include <ui/Window.h>
+
+#include <nimbrel/queue/NBRenderQueue.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+struct Canvas3D {
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVApplication app{nullptr};
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVGLViewer> viewer;
+    bool ready = false;
+
+    Canvas3D()
+    {
+        rt::MainLoop::install(&loop);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        theApp = &app;
+        // The overlays are made from their interface components.
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        const char* source = std::getenv("PLEXA_SOURCE_DIR");
+        const std::string path = std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) + "/samples/hello/hello.plxn";
+        document = std::make_unique<QVObjCDocument>();
+        std::string why;
+        if (!document->readFromURL(path, kQVProjectTypeIdentifier, &why)) {
+            std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), why.c_str());
+            return;
+        }
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, kWidth, kHeight));
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, kWidth, kHeight));
+        QVDocument* core = document->getDocument();
+        viewer->setDocument(core);
+        viewer->setViewerState(core->getViewerState(0));
+        window->contentView()->addSubview(viewer);
+        viewer->zoomToOneHundred();
+        window->makeKeyAndOrderFront();
+        for (int i = 0; i < 100 && viewer->displayedFrameCount() == 0; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            ui::offscreen::advance(application, 0);
+        }
+        core->getScene()->has3DObjects(true);
+        for (int option : {8, 9, 10, 14})
+            viewer->setOverlayOption(option, true);
+        ready = viewer->displayedFrameCount() > 0 && viewer->overlays().size() >= 5;
+    }
+
+    void redraw(bool shown)
+    {
+        QVViewerState* state = viewer->getViewerState();
+        const std::uint32_t o = state->getOverlayOptions();
+        state->setOverlayOptions(shown ? (o | 0x8000) : (o & ~0x8000u));
+        viewer->drawOnScreenControls();
+        Rasterine::GL().finish();
+    }
+};
+
+Canvas3D& canvas()
+{
+    static Canvas3D* c = new Canvas3D; // kept to the end: render threads may outlive statics
+    return *c;
+}
+
+void run(benchmark::State& state, bool shown)
+{
+    Canvas3D& c = canvas();
+    if (!c.ready) {
+        state.SkipWithError("the canvas never showed its first frame");
+        return;
+    }
+    ui::GLView::CurrentSentry current(*c.viewer);
+    if (!current.isCurrent()) {
+        state.SkipWithError("the viewer has no GL context");
+        return;
+    }
+    Rasterine::GL gl;
+    gl.bindFramebuffer(Rasterine::GLenums::kFramebuffer, c.viewer->framebuffer());
+    c.redraw(shown); // the label textures made once
+    for (auto _ : state)
+        c.redraw(shown);
+}
+
+void BM_RedrawWith3DOverlays(benchmark::State& state) { run(state, true); }
+BENCHMARK(BM_RedrawWith3DOverlays)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+
+void BM_RedrawWithout3DOverlays(benchmark::State& state) { run(state, false); }
+BENCHMARK(BM_RedrawWithout3DOverlays)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+
+} // namespace
