@@ -196,7 +196,7 @@ public:
     int getDropColor() const { return _dropColor; }
     bool droppingOnLayer(int row) const { return _dropping && _dropOnLayer && row == _dropRow; }
     /// Stores the snapped state and redraws.
-    void setSnapped(bool snapped, const CMTime& time);
+    virtual void setSnapped(bool snapped, const CMTime& time);
     /// Yes (with the time) while a snap is shown.
     bool isSnappedAtTime(CMTime* time) const;
     bool isFlipped() const override { return true; }

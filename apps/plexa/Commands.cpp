@@ -70,6 +70,10 @@ const Command kCommands[] = {
      &trackUsage},
     {"material", "list the materials of a project's 3D text styles with their layers", &materialCommand,
      &materialUsage},
+    {"thumbnails", "write the pictures the image timeline shows of a layer as PNG files", &thumbnailsCommand,
+     &thumbnailsUsage},
+    {"waveform", "write the waveform strip of an audio track as the audio timeline draws it", &waveformCommand,
+     &waveformUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 
