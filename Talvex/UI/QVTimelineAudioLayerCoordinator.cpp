@@ -18,11 +18,18 @@ QVTimelineAudioLayerCoordinator::~QVTimelineAudioLayerCoordinator() = default;
 
 namespace {
 
+/// Whether the scene has its master track: at the top level, or (where
+/// this project model keeps it) among the audio layer's children.
 bool sceneHasTopMasterTrack(QVScene* scene)
 {
-    for (QVSceneNode* node : scene->getRootNodes())
+    for (QVSceneNode* node : scene->getRootNodes()) {
         if (dynamic_cast<QVAudioMasterTrack*>(node))
             return true;
+        if (dynamic_cast<QVAudioLayer*>(node) && node->hasDescendants())
+            for (auto it = node->begin_descendants(); it != node->end_descendants(); ++it)
+                if (dynamic_cast<QVAudioMasterTrack*>(*it))
+                    return true;
+    }
     return false;
 }
 

@@ -112,7 +112,9 @@ QVChannelObjectRoot* QVTimelineViewForViewer::rootFilter(QVChannelBase* channel)
         if (dynamic_cast<QVFootage*>(object) || dynamic_cast<QVFootageLayer*>(object) ||
             dynamic_cast<QVAudioLayer*>(object) || dynamic_cast<QVAudioMasterTrack*>(object))
             return nullptr;
-    if (root->testFlag(0x20) || root->testFlag(0x10000) || root->testFlag(kQVChannelFlagHidden))
+    // Flag 0x20 is on every object root here, so only 0x10000 and hidden
+    // exclude one.
+    if (root->testFlag(0x10000) || root->testFlag(kQVChannelFlagHidden))
         return nullptr;
     return root;
 }
