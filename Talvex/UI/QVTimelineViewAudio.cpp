@@ -4,6 +4,7 @@
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/RenderEngine/QVNBAudioJob.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVTimelineRowAudio.h>
@@ -188,6 +189,14 @@ void QVTimelineViewAudio::timeDisplayRangeModificationEnd()
     invalidateViewRectCache();
     imagesOutOfDate();
     setNeedsDisplay();
+}
+
+void QVTimelineViewAudio::createDropInfo(QVDropTargetInfo& info, ui::Point location)
+{
+    QVTimelineViewMulti::createDropInfo(info, location);
+    info.targetKinds = (info.targetKinds & ~static_cast<std::uint32_t>(kQVDropVisualOnly | kQVDropAudioOnly |
+                                                                        kQVDropVisualAndAudio)) |
+                       kQVDropAudioOnly;
 }
 
 void QVTimelineViewAudio::imagesOutOfDate()

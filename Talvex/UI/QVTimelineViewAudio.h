@@ -100,6 +100,9 @@ public:
     bool sweepTimerRunning() const { return static_cast<bool>(_sweepTimer); }
     std::shared_ptr<QVTimelineRow> allocRow(unsigned row) override;
     void timeDisplayRangeModified() override;
+    /// The timeline's record with its media bits (0x2, 0x4, 0x8) replaced by
+    /// 0x4: audio media only.
+    void createDropInfo(QVDropTargetInfo& info, ui::Point location) override;
     void timeDisplayRangeModificationEnd() override;
     const Cache& images() const { return _images; }
     bool audioImagesUpdated() const { return _audioImagesUpdated; }

@@ -208,10 +208,8 @@ void QVTimelineViewForViewer::setSnapped(bool snapped, const CMTime& time)
 
 void QVTimelineViewForViewer::createDropInfo(QVDropTargetInfo& info, ui::Point p)
 {
-    // The timeline's record takes visual media, may replace, splits on a
-    // replacement and keeps its drop time; here it takes sound as well.
-    info.scene = currentScene();
-    info.targetKinds = kQVDropKeepsDropTime | kQVDropSplitsOnReplace | kQVDropMayReplace | kQVDropVisualOnly;
+    // The timeline's record, taking sound as well.
+    QVTimelineView::createDropInfo(info, p);
     info.targetKinds |= kQVDropAudioOnly;
 
     // 1., 2. The one selected object under the point, if exactly one.

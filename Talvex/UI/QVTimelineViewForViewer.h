@@ -67,7 +67,7 @@ public:
     /// The drop record at a point of the view: visual and audio media; after
     /// the one selected object under the point, inside its group (a selected
     /// group receives the items itself and turns the drop-on-layer state on).
-    void createDropInfo(QVDropTargetInfo& info, ui::Point location);
+    void createDropInfo(QVDropTargetInfo& info, ui::Point location) override;
     bool dropOnLayer() const { return _dropOnLayer; }
 
     // --- Drawing

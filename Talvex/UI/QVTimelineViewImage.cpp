@@ -255,6 +255,7 @@ bool QVTimelineViewImage::submitRenderFor(QVElement* element, const CMTime& time
     QVRenderState state;
     state.time = time;
     state.thumbnail = true;
+    state.setUseNodeBounds(true);
     KWRect<double> bounds(0, 0, -1, -1);
     element->getBounds(&bounds, state);
     // 3.
@@ -286,6 +287,8 @@ bool QVTimelineViewImage::submitRenderFor(QVElement* element, const CMTime& time
     params.setBlendingGamma(static_cast<float>(element->getBlendingGamma()));
     params.state.time = time;
     params.state.thumbnail = true;
+    // The picture is framed by the object's own bounds, not the scene's frame.
+    params.state.setUseNodeBounds(true);
     params.clearHashes();
     params.setResolution(KWVector2<double>(size->scale, size->scale));
     params.setImageAttr(attributes);

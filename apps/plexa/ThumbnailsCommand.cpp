@@ -165,6 +165,7 @@ int thumbnailsCommand(int argc, char** argv)
         QVRenderState state;
         state.time = t;
         state.thumbnail = true;
+        state.setUseNodeBounds(true);
         KWRect<double> bounds(0, 0, -1, -1);
         element->getBounds(&bounds, state);
         const auto renderSize = QVTimelineViewImage::thumbnailRenderSize(bounds.width, bounds.height, size);

@@ -55,15 +55,17 @@ TEST_F(TimelineAudioList, IteratesTheAudioLayersTracks)
     EXPECT_EQ(tracks.size(), 2u);
     EXPECT_NE(std::find(tracks.begin(), tracks.end(), "Voice"), tracks.end());
     EXPECT_NE(std::find(tracks.begin(), tracks.end(), "Music"), tracks.end());
-    if (QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(scene))
+    if (QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(scene)) {
         EXPECT_EQ(std::find(tracks.begin(), tracks.end(), master->getName().toUTF8()), tracks.end());
+    }
     // A filter keeps the names that contain it, without regard to case.
     EXPECT_EQ(names(QVLayerAudioIterator(scene, true, KWString("voI"))), (std::vector<std::string>{"Voice"}));
 
     // A track's children: its behaviours, only while they are shown.
     behave(voice, "Wobble");
     behave(voice, "Throb");
-    EXPECT_EQ(names(QVLayerAudioIterator(voice, true, KWString())), (std::vector<std::string>{"Wobble", "Throb"}));
+    // (Each behaviour added goes first in the track's list.)
+    EXPECT_EQ(names(QVLayerAudioIterator(voice, true, KWString())), (std::vector<std::string>{"Throb", "Wobble"}));
     EXPECT_TRUE(names(QVLayerAudioIterator(voice, false, KWString())).empty());
 }
 

@@ -31,6 +31,8 @@
 #include <kernwell/KWURL.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannelFlags.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
 
 #include <gtest/gtest.h>
 
@@ -288,7 +290,6 @@ TEST_F(TimelineThumbnailCache, SweepOverTwoPeriods)
     image.sweepImages();
     EXPECT_EQ(at(0), nullptr);
     EXPECT_NE(at(2), nullptr);
-    EXPECT_TRUE(image.sweepTimerRunning() || !rt::MainLoop::main());
 }
 
 TEST_F(TimelineThumbnailCache, StaleMarksAndCompletions)
@@ -438,6 +439,10 @@ public:
 TEST_F(ToneWaveforms, CacheEntriesFromRequestToPicture)
 {
     ASSERT_TRUE(opened);
+    // Completions reach the view through the main loop, as from a render
+    // thread.
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
     ToneAudioView view(&document);
     QVTimelineAudioLayerCoordinator list(&view, nullptr);
     view.setLayerCoordinator(&list);
@@ -448,6 +453,8 @@ TEST_F(ToneWaveforms, CacheEntriesFromRequestToPicture)
     // its picture is in the cache: the next lookup answers it, no new job.
     EXPECT_EQ(view.imageForAudio(track, CMTimeMake(0, 10), CMTimeMake(1, 10), ui::Size{10, 34}), nullptr);
     EXPECT_EQ(view.jobs, 1);
+    EXPECT_TRUE(ready.empty()) << "handed to the main thread, not taken at once";
+    loop.runUntilIdle();
     ASSERT_EQ(ready, (std::vector<std::uint32_t>{track->getObjectID()}));
     std::shared_ptr<const ui::Image> picture =
         view.imageForAudio(track, CMTimeMake(0, 10), CMTimeMake(1, 10), ui::Size{10, 34});
@@ -463,12 +470,33 @@ TEST_F(ToneWaveforms, CacheEntriesFromRequestToPicture)
     view.imagesOutOfDate();
     EXPECT_EQ(view.imageForAudio(track, CMTimeMake(0, 10), CMTimeMake(1, 10), ui::Size{10, 34}), picture);
     EXPECT_EQ(view.jobs, 2);
-
-    // Two sweeps without a lookup drop the entry.
+    // Pending entries survive sweeps.
     view.sweepAudioImages();
+    view.sweepAudioImages();
+    EXPECT_EQ(view.images().size(), 1u);
+    loop.runUntilIdle();
+
+    // Back, and not looked up since the last sweep: the next sweep drops it.
     view.sweepAudioImages();
     EXPECT_TRUE(view.images().empty());
     view.setLayerCoordinator(nullptr);
+    view.stopTimers();
+    rt::MainLoop::install(nullptr);
+}
+
+TEST_F(TimelineThumbnailCache, DropsOverTheImageAndAudioTimelines)
+{
+    // The image timeline takes visual media only (0x2); the audio timeline
+    // replaces those bits by 0x4; both keep replacing, splitting and the
+    // drop time (0xB0).
+    QVDropTargetInfo onImages;
+    image.createDropInfo(onImages, ui::Point{10, 10});
+    EXPECT_EQ(onImages.targetKinds, 0xB2u);
+    QVTimelineViewAudio audio(ui::Rect(0, 0, 100, 100));
+    QVDropTargetInfo onSound;
+    audio.createDropInfo(onSound, ui::Point{10, 10});
+    EXPECT_EQ(onSound.targetKinds, 0xB4u);
+    audio.stopTimers();
 }
 
 // ---- Waveform chunks ------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,8 @@ namespace timelinemediawindow_test {
 
 class TimelineMediaWindowTest : public uitest::HelloWindowFixture {
 protected:
+    // Tall enough for the timing area to show a picture row whole.
+    TimelineMediaWindowTest() { windowSize = ui::Size{1280, 1100}; }
     void beforeReading() override
     {
         if (QVUIComponents::getInstance().size() == 0)
@@ -113,6 +116,8 @@ protected:
 
 TEST_F(TimelineMediaWindowTest, ThumbnailsAppearAfterTheirRenders)
 {
+    // Rows at the largest zoom: bars tall enough for pictures.
+    timeline->layerCoordinator(0)->setZoomValue(QVTimelineLayerCoordinator::kMaxZoom);
     std::vector<std::uint32_t> ready;
     image->setImageReadyHook([&](std::uint32_t id) { ready.push_back(id); });
     image->forceDisplay();
@@ -120,10 +125,24 @@ TEST_F(TimelineMediaWindowTest, ThumbnailsAppearAfterTheirRenders)
     // Drawn once more with the pictures in the cache: some entry is clean.
     image->forceDisplay();
     pump([] { return false; }, 3);
-    bool clean = false;
+    const QVTimelinePicture* picture = nullptr;
     for (const auto& [key, entry] : image->images())
-        clean = clean || (!entry.stale && entry.image && !entry.image->image.isNull());
-    EXPECT_TRUE(clean) << "screenshot " << shot("timeline-thumbs.png");
+        if (!entry.stale && entry.image && !entry.image->image.isNull())
+            picture = entry.image.get();
+    ASSERT_NE(picture, nullptr) << "screenshot " << shot("timeline-thumbs.png");
+    // The picture is the layer's (hello.png, a colour ramp), at most 56
+    // pixels on its longer side: not an empty or black square.
+    const std::string pictureFile = (std::filesystem::temp_directory_path() / "timeline-thumb-picture.png").string();
+    ui::offscreen::writePNG(picture->image, pictureFile);
+    EXPECT_LE(std::max(picture->image.pixelWidth(), picture->image.pixelHeight()), 56);
+    int bright = 0;
+    for (int y = 0; y < picture->image.pixelHeight(); ++y)
+        for (int x = 0; x < picture->image.pixelWidth(); ++x) {
+            const std::uint32_t p = picture->image.pixel(x, y);
+            if (((p >> 24) & 0xFF) > 100 || ((p >> 16) & 0xFF) > 100 || ((p >> 8) & 0xFF) > 100)
+                ++bright;
+        }
+    EXPECT_GT(bright, picture->image.pixelWidth() * picture->image.pixelHeight() / 2) << "picture in " << pictureFile;
     const std::string written = shot("timeline-thumbs.png");
     std::printf("timeline screenshot: %s\n", written.c_str());
 }
