@@ -287,10 +287,22 @@ void QVCanvasModule::layoutCanvasAndMiniTimeline()
     if (!_canvasView || !_moduleView)
         return;
     const double w = _moduleView->frame().width(), h = _moduleView->frame().height();
-    const double strip = _timeline && h > 2 * kMiniTimelineHeight ? kMiniTimelineHeight : 0;
+    const double strip = _timeline && _showsMiniTimeline && h > 2 * kMiniTimelineHeight ? kMiniTimelineHeight : 0;
     _canvasView->setFrame(ui::Rect(0, 0, w, h - strip));
-    if (_timeline)
+    if (_timeline) {
         _timeline->setFrame(ui::Rect(0, h - strip, w, strip));
+        _timeline->setHidden(strip <= 0);
+    }
+}
+
+void QVCanvasModule::setShowsMiniTimeline(bool show)
+{
+    if (show == _showsMiniTimeline)
+        return;
+    _showsMiniTimeline = show;
+    layoutCanvasAndMiniTimeline();
+    if (_timeline && show)
+        _timeline->reloadData();
 }
 
 void QVCanvasModule::registerCommands(ui::View& view)

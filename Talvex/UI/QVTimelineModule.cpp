@@ -17,6 +17,7 @@
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineLayerScroll.h>
+#include <Talvex/UI/QVLayerAudioIterator.h>
 #include <Talvex/UI/QVTimelineAudioLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineViewAudio.h>
 #include <Talvex/UI/QVTimelineViewImage.h>
@@ -343,6 +344,13 @@ void QVTimelineModule::addTimeline(int index)
     if (index < 0 || index > 1 || _timelines[static_cast<std::size_t>(index)].view || !hasView() ||
         !_timingCoordinator)
         return;
+    // The audio timeline takes room only in a project with sound (an audio
+    // layer): a project without has nothing to show there.
+    if (index == 1) {
+        QVDocument* document = qv_currentQVDocument();
+        if (!QVLayerAudioIterator::firstAudioLayer(document ? document->getScene() : nullptr))
+            return;
+    }
     Timeline& t = _timelines[static_cast<std::size_t>(index)];
     const ui::Rect rs = _rightSplit->frame();
     const double w = rs.width(), h = std::max(1.0, rs.height());

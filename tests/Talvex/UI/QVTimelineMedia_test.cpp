@@ -361,16 +361,16 @@ TEST_F(TimelineThumbnailCache, CompletionsOnTheMainThread)
 }
 
 /// The tone sample: 2 s of stereo in a track of the audio layer.
-class ToneWaveforms : public ::testing::Test {
+class ToneWaveforms : public elementtest::ElementFixture {
 protected:
-    ToneWaveforms() : document(false)
+    ToneWaveforms() : tone(false)
     {
-        document.setLocalizesContent(false);
-        opened = document.open(KWURL{KWString(PLEXA_TEST_DATA_DIR "/../../samples/media/tone.plxn")});
+        tone.setLocalizesContent(false);
+        opened = tone.open(KWURL{KWString(PLEXA_TEST_DATA_DIR "/../../samples/media/tone.plxn")});
         if (opened)
-            track = dynamic_cast<QVAudioTrack*>(document.getScene()->getObject(10005));
+            track = dynamic_cast<QVAudioTrack*>(tone.getScene()->getObject(10005));
     }
-    double rate() { return document.getScene()->getSettings().audioSampleRate; }
+    double rate() { return tone.getScene()->getSettings().audioSampleRate; }
     /// Seconds as samples at the scene's rate, away from zero, then truncated
     /// to a multiple of 4.
     CMTimeValue samples4(double seconds)
@@ -378,7 +378,7 @@ protected:
         const auto v = static_cast<CMTimeValue>(std::ceil(seconds * static_cast<CMTimeScale>(rate()) - 1e-9));
         return v - v % 4;
     }
-    QVDocument document;
+    QVDocument tone;
     bool opened = false;
     QVAudioTrack* track = nullptr;
 };
@@ -443,7 +443,7 @@ TEST_F(ToneWaveforms, CacheEntriesFromRequestToPicture)
     // thread.
     rt::ManualLoop loop;
     rt::MainLoop::install(&loop);
-    ToneAudioView view(&document);
+    ToneAudioView view(&tone);
     QVTimelineAudioLayerCoordinator list(&view, nullptr);
     view.setLayerCoordinator(&list);
     std::vector<std::uint32_t> ready;

@@ -60,8 +60,11 @@ protected:
         ASSERT_NE(timeline, nullptr);
         image = dynamic_cast<QVTimelineViewImage*>(timeline->timelineView(0));
         ASSERT_NE(image, nullptr) << "the video timeline draws pictures";
+        canvas->setShowsMiniTimeline(true);
         mini = canvas->miniTimeline();
         ASSERT_NE(mini, nullptr);
+        loop.runUntilIdle();
+        ui::qt::processEvents();
         for (QVSceneNode* node : scene->getRootNodes())
             if (node->getName() == KWString("Title"))
                 title = node;
