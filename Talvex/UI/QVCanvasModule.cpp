@@ -27,6 +27,7 @@
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/UI/QVRenderQualityController.h>
+#include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
@@ -273,13 +274,35 @@ std::shared_ptr<ui::View> QVCanvasModule::makeView()
     _canvasView = std::make_shared<QVCanvasView>();
     _canvasView->setCanvasModule(this);
     view->addSubview(_canvasView);
-    // The canvas view fills the module's view.
-    view->layout = [this] {
-        if (_canvasView && _moduleView)
-            _canvasView->setFrame(ui::Rect(0, 0, _moduleView->frame().width(), _moduleView->frame().height()));
-    };
+    _timeline = std::make_shared<QVTimelineViewForViewer>();
+    view->addSubview(_timeline);
+    // The canvas view fills the module's view above the mini timeline.
+    view->layout = [this] { layoutCanvasAndMiniTimeline(); };
     registerCommands(*view);
     return view;
+}
+
+void QVCanvasModule::layoutCanvasAndMiniTimeline()
+{
+    if (!_canvasView || !_moduleView)
+        return;
+    const double w = _moduleView->frame().width(), h = _moduleView->frame().height();
+    const double strip = _timeline && _showsMiniTimeline && h > 2 * kMiniTimelineHeight ? kMiniTimelineHeight : 0;
+    _canvasView->setFrame(ui::Rect(0, 0, w, h - strip));
+    if (_timeline) {
+        _timeline->setFrame(ui::Rect(0, h - strip, w, strip));
+        _timeline->setHidden(strip <= 0);
+    }
+}
+
+void QVCanvasModule::setShowsMiniTimeline(bool show)
+{
+    if (show == _showsMiniTimeline)
+        return;
+    _showsMiniTimeline = show;
+    layoutCanvasAndMiniTimeline();
+    if (_timeline && show)
+        _timeline->reloadData();
 }
 
 void QVCanvasModule::registerCommands(ui::View& view)
@@ -342,7 +365,11 @@ void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)
     QVDocument* document = qv_currentQVDocument();
     if (!document || !_canvasView)
         return;
-    _canvasView->setFrame(ui::Rect(0, 0, _moduleView->frame().width(), _moduleView->frame().height()));
+    layoutCanvasAndMiniTimeline();
+    if (_timeline) {
+        _timeline->setWindowDocument(qv_currentDocument());
+        _timeline->reloadData();
+    }
     _canvasState = document->getCanvasState();
     setSubViewLayout(static_cast<int>(_canvasState->getLayout()));
     QVViewerState* state = activeViewerState();
@@ -526,6 +553,15 @@ void QVCanvasModule::notify(std::uint32_t flags)
         updateToolbarState();
     if ((flags & 0x10) && s)
         s->has3DObjects(true);
+    // The mini timeline follows the selection, the objects and the time.
+    if (_timeline) {
+        if (flags & 0x20)
+            _timeline->updateSelection();
+        else if (flags & 0x80040)
+            _timeline->reloadData();
+        if (flags & 0x3)
+            _timeline->setNeedsDisplay();
+    }
 }
 
 void QVCanvasModule::postNotification(std::uint32_t flags, bool updateToolOnSelectionChanged)

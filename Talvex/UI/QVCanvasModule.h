@@ -17,6 +17,7 @@
 class QVAudioMasterTrack;
 class QVCanvasState;
 class QVCanvasView;
+class QVTimelineViewForViewer;
 class QVClickableProgressIndicator;
 class QVGLViewer;
 class QVScene;
@@ -78,6 +79,16 @@ public:
     QVViewerState* activeViewerState() const;
     QVViewerState* getViewerStateForView(const ui::View* viewer) const;
     QVCanvasView* canvasView() const { return _canvasView.get(); }
+    /// The mini timeline under the canvas: the selected objects' bars over
+    /// the whole scene.
+    QVTimelineViewForViewer* miniTimeline() const { return _timeline.get(); }
+    /// The mini timeline's height in points.
+    static constexpr double kMiniTimelineHeight = 16;
+    /// Shows the mini timeline under the canvas (the canvas gives up its
+    /// height) or hides it; hidden until asked for, so the canvas keeps the
+    /// whole module.
+    void setShowsMiniTimeline(bool show);
+    bool showsMiniTimeline() const { return _showsMiniTimeline; }
     /// The canvas view's viewers, in sub-view order.
     std::vector<QVGLViewer*> viewers() const;
 
@@ -406,6 +417,9 @@ private:
     void stopObservingPanes();
 
     std::shared_ptr<QVCanvasView> _canvasView;
+    std::shared_ptr<QVTimelineViewForViewer> _timeline;
+    void layoutCanvasAndMiniTimeline();
+    bool _showsMiniTimeline = false;
     std::shared_ptr<ui::View> _moduleView;
     std::shared_ptr<QVGLViewer> _activeView;
     QVCanvasState* _canvasState = nullptr;

@@ -48,6 +48,15 @@ QVLayerChildIterator::QVLayerChildIterator(QVSceneNode* parent, bool showMasks, 
     skipRefused();
 }
 
+QVLayerChildIterator::QVLayerChildIterator(QVSceneNode* parent, bool showMasks, bool showBehaviors, bool showEffects,
+                                           const KWString& searchText, NoSkip)
+    : _parent(parent), _showMasks(showMasks), _showBehaviors(showBehaviors), _showEffects(showEffects),
+      _searchText(searchText)
+{
+    if (parent)
+        enterGroupFrom(kMasks);
+}
+
 QVLayerChildIterator::QVLayerChildIterator(QVScene* scene, bool showMasks, bool showBehaviors, bool showEffects,
                                            const KWString& searchText)
     : _showMasks(showMasks), _showBehaviors(showBehaviors), _showEffects(showEffects), _searchText(searchText)

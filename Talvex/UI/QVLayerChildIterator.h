@@ -57,10 +57,22 @@ public:
     /// case; an empty search is contained in every name.
     static bool nameContains(const KWString& name, const KWString& search);
 
+protected:
+    /// The children of a scene node, standing on the first one whatever
+    /// typeCheck says (a subclass then calls skipRefused with its own check).
+    struct NoSkip {};
+    QVLayerChildIterator(QVSceneNode* parent, bool showMasks, bool showBehaviors, bool showEffects,
+                         const KWString& searchText, NoSkip);
+    /// Steps on until typeCheck accepts the position.
+    void skipRefused();
+    bool showsMasks() const { return _showMasks; }
+    bool showsBehaviors() const { return _showBehaviors; }
+    bool showsEffects() const { return _showEffects; }
+    const KWString& searchText() const { return _searchText; }
+
 private:
     void enterGroupFrom(State state);
     bool searchAccepts(const QVObjectManipulator* object) const;
-    void skipRefused();
 
     QVSceneNode* _parent = nullptr;
     QVSceneNodeList::iterator _nodePos{};

@@ -157,8 +157,8 @@ public:
     static void fillDropInfo(QVDropTargetInfo& info, QVScene* scene, QVObjectManipulator* target,
                              QVSceneNode* afterNode, std::uint32_t kind, const std::string& columnID,
                              std::uint32_t dragOperation, bool clone, bool replace);
-    void createDropInfo(QVDropTargetInfo& info, std::uint32_t dragOperation, QVObjectManipulator* target,
-                        QVSceneNode* afterNode, std::uint32_t kind, WGTableColumn* column);
+    virtual void createDropInfo(QVDropTargetInfo& info, std::uint32_t dragOperation, QVObjectManipulator* target,
+                                QVSceneNode* afterNode, std::uint32_t kind, WGTableColumn* column);
     /// The operation a drop there would perform (0: refused).
     ui::DragOperation validateDrop(rt::Pasteboard& board, ui::DragOperation dragOperation, WGOutlineItem* item,
                                    long index, WGTableColumn* column) override;

@@ -396,10 +396,16 @@ bool QVTimelineLayerCoordinator::canChangeHeightOfItem(VHOutlineView&, WGOutline
     return row && (row->hasImage() || row->isAudioTrack());
 }
 
+bool QVTimelineLayerCoordinator::resizesAsGroup(WGOutlineItem* item) const
+{
+    QVTimelineNodeWrapper* row = asRow(item);
+    return row && row->displayAsGroup();
+}
+
 double QVTimelineLayerCoordinator::zoomHeightFor(WGOutlineItem* item, double height) const
 {
     QVTimelineNodeWrapper* row = asRow(item);
-    const bool group = row && row->displayAsGroup();
+    const bool group = resizesAsGroup(item);
     double zoomHeight = height - (group ? kGroupHeaderHeight : 0);
     if (_showKeyframes)
         zoomHeight -= row && qvIsEffectOrBehavior(row->objectManipulator()) ? kEffectKeyframeHeight : kKeyframeHeight;
@@ -423,7 +429,7 @@ double QVTimelineLayerCoordinator::checkChangeToHeightOfItem(VHOutlineView&, WGO
     QVTimelineNodeWrapper* row = asRow(item);
     // A row drawn as a group carries its header above the bars: the same
     // answer decides the range here and the height the row is given.
-    const bool group = row && row->displayAsGroup();
+    const bool group = resizesAsGroup(item);
     double least = group ? kBaseRowHeight + kGroupHeaderHeight : kBaseRowHeight;
     double most = group ? kBaseRowHeight * kMaxZoom + kGroupHeaderHeight : kBaseRowHeight * kMaxZoom;
     if (_showKeyframes) {

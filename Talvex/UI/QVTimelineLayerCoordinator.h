@@ -167,6 +167,9 @@ protected:
     /// Builds the scroll view over the list with the show, name and lock
     /// columns.
     std::shared_ptr<ui::View> makeView() override;
+    /// Whether a row's height is dragged as a group row's (with the header's
+    /// 15 points): a row drawn as a group here.
+    virtual bool resizesAsGroup(WGOutlineItem* item) const;
 
 private:
     /// The picture height inside a row of the given height (the row less

@@ -17,6 +17,10 @@
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineLayerScroll.h>
+#include <Talvex/UI/QVLayerAudioIterator.h>
+#include <Talvex/UI/QVTimelineAudioLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineViewAudio.h>
+#include <Talvex/UI/QVTimelineViewImage.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
@@ -336,17 +340,29 @@ void QVTimelineModule::setTimelineDisplayed(int index, bool displayed)
 
 void QVTimelineModule::addTimeline(int index)
 {
-    // Only the video timeline so far: the audio timeline comes with its own view.
-    if (index != 0 || _timelines[0].view || !hasView() || !_timingCoordinator)
+    // The video timeline (0) shows pictures, the audio timeline (1) waveforms.
+    if (index < 0 || index > 1 || _timelines[static_cast<std::size_t>(index)].view || !hasView() ||
+        !_timingCoordinator)
         return;
-    Timeline& t = _timelines[0];
+    // The audio timeline takes room only in a project with sound (an audio
+    // layer): a project without has nothing to show there.
+    if (index == 1) {
+        QVDocument* document = qv_currentQVDocument();
+        if (!QVLayerAudioIterator::firstAudioLayer(document ? document->getScene() : nullptr))
+            return;
+    }
+    Timeline& t = _timelines[static_cast<std::size_t>(index)];
     const ui::Rect rs = _rightSplit->frame();
     const double w = rs.width(), h = std::max(1.0, rs.height());
-    t.view = std::make_shared<QVTimelineViewMulti>(ui::Rect(0, 0, std::max(0.0, w - kScrollerWidth), h));
-    t.coordinator = std::make_shared<QVTimelineImageLayerCoordinator>(t.view.get(), this);
+    const ui::Rect viewFrame(0, 0, std::max(0.0, w - kScrollerWidth), h);
+    if (index == 0) {
+        t.view = std::make_shared<QVTimelineViewImage>(viewFrame);
+        t.coordinator = std::make_shared<QVTimelineImageLayerCoordinator>(t.view.get(), this);
+    } else {
+        t.view = std::make_shared<QVTimelineViewAudio>(viewFrame);
+        t.coordinator = std::make_shared<QVTimelineAudioLayerCoordinator>(t.view.get(), this);
+    }
     t.coordinator->setNSDocument(qv_currentDocument());
-    // Names only until the timeline draws pictures of its own.
-    t.coordinator->setThumbnailModeOverride(0);
     appendSubmodule(t.coordinator);
     const ui::Rect ls = _leftSplit->frame();
     t.coordinator->view()->setFrame(ui::Rect(0, 0, ls.width(), ls.height()));
@@ -373,7 +389,7 @@ void QVTimelineModule::addTimeline(int index)
         scroll->setExternalVerticalScroller(t.scroller.get());
     }
     const QVTimelineState& state = timelineState();
-    t.coordinator->setZoomValue(state.getVideoVerticalZoom());
+    t.coordinator->setZoomValue(index == 0 ? state.getVideoVerticalZoom() : state.getAudioVerticalZoom());
     t.coordinator->setShowKeyframes(state.getDisplayKeyframes());
     t.coordinator->setShowMasks(state.getDisplayMasks());
     t.coordinator->setShowBehaviors(state.getDisplayBehaviors());

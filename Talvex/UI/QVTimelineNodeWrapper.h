@@ -21,5 +21,5 @@ public:
     /// Whether the row's bars are a group bar over child bars (a row with an
     /// object root that has valid children), which takes a header above the
     /// bar.
-    bool displayAsGroup() const;
+    virtual bool displayAsGroup() const;
 };

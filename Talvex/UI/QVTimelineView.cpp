@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVTimelineView.h>
 
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -164,6 +166,12 @@ void QVTimelineView::horizontalOffset(const CMTime& /*offset*/) {}
 void QVTimelineView::horizontalAutoscroll(double /*distance*/) {}
 void QVTimelineView::setPreventCurrentTimeScrolling(bool /*prevent*/) {}
 void QVTimelineView::findCommonSnaps(QVTimeSnapList* /*snaps*/) {}
+
+void QVTimelineView::createDropInfo(QVDropTargetInfo& info, ui::Point)
+{
+    info.scene = currentScene();
+    info.targetKinds = kQVDropKeepsDropTime | kQVDropSplitsOnReplace | kQVDropMayReplace | kQVDropVisualOnly;
+}
 
 QVScene* QVTimelineView::currentScene() const
 {

@@ -184,6 +184,11 @@ public:
     /// The name shown on the drop bar, if any.
     virtual std::optional<std::string> getDropName() const { return std::nullopt; }
     virtual bool dropEditing() const { return true; }
+    /// The drop record of a drop at a point of the view: the scene, visual
+    /// media only (0x2), replacing allowed and splitting the target, the
+    /// drop time kept (0xB2 in all). Views of other media change the media
+    /// bits.
+    virtual void createDropInfo(QVDropTargetInfo& info, ui::Point location);
 
     // --- Accessors ---------------------------------------------------------------------
 
@@ -196,7 +201,7 @@ public:
     int getDropColor() const { return _dropColor; }
     bool droppingOnLayer(int row) const { return _dropping && _dropOnLayer && row == _dropRow; }
     /// Stores the snapped state and redraws.
-    void setSnapped(bool snapped, const CMTime& time);
+    virtual void setSnapped(bool snapped, const CMTime& time);
     /// Yes (with the time) while a snap is shown.
     bool isSnappedAtTime(CMTime* time) const;
     bool isFlipped() const override { return true; }

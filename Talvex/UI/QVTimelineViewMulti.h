@@ -57,7 +57,7 @@ public:
     /// cleared.
     void clearTimeRangeSelection() override;
     /// Stored by the controller (which redraws every view of the module).
-    void setSnapped(bool snapped, const CMTime& time);
+    void setSnapped(bool snapped, const CMTime& time) override;
     bool isSnappedAtTime(CMTime* time) const;
     /// The controller gathers the snaps of every time view of the module
     /// into the list.

@@ -72,6 +72,10 @@ const Command kCommands[] = {
      &materialUsage},
     {"quality", "report or set the render quality of a project's exports, as the Render Quality window does",
      &qualityCommand, &qualityUsage},
+    {"thumbnails", "write the pictures the image timeline shows of a layer as PNG files", &thumbnailsCommand,
+     &thumbnailsUsage},
+    {"waveform", "write the waveform strip of an audio track as the audio timeline draws it", &waveformCommand,
+     &waveformUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

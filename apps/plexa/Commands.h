@@ -129,6 +129,10 @@ int trackCommand(int argc, char** argv);
 void trackUsage();
 int qualityCommand(int argc, char** argv);
 void qualityUsage();
+int thumbnailsCommand(int argc, char** argv);
+void thumbnailsUsage();
+int waveformCommand(int argc, char** argv);
+void waveformUsage();
 /// Runs the window program (plexa-app, beside this one) with the arguments
 /// and answers its exit status.
 int runWindowProgram(const char* command, const std::vector<std::string>& arguments);

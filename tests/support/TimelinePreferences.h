@@ -20,6 +20,9 @@ inline void resetTimelinePreferences()
     p->setTimelineVideoVerticalZoom(14.0 / 9.0);
     p->setTimelineAudioVerticalZoom(14.0 / 9.0);
     p->setTimelineSnapping(false);
+    // Names only: the timeline's goldens show bars without pictures (a test
+    // of the pictures asks for them).
+    p->setTimelineThumbnailMode(QVPreferenceManager::kQVTimelineThumbnailNone);
 }
 
 } // namespace plexa::test

@@ -112,6 +112,8 @@ struct Options {
     /// The curve editor shown at start, on this set ("" for its first).
     bool curveEditor = false;
     std::string curveSet;
+    /// The canvas's mini timeline shown under it.
+    bool miniTimeline = false;
     /// The HUD shown whatever the user default says.
     bool hud = false;
     /// Playback started once the canvas shows its first frame.
@@ -174,10 +176,10 @@ void usage()
 {
     std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
                 "                  [--inspector properties|behaviors|filters|object] [--pane format|style|layout] [--hud] [--screenshot PNG [--overwrite]]\n"
-                "                  [--inspector properties|behaviors|filters|object] [--hud] [--screenshot PNG [--overwrite]]\n"
                 "                  [--show 3d-overlays,compass,inset,cameras,out-of-gamut] [--camera NAME]\n"
                 "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n"
                 "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n"
+                "       (and --mini-timeline: the selected objects' bars under the canvas)\n"
                 "       plexa open FILE --play [--frames A-B] [--loop] [--screenshot PNG [--overwrite]]\n"
                 "       (--play starts playback in the window; with --screenshot the window is\n"
                 "        grabbed after the first pass)\n"
@@ -288,6 +290,8 @@ int parse(int argc, char** argv, Options& options)
             }
         } else if (std::strcmp(a, "--curve-editor") == 0) {
             options.curveEditor = true;
+        } else if (std::strcmp(a, "--mini-timeline") == 0) {
+            options.miniTimeline = true;
         } else if (std::strcmp(a, "--curve-set") == 0 && hasValue) {
             options.curveSet = argv[++i];
             if (options.curveSet != "all" && options.curveSet != "animated" && options.curveSet != "modified" &&
@@ -695,6 +699,9 @@ int main(int argc, char** argv)
             if (options.inspectorTab >= 0)
                 inspector->showTab(options.inspectorTab, false, false);
         }
+        if (options.miniTimeline)
+            if (QVCanvasModule* canvas = windowController.mainCanvasModule())
+                canvas->setShowsMiniTimeline(true);
         if (options.curveEditor)
             if (QVCurveEditorModule* curves = windowController.mainCurveEditorModule()) {
                 // As the View menu's Show Curve Editor does.

@@ -15,6 +15,7 @@
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVMainContainerModule.h>
@@ -497,3 +498,25 @@ TEST_F(QVCanvasModuleTest, ResultsFromRenderThreadsMeetLayoutSwitchesOnlyThrough
 }
 
 } // namespace qvcanvasmodule_test
+
+namespace qvcanvasmodule_minitimeline_test {
+
+class QVCanvasModuleMiniTimelineTest : public projectwindowfixture::ProjectWindowFixture {};
+
+TEST_F(QVCanvasModuleMiniTimelineTest, TheMiniTimelineTakesItsStripUnderTheCanvasWhenShown)
+{
+    ASSERT_NE(canvas->miniTimeline(), nullptr);
+    const ui::Size module = canvas->view()->frame().size;
+    EXPECT_TRUE(canvas->miniTimeline()->isHidden()) << "hidden until asked for";
+    canvas->setShowsMiniTimeline(true);
+    EXPECT_EQ(canvas->canvasView()->frame().size.height, module.height - QVCanvasModule::kMiniTimelineHeight);
+    EXPECT_EQ(canvas->miniTimeline()->frame(),
+              ui::Rect(0, module.height - QVCanvasModule::kMiniTimelineHeight, module.width,
+                       QVCanvasModule::kMiniTimelineHeight));
+    EXPECT_FALSE(canvas->miniTimeline()->isHidden());
+    canvas->setShowsMiniTimeline(false);
+    EXPECT_EQ(canvas->canvasView()->frame().size, module);
+    EXPECT_TRUE(canvas->miniTimeline()->isHidden());
+}
+
+} // namespace qvcanvasmodule_minitimeline_test

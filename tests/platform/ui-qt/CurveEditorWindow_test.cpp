@@ -9,6 +9,8 @@
 
 #include "HelloWindowFixture.h"
 
+#include <Talvex/Application/QVPreferenceManager.h>
+
 #include "support/GoldenImage.h"
 
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -47,6 +49,8 @@ protected:
     {
         if (QVUIComponents::getInstance().size() == 0)
             QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        // The window's golden shows the timeline's bars without pictures.
+        QVPreferenceManager::Instance()->setTimelineThumbnailMode(QVPreferenceManager::kQVTimelineThumbnailNone);
     }
     void afterShown() override
     {
