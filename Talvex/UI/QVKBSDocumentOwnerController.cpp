@@ -1,6 +1,8 @@
 #include <Talvex/UI/QVKBSDocumentOwnerController.h>
 
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/FunctionBar/QVKBSDocumentFunctionBarManager.h>
+#include <Talvex/UI/FunctionBar/QVKBSItemFactory.h>
 
 #include <reelbase/HostBridge.h>
 #include <runtime/NotificationCenter.h>
@@ -22,6 +24,16 @@ std::map<std::string, QVDocumentOwner*>& owners()
     static std::map<std::string, QVDocumentOwner*> table;
     return table;
 }
+
+/// A document as its own owner, for a controller that follows one document.
+class QVKBSPlainDocumentOwner : public QVDocumentOwner {
+public:
+    explicit QVKBSPlainDocumentOwner(QVDocument* document) : _document(document) {}
+    QVDocument* getDocument() const override { return _document; }
+
+private:
+    QVDocument* _document;
+};
 
 } // namespace
 
@@ -72,7 +84,10 @@ QVKBSDocumentOwnerController::controllerWithDocumentOwner(std::shared_ptr<QVDocu
     return std::make_shared<QVKBSDocumentOwnerController>(std::move(owner), delegate);
 }
 
-QVKBSDocumentOwnerController::QVKBSDocumentOwnerController() : QVKBSDocumentOwnerController(nullptr, nullptr) {}
+QVKBSDocumentOwnerController::QVKBSDocumentOwnerController()
+    : QVKBSDocumentOwnerController(std::shared_ptr<QVDocumentOwner>(), nullptr)
+{
+}
 
 QVKBSDocumentOwnerController::QVKBSDocumentOwnerController(std::shared_ptr<QVDocumentOwner> owner,
                                                            QVKBSDocumentOwnerControllerDelegate* delegate)
@@ -86,6 +101,27 @@ QVKBSDocumentOwnerController::QVKBSDocumentOwnerController(std::shared_ptr<QVDoc
                 auto it = n.userInfo.find(QVKBSHostObservations::kDocumentOwnerKey);
                 onCurrentDocumentOwnerChanged(it == n.userInfo.end() ? std::string() : it->second);
             });
+}
+
+QVKBSDocumentOwnerController::QVKBSDocumentOwnerController(QVDocument* document, Function function)
+    : QVKBSDocumentOwnerController(document ? std::shared_ptr<QVDocumentOwner>(std::make_shared<QVKBSPlainDocumentOwner>(document))
+                                            : std::shared_ptr<QVDocumentOwner>(),
+                                   nullptr)
+{
+    _function = std::move(function);
+}
+
+void QVKBSDocumentOwnerController::setDocument(QVDocument* document)
+{
+    if (document == getDocument())
+        return;
+    unregisterForNotifications();
+    removeDocumentObserver();
+    _documentOwner = document ? std::make_shared<QVKBSPlainDocumentOwner>(document) : nullptr;
+    addDocumentObserver();
+    registerForNotifications();
+    if (document)
+        updateWithNotificationFlags(0xffffffff);
 }
 
 QVKBSDocumentOwnerController::~QVKBSDocumentOwnerController()
@@ -108,6 +144,8 @@ void QVKBSDocumentOwnerController::updateWithNotificationFlags(std::uint32_t fla
 {
     if (_delegate && _delegate->respondsToUpdateWithNotificationFlags())
         _delegate->updateWithNotificationFlags(flags);
+    if (_function)
+        _function(flags);
 }
 
 void QVKBSDocumentOwnerController::addDocumentObserver()

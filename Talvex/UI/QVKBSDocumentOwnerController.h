@@ -4,6 +4,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,21 +43,6 @@ public:
     virtual ~QVKBSDocumentOwnerControllerDelegate();
     virtual bool respondsToUpdateWithNotificationFlags() const { return true; }
     virtual void updateWithNotificationFlags(std::uint32_t flags) = 0;
-};
-
-/// The function bar's questions about where it runs: inside the host
-/// editing application or not (never on this platform unless a host bridge
-/// says so).
-class QV_EXPORT QVKBSItemFactory {
-public:
-    /// True inside the host editing application.
-    static bool isRLT();
-};
-
-class QV_EXPORT QVKBSDocumentFunctionBarManager {
-public:
-    /// Whether the owner belongs to the host editing application.
-    static bool isRLTBasedOnDocumentOwner(const QVDocumentOwner* owner);
 };
 
 /// The host's global notification centre, beside the default one.
@@ -103,7 +89,16 @@ public:
     QVKBSDocumentOwnerController(std::shared_ptr<QVDocumentOwner> owner, QVKBSDocumentOwnerControllerDelegate* delegate);
     /// No owner, no delegate.
     QVKBSDocumentOwnerController();
+    /// Follows a document of its own (no other owner): the form the
+    /// function strip's controllers hold; `function` hears every flag word.
+    using Function = std::function<void(std::uint32_t flags)>;
+    explicit QVKBSDocumentOwnerController(QVDocument* document, Function function = {});
     ~QVKBSDocumentOwnerController() override;
+
+    /// Follows another document (null: none); a new one is announced to the
+    /// delegate with every bit set.
+    void setDocument(QVDocument* document);
+    void setDelegate(Function function) { _function = std::move(function); }
 
     QVDocument* getDocument() const override;
     void notify(std::uint32_t flags) override;
@@ -129,6 +124,7 @@ private:
 
     std::shared_ptr<QVDocumentOwner> _documentOwner;
     QVKBSDocumentOwnerControllerDelegate* _delegate = nullptr;
+    Function _function;
     bool _isRegisteredForNotifications = false;
     /// The document observed (the owner's when observation began).
     QVDocument* _observedDocument = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/UI/FunctionBar/QVKBSDocumentOwnerController.h>
+#include <Talvex/UI/QVKBSDocumentOwnerController.h>
 
 #include <kernwell/KWColor.h>
 #include <kernwell/KWString.h>

@@ -139,7 +139,6 @@ QVCanvasModule* QVKBSDocumentFunctionBarManager::canvasModuleForDocumentOwner(co
     return owner ? canvasModuleForDocument(owner->getDocument()) : nullptr;
 }
 
-bool QVKBSDocumentFunctionBarManager::isRLTBasedOnDocumentOwner(const QVKBSDocumentOwnerController*) { return false; }
 
 QVTextInfoDelegate* QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInScene(QVScene* scene)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/UI/FunctionBar/QVKBSDocumentOwnerController.h>
+#include <Talvex/UI/QVKBSDocumentOwnerController.h>
 
 #include <cstdint>
 #include <functional>
@@ -68,7 +68,7 @@ public:
     static QVCanvasModule* canvasModuleForDocumentOwner(const QVKBSDocumentOwnerController* owner);
     /// Whether the document lives inside the host editing application
     /// (never on this platform: the host bridge answers "not hosted").
-    static bool isRLTBasedOnDocumentOwner(const QVKBSDocumentOwnerController* owner);
+    static bool isRLTBasedOnDocumentOwner(const QVDocumentOwner* owner);
     static QVTextInfoDelegate* getTextInfoDelegateForCurrentlySelectedObjectInScene(QVScene* scene);
     static QVTextInfoDelegate* getTextInfoDelegateForCurrentlySelectedObjectInDocument(QVDocument* document);
     static QVTextInfoDelegate* getTextInfoDelegateForCurrentlySelectedObjectInDocumentOwner(

@@ -5,7 +5,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/FunctionBar/QVKBSDocumentFunctionBarManager.h>
-#include <Talvex/UI/FunctionBar/QVKBSDocumentOwnerController.h>
+#include <Talvex/UI/QVKBSDocumentOwnerController.h>
 #include <Talvex/UI/FunctionBar/QVKBSIdentifier.h>
 
 #include <algorithm>
@@ -32,7 +32,6 @@ std::string kbsActionOf(const char* sid)
 
 QVKBSItemFactory::QVKBSItemFactory(QVKBSDocumentOwnerController* owner) : _owner(owner) {}
 
-bool QVKBSItemFactory::isRLT() { return false; }
 
 std::optional<double> QVKBSItemFactory::widthForCustomWidth(std::uint64_t customWidth, bool isButton)
 {

@@ -265,6 +265,7 @@ int parse(int argc, char** argv, Options& options)
                 }
                 options.showOptions.insert(options.showOptions.end(), bits.begin(), bits.end());
                 from = comma + 1;
+            }
         } else if (std::strcmp(a, "--camera") == 0 && hasValue) {
             options.camera = argv[++i];
         } else if (std::strcmp(a, "--screenshot") == 0 && hasValue) {

@@ -102,7 +102,7 @@ TEST_F(DocumentOwnerControllerTest, InsideTheHostTheTwelveObservationsAndOwnerCh
     QVKBSHostObservations::toolManager = &toolManager;
     QVKBSHostObservations::selectedSequenceChangedName = "HostSelectedSequenceChanged";
 
-    auto controller = std::make_unique<QVKBSDocumentOwnerController>(nullptr, &delegate);
+    auto controller = std::make_unique<QVKBSDocumentOwnerController>(std::shared_ptr<QVDocumentOwner>(), &delegate);
     EXPECT_EQ(controller->hostObservationCount(), 0u) << "no owner, nothing observed";
     EXPECT_TRUE(delegate.flags.empty());
 
