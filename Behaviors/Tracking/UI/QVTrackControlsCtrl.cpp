@@ -29,9 +29,9 @@ void registerTrackButtonsNib()
     ui::NibRegistry::registerBuilder<QVTrackControlsCtrl>(QVTrackControlsCtrl::kNib, [](QVTrackControlsCtrl& owner) {
         owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, 170, 24));
         owner._add = std::make_shared<WGButton>(ui::Rect(0, 2, 80, 20));
-        owner._add->setTitle(QVLocalizedString(KWString("Add")).toUTF8());
+        owner._add->setTitle(QVLocalizedString(KWString("Tracker Add Track Button")).toUTF8());
         owner._delete = std::make_shared<WGButton>(ui::Rect(88, 2, 80, 20));
-        owner._delete->setTitle(QVLocalizedString(KWString("Delete")).toUTF8());
+        owner._delete->setTitle(QVLocalizedString(KWString("Tracker Delete Track Button")).toUTF8());
         owner._name = std::make_shared<ui::View>(ui::Rect(0, 0, 0, 0));
         owner._pNibView->addSubview(owner._add);
         owner._pNibView->addSubview(owner._delete);

@@ -33,7 +33,7 @@ void registerTrackHeadingNib()
         QVTrackHeadingController::kNib, [](QVTrackHeadingController& owner) {
             owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, 170, 23));
             owner._pRemoveButton = std::make_shared<WGButton>(ui::Rect(0, 2, 60, 19));
-            owner._pRemoveButton->setTitle(QVLocalizedString(KWString("Remove")).toUTF8());
+            owner._pRemoveButton->setTitle(QVLocalizedString(KWString("Tracker Remove Track Button")).toUTF8());
             owner._pNibView->addSubview(owner._pRemoveButton);
         });
 }
