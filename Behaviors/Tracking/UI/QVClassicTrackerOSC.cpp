@@ -251,24 +251,22 @@ void QVClassicTrackerOSC::draw()
     _drawn.clear();
     Rasterine::GL gl;
     gl.pushAttrib(kEnableBit | kLineBit | kCurrentBit | kColorBufferBit);
-    gl.matrixMode(kModelview);
-    gl.pushMatrix();
+    plainDrawingState(gl);
     float width = 1.0f;
     gl.getFloatv(kLineWidth, &width);
     gl.lineWidth(std::max(1.0f, width) * HKGetBackingScaleFactor());
     QVRenderState* state = renderState();
     const KWMatrix44Tmpl<double> v = worldToView();
-    if (_magnify)
-        drawZoomedBox(state, v);
-    if (_displayHints)
-        drawHints(state, v);
-    drawOSC(state, v, 0);
-    gl.matrixMode(kModelview);
-    gl.popMatrix();
-    gl.pushMatrix();
-    gl.loadIdentity();
-    drawSelectionRect();
-    gl.popMatrix();
+    const int w = _viewDelegate ? _viewDelegate->drawingPixelWidth() : 0;
+    const int h = _viewDelegate ? _viewDelegate->drawingPixelHeight() : 0;
+    inViewPixels(gl, w, h, [&] {
+        if (_magnify)
+            drawZoomedBox(state, v);
+        if (_displayHints)
+            drawHints(state, v);
+        drawOSC(state, v, 0);
+        drawSelectionRect();
+    });
     gl.popAttrib();
 }
 

@@ -84,11 +84,12 @@ KWVector2<double> QVQuenvarTrackerOSC::maskToSource(const KWVector2<double>& cen
 void QVQuenvarTrackerOSC::draw()
 {
     Rasterine::GL gl;
-    gl.matrixMode(kModelview);
-    gl.pushMatrix();
-    drawOSC(renderState(), worldToView(), 0);
-    gl.matrixMode(kModelview);
-    gl.popMatrix();
+    gl.pushAttrib(kEnableBit | kLineBit | kCurrentBit);
+    plainDrawingState(gl);
+    const int w = _viewDelegate ? _viewDelegate->drawingPixelWidth() : 0;
+    const int h = _viewDelegate ? _viewDelegate->drawingPixelHeight() : 0;
+    inViewPixels(gl, w, h, [&] { drawOSC(renderState(), worldToView(), 0); });
+    gl.popAttrib();
 }
 
 void QVQuenvarTrackerOSC::drawOSC(QVRenderState* state, const KWMatrix44Tmpl<double>& worldToView, int mode)

@@ -31,6 +31,11 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <paneline/QVUIComponent.h>
+#include <paneline/QVUIComponents.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -538,6 +543,46 @@ TEST_F(TrackingControls, TheMethodChoosesTheControlWithoutMakingAnythingAgain)
     EXPECT_EQ(_control->quenvarTrackerOSC(), q);
     EXPECT_NE(QVCanvasClassMakerFor("QVTrackerOnscreenControl"), nullptr);
     EXPECT_NE(QVCanvasClassMakerFor("QVTrackPointsOSC"), nullptr);
+}
+
+TEST_F(TrackingControls, SelectingTheBehaviourMakesItsControlWhichDrawsOnTheCanvasContext)
+{
+    while (_tracker->getNumberOfTracks() > 1)
+        _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
+    place(0, 0, 0);
+    _tracker->selectAllTracks(false);
+    _tracker->selectTrack(track(0), true);
+    // The core's components beside the bundle's (the edit tool among them).
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    _viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+    scene().selectObject(_clip, false, false);
+    _behavior->select();
+    _window->makeKeyAndOrderFront();
+    _viewer->onScreenControlsSelectionChanged();
+    ui::offscreen::renderToImage(*_window);
+    QVTrackerOnscreenControl* shown = nullptr;
+    for (HKOnScreenControl* c : _viewer->onScreenControls())
+        if (auto* t = dynamic_cast<QVTrackerOnscreenControl*>(c))
+            shown = t;
+    ASSERT_NE(shown, nullptr) << "the viewer made the behaviour's tracking control";
+    // The window's GL render runs the control's display pass on the canvas's
+    // context: the selected track's handle is centred on the track's view point.
+    const KWVector2<double> centre = viewOf(0, 0);
+    const auto& handle = QVClassicTrackerOSC::assetNamed("M_OSC_Tracker-Handle");
+    ui::offscreen::renderToImage(*_window);
+    bool drawn = false;
+    for (const auto& d : shown->classicTrackerOSC()->lastDrawn())
+        if (d.image == "M_OSC_Tracker-Handle" && d.track == track(0)) {
+            EXPECT_EQ(d.x, std::floor(centre.x - handle.width / 2.0));
+            EXPECT_EQ(d.y, std::floor(centre.y - handle.height / 2.0));
+            drawn = true;
+        }
+    EXPECT_TRUE(drawn);
+    _tracker->enableTrack(track(0), false);
+    ui::offscreen::renderToImage(*_window);
+    for (const auto& d : shown->classicTrackerOSC()->lastDrawn())
+        EXPECT_NE(d.track, track(0)) << "a hidden track is not drawn";
 }
 
 // --- The mask ----------------------------------------------------------------------------------
