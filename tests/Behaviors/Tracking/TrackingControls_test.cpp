@@ -43,6 +43,7 @@
 #include <Vantrix/VxSimpleCamera.h>
 #include <footloom/FLTestClip.h>
 #include <handlewick/HKCPUPickRecorder.h>
+#include <kernwell/KWColor.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -57,6 +58,9 @@
 #include <widgetry/WGButton.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -545,11 +549,23 @@ TEST_F(TrackingControls, TheMethodChoosesTheControlWithoutMakingAnythingAgain)
     EXPECT_NE(QVCanvasClassMakerFor("QVTrackPointsOSC"), nullptr);
 }
 
+// The window's GL render (Mesa) draws the tracks' marks on the canvas: each
+// track's handle is a square of the handle's size centred on the track's
+// view point, in the selected colour for a selected track and in its own
+// colour otherwise, with its shadow one pixel right and below; a disabled
+// track leaves the canvas as it was. The tracks sit away from the clip's
+// position control, which draws over the clip's centre. The expected pixels
+// come from the track's view point (the viewer's world-to-view times the
+// clip's transform) and the colours the control is given, not from the
+// control's own drawing record; PLEXA_KEEP_PICTURES keeps the render.
 TEST_F(TrackingControls, SelectingTheBehaviourMakesItsControlWhichDrawsOnTheCanvasContext)
 {
-    while (_tracker->getNumberOfTracks() > 1)
+    while (_tracker->getNumberOfTracks() < 2)
+        _tracker->addTrack();
+    while (_tracker->getNumberOfTracks() > 2)
         _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
-    place(0, 0, 0);
+    place(0, -120, 80);
+    place(1, -120, -80);
     _tracker->selectAllTracks(false);
     _tracker->selectTrack(track(0), true);
     // The core's components beside the bundle's (the edit tool among them).
@@ -566,23 +582,62 @@ TEST_F(TrackingControls, SelectingTheBehaviourMakesItsControlWhichDrawsOnTheCanv
         if (auto* t = dynamic_cast<QVTrackerOnscreenControl*>(c))
             shown = t;
     ASSERT_NE(shown, nullptr) << "the viewer made the behaviour's tracking control";
-    // The window's GL render runs the control's display pass on the canvas's
-    // context: the selected track's handle is centred on the track's view point.
-    const KWVector2<double> centre = viewOf(0, 0);
+
+    struct Rgb {
+        int r, g, b;
+    };
+    auto pixel = [](const ui::Image& image, double vx, double vy) {
+        const int x = static_cast<int>(std::floor(vx));
+        const int y = image.pixelHeight() - 1 - static_cast<int>(std::floor(vy));
+        if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight())
+            return Rgb{-1, -1, -1};
+        const std::uint8_t* p = image.row(y) + 4 * x;
+        return Rgb{p[0], p[1], p[2]};
+    };
+    auto near = [](Rgb got, Rgb want) {
+        return std::abs(got.r - want.r) <= 3 && std::abs(got.g - want.g) <= 3 && std::abs(got.b - want.b) <= 3;
+    };
+    auto show = [](Rgb c) {
+        return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+    };
+    const KWColor own = _tracker->getTrackColor(track(1));
+    const Rgb selectedColour{246, 255, 0};
+    const Rgb ownColour{static_cast<int>(std::lround(own.getRed() * 255)), static_cast<int>(std::lround(own.getGreen() * 255)),
+                        static_cast<int>(std::lround(own.getBlue() * 255))};
     const auto& handle = QVClassicTrackerOSC::assetNamed("M_OSC_Tracker-Handle");
-    ui::offscreen::renderToImage(*_window);
-    bool drawn = false;
-    for (const auto& d : shown->classicTrackerOSC()->lastDrawn())
-        if (d.image == "M_OSC_Tracker-Handle" && d.track == track(0)) {
-            EXPECT_EQ(d.x, std::floor(centre.x - handle.width / 2.0));
-            EXPECT_EQ(d.y, std::floor(centre.y - handle.height / 2.0));
-            drawn = true;
-        }
-    EXPECT_TRUE(drawn);
+    const ui::Image image = ui::offscreen::renderToImage(*_window);
+    ASSERT_FALSE(image.isNull());
+    if (std::getenv("PLEXA_KEEP_PICTURES"))
+        ui::offscreen::writePNG(image, ::testing::TempDir() + "tracking-control-window.png");
+    const Rgb background = pixel(image, 20.5, 20.5);
+    struct Case {
+        int track;
+        Rgb colour;
+    };
+    for (const Case c : {Case{0, selectedColour}, Case{1, ownColour}}) {
+        const KWVector2<double> v = c.track == 0 ? viewOf(-120, 80) : viewOf(-120, -80);
+        const double left = std::floor(v.x - handle.width / 2.0), bottom = std::floor(v.y - handle.height / 2.0);
+        const std::string where = "track " + std::to_string(c.track);
+        // Inside the square, at its centre and near its four corners.
+        for (const auto& [dx, dy] : {std::pair{7.5, 7.5}, std::pair{1.5, 1.5}, std::pair{13.5, 1.5}, std::pair{1.5, 13.5},
+                                     std::pair{13.5, 13.5}})
+            EXPECT_TRUE(near(pixel(image, left + dx, bottom + dy), c.colour))
+                << where << " at +" << dx << ", +" << dy << ": " << show(pixel(image, left + dx, bottom + dy));
+        // The shadow's column right of the square is darker than the canvas.
+        const Rgb shadow = pixel(image, left + handle.width + 0.5, bottom + 4.5);
+        EXPECT_LT(shadow.r + shadow.g + shadow.b, background.r + background.g + background.b) << where << show(shadow);
+        // Beyond the square and its shadow: the canvas.
+        EXPECT_TRUE(near(pixel(image, left - 3.5, bottom + 7.5), background)) << where;
+        EXPECT_TRUE(near(pixel(image, left + 7.5, bottom + handle.height + 3.5), background)) << where;
+    }
     _tracker->enableTrack(track(0), false);
-    ui::offscreen::renderToImage(*_window);
+    const ui::Image without = ui::offscreen::renderToImage(*_window);
+    const KWVector2<double> v = viewOf(-120, 80);
+    EXPECT_TRUE(near(pixel(without, v.x, v.y), background)) << "a disabled track is not drawn: " << show(pixel(without, v.x, v.y));
+    const KWVector2<double> w = viewOf(-120, -80);
+    EXPECT_TRUE(near(pixel(without, w.x, w.y), ownColour)) << "the other track still is";
     for (const auto& d : shown->classicTrackerOSC()->lastDrawn())
-        EXPECT_NE(d.track, track(0)) << "a hidden track is not drawn";
+        EXPECT_NE(d.track, track(0)) << "a disabled track is not drawn";
 }
 
 // --- The mask ----------------------------------------------------------------------------------
