@@ -22,11 +22,19 @@
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackerOnscreenControl.h>
+#include <Behaviors/Tracking/UI/QVMatchMovePositionInspectorController.h>
+#include <Behaviors/Tracking/UI/QVTrackerInspectorController.h>
+#include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
+#include <Behaviors/Tracking/QVChannelTrackFolder.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <paneline/QVFolderGroupController.h>
+#include <paneline/QVViewControllerGroup.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -819,6 +827,112 @@ TEST_F(TrackingControls, PreviewDragsFollowThePointerAndANarrowPreviewIgnoresThe
     EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y));
     EXPECT_EQ(after.x, kept.x);
     EXPECT_EQ(after.y, kept.y);
+}
+
+// --- Inspector pages ---------------------------------------------------------------------------
+
+namespace {
+
+/// The heading of a track folder of a page.
+QVTrackHeadingController* headingOf(QVFolderGroupController* folder)
+{
+    auto* row = folder ? dynamic_cast<QVViewControllerGroup*>(folder->heading()) : nullptr;
+    if (!row)
+        return nullptr;
+    for (const auto& c : row->controllers())
+        if (auto* h = dynamic_cast<QVTrackHeadingController*>(c.get()))
+            return h;
+    return nullptr;
+}
+
+bool hasRemoveButton(QVTrackHeadingController* h)
+{
+    return h && h->removeButton() && !h->removeButton()->isHidden();
+}
+
+} // namespace
+
+// The tracker behaviour's page, made by the bundle's registered component:
+// one folder per shown track (a hidden track's is left out and the next
+// heading still names its own track), no track rows with the dominant-
+// motion method.
+TEST_F(TrackingControls, TheTrackerPageShowsTheShownTracksByMethodAndAMethodChangeAsksForARebuild)
+{
+    while (_tracker->getNumberOfTracks() < 3)
+        _tracker->addTrack();
+    while (_tracker->getNumberOfTracks() > 3)
+        _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
+    track(1)->getFolder()->setFlag(0x2, true);
+
+    auto* component = QVUIComponents::getInstance().findByClassID<QVBehaviorInspectorComponent>(
+        KWUUID{0x8C62B1EBu, 0xA03B11D7u, 0xA0BF0003u, 0x9366FB58u});
+    ASSERT_NE(component, nullptr) << "the bundle registers the tracker page";
+    std::unique_ptr<QVUIObject> made = component->create({_behavior});
+    auto* page = dynamic_cast<QVTrackerInspectorController*>(made.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->trackerControls(), nullptr) << "the analyse row";
+    ASSERT_NE(page->tracksRootController(), nullptr);
+    ASSERT_EQ(page->tracksControllers().size(), 2u) << "track 1 is hidden";
+    ASSERT_NE(headingOf(page->tracksControllers()[0]), nullptr);
+    ASSERT_NE(headingOf(page->tracksControllers()[1]), nullptr);
+    EXPECT_EQ(headingOf(page->tracksControllers()[0])->trackIndex(), 0u);
+    EXPECT_EQ(headingOf(page->tracksControllers()[1])->trackIndex(), 2u) << "the second heading removes track 2";
+    EXPECT_EQ(hasRemoveButton(headingOf(page->tracksControllers()[1])), _behavior->canRemoveTracks());
+
+    // The dominant-motion method: no track rows.
+    _behavior->getMethodChannel()->setValue(kCMTimeZero, 0);
+    std::unique_ptr<QVTrackerInspectorController> quenvar = QVTrackerInspectorController::initWithBehaviors({_behavior});
+    ASSERT_NE(quenvar, nullptr);
+    EXPECT_TRUE(quenvar->tracksControllers().empty());
+
+    // Without the document's notifications nothing is asked for.
+    page->notify(0x8);
+    EXPECT_FALSE(page->isReleasePending());
+    EXPECT_EQ(QVTrackerInspectorController::initWithBehaviors({}), nullptr);
+}
+
+// Match Move Position's page: with no tracking behaviour as its source it
+// shows the analyse row and its own tracker's tracks, whose headings never
+// have a remove button.
+TEST_F(TrackingControls, TheMatchMovePositionPageShowsItsOwnTracksWithoutRemoveButtons)
+{
+    auto* factory = QVMatchMovePositionBehavior_Factory::_instance;
+    auto* p = dynamic_cast<QVMatchMovePositionBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(p, nullptr);
+    QVChannelPosition3D& position = transform(layer())->getPositionChannel();
+    p->addToChannel(&position);
+    layer()->addBehavior(p, nullptr);
+    p->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    p->getSourceChannel()->setObject(_clip, false);
+    p->didSetTrackerSource();
+    settle();
+    QVTracewiseTracker* own = p->getOwnTracker();
+    ASSERT_NE(own, nullptr);
+    while (own->getNumberOfTracks() < 2)
+        own->addTrack();
+
+    auto* component = QVUIComponents::getInstance().findByClassID<QVBehaviorInspectorComponent>(
+        KWUUID{0x5DE83BB6u, 0xD8914B00u, 0xB2CA2561u, 0x25EC287Eu});
+    ASSERT_NE(component, nullptr) << "the bundle registers the page";
+    std::unique_ptr<QVUIObject> made = component->create({p});
+    auto* page = dynamic_cast<QVMatchMovePositionInspectorController*>(made.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->trackerControls(), nullptr) << "a clip as the source: the analyse row";
+    ASSERT_EQ(page->tracksControllers().size(), static_cast<std::size_t>(own->getNumberOfTracks()));
+    for (QVFolderGroupController* folder : page->tracksControllers()) {
+        ASSERT_NE(headingOf(folder), nullptr);
+        EXPECT_FALSE(hasRemoveButton(headingOf(folder)));
+    }
+    // A tracking behaviour as the source: neither the analyse row nor tracks.
+    p->getSourceChannel()->setObject(_behavior, false);
+    p->didSetTrackerSource();
+    std::unique_ptr<QVMatchMovePositionInspectorController> followed =
+        QVMatchMovePositionInspectorController::initWithBehaviors({p});
+    ASSERT_NE(followed, nullptr);
+    EXPECT_EQ(followed->trackerControls(), nullptr);
+    EXPECT_TRUE(followed->tracksControllers().empty());
+    made.reset();
+    followed.reset();
 }
 
 } // namespace
