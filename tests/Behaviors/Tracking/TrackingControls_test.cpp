@@ -935,5 +935,47 @@ TEST_F(TrackingControls, TheMatchMovePositionPageShowsItsOwnTracksWithoutRemoveB
     followed.reset();
 }
 
+// The tracker page's reactions, on a document that has notifications: a
+// change of Method, or of the tracker's folder, in the pass asks the
+// inspector for a rebuild (0x80020) and marks the page as released later;
+// a pass that changed neither asks for nothing.
+TEST_F(TrackingControls, AChangeOfMethodOrOfTheTrackersFolderAsksTheInspectorForARebuild)
+{
+    QVDocument noted(true);
+    auto* clip = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Noted"), 0));
+    ASSERT_NE(clip, nullptr);
+    noted.getScene()->addRootNodeBefore(clip, nullptr);
+    auto* factory = QVAnalyseMotionBehavior_Factory::_instance;
+    auto* b = dynamic_cast<QVAnalyseMotionBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(b, nullptr);
+    clip->addBehavior(b, nullptr);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    struct Case {
+        const char* what;
+        QVChannelBase* modified;
+        bool rebuild;
+    };
+    const Case cases[] = {
+        {"nothing of the page", nullptr, false},
+        {"the method", b->getMethodChannel(), true},
+        {"the tracker's folder", b->getTracewiseTracker()->getRootFolder(), true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVTrackerInspectorController> page = QVTrackerInspectorController::initWithBehaviors({b});
+        ASSERT_NE(page, nullptr);
+        manager->processNotifications();
+        manager->clearLastModifiedChannels();
+        if (c.modified)
+            manager->willModifyChannel(c.modified, 1);
+        page->notify(0x8);
+        EXPECT_EQ(page->isReleasePending(), c.rebuild) << c.what;
+        EXPECT_EQ(noted.isNotificationPending(0x80000), c.rebuild) << c.what;
+        EXPECT_EQ(noted.isNotificationPending(0x20), c.rebuild) << c.what;
+    }
+    manager->processNotifications();
+}
+
 } // namespace
 } // namespace bhtrackingtest
