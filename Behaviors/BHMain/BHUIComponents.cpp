@@ -2,10 +2,17 @@
 
 #include "BHFactoryTable.h"
 
+#include <Behaviors/Tracking/UI/QVMatchMovePositionInspectorController.h>
+#include <Behaviors/Tracking/UI/QVTrackerInspectorController.h>
+
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
 #include <paneline/QVUIComponent.h>
 #include <paneline/QVUIComponents.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -119,6 +126,27 @@ std::vector<BHUIComponentRow> makeRows()
     };
 }
 
+/// An inspector page the bundle builds itself.
+template <class Page>
+class BundlePage final : public QVBehaviorInspectorComponent {
+public:
+    using QVBehaviorInspectorComponent::QVBehaviorInspectorComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVBehavior*>& behaviors) override
+    {
+        return Page::initWithBehaviors(behaviors);
+    }
+};
+
+std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry)
+{
+    const std::string creates = entry.row.creates ? entry.row.creates : "";
+    if (entry.row.family == F::behaviorInspector && creates == "QVTrackerInspectorController")
+        return std::make_unique<BundlePage<QVTrackerInspectorController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::behaviorInspector && creates == "QVMatchMovePositionInspectorController")
+        return std::make_unique<BundlePage<QVMatchMovePositionInspectorController>>(entry.row.classID, entry.serves);
+    return QVMakeUIComponent(entry.row, entry.serves);
+}
+
 } // namespace
 
 const std::vector<BHUIComponentRow>& BHUIComponentRows()
@@ -133,5 +161,5 @@ void BHRegisterUIComponents(QVUIComponents& registry)
     // its components there already.
     for (const BHUIComponentRow& entry : BHUIComponentRows())
         if (!registry.findByClassID<QVUIComponent>(entry.row.classID))
-            registry.addUIComponent(QVMakeUIComponent(entry.row, entry.serves));
+            registry.addUIComponent(makeBundleComponent(entry));
 }

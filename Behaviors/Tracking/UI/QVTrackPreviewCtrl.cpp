@@ -1,0 +1,219 @@
+#include "QVTrackPreviewCtrl.h"
+
+#include <Behaviors/Tracking/QVClassicTracker.h>
+#include <Behaviors/Tracking/QVTrack.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QVScene.h>
+
+#include <kernwell/KWBitmap.h>
+#include <paneline/QVViewCtlrDelegate.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition3D.h>
+
+#include <cmath>
+
+namespace {
+constexpr std::uint32_t kPreviewOption = 0x80000;
+
+/// A non-HUD build context for the core framework's bundle.
+YNBuildContext* previewContext()
+{
+    static YNBuildContext* const context = new YNBuildContext(false, KWString(QVTalvexBundleID()));
+    return context;
+}
+
+bool previewKeyedAt(QVChannelPosition3D* channel, const CMTime& local)
+{
+    return channel && channel->getX().hasKeypointAt(local);
+}
+} // namespace
+
+QVTrackPreviewCtrl::QVTrackPreviewCtrl(QVClassicTracker* tracker, const CMTime& time)
+    : QVViewController(tracker ? tracker->getRootFolder() : nullptr, previewContext()),
+      _tracker(tracker),
+      _time(time)
+{
+    if (_tracker) {
+        const std::vector<QVTrack*> selected = _tracker->getSelectedTracks();
+        _track = selected.empty() ? nullptr : selected.front();
+    }
+}
+
+QVTrackPreviewCtrl::~QVTrackPreviewCtrl() = default;
+
+void QVTrackPreviewCtrl::setTrack(QVTrack* track)
+{
+    if (track != _track)
+        _dirty = true;
+    _track = track;
+}
+
+std::int32_t QVTrackPreviewCtrl::getTrackSize() const
+{
+    return _track && _tracker ? _tracker->getTrackPatternSize(_track, _time) : 0;
+}
+
+void QVTrackPreviewCtrl::setTrackSize(std::int32_t size)
+{
+    _dirty = true;
+    if (_track && _tracker)
+        _tracker->setTrackPatternSize(_track, _time, size);
+}
+
+void QVTrackPreviewCtrl::setTrackPos(const KWVector2<double>& position)
+{
+    _dirty = true;
+    if (!_track || !_tracker)
+        return;
+    const CMTime local = CMTimeSubtract(_time, _tracker->getRootOffset());
+    KWVector2<double> p = position;
+    if (previewKeyedAt(_tracker->getTrackResultOffsetChan(_track), local) && !_displayPattern)
+        _tracker->setTrackResultOffset(_track, _time, p, true);
+    else if (previewKeyedAt(_tracker->getTrackResultChan(_track), local) && !_displayPattern)
+        _tracker->setTrackResultPosition(_track, _time, p, true);
+    else
+        _tracker->setTrackPosition(_track, _time, p, true, false);
+}
+
+QVObjectManipulator* QVTrackPreviewCtrl::getObjectManipulator() const
+{
+    return _tracker && _tracker->getRootFolder() ? _tracker->getRootFolder()->getObjectManipulator() : nullptr;
+}
+
+QVScene* QVTrackPreviewCtrl::scene() const
+{
+    QVObjectManipulator* object = getObjectManipulator();
+    return object ? dynamic_cast<QVScene*>(object->getScene()) : nullptr;
+}
+
+void QVTrackPreviewCtrl::drawImage()
+{
+    if (!_dirty)
+        return;
+    if (_tracker && _track)
+        _bitmap = _tracker->getTrackSearchBitmap(_track, _time, _box, _pos, true, true, _displayPattern);
+    else
+        _bitmap.reset();
+    _dirty = false;
+}
+
+void QVTrackPreviewCtrl::displayModeCheck()
+{
+    if (!_track || !_tracker)
+        return;
+    const bool bit = (_tracker->getTrackFlags(_track) & 1u) != 0;
+    if (bit == _displayPattern)
+        return;
+    _dirty = true;
+    QVViewCtlrDelegate* d = delegate();
+    _time = d ? d->currentTimeForChannel(_tracker->getRootFolder()) : kCMTimeZero;
+    _displayPattern = bit;
+}
+
+void QVTrackPreviewCtrl::update()
+{
+    const bool before = _dirty;
+    displayModeCheck();
+    if (_dirty && !before)
+        drawImage();
+}
+
+void QVTrackPreviewCtrl::notify(std::uint32_t flags)
+{
+    displayModeCheck();
+    if (flags & 0x20) {
+        drawImage();
+        update();
+    }
+    if (flags & 0x3) {
+        if (QVViewCtlrDelegate* d = delegate())
+            _time = d->currentTimeForChannel(channel());
+        _dirty = true;
+    } else if (flags & 0xC) {
+        if (_tracker) {
+            const std::vector<QVTrack*> selected = _tracker->getSelectedTracks();
+            setTrack(selected.empty() ? nullptr : selected.front());
+        }
+        QVScene* s = scene();
+        if (s && _track && _tracker) {
+            // The row follows the scene's time when the track or its results
+            // were edited elsewhere.
+            _time = s->getCurrentTime();
+            _dirty = true;
+        }
+    } else {
+        return;
+    }
+    drawImage();
+}
+
+void QVTrackPreviewCtrl::postNotification(std::uint32_t flags)
+{
+    _lastPosted = flags;
+    if (QVScene* s = scene())
+        s->postNotification(flags);
+}
+
+// --- The view ------------------------------------------------------------------------------
+
+double QVTrackPreview::zoom() const
+{
+    const KWRect<double> box = _controller ? _controller->getTrackBox() : KWRect<double>();
+    return _width / (box.width - 2.0);
+}
+
+bool QVTrackPreview::canDrag() const
+{
+    if (!_controller || !_controller->bitmap())
+        return false;
+    // A preview squeezed below one point has no zoom to divide a pointer
+    // move by: a drag there would write NaN or infinity into the track.
+    if (!(_width >= 1.0) || !(_height >= 1.0))
+        return false;
+    const KWRect<double> box = _controller->getTrackBox();
+    const double zx = _width / (box.width - 2.0), zy = _height / (box.height - 2.0);
+    return std::isfinite(zx) && std::isfinite(zy) && zx > 0.0 && zy > 0.0;
+}
+
+void QVTrackPreview::mouseDown(const KWVector2<double>& point, std::uint32_t flags)
+{
+    if (!canDrag())
+        return;
+    _mouseOrigin = _lastMousePos = point;
+    _zoom = (flags & kPreviewOption) != 0;
+    if (QVScene* s = _controller->scene()) {
+        s->startCaptureModifiedChannels(QVLocalizedString(KWString("Undo Tracker Set Position")));
+        _capturing = true;
+    }
+}
+
+void QVTrackPreview::mouseDragged(const KWVector2<double>& p)
+{
+    if (!canDrag())
+        return;
+    const KWVector2<double> pos = _controller->getTrackPos();
+    const KWRect<double> box = _controller->getTrackBox();
+    const KWVector2<double> d(p.x - _lastMousePos.x, p.y - _lastMousePos.y);
+    const double zx = _width / (box.width - 2.0), zy = _height / (box.height - 2.0);
+    if (_zoom)
+        _controller->setTrackSize(std::int32_t(double(_controller->getTrackSize()) + 2.0 * d.x / zx));
+    else
+        _controller->setTrackPos(KWVector2<double>(pos.x - d.x / zx, pos.y + d.y / zy));
+    _lastMousePos = KWVector2<double>(_lastMousePos.x + d.x, _lastMousePos.y + d.y);
+    _controller->postNotification(0x4);
+}
+
+void QVTrackPreview::mouseUp()
+{
+    if (_capturing) {
+        if (QVScene* s = _controller ? _controller->scene() : nullptr)
+            s->endCaptureModifiedChannels();
+        _controller->postNotification(0x8);
+        _capturing = false;
+    }
+    _zoom = false;
+}

@@ -1,0 +1,981 @@
+// The tracking behaviours' canvas controls, analyse and track rows and
+// track preview, on an 800 × 600 viewer of an offscreen window over a
+// 1920 × 1080 scene (film (0, 0) at the view's centre). Picks go through
+// the onscreen-control kit's CPU recorder of GL selection mode. The source
+// is a 64 × 48 moving image layer at the scene's centre; hints come from a
+// glue double serving a textured picture.
+
+#include "TrackingTestKit.h"
+
+#include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
+#include <Behaviors/Tracking/QVClassicTracker.h>
+#include <Behaviors/Tracking/QVMatchMoveBehavior.h>
+#include <Behaviors/Tracking/QVQuenvarTracker.h>
+#include <Behaviors/Tracking/QVTrack.h>
+#include <Behaviors/Tracking/QVTracewiseTracker.h>
+#include <Behaviors/Tracking/UI/QVClassicTrackerOSC.h>
+#include <Behaviors/Tracking/UI/QVQuenvarTrackerOSC.h>
+#include <Behaviors/Tracking/UI/QVTrackControlsCtrl.h>
+#include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
+#include <Behaviors/Tracking/UI/QVTrackFolderController.h>
+#include <Behaviors/Tracking/UI/QVTrackHeadingController.h>
+#include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
+#include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
+#include <Behaviors/Tracking/UI/QVTrackerOnscreenControl.h>
+#include <Behaviors/Tracking/UI/QVMatchMovePositionInspectorController.h>
+#include <Behaviors/Tracking/UI/QVTrackerInspectorController.h>
+#include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
+#include <Behaviors/Tracking/QVChannelTrackFolder.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <paneline/QVFolderGroupController.h>
+#include <paneline/QVViewControllerGroup.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <paneline/QVUIComponent.h>
+#include <paneline/QVUIComponents.h>
+#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <Vantrix/VxSimpleCamera.h>
+#include <footloom/FLTestClip.h>
+#include <handlewick/HKCPUPickRecorder.h>
+#include <kernwell/KWColor.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+#include <widgetry/WGButton.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bhtrackingtest {
+namespace {
+
+constexpr std::uint32_t kShift = 0x20000, kOption = 0x80000, kCommand = 0x100000;
+
+/// A textured 128 × 112 picture (corners for hints), the same on every frame.
+Picture textured(int)
+{
+    Picture p{128, 112, std::vector<float>(128 * 112)};
+    for (int y = 0; y < 112; ++y)
+        for (int x = 0; x < 128; ++x)
+            p.at(x, y) = noiseAt(x, y, 4, 11);
+    return p;
+}
+
+/// A glue double that notes whether the tracker's lock was held while it
+/// rendered the frame the hints come from.
+class LockWatchingGlue : public FakeGlue {
+public:
+    explicit LockWatchingGlue(QVClassicTracker* tracker) : FakeGlue(128, 112, textured), _tracker(tracker) {}
+    std::shared_ptr<KWBitmap> getImage(const CMTime& time, QVChanSceneNodeRef* source, KWRect<double>& bounds,
+                                       const KWRect<double>& region, KWRect<double>& visible,
+                                       KWPixelFormat::ChannelOrder order, const KWColorSpaceHandle& space) override
+    {
+        if (_tracker->getMutex().tryLock()) {
+            _tracker->getMutex().unlock();
+            ++rendersUnlocked;
+        } else {
+            ++rendersLocked;
+        }
+        return FakeGlue::getImage(time, source, bounds, region, visible, order, space);
+    }
+    int rendersLocked = 0, rendersUnlocked = 0;
+
+private:
+    QVClassicTracker* _tracker;
+};
+
+/// A viewer whose jogs move the scene's time (the canvas module does that
+/// in the window) and are counted.
+class JoggingViewer : public QVGLViewer {
+public:
+    using QVGLViewer::QVGLViewer;
+    void jogFrameBy(int frames) override
+    {
+        jogs.push_back(frames);
+        QVScene* scene = getDocument()->getScene();
+        scene->setCurrentTime(CMTimeAdd(scene->getCurrentTime(), CMTimeMultiply(CMTimeMake(1, 30), frames)));
+    }
+    std::vector<int> jogs;
+};
+
+class TrackingControls : public BasicMotionFixture {
+protected:
+    TrackingControls()
+    {
+        rt::MainLoop::install(&_loop);
+        // The document window's side holds the undo manager: the fixture's
+        // document is lent to one (taken back before the fixture frees it).
+        QVDocument* document = _document.release();
+        _objc = std::make_unique<QVObjCDocument>(std::unique_ptr<QVDocument>(document));
+        _document.reset(document);
+        QVSceneSettings& settings = scene().getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.pixelAspectRatio = 1.0;
+        const KWTimeRange range(kCMTimeZero, frame(40));
+        scene().setTimeRange(range);
+        scene().setPlayRange(range);
+        _footage = new QVFootage(nullptr, "clip", 7301);
+        scene().addRootNodeBefore(_footage, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/track.mov")));
+        clip->setVideo(64, 48, 40, CMTimeMake(1, 30));
+        _footage->setClip(clip);
+        _clip = dynamic_cast<QVImageElement*>(
+            _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Clip"), 0));
+        scene().addRootNodeBefore(_clip, _footage);
+        _clip->setFootage(_footage, false, 0);
+        _clip->setTimeExtent(range);
+        auto* factory = QVAnalyseMotionBehavior_Factory::_instance;
+        _behavior = dynamic_cast<QVAnalyseMotionBehavior*>(factory->createBehavior(factory->description(), 0));
+        _clip->addBehavior(_behavior, nullptr);
+        _behavior->getRootChannel()->setTimeExtent(range);
+        settle();
+        _tracker = _behavior->getTracewiseTracker();
+        _glue = new LockWatchingGlue(_tracker);
+        _tracker->setGlue(std::unique_ptr<QVTrackerAppSpecific>(_glue));
+
+        _application = std::make_unique<ui::Application>(_backend, _loop);
+        _window = std::make_unique<ui::Window>(*_application, ui::Rect(100, 50, 800, 600));
+        _camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+        _camera->setFilmback(KWVector2<double>(1920, 1080));
+        _camera->setCrop(true);
+        QVViewerState* state = _document->getViewerState(0);
+        state->setCurrentCamera(KWPtr<VxCamera>(_camera));
+        state->setCameraType(1);
+        state->setCompensateAspectRatio(false);
+        _viewer = std::make_shared<JoggingViewer>(ui::Rect(0, 0, 800, 600));
+        _viewer->setRenderQueueEnabled(false);
+        _viewer->setDocument(_document.get());
+        _viewer->setViewerState(state);
+        state->setOverlayOptions(0);
+        _window->contentView()->addSubview(_viewer);
+        _viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0);
+        _objects = std::make_unique<QVOSCObjectDelegate>(_behavior->getRootChannel(), _viewer.get(), _viewer.get());
+        _control = std::make_unique<QVTrackerOnscreenControl>(_viewer.get(), _viewer.get(), _objects.get(),
+                                                              _behavior->getRootChannel());
+    }
+    ~TrackingControls() override
+    {
+        _control.reset();
+        _objects.reset();
+        _viewer->removeFromSuperview();
+        _viewer.reset();
+        _window.reset();
+        _application.reset();
+        (void)_document.release();
+        _objc.reset();
+        _loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+    }
+
+    QVClassicTrackerOSC& classic() { return *_control->classicTrackerOSC(); }
+    /// A display pass, its GL calls taken by the kit's recorder.
+    void drawControl()
+    {
+        HKCPUPickRecorder recorder(800, 600);
+        _control->draw();
+    }
+    QVTrack* track(int i) { return _tracker->getTrack(i); }
+
+    /// The view pixel (y up) where the source point (x, y) is drawn.
+    KWVector2<double> viewOf(double x, double y)
+    {
+        KWMatrix44Tmpl<double> v, local;
+        _viewer->getWorldToView(v);
+        _clip->getTransformMatrix(&local, *_viewer->renderState());
+        const KWVector3<double> p = (v * local).transform(KWVector3<double>(x, y, 0.0));
+        return KWVector2<double>(p.x, p.y);
+    }
+    static ui::Event at(ui::EventType type, const KWVector2<double>& p, std::uint32_t flags = 0)
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{p.x, 600 - p.y};
+        e.clickCount = 1;
+        e.modifierFlags = flags;
+        return e;
+    }
+    static ui::Event key(const char* characters)
+    {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = characters;
+        e.charactersIgnoringModifiers = characters;
+        return e;
+    }
+    /// Places track i's pattern centre at (x, y) at every time.
+    void place(int i, double x, double y)
+    {
+        KWVector2<double> p(x, y);
+        _tracker->setTrackPosition(track(i), kCMTimeZero, p, false, true);
+    }
+    KWVector2<double> centreOf(int i, const CMTime& t = kCMTimeZero)
+    {
+        const KWRect<double> r = _tracker->getTrackPatternRect(track(i), t);
+        return KWVector2<double>(r.x + r.width / 2.0, r.y + r.height / 2.0);
+    }
+    void keyResult(int i, int f, double x, double y)
+    {
+        QVChannelPosition3D* result = _tracker->getTrackResultChan(track(i));
+        result->getX().getCurve()->setKeyframe(frame(f), x);
+        result->getY().getCurve()->setKeyframe(frame(f), y);
+    }
+    /// The name of the last undo step, once the run loop's pass has closed it.
+    std::string undoName()
+    {
+        _document->getUndoManager()->closeEventGroup();
+        return _document->getUndoManager()->undoActionName();
+    }
+    static std::string localized(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
+
+    rt::ManualLoop _loop;
+    std::unique_ptr<QVObjCDocument> _objc;
+    ui::offscreen::Backend _backend;
+    std::unique_ptr<ui::Application> _application;
+    std::unique_ptr<ui::Window> _window;
+    KWPtr<VxSimpleCamera> _camera;
+    std::shared_ptr<JoggingViewer> _viewer;
+    QVFootage* _footage = nullptr;
+    QVImageElement* _clip = nullptr;
+    QVAnalyseMotionBehavior* _behavior = nullptr;
+    QVClassicTracker* _tracker = nullptr;
+    LockWatchingGlue* _glue = nullptr;
+    std::unique_ptr<QVOSCObjectDelegate> _objects;
+    std::unique_ptr<QVTrackerOnscreenControl> _control;
+};
+
+// --- Picking -----------------------------------------------------------------------------------
+
+TEST_F(TrackingControls, HitRecordsNameTheObjectAndThePartAndNamesRestartAtEveryPick)
+{
+    ASSERT_GE(_tracker->getNumberOfTracks(), 1);
+    while (_tracker->getNumberOfTracks() > 1)
+        _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
+    place(0, 10, 5);
+    keyResult(0, 0, 10, 5); // the result sits on the centre at frame 0
+
+    // Nothing under the pointer.
+    EXPECT_EQ(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(-25, -20))), 0);
+    EXPECT_EQ(classic().getActivePart(), 0u);
+    EXPECT_TRUE(classic().currentSelection().empty());
+
+    // The result marker and the centre under the pointer: one object, two
+    // parts, the marker drawn first wins; names start at 1 on every pick.
+    for (int pick = 0; pick < 3; ++pick) {
+        const std::int32_t hits = classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(10, 5)));
+        ASSERT_EQ(hits, 2) << "pick " << pick;
+        EXPECT_EQ(classic().getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartResult));
+        ASSERT_EQ(classic().currentSelection().size(), 2u);
+        EXPECT_EQ(classic().currentSelection()[0], track(0));
+        EXPECT_EQ(classic().currentSelection()[1], track(0));
+        const std::uint32_t* b = classic().selectionBuffer();
+        EXPECT_EQ(b[0], 2u);
+        EXPECT_EQ(b[3], 1u) << "the track's name of this pick";
+        EXPECT_EQ(b[4], std::uint32_t(QVClassicTrackerOSC::kPartResult));
+        EXPECT_EQ(classic().glNameCount(), 0u) << "the map holds only the names since the last pick";
+        EXPECT_EQ(classic().nextGLName(), 1u);
+    }
+}
+
+TEST_F(TrackingControls, RecordsParseIntoPartsAndObjectsByTheirLastTwoNames)
+{
+    struct Case {
+        std::vector<std::vector<std::uint32_t>> records;
+        std::uint32_t part;
+        std::vector<bool> objects; // whether each entry names the object
+    };
+    int object = 0;
+    const std::vector<Case> cases = {
+        {{}, 0, {}},
+        {{{7}}, 7, {false}},
+        {{{1, 3}}, 3, {true}},
+        {{{1000, 1, 4}, {1000, 1, 1}}, 4, {true, true}},
+        {{{9, 2}}, 2, {false}}, // a name this pick did not hand out
+    };
+    for (const Case& c : cases) {
+        classic().clearGLNamesForObjects();
+        ASSERT_EQ(classic().createGLNameForObject(&object), 1u);
+        std::uint32_t* b = classic().selectionBuffer();
+        int at = 0;
+        for (const auto& names : c.records) {
+            b[at++] = std::uint32_t(names.size());
+            b[at++] = 0;
+            b[at++] = 0;
+            for (std::uint32_t n : names)
+                b[at++] = n;
+        }
+        classic().setNumHits(std::int32_t(c.records.size()));
+        classic().processHits();
+        EXPECT_EQ(classic().getActivePart(), c.part);
+        ASSERT_EQ(classic().currentSelection().size(), c.objects.size());
+        for (std::size_t i = 0; i < c.objects.size(); ++i)
+            EXPECT_EQ(classic().currentSelection()[i] != nullptr, c.objects[i]);
+        EXPECT_EQ(classic().glNameCount(), 0u);
+    }
+}
+
+// --- Drawing -----------------------------------------------------------------------------------
+
+TEST_F(TrackingControls, ResultMarkersComeBeforeCentresAndHiddenTracksAreNeitherDrawnNorHit)
+{
+    while (_tracker->getNumberOfTracks() < 2)
+        _tracker->addTrack();
+    place(0, -10, 0);
+    place(1, 12, 8);
+    keyResult(1, 0, 12, 8);
+    drawControl();
+    std::vector<std::string> track1;
+    for (const auto& d : classic().lastDrawn())
+        if (d.track == track(1) && d.image.find("Shadow") == std::string::npos)
+            track1.push_back(d.image);
+    ASSERT_GE(track1.size(), 2u);
+    EXPECT_EQ(track1[0], "M_OSC_Tracker-GoodPointCurrent");
+    EXPECT_EQ(track1[1], "M_OSC_Tracker-Handle");
+
+    // The centre image is centred on the centre's view point.
+    const KWVector2<double> p = viewOf(12, 8);
+    const auto& handle = QVClassicTrackerOSC::assetNamed("M_OSC_Tracker-Handle");
+    bool found = false;
+    for (const auto& d : classic().lastDrawn())
+        if (d.track == track(1) && d.image == "M_OSC_Tracker-Handle") {
+            EXPECT_EQ(d.x, std::floor(p.x - handle.width / 2.0));
+            EXPECT_EQ(d.y, std::floor(p.y - handle.height / 2.0));
+            found = true;
+        }
+    EXPECT_TRUE(found);
+
+    _tracker->enableTrack(track(0), false);
+    drawControl();
+    for (const auto& d : classic().lastDrawn())
+        EXPECT_NE(d.track, track(0));
+    EXPECT_EQ(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(-10, 0))), 0);
+}
+
+// --- Editing -----------------------------------------------------------------------------------
+
+TEST_F(TrackingControls, DraggingACentreMovesTheTrackByTheSourceDistanceInOneUndoStep)
+{
+    place(0, 0, 0);
+    const KWVector2<double> from = viewOf(0, 0), to = viewOf(7, -4);
+    classic().mouseDown(at(ui::EventType::leftMouseDown, from));
+    EXPECT_TRUE(classic().isDraggingCenter());
+    ASSERT_FALSE(classic().selection().empty());
+    EXPECT_EQ(classic().selection().front(), track(0));
+    classic().mouseDragged(at(ui::EventType::leftMouseDragged, KWVector2<double>((from.x + to.x) / 2, from.y)));
+    classic().mouseDragged(at(ui::EventType::leftMouseDragged, to));
+    classic().mouseUp(at(ui::EventType::leftMouseUp, to));
+    EXPECT_FALSE(classic().isDraggingCenter());
+    const KWVector2<double> c = centreOf(0);
+    EXPECT_NEAR(c.x, 7.0, 1e-9);
+    EXPECT_NEAR(c.y, -4.0, 1e-9);
+    EXPECT_EQ(undoName(), localized("Undo Tracker Set Position"));
+}
+
+TEST_F(TrackingControls, ACommandDragClearsTheLookAheadThenTurnsIntoALookAheadDrag)
+{
+    place(0, 0, 0);
+    _tracker->setTrackMotionVector(track(0), kCMTimeZero, KWVector2<double>(6, 0));
+    const KWVector2<double> from = viewOf(0, 0);
+    classic().mouseDown(at(ui::EventType::leftMouseDown, from, kCommand));
+    const KWVector2<double> cleared = _tracker->getTrackMotionVector(track(0), kCMTimeZero);
+    EXPECT_EQ(cleared.x, 0.0);
+    EXPECT_EQ(cleared.y, 0.0);
+    // The first drag event only switches to the look-ahead handle.
+    classic().mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(3, 0), kCommand));
+    EXPECT_TRUE(classic().drawsArrow());
+    EXPECT_EQ(classic().getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartLookAhead));
+    EXPECT_NEAR(centreOf(0).x, 0.0, 1e-9);
+    classic().mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(9, 5), kCommand));
+    const KWVector2<double> v = _tracker->getTrackMotionVector(track(0), kCMTimeZero);
+    EXPECT_NEAR(v.x, 9.0, 1e-9);
+    EXPECT_NEAR(v.y, 5.0, 1e-9);
+    EXPECT_NEAR(centreOf(0).x, 0.0, 1e-9) << "the centre stays";
+    classic().mouseUp(at(ui::EventType::leftMouseUp, viewOf(9, 5)));
+    EXPECT_FALSE(classic().drawsArrow()) << "the look-ahead shows only during the gesture";
+}
+
+TEST_F(TrackingControls, OptionSnapsTheCentreToAHintCloserThanFiveUnderTheTrackersLock)
+{
+    // The hints of the picture, worked out at another frame (the same
+    // picture), so that the drag's snap computes those of frame 0 itself.
+    const std::vector<QVTrackPoint> hints = _tracker->getTrackerHints(frame(1));
+    ASSERT_FALSE(hints.empty());
+    const QVTrackPoint* lone = nullptr;
+    for (const QVTrackPoint& h : hints) {
+        double nearest = 1e9;
+        for (const QVTrackPoint& o : hints)
+            if (&o != &h)
+                nearest = std::min(nearest, std::hypot(o.position.x - h.position.x, o.position.y - h.position.y));
+        if (nearest > 8.0) {
+            lone = &h;
+            break;
+        }
+    }
+    ASSERT_NE(lone, nullptr);
+    const double hx = lone->position.x, hy = lone->position.y;
+    place(0, hx - 12, hy);
+    const int lockedBefore = _glue->rendersLocked;
+    classic().mouseDown(at(ui::EventType::leftMouseDown, viewOf(hx - 12, hy), kOption));
+    EXPECT_TRUE(classic().displaysHints());
+    // Dropped 3 units from the hint: it snaps there.
+    classic().mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(hx - 3, hy), kOption));
+    EXPECT_NEAR(centreOf(0).x, hx, 1e-9);
+    EXPECT_NEAR(centreOf(0).y, hy, 1e-9);
+    EXPECT_GT(_glue->rendersLocked, lockedBefore) << "the snap read the hints under the tracker's lock";
+    // Without Option no snapping: the drop point itself.
+    classic().mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(hx - 3, hy)));
+    EXPECT_NEAR(centreOf(0).x, hx - 3, 1e-9);
+    classic().mouseUp(at(ui::EventType::leftMouseUp, viewOf(hx - 3, hy)));
+    EXPECT_FALSE(classic().displaysHints());
+}
+
+TEST_F(TrackingControls, SweepsSelectFromFivePixelsAndShiftAddsToTheSelection)
+{
+    while (_tracker->getNumberOfTracks() < 3)
+        _tracker->addTrack();
+    place(0, -20, 0);
+    place(1, 0, 0);
+    place(2, 20, 0);
+    _tracker->selectAllTracks(false);
+    const KWVector2<double> corner = viewOf(-5, 10);
+    struct Case {
+        KWVector2<double> end;
+        std::uint32_t flags;
+        std::size_t selected;
+    };
+    const Case cases[] = {
+        {KWVector2<double>(corner.x + 4, corner.y - 4), kShift, 0}, // 4 × 4: nothing happens
+        {viewOf(30, -10), 0, 2},                                     // tracks 1 and 2
+        {viewOf(-30, -10), kShift, 3},                               // adds track 0
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t downFlags = c.selected == 0 || (c.flags & kShift) ? kShift : 0;
+        // Down on empty canvas (Shift starts a sweep; without, the tracks are deselected first).
+        classic().mouseDown(at(ui::EventType::leftMouseDown, corner, downFlags));
+        classic().mouseDragged(at(ui::EventType::leftMouseDragged, c.end, c.flags));
+        classic().mouseUp(at(ui::EventType::leftMouseUp, c.end, c.flags));
+        EXPECT_EQ(classic().selection().size(), c.selected);
+        EXPECT_EQ(_tracker->getSelectedTracks().size(), c.selected);
+    }
+}
+
+TEST_F(TrackingControls, DeleteDuringAForwardAnalysisRemovesTheKeysOneFrameAfterAnotherBackwards)
+{
+    place(0, 0, 0);
+    for (int f = 0; f <= 3; ++f)
+        keyResult(0, f, f, 0);
+    _tracker->selectAllTracks(false);
+    _tracker->selectTrack(track(0), true);
+    _tracker->setForward(true);
+    scene().setCurrentTime(frame(3));
+    QVChannelPosition3D* result = _tracker->getTrackResultChan(track(0));
+    for (int f = 3; f >= 1; --f) {
+        ASSERT_EQ(CMTimeCompare(_viewer->getTime(), frame(f)), 0);
+        EXPECT_TRUE(classic().keyDownOSC(key("\x7f")));
+        EXPECT_FALSE(result->getX().hasKeypointAt(frame(f))) << f;
+        EXPECT_TRUE(result->getX().hasKeypointAt(frame(f - 1))) << f;
+        ASSERT_FALSE(_viewer->jogs.empty());
+        EXPECT_EQ(_viewer->jogs.back(), -1) << "jogged back a frame";
+    }
+    EXPECT_FALSE(classic().keyDownOSC(key("a")));
+    // Escape stops the tracker.
+    EXPECT_TRUE(classic().keyDownOSC(key("\x1b")));
+    EXPECT_TRUE(_tracker->isStopped());
+}
+
+TEST_F(TrackingControls, TheMenuHidesTracksAndOffersShowAllOnlyWhileOneIsHidden)
+{
+    while (_tracker->getNumberOfTracks() < 3)
+        _tracker->addTrack();
+    place(0, -20, 0);
+    place(1, 0, 0);
+    place(2, 20, 0);
+    std::shared_ptr<ui::Menu> menu = classic().menuForEvent(at(ui::EventType::rightMouseDown, viewOf(0, 0)));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->items().size(), 2u);
+    EXPECT_EQ(menu->items()[0]->command(), "menuHideTrack:");
+    EXPECT_EQ(menu->items()[1]->title(), localized("Tracker On Screen Control Hide Other Tracks"));
+    EXPECT_TRUE(classic().performMenuCommand("menuHideOtherTrack:"));
+    EXPECT_FALSE(_tracker->isTrackEnabled(track(0)));
+    EXPECT_TRUE(_tracker->isTrackEnabled(track(1)));
+    EXPECT_FALSE(_tracker->isTrackEnabled(track(2)));
+    EXPECT_EQ(undoName(), localized("Undo Tracker Hide Other Tracks"));
+    menu = classic().menuForEvent(at(ui::EventType::rightMouseDown, viewOf(0, 0)));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->items().size(), 3u);
+    EXPECT_EQ(menu->items()[2]->command(), "menuShowAllTracks:");
+    classic().performMenuCommand("menuShowAllTracks:");
+    EXPECT_TRUE(_tracker->isTrackEnabled(track(0)));
+    EXPECT_FALSE(classic().menuForEvent(at(ui::EventType::rightMouseDown, viewOf(-25, -20))));
+}
+
+// --- The control in charge ---------------------------------------------------------------------
+
+TEST_F(TrackingControls, TheMethodChoosesTheControlWithoutMakingAnythingAgain)
+{
+    QVClassicTrackerOSC* c = _control->classicTrackerOSC();
+    QVQuenvarTrackerOSC* q = _control->quenvarTrackerOSC();
+    EXPECT_EQ(_control->currentTracker(), c);
+    EXPECT_TRUE(_control->needsOSC());
+    _behavior->getMethodChannel()->setValue(kCMTimeZero, 0);
+    EXPECT_EQ(_control->currentTracker(), q);
+    EXPECT_FALSE(_control->needsOSC()) << "the mask control is wanted only with the mask switch on";
+    _behavior->getQuenvarTracker()->setMaskEnabled(true);
+    EXPECT_TRUE(_control->needsOSC());
+    _behavior->getMethodChannel()->setValue(kCMTimeZero, 1);
+    EXPECT_EQ(_control->currentTracker(), c);
+    EXPECT_EQ(_control->classicTrackerOSC(), c);
+    EXPECT_EQ(_control->quenvarTrackerOSC(), q);
+    EXPECT_NE(QVCanvasClassMakerFor("QVTrackerOnscreenControl"), nullptr);
+    EXPECT_NE(QVCanvasClassMakerFor("QVTrackPointsOSC"), nullptr);
+}
+
+// The window's GL render (Mesa) draws the tracks' marks on the canvas: each
+// track's handle is a square of the handle's size centred on the track's
+// view point, in the selected colour for a selected track and in its own
+// colour otherwise, with its shadow one pixel right and below; a disabled
+// track leaves the canvas as it was. The tracks sit away from the clip's
+// position control, which draws over the clip's centre. The expected pixels
+// come from the track's view point (the viewer's world-to-view times the
+// clip's transform) and the colours the control is given, not from the
+// control's own drawing record; PLEXA_KEEP_PICTURES keeps the render.
+TEST_F(TrackingControls, SelectingTheBehaviourMakesItsControlWhichDrawsOnTheCanvasContext)
+{
+    while (_tracker->getNumberOfTracks() < 2)
+        _tracker->addTrack();
+    while (_tracker->getNumberOfTracks() > 2)
+        _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
+    place(0, -120, 80);
+    place(1, -120, -80);
+    _tracker->selectAllTracks(false);
+    _tracker->selectTrack(track(0), true);
+    // The core's components beside the bundle's (the edit tool among them).
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    _viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+    scene().selectObject(_clip, false, false);
+    _behavior->select();
+    _window->makeKeyAndOrderFront();
+    _viewer->onScreenControlsSelectionChanged();
+    ui::offscreen::renderToImage(*_window);
+    QVTrackerOnscreenControl* shown = nullptr;
+    for (HKOnScreenControl* c : _viewer->onScreenControls())
+        if (auto* t = dynamic_cast<QVTrackerOnscreenControl*>(c))
+            shown = t;
+    ASSERT_NE(shown, nullptr) << "the viewer made the behaviour's tracking control";
+
+    struct Rgb {
+        int r, g, b;
+    };
+    auto pixel = [](const ui::Image& image, double vx, double vy) {
+        const int x = static_cast<int>(std::floor(vx));
+        const int y = image.pixelHeight() - 1 - static_cast<int>(std::floor(vy));
+        if (x < 0 || y < 0 || x >= image.pixelWidth() || y >= image.pixelHeight())
+            return Rgb{-1, -1, -1};
+        const std::uint8_t* p = image.row(y) + 4 * x;
+        return Rgb{p[0], p[1], p[2]};
+    };
+    auto near = [](Rgb got, Rgb want) {
+        return std::abs(got.r - want.r) <= 3 && std::abs(got.g - want.g) <= 3 && std::abs(got.b - want.b) <= 3;
+    };
+    auto show = [](Rgb c) {
+        return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+    };
+    const KWColor own = _tracker->getTrackColor(track(1));
+    const Rgb selectedColour{246, 255, 0};
+    const Rgb ownColour{static_cast<int>(std::lround(own.getRed() * 255)), static_cast<int>(std::lround(own.getGreen() * 255)),
+                        static_cast<int>(std::lround(own.getBlue() * 255))};
+    const auto& handle = QVClassicTrackerOSC::assetNamed("M_OSC_Tracker-Handle");
+    const ui::Image image = ui::offscreen::renderToImage(*_window);
+    ASSERT_FALSE(image.isNull());
+    if (std::getenv("PLEXA_KEEP_PICTURES"))
+        ui::offscreen::writePNG(image, ::testing::TempDir() + "tracking-control-window.png");
+    const Rgb background = pixel(image, 20.5, 20.5);
+    struct Case {
+        int track;
+        Rgb colour;
+    };
+    for (const Case c : {Case{0, selectedColour}, Case{1, ownColour}}) {
+        const KWVector2<double> v = c.track == 0 ? viewOf(-120, 80) : viewOf(-120, -80);
+        const double left = std::floor(v.x - handle.width / 2.0), bottom = std::floor(v.y - handle.height / 2.0);
+        const std::string where = "track " + std::to_string(c.track);
+        // Inside the square, at its centre and near its four corners.
+        for (const auto& [dx, dy] : {std::pair{7.5, 7.5}, std::pair{1.5, 1.5}, std::pair{13.5, 1.5}, std::pair{1.5, 13.5},
+                                     std::pair{13.5, 13.5}})
+            EXPECT_TRUE(near(pixel(image, left + dx, bottom + dy), c.colour))
+                << where << " at +" << dx << ", +" << dy << ": " << show(pixel(image, left + dx, bottom + dy));
+        // The shadow's column right of the square is darker than the canvas.
+        const Rgb shadow = pixel(image, left + handle.width + 0.5, bottom + 4.5);
+        EXPECT_LT(shadow.r + shadow.g + shadow.b, background.r + background.g + background.b) << where << show(shadow);
+        // Beyond the square and its shadow: the canvas.
+        EXPECT_TRUE(near(pixel(image, left - 3.5, bottom + 7.5), background)) << where;
+        EXPECT_TRUE(near(pixel(image, left + 7.5, bottom + handle.height + 3.5), background)) << where;
+    }
+    _tracker->enableTrack(track(0), false);
+    const ui::Image without = ui::offscreen::renderToImage(*_window);
+    const KWVector2<double> v = viewOf(-120, 80);
+    EXPECT_TRUE(near(pixel(without, v.x, v.y), background)) << "a disabled track is not drawn: " << show(pixel(without, v.x, v.y));
+    const KWVector2<double> w = viewOf(-120, -80);
+    EXPECT_TRUE(near(pixel(without, w.x, w.y), ownColour)) << "the other track still is";
+    for (const auto& d : shown->classicTrackerOSC()->lastDrawn())
+        EXPECT_NE(d.track, track(0)) << "a disabled track is not drawn";
+}
+
+// --- The mask ----------------------------------------------------------------------------------
+
+TEST_F(TrackingControls, TheMaskIsResizedTurnedAndDeletedAsItsHandlesSay)
+{
+    _behavior->getMethodChannel()->setValue(kCMTimeZero, 0);
+    QVQuenvarTracker* tracker = _behavior->getQuenvarTracker();
+    tracker->setMaskEnabled(true);
+    QVQuenvarTrackerOSC& mask = *_control->quenvarTrackerOSC();
+    double s = 0, c = 0;
+    QVQuenvarTrackerOSC::sinCos(M_PI / 2, s, c);
+    EXPECT_EQ(s, 1.0);
+    EXPECT_EQ(c, 0.0);
+    QVQuenvarTrackerOSC::sinCos(-M_PI, s, c);
+    EXPECT_EQ(s, 0.0);
+    EXPECT_EQ(c, -1.0);
+
+    tracker->setMaskEnabled(false);
+    EXPECT_FALSE(mask.deleteSelection()) << "no valid mask with the switch off";
+    tracker->setMaskEnabled(true);
+    struct Case {
+        std::uint32_t part;
+        std::uint32_t flags;
+        double x, y;
+        double cx, cy, w, h;
+    };
+    const Case cases[] = {
+        {QVQuenvarTrackerOSC::kRight, kOption, 30, 0, 0, 0, 60, 20},
+        {QVQuenvarTrackerOSC::kRight, 0, 30, 0, 10, 0, 40, 20},
+        {QVQuenvarTrackerOSC::kTopLeft, 0, -20, 20, -5, 5, 30, 30},
+        {QVQuenvarTrackerOSC::kBottom, kOption, 0, -5, 0, 0, 20, 10},
+    };
+    for (const Case& k : cases) {
+        tracker->setMask(kCMTimeZero, KWVector2<double>(0, 0), KWVector2<double>(20, 20), 0.0);
+        mask.setActivePart(k.part);
+        ui::Event e;
+        e.modifierFlags = k.flags;
+        mask.modify(e, k.x, k.y);
+        KWVector2<double> centre, size;
+        double angle = 0;
+        tracker->getMask(kCMTimeZero, centre, size, angle);
+        EXPECT_NEAR(centre.x, k.cx, 1e-9) << k.part;
+        EXPECT_NEAR(centre.y, k.cy, 1e-9) << k.part;
+        EXPECT_NEAR(size.x, k.w, 1e-9) << k.part;
+        EXPECT_NEAR(size.y, k.h, 1e-9) << k.part;
+    }
+    // The rotation handle turns the mask towards the pointer.
+    tracker->setMask(kCMTimeZero, KWVector2<double>(0, 0), KWVector2<double>(20, 20), 0.0);
+    mask.setActivePart(QVQuenvarTrackerOSC::kRotation);
+    mask.modify(ui::Event{}, 0, 10);
+    KWVector2<double> centre, size;
+    double angle = 0;
+    tracker->getMask(kCMTimeZero, centre, size, angle);
+    EXPECT_NEAR(angle, M_PI / 2, 1e-12);
+    EXPECT_TRUE(mask.deleteSelection());
+    tracker->getMask(kCMTimeZero, centre, size, angle);
+    EXPECT_EQ(angle, 0.0) << "back to the default mask";
+    EXPECT_FALSE(size.x == 20.0 && size.y == 20.0);
+}
+
+// --- Rows --------------------------------------------------------------------------------------
+
+TEST_F(TrackingControls, TheAnalyseRowsReverseAndTheTrackRowsNamesAndWords)
+{
+    YNBuildContext context(false, KWString(QVTalvexBundleID()));
+    std::unique_ptr<QVTrackerControlsCtrl> row = QVTrackerControlsCtrl::initWithTrackerBehavior(_behavior, true, &context);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(QVTrackerControlsCtrl::getTrackerWithBehavior(_behavior), _tracker);
+    EXPECT_EQ(QVTrackerControlsCtrl::getTrackerWithBehavior(nullptr), nullptr);
+
+    // Reverse with the classic method sets the direction in a named step.
+    _tracker->setForward(true);
+    row->reverseButton()->setState(1);
+    row->setReverse();
+    EXPECT_FALSE(_tracker->isForward());
+    EXPECT_EQ(row->lastPosted(), 0xCu);
+    EXPECT_EQ(undoName(), localized("Undo Tracker Set Reverse"));
+    row->update();
+    EXPECT_EQ(row->reverseButton()->state(), 1);
+
+    // With the dominant-motion method it changes nothing and still posts 0xC.
+    _behavior->getMethodChannel()->setValue(kCMTimeZero, 0);
+    const bool forward = _behavior->getQuenvarTracker()->isForward();
+    row->reverseButton()->setState(forward ? 1 : 0);
+    row->setReverse();
+    EXPECT_EQ(_behavior->getQuenvarTracker()->isForward(), forward);
+    EXPECT_EQ(row->lastPosted(), 0xCu);
+    _behavior->getMethodChannel()->setValue(kCMTimeZero, 1);
+
+    // Delete Track with nothing selected still registers its step and posts.
+    std::unique_ptr<QVTrackControlsCtrl> buttons = QVTrackControlsCtrl::initWithTracker(_tracker, _behavior);
+    ASSERT_TRUE(buttons);
+    _tracker->selectAllTracks(false);
+    const int before = _tracker->getNumberOfTracks();
+    buttons->deleteTrack();
+    EXPECT_EQ(_tracker->getNumberOfTracks(), before);
+    EXPECT_EQ(buttons->lastPosted(), 0x8000Cu);
+    EXPECT_EQ(undoName(), localized("Undo Delete Track"));
+    buttons->addTrack();
+    EXPECT_EQ(_tracker->getNumberOfTracks(), before + 1);
+    EXPECT_EQ(undoName(), localized("Undo Add Track"));
+
+    // A heading removes its track; its reset button sits at the right edge.
+    QVTrackHeadingController heading(_tracker, std::uint32_t(before), true, &context);
+    ASSERT_TRUE(heading.view());
+    const ui::Rect r = heading.resetButton()->frame();
+    EXPECT_EQ(r.width(), 18.0);
+    EXPECT_EQ(r.maxX(), heading.view()->frame().width());
+    heading.removeTrack();
+    EXPECT_EQ(_tracker->getNumberOfTracks(), before);
+    EXPECT_EQ(heading.lastPosted(), 0x80008u);
+    EXPECT_EQ(undoName(), localized("Undo Delete Track"));
+    heading.removeTrack(); // the index names no track any more: only the post
+    EXPECT_EQ(_tracker->getNumberOfTracks(), before);
+}
+
+TEST_F(TrackingControls, OptionClickingATracksCheckboxSolosItInOneStep)
+{
+    while (_tracker->getNumberOfTracks() < 5)
+        _tracker->addTrack();
+    YNBuildContext context(false, KWString(QVTalvexBundleID()));
+    QVTrackFolderController folder(track(2)->getFolder(), _tracker, &context);
+    QVTrackEnableButton button(ui::Rect(0, 0, 16, 16));
+    button.setKeyModifiers(std::int32_t(kOption));
+    button.setState(0);
+    folder.enableObject(button);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(_tracker->isTrackEnabled(track(i)), i == 2) << i;
+    EXPECT_EQ(folder.lastPosted(), 0x8000u);
+    EXPECT_EQ(undoName(), localized("Undo Tracker Solo Track"));
+}
+
+// --- The preview -------------------------------------------------------------------------------
+
+TEST_F(TrackingControls, PreviewDragsFollowThePointerAndANarrowPreviewIgnoresThem)
+{
+    place(0, 0, 0);
+    _tracker->selectAllTracks(false);
+    _tracker->selectTrack(track(0), true);
+    QVTrackPreviewCtrl preview(_tracker, kCMTimeZero);
+    ASSERT_EQ(preview.track(), track(0));
+    preview.drawImage();
+    ASSERT_TRUE(preview.bitmap());
+    const KWRect<double> box = preview.getTrackBox();
+    QVTrackPreview view(&preview);
+    // Three view points per texel.
+    view.setBoundsSize(3.0 * (box.width - 2.0), 3.0 * (box.height - 2.0));
+    EXPECT_NEAR(view.zoom(), 3.0, 1e-12);
+
+    // Option: d.x = 1.5 at zoom 3 grows the pattern by the integer part of 1.
+    const std::int32_t size = preview.getTrackSize();
+    view.mouseDown(KWVector2<double>(50, 50), kOption);
+    view.mouseDragged(KWVector2<double>(51.5, 50));
+    view.mouseUp();
+    EXPECT_EQ(preview.getTrackSize(), size + 1);
+
+    // Right by one texel: the track moves one texel left, the image follows.
+    preview.drawImage();
+    const KWRect<double> grown = preview.getTrackBox();
+    view.setBoundsSize(3.0 * (grown.width - 2.0), 3.0 * (grown.height - 2.0));
+    const KWVector2<double> pos = preview.getTrackPos();
+    view.mouseDown(KWVector2<double>(50, 50), 0);
+    view.mouseDragged(KWVector2<double>(53, 50));
+    view.mouseUp();
+    EXPECT_NEAR(_tracker->getTrackPosition(track(0), kCMTimeZero).x - centreOf(0).x, 0.0, 1e-9);
+    const KWVector2<double> expected = _tracker->imageToTracker(kCMTimeZero, KWVector2<double>(pos.x - 1.0, pos.y));
+    EXPECT_NEAR(_tracker->getTrackPosition(track(0), kCMTimeZero).x, expected.x, 1e-9);
+    EXPECT_NEAR(_tracker->getTrackPosition(track(0), kCMTimeZero).y, expected.y, 1e-9);
+    EXPECT_EQ(preview.lastPosted(), 0x8u);
+
+    // Squeezed to no width: drags change nothing (no division by zero).
+    const KWVector2<double> kept = _tracker->getTrackPosition(track(0), kCMTimeZero);
+    view.setBoundsSize(0.0, 20.0);
+    view.mouseDown(KWVector2<double>(0, 10), 0);
+    view.mouseDragged(KWVector2<double>(0.5, 10));
+    view.mouseUp();
+    const KWVector2<double> after = _tracker->getTrackPosition(track(0), kCMTimeZero);
+    EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y));
+    EXPECT_EQ(after.x, kept.x);
+    EXPECT_EQ(after.y, kept.y);
+}
+
+// --- Inspector pages ---------------------------------------------------------------------------
+
+namespace {
+
+/// The heading of a track folder of a page.
+QVTrackHeadingController* headingOf(QVFolderGroupController* folder)
+{
+    auto* row = folder ? dynamic_cast<QVViewControllerGroup*>(folder->heading()) : nullptr;
+    if (!row)
+        return nullptr;
+    for (const auto& c : row->controllers())
+        if (auto* h = dynamic_cast<QVTrackHeadingController*>(c.get()))
+            return h;
+    return nullptr;
+}
+
+bool hasRemoveButton(QVTrackHeadingController* h)
+{
+    return h && h->removeButton() && !h->removeButton()->isHidden();
+}
+
+} // namespace
+
+// The tracker behaviour's page, made by the bundle's registered component:
+// one folder per shown track (a hidden track's is left out and the next
+// heading still names its own track), no track rows with the dominant-
+// motion method.
+TEST_F(TrackingControls, TheTrackerPageShowsTheShownTracksByMethodAndAMethodChangeAsksForARebuild)
+{
+    while (_tracker->getNumberOfTracks() < 3)
+        _tracker->addTrack();
+    while (_tracker->getNumberOfTracks() > 3)
+        _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
+    track(1)->getFolder()->setFlag(0x2, true);
+
+    auto* component = QVUIComponents::getInstance().findByClassID<QVBehaviorInspectorComponent>(
+        KWUUID{0x8C62B1EBu, 0xA03B11D7u, 0xA0BF0003u, 0x9366FB58u});
+    ASSERT_NE(component, nullptr) << "the bundle registers the tracker page";
+    std::unique_ptr<QVUIObject> made = component->create({_behavior});
+    auto* page = dynamic_cast<QVTrackerInspectorController*>(made.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->trackerControls(), nullptr) << "the analyse row";
+    ASSERT_NE(page->tracksRootController(), nullptr);
+    ASSERT_EQ(page->tracksControllers().size(), 2u) << "track 1 is hidden";
+    ASSERT_NE(headingOf(page->tracksControllers()[0]), nullptr);
+    ASSERT_NE(headingOf(page->tracksControllers()[1]), nullptr);
+    EXPECT_EQ(headingOf(page->tracksControllers()[0])->trackIndex(), 0u);
+    EXPECT_EQ(headingOf(page->tracksControllers()[1])->trackIndex(), 2u) << "the second heading removes track 2";
+    EXPECT_EQ(hasRemoveButton(headingOf(page->tracksControllers()[1])), _behavior->canRemoveTracks());
+
+    // The dominant-motion method: no track rows.
+    _behavior->getMethodChannel()->setValue(kCMTimeZero, 0);
+    std::unique_ptr<QVTrackerInspectorController> quenvar = QVTrackerInspectorController::initWithBehaviors({_behavior});
+    ASSERT_NE(quenvar, nullptr);
+    EXPECT_TRUE(quenvar->tracksControllers().empty());
+
+    // Without the document's notifications nothing is asked for.
+    page->notify(0x8);
+    EXPECT_FALSE(page->isReleasePending());
+    EXPECT_EQ(QVTrackerInspectorController::initWithBehaviors({}), nullptr);
+}
+
+// Match Move Position's page: with no tracking behaviour as its source it
+// shows the analyse row and its own tracker's tracks, whose headings never
+// have a remove button.
+TEST_F(TrackingControls, TheMatchMovePositionPageShowsItsOwnTracksWithoutRemoveButtons)
+{
+    auto* factory = QVMatchMovePositionBehavior_Factory::_instance;
+    auto* p = dynamic_cast<QVMatchMovePositionBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(p, nullptr);
+    QVChannelPosition3D& position = transform(layer())->getPositionChannel();
+    p->addToChannel(&position);
+    layer()->addBehavior(p, nullptr);
+    p->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    p->getSourceChannel()->setObject(_clip, false);
+    p->didSetTrackerSource();
+    settle();
+    QVTracewiseTracker* own = p->getOwnTracker();
+    ASSERT_NE(own, nullptr);
+    while (own->getNumberOfTracks() < 2)
+        own->addTrack();
+
+    auto* component = QVUIComponents::getInstance().findByClassID<QVBehaviorInspectorComponent>(
+        KWUUID{0x5DE83BB6u, 0xD8914B00u, 0xB2CA2561u, 0x25EC287Eu});
+    ASSERT_NE(component, nullptr) << "the bundle registers the page";
+    std::unique_ptr<QVUIObject> made = component->create({p});
+    auto* page = dynamic_cast<QVMatchMovePositionInspectorController*>(made.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->trackerControls(), nullptr) << "a clip as the source: the analyse row";
+    ASSERT_EQ(page->tracksControllers().size(), static_cast<std::size_t>(own->getNumberOfTracks()));
+    for (QVFolderGroupController* folder : page->tracksControllers()) {
+        ASSERT_NE(headingOf(folder), nullptr);
+        EXPECT_FALSE(hasRemoveButton(headingOf(folder)));
+    }
+    // A tracking behaviour as the source: neither the analyse row nor tracks.
+    p->getSourceChannel()->setObject(_behavior, false);
+    p->didSetTrackerSource();
+    std::unique_ptr<QVMatchMovePositionInspectorController> followed =
+        QVMatchMovePositionInspectorController::initWithBehaviors({p});
+    ASSERT_NE(followed, nullptr);
+    EXPECT_EQ(followed->trackerControls(), nullptr);
+    EXPECT_TRUE(followed->tracksControllers().empty());
+    made.reset();
+    followed.reset();
+}
+
+// The tracker page's reactions, on a document that has notifications: a
+// change of Method, or of the tracker's folder, in the pass asks the
+// inspector for a rebuild (0x80020) and marks the page as released later;
+// a pass that changed neither asks for nothing.
+TEST_F(TrackingControls, AChangeOfMethodOrOfTheTrackersFolderAsksTheInspectorForARebuild)
+{
+    QVDocument noted(true);
+    auto* clip = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Noted"), 0));
+    ASSERT_NE(clip, nullptr);
+    noted.getScene()->addRootNodeBefore(clip, nullptr);
+    auto* factory = QVAnalyseMotionBehavior_Factory::_instance;
+    auto* b = dynamic_cast<QVAnalyseMotionBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(b, nullptr);
+    clip->addBehavior(b, nullptr);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    struct Case {
+        const char* what;
+        QVChannelBase* modified;
+        bool rebuild;
+    };
+    const Case cases[] = {
+        {"nothing of the page", nullptr, false},
+        {"the method", b->getMethodChannel(), true},
+        {"the tracker's folder", b->getTracewiseTracker()->getRootFolder(), true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVTrackerInspectorController> page = QVTrackerInspectorController::initWithBehaviors({b});
+        ASSERT_NE(page, nullptr);
+        manager->processNotifications();
+        manager->clearLastModifiedChannels();
+        if (c.modified)
+            manager->willModifyChannel(c.modified, 1);
+        page->notify(0x8);
+        EXPECT_EQ(page->isReleasePending(), c.rebuild) << c.what;
+        EXPECT_EQ(noted.isNotificationPending(0x80000), c.rebuild) << c.what;
+        EXPECT_EQ(noted.isNotificationPending(0x20), c.rebuild) << c.what;
+    }
+    manager->processNotifications();
+}
+
+} // namespace
+} // namespace bhtrackingtest
