@@ -25,6 +25,7 @@
 #include <widgetry/WGPopUpButton.h>
 
 #include <atomic>
+#include <cstdlib>
 
 const char* const kNtfyFontCollectionChanged = "TXFontFamilyPopUpController::FontCollectionChanged";
 const char* const kNtfyTextFontMenuImagesReady = "TXFontFamilyPopUpController::MenuImagesReady";
@@ -33,8 +34,14 @@ namespace {
 
 rt::DispatchQueue& buildQueue()
 {
-    // Never destroyed: a build may still run when the process ends.
-    static rt::DispatchQueue* queue = new rt::DispatchQueue("org.plexa.Letterloom.fontmenu");
+    // Never destroyed; a build still running when the process ends is
+    // waited for before the font catalogue it reads is torn down (the exit
+    // handler, registered after the catalogue was made, runs first).
+    static rt::DispatchQueue* queue = [] {
+        auto* made = new rt::DispatchQueue("org.plexa.Letterloom.fontmenu");
+        std::atexit([] { buildQueue().waitUntilIdle(); });
+        return made;
+    }();
     return *queue;
 }
 
