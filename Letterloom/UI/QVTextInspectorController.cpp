@@ -662,7 +662,8 @@ void QVTextInspectorController::willChangeMaterial()
             continue;
         layer->addToUndo(QVLocalizedString(KWString("Undo Material Change")), 0);
         const TXSelectionRange& selection = layer->getSelectionRange();
-        const KWRange range(selection.min(), selection.max() - selection.min());
+        const KWRange range{static_cast<std::uint32_t>(selection.min()),
+                            static_cast<std::uint32_t>(selection.max() - selection.min())};
         if (range.length > 0)
             layer->splitStyleRunsInRange(range);
         collectStyles(*layer, false, styles);

@@ -6,6 +6,9 @@
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -34,8 +37,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace inspectormodule_test {
@@ -105,6 +110,18 @@ protected:
         QVInspectorModule::setPollSleep(nullptr);
     }
     void install() { module->installView(*holder); }
+    /// What a dropped completion saw, for a failure message.
+    std::string why()
+    {
+        QVDocument* document = objc->getDocument();
+        QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
+        char text[160];
+        std::snprintf(text, sizeof text, "pending 0x%x, current document %s, scene %s, tab %s",
+                      manager ? manager->getPendingFlags() : 0u,
+                      module->qv_currentQVDocument() == document ? "this one" : "another",
+                      module->currentScene() ? "set" : "none", module->currentTabController() ? "set" : "none");
+        return text;
+    }
     void select(QVObjectManipulator* object, bool add = false) { scene().selectObject(object, add, false); }
 
     ui::offscreen::Backend backend;
@@ -275,7 +292,7 @@ TEST_F(InspectorModuleTest, EvaluationsUpdateTheGroupOnlyWhenTheyStillApply)
     EXPECT_EQ(polls, 1);
     EXPECT_EQ(module->evaluationUpdateCount(), updates + 1);
     loop.runUntilIdle(); // its completion also comes, and updates once more
-    EXPECT_EQ(module->evaluationUpdateCount(), updates + 2);
+    EXPECT_EQ(module->evaluationUpdateCount(), updates + 2) << why();
 
     // Not finished within 10 polls: no update until the completion comes.
     queue.mode = FakeQueue::hold;
@@ -287,7 +304,7 @@ TEST_F(InspectorModuleTest, EvaluationsUpdateTheGroupOnlyWhenTheyStillApply)
     queue.finishHeld();
     EXPECT_EQ(module->evaluationUpdateCount(), updates) << "the render thread only hands it over";
     loop.runUntilIdle();
-    EXPECT_EQ(module->evaluationUpdateCount(), updates + 1);
+    EXPECT_EQ(module->evaluationUpdateCount(), updates + 1) << why();
 
     // A completion made before a rebuild is dropped, even when the new
     // group has the old one's address.
