@@ -357,6 +357,34 @@ std::uint32_t QVConvertProjectToTransitionController::selectedTransitionBNodeID(
     return static_cast<std::uint32_t>(selectedTag(*_transitionBPopUpBtn));
 }
 
+void QVConvertProjectToXControllerBase::addSourcesAndPreselect(WGPopUpButton& p) const
+{
+    const Sources s = sources();
+    if (!s.hasScene)
+        return;
+    for (const auto& [id, name] : s.images)
+        cvAddItem(p, uniqueTitle(p, name), static_cast<long>(id));
+    const auto firstZone = [&] {
+        if (!s.dropZones.empty())
+            selectTag(p, static_cast<long>(s.dropZones[0]));
+    };
+    if (s.currentType == _toDocumentType)
+        return;
+    if (s.currentType == 2) {
+        if (s.transitionA != 0)
+            selectTag(p, static_cast<long>(s.transitionA));
+        else
+            firstZone();
+    } else if (s.currentType == 3 || s.currentType == 4) {
+        if (s.hasEffectSource)
+            selectTag(p, static_cast<long>(s.effectSource));
+        else
+            firstZone();
+    } else {
+        firstZone();
+    }
+}
+
 // --- effect ----------------------------------------------------------------------------------
 
 QVConvertProjectToEffectController::QVConvertProjectToEffectController(QVObjCDocument* document)
@@ -377,31 +405,7 @@ void QVConvertProjectToEffectController::populateWindowUI()
     p.removeAllItems();
     cvAddItem(p, cvText("Convert Project Type: New Effect Source Dialog Option"), -1);
     p.selectItemAtIndex(0);
-    const Sources s = sources();
-    if (!s.hasScene)
-        return;
-    for (const auto& [id, name] : s.images)
-        cvAddItem(p, uniqueTitle(p, name), static_cast<long>(id));
-    const auto firstZone = [&] {
-        if (!s.dropZones.empty())
-            selectTag(p, static_cast<long>(s.dropZones[0]));
-    };
-    switch (s.currentType) {
-    case 3: return;
-    case 2:
-        if (s.transitionA != 0)
-            selectTag(p, static_cast<long>(s.transitionA));
-        else
-            firstZone();
-        return;
-    case 4:
-        if (s.hasEffectSource)
-            selectTag(p, static_cast<long>(s.effectSource));
-        else
-            firstZone();
-        return;
-    default: firstZone(); return;
-    }
+    addSourcesAndPreselect(p);
 }
 
 bool QVConvertProjectToEffectController::selectedEffectSourceIsNewPlaceholder() const
@@ -434,31 +438,7 @@ void QVConvertProjectToTitleController::populateWindowUI()
     cvAddItem(p, cvText("Convert Project Type: None Title Background Dialog Option"), -1);
     cvAddItem(p, cvText("Convert Project Type: New Title Background Dialog Option"), -2);
     p.selectItemAtIndex(0);
-    const Sources s = sources();
-    if (!s.hasScene)
-        return;
-    for (const auto& [id, name] : s.images)
-        cvAddItem(p, uniqueTitle(p, name), static_cast<long>(id));
-    const auto firstZone = [&] {
-        if (!s.dropZones.empty())
-            selectTag(p, static_cast<long>(s.dropZones[0]));
-    };
-    switch (s.currentType) {
-    case 4: return;
-    case 2:
-        if (s.transitionA != 0)
-            selectTag(p, static_cast<long>(s.transitionA));
-        else
-            firstZone();
-        return;
-    case 3:
-        if (s.hasEffectSource)
-            selectTag(p, static_cast<long>(s.effectSource));
-        else
-            firstZone();
-        return;
-    default: firstZone(); return;
-    }
+    addSourcesAndPreselect(p);
 }
 
 bool QVConvertProjectToTitleController::selectedTitleSourceIsNone() const

@@ -95,6 +95,11 @@ protected:
         bool hasScene = false;
     };
     Sources sources() const;
+    /// After its leading items: the scene's image elements, then the
+    /// preselection of an effect's or title's source popUp by the project's
+    /// present type (its own type keeps the first item; a transition's A,
+    /// the other one's source, else the first drop zone).
+    void addSourcesAndPreselect(WGPopUpButton& popUp) const;
     void _createKBSButtons();
     void _updateKBSButtons();
 
