@@ -275,6 +275,9 @@ TEST_F(InspectorModuleTest, EvaluationsUpdateTheGroupOnlyWhenTheyStillApply)
     install();
     QVViewControllerGroup* group = module->currentTabController();
     ASSERT_NE(group, nullptr);
+    // The header's picture renders on the render queue's own threads: its
+    // completion comes before the steps below, never in the middle of one.
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
     loop.runUntilIdle();
     queue.held.clear();
 
