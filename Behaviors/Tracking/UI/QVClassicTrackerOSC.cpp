@@ -755,13 +755,7 @@ void QVClassicTrackerOSC::snapToHints(QVRenderState* state, double& x, double& y
 
 void QVClassicTrackerOSC::select()
 {
-    beginPick();
-    std::unique_ptr<HKCPUPickRecorder> recorder;
-    if (!Rasterine::currentContext()) {
-        const int w = _viewDelegate ? _viewDelegate->drawingPixelWidth() : 0;
-        const int h = _viewDelegate ? _viewDelegate->drawingPixelHeight() : 0;
-        recorder = std::make_unique<HKCPUPickRecorder>(w, h);
-    }
+    const std::unique_ptr<HKCPUPickRecorder> recorder = beginPick();
     Rasterine::GL gl;
     gl.selectBuffer(kBufferSize, _buffer);
     gl.renderMode(kSelect);

@@ -51,12 +51,17 @@ KWMatrix44Tmpl<double> QVTrackerOSCAPI::worldToView() const
 
 QVRenderState* QVTrackerOSCAPI::renderState() const { return _delegate ? _delegate->renderState() : nullptr; }
 
-void QVTrackerOSCAPI::beginPick()
+std::unique_ptr<HKCPUPickRecorder> QVTrackerOSCAPI::beginPick()
 {
     // Names restart with every pick: the map is rebuilt then anyway, and a
     // counter that only grows would wrap after 2^32 picks and hand a stale
     // record's name to a new part.
     clearGLNamesForObjects();
+    if (Rasterine::currentContext())
+        return nullptr;
+    const int w = _viewDelegate ? _viewDelegate->drawingPixelWidth() : 0;
+    const int h = _viewDelegate ? _viewDelegate->drawingPixelHeight() : 0;
+    return std::make_unique<HKCPUPickRecorder>(w, h);
 }
 
 std::int32_t QVTrackerOSCAPI::hitCheck(const ui::Event& e)
@@ -67,13 +72,7 @@ std::int32_t QVTrackerOSCAPI::hitCheck(const ui::Event& e)
         x = p.x;
         y = p.y;
     }
-    beginPick();
-    std::unique_ptr<HKCPUPickRecorder> recorder;
-    if (!Rasterine::currentContext()) {
-        const int w = _viewDelegate ? _viewDelegate->drawingPixelWidth() : 0;
-        const int h = _viewDelegate ? _viewDelegate->drawingPixelHeight() : 0;
-        recorder = std::make_unique<HKCPUPickRecorder>(w, h);
-    }
+    const std::unique_ptr<HKCPUPickRecorder> recorder = beginPick();
     Rasterine::GL gl;
     gl.selectBuffer(kBufferSize, _buffer);
     gl.renderMode(kSelect);

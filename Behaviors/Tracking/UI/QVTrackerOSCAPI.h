@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class HKCPUPickRecorder;
 class HKHostDelegate;
 class HKObjectDelegate;
 class HKViewDelegate;
@@ -109,8 +110,10 @@ protected:
     /// The world-to-view matrix of the view delegate (identity without one).
     KWMatrix44Tmpl<double> worldToView() const;
     QVRenderState* renderState() const;
-    /// Starts a pick: the names of the last one are forgotten.
-    void beginPick();
+    /// Starts a pick: the names of the last one are forgotten. Answers the
+    /// processor recorder that stands in for GL selection when no context is
+    /// current (else null); it records while the caller keeps it.
+    std::unique_ptr<HKCPUPickRecorder> beginPick();
 
     std::int32_t _numHits = 0;
     std::uint32_t _buffer[kBufferSize] = {};
