@@ -280,3 +280,29 @@ function(plexa_bench name)
     endif()
   endif()
 endfunction()
+
+# plexa_lazy_libraries(<target> <prefix>)
+#   For a pkg-config package (found with pkg_check_modules(<prefix> ...)) whose
+#   libraries <target> opens on first use with rt::LazyLibrary instead of
+#   linking them: compiles with the package's headers and flags, and defines
+#   PLEXA_SONAME_<NAME>="lib<name>.so.<major>" for each of its libraries
+#   (PLEXA_SONAME_AVCODEC for libavcodec.so), the name the dynamic loader
+#   looks for.
+function(plexa_lazy_libraries target prefix)
+  target_include_directories(${target} SYSTEM PRIVATE ${${prefix}_INCLUDE_DIRS})
+  target_compile_options(${target} PRIVATE ${${prefix}_CFLAGS_OTHER})
+  # A function of the package called directly (not through the lazy library)
+  # fails the link here, instead of when a program links.
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  foreach(_library IN LISTS ${prefix}_LINK_LIBRARIES)
+    file(REAL_PATH "${_library}" _real)
+    get_filename_component(_file "${_real}" NAME)
+    if(NOT _file MATCHES "^lib([A-Za-z0-9_+-]+)\\.so\\.([0-9]+)")
+      message(FATAL_ERROR "${_library}: no versioned shared library behind it (${_real})")
+    endif()
+    string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" _name)
+    string(TOUPPER "${_name}" _name)
+    target_compile_definitions(${target} PRIVATE
+      PLEXA_SONAME_${_name}="lib${CMAKE_MATCH_1}.so.${CMAKE_MATCH_2}")
+  endforeach()
+endfunction()

@@ -1,11 +1,6 @@
 #include <footloom/FLAudioWriter.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-}
+#include "FLFFmpeg.h"
 
 #include <algorithm>
 #include <cctype>
@@ -138,6 +133,8 @@ bool FLAudioWriter::open(const std::string& path, std::uint32_t channels, std::u
         sampleFormat = AV_SAMPLE_FMT_FLT;
         break;
     }
+    if (std::string why; !fl::ffmpeg::load(&why))
+        return fail(error, "sound files cannot be written: " + why);
     auto impl = std::make_unique<Impl>();
     impl->sampleFormat = format;
     impl->channels = channels;

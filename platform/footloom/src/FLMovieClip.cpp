@@ -9,18 +9,7 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/display.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
-#include <libavutil/spherical.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "FLFFmpeg.h"
 
 #include <algorithm>
 #include <atomic>
@@ -736,6 +725,8 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
     if (const KWRegularFile file(path); !file.isOpen())
         return fail(kFLErrFileNotFound, file.reason());
 
+    if (std::string why; !fl::ffmpeg::load(&why))
+        return fail(kFLErrUnsupportedFormat, "movies cannot be read: " + why);
     av_log_set_level(AV_LOG_QUIET);
     // However the file is made, opening it ends in bounded time.
     state->openDeadline.start(limits.maxOpenSeconds);

@@ -6,16 +6,7 @@
 #include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWPixelFormat.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libavutil/timecode.h>
-#include <libswscale/swscale.h>
-}
+#include "FLFFmpeg.h"
 
 #include <algorithm>
 #include <cctype>
@@ -488,6 +479,8 @@ bool FLMovieWriter::open(const std::string& path, const Settings& settings, std:
         return movieFail(error, text);
     };
 
+    if (std::string why; !fl::ffmpeg::load(&why))
+        return failOpen("movies cannot be written: " + why);
     // Errors come back as text; the libraries' own log stays quiet.
     av_log_set_level(AV_LOG_QUIET);
     const char* formatName = *container == Container::MOV ? "mov" : "mp4";

@@ -2,11 +2,7 @@
 
 #include "QXDeviceImpl.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "SVLazyLibraries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +127,12 @@ struct QXTrackImpl {
         levelModule.parameters = {&level};
         panModule.parameters = {&pan0, &pan1};
     }
-    ~QXTrackImpl() { swr_free(&swr); }
+    ~QXTrackImpl()
+    {
+        // Only a track that resampled has opened the resampler's library.
+        if (swr)
+            swr_free(&swr);
+    }
 
     QXMixerImpl* mixer = nullptr;
     QXInterleavedSupplierProc supplier = nullptr;
@@ -254,7 +255,8 @@ void wholeRates(double a, double b, std::int64_t* outA, std::int64_t* outB)
 
 void setupResampling(QXTrackImpl& track, double mixRate)
 {
-    swr_free(&track.swr);
+    if (track.swr)
+        swr_free(&track.swr);
     track.streamValid = false;
     wholeRates(track.supplierRate, mixRate, &track.inRate, &track.outRate);
     track.passThrough = track.inRate == track.outRate;
@@ -331,6 +333,8 @@ bool pullTrack(QXMixerImpl& mixer, QXTrackImpl& track, double t0, std::uint32_t 
         return true;
     }
     if (!track.streamValid || track.nextMixTime != t0) {
+        if (!sv::lazy::avutil().load() || !sv::lazy::swresample().load())
+            return false;
         swr_free(&track.swr);
         AVChannelLayout layout;
         av_channel_layout_default(&layout, static_cast<int>(c));

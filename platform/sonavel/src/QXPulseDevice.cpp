@@ -6,7 +6,7 @@
 
 #include "QXDeviceImpl.h"
 
-#include <pulse/pulseaudio.h>
+#include "SVLazyLibraries.h"
 
 #include <string>
 #include <vector>
@@ -30,6 +30,8 @@ public:
 
     QXStatus connect(const char* server, const char* name)
     {
+        if (!sv::lazy::pulse().load())
+            return kQXDeviceErr;
         _loop = pa_threaded_mainloop_new();
         if (!_loop)
             return kQXDeviceErr;

@@ -5,7 +5,7 @@
 
 #include <sonavel/SVMidiDriver.h>
 
-#include <alsa/asoundlib.h>
+#include "SVLazyLibraries.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -168,6 +168,11 @@ void quietErrors(const char*, int, const char*, int, const char*, ...) {}
 
 std::unique_ptr<SVMidiDriver> SVMidiOpenAlsaDriver(std::string* why)
 {
+    if (!sv::lazy::asound().load()) {
+        if (why)
+            *why = sv::lazy::asound().error();
+        return nullptr;
+    }
     snd_lib_error_set_handler(quietErrors);
     snd_seq_t* seq = nullptr;
     const int opened = snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, 0);

@@ -33,3 +33,15 @@ TEST(CommandsTest, TheHelpLineOfRenderNamesEveryKindOfFileItWrites)
     for (const char* kind : {"PNG", "TIFF", "OpenEXR", ".mov", ".mp4"})
         EXPECT_NE(line.find(kind), std::string::npos) << kind << " in: " << line;
 }
+
+// The media back ends are opened when a command first reads or writes
+// media, not at every start: a command that needs none loads none of them.
+TEST(CommandsTest, AStartLoadsNoMediaBackEnd)
+{
+    const plexatest::PlexaRun run = plexatest::runPlexa("--version", true, "LD_DEBUG=files ");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_NE(run.output.find("file=libruntime.so"), std::string::npos) << "no loader trace:\n" << run.output;
+    for (const char* backEnd : {"libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so", "libavutil.so",
+                                "libpulse.so", "libasound.so"})
+        EXPECT_EQ(run.output.find(std::string("file=") + backEnd), std::string::npos) << backEnd << " loaded at start";
+}
