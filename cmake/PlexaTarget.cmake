@@ -292,8 +292,11 @@ function(plexa_lazy_libraries target prefix)
   target_include_directories(${target} SYSTEM PRIVATE ${${prefix}_INCLUDE_DIRS})
   target_compile_options(${target} PRIVATE ${${prefix}_CFLAGS_OTHER})
   # A function of the package called directly (not through the lazy library)
-  # fails the link here, instead of when a program links.
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # fails the link here, instead of when a program links. Not with a
+  # sanitizer, whose run-time the program provides.
+  if(NOT PLEXA_SANITIZE AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   foreach(_library IN LISTS ${prefix}_LINK_LIBRARIES)
     file(REAL_PATH "${_library}" _real)
     get_filename_component(_file "${_real}" NAME)
