@@ -30,6 +30,11 @@ for file in "$program" "$prefix"/lib/*.so*; do
     [[ $runpath == '$ORIGIN/../lib' ]] || fail "$file has the RPATH '$runpath', not \$ORIGIN/../lib"
 done
 
+# The back ends the libraries open on their first use lie beside them.
+for module in libostrel-opencv.so libtracewise-opencv.so libfootloom-pdf.so; do
+    [[ -f $prefix/lib/$module ]] || fail "no $module beside the libraries in $prefix/lib"
+done
+
 # Run it as a user would: from elsewhere, with nothing pointing into the build.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
