@@ -171,6 +171,33 @@ function(plexa_library name)
   set_property(GLOBAL APPEND PROPERTY PLEXA_LIBRARIES ${name})
 endfunction()
 
+# plexa_module(<name> LAYER <library> SOURCES ... [DEPS ...])
+#   A back end of a library that the library opens the first time it needs
+#   it (rt::LazyLibrary beside the library) instead of linking it, so that a
+#   program that never uses it never loads what it links. It is built into
+#   the library's folder (call it where the library is made) and installed
+#   beside it; the library learns its file name as <NAME>_MODULE (the name in
+#   capitals, "-" as "_"). Every program and test depends on every module, so
+#   that the build tree holds the modules its programs may open.
+function(plexa_module name)
+  cmake_parse_arguments(A "" "LAYER" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${A_LAYER} ${A_DEPS} plexa_warnings)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  plexa_unity(${name})
+  if(PLEXA_PRECOMPILED_HEADERS)
+    target_precompile_headers(${name} REUSE_FROM plexa_pch_library)
+  endif()
+  string(TOUPPER "${name}" _macro)
+  string(REPLACE "-" "_" _macro "${_macro}")
+  target_compile_definitions(${A_LAYER} PRIVATE ${_macro}_MODULE="$<TARGET_FILE_NAME:${name}>")
+  set_property(GLOBAL APPEND PROPERTY PLEXA_MODULES ${name})
+endfunction()
+
 # Settings of executables that only the build and the tests use.
 function(plexa_internal_executable target)
   if(NOT PLEXA_TEST_DEBUG_INFO AND NOT PLEXA_SANITIZE)
@@ -197,6 +224,10 @@ function(plexa_test name)
     target_link_libraries(plexa_test_home PRIVATE plexa_warnings)
   endif()
   add_executable(${name} ${A_SOURCES})
+  get_property(_modules GLOBAL PROPERTY PLEXA_MODULES)
+  if(_modules)
+    add_dependencies(${name} ${_modules})
+  endif()
   target_include_directories(${name} PRIVATE ${A_PRIVATE_INCLUDE} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} plexa_test_home GTest::gmock GTest::gtest_main plexa_warnings)
   plexa_internal_executable(${name})

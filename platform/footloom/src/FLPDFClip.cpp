@@ -8,13 +8,10 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWRegularFile.h>
 
+#include <runtime/LazyLibrary.h>
 #include <runtime/Log.h>
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
+#include "FLPDFBackend.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,48 +27,25 @@ namespace {
 /// Most pages a document may have.
 constexpr int kMaxPDFPages = 100000;
 
-/// The document poppler works on on this thread, for its messages.
-thread_local const std::string* tDocumentPath = nullptr;
+// An address inside libfootloom: its PDF module is looked for in the same
+// folder.
+const char kPDFModuleAnchor = 0;
 
-/// poppler's own messages ("error (24): Invalid page count") go to the log
-/// as "PDF reader: PATH: message (byte 24)", never straight to standard
-/// error.
-void logPopplerMessage(const std::string& message, void*)
+/// The PDF back end, its module opened on the first call; null, with the
+/// reason in `error`, when the module cannot be loaded.
+footloom::pdf::Backend* pdfBackend(std::string& error)
 {
-    std::string text = message;
-    std::string where;
-    if (text.rfind("error (", 0) == 0) {
-        const std::size_t close = text.find("): ");
-        if (close != std::string::npos) {
-            where = " (byte " + text.substr(7, close - 7) + ")";
-            text.erase(0, close + 3);
-        }
-    } else if (text.rfind("error: ", 0) == 0) {
-        text.erase(0, 7);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    const std::string path = tDocumentPath ? *tDocumentPath : std::string("a PDF document");
-    rt::Log::warning(std::string(FLPDFClip::kLogPrefix) + path + ": " + text + where);
+    static rt::LazyLibrary library(FOOTLOOM_PDF_MODULE, &kPDFModuleAnchor);
+    static footloom::pdf::Backend* const backend = []() -> footloom::pdf::Backend* {
+        if (!library.load())
+            return nullptr;
+        const auto entry = reinterpret_cast<decltype(&footloomPDFBackend)>(library.symbol("footloomPDFBackend"));
+        return entry();
+    }();
+    if (!backend)
+        error = library.error();
+    return backend;
 }
-
-/// Names the document of this thread's poppler calls while it lives (and
-/// installs the message function once).
-class PopplerMessages {
-public:
-    explicit PopplerMessages(const std::string& path) : _previous(tDocumentPath)
-    {
-        static std::once_flag installed;
-        std::call_once(installed, [] { poppler::set_debug_error_function(&logPopplerMessage, nullptr); });
-        tDocumentPath = &path;
-    }
-    ~PopplerMessages() { tDocumentPath = _previous; }
-    PopplerMessages(const PopplerMessages&) = delete;
-    PopplerMessages& operator=(const PopplerMessages&) = delete;
-
-private:
-    const std::string* _previous;
-};
 
 } // namespace
 
@@ -81,7 +55,7 @@ struct FLPDFClip::State {
     mutable std::mutex mutex;
     FLMediaLimits limits;
     std::vector<char> bytes;
-    std::unique_ptr<poppler::document> document;
+    std::unique_ptr<footloom::pdf::Document> document;
     std::vector<std::pair<double, double>> pageSizes;
     std::string lastError;
 };
@@ -121,14 +95,22 @@ std::int32_t FLPDFClip::open(const KWURL& url, const FLMediaLimits& limits, std:
         return fail(kFLErrFileNotFound, file.reason());
     if (!isPDF(state->bytes.data(), state->bytes.size()))
         return fail(kFLErrUnsupportedFormat, "not a PDF file");
-    const PopplerMessages messages(path);
-    state->document.reset(
-        poppler::document::load_from_raw_data(state->bytes.data(), static_cast<int>(state->bytes.size())));
+    std::string unavailable;
+    footloom::pdf::Backend* backend = pdfBackend(unavailable);
+    if (!backend) {
+        // A broken installation: said in the log as well, since a reason
+        // given to the caller may go no further than a missing picture.
+        rt::Log::error(std::string(kLogPrefix) + path + ": PDF documents cannot be read: " + unavailable);
+        return fail(kFLErrUnsupportedFormat, "PDF documents cannot be read: " + unavailable);
+    }
+    using Opened = footloom::pdf::Backend::Opened;
+    Opened opened = Opened::kUnreadable;
+    state->document = backend->open(state->bytes.data(), state->bytes.size(), path, opened);
+    if (opened == Opened::kEncrypted)
+        return fail(kFLErrUnsupportedFormat, "encrypted documents are not read");
     if (!state->document)
         return fail(kFLErrBadData, "the document cannot be read");
-    if (state->document->is_encrypted() || state->document->is_locked())
-        return fail(kFLErrUnsupportedFormat, "encrypted documents are not read");
-    const int pages = state->document->pages();
+    const int pages = state->document->pageCount();
     if (pages <= 0)
         return fail(kFLErrBadData, "the document has no pages");
     if (pages > kMaxPDFPages)
@@ -136,13 +118,9 @@ std::int32_t FLPDFClip::open(const KWURL& url, const FLMediaLimits& limits, std:
     // The pages are counted, not taken from the page tree's count: the
     // document has the pages up to the first that is not there.
     for (int i = 0; i < pages; ++i) {
-        std::unique_ptr<poppler::page> page(state->document->create_page(i));
-        if (!page)
+        double w = 0, h = 0;
+        if (!state->document->pageSize(i, w, h))
             break;
-        const poppler::rectf box = page->page_rect(poppler::crop_box);
-        double w = box.width(), h = box.height();
-        if (page->orientation() == poppler::page::landscape || page->orientation() == poppler::page::seascape)
-            std::swap(w, h);
         state->pageSizes.emplace_back(w, h);
     }
     if (state->pageSizes.empty())
@@ -229,34 +207,26 @@ std::int32_t FLPDFClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request, 
         static_cast<std::uint32_t>(h) > s.limits.maxSide || std::uint64_t(w) * std::uint64_t(h) > s.limits.maxPixels)
         return fail(kFLErrTooLarge, "the requested picture exceeds the size limit");
 
-    const std::string path = getURL().getPath().toUTF8();
-    const PopplerMessages messages(path);
-    std::unique_ptr<poppler::page> page(s.document->create_page(static_cast<int>(request.page)));
-    if (!page)
-        return fail(kFLErrBadData, "the page cannot be read");
-    poppler::page_renderer renderer;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_hinting, false);
-    renderer.set_image_format(poppler::image::format_argb32);
     auto byte = [](float v) {
         return static_cast<unsigned>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
     };
     // The renderer draws on opaque paper only: a transparent page is drawn
     // on black and on white, and alpha is what the two differ by.
-    auto draw = [&](poppler::argb paper, poppler::image& image) {
-        renderer.set_paper_color(paper);
-        image = renderer.render_page(page.get(), xres, yres, x, y, w, h);
-        return image.is_valid() && image.width() == w && image.height() == h &&
-               image.format() == poppler::image::format_argb32;
-    };
-    poppler::image onBlack, onWhite;
     const bool transparent = request.backgroundMode == 2;
-    poppler::argb paper = 0xFF000000u;
+    std::uint32_t paper = 0xFF000000u;
     if (request.backgroundMode == 1)
         paper = 0xFF000000u | byte(request.matteColor[0]) << 16 | byte(request.matteColor[1]) << 8 |
                 byte(request.matteColor[2]);
-    if (!draw(paper, onBlack) || (transparent && !draw(0xFFFFFFFFu, onWhite)))
+    std::vector<std::uint32_t> papers{paper};
+    if (transparent)
+        papers.push_back(0xFFFFFFFFu);
+    std::vector<std::vector<std::uint32_t>> pictures;
+    using Drawn = footloom::pdf::Document::Drawn;
+    const Drawn drawn =
+        s.document->draw(static_cast<int>(request.page), xres, yres, x, y, w, h, papers, pictures);
+    if (drawn == Drawn::kNoPage)
+        return fail(kFLErrBadData, "the page cannot be read");
+    if (drawn != Drawn::kDrawn)
         return fail(kFLErrBadData, "the page cannot be drawn");
     std::shared_ptr<KWBitmap> out;
     try {
@@ -266,10 +236,8 @@ std::int32_t FLPDFClip::getFrameAsBitmap(CMTime, const FLFrameRequest& request, 
     }
     // One native-endian ARGB word a pixel, opaque.
     for (int row = 0; row < h; ++row) {
-        const auto* b = reinterpret_cast<const std::uint32_t*>(onBlack.const_data() + row * onBlack.bytes_per_row());
-        const auto* wt = transparent
-            ? reinterpret_cast<const std::uint32_t*>(onWhite.const_data() + row * onWhite.bytes_per_row())
-            : nullptr;
+        const std::uint32_t* b = pictures[0].data() + std::size_t(row) * std::size_t(w);
+        const std::uint32_t* wt = transparent ? pictures[1].data() + std::size_t(row) * std::size_t(w) : nullptr;
         unsigned char* o = out->getRowAddress(row);
         for (int col = 0; col < w; ++col) {
             const std::uint32_t p = b[col];

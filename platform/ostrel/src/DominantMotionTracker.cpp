@@ -1,9 +1,6 @@
 #include <ostrel/JGDominantMotionTrackerInterface.h>
 
-#include <opencv2/calib3d.hpp>
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/video/tracking.hpp>
+#include "OstrelOpenCV.h"
 
 #include <algorithm>
 #include <array>
@@ -61,6 +58,10 @@ std::array<double, 9> inverse(const std::array<double, 9>& m)
 
 class Tracker final : public JGDominantMotionTrackerInterface {
 public:
+    /// `backend` estimates motion; a stabiliser, which only smooths and
+    /// stabilises the motion it is given, opens it when asked to estimate.
+    explicit Tracker(ostrel::OpenCVBackend* backend) : _backend(backend) {}
+
     std::int32_t SetInputClipFrameInfo(std::int32_t, std::int32_t frames, std::int32_t fieldOrder) override
     {
         _frames = std::max(0, frames);
@@ -97,6 +98,10 @@ public:
     {
         if (_width <= 0 || !image0 || !image1)
             return -2;
+        if (!_backend)
+            _backend = ostrel::openCVBackend();
+        if (!_backend)
+            return -3;
         const int fields = _fieldOrder == 0 ? 1 : 2;
         for (int field = 0; field < fields; ++field) {
             estimatePair(frame - 1, field, image0, image1, matte0);
@@ -207,35 +212,46 @@ private:
         return 1;
     }
 
-    /// Grey plane of one field (or the frame), rows bottom first as stored.
-    cv::Mat grey(const void* image, int field) const
+    /// A picture of one field (or the frame), rows bottom first as stored.
+    struct Plane {
+        std::vector<unsigned char> bytes;
+        int rows = 0;
+        ostrel::GreyPlane view(int width) const { return {bytes.data(), width, rows, std::size_t(width)}; }
+    };
+
+    int rowsOf(int field) const { return _fieldOrder == 0 ? _height : (_height - field + 1) / 2; }
+
+    /// Grey plane of one field (or the frame).
+    Plane grey(const void* image, int field) const
     {
         const int fields = _fieldOrder == 0 ? 1 : 2;
-        const int rows = fields == 1 ? _height : (_height - field + 1) / 2;
-        cv::Mat out(rows, _width, CV_8U);
+        Plane out;
+        out.rows = rowsOf(field);
+        out.bytes.resize(std::size_t(out.rows) * std::size_t(_width));
         const auto* bytes = static_cast<const unsigned char*>(image);
-        for (int r = 0; r < rows; ++r) {
+        for (int r = 0; r < out.rows; ++r) {
             const int stored = fields == 1 ? r : r * 2 + field;
             const unsigned char* p = bytes + std::size_t(stored) * std::size_t(_rowBytes);
-            unsigned char* o = out.ptr<unsigned char>(r);
+            unsigned char* o = out.bytes.data() + std::size_t(r) * std::size_t(_width);
             for (int c = 0; c < _width; ++c, p += 4)
                 o[c] = static_cast<unsigned char>((299 * p[1] + 587 * p[2] + 114 * p[3] + 500) / 1000);
         }
         return out;
     }
 
-    cv::Mat featureMask(const void* matte, int field, int rows) const
+    /// Where corners are looked for (not 0): where the matte is 0.
+    Plane featureMask(const void* matte, int field) const
     {
-        if (!matte)
-            return cv::Mat();
         const int fields = _fieldOrder == 0 ? 1 : 2;
         const int stride = _matteRowBytes > 0 ? _matteRowBytes : _width;
-        cv::Mat out(rows, _width, CV_8U);
+        Plane out;
+        out.rows = rowsOf(field);
+        out.bytes.resize(std::size_t(out.rows) * std::size_t(_width));
         const auto* bytes = static_cast<const unsigned char*>(matte);
-        for (int r = 0; r < rows; ++r) {
+        for (int r = 0; r < out.rows; ++r) {
             const int stored = fields == 1 ? r : r * 2 + field;
             const unsigned char* p = bytes + std::size_t(stored) * std::size_t(stride);
-            unsigned char* o = out.ptr<unsigned char>(r);
+            unsigned char* o = out.bytes.data() + std::size_t(r) * std::size_t(_width);
             for (int c = 0; c < _width; ++c)
                 o[c] = p[c] == 0 ? 255 : 0;
         }
@@ -246,42 +262,24 @@ private:
     {
         if (k < 0)
             return;
-        const cv::Mat ga = grey(a, field);
-        const cv::Mat gb = grey(b, field);
-        const cv::Mat mask = featureMask(matte, field, ga.rows);
-        std::vector<cv::Point2f> from;
-        cv::goodFeaturesToTrack(ga, from, _highQuality ? 800 : 400, 0.01, _highQuality ? 5 : 7, mask, 3, false);
+        const Plane ga = grey(a, field);
+        const Plane gb = grey(b, field);
+        Plane mask;
+        if (matte)
+            mask = featureMask(matte, field);
+        const ostrel::GreyPlane maskView = mask.view(_width);
+        ostrel::SimilarityFit fit;
+        if (!_backend->fitSimilarity(ga.view(_width), gb.view(_width), matte ? &maskView : nullptr, _highQuality,
+                                     fit))
+            return;
         Motion m{};
-        m[kMotionScale] = 1.0;
-        m[kMotionMatrix + 0] = 1.0;
-        m[kMotionMatrix + 4] = 1.0;
-        if (from.size() < 3)
-            return;
-        std::vector<cv::Point2f> to;
-        std::vector<unsigned char> status;
-        std::vector<float> error;
-        cv::calcOpticalFlowPyrLK(ga, gb, from, to, status, error, cv::Size(21, 21), 3,
-                                 cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01));
-        std::vector<cv::Point2f> p0, p1;
-        for (std::size_t i = 0; i < from.size(); ++i)
-            if (status[i]) {
-                p0.push_back(from[i]);
-                p1.push_back(to[i]);
-            }
-        if (p0.size() < 3)
-            return;
-        std::vector<unsigned char> inliers;
-        cv::Mat a23 = cv::estimateAffinePartial2D(p0, p1, inliers, cv::RANSAC, 1.0, 2000, 0.99, 10);
-        if (a23.empty())
-            return;
         const double fieldUnit = _unit * (_fieldOrder == 0 ? 1.0 : 2.0);
         // Buffer coordinates (rows bottom first: y up) centred on the
         // picture, in source pixels.
         const double cx = _width / 2.0, cy = ga.rows / 2.0;
-        const double A = a23.at<double>(0, 0), B = a23.at<double>(0, 1), C = a23.at<double>(1, 0);
-        const double D = a23.at<double>(1, 1);
-        const double tx = a23.at<double>(0, 2) + A * cx + B * cy - cx;
-        const double ty = a23.at<double>(1, 2) + C * cx + D * cy - cy;
+        const double A = fit.matrix[0], B = fit.matrix[1], C = fit.matrix[3], D = fit.matrix[4];
+        const double tx = fit.matrix[2] + A * cx + B * cy - cx;
+        const double ty = fit.matrix[5] + C * cx + D * cy - cy;
         // Source pixels: x scaled by the unit, y by the field's unit.
         const double ux = _unit, uy = fieldUnit;
         m[kMotionMatrix + 0] = A;
@@ -294,18 +292,9 @@ private:
         m[kMotionDY] = ty * uy;
         m[kMotionRotation] = std::atan2(C, A);
         m[kMotionScale] = std::hypot(A, C);
-        int in = 0;
-        double residual = 0;
-        for (std::size_t i = 0; i < p0.size(); ++i)
-            if (inliers[i]) {
-                ++in;
-                const double ex = A * p0[i].x + B * p0[i].y + a23.at<double>(0, 2) - p1[i].x;
-                const double ey = C * p0[i].x + D * p0[i].y + a23.at<double>(1, 2) - p1[i].y;
-                residual += std::hypot(ex, ey);
-            }
-        m[kMotionInliers] = in;
-        m[kMotionFeatures] = double(p0.size());
-        m[kMotionResidual] = in > 0 ? residual / in : 0.0;
+        m[kMotionInliers] = fit.inliers;
+        m[kMotionFeatures] = fit.features;
+        m[kMotionResidual] = fit.residual;
         _motion[keyOf(k, field)] = m;
     }
 
@@ -381,6 +370,7 @@ private:
         return out;
     }
 
+    ostrel::OpenCVBackend* _backend = nullptr;
     int _frames = 0;
     int _fieldOrder = 0;
     int _width = 0, _height = 0, _rowBytes = 0, _matteRowBytes = 0;
@@ -395,7 +385,11 @@ private:
 
 std::unique_ptr<JGDominantMotionTrackerInterface> JGCreateDominantMotionTracker(const KWUUID& identifier)
 {
-    if (identifier == kJGDominantMotionEstimatorID || identifier == kJGDominantMotionStabilizerID)
-        return std::make_unique<ostrel::dominant::Tracker>();
-    return nullptr;
+    if (identifier == kJGDominantMotionStabilizerID)
+        return std::make_unique<ostrel::dominant::Tracker>(nullptr);
+    if (identifier != kJGDominantMotionEstimatorID)
+        return nullptr;
+    // Estimating is OpenCV's: without its module there is no estimator.
+    ostrel::OpenCVBackend* backend = ostrel::openCVBackend();
+    return backend ? std::make_unique<ostrel::dominant::Tracker>(backend) : nullptr;
 }

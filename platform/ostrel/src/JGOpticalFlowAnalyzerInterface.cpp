@@ -1,12 +1,14 @@
 #include <ostrel/JGOpticalFlowAnalyzerInterface.h>
 
-#include "DISOpticalFlowAnalyzer.h"
+#include "OstrelOpenCV.h"
 
 JGOpticalFlowAnalyzerInterface::~JGOpticalFlowAnalyzerInterface() = default;
 
 std::unique_ptr<JGOpticalFlowAnalyzerInterface> JGCreateOpticalFlowAnalyzer(const KWUUID& identifier)
 {
-    if (identifier == kJGDISOpticalFlowAnalyzerID)
-        return std::make_unique<ostrel::DISOpticalFlowAnalyzer>();
-    return nullptr;
+    if (identifier != kJGDISOpticalFlowAnalyzerID)
+        return nullptr;
+    // The estimator is OpenCV's: without its module there is none.
+    ostrel::OpenCVBackend* backend = ostrel::openCVBackend();
+    return backend ? backend->createDISAnalyzer() : nullptr;
 }

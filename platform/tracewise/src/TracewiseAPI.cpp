@@ -1,8 +1,6 @@
 #include <tracewise/TracewiseAPI.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/video/tracking.hpp>
+#include "TracewiseOpenCV.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +38,7 @@ struct Entry {
     std::map<long, std::pair<double, double>> known;
     std::map<long, Result> results;
     // Session state: the reference pattern (grey, as cut) and where it was.
-    cv::Mat reference;
+    tracewise::GreyArea reference;
     double originX = 0, originY = 0;    // tracker coordinates of the first position
     double cutLeft = 0, cutTop = 0;     // image coordinates of the cut's top left
     double lastX = 0, lastY = 0;        // last followed position
@@ -50,15 +48,10 @@ struct Entry {
 
 long frameKey(float f) { return std::lround(double(f)); }
 
-/// Vertex of the parabola through (−1, a), (0, b), (1, c).
-double parabolaPeak(double a, double b, double c)
-{
-    const double d = a - 2.0 * b + c;
-    if (std::fabs(d) < 1e-12)
-        return 0.0;
-    const double p = 0.5 * (a - c) / d;
-    return std::clamp(p, -0.5, 0.5);
-}
+/// A rectangle of the frame in whole pixels, y down.
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
 
 class Tracker final : public TracewiseAPI {
 public:
@@ -189,7 +182,7 @@ public:
         _first = first;
         for (Entry& e : _entries) {
             e.results.clear();
-            e.reference.release();
+            e.reference = tracewise::GreyArea();
             e.started = false;
         }
     }
@@ -198,6 +191,11 @@ public:
     {
         Entry* e = entry(i);
         if (!e || !_pixels || _width <= 0 || _height <= 0)
+            return false;
+        // Matching is OpenCV's: without its module no frame is followed.
+        if (!_backend)
+            _backend = tracewise::openCVBackend();
+        if (!_backend)
             return false;
         const long key = frameKey(f);
         if (e->behavior == 5) {
@@ -244,14 +242,17 @@ private:
     }
     /// The grey levels (0 to 1) of a rectangle of the frame, rows from the
     /// top: only what a match looks at is converted.
-    cv::Mat region(const cv::Rect& r) const
+    tracewise::GreyArea region(const Area& r) const
     {
-        cv::Mat out(r.height, r.width, CV_32F);
+        tracewise::GreyArea out;
+        out.width = r.width;
+        out.height = r.height;
+        out.levels.resize(std::size_t(r.width) * std::size_t(r.height));
         for (int y = 0; y < r.height; ++y) {
             const int row = r.y + y;
             const int stored = _flipped ? _height - 1 - row : row;
             const unsigned char* p = _pixels + (std::size_t(stored) * std::size_t(_width) + std::size_t(r.x)) * 4;
-            float* o = out.ptr<float>(y);
+            float* o = out.row(y);
             for (int c = 0; c < r.width; ++c, p += 4)
                 o[c] = float(0.299 / 255.0) * p[1] + float(0.587 / 255.0) * p[2] + float(0.114 / 255.0) * p[3];
         }
@@ -271,7 +272,7 @@ private:
         const int t = int(std::floor(top));
         if (w < 2 || h < 2 || l < 0 || t < 0 || l + w > _width || t + h > _height)
             return false;
-        e.reference = region(cv::Rect(l, t, w, h));
+        e.reference = region(Area{l, t, w, h});
         e.cutLeft = l;
         e.cutTop = t;
         e.originX = e.pattern.left + e.pattern.width / 2.0;
@@ -291,8 +292,8 @@ private:
 
     bool follow(Entry& e, long key)
     {
-        const int w = e.reference.cols;
-        const int h = e.reference.rows;
+        const int w = e.reference.width;
+        const int h = e.reference.height;
         // Where the cut's top left is expected now (image coordinates).
         const double expectX = e.lastX + e.velX;
         const double expectY = e.lastY + e.velY;
@@ -310,26 +311,15 @@ private:
         sb = std::min(sb, _height);
         if (sr - sl < w + 2 || sb - st < h + 2)
             return false;
-        const cv::Mat window = region(cv::Rect(sl, st, sr - sl, sb - st));
-        cv::Mat scores;
-        cv::matchTemplate(window, e.reference, scores, cv::TM_CCOEFF_NORMED);
-        double peak = 0;
-        cv::Point at;
-        cv::minMaxLoc(scores, nullptr, &peak, nullptr, &at);
-        if (!std::isfinite(peak))
+        const tracewise::Match found = _backend->match(region(Area{sl, st, sr - sl, sb - st}), e.reference);
+        if (!std::isfinite(found.peak))
             return false;
-        double dx = 0, dy = 0;
-        if (at.x > 0 && at.x + 1 < scores.cols)
-            dx = parabolaPeak(scores.at<float>(at.y, at.x - 1), scores.at<float>(at.y, at.x),
-                              scores.at<float>(at.y, at.x + 1));
-        if (at.y > 0 && at.y + 1 < scores.rows)
-            dy = parabolaPeak(scores.at<float>(at.y - 1, at.x), scores.at<float>(at.y, at.x),
-                              scores.at<float>(at.y + 1, at.x));
-        const double score = std::clamp(peak, 0.0, 1.0);
+        const double dx = found.dx, dy = found.dy;
+        const double score = std::clamp(found.peak, 0.0, 1.0);
         if (score < e.tolerance)
             return false;
-        const double foundLeft = sl + at.x + dx;
-        const double foundTop = st + at.y + dy;
+        const double foundLeft = sl + found.x + dx;
+        const double foundTop = st + found.y + dy;
         Result r;
         r.x = e.originX + (foundLeft - e.cutLeft);
         r.y = e.originY - (foundTop - e.cutTop);
@@ -338,7 +328,7 @@ private:
         r.tx = r.x - e.originX;
         r.ty = r.y - e.originY;
         if (e.useScale || e.useRotation || e.useStretch)
-            refine(e, sl + at.x, st + at.y, dx, dy, r);
+            refine(e, sl + found.x, st + found.y, dx, dy, r);
         e.velX = r.x - e.lastX;
         e.velY = r.y - e.lastY;
         e.lastX = r.x;
@@ -351,24 +341,20 @@ private:
     /// onto the frame around the match; a failed alignment measures nothing.
     void refine(const Entry& e, int left, int top, double dx, double dy, Result& r) const
     {
-        const int margin = std::max(2, e.reference.cols / 4);
+        const int margin = std::max(2, e.reference.width / 4);
         const int l = std::max(0, left - margin);
         const int t = std::max(0, top - margin);
-        const int rr = std::min(_width, left + e.reference.cols + margin);
-        const int b = std::min(_height, top + e.reference.rows + margin);
-        if (rr - l < e.reference.cols || b - t < e.reference.rows)
+        const int rr = std::min(_width, left + e.reference.width + margin);
+        const int b = std::min(_height, top + e.reference.height + margin);
+        if (rr - l < e.reference.width || b - t < e.reference.height)
             return;
-        const cv::Mat area = region(cv::Rect(l, t, rr - l, b - t));
-        cv::Mat warp = (cv::Mat_<float>(2, 3) << 1, 0, float(left - l + dx), 0, 1, float(top - t + dy));
-        try {
-            cv::findTransformECC(e.reference, area, warp, cv::MOTION_AFFINE,
-                                 cv::TermCriteria(cv::TermCriteria::COUNT, 30, 0), cv::noArray(), 1);
-        } catch (const cv::Exception&) {
+        const tracewise::GreyArea area = region(Area{l, t, rr - l, b - t});
+        float warp[6] = {1, 0, float(left - l + dx), 0, 1, float(top - t + dy)};
+        if (!_backend->alignAffine(e.reference, area, warp))
             return;
-        }
         // warp maps pattern coordinates into the frame (y down).
-        const double a = warp.at<float>(0, 0), bb = warp.at<float>(0, 1);
-        const double c = warp.at<float>(1, 0), d = warp.at<float>(1, 1);
+        const double a = warp[0], bb = warp[1];
+        const double c = warp[3], d = warp[4];
         const double det = a * d - bb * c;
         if (!std::isfinite(det) || det <= 0)
             return;
@@ -388,6 +374,7 @@ private:
         }
     }
 
+    tracewise::OpenCVBackend* _backend = nullptr;
     std::vector<Entry> _entries;
     const unsigned char* _pixels = nullptr;
     bool _flipped = false;

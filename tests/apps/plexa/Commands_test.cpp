@@ -42,6 +42,7 @@ TEST(CommandsTest, AStartLoadsNoMediaBackEnd)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_NE(run.output.find("file=libruntime.so"), std::string::npos) << "no loader trace:\n" << run.output;
     for (const char* backEnd : {"libavcodec.so", "libavformat.so", "libswscale.so", "libswresample.so", "libavutil.so",
-                                "libpulse.so", "libasound.so"})
+                                "libpulse.so", "libasound.so", "libopencv_core.so", "libpoppler-cpp.so",
+                                "libostrel-opencv.so", "libtracewise-opencv.so", "libfootloom-pdf.so"})
         EXPECT_EQ(run.output.find(std::string("file=") + backEnd), std::string::npos) << backEnd << " loaded at start";
 }

@@ -30,6 +30,11 @@ for file in "$program" "$prefix"/lib/*.so*; do
     [[ $runpath == '$ORIGIN/../lib' ]] || fail "$file has the RPATH '$runpath', not \$ORIGIN/../lib"
 done
 
+# The back ends the libraries open on their first use lie beside them.
+for module in libostrel-opencv.so libtracewise-opencv.so libfootloom-pdf.so; do
+    [[ -f $prefix/lib/$module ]] || fail "no $module beside the libraries in $prefix/lib"
+done
+
 # Run it as a user would: from elsewhere, with nothing pointing into the build.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,4 +72,7 @@ for frame in 0000 0012 0024; do
     [[ $(head -c 8 "$file" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "$file is not a PNG file"
 done
 [[ $(ls out | wc -l) == 3 ]] || fail "other files were written: $(ls out)"
+# A PDF document is read through the module beside the installed libfootloom.
+run probe "$source/samples/media/pages.pdf" >probe.txt 2>probe.err || fail "plexa probe failed: $(cat probe.err)"
+grep -q "pages: 3" probe.txt || fail "the PDF document was not read: $(cat probe.txt probe.err)"
 echo "installed into $prefix and rendered 3 frames from there"
