@@ -46,7 +46,7 @@ namespace {
 /// Frames mixed per step (one cache block of the tracks).
 constexpr std::uint32_t kStepFrames = 4096;
 
-struct Options {
+struct AudioOptions {
     const char* file = nullptr;
     const char* output = nullptr;
     const char* frames = nullptr;
@@ -63,7 +63,7 @@ struct Options {
     double playFor = 0.0; // 0: until the range ends (or a signal, with --loop)
 };
 
-int usageError(const std::string& message)
+int audioUsageError(const std::string& message)
 {
     std::fprintf(stderr, "plexa: audio: %s\n", message.c_str());
     std::fprintf(stderr, "Try 'plexa audio --help'.\n");
@@ -77,11 +77,11 @@ bool parseNumber(const char* text, double& out)
     return end != text && !*end && std::isfinite(out);
 }
 
-int readOptions(int argc, char** argv, Options& o)
+int readAudioOptions(int argc, char** argv, AudioOptions& o)
 {
     auto value = [&](int& i, const char* name) -> const char* {
         if (i + 1 >= argc) {
-            usageError(std::string(name) + " needs a value");
+            audioUsageError(std::string(name) + " needs a value");
             return nullptr;
         }
         return argv[++i];
@@ -105,7 +105,7 @@ int readOptions(int argc, char** argv, Options& o)
             if (!text)
                 return 2;
             if (!parseNumber(text, o.rate) || o.rate < 8000.0 || o.rate > 192000.0 || o.rate != std::floor(o.rate))
-                return usageError(std::string("--rate wants a whole number of Hz from 8000 to 192000, not \"") +
+                return audioUsageError(std::string("--rate wants a whole number of Hz from 8000 to 192000, not \"") +
                                   text + "\"");
         } else if (std::strcmp(a, "--channels") == 0) {
             const char* text = value(i, a);
@@ -116,13 +116,13 @@ int readOptions(int argc, char** argv, Options& o)
             else if (std::strcmp(text, "6") == 0)
                 o.channels = 6;
             else
-                return usageError(std::string("--channels wants 2 or 6, not \"") + text + "\"");
+                return audioUsageError(std::string("--channels wants 2 or 6, not \"") + text + "\"");
         } else if (std::strcmp(a, "--format") == 0) {
             if (!(o.format = value(i, a)))
                 return 2;
             if (std::strcmp(o.format, "s16") != 0 && std::strcmp(o.format, "s24") != 0 &&
                 std::strcmp(o.format, "f32") != 0)
-                return usageError(std::string("--format wants s16, s24 or f32, not \"") + o.format + "\"");
+                return audioUsageError(std::string("--format wants s16, s24 or f32, not \"") + o.format + "\"");
         } else if (std::strcmp(a, "--overwrite") == 0) {
             o.overwrite = true;
         } else if (std::strcmp(a, "--json") == 0) {
@@ -137,34 +137,34 @@ int readOptions(int argc, char** argv, Options& o)
             if (!(o.device = value(i, a)))
                 return 2;
             if (std::strcmp(o.device, "default") != 0 && std::strcmp(o.device, "null") != 0)
-                return usageError(std::string("--device wants default or null, not \"") + o.device + "\"");
+                return audioUsageError(std::string("--device wants default or null, not \"") + o.device + "\"");
         } else if (std::strcmp(a, "--for") == 0) {
             const char* text = value(i, a);
             if (!text)
                 return 2;
             if (!parseNumber(text, o.playFor) || o.playFor <= 0.0 || o.playFor > 86400.0)
-                return usageError(std::string("--for wants seconds above 0 and at most 86400, not \"") + text +
+                return audioUsageError(std::string("--for wants seconds above 0 and at most 86400, not \"") + text +
                                   "\"");
         } else if (a[0] == '-' && a[1]) {
-            return usageError(std::string("unknown option '") + a + "'");
+            return audioUsageError(std::string("unknown option '") + a + "'");
         } else if (o.file) {
-            return usageError(std::string("unexpected argument '") + a + "'");
+            return audioUsageError(std::string("unexpected argument '") + a + "'");
         } else {
             o.file = a;
         }
     }
     if (!o.file)
-        return usageError("no project file given");
+        return audioUsageError("no project file given");
     if (o.play == (o.output != nullptr))
-        return usageError(o.play ? "give either -o OUT or --play, not both" : "give -o OUT or --play");
+        return audioUsageError(o.play ? "give either -o OUT or --play, not both" : "give -o OUT or --play");
     if (o.frames && o.seconds)
-        return usageError("give --frames or --seconds, not both");
+        return audioUsageError("give --frames or --seconds, not both");
     if (!o.play && (o.loop || o.playFor > 0.0 || std::strcmp(o.device, "default") != 0))
-        return usageError("--loop, --for and --device go with --play");
+        return audioUsageError("--loop, --for and --device go with --play");
     if (o.play && (o.overwrite || o.format || o.channels))
-        return usageError("--overwrite, --format and --channels go with -o OUT");
+        return audioUsageError("--overwrite, --format and --channels go with -o OUT");
     if (o.output && FLAudioWriter::containerForPath(o.output).empty())
-        return usageError(std::string("\"") + o.output + "\": writes .wav, .aif, .aiff and .flac files");
+        return audioUsageError(std::string("\"") + o.output + "\": writes .wav, .aif, .aiff and .flac files");
     return -1;
 }
 
@@ -174,7 +174,7 @@ struct SampleRange {
     std::uint64_t count = 0;
 };
 
-bool rangeFromOptions(const Options& o, const QVScene& scene, double rate, SampleRange& range, std::string& why)
+bool rangeFromOptions(const AudioOptions& o, const QVScene& scene, double rate, SampleRange& range, std::string& why)
 {
     const double fps = CMTimeGetSeconds(scene.getSettings().getFrameDuration());
     double start = 0.0, end = 0.0; // seconds
@@ -236,7 +236,7 @@ std::string temporaryBeside(const std::string& path)
     return buffer.data();
 }
 
-int mixdown(const Options& o, QVScene& scene)
+int mixdown(const AudioOptions& o, QVScene& scene)
 {
     const QVSceneSettings& settings = scene.getSettings();
     const double rate = o.rate > 0.0 ? o.rate : settings.audioSampleRate;
@@ -260,7 +260,7 @@ int mixdown(const Options& o, QVScene& scene)
     SampleRange range;
     std::string why;
     if (!rangeFromOptions(o, scene, rate, range, why))
-        return usageError(why);
+        return audioUsageError(why);
     if (!o.overwrite && std::filesystem::exists(o.output)) {
         std::fprintf(stderr, "plexa: %s: exists; give --overwrite to replace it\n", o.output);
         return 4;
@@ -377,7 +377,7 @@ int mixdown(const Options& o, QVScene& scene)
     return soundLacking.empty() ? 0 : 1;
 }
 
-int play(const Options& o, QVScene& scene)
+int play(const AudioOptions& o, QVScene& scene)
 {
     const bool pulse = std::strcmp(o.device, "default") == 0;
     if (pulse) {
@@ -404,7 +404,7 @@ int play(const Options& o, QVScene& scene)
         std::string why;
         if (!rangeFromOptions(o, scene, rate, range, why)) {
             rt::MainLoop::install(nullptr);
-            return usageError(why);
+            return audioUsageError(why);
         }
         const CMTimeScale scale = static_cast<CMTimeScale>(rate);
         const CMTime from = CMTimeMake(static_cast<CMTimeValue>(range.first), scale);
@@ -509,8 +509,8 @@ void audioUsage()
 
 int audioCommand(int argc, char** argv)
 {
-    Options o;
-    if (const int code = readOptions(argc, argv, o); code >= 0)
+    AudioOptions o;
+    if (const int code = readAudioOptions(argc, argv, o); code >= 0)
         return code;
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);

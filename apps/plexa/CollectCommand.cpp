@@ -51,13 +51,6 @@ std::string stem(const std::string& name)
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string absolutePath(const char* path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? std::string(path) : absolute.lexically_normal().string();
-}
-
 /// The names in folder (none when it cannot be read).
 std::set<std::string> namesIn(const std::string& folder)
 {

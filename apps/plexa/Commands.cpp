@@ -1,11 +1,16 @@
 #include "Commands.h"
 
+#include <Talvex/CompositorObject/QVScene.h>
+
 #include <cmtime/CMTime.h>
 #include <runtime/Json.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -157,6 +162,43 @@ int refuseOutput(const char* in, const char* out, bool overwrite)
         return 4;
     }
     return 0;
+}
+
+std::string absolutePath(const char* path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? std::string(path) : absolute.lexically_normal().string();
+}
+
+long long frameAt(const QVScene& scene, const CMTime& time)
+{
+    const double duration = CMTimeGetSeconds(scene.getFrameDuration());
+    if (!(duration > 0.0))
+        return 0;
+    return static_cast<long long>(std::floor(CMTimeGetSeconds(time) / duration + 1e-6));
+}
+
+int depthCode(int bitsPerChannel)
+{
+    return bitsPerChannel == 8 ? 0 : bitsPerChannel == 16 ? 1 : 2;
+}
+
+std::string shortNumber(double v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6g", v);
+    return buffer;
+}
+
+bool readFiniteNumber(const char* text, double& value)
+{
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(value);
 }
 
 } // namespace plexa

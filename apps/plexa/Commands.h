@@ -152,4 +152,20 @@ std::string jsonExactNumber(double value);
 /// that is not a number (invalid or indefinite).
 std::string jsonTime(const CMTime& t);
 
+/// The path made absolute and normal; the path as given when that fails.
+std::string absolutePath(const char* path);
+
+/// The frame number a time falls in (0-based).
+long long frameAt(const QVScene& scene, const CMTime& time);
+
+/// The host render depth of bits per channel.
+int depthCode(int bitsPerChannel);
+
+/// A number with six significant digits, for the text of a report.
+std::string shortNumber(double v);
+
+/// Reads a whole text as a finite number; false for no text, trailing
+/// characters or a number out of range.
+bool readFiniteNumber(const char* text, double& value);
+
 } // namespace plexa

@@ -73,7 +73,7 @@ std::string demangled(const std::type_info& type)
     return out;
 }
 
-std::string number(double v)
+std::string describeNumber(double v)
 {
     if (!std::isfinite(v))
         return v > 0 ? "1.7976931348623157e+308" : (v < 0 ? "-1.7976931348623157e+308" : "0");
@@ -334,8 +334,8 @@ int describeCommand(int argc, char** argv)
                         jsonText(line.idPath).c_str(), line.id, jsonText(line.name).c_str(),
                         jsonText(line.className).c_str(), (unsigned long long)line.flags);
             if (line.hasValue)
-                std::printf(", \"default\": %s, \"min\": %s, \"max\": %s}", number(line.defaultValue).c_str(),
-                            number(line.min).c_str(), number(line.max).c_str());
+                std::printf(", \"default\": %s, \"min\": %s, \"max\": %s}", describeNumber(line.defaultValue).c_str(),
+                            describeNumber(line.min).c_str(), describeNumber(line.max).c_str());
             else
                 std::printf(", \"default\": null, \"min\": null, \"max\": null}");
             first = false;
@@ -350,8 +350,8 @@ int describeCommand(int argc, char** argv)
             std::printf("  %-16s \"%s\"  %s  flags 0x%llx", line.idPath.c_str(), line.name.c_str(),
                         line.className.c_str(), (unsigned long long)line.flags);
             if (line.hasValue)
-                std::printf("  default %s  range %s..%s", number(line.defaultValue).c_str(),
-                            number(line.min).c_str(), number(line.max).c_str());
+                std::printf("  default %s  range %s..%s", describeNumber(line.defaultValue).c_str(),
+                            describeNumber(line.min).c_str(), describeNumber(line.max).c_str());
             std::printf("\n");
         }
         std::printf("Element:\n%s\n", element.c_str());

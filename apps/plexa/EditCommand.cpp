@@ -84,16 +84,6 @@ struct Request {
     std::string value;
 };
 
-bool readNumber(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end && *end == '\0' && std::isfinite(value);
-}
-
 /// The value of a request as a number for the setter, or false (with the
 /// reason) when it is not one the option takes.
 bool requestValue(const Request& r, double& value, std::string& why)
@@ -120,13 +110,13 @@ bool requestValue(const Request& r, double& value, std::string& why)
         return false;
     }
     case Edit::speed:
-        if (readNumber(r.value, value) && value > 0)
+        if (readFiniteNumber(r.value.c_str(), value) && value > 0)
             return true;
         why = "takes a speed above 0";
         return false;
     case Edit::duration:
     case Edit::loopDuration:
-        if (readNumber(r.value, value) && value >= 0)
+        if (readFiniteNumber(r.value.c_str(), value) && value >= 0)
             return true;
         why = "takes a number of frames";
         return false;

@@ -34,15 +34,8 @@ namespace plexa {
 
 namespace {
 
-constexpr double kMaxSize = 2000;
+constexpr double kMaxExtrudeSize = 2000;
 constexpr double kMaxLength = 10000;
-
-std::string number(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6g", v);
-    return buffer;
-}
 
 struct Vec3 {
     double x = 0, y = 0, z = 0;
@@ -60,7 +53,7 @@ struct MeshReport {
     Vec3 lo, hi;
 };
 
-struct GlyphReport {
+struct ExtrudedGlyph {
     std::string font;
     std::uint16_t glyph = 0;
     KWVector2<double> pen;
@@ -70,12 +63,12 @@ struct GlyphReport {
     std::vector<MeshReport> meshes;
 };
 
-const char* const kTypeNames[] = {"Square", "Bevel", "Round", "Concave", "Groove", "Ridge", "Double_Round"};
+const char* const kEdgeTypeNames[] = {"Square", "Bevel", "Round", "Concave", "Groove", "Ridge", "Double_Round"};
 
 int bevelType(const char* name)
 {
     for (int i = 0; i < 7; ++i)
-        if (strcasecmp(name, kTypeNames[i]) == 0)
+        if (strcasecmp(name, kEdgeTypeNames[i]) == 0)
             return i;
     return -1;
 }
@@ -112,7 +105,7 @@ bool closedSolid(const std::vector<MeshReport>& meshes)
 
 // The glyph group's meshes in the line's points: scaled by the group's
 // transform and moved to the pen.
-void collect(const KWPtr<VxSceneObject>& result, GlyphReport& report)
+void collect(const KWPtr<VxSceneObject>& result, ExtrudedGlyph& report)
 {
     auto* group = dynamic_cast<VxGroup*>(result.get());
     if (!group)
@@ -144,7 +137,7 @@ void collect(const KWPtr<VxSceneObject>& result, GlyphReport& report)
     }
 }
 
-std::string objText(const std::vector<GlyphReport>& glyphs)
+std::string objText(const std::vector<ExtrudedGlyph>& glyphs)
 {
     std::string out = "# plexa extrude: one group per glyph and facet, in points\n";
     std::size_t base = 1;
@@ -153,9 +146,9 @@ std::string objText(const std::vector<GlyphReport>& glyphs)
             out += "g glyph" + std::to_string(g) + "_" + std::to_string(glyphs[g].glyph) + "_facet" +
                    std::to_string(m.facet) + "\n";
             for (const Vec3& p : m.points)
-                out += "v " + number(p.x) + " " + number(p.y) + " " + number(p.z) + "\n";
+                out += "v " + shortNumber(p.x) + " " + shortNumber(p.y) + " " + shortNumber(p.z) + "\n";
             for (const Vec3& n : m.normals)
-                out += "vn " + number(n.x) + " " + number(n.y) + " " + number(n.z) + "\n";
+                out += "vn " + shortNumber(n.x) + " " + shortNumber(n.y) + " " + shortNumber(n.z) + "\n";
             for (const auto& t : m.triangles) {
                 out += "f";
                 for (int k = 0; k < 3; ++k) {
@@ -171,7 +164,7 @@ std::string objText(const std::vector<GlyphReport>& glyphs)
 
 // The meshes seen from the front, turned a little to show their sides, lit
 // from the upper left; each facet in its own colour, on dark grey.
-std::unique_ptr<KWBitmap> shade(const std::vector<GlyphReport>& glyphs, double pixelsPerPoint, std::string& error)
+std::unique_ptr<KWBitmap> shade(const std::vector<ExtrudedGlyph>& glyphs, double pixelsPerPoint, std::string& error)
 {
     const double ax = -0.35, ay = 0.45; // radians about x, then y
     auto turn = [&](const Vec3& p) {
@@ -180,7 +173,7 @@ std::unique_ptr<KWBitmap> shade(const std::vector<GlyphReport>& glyphs, double p
     };
     bool any = false;
     Vec3 lo, hi;
-    for (const GlyphReport& g : glyphs)
+    for (const ExtrudedGlyph& g : glyphs)
         for (const MeshReport& m : g.meshes)
             for (const Vec3& p : m.points) {
                 const Vec3 q = turn(p);
@@ -194,7 +187,7 @@ std::unique_ptr<KWBitmap> shade(const std::vector<GlyphReport>& glyphs, double p
     const double w0 = any ? std::ceil((hi.x - lo.x) * pixelsPerPoint) + 2 * kMargin : 2 * kMargin;
     const double h0 = any ? std::ceil((hi.y - lo.y) * pixelsPerPoint) + 2 * kMargin : 2 * kMargin;
     if (!(w0 * h0 <= 64.0 * 1024 * 1024) || w0 > 16384 || h0 > 16384) {
-        error = "the picture would be " + number(w0) + " x " + number(h0) + " pixels; give a smaller --size";
+        error = "the picture would be " + shortNumber(w0) + " x " + shortNumber(h0) + " pixels; give a smaller --size";
         return nullptr;
     }
     const int w = static_cast<int>(w0), h = static_cast<int>(h0);
@@ -205,7 +198,7 @@ std::unique_ptr<KWBitmap> shade(const std::vector<GlyphReport>& glyphs, double p
     Vec3 light{-0.4, 0.5, 1};
     const double ll = std::sqrt(light.x * light.x + light.y * light.y + light.z * light.z);
     light = {light.x / ll, light.y / ll, light.z / ll};
-    for (const GlyphReport& g : glyphs)
+    for (const ExtrudedGlyph& g : glyphs)
         for (const MeshReport& m : g.meshes) {
             const double* base = kFacet[std::clamp(m.facet, 0, 4)];
             for (const auto& t : m.triangles) {
@@ -354,7 +347,7 @@ int extrudeCommand(int argc, char** argv)
             else if (name == "--obj")
                 obj = value;
             else if (name == "--size")
-                ok = readNumber(value, 1e-3, kMaxSize, size);
+                ok = readNumber(value, 1e-3, kMaxExtrudeSize, size);
             else if (name == "--front" || name == "--back") {
                 const int t = bevelType(value);
                 ok = t >= 0;
@@ -418,17 +411,17 @@ int extrudeCommand(int argc, char** argv)
         return 2;
     }
 
-    std::vector<GlyphReport> glyphs;
+    std::vector<ExtrudedGlyph> glyphs;
     vxLayoutGlyphs(KWString(postScriptName), static_cast<float>(size), KWString(text),
                    [&](const KWString& face, std::uint16_t glyph, const KWVector2<double>& pen) {
-                       GlyphReport r;
+                       ExtrudedGlyph r;
                        r.font = face.toUTF8();
                        r.glyph = glyph;
                        r.pen = pen;
                        glyphs.push_back(std::move(r));
                    });
     int failed = 0;
-    for (GlyphReport& r : glyphs) {
+    for (ExtrudedGlyph& r : glyphs) {
         if (const std::shared_ptr<TSFontData> data = TSTypesetter::glyphFontData(KWString(r.font))) {
             const TSGlyphOutline path = VxFontGlyphSource(data, 72).glyphPath(r.glyph);
             for (const TSPathElement& e : path.elements)
@@ -475,7 +468,7 @@ int extrudeCommand(int argc, char** argv)
         std::string out = "{\"font\": " + jsonText(postScriptName) + ", \"size\": " + jsonExactNumber(size) +
                           ", \"glyphs\": [";
         for (std::size_t g = 0; g < glyphs.size(); ++g) {
-            const GlyphReport& r = glyphs[g];
+            const ExtrudedGlyph& r = glyphs[g];
             out += g ? ", " : "";
             out += "{\"glyph\": " + std::to_string(r.glyph) + ", \"font\": " + jsonText(r.font) +
                    ", \"x\": " + jsonExactNumber(r.pen.x) + ", \"y\": " + jsonExactNumber(r.pen.y) +
@@ -493,16 +486,16 @@ int extrudeCommand(int argc, char** argv)
         out += "]}\n";
         std::fputs(out.c_str(), stdout);
     } else {
-        std::printf("%s at %s pt: %zu glyph%s\n", postScriptName.c_str(), number(size).c_str(), glyphs.size(),
+        std::printf("%s at %s pt: %zu glyph%s\n", postScriptName.c_str(), shortNumber(size).c_str(), glyphs.size(),
                     glyphs.size() == 1 ? "" : "s");
-        for (const GlyphReport& r : glyphs) {
-            std::printf("glyph %u at %s, %s: %s\n", static_cast<unsigned>(r.glyph), number(r.pen.x).c_str(),
-                        number(r.pen.y).c_str(),
+        for (const ExtrudedGlyph& r : glyphs) {
+            std::printf("glyph %u at %s, %s: %s\n", static_cast<unsigned>(r.glyph), shortNumber(r.pen.x).c_str(),
+                        shortNumber(r.pen.y).c_str(),
                         !r.contours ? "no contours" : (!r.extruded ? "failed" : (r.closed ? "closed" : "open")));
             for (const MeshReport& m : r.meshes)
                 std::printf("  facet %d: %zu triangles, x %s..%s, y %s..%s, z %s..%s\n", m.facet, m.triangles.size(),
-                            number(m.lo.x).c_str(), number(m.hi.x).c_str(), number(m.lo.y).c_str(),
-                            number(m.hi.y).c_str(), number(m.lo.z).c_str(), number(m.hi.z).c_str());
+                            shortNumber(m.lo.x).c_str(), shortNumber(m.hi.x).c_str(), shortNumber(m.lo.y).c_str(),
+                            shortNumber(m.hi.y).c_str(), shortNumber(m.lo.z).c_str(), shortNumber(m.hi.z).c_str());
         }
     }
     return failed ? 1 : 0;

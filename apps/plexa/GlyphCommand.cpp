@@ -41,13 +41,6 @@ namespace {
 constexpr double kMaxSize = 2000;
 constexpr std::size_t kMaxCharacters = 1000;
 
-std::string number(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6g", v);
-    return buffer;
-}
-
 // The code points of UTF-8 text; false for malformed text.
 bool decodeUTF8(const std::string& text, std::vector<char32_t>& out)
 {
@@ -233,7 +226,7 @@ std::string jsonRect(const KWRect<double>& r)
 
 std::string textRect(const KWRect<double>& r)
 {
-    return number(r.x) + " " + number(r.y) + " " + number(r.width) + " x " + number(r.height);
+    return shortNumber(r.x) + " " + shortNumber(r.y) + " " + shortNumber(r.width) + " x " + shortNumber(r.height);
 }
 
 // Fills the loops of every glyph, even-odd as the outline's tessellation
@@ -566,11 +559,11 @@ int glyphCommand(int argc, char** argv)
         std::fputs(out.c_str(), stdout);
     } else {
         std::printf("%s at %s pt%s\n", postScriptName.empty() ? data->file().c_str() : postScriptName.c_str(),
-                    number(size).c_str(), clipper ? ", clipper clean-up" : "");
+                    shortNumber(size).c_str(), clipper ? ", clipper clean-up" : "");
         for (const GlyphReport& r : reports) {
             const VxOutline& o = *r.outline;
             std::printf("%s '%s' glyph %u: advance %s, %d loop%s\n", codePointName(r.character).c_str(),
-                        encodeUTF8(r.character).c_str(), static_cast<unsigned>(r.glyph), number(r.advance).c_str(),
+                        encodeUTF8(r.character).c_str(), static_cast<unsigned>(r.glyph), shortNumber(r.advance).c_str(),
                         o.numLoops(), o.numLoops() == 1 ? "" : "s");
             for (int l = 0; l < o.numLoops(); ++l) {
                 const VxLoop* loop = o.loop(l);
@@ -586,8 +579,8 @@ int glyphCommand(int argc, char** argv)
                                                                          : r.triangleError.c_str());
                 for (const Triangle& t : r.triangles)
                     std::printf("    %s (%s, %s) (%s, %s) (%s, %s)\n", triangleKindName(t.kind),
-                                number(t.v[0].x).c_str(), number(t.v[0].y).c_str(), number(t.v[1].x).c_str(),
-                                number(t.v[1].y).c_str(), number(t.v[2].x).c_str(), number(t.v[2].y).c_str());
+                                shortNumber(t.v[0].x).c_str(), shortNumber(t.v[0].y).c_str(), shortNumber(t.v[1].x).c_str(),
+                                shortNumber(t.v[1].y).c_str(), shortNumber(t.v[2].x).c_str(), shortNumber(t.v[2].y).c_str());
             }
         }
     }

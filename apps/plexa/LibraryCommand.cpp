@@ -45,7 +45,7 @@ namespace plexa {
 
 namespace {
 
-struct Options {
+struct LibraryOptions {
     bool json = false;
     bool all = false;
     bool descending = false;
@@ -154,7 +154,7 @@ QVLibraryEntry* resolve(QVLibraryModule& module, const std::string& path, QVLibr
     return QVLibraryModuleBase::getEntryForPath(std::optional<std::string>(path), root, false);
 }
 
-int runCategories(QVLibraryModule& module, const Options& options)
+int runCategories(QVLibraryModule& module, const LibraryOptions& options)
 {
     QVLibraryTopPaneController& pane = module.topPane();
     if (options.json)
@@ -176,7 +176,7 @@ int runCategories(QVLibraryModule& module, const Options& options)
     return 0;
 }
 
-int runList(QVLibraryModule& module, const Options& options)
+int runList(QVLibraryModule& module, const LibraryOptions& options)
 {
     bool ok = true;
     const QVLibraryEntry::SortOrder order = sortOrder(options.sort, options.descending, ok);
@@ -217,7 +217,7 @@ int runList(QVLibraryModule& module, const Options& options)
     return 0;
 }
 
-int runSearch(QVLibraryModule& module, const Options& options)
+int runSearch(QVLibraryModule& module, const LibraryOptions& options)
 {
     if (options.operands.size() != 1) {
         std::fprintf(stderr, "plexa: library: search takes one TEXT\n");
@@ -246,7 +246,7 @@ int runSearch(QVLibraryModule& module, const Options& options)
     return 0;
 }
 
-int runInfo(QVLibraryModule& module, const Options& options)
+int runInfo(QVLibraryModule& module, const LibraryOptions& options)
 {
     if (options.operands.size() != 1) {
         std::fprintf(stderr, "plexa: library: info takes one PATH\n");
@@ -290,7 +290,7 @@ int runInfo(QVLibraryModule& module, const Options& options)
     return 0;
 }
 
-int runThumbnail(QVLibraryModule& module, const Options& options)
+int runThumbnail(QVLibraryModule& module, const LibraryOptions& options)
 {
     if (options.operands.size() != 1 || options.output.empty()) {
         std::fprintf(stderr, "plexa: library: thumbnail takes one PATH and -o PNG\n");
@@ -380,7 +380,7 @@ struct OpenProject {
 };
 
 /// The folder a save writes into: --folder, --category, else Favorites.
-QVLibraryEntry* saveFolder(QVLibraryModule& module, const Options& options)
+QVLibraryEntry* saveFolder(QVLibraryModule& module, const LibraryOptions& options)
 {
     if (!options.folder.empty()) {
         QVLibraryEntry* entry = resolve(module, options.folder, nullptr);
@@ -392,7 +392,7 @@ QVLibraryEntry* saveFolder(QVLibraryModule& module, const Options& options)
     return entry && entry->isFileSystemEntry() ? entry : nullptr;
 }
 
-int runSave(QVLibraryModule& module, const Options& options, HeadlessSession& session)
+int runSave(QVLibraryModule& module, const LibraryOptions& options, HeadlessSession& session)
 {
     if (options.operands.size() < 2) {
         std::fprintf(stderr, "plexa: library: save takes a PROJECT and one or more object IDs or names\n");
@@ -508,7 +508,7 @@ void printPresets(const QVLibraryPresetsMap& map, bool json, int depth)
     }
 }
 
-int runPresets(const Options& options)
+int runPresets(const LibraryOptions& options)
 {
     if (options.operands.size() != 1) {
         std::fprintf(stderr, "plexa: library: presets takes one KIND\n");
@@ -568,7 +568,7 @@ std::vector<std::uint32_t> allObjectIDs(QVScene& scene)
     return ids;
 }
 
-int runApply(QVLibraryModule& module, const Options& options, HeadlessSession& session)
+int runApply(QVLibraryModule& module, const LibraryOptions& options, HeadlessSession& session)
 {
     if (options.operands.size() != 2 || options.output.empty()) {
         std::fprintf(stderr, "plexa: library: apply takes ENTRY PROJECT -o OUT\n");
@@ -648,7 +648,7 @@ int runApply(QVLibraryModule& module, const Options& options, HeadlessSession& s
     return 0;
 }
 
-int runPreview(QVLibraryModule& module, const Options& options)
+int runPreview(QVLibraryModule& module, const LibraryOptions& options)
 {
     if (options.operands.size() != 1 || options.output.empty()) {
         std::fprintf(stderr, "plexa: library: preview takes one ENTRY and -o PNG\n");
@@ -750,7 +750,7 @@ int libraryCommand(int argc, char** argv)
         libraryUsage();
         return 0;
     }
-    Options options;
+    LibraryOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {

@@ -67,7 +67,7 @@ constexpr std::uint64_t kPlayImageCacheBytes = std::uint64_t(64) << 20;
 /// How long the end of a run waits for the renders still under way.
 constexpr double kSettleSeconds = 30.0;
 
-struct Options {
+struct PlayOptions {
     const char* file = nullptr;
     const char* frames = nullptr;
     const char* saveFrames = nullptr;
@@ -81,18 +81,18 @@ struct Options {
     bool json = false;
 };
 
-int usageError(const std::string& message)
+int playUsageError(const std::string& message)
 {
     std::fprintf(stderr, "plexa: play: %s\n", message.c_str());
     std::fprintf(stderr, "Try 'plexa play --help'.\n");
     return 2;
 }
 
-int readOptions(int argc, char** argv, Options& o)
+int readPlayOptions(int argc, char** argv, PlayOptions& o)
 {
     auto value = [&](int& i, const char* name) -> const char* {
         if (i + 1 >= argc) {
-            usageError(std::string(name) + " needs a value");
+            playUsageError(std::string(name) + " needs a value");
             return nullptr;
         }
         return argv[++i];
@@ -116,7 +116,7 @@ int readOptions(int argc, char** argv, Options& o)
             char* end = nullptr;
             o.seconds = std::strtod(text, &end);
             if (end == text || *end || !std::isfinite(o.seconds) || o.seconds <= 0.0 || o.seconds > 86400.0)
-                return usageError(std::string("--seconds wants a number above 0 and at most 86400, not \"") + text +
+                return playUsageError(std::string("--seconds wants a number above 0 and at most 86400, not \"") + text +
                                   "\"");
         } else if (std::strcmp(a, "--ram-preview") == 0) {
             o.ramPreview = true;
@@ -132,29 +132,19 @@ int readOptions(int argc, char** argv, Options& o)
         } else if (std::strcmp(a, "--json") == 0) {
             o.json = true;
         } else if (a[0] == '-' && a[1]) {
-            return usageError(std::string("unknown option '") + a + "'");
+            return playUsageError(std::string("unknown option '") + a + "'");
         } else if (o.file) {
-            return usageError(std::string("unexpected argument '") + a + "'");
+            return playUsageError(std::string("unexpected argument '") + a + "'");
         } else {
             o.file = a;
         }
     }
     if (!o.file)
-        return usageError("no project file given");
+        return playUsageError("no project file given");
     if (!o.headless)
-        return usageError("plays without a window only: give --headless (the window is 'plexa open')");
+        return playUsageError("plays without a window only: give --headless (the window is 'plexa open')");
     return -1;
 }
-
-long long frameAt(const QVScene& scene, const CMTime& time)
-{
-    const double duration = CMTimeGetSeconds(scene.getFrameDuration());
-    if (!(duration > 0.0))
-        return 0;
-    return static_cast<long long>(std::floor(CMTimeGetSeconds(time) / duration + 1e-6));
-}
-
-int depthCode(int bitsPerChannel) { return bitsPerChannel == 8 ? 0 : bitsPerChannel == 16 ? 1 : 2; }
 
 /// The RAM preview's dialog without a window: a progress line on standard
 /// error when it is a terminal, nothing otherwise.
@@ -241,8 +231,6 @@ struct SavedFrame {
     std::string error; // empty: written
 };
 
-std::string timeJSON(const CMTime& t) { return jsonTime(t); }
-
 /// A frame rate as people write it: "30", "29.97".
 std::string rateText(double rate)
 {
@@ -302,20 +290,20 @@ void playUsage()
 
 int playCommand(int argc, char** argv)
 {
-    Options o;
-    if (const int code = readOptions(argc, argv, o); code >= 0)
+    PlayOptions o;
+    if (const int code = readPlayOptions(argc, argv, o); code >= 0)
         return code;
     std::string why;
     std::optional<FrameSelection::Range> range;
     if (o.frames) {
         if (!(range = FrameSelection::parseRange(o.frames, &why)))
-            return usageError(why);
+            return playUsageError(why);
         if (range->step != 1)
-            return usageError("--frames wants A-B without a step: playback shows every frame");
+            return playUsageError("--frames wants A-B without a step: playback shows every frame");
     }
     std::optional<RenderPattern> pattern;
     if (o.saveFrames && !(pattern = RenderPattern::parse(o.saveFrames, &why)))
-        return usageError(why);
+        return playUsageError(why);
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
@@ -334,7 +322,7 @@ int playCommand(int argc, char** argv)
     }
     const long long frameCount = range->last - range->first + 1;
     if (pattern && !pattern->hasNumber() && frameCount > 1)
-        return usageError(std::string("\"") + o.saveFrames + "\" has no frame number (%d), so it can name one frame, not " +
+        return playUsageError(std::string("\"") + o.saveFrames + "\" has no frame number (%d), so it can name one frame, not " +
                           std::to_string(frameCount));
     // Playback loops inside the play range: the chosen frames become it
     // (in memory only; the project file is never written).
@@ -540,7 +528,7 @@ int playCommand(int argc, char** argv)
         std::printf("  \"missedFrames\": [");
         for (std::size_t i = 0; i < missed.size(); ++i)
             std::printf("%s{\"frame\": %lld, \"time\": %s}", i ? ", " : "", missed[i],
-                        timeJSON(scene->getTimeForFrame(static_cast<double>(missed[i]))).c_str());
+                        jsonTime(scene->getTimeForFrame(static_cast<double>(missed[i]))).c_str());
         std::printf("],\n  \"saved\": [");
         bool first = true;
         for (const auto& [frame, s] : saved) {

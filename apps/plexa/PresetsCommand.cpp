@@ -116,16 +116,6 @@ int list(const QVProjectPresetManager& presets, bool all, bool json)
     return 0;
 }
 
-bool readNumber(const char* text, double& value)
-{
-    if (!text || !*text)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return errno == 0 && end && *end == '\0' && std::isfinite(value);
-}
-
 bool readWhole(const char* text, long low, long high, long& value)
 {
     if (!text || !*text)
@@ -136,7 +126,7 @@ bool readWhole(const char* text, long low, long high, long& value)
     return errno == 0 && end && *end == '\0' && value >= low && value <= high;
 }
 
-int usageError(const char* message, const std::string& detail = std::string())
+int presetsUsageError(const char* message, const std::string& detail = std::string())
 {
     std::fprintf(stderr, "plexa: presets: %s%s\n", message, detail.c_str());
     presetsUsage();
@@ -171,46 +161,46 @@ int create(QVProjectPresetManager& presets, int argc, char** argv, bool json)
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (option == "--width") {
             if (!readWhole(value, 1, 65536, width))
-                return usageError("--width takes a whole number from 1 to 65536");
+                return presetsUsageError("--width takes a whole number from 1 to 65536");
             haveWidth = true;
             ++i;
         } else if (option == "--height") {
             if (!readWhole(value, 1, 65536, height))
-                return usageError("--height takes a whole number from 1 to 65536");
+                return presetsUsageError("--height takes a whole number from 1 to 65536");
             haveHeight = true;
             ++i;
         } else if (option == "--rate") {
-            if (!readNumber(value, rate) || rate <= 0.0 || rate > 1000.0)
-                return usageError("--rate takes frames per second above 0 (at most 1000)");
+            if (!readFiniteNumber(value, rate) || rate <= 0.0 || rate > 1000.0)
+                return presetsUsageError("--rate takes frames per second above 0 (at most 1000)");
             haveRate = true;
             ++i;
         } else if (option == "--pixel-aspect") {
-            if (!readNumber(value, aspect) || aspect < 0.1 || aspect > 5.0)
-                return usageError("--pixel-aspect takes a ratio from 0.1 to 5");
+            if (!readFiniteNumber(value, aspect) || aspect < 0.1 || aspect > 5.0)
+                return presetsUsageError("--pixel-aspect takes a ratio from 0.1 to 5");
             ++i;
         } else if (option == "--fields") {
             const std::string mode = value ? value : "";
             field = mode == "none" ? 0 : mode == "upper" ? 1 : mode == "lower" ? 2 : -1;
             if (field < 0)
-                return usageError("--fields takes none, upper or lower");
+                return presetsUsageError("--fields takes none, upper or lower");
             ++i;
         } else if (option == "--description") {
             if (!value)
-                return usageError("--description takes a text");
+                return presetsUsageError("--description takes a text");
             description = value;
             ++i;
         } else if (option == "--360") {
             projection = true;
         } else if (option[0] == '-' || name) {
-            return usageError("unexpected argument ", "'" + option + "'");
+            return presetsUsageError("unexpected argument ", "'" + option + "'");
         } else {
             name = argv[i];
         }
     }
     if (!name || !haveWidth || !haveHeight || !haveRate)
-        return usageError("create needs NAME, --width, --height and --rate");
+        return presetsUsageError("create needs NAME, --width, --height and --rate");
     if (!QVPresetManager::isAcceptableName(QVPresetManager::trimmedName(name)))
-        return usageError("a preset name cannot be empty or hold \"/\" or control characters: ",
+        return presetsUsageError("a preset name cannot be empty or hold \"/\" or control characters: ",
                           "'" + std::string(name) + "'");
 
     const QVPresetRef made = presets.createPreset();
@@ -246,7 +236,7 @@ int editPreset(QVProjectPresetManager& presets, const QVPresetRef& any, const st
 {
     const auto preset = std::dynamic_pointer_cast<QVProjectPreset>(any);
     if (!preset)
-        return usageError("not a project preset");
+        return presetsUsageError("not a project preset");
     rt::ScriptedInteraction interaction;
     rt::Interaction::install(&interaction);
     struct Uninstall {
@@ -273,7 +263,7 @@ int editPreset(QVProjectPresetManager& presets, const QVPresetRef& any, const st
     for (std::size_t i = 0; i < options.size(); i += 2) {
         const std::string option = options[i];
         if (i + 1 >= options.size())
-            return usageError("a value is missing after ", option);
+            return presetsUsageError("a value is missing after ", option);
         const std::string value = options[i + 1];
         if (option == "--name") {
             dialog._pNameTF->setStringValue(value);
@@ -282,32 +272,32 @@ int editPreset(QVProjectPresetManager& presets, const QVPresetRef& any, const st
         } else if (option == "--width" || option == "--height") {
             WGTextField& field = option == "--width" ? *dialog._pWidthTF : *dialog._pHeightTF;
             if (!field.typeText(value))
-                return usageError("a size is a whole number of pixels, not ", "'" + value + "'");
+                return presetsUsageError("a size is a whole number of pixels, not ", "'" + value + "'");
         } else if (option == "--pixel-aspect") {
             if (!dialog._pPixelARTF->typeText(value))
-                return usageError("--pixel-aspect takes a number, not ", "'" + value + "'");
+                return presetsUsageError("--pixel-aspect takes a number, not ", "'" + value + "'");
         } else if (option == "--fields") {
             if (!choose(*dialog._pFieldDominancePopUp, value, {"none", "upper", "lower"}))
-                return usageError("--fields takes none, upper or lower, not ", "'" + value + "'");
+                return presetsUsageError("--fields takes none, upper or lower, not ", "'" + value + "'");
         } else if (option == "--projection") {
             if (!choose(*dialog._pProjectionModePopUp, value, {"none", "equirectangular", "cube"}))
-                return usageError("--projection takes none, equirectangular or cube, not ", "'" + value + "'");
+                return presetsUsageError("--projection takes none, equirectangular or cube, not ", "'" + value + "'");
         } else if (option == "--rate") {
             double rate = 0;
             int found = -1;
-            if (readNumber(value.c_str(), rate))
+            if (readFiniteNumber(value.c_str(), rate))
                 for (std::size_t k = 0; k < dialog.frameRates().size(); ++k)
                     if (std::fabs(dialog.frameRates()[k] - rate) < 0.0005) {
                         found = static_cast<int>(k);
                         break;
                     }
             if (found < 0)
-                return usageError("--rate takes one of 10, 15, 23.98, 24, 25, 29.97, 30, 50, 59.94, 60, 90, 100, "
+                return presetsUsageError("--rate takes one of 10, 15, 23.98, 24, 25, 29.97, 30, 50, 59.94, 60, 90, 100, "
                                   "120 or the preset's own rate, not ",
                                   "'" + value + "'");
             dialog._pFrameRatePopUp->selectItemAtIndex(found);
         } else {
-            return usageError("edit does not take ", "'" + option + "'");
+            return presetsUsageError("edit does not take ", "'" + option + "'");
         }
     }
     if (!dialog.doneEdit()) {
@@ -379,15 +369,15 @@ int presetsCommand(int argc, char** argv)
 
     if (action == "list") {
         if (words.size() > 1 || clear)
-            return usageError("list takes no operand");
+            return presetsUsageError("list takes no operand");
         return list(presets, all, json);
     }
     if (all && action != "list")
-        return usageError("--all goes with list");
+        return presetsUsageError("--all goes with list");
     if (action == "create")
         return create(presets, int(words.size() - 1), words.data() + 1, json);
     if (clear && action != "default")
-        return usageError("--clear goes with default");
+        return presetsUsageError("--clear goes with default");
 
     const auto findIndex = [&](const std::string& name, int& index) {
         index = findVisiblePresetIndex(presets, name);
@@ -398,7 +388,7 @@ int presetsCommand(int argc, char** argv)
     int index = -1;
     if (action == "duplicate") {
         if (words.size() != 2)
-            return usageError("duplicate takes one preset");
+            return presetsUsageError("duplicate takes one preset");
         if (!findIndex(operand(1), index))
             return 2;
         const QVPresetRef copy = presets.duplicatePresetAtIndex(index);
@@ -411,7 +401,7 @@ int presetsCommand(int argc, char** argv)
     }
     if (action == "rename") {
         if (words.size() != 3)
-            return usageError("rename takes a preset and its new name");
+            return presetsUsageError("rename takes a preset and its new name");
         if (!findIndex(operand(1), index))
             return 2;
         const QVPresetRef preset = presets.presetAtIndex(index);
@@ -421,7 +411,7 @@ int presetsCommand(int argc, char** argv)
     }
     if (action == "edit") {
         if (words.size() < 2)
-            return usageError("edit takes a preset");
+            return presetsUsageError("edit takes a preset");
         if (!findIndex(operand(1), index))
             return 2;
         return editPreset(presets, presets.presetAtIndex(index), std::vector<char*>(words.begin() + 2, words.end()),
@@ -429,7 +419,7 @@ int presetsCommand(int argc, char** argv)
     }
     if (action == "delete") {
         if (words.size() != 2)
-            return usageError("delete takes one preset");
+            return presetsUsageError("delete takes one preset");
         if (!findIndex(operand(1), index))
             return 2;
         const QVPresetRef preset = presets.presetAtIndex(index);
@@ -451,7 +441,7 @@ int presetsCommand(int argc, char** argv)
     }
     if (action == "default") {
         if (words.size() > 2 || (clear && words.size() > 1))
-            return usageError("default takes one preset or --clear");
+            return presetsUsageError("default takes one preset or --clear");
         if (clear) {
             presets.setIndexOfDefaultPreset(-1);
         } else if (words.size() == 2) {
@@ -470,7 +460,7 @@ int presetsCommand(int argc, char** argv)
         }
         return 0;
     }
-    return usageError("unknown action ", "'" + action + "'");
+    return presetsUsageError("unknown action ", "'" + action + "'");
 }
 
 } // namespace plexa

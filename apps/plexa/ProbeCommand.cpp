@@ -41,7 +41,7 @@ std::string sequenceFrameReason(const std::string& file)
     return info.st_size == 0 ? "empty" : std::string();
 }
 
-std::string number(double v)
+std::string probeNumber(double v)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.17g", v);
@@ -49,9 +49,9 @@ std::string number(double v)
 }
 
 /// A time as seconds and its exact "value/timescale".
-std::string jsonTime(CMTime t)
+std::string probeTimeJSON(CMTime t)
 {
-    return "{\"seconds\": " + number(CMTimeGetSeconds(t)) + ", \"exact\": " +
+    return "{\"seconds\": " + probeNumber(CMTimeGetSeconds(t)) + ", \"exact\": " +
            jsonText(std::to_string(t.value) + "/" + std::to_string(t.timescale)) + "}";
 }
 
@@ -65,7 +65,7 @@ std::string fourCharacters(std::uint32_t code)
     return s;
 }
 
-const char* fieldName(std::uint32_t mode)
+const char* probeFieldName(std::uint32_t mode)
 {
     return mode == 1 ? "upper" : mode == 2 ? "lower" : "none";
 }
@@ -115,15 +115,15 @@ Report describe(FLClip& clip)
                    static_cast<double>(movie->getFrameRateDenominator());
         }
         if (movie || sequence) {
-            r.add("frameRate", number(rate), number(rate));
-            r.add("frameDuration", jsonTime(frameDuration),
+            r.add("frameRate", probeNumber(rate), probeNumber(rate));
+            r.add("frameDuration", probeTimeJSON(frameDuration),
                 std::to_string(frameDuration.value) + "/" + std::to_string(frameDuration.timescale) + " s");
             const CMTime duration = movie ? movie->getDuration()
                                           : CMTimeMultiply(frameDuration, static_cast<std::int32_t>(video.frameCount));
-            r.add("duration", jsonTime(duration), number(CMTimeGetSeconds(duration)) + " s");
+            r.add("duration", probeTimeJSON(duration), probeNumber(CMTimeGetSeconds(duration)) + " s");
         }
-        r.add("fields", jsonText(fieldName(video.fieldRenderingMode)), fieldName(video.fieldRenderingMode));
-        r.add("pixelAspect", number(video.pixelAspectRatio), number(video.pixelAspectRatio));
+        r.add("fields", jsonText(probeFieldName(video.fieldRenderingMode)), probeFieldName(video.fieldRenderingMode));
+        r.add("pixelAspect", probeNumber(video.pixelAspectRatio), probeNumber(video.pixelAspectRatio));
         std::uint32_t depth = clip.getComponentDepth();
         if (still)
             depth = still->getImageHeader().bitsPerComponent;
@@ -147,7 +147,7 @@ Report describe(FLClip& clip)
                     ", \"hidden\": " + (l.isHidden() ? "true" : "false") +
                     ", \"groupStart\": " + (l.isGroupStart() ? "true" : "false") +
                     ", \"groupEnd\": " + (l.isGroupEnd() ? "true" : "false") +
-                    ", \"opacity\": " + number(l.opacity) + ", \"blendMode\": " + jsonText(fourCharacters(l.blendMode)) +
+                    ", \"opacity\": " + probeNumber(l.opacity) + ", \"blendMode\": " + jsonText(fourCharacters(l.blendMode)) +
                     "}";
             std::string line = "  " + std::to_string(i) + " " + l.name;
             if (l.isGroupStart())
@@ -202,10 +202,10 @@ Report describe(FLClip& clip)
         if (tracks.size() > 1)
             tracks += ", ";
         tracks += "{\"codec\": " + jsonText(codec) + ", \"channels\": " + std::to_string(a.channels) +
-                  ", \"sampleRate\": " + number(a.sampleRate) + ", \"samples\": " + std::to_string(a.sampleCount) +
+                  ", \"sampleRate\": " + probeNumber(a.sampleRate) + ", \"samples\": " + std::to_string(a.sampleCount) +
                   ", \"channelNames\": " + names + "], \"positions\": " + positions + "]}";
         r.lines.push_back("audio track " + std::to_string(t + 1) + ": " + codec + ", " + std::to_string(a.channels) +
-                          (a.channels == 1 ? " channel" : " channels") + text + ", " + number(a.sampleRate) + " Hz, " +
+                          (a.channels == 1 ? " channel" : " channels") + text + ", " + probeNumber(a.sampleRate) + " Hz, " +
                           std::to_string(a.sampleCount) + " samples");
     }
     r.add("audioTracks", tracks + "]", "");

@@ -29,17 +29,6 @@
 
 namespace plexa {
 
-namespace {
-
-std::string absolutePath(const char* path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? std::string(path) : absolute.lexically_normal().string();
-}
-
-} // namespace
-
 void relinkUsage()
 {
     std::printf("Usage: plexa relink [--search DIR]... [--deep] [--overwrite] [--json] [--quiet] IN OUT\n"

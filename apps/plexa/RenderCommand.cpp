@@ -98,7 +98,7 @@ bool reportMissingFonts(const char* file, QVScene& scene)
     return !named.empty();
 }
 
-struct Options {
+struct RenderOptions {
     const char* file = nullptr;
     const char* pattern = nullptr;
     const char* frames = nullptr;
@@ -129,7 +129,7 @@ struct Options {
     bool beyondEnd = false;      // --beyond-end: frames after the project's last one are asked for
 };
 
-int usageError(const std::string& message)
+int renderUsageError(const std::string& message)
 {
     std::fprintf(stderr, "plexa: render: %s\n", message.c_str());
     std::fprintf(stderr, "Try 'plexa render --help'.\n");
@@ -137,11 +137,11 @@ int usageError(const std::string& message)
 }
 
 /// -1 to go on; otherwise the exit code.
-int readOptions(int argc, char** argv, Options& o)
+int readRenderOptions(int argc, char** argv, RenderOptions& o)
 {
     auto value = [&](int& i, const char* name) -> const char* {
         if (i + 1 >= argc) {
-            usageError(std::string(name) + " needs a value");
+            renderUsageError(std::string(name) + " needs a value");
             return nullptr;
         }
         return argv[++i];
@@ -178,7 +178,7 @@ int readOptions(int argc, char** argv, Options& o)
             char* end = nullptr;
             o.scale = std::strtod(text, &end);
             if (end == text || *end || !std::isfinite(o.scale) || o.scale <= 0.0 || o.scale > 16.0)
-                return usageError(std::string("--scale wants a number above 0 and at most 16, not \"") + text + "\"");
+                return renderUsageError(std::string("--scale wants a number above 0 and at most 16, not \"") + text + "\"");
         } else if (std::strcmp(a, "--quality") == 0) {
             const char* text = value(i, a);
             if (!text)
@@ -190,7 +190,7 @@ int readOptions(int argc, char** argv, Options& o)
             else if (std::strcmp(text, "best") == 0)
                 o.quality = 2;
             else
-                return usageError(std::string("--quality wants draft, normal or best, not \"") + text + "\"");
+                return renderUsageError(std::string("--quality wants draft, normal or best, not \"") + text + "\"");
         } else if (std::strcmp(a, "--depth") == 0) {
             const char* text = value(i, a);
             if (!text)
@@ -198,7 +198,7 @@ int readOptions(int argc, char** argv, Options& o)
             if (std::strcmp(text, "8") == 0 || std::strcmp(text, "16") == 0 || std::strcmp(text, "32") == 0)
                 o.depth = std::atoi(text);
             else
-                return usageError(std::string("--depth wants 8, 16 or 32, not \"") + text + "\"");
+                return renderUsageError(std::string("--depth wants 8, 16 or 32, not \"") + text + "\"");
         } else if (std::strcmp(a, "--output-bits") == 0) {
             const char* text = value(i, a);
             if (!text)
@@ -206,7 +206,7 @@ int readOptions(int argc, char** argv, Options& o)
             if (std::strcmp(text, "8") == 0 || std::strcmp(text, "16") == 0 || std::strcmp(text, "32") == 0)
                 o.outputBits = std::atoi(text);
             else
-                return usageError(std::string("--output-bits wants 8, 16 or 32, not \"") + text + "\"");
+                return renderUsageError(std::string("--output-bits wants 8, 16 or 32, not \"") + text + "\"");
         } else if (std::strcmp(a, "--cpu") == 0) {
             o.cpu = true;
         } else if (std::strcmp(a, "--quiet") == 0 || std::strcmp(a, "-q") == 0) {
@@ -227,14 +227,14 @@ int readOptions(int argc, char** argv, Options& o)
             else if (std::strcmp(text, "small") == 0)
                 o.compression = RenderOutput::Compression::small;
             else
-                return usageError(std::string("--compression wants fast or small, not \"") + text + "\"");
+                return renderUsageError(std::string("--compression wants fast or small, not \"") + text + "\"");
         } else if (std::strcmp(a, "--set") == 0) {
             const char* text = value(i, a);
             if (!text)
                 return 2;
             const char* equals = std::strchr(text, '=');
             if (!equals || equals == text)
-                return usageError(std::string("--set wants NAME=VALUE, not \"") + text + "\"");
+                return renderUsageError(std::string("--set wants NAME=VALUE, not \"") + text + "\"");
             o.sets.emplace_back(text);
         } else if (std::strcmp(a, "--drop-zone") == 0) {
             const char* text = value(i, a);
@@ -242,7 +242,7 @@ int readOptions(int argc, char** argv, Options& o)
                 return 2;
             const char* equals = std::strchr(text, '=');
             if (!equals || equals == text || !equals[1])
-                return usageError(std::string("--drop-zone wants INDEX=MEDIA, not \"") + text + "\"");
+                return renderUsageError(std::string("--drop-zone wants INDEX=MEDIA, not \"") + text + "\"");
             o.dropZones.emplace_back(text);
         } else if (std::strcmp(a, "--duration") == 0) {
             const char* text = value(i, a);
@@ -251,7 +251,7 @@ int readOptions(int argc, char** argv, Options& o)
             char* end = nullptr;
             const double seconds = std::strtod(text, &end);
             if (end == text || *end || !std::isfinite(seconds) || seconds <= 0.0)
-                return usageError(std::string("--duration wants a number of seconds above 0, not \"") + text + "\"");
+                return renderUsageError(std::string("--duration wants a number of seconds above 0, not \"") + text + "\"");
             o.duration = seconds;
         } else if (std::strcmp(a, "--plugin-timeout") == 0) {
             const char* text = value(i, a);
@@ -260,7 +260,7 @@ int readOptions(int argc, char** argv, Options& o)
             char* end = nullptr;
             const double seconds = std::strtod(text, &end);
             if (end == text || *end || !std::isfinite(seconds) || seconds <= 0.0 || seconds > 86400.0)
-                return usageError(std::string("--plugin-timeout wants a number of seconds above 0 and at most 86400, not \"") +
+                return renderUsageError(std::string("--plugin-timeout wants a number of seconds above 0 and at most 86400, not \"") +
                                   text + "\"");
             o.pluginTimeout = seconds;
         } else if (std::strcmp(a, "--graph") == 0) {
@@ -270,7 +270,7 @@ int readOptions(int argc, char** argv, Options& o)
             if (!text)
                 return 2;
             if (!(o.view = parseViewMode(text)))
-                return usageError("--view wants one of " + viewModeNames() + ", not \"" + text + "\"");
+                return renderUsageError("--view wants one of " + viewModeNames() + ", not \"" + text + "\"");
         } else if (std::strcmp(a, "--thumbnail") == 0) {
             const char* text = value(i, a);
             if (!text)
@@ -278,7 +278,7 @@ int readOptions(int argc, char** argv, Options& o)
             char* end = nullptr;
             const long edge = std::strtol(text, &end, 10);
             if (end == text || *end || text[0] == '+' || edge < 1 || edge > 4096)
-                return usageError(std::string("--thumbnail wants a whole number of pixels from 1 to 4096, not \"") +
+                return renderUsageError(std::string("--thumbnail wants a whole number of pixels from 1 to 4096, not \"") +
                                   text + "\"");
             o.thumbnail = static_cast<double>(edge);
         } else if (std::strcmp(a, "--threads") == 0) {
@@ -289,7 +289,7 @@ int readOptions(int argc, char** argv, Options& o)
             errno = 0;
             const long n = std::strtol(text, &end, 10);
             if (end == text || *end || errno || text[0] == '+' || n < 1 || n > KWInfo::kMaxWorkerCount)
-                return usageError(std::string("--threads wants a whole number from 1 to ") +
+                return renderUsageError(std::string("--threads wants a whole number from 1 to ") +
                                   std::to_string(KWInfo::kMaxWorkerCount) + ", not \"" + text + "\"");
             o.threads = static_cast<int>(n);
         } else if (std::strcmp(a, "--jobs") == 0) {
@@ -298,29 +298,29 @@ int readOptions(int argc, char** argv, Options& o)
                 return 2;
             const std::optional<int> jobs = RenderJobs::parseJobCount(text);
             if (!jobs)
-                return usageError(std::string("--jobs wants a whole number from 1 to ") +
+                return renderUsageError(std::string("--jobs wants a whole number from 1 to ") +
                                   std::to_string(KWInfo::kMaxWorkerCount) + ", not \"" + text + "\"");
             o.jobs = *jobs;
         } else if (a[0] == '-' && a[1]) {
-            return usageError(std::string("unknown option '") + a + "'");
+            return renderUsageError(std::string("unknown option '") + a + "'");
         } else if (o.file) {
-            return usageError(std::string("unexpected argument '") + a + "'");
+            return renderUsageError(std::string("unexpected argument '") + a + "'");
         } else {
             o.file = a;
         }
     }
     if (!o.file)
-        return usageError("no project file given");
+        return renderUsageError("no project file given");
     if (!o.pattern && !o.graph)
-        return usageError("no output name given (-o PATTERN)");
+        return renderUsageError("no output name given (-o PATTERN)");
     if (o.graph && o.node)
-        return usageError("--graph and --node exclude each other");
+        return renderUsageError("--graph and --node exclude each other");
     if (o.overwrite && o.skipExisting)
-        return usageError("--skip-existing and --overwrite exclude each other");
+        return renderUsageError("--skip-existing and --overwrite exclude each other");
     if (o.thumbnail > 0.0 && !o.node)
-        return usageError("--thumbnail needs --node ID");
+        return renderUsageError("--thumbnail needs --node ID");
     if (o.thumbnail > 0.0 && o.view)
-        return usageError("--thumbnail and --view exclude each other");
+        return renderUsageError("--thumbnail and --view exclude each other");
     return -1;
 }
 
@@ -361,11 +361,11 @@ int applyPublishedSetting(QVXDocumentRef& handle, const QVXValue& published, con
         }
     }
     if (!entry)
-        return usageError("--set: the project publishes no parameter \"" + name + "\"");
+        return renderUsageError("--set: the project publishes no parameter \"" + name + "\"");
     const std::string type = entry->find("GQEffectParam_TypeKey") ? entry->find("GQEffectParam_TypeKey")->asString()
                                                                    : std::string();
     const auto badValue = [&](const char* wanted) {
-        return usageError("--set: \"" + name + "\" wants " + wanted + ", not \"" + text + "\"");
+        return renderUsageError("--set: \"" + name + "\" wants " + wanted + ", not \"" + text + "\"");
     };
     const KWString publishedName(name);
     int result = 11;
@@ -379,7 +379,7 @@ int applyPublishedSetting(QVXDocumentRef& handle, const QVXValue& published, con
             return badValue("an item index");
         result = QVXSetPublishedPopup(&handle, publishedName, static_cast<std::uint32_t>(*index));
         if (result == 11)
-            return usageError("--set: \"" + name + "\" has no item " + text);
+            return renderUsageError("--set: \"" + name + "\" has no item " + text);
     } else if (type == "effect.param.string") {
         result = QVXSetPublishedTextString(&handle, publishedName, KWString(text));
     } else if (type == "effect.param.color") {
@@ -405,7 +405,7 @@ int applyPublishedSetting(QVXDocumentRef& handle, const QVXValue& published, con
         result = QVXSetPublishedSettings(&handle, settings);
     }
     if (result != 0)
-        return usageError("--set: \"" + name + "\" could not be set");
+        return renderUsageError("--set: \"" + name + "\" could not be set");
     return -1;
 }
 
@@ -420,7 +420,7 @@ int applyDropZone(QVXDocumentRef& handle, const std::string& assignment)
     const std::optional<long long> index = wholeNumber(indexText);
     const int count = QVXDropZoneCount(&handle);
     if (!index || *index < 0 || *index >= count)
-        return usageError("--drop-zone: the project has no drop zone " + indexText + " (it has " +
+        return renderUsageError("--drop-zone: the project has no drop zone " + indexText + " (it has " +
                           std::to_string(count) + ")");
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(media, error);
@@ -442,7 +442,7 @@ int applyDropZone(QVXDocumentRef& handle, const std::string& assignment)
 
 /// --drop-zone, --set and --duration through the host calls, before the
 /// first frame. -1 to go on, else the exit code.
-int applyHostSettings(const Options& o, QVDocument& document)
+int applyHostSettings(const RenderOptions& o, QVDocument& document)
 {
     if (o.sets.empty() && !o.duration && o.dropZones.empty())
         return -1;
@@ -458,7 +458,7 @@ int applyHostSettings(const Options& o, QVDocument& document)
         const std::unique_ptr<QVXValue> published = QVXGetPublishedSettings(&handle);
         for (const std::string& assignment : o.sets) {
             code = published ? applyPublishedSetting(handle, *published, assignment)
-                             : usageError("--set: the project's published parameters cannot be read");
+                             : renderUsageError("--set: the project's published parameters cannot be read");
             if (code >= 0)
                 break;
         }
@@ -469,22 +469,13 @@ int applyHostSettings(const Options& o, QVDocument& document)
         const double frameSeconds = CMTimeGetSeconds(frame);
         const double frames = frameSeconds > 0 ? std::llround(*o.duration / frameSeconds) : 0.0;
         if (frames < 1 || frames > 2147483647.0)
-            code = usageError("--duration: " + std::to_string(*o.duration) + " seconds is not a duration of the project");
+            code = renderUsageError("--duration: " + std::to_string(*o.duration) + " seconds is not a duration of the project");
         else if (QVXSetDuration(&handle, CMTimeMultiply(frame, static_cast<std::int32_t>(frames))) != 0)
-            code = usageError("--duration: the project's duration could not be set");
+            code = renderUsageError("--duration: the project's duration could not be set");
     }
     // The handle never owns the document.
     handle.document = nullptr;
     return code;
-}
-
-/// The frame number a time falls in (0-based).
-long long frameAt(const QVScene& scene, const CMTime& time)
-{
-    const double duration = CMTimeGetSeconds(scene.getFrameDuration());
-    if (!(duration > 0.0))
-        return 0;
-    return static_cast<long long>(std::floor(CMTimeGetSeconds(time) / duration + 1e-6));
 }
 
 /// The project's last frame: the one before its time range's end.
@@ -659,7 +650,7 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
 }
 
 /// --graph: the render graph of the first chosen frame, nothing rendered.
-int renderGraphCommand(const Options& o, QVDocument& document, QVScene& scene, const std::vector<long long>& chosen)
+int renderGraphCommand(const RenderOptions& o, QVDocument& document, QVScene& scene, const std::vector<long long>& chosen)
 {
     const long long frame = chosen.empty() ? 0 : chosen.front();
     VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
@@ -680,7 +671,7 @@ int findRenderNode(QVScene& scene, const char* id, QVRenderNode** node)
     errno = 0;
     const unsigned long long value = std::strtoull(id, &end, 10);
     if (end == id || *end || errno || value > 0xffffffffull || id[0] == '-' || id[0] == '+')
-        return usageError(std::string("--node wants an object ID, not \"") + id + "\"");
+        return renderUsageError(std::string("--node wants an object ID, not \"") + id + "\"");
     const auto objectID = static_cast<std::uint32_t>(value);
     QVSceneNode* sceneNode = scene.getNode(objectID);
     QVObjectManipulator* object = sceneNode ? static_cast<QVObjectManipulator*>(sceneNode) : scene.getObject(objectID);
@@ -699,7 +690,7 @@ int findRenderNode(QVScene& scene, const char* id, QVRenderNode** node)
 
 /// The frames of one object: the chosen ones when --frames is given or the
 /// output names a frame number each; otherwise the first frame alone.
-void firstFrameOnlyUnlessAsked(const Options& o, const RenderPattern& pattern, FrameSelection::Range& range)
+void firstFrameOnlyUnlessAsked(const RenderOptions& o, const RenderPattern& pattern, FrameSelection::Range& range)
 {
     if (!o.frames && !pattern.hasNumber())
         range.last = range.first;
@@ -817,8 +808,8 @@ void renderUsage()
 
 int renderCommand(int argc, char** argv)
 {
-    Options o;
-    if (const int code = readOptions(argc, argv, o); code >= 0)
+    RenderOptions o;
+    if (const int code = readRenderOptions(argc, argv, o); code >= 0)
         return code;
     FLMovieWriter::Codec movieCodec = FLMovieWriter::Codec::ProRes4444;
     if (const int code = checkMovieOptions(o.pattern, o.codec, o.chunk, o.skipExisting, o.node,
@@ -826,7 +817,7 @@ int renderCommand(int argc, char** argv)
         code >= 0)
         return code;
     if (o.noAudio && !isMovieOutput(o.pattern))
-        return usageError("--no-audio goes with a .mov or .mp4 movie");
+        return renderUsageError("--no-audio goes with a .mov or .mp4 movie");
     // Before the engine starts any pool.
     if (o.threads)
         KWInfo::setWorkerCount(o.threads);
@@ -836,25 +827,25 @@ int renderCommand(int argc, char** argv)
     const std::optional<RenderPattern> pattern =
         o.pattern && !movie ? RenderPattern::parse(o.pattern, &why) : std::optional<RenderPattern>();
     if (o.pattern && !movie && !pattern)
-        return usageError(why);
+        return renderUsageError(why);
     if (movie && o.outputBits)
-        return usageError("--output-bits goes with still files; a movie's samples are its codec's");
+        return renderUsageError("--output-bits goes with still files; a movie's samples are its codec's");
     std::optional<RenderOutput::Encoding> fileEncoding;
     if (o.pattern && !movie && !(fileEncoding = RenderOutput::encodingFor(o.pattern, o.outputBits, &why)))
-        return usageError(why);
+        return renderUsageError(why);
     if (fileEncoding) {
         fileEncoding->compression = o.compression;
         if (o.thumbnail > 0.0 && (fileEncoding->format != KWImageFormat::kPNG || fileEncoding->bits != 8))
-            return usageError("--thumbnail writes 8-bit PNG only");
+            return renderUsageError("--thumbnail writes 8-bit PNG only");
     }
     std::optional<FrameSelection::Range> range;
     if (o.frames && !(range = FrameSelection::parseRange(o.frames, &why)))
-        return usageError(why);
+        return renderUsageError(why);
     FrameSelection::Chunk chunk;
     if (o.chunk) {
         const std::optional<FrameSelection::Chunk> parsed = FrameSelection::parseChunk(o.chunk, &why);
         if (!parsed)
-            return usageError(why);
+            return renderUsageError(why);
         chunk = *parsed;
     }
 
@@ -907,7 +898,7 @@ int renderCommand(int argc, char** argv)
         return renderGraphCommand(o, document, *scene, chosen);
     if (movie) {
         if (range->step != 1)
-            return usageError("a movie takes every frame of its range: --frames A-B without a step");
+            return renderUsageError("a movie takes every frame of its range: --frames A-B without a step");
         MovieOptions movie;
         movie.file = o.file;
         movie.output = o.pattern;
@@ -930,7 +921,7 @@ int renderCommand(int argc, char** argv)
         return code == 0 && fontsMissing ? 1 : code;
     }
     if (!pattern->hasNumber() && chosen.size() > 1)
-        return usageError(std::string("\"") + o.pattern + "\" has no frame number (%d), so it can name one frame, not " +
+        return renderUsageError(std::string("\"") + o.pattern + "\" has no frame number (%d), so it can name one frame, not " +
                           std::to_string(chosen.size()));
     const std::vector<long long> frames = FrameSelection::chunkOf(chosen, chunk);
 

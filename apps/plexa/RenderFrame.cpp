@@ -1,5 +1,6 @@
 #include "RenderFrame.h"
 
+#include "Commands.h"
 #include "RenderCacheBudget.h"
 
 #include <Talvex/CompositorObject/QVRenderNode.h>
@@ -25,12 +26,6 @@
 namespace plexa {
 
 namespace {
-
-/// The host render depth of bits per channel.
-int depthCode(int bitsPerChannel)
-{
-    return bitsPerChannel == 8 ? 0 : bitsPerChannel == 16 ? 1 : 2;
-}
 
 /// Renders with the scene renderer under a process control of its own and
 /// hands back the rendered bitmap, or null with the reason in `why`.

@@ -57,7 +57,7 @@ bool readRigWhole(const std::string& text, unsigned long long& value)
     return errno == 0 && end && *end == '\0';
 }
 
-const char* kindName(std::uint32_t kind)
+const char* widgetKindName(std::uint32_t kind)
 {
     switch (kind) {
     case QVRigWidget::kCheckbox: return "checkbox";
@@ -71,7 +71,7 @@ const char* kindName(std::uint32_t kind)
 bool readKind(const std::string& text, std::uint32_t& kind)
 {
     for (std::uint32_t k = QVRigWidget::kCheckbox; k <= QVRigWidget::kSlider; ++k)
-        if (text == kindName(k) || text == std::to_string(k)) {
+        if (text == widgetKindName(k) || text == std::to_string(k)) {
             kind = k;
             return true;
         }
@@ -164,12 +164,12 @@ void printRigs(QVScene& scene, bool json, const std::string& output, double at)
                 std::printf("%s\n      {\"id\": %u, \"name\": %s, \"kind\": %u, \"kindName\": \"%s\", "
                             "\"value\": %s, \"storedValue\": %s, \"activeSnapshot\": %u,\n       \"snapshots\": [",
                             w ? "," : "", widget->getObjectID(), jsonText(widget->getName().toUTF8()).c_str(),
-                            widget->getWidgetType(), kindName(widget->getWidgetType()),
+                            widget->getWidgetType(), widgetKindName(widget->getWidgetType()),
                             jsonExactNumber(value).c_str(), jsonExactNumber(stored).c_str(),
                             widget->getActiveSnapshotID());
             } else {
                 std::printf("  %u  %s  (%s, value %g, active snapshot %u)\n", widget->getObjectID(),
-                            widget->getName().toUTF8().c_str(), kindName(widget->getWidgetType()), value,
+                            widget->getName().toUTF8().c_str(), widgetKindName(widget->getWidgetType()), value,
                             widget->getActiveSnapshotID());
             }
             const auto& snapshots = widget->getSnapshots();

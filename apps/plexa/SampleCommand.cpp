@@ -65,7 +65,7 @@ bool parseFrame(const char* text, long long& frame)
     return end != text && *end == '\0' && errno == 0 && frame >= 0;
 }
 
-int usageError(const std::string& why)
+int sampleUsageError(const std::string& why)
 {
     std::fprintf(stderr, "plexa: sample: %s\n", why.c_str());
     sampleUsage();
@@ -94,26 +94,26 @@ int sampleCommand(int argc, char** argv)
             cpu = true;
         } else if (a == "--at") {
             if (++i >= argc)
-                return usageError("--at wants X,Y");
+                return sampleUsageError("--at wants X,Y");
             at = argv[i];
         } else if (a == "--frame") {
             if (++i >= argc || !parseFrame(argv[i], frame))
-                return usageError("--frame wants a frame number of 0 or more");
+                return sampleUsageError("--frame wants a frame number of 0 or more");
         } else if (!a.empty() && a[0] == '-') {
-            return usageError("unknown option " + a);
+            return sampleUsageError("unknown option " + a);
         } else if (!file) {
             file = argv[i];
         } else {
-            return usageError("one project only");
+            return sampleUsageError("one project only");
         }
     }
     if (!file)
-        return usageError("no project named");
+        return sampleUsageError("no project named");
     double x = 0.0, y = 0.0;
     if (!at)
-        return usageError("--at X,Y is missing");
+        return sampleUsageError("--at X,Y is missing");
     if (!parsePoint(at, x, y))
-        return usageError(std::string("\"") + at + "\" is not a point X,Y");
+        return sampleUsageError(std::string("\"") + at + "\" is not a point X,Y");
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {
         std::fprintf(stderr, "plexa: %s: no such file\n", file);
@@ -140,7 +140,7 @@ int sampleCommand(int argc, char** argv)
     const double par = settings.pixelAspectRatio > 0.0 ? settings.pixelAspectRatio : 1.0;
     const double px = x / par + bitmap->getWidth() / 2.0, py = bitmap->getHeight() / 2.0 - y;
     if (px < 0 || py < 0 || px >= bitmap->getWidth() || py >= bitmap->getHeight())
-        return usageError("the point lies outside the frame");
+        return sampleUsageError("the point lies outside the frame");
     KWColor c;
     if (!QVGLViewer::getBitmapPixel(*bitmap, static_cast<int>(px), static_cast<int>(py), c)) {
         std::fprintf(stderr, "plexa: %s: the frame's pixel format cannot be sampled\n", file);

@@ -53,7 +53,7 @@ namespace plexa {
 
 namespace {
 
-struct Options {
+struct ShareOptions {
     const char* file = nullptr;
     const char* setting = nullptr;
     const char* output = nullptr;
@@ -63,14 +63,14 @@ struct Options {
     bool overwrite = false;
 };
 
-int usageError(const std::string& message)
+int shareUsageError(const std::string& message)
 {
     std::fprintf(stderr, "plexa: share: %s\n", message.c_str());
     std::fprintf(stderr, "Try 'plexa share --help'.\n");
     return 2;
 }
 
-int readOptions(int argc, char** argv, Options& o)
+int readShareOptions(int argc, char** argv, ShareOptions& o)
 {
     for (int i = 0; i < argc; ++i) {
         const char* a = argv[i];
@@ -85,13 +85,13 @@ int readOptions(int argc, char** argv, Options& o)
             return 0;
         } else if (std::strcmp(a, "--setting") == 0) {
             if (!value(o.setting))
-                return usageError("--setting needs a name");
+                return shareUsageError("--setting needs a name");
         } else if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
             if (!value(o.output))
-                return usageError(std::string(a) + " needs a value");
+                return shareUsageError(std::string(a) + " needs a value");
         } else if (std::strcmp(a, "--frames") == 0) {
             if (!value(o.frames))
-                return usageError("--frames needs A-B");
+                return shareUsageError("--frames needs A-B");
         } else if (std::strcmp(a, "--list") == 0) {
             o.list = true;
         } else if (std::strcmp(a, "--json") == 0) {
@@ -99,24 +99,24 @@ int readOptions(int argc, char** argv, Options& o)
         } else if (std::strcmp(a, "--overwrite") == 0) {
             o.overwrite = true;
         } else if (a[0] == '-' && a[1]) {
-            return usageError(std::string("unknown option '") + a + "'");
+            return shareUsageError(std::string("unknown option '") + a + "'");
         } else if (o.file) {
-            return usageError(std::string("unexpected argument '") + a + "'");
+            return shareUsageError(std::string("unexpected argument '") + a + "'");
         } else {
             o.file = a;
         }
     }
     if (o.list) {
         if (o.file || o.setting || o.output || o.frames || o.overwrite)
-            return usageError("--list takes no project, setting or output");
+            return shareUsageError("--list takes no project, setting or output");
         return -1;
     }
     if (!o.file)
-        return usageError("no project file given");
+        return shareUsageError("no project file given");
     if (!o.setting)
-        return usageError("no setting given (--setting NAME; 'plexa share --list' names them)");
+        return shareUsageError("no setting given (--setting NAME; 'plexa share --list' names them)");
     if (!o.output)
-        return usageError("no output given (-o OUT)");
+        return shareUsageError("no output given (-o OUT)");
     return -1;
 }
 
@@ -252,14 +252,6 @@ public:
     std::vector<std::string> written;
 };
 
-long long frameAt(const QVScene& scene, const CMTime& time)
-{
-    const double duration = CMTimeGetSeconds(scene.getFrameDuration());
-    if (!(duration > 0.0))
-        return 0;
-    return static_cast<long long>(std::floor(CMTimeGetSeconds(time) / duration + 1e-6));
-}
-
 } // namespace
 
 void shareUsage()
@@ -295,8 +287,8 @@ void shareUsage()
 
 int shareCommand(int argc, char** argv)
 {
-    Options o;
-    if (const int code = readOptions(argc, argv, o); code >= 0)
+    ShareOptions o;
+    if (const int code = readShareOptions(argc, argv, o); code >= 0)
         return code;
     if (o.list)
         return listSettings(o.json);
@@ -306,15 +298,15 @@ int shareCommand(int argc, char** argv)
         std::string names;
         for (const QVShareSetting& s : QVShareSettings::all())
             names += (names.empty() ? "\"" : ", \"") + s.name + "\"";
-        return usageError(std::string("no setting \"") + o.setting + "\"; the settings are " + names);
+        return shareUsageError(std::string("no setting \"") + o.setting + "\"; the settings are " + names);
     }
     std::optional<FrameSelection::Range> range;
     std::string why;
     if (o.frames) {
         if (!(range = FrameSelection::parseRange(o.frames, &why)))
-            return usageError(why);
+            return shareUsageError(why);
         if (range->step != 1)
-            return usageError("--frames wants A-B without a step");
+            return shareUsageError("--frames wants A-B without a step");
     }
     // A setting no writer here takes is refused before anything is opened.
     if (setting->kind == QVShareSetting::Kind::imageSequence && !stillFormatWritten(setting->extension)) {

@@ -34,7 +34,7 @@ const TemplateKind kTemplateKinds[] = {
     {"project", 3}, {"effect", 4}, {"generator", 5}, {"transition", 6}, {"title", 7},
 };
 
-const char* kindName(int collectionType)
+const char* templateKindName(int collectionType)
 {
     for (const TemplateKind& kind : kTemplateKinds)
         if (kind.collectionType == collectionType)
@@ -42,7 +42,7 @@ const char* kindName(int collectionType)
     return "project";
 }
 
-int usageError(const char* message)
+int templatesUsageError(const char* message)
 {
     std::fprintf(stderr, "plexa: templates: %s\n", message);
     templatesUsage();
@@ -147,14 +147,14 @@ int templatesCommand(int argc, char** argv)
             return 0;
         } else if (std::strcmp(arg, "--kind") == 0) {
             if (!next(kind))
-                return usageError("--kind needs a kind");
+                return templatesUsageError("--kind needs a kind");
         } else if (std::strcmp(arg, "--theme") == 0) {
             if (!next(theme))
-                return usageError("--theme needs a theme");
+                return templatesUsageError("--theme needs a theme");
             hasTheme = true;
         } else if (std::strcmp(arg, "--search") == 0) {
             if (!next(search))
-                return usageError("--search needs a text");
+                return templatesUsageError("--search needs a text");
         } else if (arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "plexa: templates: unknown option '%s'\n", arg);
             templatesUsage();
@@ -165,13 +165,13 @@ int templatesCommand(int argc, char** argv)
     }
     const std::string action = words.empty() ? "list" : words[0];
     if (words.size() > 1 || (action != "list" && action != "themes"))
-        return usageError("expected list or themes");
+        return templatesUsageError("expected list or themes");
 
     rt::Log::setSink([](rt::LogLevel, const std::string&) {});
     TMManager& manager = TMManager::sharedManager();
     if (action == "themes") {
         if (!kind.empty() || hasTheme || !search.empty())
-            return usageError("themes takes no options but --json");
+            return templatesUsageError("themes takes no options but --json");
         return listThemes(manager, json);
     }
 
@@ -231,13 +231,13 @@ int templatesCommand(int argc, char** argv)
         for (std::size_t type = 0; type < headers.size(); ++type)
             std::printf("%s\n    {\"type\": %zu, \"title\": %s%s}", type == 0 ? "" : ",", type,
                         jsonText(headers[type]->title()).c_str(),
-                        type >= 3 ? (std::string(", \"kind\": ") + jsonText(kindName(int(type)))).c_str() : "");
+                        type >= 3 ? (std::string(", \"kind\": ") + jsonText(templateKindName(int(type)))).c_str() : "");
         std::printf("\n  ],\n  \"collections\": [");
         for (std::size_t i = 0; i < collections.size(); ++i) {
             const auto& c = collections[i];
             std::printf("%s\n    {\"title\": %s, \"kind\": %s, \"system\": %s, \"templates\": %zu, \"path\": %s}",
                         i == 0 ? "" : ",", jsonText(c->title()).c_str(),
-                        jsonText(kindName(c->collectionType())).c_str(), c->isSystemCollection() ? "true" : "false",
+                        jsonText(templateKindName(c->collectionType())).c_str(), c->isSystemCollection() ? "true" : "false",
                         c->numDocuments(), jsonText(c->resolvedPath()).c_str());
         }
         std::printf("\n  ],\n  \"templates\": [");
@@ -253,7 +253,7 @@ int templatesCommand(int argc, char** argv)
                         "\"height\": %s, \"frameRate\": %s, \"ntsc\": %s, \"duration\": %s, \"readable\": %s, "
                         "\"deleteable\": %s, \"description\": %s, \"path\": %s}",
                         i == 0 ? "" : ",", jsonText(document->title()).c_str(), jsonText(collection->title()).c_str(),
-                        jsonText(kindName(collection->collectionType())).c_str(),
+                        jsonText(templateKindName(collection->collectionType())).c_str(),
                         themeName.empty() ? "null" : jsonText(themeName).c_str(),
                         jsonHeaderNumber(value(attributes, "width")).c_str(),
                         jsonHeaderNumber(value(attributes, "height")).c_str(),
@@ -264,10 +264,10 @@ int templatesCommand(int argc, char** argv)
                         jsonText(document->resolvedPath()).c_str());
         } else if (!attributes) {
             std::printf("%-40s %-10s unreadable\n", (collection->title() + "/" + document->title()).c_str(),
-                        kindName(collection->collectionType()));
+                        templateKindName(collection->collectionType()));
         } else {
             std::printf("%-40s %-10s %5s x %-5s %7s fps %6s frames  %s\n",
-                        (collection->title() + "/" + document->title()).c_str(), kindName(collection->collectionType()),
+                        (collection->title() + "/" + document->title()).c_str(), templateKindName(collection->collectionType()),
                         value(attributes, "width").c_str(), value(attributes, "height").c_str(),
                         value(attributes, "frameRate").c_str(), value(attributes, "duration").c_str(),
                         themeName.c_str());
