@@ -113,7 +113,12 @@ void QVAutoTextFormatController::buildUI(QVSceneNode* node, YNBuildContext* cont
                 _alignmentCtrl = alignment.get();
                 g.addController(std::move(alignment), true);
             }
-            _verticalAlignmentCtrl = appendRow(g, &layer.getAlignmentCompound().getVerticalAlignment(), context);
+            {
+                auto vertical = std::make_unique<TXVerticalAlignmentController>(
+                    &layer.getAlignmentCompound().getVerticalAlignment(), context);
+                _verticalAlignmentCtrl = vertical.get();
+                g.addController(std::move(vertical), true);
+            }
             _lineSpacingCtrl = appendRow(g, layer.getLineSpacingChannel(), context);
             if (point) {
                 _trackingCtrl = appendRow(g, &style->getOldTrackingChannel(), context);
@@ -230,6 +235,13 @@ void QVAutoTextFormatController::updateLayoutControllers(const std::vector<QVSce
                 _alignmentCtrl->repointChannel(alignment, true);
             else
                 _alignmentCtrl->addOrResetAssociatedChannel(alignment, true, false);
+            if (_verticalAlignmentCtrl) {
+                QVChannelBase* vertical = &layer->getAlignmentCompound().getVerticalAlignment();
+                if (firstAlignment)
+                    _verticalAlignmentCtrl->repointChannel(vertical, true);
+                else
+                    _verticalAlignmentCtrl->addOrResetAssociatedChannel(vertical, true, false);
+            }
             firstAlignment = false;
         }
         if (_lineSpacingCtrl) {

@@ -800,3 +800,389 @@ TEST_F(TextInspectorTest, TurningThreeDOnRebuildsTheInspectorAndTheAlignmentRowE
 }
 
 } // namespace textinspectortest
+
+#include <Letterloom/UI/TXAddRemoveChanController.h>
+#include <Letterloom/UI/TXAlignmentColorController.h>
+#include <Letterloom/UI/TXSequenceBHController.h>
+#include <Letterloom/UI/TXTextPathVerticesController.h>
+
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXSequenceParams.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
+#include <Letterloom/TXTextSequenceBehavior_Factory.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+
+#include <paneline/QVKitViews.h>
+
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+
+#include <widgetry/WGMenu.h>
+
+namespace textinspectortest {
+
+/// The item of menu (or of its submenus) that stands for channel.
+const ui::MenuItem* itemFor(const ui::Menu* menu, const QVChannelBase* channel)
+{
+    if (!menu)
+        return nullptr;
+    for (const auto& item : menu->items()) {
+        if (item->representedObject() == channel)
+            return item.get();
+        if (const ui::MenuItem* inner = itemFor(item->submenu().get(), channel))
+            return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(TextInspectorTest, TheOldSequencePageAddsAndRemovesChannelsThroughItsMenus)
+{
+    using Seq = TXSequenceChannels;
+    TXTextInput* first = addLayer("first", "abcdef");
+    auto* b = dynamic_cast<TXTextSequenceBehavior*>(
+        TXTextSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(b, nullptr);
+    first->addBehavior(b, nullptr);
+    TXSequenceChannels& set = b->getSequenceChannels();
+    QVChannelBase* oldRotation = set.findChannel(Seq::kRotationObsoleteID, 0, 0);
+    QVChannelBase* faceColour = set.findChannel(Seq::kFaceColorID, 0, 0);
+    QVChannelBase* face = set.findChannel(Seq::kFaceFolderID, 0, 0);
+    ASSERT_NE(faceColour, nullptr);
+    ASSERT_NE(face, nullptr);
+
+    EXPECT_EQ(TXOldSequenceBHController::initWithBehaviors({}), nullptr);
+    EXPECT_EQ(TXOldSequenceBHController::initWithBehaviors({b, b}), nullptr) << "one behaviour a page";
+    auto page = TXOldSequenceBHController::initWithBehaviors({b});
+    ASSERT_NE(page, nullptr);
+    TXAddRemoveChanController* menus = page->addRemoveController();
+    ASSERT_NE(menus, nullptr);
+    EXPECT_EQ(menus->sequenceBehavior(), b);
+    if (oldRotation) {
+        EXPECT_EQ(itemFor(menus->addMenu(), oldRotation), nullptr) << "the old rotation is never offered";
+        EXPECT_TRUE(oldRotation->testFlag(kQVChannelFlagHidden));
+    }
+    const ui::MenuItem* faceItem = itemFor(menus->addMenu(), face);
+    ASSERT_NE(faceItem, nullptr);
+    ASSERT_NE(faceItem->submenu(), nullptr) << "a folder is a submenu with its children";
+    const ui::MenuItem* colourItem = itemFor(faceItem->submenu().get(), faceColour);
+    ASSERT_NE(colourItem, nullptr);
+    EXPECT_EQ(colourItem->submenu(), nullptr) << "a compound channel is one item";
+    EXPECT_EQ(itemFor(menus->removeMenu(), faceColour), nullptr) << "not sequenced yet";
+
+    // Adding: one undo step, the inspector rebuild posted once, and the
+    // rebuilt page offers the channel for removal.
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    window.undoManager()->removeAllActions();
+    menus->addChannelCB(*colourItem);
+    EXPECT_FALSE(faceColour->testFlag(kQVChannelFlagHidden));
+    EXPECT_EQ(manager->getPendingFlags() & 0x8000c, 0x8000cu);
+    EXPECT_EQ(undoSteps(), 1u);
+    auto rebuilt = TXOldSequenceBHController::initWithBehaviors({b});
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(itemFor(rebuilt->addRemoveController()->removeMenu(), faceColour), nullptr);
+
+    // Select 4 (a range) shows Start and End; 1 hides them and rebuilds.
+    TXSequenceParams& params = b->getParams();
+    struct SelectCase {
+        int select;
+        bool hidden;
+    };
+    for (const SelectCase& c : {SelectCase{4, false}, SelectCase{1, true}}) {
+        params.getSelectChan()->setValue(kCMTimeZero, c.select);
+        TXOldSequenceBHController::showHideChannels(*b);
+        EXPECT_EQ(params.getStartChan()->testFlag(kQVChannelFlagHidden), c.hidden) << c.select;
+        EXPECT_EQ(params.getEndChan()->testFlag(kQVChannelFlagHidden), c.hidden) << c.select;
+    }
+    for (int offset : {0, 5}) {
+        params.getOffsetBehaviorChan()->setValue(kCMTimeZero, offset);
+        TXOldSequenceBHController::showHideChannels(*b);
+        EXPECT_EQ(params.getOffsetChan()->testFlag(kQVChannelFlagHidden), offset != 5);
+        EXPECT_EQ(params.getRepeatChan()->testFlag(kQVChannelFlagDisabled), offset == 5);
+    }
+    rebuilt->channelChanged(params.getSpreadChan(), kCMTimeZero, 0);
+    EXPECT_FALSE(rebuilt->isReleasePending()) << "other channels are ignored";
+    rebuilt->channelChanged(params.getSelectChan(), kCMTimeZero, 0);
+    EXPECT_TRUE(rebuilt->isReleasePending());
+    EXPECT_TRUE(manager->getPendingFlags() & 0x80000);
+}
+
+TEST_F(TextInspectorTest, TheSequencePageListsTheAddRemoveRowRightAboveTheControls)
+{
+    TXTextInput* first = addLayer("first", "abcdef");
+    auto* b = dynamic_cast<TXSequenceBehavior*>(
+        TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(b, nullptr);
+    first->addBehavior(b, nullptr);
+    QVChannelFolder* controls = b->getControlsFolder();
+    ASSERT_NE(controls, nullptr);
+    for (bool hiddenBefore : {false, true}) {
+        controls->setFlag(kQVChannelFlagHidden, hiddenBefore);
+        auto page = TXSequenceBHController::initWithBehaviors({b});
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(controls->testFlag(kQVChannelFlagHidden), hiddenBefore) << "the Controls keep their state";
+        QVViewControllerGroup* rows = page->rowsGroup();
+        ASSERT_NE(rows, nullptr);
+        const auto& list = rows->controllers();
+        ASSERT_GE(list.size(), 2u);
+        EXPECT_EQ(list.back()->channel(), controls);
+        bool rowHoldsMenus = false;
+        for (const auto& c : list[list.size() - 2]->controllers())
+            rowHoldsMenus = rowHoldsMenus || c.get() == page->addRemoveController();
+        EXPECT_TRUE(rowHoldsMenus) << "the add/remove row comes right before the Controls";
+        int controlsRows = 0;
+        for (const auto& row : list)
+            controlsRows += row->channel() == controls;
+        EXPECT_EQ(controlsRows, 1) << "the Controls come once, after the row";
+        EXPECT_NE(page->addRemoveController(), nullptr);
+        EXPECT_FALSE(page->didTwiddle());
+    }
+    controls->setFlag(kQVChannelFlagHidden, false);
+    b->getRootChannel()->setFoldFlag(kQVFoldFlagDisplayState);
+    auto folded = TXSequenceBHController::initWithBehaviors({b});
+    ASSERT_NE(folded, nullptr);
+    EXPECT_TRUE(folded->didTwiddle());
+    EXPECT_TRUE(b->getRootChannel()->testFoldFlag(kQVFoldFlagDisplayState));
+}
+
+TEST_F(TextInspectorTest, BoxAndLineAlignmentEditEveryLayer)
+{
+    TXTextInput* first = addLayer("first", "ab\ncd");
+    TXTextInput* second = addLayer("second", "xy");
+    for (TXTextInput* l : {first, second})
+        l->updateDisplayStringAndAffectedState(kCMTimeZero);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    QVChannelEnum& vFirst = first->getAlignmentCompound().getVerticalAlignment();
+    QVChannelEnum& vSecond = second->getAlignmentCompound().getVerticalAlignment();
+    TXVerticalAlignmentController box(&vFirst, &context);
+    ASSERT_TRUE(box.addOrResetAssociatedChannel(&vSecond, true, false));
+    for (int segment : {2, 1, 0}) {
+        for (int i = 0; i < 3; ++i)
+            box.segmentedControl()->setSelected(i == segment, i);
+        box.setChannelValue(box.segmentedControl());
+        EXPECT_EQ(vFirst.getValueAsInt(kCMTimeZero), segment);
+        EXPECT_EQ(vSecond.getValueAsInt(kCMTimeZero), segment);
+    }
+    vSecond.setValue(kCMTimeZero, 2);
+    box.update();
+    EXPECT_FALSE(box.segmentedControl()->isEnabledForSegment(0)) << "unequal boxes disable the control";
+
+    // The paragraph pop-up: mixed over a left and a right paragraph; a
+    // choice goes to the selected paragraphs of both layers.
+    first->getParagraphStyles()[0]->getAlignmentChannel().setValue(kCMTimeZero, 0.0);
+    first->getParagraphStyles()[1]->getAlignmentChannel().setValue(kCMTimeZero, 2.0);
+    first->setSelection(0, 4);
+    second->setSelection(0, 2);
+    TXLineAlignmentHUDController line(&first->getAlignmentCompound().getHorizontalAlignment(), first, &context);
+    ASSERT_TRUE(line.addOrResetAssociatedChannel(&second->getAlignmentCompound().getHorizontalAlignment(), true, false));
+    EXPECT_TRUE(line.showsMixedItems());
+    line.setChannelValue(0);
+    EXPECT_EQ(first->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 0)
+        << "the mixed item changes nothing";
+    line.setChannelValue(2 + 1); // centre, past the two mixed items
+    EXPECT_EQ(first->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(first->getParagraphStyles()[1]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(second->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
+    line.update();
+    EXPECT_FALSE(line.showsMixedItems());
+    EXPECT_EQ(line.popUp()->indexOfSelectedItem(), 1);
+}
+
+TEST_F(TextInspectorTest, TheHUDRowLightsItsFourParagraphSegmentsAndFillsItsWellQuietly)
+{
+    TXTextInput* first = addLayer("first", "ab\ncd");
+    TXTextInput* second = addLayer("second", "xy");
+    first->updateDisplayStringAndAffectedState(kCMTimeZero);
+    second->updateDisplayStringAndAffectedState(kCMTimeZero);
+    first->getParagraphStyles()[0]->getAlignmentChannel().setValue(kCMTimeZero, 4.0);
+    first->getParagraphStyles()[1]->getAlignmentChannel().setValue(kCMTimeZero, 1.0);
+    QVChannelColorNoAlpha* colour = first->getStyleList().front()->getColorChannel(0);
+    QVChannelColorNoAlpha* otherColour = second->getStyleList().front()->getColorChannel(0);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(otherColour, nullptr);
+    YNBuildContext context(true, KWString("org.plexa.Talvex"));
+    struct Case {
+        std::uint32_t from, to;
+        std::vector<int> lit;
+    };
+    for (const Case& c : {Case{0, 1, {}}, Case{3, 4, {1}}, Case{0, 5, {1}}}) {
+        first->setSelection(c.from, c.to);
+        TXAlignmentColorController row(&first->getAlignmentCompound(), colour, &context);
+        std::vector<int> lit;
+        for (int i = 0; i < 4; ++i)
+            if (row.horizontalAlignmentSC()->isSelectedForSegment(i))
+                lit.push_back(i);
+        EXPECT_EQ(lit, c.lit) << "value 4 has no segment in the row; " << c.from << "-" << c.to;
+        EXPECT_EQ(row.horizontalAlignmentSC()->segmentCount(), 4);
+        EXPECT_EQ(row.verticalAlignmentSC()->segmentCount(), 3);
+    }
+    first->setSelection(0, 5);
+    TXAlignmentColorController row(&first->getAlignmentCompound(), colour, &context);
+    row.setDelegate(&delegate);
+    ASSERT_TRUE(row.addOrResetAssociatedChannel(&second->getAlignmentCompound(), true, false));
+    ASSERT_TRUE(row.addOrResetAssociatedColorChannel(otherColour, true, false));
+    for (int i = 0; i < 4; ++i)
+        row.horizontalAlignmentSC()->setSelected(i == 3, i);
+    row.setHorizontalAlignment(row.horizontalAlignmentSC());
+    EXPECT_EQ(first->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 6)
+        << "segment 3 stores justify all";
+    EXPECT_EQ(first->getParagraphStyles()[1]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 6);
+    for (int i = 0; i < 3; ++i)
+        row.verticalAlignmentSC()->setSelected(i == 2, i);
+    row.setVerticalAlignment(row.verticalAlignmentSC());
+    EXPECT_EQ(first->getAlignmentCompound().getVerticalAlignment().getValueAsInt(kCMTimeZero), 2);
+    EXPECT_EQ(second->getAlignmentCompound().getVerticalAlignment().getValueAsInt(kCMTimeZero), 2);
+
+    // Filling the well from the channel opens no change; the well's choice
+    // colours both layers in one step.
+    TXHUDColorController* well = row.colorController();
+    ASSERT_NE(well, nullptr);
+    window.undoManager()->removeAllActions();
+    well->update();
+    EXPECT_EQ(undoSteps(), 0u);
+    well->colorWell()->takeColor(ui::Color::rgb(0.25, 0.5, 0.75));
+    EXPECT_NEAR(colour->getColor(kCMTimeZero).getGreen(), 0.5, 1e-6);
+    EXPECT_NEAR(otherColour->getColor(kCMTimeZero).getBlue(), 0.75, 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
+}
+
+TEST_F(TextInspectorTest, PathVertexRowsShowTheLayersOwnSpaceAndRoundTripTypedValues)
+{
+    TXTextInput* first = addLayer("first", "along a path");
+    first->updateDisplayStringAndAffectedState(kCMTimeZero);
+    QVChannelBase* shape = TXChannelWithID(first->getRootChannel(), TXTextLayout::kPathShapeID);
+    auto* line = dynamic_cast<QVChannel3D*>(TXChannelWithID(first->getRootChannel(), TXTextLayout::kLinePathID));
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(line, nullptr);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    struct Case {
+        int method, shape;
+        bool rows;
+    };
+    for (const Case& c : {Case{1, 0, false}, Case{2, 0, true}, Case{2, 1, true}, Case{2, 2, false}, Case{2, 4, false}}) {
+        first->getLayoutMethodChannel().setValue(kCMTimeZero, c.method);
+        dynamic_cast<QVChannel*>(shape)->setValue(kCMTimeZero, c.shape);
+        TXTextPathVerticesController list(line, &context);
+        EXPECT_EQ(list.getNumberOfVertices(line) > 0, c.rows) << c.method << "/" << c.shape;
+    }
+    first->getLayoutMethodChannel().setValue(kCMTimeZero, 2);
+    dynamic_cast<QVChannel*>(shape)->setValue(kCMTimeZero, 0);
+    TXTextPathVerticesController list(line, &context);
+    ASSERT_GT(list.getNumberOfVertices(line), 0u);
+    list.build(&context);
+    EXPECT_TRUE(context.shouldDisplayAnimIndicator()) << "the context's settings are back";
+    ASSERT_NE(list.rows(), nullptr);
+    ASSERT_FALSE(list.rows()->controllers().empty());
+    auto* vertex = dynamic_cast<TXTextPathVertexController*>(list.rows()->controllers().front().get());
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(vertex->handleX, 0u) << "the first vertex is the key at time zero";
+    double x0, y0, z0;
+    vertex->get(x0, y0, z0);
+
+    // A parent's move leaves the values alone; the layer's own shows.
+    scene->removeRootNode(first);
+    auto* group = new QVGroup(nullptr, KWString("parent"), 0);
+    scene->addRootNode(group);
+    group->addDescendantAfter(first, nullptr);
+    group->setTranslation(100, 50, 0, kCMTimeZero);
+    double x, y, z;
+    vertex->get(x, y, z);
+    EXPECT_NEAR(x, x0, 1e-9);
+    EXPECT_NEAR(y, y0, 1e-9);
+    first->setTranslation(10, -20, 0, kCMTimeZero);
+    vertex->get(x, y, z);
+    EXPECT_NEAR(x, x0 + 10, 1e-6);
+    EXPECT_NEAR(y, y0 - 20, 1e-6);
+    ASSERT_TRUE(vertex->setValueFromString("40, 30, 0"));
+    vertex->get(x, y, z);
+    EXPECT_NEAR(x, 40, 1e-6);
+    EXPECT_NEAR(y, 30, 1e-6);
+    EXPECT_TRUE(vertex->isVertexEnabled());
+    line->getX().setFlag(kQVChannelFlagLocked);
+    EXPECT_FALSE(vertex->isVertexEnabled()) << "a locked X key disables the row";
+    line->getX().resetFlag(kQVChannelFlagLocked);
+}
+
+TEST_F(TextInspectorTest, ResettingTheRootGoesThroughTheInspectorsMaterialBracket)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    first->getLeftMarginChannel().setValue(kCMTimeZero, 33.0);
+    auto* root = new TXTextLayoutChanObjectRootController(first->getRootChannel(), inspector->context());
+    inspector->addController(std::unique_ptr<QVViewController>(root), false);
+    window.undoManager()->removeAllActions();
+    root->resetChannel(nullptr);
+    EXPECT_NE(first->getLeftMarginChannel().getValueAsDouble(kCMTimeZero), 33.0);
+    EXPECT_EQ(manager->getPendingFlags() & 0x8001c, 0x8001cu) << "a full refresh and rebuild";
+    EXPECT_EQ(undoSteps(), 1u) << "the layers' records join the reset's step";
+    window.undoManager()->undo();
+    EXPECT_DOUBLE_EQ(first->getLeftMarginChannel().getValueAsDouble(kCMTimeZero), 33.0);
+}
+
+} // namespace textinspectortest
+
+#include <Letterloom/UI/TXTextHUDController.h>
+
+#include <Letterloom/TXTextScrollBehavior.h>
+#include <Letterloom/TXTextScrollBehavior_Factory.h>
+
+#include <paneline/QVViewCtlrRoot.h>
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, TextBehavioursGetTheirOwnPagesAndHUDs)
+{
+    TXTextInput* first = addLayer("first", "abcdef");
+    auto* b = dynamic_cast<TXTextSequenceBehavior*>(
+        TXTextSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    auto* scroll = dynamic_cast<TXTextScrollBehavior*>(
+        TXTextScrollBehavior_Factory::_instance->createBehavior(KWString("Scroll"), 0));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(scroll, nullptr);
+    first->addBehavior(b, nullptr);
+    first->addBehavior(scroll, nullptr);
+    QVUIComponents& registry = QVUIComponents::getInstance();
+    auto* pageComponent = registry.findAlongFactoryChain<QVBehaviorInspectorComponent>(b);
+    ASSERT_NE(pageComponent, nullptr);
+    std::unique_ptr<QVUIObject> page = pageComponent->create({b});
+    EXPECT_NE(dynamic_cast<TXOldSequenceBHController*>(page.get()), nullptr);
+    auto* hudComponent = registry.findAlongFactoryChain<QVHUDComponent>(b);
+    ASSERT_NE(hudComponent, nullptr);
+    std::unique_ptr<QVUIObject> made = hudComponent->create({b});
+    auto* hud = dynamic_cast<TXSequenceHUDController*>(made.get());
+    ASSERT_NE(hud, nullptr);
+    auto* scrollComponent = registry.findAlongFactoryChain<QVHUDComponent>(scroll);
+    ASSERT_NE(scrollComponent, nullptr);
+    std::unique_ptr<QVUIObject> scrollMade = scrollComponent->create({scroll});
+    auto* scrollHUD = dynamic_cast<TXTextScrollBHHUDController*>(scrollMade.get());
+    ASSERT_NE(scrollHUD, nullptr);
+
+    YNBuildContext context(true, KWString("org.plexa.Talvex"));
+    {
+        QVViewCtlrRoot root(nullptr, &context);
+        scrollHUD->buildUIWithObjectList({scroll}, root, context);
+        EXPECT_EQ(scrollHUD->textScrollBehavior(), scroll);
+    }
+    // Select 4 shows Start and End; 2 hides them at the next pass; Offset
+    // Behavior 5 disables Repeat.
+    TXSequenceParams& params = b->getParams();
+    params.getSelectChan()->setValue(kCMTimeZero, 4);
+    QVViewCtlrRoot root(nullptr, &context);
+    hud->buildUIWithObjectList({b}, root, context);
+    ASSERT_EQ(hud->sequenceBehaviors().size(), 1u);
+    EXPECT_FALSE(params.getStartChan()->testFlag(kQVChannelFlagHidden));
+    params.getSelectChan()->setValue(kCMTimeZero, 2);
+    params.getOffsetBehaviorChan()->setValue(kCMTimeZero, 5);
+    hud->showHideChannels();
+    EXPECT_TRUE(params.getStartChan()->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(params.getEndChan()->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(params.getRepeatChan()->testFlag(kQVChannelFlagDisabled));
+    EXPECT_FALSE(params.getOffsetChan()->testFlag(kQVChannelFlagHidden));
+}
+
+} // namespace textinspectortest
