@@ -7,6 +7,7 @@
 #include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/TXAddRemoveChanController.h>
 #include <Letterloom/UI/TXSequenceBHController.h>
+#include <Letterloom/UI/TXSequenceTimelineRow.h>
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXSequenceBehavior.h>
@@ -55,7 +56,7 @@ public:
     }
 };
 
-/// The heads-up displays of the text behaviours.
+/// The heads-up displays of text layers and text behaviours.
 template <class HUD>
 class TextBehaviorHUDComponent final : public QVHUDComponent {
 public:
@@ -72,6 +73,7 @@ public:
 
 const KWUUID kSequenceHUDComponentID{0x3F7B2C61u, 0x90D44E2Au, 0xA1C8573Bu, 0x0E6D29F4u};
 const KWUUID kNewSequenceHUDComponentID{0x6E28A4D1u, 0x1B9C4F70u, 0x8D35E6A2u, 0x47F0B3C8u};
+const KWUUID kTextHUDComponentID{0x8B5D03F2u, 0x46A14C1Eu, 0x9C7E21B4u, 0x5FA8D6E0u};
 const KWUUID kTextScrollHUDComponentID{0xC4A91E07u, 0x5D3E4B62u, 0x9F17A8D5u, 0x2B60C9E3u};
 
 const KWUUID kSequencePageComponentID{0x5C1E7A90u, 0x2B6F4D13u, 0x8E47A0C2u, 0x61D93B57u};
@@ -82,6 +84,7 @@ const KWUUID kOldSequencePageComponentID{0x9A03D6E4u, 0x7F214B88u, 0xB6C5120Eu, 
 void TXRegisterTextInspectorComponents(QVUIComponents& registry)
 {
     TXFontController::registerControllerClasses();
+    TXSequenceTimelineRow::install();
     if (!QVControllerClasses::hasClass("TXLayoutMethodController"))
         QVControllerClasses::registerClass(
             "TXLayoutMethodController", [](QVChannelBase* channel, YNBuildContext* context) -> std::unique_ptr<QVViewController> {
@@ -140,6 +143,9 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
     if (!registry.findByClassID<QVHUDComponent>(kNewSequenceHUDComponentID))
         registry.addUIComponent(std::make_unique<TextBehaviorHUDComponent<TXSequenceHUDController>>(
             kNewSequenceHUDComponentID, TXSequenceBehavior::kFactoryID));
+    if (!registry.findByClassID<QVHUDComponent>(kTextHUDComponentID))
+        registry.addUIComponent(
+            std::make_unique<TextBehaviorHUDComponent<TXTextHUDController>>(kTextHUDComponentID, TXTextLayout::kFactoryID));
     if (!registry.findByClassID<QVHUDComponent>(kTextScrollHUDComponentID))
         registry.addUIComponent(std::make_unique<TextBehaviorHUDComponent<TXTextScrollBHHUDController>>(
             kTextScrollHUDComponentID, TXTextScrollBehavior::kFactoryID));

@@ -1186,3 +1186,86 @@ TEST_F(TextInspectorTest, TextBehavioursGetTheirOwnPagesAndHUDs)
 }
 
 } // namespace textinspectortest
+
+#include <Letterloom/UI/TXSequenceTimelineRow.h>
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorWindowTest, ASequenceBarShowsItsRangeOnlyWhileItsControlIsShown)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Sequenced"), 0);
+    layer->setText(kCMTimeZero, KWString("abcdefghij"));
+    scene->addRootNode(layer);
+    auto* b = dynamic_cast<TXSequenceBehavior*>(
+        TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(b, nullptr);
+    layer->addBehavior(b, nullptr);
+    const CMTime frame = b->getFrameDuration();
+    ASSERT_GT(CMTimeGetSeconds(frame), 0.0);
+    b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMultiply(frame, 100)));
+    const ui::Rect bar(20, 4, 300, 16);
+    EXPECT_FALSE(TXSequenceTimelineRow::regionForSequencedObject(b, bar)) << "no sequence control in the canvas";
+    TXSequenceTimelineRow::setSequenceControlTest([this](QVCanvasModule& shown) { return &shown == canvas; });
+    const auto [start, count] = b->getRange();
+    const std::optional<ui::Rect> region = TXSequenceTimelineRow::regionForSequencedObject(b, bar);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(region, TXSequenceTimelineRow::sequenceRegion(start, count, 100.0, bar));
+    EXPECT_FALSE(TXSequenceTimelineRow::regionForSequencedObject(layer, bar)) << "only sequence behaviours";
+    b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, kCMTimeZero));
+    EXPECT_FALSE(TXSequenceTimelineRow::regionForSequencedObject(b, bar)) << "no duration, no region";
+    TXSequenceTimelineRow::setSequenceControlTest(nullptr);
+}
+
+} // namespace textinspectortest
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, TheTextHUDEditsTheSelectedStylesOfEveryLayerInOneStep)
+{
+    TXTextInput* first = addLayer("first", "Hello");
+    TXTextInput* second = addLayer("second", "World");
+    first->setSelection(0, 5);
+    second->setSelection(0, 5);
+    auto* component = QVUIComponents::getInstance().findAlongFactoryChain<QVHUDComponent>(first);
+    ASSERT_NE(component, nullptr);
+    std::unique_ptr<QVUIObject> made = component->create({first, second});
+    auto* hud = dynamic_cast<TXTextHUDController*>(made.get());
+    ASSERT_NE(hud, nullptr) << "text layers get the text HUD";
+
+    YNBuildContext context(true, KWString("org.plexa.Talvex"));
+    context.setDelegate(&delegate);
+    TXTextHUDViewControllerGroup group(&context);
+    group.setDelegate(&delegate);
+    hud->buildUIWithObjectList({first, second}, group, context);
+    ASSERT_EQ(group.styles().size(), 2u) << "the first style resets the rows, the other is added";
+    ASSERT_NE(hud->opacityCtrl(), nullptr);
+    ASSERT_NE(group._alignmentCtrl, nullptr);
+    ASSERT_NE(group._fontCtrl, nullptr);
+    auto* size = dynamic_cast<QVLabeledParamController*>(group._sizeCtrl);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->associatedChannelList().size(), 1u);
+    window.undoManager()->removeAllActions();
+    ASSERT_TRUE(size->setValueFromString("72"));
+    EXPECT_DOUBLE_EQ(sizeAt(*first, 0), 72.0);
+    EXPECT_DOUBLE_EQ(sizeAt(*second, 0), 72.0);
+    EXPECT_FALSE(group.isCapturingChannels());
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(window.undoManager()->undoActionName(),
+              QVViewController::undoNameForChannel(&styleAt(*first, 0)->getSizeChannel()).toUTF8());
+    window.undoManager()->undo();
+    EXPECT_NE(sizeAt(*second, 0), 72.0);
+
+    // A selection change another controller posts re-points the rows; the
+    // group's own does not.
+    std::vector<std::shared_ptr<TXTextStyle>> before = group.styles();
+    rt::NotificationCenter::defaultCenter().post(QVTextInspectorController::kTextSelectionChangedNotification, &group);
+    EXPECT_EQ(group.styles(), before);
+    rt::NotificationCenter::defaultCenter().post(QVTextInspectorController::kTextSelectionChangedNotification, nullptr);
+    EXPECT_EQ(group.styles().size(), 1u) << "the rows follow the first layer's selection";
+
+    // The extrusion depth row follows the layer's 3D switch.
+    group.notify(0x200000);
+    EXPECT_EQ(group._extrusionDepthCtrl && group._extrusionDepthCtrl->isEnabled(), first->is3D());
+}
+
+} // namespace textinspectortest
