@@ -1269,3 +1269,121 @@ TEST_F(TextInspectorTest, TheTextHUDEditsTheSelectedStylesOfEveryLayerInOneStep)
 }
 
 } // namespace textinspectortest
+
+#include <Letterloom/UI/TXTextTool.h>
+#include <Letterloom/UI/TXTextViewController.h>
+#include <Letterloom/UI/TXTextViewModificationInfo.h>
+
+#include <Letterloom/TXChannelString.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+
+#include <widgetry/WGControls.h>
+
+#include <ui/Event.h>
+
+namespace textinspectortest {
+
+ui::Event textBoxKey(const std::string& characters, ui::ModifierFlags modifiers = 0)
+{
+    ui::Event e;
+    e.type = ui::EventType::keyDown;
+    e.characters = characters;
+    e.charactersIgnoringModifiers = characters;
+    e.modifierFlags = modifiers;
+    return e;
+}
+
+TEST_F(TextInspectorTest, TheTextBoxTypesIntoTheLayerAndFollowsChangesMadeElsewhere)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    first->setSelection(3, 3);
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    TXTextViewController* box = inspector->formatController()->_textViewCtrl;
+    ASSERT_NE(box, nullptr) << "the format pane ends with the text entry box";
+    WGTextView& view = *box->txTextView();
+    EXPECT_EQ(view.string(), "abc");
+    EXPECT_EQ(view.selectedRange(), (std::pair<std::size_t, std::size_t>{3, 0}));
+
+    // Refusals leave the layer and the box as they were.
+    struct Refusal {
+        const char* what;
+        std::string typed;
+    };
+    for (const Refusal& r : {Refusal{"U+0010", "x\x10"}, Refusal{"a character a project cannot hold", "a\x01" "b"}}) {
+        EXPECT_FALSE(view.insertText(r.typed)) << r.what;
+        EXPECT_EQ(first->getString().toUTF8(), "abc") << r.what;
+        EXPECT_EQ(view.string(), "abc") << r.what;
+    }
+    first->lock();
+    EXPECT_FALSE(view.insertText("z")) << "a locked layer";
+    first->unlock();
+
+    // Typing joins one step; Return and Tab type a line break and a tab;
+    // Back-Tab types nothing; Backspace deletes.
+    window.undoManager()->removeAllActions();
+    view.keyDown(textBoxKey("d"));
+    view.keyDown(textBoxKey("e"));
+    EXPECT_EQ(first->getString().toUTF8(), "abcde");
+    EXPECT_EQ(box->textOperation(), TXTextViewController::kInsertion);
+    view.keyDown(textBoxKey("\r"));
+    view.keyDown(textBoxKey("\t"));
+    view.keyDown(textBoxKey("\x19"));
+    EXPECT_EQ(first->getString().toUTF8(), "abcde\n\t");
+    view.keyDown(textBoxKey("\x7f"));
+    EXPECT_EQ(first->getString().toUTF8(), "abcde\n");
+    EXPECT_EQ(box->textOperation(), TXTextViewController::kDeletion);
+    EXPECT_EQ(view.string(), first->getString().toUTF8());
+
+    // A selection made in the box becomes the layer's.
+    view.setSelectedRange(1, 2);
+    EXPECT_EQ(first->getSelectionStart(), 1u);
+    EXPECT_EQ(first->getSelectionEnd(), 3u);
+    EXPECT_EQ(box->textOperation(), TXTextViewController::kSelectionChange);
+
+    // The text tool typed "X" at 0: the box applies it by its range.
+    first->setSelection(0, 0);
+    ASSERT_TRUE(first->insert(kCMTimeZero, 0, KWString("X"), nullptr, false, false));
+    TXTextViewModificationInfo info;
+    info.text = first;
+    info.offset = 0;
+    info.length = 0;
+    info.string = KWString("X");
+    info.action = TXTextViewModificationInfo::inserted;
+    rt::NotificationCenter::defaultCenter().post(TXTextTool::kTextChangedNotification, &info);
+    EXPECT_EQ(view.string(), "Xabcde\n");
+
+    // A deleted layer is no longer edited.
+    rt::NotificationCenter::defaultCenter().post(TXTextViewController::kTextDeletedNotification, first);
+    EXPECT_EQ(box->text(), nullptr);
+    EXPECT_FALSE(view.insertText("q"));
+    EXPECT_EQ(first->getString().toUTF8(), "Xabcde\n");
+}
+
+TEST_F(TextInspectorTest, TheTextBoxResizesWithinItsBoundsAndRemembersItsHeight)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    ASSERT_NE(preferences, nullptr);
+    const float stored = preferences->getTextViewHeight();
+    preferences->setTextViewHeight(0);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    TXTextViewController box(&first->getStringChannel(), &context, true);
+    EXPECT_DOUBLE_EQ(box.textViewHeight(), TXTextViewController::kDefaultHeight) << "no stored height: 90";
+    struct Drag {
+        double by;
+        double height;
+    };
+    for (const Drag& d : {Drag{1000, 810}, Drag{-1000, 42}, Drag{20, 110}}) {
+        const double start = box.textViewHeight();
+        box.startResizeTextView(start);
+        box.resizeTextView(start + d.by);
+        box.stopResizeTextView(start + d.by);
+        EXPECT_DOUBLE_EQ(box.textViewHeight(), d.by == 20 ? start + 20 : d.height) << d.by;
+        EXPECT_FLOAT_EQ(preferences->getTextViewHeight(), static_cast<float>(box.textViewHeight())) << d.by;
+    }
+    preferences->setTextViewHeight(stored);
+}
+
+} // namespace textinspectortest
