@@ -13,6 +13,7 @@
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTimeDateGenerator.h>
 #include <Letterloom/TXTimecodeGenerator.h>
 
 #include <Talvex/Channels/QVChannelBehaviorRoot.h>
@@ -451,6 +452,8 @@ void TXTextHUDController::buildUIWithObjectList(const std::vector<QVObjectManipu
     else if (textHUDFactoryIs(layer, TXTimecodeGenerator::kFactoryID))
         rows({TXTimecodeGenerator::kCurrentTimecodeID, TXTimecodeGenerator::kFormatID,
               TXTimecodeGenerator::kTimecodeBaseID});
+    else if (textHUDFactoryIs(layer, TXTimeDateGenerator::kFactoryID))
+        rows({TXTimeDateGenerator::kUnitsID, TXTimeDateGenerator::kTimeStyleID, TXTimeDateGenerator::kDateStyleID});
     else if (textHUDFactoryIs(layer, TXTextFromFileGenerator::kFactoryID))
         rows({TXTextFromFileGenerator::kSpeedID, TXTextFromFileGenerator::kRandomID});
 

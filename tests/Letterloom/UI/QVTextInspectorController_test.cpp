@@ -1387,3 +1387,39 @@ TEST_F(TextInspectorTest, TheTextBoxResizesWithinItsBoundsAndRemembersItsHeight)
 }
 
 } // namespace textinspectortest
+
+#include <Letterloom/TXTimeDateGenerator.h>
+
+#include <Talvex/Application/QVApplication.h>
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, TheTextHUDAddsTheRowsOfTheLayersKindOfGenerator)
+{
+    auto* date = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    ASSERT_NE(date, nullptr);
+    scene->addRootNode(date);
+    TXTextInput* plain = addLayer("plain", "abc");
+    struct Case {
+        TXTextLayout* layer;
+        std::vector<std::uint32_t> ids;
+    };
+    for (const Case& c : {Case{date, {TXTimeDateGenerator::kUnitsID, TXTimeDateGenerator::kTimeStyleID,
+                                       TXTimeDateGenerator::kDateStyleID}},
+                          Case{plain, {}}}) {
+        auto hud = QVHUDController::make<TXTextHUDController>({c.layer});
+        ASSERT_NE(hud, nullptr);
+        YNBuildContext context(true, KWString("org.plexa.Talvex"));
+        TXTextHUDViewControllerGroup group(&context);
+        hud->buildUIWithObjectList({c.layer}, group, context);
+        std::vector<std::uint32_t> found;
+        for (const auto& row : group.controllers())
+            if (row->channel() && row->channel()->getObjectManipulator() == c.layer && row->channel()->getID() >= 500 &&
+                row->channel()->getID() < 520)
+                found.push_back(row->channel()->getID());
+        EXPECT_EQ(found, c.ids) << c.layer->getName().toUTF8();
+    }
+}
+
+} // namespace textinspectortest
