@@ -162,6 +162,10 @@ TEST_F(TextBoxWindowTest, KeysTypedIntoTheWindowEditTheLayerAndTheBoxRedraws)
     settle();
     EXPECT_EQ(layer->getString().toUTF8(), "abcd\n");
     EXPECT_EQ(box->txTextView()->string(), "abcd\n");
+    QTest::keyClicks(widget, "xy");
+    settle();
+    EXPECT_EQ(layer->getString().toUTF8(), "abcd\nxy");
+    grab("text-box-lines.png");
 }
 
 } // namespace

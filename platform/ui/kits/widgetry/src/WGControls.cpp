@@ -164,7 +164,26 @@ void WGTextView::draw(ui::Painter& painter, const ui::Rect&)
 {
     ui::TextAttributes attributes;
     attributes.color = ui::Color::bytes(220, 220, 220);
-    painter.drawText(_text, ui::Rect(2, 2, frame().width() - 4, frame().height() - 4), attributes);
+    // One line of text per line break; the caret, while the view takes the
+    // keys, after the selection's start.
+    const double lineHeight = std::max(1.0, std::ceil(painter.measureText("Xg", attributes).height()));
+    const bool caret = window() && window()->firstResponder() == this && _editable;
+    std::size_t start = 0;
+    for (int line = 0;; ++line) {
+        const std::size_t end = std::min(_text.find('\n', start), _text.size());
+        const double y = 2 + line * lineHeight;
+        if (y > frame().height())
+            break;
+        painter.drawText(_text.substr(start, end - start), ui::Rect(2, y, frame().width() - 4, lineHeight), attributes);
+        if (caret && _selection.first >= start && _selection.first <= end) {
+            const double x = 2 + painter.measureText(_text.substr(start, _selection.first - start), attributes).width;
+            painter.setFillColor(attributes.color);
+            painter.fillRect(ui::Rect(std::floor(x), y, 1, lineHeight));
+        }
+        if (end >= _text.size())
+            break;
+        start = end + 1;
+    }
 }
 
 // --- WGScrubbableNumberFormatter -------------------------------------------------------------
