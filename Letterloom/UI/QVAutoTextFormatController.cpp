@@ -2,9 +2,11 @@
 
 #include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/TXKerningController.h>
+#include <Letterloom/UI/TXTextViewController.h>
 
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXChannelFont.h>
+#include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXCollectionEnum.h>
 #include <Letterloom/TXFontManager.h>
 #include <Letterloom/TXTextInput.h>
@@ -113,7 +115,12 @@ void QVAutoTextFormatController::buildUI(QVSceneNode* node, YNBuildContext* cont
                 _alignmentCtrl = alignment.get();
                 g.addController(std::move(alignment), true);
             }
-            _verticalAlignmentCtrl = appendRow(g, &layer.getAlignmentCompound().getVerticalAlignment(), context);
+            {
+                auto vertical = std::make_unique<TXVerticalAlignmentController>(
+                    &layer.getAlignmentCompound().getVerticalAlignment(), context);
+                _verticalAlignmentCtrl = vertical.get();
+                g.addController(std::move(vertical), true);
+            }
             _lineSpacingCtrl = appendRow(g, layer.getLineSpacingChannel(), context);
             if (point) {
                 _trackingCtrl = appendRow(g, &style->getOldTrackingChannel(), context);
@@ -187,9 +194,20 @@ void QVAutoTextFormatController::buildUI(QVSceneNode* node, YNBuildContext* cont
     enableDisableUI(method);
 }
 
-void QVAutoTextFormatController::appendCustomTextUI(QVSceneNode*, YNBuildContext*)
+void QVAutoTextFormatController::appendCustomTextUI(QVSceneNode*, YNBuildContext* context) { buildTextView(context); }
+
+void QVAutoTextFormatController::buildTextView(YNBuildContext* context)
 {
-    // The text entry box goes here once it is part of the program.
+    // Only editable layers have a string to type into.
+    auto* input = dynamic_cast<TXTextInput*>(_text);
+    if (!input || !context)
+        return;
+    QVChannelBase* string = &input->getStringChannel();
+    _textEntryOuterCtrl = buildUIBrick(string->getName(), string, context, [&](QVViewControllerGroup& g) {
+        auto box = std::make_unique<TXTextViewController>(string, context, true);
+        _textViewCtrl = box.get();
+        g.addController(std::move(box), true);
+    });
 }
 
 void QVAutoTextFormatController::resetOrAddAssociatedStyle(const std::shared_ptr<TXTextStyle>& style, bool reset)
@@ -230,6 +248,13 @@ void QVAutoTextFormatController::updateLayoutControllers(const std::vector<QVSce
                 _alignmentCtrl->repointChannel(alignment, true);
             else
                 _alignmentCtrl->addOrResetAssociatedChannel(alignment, true, false);
+            if (_verticalAlignmentCtrl) {
+                QVChannelBase* vertical = &layer->getAlignmentCompound().getVerticalAlignment();
+                if (firstAlignment)
+                    _verticalAlignmentCtrl->repointChannel(vertical, true);
+                else
+                    _verticalAlignmentCtrl->addOrResetAssociatedChannel(vertical, true, false);
+            }
             firstAlignment = false;
         }
         if (_lineSpacingCtrl) {

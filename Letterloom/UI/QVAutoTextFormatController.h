@@ -11,6 +11,7 @@
 class QVFolderGroupController;
 class QVSceneNode;
 class QVViewControllerGroup;
+class TXTextViewController;
 
 /// The reset command of a brick's heading: the group's reset as one undo
 /// step named undoString.
@@ -39,6 +40,8 @@ public:
     void buildUI(QVSceneNode* node, YNBuildContext* context) override;
     /// Generated text replaces it; here the text entry brick's place.
     virtual void appendCustomTextUI(QVSceneNode* node, YNBuildContext* context);
+    /// The text entry brick: the box that edits an editable layer's string.
+    void buildTextView(YNBuildContext* context);
     void resetOrAddAssociatedStyle(const std::shared_ptr<TXTextStyle>& style, bool reset) override;
     /// The alignment and line-spacing rows edit every layer's channels.
     void updateLayoutControllers(const std::vector<QVSceneNode*>& nodes);
@@ -73,6 +76,8 @@ public:
     QVViewController* _allCapsCtrl = nullptr;
     QVViewController* _allCapsSizeCtrl = nullptr;
     QVViewController* _rltEditableCtrl = nullptr;
+    QVFolderGroupController* _textEntryOuterCtrl = nullptr;
+    TXTextViewController* _textViewCtrl = nullptr;
     /// Whether tracking shows the older point-valued channel.
     bool showsPointTracking() const { return _pointTracking; }
     QVTextCtrlResetDelegate* basicFormatCtrlResetDelegate() const { return _basicFormatCtrlResetDelegate.get(); }

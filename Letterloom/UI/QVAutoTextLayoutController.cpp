@@ -1,5 +1,7 @@
 #include <Letterloom/UI/QVAutoTextLayoutController.h>
 
+#include <Letterloom/UI/TXTextPathVerticesController.h>
+
 #include <Letterloom/UI/TXLayoutMethodController.h>
 #include <Letterloom/UI/TXTabStopsViewController.h>
 
@@ -146,10 +148,13 @@ void QVAutoTextLayoutController::buildUI(QVSceneNode* node, YNBuildContext* cont
         _insidePathCtrl = appendRow(g, layerChannel(TL::kPathInsidePathID), context);
         _alignToPathCtrl = appendRow(g, layerChannel(TL::kPathAlignToPathID), context);
         const int shape = layoutValueOf(layerChannel(TL::kPathShapeID));
-        // The path's own points (the vertices list comes with the path
-        // vertex controls; the path's row stands in).
-        if (shape == 0 || shape == 1)
-            appendRow(g, activePathChannel(), context);
+        // The path's own points, one row per vertex.
+        if (QVChannelBase* path = activePathChannel(); path && (shape == 0 || shape == 1)) {
+            auto vertices = std::make_unique<TXTextPathVerticesController>(path, context);
+            vertices->build(context);
+            _pVerticesController = vertices.get();
+            g.addController(std::move(vertices), true);
+        }
     });
     context->setShouldDisplayAnimIndicator(true);
     context->setShouldDisplayParameterMenu(true);

@@ -10,6 +10,7 @@ class QVFolderGroupController;
 class QVSceneNode;
 class TXLayoutMethodController;
 class TXTabStopsViewController;
+class TXTextPathVerticesController;
 
 /// The Layout pane: the layer's layout method, direction and margin
 /// fitting, rendering switches, behaviour anchors, the path the text
@@ -46,6 +47,8 @@ public:
     QVViewController* _insidePathCtrl = nullptr;
     QVViewController* _alignToPathCtrl = nullptr;
     QVViewController* _wrapAroundCtrl = nullptr;
+    /// The editable path's vertex rows (line or loop path only).
+    TXTextPathVerticesController* _pVerticesController = nullptr;
     QVViewController* _leftMarginCtrl = nullptr;
     QVViewController* _rightMarginCtrl = nullptr;
     QVViewController* _topMarginCtrl = nullptr;

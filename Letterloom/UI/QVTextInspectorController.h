@@ -151,9 +151,12 @@ protected:
     bool init(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate);
     /// The edit hook the rows reach through the supervisor.
     virtual void beforeChangeFromRow(QVChannelBase* channel) { aboutToChangeChannel(channel, false); }
+public:
     /// The styles of one layer: of its selected glyphs, or of its character
     /// selection.
     static void collectStyles(TXTextLayout& layer, bool glyph, std::vector<std::shared_ptr<TXTextStyle>>& out);
+
+protected:
     /// Every text layer's of the list, glyph mode aware.
     std::vector<std::shared_ptr<TXTextStyle>> collectAllStyles();
     /// Opens the capture named after channel on scene (once).

@@ -2,6 +2,7 @@
 
 #include <Letterloom/UI/QVTextInspectorController.h>
 
+#include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXTextLayout.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -19,6 +20,7 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelEnum.h>
 
+#include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include <ui/View.h>
@@ -49,6 +51,15 @@ constexpr Glyph kVertical[7] = {
     {"M_Inspector_TextAlignment-JustifyBottom", "Text Vertical Align Justify Last Bottom"},
     {"M_Inspector_TextAlignment-JustifyVerticalAll", "Text Vertical Align Justify All"},
 };
+
+constexpr const char* kAlignmentBoxImages[3] = {"M_Inspector_TextBoxAlignment-Top", "M_Inspector_TextBoxAlignment-VerticalCenter",
+                                       "M_Inspector_TextBoxAlignment-Bottom"};
+
+void alignmentSetSegmentsEnabled(WGSegmentedControl& control, bool enabled)
+{
+    for (int i = 0; i < control.segmentCount(); ++i)
+        control.setEnabled(enabled, i);
+}
 
 TXTextLayout* layerOfChannel(QVChannelBase* channel)
 {
@@ -164,6 +175,13 @@ void TXAlignmentController::setHorizontalAlignmentValue(double value, QVChannelB
     _text->setAlignmentAtCursor(value, appliesToWholeText(*this));
 }
 
+void TXAlignmentController::repointChannel(QVChannelBase* channel, bool recursive)
+{
+    QVViewControllerGroup::repointChannel(channel, recursive);
+    if (channel)
+        _text = layerOfChannel(channel);
+}
+
 bool TXAlignmentController::areAllChannelsEqual() { return !_text || _text->areAllSelectedAlignmentsEqual(false); }
 
 void TXAlignmentController::update()
@@ -183,4 +201,137 @@ void TXAlignmentController::update()
         _horizontalAlignmentSC->setSelected((alignment >> i) & 1u, i);
     for (int i = 0; i < 4; ++i)
         _justificationSC->setSelected((justification >> i) & 1u, i);
+}
+
+// --- Box alignment ------------------------------------------------------------------------------
+
+TXVerticalAlignmentController::TXVerticalAlignmentController(QVChannelBase* channel, YNBuildContext* context)
+    : QVViewControllerGroup(channel, context), _text(layerOfChannel(channel))
+{
+    const double width = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
+    auto view = std::make_shared<QVFlippedView>(ui::Rect(0, 0, width, 22));
+    _segmentedControl = std::make_shared<WGSegmentedControl>(3, ui::Rect(YNBuildContext::kLabelWidth, 0, 66, 22));
+    _segmentedControl->setTrackingMode(WGSegmentedControl::kSelectOne);
+    _segmentedControl->setAction([this](WGSegmentedControl& sender) { setChannelValue(&sender); });
+    for (int i = 0; i < 3; ++i)
+        _segmentedControl->segment(i).imageName = kAlignmentBoxImages[i];
+    _segmentedControl->setBordered(false);
+    view->addSubview(_segmentedControl);
+    setView(view);
+    setMinWidth(150);
+    update();
+}
+
+TXVerticalAlignmentController::~TXVerticalAlignmentController() = default;
+
+void TXVerticalAlignmentController::setChannelValue(WGSegmentedControl* sender)
+{
+    if (!sender || sender->selectedSegment() < 0)
+        return;
+    const double value = sender->selectedSegment();
+    if (!dynamic_cast<QVChannelEnum*>(channel()) || !dynamic_cast<QVChannelEnum*>(associatedChannel()))
+        return;
+    performEdit([&](QVChannelBase* each) { setValue(value, each, currentTime()); }, 0x8);
+}
+
+void TXVerticalAlignmentController::setValue(double value, QVChannelBase* channel, const CMTime&)
+{
+    if (TXTextLayout* layer = layerOfChannel(channel))
+        layer->getAlignmentCompound().getVerticalAlignment().setValue(kCMTimeZero, value, true);
+    if (_text)
+        _text->invalidateCachedOriginalBounds();
+}
+
+void TXVerticalAlignmentController::update()
+{
+    if (parentController())
+        parentController()->enable();
+    if (!areAllChannelsEqual()) {
+        alignmentSetSegmentsEnabled(*_segmentedControl, false);
+        return;
+    }
+    alignmentSetSegmentsEnabled(*_segmentedControl, isEnabled());
+    if (!_text)
+        return;
+    const int value = _text->getAlignmentCompound().getVerticalAlignment().getValueAsInt(kCMTimeZero);
+    for (int i = 0; i < 3; ++i)
+        _segmentedControl->setSelected(i == value, i);
+}
+
+void TXVerticalAlignmentController::repointChannel(QVChannelBase* channel, bool recursive)
+{
+    QVViewControllerGroup::repointChannel(channel, recursive);
+    if (channel)
+        _text = layerOfChannel(channel);
+}
+
+void TXVerticalAlignmentController::setIsEnabled(bool enabled)
+{
+    if (enabled)
+        enable();
+    else
+        disable();
+}
+
+void TXVerticalAlignmentController::enable()
+{
+    QVViewControllerGroup::enable();
+    alignmentSetSegmentsEnabled(*_segmentedControl, true);
+}
+
+void TXVerticalAlignmentController::disable()
+{
+    QVViewControllerGroup::disable();
+    alignmentSetSegmentsEnabled(*_segmentedControl, false);
+}
+
+// --- Paragraph alignment pop-up -------------------------------------------------------------------
+
+TXLineAlignmentController::TXLineAlignmentController(QVChannelBase* channel, TXTextLayout* text, YNBuildContext* context)
+    : QVChanEnumController(channel, context), _text(text ? text : layerOfChannel(channel))
+{
+    popUp()->setAction([this](WGPopUpButton& p) { setChannelValue(p.indexOfSelectedItem()); });
+    update();
+}
+
+void TXLineAlignmentController::setChannelValue(int index)
+{
+    // The kit maps the item past the mixed entries to the choice's value
+    // (its tag where the choices have tags) and edits every channel.
+    if (!dynamic_cast<QVChannelEnum*>(associatedChannel()))
+        return;
+    selectItem(index);
+}
+
+void TXLineAlignmentController::setValue(double value, QVChannelBase* channel, const CMTime&)
+{
+    if (TXTextLayout* layer = layerOfChannel(channel))
+        layer->setAlignmentAtCursor(value, TXAlignmentController::appliesToWholeText(*this));
+    if (_text)
+        _text->invalidateCachedOriginalBounds();
+}
+
+bool TXLineAlignmentController::areAllChannelsEqual() { return !_text || _text->areAllSelectedAlignmentsEqual(false); }
+
+void TXLineAlignmentController::update()
+{
+    if (!dynamic_cast<QVChannelEnum*>(channel()))
+        return;
+    if (parentController())
+        parentController()->enable();
+    const bool equal = areAllChannelsEqual();
+    if (equal == showsMixedItems())
+        rebuildItems(!equal);
+    if (!equal)
+        popUp()->selectItemAtIndex(0);
+    else if (_text)
+        popUp()->selectItemAtIndex(static_cast<int>(_text->getAlignmentAtCursor()));
+    QVLabeledParamController::update();
+}
+
+void TXLineAlignmentHUDController::setChannelValue(int index)
+{
+    TXLineAlignmentController::setChannelValue(index);
+    if (_text)
+        _text->setSelectedParagraphsDirty(true);
 }

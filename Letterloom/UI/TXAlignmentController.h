@@ -2,6 +2,7 @@
 
 #include <Letterloom/UI/LetterloomUIExport.h>
 
+#include <paneline/QVChanParamControllers.h>
 #include <paneline/QVViewControllerGroup.h>
 
 #include <cmtime/CMTime.h>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class QVChannelEnum;
+class WGPopUpButton;
 class TXTextLayout;
 class WGSegmentedControl;
 
@@ -34,6 +36,8 @@ public:
     void clearJustificationSelection();
     bool areAllChannelsEqual() override;
     void update() override;
+    /// The layer follows the channel.
+    void repointChannel(QVChannelBase* channel, bool recursive) override;
 
     WGSegmentedControl* horizontalAlignmentSC() const { return _horizontalAlignmentSC.get(); }
     WGSegmentedControl* justificationSC() const { return _justificationSC.get(); }
@@ -43,4 +47,55 @@ private:
     std::shared_ptr<WGSegmentedControl> _horizontalAlignmentSC;
     std::shared_ptr<WGSegmentedControl> _justificationSC;
     TXTextLayout* _text = nullptr;
+};
+
+/// The vertical alignment of the text box (top, centre, bottom) as one
+/// segmented control; a choice goes to the box of every selected layer.
+class TXUI_EXPORT TXVerticalAlignmentController : public QVViewControllerGroup {
+public:
+    TXVerticalAlignmentController(QVChannelBase* channel, YNBuildContext* context);
+    ~TXVerticalAlignmentController() override;
+
+    /// The action of the control (its chosen segment is the value).
+    void setChannelValue(WGSegmentedControl* sender);
+    /// Sets value on the vertical alignment of channel's layer (time zero).
+    void setValue(double value, QVChannelBase* channel, const CMTime& time);
+    void update() override;
+    void setIsEnabled(bool enabled);
+    void repointChannel(QVChannelBase* channel, bool recursive) override;
+    void enable() override;
+    void disable() override;
+
+    WGSegmentedControl* segmentedControl() const { return _segmentedControl.get(); }
+    TXTextLayout* text() const { return _text; }
+
+private:
+    std::shared_ptr<WGSegmentedControl> _segmentedControl;
+    TXTextLayout* _text = nullptr;
+};
+
+/// The paragraph alignment as a pop-up: a choice goes to the selected
+/// paragraphs (or the whole text) of this layer and of every associated
+/// one; the pop-up shows the paragraph at the selection start, mixed when
+/// the selected paragraphs differ.
+class TXUI_EXPORT TXLineAlignmentController : public QVChanEnumController {
+public:
+    TXLineAlignmentController(QVChannelBase* channel, TXTextLayout* text, YNBuildContext* context);
+    /// The pop-up's action: the item at index was chosen.
+    virtual void setChannelValue(int index);
+    void setValue(double value, QVChannelBase* channel, const CMTime& time) override;
+    bool areAllChannelsEqual() override;
+    void update() override;
+    TXTextLayout* text() const { return _text; }
+
+protected:
+    TXTextLayout* _text;
+};
+
+/// The heads-up display's alignment pop-up: after a choice the selected
+/// paragraphs are laid out again at once.
+class TXUI_EXPORT TXLineAlignmentHUDController : public TXLineAlignmentController {
+public:
+    using TXLineAlignmentController::TXLineAlignmentController;
+    void setChannelValue(int index) override;
 };

@@ -5,15 +5,26 @@
 #include <Letterloom/UI/TXLayoutMethodController.h>
 #include <Letterloom/UI/TXKerningController.h>
 #include <Letterloom/UI/TXAlignmentController.h>
+#include <Letterloom/UI/TXAddRemoveChanController.h>
+#include <Letterloom/UI/TXSequenceBHController.h>
+#include <Letterloom/UI/TXSequenceTimelineRow.h>
+#include <Letterloom/UI/TXTextHUDController.h>
+#include <Letterloom/TXTextScrollBehavior.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVUIComponents.h>
+#include <paneline/YNBuildContext.h>
+
+#include <Talvex/Channels/QVChannelSceneNode.h>
 
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelEnum.h>
@@ -34,11 +45,46 @@ public:
     }
 };
 
+/// The behaviours-tab pages of the two sequence behaviours.
+template <class Page>
+class SequencePageComponent final : public QVBehaviorInspectorComponent {
+public:
+    using QVBehaviorInspectorComponent::QVBehaviorInspectorComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVBehavior*>& behaviors) override
+    {
+        return Page::initWithBehaviors(behaviors);
+    }
+};
+
+/// The heads-up displays of text layers and text behaviours.
+template <class HUD>
+class TextBehaviorHUDComponent final : public QVHUDComponent {
+public:
+    using QVHUDComponent::QVHUDComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVFactoryBase*>& objects) override
+    {
+        std::vector<QVObjectManipulator*> list;
+        for (QVFactoryBase* object : objects)
+            if (auto* manipulator = dynamic_cast<QVObjectManipulator*>(object))
+                list.push_back(manipulator);
+        return QVHUDController::make<HUD>(list);
+    }
+};
+
+const KWUUID kSequenceHUDComponentID{0x3F7B2C61u, 0x90D44E2Au, 0xA1C8573Bu, 0x0E6D29F4u};
+const KWUUID kNewSequenceHUDComponentID{0x6E28A4D1u, 0x1B9C4F70u, 0x8D35E6A2u, 0x47F0B3C8u};
+const KWUUID kTextHUDComponentID{0x8B5D03F2u, 0x46A14C1Eu, 0x9C7E21B4u, 0x5FA8D6E0u};
+const KWUUID kTextScrollHUDComponentID{0xC4A91E07u, 0x5D3E4B62u, 0x9F17A8D5u, 0x2B60C9E3u};
+
+const KWUUID kSequencePageComponentID{0x5C1E7A90u, 0x2B6F4D13u, 0x8E47A0C2u, 0x61D93B57u};
+const KWUUID kOldSequencePageComponentID{0x9A03D6E4u, 0x7F214B88u, 0xB6C5120Eu, 0x3E8F7A19u};
+
 } // namespace
 
 void TXRegisterTextInspectorComponents(QVUIComponents& registry)
 {
     TXFontController::registerControllerClasses();
+    TXSequenceTimelineRow::install();
     if (!QVControllerClasses::hasClass("TXLayoutMethodController"))
         QVControllerClasses::registerClass(
             "TXLayoutMethodController", [](QVChannelBase* channel, YNBuildContext* context) -> std::unique_ptr<QVViewController> {
@@ -58,6 +104,51 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
             "TXAlignmentController", [](QVChannelBase* channel, YNBuildContext* context) -> std::unique_ptr<QVViewController> {
                 return std::make_unique<TXAlignmentController>(channel, context);
             });
+    if (!QVControllerClasses::hasClass("TXVerticalAlignmentController"))
+        QVControllerClasses::registerClass("TXVerticalAlignmentController",
+                                           [](QVChannelBase* channel, YNBuildContext* context) {
+                                               return std::make_unique<TXVerticalAlignmentController>(channel, context);
+                                           });
+    if (!QVControllerClasses::hasClass("TXLineAlignmentController"))
+        QVControllerClasses::registerClass(
+            "TXLineAlignmentController", [](QVChannelBase* channel, YNBuildContext* context) -> std::unique_ptr<QVViewController> {
+                if (!dynamic_cast<QVChannelEnum*>(channel))
+                    return nullptr;
+                if (context && context->isHUD())
+                    return std::make_unique<TXLineAlignmentHUDController>(channel, nullptr, context);
+                return std::make_unique<TXLineAlignmentController>(channel, nullptr, context);
+            });
+    if (!QVControllerClasses::hasClass("TXTextLayoutChanObjectRootController")) {
+        QVControllerClasses::registerClass("TXTextLayoutChanObjectRootController",
+                                           [](QVChannelBase* channel, YNBuildContext* context) {
+                                               return std::make_unique<TXTextLayoutChanObjectRootController>(channel, context);
+                                           });
+        // A text layer's root channel names its row.
+        QVControllerClasses::setNamer([before = QVControllerClasses::namer()](const QVChannelBase* channel) -> std::string {
+            auto* layer = dynamic_cast<TXTextLayout*>(channel->getObjectManipulator());
+            if (layer && channel == layer->getRootChannel())
+                return "TXTextLayoutChanObjectRootController";
+            return before ? before(channel) : std::string();
+        });
+    }
+    if (!registry.findByClassID<QVBehaviorInspectorComponent>(kSequencePageComponentID))
+        registry.addUIComponent(std::make_unique<SequencePageComponent<TXSequenceBHController>>(
+            kSequencePageComponentID, TXSequenceBehavior::kFactoryID));
+    if (!registry.findByClassID<QVBehaviorInspectorComponent>(kOldSequencePageComponentID))
+        registry.addUIComponent(std::make_unique<SequencePageComponent<TXOldSequenceBHController>>(
+            kOldSequencePageComponentID, TXTextSequenceBehavior::kFactoryID));
+    if (!registry.findByClassID<QVHUDComponent>(kSequenceHUDComponentID))
+        registry.addUIComponent(std::make_unique<TextBehaviorHUDComponent<TXSequenceHUDController>>(
+            kSequenceHUDComponentID, TXTextSequenceBehavior::kFactoryID));
+    if (!registry.findByClassID<QVHUDComponent>(kNewSequenceHUDComponentID))
+        registry.addUIComponent(std::make_unique<TextBehaviorHUDComponent<TXSequenceHUDController>>(
+            kNewSequenceHUDComponentID, TXSequenceBehavior::kFactoryID));
+    if (!registry.findByClassID<QVHUDComponent>(kTextHUDComponentID))
+        registry.addUIComponent(
+            std::make_unique<TextBehaviorHUDComponent<TXTextHUDController>>(kTextHUDComponentID, TXTextLayout::kFactoryID));
+    if (!registry.findByClassID<QVHUDComponent>(kTextScrollHUDComponentID))
+        registry.addUIComponent(std::make_unique<TextBehaviorHUDComponent<TXTextScrollBHHUDController>>(
+            kTextScrollHUDComponentID, TXTextScrollBehavior::kFactoryID));
     if (!registry.findByClassID<QVObjectTabComponent>(kTXTextInspectorComponentID))
         registry.addUIComponent(std::make_unique<TextInspectorTab>());
 }

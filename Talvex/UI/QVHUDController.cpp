@@ -313,7 +313,7 @@ std::shared_ptr<ui::View> QVAutoHUDController::loadView()
     _pViewCtlrDelegate = std::make_unique<QVYtViewCtlrDelegate>(s);
     _pViewCtlrDelegate->setIsHUD(true);
     _context->setDelegate(_pViewCtlrDelegate.get());
-    _pViewController = std::make_unique<QVViewCtlrRoot>(nullptr, _context.get());
+    _pViewController = makeRootController(_context.get());
     _pViewController->setDelegate(_pViewCtlrDelegate.get());
     buildUIWithObjectList(_pObjects, *_pViewController, *_context);
     _pViewController->didBuildUI();
@@ -333,6 +333,11 @@ std::shared_ptr<ui::View> QVAutoHUDController::loadView()
     notify(0x28);
     _pViewController->notify(0x8);
     return _pViewController->sharedView();
+}
+
+std::unique_ptr<QVViewCtlrRoot> QVAutoHUDController::makeRootController(YNBuildContext* context)
+{
+    return std::make_unique<QVViewCtlrRoot>(nullptr, context);
 }
 
 void QVAutoHUDController::updateViewFinalFrame()

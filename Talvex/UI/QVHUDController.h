@@ -153,6 +153,8 @@ public:
 
 protected:
     std::shared_ptr<ui::View> loadView() override;
+    /// The root controller loadView builds the rows into (a plain root here).
+    virtual std::unique_ptr<QVViewCtlrRoot> makeRootController(YNBuildContext* context);
     void evalCompletion();
     void evalCancelation();
 

@@ -844,7 +844,27 @@ void QVTimelineRow::drawName(ui::Painter& painter, const std::optional<KWString>
     painter.drawText(name->toUTF8(), box, attributes);
 }
 
-void QVTimelineRow::drawKeyframesForSequencedObject(ui::Painter&, QVObjectManipulator*, const ui::Rect&) {}
+namespace {
+
+QVTimelineRow::SequencedObjectDrawer& timelineRowSequencedDrawer()
+{
+    static QVTimelineRow::SequencedObjectDrawer drawer;
+    return drawer;
+}
+
+} // namespace
+
+void QVTimelineRow::setSequencedObjectDrawer(SequencedObjectDrawer drawer)
+{
+    timelineRowSequencedDrawer() = std::move(drawer);
+}
+
+void QVTimelineRow::drawKeyframesForSequencedObject(ui::Painter& painter, QVObjectManipulator* object,
+                                                    const ui::Rect& barRect)
+{
+    if (const SequencedObjectDrawer& drawer = timelineRowSequencedDrawer(); drawer && object)
+        drawer(*this, painter, object, barRect);
+}
 
 // ---- Hit testing --------------------------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -179,9 +180,14 @@ public:
     /// without a name.
     virtual void drawName(ui::Painter& painter, const std::optional<KWString>& name, const ui::Color& color,
                           const ui::Rect& barRect);
-    /// A hook for objects that draw their own marks on their bar (empty here).
+    /// A hook for objects that draw their own marks on their bar: the drawer
+    /// a framework installed (setSequencedObjectDrawer), else nothing.
     virtual void drawKeyframesForSequencedObject(ui::Painter& painter, QVObjectManipulator* object,
                                                  const ui::Rect& barRect);
+    using SequencedObjectDrawer =
+        std::function<void(QVTimelineRow& row, ui::Painter& painter, QVObjectManipulator* object, const ui::Rect& barRect)>;
+    /// What every row draws in drawKeyframesForSequencedObject (main thread).
+    static void setSequencedObjectDrawer(SequencedObjectDrawer drawer);
 
     // ---- Hit testing, cursors and snaps ----
 

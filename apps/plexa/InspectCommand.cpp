@@ -497,6 +497,9 @@ int inspectCommand(int argc, char** argv)
             QVRegisterCoreUIComponents(ownRegistry);
             registry = &ownRegistry;
         }
+        // A text layer's HUD is the text framework's.
+        if (dynamic_cast<TXTextLayout*>(node))
+            TXRegisterTextInspectorComponents(registry == &ownRegistry ? ownRegistry : QVUIComponents::getInstance());
         document.getScene()->selectObject(node, false, false);
         hudController = QVHUDManager::controllerForObjects({node}, *registry);
         if (hudController) {

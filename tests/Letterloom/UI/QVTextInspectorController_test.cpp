@@ -800,3 +800,626 @@ TEST_F(TextInspectorTest, TurningThreeDOnRebuildsTheInspectorAndTheAlignmentRowE
 }
 
 } // namespace textinspectortest
+
+#include <Letterloom/UI/TXAddRemoveChanController.h>
+#include <Letterloom/UI/TXAlignmentColorController.h>
+#include <Letterloom/UI/TXSequenceBHController.h>
+#include <Letterloom/UI/TXTextPathVerticesController.h>
+
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXSequenceParams.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
+#include <Letterloom/TXTextSequenceBehavior_Factory.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+
+#include <paneline/QVKitViews.h>
+
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVChannelColorNoAlpha.h>
+
+#include <widgetry/WGMenu.h>
+
+namespace textinspectortest {
+
+/// The item of menu (or of its submenus) that stands for channel.
+const ui::MenuItem* itemFor(const ui::Menu* menu, const QVChannelBase* channel)
+{
+    if (!menu)
+        return nullptr;
+    for (const auto& item : menu->items()) {
+        if (item->representedObject() == channel)
+            return item.get();
+        if (const ui::MenuItem* inner = itemFor(item->submenu().get(), channel))
+            return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(TextInspectorTest, TheOldSequencePageAddsAndRemovesChannelsThroughItsMenus)
+{
+    using Seq = TXSequenceChannels;
+    TXTextInput* first = addLayer("first", "abcdef");
+    auto* b = dynamic_cast<TXTextSequenceBehavior*>(
+        TXTextSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(b, nullptr);
+    first->addBehavior(b, nullptr);
+    TXSequenceChannels& set = b->getSequenceChannels();
+    QVChannelBase* oldRotation = set.findChannel(Seq::kRotationObsoleteID, 0, 0);
+    QVChannelBase* faceColour = set.findChannel(Seq::kFaceColorID, 0, 0);
+    QVChannelBase* face = set.findChannel(Seq::kFaceFolderID, 0, 0);
+    ASSERT_NE(faceColour, nullptr);
+    ASSERT_NE(face, nullptr);
+
+    EXPECT_EQ(TXOldSequenceBHController::initWithBehaviors({}), nullptr);
+    EXPECT_EQ(TXOldSequenceBHController::initWithBehaviors({b, b}), nullptr) << "one behaviour a page";
+    auto page = TXOldSequenceBHController::initWithBehaviors({b});
+    ASSERT_NE(page, nullptr);
+    TXAddRemoveChanController* menus = page->addRemoveController();
+    ASSERT_NE(menus, nullptr);
+    EXPECT_EQ(menus->sequenceBehavior(), b);
+    if (oldRotation) {
+        EXPECT_EQ(itemFor(menus->addMenu(), oldRotation), nullptr) << "the old rotation is never offered";
+        EXPECT_TRUE(oldRotation->testFlag(kQVChannelFlagHidden));
+    }
+    const ui::MenuItem* faceItem = itemFor(menus->addMenu(), face);
+    ASSERT_NE(faceItem, nullptr);
+    ASSERT_NE(faceItem->submenu(), nullptr) << "a folder is a submenu with its children";
+    const ui::MenuItem* colourItem = itemFor(faceItem->submenu().get(), faceColour);
+    ASSERT_NE(colourItem, nullptr);
+    EXPECT_EQ(colourItem->submenu(), nullptr) << "a compound channel is one item";
+    EXPECT_EQ(itemFor(menus->removeMenu(), faceColour), nullptr) << "not sequenced yet";
+
+    // Adding: one undo step, the inspector rebuild posted once, and the
+    // rebuilt page offers the channel for removal.
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    window.undoManager()->removeAllActions();
+    menus->addChannelCB(*colourItem);
+    EXPECT_FALSE(faceColour->testFlag(kQVChannelFlagHidden));
+    EXPECT_EQ(manager->getPendingFlags() & 0x8000c, 0x8000cu);
+    EXPECT_EQ(undoSteps(), 1u);
+    auto rebuilt = TXOldSequenceBHController::initWithBehaviors({b});
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(itemFor(rebuilt->addRemoveController()->removeMenu(), faceColour), nullptr);
+
+    // Select 4 (a range) shows Start and End; 1 hides them and rebuilds.
+    TXSequenceParams& params = b->getParams();
+    struct SelectCase {
+        int select;
+        bool hidden;
+    };
+    for (const SelectCase& c : {SelectCase{4, false}, SelectCase{1, true}}) {
+        params.getSelectChan()->setValue(kCMTimeZero, c.select);
+        TXOldSequenceBHController::showHideChannels(*b);
+        EXPECT_EQ(params.getStartChan()->testFlag(kQVChannelFlagHidden), c.hidden) << c.select;
+        EXPECT_EQ(params.getEndChan()->testFlag(kQVChannelFlagHidden), c.hidden) << c.select;
+    }
+    for (int offset : {0, 5}) {
+        params.getOffsetBehaviorChan()->setValue(kCMTimeZero, offset);
+        TXOldSequenceBHController::showHideChannels(*b);
+        EXPECT_EQ(params.getOffsetChan()->testFlag(kQVChannelFlagHidden), offset != 5);
+        EXPECT_EQ(params.getRepeatChan()->testFlag(kQVChannelFlagDisabled), offset == 5);
+    }
+    rebuilt->channelChanged(params.getSpreadChan(), kCMTimeZero, 0);
+    EXPECT_FALSE(rebuilt->isReleasePending()) << "other channels are ignored";
+    rebuilt->channelChanged(params.getSelectChan(), kCMTimeZero, 0);
+    EXPECT_TRUE(rebuilt->isReleasePending());
+    EXPECT_TRUE(manager->getPendingFlags() & 0x80000);
+}
+
+TEST_F(TextInspectorTest, TheSequencePageListsTheAddRemoveRowRightAboveTheControls)
+{
+    TXTextInput* first = addLayer("first", "abcdef");
+    auto* b = dynamic_cast<TXSequenceBehavior*>(
+        TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(b, nullptr);
+    first->addBehavior(b, nullptr);
+    QVChannelFolder* controls = b->getControlsFolder();
+    ASSERT_NE(controls, nullptr);
+    for (bool hiddenBefore : {false, true}) {
+        controls->setFlag(kQVChannelFlagHidden, hiddenBefore);
+        auto page = TXSequenceBHController::initWithBehaviors({b});
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(controls->testFlag(kQVChannelFlagHidden), hiddenBefore) << "the Controls keep their state";
+        QVViewControllerGroup* rows = page->rowsGroup();
+        ASSERT_NE(rows, nullptr);
+        const auto& list = rows->controllers();
+        ASSERT_GE(list.size(), 2u);
+        EXPECT_EQ(list.back()->channel(), controls);
+        bool rowHoldsMenus = false;
+        for (const auto& c : list[list.size() - 2]->controllers())
+            rowHoldsMenus = rowHoldsMenus || c.get() == page->addRemoveController();
+        EXPECT_TRUE(rowHoldsMenus) << "the add/remove row comes right before the Controls";
+        int controlsRows = 0;
+        for (const auto& row : list)
+            controlsRows += row->channel() == controls;
+        EXPECT_EQ(controlsRows, 1) << "the Controls come once, after the row";
+        EXPECT_NE(page->addRemoveController(), nullptr);
+        EXPECT_FALSE(page->didTwiddle());
+    }
+    controls->setFlag(kQVChannelFlagHidden, false);
+    b->getRootChannel()->setFoldFlag(kQVFoldFlagDisplayState);
+    auto folded = TXSequenceBHController::initWithBehaviors({b});
+    ASSERT_NE(folded, nullptr);
+    EXPECT_TRUE(folded->didTwiddle());
+    EXPECT_TRUE(b->getRootChannel()->testFoldFlag(kQVFoldFlagDisplayState));
+}
+
+TEST_F(TextInspectorTest, BoxAndLineAlignmentEditEveryLayer)
+{
+    TXTextInput* first = addLayer("first", "ab\ncd");
+    TXTextInput* second = addLayer("second", "xy");
+    for (TXTextInput* l : {first, second})
+        l->updateDisplayStringAndAffectedState(kCMTimeZero);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    QVChannelEnum& vFirst = first->getAlignmentCompound().getVerticalAlignment();
+    QVChannelEnum& vSecond = second->getAlignmentCompound().getVerticalAlignment();
+    TXVerticalAlignmentController box(&vFirst, &context);
+    ASSERT_TRUE(box.addOrResetAssociatedChannel(&vSecond, true, false));
+    for (int segment : {2, 1, 0}) {
+        for (int i = 0; i < 3; ++i)
+            box.segmentedControl()->setSelected(i == segment, i);
+        box.setChannelValue(box.segmentedControl());
+        EXPECT_EQ(vFirst.getValueAsInt(kCMTimeZero), segment);
+        EXPECT_EQ(vSecond.getValueAsInt(kCMTimeZero), segment);
+    }
+    vSecond.setValue(kCMTimeZero, 2);
+    box.update();
+    EXPECT_FALSE(box.segmentedControl()->isEnabledForSegment(0)) << "unequal boxes disable the control";
+
+    // The paragraph pop-up: mixed over a left and a right paragraph; a
+    // choice goes to the selected paragraphs of both layers.
+    first->getParagraphStyles()[0]->getAlignmentChannel().setValue(kCMTimeZero, 0.0);
+    first->getParagraphStyles()[1]->getAlignmentChannel().setValue(kCMTimeZero, 2.0);
+    first->setSelection(0, 4);
+    second->setSelection(0, 2);
+    TXLineAlignmentHUDController line(&first->getAlignmentCompound().getHorizontalAlignment(), first, &context);
+    ASSERT_TRUE(line.addOrResetAssociatedChannel(&second->getAlignmentCompound().getHorizontalAlignment(), true, false));
+    EXPECT_TRUE(line.showsMixedItems());
+    line.setChannelValue(0);
+    EXPECT_EQ(first->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 0)
+        << "the mixed item changes nothing";
+    line.setChannelValue(2 + 1); // centre, past the two mixed items
+    EXPECT_EQ(first->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(first->getParagraphStyles()[1]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(second->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 1);
+    line.update();
+    EXPECT_FALSE(line.showsMixedItems());
+    EXPECT_EQ(line.popUp()->indexOfSelectedItem(), 1);
+}
+
+TEST_F(TextInspectorTest, TheHUDRowLightsItsFourParagraphSegmentsAndFillsItsWellQuietly)
+{
+    TXTextInput* first = addLayer("first", "ab\ncd");
+    TXTextInput* second = addLayer("second", "xy");
+    first->updateDisplayStringAndAffectedState(kCMTimeZero);
+    second->updateDisplayStringAndAffectedState(kCMTimeZero);
+    first->getParagraphStyles()[0]->getAlignmentChannel().setValue(kCMTimeZero, 4.0);
+    first->getParagraphStyles()[1]->getAlignmentChannel().setValue(kCMTimeZero, 1.0);
+    QVChannelColorNoAlpha* colour = first->getStyleList().front()->getColorChannel(0);
+    QVChannelColorNoAlpha* otherColour = second->getStyleList().front()->getColorChannel(0);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(otherColour, nullptr);
+    YNBuildContext context(true, KWString("org.plexa.Talvex"));
+    struct Case {
+        std::uint32_t from, to;
+        std::vector<int> lit;
+    };
+    for (const Case& c : {Case{0, 1, {}}, Case{3, 4, {1}}, Case{0, 5, {1}}}) {
+        first->setSelection(c.from, c.to);
+        TXAlignmentColorController row(&first->getAlignmentCompound(), colour, &context);
+        std::vector<int> lit;
+        for (int i = 0; i < 4; ++i)
+            if (row.horizontalAlignmentSC()->isSelectedForSegment(i))
+                lit.push_back(i);
+        EXPECT_EQ(lit, c.lit) << "value 4 has no segment in the row; " << c.from << "-" << c.to;
+        EXPECT_EQ(row.horizontalAlignmentSC()->segmentCount(), 4);
+        EXPECT_EQ(row.verticalAlignmentSC()->segmentCount(), 3);
+    }
+    first->setSelection(0, 5);
+    TXAlignmentColorController row(&first->getAlignmentCompound(), colour, &context);
+    row.setDelegate(&delegate);
+    ASSERT_TRUE(row.addOrResetAssociatedChannel(&second->getAlignmentCompound(), true, false));
+    ASSERT_TRUE(row.addOrResetAssociatedColorChannel(otherColour, true, false));
+    for (int i = 0; i < 4; ++i)
+        row.horizontalAlignmentSC()->setSelected(i == 3, i);
+    row.setHorizontalAlignment(row.horizontalAlignmentSC());
+    EXPECT_EQ(first->getParagraphStyles()[0]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 6)
+        << "segment 3 stores justify all";
+    EXPECT_EQ(first->getParagraphStyles()[1]->getAlignmentChannel().getValueAsInt(kCMTimeZero), 6);
+    for (int i = 0; i < 3; ++i)
+        row.verticalAlignmentSC()->setSelected(i == 2, i);
+    row.setVerticalAlignment(row.verticalAlignmentSC());
+    EXPECT_EQ(first->getAlignmentCompound().getVerticalAlignment().getValueAsInt(kCMTimeZero), 2);
+    EXPECT_EQ(second->getAlignmentCompound().getVerticalAlignment().getValueAsInt(kCMTimeZero), 2);
+
+    // Filling the well from the channel opens no change; the well's choice
+    // colours both layers in one step.
+    TXHUDColorController* well = row.colorController();
+    ASSERT_NE(well, nullptr);
+    window.undoManager()->removeAllActions();
+    well->update();
+    EXPECT_EQ(undoSteps(), 0u);
+    well->colorWell()->takeColor(ui::Color::rgb(0.25, 0.5, 0.75));
+    EXPECT_NEAR(colour->getColor(kCMTimeZero).getGreen(), 0.5, 1e-6);
+    EXPECT_NEAR(otherColour->getColor(kCMTimeZero).getBlue(), 0.75, 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
+}
+
+TEST_F(TextInspectorTest, PathVertexRowsShowTheLayersOwnSpaceAndRoundTripTypedValues)
+{
+    TXTextInput* first = addLayer("first", "along a path");
+    first->updateDisplayStringAndAffectedState(kCMTimeZero);
+    QVChannelBase* shape = TXChannelWithID(first->getRootChannel(), TXTextLayout::kPathShapeID);
+    auto* line = dynamic_cast<QVChannel3D*>(TXChannelWithID(first->getRootChannel(), TXTextLayout::kLinePathID));
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(line, nullptr);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    struct Case {
+        int method, shape;
+        bool rows;
+    };
+    for (const Case& c : {Case{1, 0, false}, Case{2, 0, true}, Case{2, 1, true}, Case{2, 2, false}, Case{2, 4, false}}) {
+        first->getLayoutMethodChannel().setValue(kCMTimeZero, c.method);
+        dynamic_cast<QVChannel*>(shape)->setValue(kCMTimeZero, c.shape);
+        TXTextPathVerticesController list(line, &context);
+        EXPECT_EQ(list.getNumberOfVertices(line) > 0, c.rows) << c.method << "/" << c.shape;
+    }
+    first->getLayoutMethodChannel().setValue(kCMTimeZero, 2);
+    dynamic_cast<QVChannel*>(shape)->setValue(kCMTimeZero, 0);
+    TXTextPathVerticesController list(line, &context);
+    ASSERT_GT(list.getNumberOfVertices(line), 0u);
+    list.build(&context);
+    EXPECT_TRUE(context.shouldDisplayAnimIndicator()) << "the context's settings are back";
+    ASSERT_NE(list.rows(), nullptr);
+    ASSERT_FALSE(list.rows()->controllers().empty());
+    auto* vertex = dynamic_cast<TXTextPathVertexController*>(list.rows()->controllers().front().get());
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(vertex->handleX, 0u) << "the first vertex is the key at time zero";
+    double x0, y0, z0;
+    vertex->get(x0, y0, z0);
+
+    // A parent's move leaves the values alone; the layer's own shows.
+    scene->removeRootNode(first);
+    auto* group = new QVGroup(nullptr, KWString("parent"), 0);
+    scene->addRootNode(group);
+    group->addDescendantAfter(first, nullptr);
+    group->setTranslation(100, 50, 0, kCMTimeZero);
+    double x, y, z;
+    vertex->get(x, y, z);
+    EXPECT_NEAR(x, x0, 1e-9);
+    EXPECT_NEAR(y, y0, 1e-9);
+    first->setTranslation(10, -20, 0, kCMTimeZero);
+    vertex->get(x, y, z);
+    EXPECT_NEAR(x, x0 + 10, 1e-6);
+    EXPECT_NEAR(y, y0 - 20, 1e-6);
+    ASSERT_TRUE(vertex->setValueFromString("40, 30, 0"));
+    vertex->get(x, y, z);
+    EXPECT_NEAR(x, 40, 1e-6);
+    EXPECT_NEAR(y, 30, 1e-6);
+    EXPECT_TRUE(vertex->isVertexEnabled());
+    line->getX().setFlag(kQVChannelFlagLocked);
+    EXPECT_FALSE(vertex->isVertexEnabled()) << "a locked X key disables the row";
+    line->getX().resetFlag(kQVChannelFlagLocked);
+}
+
+TEST_F(TextInspectorTest, ResettingTheRootGoesThroughTheInspectorsMaterialBracket)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
+    first->getLeftMarginChannel().setValue(kCMTimeZero, 33.0);
+    auto* root = new TXTextLayoutChanObjectRootController(first->getRootChannel(), inspector->context());
+    inspector->addController(std::unique_ptr<QVViewController>(root), false);
+    window.undoManager()->removeAllActions();
+    root->resetChannel(nullptr);
+    EXPECT_NE(first->getLeftMarginChannel().getValueAsDouble(kCMTimeZero), 33.0);
+    EXPECT_EQ(manager->getPendingFlags() & 0x8001c, 0x8001cu) << "a full refresh and rebuild";
+    EXPECT_EQ(undoSteps(), 1u) << "the layers' records join the reset's step";
+    window.undoManager()->undo();
+    EXPECT_DOUBLE_EQ(first->getLeftMarginChannel().getValueAsDouble(kCMTimeZero), 33.0);
+}
+
+} // namespace textinspectortest
+
+#include <Letterloom/UI/TXTextHUDController.h>
+
+#include <Letterloom/TXTextScrollBehavior.h>
+#include <Letterloom/TXTextScrollBehavior_Factory.h>
+
+#include <paneline/QVViewCtlrRoot.h>
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, TextBehavioursGetTheirOwnPagesAndHUDs)
+{
+    TXTextInput* first = addLayer("first", "abcdef");
+    auto* b = dynamic_cast<TXTextSequenceBehavior*>(
+        TXTextSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    auto* scroll = dynamic_cast<TXTextScrollBehavior*>(
+        TXTextScrollBehavior_Factory::_instance->createBehavior(KWString("Scroll"), 0));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(scroll, nullptr);
+    first->addBehavior(b, nullptr);
+    first->addBehavior(scroll, nullptr);
+    QVUIComponents& registry = QVUIComponents::getInstance();
+    auto* pageComponent = registry.findAlongFactoryChain<QVBehaviorInspectorComponent>(b);
+    ASSERT_NE(pageComponent, nullptr);
+    std::unique_ptr<QVUIObject> page = pageComponent->create({b});
+    EXPECT_NE(dynamic_cast<TXOldSequenceBHController*>(page.get()), nullptr);
+    auto* hudComponent = registry.findAlongFactoryChain<QVHUDComponent>(b);
+    ASSERT_NE(hudComponent, nullptr);
+    std::unique_ptr<QVUIObject> made = hudComponent->create({b});
+    auto* hud = dynamic_cast<TXSequenceHUDController*>(made.get());
+    ASSERT_NE(hud, nullptr);
+    auto* scrollComponent = registry.findAlongFactoryChain<QVHUDComponent>(scroll);
+    ASSERT_NE(scrollComponent, nullptr);
+    std::unique_ptr<QVUIObject> scrollMade = scrollComponent->create({scroll});
+    auto* scrollHUD = dynamic_cast<TXTextScrollBHHUDController*>(scrollMade.get());
+    ASSERT_NE(scrollHUD, nullptr);
+
+    YNBuildContext context(true, KWString("org.plexa.Talvex"));
+    {
+        QVViewCtlrRoot root(nullptr, &context);
+        scrollHUD->buildUIWithObjectList({scroll}, root, context);
+        EXPECT_EQ(scrollHUD->textScrollBehavior(), scroll);
+    }
+    // Select 4 shows Start and End; 2 hides them at the next pass; Offset
+    // Behavior 5 disables Repeat.
+    TXSequenceParams& params = b->getParams();
+    params.getSelectChan()->setValue(kCMTimeZero, 4);
+    QVViewCtlrRoot root(nullptr, &context);
+    hud->buildUIWithObjectList({b}, root, context);
+    ASSERT_EQ(hud->sequenceBehaviors().size(), 1u);
+    EXPECT_FALSE(params.getStartChan()->testFlag(kQVChannelFlagHidden));
+    params.getSelectChan()->setValue(kCMTimeZero, 2);
+    params.getOffsetBehaviorChan()->setValue(kCMTimeZero, 5);
+    hud->showHideChannels();
+    EXPECT_TRUE(params.getStartChan()->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(params.getEndChan()->testFlag(kQVChannelFlagHidden));
+    EXPECT_TRUE(params.getRepeatChan()->testFlag(kQVChannelFlagDisabled));
+    EXPECT_FALSE(params.getOffsetChan()->testFlag(kQVChannelFlagHidden));
+}
+
+} // namespace textinspectortest
+
+#include <Letterloom/UI/TXSequenceTimelineRow.h>
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorWindowTest, ASequenceBarShowsItsRangeOnlyWhileItsControlIsShown)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Sequenced"), 0);
+    layer->setText(kCMTimeZero, KWString("abcdefghij"));
+    scene->addRootNode(layer);
+    auto* b = dynamic_cast<TXSequenceBehavior*>(
+        TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(b, nullptr);
+    layer->addBehavior(b, nullptr);
+    const CMTime frame = b->getFrameDuration();
+    ASSERT_GT(CMTimeGetSeconds(frame), 0.0);
+    b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMultiply(frame, 100)));
+    const ui::Rect bar(20, 4, 300, 16);
+    EXPECT_FALSE(TXSequenceTimelineRow::regionForSequencedObject(b, bar)) << "no sequence control in the canvas";
+    TXSequenceTimelineRow::setSequenceControlTest([this](QVCanvasModule& shown) { return &shown == canvas; });
+    const auto [start, count] = b->getRange();
+    const std::optional<ui::Rect> region = TXSequenceTimelineRow::regionForSequencedObject(b, bar);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(region, TXSequenceTimelineRow::sequenceRegion(start, count, 100.0, bar));
+    EXPECT_FALSE(TXSequenceTimelineRow::regionForSequencedObject(layer, bar)) << "only sequence behaviours";
+    b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, kCMTimeZero));
+    EXPECT_FALSE(TXSequenceTimelineRow::regionForSequencedObject(b, bar)) << "no duration, no region";
+    TXSequenceTimelineRow::setSequenceControlTest(nullptr);
+}
+
+} // namespace textinspectortest
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, TheTextHUDEditsTheSelectedStylesOfEveryLayerInOneStep)
+{
+    TXTextInput* first = addLayer("first", "Hello");
+    TXTextInput* second = addLayer("second", "World");
+    first->setSelection(0, 5);
+    second->setSelection(0, 5);
+    auto* component = QVUIComponents::getInstance().findAlongFactoryChain<QVHUDComponent>(first);
+    ASSERT_NE(component, nullptr);
+    std::unique_ptr<QVUIObject> made = component->create({first, second});
+    auto* hud = dynamic_cast<TXTextHUDController*>(made.get());
+    ASSERT_NE(hud, nullptr) << "text layers get the text HUD";
+
+    YNBuildContext context(true, KWString("org.plexa.Talvex"));
+    context.setDelegate(&delegate);
+    TXTextHUDViewControllerGroup group(&context);
+    group.setDelegate(&delegate);
+    hud->buildUIWithObjectList({first, second}, group, context);
+    ASSERT_EQ(group.styles().size(), 2u) << "the first style resets the rows, the other is added";
+    ASSERT_NE(hud->opacityCtrl(), nullptr);
+    ASSERT_NE(group._alignmentCtrl, nullptr);
+    ASSERT_NE(group._fontCtrl, nullptr);
+    auto* size = dynamic_cast<QVLabeledParamController*>(group._sizeCtrl);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->associatedChannelList().size(), 1u);
+    window.undoManager()->removeAllActions();
+    ASSERT_TRUE(size->setValueFromString("72"));
+    EXPECT_DOUBLE_EQ(sizeAt(*first, 0), 72.0);
+    EXPECT_DOUBLE_EQ(sizeAt(*second, 0), 72.0);
+    EXPECT_FALSE(group.isCapturingChannels());
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(window.undoManager()->undoActionName(),
+              QVViewController::undoNameForChannel(&styleAt(*first, 0)->getSizeChannel()).toUTF8());
+    window.undoManager()->undo();
+    EXPECT_NE(sizeAt(*second, 0), 72.0);
+
+    // A selection change another controller posts re-points the rows; the
+    // group's own does not.
+    std::vector<std::shared_ptr<TXTextStyle>> before = group.styles();
+    rt::NotificationCenter::defaultCenter().post(QVTextInspectorController::kTextSelectionChangedNotification, &group);
+    EXPECT_EQ(group.styles(), before);
+    rt::NotificationCenter::defaultCenter().post(QVTextInspectorController::kTextSelectionChangedNotification, nullptr);
+    EXPECT_EQ(group.styles().size(), 1u) << "the rows follow the first layer's selection";
+
+    // The extrusion depth row follows the layer's 3D switch.
+    group.notify(0x200000);
+    EXPECT_EQ(group._extrusionDepthCtrl && group._extrusionDepthCtrl->isEnabled(), first->is3D());
+}
+
+} // namespace textinspectortest
+
+#include <Letterloom/UI/TXTextTool.h>
+#include <Letterloom/UI/TXTextViewController.h>
+#include <Letterloom/UI/TXTextViewModificationInfo.h>
+
+#include <Letterloom/TXChannelString.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+
+#include <widgetry/WGControls.h>
+
+#include <ui/Event.h>
+
+namespace textinspectortest {
+
+ui::Event textBoxKey(const std::string& characters, ui::ModifierFlags modifiers = 0)
+{
+    ui::Event e;
+    e.type = ui::EventType::keyDown;
+    e.characters = characters;
+    e.charactersIgnoringModifiers = characters;
+    e.modifierFlags = modifiers;
+    return e;
+}
+
+TEST_F(TextInspectorTest, TheTextBoxTypesIntoTheLayerAndFollowsChangesMadeElsewhere)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    first->setSelection(3, 3);
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    TXTextViewController* box = inspector->formatController()->_textViewCtrl;
+    ASSERT_NE(box, nullptr) << "the format pane ends with the text entry box";
+    WGTextView& view = *box->txTextView();
+    EXPECT_EQ(view.string(), "abc");
+    EXPECT_EQ(view.selectedRange(), (std::pair<std::size_t, std::size_t>{3, 0}));
+
+    // Refusals leave the layer and the box as they were.
+    struct Refusal {
+        const char* what;
+        std::string typed;
+    };
+    for (const Refusal& r : {Refusal{"U+0010", "x\x10"}, Refusal{"a character a project cannot hold", "a\x01" "b"}}) {
+        EXPECT_FALSE(view.insertText(r.typed)) << r.what;
+        EXPECT_EQ(first->getString().toUTF8(), "abc") << r.what;
+        EXPECT_EQ(view.string(), "abc") << r.what;
+    }
+    first->lock();
+    EXPECT_FALSE(view.insertText("z")) << "a locked layer";
+    first->unlock();
+
+    // Typing joins one step; Return and Tab type a line break and a tab;
+    // Back-Tab types nothing; Backspace deletes.
+    window.undoManager()->removeAllActions();
+    view.keyDown(textBoxKey("d"));
+    view.keyDown(textBoxKey("e"));
+    EXPECT_EQ(first->getString().toUTF8(), "abcde");
+    EXPECT_EQ(box->textOperation(), TXTextViewController::kInsertion);
+    view.keyDown(textBoxKey("\r"));
+    view.keyDown(textBoxKey("\t"));
+    view.keyDown(textBoxKey("\x19"));
+    EXPECT_EQ(first->getString().toUTF8(), "abcde\n\t");
+    view.keyDown(textBoxKey("\x7f"));
+    EXPECT_EQ(first->getString().toUTF8(), "abcde\n");
+    EXPECT_EQ(box->textOperation(), TXTextViewController::kDeletion);
+    EXPECT_EQ(view.string(), first->getString().toUTF8());
+
+    // A selection made in the box becomes the layer's.
+    view.setSelectedRange(1, 2);
+    EXPECT_EQ(first->getSelectionStart(), 1u);
+    EXPECT_EQ(first->getSelectionEnd(), 3u);
+    EXPECT_EQ(box->textOperation(), TXTextViewController::kSelectionChange);
+
+    // The text tool typed "X" at 0: the box applies it by its range.
+    first->setSelection(0, 0);
+    ASSERT_TRUE(first->insert(kCMTimeZero, 0, KWString("X"), nullptr, false, false));
+    TXTextViewModificationInfo info;
+    info.text = first;
+    info.offset = 0;
+    info.length = 0;
+    info.string = KWString("X");
+    info.action = TXTextViewModificationInfo::inserted;
+    rt::NotificationCenter::defaultCenter().post(TXTextTool::kTextChangedNotification, &info);
+    EXPECT_EQ(view.string(), "Xabcde\n");
+
+    // A deleted layer is no longer edited.
+    rt::NotificationCenter::defaultCenter().post(TXTextViewController::kTextDeletedNotification, first);
+    EXPECT_EQ(box->text(), nullptr);
+    EXPECT_FALSE(view.insertText("q"));
+    EXPECT_EQ(first->getString().toUTF8(), "Xabcde\n");
+}
+
+TEST_F(TextInspectorTest, TheTextBoxResizesWithinItsBoundsAndRemembersItsHeight)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    ASSERT_NE(preferences, nullptr);
+    const float stored = preferences->getTextViewHeight();
+    preferences->setTextViewHeight(0);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    TXTextViewController box(&first->getStringChannel(), &context, true);
+    EXPECT_DOUBLE_EQ(box.textViewHeight(), TXTextViewController::kDefaultHeight) << "no stored height: 90";
+    struct Drag {
+        double by;
+        double height;
+    };
+    for (const Drag& d : {Drag{1000, 810}, Drag{-1000, 42}, Drag{20, 110}}) {
+        const double start = box.textViewHeight();
+        box.startResizeTextView(start);
+        box.resizeTextView(start + d.by);
+        box.stopResizeTextView(start + d.by);
+        EXPECT_DOUBLE_EQ(box.textViewHeight(), d.by == 20 ? start + 20 : d.height) << d.by;
+        EXPECT_FLOAT_EQ(preferences->getTextViewHeight(), static_cast<float>(box.textViewHeight())) << d.by;
+    }
+    preferences->setTextViewHeight(stored);
+}
+
+} // namespace textinspectortest
+
+#include <Letterloom/TXTimeDateGenerator.h>
+
+#include <Talvex/Application/QVApplication.h>
+
+namespace textinspectortest {
+
+TEST_F(TextInspectorTest, TheTextHUDAddsTheRowsOfTheLayersKindOfGenerator)
+{
+    auto* date = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    ASSERT_NE(date, nullptr);
+    scene->addRootNode(date);
+    TXTextInput* plain = addLayer("plain", "abc");
+    struct Case {
+        TXTextLayout* layer;
+        std::vector<std::uint32_t> ids;
+    };
+    for (const Case& c : {Case{date, {TXTimeDateGenerator::kUnitsID, TXTimeDateGenerator::kTimeStyleID,
+                                       TXTimeDateGenerator::kDateStyleID}},
+                          Case{plain, {}}}) {
+        auto hud = QVHUDController::make<TXTextHUDController>({c.layer});
+        ASSERT_NE(hud, nullptr);
+        YNBuildContext context(true, KWString("org.plexa.Talvex"));
+        TXTextHUDViewControllerGroup group(&context);
+        hud->buildUIWithObjectList({c.layer}, group, context);
+        std::vector<std::uint32_t> found;
+        for (const auto& row : group.controllers())
+            if (row->channel() && row->channel()->getObjectManipulator() == c.layer && row->channel()->getID() >= 500 &&
+                row->channel()->getID() < 520)
+                found.push_back(row->channel()->getID());
+        EXPECT_EQ(found, c.ids) << c.layer->getName().toUTF8();
+    }
+}
+
+} // namespace textinspectortest

@@ -184,6 +184,19 @@ TEST_F(InspectCommandTest, ATextLayersFormatPaneEditsOnlyTheSelectedCharacters)
     ASSERT_EQ(run("info " + quoted(in), log()), 0);
     EXPECT_EQ(contents(log()).find("size 72"), std::string::npos) << "no style of the input had that size";
 
+    // A text layer's HUD is the text HUD: the layer's opacity and blend
+    // mode, then the character rows.
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object styled.txt --hud", log()), 0) << contents(log());
+    const std::string hud = contents(log());
+    EXPECT_NE(hud.find("HUD TXTextHUDController"), std::string::npos) << hud;
+    std::size_t at = 0;
+    for (const char* row : {"Blending/Opacity", "Style/Font", "Style/Size", "Tracking", "Line Spacing", "Depth"}) {
+        const std::size_t found = hud.find(row, at);
+        EXPECT_NE(found, std::string::npos) << row << " in order:\n" << hud;
+        if (found != std::string::npos)
+            at = found;
+    }
+
     // The panes by name; wrong panes, selections and tabs are refused.
     ASSERT_EQ(run("inspect " + quoted(in) + " --object styled.txt --tab object --pane layout --json", log()), 0)
         << contents(log());

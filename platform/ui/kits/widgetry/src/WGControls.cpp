@@ -4,6 +4,7 @@
 
 #include <ui/Application.h>
 #include <ui/Backend.h>
+#include <ui/Event.h>
 #include <ui/Painter.h>
 #include <ui/Window.h>
 
@@ -54,23 +55,135 @@ void WGTextView::setSelectedRange(std::size_t location, std::size_t length)
 
 bool WGTextView::insertText(const std::string& text)
 {
+    return replaceCharactersInRange(_selection.first, _selection.second, text);
+}
+
+bool WGTextView::replaceCharactersInRange(std::size_t location, std::size_t length, const std::string& text)
+{
     if (!_editable)
         return false;
+    location = std::min(location, _text.size());
+    length = std::min(length, _text.size() - location);
     if (shouldChangeText && !shouldChangeText(text))
         return false;
-    _text.replace(_selection.first, _selection.second, text);
-    _selection = {_selection.first + text.size(), 0};
+    if (shouldChangeTextInRange && !shouldChangeTextInRange(location, length, text))
+        return false;
+    _text.replace(location, length, text);
+    _selection = {location + text.size(), 0};
     setNeedsDisplay();
     if (didChangeText)
         didChangeText();
     return true;
 }
 
+namespace {
+
+/// The start of the UTF-8 character that ends before byte `at`.
+std::size_t wgTextViewPreviousCharacter(const std::string& text, std::size_t at)
+{
+    if (at == 0)
+        return 0;
+    std::size_t i = at - 1;
+    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        --i;
+    return i;
+}
+
+std::size_t wgTextViewNextCharacter(const std::string& text, std::size_t at)
+{
+    if (at >= text.size())
+        return text.size();
+    std::size_t i = at + 1;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        ++i;
+    return i;
+}
+
+} // namespace
+
+bool WGTextView::deleteBackward()
+{
+    if (_selection.second > 0)
+        return replaceCharactersInRange(_selection.first, _selection.second, std::string());
+    if (_selection.first == 0)
+        return false;
+    const std::size_t from = wgTextViewPreviousCharacter(_text, _selection.first);
+    return replaceCharactersInRange(from, _selection.first - from, std::string());
+}
+
+void WGTextView::keyDown(const ui::Event& e)
+{
+    const std::string& c = e.characters;
+    if (c.empty() || !_editable)
+        return;
+    const auto first = static_cast<unsigned char>(c[0]);
+    auto command = [this](const char* name, const char* text) {
+        if (doCommand && doCommand(name))
+            return;
+        if (text)
+            insertText(text);
+    };
+    if (first == ui::kReturnCharacter || first == 3 || c == "\n") {
+        command("insertNewline:", "\n");
+        return;
+    }
+    if (first == 0x19 || (first == '\t' && (e.modifierFlags & ui::kShiftKeyMask))) {
+        command("insertBacktab:", nullptr);
+        return;
+    }
+    if (first == '\t') {
+        command("insertTab:", "\t");
+        return;
+    }
+    if (first == ui::kDeleteCharacter || first == 8) {
+        deleteBackward();
+        return;
+    }
+    // The left and right arrows (U+F702, U+F703 in UTF-8).
+    const bool left = c == "\xEF\x9C\x82", right = c == "\xEF\x9C\x83";
+    if (left || right) {
+        const std::size_t at = left
+                                   ? (_selection.second ? _selection.first : wgTextViewPreviousCharacter(_text, _selection.first))
+                                   : (_selection.second ? _selection.first + _selection.second
+                                                        : wgTextViewNextCharacter(_text, _selection.first));
+        setSelectedRange(at, 0);
+        setNeedsDisplay();
+        return;
+    }
+    // The other special keys (private-use characters) and control
+    // characters go nowhere.
+    if (first == 0xEF)
+        return;
+    for (const char ch : c)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
+            return;
+    insertText(c);
+}
+
 void WGTextView::draw(ui::Painter& painter, const ui::Rect&)
 {
     ui::TextAttributes attributes;
     attributes.color = ui::Color::bytes(220, 220, 220);
-    painter.drawText(_text, ui::Rect(2, 2, frame().width() - 4, frame().height() - 4), attributes);
+    // One line of text per line break; the caret, while the view takes the
+    // keys, after the selection's start.
+    const double lineHeight = std::max(1.0, std::ceil(painter.measureText("Xg", attributes).height()));
+    const bool caret = window() && window()->firstResponder() == this && _editable;
+    std::size_t start = 0;
+    for (int line = 0;; ++line) {
+        const std::size_t end = std::min(_text.find('\n', start), _text.size());
+        const double y = 2 + line * lineHeight;
+        if (y > frame().height())
+            break;
+        painter.drawText(_text.substr(start, end - start), ui::Rect(2, y, frame().width() - 4, lineHeight), attributes);
+        if (caret && _selection.first >= start && _selection.first <= end) {
+            const double x = 2 + painter.measureText(_text.substr(start, _selection.first - start), attributes).width;
+            painter.setFillColor(attributes.color);
+            painter.fillRect(ui::Rect(std::floor(x), y, 1, lineHeight));
+        }
+        if (end >= _text.size())
+            break;
+        start = end + 1;
+    }
 }
 
 // --- WGScrubbableNumberFormatter -------------------------------------------------------------

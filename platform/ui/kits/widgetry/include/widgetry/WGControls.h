@@ -54,10 +54,28 @@ public:
     /// editable or refused.
     bool insertText(const std::string& text);
 
+    /// Replaces the bytes [location, location + length) with text as an
+    /// edit (offered to both change checks first); false when refused.
+    bool replaceCharactersInRange(std::size_t location, std::size_t length, const std::string& text);
+    /// Deletes the selection, else the character before the caret.
+    bool deleteBackward();
+
     std::function<bool(const std::string& replacement)> shouldChangeText;
+    /// The range (bytes) an edit replaces and its replacement; false refuses.
+    std::function<bool(std::size_t location, std::size_t length, const std::string& replacement)>
+        shouldChangeTextInRange;
     std::function<void()> didChangeText;
     std::function<void()> didChangeSelection;
+    /// A command of a key ("insertNewline:", "insertTab:", "insertBacktab:");
+    /// true when handled, else the view's own handling runs (a line break,
+    /// a tab; nothing for a back-tab).
+    std::function<bool(const std::string& command)> doCommand;
 
+    bool acceptsFirstResponder() const override { return _editable; }
+    /// Typing: characters are inserted, Backspace deletes, Return, Tab and
+    /// Shift-Tab go through doCommand, the left and right arrows move the
+    /// caret.
+    void keyDown(const ui::Event& e) override;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
 
 private:

@@ -1,0 +1,397 @@
+#include <Letterloom/UI/TXTextViewController.h>
+
+#include <Letterloom/UI/TXTextTool.h>
+#include <Letterloom/UI/TXTextViewModificationInfo.h>
+
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+
+#include <paneline/QVKitViews.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelBase.h>
+
+#include <runtime/NotificationCenter.h>
+
+#include <widgetry/WGControls.h>
+
+#include <ui/Event.h>
+#include <ui/Painter.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+/// UTF-16 units of the first `bytes` bytes of a UTF-8 text.
+std::uint32_t textViewUnitsOfBytes(const std::string& text, std::size_t bytes)
+{
+    return static_cast<std::uint32_t>(KWString(std::string_view(text).substr(0, std::min(bytes, text.size()))).utf16().size());
+}
+
+/// Bytes of the first `units` UTF-16 units of a text.
+std::size_t textViewBytesOfUnits(const KWString& text, std::uint32_t units)
+{
+    const std::u16string& all = text.utf16();
+    return KWString(all.substr(0, std::min<std::size_t>(units, all.size()))).toUTF8().size();
+}
+
+} // namespace
+
+// --- The resize strip -----------------------------------------------------------------------------
+
+TXTextViewResize::TXTextViewResize(const ui::Rect& frame, TXTextViewController* controller)
+    : ui::View(frame), _controller(controller)
+{
+}
+
+void TXTextViewResize::mouseDown(const ui::Event& e)
+{
+    if (_controller && _controller->view())
+        _controller->startResizeTextView(_controller->view()->convertFromWindow(e.locationInWindow).y);
+}
+
+void TXTextViewResize::mouseDragged(const ui::Event& e)
+{
+    if (_controller && _controller->view())
+        _controller->resizeTextView(_controller->view()->convertFromWindow(e.locationInWindow).y);
+}
+
+void TXTextViewResize::mouseUp(const ui::Event& e)
+{
+    if (_controller && _controller->view())
+        _controller->stopResizeTextView(_controller->view()->convertFromWindow(e.locationInWindow).y);
+}
+
+void TXTextViewResize::draw(ui::Painter& painter, const ui::Rect&)
+{
+    // Three short grip lines across the middle.
+    const ui::Rect b = bounds();
+    const double x = b.minX() + std::floor(b.width() / 2 - 6 + 1e-7);
+    painter.setFillColor(ui::Color::white(0.5));
+    for (int i = 0; i < 3; ++i)
+        painter.fillRect(ui::Rect(x, b.minY() + 3 + 2 * i, 12, 1));
+}
+
+// --- The box ----------------------------------------------------------------------------------------
+
+TXTextViewController::TXTextViewController(QVChannelBase* channel, YNBuildContext* context, bool inTextInspector)
+    : QVViewController(channel, context), _inTextInspector(inTextInspector)
+{
+    const double width = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
+    auto view = std::make_shared<QVFlippedView>(ui::Rect(0, 0, width, kDefaultHeight));
+    _textView = std::make_shared<WGTextView>(ui::Rect(0, 0, width, kDefaultHeight));
+    view->addSubview(_textView);
+    setView(view);
+    encloseViewInBox();
+    setMinWidth(150);
+    _textView->shouldChangeTextInRange = [this](std::size_t location, std::size_t length, const std::string& s) {
+        return shouldChangeTextInRange(location, length, s);
+    };
+    _textView->doCommand = [this](const std::string& command) { return doCommandBySelector(command); };
+    auto lastSelection = std::make_shared<std::pair<std::size_t, std::size_t>>(_textView->selectedRange());
+    _textView->didChangeSelection = [this, lastSelection] {
+        const auto now = _textView->selectedRange();
+        if (!_syncingView && now != *lastSelection)
+            willChangeSelection(lastSelection->first, lastSelection->second, now.first, now.second);
+        *lastSelection = now;
+    };
+    if (auto* layer = channel ? dynamic_cast<TXTextInput*>(channel->getObjectManipulator()) : nullptr)
+        setText(layer);
+    if (!inTextInspector && context) {
+        // A published parameter's box.
+        _textView->setFrame(ui::Rect(10, 5, width - context->valueMaxXRightOffset() - 10, 70));
+    }
+    appendResizeView();
+    resizeHeightToDefault(inTextInspector);
+
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    _changedObserver = center.addObserver(TXTextTool::kTextChangedNotification, nullptr,
+                                          [this](const rt::Notification& n) { textChanged(n); });
+    _undoObserver = center.addObserver(kUndoNotification, nullptr, [this](const rt::Notification&) {
+        textChanged(rt::Notification{kUndoNotification, nullptr, {}});
+    });
+    _deletedObserver =
+        center.addObserver(kTextDeletedNotification, nullptr, [this](const rt::Notification& n) { textDeleted(n); });
+}
+
+TXTextViewController::~TXTextViewController()
+{
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    center.removeObserver(_changedObserver);
+    center.removeObserver(_undoObserver);
+    center.removeObserver(_deletedObserver);
+    if (_textView) {
+        _textView->shouldChangeTextInRange = nullptr;
+        _textView->doCommand = nullptr;
+        _textView->didChangeSelection = nullptr;
+    }
+}
+
+std::string TXTextViewController::layerString(TXTextInput& layer) const { return layer.getString().toUTF8(); }
+
+void TXTextViewController::showString(const std::string& text)
+{
+    _syncingView = true;
+    const auto selection = _textView->selectedRange();
+    _textView->setString(text);
+    _textView->setSelectedRange(std::min(selection.first, text.size()), 0);
+    _syncingView = false;
+}
+
+void TXTextViewController::syncSelectionFromLayer(TXTextInput& layer)
+{
+    const KWString string = layer.getString();
+    const TXSelectionRange& selection = layer.getSelectionRange();
+    const std::size_t from = textViewBytesOfUnits(string, selection.min());
+    const std::size_t to = textViewBytesOfUnits(string, selection.max());
+    _syncingView = true;
+    _textView->setSelectedRange(from, to - from);
+    _syncingView = false;
+    _lastSelectionOffset = selection.min();
+}
+
+void TXTextViewController::setText(TXTextInput* layer)
+{
+    if (!layer)
+        return;
+    _textID = layer->getObjectID();
+    showString(layerString(*layer));
+    syncSelectionFromLayer(*layer);
+}
+
+TXTextInput* TXTextViewController::text()
+{
+    if (_textID == 0)
+        return nullptr;
+    QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this);
+    QVScene* scene = document ? document->getScene() : nullptr;
+    return scene ? dynamic_cast<TXTextInput*>(scene->getObject(_textID)) : nullptr;
+}
+
+bool TXTextViewController::shouldChangeTextInRange(std::size_t location, std::size_t length,
+                                                   const std::string& replacement)
+{
+    TXTextInput* layer = text();
+    if (!layer || layer->hasLinkedTextString())
+        return false;
+    const KWString s(replacement);
+    if (TXTextLayout::stripUnsupportedXMLChars(s).utf16() != s.utf16())
+        return false;
+    if (s.utf16().find(char16_t(0x10)) != std::u16string::npos)
+        return false;
+    if (layer->isLocked(true) || !TXTextInput::isStringValid(s))
+        return false;
+    const std::string before = _textView->string();
+    const std::uint32_t offset = textViewUnitsOfBytes(before, location);
+    const std::uint32_t count = textViewUnitsOfBytes(before, location + length) - offset;
+    _isChangingText = true;
+    willSetChannelValue();
+    if (!s.utf16().empty()) {
+        _textOp = kInsertion;
+        layer->setSelection(offset, offset + count);
+        layer->insert(kCMTimeZero, offset, s, nullptr, true, true);
+    } else {
+        _textOp = kDeletion;
+        QVScene* scene = layer->getScene();
+        layer->deleteText(scene ? scene->getCurrentTime() : kCMTimeZero, offset, count, true);
+    }
+    if (QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this))
+        document->postNotification(0x200000);
+    didSetChannelValue();
+    _isChangingText = false;
+    return true;
+}
+
+void TXTextViewController::willChangeSelection(std::size_t oldLocation, std::size_t oldLength, std::size_t location,
+                                               std::size_t length)
+{
+    TXTextInput* layer = text();
+    if (!layer || layer->isLocked(true))
+        return;
+    if (oldLocation == location && oldLength == length)
+        return;
+    const std::string& shown = _textView->string();
+    const std::uint32_t from = textViewUnitsOfBytes(shown, location);
+    const std::uint32_t to = textViewUnitsOfBytes(shown, location + length);
+    _textOp = kSelectionChange;
+    layer->setSelection(from, to);
+    _lastSelectionOffset = from;
+    if (QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this))
+        document->postNotification(0x200000);
+}
+
+bool TXTextViewController::doCommandBySelector(const std::string& command)
+{
+    if (command == "insertNewline:")
+        return _textView->insertText("\n"), true;
+    if (command == "insertTab:")
+        return _textView->insertText("\t"), true;
+    return command == "insertBacktab:";
+}
+
+void TXTextViewController::textChanged(const rt::Notification& notification)
+{
+    const auto* info = static_cast<const TXTextViewModificationInfo*>(notification.object);
+    if (notification.name != TXTextTool::kTextChangedNotification)
+        info = nullptr;
+    if ((info && info->textViewCtlr == this) || _textID == 0)
+        return;
+    TXTextInput* layer = text();
+    if (!layer)
+        return;
+    const std::string now = layerString(*layer);
+    if (now == _textView->string())
+        return;
+    if (info && info->text == layer) {
+        if (info->action == TXTextViewModificationInfo::editingEnded ||
+            (info->action == TXTextViewModificationInfo::deleted && info->length == 0))
+            return;
+        // The range as it stood before the change, in the box's text.
+        std::string shown = _textView->string();
+        const KWString before(shown);
+        const std::size_t from = textViewBytesOfUnits(before, info->offset);
+        const std::size_t to = textViewBytesOfUnits(before, info->offset + info->length);
+        shown.replace(from, to - from, info->action == TXTextViewModificationInfo::inserted ? info->string.toUTF8() : "");
+        showString(shown == now ? shown : now);
+    } else {
+        showString(now);
+    }
+    syncSelectionFromLayer(*layer);
+}
+
+void TXTextViewController::textDeleted(const rt::Notification& notification)
+{
+    auto* layer = static_cast<TXTextInput*>(notification.object);
+    if (layer && layer->getObjectID() == _textID)
+        _textID = 0;
+}
+
+void TXTextViewController::textSelectionChanged()
+{
+    if (TXTextInput* layer = text())
+        syncSelectionFromLayer(*layer);
+}
+
+void TXTextViewController::viewDidResignFirstResponder()
+{
+    if (dynamic_cast<QVYtViewCtlrDelegate*>(delegate()))
+        didChangeChannel();
+}
+
+void TXTextViewController::update()
+{
+    if (_isChangingText)
+        return;
+    if (TXTextInput* layer = text()) {
+        const std::string now = layerString(*layer);
+        if (now != _textView->string())
+            showString(now);
+    }
+    QVViewController::update();
+}
+
+void TXTextViewController::enable()
+{
+    QVViewController::enable();
+    _textView->setEditable(true);
+}
+
+void TXTextViewController::disable()
+{
+    QVViewController::disable();
+    _textView->setEditable(false);
+}
+
+void TXTextViewController::notify(std::uint32_t flags)
+{
+    QVViewController::notify(flags);
+    if (flags & 0x8)
+        update();
+    if (flags & 0x200000)
+        textSelectionChanged();
+}
+
+void TXTextViewController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    if (ui::View* v = view()) {
+        const ui::Rect f = v->frame();
+        v->setFrame(ui::Rect(f.minX(), f.minY(), labelWidth + paramWidth, f.height()));
+    }
+}
+
+// --- Height -------------------------------------------------------------------------------------------
+
+double TXTextViewController::textViewHeight() const { return view() ? view()->frame().height() : 0; }
+
+void TXTextViewController::appendResizeView()
+{
+    ui::View* v = view();
+    if (!v || _resize)
+        return;
+    const ui::Rect f = v->frame();
+    v->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), f.height() + kResizeStripHeight));
+    const ui::Rect t = _textView->frame();
+    _resize = std::make_shared<TXTextViewResize>(ui::Rect(t.minX(), t.maxY(), t.width(), kResizeStripHeight), this);
+    v->addSubview(_resize);
+}
+
+void TXTextViewController::resizeHeightToDefault(bool inTextInspector)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const double stored = preferences ? (inTextInspector ? preferences->getTextViewHeight()
+                                                         : preferences->getPublishedTextViewHeight())
+                                      : 0.0;
+    const double height = stored != 0 ? stored : kDefaultHeight;
+    if (ui::View* v = view()) {
+        const ui::Rect f = v->frame();
+        v->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), height));
+        const ui::Rect t = _textView->frame();
+        _textView->setFrame(ui::Rect(t.minX(), t.minY(), t.width(), std::max(0.0, height - kResizeStripHeight - t.minY())));
+        if (_resize)
+            _resize->setFrame(ui::Rect(t.minX(), height - kResizeStripHeight, t.width(), kResizeStripHeight));
+    }
+}
+
+void TXTextViewController::startResizeTextView(double y) { _startResizeY = y - textViewHeight(); }
+
+void TXTextViewController::resizeTextView(double y)
+{
+    ui::View* v = view();
+    if (!v)
+        return;
+    const double wanted = y - _startResizeY;
+    const double height = wanted < kMinHeight ? kMinHeight : std::min(wanted, kMaxHeight);
+    const double delta = height - textViewHeight();
+    const ui::Rect f = v->frame();
+    v->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), height));
+    const ui::Rect t = _textView->frame();
+    _textView->setFrame(ui::Rect(t.minX(), t.minY(), t.width(), std::max(0.0, height - kResizeStripHeight - t.minY())));
+    if (_resize)
+        _resize->setFrame(ui::Rect(t.minX(), height - kResizeStripHeight, t.width(), kResizeStripHeight));
+    if (delta != 0 && parentController())
+        parentController()->resizedSubview(this, delta);
+    if (QVPreferenceManager* preferences = QVPreferenceManager::Instance()) {
+        if (_inTextInspector)
+            preferences->setTextViewHeight(static_cast<float>(height));
+        else
+            preferences->setPublishedTextViewHeight(static_cast<float>(height));
+    }
+}
+
+void TXTextViewController::stopResizeTextView(double) {}
+
+// --- The label ------------------------------------------------------------------------------------------
+
+TXTextViewLabelController::TXTextViewLabelController(QVChannelBase* channel, YNBuildContext* context)
+    : QVLabeledParamController(channel, context)
+{
+    buildRow(context, true, false);
+    setIsBrick(false);
+}
