@@ -781,6 +781,7 @@ void QVSaveAsTemplateController::undoReplaceDropZonesForDocument(QVObjCDocument*
     if (!scene)
         return;
     std::vector<std::uint32_t> previews;
+    bool detached = false;
     for (const std::uint32_t id : scene->getAllImageElements()) {
         auto* image = dynamic_cast<QVImageElement*>(scene->getNode(id));
         if (!image || !image->isDropZone() || image->isDropZoneReplaced())
@@ -790,9 +791,18 @@ void QVSaveAsTemplateController::undoReplaceDropZonesForDocument(QVObjCDocument*
         const auto stored = _dropZonesFootageIDs.find(id);
         const std::uint32_t before = stored == _dropZonesFootageIDs.end() ? 0 : stored->second;
         image->unsetDropZonePreview(before);
-        if (now != 0 && now != before)
+        if (now != 0 && now != before) {
             previews.push_back(now);
+            // A zone that showed nothing before still shows the preview here;
+            // deleting the preview's footage would delete the zone with it.
+            if (QVFootage* still = image->getFootage(); still && still->getInstanceID() == now) {
+                image->setFootage(nullptr, true, 0);
+                detached = true;
+            }
+        }
     }
+    if (detached)
+        scene->recalcDependencies();
     for (const std::uint32_t id : lockedDropZoneIDs)
         if (QVSceneNode* node = scene->getNode(id))
             node->lock();

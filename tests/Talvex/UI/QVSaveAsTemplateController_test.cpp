@@ -7,6 +7,8 @@
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -416,4 +418,44 @@ TEST_F(SaveAsTemplateTest, BatchModeTellsTheVersionControlProgram)
     EXPECT_FALSE(fs::exists(folder / "large.png"));
     EXPECT_EQ(QVSaveAsTemplateController::baseWithoutTemplateExtension("/a/Lower.Third"), "/a/Lower.Third");
     EXPECT_EQ(QVSaveAsTemplateController::baseWithoutTemplateExtension("/a/X.plxt"), "/a/X");
+}
+
+TEST_F(SaveAsTemplateTest, DropZonesShowTheirPreviewForThePostersAndAreLockedAgain)
+{
+    auto* zone = dynamic_cast<QVImageElement*>(layer("Zone"));
+    ASSERT_NE(zone, nullptr);
+    zone->setIsDropZone(1);
+    zone->setDropZoneType(0);
+    zone->lock();
+    auto* open = dynamic_cast<QVImageElement*>(layer("Open"));
+    ASSERT_NE(open, nullptr);
+    open->setIsDropZone(1);
+    open->setDropZoneType(0);
+    const std::uint32_t zoneID = zone->getObjectID();
+    const QVFootage* before = zone->getFootage();
+    const std::uint32_t beforeID = before ? before->getInstanceID() : 0;
+    bool zoneLockedWhileRendering = true;
+    std::uint32_t shownWhileRendering = beforeID;
+    objc->renderedImageProvider = [&](QVObjCDocument&, double*) -> std::shared_ptr<KWBitmap> {
+        zoneLockedWhileRendering = zone->isLocked();
+        shownWhileRendering = zone->getFootage() ? zone->getFootage()->getInstanceID() : 0;
+        return std::make_shared<KWBitmap>(64, 36, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    };
+    QVSaveAsTemplateController remake;
+    fs::create_directories(root / "T");
+    remake.generatePosterFramesAndQTPreviewForDocument(objc.get(), (root / "T/T").string(), false);
+    // Unlocked and showing the preview picture while the posters render…
+    EXPECT_FALSE(zoneLockedWhileRendering);
+    EXPECT_NE(shownWhileRendering, beforeID);
+    // …then locked again (the open one stays open) with its footage back, the
+    // preview's footage item gone.
+    // (A zone that showed nothing is detached from the preview first, so that
+    // deleting the preview's footage neither asks nor deletes the zone.)
+    EXPECT_TRUE(answers.alerts().empty());
+    ASSERT_EQ(scene().getNode(zoneID), zone);
+    EXPECT_TRUE(zone->isLocked());
+    EXPECT_FALSE(open->isLocked());
+    const QVFootage* after = zone->getFootage();
+    EXPECT_EQ(after ? after->getInstanceID() : 0, beforeID);
+    EXPECT_EQ(remake._dropZonesFootageIDs.size(), 2u);
 }
