@@ -27,7 +27,10 @@
 #include <QtWidgets/QMenuBar>
 
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/Viewer/Tools/QVShapeTool.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
@@ -242,6 +245,64 @@ TEST_F(ShareQualityWindowTest, ConvertToBezierOnARectangle)
     EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVShapeTool::kEditToolID);
     ASSERT_FALSE(shot.isNull());
     shot.save(QString::fromStdString((std::filesystem::temp_directory_path() / "convert-to-bezier.png").string()));
+}
+
+// Converting samples/hello into an effect in the real window: the sheet
+// opens modally over the project window, the source is chosen in its pop-up
+// and a QTest click on Convert makes the project an effect whose source is
+// that image element. The sheet's screenshot is written to the temporary
+// folder (convert-effect.png) to be looked at: the summary, the chosen
+// source, Cancel and Convert.
+TEST_F(ShareQualityWindowTest, ConvertToEffectWithAChosenSource)
+{
+    ASSERT_NE(document->showConversionSheet, nullptr);
+    ui::Image shot;
+    bool clicked = false;
+    std::string chosen;
+    std::uint32_t chosenID = 0;
+    loop.post([&] {
+        ui::Window* sheet = nullptr;
+        for (ui::Window* w : application->windows())
+            if (w != window.get() && w->isVisible())
+                sheet = w;
+        ASSERT_NE(sheet, nullptr) << "the conversion sheet is not on the screen";
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*sheet));
+        WGPopUpButton* source = nullptr;
+        WGButton* convert = nullptr;
+        for (const std::shared_ptr<ui::View>& v : sheet->contentView()->subviews()) {
+            if (auto* p = dynamic_cast<WGPopUpButton*>(v.get()))
+                source = p;
+            if (auto* b = dynamic_cast<WGButton*>(v.get()); b && b->title() == "Convert")
+                convert = b;
+        }
+        ASSERT_TRUE(source && convert);
+        // The last item: an image element of the project (the first is "New").
+        source->selectItemAtIndex(source->numberOfItems() - 1);
+        chosen = source->titleOfSelectedItem();
+        chosenID = static_cast<std::uint32_t>(source->itemAtIndex(source->indexOfSelectedItem())->tag());
+        sheet->displayIfNeeded();
+        ui::qt::waitUntilDrawn(*sheet);
+        shot = ui::qt::grabWindow(*sheet);
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->width() == static_cast<int>(sheet->contentView()->bounds().width()) &&
+                top != widget)
+                shown = top;
+        ASSERT_NE(shown, nullptr);
+        const int barHeight = shown->height() - static_cast<int>(sheet->contentView()->bounds().height());
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(*convert, convert->bounds()) + QPoint(0, barHeight));
+        clicked = true;
+    });
+    document->convertProjectToEffect();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(document->getDocument()->getDocumentType(), kQVDocumentTypeEffect);
+    // The item's tag is the element's ID (two elements share the name; the
+    // second's title carries a space).
+    auto* image = dynamic_cast<QVImageElement*>(scene->getNode(chosenID));
+    ASSERT_NE(image, nullptr) << chosen;
+    EXPECT_TRUE(image->isEffectSource()) << chosen;
+    ASSERT_GT(shot.pixelWidth(), 0);
+    ui::offscreen::writePNG(shot, (std::filesystem::temp_directory_path() / "convert-effect.png").string());
 }
 
 } // namespace sharequalitywindow_test
