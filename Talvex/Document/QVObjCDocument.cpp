@@ -319,6 +319,13 @@ void QVObjCDocument::setTemplateFormat(std::uint32_t flags)
         _document->setTemplateFlags(flags);
 }
 
+std::shared_ptr<KWBitmap> QVObjCDocument::renderedImage(double* pixelAspectRatio)
+{
+    if (pixelAspectRatio)
+        *pixelAspectRatio = 1;
+    return renderedImageProvider ? renderedImageProvider(*this, pixelAspectRatio) : nullptr;
+}
+
 void QVObjCDocument::setTemplateTheme(const KWString& theme)
 {
     if (_document)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class KWBitmap;
 class QVTemporaryUndoHandler;
 class QVUndoWrapper;
 struct QVDocumentAutosaveHooks;
@@ -116,6 +117,12 @@ public:
 
     void setTemplateFormat(std::uint32_t flags);
     void setTemplateTheme(const KWString& theme);
+    /// The picture of the current frame as the document shows it, with its
+    /// pixel aspect ratio in `pixelAspectRatio` (when given): through
+    /// renderedImageProvider (the canvas in a window, the export's renderer
+    /// headless); null without a provider or a picture.
+    std::shared_ptr<KWBitmap> renderedImage(double* pixelAspectRatio);
+    std::function<std::shared_ptr<KWBitmap>(QVObjCDocument&, double* pixelAspectRatio)> renderedImageProvider;
     void postQVNotification(std::uint32_t flags);
     void addObjCQVObserver(void* observer, long priority);
     void removeObjCQVObserver(void* observer);

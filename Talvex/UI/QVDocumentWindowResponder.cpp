@@ -12,6 +12,7 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVShareQualityController.h>
 #include <Talvex/UI/QVBakeSheetController.h>
+#include <Talvex/UI/QVConvertToBezierSheetController.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVExportSettings.h>
 
@@ -75,6 +76,10 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
     addCommand(
         "saveDocumentAs:", [this](void* sender) { saveDocumentAs(sender); },
         [this](ui::MenuItem*) { return _document != nullptr; });
+    // File > Save as Template: the template sheet.
+    addCommand(
+        "saveAsTemplate:", [this](void*) { _document->saveAsTemplate(); },
+        [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
     addCommand(
         "revertDocumentToSaved:", [this](void* sender) { revertDocumentToSaved(sender); },
         [this](ui::MenuItem*) { return _document && !_document->fileURL().empty() && _document->isDocumentEdited(); });
@@ -91,6 +96,14 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
         [this](void*) {
             QVBakeSheetController sheet;
             sheet.doBake(_document ? _document->getDocument() : nullptr);
+        },
+        [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
+    // Object > Convert to Bezier: the selected rectangle or circle.
+    addCommand(
+        "convertToBezier:",
+        [this](void*) {
+            QVConvertToBezierSheetController sheet(_controller ? _controller->mainCanvasModule() : nullptr);
+            sheet.doConvert(_document ? _document->getDocument() : nullptr);
         },
         [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
     // The curve editor beside or under the timeline, shown and hidden.

@@ -43,6 +43,7 @@ const MenuEntry kViewItems[] = {
 const MenuEntry kFileItems[] = {
     {"Main Menu Save", "saveDocument:", 0, "s", ui::kCommandKeyMask},
     {"Main Menu Save As", "saveDocumentAs:", 0, "s", ui::kCommandKeyMask | ui::kShiftKeyMask},
+    {"Main Menu Save As Template", "saveAsTemplate:", 0, "", 0},
     {"Main Menu Revert", "revertDocumentToSaved:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Close", "performClose:", 0, "w", ui::kCommandKeyMask},
@@ -120,6 +121,7 @@ const MenuEntry kObjectItems[] = {
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Add Image Mask", "addImageMask:", 0, "", 0},
     {"Menu Item Convert To Mask", "convertToMask:", 0, "", 0},
+    {"Main Menu Convert To Bezier", "convertToBezier:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Bake", "bakeObject:", 0, "", 0},
 };
@@ -169,7 +171,7 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     auto main = std::make_shared<ui::Menu>();
     std::shared_ptr<ui::Menu> file = addMenu(*main, "Main Menu File", kFileItems);
     // Share goes after Revert, in front of the separator above Close.
-    file->insertItem(makeSubmenuItem("Main Menu Share", kShareItems), 3);
+    file->insertItem(makeSubmenuItem("Main Menu Share", kShareItems), 4);
     addMenu(*main, "Main Menu Edit", kEditItems);
     addMenu(*main, "Main Menu View", kViewItems);
     addMenu(*main, "Main Menu Mark", kMarkItems);

@@ -1,6 +1,11 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVBakeSheetController.h>
 #include <Talvex/UI/QVConvertProjectToXController.h>
+#include <Talvex/UI/QVSaveAsTemplateController.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <kernwell/KWBitmap.h>
 
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
@@ -70,6 +75,18 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     QVRestoreProjectController::installAsRestorePicker();
     if (document && !document->showConversionSheet)
         QVInstallConversionSheets(*document);
+    QVSaveAsTemplateController::installSavingHooks();
+    if (document && !document->renderedImageProvider) {
+        // Posters show the frame as the canvas draws it.
+        std::weak_ptr<QVCanvasModule> canvas = _canvas;
+        document->renderedImageProvider = [canvas](QVObjCDocument& doc, double* aspect) -> std::shared_ptr<KWBitmap> {
+            std::shared_ptr<QVCanvasModule> module = canvas.lock();
+            QVGLViewer* viewer = module ? module->activeView() : nullptr;
+            if (aspect && doc.getDocument() && doc.getDocument()->getScene())
+                *aspect = doc.getDocument()->getScene()->getPixelAspectRatio();
+            return viewer ? viewer->createRenderedImage() : nullptr;
+        };
+    }
     _root->setWindowController(this);
     _root->addSubmodule(_toolbar, kToolbarHeight);
     _root->addSubmodule(_layerAudio, kLayerAudioWidth);

@@ -12,6 +12,7 @@
 #include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
 #include <widgetry/WGScrubber.h>
 

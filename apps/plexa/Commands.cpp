@@ -81,6 +81,8 @@ const Command kCommands[] = {
      &thumbnailsUsage},
     {"waveform", "write the waveform strip of an audio track as the audio timeline draws it", &waveformCommand,
      &waveformUsage},
+    {"template", "save a project as a template into the template browser, or remake a template's posters",
+     &templateCommand, &templateUsage},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -129,6 +129,8 @@ int trackCommand(int argc, char** argv);
 void trackUsage();
 int qualityCommand(int argc, char** argv);
 void qualityUsage();
+int templateCommand(int argc, char** argv);
+void templateUsage();
 int thumbnailsCommand(int argc, char** argv);
 void thumbnailsUsage();
 int waveformCommand(int argc, char** argv);

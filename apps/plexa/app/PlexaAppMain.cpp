@@ -49,6 +49,8 @@
 
 #include <Talvex/UI/QVBakeSheetController.h>
 #include <Talvex/UI/QVConvertProjectToXController.h>
+#include <Talvex/UI/QVConvertToBezierSheetController.h>
+#include <Talvex/UI/QVSaveAsTemplateController.h>
 #include <Talvex/UI/QVProjectPreset.h>
 #include <Talvex/UI/QVProjectPresetController.h>
 #include <Talvex/UI/QVProjectPresetManager.h>
@@ -82,7 +84,8 @@ namespace {
 
 /// The sheets plexa open --sheet shows, by name.
 const char* const kSheets[] = {"render-quality", "preset",         "recording-options", "bake",
-                               "restore",        "convert-effect", "convert-title",     "convert-transition"};
+                               "restore",        "convert-effect", "convert-title",     "convert-transition",
+                               "save-as-template", "convert-to-bezier"};
 
 bool isSheet(const std::string& name)
 {
@@ -333,7 +336,8 @@ int parse(int argc, char** argv, Options& options)
     if (!options.sheet.empty() && !isSheet(options.sheet)) {
         std::fprintf(stderr,
                      "plexa: open: --sheet takes render-quality, preset, recording-options, bake, restore, "
-                     "convert-effect, convert-title or convert-transition, not '%s'\n",
+                     "convert-effect, convert-title, convert-transition, save-as-template or convert-to-bezier, "
+                     "not '%s'\n",
                      options.sheet.c_str());
         return 2;
     }
@@ -360,6 +364,9 @@ int showSheet(const std::string& name, QVObjCDocument& document, const std::stri
     QVConvertProjectToEffectController effect(&document);
     QVConvertProjectToTitleController title(&document);
     QVConvertProjectToTransitionController transition(&document);
+    std::unique_ptr<QVSaveAsTemplateController> saveAsTemplate;
+    const std::vector<QVProjectWindowController*> windows = QVProjectWindowController::controllersOfDocument(&document);
+    QVConvertToBezierSheetController bezier(windows.empty() ? nullptr : windows.front()->mainCanvasModule());
     std::shared_ptr<QVProjectPreset> shown;
     ui::Window* sheet = nullptr;
     std::function<void()> run;
@@ -392,6 +399,14 @@ int showSheet(const std::string& name, QVObjCDocument& document, const std::stri
     } else if (name == "convert-effect") {
         sheet = effect.window();
         run = [&] { effect.runSheet(); };
+    } else if (name == "save-as-template") {
+        saveAsTemplate = std::make_unique<QVSaveAsTemplateController>(&document);
+        sheet = saveAsTemplate->window();
+        run = [&] { saveAsTemplate->didEndSheet(saveAsTemplate->runSheet()); };
+    } else if (name == "convert-to-bezier") {
+        bezier.setDocument(core);
+        sheet = bezier.window();
+        run = [&] { bezier.doConvert(core); };
     } else if (name == "convert-title") {
         sheet = title.window();
         run = [&] { title.runSheet(); };

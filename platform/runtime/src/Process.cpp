@@ -2,12 +2,14 @@
 
 #include <runtime/FileSystem.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace rt {
@@ -143,6 +145,73 @@ std::string Process::osVersion()
     if (::uname(&name) != 0)
         return {};
     return std::string(name.sysname) + " " + name.release;
+}
+
+} // namespace rt
+
+namespace rt {
+
+namespace {
+
+std::mutex& launcherMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+Process::Launcher& installedLauncher()
+{
+    static Process::Launcher launcher;
+    return launcher;
+}
+
+bool launchWithoutWaiting(const std::string& program, const std::vector<std::string>& arguments)
+{
+    // Everything the child needs is made before fork: between fork and exec
+    // only async-signal-safe calls are made.
+    std::vector<std::string> strings;
+    strings.reserve(arguments.size() + 1);
+    strings.push_back(program);
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // The grandchild runs the program; the child ends at once, so that
+        // init reaps the program and this process waits only for the child.
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::_exit(grandchild < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+bool Process::launchDetached(const std::string& program, const std::vector<std::string>& arguments)
+{
+    Launcher launcher;
+    {
+        std::lock_guard<std::mutex> lock(launcherMutex());
+        launcher = installedLauncher();
+    }
+    return launcher ? launcher(program, arguments) : launchWithoutWaiting(program, arguments);
+}
+
+void Process::setLauncher(Launcher launcher)
+{
+    std::lock_guard<std::mutex> lock(launcherMutex());
+    installedLauncher() = std::move(launcher);
 }
 
 } // namespace rt

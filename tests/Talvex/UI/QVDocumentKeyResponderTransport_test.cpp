@@ -12,6 +12,7 @@
 #include <Talvex/UI/QVToolbarSegmentedCell.h>
 
 #include <Vantrix/VxCamera.h>
+#include <runtime/UndoManager.h>
 #include <runtime/Workspace.h>
 #include <kernwell/KWQuat.h>
 

@@ -311,10 +311,11 @@ TEST_F(DocumentWindowResponderTest, TheDeleteKeyAndBackspaceReachTheDeleteItemWh
 
 TEST_F(DocumentWindowResponderTest, FileShareRenderQualityEditsTheExportSettingsOnOk)
 {
-    // The item sits in File > Share, after Revert.
+    // The item sits in File > Share, after Save as Template and Revert.
     const ui::MenuItem* file = application.mainMenu()->items().front().get();
     ASSERT_TRUE(file->submenu());
-    const ui::MenuItem* share = file->submenu()->items().at(3).get();
+    EXPECT_EQ(file->submenu()->items().at(2)->command(), "saveAsTemplate:");
+    const ui::MenuItem* share = file->submenu()->items().at(4).get();
     ASSERT_TRUE(share->submenu());
     EXPECT_EQ(share->submenu()->items().front()->command(), "showShareRenderQuality:");
 

@@ -148,3 +148,34 @@ TEST_F(TemplatesCommandTest, NewProjectsFromTemplatesAndOfEveryKind)
 }
 
 } // namespace
+
+TEST_F(TemplatesCommandTest, SavesAProjectAsATemplateThatTheBrowserLists)
+{
+    const std::string hello = quoted(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn");
+    const std::string folder = _folder + "/home/Videos/Plexa Templates.localized/Compositions.localized/My Stuff/Hello";
+    const rt::Json saved = json("template " + hello + " --collection \"My Stuff\" --name Hello --json", 0);
+    EXPECT_EQ(saved.find("template")->asString(), folder + "/Hello.plxn");
+    EXPECT_EQ(saved.find("collection")->asString(), "My Stuff");
+    ASSERT_EQ(saved.find("files")->size(), 2u);
+    EXPECT_TRUE(fs::is_regular_file(folder + "/small.png"));
+    EXPECT_TRUE(fs::is_regular_file(folder + "/large.png"));
+    EXPECT_TRUE(titles(json("templates --json", 1)).count("My Stuff/Hello"));
+
+    // A new collection, made first; an existing template only with --overwrite.
+    EXPECT_EQ(run("template " + hello + " --collection Fresh --new-collection --name Hello").exitCode, 0);
+    EXPECT_TRUE(fs::is_regular_file(_folder + "/home/Videos/Plexa Templates.localized/Compositions.localized/Fresh/Hello/Hello.plxn"));
+    EXPECT_EQ(run("template " + hello + " --collection \"My Stuff\" --name Hello").exitCode, 4);
+    EXPECT_EQ(run("template " + hello + " --collection \"My Stuff\" --name Hello --overwrite").exitCode, 0);
+    // Names that would leave the collection, unknown collections and themes.
+    EXPECT_EQ(run("template " + hello + " --collection \"My Stuff\" --name ..").exitCode, 4);
+    EXPECT_EQ(run("template " + hello + " --collection Nowhere").exitCode, 2);
+    EXPECT_EQ(run("template " + hello + " --collection \"My Stuff\" --theme Nothing").exitCode, 2);
+    EXPECT_EQ(run("template " + quoted(_folder + "/missing.plxn") + " --collection \"My Stuff\"").exitCode, 3);
+    EXPECT_FALSE(fs::exists(_folder + "/home/Videos/Plexa Templates.localized/Compositions.localized/small.png"));
+
+    // Remaking the posters of the saved template.
+    fs::remove(folder + "/small.png");
+    const rt::Json remade = json("template --regenerate " + quoted(folder + "/Hello.plxn") + " --json", 0);
+    EXPECT_EQ(remade.find("files")->size(), 2u);
+    EXPECT_TRUE(fs::is_regular_file(folder + "/small.png"));
+}

@@ -21,11 +21,28 @@
 #include <widgetry/WGPopUpButton.h>
 
 #include <QtGui/QAction>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/Viewer/Tools/QVShapeTool.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+#include <Contourkit/QVShape.h>
+#include <paramlink/QVChannelEnum.h>
+#include <Talvex/Library/TMCollection.h>
+#include <Talvex/Library/TMManager.h>
+#include <Talvex/UI/QVSaveAsTemplateController.h>
+#include <widgetry/WGTextField.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace sharequalitywindow_test {
@@ -108,6 +125,184 @@ TEST_F(ShareQualityWindowTest, CustomSwitchesChosenWithTheMouseAreStoredOnOk)
     const std::string written = (std::filesystem::temp_directory_path() / "share-render-quality.png").string();
     ui::offscreen::writePNG(shot, written);
     EXPECT_GE(shot.pixelWidth(), 340) << "screenshot in " << written;
+}
+
+// File ▸ Save as Template… in the real window: the sheet opens modally, the
+// name is typed, a QTest click on Save writes the template into a user
+// collection with its posters, and the collection lists it. The sheet's
+// screenshot is written to the temporary folder (save-as-template.png) to be
+// looked at: the name, the collection "Mine", no theme.
+TEST_F(ShareQualityWindowTest, SaveAsTemplateWritesIntoAUserCollection)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("plexa-window-template-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "user/Compositions.localized/Mine");
+    TMManager manager(TMManager::Roots{(root / "system").string(), "", (root / "user").string() + "/"});
+    QVSaveAsTemplateController::setTemplateManager(&manager);
+
+    application->setMainMenu(QVMakeMainMenu());
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    ASSERT_NE(bar, nullptr);
+    QMenu* file = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "File")
+            file = a->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    QAction* save = actionTitled(*file, "Save as Template…");
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->isEnabled());
+
+    ui::Image shot;
+    bool clicked = false;
+    loop.post([&] {
+        QVSaveAsTemplateController* sheet = QVSaveAsTemplateController::runningSheet();
+        ASSERT_NE(sheet, nullptr);
+        ui::Window* w = sheet->window();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*w));
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->width() == 460)
+                shown = top;
+        ASSERT_NE(shown, nullptr) << "the Save as Template sheet is not on the screen";
+        EXPECT_EQ(sheet->_categoryPopUp->titleOfSelectedItem(), "Mine");
+        sheet->_nameTextField->setStringValue("Window Made");
+        w->displayIfNeeded();
+        ui::qt::waitUntilDrawn(*w);
+        shot = ui::qt::grabWindow(*w);
+        const int barHeight = shown->height() - static_cast<int>(w->contentView()->bounds().height());
+        const ui::View& button = *sheet->_saveButton;
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(button, button.bounds()) + QPoint(0, barHeight));
+        clicked = true;
+    });
+    save->trigger();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(QVSaveAsTemplateController::runningSheet(), nullptr);
+    const fs::path made = root / "user/Compositions.localized/Mine/Window Made";
+    EXPECT_TRUE(fs::is_regular_file(made / "Window Made.plxn"));
+    EXPECT_TRUE(fs::is_regular_file(made / "small.png"));
+    EXPECT_TRUE(fs::is_regular_file(made / "large.png"));
+    const std::shared_ptr<TMCollection> mine = manager.collections(3, false, true).front();
+    mine->scan();
+    EXPECT_EQ(mine->numDocuments(), 1u);
+    ASSERT_GT(shot.pixelWidth(), 0);
+    ui::offscreen::writePNG(shot, (fs::temp_directory_path() / "save-as-template.png").string());
+    QVSaveAsTemplateController::setTemplateManager(nullptr);
+    fs::remove_all(root);
+}
+
+// Object ▸ Convert to Bézier… in the real window with a rectangle selected:
+// a QTest click on Convert leaves a Bézier shape with the edit tool current.
+// The sheet's screenshot is written to the temporary folder
+// (convert-to-bezier.png) to be looked at: the question, Cancel and Convert.
+TEST_F(ShareQualityWindowTest, ConvertToBezierOnARectangle)
+{
+    KWUUID classID;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVRotoshape_Factory")
+            classID = row.classID;
+    auto* box = dynamic_cast<QVRotoshape*>(app.createSceneNode(classID, KWString("Box"), 0));
+    ASSERT_NE(box, nullptr);
+    scene->addRootNode(box);
+    box->getShape().getInterpolationChannel()->setValue(kCMTimeZero, QVShape::kRectangle);
+    box->getShape().getEllipseRadiusChannel()->setValue(kCMTimeZero, 80, 40);
+    scene->selectObject(box, false, false);
+
+    application->setMainMenu(QVMakeMainMenu());
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    ASSERT_NE(bar, nullptr);
+    QMenu* object = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == "Object")
+            object = a->menu();
+    ASSERT_NE(object, nullptr);
+    emit object->aboutToShow();
+    QAction* convert = actionTitled(*object, "Convert to Bézier…");
+    ASSERT_NE(convert, nullptr);
+    EXPECT_TRUE(convert->isEnabled());
+    QImage shot;
+    bool clicked = false;
+    loop.post([&] {
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->width() == 420)
+                shown = top;
+        ASSERT_NE(shown, nullptr) << "the Convert to Bézier sheet is not on the screen";
+        shot = shown->grab().toImage();
+        // Convert sits at (320, 70) in the 420 × 110 content, below any menu bar.
+        const int barHeight = shown->height() - 110;
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, QPoint(362, 82 + barHeight));
+        clicked = true;
+    });
+    convert->trigger();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(box->getShape().isGeometricShape());
+    QVCanvasModule* canvas = controller->mainCanvasModule();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(canvas->getCurrentTool(), nullptr);
+    EXPECT_EQ(canvas->getCurrentTool()->getClassID(), QVShapeTool::kEditToolID);
+    ASSERT_FALSE(shot.isNull());
+    shot.save(QString::fromStdString((std::filesystem::temp_directory_path() / "convert-to-bezier.png").string()));
+}
+
+// Converting samples/hello into an effect in the real window: the sheet
+// opens modally over the project window, the source is chosen in its pop-up
+// and a QTest click on Convert makes the project an effect whose source is
+// that image element. The sheet's screenshot is written to the temporary
+// folder (convert-effect.png) to be looked at: the summary, the chosen
+// source, Cancel and Convert.
+TEST_F(ShareQualityWindowTest, ConvertToEffectWithAChosenSource)
+{
+    ASSERT_NE(document->showConversionSheet, nullptr);
+    ui::Image shot;
+    bool clicked = false;
+    std::string chosen;
+    std::uint32_t chosenID = 0;
+    loop.post([&] {
+        ui::Window* sheet = nullptr;
+        for (ui::Window* w : application->windows())
+            if (w != window.get() && w->isVisible())
+                sheet = w;
+        ASSERT_NE(sheet, nullptr) << "the conversion sheet is not on the screen";
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*sheet));
+        WGPopUpButton* source = nullptr;
+        WGButton* convert = nullptr;
+        for (const std::shared_ptr<ui::View>& v : sheet->contentView()->subviews()) {
+            if (auto* p = dynamic_cast<WGPopUpButton*>(v.get()))
+                source = p;
+            if (auto* b = dynamic_cast<WGButton*>(v.get()); b && b->title() == "Convert")
+                convert = b;
+        }
+        ASSERT_TRUE(source && convert);
+        // The last item: an image element of the project (the first is "New").
+        source->selectItemAtIndex(source->numberOfItems() - 1);
+        chosen = source->titleOfSelectedItem();
+        chosenID = static_cast<std::uint32_t>(source->itemAtIndex(source->indexOfSelectedItem())->tag());
+        sheet->displayIfNeeded();
+        ui::qt::waitUntilDrawn(*sheet);
+        shot = ui::qt::grabWindow(*sheet);
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->width() == static_cast<int>(sheet->contentView()->bounds().width()) &&
+                top != widget)
+                shown = top;
+        ASSERT_NE(shown, nullptr);
+        const int barHeight = shown->height() - static_cast<int>(sheet->contentView()->bounds().height());
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(*convert, convert->bounds()) + QPoint(0, barHeight));
+        clicked = true;
+    });
+    document->convertProjectToEffect();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(document->getDocument()->getDocumentType(), kQVDocumentTypeEffect);
+    // The item's tag is the element's ID (two elements share the name; the
+    // second's title carries a space).
+    auto* image = dynamic_cast<QVImageElement*>(scene->getNode(chosenID));
+    ASSERT_NE(image, nullptr) << chosen;
+    EXPECT_TRUE(image->isEffectSource()) << chosen;
+    ASSERT_GT(shot.pixelWidth(), 0);
+    ui::offscreen::writePNG(shot, (std::filesystem::temp_directory_path() / "convert-effect.png").string());
 }
 
 } // namespace sharequalitywindow_test

@@ -3,6 +3,7 @@
 #include <runtime/RuntimeExport.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,15 @@ public:
 
     /// The kernel's name and release, e.g. "Linux 6.1.0-18-amd64".
     static std::string osVersion();
+
+    /// Starts `program` with `arguments` (argv[1] on; no shell) and does not
+    /// wait for it: its exit status is dropped and it leaves no zombie.
+    /// False when it could not be started.
+    static bool launchDetached(const std::string& program, const std::vector<std::string>& arguments);
+    /// Replaces the launcher for the whole process (tests); an empty
+    /// function restores the real one.
+    using Launcher = std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
+    static void setLauncher(Launcher launcher);
 };
 
 } // namespace rt
