@@ -6,6 +6,7 @@
 #include "TextToolFixture.h"
 
 #include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/TXQFUndoInfo.h>
 #include <Letterloom/UI/TXRulersOverlay.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
 #include <Letterloom/UI/TXSearchOverlay.h>
@@ -14,11 +15,15 @@
 
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <paramlink/QVChannelEnum.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBPlexaEffect.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <memory>
 #include <typeinfo>
 
 namespace txtextcontrols_test {
@@ -347,6 +352,38 @@ TEST_F(TXTextControlsTest, ParagraphBoxHandles)
     EXPECT_EQ(p[1].x, 60);
     EXPECT_EQ(p[4].y, 21);
     EXPECT_EQ(p[7].y, 46);
+}
+
+
+// Hosted text editing: the undo info of the last group. Nothing is hosted
+// on Linux, so the effect comes from the host fake.
+TEST_F(TXTextControlsTest, HostedTypingJoinsTheGroupOfTheSameTextOfTheSameEffect)
+{
+    // Before anything is stored: all zero.
+    EXPECT_TRUE(TXQFUndoInfo::currentUndoMatchesAction(nullptr, 0, 0));
+    EXPECT_EQ(&TXQFUndoInfo::currentUndoInfo(), &TXQFUndoInfo::currentUndoInfo());
+
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    auto made = std::make_shared<RBPlexaEffectFake>();
+    host->setPlexaEffect(made);
+    HostBridge::Scope scope(host);
+    ASSERT_TRUE(HostBridge::current()->isHosted());
+    const std::shared_ptr<RBPlexaEffect> effect = HostBridge::current()->plexaEffectFor(this);
+    ASSERT_NE(effect, nullptr);
+    TXQFUndoInfo::setUndoForPlexaEffect(effect.get(), 7, 1);
+    struct Case {
+        const void* effect;
+        std::uint32_t text;
+        int typing;
+        bool matches;
+    };
+    const int other = 0;
+    for (const Case& c : {Case{effect.get(), 7, 1, true}, Case{effect.get(), 7, 0, false},
+                          Case{effect.get(), 8, 1, false}, Case{&other, 7, 1, false}, Case{nullptr, 0, 0, false}})
+        EXPECT_EQ(TXQFUndoInfo::currentUndoMatchesAction(c.effect, c.text, c.typing), c.matches)
+            << c.text << " " << c.typing;
+    TXQFUndoInfo::setUndoForPlexaEffect(nullptr, 0, 0);
 }
 
 } // namespace txtextcontrols_test
