@@ -675,17 +675,44 @@ QVShapeBehaviorVertexCacheEntry* QVShapeTrackPointsBehavior::createVertexCacheEn
 QVShapeBehaviorVertexCacheEntry* QVShapeTrackPointsBehavior::createVertexCacheEntryCopy(
     QVShapeBehaviorVertexCacheEntry* entry)
 {
-    auto* own = dynamic_cast<QVShapeTrackPointVertexCacheEntry*>(entry);
+    // The vertex cache holds only this class's entries.
+    auto* own = static_cast<QVShapeTrackPointVertexCacheEntry*>(entry);
     return own ? new QVShapeTrackPointVertexCacheEntry(*own) : nullptr;
 }
 
 double QVShapeTrackPointsBehavior::solveNode(QVChannelBase* channel, const CMTime& time, double, double input)
 {
     QVRotoshape* shape = getRotoshape();
-    if (!shape || !channel)
+    if (!shape || !channel || !affectsChannel(channel))
         return input;
-    CMTime local = KW_CMTimeSaferAdd(time, shape->getRootChannel()->getTimeOffset());
-    if (!isActiveAtTime(local, false, true, true) || !affectsChannel(channel))
+    // The shape's own time: the key of the vertex cache. The entries are
+    // looked up before the Source and the tracker are resolved, which is
+    // most of the work of a read that the cache answers.
+    const CMTime shapeTime = KW_CMTimeSaferAdd(time, shape->getRootChannel()->getTimeOffset());
+    const int v = shape->getVertexIndexForChannel(channel);
+    if (v < 0 || !isVertexAffectedByBehavior(v))
+        return input;
+    using VF = QVChannelVertexFolder;
+    // Which of the vertex's six values `channel` is: X, Y, then the two
+    // tangents 4 and the two tangents 5 (none for another channel).
+    int slot = -1;
+    {
+        const QVChannelBase* folder = channel->getParent();
+        const bool y = folder && folder == shape->getVertexFolder(std::size_t(v), true);
+        if (folder && (y || folder == shape->getVertexFolder(std::size_t(v), false))) {
+            const std::uint32_t id = channel->getID();
+            const int base = id == VF::kValueID ? 0 : id == VF::kInTangentID ? 2 : id == VF::kOutTangentID ? 4 : -1;
+            slot = base < 0 ? -1 : base + (y ? 1 : 0);
+        }
+    }
+    auto resultFor = [&](const double* values) { return slot < 0 ? input : values[slot]; };
+    if (QVShapeBehaviorVertexCacheEntry* hit = getVertexCacheEntry(v, shapeTime)) {
+        const auto* own = static_cast<QVShapeTrackPointVertexCacheEntry*>(hit);
+        const double value = resultFor(own->values);
+        delete hit;
+        return value;
+    }
+    if (!isActiveAtTime(shapeTime, false, true, true))
         return input;
 
     QVObjectManipulator* source = _source->getObject();
@@ -703,15 +730,12 @@ double QVShapeTrackPointsBehavior::solveNode(QVChannelBase* channel, const CMTim
     }
     if (!layer || !tracker)
         return input;
+    CMTime local = shapeTime;
     if (auto* image = dynamic_cast<QVImageElement*>(tracker->getTrackerSource()))
         local = QVTrackingTimeOf(image, local);
     const CMTime r = getRootChannel()->getTimeOffset();
     const CMTime o = tracker->getRootFolder()->getTimeOffset();
 
-    const int v = shape->getVertexIndexForChannel(channel);
-    if (v < 0 || !isVertexAffectedByBehavior(v))
-        return input;
-    using VF = QVChannelVertexFolder;
     QVChannel* six[6] = {
         tpVertexChannel(shape, std::size_t(v), false, VF::kValueID),
         tpVertexChannel(shape, std::size_t(v), true, VF::kValueID),
@@ -720,18 +744,6 @@ double QVShapeTrackPointsBehavior::solveNode(QVChannelBase* channel, const CMTim
         tpVertexChannel(shape, std::size_t(v), false, VF::kOutTangentID),
         tpVertexChannel(shape, std::size_t(v), true, VF::kOutTangentID),
     };
-    auto resultFor = [&](const double* values) {
-        for (int i = 0; i < 6; ++i)
-            if (six[i] == channel)
-                return values[i];
-        return input;
-    };
-    if (QVShapeBehaviorVertexCacheEntry* hit = getVertexCacheEntry(v, local)) {
-        const auto* own = dynamic_cast<QVShapeTrackPointVertexCacheEntry*>(hit);
-        const double value = own ? resultFor(own->values) : input;
-        delete hit;
-        return value;
-    }
     for (QVChannel* c : six)
         if (!c)
             return input;
@@ -789,7 +801,7 @@ double QVShapeTrackPointsBehavior::solveNode(QVChannelBase* channel, const CMTim
     const double a4y = solveNodeFromPreviousBehavior(six[3], time);
     const double a5x = solveNodeFromPreviousBehavior(six[4], time);
     const double a5y = solveNodeFromPreviousBehavior(six[5], time);
-    auto* entry = dynamic_cast<QVShapeTrackPointVertexCacheEntry*>(createVertexCacheEntry(v, local));
+    auto* entry = static_cast<QVShapeTrackPointVertexCacheEntry*>(createVertexCacheEntry(v, shapeTime));
     entry->generation = generation;
     double* e = entry->values;
     if (!track && mode == 1) {

@@ -7,8 +7,16 @@
 // - NoBehaviour: the same reads of an identical shape without behaviours.
 //   Goal: TrackPoints within 3× NoBehaviour.
 //
-// Measured: see the figures in the closing report of the change that added
-// it (RelWithDebInfo, one run on a shared machine under load).
+// Measured (one pinned core of a shared machine under load, one run):
+// TrackPoints 21.1 ms against NoBehaviour 0.57 ms, about 37× (goal 3×: not
+// met; 118× before the vertex cache was asked first, before the Source and
+// the tracker are resolved, and the shape's vertex lookup stopped walking
+// ancestors). A computed vertex costs about 3 µs: the six reads of the
+// earlier behaviours through the curve chain, the Source's reference
+// resolved by ID with casts across libraries, the activity test and the
+// copy of the global entry. Reaching 3× of a plain read (14 ns) would need
+// the chain to hand the behaviour whole vertices (one call per vertex and
+// time, not per channel) and the Source kept resolved between changes.
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
