@@ -37,6 +37,7 @@ QVAudioAutoPanBehavior_Factory* QVAudioAutoPanBehavior_Factory::_instance = null
 QVShapeWriggleBehavior_Factory* QVShapeWriggleBehavior_Factory::_instance = nullptr;
 QVShapeRandomizeBehavior_Factory* QVShapeRandomizeBehavior_Factory::_instance = nullptr;
 QVShapeOscillateBehavior_Factory* QVShapeOscillateBehavior_Factory::_instance = nullptr;
+QVShapeTrackPointsBehavior_Factory* QVShapeTrackPointsBehavior_Factory::_instance = nullptr;
 BHOvershootBehavior_Factory* BHOvershootBehavior_Factory::_instance = nullptr;
 QVMidiBehavior_Factory* QVMidiBehavior_Factory::_instance = nullptr;
 QVDiscreteBehavior_Factory* QVDiscreteBehavior_Factory::_instance = nullptr;
@@ -162,6 +163,8 @@ QVFactory* BHFactoryForRow(const BHFactoryRow& row)
         return bhFromSlot<QVShapeWriggleBehavior_Factory>(QVShapeWriggleBehavior_Factory::_instance, row);
     case 56:
         return bhFromSlot<QVShapeOscillateBehavior_Factory>(QVShapeOscillateBehavior_Factory::_instance, row);
+    case 57:
+        return bhFromSlot<QVShapeTrackPointsBehavior_Factory>(QVShapeTrackPointsBehavior_Factory::_instance, row);
     case 41:
         return bhFromSlot<BHOvershootBehavior_Factory>(BHOvershootBehavior_Factory::_instance, row);
     case 42:

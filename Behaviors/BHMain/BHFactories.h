@@ -33,6 +33,7 @@
 #include <Behaviors/Audio/QVAudioAutoPanBehavior.h>
 #include <Behaviors/Audio/QVAudioFadeInOutBehavior.h>
 #include <Behaviors/Shape/QVShapeOscillateBehavior.h>
+#include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
 #include <Behaviors/Shape/QVShapeWriggleBehavior.h>
 #include <Behaviors/Retime/QVFlashFrameRetimeBehavior.h>
 #include <Behaviors/Retime/QVHoldFrameBehavior.h>
@@ -478,6 +479,13 @@ class BH_EXPORT QVShapeOscillateBehavior_Factory final : public BHBehaviorFactor
 public:
     using BHBehaviorFactory::BHBehaviorFactory;
     static QVShapeOscillateBehavior_Factory* _instance;
+};
+
+class BH_EXPORT QVShapeTrackPointsBehavior_Factory final
+    : public BHBehaviorFactory<QVShapeTrackPointsBehavior, QVBehaviorFactory, true> {
+public:
+    using BHBehaviorFactory::BHBehaviorFactory;
+    static QVShapeTrackPointsBehavior_Factory* _instance;
 };
 
 // Tracking rows. The three bases are not offered to the user (their rows'

@@ -23,6 +23,7 @@
 #include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelScale.h>
+#include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVKeyframe.h>
 #include <tracewise/TracewiseAPI.h>

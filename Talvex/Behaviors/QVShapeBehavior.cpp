@@ -761,6 +761,7 @@ void QVShapeBehavior::notify(unsigned int flags)
         KWLockGuard<KWMutex> globalGuard(_globalCacheLock);
         KWHashWriteStream stream;
         getRootChannel()->calcHashForState(stream, scene->getCurrentTime());
+        addToStateHash(stream, scene->getCurrentTime());
         const KWHash128 hash = stream.getHash();
         if (!(hash == _parameterHash)) {
             _parameterHash = hash;
@@ -771,6 +772,8 @@ void QVShapeBehavior::notify(unsigned int flags)
         markShapeDirty();
     }
 }
+
+void QVShapeBehavior::addToStateHash(KWSerializerWriteStream&, const CMTime&) {}
 
 // --- Project file -------------------------------------------------------------------------------
 

@@ -134,6 +134,9 @@ public:
     /// and marks the shape dirty when they changed.
     void notify(unsigned int flags) override;
     virtual void flushCache();
+    /// What the parameter hash of notify covers beyond the behaviour's own
+    /// channels (nothing here); called under both cache locks.
+    virtual void addToStateHash(KWSerializerWriteStream& stream, const CMTime& t);
     /// A copy of the cached entry (the caller owns it), computing and keeping
     /// one on a miss; null when nothing is cached or made.
     virtual QVShapeBehaviorGlobalCacheEntry* getGlobalCacheEntry(int vertex, const CMTime& t);

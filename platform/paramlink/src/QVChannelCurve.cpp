@@ -198,6 +198,14 @@ int QVChannelCurve::getVertexIndexForChannel(const QVChannelBase* channel) const
     if (!channel || !_vertices)
         return -1;
     const std::vector<QVChannelBase*>& children = _vertices->getChildren();
+    // A vertex folder or a channel directly in one: pointer comparisons only.
+    const QVChannelBase* folder = channel->getParent() == _vertices ? channel : channel->getParent();
+    if (folder && folder->getParent() == _vertices) {
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (children[i] == folder)
+                return static_cast<int>(i / 2);
+        return -1;
+    }
     for (std::size_t i = 0; i < children.size(); ++i) {
         if (channel == children[i] || channel->isDescendantOf(children[i]))
             return static_cast<int>(i / 2);

@@ -8,6 +8,27 @@
 #include "../Parameter/ParameterTestKit.h"
 
 #include <Behaviors/Shape/QVShapeOscillateBehaviorOSC.h>
+#include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
+#include <Behaviors/Shape/QVShapeVertexToTrack.h>
+#include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
+#include <Behaviors/Tracking/QVTrack.h>
+#include <Behaviors/Tracking/QVTracewiseTracker.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+
+#include <footloom/FLTestClip.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <paramlink/QVCurve.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
 
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -22,6 +43,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <array>
 #include <atomic>
 #include <regex>
 #include <thread>
@@ -541,6 +563,381 @@ TEST_F(ShapeBehaviorTest, TheOscillateControlShowsThePointOrTheBaselineByTheView
     const C::Pass line = control.drawOverlay(state, view, 0, 1, false);
     EXPECT_DOUBLE_EQ(line.handles[0].x, 70);
     EXPECT_DOUBLE_EQ(line.handles[1].x, 140);
+}
+
+// --- Track Points ------------------------------------------------------------------------------
+
+constexpr std::uint64_t kTpHiddenFlag = 0x2;
+
+class TrackPointsTest : public ShapeBehaviorTest {
+protected:
+    TrackPointsTest()
+    {
+        rt::MainLoop::install(&_loop);
+        // The document window's side holds the undo manager: the fixture's
+        // document is lent to one (taken back before the fixture frees it).
+        QVDocument* document = _document.release();
+        _objc = std::make_unique<QVObjCDocument>(std::unique_ptr<QVDocument>(document));
+        _document.reset(document);
+        // Undo finds its scene through the current document.
+        _app.setCurrentDoc(document);
+    }
+    ~TrackPointsTest() override
+    {
+        _app.setCurrentDoc(nullptr);
+        (void)_document.release();
+        _objc.reset();
+        _loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+    }
+    /// An image layer of a 40-frame 64 × 48 clip, right after `after` in the
+    /// root list (at the end when null).
+    QVImageElement* footageLayer(const char* name, QVSceneNode* after = nullptr)
+    {
+        auto* footage = new QVFootage(nullptr, "clip", _nextFootageID++);
+        scene().addRootNodeBefore(footage, nullptr);
+        auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/points.mov")));
+        clip->setVideo(64, 48, 40, CMTimeMake(1, 30));
+        footage->setClip(clip);
+        auto* element = dynamic_cast<QVImageElement*>(
+            _app.createSceneNode(behtest::builtInClass("QVImageElement_Factory"), KWString(name), 0));
+        if (after)
+            scene().addRootNodeAfter(element, after);
+        else
+            scene().addRootNode(element);
+        element->setFootage(footage, false, 0);
+        element->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+        return element;
+    }
+    QVShapeTrackPointsBehavior* trackPoints(QVRotoshape* shape)
+    {
+        return attachTo<QVShapeTrackPointsBehavior>(shape, QVShapeTrackPointsBehavior_Factory::_instance, 40);
+    }
+    /// Keys (f, value) pairs on a curve.
+    static void keys(QVChannel& channel, std::initializer_list<std::pair<double, double>> points)
+    {
+        for (const auto& [f, v] : points)
+            channel.getCurve()->setKeyframe(frame(f), v);
+    }
+    static void keyTrack(QVClassicTracker* tracker, int i, std::initializer_list<std::array<double, 3>> points)
+    {
+        QVChannelPosition3D* result = tracker->getTrackResultChan(tracker->getTrack(i));
+        for (const auto& k : points) {
+            result->getX().getCurve()->setKeyframe(frame(k[0]), k[1]);
+            result->getY().getCurve()->setKeyframe(frame(k[0]), k[2]);
+        }
+    }
+    std::uint32_t _nextFootageID = 8101;
+    rt::ManualLoop _loop;
+    std::unique_ptr<QVObjCDocument> _objc;
+};
+
+TEST_F(TrackPointsTest, ChannelsInTheirOrderAndWhichVertexChannelsAreAffected)
+{
+    QVRotoshape* shape = shapeWith({{0, 0}, {10, 0}});
+    auto* b = trackPoints(shape);
+    QVChannelFolder* root = b->getRootChannel();
+    std::vector<std::uint32_t> ids;
+    for (QVChannelBase* child : root->getChildren())
+        if (child->getID() >= 300)
+            ids.push_back(child->getID());
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{302, 300, 301, 303, 303}));
+    EXPECT_EQ(b->getApplyModeChannel()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(b->getAlignTangentsChannel()->getValueAsInt(kCMTimeZero), 0);
+    EXPECT_TRUE(b->getMethodFolder()->testFlag(0x2000000));
+    EXPECT_EQ(b->getTrackIndexFolder()->getFlags() & 0xF, 0xAu);
+    EXPECT_EQ(b->getOwnTracker()->getRootFolder()->getID(), 304u);
+    EXPECT_TRUE(b->getSourceChannel()->getAllowsSameSceneNode());
+    // One track channel per vertex, IDs by position.
+    ASSERT_EQ(b->getTrackChannels().size(), 2u);
+    EXPECT_EQ(b->getTrackChannels()[1]->getID(), 1u);
+
+    struct Case {
+        std::uint32_t id;
+        bool aligned, affected;
+    };
+    for (const Case& c : {Case{kValue, false, true}, Case{kValue, true, true}, Case{kIn, false, false},
+                          Case{kIn, true, true}, Case{kOut, false, false}, Case{kOut, true, true},
+                          Case{3, true, false}}) {
+        b->getAlignTangentsChannel()->setValue(kCMTimeZero, c.aligned ? 1 : 0);
+        QVChannelBase* target = shape->getVertexFolder(0, false)->getChildWithID(c.id);
+        if (!target)
+            target = b->getApplyModeChannel();
+        EXPECT_EQ(b->affectsChannel(target), c.affected) << c.id << " " << c.aligned;
+    }
+}
+
+TEST_F(TrackPointsTest, TheDefaultSourceIsTheMaskedLayerTheNextFootageOrNone)
+{
+    // A shape above a footage layer: the footage, one track per vertex placed
+    // at its vertex (both layers at the origin, so the same coordinates).
+    QVRotoshape* shape = shapeWith({{-10, 5}, {20, 7}, {3, -12}});
+    QVImageElement* image = footageLayer("Footage", shape);
+    auto* b = trackPoints(shape);
+    EXPECT_EQ(b->getSourceChannel()->getObject(), image);
+    QVTracewiseTracker* tracker = b->getOwnTracker();
+    ASSERT_EQ(tracker->getNumberOfTracks(), 3);
+    const double expected[3][2] = {{-10, 5}, {20, 7}, {3, -12}};
+    for (int i = 0; i < 3; ++i) {
+        const KWVector2<double> p = tracker->getTrackPosition(tracker->getTrack(i), kCMTimeZero);
+        EXPECT_NEAR(p.x, expected[i][0], 1e-9) << i;
+        EXPECT_NEAR(p.y, expected[i][1], 1e-9) << i;
+        EXPECT_EQ(b->getTrackChannels()[std::size_t(i)]->getValueAsInt(kCMTimeZero), i + 1) << i;
+    }
+    EXPECT_FALSE(b->shouldDisplayDefaultOSC());
+    b->updateTrackerFlags();
+    EXPECT_TRUE(b->getAlignTangentsChannel()->testFlag(kTpHiddenFlag));
+    EXPECT_TRUE(b->getTrackIndexFolder()->testFlag(kTpHiddenFlag));
+
+    // A mask: the layer it masks.
+    QVImageElement* masked = footageLayer("Masked");
+    QVRotoshape* mask = shapeWith({{0, 0}, {1, 1}});
+    scene().removeRootNode(mask);
+    masked->addMaskBefore(mask, nullptr);
+    auto* onMask = trackPoints(mask);
+    EXPECT_EQ(onMask->getSourceChannel()->getObject(), masked);
+
+    // The last node of the root list: none.
+    QVRotoshape* last = shapeWith({{0, 0}});
+    scene().removeRootNode(last);
+    scene().addRootNodeAfter(last, scene().getRootNodes().back());
+    ASSERT_EQ(last->getSuccessor(), nullptr);
+    auto* alone = trackPoints(last);
+    EXPECT_EQ(alone->getSourceChannel()->getObject(), nullptr);
+    EXPECT_TRUE(alone->shouldDisplayDefaultOSC());
+}
+
+TEST_F(TrackPointsTest, ABehaviourSourceListsItsShownTracksEachSelectingItsOwnTrack)
+{
+    QVImageElement* image = footageLayer("Footage");
+    auto* motion = dynamic_cast<QVAnalyseMotionBehavior*>(
+        QVAnalyseMotionBehavior_Factory::_instance->createBehavior(
+            QVAnalyseMotionBehavior_Factory::_instance->description(), 0));
+    image->addBehavior(motion, nullptr);
+    QVClassicTracker* tracks = motion->getAssociatedTracker();
+    ASSERT_NE(tracks, nullptr);
+    while (tracks->getNumberOfTracks() < 3)
+        tracks->addTrack();
+    // Names that a format would read arguments for stay as they are.
+    tracks->setTrackName(tracks->getTrack(0), KWString("Hidden"));
+    tracks->setTrackName(tracks->getTrack(1), KWString("Left %@ %s"));
+    tracks->setTrackName(tracks->getTrack(2), KWString("Right %d"));
+    tracks->getTrack(0)->getFolder()->setFlag(kTpHiddenFlag);
+
+    QVRotoshape* shape = shapeWith({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+    auto* b = trackPoints(shape);
+    b->getSourceChannel()->setObject(motion, false);
+    b->didSetTrackerSource();
+    EXPECT_EQ(b->getAssociatedTracker(), tracks);
+    const std::string none = QVLocalizedString("Match Move Position Behavior Track Index None").toUTF8();
+    for (std::size_t v = 0; v < 4; ++v) {
+        QVShapeVertexToTrack* channel = b->getTrackChannels()[v];
+        EXPECT_EQ(channel->getStrings().toUTF8(), none + ";Left %@ %s;Right 2") << v;
+        EXPECT_EQ(channel->getTags(), (std::vector<std::int32_t>{0, 2, 3})) << v;
+        EXPECT_EQ(channel->getName().toUTF8(), "Vertex " + std::to_string(v + 1));
+    }
+    // The hidden track 0 is nobody's default; beyond the tracks, none.
+    const int expected[4] = {0, 2, 3, 0};
+    for (std::size_t v = 0; v < 4; ++v)
+        EXPECT_EQ(b->getTrackChannels()[v]->getValueAsInt(kCMTimeZero), expected[v]) << v;
+    b->updateTrackerFlags();
+    EXPECT_TRUE(b->getOwnTracker()->getRootFolder()->testFlag(kTpHiddenFlag));
+    EXPECT_FALSE(b->getTrackIndexFolder()->testFlag(kTpHiddenFlag));
+}
+
+TEST_F(TrackPointsTest, TwoBehavioursUsingEachOtherAsSourceHaveNoTracker)
+{
+    QVRotoshape* shape = shapeWith({{4, 5}, {6, 7}});
+    auto* a = trackPoints(shape);
+    auto* b = trackPoints(shape);
+    a->getSourceChannel()->setObject(b, false);
+    b->getSourceChannel()->setObject(a, false);
+    EXPECT_EQ(a->getAssociatedTracker(), nullptr);
+    EXPECT_EQ(b->getAssociatedTracker(), nullptr);
+    a->didSetTrackerSource();
+    EXPECT_EQ(value(shape, 1, false, kValue, 5), 6.0);
+    EXPECT_EQ(value(shape, 1, true, kValue, 5), 7.0);
+    // A chain that ends at a layer ends at that behaviour's own tracker.
+    b->getSourceChannel()->setObject(nullptr, false);
+    EXPECT_EQ(a->getAssociatedTracker(), b->getOwnTracker());
+}
+
+TEST_F(TrackPointsTest, VerticesAddedAndRemovedKeepTracksAndChannelsAligned)
+{
+    QVRotoshape* shape = shapeWith({{0, 0}, {10, 0}, {20, 0}});
+    footageLayer("Footage", shape);
+    auto* b = trackPoints(shape);
+    QVTracewiseTracker* tracker = b->getOwnTracker();
+    ASSERT_EQ(tracker->getNumberOfTracks(), 3);
+    QVTrack* third = tracker->getTrack(2);
+    // Between vertices 2 and 3 (index 2).
+    shape->addVertex(2, 15, 4);
+    ASSERT_EQ(tracker->getNumberOfTracks(), 4);
+    EXPECT_EQ(tracker->getTrack(3), third);
+    ASSERT_EQ(b->getTrackChannels().size(), 4u);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(b->getTrackChannels()[i]->getID(), i);
+        EXPECT_EQ(tracker->getTrackName(tracker->getTrack(int(i))).toUTF8(), "Track " + std::to_string(i + 1));
+    }
+    const KWVector2<double> placed = tracker->getTrackPosition(tracker->getTrack(2), kCMTimeZero);
+    EXPECT_NEAR(placed.x, 15, 1e-9);
+    EXPECT_NEAR(placed.y, 4, 1e-9);
+    EXPECT_EQ(b->getTrackChannels()[2]->getValueAsInt(kCMTimeZero), 0);
+
+    shape->removeVertex(0);
+    EXPECT_EQ(tracker->getNumberOfTracks(), 3);
+    ASSERT_EQ(b->getTrackChannels().size(), 3u);
+    EXPECT_EQ(b->getTrackChannels()[0]->getID(), 0u);
+    EXPECT_EQ(b->getTrackChannels()[2]->getID(), 2u);
+    // With no tracks and no channels left, a removal removes nothing more.
+    tracker->removeAllTracks();
+    shape->removeVertex(0);
+    shape->removeVertex(0);
+    shape->removeVertex(0);
+    EXPECT_TRUE(b->getTrackChannels().empty());
+    b->willRemoveVertex(0);
+    EXPECT_EQ(tracker->getNumberOfTracks(), 0);
+}
+
+TEST_F(TrackPointsTest, AProjectKeepsTracksAndChoicesAndRefusesAHugeTrackCount)
+{
+    QVRotoshape* shape = shapeWith({{0, 0}, {10, 0}, {20, 0}});
+    footageLayer("Footage", shape);
+    auto* b = trackPoints(shape);
+    b->getTrackChannels()[1]->setValue(kCMTimeZero, 3);
+    const std::string text = save(*_document);
+    ASSERT_NE(text.find("<numberOfTracks>3</numberOfTracks>"), std::string::npos) << text;
+    auto* again = firstOf<QVShapeTrackPointsBehavior>(read(text));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getOwnTracker()->getNumberOfTracks(), 3);
+    ASSERT_EQ(again->getTrackChannels().size(), 3u);
+    const int expected[3] = {1, 3, 3};
+    for (std::size_t v = 0; v < 3; ++v)
+        EXPECT_EQ(again->getTrackChannels()[v]->getValueAsInt(kCMTimeZero), expected[v]) << v;
+
+    const std::string huge = std::regex_replace(text, std::regex("<numberOfTracks>3<"), "<numberOfTracks>20001<");
+    ASSERT_NE(huge, text);
+    auto* refused = firstOf<QVShapeTrackPointsBehavior>(read(huge));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->getOwnTracker()->getNumberOfTracks(), 0);
+}
+
+TEST_F(TrackPointsTest, ADropOfAnotherProjectsLayerIsRefusedAndOneOfThisProjectIsOneUndoStep)
+{
+    QVRotoshape* shape = shapeWith({{0, 0}});
+    auto* b = trackPoints(shape);
+    b->getSourceChannel()->setObject(nullptr, false);
+    QVImageElement* image = footageLayer("Footage");
+    std::uint32_t op = 99, position = 1;
+    EXPECT_TRUE(b->allowDrag(image, b->getRootChannel(), 0xFF, &op, &position, 1));
+    EXPECT_EQ(op, 8u);
+    EXPECT_FALSE(b->allowDrag(image, b->getApplyModeChannel(), 0xFF, &op, &position, 1));
+
+    QVDocument other(false);
+    auto* stranger = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(behtest::builtInClass("QVImageElement_Factory"), KWString("Stranger"), 0));
+    other.getScene()->addRootNodeBefore(stranger, nullptr);
+    EXPECT_FALSE(b->allowDrag(stranger, b->getRootChannel(), 0xFF, &op, &position, 1));
+    EXPECT_FALSE(b->performDragOperation(stranger, b->getRootChannel(), 8, 0, 1, 1, kCMTimeZero));
+
+    rt::UndoManager* undo = _document->getUndoManager();
+    undo->closeEventGroup();
+    EXPECT_TRUE(b->performDragOperation(image, b->getRootChannel(), 8, 0, 1, 1, kCMTimeZero));
+    EXPECT_EQ(b->getSourceChannel()->getObject(), image);
+    undo->closeEventGroup();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(b->getSourceChannel()->getObject(), nullptr);
+}
+
+TEST_F(TrackPointsTest, EvaluationByApplyModeTracksAndAlignedTangents)
+{
+    // Source layer: translated by (30, −20) and turned by 90° between frames
+    // 0 and 10. Vertex (10, 0), tangents 4 = (−3, −4), 5 = (3, 4); track
+    // result (10, 0) at 0 and (16, 2) at 10. Hand-worked values at frame 10:
+    //  mode 1, no track: translation only, (10 + 30, 0 − 20);
+    //  mode 0, no track: the full transform, R90·(10, 0) + (30, −20);
+    //  mode 1, track:    moved by its displacement (6, 2), then carried by
+    //                    the layer from R to now: R90·(16, 2) + (30, −20);
+    //  mode 0, track:    on the track now, carried: R90·(16, 2) + (30, −20).
+    // Aligned tangents turn with the layer: R90·(3, 4) = (−4, 3).
+    const double half = std::numbers::pi / 2;
+    struct Case {
+        int mode;
+        bool track, align;
+        double x, y, t5x, t5y;
+    };
+    const Case cases[] = {
+        {1, false, false, 40, -20, 3, 4},
+        {0, false, false, 30, -10, 3, 4},
+        {1, true, false, 28, -4, 3, 4},
+        {0, true, false, 28, -4, 3, 4},
+        {0, true, true, 28, -4, -4, 3},
+    };
+    for (const Case& c : cases) {
+        QVRotoshape* shape = shapeWith({{10, 0}});
+        QVImageElement* image = footageLayer("Footage", shape);
+        QVTransformNode* layer = image;
+        keys(layer->getPositionChannel().getX(), {{0, 0}, {10, 30}});
+        keys(layer->getPositionChannel().getY(), {{0, 0}, {10, -20}});
+        keys(layer->getRotationChannel().getZ(), {{0, 0}, {10, half}});
+        auto* b = trackPoints(shape);
+        ASSERT_EQ(b->getSourceChannel()->getObject(), image);
+        b->getApplyModeChannel()->setValue(kCMTimeZero, c.mode);
+        b->getAlignTangentsChannel()->setValue(kCMTimeZero, c.align ? 1 : 0);
+        if (c.track)
+            keyTrack(b->getOwnTracker(), 0, {{0, 10, 0}, {10, 16, 2}});
+        else
+            b->getOwnTracker()->removeAllTracks();
+        b->flushCache();
+        const std::string what = std::to_string(c.mode) + (c.track ? " track" : " none") + (c.align ? " aligned" : "");
+        EXPECT_NEAR(value(shape, 0, false, kValue, 10), c.x, 1e-9) << what;
+        EXPECT_NEAR(value(shape, 0, true, kValue, 10), c.y, 1e-9) << what;
+        EXPECT_NEAR(value(shape, 0, false, kOut, 10), c.t5x, 1e-9) << what;
+        EXPECT_NEAR(value(shape, 0, true, kOut, 10), c.t5y, 1e-9) << what;
+        // At R the vertex is where it comes from (mode 1) or on the
+        // layer's own transform at R (identity here).
+        if (!c.track || c.mode == 1) {
+            EXPECT_NEAR(value(shape, 0, false, kValue, 0), 10, 1e-9) << what;
+            EXPECT_NEAR(value(shape, 0, true, kValue, 0), 0, 1e-9) << what;
+        }
+    }
+}
+
+TEST_F(TrackPointsTest, TheSixChannelsOfAVertexComputeItOnceAndThreadsAgree)
+{
+    QVRotoshape* shape = shapeWith({{10, 0}, {0, 10}});
+    QVImageElement* image = footageLayer("Footage", shape);
+    keys(image->getPositionChannel().getX(), {{0, 0}, {10, 30}});
+    auto* b = trackPoints(shape);
+    b->getAlignTangentsChannel()->setValue(kCMTimeZero, 1);
+    b->getOwnTracker()->removeAllTracks();
+    b->flushCache();
+    const std::uint64_t before = b->getVertexSolveCount();
+    for (bool y : {false, true})
+        for (std::uint32_t id : {kValue, kIn, kOut})
+            value(shape, 0, y, id, 10);
+    EXPECT_EQ(b->getVertexSolveCount() - before, 1u);
+    EXPECT_NEAR(value(shape, 0, false, kValue, 10), 40, 1e-9);
+
+    // Two threads over the same frames see the same values as the main
+    // thread computes afterwards from scratch.
+    std::vector<double> seen[2];
+    auto run = [&](int k) {
+        for (int f = 0; f < 20; ++f)
+            for (std::size_t v = 0; v < 2; ++v)
+                seen[k].push_back(value(shape, v, f % 2 == 0, kValue, f));
+    };
+    std::thread one(run, 0), two(run, 1);
+    one.join();
+    two.join();
+    EXPECT_EQ(seen[0], seen[1]);
+    b->flushCache();
+    std::vector<double> fresh;
+    for (int f = 0; f < 20; ++f)
+        for (std::size_t v = 0; v < 2; ++v)
+            fresh.push_back(value(shape, v, f % 2 == 0, kValue, f));
+    EXPECT_EQ(fresh, seen[0]);
 }
 
 } // namespace

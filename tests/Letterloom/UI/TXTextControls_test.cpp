@@ -6,6 +6,9 @@
 #include "TextToolFixture.h"
 
 #include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/TXQFUndoInfo.h>
+#include <Letterloom/UI/TXUseCurrentLocaleController.h>
+#include <Letterloom/TXTimeDateGenerator.h>
 #include <Letterloom/UI/TXRulersOverlay.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
 #include <Letterloom/UI/TXSearchOverlay.h>
@@ -14,11 +17,19 @@
 
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <paramlink/QVChannelEnum.h>
+#include <reelbase/HostBridge.h>
+#include <runtime/NotificationCenter.h>
+#include <typeset/TSLocale.h>
+#include <ui/Menu.h>
+#include <reelbase/HostBridgeFake.h>
+#include <reelbase/RBPlexaEffect.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
 
 namespace txtextcontrols_test {
@@ -347,6 +358,103 @@ TEST_F(TXTextControlsTest, ParagraphBoxHandles)
     EXPECT_EQ(p[1].x, 60);
     EXPECT_EQ(p[4].y, 21);
     EXPECT_EQ(p[7].y, 46);
+}
+
+
+// Hosted text editing: the undo info of the last group. Nothing is hosted
+// on Linux, so the effect comes from the host fake.
+TEST_F(TXTextControlsTest, HostedTypingJoinsTheGroupOfTheSameTextOfTheSameEffect)
+{
+    // Before anything is stored: all zero.
+    EXPECT_TRUE(TXQFUndoInfo::currentUndoMatchesAction(nullptr, 0, 0));
+    EXPECT_EQ(&TXQFUndoInfo::currentUndoInfo(), &TXQFUndoInfo::currentUndoInfo());
+
+    auto host = std::make_shared<HostBridgeFake>();
+    host->setHosted(true);
+    auto made = std::make_shared<RBPlexaEffectFake>();
+    host->setPlexaEffect(made);
+    HostBridge::Scope scope(host);
+    ASSERT_TRUE(HostBridge::current()->isHosted());
+    const std::shared_ptr<RBPlexaEffect> effect = HostBridge::current()->plexaEffectFor(this);
+    ASSERT_NE(effect, nullptr);
+    TXQFUndoInfo::setUndoForPlexaEffect(effect.get(), 7, 1);
+    struct Case {
+        const void* effect;
+        std::uint32_t text;
+        int typing;
+        bool matches;
+    };
+    const int other = 0;
+    for (const Case& c : {Case{effect.get(), 7, 1, true}, Case{effect.get(), 7, 0, false},
+                          Case{effect.get(), 8, 1, false}, Case{&other, 7, 1, false}, Case{nullptr, 0, 0, false}})
+        EXPECT_EQ(TXQFUndoInfo::currentUndoMatchesAction(c.effect, c.text, c.typing), c.matches)
+            << c.text << " " << c.typing;
+    TXQFUndoInfo::setUndoForPlexaEffect(nullptr, 0, 0);
+}
+
+// The region row of a date generator: the region of a display name (plain
+// and fullwidth parentheses, none, a closing mark first), the menu in the
+// user's language, and a choice that sets the locale and tells the pickers.
+TEST_F(TXTextControlsTest, TheRegionMenuListsLanguagesWithTheirRegionsAndSetsTheLocale)
+{
+    struct Case {
+        const char* name;
+        const char* region;
+    };
+    for (const Case& c : {Case{"English (United Kingdom)", "United Kingdom"},
+                          Case{"\xE8\x8B\xB1\xE8\xAA\x9E\xEF\xBC\x88\xE8\x8B\xB1\xE5\x9B\xBD\xEF\xBC\x89",
+                               "\xE8\x8B\xB1\xE5\x9B\xBD"},
+                          Case{"Deutsch", "Deutsch"}, Case{"a) b (c", "a) b (c"}, Case{"x (y", "x (y"}})
+        EXPECT_EQ(TXUseCurrentLocaleController::countryFromDisplayName(c.name), c.region) << c.name;
+
+    const char* saved = std::getenv("LANGUAGE");
+    const std::string before = saved ? saved : "";
+    setenv("LANGUAGE", "en_US", 1);
+    auto* generator = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    ASSERT_NE(generator, nullptr);
+    generator->setLocale(TSLocale::make("en_US"));
+    scene()->addNode(generator, KWString("Date"), 0, false, nullptr);
+    TXUseCurrentLocaleController controller(generator, nullptr);
+    const auto& items = controller.regionMenu()->items();
+    ASSERT_GT(items.size(), 3u);
+    EXPECT_EQ(items[0]->title(), "");
+    EXPECT_TRUE(items[1]->isSeparator());
+    // Languages in their English names' order, English with its regions.
+    std::vector<std::string> languages;
+    ui::MenuItem* english = nullptr;
+    for (std::size_t i = 2; i < items.size(); ++i) {
+        languages.push_back(items[i]->title());
+        if (items[i]->title() == "English")
+            english = items[i].get();
+    }
+    ASSERT_NE(english, nullptr);
+    const auto at = [&](const char* name) {
+        return std::find(languages.begin(), languages.end(), name) - languages.begin();
+    };
+    EXPECT_LT(at("Dutch"), at("English"));
+    EXPECT_LT(at("English"), at("French"));
+    EXPECT_LT(at("French"), at("German"));
+    ASSERT_NE(english->submenu(), nullptr);
+    ui::MenuItem* kingdom = english->submenu()->itemWithTitle("United Kingdom");
+    ASSERT_NE(kingdom, nullptr);
+    EXPECT_EQ(kingdom->command(), "setLocale:");
+
+    int told = 0;
+    auto token = rt::NotificationCenter::defaultCenter().addObserver(
+        TXUseCurrentLocaleController::kNtfyLocaleChanged, nullptr, [&](const rt::Notification&) { ++told; });
+    controller.setLocale(kingdom);
+    EXPECT_EQ(generator->getLocale()->identifier(), "en_GB");
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(items[0]->title(), "English (United Kingdom)");
+    controller.setCurrentLocale();
+    EXPECT_EQ(generator->getLocale()->identifier(), TSLocale::current()->identifier());
+    EXPECT_EQ(told, 1);
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
+    if (saved)
+        setenv("LANGUAGE", before.c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
 }
 
 } // namespace txtextcontrols_test
