@@ -45,7 +45,7 @@ public:
 
     // --- Added operations, in slot order --------------------------------------------------
 
-    virtual void didFinishLoadingIntoScene();
+    void didFinishLoadingIntoScene() override;
     virtual void updateTrackerFlags();
     virtual void didSetTrackerSource();
 

@@ -46,6 +46,7 @@ public:
     /// text tool editing, the selected characters get styles of their own
     /// which the rows then edit.
     void aboutToChangeChannel(QVChannelBase* channel, bool isFirstController);
+    using QVViewCtlrRoot::aboutToChangeChannel;
     /// After a change: the capture closes (one undo step).
     void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;
     void addOrResetAssociatedStyle(const std::shared_ptr<TXTextStyle>& style, bool isAdd);
