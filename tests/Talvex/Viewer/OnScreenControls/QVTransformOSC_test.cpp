@@ -17,6 +17,7 @@
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelPosition3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransform3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
@@ -296,6 +297,23 @@ TEST_F(TransformOSCTest, TheThreeDControlMovesAlongItsArrowsAndTurnsOnItsRings)
     const KWVector2<double> grip(centre.x + radius, centre.y);
     drag(grip, KWVector2<double>(centre.x, centre.y + radius));
     EXPECT_NEAR(rotationDegrees(), 90.0, 0.5);
+    EXPECT_FALSE(gizmo->isMoving());
+    reset();
+    // Inside the sphere off every ring: the free turn; just outside it the
+    // view ring, which turns about the view direction (z here).
+    const KWVector2<double> ball(centre.x - radius * 0.5, centre.y - radius * 0.3);
+    EXPECT_EQ(partAt(ball), QVTransform3DOSC::kRotateFree);
+    const KWVector2<double> ring(centre.x - radius * 1.12 * 0.7071, centre.y + radius * 1.12 * 0.7071);
+    EXPECT_EQ(partAt(ring), QVTransform3DOSC::kRotateView);
+    drag(ring, KWVector2<double>(centre.x - radius * 1.12 * 0.7071, centre.y - radius * 1.12 * 0.7071));
+    EXPECT_NEAR(std::abs(rotationDegrees()), 90.0, 0.5);
+    reset();
+    // Rolling the ball sideways turns the element about the view's up axis.
+    drag(ball, KWVector2<double>(ball.x + radius * 0.4, ball.y));
+    KWVector3<double> turned;
+    box->getRotation(&turned, kCMTimeZero);
+    EXPECT_GT(std::abs(turned.y), 0.1);
+    EXPECT_NEAR(turned.x, 0.0, 0.05);
     EXPECT_FALSE(gizmo->isMoving());
 }
 
@@ -604,3 +622,76 @@ TEST_F(TransformOSCTest, ADoubleClickOnAShapeSwitchesToItsControlAndOnAnElementS
 }
 
 } // namespace qvtransformosc_test
+
+// The drop zone's pan-and-scan maths, apart from any view.
+TEST(DropZonePanScanOSC, HandleDragsScaleAboutTheOppositeEdgeOrThePanPosition)
+{
+    const KWRect<double> b(0, 0, 100, 50);
+    const KWVector3<double> pivot(50, 25, 0);
+    struct Case {
+        std::int32_t part;
+        KWVector3<double> to;
+        bool fromCentre, shift;
+        double sx, sy;
+    } cases[] = {
+        {3, {150, 60, 0}, false, false, 1.5, 1.5}, // corner: the larger factor for both
+        {3, {150, 60, 0}, false, true, 1.5, 1.2},  // Shift: each its own
+        {3, {-150, 60, 0}, false, false, -1.5, 1.5},
+        {4, {200, 10, 0}, false, false, 2, 2},
+        {4, {200, 10, 0}, false, true, 2, 1},
+        {2, {10, 100, 0}, false, false, 2, 2},
+        {7, {-50, -25, 0}, true, false, 2, 2},    // about the pan position
+        {5, {100, 0, 0}, false, false, 1, 1},     // onto itself: no change
+    };
+    for (const Case& c : cases) {
+        double sx = 0, sy = 0;
+        QVDropZonePanScanOSC::scaleFactors(c.part, b, pivot, c.to, c.fromCentre, c.shift, sx, sy);
+        EXPECT_NEAR(sx, c.sx, 1e-9) << c.part << " shift " << c.shift;
+        EXPECT_NEAR(sy, c.sy, 1e-9) << c.part << " shift " << c.shift;
+    }
+    // The pan moves so that the anchor stays: the left edge for the right
+    // handle, the pan position itself from the centre.
+    const KWVector3<double> f(2, 2, 1);
+    KWVector3<double> o = QVDropZonePanScanOSC::scaleOffset(4, b, pivot, f, false);
+    EXPECT_NEAR(o.x, 50, 1e-9);
+    EXPECT_NEAR(o.y, 0, 1e-9);
+    o = QVDropZonePanScanOSC::scaleOffset(1, b, pivot, f, false);
+    EXPECT_NEAR(o.x, -50, 1e-9) << "the bottom-right corner stays";
+    EXPECT_NEAR(o.y, 25, 1e-9);
+    o = QVDropZonePanScanOSC::scaleOffset(4, b, pivot, f, true);
+    EXPECT_NEAR(o.x, 0, 1e-9);
+    EXPECT_NEAR(o.y, 0, 1e-9);
+
+    const std::array<KWVector2<double>, 8> h = QVDropZonePanScanOSC::handlePoints(b);
+    EXPECT_EQ(h[0].x, 0);
+    EXPECT_EQ(h[0].y, 50) << "part 1 is the top left: y up";
+    EXPECT_EQ(h[3].x, 100);
+    EXPECT_EQ(h[3].y, 25);
+    EXPECT_EQ(h[5].x, 50);
+    EXPECT_EQ(h[5].y, 0);
+}
+
+TEST(DropZonePanScanOSC, RoundnessRotationSnapsAndHandleNames)
+{
+    const KWRect<double> b(0, 0, 100, 50);
+    EXPECT_NEAR(QVDropZonePanScanOSC::roundnessMeasure(b, 10, 40, 0), std::sqrt(200.0), 1e-9);
+    EXPECT_NEAR(QVDropZonePanScanOSC::roundnessMeasure(b, 20, 40, 0), 30 * std::sqrt(0.5), 1e-9);
+    EXPECT_EQ(QVDropZonePanScanOSC::roundnessMeasure(b, -10, 60, 0), 0) << "outside: the drag's 0";
+    EXPECT_NEAR(QVDropZonePanScanOSC::roundnessMeasure(b, -10, 50, -1), 10, 1e-9) << "outside: the press's length";
+    const double degree = std::numbers::pi / 180;
+    struct Snap {
+        double in;
+        bool snaps;
+        double out;
+    } snaps[] = {{50, true, 45}, {85, true, 90}, {95, true, 90}, {30, false, 0}, {100, false, 0}, {-40, true, -45}};
+    for (const Snap& c : snaps) {
+        double out = 0;
+        EXPECT_EQ(QVDropZonePanScanOSC::snapRotation(c.in * degree, out), c.snaps) << c.in;
+        if (c.snaps) {
+            EXPECT_NEAR(out / degree, c.out, 1e-9) << c.in;
+        }
+    }
+    EXPECT_EQ(QVDropZonePanScanOSC::accessibilityHandleName(1), "QVTransformOSC TopLeft");
+    EXPECT_EQ(QVDropZonePanScanOSC::accessibilityHandleName(11), "QVTransformOSC FreeMove");
+    EXPECT_EQ(QVDropZonePanScanOSC::accessibilityHandleName(12), "");
+}
