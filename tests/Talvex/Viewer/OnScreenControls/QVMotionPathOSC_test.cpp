@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qvmotionpathosc_test {
@@ -170,6 +171,40 @@ TEST_F(MotionPathOSCTest, AnOutlinesSamplesCountOneMoreWhenClosed)
     osc->update();
     EXPECT_EQ(osc->pathPoints().size(), xs.size());
     EXPECT_TRUE(osc->isPathClosed());
+}
+
+TEST_F(MotionPathOSCTest, ThePathIsDrawnFromTheBehavioursOwnValues)
+{
+    auto extent = [&](double& width, double& height) {
+        osc->setDirty(true);
+        osc->update();
+        const auto& points = osc->pathPoints();
+        ASSERT_FALSE(points.empty());
+        double x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+        for (const KWVector3<double>& p : points) {
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        width = x1 - x0, height = y1 - y0;
+    };
+    double w = 0, h = 0;
+    // The default open path: a line of 1536 pixels.
+    extent(w, h);
+    EXPECT_NEAR(w, 1536, 1e-6);
+    EXPECT_NEAR(h, 0, 1e-6);
+    EXPECT_FALSE(osc->isPathClosed());
+    // An ellipse of the circle radius, a rectangle of the rectangle size.
+    path->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeEllipse);
+    path->getCircleRadiusChannel().setValue(kCMTimeZero, 120, 80);
+    extent(w, h);
+    EXPECT_NEAR(w, 240, 1e-6);
+    EXPECT_NEAR(h, 160, 1e-6);
+    EXPECT_TRUE(osc->isPathClosed());
+    path->getPathShapeChannel().setValue(kCMTimeZero, QVMotionPathBehavior::kShapeRectangle);
+    path->getRectSizeChannel().setValue(kCMTimeZero, 300, 100);
+    extent(w, h);
+    EXPECT_NEAR(w, 300, 1e-6);
+    EXPECT_NEAR(h, 100, 1e-6);
 }
 
 TEST_F(MotionPathOSCTest, NotificationsDirtyThePathOnlyForWhatItDraws)

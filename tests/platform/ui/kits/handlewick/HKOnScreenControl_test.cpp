@@ -379,6 +379,7 @@ public:
     explicit ScriptedPath(HKViewDelegate* view) : HKMotionPath(nullptr, view, nullptr, nullptr) {}
     int answer = 0;
     int builds = 0;
+    int getShape() override { return 5; } // the outline of a shape
     int getShapeSamples(std::vector<double>& x, std::vector<double>& y, std::vector<double>&,
                         std::vector<double>&) override
     {

@@ -40,8 +40,11 @@ public:
     /// A document notification pass with flags (the base ignores it).
     virtual void notify(unsigned flags);
 
-    /// The samples of the geometry's outline (getShapeSamples), closed when
-    /// it answered one more than its X samples.
+    /// The path by shape: 0 and 1 the keyframed position between its first
+    /// and last key (1 closed); 2 an ellipse, 3 a rectangle, 4 a wave from
+    /// the channels' values at time zero; any other the samples of the
+    /// geometry's outline (getShapeSamples), closed when it answered one
+    /// more than its X samples.
     bool buildPathSamples(std::vector<KWVector3<double>>& samples) override;
 
     bool isObserving() const { return _isObserving; }
