@@ -5,6 +5,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
