@@ -6,9 +6,13 @@
 // about the anchor point (Shift: by 45°).
 
 #include "../../CompositorObject/ElementTestSupport.h"
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -23,7 +27,10 @@
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
+#include <footloom/FLTestClip.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVFactories.h>
@@ -694,4 +701,56 @@ TEST(DropZonePanScanOSC, RoundnessRotationSnapsAndHandleNames)
     EXPECT_EQ(QVDropZonePanScanOSC::accessibilityHandleName(1), "QVTransformOSC TopLeft");
     EXPECT_EQ(QVDropZonePanScanOSC::accessibilityHandleName(11), "QVTransformOSC FreeMove");
     EXPECT_EQ(QVDropZonePanScanOSC::accessibilityHandleName(12), "");
+}
+
+// On a drop zone holding a 400 × 200 still fitted at half size into its
+// 200 × 100 frame: a handle's scale keeps the opposite edge where it was, a
+// move pans, both at time zero; no longer a drop zone, the control applies
+// no more.
+TEST(DropZonePanScanOSC, EditsPanAndScaleTheContentAboutTheAnchor)
+{
+    qvnodetest::NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    auto* footage = new QVFootage(nullptr, "media", 7401);
+    auto* element = new QVImageElement(nullptr, "zone", 7402);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/source.png")));
+    clip->setVideo(400, 200);
+    footage->setClip(clip);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    element->setIsDropZone(1);
+    element->setDropZoneType(QVImageElement::kDropZonePlain);
+    element->getDropWidthChannel().setValue(kCMTimeZero, 200.0);
+    element->getDropHeightChannel().setValue(kCMTimeZero, 100.0);
+    element->getDropFitFactorChannel().setValue(kCMTimeZero, 0.5, 0.5);
+    element->getDropScaleChannel().setValue(kCMTimeZero, 1.0, 1.0);
+
+    ASSERT_TRUE(QVDropZonePanScanOSC::validate(element->getRootChannel()));
+    QVOSCObjectDelegate delegate(element->getRootChannel(), nullptr, nullptr);
+    QVDropZonePanScanOSC osc(nullptr, nullptr, &delegate, element->getRootChannel());
+    KWRect<double> b = osc.getBounds();
+    EXPECT_NEAR(b.x, -100, 1e-9);
+    EXPECT_NEAR(b.width, 200, 1e-9);
+
+    // The right handle doubled: the left edge stays at −100.
+    osc.updateScale(KWVector3<double>(2, 2, 1), false, 4);
+    b = osc.getBounds();
+    EXPECT_NEAR(b.x, -100, 1e-9);
+    EXPECT_NEAR(b.width, 400, 1e-9);
+    EXPECT_NEAR(b.y + b.height / 2, 0, 1e-9) << "the middle of the right edge's side stays too";
+    EXPECT_NEAR(osc.getScale().x, 2, 1e-9);
+    EXPECT_NEAR(osc.getPosition().x, 100, 1e-9);
+    // From the pan position the pan stays.
+    osc.updateScale(KWVector3<double>(0.5, 0.5, 1), true, 4);
+    EXPECT_NEAR(osc.getPosition().x, 100, 1e-9);
+    EXPECT_NEAR(osc.getScale().x, 1, 1e-9);
+    osc.move(KWVector3<double>(-100, 15, 0));
+    EXPECT_NEAR(osc.getPosition().x, 0, 1e-9);
+    EXPECT_NEAR(osc.getPosition().y, 15, 1e-9);
+    EXPECT_FALSE(element->getDropPanChannel().getX().isAnimated()) << "written at time zero, no keys";
+
+    element->setIsDropZone(0);
+    EXPECT_FALSE(QVDropZonePanScanOSC::validate(element->getRootChannel()));
+    osc.move(KWVector3<double>(50, 0, 0));
+    EXPECT_NEAR(osc.getPosition().x, 0, 1e-9) << "not a drop zone: no edits";
 }
