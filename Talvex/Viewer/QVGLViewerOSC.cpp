@@ -22,6 +22,7 @@
 #include <Talvex/Viewer/QVViewerSnaps.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
+#include <handlewick/HKMotionPathBase.h>
 #include <handlewick/HKOnScreenControl.h>
 
 #include <paneline/QVUIComponents.h>
@@ -185,9 +186,7 @@ bool takesDoubleClicks(const HKOnScreenControl* control)
     if (!control)
         return false;
     const std::string_view name = typeid(*control).name();
-    return name.find("HKMotionPathBase") != std::string_view::npos ||
-           name.find("QVMotionPathOSC") != std::string_view::npos ||
-           name.find("HKAnimationPath") != std::string_view::npos ||
+    return dynamic_cast<const HKMotionPathBase*>(control) != nullptr ||
            name.find("QVChannelGradientPositionedOSC") != std::string_view::npos;
 }
 

@@ -9,7 +9,13 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <handlewick/HKMove3DOSC.h>
+#include <handlewick/HKRotate3DOSC.h>
+#include <handlewick/HKTransformInfo.h>
+
 #include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWQuat.h>
+#include <kernwell/KWRay3.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 #include <ui/Event.h>
@@ -55,30 +61,58 @@ bool toView(const M44& m, const V3& p, KWVector2<double>& out)
 }
 
 double dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(const V3& a, const V3& b) { return V3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); }
 V3 unit(const V3& v)
 {
     const double l = std::sqrt(dot(v, v));
     return l > 1e-12 ? V3(v.x / l, v.y / l, v.z / l) : V3(0, 0, 0);
 }
 
-const float kAxisColours[3][4] = {{0.9f, 0.25f, 0.25f, 1.0f}, {0.3f, 0.85f, 0.3f, 1.0f}, {0.3f, 0.5f, 1.0f, 1.0f}};
+/// The kit's move gizmo, standing where its owner's node stands.
+class QVTransform3DMoveGizmo final : public HKMove3DOSC {
+public:
+    explicit QVTransform3DMoveGizmo(QVTransform3DOSC& owner)
+        : HKMove3DOSC(owner.hostDelegate(), owner.viewDelegate(), owner.objectDelegate(), owner.channel()),
+          _owner(owner)
+    {
+    }
+    bool getTransformInfo(HKTransformInfo& info) override { return _owner.transformInfo(info); }
+    bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override { return _owner.viewRay(e, ray); }
+    bool beginMove(std::int32_t, const HKTransformInfo& atPress) override { return _owner.beginDrag(false, atPress); }
+    void moveBy(const V3& offset, const ui::Event&) override { _owner.moveBy(offset); }
+    void endMove() override { _owner.endDrag(); }
 
-void colour(Rasterine::GL& gl, const float c[4], bool active)
-{
-    if (HKIsSelecting())
-        return;
-    if (active)
-        gl.color4f(1.0f, 0.85f, 0.2f, 1.0f);
-    else
-        gl.color4f(c[0], c[1], c[2], c[3]);
-}
+private:
+    QVTransform3DOSC& _owner;
+};
+
+/// The kit's rotation gizmo, likewise.
+class QVTransform3DRotateGizmo final : public HKRotate3DOSC {
+public:
+    explicit QVTransform3DRotateGizmo(QVTransform3DOSC& owner)
+        : HKRotate3DOSC(owner.hostDelegate(), owner.viewDelegate(), owner.objectDelegate(), owner.channel()),
+          _owner(owner)
+    {
+    }
+    bool getTransformInfo(HKTransformInfo& info) override { return _owner.transformInfo(info); }
+    bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override { return _owner.viewRay(e, ray); }
+    bool beginRotate(std::int32_t, const HKTransformInfo& atPress) override { return _owner.beginDrag(true, atPress); }
+    void rotateBy(const V3& axis, double angle, int localAxis, const ui::Event&) override
+    {
+        _owner.turnBy(axis, angle, localAxis);
+    }
+    void endRotate() override { _owner.endDrag(); }
+
+private:
+    QVTransform3DOSC& _owner;
+};
 
 } // namespace
 
 QVTransform3DOSC::QVTransform3DOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                                    QVChannelBase* channel)
-    : HKOnScreenControl(host, view, object, channel)
+    : HKOnScreenControl(host, view, object, channel),
+      _move(std::make_unique<QVTransform3DMoveGizmo>(*this)),
+      _rotate(std::make_unique<QVTransform3DRotateGizmo>(*this))
 {
 }
 
@@ -145,196 +179,131 @@ bool QVTransform3DOSC::viewAxisEnd(int axis, KWVector2<double>& out)
     return toView(worldToView, V3(c.x + axes[axis].x * length, c.y + axes[axis].y * length, c.z + axes[axis].z * length), out);
 }
 
+bool QVTransform3DOSC::transformInfo(HKTransformInfo& info)
+{
+    QVOSCObjectDelegate* d = delegate();
+    if (!d || !_viewDelegate || !frame(info.centre, info.axes))
+        return false;
+    _viewDelegate->getWorldToView(info.worldToView);
+    M44 eyeToWorld;
+    _viewDelegate->getEyeToWorld(eyeToWorld);
+    for (int k = 0; k < 3; ++k)
+        info.eyeAxes[k] = unit(V3(eyeToWorld(0, k), eyeToWorld(1, k), eyeToWorld(2, k)));
+    info.pixelSize = worldPerPixel(info.centre);
+    info.backingScale = _viewDelegate->backingScaleFactor() > 0 ? _viewDelegate->backingScaleFactor() : 1.0;
+    info.position = d->getPosition();
+    info.rotation = d->getRotation();
+    info.anchor = d->getPivot();
+    d->getWorldToParent(info.worldToParent);
+    return true;
+}
+
+bool QVTransform3DOSC::viewRay(const ui::Event& e, KWRay3<double>& ray)
+{
+    if (!_delegate || !_viewDelegate)
+        return false;
+    const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+    const HKRay r = _viewDelegate->computeRay(V3(film.x, film.y, 0.0));
+    ray = KWRay3<double>(r.origin, unit(r.direction));
+    return dot(ray.direction, ray.direction) > 0.5;
+}
+
 void QVTransform3DOSC::draw()
 {
-    V3 c, axes[3];
-    if (!_viewDelegate || !frame(c, axes))
+    HKTransformInfo info;
+    if (!transformInfo(info))
         return;
-    M44 worldToView;
-    _viewDelegate->getWorldToView(worldToView);
     KWVector2<double> centre;
-    if (!toView(worldToView, c, centre))
+    if (!info.toView(info.centre, centre))
         return;
-    const double backing = _viewDelegate->backingScaleFactor() > 0 ? _viewDelegate->backingScaleFactor() : 1.0;
-    const double wpp = worldPerPixel(c);
-    const std::int32_t active = _moving ? _dragPart : _activePart;
+    const std::int32_t active = _dragging ? _dragging->getActivePart() : _activePart;
     Rasterine::GL gl;
     gl.matrixMode(GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
-    auto at = [&](const V3& p) {
-        KWVector2<double> v;
-        return toView(worldToView, p, v) ? v : centre;
-    };
-    auto along = [&](int k, double points) {
-        const double s = points * backing * wpp;
-        return V3(c.x + axes[k].x * s, c.y + axes[k].y * s, c.z + axes[k].z * s);
-    };
-    // The rings, drawn first: the arrows win where they cross.
-    const double radius = kSphereRadius * backing * wpp;
-    for (int k = 0; k < 3; ++k) {
-        const V3& u = axes[(k + 1) % 3];
-        const V3& w = axes[(k + 2) % 3];
-        loadName(static_cast<unsigned>(kRotateX + k));
-        colour(gl, kAxisColours[k], active == kRotateX + k);
-        gl.lineWidth(static_cast<float>((HKIsSelecting() ? 6.0 : 1.5) * backing));
-        gl.begin(GLenums::kLineLoop);
-        for (int i = 0; i < 64; ++i) {
-            const double a = 2 * std::numbers::pi * i / 64;
-            const KWVector2<double> p = at(V3(c.x + (u.x * std::cos(a) + w.x * std::sin(a)) * radius,
-                                              c.y + (u.y * std::cos(a) + w.y * std::sin(a)) * radius,
-                                              c.z + (u.z * std::cos(a) + w.z * std::sin(a)) * radius));
-            gl.vertex2d(p.x, p.y);
-        }
-        gl.end();
-    }
-    // The arrows and the two planes.
-    for (int k = 0; k < 3; ++k) {
-        const KWVector2<double> end = at(along(k, kArrowLength));
-        loadName(static_cast<unsigned>(kMoveX + k));
-        colour(gl, kAxisColours[k], active == kMoveX + k);
-        gl.lineWidth(static_cast<float>((HKIsSelecting() ? 6.0 : 2.0) * backing));
-        gl.begin(GLenums::kLines);
-        gl.vertex2d(centre.x, centre.y);
-        gl.vertex2d(end.x, end.y);
-        gl.end();
-        gl.begin(GLenums::kPoints);
-        gl.vertex2d(end.x, end.y);
-        gl.end();
-        QVGLArcf(end.x, end.y, 4 * backing, 4 * backing, 0.0, 2 * std::numbers::pi);
-    }
-    const float plane[4] = {0.9f, 0.9f, 0.4f, 0.45f};
-    for (int i = 0; i < 2; ++i) {
-        const int a = i == 0 ? 0 : 2, b = i == 0 ? 1 : 0; // XY, then ZX
-        const double s1 = 16.0, s2 = 30.0;
-        auto corner = [&](double p, double q) {
-            const double sp = p * backing * wpp, sq = q * backing * wpp;
-            return at(V3(c.x + axes[a].x * sp + axes[b].x * sq, c.y + axes[a].y * sp + axes[b].y * sq,
-                         c.z + axes[a].z * sp + axes[b].z * sq));
-        };
-        loadName(static_cast<unsigned>(i == 0 ? kMoveXY : kMoveZX));
-        colour(gl, plane, active == (i == 0 ? kMoveXY : kMoveZX));
-        gl.begin(GLenums::kQuads);
-        for (const KWVector2<double>& p : {corner(s1, s1), corner(s2, s1), corner(s2, s2), corner(s1, s2)})
-            gl.vertex2d(p.x, p.y);
-        gl.end();
-    }
-    loadName(kMoveFree);
-    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    colour(gl, white, active == kMoveFree);
-    QVGLArcf(centre.x, centre.y, 6 * backing, 6 * backing, 0.0, 2 * std::numbers::pi);
-    loadName(0);
-    gl.lineWidth(static_cast<float>(backing));
+    // The rings first: the arrows win where they cross.
+    HKRotate3DOSC::drawRotateParts(info, active);
+    HKMove3DOSC::drawMoveParts(info, active);
     gl.matrixMode(GLenums::kModelview);
     gl.popMatrix();
 }
 
-bool QVTransform3DOSC::rayOf(const ui::Event& e, V3& origin, V3& direction)
+std::int32_t QVTransform3DOSC::hitCheck(const ui::Event& e)
 {
-    const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
-    const HKRay ray = _viewDelegate->computeRay(V3(film.x, film.y, 0.0));
-    origin = ray.origin;
-    direction = unit(ray.direction);
-    return dot(direction, direction) > 0.5;
+    const std::int32_t part = HKOnScreenControl::hitCheck(e);
+    if (part != 0)
+        return part;
+    HKTransformInfo info;
+    KWRay3<double> ray;
+    if (transformInfo(info) && viewRay(e, ray) && HKRotate3DOSC::hitsSphere(info, ray))
+        _activePart = kRotateFree;
+    return _activePart;
 }
 
-bool QVTransform3DOSC::dragPoint(const ui::Event& e, V3& out)
-{
-    V3 o, r;
-    if (!rayOf(e, o, r))
-        return false;
-    const V3 oc(o.x - _centre.x, o.y - _centre.y, o.z - _centre.z);
-    auto onPlane = [&](const V3& n) {
-        const double dn = dot(r, n);
-        if (std::abs(dn) < 1e-9)
-            return false;
-        const double s = -dot(oc, n) / dn;
-        out = V3(o.x + r.x * s, o.y + r.y * s, o.z + r.z * s);
-        return std::isfinite(s);
-    };
-    switch (_dragPart) {
-    case kMoveX:
-    case kMoveY:
-    case kMoveZ: {
-        const V3& d = _axes[_dragPart - kMoveX];
-        const double rd = dot(r, d), den = 1.0 - rd * rd;
-        if (std::abs(den) < 1e-9)
-            return false;
-        const double t = (-dot(oc, d) + dot(oc, r) * rd) / -den;
-        out = V3(_centre.x + d.x * t, _centre.y + d.y * t, _centre.z + d.z * t);
-        return std::isfinite(t);
-    }
-    case kMoveXY: return onPlane(_axes[2]);
-    case kMoveZX: return onPlane(_axes[1]);
-    case kMoveFree: {
-        M44 eyeToWorld;
-        _viewDelegate->getEyeToWorld(eyeToWorld);
-        return onPlane(unit(V3(eyeToWorld(0, 2), eyeToWorld(1, 2), eyeToWorld(2, 2))));
-    }
-    case kRotateX:
-    case kRotateY:
-    case kRotateZ: return onPlane(_axes[_dragPart - kRotateX]);
-    default: return false;
-    }
-}
-
-void QVTransform3DOSC::mouseDown(const ui::Event& e)
+bool QVTransform3DOSC::beginDrag(bool turn, const HKTransformInfo& atPress)
 {
     QVOSCObjectDelegate* d = delegate();
-    if (!d || !d->getTransformNode() || !_delegate || !_viewDelegate || e.clickCount > 1)
-        return;
-    const bool move = _activePart >= kMoveFree && _activePart <= kMoveZX;
-    const bool turn = _activePart >= kRotateX && _activePart <= kRotateZ;
-    if (!move && !turn)
-        return;
-    _dragPart = _activePart;
-    if (!frame(_centre, _axes) || !dragPoint(e, _startPoint))
-        return;
-    _startPosition = d->getPosition();
-    _startRotation = d->getRotation();
-    d->getWorldToParent(_worldToParent);
+    if (_moving || !d || !d->getTransformNode() || !_delegate || !_viewDelegate)
+        return false;
+    _startPosition = atPress.position;
+    _startRotation = atPress.rotation;
+    _worldToParent = atPress.worldToParent;
     _moving = true;
     _viewDelegate->incProxyRend();
     _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(
         turn ? "Transform On Screen Control Undo Rotation Change" : "Transform On Screen Control Undo Offset Change")));
     _capturing = true;
+    return true;
 }
 
-void QVTransform3DOSC::mouseDragged(const ui::Event& e)
+void QVTransform3DOSC::moveBy(const V3& offset)
 {
     QVOSCObjectDelegate* d = delegate();
-    V3 p;
-    if (!_moving || !d || !dragPoint(e, p))
+    if (!_moving || !d)
         return;
     _delegate->abort(false);
-    if (_dragPart < kRotateFree) {
-        const V3 a = apply(_worldToParent, _startPoint), b = apply(_worldToParent, p);
-        d->setPosition(V3(_startPosition.x + b.x - a.x, _startPosition.y + b.y - a.y, _startPosition.z + b.z - a.z));
-    } else {
-        const int k = _dragPart - kRotateX;
-        const V3 v0(_startPoint.x - _centre.x, _startPoint.y - _centre.y, _startPoint.z - _centre.z);
-        const V3 v1(p.x - _centre.x, p.y - _centre.y, p.z - _centre.z);
-        double angle = std::atan2(dot(cross(v0, v1), _axes[k]), dot(v0, v1));
-        if (e.modifierFlags & ui::kShiftKeyMask) {
-            const double step = std::numbers::pi / 4;
-            angle = std::floor(angle / step + 0.5 + 1e-7) * step;
-        }
-        // The start rotation, then the turn about the node's own axis.
-        M44 r;
-        r.rightRotate(_startRotation.y, M44::kYAxis);
-        r.rightRotate(_startRotation.x, M44::kXAxis);
-        r.rightRotate(_startRotation.z, M44::kZAxis);
-        r.rightRotate(angle, static_cast<M44::axis>(k));
-        KWMatrix44Parameters<double> params;
-        params.rotationOrder = kRotationOrderZXY;
-        if (r.getTransformation(params))
-            d->setRotation(V3(params.rotationX, params.rotationY, params.rotationZ));
-    }
+    const V3 a = apply(_worldToParent, V3(0, 0, 0)), b = apply(_worldToParent, offset);
+    d->setPosition(V3(_startPosition.x + b.x - a.x, _startPosition.y + b.y - a.y, _startPosition.z + b.z - a.z));
     d->dirty();
     _delegate->notifyChangeDelta();
 }
 
-void QVTransform3DOSC::mouseUp(const ui::Event&)
+void QVTransform3DOSC::turnBy(const V3& worldAxis, double angle, int localAxis)
+{
+    QVOSCObjectDelegate* d = delegate();
+    if (!_moving || !d)
+        return;
+    _delegate->abort(false);
+    // The start rotation, then the turn: about the node's own axis for a
+    // ring, else about the world axis taken into the parent's frame.
+    M44 r;
+    if (localAxis >= 0 && localAxis <= 2) {
+        r.rightRotate(_startRotation.y, M44::kYAxis);
+        r.rightRotate(_startRotation.x, M44::kXAxis);
+        r.rightRotate(_startRotation.z, M44::kZAxis);
+        r.rightRotate(angle, static_cast<M44::axis>(localAxis));
+    } else {
+        const V3 o = apply(_worldToParent, V3(0, 0, 0)), e = apply(_worldToParent, worldAxis);
+        V3 axis = unit(V3(e.x - o.x, e.y - o.y, e.z - o.z));
+        if (dot(axis, axis) < 0.5)
+            axis = unit(worldAxis); // a flat parent keeps no depth: its axes are the world's
+        if (dot(axis, axis) < 0.5)
+            return;
+        const double h = angle / 2;
+        r.rightRotate(KWQuat<double>(std::cos(h), axis.x * std::sin(h), axis.y * std::sin(h), axis.z * std::sin(h)));
+        r.rightRotate(_startRotation.y, M44::kYAxis);
+        r.rightRotate(_startRotation.x, M44::kXAxis);
+        r.rightRotate(_startRotation.z, M44::kZAxis);
+    }
+    KWMatrix44Parameters<double> params;
+    params.rotationOrder = kRotationOrderZXY;
+    if (r.getTransformation(params))
+        d->setRotation(V3(params.rotationX, params.rotationY, params.rotationZ));
+    d->dirty();
+    _delegate->notifyChangeDelta();
+}
+
+void QVTransform3DOSC::endDrag()
 {
     if (!_moving)
         return;
@@ -345,5 +314,36 @@ void QVTransform3DOSC::mouseUp(const ui::Event&)
     }
     _delegate->notifyChangeDone();
     _viewDelegate->decProxyRend();
-    _dragPart = 0;
+}
+
+void QVTransform3DOSC::mouseDown(const ui::Event& e)
+{
+    if (_dragging || e.clickCount > 1)
+        return;
+    HKOnScreenControl* gizmo = HKMove3DOSC::isMovePart(_activePart)     ? static_cast<HKOnScreenControl*>(_move.get())
+                               : HKRotate3DOSC::isRotatePart(_activePart) ? _rotate.get()
+                                                                          : nullptr;
+    if (!gizmo)
+        return;
+    gizmo->setActivePart(_activePart);
+    gizmo->mouseDown(e);
+
+    if (_moving)
+        _dragging = gizmo;
+}
+
+void QVTransform3DOSC::mouseDragged(const ui::Event& e)
+{
+    if (_dragging)
+        _dragging->mouseDragged(e);
+}
+
+void QVTransform3DOSC::mouseUp(const ui::Event& e)
+{
+    if (!_dragging)
+        return;
+    HKOnScreenControl* gizmo = _dragging;
+    _dragging = nullptr;
+    gizmo->mouseUp(e);
+    gizmo->setActivePart(0);
 }

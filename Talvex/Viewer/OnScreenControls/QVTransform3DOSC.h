@@ -12,18 +12,24 @@
 #include <memory>
 
 class QVOSCObjectDelegate;
+class HKMove3DOSC;
+class HKRotate3DOSC;
+struct HKTransformInfo;
+template <class T>
+class KWRay3;
 
 /// The 3D transform control of a selected transform node (an element, a
-/// camera or a light): a move gizmo and rotation rings about the node's
+/// camera or a light): the kit's move gizmo (HKMove3DOSC, parts 100 to 105)
+/// and rotation gizmo (HKRotate3DOSC, parts 200 to 204) about the node's
 /// anchor point, along the node's own axes.
 ///
 /// Move parts: 100 the centre (moves in the plane facing the view), 101 the
 /// X, 102 the Y and 103 the Z arrow (along the axis), 104 the XY and 105 the
-/// ZX plane square (in that plane). Rotation parts: 201 the X, 202 the Y
-/// and 203 the Z ring (radius 90 points in the view; about that axis); the
-/// free turn inside the sphere (200) and the view ring (204) are numbered
-/// but not drawn yet. Each drag is one undo capture, computed from the
-/// values at the press; Shift snaps ring turns to 45°.
+/// ZX plane square (in that plane). Rotation parts: 200 the sphere of radius
+/// 90 points inside the rings (a free turn), 201 the X, 202 the Y and 203
+/// the Z ring (about that axis), 204 the view ring (about the view
+/// direction). Each drag is one undo capture, computed from the values at
+/// the press; Shift snaps ring turns to 45°.
 class QV_EXPORT QVTransform3DOSC : public HKOnScreenControl {
 public:
     QVTransform3DOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
@@ -47,6 +53,7 @@ public:
     static constexpr double kSphereRadius = 90.0;
 
     void draw() override;
+    std::int32_t hitCheck(const ui::Event& e) override;
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
@@ -60,25 +67,30 @@ public:
     bool viewAxisEnd(int axis, KWVector2<double>& out);
     bool isMoving() const { return _moving; }
 
+    /// Where the node stands, as the kit's gizmos take it; NO without one.
+    bool transformInfo(HKTransformInfo& info);
+    /// The view ray through the event's pointer, in the world.
+    bool viewRay(const ui::Event& e, KWRay3<double>& ray);
+    /// The gizmos' edits (called by them): a drag opens one capture, moves
+    /// or turns from the values at the press, and closes it.
+    bool beginDrag(bool turn, const HKTransformInfo& atPress);
+    void moveBy(const KWVector3<double>& worldOffset);
+    void turnBy(const KWVector3<double>& worldAxis, double angle, int localAxis);
+    void endDrag();
+
 private:
     QVOSCObjectDelegate* delegate() const;
     /// The anchor point in the world and the node's unit axes there.
     bool frame(KWVector3<double>& centre, KWVector3<double> axes[3]);
     /// World units per view pixel at the anchor point.
     double worldPerPixel(const KWVector3<double>& centre);
-    /// The view ray through the event's pointer, in the world.
-    bool rayOf(const ui::Event& e, KWVector3<double>& origin, KWVector3<double>& direction);
-    /// Where the drag point of the part lies on its axis, plane or ring.
-    bool dragPoint(const ui::Event& e, KWVector3<double>& out);
 
+    std::unique_ptr<HKMove3DOSC> _move;
+    std::unique_ptr<HKRotate3DOSC> _rotate;
+    HKOnScreenControl* _dragging = nullptr;
     bool _moving = false;
     bool _capturing = false;
-    std::int32_t _dragPart = 0;
-    KWVector3<double> _centre;
-    KWVector3<double> _axes[3];
-    KWVector3<double> _startPoint;
     KWVector3<double> _startPosition;
     KWVector3<double> _startRotation;
     KWMatrix44Tmpl<double> _worldToParent;
-    KWVector2<double> _startFilm;
 };

@@ -4,6 +4,8 @@
 
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <handlewick/HKMotionPathBase.h>
+
 #include <Talvex/Application/QVDebugWindowController.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -48,11 +50,10 @@
 #include <string>
 #include <vector>
 
-// A motion-path control takes double clicks itself (named as the viewer
-// recognises it).
-class HKMotionPathBase : public HKOnScreenControl {
+// A motion-path control takes double clicks itself.
+class DoubleClickPath : public HKMotionPathBase {
 public:
-    using HKOnScreenControl::HKOnScreenControl;
+    using HKMotionPathBase::HKMotionPathBase;
     std::int32_t part = 0;
     int downs = 0;
     std::int32_t hitCheck(const ui::Event&) override { return _activePart = part; }
@@ -630,9 +631,9 @@ TEST_F(ViewerEventTest, PressesGoToTheHitControlOrTheToolAndDoubleClicksOnPathsS
 
     // On a motion-path control only the control gets it.
     viewer->removeAllOnScreenControls();
-    auto path = std::make_unique<HKMotionPathBase>(nullptr, nullptr, nullptr, nullptr);
+    auto path = std::make_unique<DoubleClickPath>(nullptr, nullptr, nullptr, nullptr);
     path->part = 8;
-    HKMotionPathBase* raw = path.get();
+    DoubleClickPath* raw = path.get();
     viewer->addOnScreenControl(std::move(path));
     viewer->mouseDown(event(ui::EventType::leftMouseDown, 400, 300, 2));
     viewer->mouseUp(event(ui::EventType::leftMouseUp, 400, 300, 2));

@@ -6,9 +6,13 @@
 // about the anchor point (Shift: by 45°).
 
 #include "../../CompositorObject/ElementTestSupport.h"
+#include "Talvex/CompositorObject/QVSceneNodeTestKit.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -17,12 +21,16 @@
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelPosition3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransform3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
+#include <footloom/FLTestClip.h>
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVFactories.h>
@@ -296,6 +304,23 @@ TEST_F(TransformOSCTest, TheThreeDControlMovesAlongItsArrowsAndTurnsOnItsRings)
     const KWVector2<double> grip(centre.x + radius, centre.y);
     drag(grip, KWVector2<double>(centre.x, centre.y + radius));
     EXPECT_NEAR(rotationDegrees(), 90.0, 0.5);
+    EXPECT_FALSE(gizmo->isMoving());
+    reset();
+    // Inside the sphere off every ring: the free turn; just outside it the
+    // view ring, which turns about the view direction (z here).
+    const KWVector2<double> ball(centre.x - radius * 0.5, centre.y - radius * 0.3);
+    EXPECT_EQ(partAt(ball), QVTransform3DOSC::kRotateFree);
+    const KWVector2<double> ring(centre.x - radius * 1.12 * 0.7071, centre.y + radius * 1.12 * 0.7071);
+    EXPECT_EQ(partAt(ring), QVTransform3DOSC::kRotateView);
+    drag(ring, KWVector2<double>(centre.x - radius * 1.12 * 0.7071, centre.y - radius * 1.12 * 0.7071));
+    EXPECT_NEAR(std::abs(rotationDegrees()), 90.0, 0.5);
+    reset();
+    // Rolling the ball sideways turns the element about the view's up axis.
+    drag(ball, KWVector2<double>(ball.x + radius * 0.4, ball.y));
+    KWVector3<double> turned;
+    box->getRotation(&turned, kCMTimeZero);
+    EXPECT_GT(std::abs(turned.y), 0.1);
+    EXPECT_NEAR(turned.x, 0.0, 0.05);
     EXPECT_FALSE(gizmo->isMoving());
 }
 
@@ -604,3 +629,128 @@ TEST_F(TransformOSCTest, ADoubleClickOnAShapeSwitchesToItsControlAndOnAnElementS
 }
 
 } // namespace qvtransformosc_test
+
+// The drop zone's pan-and-scan maths, apart from any view.
+TEST(DropZonePanScanOSC, HandleDragsScaleAboutTheOppositeEdgeOrThePanPosition)
+{
+    const KWRect<double> b(0, 0, 100, 50);
+    const KWVector3<double> pivot(50, 25, 0);
+    struct Case {
+        std::int32_t part;
+        KWVector3<double> to;
+        bool fromCentre, shift;
+        double sx, sy;
+    } cases[] = {
+        {3, {150, 60, 0}, false, false, 1.5, 1.5}, // corner: the larger factor for both
+        {3, {150, 60, 0}, false, true, 1.5, 1.2},  // Shift: each its own
+        {3, {-150, 60, 0}, false, false, -1.5, 1.5},
+        {4, {200, 10, 0}, false, false, 2, 2},
+        {4, {200, 10, 0}, false, true, 2, 1},
+        {2, {10, 100, 0}, false, false, 2, 2},
+        {7, {-50, -25, 0}, true, false, 2, 2},    // about the pan position
+        {5, {100, 0, 0}, false, false, 1, 1},     // onto itself: no change
+    };
+    for (const Case& c : cases) {
+        double sx = 0, sy = 0;
+        QVDropZonePanScanOSC::scaleFactors(c.part, b, pivot, c.to, c.fromCentre, c.shift, sx, sy);
+        EXPECT_NEAR(sx, c.sx, 1e-9) << c.part << " shift " << c.shift;
+        EXPECT_NEAR(sy, c.sy, 1e-9) << c.part << " shift " << c.shift;
+    }
+    // The pan moves so that the anchor stays: the left edge for the right
+    // handle, the pan position itself from the centre.
+    const KWVector3<double> f(2, 2, 1);
+    KWVector3<double> o = QVDropZonePanScanOSC::scaleOffset(4, b, pivot, f, false);
+    EXPECT_NEAR(o.x, 50, 1e-9);
+    EXPECT_NEAR(o.y, 0, 1e-9);
+    o = QVDropZonePanScanOSC::scaleOffset(1, b, pivot, f, false);
+    EXPECT_NEAR(o.x, -50, 1e-9) << "the bottom-right corner stays";
+    EXPECT_NEAR(o.y, 25, 1e-9);
+    o = QVDropZonePanScanOSC::scaleOffset(4, b, pivot, f, true);
+    EXPECT_NEAR(o.x, 0, 1e-9);
+    EXPECT_NEAR(o.y, 0, 1e-9);
+
+    const std::array<KWVector2<double>, 8> h = QVDropZonePanScanOSC::handlePoints(b);
+    EXPECT_EQ(h[0].x, 0);
+    EXPECT_EQ(h[0].y, 50) << "part 1 is the top left: y up";
+    EXPECT_EQ(h[3].x, 100);
+    EXPECT_EQ(h[3].y, 25);
+    EXPECT_EQ(h[5].x, 50);
+    EXPECT_EQ(h[5].y, 0);
+}
+
+TEST(DropZonePanScanOSC, RoundnessRotationSnapsAndHandleNames)
+{
+    const KWRect<double> b(0, 0, 100, 50);
+    EXPECT_NEAR(QVDropZonePanScanOSC::roundnessMeasure(b, 10, 40, 0), std::sqrt(200.0), 1e-9);
+    EXPECT_NEAR(QVDropZonePanScanOSC::roundnessMeasure(b, 20, 40, 0), 30 * std::sqrt(0.5), 1e-9);
+    EXPECT_EQ(QVDropZonePanScanOSC::roundnessMeasure(b, -10, 60, 0), 0) << "outside: the drag's 0";
+    EXPECT_NEAR(QVDropZonePanScanOSC::roundnessMeasure(b, -10, 50, -1), 10, 1e-9) << "outside: the press's length";
+    const double degree = std::numbers::pi / 180;
+    struct Snap {
+        double in;
+        bool snaps;
+        double out;
+    } snaps[] = {{50, true, 45}, {85, true, 90}, {95, true, 90}, {30, false, 0}, {100, false, 0}, {-40, true, -45}};
+    for (const Snap& c : snaps) {
+        double out = 0;
+        EXPECT_EQ(QVDropZonePanScanOSC::snapRotation(c.in * degree, out), c.snaps) << c.in;
+        if (c.snaps) {
+            EXPECT_NEAR(out / degree, c.out, 1e-9) << c.in;
+        }
+    }
+    EXPECT_EQ(QVDropZonePanScanOSC::accessibilityHandleName(1), "QVTransformOSC TopLeft");
+    EXPECT_EQ(QVDropZonePanScanOSC::accessibilityHandleName(11), "QVTransformOSC FreeMove");
+    EXPECT_EQ(QVDropZonePanScanOSC::accessibilityHandleName(12), "");
+}
+
+// On a drop zone holding a 400 × 200 still fitted at half size into its
+// 200 × 100 frame: a handle's scale keeps the opposite edge where it was, a
+// move pans, both at time zero; no longer a drop zone, the control applies
+// no more.
+TEST(DropZonePanScanOSC, EditsPanAndScaleTheContentAboutTheAnchor)
+{
+    qvnodetest::NodeTestScene scene{nullptr, CMTimeMake(1, 30)};
+    auto* footage = new QVFootage(nullptr, "media", 7401);
+    auto* element = new QVImageElement(nullptr, "zone", 7402);
+    scene.addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/source.png")));
+    clip->setVideo(400, 200);
+    footage->setClip(clip);
+    scene.addRootNodeBefore(element, nullptr);
+    element->setFootage(footage, false, 0);
+    element->setIsDropZone(1);
+    element->setDropZoneType(QVImageElement::kDropZonePlain);
+    element->getDropWidthChannel().setValue(kCMTimeZero, 200.0);
+    element->getDropHeightChannel().setValue(kCMTimeZero, 100.0);
+    element->getDropFitFactorChannel().setValue(kCMTimeZero, 0.5, 0.5);
+    element->getDropScaleChannel().setValue(kCMTimeZero, 1.0, 1.0);
+
+    ASSERT_TRUE(QVDropZonePanScanOSC::validate(element->getRootChannel()));
+    QVOSCObjectDelegate delegate(element->getRootChannel(), nullptr, nullptr);
+    QVDropZonePanScanOSC osc(nullptr, nullptr, &delegate, element->getRootChannel());
+    KWRect<double> b = osc.getBounds();
+    EXPECT_NEAR(b.x, -100, 1e-9);
+    EXPECT_NEAR(b.width, 200, 1e-9);
+
+    // The right handle doubled: the left edge stays at −100.
+    osc.updateScale(KWVector3<double>(2, 2, 1), false, 4);
+    b = osc.getBounds();
+    EXPECT_NEAR(b.x, -100, 1e-9);
+    EXPECT_NEAR(b.width, 400, 1e-9);
+    EXPECT_NEAR(b.y + b.height / 2, 0, 1e-9) << "the middle of the right edge's side stays too";
+    EXPECT_NEAR(osc.getScale().x, 2, 1e-9);
+    EXPECT_NEAR(osc.getPosition().x, 100, 1e-9);
+    // From the pan position the pan stays.
+    osc.updateScale(KWVector3<double>(0.5, 0.5, 1), true, 4);
+    EXPECT_NEAR(osc.getPosition().x, 100, 1e-9);
+    EXPECT_NEAR(osc.getScale().x, 1, 1e-9);
+    osc.move(KWVector3<double>(-100, 15, 0));
+    EXPECT_NEAR(osc.getPosition().x, 0, 1e-9);
+    EXPECT_NEAR(osc.getPosition().y, 15, 1e-9);
+    EXPECT_FALSE(element->getDropPanChannel().getX().isAnimated()) << "written at time zero, no keys";
+
+    element->setIsDropZone(0);
+    EXPECT_FALSE(QVDropZonePanScanOSC::validate(element->getRootChannel()));
+    osc.move(KWVector3<double>(50, 0, 0));
+    EXPECT_NEAR(osc.getPosition().x, 0, 1e-9) << "not a drop zone: no edits";
+}

@@ -1,4 +1,12 @@
+#include <handlewick/HKAnimationPath.h>
 #include <handlewick/HKCPUPickRecorder.h>
+#include <handlewick/HKChannelPositionGeneratorOSC.h>
+#include <handlewick/HKDistort.h>
+#include <handlewick/HKMotionPath.h>
+#include <handlewick/HKMove3DOSC.h>
+#include <handlewick/HKParametricMotionPath.h>
+#include <handlewick/HKRotate3DOSC.h>
+#include <handlewick/HKScale3DOSC.h>
 #include <handlewick/HKOnScreenControl.h>
 #include <handlewick/HKPicking.h>
 #include <handlewick/HKPoof.h>
@@ -15,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 #include <memory>
 #include <vector>
 
@@ -311,4 +321,317 @@ TEST_F(HandlewickTest, TheContextAttributesAreTheBlendAndDepthStateControlsExpec
     float width = 0;
     gl.getFloatv(0x0B21, &width);
     EXPECT_FLOAT_EQ(width, 2.0f);
+}
+
+// ---- the kit's ready-made controls ----
+
+namespace {
+
+/// A gizmo frame at the origin with the world's axes, one world unit per
+/// view pixel, seen from +z (view pixel = world x, y + (100, 50)).
+HKTransformInfo gizmoFrame()
+{
+    HKTransformInfo info;
+    info.worldToView(0, 3) = 100;
+    info.worldToView(1, 3) = 50;
+    return info;
+}
+
+KWRay3<double> downZ(double x, double y) { return KWRay3<double>({x, y, 500.0}, {0.0, 0.0, -1.0}); }
+
+/// Keeps what the kit's hooks were told.
+class ScriptedCorners : public HKDistort {
+public:
+    explicit ScriptedCorners(HKViewDelegate* view) : HKDistort(nullptr, view, nullptr, nullptr) {}
+    KWVector2<double> corners[4] = {{-20, -10}, {20, -10}, {20, 10}, {-20, 10}};
+    int ended = 0;
+    bool getCorners(KWVector2<double> out[4]) override
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = corners[i];
+        return true;
+    }
+    void moveCorner(std::int32_t part, const KWVector2<double>& to) override { corners[part - 1] = to; }
+    void endCornerMove(std::int32_t) override { ++ended; }
+};
+
+class ScriptedPositions : public HKChannelPositionGeneratorOSC {
+public:
+    explicit ScriptedPositions(HKViewDelegate* view) : HKChannelPositionGeneratorOSC(nullptr, view, nullptr, nullptr)
+    {
+        addPosition(nullptr);
+        addPosition(nullptr);
+    }
+    // Stored in a space of twice the film's size, about the same origin.
+    KWVector2<double> stored[2] = {{-60, 0}, {60, 20}};
+    KWVector2<double> generatorToFilm(const KWVector2<double>& p) override { return {p.x / 2, p.y / 2}; }
+    KWVector2<double> filmToGenerator(const KWVector2<double>& p) override { return {p.x * 2, p.y * 2}; }
+    bool getGeneratorPoint(int i, KWVector2<double>& p) override
+    {
+        p = stored[i];
+        return true;
+    }
+    void setGeneratorPoint(int i, const KWVector2<double>& p) override { stored[i] = p; }
+};
+
+class ScriptedPath : public HKMotionPath {
+public:
+    explicit ScriptedPath(HKViewDelegate* view) : HKMotionPath(nullptr, view, nullptr, nullptr) {}
+    int answer = 0;
+    int builds = 0;
+    int getShape() override { return 5; } // the outline of a shape
+    int getShapeSamples(std::vector<double>& x, std::vector<double>& y, std::vector<double>&,
+                        std::vector<double>&) override
+    {
+        ++builds;
+        x = {-40, 0, 40};
+        y = {0, 20, 0};
+        return answer;
+    }
+    KWVector3<double> calculateOwnerOffset() override { return {10, 0, 0}; }
+    void applyObjectTransform(double* x, double*, double*) override { *x *= 2; }
+};
+
+class ScriptedKeys : public HKAnimationPath {
+public:
+    explicit ScriptedKeys(HKViewDelegate* view) : HKAnimationPath(nullptr, view, nullptr, nullptr) {}
+    KWVector3<double> keys[2] = {{-40, 0, 0}, {40, 0, 0}};
+    double movedX = 0, movedY = 0;
+    bool getAnimationSamples(std::vector<KWVector3<double>>& samples, std::vector<KWVector3<double>>& k) override
+    {
+        samples = {keys[0], keys[1]};
+        k = {keys[0], keys[1]};
+        return true;
+    }
+    void moveKeyframe(int, double dx, double dy) override { movedX = dx, movedY = dy; }
+};
+
+ui::Event pressAt(ui::EventType type, double x, double y)
+{
+    ui::Event e = at(x, y);
+    e.type = type;
+    e.clickCount = type == ui::EventType::leftMouseDown ? 1 : 0;
+    return e;
+}
+
+} // namespace
+
+TEST(HandlewickGizmo, AMoveFollowsThePointersRayOntoItsAxisOrPlane)
+{
+    const HKTransformInfo info = gizmoFrame();
+    struct Case {
+        std::int32_t part;
+        double x, y;
+        bool met;
+        KWVector3<double> point;
+    } cases[] = {
+        {HKMove3DOSC::kMoveX, 10, 5, true, {10, 0, 0}},  {HKMove3DOSC::kMoveY, 10, 5, true, {0, 5, 0}},
+        {HKMove3DOSC::kMoveZ, 10, 5, false, {}},         {HKMove3DOSC::kMoveXY, 10, 5, true, {10, 5, 0}},
+        {HKMove3DOSC::kMoveZX, 10, 5, false, {}},        {HKMove3DOSC::kMoveFree, -7, 3, true, {-7, 3, 0}},
+        {HKRotate3DOSC::kRotateZ, 10, 5, false, {}},
+    };
+    for (const Case& c : cases) {
+        KWVector3<double> p;
+        ASSERT_EQ(HKMove3DOSC::dragPoint(c.part, info, downZ(c.x, c.y), p), c.met) << c.part;
+        if (c.met) {
+            EXPECT_NEAR(p.x, c.point.x, 1e-9) << c.part;
+            EXPECT_NEAR(p.y, c.point.y, 1e-9) << c.part;
+            EXPECT_NEAR(p.z, c.point.z, 1e-9) << c.part;
+        }
+    }
+}
+
+TEST(HandlewickGizmo, TheSphereIsMetInsideItsRadiusAndRingTurnsSnapToFortyFiveDegrees)
+{
+    HKTransformInfo info = gizmoFrame();
+    EXPECT_TRUE(HKRotate3DOSC::hitsSphere(info, downZ(0, 0)));
+    EXPECT_TRUE(HKRotate3DOSC::hitsSphere(info, downZ(89, 0)));
+    EXPECT_FALSE(HKRotate3DOSC::hitsSphere(info, downZ(91, 0)));
+    info.backingScale = 2; // 180 view pixels across the radius
+    EXPECT_TRUE(HKRotate3DOSC::hitsSphere(info, downZ(0, 170)));
+    info.backingScale = 1;
+
+    const double quarter = std::numbers::pi / 2, eighth = std::numbers::pi / 4;
+    struct Case {
+        std::int32_t part;
+        KWVector3<double> from, to;
+        bool snap;
+        KWVector3<double> axis;
+        double angle;
+    } cases[] = {
+        {HKRotate3DOSC::kRotateZ, {90, 0, 0}, {0, 90, 0}, false, {0, 0, 1}, quarter},
+        {HKRotate3DOSC::kRotateZ, {90, 0, 0}, {0, -90, 0}, false, {0, 0, 1}, -quarter},
+        {HKRotate3DOSC::kRotateZ, {90, 0, 0}, {90 * std::cos(0.5236), 90 * std::sin(0.5236), 0}, true, {0, 0, 1}, eighth},
+        {HKRotate3DOSC::kRotateZ, {90, 0, 0}, {90 * std::cos(0.35), 90 * std::sin(0.35), 0}, true, {0, 0, 1}, 0},
+        {HKRotate3DOSC::kRotateView, {90, 0, 0}, {0, 90, 0}, true, {0, 0, 1}, quarter},
+        {HKRotate3DOSC::kRotateFree, {0, 0, 90}, {90, 0, 0}, true, {0, 1, 0}, quarter},
+    };
+    for (const Case& c : cases) {
+        KWVector3<double> axis;
+        double angle = 0;
+        ASSERT_TRUE(HKRotate3DOSC::turnBetween(c.part, info, c.from, c.to, c.snap, axis, angle)) << c.part;
+        EXPECT_NEAR(angle, c.angle, 1e-9) << c.part;
+        EXPECT_NEAR(axis.x, c.axis.x, 1e-9) << c.part;
+        EXPECT_NEAR(axis.y, c.axis.y, 1e-9) << c.part;
+        EXPECT_NEAR(axis.z, c.axis.z, 1e-9) << c.part;
+    }
+    // A free turn starts where the ray meets the ball, or its silhouette.
+    KWVector3<double> p;
+    ASSERT_TRUE(HKRotate3DOSC::dragPoint(HKRotate3DOSC::kRotateFree, info, downZ(0, 0), p));
+    EXPECT_NEAR(p.z, 90, 1e-9);
+    ASSERT_TRUE(HKRotate3DOSC::dragPoint(HKRotate3DOSC::kRotateFree, info, downZ(200, 0), p));
+    EXPECT_NEAR(p.x, 90, 1e-9);
+    EXPECT_NEAR(p.z, 0, 1e-9);
+}
+
+TEST(HandlewickGizmo, ScaleFactorsComeFromTheDragAlongTheAxisOrFromTheCentre)
+{
+    const HKTransformInfo info = gizmoFrame();
+    struct Case {
+        std::int32_t part;
+        KWVector3<double> from, to, factors;
+    } cases[] = {
+        {HKScale3DImpl::kScaleX, {55, 0, 0}, {110, 0, 0}, {2, 1, 1}},
+        {HKScale3DImpl::kScaleY, {0, 55, 0}, {0, 27.5, 0}, {1, 0.5, 1}},
+        {HKScale3DImpl::kScaleZ, {0, 0, 55}, {0, 0, -55}, {1, 1, HKScale3DImpl::kMinimumFactor}},
+        {HKScale3DImpl::kScaleUniform, {10, 0, 0}, {0, 20, 0}, {2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        KWVector3<double> f;
+        ASSERT_TRUE(HKScale3DImpl::factors(c.part, info, c.from, c.to, f)) << c.part;
+        EXPECT_NEAR(f.x, c.factors.x, 1e-9) << c.part;
+        EXPECT_NEAR(f.y, c.factors.y, 1e-9) << c.part;
+        EXPECT_NEAR(f.z, c.factors.z, 1e-9) << c.part;
+    }
+    KWVector3<double> f;
+    EXPECT_FALSE(HKScale3DImpl::factors(HKScale3DImpl::kScaleX, info, {0, 0, 0}, {5, 0, 0}, f)) << "pressed on the centre";
+    const KWVector3<double> h = HKScale3DImpl::handlePoint(HKScale3DImpl::kScaleY, info);
+    EXPECT_NEAR(h.y, HKScale3DImpl::kHandleDistance, 1e-9);
+
+    // The control applies the factors to the scale at the press.
+    struct Kept : HKScale3DOSC {
+        Kept() : HKScale3DOSC(nullptr, nullptr, nullptr, nullptr) {}
+        KWVector3<double> written;
+        bool getTransformInfo(HKTransformInfo& i) override
+        {
+            i = gizmoFrame();
+            i.scale = KWVector3<double>(2, 3, 4);
+            return true;
+        }
+        bool getViewRay(const ui::Event& e, KWRay3<double>& r) override
+        {
+            r = downZ(e.locationInWindow.x - 100, e.locationInWindow.y - 50);
+            return true;
+        }
+        void setScale(const KWVector3<double>& s) override { written = s; }
+    } gizmo;
+    gizmo.setActivePart(HKScale3DImpl::kScaleX);
+    gizmo.mouseDown(pressAt(ui::EventType::leftMouseDown, 155, 50));
+    gizmo.mouseDragged(pressAt(ui::EventType::leftMouseDragged, 210, 80));
+    EXPECT_NEAR(gizmo.written.x, 4, 1e-9);
+    EXPECT_NEAR(gizmo.written.y, 3, 1e-9);
+    gizmo.mouseUp(pressAt(ui::EventType::leftMouseUp, 210, 80));
+    EXPECT_FALSE(gizmo.isScaling());
+}
+
+TEST(HandlewickGizmo, ParametricPathsAndShapeSamplesMakeTheDrawnPath)
+{
+    HKPathParameters p;
+    std::vector<KWVector3<double>> samples;
+    p.shape = 2, p.radiusX = 100, p.radiusY = 50;
+    EXPECT_TRUE(HKParametricMotionPath::samplesFor(p, samples));
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(HKParametricMotionPath::kSampleCount));
+    EXPECT_NEAR(samples[0].x, 100, 1e-9);
+    EXPECT_NEAR(samples[HKParametricMotionPath::kSampleCount / 4].y, 50, 1e-9);
+    p.shape = 3, p.width = 40, p.height = 20;
+    EXPECT_TRUE(HKParametricMotionPath::samplesFor(p, samples));
+    ASSERT_EQ(samples.size(), 4u);
+    EXPECT_NEAR(samples[2].x, 20, 1e-9);
+    EXPECT_NEAR(samples[2].y, 10, 1e-9);
+    // A wave of two whole cycles starts and ends on its line; damped, its
+    // second crest is lower than its first.
+    p.shape = 4, p.startX = 0, p.endX = 200, p.amplitude = 30, p.frequency = 2, p.damping = 1;
+    EXPECT_FALSE(HKParametricMotionPath::samplesFor(p, samples));
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(HKParametricMotionPath::kSampleCount + 1));
+    EXPECT_NEAR(samples.front().y, 0, 1e-9);
+    EXPECT_NEAR(samples.back().x, 200, 1e-9);
+    EXPECT_NEAR(samples.back().y, 0, 1e-6);
+    EXPECT_GT(samples[16].y, samples[80].y);
+    EXPECT_NEAR(samples[16].y, 30 * std::exp(-0.125), 1e-9);
+    p.shape = 0;
+    EXPECT_FALSE(HKParametricMotionPath::samplesFor(p, samples));
+    EXPECT_TRUE(samples.empty());
+
+    // Shape samples: one more than the X samples closes the path; the
+    // object's transform, then the owner offset; rebuilt only when dirty.
+    ScriptedPath path(nullptr);
+    for (const auto& [answer, closed] : {std::pair{3, false}, std::pair{4, true}}) {
+        path.answer = answer;
+        path.setDirty(true);
+        path.update();
+        EXPECT_EQ(path.isPathClosed(), closed) << answer;
+    }
+    ASSERT_EQ(path.pathPoints().size(), 3u);
+    EXPECT_NEAR(path.pathPoints()[0].x, -70, 1e-9);
+    const int builds = path.builds;
+    path.update();
+    EXPECT_EQ(path.builds, builds);
+    path.answer = 0;
+    path.setDirty(true);
+    path.update();
+    EXPECT_TRUE(path.pathPoints().empty());
+}
+
+TEST_F(HandlewickTest, KitControlsArePickedWhereTheyDrawAndDragInFilmSpace)
+{
+    view.zoom = 2.0; // film (x, y) at view (100 + 2x, 50 + 2y)
+    for (HKPickMode mode : {HKPickMode::gl, HKPickMode::cpu}) {
+        ScriptedCorners distort(&view);
+        EXPECT_EQ(pickWith(distort, 100 + 2 * 20, 50 + 2 * 10, mode), HKDistort::kTopRight);
+        EXPECT_EQ(pickWith(distort, 100 - 2 * 20, 50 - 2 * 10, mode), HKDistort::kBottomLeft);
+        EXPECT_EQ(pickWith(distort, 100, 50, mode), 0);
+
+        ScriptedPositions positions(&view);
+        EXPECT_EQ(pickWith(positions, 100 + 2 * 30, 50 + 2 * 10, mode), 2) << "the stored point, halved";
+        EXPECT_EQ(pickWith(positions, 100 - 2 * 30, 50, mode), 1);
+
+        ScriptedPath path(&view);
+        path.answer = 3;
+        EXPECT_EQ(pickWith(path, 100 + 2 * (2 * 0 + 10), 50 + 2 * 20, mode), HKMotionPathBase::kPathPart);
+        EXPECT_EQ(pickWith(path, 100, 50 - 40, mode), 0);
+
+        ScriptedKeys keys(&view);
+        EXPECT_EQ(pickWith(keys, 100 + 2 * 40, 50, mode), HKAnimationPath::kKeyframePartBase + 1);
+        EXPECT_EQ(pickWith(keys, 100, 50, mode), HKMotionPathBase::kPathPart);
+    }
+
+    // Drags: pointer offsets in film units from the press.
+    ScriptedCorners distort(&view);
+    distort.hitCheck(at(140, 70));
+    distort.mouseDown(pressAt(ui::EventType::leftMouseDown, 140, 70));
+    distort.mouseDragged(pressAt(ui::EventType::leftMouseDragged, 150, 90));
+    distort.mouseUp(pressAt(ui::EventType::leftMouseUp, 150, 90));
+    EXPECT_NEAR(distort.corners[2].x, 25, 1e-9);
+    EXPECT_NEAR(distort.corners[2].y, 20, 1e-9);
+    EXPECT_EQ(distort.ended, 1);
+
+    ScriptedPositions positions(&view);
+    positions.hitCheck(at(160, 70));
+    positions.mouseDown(pressAt(ui::EventType::leftMouseDown, 160, 70));
+    EXPECT_TRUE(positions.isMoving());
+    positions.mouseDragged(pressAt(ui::EventType::leftMouseDragged, 140, 70));
+    positions.mouseUp(pressAt(ui::EventType::leftMouseUp, 140, 70));
+    EXPECT_NEAR(positions.stored[1].x, 40, 1e-9) << "10 film units left, stored at twice that";
+    EXPECT_NEAR(positions.stored[1].y, 20, 1e-9);
+    EXPECT_FALSE(positions.isMoving());
+
+    ScriptedKeys keys(&view);
+    keys.hitCheck(at(180, 50));
+    keys.mouseDown(pressAt(ui::EventType::leftMouseDown, 180, 50));
+    EXPECT_EQ(keys.movingKeyframe(), 1);
+    keys.mouseDragged(pressAt(ui::EventType::leftMouseDragged, 190, 44));
+    keys.mouseUp(pressAt(ui::EventType::leftMouseUp, 190, 44));
+    EXPECT_NEAR(keys.movedX, 5, 1e-9);
+    EXPECT_NEAR(keys.movedY, -3, 1e-9);
+    EXPECT_EQ(keys.movingKeyframe(), -1);
 }

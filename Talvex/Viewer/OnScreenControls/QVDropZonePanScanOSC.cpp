@@ -1,0 +1,756 @@
+#include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Viewer/HKHostDelegate.h>
+#include <Talvex/Viewer/HKViewDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannel2D.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+#include <runtime/Log.h>
+#include <ui/Event.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+QV_REGISTER_CANVAS_CLASS(QVDropZonePanScanOSC);
+
+static const bool QVDropZonePanScanOSC_ruleRegistered = [] {
+    QVRegisterCanvasClassValidator("QVDropZonePanScanOSC", [](QVChannelBase* channel, HKObjectDelegate*) {
+        return QVDropZonePanScanOSC::validate(channel);
+    });
+    return true;
+}();
+
+namespace {
+
+using V2 = KWVector2<double>;
+using V3 = KWVector3<double>;
+using M44 = KWMatrix44Tmpl<double>;
+namespace GLenums = Rasterine::GLenums;
+
+constexpr double kDropZoneTiny = 1e-7;
+
+bool dzIsLeft(std::int32_t p) { return p == 1 || p == 7 || p == 8; }
+bool dzIsRight(std::int32_t p) { return p == 3 || p == 4 || p == 5; }
+bool dzIsTop(std::int32_t p) { return p == 1 || p == 2 || p == 3; }
+bool dzIsBottom(std::int32_t p) { return p == 5 || p == 6 || p == 7; }
+bool dzIsCorner(std::int32_t p) { return p == 1 || p == 3 || p == 5 || p == 7; }
+long dzWhole(double v) { return static_cast<long>(std::floor(v + 0.5 + 1e-7)); }
+
+std::string dzFormat(const char* key, const char* fallback)
+{
+    const std::string text = QVLocalizedString(KWString(key)).toUTF8();
+    return text.empty() || text == key ? std::string(fallback) : text;
+}
+
+QVOnScreenControlComponent* dzComponent()
+{
+    return QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+        QVOSCComponentClassID("QVDropZonePanScanOSC_UIComponent"));
+}
+
+bool dzToView(const M44& m, const V2& p, V2& out)
+{
+    const double w = m(3, 0) * p.x + m(3, 1) * p.y + m(3, 3);
+    if (!(w > 1e-12))
+        return false;
+    out = V2((m(0, 0) * p.x + m(0, 1) * p.y + m(0, 3)) / w, (m(1, 0) * p.x + m(1, 1) * p.y + m(1, 3)) / w);
+    return true;
+}
+
+/// A closed dashed outline in view pixels: 3 pixels white at 70 %, then 3
+/// black at 40 %.
+void dzDashedLoop(Rasterine::GL& gl, const std::array<V2, 4>& q, double backing)
+{
+    const double dash = 3.0 * backing;
+    gl.begin(GLenums::kLines);
+    double phase = 0;
+    for (int k = 0; k < 4; ++k) {
+        const V2 a = q[k], b = q[(k + 1) % 4];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        double s = 0;
+        while (s < length) {
+            const int band = static_cast<int>(std::floor(phase / dash)) % 2;
+            const double run = std::min(dash - std::fmod(phase, dash), length - s);
+            if (band == 0)
+                gl.color4f(1.0f, 1.0f, 1.0f, 0.7f);
+            else
+                gl.color4f(0.0f, 0.0f, 0.0f, 0.4f);
+            gl.vertex2d(a.x + (b.x - a.x) * s / length, a.y + (b.y - a.y) * s / length);
+            gl.vertex2d(a.x + (b.x - a.x) * (s + run) / length, a.y + (b.y - a.y) * (s + run) / length);
+            s += run;
+            phase += run;
+        }
+    }
+    gl.end();
+}
+
+} // namespace
+
+QVDropZonePanScanOSC::QVDropZonePanScanOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                                           QVChannelBase* channel)
+    : HKOnScreenControl(host, view, object, channel)
+{
+    if (QVOnScreenControlComponent* c = dzComponent()) {
+        c->registerOSC(this, dynamic_cast<QVGLViewer*>(view));
+        _registered = true;
+    }
+}
+
+QVDropZonePanScanOSC::~QVDropZonePanScanOSC()
+{
+    if (_registered)
+        if (QVOnScreenControlComponent* c = dzComponent())
+            c->deregisterOSC(this);
+    if (_capturing && _delegate)
+        _delegate->endCaptureModifiedChannels();
+    if (_mouseDown && _viewDelegate)
+        _viewDelegate->decProxyRend();
+    if (_viewDelegate)
+        _viewDelegate->hideInfoBarObjectStatus();
+}
+
+bool QVDropZonePanScanOSC::validate(QVChannelBase* channel)
+{
+    QVOSCObjectDelegate delegate(channel, nullptr, nullptr);
+    auto* image = dynamic_cast<QVImageElement*>(delegate.getElement());
+    return image && image->isDropZone();
+}
+
+std::string QVDropZonePanScanOSC::accessibilityHandleName(std::int32_t part)
+{
+    static const char* const names[] = {"QVTransformOSC TopLeft",     "QVTransformOSC Top",
+                                        "QVTransformOSC TopRight",    "QVTransformOSC Right",
+                                        "QVTransformOSC BottomRight", "QVTransformOSC Bottom",
+                                        "QVTransformOSC BottomLeft",  "QVTransformOSC Left",
+                                        "QVTransformOSC Rotate",      "QVTransformOSC Pivot",
+                                        "QVTransformOSC FreeMove"};
+    return part >= 1 && part <= 11 ? names[part - 1] : std::string();
+}
+
+std::string QVDropZonePanScanOSC::infoBarTextWithPosition(double x, double y)
+{
+    const std::string format = dzFormat("Transform OSC Position", "X: %ld px  Y: %ld px");
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format.c_str(), dzWhole(x), dzWhole(y));
+    return buffer;
+}
+
+std::array<V2, 8> QVDropZonePanScanOSC::handlePoints(const KWRect<double>& b)
+{
+    const double x = b.x, y = b.y, w = b.width, h = b.height;
+    return {V2(x, y + h), V2(x + w / 2, y + h), V2(x + w, y + h), V2(x + w, y + h / 2),
+            V2(x + w, y),  V2(x + w / 2, y),     V2(x, y),         V2(x, y + h / 2)};
+}
+
+void QVDropZonePanScanOSC::scaleFactors(std::int32_t part, const KWRect<double>& b, const V3& pivot, const V3& p1,
+                                        bool fromCentre, bool shift, double& sx, double& sy)
+{
+    sx = sy = 1.0;
+    if (part < 1 || part > 8)
+        return;
+    const double x = b.x, y = b.y, w = b.width, h = b.height;
+    double ax = 0, ay = 0, width = w, height = h;
+    if (fromCentre) {
+        ax = pivot.x;
+        ay = pivot.y;
+        width = dzIsLeft(part) ? pivot.x - x : dzIsRight(part) ? x + w - pivot.x : w;
+        height = dzIsTop(part) ? y + h - pivot.y : dzIsBottom(part) ? pivot.y - y : h;
+    } else {
+        ax = dzIsLeft(part) ? x + w : dzIsRight(part) ? x : 0.0;
+        ay = dzIsTop(part) ? y : dzIsBottom(part) ? y + h : 0.0;
+    }
+    if (std::abs(width) > kDropZoneTiny) {
+        if (dzIsLeft(part))
+            sx = (ax - p1.x) / width;
+        else if (dzIsRight(part))
+            sx = (p1.x - ax) / width;
+    }
+    if (std::abs(height) > kDropZoneTiny) {
+        if (dzIsTop(part))
+            sy = (p1.y - ay) / height;
+        else if (dzIsBottom(part))
+            sy = (ay - p1.y) / height;
+    }
+    if (shift)
+        return;
+    if (dzIsCorner(part)) {
+        if (std::abs(sx) < std::abs(sy))
+            sx = std::copysign(std::abs(sy), sx);
+        else
+            sy = std::copysign(std::abs(sx), sy);
+    } else if (part == 2 || part == 6) {
+        sx = sy;
+    } else {
+        sy = sx;
+    }
+}
+
+V3 QVDropZonePanScanOSC::scaleOffset(std::int32_t part, const KWRect<double>& b, const V3& p, const V3& f,
+                                     bool fromCentre)
+{
+    V3 a = p;
+    if (!fromCentre && part >= 1 && part <= 8) {
+        a.x = dzIsLeft(part) ? b.x + b.width : dzIsRight(part) ? b.x : b.x + b.width / 2;
+        a.y = dzIsTop(part) ? b.y : dzIsBottom(part) ? b.y + b.height : b.y + b.height / 2;
+    }
+    const V3 moved((a.x - p.x) * f.x + p.x, (a.y - p.y) * f.y + p.y, (a.z - p.z) * f.z + p.z);
+    return V3(a.x - moved.x, a.y - moved.y, a.z - moved.z);
+}
+
+double QVDropZonePanScanOSC::roundnessMeasure(const KWRect<double>& b, double px, double py, double outsideValue)
+{
+    const double dx = px - b.x, dy = py - (b.y + b.height), length = std::hypot(dx, dy);
+    const double r = std::sqrt(0.5);
+    const double a = std::abs(length) < 1e-7 ? 0.0 : std::acos(std::clamp((dx * r - dy * r) / length, -1.0, 1.0));
+    return dx >= 0 && dy <= 0 ? length * std::cos(a) : outsideValue < 0 ? length : outsideValue;
+}
+
+bool QVDropZonePanScanOSC::snapRotation(double angle, double& out)
+{
+    const double quarter = std::numbers::pi / 2, window = std::numbers::pi / 20;
+    const double a = std::fmod(std::fmod(angle, quarter) + 2 * std::numbers::pi, quarter);
+    const double base = std::floor(angle / quarter) * quarter;
+    for (double target : {0.0, quarter / 2, quarter}) {
+        if (std::abs(a - target) <= window) {
+            out = base + target;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QVDropZonePanScanOSC::shouldSnapRotation(double angle, double& out)
+{
+    return _viewDelegate && _viewDelegate->isSnapping() && snapRotation(angle, out);
+}
+
+QVOSCObjectDelegate* QVDropZonePanScanOSC::delegate() const
+{
+    return dynamic_cast<QVOSCObjectDelegate*>(_objDelegate);
+}
+
+QVElement* QVDropZonePanScanOSC::getElement()
+{
+    QVOSCObjectDelegate* d = delegate();
+    return d ? d->getElement() : nullptr;
+}
+
+QVImageElement* QVDropZonePanScanOSC::getImageElement() { return dynamic_cast<QVImageElement*>(getElement()); }
+
+bool QVDropZonePanScanOSC::isEditable()
+{
+    QVImageElement* image = getImageElement();
+    return image && image->isDropZone();
+}
+
+V3 QVDropZonePanScanOSC::getPosition()
+{
+    QVImageElement* image = getImageElement();
+    if (!image)
+        return V3();
+    double x = 0, y = 0;
+    image->getDropPanChannel().getValue(delegate()->getTime(), x, y);
+    return V3(x, y, 0);
+}
+
+V3 QVDropZonePanScanOSC::getScale()
+{
+    QVImageElement* image = getImageElement();
+    if (!image)
+        return V3();
+    double x = 0, y = 0;
+    image->getDropScaleChannel().getValue(delegate()->getTime(), x, y);
+    return V3(x, y, 1);
+}
+
+KWRect<double> QVDropZonePanScanOSC::getBounds()
+{
+    QVImageElement* image = getImageElement();
+    KWRect<double> r(0, 0, -1, -1);
+    if (!image)
+        return r;
+    const QVRenderParams params(delegate()->getState());
+    if (!image->getDropZoneSourceBounds(r, params, false))
+        r = KWRect<double>(0, 0, -1, -1);
+    return r;
+}
+
+KWRect<double> QVDropZonePanScanOSC::getDropZoneBounds()
+{
+    QVOSCObjectDelegate* d = delegate();
+    std::vector<V2> corners;
+    if (d)
+        d->getCorners(corners, true);
+    if (corners.empty())
+        return KWRect<double>(0, 0, -1, -1);
+    double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const V2& c : corners) {
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    }
+    return KWRect<double>(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool QVDropZonePanScanOSC::canUseRoundness()
+{
+    QVOSCObjectDelegate* d = delegate();
+    return d && (d->getProperties() & kHKPropertyCurvedShape);
+}
+
+double QVDropZonePanScanOSC::getRoundness()
+{
+    QVOSCObjectDelegate* d = delegate();
+    return d ? d->getRoundness() : 0.0;
+}
+
+double QVDropZonePanScanOSC::getRoundnessRadius() { return std::min(getRoundness(), 50.0) / 100.0 * 50.0 + 10.0; }
+
+bool QVDropZonePanScanOSC::isBeingTranslated()
+{
+    return (_mouseDown && _activePart == 10) || (!_mouseDown && _elementBeingDragged);
+}
+
+bool QVDropZonePanScanOSC::projectPoint(V3& p, int space)
+{
+    QVOSCObjectDelegate* d = delegate();
+    return d && d->projectPoint(p, space);
+}
+
+V3 QVDropZonePanScanOSC::calcDragFrom(const V3& from, const V3& to)
+{
+    V3 a = from, b = to;
+    if (!getElement() || !projectPoint(a, 7) || !projectPoint(b, 7))
+        return V3();
+    return V3(b.x - a.x, b.y - a.y, b.z - a.z);
+}
+
+std::vector<QVDropZonePanScanOSC*> QVDropZonePanScanOSC::activeInstances()
+{
+    std::vector<QVDropZonePanScanOSC*> list;
+    if (QVOnScreenControlComponent* c = dzComponent(); c && _registered) {
+        std::vector<HKOnScreenControl*> all;
+        c->getActiveControllers(dynamic_cast<QVGLViewer*>(_viewDelegate), all);
+        for (HKOnScreenControl* control : all)
+            if (auto* zone = dynamic_cast<QVDropZonePanScanOSC*>(control))
+                list.push_back(zone);
+    }
+    if (std::find(list.begin(), list.end(), this) == list.end())
+        list.push_back(this);
+    return list;
+}
+
+// ---- edits ----
+
+void QVDropZonePanScanOSC::snapshotState()
+{
+    _startRot = getRotation();
+    _startScale = getScale();
+    _startPivot = getPivot();
+    _startOffset = getPosition();
+    if (QVOSCObjectDelegate* d = delegate())
+        _startShear = d->getShear();
+    if (canUseRoundness())
+        _startRoundness = getRoundness();
+}
+
+void QVDropZonePanScanOSC::offsetPosition(double dx, double dy)
+{
+    if (!isEditable())
+        return;
+    QVChannel2D& pan = getImageElement()->getDropPanChannel();
+    double x = 0, y = 0;
+    pan.getValue(kCMTimeZero, x, y);
+    pan.setValue(kCMTimeZero, x + dx, y + dy);
+}
+
+void QVDropZonePanScanOSC::setScale(double sx, double sy)
+{
+    if (isEditable())
+        getImageElement()->getDropScaleChannel().setValue(kCMTimeZero, sx, sy);
+}
+
+void QVDropZonePanScanOSC::updateScale(const V3& f, bool fromCentre, std::int32_t part)
+{
+    if (!isEditable())
+        return;
+    if (part < 1 || part > 8)
+        rt::Log::error("QVDropZonePanScanOSC: updateScale called for wrong handle " + std::to_string(part));
+    getImageElement()->dirty();
+    const V3 s = getScale();
+    const V3 offset = scaleOffset(part, getBounds(), getPivot(), f, fromCentre || part < 1 || part > 8);
+    offsetPosition(offset.x, offset.y);
+    setScale(s.x * f.x, s.y * f.y);
+    if (_delegate)
+        _delegate->notifyChangeDelta();
+}
+
+void QVDropZonePanScanOSC::scale(const V3& f)
+{
+    QVImageElement* image = getImageElement();
+    if (!isEditable() || image->isAnyParentSelected())
+        return;
+    if (_delegate)
+        _delegate->abort(true);
+    image->dirty();
+    const V3 s = getScale();
+    setScale(s.x * f.x, s.y * f.y);
+    if (_delegate)
+        _delegate->notifyChangeDelta();
+}
+
+void QVDropZonePanScanOSC::move(V3 delta)
+{
+    QVImageElement* image = getImageElement();
+    if (!isEditable() || image->isAnyParentSelected())
+        return;
+    if (_delegate)
+        _delegate->abort(true);
+    image->dirty();
+    QVOSCObjectDelegate* d = delegate();
+    if (d && (d->getProperties() & kHKPropertyNoParent) && _delegate && _delegate->pixelAspectRatio() > 0)
+        delta.x /= _delegate->pixelAspectRatio();
+    offsetPosition(delta.x, delta.y);
+    if (_delegate)
+        _delegate->notifyChangeDelta();
+}
+
+void QVDropZonePanScanOSC::rotate(double delta)
+{
+    QVOSCObjectDelegate* d = delegate();
+    if (!d || d->isIsolatedNode())
+        return;
+    d->dirty();
+    _draggingRotZ = _startRot.z + delta;
+    d->setRotationZ(_draggingRotZ);
+}
+
+void QVDropZonePanScanOSC::setRoundness(double roundness)
+{
+    if (QVOSCObjectDelegate* d = delegate())
+        d->setRoundness(std::clamp(roundness, 0.0, 50.0));
+}
+
+// ---- events ----
+
+void QVDropZonePanScanOSC::mouseDown(const ui::Event& e)
+{
+    if (e.clickCount > 1 || !_delegate || !_viewDelegate)
+        return;
+    const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+    _startX = _mouseX = film.x;
+    _startY = _mouseY = film.y;
+    _dragConstraint = 0;
+    _mouseDown = true;
+    _viewDelegate->incProxyRend();
+    for (QVDropZonePanScanOSC* c : activeInstances())
+        c->snapshotState();
+    if (_activePart == 12) {
+        double px = _startX, py = _startY, pz = 0;
+        QVOSCObjectDelegate* d = delegate();
+        if (!d || !d->projectPointToObject(&px, &py, &pz)) {
+            // Nothing was opened: take back the press so that mouse-up has
+            // nothing to close.
+            _viewDelegate->decProxyRend();
+            _mouseDown = false;
+            return;
+        }
+        _startDragRoundness = roundnessMeasure(getBounds(), px, py, -1.0);
+    }
+    _moving = true;
+    updateInfoBarWithScale(_startScale, _startRot.z, 0.0, _startRoundness);
+    _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(
+        _activePart == 9    ? "Transform On Screen Control Undo Rotation Change"
+        : _activePart == 11 ? "Transform On Screen Control Undo Offset Change"
+                            : "Transform On Screen Control Undo Scale Change")));
+    _capturing = true;
+}
+
+void QVDropZonePanScanOSC::mouseDragged(const ui::Event& e)
+{
+    if (!_moving || !isEditable())
+        return;
+    _delegate->abort(false);
+    const V3 p0(_mouseX, _mouseY, 0);
+    if (e.type != ui::EventType::flagsChanged) {
+        _lastDrag = std::make_unique<ui::Event>(e);
+        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+        _mouseX = film.x;
+        _mouseY = film.y;
+    }
+    V3 a = p0, p1(_mouseX, _mouseY, 0);
+    V3 delta;
+    const std::int32_t part = _activePart;
+    if (part == 10 || part == 11) {
+        delta = calcDragFrom(a, p1);
+    } else if (!projectPoint(a, 7) || !projectPoint(p1, 7)) {
+        return;
+    }
+    const KWRect<double> b = getBounds();
+    const V3 s0 = getScale();
+    const bool option = (e.modifierFlags & ui::kOptionKeyMask) != 0;
+    const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    const bool fromCentre = option != !_delegate->isPlexa();
+    double sx = 1, sy = 1;
+    scaleFactors(part, b, _startPivot, p1, fromCentre, shift, sx, sy);
+    if ((part == 10 || part == 11) && (shift || _dragConstraint != 0)) {
+        if (_dragConstraint == 0 && (std::abs(delta.x) > 0 || std::abs(delta.y) > 0))
+            _dragConstraint = std::abs(delta.x) >= std::abs(delta.y) ? 1 : 2;
+        if (_dragConstraint == 1)
+            delta.y = 0;
+        else if (_dragConstraint == 2)
+            delta.x = 0;
+    }
+    double roundness = 0;
+    if (part == 12)
+        roundness = roundnessMeasure(b, p1.x, p1.y, 0.0) - _startDragRoundness + _startRoundness;
+    double angle = 0;
+    if (part == 9) {
+        _rotationSnapped = shift;
+        V3 m(_mouseX, _mouseY, 0);
+        if (!projectPoint(m, 6))
+            return;
+        double vx = (m.x - _startPivot.x) * _delegate->pixelAspectRatio(), vy = m.y - _startPivot.y;
+        if (_startScale.x > 0)
+            vx *= _startScale.x;
+        if (_startScale.y > 0)
+            vy *= _startScale.y;
+        angle = std::abs(vx) <= 1e-7 && std::abs(vy) <= 1e-7 ? 0.0 : std::atan2(vy, vx);
+        if (_startScale.x < 0)
+            angle = -angle;
+        if (_startScale.y < 0)
+            angle = -angle;
+    }
+    double newRot = angle + _draggingRotZ;
+    if (shift && part == 9) {
+        const double step = std::numbers::pi / 4;
+        if (e.modifierFlags & ui::kControlKeyMask)
+            newRot = _startRot.z + std::floor((newRot - _startRot.z) / step + 0.5 + 1e-7) * step;
+        else
+            newRot = std::floor(newRot / step + 0.5 + 1e-7) * step;
+    }
+    const double rotDelta = newRot - _startRot.z;
+    if (part == 9) {
+        rotate(rotDelta);
+    } else {
+        for (QVDropZonePanScanOSC* c : activeInstances()) {
+            if (part == 10 || part == 11)
+                c->move(delta);
+            else if (part == 12)
+                c->setRoundness(roundness);
+            else if (part >= 1 && part <= 8 && (std::abs(sx - 1) >= 1e-7 || std::abs(sy - 1) >= 1e-7))
+                c->updateScale(V3(sx, sy, 1), fromCentre, part);
+        }
+    }
+    updateInfoBarWithScale(s0, newRot, rotDelta, roundness);
+    _delegate->notifyChangeDelta();
+}
+
+bool QVDropZonePanScanOSC::oscFlagsChanged(const ui::Event& e)
+{
+    if (!_moving)
+        return false;
+    ui::Event replay = e;
+    replay.type = ui::EventType::flagsChanged;
+    mouseDragged(replay);
+    return true;
+}
+
+void QVDropZonePanScanOSC::mouseUp(const ui::Event&)
+{
+    if (!_mouseDown)
+        return;
+    _draggingRotZ = _startRot.z;
+    if (_viewDelegate)
+        _viewDelegate->endSnapping();
+    if (_capturing && _delegate) {
+        _capturing = false;
+        _delegate->endCaptureModifiedChannels();
+        _delegate->notifyChangeDone();
+    }
+    if (_viewDelegate) {
+        _viewDelegate->hideInfoBarObjectStatus();
+        _viewDelegate->decProxyRend();
+    }
+    _moving = false;
+    _mouseDown = false;
+    _dragConstraint = 0;
+    _lastDrag.reset();
+}
+
+bool QVDropZonePanScanOSC::acceptPassiveEvent(const ui::Event& e)
+{
+    if (e.type == ui::EventType::leftMouseDown || e.type == ui::EventType::leftMouseDragged) {
+        _elementBeingDragged = true;
+        if (!_delegate)
+            return false;
+        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+        V3 p(film.x, film.y, 0);
+        const KWRect<double> b = getBounds();
+        if (b.width >= 0 && b.height >= 0 && projectPoint(p, 7) && p.x >= b.x && p.x <= b.x + b.width &&
+            p.y >= b.y && p.y <= b.y + b.height) {
+            updateInfoBarWithPosition();
+            return true;
+        }
+        return false;
+    }
+    if (e.type == ui::EventType::leftMouseUp) {
+        _elementBeingDragged = false;
+        if (_viewDelegate)
+            _viewDelegate->hideInfoBarObjectStatus();
+        return true;
+    }
+    return false;
+}
+
+std::string QVDropZonePanScanOSC::getCursorWithEvent(const ui::Event& e)
+{
+    switch (_activePart) {
+    case 1:
+    case 5: return "resizeTopLeft";
+    case 2:
+    case 6: return "resizeUpDown";
+    case 3:
+    case 7: return "resizeTopRight";
+    case 4:
+    case 8: return "resizeLeftRight";
+    case 9: return "JXCursorSpecialSelect";
+    case 10:
+    case 11: return (e.modifierFlags & ui::kOptionKeyMask) ? "JXCursorMove" : "openHand";
+    default: return getDefaultCursor();
+    }
+}
+
+void QVDropZonePanScanOSC::updateInfoBarWithPosition()
+{
+    if (!_viewDelegate || !isBeingTranslated())
+        return;
+    const V3 p = getPosition();
+    _viewDelegate->updateInfoBarObjectStatus(infoBarTextWithPosition(p.x, p.y).c_str());
+}
+
+void QVDropZonePanScanOSC::updateInfoBarWithScale(const V3& s, double rotation, double delta, double roundness)
+{
+    if (!_viewDelegate)
+        return;
+    if (_activePart == 10) {
+        updateInfoBarWithPosition();
+        return;
+    }
+    char buffer[256];
+    if (isBeingScaled()) {
+        if (s.x != s.y) {
+            const std::string format = dzFormat("Transform OSC Scale", "Width: %ld%%  Height: %ld%%");
+            std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<long>(s.x * 100),
+                          static_cast<long>(s.y * 100));
+        } else {
+            const std::string format = dzFormat("Transform OSC Uniform Scale", "Scale: %ld%%");
+            std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<long>(s.x * 100));
+        }
+    } else if (isBeingRotated()) {
+        const std::string format = dzFormat("Transform OSC Rotation", "Rotation: %ld° (%ld°)");
+        std::snprintf(buffer, sizeof buffer, format.c_str(), dzWhole(rotation * 180 / std::numbers::pi),
+                      dzWhole(delta * 180 / std::numbers::pi));
+    } else if (_activePart == 12) {
+        const std::string format = dzFormat("Transform OSC Roundness", "Roundness: %ld");
+        std::snprintf(buffer, sizeof buffer, format.c_str(), static_cast<long>(std::clamp(roundness, 0.0, 50.0)));
+    } else {
+        return;
+    }
+    _viewDelegate->updateInfoBarObjectStatus(buffer);
+}
+
+void QVDropZonePanScanOSC::draw()
+{
+    QVOSCObjectDelegate* d = delegate();
+    QVImageElement* image = getImageElement();
+    if (!d || !image || !image->isDropZone() || !_viewDelegate)
+        return;
+    const KWRect<double> b = getBounds();
+    if (b.width < 0 || b.height < 0)
+        return;
+    const std::array<V2, 8> points = handlePoints(b);
+    const KWRect<double> f = getDropZoneBounds();
+    const std::array<V2, 4> frame = {V2(f.x, f.y + f.height), V2(f.x + f.width, f.y + f.height), V2(f.x + f.width, f.y),
+                                     V2(f.x, f.y)};
+    M44 worldToView, local;
+    _viewDelegate->getWorldToView(worldToView);
+    d->getLocalToWorld(local);
+    const M44 m = worldToView * local;
+    std::array<bool, 8> seen{};
+    for (int k = 0; k < 8; ++k)
+        seen[k] = dzToView(m, points[k], _corners[k]);
+    std::array<V2, 4> frameView{};
+    for (int k = 0; k < 4; ++k)
+        dzToView(m, frame[k], frameView[k]);
+    const double backing = _viewDelegate->backingScaleFactor() > 0 ? _viewDelegate->backingScaleFactor() : 1.0;
+    const bool selecting = HKIsSelecting();
+    auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
+    const std::uint32_t mode = viewer ? viewer->oscMode() : 4u;
+    Rasterine::GL gl;
+    gl.matrixMode(GLenums::kModelview);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    if (selecting) {
+        loadName(11);
+        gl.begin(GLenums::kPolygon);
+        for (const V2& p : _corners)
+            gl.vertex2d(p.x, p.y);
+        gl.end();
+    } else if (mode & 4) {
+        gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        gl.lineWidth(static_cast<float>(backing));
+        gl.begin(GLenums::kLineLoop);
+        for (int k = 0; k < 8; ++k)
+            gl.vertex2d(_corners[k].x + 1, _corners[k].y - 1);
+        gl.end();
+        dzDashedLoop(gl, frameView, backing);
+    }
+    const double half = 4.0 * backing;
+    for (int k = 0; k < 8; ++k) {
+        if (!seen[k])
+            continue;
+        const double cx = _corners[k].x, cy = _corners[k].y - 1;
+        if (selecting) {
+            loadName(static_cast<unsigned>(k + 1));
+        } else {
+            // Pressed, disabled or normal, as the handle's state says.
+            const bool pressed = _mouseDown && isActiveHandle(k);
+            const bool disabled = (_mouseDown && !isActiveHandle(k)) || (!_mouseDown && _elementBeingDragged);
+            gl.color4f(0.0f, 0.0f, 0.0f, 0.5f);
+            gl.begin(GLenums::kQuads);
+            gl.vertex2d(cx - half - 1, cy - half - 1);
+            gl.vertex2d(cx + half + 1, cy - half - 1);
+            gl.vertex2d(cx + half + 1, cy + half + 1);
+            gl.vertex2d(cx - half - 1, cy + half + 1);
+            gl.end();
+            if (pressed)
+                gl.color4f(1.0f, 0.8f, 0.2f, 1.0f);
+            else if (disabled)
+                gl.color4f(0.6f, 0.6f, 0.6f, 1.0f);
+            else
+                gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        }
+        gl.begin(GLenums::kQuads);
+        gl.vertex2d(cx - half, cy - half);
+        gl.vertex2d(cx + half, cy - half);
+        gl.vertex2d(cx + half, cy + half);
+        gl.vertex2d(cx - half, cy + half);
+        gl.end();
+    }
+    loadName(0);
+    gl.matrixMode(GLenums::kModelview);
+    gl.popMatrix();
+}

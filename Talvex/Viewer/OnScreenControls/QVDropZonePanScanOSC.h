@@ -1,0 +1,134 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <handlewick/HKOnScreenControl.h>
+
+#include <kernwell/KWRect.h>
+#include <kernwell/KWVector2.h>
+#include <kernwell/KWVector3.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVElement;
+class QVImageElement;
+class QVOSCObjectDelegate;
+
+/// The canvas control that frames a drop zone's content: the drop zone's
+/// frame dashed, the content's outline and eight square handles on the
+/// content's bounds. Dragging inside the content pans it (the drop pan),
+/// a handle scales it (the drop scale), uniformly unless Shift, about the
+/// opposite edge or, with Option (the other way round outside the host), about
+/// the pan position. Every edit is written at time zero and goes to every
+/// selected drop zone of the viewer, in one undo capture per drag.
+///
+/// Parts: 1 top-left, 2 top, 3 top-right, 4 right, 5 bottom-right, 6
+/// bottom, 7 bottom-left, 8 left handle; 9 rotation, 10 pivot, 11 the
+/// content (free move), 12 roundness. The draw pass offers 1 to 8 and 11.
+class QV_EXPORT QVDropZonePanScanOSC : public HKOnScreenControl {
+public:
+    using V2 = KWVector2<double>;
+    using V3 = KWVector3<double>;
+
+    QVDropZonePanScanOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
+    ~QVDropZonePanScanOSC() override;
+
+    /// An object root of an image element that is a drop zone.
+    static bool validate(QVChannelBase* channel);
+    static std::string accessibilityHandleName(std::int32_t part);
+    /// The position text of the info bar.
+    static std::string infoBarTextWithPosition(double x, double y);
+
+    // ---- geometry (no GL) ----
+    /// The eight handle points of bounds b, entry k for part k + 1.
+    static std::array<V2, 8> handlePoints(const KWRect<double>& b);
+    /// The scale factors of a drag of part (1 … 8) to p1, from the bounds b
+    /// and the pivot; Shift leaves them free, else the aspect is kept.
+    static void scaleFactors(std::int32_t part, const KWRect<double>& b, const V3& pivot, const V3& p1,
+                             bool fromCentre, bool shift, double& sx, double& sy);
+    /// The pan offset that keeps the anchor of a scale by f in place.
+    static V3 scaleOffset(std::int32_t part, const KWRect<double>& b, const V3& pivot, const V3& f, bool fromCentre);
+    /// The roundness measure of point (px, py) against b's top-left corner;
+    /// outsideValue where it does not lie below and right of it.
+    static double roundnessMeasure(const KWRect<double>& b, double px, double py, double outsideValue);
+    /// The angle snapped to the nearest of 0, 45° and 90° of its quarter
+    /// turn when within 9° of it.
+    static bool snapRotation(double angle, double& out);
+
+    // ---- queries ----
+    QVElement* getElement();
+    QVImageElement* getImageElement();
+    /// The drop pan (x, y, 0), the drop scale (x, y, 1); zeros without a drop zone.
+    V3 getPosition();
+    V3 getPivot() { return getPosition(); }
+    V3 getRotation() { return V3(); }
+    V3 getScale();
+    /// The content bounds; (0, 0, −1, −1) without an image element.
+    KWRect<double> getBounds();
+    /// The frame: the box around the element's four corners.
+    KWRect<double> getDropZoneBounds();
+    bool canUseRoundness();
+    double getRoundness();
+    double getRoundnessRadius();
+    bool isActiveHandle(int k) { return _activePart == k + 1; }
+    bool isActivePartScaleHandle() { return _activePart >= 1 && _activePart <= 8; }
+    bool isConstrained() { return _moving && _rotationSnapped; }
+    bool isBeingTranslated();
+    bool isBeingRotated() { return _activePart == 9 && _moving; }
+    bool isBeingScaled() { return isActivePartScaleHandle() && _mouseDown; }
+    bool shouldSnapRotation(double angle, double& out);
+    /// to − from, both projected onto the element's plane; zero on failure.
+    V3 calcDragFrom(const V3& from, const V3& to);
+    bool projectPoint(V3& p, int space);
+    int dragConstraint() const { return _dragConstraint; }
+    bool isMoving() const { return _moving; }
+
+    // ---- edits (sent to every active instance) ----
+    void snapshotState();
+    void offsetPosition(double dx, double dy);
+    void setScale(double sx, double sy);
+    void scale(const V3& f);
+    void updateScale(const V3& f, bool fromCentre, std::int32_t part);
+    void move(V3 delta);
+    void rotate(double delta);
+    void setRoundness(double roundness);
+
+    void draw() override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    bool oscFlagsChanged(const ui::Event& e) override;
+    bool acceptPassiveEvent(const ui::Event& e) override;
+    std::string getDefaultCursor() override { return "arrow"; }
+    std::string getCursorWithEvent(const ui::Event& e) override;
+    bool isDependentOnBounds() override { return true; }
+    bool postRedisplayOnActivePartChange() override { return true; }
+
+    /// The info-bar texts.
+    void updateInfoBarWithPosition();
+    void updateInfoBarWithScale(const V3& scale, double rotation, double delta, double roundness);
+
+private:
+    QVOSCObjectDelegate* delegate() const;
+    std::vector<QVDropZonePanScanOSC*> activeInstances();
+    bool isEditable();
+
+    double _startX = 0, _startY = 0, _mouseX = 0, _mouseY = 0;
+    double _draggingRotZ = 0;
+    double _startRoundness = 0, _startDragRoundness = 0;
+    V3 _startScale, _startRot, _startPivot, _startOffset;
+    V2 _startShear;
+    std::array<V2, 8> _corners{};
+    bool _moving = false;
+    int _dragConstraint = 0;
+    bool _mouseDown = false;
+    bool _elementBeingDragged = false;
+    bool _rotationSnapped = false;
+    bool _capturing = false;
+    bool _registered = false;
+    std::unique_ptr<ui::Event> _lastDrag;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <handlewick/HKOnScreenControl.h>
+
+#include <kernwell/KWVector3.h>
+
+#include <vector>
+
+/// The path an element travels, drawn on the canvas: a line through the
+/// path's samples in film space, offset by the owner offset. The samples are
+/// rebuilt by the next update after setDirty; a subclass supplies them
+/// (buildPathSamples), the offset the drawn path sits at
+/// (calculateOwnerOffset) and the object's transform (applyObjectTransform).
+///
+/// Part 1 is the path line; the viewer hands double clicks on a path control
+/// to the control itself.
+class HK_EXPORT HKMotionPathBase : public HKOnScreenControl {
+public:
+    enum Part : std::int32_t { kPathPart = 1 };
+
+    HKMotionPathBase(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
+    ~HKMotionPathBase() override;
+
+    /// Marks the samples out of date (YES) or current.
+    virtual void setDirty(bool dirty);
+    bool isDirty() const { return _dirty; }
+    /// Rebuilds the samples when dirty: buildPathSamples, then each sample
+    /// through applyObjectTransform and moved by calculateOwnerOffset.
+    virtual void update();
+    /// The drawn points after the last update (film space).
+    const std::vector<KWVector3<double>>& pathPoints() const { return _points; }
+    /// Whether the drawn path closes on its first point.
+    bool isPathClosed() const { return _closed; }
+
+    /// The path's own samples; answers whether it closes. The base has none.
+    virtual bool buildPathSamples(std::vector<KWVector3<double>>& samples);
+    /// The point the drawn path is offset by; (0, 0, 0) in the base.
+    virtual KWVector3<double> calculateOwnerOffset();
+    /// Applies the object's transform to one point in place; none in the base.
+    virtual void applyObjectTransform(double* x, double* y, double* z);
+
+    /// The event's pointer in film space, through the drawing space's
+    /// film-to-view transform; NO without a drawing space.
+    bool filmPointOfEvent(const ui::Event& e, double& x, double& y);
+
+    void draw() override;
+    bool postRedisplayOnActivePartChange() override { return true; }
+    int getDrawingOrder() override { return -1; }
+
+protected:
+    std::vector<KWVector3<double>> _points;
+    bool _closed = false;
+    bool _dirty = true;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <handlewick/HKOnScreenControl.h>
+#include <handlewick/HKTransformInfo.h>
+
+#include <kernwell/KWRay3.h>
+
+#include <cstdint>
+
+/// The 3D move gizmo: three arrows along the element's axes, two plane
+/// squares and a centre disc at the anchor point.
+///
+/// Parts (base 100): 100 the centre (moves in the plane facing the view),
+/// 101 the X, 102 the Y and 103 the Z arrow (along that axis), 104 the XY and
+/// 105 the ZX square (in that plane). A drag follows the pointer's ray onto
+/// the part's line or plane, from the frame taken at the press.
+///
+/// The kit draws, picks and follows the drag; a subclass tells it where the
+/// element stands (getTransformInfo), casts the pointer's ray (getViewRay)
+/// and applies the move (beginMove, moveBy, endMove).
+class HK_EXPORT HKMove3DOSC : public HKOnScreenControl {
+public:
+    enum Part : std::int32_t {
+        kPartBase = 100,
+        kMoveFree = 100,
+        kMoveX = 101,
+        kMoveY = 102,
+        kMoveZ = 103,
+        kMoveXY = 104,
+        kMoveZX = 105,
+    };
+    /// The arrows' length, in points.
+    static constexpr double kArrowLength = 70.0;
+
+    HKMove3DOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
+    ~HKMove3DOSC() override;
+
+    static bool isMovePart(std::int32_t part) { return part >= kMoveFree && part <= kMoveZX; }
+
+    /// Where the element stands; NO (the base) draws and takes nothing.
+    virtual bool getTransformInfo(HKTransformInfo& info);
+    /// The pointer's ray in the world; NO (the base) when none can be cast.
+    virtual bool getViewRay(const ui::Event& e, KWRay3<double>& ray);
+    /// A drag on part begins (answer NO to refuse it), moves by a world
+    /// offset from the press point, ends.
+    virtual bool beginMove(std::int32_t part, const HKTransformInfo& atPress);
+    virtual void moveBy(const KWVector3<double>& worldOffset, const ui::Event& e);
+    virtual void endMove();
+
+    void draw() override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    bool is3DOSC() override { return true; }
+    bool postRedisplayOnActivePartChange() override { return true; }
+
+    /// Draws the parts for info, the active one highlighted (also the
+    /// selection pass: each part under its number).
+    static void drawMoveParts(const HKTransformInfo& info, std::int32_t active);
+    /// Where ray meets part's line (the point of the axis nearest the ray)
+    /// or plane, for the frame of info. NO when the ray runs along it.
+    static bool dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray,
+                          KWVector3<double>& out);
+
+    bool isMoving() const { return _moving; }
+    std::int32_t dragPart() const { return _dragPart; }
+
+protected:
+    bool _moving = false;
+    std::int32_t _dragPart = 0;
+    HKTransformInfo _atPress;
+    KWVector3<double> _startPoint;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <handlewick/HKOnScreenControl.h>
+#include <handlewick/HKTransformInfo.h>
+
+#include <kernwell/KWRay3.h>
+
+#include <cstdint>
+
+/// The 3D rotation gizmo: a sphere of radius 90 points about the anchor
+/// point with a ring about each of the element's axes and one facing the
+/// view.
+///
+/// Parts (base 200): 200 the sphere inside the rings (a free turn, as a
+/// ball rolled under the pointer), 201 the X, 202 the Y and 203 the Z ring
+/// (a turn about that axis of the element), 204 the view ring just outside
+/// the sphere (a turn about the view direction). The rings are picked where
+/// they are drawn; the sphere by the pointer's ray meeting it
+/// (KWIntersectRayWithSphere), so a press inside the silhouette that hits no
+/// ring takes part 200. Shift snaps ring turns to 45°.
+///
+/// A subclass tells the kit where the element stands (getTransformInfo),
+/// casts the pointer's ray (getViewRay) and applies the turn (beginRotate,
+/// rotateBy, endRotate); the turn is always from the values at the press.
+class HK_EXPORT HKRotate3DOSC : public HKOnScreenControl {
+public:
+    enum Part : std::int32_t {
+        kPartBase = 200,
+        kRotateFree = 200,
+        kRotateX = 201,
+        kRotateY = 202,
+        kRotateZ = 203,
+        kRotateView = 204,
+    };
+    /// The sphere's radius, in points; the view ring lies 12 % further out.
+    static constexpr double kSphereRadius = 90.0;
+    static constexpr double kViewRingFactor = 1.12;
+
+    HKRotate3DOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
+    ~HKRotate3DOSC() override;
+
+    static bool isRotatePart(std::int32_t part) { return part >= kRotateFree && part <= kRotateView; }
+
+    virtual bool getTransformInfo(HKTransformInfo& info);
+    virtual bool getViewRay(const ui::Event& e, KWRay3<double>& ray);
+    virtual bool beginRotate(std::int32_t part, const HKTransformInfo& atPress);
+    /// A turn by angle (radians, right-handed) about the world axis; for the
+    /// three rings localAxis names the element's own axis (0, 1, 2), else -1.
+    virtual void rotateBy(const KWVector3<double>& worldAxis, double angle, int localAxis, const ui::Event& e);
+    virtual void endRotate();
+
+    void draw() override;
+    /// The drawn rings first; else the sphere under the pointer (200).
+    std::int32_t hitCheck(const ui::Event& e) override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    bool is3DOSC() override { return true; }
+    bool postRedisplayOnActivePartChange() override { return true; }
+
+    static void drawRotateParts(const HKTransformInfo& info, std::int32_t active);
+    /// Whether ray meets the sphere of info (radius kSphereRadius points).
+    static bool hitsSphere(const HKTransformInfo& info, const KWRay3<double>& ray, KWVector3<double>* point = nullptr);
+    /// Where ray meets the part: a ring's plane through the centre, the
+    /// view plane for 204, the sphere (or its silhouette) for 200.
+    static bool dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray,
+                          KWVector3<double>& out);
+    /// The turn from start to now about the part's axis: the world axis and
+    /// signed angle; Shift-snapped to 45° when snap (never for 200).
+    static bool turnBetween(std::int32_t part, const HKTransformInfo& info, const KWVector3<double>& start,
+                            const KWVector3<double>& now, bool snap, KWVector3<double>& axis, double& angle);
+
+    bool isRotating() const { return _rotating; }
+    std::int32_t dragPart() const { return _dragPart; }
+
+protected:
+    bool _rotating = false;
+    std::int32_t _dragPart = 0;
+    HKTransformInfo _atPress;
+    KWVector3<double> _startPoint;
+};

@@ -1,0 +1,118 @@
+#include <handlewick/HKMotionPath.h>
+
+#include <handlewick/HKParametricMotionPath.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannel3D.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
+
+#include <cmtime/CMTime.h>
+
+#include <algorithm>
+
+HKMotionPath::HKMotionPath(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                           QVChannelBase* channel)
+    : HKMotionPathBase(host, view, object, channel)
+{
+}
+
+HKMotionPath::~HKMotionPath() = default;
+
+QVChannelBase* HKMotionPath::getPosition() { return nullptr; }
+QVChannelBase* HKMotionPath::getEndPointChan() { return nullptr; }
+QVChannelBase* HKMotionPath::getGeometryChan() { return nullptr; }
+QVChannelBase* HKMotionPath::getOffsetChan() { return nullptr; }
+QVChannelBase* HKMotionPath::getRadiusChan() { return nullptr; }
+QVChannelBase* HKMotionPath::getRectSizeChan() { return nullptr; }
+QVChannelBase* HKMotionPath::getWaveAmplitudeChan() { return nullptr; }
+QVChannelBase* HKMotionPath::getWaveFrequencyChan() { return nullptr; }
+QVChannelBase* HKMotionPath::getWavePhaseChan() { return nullptr; }
+QVChannelBase* HKMotionPath::getWaveDampingChan() { return nullptr; }
+int HKMotionPath::getShape() { return 0; }
+bool HKMotionPath::transformPath() { return false; }
+QVSceneNode* HKMotionPath::getSceneNode() { return nullptr; }
+QVSceneNode* HKMotionPath::getAssociatedSceneNode() { return nullptr; }
+QVObjectManipulator* HKMotionPath::getObjectManipulator() { return nullptr; }
+
+int HKMotionPath::getShapeSamples(std::vector<double>&, std::vector<double>&, std::vector<double>&,
+                                  std::vector<double>&)
+{
+    return 0;
+}
+
+void HKMotionPath::notify(unsigned) {}
+
+namespace {
+
+double hkValueOf(QVChannelBase* channel)
+{
+    auto* c = dynamic_cast<QVChannel*>(channel);
+    return c ? c->getValueAsDouble(kCMTimeZero) : 0.0;
+}
+
+void hkPairOf(QVChannelBase* channel, double& x, double& y)
+{
+    x = y = 0;
+    if (auto* c = dynamic_cast<QVChannel2D*>(channel))
+        c->getValue(kCMTimeZero, x, y);
+}
+
+/// The span of the keyframes of one component, if it has two or more.
+bool hkKeySpan(const QVChannel& channel, CMTime& first, CMTime& last)
+{
+    const QVCurve* curve = channel.getCurve();
+    if (!curve)
+        return false;
+    const std::vector<QVKeyframe> keys = curve->getKeyframes();
+    if (keys.size() < 2)
+        return false;
+    first = keys.front().time;
+    last = keys.back().time;
+    return CMTimeCompare(first, last) < 0;
+}
+
+} // namespace
+
+bool HKMotionPath::buildPathSamples(std::vector<KWVector3<double>>& samples)
+{
+    samples.clear();
+    const int shape = getShape();
+    if (shape == 2 || shape == 3 || shape == 4) {
+        HKPathParameters p;
+        p.shape = shape;
+        double rx = 0, ry = 0;
+        hkPairOf(getRadiusChan(), rx, ry);
+        p.radiusX = rx, p.radiusY = ry;
+        hkPairOf(getRectSizeChan(), p.width, p.height);
+        hkPairOf(getEndPointChan(), p.endX, p.endY);
+        p.amplitude = hkValueOf(getWaveAmplitudeChan());
+        p.frequency = hkValueOf(getWaveFrequencyChan());
+        p.phase = hkValueOf(getWavePhaseChan());
+        p.damping = hkValueOf(getWaveDampingChan());
+        return HKParametricMotionPath::samplesFor(p, samples);
+    }
+    if (shape == 0 || shape == 1) {
+        // The keyframed path: its position between the first and last key.
+        auto* position = dynamic_cast<QVChannel3D*>(getPosition());
+        CMTime first, last;
+        if (!position || !hkKeySpan(position->getX(), first, last))
+            return false;
+        constexpr int kSteps = 128;
+        const double t0 = CMTimeGetSeconds(first), t1 = CMTimeGetSeconds(last);
+        for (int i = 0; i <= kSteps; ++i) {
+            const CMTime t = CMTimeMakeWithSeconds(t0 + (t1 - t0) * i / kSteps, 60000);
+            samples.emplace_back(position->getX().getCurveValue(t), position->getY().getCurveValue(t),
+                                 position->getZ().getCurveValue(t));
+        }
+        return shape == 1;
+    }
+    std::vector<double> x, y, z, t;
+    const int count = getShapeSamples(x, y, z, t);
+    if (count <= 0)
+        return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        samples.emplace_back(x[i], i < y.size() ? y[i] : 0.0, i < z.size() ? z[i] : 0.0);
+    return count > static_cast<int>(x.size());
+}

@@ -1,0 +1,72 @@
+#include <handlewick/HKMotionPathBase.h>
+
+#include "HKGizmoDrawing.h"
+
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+
+#include <cmath>
+
+HKMotionPathBase::HKMotionPathBase(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                                   QVChannelBase* channel)
+    : HKOnScreenControl(host, view, object, channel)
+{
+    _drawInFilmSpace = true;
+}
+
+HKMotionPathBase::~HKMotionPathBase() = default;
+
+void HKMotionPathBase::setDirty(bool dirty) { _dirty = dirty; }
+
+bool HKMotionPathBase::buildPathSamples(std::vector<KWVector3<double>>& samples)
+{
+    samples.clear();
+    return false;
+}
+
+KWVector3<double> HKMotionPathBase::calculateOwnerOffset() { return {}; }
+
+void HKMotionPathBase::applyObjectTransform(double*, double*, double*) {}
+
+void HKMotionPathBase::update()
+{
+    if (!_dirty)
+        return;
+    _dirty = false;
+    std::vector<KWVector3<double>> samples;
+    _closed = buildPathSamples(samples);
+    const KWVector3<double> offset = calculateOwnerOffset();
+    _points.clear();
+    _points.reserve(samples.size());
+    for (KWVector3<double> p : samples) {
+        applyObjectTransform(&p.x, &p.y, &p.z);
+        _points.push_back(p + offset);
+    }
+}
+
+bool HKMotionPathBase::filmPointOfEvent(const ui::Event& e, double& x, double& y)
+{
+    return HKGizmo::filmPointOfEvent(HKDrawingSpaceOf(_viewDelegate), e, x, y);
+}
+
+void HKMotionPathBase::draw()
+{
+    update();
+    if (_points.size() < 2)
+        return;
+    namespace GLenums = Rasterine::GLenums;
+    Rasterine::GL gl;
+    const bool picking = HKIsSelecting();
+    const float backing = HKGetBackingScaleFactor();
+    loadName(kPathPart);
+    if (!picking)
+        gl.color4f(_activePart == kPathPart ? 1.0f : 0.85f, _activePart == kPathPart ? 0.85f : 0.85f,
+                   _activePart == kPathPart ? 0.2f : 0.85f, 0.9f);
+    gl.lineWidth((picking ? 5.0f : 1.5f) * backing);
+    gl.begin(_closed ? GLenums::kLineLoop : GLenums::kLineStrip);
+    for (const KWVector3<double>& p : _points)
+        gl.vertex2d(p.x, p.y);
+    gl.end();
+    loadName(0);
+    gl.lineWidth(backing);
+}

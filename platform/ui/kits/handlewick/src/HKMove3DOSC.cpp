@@ -1,0 +1,152 @@
+#include <handlewick/HKMove3DOSC.h>
+
+#include "HKGizmoDrawing.h"
+
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+
+#include <ui/Event.h>
+
+#include <cmath>
+
+namespace {
+
+namespace GLenums = Rasterine::GLenums;
+using V3 = KWVector3<double>;
+
+} // namespace
+
+HKMove3DOSC::HKMove3DOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel)
+    : HKOnScreenControl(host, view, object, channel)
+{
+}
+
+HKMove3DOSC::~HKMove3DOSC() = default;
+
+bool HKMove3DOSC::getTransformInfo(HKTransformInfo&) { return false; }
+bool HKMove3DOSC::getViewRay(const ui::Event&, KWRay3<double>&) { return false; }
+bool HKMove3DOSC::beginMove(std::int32_t, const HKTransformInfo&) { return true; }
+void HKMove3DOSC::moveBy(const KWVector3<double>&, const ui::Event&) {}
+void HKMove3DOSC::endMove() {}
+
+void HKMove3DOSC::drawMoveParts(const HKTransformInfo& info, std::int32_t active)
+{
+    KWVector2<double> centre;
+    if (!info.toView(info.centre, centre))
+        return;
+    const double backing = info.backingScale > 0 ? info.backingScale : 1.0;
+    auto at = [&](const V3& p) {
+        KWVector2<double> v;
+        return info.toView(p, v) ? v : centre;
+    };
+    Rasterine::GL gl;
+    for (int k = 0; k < 3; ++k) {
+        const KWVector2<double> end = at(info.centre + info.axes[k] * info.worldLength(kArrowLength));
+        loadName(static_cast<unsigned>(kMoveX + k));
+        HKGizmo::colour(HKGizmo::kAxisColours[k], active == kMoveX + k);
+        gl.lineWidth(static_cast<float>((HKIsSelecting() ? 6.0 : 2.0) * backing));
+        gl.begin(GLenums::kLines);
+        gl.vertex2d(centre.x, centre.y);
+        gl.vertex2d(end.x, end.y);
+        gl.end();
+        HKGizmo::viewCircle(end.x, end.y, 4 * backing, true, 16);
+    }
+    const float plane[4] = {0.9f, 0.9f, 0.4f, 0.45f};
+    for (int i = 0; i < 2; ++i) {
+        const int a = i == 0 ? 0 : 2, b = i == 0 ? 1 : 0; // XY, then ZX
+        auto corner = [&](double p, double q) {
+            return at(info.centre + info.axes[a] * info.worldLength(p) + info.axes[b] * info.worldLength(q));
+        };
+        const std::int32_t part = i == 0 ? kMoveXY : kMoveZX;
+        loadName(static_cast<unsigned>(part));
+        HKGizmo::colour(plane, active == part);
+        gl.begin(GLenums::kQuads);
+        for (const KWVector2<double>& p : {corner(16, 16), corner(30, 16), corner(30, 30), corner(16, 30)})
+            gl.vertex2d(p.x, p.y);
+        gl.end();
+    }
+    loadName(kMoveFree);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    HKGizmo::colour(white, active == kMoveFree);
+    HKGizmo::viewCircle(centre.x, centre.y, 6 * backing, true);
+    loadName(0);
+    gl.lineWidth(static_cast<float>(backing));
+}
+
+bool HKMove3DOSC::dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray, V3& out)
+{
+    const V3 r = HKGizmo::unit(ray.direction);
+    if (r.length2() < 0.5)
+        return false;
+    const V3 oc = ray.origin - info.centre;
+    auto onPlane = [&](const V3& n) {
+        const double dn = r.dot(n);
+        if (std::abs(dn) < 1e-9)
+            return false;
+        const double s = -oc.dot(n) / dn;
+        out = ray.origin + r * s;
+        return std::isfinite(s);
+    };
+    switch (part) {
+    case kMoveX:
+    case kMoveY:
+    case kMoveZ: {
+        const V3& d = info.axes[part - kMoveX];
+        const double rd = r.dot(d), den = 1.0 - rd * rd;
+        if (std::abs(den) < 1e-9)
+            return false;
+        const double t = (-oc.dot(d) + oc.dot(r) * rd) / -den;
+        out = info.centre + d * t;
+        return std::isfinite(t);
+    }
+    case kMoveXY: return onPlane(info.axes[2]);
+    case kMoveZX: return onPlane(info.axes[1]);
+    case kMoveFree: return onPlane(HKGizmo::unit(info.eyeAxes[2]));
+    default: return false;
+    }
+}
+
+void HKMove3DOSC::draw()
+{
+    HKTransformInfo info;
+    if (!getTransformInfo(info))
+        return;
+    Rasterine::GL gl;
+    gl.matrixMode(GLenums::kModelview);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    drawMoveParts(info, _moving ? _dragPart : _activePart);
+    gl.matrixMode(GLenums::kModelview);
+    gl.popMatrix();
+}
+
+void HKMove3DOSC::mouseDown(const ui::Event& e)
+{
+    if (_moving || e.clickCount > 1 || !isMovePart(_activePart))
+        return;
+    KWRay3<double> ray;
+    if (!getTransformInfo(_atPress) || !getViewRay(e, ray) || !dragPoint(_activePart, _atPress, ray, _startPoint))
+        return;
+    if (!beginMove(_activePart, _atPress))
+        return;
+    _dragPart = _activePart;
+    _moving = true;
+}
+
+void HKMove3DOSC::mouseDragged(const ui::Event& e)
+{
+    KWRay3<double> ray;
+    V3 p;
+    if (!_moving || !getViewRay(e, ray) || !dragPoint(_dragPart, _atPress, ray, p))
+        return;
+    moveBy(p - _startPoint, e);
+}
+
+void HKMove3DOSC::mouseUp(const ui::Event&)
+{
+    if (!_moving)
+        return;
+    _moving = false;
+    _dragPart = 0;
+    endMove();
+}

@@ -1,0 +1,201 @@
+#include <handlewick/HKRotate3DOSC.h>
+
+#include "HKGizmoDrawing.h"
+
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+
+#include <ui/Event.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+namespace GLenums = Rasterine::GLenums;
+using V3 = KWVector3<double>;
+
+bool onPlaneThrough(const V3& centre, const V3& n, const KWRay3<double>& ray, V3& out)
+{
+    const V3 r = HKGizmo::unit(ray.direction);
+    const double dn = r.dot(n);
+    if (std::abs(dn) < 1e-9)
+        return false;
+    const double s = -(ray.origin - centre).dot(n) / dn;
+    out = ray.origin + r * s;
+    return std::isfinite(s);
+}
+
+} // namespace
+
+HKRotate3DOSC::HKRotate3DOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                             QVChannelBase* channel)
+    : HKOnScreenControl(host, view, object, channel)
+{
+}
+
+HKRotate3DOSC::~HKRotate3DOSC() = default;
+
+bool HKRotate3DOSC::getTransformInfo(HKTransformInfo&) { return false; }
+bool HKRotate3DOSC::getViewRay(const ui::Event&, KWRay3<double>&) { return false; }
+bool HKRotate3DOSC::beginRotate(std::int32_t, const HKTransformInfo&) { return true; }
+void HKRotate3DOSC::rotateBy(const KWVector3<double>&, double, int, const ui::Event&) {}
+void HKRotate3DOSC::endRotate() {}
+
+void HKRotate3DOSC::drawRotateParts(const HKTransformInfo& info, std::int32_t active)
+{
+    KWVector2<double> centre;
+    if (!info.toView(info.centre, centre))
+        return;
+    const double backing = info.backingScale > 0 ? info.backingScale : 1.0;
+    Rasterine::GL gl;
+    const double radius = info.worldLength(kSphereRadius);
+    for (int k = 0; k < 3; ++k) {
+        loadName(static_cast<unsigned>(kRotateX + k));
+        HKGizmo::colour(HKGizmo::kAxisColours[k], active == kRotateX + k);
+        gl.lineWidth(static_cast<float>((HKIsSelecting() ? 6.0 : 1.5) * backing));
+        HKGizmo::worldRing(info, info.axes[(k + 1) % 3], info.axes[(k + 2) % 3], radius);
+    }
+    // The view ring and the sphere's silhouette, in view pixels.
+    const float grey[4] = {0.85f, 0.85f, 0.85f, 0.9f};
+    loadName(kRotateView);
+    HKGizmo::colour(grey, active == kRotateView);
+    gl.lineWidth(static_cast<float>((HKIsSelecting() ? 6.0 : 1.5) * backing));
+    HKGizmo::viewCircle(centre.x, centre.y, kSphereRadius * kViewRingFactor * backing, false, 64);
+    if (!HKIsSelecting()) {
+        const float faint[4] = {1.0f, 1.0f, 1.0f, 0.35f};
+        HKGizmo::colour(faint, active == kRotateFree);
+        gl.lineWidth(static_cast<float>(backing));
+        HKGizmo::viewCircle(centre.x, centre.y, kSphereRadius * backing, false, 64);
+    }
+    loadName(0);
+    gl.lineWidth(static_cast<float>(backing));
+}
+
+bool HKRotate3DOSC::hitsSphere(const HKTransformInfo& info, const KWRay3<double>& ray, V3* point)
+{
+    double t = 0;
+    V3 hit;
+    const KWRay3<double> r(ray.origin, HKGizmo::unit(ray.direction));
+    if (!KWIntersectRayWithSphere(r, info.centre, info.worldLength(kSphereRadius), t, hit))
+        return false;
+    if (point)
+        *point = hit;
+    return true;
+}
+
+bool HKRotate3DOSC::dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray, V3& out)
+{
+    switch (part) {
+    case kRotateX:
+    case kRotateY:
+    case kRotateZ: return onPlaneThrough(info.centre, info.axes[part - kRotateX], ray, out);
+    case kRotateView: return onPlaneThrough(info.centre, HKGizmo::unit(info.eyeAxes[2]), ray, out);
+    case kRotateFree: {
+        if (hitsSphere(info, ray, &out))
+            return true;
+        // Off the ball: the point of its silhouette under the pointer.
+        V3 p;
+        if (!onPlaneThrough(info.centre, HKGizmo::unit(info.eyeAxes[2]), ray, p))
+            return false;
+        const V3 d = HKGizmo::unit(p - info.centre);
+        if (d.length2() < 0.5)
+            return false;
+        out = info.centre + d * info.worldLength(kSphereRadius);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool HKRotate3DOSC::turnBetween(std::int32_t part, const HKTransformInfo& info, const V3& start, const V3& now,
+                                bool snap, V3& axis, double& angle)
+{
+    const V3 v0 = start - info.centre, v1 = now - info.centre;
+    if (v0.length2() < 1e-24 || v1.length2() < 1e-24)
+        return false;
+    if (part == kRotateFree) {
+        const V3 c = v0.cross(v1);
+        if (c.length() < 1e-12 * v0.length() * v1.length()) {
+            axis = info.eyeAxes[2];
+            angle = 0;
+            return true;
+        }
+        axis = HKGizmo::unit(c);
+        angle = std::atan2(c.length(), v0.dot(v1));
+        return true;
+    }
+    if (part >= kRotateX && part <= kRotateZ)
+        axis = info.axes[part - kRotateX];
+    else if (part == kRotateView)
+        axis = HKGizmo::unit(info.eyeAxes[2]);
+    else
+        return false;
+    angle = std::atan2(v0.cross(v1).dot(axis), v0.dot(v1));
+    if (snap) {
+        const double step = std::numbers::pi / 4;
+        angle = std::floor(angle / step + 0.5 + 1e-7) * step;
+    }
+    return true;
+}
+
+void HKRotate3DOSC::draw()
+{
+    HKTransformInfo info;
+    if (!getTransformInfo(info))
+        return;
+    Rasterine::GL gl;
+    gl.matrixMode(GLenums::kModelview);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    drawRotateParts(info, _rotating ? _dragPart : _activePart);
+    gl.matrixMode(GLenums::kModelview);
+    gl.popMatrix();
+}
+
+std::int32_t HKRotate3DOSC::hitCheck(const ui::Event& e)
+{
+    const std::int32_t part = HKOnScreenControl::hitCheck(e);
+    if (part != 0)
+        return part;
+    HKTransformInfo info;
+    KWRay3<double> ray;
+    if (getTransformInfo(info) && getViewRay(e, ray) && hitsSphere(info, ray))
+        _activePart = kRotateFree;
+    return _activePart;
+}
+
+void HKRotate3DOSC::mouseDown(const ui::Event& e)
+{
+    if (_rotating || e.clickCount > 1 || !isRotatePart(_activePart))
+        return;
+    KWRay3<double> ray;
+    if (!getTransformInfo(_atPress) || !getViewRay(e, ray) || !dragPoint(_activePart, _atPress, ray, _startPoint))
+        return;
+    if (!beginRotate(_activePart, _atPress))
+        return;
+    _dragPart = _activePart;
+    _rotating = true;
+}
+
+void HKRotate3DOSC::mouseDragged(const ui::Event& e)
+{
+    KWRay3<double> ray;
+    V3 p, axis;
+    double angle = 0;
+    if (!_rotating || !getViewRay(e, ray) || !dragPoint(_dragPart, _atPress, ray, p))
+        return;
+    const bool snap = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    if (!turnBetween(_dragPart, _atPress, _startPoint, p, snap, axis, angle))
+        return;
+    rotateBy(axis, angle, _dragPart >= kRotateX && _dragPart <= kRotateZ ? _dragPart - kRotateX : -1, e);
+}
+
+void HKRotate3DOSC::mouseUp(const ui::Event&)
+{
+    if (!_rotating)
+        return;
+    _rotating = false;
+    _dragPart = 0;
+    endRotate();
+}
