@@ -454,38 +454,9 @@ void QVTextInspectorController::switchPane(WGSegmentedControl* sender)
 
 // --- Around each edit ---------------------------------------------------------------------------------
 
-void QVTextInspectorController::startCapture(QVChannelBase* channel, QVScene* scene)
-{
-    if (_capturingChannels || !scene)
-        return;
-    scene->startCaptureModifiedChannels(QVViewController::undoNameForChannel(channel));
-    _capturingChannels = true;
-    _captureScene = scene;
-    // A capture that no after-change hook closes (a menu opened and closed
-    // without a choice, a refused edit) ends with the pass of the main loop
-    // that opened it, so that later edits are steps of their own.
-    auto token = std::make_shared<int>(0);
-    _captureToken = token;
-    if (rt::MainLoop* loop = rt::MainLoop::main()) {
-        std::weak_ptr<int> weak = token;
-        loop->post([this, weak] {
-            if (!weak.expired())
-                endCapture();
-        });
-    }
-}
+void QVTextInspectorController::startCapture(QVChannelBase* channel, QVScene* scene) { _capture.start(channel, scene); }
 
-void QVTextInspectorController::endCapture()
-{
-    if (!_capturingChannels)
-        return;
-    _capturingChannels = false;
-    _captureToken.reset();
-    QVScene* scene = _captureScene;
-    _captureScene = nullptr;
-    if (scene)
-        scene->endCaptureModifiedChannels();
-}
+void QVTextInspectorController::endCapture() { _capture.end(); }
 
 void QVTextInspectorController::aboutToChangeChannel(QVChannelBase* channel, bool)
 {
@@ -493,7 +464,7 @@ void QVTextInspectorController::aboutToChangeChannel(QVChannelBase* channel, boo
     if (!channel)
         return;
     QVDocument* doc = document();
-    if (dynamic_cast<QVYtViewCtlrDelegate*>(delegate()) && !_capturingChannels)
+    if (dynamic_cast<QVYtViewCtlrDelegate*>(delegate()) && !_capture.isOpen())
         startCapture(channel, doc ? doc->getScene() : (_text ? _text->getScene() : nullptr));
     QVObjectManipulator* object = channel->getObjectManipulator();
     if (object) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Letterloom/UI/LetterloomUIExport.h>
+#include <Letterloom/UI/TXChannelCapture.h>
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 
 #include <cmtime/CMTime.h>
@@ -118,7 +119,7 @@ public:
     using QVViewCtlrRoot::aboutToChangeChannel;
     virtual void aboutToChangeChannel(QVChannelBase* channel, bool isFirstController);
     void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;
-    bool isCapturingChannels() const { return _capturingChannels; }
+    bool isCapturingChannels() const { return _capture.isOpen(); }
 
     void notify(std::uint32_t flags) override;
     void textSelectionChanged(const rt::Notification& notification);
@@ -180,9 +181,7 @@ private:
     QVAutoTextStyleController* _pStyleController = nullptr;
     QVAutoTextLayoutController* _pLayoutController = nullptr;
     QVAutoTextInspectorController* _pCurrController = nullptr;
-    bool _capturingChannels = false;
-    QVScene* _captureScene = nullptr;
-    std::shared_ptr<int> _captureToken;
+    TXChannelCapture _capture;
     std::vector<QVSceneNode*> _textList;
     std::shared_ptr<YNBuildContext> _pContext;
     bool _settingAssociatedStyles = false;

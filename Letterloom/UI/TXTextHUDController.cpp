@@ -170,37 +170,9 @@ void TXTextHUDViewControllerGroup::stylesOf(TXTextLayout& layer, std::vector<std
     QVTextInspectorController::collectStyles(layer, useGlyphTool(), out);
 }
 
-void TXTextHUDViewControllerGroup::startCapture(QVChannelBase* channel, QVScene* scene)
-{
-    if (_capturingChannels || !scene)
-        return;
-    scene->startCaptureModifiedChannels(QVViewController::undoNameForChannel(channel));
-    _capturingChannels = true;
-    _captureScene = scene;
-    // A capture that no change closes (a menu opened and closed without a
-    // choice, a refused edit) ends with the main-loop pass that opened it.
-    auto token = std::make_shared<int>(0);
-    _captureToken = token;
-    if (rt::MainLoop* loop = rt::MainLoop::main()) {
-        std::weak_ptr<int> weak = token;
-        loop->post([this, weak] {
-            if (!weak.expired())
-                endCapture();
-        });
-    }
-}
+void TXTextHUDViewControllerGroup::startCapture(QVChannelBase* channel, QVScene* scene) { _capture.start(channel, scene); }
 
-void TXTextHUDViewControllerGroup::endCapture()
-{
-    if (!_capturingChannels)
-        return;
-    _capturingChannels = false;
-    _captureToken.reset();
-    QVScene* scene = _captureScene;
-    _captureScene = nullptr;
-    if (scene)
-        scene->endCaptureModifiedChannels();
-}
+void TXTextHUDViewControllerGroup::endCapture() { _capture.end(); }
 
 void TXTextHUDViewControllerGroup::aboutToChangeChannel(QVChannelBase* channel, bool)
 {
@@ -208,7 +180,7 @@ void TXTextHUDViewControllerGroup::aboutToChangeChannel(QVChannelBase* channel, 
     if (!channel)
         return;
     TXTextLayout* own = ownText();
-    if (!_capturingChannels && own)
+    if (!_capture.isOpen() && own)
         startCapture(channel, own->getScene());
     QVObjectManipulator* object = channel->getObjectManipulator();
     if (!object)

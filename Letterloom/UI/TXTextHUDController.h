@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Letterloom/UI/LetterloomUIExport.h>
+#include <Letterloom/UI/TXChannelCapture.h>
 
 #include <Talvex/UI/QVHUDController.h>
 
@@ -63,7 +64,7 @@ public:
     /// The styles of layer the rows edit (glyph-selected ones in glyph mode).
     void stylesOf(TXTextLayout& layer, std::vector<std::shared_ptr<TXTextStyle>>& out);
 
-    bool isCapturingChannels() const { return _capturingChannels; }
+    bool isCapturingChannels() const { return _capture.isOpen(); }
     const std::vector<std::shared_ptr<TXTextStyle>>& styles() const { return _styles; }
 
     QVViewController* _presetCtrl = nullptr;
@@ -83,9 +84,7 @@ private:
     std::unique_ptr<Forwarder> _forwarder;
     std::vector<QVObjectManipulator*> _textList;
     std::vector<std::shared_ptr<TXTextStyle>> _styles;
-    bool _capturingChannels = false;
-    QVScene* _captureScene = nullptr;
-    std::shared_ptr<int> _captureToken;
+    TXChannelCapture _capture;
     std::uint64_t _selectionObserver = 0;
 };
 
