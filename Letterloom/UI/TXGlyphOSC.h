@@ -1,0 +1,192 @@
+#pragma once
+
+// The canvas control that transforms single glyphs of a text layer: its
+// state, its hit parts and modes, and the hooks through which every drag
+// and drawing pass reads and writes glyph values (a sequence control
+// overrides them to edit a sequence behaviour's per-glyph values instead).
+
+#include <Letterloom/UI/LetterloomUIExport.h>
+
+#include <Letterloom/TXDiscontinuousSelection.h>
+
+#include <handlewick/HKOnScreenControl.h>
+
+#include <kernwell/KWBox.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
+#include <kernwell/KWUUID.h>
+#include <kernwell/KWVector2.h>
+#include <kernwell/KWVector3.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+#include <memory>
+
+class HKMove3DOSC;
+class HKRotate3DOSC;
+class QVChannelAngle;
+class QVChannelDouble;
+class QVChannelPosition3D;
+class QVChannelQuad;
+class QVChannelRotation3D;
+class QVChannelScale3D;
+class QVRenderParams;
+class QVRenderState;
+class TXGlyphScale3D;
+class VxCamera;
+class TXTextLayout;
+class TXTextObject;
+class TXTextStyle;
+
+class TXUI_EXPORT TXGlyphOSC : public HKOnScreenControl {
+public:
+    /// Hit parts. "Top" is the larger y of the glyph's frame.
+    enum Part : std::int32_t {
+        kTopLeft = 1,
+        kTop = 2,
+        kTopRight = 3,
+        kRight = 4,
+        kBottomRight = 5,
+        kBottom = 6,
+        kBottomLeft = 7,
+        kLeft = 8,
+        kRotateZ = 9,
+        kMove = 10,
+        kOnGlyph = 11,
+        kEmptyCanvas = 13,
+        kMoveToolBase = 100, // 101–105; 103–105 the X, Y and Z arrows
+        kRotateToolBase = 200, // 201–204; 202–204 the X, Y and Z rings
+    };
+    /// What the handles frame (the scene setting "glyphOSCMode"); in the
+    /// four-corner modes the glyph's attribute is the mode less one.
+    enum Mode : std::uint32_t { kTransform = 0, kFourCornerFace = 1, kFourCornerOutline = 2, kFourCornerGlow = 3,
+                                kFourCornerDropShadow = 4 };
+    /// The transform-scope preference.
+    enum Scope : unsigned { kLocal = 0, kWorld = 1, kView = 2 };
+
+    static const KWUUID& getClassID();
+    /// The shared handle images, Normal, Rollover and Pressed each.
+    static const char* const kHandleImageNames[3];
+    static const char* const kWarpHandleImageNames[3];
+    static const char* const kShearHandleImageNames[3];
+
+    /// Whether a glyph control may be made for channel's object: one
+    /// selected node at most in its scene, a text layer that neither
+    /// scrolls nor crawls, with glyphs. An object that is no element passes.
+    static bool validate(QVChannelBase* channel);
+
+    TXGlyphOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
+    ~TXGlyphOSC() override;
+
+    // --- Hooks --------------------------------------------------------------------------------
+    virtual TXTextLayout* getElement() const;
+    virtual QVChannelPosition3D* getOffsetChannel(const std::shared_ptr<TXTextStyle>* style);
+    virtual QVChannelScale3D* getScaleChannel(const std::shared_ptr<TXTextStyle>* style);
+    virtual QVChannelRotation3D* getRotationChannel(const std::shared_ptr<TXTextStyle>* style);
+    virtual QVChannelDouble* getDropShadowDistanceChannel(const std::shared_ptr<TXTextStyle>* style);
+    virtual QVChannelAngle* getDropShadowAngleChannel(const std::shared_ptr<TXTextStyle>* style);
+    /// 2 the outline's, 3 the glow's, 4 the drop shadow's, else the face's.
+    virtual QVChannelQuad* getFourCornerChannel(const std::shared_ptr<TXTextStyle>* style, unsigned attribute);
+    virtual void offsetWillChange() {}
+    virtual void scaleWillChange() {}
+    virtual void rotationWillChange() {}
+    virtual void fourCornerWillChange() {}
+    virtual void getTransformMatrix(KWMatrix44Tmpl<double>& m, const TXTextObject& glyph,
+                                    const QVRenderParams& params, bool withCharScale);
+    /// A copy of state (the glyph and remap are for subclasses).
+    virtual std::unique_ptr<QVRenderState> getRenderState(const QVRenderState& state, const TXTextObject* glyph,
+                                                          bool remapTime);
+    virtual unsigned getTransformScope() const;
+    virtual std::uint32_t getOSCMode() const;
+    virtual bool useCurrentSequenceValues() const { return true; }
+    virtual bool isGlyphOSC() const { return true; }
+    virtual bool drawMultipleSelectionBoxes() const { return getOSCMode() == kTransform; }
+    virtual bool scaleAffectsOffset() const { return true; }
+    virtual bool scaleAffectsLayout() const;
+    virtual bool scalePositionByFontSize() const { return false; }
+    virtual std::uint32_t getGlyphSelectionSize() const;
+    bool isMoving() const { return _moving; }
+    void setIsMoving(bool moving) { _moving = moving; }
+    void setMActivePart(std::int32_t part) { _mActivePart = part; }
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event&) override { return nullptr; }
+    bool postRedisplayOnActivePartChange() override { return true; }
+    /// Flag 8 (change done) clears the change-in-progress mark, else flag 4 sets it.
+    virtual void notify(std::uint32_t flags);
+
+    // --- Near-plane clipping, in the glyph's own space -----------------------------------------
+    /// Cuts the closed outline points[0..count) at camera's near plane:
+    /// edges gets count edges (start and end each), visible a bit each.
+    /// Without a near plane (orthographic) every edge is whole and visible.
+    void clipOutline(const TXTextObject& glyph, const VxCamera* camera, const QVRenderState& state,
+                     const KWVector2<double>* points, int count, std::vector<KWVector2<double>>& edges,
+                     std::vector<bool>& visible);
+    /// Whether each point lies in front of camera's near plane.
+    void clipPoints(const TXTextObject& glyph, const VxCamera* camera, const QVRenderState& state,
+                    const std::vector<KWVector3<double>>& points, std::vector<bool>& visible);
+
+    // --- Axes, anchors and start values -------------------------------------------------------
+    /// The unit axis of the active part: X for 103 and 202, Y for 104 and
+    /// 203, Z for 105 and 204, else the default axis (1, 1, 1).
+    KWVector3<double> getDraggingAxis() const;
+    /// The point the active handle scales glyph about: the opposite side of
+    /// its start bounds for handles 1–8 (z untouched), the 3D scale
+    /// control's anchor on its start box for the scale control's parts;
+    /// with fixedAnchor, the glyph's unscaled pivot instead.
+    void getAnchor(double* x, double* y, double* z, TXTextObject& glyph, bool fixedAnchor);
+    /// The glyph's start values (a missing entry is inserted: identity,
+    /// (0, 0, 0), (0, 0, 0), the empty box).
+    KWMatrix44Tmpl<double>& startTransformMatrix(const TXTextObject& glyph);
+    KWVector3<double>& startPivot(const TXTextObject& glyph);
+    KWVector3<double>& startAnchor(const TXTextObject& glyph);
+    KWBox<double>& startBox(const TXTextObject& glyph);
+
+    // --- State --------------------------------------------------------------------------------
+    bool isChanDelta() const { return _isChanDelta; }
+    std::uint64_t currentGlyphOffset() const { return _curGlyphOffset; }
+    const TXDiscontinuousSelection& glyphSelectionCopy() const { return _glyphSelection; }
+    const std::map<std::uint32_t, KWRect<double>>& startBounds() const { return *_textObjectStartBounds; }
+    HKMove3DOSC* moveTool() const { return _pos3Dtool.get(); }
+    HKRotate3DOSC* rotateTool() const { return _rot3Dtool.get(); }
+    TXGlyphScale3D* scale3D() const { return _scale3D.get(); }
+    const KWVector3<double>& draggingAxisDefault() const { return _pAxis; }
+
+protected:
+    double _startX = 0, _startY = 0, _mouseX = 0, _mouseY = 0;
+    double _startViewX = 0, _startViewY = 0, _mouseViewX = 0, _mouseViewY = 0;
+    double _anchorX = 0, _anchorY = 0, _anchorZ = 0, _pivotAnchorX = 0, _pivotAnchorY = 0, _pivotAnchorZ = 0;
+    std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _textObjectStartTransformMatrix;
+    std::unique_ptr<std::map<std::uint32_t, KWVector3<double>>> _startAnchor;
+    std::unique_ptr<std::map<std::uint32_t, KWVector3<double>>> _startPivotAnchor;
+    std::unique_ptr<std::map<std::uint32_t, KWRect<double>>> _textObjectStartBounds;
+    std::unique_ptr<std::map<std::uint32_t, KWBox<double>>> _textObjectStartBox;
+    std::unique_ptr<std::map<std::uint32_t, KWVector3<double>>> _startScale, _startRotation, _startOffset;
+    double _startScaleX = 1, _startScaleY = 1;
+    double _startRotX = 0, _startRotY = 0, _startRotZ = 0;
+    double _startPivotX = 0, _startPivotY = 0, _startPivotZ = 0;
+    std::unique_ptr<KWRect<double>> _startBounds;
+    std::unique_ptr<KWMatrix44Tmpl<double>> _thisTextObjectStartTransformMatrix;
+    double _draggingRotZ = 0;
+    bool _moving = false;
+    bool _rotating = false;
+    bool _boxSelect = false;
+    bool _toggleBoxSelect = false;
+    TXDiscontinuousSelection _glyphSelection;
+    std::uint64_t _focusedGlyphSelection = 0;
+    bool _cmdKeyDown = false, _shiftKeyDown = false, _altKeyDown = false;
+    bool _isChanDelta = false;
+    bool _mouseIsDown = false;
+    std::uint64_t _curGlyphOffset = 0;
+    std::int32_t _mActivePart = 0;
+    bool _capturingModifiedChannels = false;
+    std::unique_ptr<HKMove3DOSC> _pos3Dtool;
+    std::unique_ptr<HKRotate3DOSC> _rot3Dtool;
+    std::shared_ptr<TXGlyphScale3D> _scale3D;
+    KWVector3<double> _pAxis{1, 1, 1};
+    KWVector3<double> _OSCStartRot{0, 0, 0}, _OSCStartTrans{0, 0, 0};
+    KWVector2<double> _OSCStartScale{0, 0};
+    bool _firstDrag = true;
+
+private:
+    bool _observing = false;
+};

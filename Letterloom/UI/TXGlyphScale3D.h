@@ -1,0 +1,64 @@
+#pragma once
+
+// The 3D scale handles the glyph control shows on glyphs of 3D text: the
+// kit's scale gizmo, told which point of a glyph's box stays fixed while a
+// handle is dragged, and never scaling incrementally (every step scales the
+// values at the press).
+
+#include <Letterloom/UI/LetterloomUIExport.h>
+
+#include <handlewick/HKScale3D.h>
+#include <handlewick/HKScale3DImpl.h>
+#include <handlewick/HKScale3DOSC.h>
+
+#include <kernwell/KWBox.h>
+#include <kernwell/KWVector3.h>
+
+#include <memory>
+
+class TXTextObject;
+
+/// The scale tool of a glyph's 3D scale control.
+class TXUI_EXPORT TXGlyphScale3DOSC : public HKScale3DOSC {
+public:
+    using HKScale3DOSC::HKScale3DOSC;
+    /// Glyphs are always scaled from their values at the press.
+    virtual bool scaleIncrementally() const { return false; }
+    /// The factors of a drag step: the kit's computation, unchanged.
+    static bool calcDelta(std::int32_t part, const HKTransformInfo& info, const KWVector3<double>& start,
+                          const KWVector3<double>& now, KWVector3<double>& out);
+};
+
+/// The maths of a glyph's 3D scale control; makes its scale tool.
+class TXUI_EXPORT TXGlyphScale3DImpl : public HKScale3DImpl {
+public:
+    virtual ~TXGlyphScale3DImpl() = default;
+    virtual std::unique_ptr<HKScale3DOSC> makeNewScale3DTool(HKHostDelegate* host, HKViewDelegate* view,
+                                                             HKObjectDelegate* object, QVChannelBase* channel) const;
+};
+
+/// A glyph's 3D scale control (no fields of its own).
+class TXUI_EXPORT TXGlyphScale3D : public HKScale3D {
+public:
+    using HKScale3D::HKScale3D;
+
+    static std::unique_ptr<TXGlyphScale3DImpl> makeNewScale3DImpl();
+
+    /// The face of the box the active handle sits on. The kit's gizmo has
+    /// its handles at the ends of the axes, all seen on the front face (0);
+    /// -1 when no scale part is active.
+    virtual int activeFace() const;
+    /// The handle's index within its face: the active part less the kit's
+    /// base part.
+    int activeHandle() const { return _activePart - HKScale3DImpl::kPartBase; }
+
+    /// The point of box that stays fixed while handle (0…8) of face (0…5)
+    /// is dragged. Faces and handles out of range keep (x min, y min,
+    /// z max), but face 5 always takes x max.
+    static KWVector3<double> AnchorForFace(const KWBox<double>& box, int face, int handle);
+
+    /// The anchor of the active handle for glyph: against box when given
+    /// (the glyph's box at the drag's start), else against the glyph's
+    /// bounding volume at the host's time (time zero without a host).
+    void getAnchor(double* x, double* y, double* z, const TXTextObject& glyph, const KWBox<double>* box) const;
+};
