@@ -163,3 +163,12 @@ void BHRegisterUIComponents(QVUIComponents& registry)
         if (!registry.findByClassID<QVUIComponent>(entry.row.classID))
             registry.addUIComponent(makeBundleComponent(entry));
 }
+
+QVOnScreenControlComponent* BHOSCComponent(const char* componentName)
+{
+    for (const BHUIComponentRow& r : BHUIComponentRows())
+        if (r.row.family == QVUIComponentFamily::onScreenControl && r.row.component &&
+            std::string(r.row.component) == componentName)
+            return QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(r.row.classID);
+    return nullptr;
+}

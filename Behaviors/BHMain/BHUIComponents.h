@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class QVOnScreenControlComponent;
 class QVUIComponents;
 
 /// One interface component of the bundle: its row of the component table
@@ -26,3 +27,8 @@ BH_EXPORT const std::vector<BHUIComponentRow>& BHUIComponentRows();
 /// the registry holds it already. Until the class a component makes is
 /// built, its `create` answers null.
 BH_EXPORT void BHRegisterUIComponents(QVUIComponents& registry);
+
+/// The registered onscreen-control component of the bundle's row named
+/// componentName (found by that row's class identifier), or null when it is
+/// not registered; the bundle's controls register with it while they live.
+BH_EXPORT QVOnScreenControlComponent* BHOSCComponent(const char* componentName);

@@ -2,7 +2,10 @@
 
 #include <Behaviors/Camera/QVFramingBehavior.h>
 
+#include <Behaviors/BHMain/BHUIComponents.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -18,6 +21,8 @@
 #include <Vantrix/VxCamera.h>
 
 #include <cmtime/CMTime.h>
+#include <handlewick/HKMove3DOSC.h>
+#include <handlewick/HKTransformInfo.h>
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWPlane.h>
 #include <kernwell/KWRay3.h>
@@ -101,14 +106,20 @@ KWVector3<double> framingoscCornerOf(const QVFramingOSC::Rect& r, int c)
 
 QVFramingOSC::QVFramingOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                            QVChannelBase* channel)
-    : HKOnScreenControl(host, view, object, channel)
+    : HKAnimationPath(host, view, object, channel)
 {
     if (channel)
         if (QVObjectManipulator* root = channel->getObjectManipulator())
             _objectID = root->getInstanceID();
+    if (QVOnScreenControlComponent* c = BHOSCComponent("QVFramingOSC_UIComponent"))
+        c->registerOSC(this, dynamic_cast<QVGLViewer*>(view));
 }
 
-QVFramingOSC::~QVFramingOSC() = default;
+QVFramingOSC::~QVFramingOSC()
+{
+    if (QVOnScreenControlComponent* c = BHOSCComponent("QVFramingOSC_UIComponent"))
+        c->deregisterOSC(this);
+}
 
 QVGLViewer* QVFramingOSC::viewer() const { return QVOverlaySupport::viewerOf(_viewDelegate); }
 
@@ -232,6 +243,95 @@ std::optional<QVFramingOSC::Geometry> QVFramingOSC::geometry(const CMTime& t, co
     return g;
 }
 
+HKTransformInfo QVFramingOSC::moveHandleFrame(const KWMatrix44Tmpl<double>& M, const KWMatrix44Tmpl<double>& W,
+                                              const KWMatrix44Tmpl<double>& eyeToWorld, double backingScale)
+{
+    HKTransformInfo info;
+    info.centre = KWVector3<double>(M(0, 3), M(1, 3), M(2, 3));
+    for (int k = 0; k < 3; ++k) {
+        KWVector3<double> axis(M(0, k), M(1, k), M(2, k));
+        if (axis.length() > 1e-12)
+            axis.normalize();
+        info.axes[k] = axis;
+        KWVector3<double> eye(eyeToWorld(0, k), eyeToWorld(1, k), eyeToWorld(2, k));
+        if (eye.length() > 1e-12)
+            eye.normalize();
+        info.eyeAxes[k] = eye;
+    }
+    info.worldToView = W;
+    info.backingScale = backingScale > 0 ? backingScale : 1.0;
+    // World units per view pixel at the centre, along the eye's right axis.
+    KWVector2<double> a, b;
+    if (info.toView(info.centre, a) && info.toView(info.centre + info.eyeAxes[0], b)) {
+        const double l = std::hypot(b.x - a.x, b.y - a.y);
+        info.pixelSize = l > 1e-9 ? 1.0 / l : 1.0;
+    }
+    return info;
+}
+
+KWVector3<double> QVFramingOSC::pathOffsetDelta(const KWMatrix44Tmpl<double>& M, const KWVector3<double>& d)
+{
+    // Onto the camera's unit axes: the offset turns with the camera where
+    // it is applied, its scale plays no part.
+    KWVector3<double> out;
+    double* o[3] = {&out.x, &out.y, &out.z};
+    for (int k = 0; k < 3; ++k) {
+        KWVector3<double> axis(M(0, k), M(1, k), M(2, k));
+        if (axis.length() > 1e-12)
+            axis.normalize();
+        *o[k] = axis.dot(d);
+    }
+    return out;
+}
+
+bool QVFramingOSC::moveHandleInfo(const QVRenderState& state, double apexTime, HKTransformInfo& info)
+{
+    QVCamera* camera = getCamera();
+    if (!camera || !_viewDelegate)
+        return false;
+    QVRenderState at = state;
+    at.setTime(CMTimeMakeWithSeconds(apexTime, state.getTime().timescale > 0 ? state.getTime().timescale : 600));
+    KWMatrix44Tmpl<double> M, W, E;
+    camera->getTransformMatrix(&M, at);
+    _viewDelegate->getWorldToView(W);
+    _viewDelegate->getEyeToWorld(E);
+    info = moveHandleFrame(M, W, E, _viewDelegate->backingScaleFactor());
+    return true;
+}
+
+bool QVFramingOSC::getAnimationSamples(std::vector<KWVector3<double>>& samples,
+                                       std::vector<KWVector3<double>>& keyframes)
+{
+    samples.clear();
+    keyframes.clear();
+    QVFramingBehavior* b = getBehavior();
+    QVCamera* camera = getCamera();
+    QVScene* scene = camera ? camera->getScene() : nullptr;
+    const QVGLViewer* v = viewer();
+    if (!b || !camera || !scene || !v || !_delegate || !_delegate->renderState())
+        return true;
+    const KWTimeRange extent = b->getTimeExtent();
+    const double start = CMTimeGetSeconds(extent.start);
+    const double frame = CMTimeGetSeconds(scene->getFrameDuration());
+    const double last = start + CMTimeGetSeconds(extent.duration) - frame;
+    if (!(frame > 0) || !(last >= start))
+        return true;
+    // One sample a frame, at most 120 along the path.
+    const int count = std::min(120, static_cast<int>(std::floor((last - start) / frame)) + 1);
+    KWMatrix44Tmpl<double> F;
+    v->getWorldToFilmTransform(F);
+    QVRenderState at = *_delegate->renderState();
+    const CMTimeScale scale = at.getTime().timescale > 0 ? at.getTime().timescale : 600;
+    for (int i = 0; i < count; ++i) {
+        const double t = count > 1 ? start + (last - start) * i / (count - 1) : start;
+        at.setTime(CMTimeMakeWithSeconds(t, scale));
+        KWMatrix44Tmpl<double> M;
+        camera->getTransformMatrix(&M, at);
+        samples.push_back(framingoscApply(F, KWVector3<double>(M(0, 3), M(1, 3), M(2, 3))));
+    }
+    return true;
+}
+
 void QVFramingOSC::drawHandle(bool selecting, const KWVector3<double>& p)
 {
     Rasterine::GL gl;
@@ -292,6 +392,9 @@ void QVFramingOSC::drawCornerHandle(bool selecting, const KWVector3<double>& p, 
 
 void QVFramingOSC::draw()
 {
+    // The path follows every edit of the behaviour and the view.
+    setDirty(true);
+    HKAnimationPath::draw();
     if (!_delegate || !_delegate->renderState() || !_viewDelegate)
         return;
     const QVRenderState& state = *_delegate->renderState();
@@ -302,6 +405,14 @@ void QVFramingOSC::draw()
     KWMatrix44Tmpl<double> W;
     _viewDelegate->getWorldToView(W);
     Rasterine::GL gl;
+    HKTransformInfo handle;
+    if (moveHandleInfo(state, g->apexTime, handle)) {
+        gl.matrixMode(Rasterine::GLenums::kModelview);
+        gl.pushMatrix();
+        gl.loadIdentity();
+        HKMove3DOSC::drawMoveParts(handle, _activePart);
+        gl.popMatrix();
+    }
     gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
     gl.enable(Rasterine::GLenums::kBlend);
     gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
@@ -358,6 +469,10 @@ std::int32_t QVFramingOSC::partAt(double x, double y)
         if (std::hypot(x - v.x, y - v.y) <= 17 + 4)
             return c;
     }
+    HKTransformInfo handle;
+    if (moveHandleInfo(state, g->apexTime, handle))
+        if (const std::int32_t part = HKMove3DOSC::partAtViewPoint(handle, x, y))
+            return part;
     // Inside the projected rectangle.
     KWVector3<double> q[4];
     for (int c = 2; c <= 5; ++c)
@@ -446,6 +561,24 @@ void QVFramingOSC::mouseDragged(const ui::Event& e)
         const double c = apexParameter(s.x, s.y, en.x, en.y, to.x, to.y);
         if (c >= 0 && c <= 1 && b->getPathApexChannel())
             b->getPathApexChannel()->setValue(t, c);
+    } else if (HKMove3DOSC::isMovePart(_activePart)) {
+        const std::optional<Geometry> g = geometry(t, state);
+        HKTransformInfo handle;
+        if (!g || !moveHandleInfo(state, g->apexTime, handle) || !b->getPathOffsetChannel())
+            return;
+        const HKRay h0 = _viewDelegate->computeRay(from), h1 = _viewDelegate->computeRay(to);
+        KWVector3<double> worldDelta;
+        if (!HKMove3DOSC::calcDelta(_activePart, handle, KWRay3<double>(h0.origin, h0.direction),
+                                    KWRay3<double>(h1.origin, h1.direction), worldDelta))
+            return;
+        KWMatrix44Tmpl<double> M;
+        QVRenderState at = state;
+        at.setTime(CMTimeMakeWithSeconds(g->apexTime, t.timescale > 0 ? t.timescale : 600));
+        camera->getTransformMatrix(&M, at);
+        const KWVector3<double> d = pathOffsetDelta(M, worldDelta);
+        KWVector3<double> o;
+        b->getPathOffsetChannel()->getValue(t, o.x, o.y, o.z);
+        b->getPathOffsetChannel()->setValue(t, o.x + d.x, o.y + d.y, o.z + d.z);
     } else {
         rt::Log::error("FramingOSC: Unknown handle");
     }

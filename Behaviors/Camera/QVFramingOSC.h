@@ -2,7 +2,7 @@
 
 #include <Behaviors/BehaviorsExport.h>
 
-#include <handlewick/HKOnScreenControl.h>
+#include <handlewick/HKAnimationPath.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector3.h>
@@ -16,6 +16,7 @@ class QVGLViewer;
 class QVRenderState;
 class QVTransformNode;
 struct CMTime;
+struct HKTransformInfo;
 
 /// The canvas control of a Framing behaviour that drives a camera: the line
 /// from the camera's position at the behaviour's start to the one at its
@@ -26,13 +27,19 @@ struct CMTime;
 /// aspect. One drag is one change capture.
 ///
 /// Parts: 1 the apex handle, 2 to 5 the corners (−,−), (+,−), (+,+), (−,+)
-/// in the face's X and Y, 6 the framed area.
-class BH_EXPORT QVFramingOSC : public HKOnScreenControl {
+/// in the face's X and Y, 6 the framed area, and the kit's move-handle parts
+/// (HKMove3DOSC, 100 to 105) of the handle at the camera's pose at the apex
+/// time, which move the path offset.
+class BH_EXPORT QVFramingOSC : public HKAnimationPath {
 public:
     QVFramingOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
     ~QVFramingOSC() override;
 
     bool postRedisplayOnActivePartChange() override { return true; }
+    /// The camera's path: where it stands at each frame of the behaviour's
+    /// time extent, in film space (no keyframe handles).
+    bool getAnimationSamples(std::vector<KWVector3<double>>& samples,
+                             std::vector<KWVector3<double>>& keyframes) override;
     void draw() override;
     std::int32_t hitCheck(const ui::Event& e) override;
     void mouseDown(const ui::Event& e) override;
@@ -70,6 +77,16 @@ public:
         std::optional<Rect> rect;
     };
     std::optional<Geometry> geometry(const CMTime& t, const QVRenderState& state) const;
+    /// The move handle's frame for a camera's transform matrix: at the
+    /// matrix's origin along its unit axes, seen through worldToView with
+    /// the eye's axes from eyeToWorld.
+    static HKTransformInfo moveHandleFrame(const KWMatrix44Tmpl<double>& cameraMatrix,
+                                           const KWMatrix44Tmpl<double>& worldToView,
+                                           const KWMatrix44Tmpl<double>& eyeToWorld, double backingScale);
+    /// A world move of the camera as a path offset change: in the camera's
+    /// own axes (the offset is turned with the camera where it is applied).
+    static KWVector3<double> pathOffsetDelta(const KWMatrix44Tmpl<double>& cameraMatrix,
+                                             const KWVector3<double>& worldDelta);
     bool moving() const { return _moving; }
 
 private:
@@ -78,6 +95,8 @@ private:
     void drawCornerHandle(bool selecting, const KWVector3<double>& p, int corner, const KWMatrix44Tmpl<double>& V);
     /// The view-space hit part at (x, y), the closest first.
     std::int32_t partAt(double x, double y);
+    /// The move handle's frame at the apex time of state's geometry.
+    bool moveHandleInfo(const QVRenderState& state, double apexTime, HKTransformInfo& info);
 
     std::uint32_t _objectID = 0;
     double _mouseX = 0;

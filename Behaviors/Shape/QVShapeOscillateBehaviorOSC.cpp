@@ -2,7 +2,10 @@
 
 #include <Behaviors/Shape/QVShapeOscillateBehavior.h>
 
+#include <Behaviors/BHMain/BHUIComponents.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -59,9 +62,15 @@ QVShapeOscillateBehaviorOSC::QVShapeOscillateBehaviorOSC(HKHostDelegate* host, H
     if (QVRotoshape* shape = getRotoshape())
         if (auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate))
             delegate->setChannel(shape->getRootChannel());
+    if (QVOnScreenControlComponent* c = BHOSCComponent("QVShapeOscillateBehaviorOSC_UIComponent"))
+        c->registerOSC(this, dynamic_cast<QVGLViewer*>(view));
 }
 
-QVShapeOscillateBehaviorOSC::~QVShapeOscillateBehaviorOSC() = default;
+QVShapeOscillateBehaviorOSC::~QVShapeOscillateBehaviorOSC()
+{
+    if (QVOnScreenControlComponent* c = BHOSCComponent("QVShapeOscillateBehaviorOSC_UIComponent"))
+        c->deregisterOSC(this);
+}
 
 QVGLViewer* QVShapeOscillateBehaviorOSC::viewer() const { return QVOverlaySupport::viewerOf(_viewDelegate); }
 

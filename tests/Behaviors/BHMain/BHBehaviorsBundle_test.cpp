@@ -8,6 +8,8 @@
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/BHMain/BHFactoryTable.h>
 #include <Behaviors/BHMain/BHUIComponents.h>
+#include <Behaviors/Camera/QVFramingOSC.h>
+#include <Behaviors/Shape/QVShapeOscillateBehaviorOSC.h>
 
 #include <Talvex/Application/QVBundleFactorySlots.h>
 #include <Talvex/Application/QVPluginScan.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 
@@ -211,6 +214,30 @@ TEST_F(BHBehaviorsBundleTest, TheBundlesTwentyEightComponentsAreRegisteredOnceEa
     const std::size_t before = registry.size();
     BHBehaviorsBundle again(&_app);
     EXPECT_EQ(registry.size(), before);
+}
+
+TEST_F(BHBehaviorsBundleTest, TheShapeOscillateAndFramingControlsRegisterWithTheirComponentsWhileTheyLive)
+{
+    for (const char* name : {"QVShapeOscillateBehaviorOSC_UIComponent", "QVFramingOSC_UIComponent"}) {
+        QVOnScreenControlComponent* component = BHOSCComponent(name);
+        ASSERT_NE(component, nullptr) << name;
+        std::vector<HKOnScreenControl*> list;
+        component->getActiveControllers(nullptr, list);
+        ASSERT_TRUE(list.empty()) << name;
+        {
+            std::unique_ptr<HKOnScreenControl> control;
+            if (std::string(name) == "QVFramingOSC_UIComponent")
+                control = std::make_unique<QVFramingOSC>(nullptr, nullptr, nullptr, nullptr);
+            else
+                control = std::make_unique<QVShapeOscillateBehaviorOSC>(nullptr, nullptr, nullptr, nullptr);
+            component->getActiveControllers(nullptr, list);
+            EXPECT_EQ(list, (std::vector<HKOnScreenControl*>{control.get()})) << name;
+        }
+        list.clear();
+        component->getActiveControllers(nullptr, list);
+        EXPECT_TRUE(list.empty()) << name;
+    }
+    EXPECT_EQ(BHOSCComponent("QVGenericBHController_UIComponent"), nullptr); // not an onscreen control
 }
 
 TEST_F(BHBehaviorsBundleTest, TheBundleIsATargetOfTheDocumentKeyResponders)

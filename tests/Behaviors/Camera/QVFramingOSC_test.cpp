@@ -4,6 +4,8 @@
 
 #include <Behaviors/Camera/QVFramingOSC.h>
 
+#include <handlewick/HKTransformInfo.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,5 +110,42 @@ TEST(QVFramingOSC, ACameraThatCannotFrameShowsNoAreaAndItsCornersDoNotDrag)
         EXPECT_FALSE(QVFramingOSC::framedRectangle(o, c.w, c.h, c.focal, 1, 1, 1)) << c.w << " " << c.h << " " << c.focal;
         for (int corner = 2; corner <= 5; ++corner)
             EXPECT_FALSE(QVFramingOSC::resizedOffset(corner, 10, 10, o, c.w, c.h, c.focal, 1));
+    }
+}
+
+TEST(QVFramingOSC, TheMoveHandleStandsAtTheCamerasPoseAndMovesThePathOffsetInItsAxes)
+{
+    // A camera at (10, 20, 30), turned 90 degrees about Y and scaled by 2:
+    // its X axis points along world -Z, its Z axis along world +X.
+    KWMatrix44Tmpl<double> M;
+    M(0, 0) = 0, M(0, 2) = 2, M(2, 0) = -2, M(2, 2) = 0, M(1, 1) = 2;
+    M(0, 3) = 10, M(1, 3) = 20, M(2, 3) = 30;
+    KWMatrix44Tmpl<double> W; // world to view: 4 pixels per unit, shifted
+    W(0, 0) = W(1, 1) = W(2, 2) = 4;
+    W(0, 3) = 5;
+    const KWMatrix44Tmpl<double> eye;
+    const HKTransformInfo info = QVFramingOSC::moveHandleFrame(M, W, eye, 2);
+    EXPECT_NEAR(info.centre.x, 10, 1e-12);
+    EXPECT_NEAR(info.centre.y, 20, 1e-12);
+    EXPECT_NEAR(info.centre.z, 30, 1e-12);
+    EXPECT_NEAR(info.axes[0].z, -1, 1e-12);
+    EXPECT_NEAR(info.axes[1].y, 1, 1e-12);
+    EXPECT_NEAR(info.axes[2].x, 1, 1e-12);
+    EXPECT_NEAR(info.pixelSize, 0.25, 1e-12);
+    EXPECT_EQ(info.backingScale, 2);
+    KWVector2<double> v;
+    ASSERT_TRUE(info.toView(info.centre, v));
+    EXPECT_NEAR(v.x, 45, 1e-12);
+    EXPECT_NEAR(v.y, 80, 1e-12);
+
+    // World moves into the camera's own axes, its scale left out.
+    const struct {
+        KWVector3<double> world, offset;
+    } cases[] = {{{1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {-1, 0, 0}}, {{0, 3, 0}, {0, 3, 0}}, {{2, 1, -4}, {4, 1, 2}}};
+    for (const auto& c : cases) {
+        const KWVector3<double> d = QVFramingOSC::pathOffsetDelta(M, c.world);
+        EXPECT_NEAR(d.x, c.offset.x, 1e-12);
+        EXPECT_NEAR(d.y, c.offset.y, 1e-12);
+        EXPECT_NEAR(d.z, c.offset.z, 1e-12);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <ui/Event.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -104,6 +105,60 @@ bool HKMove3DOSC::dragPoint(std::int32_t part, const HKTransformInfo& info, cons
     case kMoveFree: return onPlane(HKGizmo::unit(info.eyeAxes[2]));
     default: return false;
     }
+}
+
+bool HKMove3DOSC::calcDelta(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& from,
+                            const KWRay3<double>& to, V3& delta)
+{
+    V3 a, b;
+    if (!dragPoint(part, info, from, a) || !dragPoint(part, info, to, b))
+        return false;
+    delta = b - a;
+    return true;
+}
+
+std::int32_t HKMove3DOSC::partAtViewPoint(const HKTransformInfo& info, double x, double y)
+{
+    KWVector2<double> centre;
+    if (!info.toView(info.centre, centre))
+        return 0;
+    const double backing = info.backingScale > 0 ? info.backingScale : 1.0;
+    auto at = [&](const V3& p) {
+        KWVector2<double> v;
+        return info.toView(p, v) ? v : centre;
+    };
+    if (std::hypot(x - centre.x, y - centre.y) <= 6 * backing)
+        return kMoveFree;
+    for (int k = 0; k < 3; ++k) {
+        // Within the drawn arrow: the thick picking line or the end disc.
+        const KWVector2<double> end = at(info.centre + info.axes[k] * info.worldLength(kArrowLength));
+        const double lx = end.x - centre.x, ly = end.y - centre.y, l2 = lx * lx + ly * ly;
+        const double t = l2 > 0 ? std::clamp(((x - centre.x) * lx + (y - centre.y) * ly) / l2, 0.0, 1.0) : 0.0;
+        if (std::hypot(x - centre.x - t * lx, y - centre.y - t * ly) <= 3 * backing ||
+            std::hypot(x - end.x, y - end.y) <= 4 * backing)
+            return kMoveX + k;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const int a = i == 0 ? 0 : 2, b = i == 0 ? 1 : 0;
+        auto corner = [&](double p, double q) {
+            return at(info.centre + info.axes[a] * info.worldLength(p) + info.axes[b] * info.worldLength(q));
+        };
+        const KWVector2<double> q[4] = {corner(16, 16), corner(30, 16), corner(30, 30), corner(16, 30)};
+        int sign = 0;
+        bool inside = true;
+        for (int j = 0; j < 4 && inside; ++j) {
+            const KWVector2<double>& p0 = q[j];
+            const KWVector2<double>& p1 = q[(j + 1) % 4];
+            const double cross = (p1.x - p0.x) * (y - p0.y) - (p1.y - p0.y) * (x - p0.x);
+            const int s = cross > 0 ? 1 : (cross < 0 ? -1 : 0);
+            inside = !(s != 0 && sign != 0 && s != sign);
+            if (s != 0)
+                sign = s;
+        }
+        if (inside && sign != 0)
+            return i == 0 ? kMoveXY : kMoveZX;
+    }
+    return 0;
 }
 
 void HKMove3DOSC::draw()

@@ -441,6 +441,39 @@ TEST(HandlewickGizmo, AMoveFollowsThePointersRayOntoItsAxisOrPlane)
     }
 }
 
+TEST(HandlewickGizmo, AMovesDeltaIsBetweenTheTwoRaysAndItsPartsArePickedInTheView)
+{
+    const HKTransformInfo info = gizmoFrame();
+    struct Case {
+        std::int32_t part;
+        bool met;
+        KWVector3<double> delta;
+    } cases[] = {
+        {HKMove3DOSC::kMoveX, true, {6, 0, 0}},     {HKMove3DOSC::kMoveY, true, {0, -2, 0}},
+        {HKMove3DOSC::kMoveXY, true, {6, -2, 0}},   {HKMove3DOSC::kMoveFree, true, {6, -2, 0}},
+        {HKMove3DOSC::kMoveZ, false, {}},           {HKMove3DOSC::kMoveZX, false, {}},
+    };
+    for (const Case& c : cases) {
+        KWVector3<double> d(99, 99, 99);
+        ASSERT_EQ(HKMove3DOSC::calcDelta(c.part, info, downZ(4, 5), downZ(10, 3), d), c.met) << c.part;
+        const KWVector3<double> want = c.met ? c.delta : KWVector3<double>(99, 99, 99);
+        EXPECT_NEAR(d.x, want.x, 1e-9) << c.part;
+        EXPECT_NEAR(d.y, want.y, 1e-9) << c.part;
+        EXPECT_NEAR(d.z, want.z, 1e-9) << c.part;
+    }
+    // The frame's centre is at view (100, 50); the arrows run 70 pixels
+    // along +X and +Y (Z points at the eye and shows as the centre); the XY
+    // square spans 16..30 pixels on both axes.
+    const struct {
+        double x, y;
+        std::int32_t part;
+    } picks[] = {{100, 50, HKMove3DOSC::kMoveFree}, {104, 53, HKMove3DOSC::kMoveFree}, {150, 51, HKMove3DOSC::kMoveX},
+                 {170, 50, HKMove3DOSC::kMoveX},    {99, 110, HKMove3DOSC::kMoveY},    {123, 73, HKMove3DOSC::kMoveXY},
+                 {150, 60, 0},                      {200, 50, 0},                      {60, 20, 0}};
+    for (const auto& p : picks)
+        EXPECT_EQ(HKMove3DOSC::partAtViewPoint(info, p.x, p.y), p.part) << p.x << ", " << p.y;
+}
+
 TEST(HandlewickGizmo, TheSphereIsMetInsideItsRadiusAndRingTurnsSnapToFortyFiveDegrees)
 {
     HKTransformInfo info = gizmoFrame();

@@ -61,6 +61,14 @@ public:
     /// or plane, for the frame of info. NO when the ray runs along it.
     static bool dragPoint(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& ray,
                           KWVector3<double>& out);
+    /// The world move of part from the pointer's ray from to its ray to:
+    /// where to meets the part's line or plane less where from meets it.
+    /// NO (delta untouched) when either runs along it.
+    static bool calcDelta(std::int32_t part, const HKTransformInfo& info, const KWRay3<double>& from,
+                          const KWRay3<double>& to, KWVector3<double>& delta);
+    /// The part under view point (x, y) (GL pixels) for the frame of info,
+    /// the centre before the arrows before the squares; 0 for none.
+    static std::int32_t partAtViewPoint(const HKTransformInfo& info, double x, double y);
 
     bool isMoving() const { return _moving; }
     std::int32_t dragPart() const { return _dragPart; }
