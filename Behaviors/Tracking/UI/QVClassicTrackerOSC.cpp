@@ -1,7 +1,9 @@
 #include "QVClassicTrackerOSC.h"
 
+#include "QVTrackerMotionPathOnscreenControl.h"
 #include "detail/QVTrackingGL.h"
 
+#include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
 #include <Behaviors/Tracking/QVChannelTrackFolder.h>
 #include <Behaviors/Tracking/QVClassicTracker.h>
 #include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
@@ -119,6 +121,19 @@ QVClassicTrackerOSC::QVClassicTrackerOSC(HKHostDelegate* host, HKViewDelegate* v
 
 QVClassicTrackerOSC::~QVClassicTrackerOSC() = default;
 
+QVTrackerMotionPathOnscreenControl* QVClassicTrackerOSC::motionPathOSC()
+{
+    if (!_motionPathOSC && getClassicTracker())
+        _motionPathOSC = std::make_unique<QVTrackerMotionPathOnscreenControl>(_delegate, _viewDelegate, _objDelegate,
+                                                                              nullptr);
+    return _motionPathOSC.get();
+}
+
+HKOnScreenControl* QVClassicTrackerOSC::getAssociatedOSC()
+{
+    return _motionPathOSC ? _motionPathOSC->getAssociatedOSC() : nullptr;
+}
+
 QVTracker* QVClassicTrackerOSC::getTracker() const { return getClassicTracker(); }
 
 QVClassicTracker* QVClassicTrackerOSC::getClassicTracker() const
@@ -131,6 +146,8 @@ QVClassicTracker* QVClassicTrackerOSC::getClassicTracker() const
     }
     if (auto* mmp = dynamic_cast<QVMatchMovePositionBehavior*>(behavior))
         return mmp->getOwnTracker();
+    if (auto* points = dynamic_cast<QVShapeTrackPointsBehavior*>(behavior))
+        return points->getOwnTracker();
     return nullptr;
 }
 
@@ -186,21 +203,7 @@ bool QVClassicTrackerOSC::projectToSource(double fx, double fy, double& x, doubl
     KWMatrix44Tmpl<double> toFilm;
     if (_viewDelegate)
         _viewDelegate->getWorldToFilm(toFilm);
-    const KWMatrix44Tmpl<double> m = toFilm * local;
-    const double a = m(0, 0), b = m(0, 1), c = m(0, 3);
-    const double d = m(1, 0), e = m(1, 1), f = m(1, 3);
-    const double g = m(3, 0), h = m(3, 1), i = m(3, 3);
-    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    if (!(std::fabs(det) > 1e-12))
-        return false;
-    const double px = (e * i - f * h) * fx + (c * h - b * i) * fy + (b * f - c * e);
-    const double py = (f * g - d * i) * fx + (a * i - c * g) * fy + (c * d - a * f);
-    const double pw = (d * h - e * g) * fx + (b * g - a * h) * fy + (a * e - b * d);
-    if (!(std::fabs(pw) > 1e-12) || !std::isfinite(px / pw) || !std::isfinite(py / pw))
-        return false;
-    x = px / pw;
-    y = py / pw;
-    return true;
+    return fromPlane(toFilm * local, fx, fy, x, y);
 }
 
 void QVClassicTrackerOSC::setTrackColour(Rasterine::GL& gl, QVTrack* track, float alpha, bool ownAlpha)
@@ -255,6 +258,9 @@ void QVClassicTrackerOSC::draw()
     float width = 1.0f;
     gl.getFloatv(kLineWidth, &width);
     gl.lineWidth(std::max(1.0f, width) * HKGetBackingScaleFactor());
+    // The paths first, under the tracks, in film space.
+    if (QVTrackerMotionPathOnscreenControl* paths = getClassicTracker() ? motionPathOSC() : nullptr)
+        paths->draw();
     QVRenderState* state = renderState();
     const KWMatrix44Tmpl<double> v = worldToView();
     const int w = _viewDelegate ? _viewDelegate->drawingPixelWidth() : 0;
@@ -481,7 +487,19 @@ void QVClassicTrackerOSC::drawSelectionRect()
 std::int32_t QVClassicTrackerOSC::hitCheck(const ui::Event& e)
 {
     _modifiers = e.modifierFlags;
-    return QVTrackerOSCAPI::hitCheck(e);
+    const std::int32_t hits = QVTrackerOSCAPI::hitCheck(e);
+    if (_activePart != 0)
+        return hits;
+    // Nothing of the tracks: a track's path.
+    QVClassicTracker* tracker = getClassicTracker();
+    QVTrackerMotionPathOnscreenControl* paths = tracker ? motionPathOSC() : nullptr;
+    const std::int32_t path = paths ? paths->hitCheck(e) : -1;
+    if (path >= 0 && path < tracker->getNumberOfTracks()) {
+        _currentSelection.push_back(tracker->getTrack(path));
+        _activePart = kPartPath;
+        return 1;
+    }
+    return hits;
 }
 
 void QVClassicTrackerOSC::makeFirstTrack(QVTrack* track)
@@ -578,6 +596,11 @@ void QVClassicTrackerOSC::mouseDown(const ui::Event& e)
     }
     if (first && _activePart == kPartResult)
         tracker->resetTrackFlag(first, 1);
+    // A press on a path: its keyframes are the path control's to select
+    // and move; the track itself does not move.
+    _isDraggingPath = _activePart == kPartPath && _motionPathOSC;
+    if (_isDraggingPath)
+        _motionPathOSC->mouseDown(e);
     if (first && willMagnify(e)) {
         const int zoom = tracker->getTrackerAutozoom();
         if (zoom >= 1 && zoom <= 3) {
@@ -637,7 +660,9 @@ void QVClassicTrackerOSC::mouseDragged(const ui::Event& e)
         film = _delegate->filmCoords2DForEvent(&e);
         view = _delegate->viewCoords2DForEvent(&e);
     }
-    if (!_selection.empty() && !_selecting) {
+    if (_isDraggingPath) {
+        _motionPathOSC->mouseDragged(e);
+    } else if (!_selection.empty() && !_selecting) {
         if (_startDrag) {
             beginCapture("Undo Tracker Set Position");
             _isModifyingTracker = true;
@@ -775,8 +800,11 @@ void QVClassicTrackerOSC::select()
     processHits();
 }
 
-void QVClassicTrackerOSC::mouseUp(const ui::Event&)
+void QVClassicTrackerOSC::mouseUp(const ui::Event& e)
 {
+    if (_isDraggingPath && _motionPathOSC)
+        _motionPathOSC->mouseUp(e);
+    _isDraggingPath = false;
     _numHits = 0;
     _magnify = false;
     _magnifyVal = 1.0;

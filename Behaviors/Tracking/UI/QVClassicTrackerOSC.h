@@ -14,7 +14,9 @@
 
 #include <string>
 
+class HKOnScreenControl;
 class QVClassicTracker;
+class QVTrackerMotionPathOnscreenControl;
 namespace Rasterine {
 class GL;
 }
@@ -51,6 +53,11 @@ public:
     QVClassicTracker* getClassicTracker() const;
     bool canRemoveTracks() const;
     void refreshSelection();
+    /// The paths of the tracks' results, made once a point tracker is
+    /// found; null before.
+    QVTrackerMotionPathOnscreenControl* motionPathOSC();
+    /// The path controls (the first; the motion-path control lists all).
+    HKOnScreenControl* getAssociatedOSC();
 
     // Drawing.
     void draw() override;
@@ -131,6 +138,9 @@ private:
     unsigned _texName = 0;
     double _selectionViewVolume[4] = {0.0, 0.0, 0.0, 0.0};
     bool _displayHints = false;
+    std::unique_ptr<QVTrackerMotionPathOnscreenControl> _motionPathOSC;
+    /// A press on a path: the drag goes to the path control.
+    bool _isDraggingPath = false;
     std::uint32_t _modifiers = 0;
     std::vector<Drawn> _drawn;
 };

@@ -92,8 +92,12 @@ std::int32_t QVTrackerOnscreenControl::hitCheck(const ui::Event& e)
 
 void QVTrackerOnscreenControl::draw()
 {
-    if (needsOSC())
-        currentTracker()->draw();
+    // A control may want the canvas without a tracker control in charge
+    // (shape Track Points for another behaviour): nothing to draw then.
+    if (!needsOSC())
+        return;
+    if (QVTrackerOSCAPI* current = currentTracker())
+        current->draw();
 }
 
 void QVTrackerOnscreenControl::mouseMoved(const ui::Event& e)
@@ -137,6 +141,8 @@ std::shared_ptr<ui::Menu> QVTrackerOnscreenControl::menuForEvent(const ui::Event
     QVTrackerOSCAPI* current = currentTracker();
     return current ? current->menuForEvent(e) : nullptr;
 }
+
+HKOnScreenControl* QVTrackerOnscreenControl::getAssociatedOSC() { return _classicTrackerOSC->getAssociatedOSC(); }
 
 bool QVTrackerOnscreenControl::deleteSelection()
 {

@@ -40,6 +40,8 @@ public:
     /// The Delete menu command and Select All.
     bool deleteSelection();
     bool selectAll();
+    /// The classic control's path controls, whichever control is current.
+    HKOnScreenControl* getAssociatedOSC() override;
 
     QVClassicTrackerOSC* classicTrackerOSC() const { return _classicTrackerOSC.get(); }
     QVQuenvarTrackerOSC* quenvarTrackerOSC() const { return _quenvarTrackerOSC.get(); }

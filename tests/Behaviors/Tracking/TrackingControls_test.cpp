@@ -15,11 +15,14 @@
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/UI/QVClassicTrackerOSC.h>
 #include <Behaviors/Tracking/UI/QVQuenvarTrackerOSC.h>
+#include <Behaviors/Tracking/UI/QVTrackerAnimationPathOnscreenControl.h>
+#include <Behaviors/Tracking/UI/QVTrackerMotionPathOnscreenControl.h>
 #include <Behaviors/Tracking/UI/QVTrackControlsCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
 #include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackHeadingController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
+#include <Behaviors/Tracking/UI/QVTrackShapePointsOSC.h>
 #include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackerOnscreenControl.h>
 #include <Behaviors/Tracking/UI/QVMatchMovePositionInspectorController.h>
@@ -536,6 +539,118 @@ TEST_F(TrackingControls, TheMenuHidesTracksAndOffersShowAllOnlyWhileOneIsHidden)
     EXPECT_FALSE(classic().menuForEvent(at(ui::EventType::rightMouseDown, viewOf(-25, -20))));
 }
 
+// --- Paths -------------------------------------------------------------------------------------
+
+TEST_F(TrackingControls, PathsRunThroughTheResultsAndAreMadeAgainWhenTheTracksChange)
+{
+    while (_tracker->getNumberOfTracks() > 1)
+        _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
+    place(0, -120, 80);
+    for (int f = 0; f < 4; ++f)
+        keyResult(0, f, 10 + 10 * f, -10 + 6 * f);
+    drawControl();
+    QVTrackerMotionPathOnscreenControl* paths = classic().motionPathOSC();
+    ASSERT_NE(paths, nullptr);
+    ASSERT_EQ(paths->paths().size(), 1u);
+    EXPECT_EQ(_control->getAssociatedOSC(), paths->paths()[0].get());
+
+    // The drawn points are the results taken by the viewer's world-to-film
+    // transform and the clip's own.
+    KWMatrix44Tmpl<double> toFilm, local;
+    _viewer->getWorldToFilm(toFilm);
+    _clip->getTransformMatrix(&local, *_viewer->renderState());
+    const std::vector<KWVector3<double>>& points = paths->paths()[0]->pathPoints();
+    ASSERT_EQ(points.size(), 4u);
+    ASSERT_EQ(paths->paths()[0]->keyframePoints().size(), 4u);
+    for (int f = 0; f < 4; ++f) {
+        const KWVector3<double> e = (toFilm * local).transform(KWVector3<double>(10 + 10 * f, -10 + 6 * f, 0.0));
+        EXPECT_NEAR(points[std::size_t(f)].x, e.x, 1e-9) << "frame " << f;
+        EXPECT_NEAR(points[std::size_t(f)].y, e.y, 1e-9) << "frame " << f;
+    }
+
+    // A click on the path is part 6 of the tracker's control and names the
+    // track; nothing is hit beside the path.
+    EXPECT_EQ(classic().hitCheck(at(ui::EventType::leftMouseDown, viewOf(20, -4))), 1);
+    EXPECT_EQ(classic().getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartPath));
+    ASSERT_EQ(classic().currentSelection().size(), 1u);
+    EXPECT_EQ(classic().currentSelection()[0], track(0));
+    EXPECT_EQ(paths->hitCheck(at(ui::EventType::leftMouseDown, viewOf(20, 30))), -1);
+
+    // A new track makes the paths again at the next drawing pass, and the
+    // drag selection goes.
+    paths->mouseDown(at(ui::EventType::leftMouseDown, viewOf(20, -4)));
+    paths->mouseUp(at(ui::EventType::leftMouseUp, viewOf(20, -4)));
+    ASSERT_EQ(paths->selectedPaths().size(), 1u);
+    _tracker->addTrack();
+    drawControl();
+    EXPECT_EQ(paths->paths().size(), 2u);
+    EXPECT_TRUE(paths->selectedPaths().empty());
+
+    // A disabled track's path is neither drawn nor hit.
+    _tracker->enableTrack(track(0), false);
+    EXPECT_EQ(paths->hitCheck(at(ui::EventType::leftMouseDown, viewOf(20, -4))), -1);
+}
+
+TEST_F(TrackingControls, KeyframesSweptOnTwoPathsMoveTogetherAndTheTracksStayPut)
+{
+    while (_tracker->getNumberOfTracks() < 2)
+        _tracker->addTrack();
+    while (_tracker->getNumberOfTracks() > 2)
+        _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
+    place(0, -120, 80);
+    place(1, -120, -80);
+    for (int f = 0; f < 4; ++f) {
+        keyResult(0, f, 10 + 10 * f, -10 + 6 * f);
+        keyResult(1, f, 10 + 10 * f, 40 + 6 * f);
+    }
+    drawControl();
+    QVTrackerMotionPathOnscreenControl* paths = classic().motionPathOSC();
+    ASSERT_NE(paths, nullptr);
+    ASSERT_EQ(paths->paths().size(), 2u);
+
+    // A sweep from empty canvas over the frame-2 keys of both paths.
+    paths->mouseDown(at(ui::EventType::leftMouseDown, viewOf(25, -20)));
+    EXPECT_TRUE(paths->selectedPaths().empty());
+    paths->mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(35, 70)));
+    EXPECT_TRUE(paths->isSelecting());
+    paths->mouseUp(at(ui::EventType::leftMouseUp, viewOf(35, 70)));
+    EXPECT_FALSE(paths->isSelecting());
+    ASSERT_EQ(paths->selectedPaths().size(), 2u);
+    for (const auto& p : paths->paths())
+        EXPECT_EQ(p->getSelection(), std::vector<int>{2});
+
+    // Dragging track 0's frame-2 key through the tracker's control by
+    // (6, -3) moves both selected keys by it in one undo step; the tracks'
+    // positions and the other keys stay.
+    const KWVector2<double> c0 = centreOf(0), c1 = centreOf(1);
+    classic().mouseDown(at(ui::EventType::leftMouseDown, viewOf(30, 2)));
+    EXPECT_EQ(classic().getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartPath));
+    classic().mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(33, 0.5)));
+    classic().mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(36, -1)));
+    classic().mouseUp(at(ui::EventType::leftMouseUp, viewOf(36, -1)));
+    struct Case {
+        int track, frame;
+        double x, y;
+    };
+    const Case cases[] = {{0, 2, 36, -1}, {1, 2, 36, 49}, {0, 1, 20, -4}, {1, 3, 40, 58}};
+    for (const Case& c : cases) {
+        QVChannelPosition3D* result = _tracker->getTrackResultChan(track(c.track));
+        EXPECT_NEAR(result->getX().getCurveValue(frame(c.frame)), c.x, 1e-3) << c.track << " " << c.frame;
+        EXPECT_NEAR(result->getY().getCurveValue(frame(c.frame)), c.y, 1e-3) << c.track << " " << c.frame;
+    }
+    EXPECT_EQ(centreOf(0).x, c0.x);
+    EXPECT_EQ(centreOf(0).y, c0.y);
+    EXPECT_EQ(centreOf(1).x, c1.x);
+    EXPECT_EQ(centreOf(1).y, c1.y);
+    EXPECT_EQ(undoName(), localized("Undo Tracker Set Position"));
+
+    // Delete takes the selected keys out of both results.
+    EXPECT_TRUE(paths->deleteSelection());
+    EXPECT_FALSE(_tracker->getTrackResultChan(track(0))->getX().hasKeypointAt(frame(2)));
+    EXPECT_FALSE(_tracker->getTrackResultChan(track(1))->getX().hasKeypointAt(frame(2)));
+    EXPECT_TRUE(_tracker->getTrackResultChan(track(1))->getX().hasKeypointAt(frame(3)));
+}
+
 // --- The control in charge ---------------------------------------------------------------------
 
 TEST_F(TrackingControls, TheMethodChoosesTheControlWithoutMakingAnythingAgain)
@@ -646,6 +761,23 @@ TEST_F(TrackingControls, SelectingTheBehaviourMakesItsControlWhichDrawsOnTheCanv
     EXPECT_TRUE(near(pixel(without, w.x, w.y), ownColour)) << "the other track still is";
     for (const auto& d : shown->classicTrackerOSC()->lastDrawn())
         EXPECT_NE(d.track, track(0)) << "a disabled track is not drawn";
+}
+
+TEST_F(TrackingControls, TheShapePointsControlTakesEveryClickAndWantsTheCanvasForOtherBehaviours)
+{
+    // On a behaviour other than shape Track Points: no tracker control in
+    // charge, the canvas still wanted, every click a hit of part 1, and a
+    // drawing pass that has nothing to draw.
+    QVTrackShapePointsOSC shapeControl(_viewer.get(), _viewer.get(), _objects.get(), _behavior->getRootChannel());
+    EXPECT_EQ(shapeControl.currentTracker(), nullptr);
+    EXPECT_EQ(shapeControl.getClassicTracker(), nullptr);
+    EXPECT_EQ(shapeControl.getRotoshape(), nullptr);
+    EXPECT_TRUE(shapeControl.needsOSC());
+    EXPECT_EQ(shapeControl.hitCheck(at(ui::EventType::leftMouseDown, viewOf(0, 0))), 1);
+    EXPECT_EQ(shapeControl.getActivePart(), 1);
+    HKCPUPickRecorder recorder(800, 600);
+    shapeControl.draw();
+    EXPECT_NE(QVCanvasClassMakerFor("QVTrackShapePointsOSC"), nullptr);
 }
 
 // --- The mask ----------------------------------------------------------------------------------

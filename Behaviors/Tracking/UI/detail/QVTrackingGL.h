@@ -73,4 +73,25 @@ inline KWVector2<double> through(const KWMatrix44Tmpl<double>& m, double x, doub
     return KWVector2<double>(p.x, p.y);
 }
 
+/// The point of the plane z = 0 that m takes to (fx, fy): m restricted to
+/// that plane is a plane projective map (its columns x, y and w), inverted
+/// here. False when the map is singular or the point lies at infinity.
+inline bool fromPlane(const KWMatrix44Tmpl<double>& m, double fx, double fy, double& x, double& y)
+{
+    const double a = m(0, 0), b = m(0, 1), c = m(0, 3);
+    const double d = m(1, 0), e = m(1, 1), f = m(1, 3);
+    const double g = m(3, 0), h = m(3, 1), i = m(3, 3);
+    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (!(det > 1e-12 || det < -1e-12))
+        return false;
+    const double px = (e * i - f * h) * fx + (c * h - b * i) * fy + (b * f - c * e);
+    const double py = (f * g - d * i) * fx + (a * i - c * g) * fy + (c * d - a * f);
+    const double pw = (d * h - e * g) * fx + (b * g - a * h) * fy + (a * e - b * d);
+    if (!(pw > 1e-12 || pw < -1e-12))
+        return false;
+    x = px / pw;
+    y = py / pw;
+    return x - x == 0.0 && y - y == 0.0;
+}
+
 } // namespace qvtrackinggl

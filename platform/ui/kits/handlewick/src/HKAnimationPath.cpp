@@ -4,6 +4,9 @@
 
 #include <ui/Event.h>
 
+#include <algorithm>
+#include <cmath>
+
 HKAnimationPath::HKAnimationPath(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                                  QVChannelBase* channel)
     : HKMotionPathBase(host, view, object, channel)
@@ -79,5 +82,62 @@ void HKAnimationPath::mouseUp(const ui::Event&)
     const int index = _moving;
     _moving = -1;
     endKeyframeMove(index);
+    setDirty(true);
+}
+
+void HKAnimationPath::selectKeyframeAtPart(std::int32_t part, bool extend)
+{
+    const int index = part - kKeyframePartBase;
+    if (index < 0 || index >= static_cast<int>(_keyframes.size()))
+        return;
+    const auto at = std::find(_selectedKeys.begin(), _selectedKeys.end(), index);
+    if (extend) {
+        if (at != _selectedKeys.end())
+            _selectedKeys.erase(at);
+        else
+            _selectedKeys.push_back(index);
+    } else if (at == _selectedKeys.end()) {
+        _selectedKeys.assign(1, index);
+    }
+}
+
+std::size_t HKAnimationPath::selectKeyframesInRect(double x0, double y0, double x1, double y1)
+{
+    _selectedKeys.clear();
+    const double left = std::min(x0, x1), right = std::max(x0, x1);
+    const double bottom = std::min(y0, y1), top = std::max(y0, y1);
+    for (std::size_t i = 0; i < _keyframes.size(); ++i) {
+        const KWVector3<double>& k = _keyframes[i];
+        if (k.x >= left && k.x <= right && k.y >= bottom && k.y <= top)
+            _selectedKeys.push_back(static_cast<int>(i));
+    }
+    return _selectedKeys.size();
+}
+
+void HKAnimationPath::beginSelectionMove()
+{
+    if (_movingSelection || _selectedKeys.empty())
+        return;
+    _movingSelection = true;
+    for (int index : _selectedKeys)
+        beginKeyframeMove(index);
+}
+
+void HKAnimationPath::moveSelectionBy(double dx, double dy)
+{
+    if (!_movingSelection || !std::isfinite(dx) || !std::isfinite(dy))
+        return;
+    for (int index : _selectedKeys)
+        moveKeyframe(index, dx, dy);
+    setDirty(true);
+}
+
+void HKAnimationPath::endSelectionMove()
+{
+    if (!_movingSelection)
+        return;
+    _movingSelection = false;
+    for (int index : _selectedKeys)
+        endKeyframeMove(index);
     setDirty(true);
 }

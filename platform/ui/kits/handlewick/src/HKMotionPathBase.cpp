@@ -18,6 +18,14 @@ HKMotionPathBase::~HKMotionPathBase() = default;
 
 void HKMotionPathBase::setDirty(bool dirty) { _dirty = dirty; }
 
+void HKMotionPathBase::setPathColor(float r, float g, float b, float a)
+{
+    _pathColour[0] = r;
+    _pathColour[1] = g;
+    _pathColour[2] = b;
+    _pathColour[3] = a;
+}
+
 bool HKMotionPathBase::buildPathSamples(std::vector<KWVector3<double>>& samples)
 {
     samples.clear();
@@ -59,9 +67,10 @@ void HKMotionPathBase::draw()
     const bool picking = HKIsSelecting();
     const float backing = HKGetBackingScaleFactor();
     loadName(kPathPart);
-    if (!picking)
-        gl.color4f(_activePart == kPathPart ? 1.0f : 0.85f, _activePart == kPathPart ? 0.85f : 0.85f,
-                   _activePart == kPathPart ? 0.2f : 0.85f, 0.9f);
+    if (!picking && _activePart == kPathPart)
+        gl.color4f(1.0f, 0.85f, 0.2f, 0.9f);
+    else if (!picking)
+        gl.color4f(_pathColour[0], _pathColour[1], _pathColour[2], _pathColour[3]);
     gl.lineWidth((picking ? 5.0f : 1.5f) * backing);
     gl.begin(_closed ? GLenums::kLineLoop : GLenums::kLineStrip);
     for (const KWVector3<double>& p : _points)

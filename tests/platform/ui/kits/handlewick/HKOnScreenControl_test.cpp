@@ -403,7 +403,12 @@ public:
         k = {keys[0], keys[1]};
         return true;
     }
-    void moveKeyframe(int, double dx, double dy) override { movedX = dx, movedY = dy; }
+    std::vector<int> moved;
+    void moveKeyframe(int index, double dx, double dy) override
+    {
+        movedX = dx, movedY = dy;
+        moved.push_back(index);
+    }
 };
 
 ui::Event pressAt(ui::EventType type, double x, double y)
@@ -667,4 +672,42 @@ TEST_F(HandlewickTest, KitControlsArePickedWhereTheyDrawAndDragInFilmSpace)
     EXPECT_NEAR(keys.movedX, 5, 1e-9);
     EXPECT_NEAR(keys.movedY, -3, 1e-9);
     EXPECT_EQ(keys.movingKeyframe(), -1);
+
+    // The keyframe selection: a press selects the key alone unless it is
+    // selected already, extend toggles; a film rectangle replaces it; a
+    // selection move hands every selected key the same offset.
+    struct SelectCase {
+        std::int32_t part;
+        bool extend;
+        std::vector<int> selection;
+    } selects[] = {
+        {HKAnimationPath::kKeyframePartBase + 1, false, {1}},
+        {HKAnimationPath::kKeyframePartBase + 0, true, {1, 0}},
+        {HKAnimationPath::kKeyframePartBase + 1, false, {1, 0}},
+        {HKAnimationPath::kKeyframePartBase + 1, true, {0}},
+        {HKAnimationPath::kKeyframePartBase + 5, false, {0}},
+        {HKMotionPathBase::kPathPart, false, {0}},
+    };
+    for (const SelectCase& c : selects) {
+        keys.selectKeyframeAtPart(c.part, c.extend);
+        EXPECT_EQ(keys.getSelection(), c.selection) << c.part << " " << c.extend;
+    }
+    EXPECT_EQ(keys.selectKeyframesInRect(50, 10, -50, -10), 2u);
+    EXPECT_EQ(keys.selectKeyframesInRect(0, 10, 50, -10), 1u);
+    EXPECT_EQ(keys.getSelection(), std::vector<int>{1});
+    EXPECT_EQ(keys.selectKeyframesInRect(50, 10, -50, -10), 2u);
+    keys.moved.clear();
+    keys.beginSelectionMove();
+    EXPECT_TRUE(keys.isMovingSelection());
+    keys.moveSelectionBy(std::nan(""), 1);
+    EXPECT_TRUE(keys.moved.empty()) << "a non-finite offset moves nothing";
+    keys.moveSelectionBy(7, -2);
+    keys.endSelectionMove();
+    EXPECT_FALSE(keys.isMovingSelection());
+    EXPECT_EQ(keys.moved, (std::vector<int>{0, 1}));
+    EXPECT_NEAR(keys.movedX, 7, 1e-9);
+    EXPECT_NEAR(keys.movedY, -2, 1e-9);
+    keys.clearSelection();
+    keys.beginSelectionMove();
+    EXPECT_FALSE(keys.isMovingSelection()) << "nothing selected, nothing to move";
 }

@@ -32,8 +32,26 @@ public:
     const std::vector<KWVector3<double>>& keyframePoints() const { return _keyframes; }
     int movingKeyframe() const { return _moving; }
 
+    /// The selected keyframes (indices in keyframe order). A press on a
+    /// keyframe part selects that keyframe alone unless it already is
+    /// (extend toggles it instead); a press elsewhere changes nothing.
+    const std::vector<int>& getSelection() const { return _selectedKeys; }
+    void clearSelection() override { _selectedKeys.clear(); }
+    void selectKeyframeAtPart(std::int32_t part, bool extend);
+    /// Selects the keyframes inside the film rectangle spanned by the two
+    /// corners (replacing the selection); answers how many.
+    std::size_t selectKeyframesInRect(double x0, double y0, double x1, double y1);
+    /// Moves every selected keyframe by one film offset from where each was
+    /// at beginSelectionMove, through the keyframe move hooks.
+    void beginSelectionMove();
+    void moveSelectionBy(double dx, double dy);
+    void endSelectionMove();
+    bool isMovingSelection() const { return _movingSelection; }
+
 protected:
     std::vector<KWVector3<double>> _keyframes;
     int _moving = -1;
     double _pressX = 0, _pressY = 0;
+    std::vector<int> _selectedKeys;
+    bool _movingSelection = false;
 };

@@ -42,6 +42,9 @@ public:
     /// The event's pointer in film space, through the drawing space's
     /// film-to-view transform; NO without a drawing space.
     bool filmPointOfEvent(const ui::Event& e, double& x, double& y);
+    /// The colour the path line is drawn in while it is not the active part
+    /// (a light grey unless set).
+    void setPathColor(float r, float g, float b, float a);
 
     void draw() override;
     bool postRedisplayOnActivePartChange() override { return true; }
@@ -51,4 +54,5 @@ protected:
     std::vector<KWVector3<double>> _points;
     bool _closed = false;
     bool _dirty = true;
+    float _pathColour[4] = {0.85f, 0.85f, 0.85f, 0.9f};
 };
