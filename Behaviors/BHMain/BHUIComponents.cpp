@@ -4,7 +4,10 @@
 
 #include <Behaviors/Tracking/UI/QVMatchMovePositionInspectorController.h>
 #include <Behaviors/Tracking/UI/QVTrackerInspectorController.h>
+#include <Behaviors/UI/QVShapeTrackPointsHUDController.h>
+#include <Behaviors/UI/QVShapeTrackPointsInspectorController.h>
 
+#include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
@@ -137,6 +140,21 @@ public:
     }
 };
 
+/// A HUD the bundle builds itself.
+template <class HUD>
+class BundleHUD final : public QVHUDComponent {
+public:
+    using QVHUDComponent::QVHUDComponent;
+    std::unique_ptr<QVUIObject> create(const std::vector<QVFactoryBase*>& objects) override
+    {
+        std::vector<QVObjectManipulator*> list;
+        for (QVFactoryBase* object : objects)
+            if (auto* manipulator = dynamic_cast<QVObjectManipulator*>(object))
+                list.push_back(manipulator);
+        return QVHUDController::make<HUD>(list);
+    }
+};
+
 std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry)
 {
     const std::string creates = entry.row.creates ? entry.row.creates : "";
@@ -144,6 +162,10 @@ std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry
         return std::make_unique<BundlePage<QVTrackerInspectorController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::behaviorInspector && creates == "QVMatchMovePositionInspectorController")
         return std::make_unique<BundlePage<QVMatchMovePositionInspectorController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::behaviorInspector && creates == "QVShapeTrackPointsInspectorController")
+        return std::make_unique<BundlePage<QVShapeTrackPointsInspectorController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVShapeTrackPointsHUDController")
+        return std::make_unique<BundleHUD<QVShapeTrackPointsHUDController>>(entry.row.classID, entry.serves);
     return QVMakeUIComponent(entry.row, entry.serves);
 }
 

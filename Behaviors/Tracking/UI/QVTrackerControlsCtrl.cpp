@@ -1,5 +1,7 @@
 #include "QVTrackerControlsCtrl.h"
 
+#include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
+
 #include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/QVTracker.h>
@@ -54,6 +56,8 @@ QVTracker* QVTrackerControlsCtrl::getTrackerWithBehavior(QVObjectManipulator* be
         return tb->getTrackerBase();
     if (auto* mmp = dynamic_cast<QVMatchMovePositionBehavior*>(behavior))
         return mmp->getOwnTracker();
+    if (auto* points = dynamic_cast<QVShapeTrackPointsBehavior*>(behavior))
+        return points->getOwnTracker();
     return nullptr;
 }
 

@@ -10,6 +10,20 @@
 #include <Behaviors/Shape/QVShapeOscillateBehaviorOSC.h>
 #include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
 #include <Behaviors/Shape/QVShapeVertexToTrack.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <ui/Window.h>
+#include <ui/Application.h>
+#include <ui-offscreen/Offscreen.h>
+#include "support/GoldenImage.h"
+#include <ui/View.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/QVFolderGroupController.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
+#include <Behaviors/UI/QVShapeTrackPointsInspectorController.h>
+#include <Behaviors/UI/QVShapeTrackPointsHUDController.h>
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
@@ -592,19 +606,20 @@ protected:
     }
     /// An image layer of a 40-frame 64 × 48 clip, right after `after` in the
     /// root list (at the end when null).
-    QVImageElement* footageLayer(const char* name, QVSceneNode* after = nullptr)
+    QVImageElement* footageLayer(const char* name, QVSceneNode* after = nullptr, QVScene* into = nullptr)
     {
+        QVScene& target = into ? *into : scene();
         auto* footage = new QVFootage(nullptr, "clip", _nextFootageID++);
-        scene().addRootNodeBefore(footage, nullptr);
+        target.addRootNodeBefore(footage, nullptr);
         auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/points.mov")));
         clip->setVideo(64, 48, 40, CMTimeMake(1, 30));
         footage->setClip(clip);
         auto* element = dynamic_cast<QVImageElement*>(
             _app.createSceneNode(behtest::builtInClass("QVImageElement_Factory"), KWString(name), 0));
         if (after)
-            scene().addRootNodeAfter(element, after);
+            target.addRootNodeAfter(element, after);
         else
-            scene().addRootNode(element);
+            target.addRootNode(element);
         element->setFootage(footage, false, 0);
         element->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
         return element;
@@ -938,6 +953,245 @@ TEST_F(TrackPointsTest, TheSixChannelsOfAVertexComputeItOnceAndThreadsAgree)
         for (std::size_t v = 0; v < 2; ++v)
             fresh.push_back(value(shape, v, f % 2 == 0, kValue, f));
     EXPECT_EQ(fresh, seen[0]);
+}
+
+// The inspector page by the kind of Source: a footage layer shows the
+// analyse row and one folder per track of the own tracker (Align Tangents
+// hidden); a tracking behaviour shows one track menu per vertex; none shows
+// the three rows alone.
+TEST_F(TrackPointsTest, TheInspectorPageShowsTheRowsOfItsKindOfSource)
+{
+    QVImageElement* image = footageLayer("Tracked");
+    auto* motion = dynamic_cast<QVAnalyseMotionBehavior*>(
+        QVAnalyseMotionBehavior_Factory::_instance->createBehavior(
+            QVAnalyseMotionBehavior_Factory::_instance->description(), 0));
+    image->addBehavior(motion, nullptr);
+    QVRotoshape* shape = shapeWith({{-10, 5}, {20, 7}, {3, -12}});
+    QVImageElement* below = footageLayer("Footage", shape);
+    auto* b = trackPoints(shape);
+    ASSERT_EQ(b->getSourceChannel()->getObject(), below);
+    auto* component = QVUIComponents::getInstance().findByClassID<QVBehaviorInspectorComponent>(
+        KWUUID{0x3F5B19C8u, 0xF7EB444Au, 0x902753A3u, 0xFC8E4220u});
+    ASSERT_NE(component, nullptr) << "the bundle registers the page";
+
+    struct Case {
+        const char* what;
+        QVObjectManipulator* source;
+        bool analyse;
+        std::size_t trackFolders;
+        bool vertexMenus;
+        bool alignShown;
+    };
+    const Case cases[] = {
+        {"none", nullptr, false, 0, false, true},
+        // Align Tangents keeps the state the last Source left.
+        {"tracking behaviour", motion, false, 0, true, true},
+        {"footage", below, true, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        b->getSourceChannel()->setObject(c.source, false);
+        b->didSetTrackerSource();
+        std::unique_ptr<QVUIObject> made = component->create({b});
+        auto* page = dynamic_cast<QVShapeTrackPointsInspectorController*>(made.get());
+        ASSERT_NE(page, nullptr) << c.what;
+        EXPECT_EQ(page->trackerControls() != nullptr, c.analyse) << c.what;
+        EXPECT_EQ(page->tracksControllers().size(), c.trackFolders) << c.what;
+        QVViewControllerGroup* rows = page->tracksRootController();
+        ASSERT_NE(rows, nullptr) << c.what;
+        ASSERT_NE(rows->getControllerForChan(b->getSourceChannel()), nullptr) << c.what;
+        ASSERT_NE(rows->getControllerForChan(b->getApplyModeChannel()), nullptr) << c.what;
+        QVViewController* align = rows->getControllerForChan(b->getAlignTangentsChannel());
+        ASSERT_NE(align, nullptr) << c.what;
+        ASSERT_NE(align->view(), nullptr) << c.what;
+        EXPECT_EQ(!align->view()->isHidden(), c.alignShown) << c.what;
+        for (QVShapeVertexToTrack* track : b->getTrackChannels())
+            EXPECT_EQ(rows->getControllerForChan(track) != nullptr, c.vertexMenus) << c.what;
+    }
+    EXPECT_EQ(QVShapeTrackPointsInspectorController::initWithBehaviors({}), nullptr);
+    EXPECT_EQ(QVShapeTrackPointsInspectorController::initWithBehaviors({motion}), nullptr);
+}
+
+// The page's reactions, on a document that has notifications: a new Source
+// is applied and asks for a rebuild (0x80000), the own tracker's folder asks
+// for one (0x80020), an edit of the outline asks for one (0x80000) only in a
+// pass that says a curve changed (0x1000000).
+TEST_F(TrackPointsTest, TheInspectorPageAsksForARebuildWhenTheSourceTrackerOrOutlineChanges)
+{
+    QVDocument noted(true);
+    auto* shape = dynamic_cast<QVRotoshape*>(
+        _app.createSceneNode(behtest::builtInClass("QVRotoshape_Factory"), KWString("Noted"), 0));
+    ASSERT_NE(shape, nullptr);
+    noted.getScene()->addRootNode(shape);
+    shape->addVertex(0, 1, 2);
+    shape->addVertex(1, 3, 4);
+    QVImageElement* image = footageLayer("Under", shape, noted.getScene());
+    auto* b = trackPoints(shape);
+    ASSERT_EQ(b->getSourceChannel()->getObject(), image);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    struct Case {
+        const char* what;
+        QVChannelBase* modified;
+        std::uint32_t flags;
+        bool rebuild;
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"nothing of the page", nullptr, 0x8, false, 0},
+        {"the source", b->getSourceChannel(), 0x8, true, 0x80000},
+        {"the source in a time pass", b->getSourceChannel(), 0x4, true, 0x80000},
+        {"the tracker's folder", b->getOwnTracker()->getRootFolder(), 0x8, true, 0x80020},
+        {"the outline, a curve pass", &shape->getOutlineChannel(), 0x1000000, true, 0x80000},
+        {"the outline, a value pass", &shape->getOutlineChannel(), 0x8, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QVShapeTrackPointsInspectorController> page =
+            QVShapeTrackPointsInspectorController::initWithBehaviors({b});
+        ASSERT_NE(page, nullptr);
+        manager->processNotifications();
+        manager->clearLastModifiedChannels();
+        if (c.modified)
+            manager->willModifyChannel(c.modified, 1);
+        page->notify(c.flags);
+        EXPECT_EQ(page->isReleasePending(), c.rebuild) << c.what;
+        EXPECT_EQ(noted.isNotificationPending(0x80000), c.rebuild) << c.what;
+        EXPECT_EQ(noted.isNotificationPending(0x20), c.word == 0x80020) << c.what;
+    }
+    manager->processNotifications();
+    // The source pass applied the Source again: the tracks still sit at the
+    // vertices.
+    EXPECT_EQ(b->getOwnTracker()->getNumberOfTracks(), 2);
+    EXPECT_EQ(b->getTrackChannels()[1]->getValueAsInt(kCMTimeZero), 2);
+}
+
+// The HUD: Source and Apply Mode, then the analyse row and the offset shown
+// only for a footage Source; a Source chosen in the HUD is applied at once
+// (the rows follow, the document hears 8), and one changed elsewhere is
+// followed at the next notification pass.
+TEST_F(TrackPointsTest, TheHUDShowsTheAnalyseRowAndOffsetOnlyForAFootageSource)
+{
+    QVDocument noted(true);
+    auto* shape = dynamic_cast<QVRotoshape*>(
+        _app.createSceneNode(behtest::builtInClass("QVRotoshape_Factory"), KWString("Noted"), 0));
+    ASSERT_NE(shape, nullptr);
+    noted.getScene()->addRootNode(shape);
+    shape->addVertex(0, 1, 2);
+    QVImageElement* image = footageLayer("Under", shape, noted.getScene());
+    auto* b = trackPoints(shape);
+    ASSERT_EQ(b->getSourceChannel()->getObject(), image);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+
+    auto* component = QVUIComponents::getInstance().findByClassID<QVHUDComponent>(
+        KWUUID{0x430DCC9Au, 0xCEDE4DE4u, 0x9F90DC0Eu, 0x7EB42C53u});
+    ASSERT_NE(component, nullptr) << "the bundle registers the HUD";
+    std::unique_ptr<QVUIObject> made = component->create({b});
+    auto* hud = dynamic_cast<QVShapeTrackPointsHUDController*>(made.get());
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    ASSERT_NE(hud->viewController(), nullptr);
+    EXPECT_EQ(hud->behavior(), b);
+    EXPECT_EQ(hud->viewController()->supervisor(), hud);
+    EXPECT_NE(hud->viewController()->getControllerForChan(b->getSourceChannel()), nullptr);
+    EXPECT_NE(hud->viewController()->getControllerForChan(b->getApplyModeChannel()), nullptr);
+    EXPECT_EQ(hud->viewController()->getControllerForChan(b->getAlignTangentsChannel()), nullptr);
+    ASSERT_NE(hud->analyzeRow(), nullptr);
+    ASSERT_NE(hud->controls(), nullptr);
+    ASSERT_NE(hud->offsetRow(), nullptr);
+    const auto shown = [&] {
+        return std::array<bool, 3>{!hud->analyzeRow()->view()->isHidden(), !hud->controls()->view()->isHidden(),
+                                   !hud->offsetRow()->view()->isHidden()};
+    };
+    EXPECT_EQ(shown(), (std::array<bool, 3>{true, true, true}));
+
+    struct Step {
+        const char* what;
+        QVObjectManipulator* source;
+        bool throughHUD; ///< chosen in the HUD (else changed elsewhere)
+        bool footage;
+    };
+    const Step steps[] = {
+        {"none chosen in the HUD", nullptr, true, false},
+        {"the footage again, elsewhere", image, false, true},
+        {"none, elsewhere", nullptr, false, false},
+        {"the footage chosen in the HUD", image, true, true},
+    };
+    for (const Step& s : steps) {
+        manager->processNotifications();
+        manager->clearLastModifiedChannels();
+        manager->willModifyChannel(b->getSourceChannel(), 1);
+        b->getSourceChannel()->setObject(s.source, false);
+        if (s.throughHUD)
+            hud->channelChanged(b->getSourceChannel(), hud->viewController(), kCMTimeZero, 0);
+        else
+            hud->notify(0x8);
+        EXPECT_EQ(shown(), (std::array<bool, 3>{s.footage, s.footage, s.footage})) << s.what;
+        EXPECT_EQ(noted.isNotificationPending(8), s.throughHUD) << s.what;
+        // The Source was applied: a footage Source has one track per vertex.
+        EXPECT_EQ(b->getOwnTracker()->getNumberOfTracks(), 1) << s.what;
+    }
+    manager->processNotifications();
+    made.reset();
+}
+
+// The Track Points pane in an offscreen window, for a footage Source (the
+// analyse row, the preview and three track folders) and for a tracking
+// behaviour Source (three vertex menus); goldens as the note in
+// tests/data/Behaviors/README.md says.
+TEST_F(TrackPointsTest, TheTrackPointsPaneForAFootageAndABehaviourSourceIsItsGoldens)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application(backend, _loop);
+    QVImageElement* image = footageLayer("Tracked");
+    auto* motion = dynamic_cast<QVAnalyseMotionBehavior*>(
+        QVAnalyseMotionBehavior_Factory::_instance->createBehavior(
+            QVAnalyseMotionBehavior_Factory::_instance->description(), 0));
+    image->addBehavior(motion, nullptr);
+    QVRotoshape* shape = shapeWith({{-10, 5}, {20, 7}, {3, -12}});
+    QVImageElement* below = footageLayer("Footage", shape);
+    auto* b = trackPoints(shape);
+    ASSERT_EQ(b->getSourceChannel()->getObject(), below);
+    struct Case {
+        const char* file;
+        QVObjectManipulator* source;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"track-points-footage.png", below, "the Track Points pane with a footage Source"},
+        {"track-points-behaviour.png", motion, "the Track Points pane with a tracking behaviour Source"},
+    };
+    double heights[2] = {0, 0};
+    int n = 0;
+    for (const Case& c : cases) {
+        b->getSourceChannel()->setObject(c.source, false);
+        b->didSetTrackerSource();
+        std::unique_ptr<QVShapeTrackPointsInspectorController> page =
+            QVShapeTrackPointsInspectorController::initWithBehaviors({b});
+        ASSERT_NE(page, nullptr);
+        ui::View* pane = page->view();
+        ASSERT_NE(pane, nullptr);
+        const double width = std::ceil(pane->frame().width());
+        const double height = std::ceil(pane->frame().height());
+        ASSERT_GT(width, 0);
+        ASSERT_GT(height, 0);
+        heights[n++] = height;
+        ui::Window window(application, ui::Rect(0, 0, width, height));
+        window.setBackgroundColor(ui::Color::white(0.18));
+        std::shared_ptr<ui::View> content = page->sharedView();
+        ASSERT_NE(content, nullptr);
+        content->setFrame(ui::Rect(0, 0, width, height));
+        window.setContentView(content);
+        const ui::Image shown = ui::offscreen::renderToImage(window);
+        ASSERT_FALSE(shown.isNull());
+        auto bitmap = std::make_shared<KWBitmap>(shown.pixelWidth(), shown.pixelHeight(), KWPixelFormat::kRGBA8,
+                                                 KWColorSpaceCache::sRGB());
+        for (int y = 0; y < shown.pixelHeight(); ++y)
+            std::copy_n(shown.row(y), 4 * shown.pixelWidth(), bitmap->getRowAddress(y));
+        plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR) + "/Behaviors/" + c.file, c.what);
+    }
+    // Independently of the goldens: the footage pane holds more rows (the
+    // analyse row, the preview and a folder per track) than the three menus.
+    EXPECT_GT(heights[0], heights[1]);
 }
 
 } // namespace
