@@ -43,6 +43,17 @@ namespace {
 /// A button's width from its title when nothing fixes it.
 double kbsStripNaturalWidth(const std::string& title) { return 16 + 7.0 * double(title.size()); }
 
+/// An item button's width: the item's own width, or its title's when none is
+/// fixed. A width fixed for a picture does not hold the title that stands in
+/// for a missing one: the button is widened to show it whole.
+double kbsStripButtonWidth(const QVKBSItem& item, const WGButton& button)
+{
+    const double natural = std::max(item.minWidth, kbsStripNaturalWidth(button.title()));
+    if (!item.width)
+        return natural;
+    return button.image().isNull() ? std::max(*item.width, natural) : *item.width;
+}
+
 std::shared_ptr<WGButton> kbsStripButton(const std::string& title, const std::string& imageName,
                                      const std::string& fallbackTitle, std::function<void()> action)
 {
@@ -211,7 +222,7 @@ std::shared_ptr<ui::View> QVKBSFunctionStripView::makeView(const QVKBSItem& item
         else if (!item.action.empty())
             action = [a = item.action] { QVKBSDocumentFunctionBarManager::sendAction(a); };
         auto button = kbsStripButton(item.title, item.imageName, item.accessibilityTitle, action);
-        width = item.width.value_or(std::max(item.minWidth, kbsStripNaturalWidth(button->title())));
+        width = kbsStripButtonWidth(item, *button);
         return button;
     }
     case Kind::buttonGroup: {
@@ -227,7 +238,7 @@ std::shared_ptr<ui::View> QVKBSFunctionStripView::makeView(const QVKBSItem& item
     case Kind::popover: {
         auto button = kbsStripButton(item.title, item.imageName, item.accessibilityTitle,
                                  [this, sid] { openPopover(sid); });
-        width = item.width.value_or(std::max(item.minWidth, kbsStripNaturalWidth(button->title())));
+        width = kbsStripButtonWidth(item, *button);
         return button;
     }
     case Kind::slider: {

@@ -1,18 +1,27 @@
 // The function strip of samples/hello's project window in a real Qt window
-// under an X server of the test's own: View ▸ Show Function Strip shows it,
-// its tool panel switches the canvas tool, and the navigator scrubs the
-// canvas and moves the play range (Ctrl+Z restores it), driven by QTest.
+// under an X server of the test's own: View ▸ Show Function Strip shows it
+// (a window golden), its tool panel switches the canvas tool, the navigator
+// scrubs the canvas and moves the play range (Ctrl+Z restores it), and on a
+// selected text layer the font size slider changes the size in one undo
+// step, driven by QTest.
 
 #include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
 #include "support/XvfbServer.h"
+
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVTextInfoDelegate.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/FunctionBar/QVKBSDocumentFunctionBarManager.h>
 #include <Talvex/UI/FunctionBar/QVKBSFunctionStripView.h>
 #include <Talvex/UI/FunctionBar/QVKBSIdentifier.h>
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorFrame.h>
@@ -28,15 +37,18 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <cmtime/CMTime.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 #include <ui/Application.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
+#include <widgetry/WGSlider.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
@@ -57,6 +69,8 @@ protected:
         QVPreferenceManager::Instance()->setBool(KWString(QVProjectWindowController::kShowFunctionStripDefault), false);
         if (QVUIComponents::getInstance().size() == 0)
             QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        TXRegisterTextFramework(*app.factories);
+        TXRegisterTextToolComponents();
     }
     void afterShown() override
     {
@@ -130,10 +144,20 @@ protected:
         settle();
     }
     std::shared_ptr<ui::Menu> menu;
-    void shot(const char* name)
+    ui::Image shot(const char* name)
     {
+        ui::Image grabbed = ui::qt::grabWindow(*window);
         if (const char* folder = std::getenv("PLEXA_UI_SCREENSHOTS"))
-            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(folder) + "/" + name);
+            ui::offscreen::writePNG(grabbed, std::string(folder) + "/" + name);
+        return grabbed;
+    }
+    static std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
+    {
+        auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                                 KWColorSpaceCache::sRGB());
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+        return bitmap;
     }
 };
 
@@ -149,9 +173,12 @@ TEST_F(FunctionStripWindowTest, ShowFunctionStripShowsItAndItsToolPanelSwitchesT
     EXPECT_EQ(strip->shownShortIdentifiers(),
               (std::vector<std::string>{"CurrentTool", "group.ImportNewProject", "label.Add", "group.AddCameraAddLight",
                                         "Navigator"}));
-    shot("function-strip.png");
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image grab = shot("function-strip.png");
+    plexa::test::expectGoldenImage(bitmapOf(grab), std::string(PLEXA_UI_TEST_DATA_DIR "/function-strip-window.png"),
+                                   "samples/hello's window with the function strip shown");
     // The strip's background between its items.
-    const ui::Image grab = ui::qt::grabWindow(*window);
     const double scale = grab.pixelWidth() / double(windowSize.width);
     const std::uint32_t p = grab.pixel(int(windowSize.width / 2 * scale), int((windowSize.height - 3) * scale));
     EXPECT_LT((p >> 16) & 0xFF, 40u) << std::hex << p;
@@ -225,6 +252,64 @@ TEST_F(FunctionStripWindowTest, TheNavigatorShowsThumbnailsScrubsAndMovesThePlay
     undo();
     EXPECT_EQ(CMTimeCompare(scene->getPlayRange().duration, before.duration), 0);
     EXPECT_EQ(CMTimeCompare(scene->getPlayRange().start, before.start), 0);
+}
+
+TEST_F(FunctionStripWindowTest, TheFontSizeSliderOnASelectedTextLayerChangesItsSizeInOneUndoStep)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    scene->selectObject(layer, false, false);
+    controller->mainCanvasModule()->setCurrentToolID(TXTextTool::kClassID, nullptr, false);
+    // The slider's throttle reads this clock: each reading is a tick later,
+    // so that every drag step is applied whatever the machine's speed.
+    double now = 50;
+    QVKBSSetAbsoluteClock([&now] { return now += 0.05; });
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+    undoManager.removeAllActions();
+    settle();
+
+    QVKBSFunctionStripView* strip = showStrip();
+    ASSERT_NE(strip, nullptr);
+    const std::vector<std::string> shown = strip->shownShortIdentifiers();
+    ASSERT_NE(std::find(shown.begin(), shown.end(), "text.FontSize"), shown.end());
+    ui::View* item = strip->viewForShortIdentifier("text.FontSize");
+    ASSERT_NE(item, nullptr);
+    click(*item);
+    ASSERT_EQ(strip->openPopoverIdentifier(), "text.FontSize");
+    auto* slider = dynamic_cast<WGSlider*>(strip->viewForShortIdentifier("popover.text.FontSizeSlider"));
+    ASSERT_NE(slider, nullptr);
+    shot("function-strip-font-size.png");
+
+    QVTextInfoDelegate* delegate =
+        QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInDocument(document->getDocument());
+    ASSERT_NE(delegate, nullptr);
+    const double before = delegate->fontSizeForCurrent(kCMTimeZero);
+    ASSERT_GT(before, 0);
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), std::round(before));
+    const std::size_t steps = undoManager.undoCount();
+    // The knob dragged 40 points to the right.
+    const double y = slider->bounds().size.height / 2;
+    const double x = slider->xForValue(slider->doubleValue());
+    const double wanted = std::round(slider->valueAtX(x + 40));
+    drag(at(*slider, x, y), at(*slider, x + 40, y));
+    undoManager.closeEventGroup();
+    settle();
+    delegate =
+        QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInDocument(document->getDocument());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_GT(wanted, std::round(before));
+    // The size is the knob's value where the release landed (the window's
+    // whole pixels put it within one step of the 40 points asked for).
+    EXPECT_DOUBLE_EQ(delegate->fontSizeForCurrent(kCMTimeZero), std::round(slider->doubleValue()));
+    EXPECT_NEAR(delegate->fontSizeForCurrent(kCMTimeZero), wanted, 1.0);
+    EXPECT_EQ(undoManager.undoCount(), steps + 1) << "the drag is one undo step";
+    undo();
+    delegate =
+        QVKBSDocumentFunctionBarManager::getTextInfoDelegateForCurrentlySelectedObjectInDocument(document->getDocument());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_DOUBLE_EQ(delegate->fontSizeForCurrent(kCMTimeZero), before);
+    QVKBSSetAbsoluteClock({});
 }
 
 } // namespace functionstripwindow_test
