@@ -7,6 +7,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVInspectorCells.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
@@ -261,7 +262,7 @@ void QVFootageListModule::initOutlineView()
     header->setTableView(&table);
     table.setHeaderView(header);
     auto textCell = [](bool centred) {
-        auto cell = std::make_shared<WGTextFieldCell>();
+        auto cell = std::make_shared<QVCenteredTextFieldCell>();
         cell->setTextColor(ui::SystemColor::controlText());
         ui::Font font;
         font.size = 11;

@@ -5,6 +5,11 @@
 #include <ui/Path.h>
 #include <ui/View.h>
 
+#include <widgetry/WGFont.h>
+
+#include <algorithm>
+#include <cmath>
+
 QVFramedImageCell::QVFramedImageCell(bool filled) : _filled(filled) {}
 
 QVFramedImageCell::~QVFramedImageCell() = default;
@@ -43,6 +48,47 @@ void QVFramedImageCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cell
     painter.strokeRect(f);
     WGImageCell::drawInteriorWithFrame(painter, ui::Rect(f.minX() + 0.5, f.minY() + 0.5, f.width() - 1, f.height() - 1),
                                        controlView);
+}
+
+QVCenteredTextFieldCell::QVCenteredTextFieldCell()
+{
+    setFont(WGFont::systemFontOfSize(WGFont::smallSystemFontSize()));
+}
+
+QVCenteredTextFieldCell::~QVCenteredTextFieldCell() = default;
+
+std::shared_ptr<WGCell> QVCenteredTextFieldCell::copy() const
+{
+    return std::make_shared<QVCenteredTextFieldCell>(*this);
+}
+
+ui::Rect QVCenteredTextFieldCell::adjustFrameToVerticallyCenterText(const ui::Rect& frame, const ui::TextMetrics& metrics)
+{
+    const double inset = std::floor((frame.height() - metrics.height()) / 2);
+    if (!(inset > 0))
+        return frame;
+    return ui::Rect(frame.minX(), frame.minY() + inset, frame.width(), frame.height() - 2 * inset);
+}
+
+ui::Rect QVCenteredTextFieldCell::adjustFrameToVerticallyCenterText(const ui::Rect& frame,
+                                                                    const ui::Painter& painter) const
+{
+    // The line's height does not depend on the text: any glyph measures it.
+    return adjustFrameToVerticallyCenterText(frame, painter.measureText("X", textAttributes()));
+}
+
+void QVCenteredTextFieldCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame,
+                                                    ui::View& controlView)
+{
+    // The background fills the whole cell; only the text moves.
+    const bool background = drawsBackground();
+    if (background) {
+        painter.setFillColor(backgroundColor());
+        painter.fillRect(cellFrame);
+        setDrawsBackground(false);
+    }
+    WGTextFieldCell::drawInteriorWithFrame(painter, adjustFrameToVerticallyCenterText(cellFrame, painter), controlView);
+    setDrawsBackground(background);
 }
 
 QVEnableCell::QVEnableCell() = default;

@@ -43,6 +43,26 @@ private:
     ui::Color _backgroundColor = ui::Color::rgb(0, 0, 0);
 };
 
+/// A text cell in the small system font whose one line of text sits in the
+/// middle of the cell's height (also while it is edited: an editor is given
+/// the same adjusted frame). The media list's columns use it.
+class QV_EXPORT QVCenteredTextFieldCell : public WGTextFieldCell {
+public:
+    QVCenteredTextFieldCell();
+    ~QVCenteredTextFieldCell() override;
+    std::shared_ptr<WGCell> copy() const override;
+
+    /// The frame inset by 0 horizontally and by
+    /// floor((height − line height) / 2) vertically, the line height being the
+    /// font's ascent plus descent as `metrics` gives them. A frame lower than
+    /// the line is returned as it is.
+    static ui::Rect adjustFrameToVerticallyCenterText(const ui::Rect& frame, const ui::TextMetrics& metrics);
+    /// The frame adjusted for this cell's font, measured by `painter`.
+    ui::Rect adjustFrameToVerticallyCenterText(const ui::Rect& frame, const ui::Painter& painter) const;
+    /// The base drawing in the adjusted frame.
+    void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+};
+
 /// The enable check box cell: a click leads a mixed state to off (not on),
 /// off to on and on to off. The layers list derives its enable cell from it.
 class QV_EXPORT QVEnableCell : public WGButtonCell {

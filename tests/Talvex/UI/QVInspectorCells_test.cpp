@@ -1,4 +1,5 @@
-// The framed image cell's drawing and the enable cell's click cycle.
+// The framed image cell's drawing, the centred text cell's frame and the
+// enable cell's click cycle.
 
 #include <Talvex/UI/QVInspectorCells.h>
 
@@ -8,6 +9,10 @@
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
 
 using plexa::test::RecordingPainter;
 
@@ -47,4 +52,48 @@ TEST(QVEnableCell, AClickLeadsMixedToOff)
         cell.setState(s.from);
         EXPECT_EQ(cell.nextState(), s.to) << s.from;
     }
+}
+
+TEST(QVCenteredTextFieldCell, InsetsItsFrameToTheMiddleOfItsHeight)
+{
+    struct Case {
+        double height, ascent, descent;
+        double y, h; // the adjusted frame's top and height (frame at y = 10)
+    } cases[] = {
+        {20, 10, 3, 13, 14},  // floor((20 - 13) / 2) = 3 above and below
+        {21, 10, 3, 14, 13},  // 4 each way: the line fills the rest
+        {13, 10, 3, 10, 13},  // exactly one line: unchanged
+        {9, 10, 3, 10, 9},    // lower than a line: unchanged, never negative
+    };
+    for (const Case& c : cases) {
+        ui::TextMetrics m;
+        m.ascent = c.ascent;
+        m.descent = c.descent;
+        const ui::Rect r = QVCenteredTextFieldCell::adjustFrameToVerticallyCenterText(ui::Rect(5, 10, 80, c.height), m);
+        EXPECT_EQ(r.minX(), 5) << c.height;
+        EXPECT_EQ(r.width(), 80) << c.height;
+        EXPECT_EQ(r.minY(), c.y) << c.height;
+        EXPECT_EQ(r.height(), c.h) << c.height;
+    }
+}
+
+TEST(QVCenteredTextFieldCell, DrawsItsTextInTheAdjustedFrameOverItsWholeBackground)
+{
+    ui::View view(ui::Rect(0, 0, 100, 40));
+    QVCenteredTextFieldCell cell;
+    EXPECT_EQ(cell.font().size, 11) << "the small system font";
+    cell.setObjectValue(std::string("clip.mov"));
+    cell.setDrawsBackground(true);
+    cell.setBackgroundColor(ui::Color::rgb(0, 0, 1));
+    RecordingPainter painter;
+    const ui::Rect frame(0, 0, 100, 40);
+    const ui::TextMetrics m = painter.measureText("X", cell.textAttributes());
+    cell.drawInteriorWithFrame(painter, frame, view);
+    ASSERT_EQ(painter.marks.size(), 2u);
+    EXPECT_EQ(painter.marks[0].kind, RecordingPainter::Mark::fill);
+    EXPECT_EQ(painter.marks[0].bounds.height(), 40) << "the background fills the whole cell";
+    EXPECT_EQ(painter.marks[1].kind, RecordingPainter::Mark::text);
+    EXPECT_EQ(painter.marks[1].bounds.minY(), std::floor((40 - m.height()) / 2));
+    EXPECT_TRUE(cell.drawsBackground()) << "the setting is kept";
+    EXPECT_NE(std::dynamic_pointer_cast<QVCenteredTextFieldCell>(cell.copy()), nullptr);
 }
