@@ -442,19 +442,21 @@ void QVRenderParams::clearPixelTransform()
 
 void QVRenderParams::copyFromViewerState(const QVViewerState& viewer)
 {
-    _renderQuality = static_cast<QVQuality>(viewer.getRenderQuality());
-    _textRenderQuality = static_cast<QVTextQuality>(viewer.getTextRenderQuality());
-    _doHighQualityResampling = viewer.getHighQualityResampling();
-    _doShapeAntialiasing = viewer.getShapeAntialiasing();
-    _do3DIntersectionAntialiasing = viewer.get3DIntersectionAntialiasing();
-    _reducedResolutionMedia = viewer.getDynamicResolution();
-    _renderFields = viewer.getRenderFields();
-    _motionBlur = viewer.getShowMotionBlur();
-    _showFrameBlending = viewer.getShowFrameBlending();
-    _showLighting = viewer.getShowLighting();
-    _showShadows = viewer.getShowShadows();
-    _showReflection = viewer.getShowReflection();
-    _showDepthOfField = viewer.getShowDepthOfField();
+    // Through the setters, which set the static and the dynamic variant:
+    // the getters answer the dynamic one while dynamic values are enabled.
+    setRenderQuality(static_cast<QVQuality>(viewer.getRenderQuality()));
+    setTextRenderQuality(static_cast<QVTextQuality>(viewer.getTextRenderQuality()));
+    setDoHighQualityResampling(viewer.getHighQualityResampling());
+    setDoShapeAntialiasing(viewer.getShapeAntialiasing());
+    setDo3DIntersectionAntialiasing(viewer.get3DIntersectionAntialiasing());
+    setReducedResolutionMedia(viewer.getDynamicResolution());
+    setRenderFields(viewer.getRenderFields());
+    setMotionBlur(viewer.getShowMotionBlur());
+    setShowFrameBlending(viewer.getShowFrameBlending());
+    setShowLighting(viewer.getShowLighting());
+    setShowShadows(viewer.getShowShadows());
+    setShowReflection(viewer.getShowReflection());
+    setShowDepthOfField(viewer.getShowDepthOfField());
     clearHashes();
 }
 

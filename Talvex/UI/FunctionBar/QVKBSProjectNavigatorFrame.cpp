@@ -4,6 +4,7 @@
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorFrame.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
@@ -13,6 +14,8 @@
 #include <Talvex/UI/FunctionBar/QVKBSIdentifier.h>
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorFrameViewController.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/QVViewerState.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorGamut.h>
@@ -128,6 +131,19 @@ bool QVKBSProjectNavigatorFrame::renderScene(QVScene* scene, const CMTime& time)
     params.state.thumbnail = true;
     params.setDisplay3DGrid(false);
     params.setFlipVertically(true);
+    // The canvas's quality settings, as the viewer's own renders take them;
+    // never its reduced resolution nor its fields.
+    const QVCanvasState* canvas = _document->getCanvasState();
+    if (const QVViewerState* viewer = _document->getViewerState(canvas ? canvas->getActiveView() : 0)) {
+        params.copyFromViewerState(*viewer);
+        params.setReducedResolutionMedia(false);
+        params.setRenderFields(false);
+        const QVSceneSettings& settings = scene->getSettings();
+        params.setMotionBlurSamples(static_cast<int>(settings.motionBlurSamples));
+        params.setMotionBlurDuration(settings.motionBlurDuration);
+        params.setSharpScaling(settings.sharpScaling);
+        params.setShowDepthOfField(viewer->getShowDepthOfField() && scene->isDepthOfFieldSupported());
+    }
     KWImageAttributes attributes;
     attributes.imageType = KWImageAttributes::kImageTypeBitmap;
     attributes.bitsPerChannel = 16;

@@ -37,6 +37,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <cmtime/CMTime.h>
+#include <imageio/KWImageIO.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVFactories.h>
 #include <pictora/RSNBRenderQueue.h>
@@ -58,7 +59,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <stdlib.h>
 
 namespace functionstripwindow_test {
 
@@ -252,6 +258,92 @@ TEST_F(FunctionStripWindowTest, TheNavigatorShowsThumbnailsScrubsAndMovesThePlay
     undo();
     EXPECT_EQ(CMTimeCompare(scene->getPlayRange().duration, before.duration), 0);
     EXPECT_EQ(CMTimeCompare(scene->getPlayRange().start, before.start), 0);
+}
+
+TEST_F(FunctionStripWindowTest, TheNavigatorsFirstThumbnailIsTheFirstFrameAsPlexaRendersIt)
+{
+    // The thumbnail is the frame's picture: the first one, at the project's
+    // start, against `plexa render` of frame 0 at the thumbnail's size.
+    // At 4:3 the thumbnail's width floor(4 / 3 × 30) is whole, so the strip
+    // fits the frame at the one scale `plexa render --scale` also takes.
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "plexa-navigator-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    fs::copy_file(fs::path(PLEXA_UI_TEST_DATA_DIR "/../../../samples/hello/hello.png"), fs::path(folder) / "hello.png");
+    scene->getSettings().height = 480;
+    document->getDocument()->postNotification(0x1010);
+    const std::string saved = folder + "/hello-4x3.plxn";
+    std::string why;
+    ASSERT_TRUE(document->writeToURL(saved, kQVProjectTypeIdentifier, &why)) << why;
+    settle();
+
+    QVKBSFunctionStripView* strip = showStrip();
+    ASSERT_NE(strip, nullptr);
+    ui::View* item = strip->viewForShortIdentifier("Navigator");
+    ASSERT_NE(item, nullptr);
+    click(*item);
+    QVKBSProjectNavigatorViewController* nav = strip->navigator();
+    ASSERT_NE(nav, nullptr);
+    for (int i = 0; i < 40 && nav->needsUpdateImages(); ++i) {
+        QVKBSProjectNavigatorViewController::lastRenderPassTime() = -1e9;
+        nav->updateViewsIfNeeded();
+        settle(1);
+        nav->updateAllFrameImagesAtOnce();
+    }
+    ASSERT_FALSE(nav->frameViewControllers().empty());
+    const auto& first = nav->frameViewControllers()[0];
+    ASSERT_TRUE(first->frame());
+    EXPECT_EQ(CMTimeCompare(first->frame()->timeRange.start, kCMTimeZero), 0);
+    const ui::Image thumbnail = first->displayedImage();
+    ASSERT_FALSE(thumbnail.isNull());
+    const int w = thumbnail.pixelWidth(), h = thumbnail.pixelHeight();
+    ASSERT_EQ(h * 4, w * 3) << w << " x " << h;
+
+    const std::string png = folder + "/frame.png";
+    const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + saved + "' --frames 0 --scale " +
+                                std::to_string(double(h) / 480.0) + " -q -o '" + png + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::shared_ptr<KWBitmap> rendered = KWImageIO::decodePNG(bytes.data(), bytes.size());
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(rendered->getWidth(), w);
+    ASSERT_EQ(rendered->getHeight(), h);
+    if (const char* shots = std::getenv("PLEXA_UI_SCREENSHOTS")) {
+        ui::offscreen::writePNG(thumbnail, std::string(shots) + "/navigator-4x3-thumbnail.png");
+        fs::copy_file(png, fs::path(shots) / "navigator-4x3-render.png", fs::copy_options::overwrite_existing);
+    }
+    // The strip shows the thumbnail over the project's background colour
+    // (its view's background); the render has the background in it. Pixels
+    // the thumbnail covers wholly must be the render's; those it leaves
+    // clear must be the background. The few partly covered edge pixels are
+    // left out: the view blends them in sRGB, the renderer in its working
+    // space.
+    float r = 0, g = 0, b = 0, a = 1;
+    scene->getSettings().backgroundColor.getRGBA(KWColorSpaceCache::sRGB(), r, g, b, a);
+    const int background[3] = {int(std::lround(255 * std::clamp(r, 0.0f, 1.0f))),
+                               int(std::lround(255 * std::clamp(g, 0.0f, 1.0f))),
+                               int(std::lround(255 * std::clamp(b, 0.0f, 1.0f)))};
+    int worst = 0, covered = 0, clear = 0, edge = 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* t = thumbnail.row(y);
+        const unsigned char* p = rendered->getRowAddress(y);
+        for (int x = 0; x < w; ++x, t += 4, p += 4) {
+            if (t[3] != 0 && t[3] != 255) {
+                ++edge;
+                continue;
+            }
+            (t[3] == 255 ? covered : clear) += 1;
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(p[c]) - (t[3] == 255 ? int(t[c]) : background[c])));
+        }
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(covered, 100) << "both squares of the first frame";
+    EXPECT_GT(clear, 600);
+    EXPECT_LT(edge * 10, w * h) << "the edges are a few pixels";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 TEST_F(FunctionStripWindowTest, TheFontSizeSliderOnASelectedTextLayerChangesItsSizeInOneUndoStep)

@@ -22,12 +22,16 @@
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorPlayRangeView.h>
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorViewController.h>
 #include <Talvex/UI/FunctionBar/QVKBSToolSelectionViewController.h>
+#include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <runtime/UndoManager.h>
+
+#include <optional>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <paneline/QVUIComponents.h>
@@ -511,6 +515,34 @@ TEST_F(FunctionBarTest, AThumbnailDeliveredAfterItsFrameWasReplacedOrReleasedIsD
     const std::uint64_t before = copy->generation();
     copy->render();
     EXPECT_EQ(copy->generation(), before);
+}
+
+TEST_F(FunctionBarTest, AThumbnailRendersWithTheCanvassQualityButNeverItsReducedResolution)
+{
+    const QVCanvasState* canvasState = doc->getCanvasState();
+    QVViewerState* viewer = doc->getViewerState(canvasState ? canvasState->getActiveView() : 0);
+    ASSERT_NE(viewer, nullptr);
+    viewer->setRenderQuality(0);
+    viewer->setShapeAntialiasing(false);
+    viewer->setShowMotionBlur(true);
+    viewer->setDynamicResolution(true);
+    std::optional<QVRenderParams> taken;
+    QVKBSProjectNavigatorFrame::setEnqueueHook([&taken](QVNBBuilderJob& job) {
+        taken = job.getParams();
+        return 0;
+    });
+    QVKBSProjectNavigatorFrameViewController vc;
+    auto frame = std::make_shared<QVKBSProjectNavigatorFrame>(doc);
+    frame->renderSizePixels = ui::Size{32, 18};
+    frame->renderDelegate = &vc;
+    vc.setFrame(frame);
+    frame->render();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(int(taken->getRenderQuality()), 0);
+    EXPECT_FALSE(taken->getDoShapeAntialiasing());
+    EXPECT_TRUE(taken->getMotionBlur());
+    EXPECT_FALSE(taken->getReducedResolutionMedia());
+    EXPECT_EQ(taken->getImageAttr().width, 32);
 }
 
 TEST_F(FunctionBarTest, ToolSegmentsAndTheNumberLabelFollowTheirRules)
