@@ -7,6 +7,7 @@
 #include <Talvex/UI/FunctionBar/QVKBSDocumentFunctionBarManager.h>
 #include <Talvex/UI/QVKBSDocumentOwnerController.h>
 #include <Talvex/UI/FunctionBar/QVKBSIdentifier.h>
+#include <runtime/NotificationCenter.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,7 +31,27 @@ std::string kbsActionOf(const char* sid)
 
 } // namespace
 
-QVKBSItemFactory::QVKBSItemFactory(QVKBSDocumentOwnerController* owner) : _owner(owner) {}
+QVKBSItemFactory::QVKBSItemFactory(QVKBSDocumentOwnerController* owner) : _owner(owner)
+{
+    if (isRLT())
+        _ownerChangedToken = rt::NotificationCenter::defaultCenter().addObserver(
+            QVKBSHostObservations::kCurrentDocumentOwnerChanged, nullptr, [this](const rt::Notification& n) {
+                auto it = n.userInfo.find(QVKBSHostObservations::kDocumentOwnerKey);
+                onCurrentDocumentOwnerChanged(it == n.userInfo.end() ? std::string() : it->second);
+            });
+}
+
+QVKBSItemFactory::~QVKBSItemFactory()
+{
+    if (_ownerChangedToken)
+        rt::NotificationCenter::defaultCenter().removeObserver(_ownerChangedToken);
+}
+
+void QVKBSItemFactory::onCurrentDocumentOwnerChanged(const std::string& ownerIdentifier)
+{
+    if (_owner)
+        _owner->onCurrentDocumentOwnerChanged(ownerIdentifier);
+}
 
 
 std::optional<double> QVKBSItemFactory::widthForCustomWidth(std::uint64_t customWidth, bool isButton)

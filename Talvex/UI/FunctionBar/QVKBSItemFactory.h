@@ -38,9 +38,18 @@ struct QV_EXPORT QVKBSItem {
 class QV_EXPORT QVKBSItemFactory {
 public:
     static constexpr double kDefaultPriority = 0;
+    /// Inside the host application (`isRLT`) the factory follows the host's
+    /// current document owner, observing its change notification.
     explicit QVKBSItemFactory(QVKBSDocumentOwnerController* owner = nullptr);
+    ~QVKBSItemFactory();
+    QVKBSItemFactory(const QVKBSItemFactory&) = delete;
+    QVKBSItemFactory& operator=(const QVKBSItemFactory&) = delete;
 
     QVKBSDocumentOwnerController* documentOwner() const { return _owner; }
+    /// The host's current document owner changed to the one of that
+    /// identifier: the owner controller the items are made with takes it,
+    /// unless it holds that owner already.
+    void onCurrentDocumentOwnerChanged(const std::string& ownerIdentifier);
     /// The item of a full identifier, or none for one outside the table (or a
     /// negative fixed space).
     std::optional<QVKBSItem> makeItemForIdentifier(const std::string& identifier) const;
@@ -69,4 +78,5 @@ public:
 
 private:
     QVKBSDocumentOwnerController* _owner;
+    std::uint64_t _ownerChangedToken = 0;
 };

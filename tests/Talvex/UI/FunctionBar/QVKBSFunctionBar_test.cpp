@@ -29,6 +29,8 @@
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <Talvex/UI/QVKBSDocumentOwnerController.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/UndoManager.h>
 
 #include <optional>
@@ -515,6 +517,27 @@ TEST_F(FunctionBarTest, AThumbnailDeliveredAfterItsFrameWasReplacedOrReleasedIsD
     const std::uint64_t before = copy->generation();
     copy->render();
     EXPECT_EQ(copy->generation(), before);
+}
+
+TEST_F(FunctionBarTest, TheFactoryHandsTheHostsCurrentOwnerToItsOwnerControllerOnlyInsideTheHost)
+{
+    QVKBSDocumentOwnerController owner(doc, nullptr);
+    QVKBSItemFactory factory(&owner);
+    const std::shared_ptr<QVDocumentOwner> first = owner.documentOwner();
+    ASSERT_TRUE(first);
+    // Outside the host nothing observes the host's notification.
+    ASSERT_FALSE(QVKBSItemFactory::isRLT());
+    rt::Notification n;
+    n.name = QVKBSHostObservations::kCurrentDocumentOwnerChanged;
+    n.userInfo[QVKBSHostObservations::kDocumentOwnerKey] = "no such owner";
+    rt::NotificationCenter::defaultCenter().post(n);
+    EXPECT_EQ(owner.documentOwner(), first);
+    // Told directly: the same owner changes nothing, another is taken.
+    factory.onCurrentDocumentOwnerChanged(first->documentOwnerIdentifier());
+    EXPECT_EQ(owner.documentOwner(), first);
+    factory.onCurrentDocumentOwnerChanged("no such owner");
+    EXPECT_EQ(owner.documentOwner(), nullptr);
+    EXPECT_EQ(factory.documentOwner(), &owner);
 }
 
 TEST_F(FunctionBarTest, AThumbnailRendersWithTheCanvassQualityButNeverItsReducedResolution)
