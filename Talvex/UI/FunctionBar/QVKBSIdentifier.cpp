@@ -18,6 +18,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 
 const char* const QVKBS_Identifier_Prefix = "org.plexa.Plexa.kbs";
 
@@ -84,26 +85,53 @@ struct KBSTables {
     std::vector<std::string> tools;
 };
 
+KBSTables buildKBSTables()
+{
+    KBSTables built;
+    for (std::size_t i = 0; i < std::size(kKBSRows); ++i) {
+        const KBSRow& r = kKBSRows[i];
+        const char* table = i < kKBSToolRows ? nullptr : QVKBS_StringTable;
+        built.owned.push_back(std::make_unique<QVKBSIdentifier>(
+            r.sid, r.action, r.toolClass, QVLocalizedString(r.titleKey, table).toUTF8()));
+        const QVKBSIdentifier* m = built.owned.back().get();
+        built.models.push_back(m);
+        built.bySID[m->shortIdentifier] = m;
+        if (!m->toolClassName.empty())
+            built.byClass[m->toolClassName] = m;
+        if (i < kKBSToolRows)
+            built.tools.push_back(m->shortIdentifier);
+    }
+    return built;
+}
+
+// The identifier caches, built on first use and released at process exit
+// by the destructor of the static object below (defined after them, so
+// destroyed before them).
+std::mutex gKBSTablesLock;
+std::unique_ptr<KBSTables> gKBSTables;
+
+} // namespace
+
+/// Releases the identifier caches when the process ends.
+class QVKBSIdentifierCacheDestructor {
+public:
+    ~QVKBSIdentifierCacheDestructor()
+    {
+        const std::lock_guard<std::mutex> lock(gKBSTablesLock);
+        gKBSTables.reset();
+    }
+};
+
+namespace {
+
+QVKBSIdentifierCacheDestructor gKBSIdentifierCacheDestructor;
+
 KBSTables& kbsTables()
 {
-    static KBSTables t = [] {
-        KBSTables built;
-        for (std::size_t i = 0; i < std::size(kKBSRows); ++i) {
-            const KBSRow& r = kKBSRows[i];
-            const char* table = i < kKBSToolRows ? nullptr : QVKBS_StringTable;
-            built.owned.push_back(std::make_unique<QVKBSIdentifier>(
-                r.sid, r.action, r.toolClass, QVLocalizedString(r.titleKey, table).toUTF8()));
-            const QVKBSIdentifier* m = built.owned.back().get();
-            built.models.push_back(m);
-            built.bySID[m->shortIdentifier] = m;
-            if (!m->toolClassName.empty())
-                built.byClass[m->toolClassName] = m;
-            if (i < kKBSToolRows)
-                built.tools.push_back(m->shortIdentifier);
-        }
-        return built;
-    }();
-    return t;
+    const std::lock_guard<std::mutex> lock(gKBSTablesLock);
+    if (!gKBSTables)
+        gKBSTables = std::make_unique<KBSTables>(buildKBSTables());
+    return *gKBSTables;
 }
 
 bool kbsIdentifierStartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
