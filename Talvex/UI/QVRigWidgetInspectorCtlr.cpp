@@ -20,6 +20,7 @@
 #include <paneline/YNBuildContext.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFlags.h>
 

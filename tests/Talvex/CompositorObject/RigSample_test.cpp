@@ -22,6 +22,7 @@
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
 
