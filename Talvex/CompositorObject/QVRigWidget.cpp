@@ -1020,12 +1020,28 @@ void QVRigWidget::willCancelEditMode()
         document->postNotification(kRwNotifyRigChanged);
 }
 
+namespace {
+
+QVRigWidget::EditModeWindowCanceller gRwEditModeWindowCanceller = nullptr;
+
+} // namespace
+
+void QVRigWidget::setEditModeWindowCanceller(EditModeWindowCanceller canceller)
+{
+    gRwEditModeWindowCanceller = canceller;
+}
+
 void QVRigWidget::cancelEditMode()
 {
-    // Without the edit-mode window (headless, undo) nothing else would end
-    // it, and the document would keep handing changes to this widget.
     QVDocument* document = rwDocumentOf(*this);
-    if (_inEditMode || (document && document->editModeWidget() == this))
+    const bool editing = _inEditMode || (document && document->editModeWidget() == this);
+    if (document && document->editModeWidget() == this)
+        document->setEditModeWidget(nullptr);
+    // The widget's window cancels (and closes); without one (headless,
+    // undo) nothing else would end edit mode.
+    if (gRwEditModeWindowCanceller && gRwEditModeWindowCanceller(this))
+        return;
+    if (editing)
         willCancelEditMode();
 }
 

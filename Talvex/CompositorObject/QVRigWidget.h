@@ -93,6 +93,9 @@ public:
     /// the channel's scale for other kinds.
     double getValueOffset() const { return _valueOffset; }
     double getValueScale() const;
+    /// Sets the slider's display offset (its range controllers keep it at
+    /// the minimum).
+    void setValueOffset(double offset) { _valueOffset = offset; }
     /// Sets the value from what the user sees (see getDisplayedValue).
     void setDisplayedValue(const CMTime& time, double value);
     const std::vector<std::unique_ptr<QVRigSnapshot>>& getSnapshots() const { return _snapshots; }
@@ -176,6 +179,10 @@ public:
     /// Leaves edit mode for good when this widget is the document's
     /// edit-mode widget (its scene goes away, the document closes).
     void cancelEditMode();
+    /// What closes a widget's edit-mode window, cancelling (the interface
+    /// installs it); it answers whether the widget had a window.
+    using EditModeWindowCanceller = bool (*)(QVRigWidget* widget);
+    static void setEditModeWindowCanceller(EditModeWindowCanceller canceller);
     bool isInEditMode() const { return _inEditMode; }
     const std::vector<QVRigEditModeEntry>& getEditModeEntries() const { return _editModeEntries; }
     /// Whether two channel trees hold equal curves, child by child.

@@ -48,21 +48,6 @@ QVRigWidget* QVCreateWidgetCtlr::createWidget(std::uint32_t kind)
     return _pRig ? _pRig->createWidget(kind) : nullptr;
 }
 
-// --- A widget's nested page ---------------------------------------------------------
-
-QVRigWidgetInspectorCtlr::QVRigWidgetInspectorCtlr(QVRigWidget* widget, bool isNested, YNBuildContext* context)
-    : QVViewControllerGroup(widget ? &widget->getObjectFolder() : nullptr, context), _pWidget(widget),
-      _isNested(isNested)
-{
-    if (widget)
-        augmentUIWithFolder(&widget->getObjectFolder(), context);
-}
-
-bool QVRigWidgetInspectorCtlr::isKindOfClass(const std::string& name) const
-{
-    return name == "QVRigWidgetInspectorCtlr" || QVViewControllerGroup::isKindOfClass(name);
-}
-
 // --- The rig's page ------------------------------------------------------------------
 
 QVRigInspectorController::~QVRigInspectorController() = default;

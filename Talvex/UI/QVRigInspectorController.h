@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
+#include <Talvex/UI/QVRigWidgetInspectorCtlr.h>
 
 #include <paneline/QVViewControllerGroup.h>
 
@@ -30,20 +31,6 @@ public:
 private:
     QVRig* _pRig;
     std::shared_ptr<WGPopUpButton> _popUp;
-};
-
-/// One widget's nested page on its rig's page: the widget's object folder.
-/// The widget pages' own rows belong to the rig interface.
-class QV_EXPORT QVRigWidgetInspectorCtlr : public QVViewControllerGroup {
-public:
-    QVRigWidgetInspectorCtlr(QVRigWidget* widget, bool isNested, YNBuildContext* context);
-    bool isKindOfClass(const std::string& name) const override;
-    QVRigWidget* widget() const { return _pWidget; }
-    bool isNested() const { return _isNested; }
-
-private:
-    QVRigWidget* _pWidget;
-    bool _isNested;
 };
 
 /// A rig's object tab: the rig's object folder, the row that creates

@@ -15,6 +15,11 @@
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVReferenceRowComponents.h>
 #include <Talvex/UI/QVRigInspectorController.h>
+#include <Talvex/UI/QVRigEditWindowCtlr.h>
+#include <Talvex/UI/QVRigHUDCtlr.h>
+#include <Talvex/UI/QVRigSliderRangeCtlr.h>
+#include <Talvex/UI/QVRigWidgetHUDCtlr.h>
+#include <Talvex/UI/QVRigWidgetInspectorTabCtlr.h>
 #include <Talvex/UI/QVMotionPathBehaviorInspectorController.h>
 #include <Talvex/UI/QVChooseChanController.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
@@ -452,6 +457,12 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<AutoObjectTab>(row.classID, owner);
     if (row.family == F::objectTab && creates == "QVRigInspectorController")
         return std::make_unique<OwnObjectTab<QVRigInspectorController>>(row.classID, owner);
+    if (row.family == F::objectTab && creates == "QVRigWidgetInspectorTabCtlr")
+        return std::make_unique<OwnObjectTab<QVRigWidgetInspectorTabCtlr>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVRigHUDCtlr")
+        return std::make_unique<BuiltHUD<QVRigHUDCtlr>>(row.classID, owner);
+    if (row.family == F::hud && creates == "QVRigWidgetHUDCtlr")
+        return std::make_unique<BuiltHUD<QVRigWidgetHUDCtlr>>(row.classID, owner);
     if (row.family == F::objectTab && creates == "QVImageElementInspectorController")
         return std::make_unique<OwnObjectTab<QVImageElementInspectorController>>(row.classID, owner);
     if (row.family == F::objectTab && creates == "QVCameraInspectorController")
@@ -582,6 +593,8 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVRegisterEnumPopUpControllers();
     QVRegisterColorController();
     QVYtAnimIndicator::install();
+    QVRigSliderRangeCtlr::registerControllerClasses();
+    QVRigEditWindowCtlr::registerNib();
     for (const QVUIComponentRow& row : QVCoreUIComponentRows())
         registry.addUIComponent(QVMakeCoreUIComponent(row));
 }

@@ -12,6 +12,7 @@
 #include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -21,8 +22,12 @@
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
 
+#include <kernwell/KWColor.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWString.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
@@ -32,12 +37,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rigsample_test {
 
@@ -181,6 +189,173 @@ TEST_F(RigSampleTest, TheCommittedSampleHoldsTheRigTheBuilderMakes)
     EXPECT_EQ(opacity(scene, kBlue)->getValueAsDouble(kCMTimeZero), 0.0);
     EXPECT_EQ(opacity(scene, kGreen)->getValueAsDouble(kCMTimeZero), 0.5);
     EXPECT_NEAR(opacity(scene, kStencil)->getValueAsDouble(kCMTimeZero), 0.75, 1e-12);
+    QVXFreeDocument(doc, 1, 1);
+}
+
+} // namespace rigsample_test
+
+namespace rigsample_test {
+
+// samples/rigs/rig.plxn: a 1920 × 1080 project of square pixels with the
+// still samples/rigs/card.png (an orange card with a white edge, written by a
+// few lines of Python) as "Card" in a group over dark grey, a rig "Rig" whose
+// slider "Slider" has three snapshots (0, 0.5, 1) driving the card's opacity
+// (1, 0.5, 0.25) and position x (0, 200, 400), a checkbox and a pop-up, and
+// the project's aspect-ratio widget with 16:9 (current) and 4:3.
+// PLEXA_UPDATE_SAMPLES=1 imports the card with `plexa import` and adds the
+// rest; otherwise the committed file is read back and checked.
+class RigInterfaceSampleTest : public RigSampleTest {
+protected:
+    static std::string file()
+    {
+        return std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR "/../../samples/rigs/rig.plxn"))
+            .lexically_normal()
+            .string();
+    }
+    static KWUUID factoryNamed(const char* name)
+    {
+        for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+            if (std::string(row.factoryName) == name)
+                return row.classID;
+        return KWUUID();
+    }
+    static QVChannel* opacityOf(QVSceneNode* node)
+    {
+        auto* properties = node ? dynamic_cast<QVChannelFolder*>(node->getRootChannel()->getChildWithID(1)) : nullptr;
+        auto* blending = properties ? dynamic_cast<QVChannelFolder*>(properties->getChildWithID(200)) : nullptr;
+        return blending ? dynamic_cast<QVChannel*>(blending->getChildWithID(202)) : nullptr;
+    }
+    static QVChannel* xOf(QVSceneNode* node)
+    {
+        auto* transform = dynamic_cast<QVTransformNode*>(node);
+        return transform ? dynamic_cast<QVChannel*>(transform->getPositionChannel().getChild(0)) : nullptr;
+    }
+    static QVRigWidgetAspectRatio* ratioWidget(QVScene& scene)
+    {
+        for (QVSceneNode* node : scene.getRootNodes())
+            if (auto* project = dynamic_cast<QVProjectNode*>(node))
+                return project->getAspectRatioWidget();
+        return nullptr;
+    }
+
+    static void build(QVXDocumentRef& doc)
+    {
+        QVScene& scene = *doc.document->getScene();
+        scene.getSettings().width = 1920;
+        scene.getSettings().height = 1080;
+        scene.getSettings().pixelAspectRatio = 1.0;
+        ASSERT_NE(ratioWidget(scene), nullptr) << "a new document has its project node";
+        // The imported card: a still in a group.
+        QVSceneNode* card = nullptr;
+        for (QVSceneNode* top : scene.getRootNodes())
+            for (std::size_t i = 0; i < top->numberOfDescendants(); ++i)
+                if (auto* node = dynamic_cast<QVSceneNode*>(top->getDescendantAtIndex(i));
+                    dynamic_cast<QVElement*>(node) && node->getName().toUTF8() == "card.png")
+                    card = node;
+        ASSERT_TRUE(card && dynamic_cast<QVTransformNode*>(card));
+        card->setName(KWString("Card"));
+        ASSERT_NE(opacityOf(card), nullptr);
+        // Over dark grey, so that the card's opacity shows.
+        scene.getSettings().setBGColor(KWColor(0.15f, 0.15f, 0.15f, 1.0f, KWColorSpaceCache::sRGB()));
+        scene.getSettings().backgroundMode = 1;
+
+        QVRig* rig = QVRig::AddNewRigToDocument(doc.document);
+        ASSERT_NE(rig, nullptr);
+        rig->setName(KWString("Rig"));
+        QVRigWidget* slider = rig->createWidget(QVRigWidget::kSlider);
+        QVRigWidget* checkbox = rig->createWidget(QVRigWidget::kCheckbox);
+        QVRigWidget* popup = rig->createWidget(QVRigWidget::kPopUp);
+        ASSERT_TRUE(slider && checkbox && popup);
+        slider->setName(KWString("Slider"));
+        checkbox->setName(KWString("Checkbox"));
+        popup->setName(KWString("Pop-Up"));
+        ASSERT_NE(slider->createSnapshotWithValue(0.5, kCMTimeZero), nullptr);
+        slider->sortSnapshots(false);
+        ASSERT_NE(slider->addChannel(opacityOf(card), nullptr), nullptr);
+        ASSERT_NE(slider->addChannel(&dynamic_cast<QVTransformNode*>(card)->getPositionChannel(), nullptr), nullptr);
+        const double states[][2] = {{1.0, 0}, {0.5, 200}, {0.25, 400}};
+        for (int i = 2; i >= 0; --i) {
+            slider->setActiveSnapshot(slider->getSnapshots()[static_cast<std::size_t>(i)]->getID(), true);
+            opacityOf(card)->setValue(kCMTimeZero, states[i][0]);
+            xOf(card)->setValue(kCMTimeZero, states[i][1]);
+        }
+        slider->setActiveSnapshot(slider->getSnapshots()[1]->getID(), true);
+        slider->setActiveSnapshot(slider->getSnapshots()[0]->getID(), true);
+
+        QVRigWidgetAspectRatio* ratio = ratioWidget(scene);
+        ASSERT_NE(ratio, nullptr);
+        ASSERT_NE(ratio->createSnapshotWithValue(16.0 / 9.0, kCMTimeZero), nullptr);
+        ASSERT_NE(ratio->createSnapshotWithValue(4.0 / 3.0, kCMTimeZero), nullptr);
+        ratio->setTargetDisplayAspectRatio(4.0 / 3.0, true);
+        ratio->setTargetDisplayAspectRatio(16.0 / 9.0, true);
+    }
+};
+
+TEST_F(RigInterfaceSampleTest, TheRigInterfaceSampleHoldsTheSliderTheWidgetsAndTheRatios)
+{
+    if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
+        const std::string card = std::filesystem::path(file()).parent_path().string() + "/card.png";
+        const std::string imported = ::testing::TempDir() + "/rig-interface-import.plxn";
+        ASSERT_EQ(std::system((std::string("'" PLEXA_HOST_TEST_PLEXA "' import '") + card + "' -o '" + imported +
+                               "' --overwrite >/dev/null")
+                                  .c_str()),
+                  0);
+        QVXDocumentRef* doc = nullptr;
+        ASSERT_EQ(QVXLoadDocument(imported.c_str(), &doc, nullptr, 0, 0), 0);
+        build(*doc);
+        ASSERT_EQ(QVXSaveDocument(doc, file().c_str()), 0);
+        QVXFreeDocument(doc, 1, 1);
+        // The still is named by file name alone, found beside the project.
+        const std::string bare = std::regex_replace(readText(file()), std::regex("<pathURL>[^<]*/([^/<]*)</pathURL>"),
+                                                    "<pathURL>$1</pathURL>");
+        std::ofstream(file(), std::ios::binary | std::ios::trunc) << bare;
+    }
+    QVXDocumentRef* doc = nullptr;
+    ASSERT_EQ(QVXLoadDocument(file().c_str(), &doc, nullptr, 0, 0), 0) << "make it with PLEXA_UPDATE_SAMPLES=1";
+    QVScene& scene = *doc->document->getScene();
+    EXPECT_EQ(scene.getSettings().width, 1920);
+    EXPECT_EQ(scene.getSettings().height, 1080);
+    EXPECT_EQ(scene.getSettings().pixelAspectRatio, 1.0);
+    QVRig* rig = nullptr;
+    for (QVSceneNode* node : scene.getRootNodes())
+        if ((rig = dynamic_cast<QVRig*>(node)))
+            break;
+    ASSERT_NE(rig, nullptr);
+    EXPECT_EQ(rig->getName().toUTF8(), "Rig");
+    std::vector<std::pair<std::string, std::uint32_t>> widgets;
+    QVRigWidget* slider = nullptr;
+    for (std::size_t i = 0; i < rig->numberOfDescendants(); ++i)
+        if (auto* w = dynamic_cast<QVRigWidget*>(rig->getDescendantAtIndex(i))) {
+            widgets.emplace_back(w->getName().toUTF8(), w->getWidgetType());
+            if (w->getWidgetType() == QVRigWidget::kSlider)
+                slider = w;
+        }
+    std::sort(widgets.begin(), widgets.end());
+    EXPECT_EQ(widgets, (std::vector<std::pair<std::string, std::uint32_t>>{
+                           {"Checkbox", QVRigWidget::kCheckbox}, {"Pop-Up", QVRigWidget::kPopUp},
+                           {"Slider", QVRigWidget::kSlider}}));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_EQ(slider->getSnapshots().size(), 3u);
+    ASSERT_EQ(slider->getRigBehaviors().size(), 2u);
+    QVSceneNode* card = nullptr;
+    for (QVRigBehavior* b : slider->getRigBehaviors())
+        card = b->getAffectedObject() ? b->getAffectedObject()->getSceneNode() : card;
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->getName().toUTF8(), "Card");
+    const double expected[][3] = {{0, 1.0, 0}, {0.5, 0.5, 200}, {1, 0.25, 400}};
+    for (const auto& row : expected) {
+        SCOPED_TRACE(row[0]);
+        slider->getValueChannel()->setValue(kCMTimeZero, row[0]);
+        slider->setActiveSnapshot(slider->getSnapshotForValue(row[0], 1e-7)->getID(), false);
+        EXPECT_NEAR(opacityOf(card)->getValueAsDouble(kCMTimeZero), row[1], 1e-9);
+        EXPECT_NEAR(xOf(card)->getValueAsDouble(kCMTimeZero), row[2], 1e-9);
+    }
+    QVRigWidgetAspectRatio* ratio = ratioWidget(scene);
+    ASSERT_NE(ratio, nullptr);
+    ASSERT_EQ(ratio->getSnapshots().size(), 2u);
+    QVRigSnapshot* current = ratio->getCurrentSnapshot();
+    ASSERT_NE(current, nullptr);
+    EXPECT_NEAR(current->getPosition(), 16.0 / 9.0, 0.01);
     QVXFreeDocument(doc, 1, 1);
 }
 

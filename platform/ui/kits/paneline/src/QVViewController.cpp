@@ -195,12 +195,22 @@ void QVViewController::disable()
 
 void QVViewController::updateEnableState()
 {
-    if (pChan && pChan->testFlag(kDisablingFlags))
+    if (_ignoresChannelEnable) {
+        // The owner switches this controller.
+    } else if (pChan && pChan->testFlag(kDisablingFlags))
         disable();
     else
         enable();
     for (const auto& child : _controllers)
         child->updateEnableState();
+}
+
+void QVViewController::setIgnoresChannelEnableState(bool on, bool recursive)
+{
+    _ignoresChannelEnable = on;
+    if (recursive)
+        for (const auto& child : _controllers)
+            child->setIgnoresChannelEnableState(on, true);
 }
 
 void QVViewController::setIsLabelHidden(bool hidden)

@@ -34,7 +34,7 @@ public:
     QVInspNumberFormatter* formatter() const { return _formatter.get(); }
 
     /// One edit: every channel takes value (model units).
-    void setChannelValue(double value);
+    virtual void setChannelValue(double value);
     /// The slider was pressed, moved to values, released.
     void beginSliderDrag();
     void sliderMovedTo(double value);

@@ -103,6 +103,11 @@ public:
     /// Enables the controller unless its channel is locked; then the
     /// controllers below.
     virtual void updateEnableState();
+    /// Whether updateEnableState leaves this controller's enabled state to
+    /// its owner instead of following its channel's; with recursive the
+    /// controllers below now take the setting too.
+    void setIgnoresChannelEnableState(bool on, bool recursive);
+    bool ignoresChannelEnableState() const { return _ignoresChannelEnable; }
     virtual void setIsLabelHidden(bool hidden);
     bool isLabelHidden() const { return _labelHidden; }
 
@@ -212,6 +217,7 @@ private:
     bool _boxed = false;
     bool _stacked = false;
     bool _labelHidden = false;
+    bool _ignoresChannelEnable = false;
     double _minWidth = 0;
     int _editDepth = 0;
     int _dragDepth = 0;
