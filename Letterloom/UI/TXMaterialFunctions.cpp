@@ -10,6 +10,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialDescriptions.h>
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/DragManager/QVDragManager.h>
@@ -36,11 +37,14 @@
 
 #include <paneline/QVViewController.h>
 
+#include <widgetry/WGMenu.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
 
 #include <ui/Image.h>
 #include <ui/Menu.h>
+
+#include <runtime/PropertyList.h>
 
 #include <algorithm>
 #include <cmath>
@@ -393,21 +397,6 @@ KWString NewMaterialName(const std::vector<QVMaterialBase*>& materials)
     return candidate;
 }
 
-void ResetChannelWithTextLayoutUndo(QVViewController* controller)
-{
-    QVChannelBase* channel = controller ? controller->associatedChannel() : nullptr;
-    if (!channel)
-        return;
-    TXMaterialControllerDelegate* delegate = TextInspectorController(controller);
-    if (delegate)
-        delegate->willChangeMaterial();
-    channel->reset();
-    if (delegate) {
-        delegate->setInhibitUpdates(true);
-        delegate->didChangeMaterial(true);
-    }
-}
-
 void ResetChannelWithTextLayoutUndo(TXMaterialControllerDelegate* delegate, const TXTextLayoutSet& layers)
 {
     if (delegate)
@@ -451,4 +440,89 @@ void ResetChannelWithTextLayoutUndo(TXMaterialControllerDelegate* delegate, cons
         delegate->setInhibitUpdates(true);
         delegate->didChangeMaterial(true);
     }
+}
+
+namespace {
+
+std::vector<std::string> splitList(const std::string& list)
+{
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = list.find(';', start);
+        entries.push_back(list.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return entries;
+}
+
+void addTypeItems(ui::Menu& menu, const std::vector<std::string>& entries, long base, ui::Responder* target,
+                  long skipped = -1)
+{
+    for (std::size_t p = 0; p < entries.size(); ++p) {
+        if (entries[p] == "-") {
+            menu.addItem(ui::MenuItem::separator());
+            continue;
+        }
+        if (static_cast<long>(p) == skipped)
+            continue;
+        auto item = std::make_shared<ui::MenuItem>(entries[p], kTXAddLayerCommand);
+        item->setTarget(target);
+        item->setTag(base + static_cast<long>(p));
+        menu.addItem(std::move(item));
+    }
+}
+
+std::shared_ptr<ui::MenuItem> holder(const char* key, std::shared_ptr<ui::Menu> submenu)
+{
+    auto item = std::make_shared<ui::MenuItem>(QVLocalizedString(KWString(key)).toUTF8(), std::string());
+    item->setSubmenu(std::move(submenu));
+    return item;
+}
+
+} // namespace
+
+std::shared_ptr<ui::Menu> MakeAddLayerMenu(ui::Responder* target)
+{
+    auto menu = std::make_shared<WGMenu>();
+    menu->setAutoenablesItems(false);
+    auto listOf = [](const char* key) { return splitList(QVLocalizedString(KWString(key)).toUTF8()); };
+
+    auto substance = std::make_shared<WGMenu>();
+    addTypeItems(*substance, listOf("Material Substance Selection Enum"), kTXAddSubstanceLayerTag, target);
+    menu->addItem(holder("Material Inspector Add Substance Layer", substance));
+
+    const std::string paintTitle = QVLocalizedString(KWString("Material Inspector Add Paint Layer")).toUTF8();
+    auto paint = std::make_shared<WGMenu>(paintTitle);
+    addTypeItems(*paint, listOf("Material Paint Selection Enum"), kTXAddPaintLayerTag, target);
+    menu->addItem(holder("Material Inspector Add Paint Layer", paint));
+
+    const std::string finishTitle = QVLocalizedString(KWString("Material Inspector Add Finish Layer")).toUTF8();
+    auto finish = std::make_shared<WGMenu>(finishTitle);
+    std::vector<std::string> finishes;
+    const rt::PropertyList descriptions = QVGetFinishLayerDescriptions();
+    if (descriptions.isArray()) {
+        for (const rt::PropertyList& description : descriptions.array()) {
+            const rt::PropertyList name = description.valueForKey("ui name");
+            finishes.push_back(name.isString() ? QVLocalizedString(KWString(name.string())).toUTF8() : std::string());
+        }
+    }
+    addTypeItems(*finish, finishes, kTXAddFinishLayerTag, target);
+    menu->addItem(holder("Material Inspector Add Finish Layer", finish));
+
+    const std::string distressTitle = QVLocalizedString(KWString("Material Inspector Add Distress Layer")).toUTF8();
+    auto distress = std::make_shared<WGMenu>(distressTitle);
+    // Entry 8 (custom bumps) is left out only inside a host editing
+    // application; there is none here.
+    addTypeItems(*distress, listOf("Material Distress Selection Enum"), kTXAddDistressLayerTag, target);
+    menu->addItem(holder("Material Inspector Add Distress Layer", distress));
+
+    auto emit = std::make_shared<ui::MenuItem>(QVLocalizedString(KWString("Material Inspector Add Emit Layer")).toUTF8(),
+                                               kTXAddLayerCommand);
+    emit->setTarget(target);
+    emit->setTag(kTXAddEmitLayerTag);
+    menu->addItem(std::move(emit));
+    return menu;
 }

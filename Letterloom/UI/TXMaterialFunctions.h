@@ -133,10 +133,8 @@ TXUI_EXPORT void SetFacetAssignmentInStyles(std::uint32_t facets, const std::vec
 /// form of the next count.
 TXUI_EXPORT KWString NewMaterialName(const std::vector<QVMaterialBase*>& materials);
 
-/// The controller's channel folder back to its defaults, bracketed by its
-/// text inspector (willChangeMaterial, then updates held back and a full
-/// didChangeMaterial). Nothing without a channel.
-TXUI_EXPORT void ResetChannelWithTextLayoutUndo(QVViewController* controller);
+/// (The overload that resets one controller's channel folder is beside the
+/// add/remove controllers.)
 
 /// Every layer back to one default material per style: its materials go,
 /// each style gets a new one (selected, with a fresh sequence identifier
@@ -144,3 +142,20 @@ TXUI_EXPORT void ResetChannelWithTextLayoutUndo(QVViewController* controller);
 /// mode becomes one material and material 0 serves every facet; bracketed
 /// by the delegate as above (a null delegate brackets nothing).
 TXUI_EXPORT void ResetChannelWithTextLayoutUndo(TXMaterialControllerDelegate* delegate, const TXTextLayoutSet& layers);
+
+/// The command of the add-layer menu's items.
+constexpr const char* kTXAddLayerCommand = "addLayer:";
+/// Tag ranges of the add-layer menu: the range start plus the entry's
+/// position in its list (separators counted); the emissive item is 2.
+enum : long {
+    kTXAddPaintLayerTag = 1000,
+    kTXAddSubstanceLayerTag = 2000,
+    kTXAddFinishLayerTag = 3000,
+    kTXAddDistressLayerTag = 4000,
+    kTXAddEmitLayerTag = 2,
+};
+
+/// The add-layer menu: substance, paint, finish and distress sub-menus of
+/// the kinds' types, then the emissive item; every command item sends
+/// addLayer: to target. Items are enabled by hand.
+TXUI_EXPORT std::shared_ptr<ui::Menu> MakeAddLayerMenu(ui::Responder* target);
