@@ -7,6 +7,7 @@
 
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -100,8 +101,14 @@ KWHash128 TXMaterialImagePreview::stateHash(QVRenderNode* node, const CMTime& t)
     }
     params.calcHash(stream);
     if (QVMaterialBase* material = materialOfNode(node)) {
-        QVObjectList visited;
-        material->calcHashForState(stream, params, visited);
+        // A layered material's state is its whole channel tree (which holds
+        // every time); other kinds answer their own state hash.
+        if (auto* layered = dynamic_cast<QVLayeredMaterial*>(material)) {
+            layered->calcStaticHash(stream);
+        } else {
+            QVObjectList visited;
+            material->calcHashForState(stream, params, visited);
+        }
         if (TXTextStyle* style = ownerStyle(material))
             hashEnvironment(style->getExtrusionProperties().getEnvironmentFolder(), stream, t);
     }

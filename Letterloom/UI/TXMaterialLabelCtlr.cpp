@@ -2,6 +2,7 @@
 
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialImagePreview.h>
+#include <Letterloom/UI/TXMaterialRenderNode.h>
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -61,7 +62,9 @@ void TXMaterialLabelCtlr::updateMaterialPreview()
     if (!material || !_materialPreview)
         return;
     ++_previewUpdates;
-    _materialPreview->display(material->getImageNode());
+    if (!_renderNode || _renderNode->material() != material)
+        _renderNode = std::make_unique<TXMaterialRenderNode>(material);
+    _materialPreview->display(_renderNode.get());
 }
 
 void TXMaterialLabelCtlr::notify(std::uint32_t flags)

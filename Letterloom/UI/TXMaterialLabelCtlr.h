@@ -9,6 +9,7 @@
 
 class TXMaterialController;
 class TXMaterialImagePreview;
+class TXMaterialRenderNode;
 
 /// The heading row of a material: a 24-point swatch of the rendered
 /// material (or an enable box) and the material's name, editable. Reset
@@ -40,6 +41,7 @@ public:
 private:
     TXMaterialController* _materialController = nullptr;
     std::shared_ptr<TXMaterialImagePreview> _materialPreview;
+    std::unique_ptr<TXMaterialRenderNode> _renderNode;
     int _previewUpdates = 0;
 };
 

@@ -258,11 +258,6 @@ void QVLayeredMaterial::calcStaticHash(KWSerializerWriteStream& stream)
     stream.writeValue(QVMaterialLayerBase::calcTextureScale());
 }
 
-void QVLayeredMaterial::calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams&, QVObjectList&)
-{
-    calcStaticHash(stream);
-}
-
 void QVLayeredMaterial::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
 {
     QVMaterialBase::writeBody(stream, a, b, c);

@@ -141,11 +141,6 @@ public:
     /// Into a hash stream (std::bad_cast for any other): the body, then the
     /// texture-resolution factor as a float.
     void calcStaticHash(KWSerializerWriteStream& stream);
-    /// The material's state under params (its whole channel tree, which
-    /// holds every time): the static hash body above. Swatches key their
-    /// rendered images with it.
-    void calcHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
-                          QVObjectList& visited) override;
     using QVMaterialBase::calcStaticHash;
     /// The base body, then, with `a` and a style as owner, the style's
     /// random seed as "styleJitterRandomSeed".

@@ -3,9 +3,7 @@
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
-#include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVLightingStyle.h>
-#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -149,43 +147,6 @@ void QVMaterialBase::assignMaterial(const QVMaterialBase& other)
 std::int32_t QVMaterialBase::materialClass() const { return 0; }
 
 QVMaterialBase::~QVMaterialBase() = default;
-
-namespace {
-
-/// A material as a render node: its preview object, framed by its preview
-/// bounds, in its owner's colour settings.
-class MaterialPreviewImageNode final : public QVImageNode {
-public:
-    explicit MaterialPreviewImageNode(QVMaterialBase& material) : _material(material) {}
-    void getBounds(KWRect<double>* rect, const QVRenderState&) override
-    {
-        if (rect)
-            *rect = _material.getBounds(nullptr);
-    }
-    QVObjectManipulator* getObjectManipulator() override { return &_material; }
-    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override
-    {
-        _material.buildRenderGraph(params, builder, state);
-    }
-    KWColorSpaceHandle getWorkingColorSpace() const override { return _material.getWorkingColorSpace(); }
-    double getBlendingGamma() const override
-    {
-        auto* node = dynamic_cast<QVRenderNode*>(_material.getOwnerSceneNode());
-        return node ? node->getBlendingGamma() : 1.0;
-    }
-
-private:
-    QVMaterialBase& _material;
-};
-
-} // namespace
-
-QVImageNode* QVMaterialBase::getImageNode()
-{
-    if (!_imageNode)
-        _imageNode = std::make_unique<MaterialPreviewImageNode>(*this);
-    return _imageNode.get();
-}
 
 void QVMaterialBase::bindChannels()
 {

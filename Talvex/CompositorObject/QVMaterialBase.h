@@ -10,7 +10,6 @@
 #include <kernwell/KWRect.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class QVChannelImageWithOptions;
@@ -25,7 +24,6 @@ class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelUint16;
 class QVChannelUint32;
-class QVImageNode;
 class QVSceneNode;
 
 /// Posted on the default notification centre when materials are added to or
@@ -104,10 +102,6 @@ public:
     void removeThisFromBehaviors();
     /// The owner's scene node, or null.
     QVSceneNode* getSceneNode() override;
-    /// The render node that previews show: the material's preview object
-    /// (getBounds, buildRenderGraph) as an image node whose object is the
-    /// material. Made on first use; lives as long as the material.
-    QVImageNode* getImageNode() override;
     /// The owner's scene, or null.
     QVManipulatorScene* getScene() const override;
     /// The owner names the material (its setNameOfMaterial); nothing without one.
@@ -201,6 +195,5 @@ private:
     KWString _defaultName;
     bool _selected = false;
     bool _loadingMetalGradient = false;
-    std::unique_ptr<QVImageNode> _imageNode;
 };
 

@@ -10,6 +10,7 @@
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialImagePreview.h>
+#include <Letterloom/UI/TXMaterialRenderNode.h>
 
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextInput.h>
@@ -310,8 +311,8 @@ TEST_F(TXMaterialFunctionsTest, ResetLeavesOneDefaultMaterialPerStyle)
 TEST_F(TXMaterialFunctionsTest, APreviewOfNothingIsEmpty)
 {
     std::unique_ptr<TXTextLayout> a = laidOutLayer(u"A", "NimbusSans-Bold", 72.0);
-    QVImageNode* node = a->getStyleList().front()->getMaterials()[0]->getImageNode();
-    ASSERT_NE(node, nullptr);
+    TXMaterialRenderNode own(a->getStyleList().front()->getMaterials()[0]);
+    QVImageNode* node = &own;
     // No node, no size, or a node without a boundary (size −1 or 0).
     EXPECT_FALSE(MakeMaterialPreviewImage(nullptr, 64, kCMTimeZero));
     EXPECT_FALSE(MakeMaterialPreviewImage(node, 0, kCMTimeZero));
@@ -332,21 +333,22 @@ TEST_F(TXMaterialFunctionsTest, TheSwatchIsRenderedOnceAndFitsItsSize)
     if (material.getNumberOfLayers() == 0)
         material.appendLayer(newSubstanceLayer("Substance"));
 
+    TXMaterialRenderNode node(&material);
     // A 200 × 100 node at 64 pixels: scale 0.32, 64 × 32.
-    WideNode wide(material.getImageNode(), 200, 100);
+    WideNode wide(&node, 200, 100);
     std::shared_ptr<KWBitmap> bitmap = MakeMaterialPreviewImage(&wide, 64, kCMTimeZero);
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->getWidth(), 64);
     EXPECT_EQ(bitmap->getHeight(), 32);
     // Smaller than the size: never enlarged.
-    WideNode small(material.getImageNode(), 40, 20);
+    WideNode small(&node, 40, 20);
     bitmap = MakeMaterialPreviewImage(&small, 64, kCMTimeZero);
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->getWidth(), 40);
     EXPECT_EQ(bitmap->getHeight(), 20);
     // The material's own preview object is lit: some pixel is opaque, and
     // no colour is above its alpha.
-    bitmap = MakeMaterialPreviewImage(material.getImageNode(), 48, kCMTimeZero);
+    bitmap = MakeMaterialPreviewImage(&node, 48, kCMTimeZero);
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->getWidth(), 48);
     int opaque = 0;
@@ -365,9 +367,9 @@ TEST_F(TXMaterialFunctionsTest, TheSwatchIsRenderedOnceAndFitsItsSize)
     // changed material renders again.
     auto first = std::make_shared<TXMaterialImagePreview>(ui::Rect(0, 0, 56, 56));
     auto second = std::make_shared<TXMaterialImagePreview>(ui::Rect(0, 0, 56, 56));
-    const KWHash128 before = TXMaterialImagePreview::stateHash(material.getImageNode(), kCMTimeZero);
-    first->display(material.getImageNode());
-    second->display(material.getImageNode());
+    const KWHash128 before = TXMaterialImagePreview::stateHash(&node, kCMTimeZero);
+    first->display(&node);
+    second->display(&node);
     EXPECT_FALSE(second->lastDisplayRendered());
     EXPECT_FALSE(second->image().isNull());
     EXPECT_EQ(second->image().pixelWidth(), 40);  // 56 less twice the inset of 8
@@ -377,14 +379,14 @@ TEST_F(TXMaterialFunctionsTest, TheSwatchIsRenderedOnceAndFitsItsSize)
     auto* color = dynamic_cast<QVChannelColorNoAlpha*>(substance->colorChannel());
     ASSERT_NE(color, nullptr);
     color->setColor(kCMTimeZero, KWColor(0.1f, 0.9f, 0.2f, 1.0f, KWColorSpaceCache::sRGB()));
-    EXPECT_NE(TXMaterialImagePreview::stateHash(material.getImageNode(), kCMTimeZero), before);
-    second->display(material.getImageNode());
+    EXPECT_NE(TXMaterialImagePreview::stateHash(&node, kCMTimeZero), before);
+    second->display(&node);
     EXPECT_TRUE(second->lastDisplayRendered());
     // The environment of the style enters the key too.
-    const KWHash128 lit = TXMaterialImagePreview::stateHash(material.getImageNode(), kCMTimeZero);
+    const KWHash128 lit = TXMaterialImagePreview::stateHash(&node, kCMTimeZero);
     QVChannelEnum& map = style.getExtrusionProperties().getEnvironmentMapSelectionChannel();
     map.setValue(kCMTimeZero, map.getValueAsInt(kCMTimeZero) == 5 ? 6 : 5);
-    EXPECT_NE(TXMaterialImagePreview::stateHash(material.getImageNode(), kCMTimeZero), lit);
+    EXPECT_NE(TXMaterialImagePreview::stateHash(&node, kCMTimeZero), lit);
     // Not a material: the key of the render parameters alone, no render.
     WideNode notMaterial(nullptr, 200, 100);
     second->display(&notMaterial);
@@ -445,8 +447,10 @@ TEST_F(TXMaterialFunctionsTest, EachProjectsSwatchesRenderThroughItsOwnScene)
     QVObjCDocument first, second;
     TXTextInput* a = addLayer(first, "A");
     TXTextInput* b = addLayer(second, "B");
-    QVImageNode* na = a->getStyleList().front()->getMaterials()[0]->getImageNode();
-    QVImageNode* nb = b->getStyleList().front()->getMaterials()[0]->getImageNode();
+    TXMaterialRenderNode ownA(a->getStyleList().front()->getMaterials()[0]);
+    TXMaterialRenderNode ownB(b->getStyleList().front()->getMaterials()[0]);
+    QVImageNode* na = &ownA;
+    QVImageNode* nb = &ownB;
     QVScene* sa = first.getDocument()->getScene();
     QVScene* sb = second.getDocument()->getScene();
     // A scene without a manager gets one of its own, which it keeps.
