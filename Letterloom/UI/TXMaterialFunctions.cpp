@@ -273,9 +273,9 @@ bool LoadPasteboardIntoChannel(rt::Pasteboard& board, QVChannelBase* channel)
     return done;
 }
 
-std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* node, int size, const CMTime& time)
+std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, bool enlarge, const CMTime& time)
 {
-    if (!node || size <= 0)
+    if (!node || !(box > 0))
         return {};
     GLRenderer renderer;
     QVRenderState state;
@@ -303,8 +303,8 @@ std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* node, int size,
     params.setWorkingColorSpace(node->getWorkingColorSpace());
     params.setBlendingGamma(static_cast<float>(node->getBlendingGamma()));
 
-    const double n = size;
-    const double s = std::min({n / boundary.width, n / boundary.height, 1.0});
+    const double s = enlarge ? std::min(box / boundary.width, box / boundary.height)
+                             : std::min({box / boundary.width, box / boundary.height, 1.0});
     params.setResolution(KWVector2<double>(s, s));
     const int width = static_cast<int>(std::ceil(boundary.width * s));
     const int height = static_cast<int>(std::ceil(boundary.height * s));
@@ -325,6 +325,11 @@ std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* node, int size,
         return {};
     clampColorsToAlpha(*bitmap);
     return bitmap;
+}
+
+std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* node, int size, const CMTime& time)
+{
+    return size > 0 ? RenderNodeFittedInto(node, size, false, time) : nullptr;
 }
 
 void SetUIOfBrickHeaderPopUp(WGPopUpButton& popUp, YNBuildContext*)

@@ -104,6 +104,11 @@ TXUI_EXPORT bool LoadPasteboardIntoChannel(rt::Pasteboard& board, QVChannelBase*
 /// a boundary that is not positive, or when the render gives no bitmap.
 TXUI_EXPORT std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* node, int size, const CMTime& time);
 
+/// The node rendered at time t fitted into box × box pixels (enlarged too
+/// when enlarge is set), colours clamped to alpha; empty as above.
+TXUI_EXPORT std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, bool enlarge,
+                                                           const CMTime& time);
+
 /// The flat styling of a material row's pop-up: no border.
 TXUI_EXPORT void SetUIOfBrickHeaderPopUp(WGPopUpButton& popUp, YNBuildContext* context);
 

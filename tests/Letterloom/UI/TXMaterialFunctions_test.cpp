@@ -10,6 +10,7 @@
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialImagePreview.h>
+#include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
 #include <Letterloom/UI/TXMaterialRenderNode.h>
 
 #include <Letterloom/TXSequenceChannels.h>
@@ -29,6 +30,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/UI/QVLibraryModule.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -44,7 +46,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -465,6 +469,71 @@ TEST_F(TXMaterialFunctionsTest, EachProjectsSwatchesRenderThroughItsOwnScene)
     EXPECT_EQ(TXMaterialImagePreview::renderManager(nb), mb);
     auto swatch = std::make_shared<TXMaterialImagePreview>();
     EXPECT_EQ(swatch->renderManagerForNode(nb), mb);
+}
+
+TEST_F(TXMaterialFunctionsTest, APresetNameNeverLeavesThePresetFolder)
+{
+    struct Row {
+        const char* name;
+        std::optional<std::string> safe;
+    };
+    const Row rows[] = {
+        {"Gold", std::string("Gold")}, {"a/b", std::string("a b")}, {"a:b", std::string("a b")},
+        {"../x", std::nullopt},        {"..", std::nullopt},        {".hidden", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(TXMaterialLibraryPresetsSavePanel::safePresetName(row.name), row.safe) << row.name;
+
+    // A crafted name is refused with a beep before the library is asked;
+    // the material keeps its name.
+    std::unique_ptr<TXTextLayout> a = laidOutLayer(u"A", "NimbusSans-Bold", 72.0);
+    QVMaterialBase* material = a->getStyleList().front()->getMaterials()[0];
+    const KWString name = material->getName();
+    TXMaterialLibraryPresetsSavePanel::openWithFactoryBase(material, QVLibraryModule::kMaterialType);
+    TXMaterialLibraryPresetsSavePanel& panel = TXMaterialLibraryPresetsSavePanel::shared();
+    EXPECT_EQ(panel.nameField(), name.toUTF8());
+    int beeps = 0;
+    panel.setBeep([&] { ++beeps; });
+    struct Crafted {
+        const char* typed;
+        const char* field;  // after the refusal: the suggestion, or what was typed
+    };
+    for (const Crafted& c : {Crafted{"../../escaped", "../../escaped"}, Crafted{"sub/dir", "sub dir"}, Crafted{"..", ".."}}) {
+        panel.setNameField(c.typed);
+        EXPECT_FALSE(panel.saveNotify()) << c.typed;
+        EXPECT_EQ(panel.nameField(), c.field) << c.typed;
+    }
+    EXPECT_EQ(beeps, 3);
+    EXPECT_EQ(material->getName(), name);
+    panel.cancelNotify();
+    panel.setBeep(nullptr);
+}
+
+TEST_F(TXMaterialFunctionsTest, ThePresetIconIs512OnItsLongerSide)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context (Mesa llvmpipe through EGL): " << why;
+    QVObjCDocument doc;
+    TXTextInput* layer = addLayer(doc, "A");
+    TXMaterialRenderNode node(layer->getStyleList().front()->getMaterials()[0]);
+    // A 1024 × 256 material renders at 512 × 128, drawn unscaled at the
+    // icon's origin.
+    WideNode wide(&node, 1024, 256);
+    std::shared_ptr<KWBitmap> render = TXMaterialLibraryPresetsSavePanel::renderIcon(&wide);
+    ASSERT_TRUE(render);
+    EXPECT_EQ(render->getWidth(), 512);
+    EXPECT_EQ(render->getHeight(), 128);
+    std::shared_ptr<KWBitmap> icon = TXMaterialLibraryPresetsSavePanel::iconFromRender(*render);
+    ASSERT_EQ(icon->getWidth(), 512);
+    ASSERT_EQ(icon->getHeight(), 512);
+    EXPECT_EQ(std::memcmp(icon->getRowAddress(64), render->getRowAddress(64), 512 * 4), 0);
+    EXPECT_EQ(icon->getRowAddress(300)[3], 0);  // below the render: clear
+    // The material's own 80 × 80 preview object is enlarged to 512.
+    std::shared_ptr<KWBitmap> own = TXMaterialLibraryPresetsSavePanel::customIcon(node.material());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->getWidth(), 512);
+    EXPECT_FALSE(TXMaterialLibraryPresetsSavePanel::customIcon(nullptr));
 }
 
 } // namespace txmaterialfunctions_test
