@@ -189,12 +189,12 @@ void TXMaterialImagePreview::draw(ui::Painter& painter, const ui::Rect&)
     if (!picture.isNull()) {
         ui::Size size = picture.size();
         if (_useMultipleMaterialsImage)
-            size = ui::Size(b.width(), b.height());
+            size = ui::Size{b.width(), b.height()};
         else {
             const double inset = getInset();
             size = WGViewConvertSizeFromBacking(
-                this, ui::Size(std::floor(b.width() * WGViewConvertDistanceToBacking(this, 1.0)) - 2 * inset,
-                               std::floor(b.height() * WGViewConvertDistanceToBacking(this, 1.0)) - 2 * inset));
+                this, ui::Size{std::floor(b.width() * WGViewConvertDistanceToBacking(this, 1.0)) - 2 * inset,
+                               std::floor(b.height() * WGViewConvertDistanceToBacking(this, 1.0)) - 2 * inset});
         }
         const ui::Rect to(b.minX() + (b.width() - size.width) / 2, b.minY() + (b.height() - size.height) / 2, size.width,
                           size.height);
