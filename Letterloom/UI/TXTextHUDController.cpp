@@ -7,6 +7,7 @@
 #include <Letterloom/UI/TXSequenceBHController.h>
 
 #include <Letterloom/TXChannelAlignment.h>
+#include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXTextFromFileGenerator.h>
 #include <Letterloom/TXTextLayout.h>

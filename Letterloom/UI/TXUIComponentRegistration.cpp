@@ -6,6 +6,8 @@
 #include <Letterloom/UI/TXKerningController.h>
 #include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/TXAddRemoveChanController.h>
+#include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
+#include <Letterloom/UI/TXMaterialLabelCtlr.h>
 #include <Letterloom/UI/TXSequenceBHController.h>
 #include <Letterloom/UI/TXSequenceTimelineRow.h>
 #include <Letterloom/UI/TXTextHUDController.h>
@@ -131,6 +133,16 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
             return before ? before(channel) : std::string();
         });
     }
+    if (!QVControllerClasses::hasClass("TXMaterialAssignmentFolderController"))
+        QVControllerClasses::registerClass("TXMaterialAssignmentFolderController",
+                                           [](QVChannelBase* channel, YNBuildContext* context) {
+                                               return std::make_unique<TXMaterialAssignmentFolderController>(channel, context);
+                                           });
+    if (!QVControllerClasses::hasClass("TX3DExtrusionPropsLabelController"))
+        QVControllerClasses::registerClass("TX3DExtrusionPropsLabelController",
+                                           [](QVChannelBase* channel, YNBuildContext* context) {
+                                               return std::make_unique<TX3DExtrusionPropsLabelController>(channel, context);
+                                           });
     if (!registry.findByClassID<QVBehaviorInspectorComponent>(kSequencePageComponentID))
         registry.addUIComponent(std::make_unique<SequencePageComponent<TXSequenceBHController>>(
             kSequencePageComponentID, TXSequenceBehavior::kFactoryID));

@@ -9,11 +9,14 @@
 
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
+#include <Letterloom/UI/TXMaterialRenderNode.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
@@ -50,9 +53,12 @@
 #include <paneline/YNBuildContext.h>
 
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelUint16.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
+#include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
+#include <imageio/KWImageIO.h>
 
 #include <ui/View.h>
 
@@ -341,6 +347,69 @@ int inspectProject(QVDocument& document, QVSceneNode& node, YNBuildContext& cont
     return 0;
 }
 
+/// The facet set a --swatch names: front, front-edge, side, back-edge, back,
+/// or a number 1 to 31; 0 for anything else.
+std::uint32_t inspectSwatchFacets(const std::string& name)
+{
+    static const std::pair<const char*, std::uint32_t> kNames[] = {
+        {"front", kTXFacetFront}, {"front-edge", kTXFacetFrontEdge}, {"side", kTXFacetSide},
+        {"back-edge", kTXFacetBackEdge}, {"back", kTXFacetBack}};
+    for (const auto& [n, f] : kNames)
+        if (name == n)
+            return f;
+    char* end = nullptr;
+    const long v = std::strtol(name.c_str(), &end, 10);
+    return end && *end == '\0' && v >= 1 && v <= 31 ? static_cast<std::uint32_t>(v) : 0u;
+}
+
+/// The swatch of the layer's material of the facets, as the inspector's
+/// swatch renders it (80 pixels: 56 points less the inset, at scale 2).
+int inspectWriteSwatch(TXTextLayout& layer, std::uint32_t facets, const char* file, const char* objectKey,
+                       const char* out, bool json)
+{
+    const std::shared_ptr<TXTextStyle> style = layer.getStyleAtCharOffset(0);
+    QVMaterialBase* material = nullptr;
+    if (style)
+        for (QVMaterialBase* m : style->getMaterials())
+            if (static_cast<std::uint32_t>(m->facetAssignmentChannel().getValueAsInt(kCMTimeZero)) & facets) {
+                material = m;
+                break;
+            }
+    if (!material) {
+        std::fprintf(stderr, "plexa: %s: \"%s\" has no material for the facets %u\n", file, objectKey, facets);
+        return 2;
+    }
+    constexpr int kSwatchPixels = 80;
+    auto* scene = dynamic_cast<QVScene*>(layer.getScene());
+    const CMTime t = scene ? scene->getCurrentTime() : kCMTimeZero;
+    TXMaterialRenderNode node(material);
+    std::shared_ptr<KWBitmap> bitmap = MakeMaterialPreviewImage(&node, kSwatchPixels, t);
+    if (!bitmap) {
+        std::fprintf(stderr, "plexa: %s: the swatch of \"%s\" could not be rendered (no GL context?)\n", file,
+                     material->getName().toUTF8().c_str());
+        return 1;
+    }
+    if (!plexa::OutputFolder::prepareFor(out))
+        return 4;
+    try {
+        KWImageIO::writePNG(*bitmap, KWURL(KWString(out)));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, e.what());
+        return 1;
+    }
+    if (json)
+        std::printf("{\"material\": %s, \"facets\": %u, \"summary\": %s, \"width\": %d, \"height\": %d, \"output\": %s}\n",
+                    jsonText(material->getName().toUTF8()).c_str(), facets,
+                    jsonText(StringForFacetAssignment(static_cast<std::uint32_t>(
+                                 material->facetAssignmentChannel().getValueAsInt(kCMTimeZero))).toUTF8())
+                        .c_str(),
+                    bitmap->getWidth(), bitmap->getHeight(), jsonText(out).c_str());
+    else
+        std::printf("Wrote %s (%d x %d, the swatch of \"%s\")\n", out, bitmap->getWidth(), bitmap->getHeight(),
+                    material->getName().toUTF8().c_str());
+    return 0;
+}
+
 } // namespace
 
 void inspectUsage()
@@ -357,6 +426,8 @@ void inspectUsage()
                 "  --set ROW=VALUE  types VALUE into the row of the channel path ROW (a number, a choice's\n"
                 "                   name or index, on/off, \"r, g, b[, a]\"), one undo step each; needs -o.\n"
                 "  -o OUT           writes the edited project to OUT (an existing OUT needs --overwrite).\n"
+                "  --swatch FACET   with -o PNG: writes the swatch of the 3D text layer's material of FACET\n"
+                "                   (front, front-edge, side, back-edge, back or a facet set 1-31)\n"
                 "  The project node's properties tab is the project pane: its rows go by label\n"
                 "  (--object Project --set Duration=500000).\n");
 }
@@ -370,6 +441,7 @@ int inspectCommand(int argc, char** argv)
     std::string tab = "properties";
     std::string paneName;
     const char* selectText = nullptr;
+    const char* swatch = nullptr;
     bool hud = false;
     std::vector<std::pair<std::string, std::string>> sets;
     for (int i = 0; i < argc; ++i) {
@@ -390,6 +462,8 @@ int inspectCommand(int argc, char** argv)
             hud = true;
         } else if (std::strcmp(arg, "--pane") == 0 && hasValue) {
             paneName = argv[++i];
+        } else if (std::strcmp(arg, "--swatch") == 0 && hasValue) {
+            swatch = argv[++i];
         } else if (std::strcmp(arg, "--select-text") == 0 && hasValue) {
             selectText = argv[++i];
         } else if (std::strcmp(arg, "-o") == 0 && hasValue) {
@@ -448,11 +522,24 @@ int inspectCommand(int argc, char** argv)
             return 2;
         }
     }
+    std::uint32_t swatchFacets = 0;
+    if (swatch) {
+        swatchFacets = inspectSwatchFacets(swatch);
+        if (!swatchFacets) {
+            std::fprintf(stderr, "plexa: inspect: no facet \"%s\" (front, front-edge, side, back-edge, back or 1-31)\n",
+                         swatch);
+            return 2;
+        }
+        if (!out || !sets.empty()) {
+            std::fprintf(stderr, "plexa: inspect: --swatch needs -o PNG and no --set\n");
+            return 2;
+        }
+    }
     if (!sets.empty() && !out) {
         std::fprintf(stderr, "plexa: inspect: --set needs -o OUT\n");
         return 2;
     }
-    if (out && sets.empty()) {
+    if (out && sets.empty() && !swatch) {
         std::fprintf(stderr, "plexa: inspect: -o goes with --set\n");
         return 2;
     }
@@ -470,6 +557,16 @@ int inspectCommand(int argc, char** argv)
     if (!node) {
         std::fprintf(stderr, "plexa: %s: \"%s\" is no scene object with an inspector\n", file, objectKey);
         return 2;
+    }
+
+    if (swatch) {
+        auto* layer = dynamic_cast<TXTextLayout*>(node);
+        if (!layer) {
+            std::fprintf(stderr, "plexa: %s: \"%s\" is no text layer (--swatch shows a 3D text's material)\n", file,
+                         objectKey);
+            return 2;
+        }
+        return inspectWriteSwatch(*layer, swatchFacets, file, objectKey, out, json);
     }
 
     // The interface components give the rows of their channel kinds (the

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <Letterloom/UI/LetterloomUIExport.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
+
+#include <paneline/QVFolderGroupController.h>
+#include <paneline/QVViewControllerGroup.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TXMaterialController;
+class TXMultipleLayersNoticeController;
+class TXTextStyle;
+
+/// The rows of the material assignment folder: the notice and one material
+/// editor per facet set in use.
+class TXUI_EXPORT TXMaterialAssignmentFolderEnclosedGroupController : public QVViewControllerGroup {
+public:
+    using QVViewControllerGroup::QVViewControllerGroup;
+    bool isKindOfClass(const std::string& name) const override;
+};
+
+/// The material assignment of a text style's 3D extrusion: the mode (one
+/// material for all facets, or one per facet set), the material editors of
+/// the facets in use (only that of the selected facets shows), the notice
+/// when the selected text layers shade those facets differently, the reset
+/// to one default material, and the removal of materials no facet uses.
+/// It works on every text layer the inspector shows.
+class TXUI_EXPORT TXMaterialAssignmentFolderController : public QVFolderGroupController {
+public:
+    /// For the style's "Extrusion Properties Material Assignment Folder".
+    TXMaterialAssignmentFolderController(QVChannelBase* folder, YNBuildContext* context);
+    ~TXMaterialAssignmentFolderController() override;
+    bool isKindOfClass(const std::string& name) const override;
+
+    /// The style the folder belongs to, and the text layers of the folder's
+    /// channel and every associated channel.
+    TXTextStyle* style() const;
+    TXTextLayoutSet textLayers() const;
+
+    // --- Editors --------------------------------------------------------------------------------
+    const std::vector<TXMaterialController*>& materialCtrls() const { return _materialCtrls; }
+    TXMultipleLayersNoticeController* multipleLayersCtrl() const { return _multipleLayersCtrl; }
+    /// The first editor whose facets share a bit with facets, or null.
+    TXMaterialController* materialControllerForFacet(std::uint32_t facets) const;
+    /// A new editor for the style's material of facets (null without one).
+    TXMaterialController* makeNewMaterialControllerForFacets(std::uint32_t facets);
+    /// Whether two facets of the set belong to different editors.
+    bool doesFacetSelectionRepresentMultipleMaterials(std::uint32_t facets) const;
+    /// The notice for a set of several materials; otherwise that set's
+    /// editor (made when missing) alone.
+    void updateUIForFacetSelection(std::uint32_t facets);
+    void showMaterialController(TXMaterialController* controller);
+    void showMultipleLayersController(bool show);
+    /// The selected and the primary facet of the facet summary (the front
+    /// until it says otherwise).
+    std::uint32_t facetSelection() const { return _facetSelection; }
+    void setFacetSelection(std::uint32_t facets) { _facetSelection = facets; }
+    std::uint32_t primaryFacetSelection() const { return _primaryFacet; }
+    void setPrimaryFacetSelection(std::uint32_t facet) { _primaryFacet = facet; }
+
+    /// Every editor is given, for the style of channel, the root of its
+    /// material of the editor's facets; a refusal marks the selection as
+    /// differing (editors held back, the result false).
+    bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
+    using QVViewController::addOrResetAssociatedChannel;
+    bool differingMaterialsSelected() const { return _differingMaterialsSelected; }
+
+    // --- Mode and materials ------------------------------------------------------------------
+    /// The facet summary back to the front facet after a mode change.
+    void didChangeMaterialAssignmentMode();
+    /// Every text layer drops the materials no facet uses; true when any did.
+    bool deleteUnusedMaterials();
+    /// One default material per style, in one step of the inspector.
+    void resetChannel();
+
+    bool inhibitUpdates() const { return _inhibitUpdates; }
+    void setInhibitUpdates(bool on) { _inhibitUpdates = on; }
+    void update() override;
+
+private:
+    void addMaterialController(std::unique_ptr<TXMaterialController> controller);
+    /// Removes the editors of the materials that serve no facet (every
+    /// editor with all).
+    void dropMaterialControllers(bool all);
+
+    TXMaterialAssignmentFolderEnclosedGroupController* _pEnclosedGroup = nullptr;
+    TXMultipleLayersNoticeController* _multipleLayersCtrl = nullptr;
+    std::vector<TXMaterialController*> _materialCtrls;
+    YNBuildContext* _pMyContext = nullptr;
+    std::uint32_t _facetSelection = kTXFacetFront;
+    std::uint32_t _primaryFacet = kTXFacetFront;
+    bool _inhibitUpdates = false;
+    bool _differingMaterialsSelected = false;
+};

@@ -1,0 +1,494 @@
+#include <Letterloom/UI/TXMaterialController.h>
+
+#include <Letterloom/UI/TXMaterialFunctions.h>
+
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/UI/TXMaterialControllerDelegate.h>
+
+#include <Talvex/Application/Factories/QVMaterialDistressLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialPaintLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <Talvex/Application/QVMaterialFactory.h>
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
+#include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
+#include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
+#include <Talvex/CompositorObject/QVMaterialSpecularFinishIF.h>
+#include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/Library/QVLibraryPresetsMap.h>
+
+#include <paneline/QVFolderGroupController.h>
+#include <paneline/YNBuildContext.h>
+
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelUint16.h>
+
+#include <ui/Menu.h>
+#include <ui/View.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint64_t kHiddenForNow = kQVChannelFlagHiddenForNow;
+constexpr std::uint64_t kSelectedInInspector = 0x1;
+
+void showChannel(QVChannelBase* channel, bool shown)
+{
+    if (channel)
+        channel->setFlag(kHiddenForNow, !shown);
+}
+
+QVChannelBase* childWithID(QVChannelBase* folder, std::uint32_t id)
+{
+    auto* f = dynamic_cast<QVChannelFolder*>(folder);
+    return f ? f->getChildWithID(id) : nullptr;
+}
+
+void setRowShown(QVViewController* row, bool shown)
+{
+    if (row && row->view())
+        row->view()->setHidden(!shown);
+}
+
+} // namespace
+
+// --- Rows ------------------------------------------------------------------------------------------
+
+bool TXMaterialInnerGroupController::isKindOfClass(const std::string& name) const
+{
+    return name == "TXMaterialInnerGroupController" || QVViewControllerGroup::isKindOfClass(name);
+}
+
+TXMultipleLayersNoticeController::TXMultipleLayersNoticeController(QVChannelBase* channel, const KWString& text,
+                                                                   YNBuildContext* context)
+    : QVViewController(channel, context), _text(text)
+{
+}
+
+bool TXMultipleLayersNoticeController::isShown() const { return view() && !view()->isHidden(); }
+void TXMultipleLayersNoticeController::setShown(bool shown) { setRowShown(this, shown); }
+
+bool TXAddNewLayerController::isShown() const { return view() && !view()->isHidden(); }
+void TXAddNewLayerController::setShown(bool shown) { setRowShown(this, shown); }
+
+// --- Building --------------------------------------------------------------------------------------
+
+TXMaterialController::TXMaterialController(QVMaterialBase* material, YNBuildContext* context)
+    : QVViewControllerGroup(material ? material->getRootChannel() : nullptr, context), _material(material)
+{
+    if (!material)
+        return;
+    if (auto* root = dynamic_cast<QVChannelFolder*>(material->getRootChannel()))
+        root->resetFoldFlag(kQVFoldFlagDisplayState);
+    build(context);
+    if (QVLayeredMaterial* layered = layeredMaterial()) {
+        for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i)
+            updateShowHideStateForMaterialLayerChannel(layered->getLayer(i));
+    }
+    showHideAddNewLayerController();
+    showMultipleLayersController(false);
+    showHideSharedTransformController();
+}
+
+TXMaterialController::~TXMaterialController() = default;
+
+bool TXMaterialController::isKindOfClass(const std::string& name) const
+{
+    return name == "TXMaterialController" || QVViewControllerGroup::isKindOfClass(name);
+}
+
+QVLayeredMaterial* TXMaterialController::layeredMaterial() const { return dynamic_cast<QVLayeredMaterial*>(_material); }
+
+QVLayeredMaterial* TXMaterialController::layeredMaterialOf(QVChannelBase* channel)
+{
+    return channel ? dynamic_cast<QVLayeredMaterial*>(channel->getObjectManipulator()) : nullptr;
+}
+
+void TXMaterialController::build(YNBuildContext* context)
+{
+    QVLayeredMaterial* layered = layeredMaterial();
+    if (!layered || !context)
+        return;
+    QVChannelBase* root = layered->getRootChannel();
+    auto inner = std::make_unique<TXMaterialInnerGroupController>(root, context);
+    _enclosedGroup = inner.get();
+    auto notice = std::make_unique<TXMultipleLayersNoticeController>(
+        root, QVLocalizedString(KWString("Material Multiple Objects Selected Notice")), context);
+    _multipleLayersCtrl = notice.get();
+    inner->addController(std::move(notice), true);
+    auto add = std::make_unique<TXAddNewLayerController>(root, context);
+    _addNewLayerCtrl = add.get();
+    inner->addController(std::move(add), true);
+
+    // The options: the shared texture transform and the global placement.
+    if (auto* options = dynamic_cast<QVChannelFolder*>(childWithID(root, QVLayeredMaterial::kOptionsFolderID))) {
+        const bool folded = options->testFoldFlag(kQVFoldFlagDisplayState);
+        options->resetFoldFlag(kQVFoldFlagDisplayState);
+        inner->augmentUIWithChan(options, context);
+        _materialOptionsCtrl = inner->controllers().back().get();
+        if (auto* group = dynamic_cast<QVViewControllerGroup*>(_materialOptionsCtrl)) {
+            group->setIsLevelOneBrick(true);
+            if (folded)
+                group->twiddle();
+        }
+    }
+    // One folder per layer, in the layers folder's order.
+    for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i) {
+        inner->augmentUIWithChan(layered->getLayer(i), context);
+        QVViewController* folder = inner->controllers().back().get();
+        if (auto* group = dynamic_cast<QVViewControllerGroup*>(folder))
+            group->setIsLevelOneBrick(true);
+        _materialLayerCtrls.push_back(folder);
+    }
+    auto heading = std::make_unique<QVViewController>(root, context);
+    auto outer = std::make_unique<QVFolderGroupController>(std::move(heading), std::move(inner), context);
+    _outerGroupCtrl = outer.get();
+    addController(std::move(outer), true);
+}
+
+std::uint32_t TXMaterialController::facetAssignment() const
+{
+    return _material ? static_cast<std::uint32_t>(_material->facetAssignmentChannel().getValueAsInt(kCMTimeZero)) : 0;
+}
+
+// --- Visibility ------------------------------------------------------------------------------------
+
+void TXMaterialController::showMultipleLayersController(bool show)
+{
+    if (_multipleLayersCtrl)
+        _multipleLayersCtrl->setShown(show);
+}
+
+void TXMaterialController::showHideAddNewLayerController()
+{
+    if (!_addNewLayerCtrl)
+        return;
+    QVLayeredMaterial* own = layeredMaterial();
+    bool empty = own && own->getNumberOfLayers() == 0;
+    for (QVChannelBase* channel : associatedChannelList()) {
+        QVLayeredMaterial* other = layeredMaterialOf(channel);
+        empty = empty && other && other->getNumberOfLayers() == 0;
+    }
+    _addNewLayerCtrl->setShown(empty);
+}
+
+void TXMaterialController::showHideSharedTransformController()
+{
+    const bool notice = _multipleLayersCtrl && _multipleLayersCtrl->isShown();
+    const bool add = _addNewLayerCtrl && _addNewLayerCtrl->isShown();
+    setRowShown(_materialOptionsCtrl, !notice && !add);
+}
+
+void TXMaterialController::showHideMaterialLayerControllers(bool show)
+{
+    _layersShown = show;
+    for (QVViewController* folder : _materialLayerCtrls)
+        setRowShown(folder, show);
+}
+
+// --- Layer channel state ---------------------------------------------------------------------------
+
+void TXMaterialController::showHideColorSourceChannels(int value, QVChannelBase* color, QVChannelBase* gradient,
+                                                       QVChannelBase* texture)
+{
+    if (value < 0 || value > 2)
+        return;
+    showChannel(color, value == 0);
+    showChannel(gradient, value == 1);
+    showChannel(texture, value == 2);
+}
+
+void TXMaterialController::showHideImageSourceChannel(int value, QVChannelBase* texture)
+{
+    if (value == 1)
+        showChannel(texture, true);
+    else if (value == 0)
+        showChannel(texture, false);
+}
+
+void TXMaterialController::showHideAnisotropyChannels(QVChannelBase* layer)
+{
+    auto* specular = dynamic_cast<QVMaterialSpecularFinishIF*>(layer);
+    if (!specular)
+        return;
+    // position, orientation, groove, angle image, transform source, mode.
+    static const bool kShown[3][6] = {
+        {false, true, true, false, true, true},
+        {true, false, true, false, true, true},
+        {false, false, true, true, false, false},
+    };
+    const int selection = specular->anisotropicGeometrySelection();
+    if (selection < 0 || selection > 2)
+        return;
+    const bool* row = kShown[selection];
+    showChannel(specular->anisotropicPositionChannel(), row[0]);
+    showChannel(specular->anisotropicOrientationChannel(), row[1]);
+    showChannel(specular->anisotropicGroovinessChannel(), row[2]);
+    showChannel(specular->anisotropicAngleImageChannel(), row[3]);
+    showChannel(specular->anisotropicTransformSourceChannel(), row[4]);
+    showChannel(specular->anisotropicTransformModeChannel(), row[5]);
+}
+
+void TXMaterialController::updateUIStateForMaterialLayerChannels()
+{
+    QVLayeredMaterial* layered = layeredMaterial();
+    if (!layered)
+        return;
+    for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i)
+        updateShowHideStateForMaterialLayerChannel(layered->getLayer(i));
+}
+
+void TXMaterialController::updateShowHideStateForMaterialLayerChannel(QVChannelBase* layer)
+{
+    if (!layer)
+        return;
+    if (auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(layer)) {
+        const std::int32_t type = substance->getSubstanceType();
+        if (type == 6 || type == QVMaterialSubstanceLayer::kGeneric)
+            showHideColorSourceChannels(static_cast<int>(substance->getGenericColorType()), substance->colorChannel(),
+                                        childWithID(layer, QVMaterialSubstanceLayer::kPlasticGradientID),
+                                        childWithID(layer, QVMaterialSubstanceLayer::kGenericImageID));
+    }
+    if (auto* distress = dynamic_cast<QVMaterialDistressLayer*>(layer))
+        showHideImageSourceChannel(distress->getDistressType() == QVMaterialDistressLayer::kCustomBumps ? 1 : 0,
+                                   distress->bumpMapImageChannel());
+    auto* finish = dynamic_cast<QVMaterialFinishLayer*>(layer);
+    if (dynamic_cast<QVMaterialSpecularLayer*>(layer) || (finish && finish->getFinishType() == 4)) {
+        auto* specular = dynamic_cast<QVMaterialSpecularFinishIF*>(layer);
+        showHideColorSourceChannels(specular->specularMetallicSelection(), specular->specularMetallicChannel(),
+                                    specular->specularMetallicColorChannel(), specular->specularMetallicImageChannel());
+        showHideAnisotropyChannels(layer);
+    }
+    if (auto* folder = dynamic_cast<QVViewControllerGroup*>(getControllerForLayerChan(layer)))
+        folder->updateHideShowState();
+}
+
+// --- Refresh ---------------------------------------------------------------------------------------
+
+void TXMaterialController::update()
+{
+    if (_inhibitUpdates)
+        return;
+    updateHideShowState();
+    showHideSharedTransformController();
+    QVViewControllerGroup::update();
+}
+
+void TXMaterialController::channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers)
+{
+    if (channel && channel->getID() == 3 && channel->getParent() && channel->getParent()->getID() == 7)
+        postNotification(kLayerTypeChangedFlags);
+    QVViewControllerGroup::channelChanged(channel, time, qualifiers);
+    if (QVChannelBase* layer = QVLayeredMaterial::layerThatOwnsChannel(channel))
+        updateShowHideStateForMaterialLayerChannel(layer);
+}
+
+// --- Re-association --------------------------------------------------------------------------------
+
+bool TXMaterialController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)
+{
+    QVLayeredMaterial* other = layeredMaterialOf(channel);
+    if (!other)
+        return false;
+    _renderMaterialPreviewsOnNextUpdate = true;
+    const auto otherFacets = static_cast<std::uint32_t>(other->facetAssignmentChannel().getValueAsInt(kCMTimeZero));
+    bool ok = !isAdd || otherFacets == facetAssignment();
+    if (ok) {
+        ok = QVViewController::addOrResetAssociatedChannel(other->getRootChannel(), isAdd, force);
+        if (ok && !isAdd) {
+            _material = other;
+            if (_outerGroupCtrl)
+                _outerGroupCtrl->addOrResetAssociatedChannel(other->getRootChannel(), false, force, true);
+        } else if (ok && _outerGroupCtrl) {
+            _outerGroupCtrl->addOrResetAssociatedChannel(other->getRootChannel(), true, force, true);
+        }
+    }
+    showHideMaterialLayerControllers(ok);
+    if (ok) {
+        for (std::size_t i = 0; i < other->getNumberOfLayers(); ++i)
+            updateShowHideStateForMaterialLayerChannel(other->getLayer(i));
+    }
+    showHideAddNewLayerController();
+    showMultipleLayersController(!ok);
+    showHideSharedTransformController();
+    return ok;
+}
+
+std::vector<QVChannelBase*> TXMaterialController::getSelectedMaterialLayerChans() const
+{
+    std::vector<QVChannelBase*> selected;
+    auto collect = [&selected](QVLayeredMaterial* material) {
+        if (!material)
+            return;
+        for (std::size_t i = 0; i < material->getNumberOfLayers(); ++i)
+            if (QVChannelBase* layer = material->getLayer(i); layer && layer->testFlag(kSelectedInInspector))
+                selected.push_back(layer);
+    };
+    collect(layeredMaterial());
+    for (QVChannelBase* channel : associatedChannelList())
+        collect(layeredMaterialOf(channel));
+    return selected;
+}
+
+QVViewController* TXMaterialController::getControllerForLayerChan(const QVChannelBase* layer) const
+{
+    for (QVViewController* folder : _materialLayerCtrls)
+        if (folder && folder->associatedChannel() == layer)
+            return folder;
+    return nullptr;
+}
+
+// --- Commands ------------------------------------------------------------------------------------
+
+bool TXMaterialController::addLayer(long tag, QVViewController* source)
+{
+    TXMaterialControllerDelegate* root = TextInspectorController(this);
+    if (root)
+        root->willChangeMaterial();
+    const std::uint32_t id = QVChannelBase::nextID();
+    QVChannelBase* made = nullptr;
+    auto text = [](const char* key) { return QVLocalizedString(KWString(key)); };
+    if (tag >= kTXAddPaintLayerTag && tag < kTXAddPaintLayerTag + 1000) {
+        auto* paint = dynamic_cast<QVMaterialPaintLayer*>(
+            QVMaterialPaintLayer_Factory::getInstance()->createChannel(text("Material Paint Layer"), id));
+        if (paint)
+            paint->setPaintType(static_cast<std::int32_t>(tag - kTXAddPaintLayerTag));
+        made = paint;
+    } else if (tag >= kTXAddSubstanceLayerTag && tag < kTXAddSubstanceLayerTag + 1000) {
+        auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(
+            QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(text("Material Substance Layer"), id));
+        if (substance) {
+            substance->makeShadingChannels();
+            substance->setSubstanceType(static_cast<std::int32_t>(tag - kTXAddSubstanceLayerTag));
+        }
+        made = substance;
+    } else if (tag >= kTXAddFinishLayerTag && tag < kTXAddFinishLayerTag + 1000) {
+        auto* finish = dynamic_cast<QVMaterialFinishLayer*>(
+            QVMaterialFinishLayer_Factory::getInstance()->createChannel(text("Material Finish Layer"), id));
+        if (finish)
+            finish->setFinishType(static_cast<std::int32_t>(tag - kTXAddFinishLayerTag));
+        made = finish;
+    } else if (tag >= kTXAddDistressLayerTag && tag < kTXAddDistressLayerTag + 1000) {
+        auto* distress = dynamic_cast<QVMaterialDistressLayer*>(
+            QVMaterialDistressLayer_Factory::getInstance()->createChannel(text("Material Distress Layer"), id));
+        if (distress)
+            distress->setDistressType(static_cast<std::int32_t>(tag - kTXAddDistressLayerTag));
+        made = distress;
+    } else if (tag == kTXAddEmitLayerTag) {
+        made = QVMaterialEmissiveLayer_Factory::getInstance()->createChannel(text("Material Emit Layer"), id);
+    }
+    std::unique_ptr<QVChannelBase> owned(made);
+    auto* layer = dynamic_cast<QVChannelFolder*>(made);
+    auto* style = _material ? dynamic_cast<TXTextStyle*>(_material->getOwner()) : nullptr;
+    if (!layer || !style) {
+        if (root)
+            root->didChangeMaterial(true);
+        return false;
+    }
+    const std::uint32_t m = style->indexOfMaterial(_material);
+    std::uint32_t k = 0;
+    if (source) {
+        const auto at = std::find(_materialLayerCtrls.begin(), _materialLayerCtrls.end(), source);
+        k = static_cast<std::uint32_t>(at - _materialLayerCtrls.begin());
+    }
+    TXTextLayoutSet layers;
+    GetTextLayoutsFromMaterialChannels(layers, associatedChannel(), associatedChannelList());
+    if (m != QVStyle::kNoMaterial) {
+        for (TXTextLayout* text : layers)
+            text->addNewMaterialLayer(layer, k, m);
+    }
+    if (root)
+        root->didChangeMaterial(true);
+    return m != QVStyle::kNoMaterial;
+}
+
+void TXMaterialController::duplicateMaterial()
+{
+    auto* style = _material ? dynamic_cast<TXTextStyle*>(_material->getOwner()) : nullptr;
+    TXTextLayout* text = style ? style->getTextLayer() : nullptr;
+    auto* factory = _material ? dynamic_cast<QVMaterialFactory*>(_material->getFactory()) : nullptr;
+    if (!text || !factory)
+        return;
+    TXMaterialControllerDelegate* root = TextInspectorController(this);
+    if (root)
+        root->willChangeMaterial();
+    const std::uint32_t facets = facetAssignment();
+    std::unique_ptr<QVMaterialBase> copy(factory->createMaterialCopy(_material, 2));
+    if (copy) {
+        copy->facetAssignmentChannel().setValue(kCMTimeZero, static_cast<double>(facets));
+        copy->appendCopyToName();
+        text->addNewMaterial(copy.get());
+        _material->deselect();
+    }
+    if (root)
+        root->didChangeMaterial(true);
+}
+
+void TXMaterialController::deleteThis()
+{
+    TXTextLayoutSet layers;
+    GetTextLayoutsFromMaterialChannels(layers, associatedChannel(), associatedChannelList());
+    // (layer, material index, layer index) of every selected layer.
+    struct Selected {
+        TXTextLayout* text;
+        std::uint32_t material;
+        std::uint32_t layer;
+    };
+    std::vector<Selected> selected;
+    for (TXTextLayout* text : layers) {
+        const std::shared_ptr<TXTextStyle> style = text->getStyleAtCharOffset(0);
+        if (!style)
+            continue;
+        for (std::size_t m = 0; m < style->getNumberOfMaterials(); ++m) {
+            auto* layered = dynamic_cast<QVLayeredMaterial*>(style->getMaterials()[m]);
+            if (!layered)
+                continue;
+            for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i)
+                if (QVChannelBase* layer = layered->getLayer(i); layer && layer->testFlag(kSelectedInInspector))
+                    selected.push_back({text, static_cast<std::uint32_t>(m), static_cast<std::uint32_t>(i)});
+        }
+    }
+    if (selected.empty())
+        return;
+    TXMaterialControllerDelegate* root = TextInspectorController(this);
+    if (root)
+        root->willChangeMaterial();
+    // The text layer deletes the layer in every style and its sequence
+    // folders; the later layers of a material go first so that the earlier
+    // indexes stay right.
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+        it->text->deleteMaterialLayer(it->material, it->layer);
+    if (root) {
+        root->setInhibitUpdates(true);
+        root->didChangeMaterial(true);
+    }
+}
+
+void TXMaterialController::resetChannel()
+{
+    if (QVChannelBase* channel = associatedChannel())
+        channel->reset();
+    for (QVChannelBase* channel : associatedChannelList())
+        if (channel)
+            channel->reset();
+    postNotification(0x880008);
+}
+
+// --- The swatch's controller -----------------------------------------------------------------------
+
+std::shared_ptr<ui::Menu> TXMaterialController::materialMenu(int) { return std::make_shared<ui::Menu>(); }
+
+void TXMaterialController::loadPreset(QVPasteList*, TXMaterialImagePreview*) {}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <Letterloom/UI/LetterloomUIExport.h>
+#include <Letterloom/UI/TXMaterialImagePreview.h>
+
+#include <paneline/QVViewControllerGroup.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVFolderGroupController;
+class QVLayeredMaterial;
+class QVLibraryPresetsMap;
+class QVMaterialBase;
+class QVViewCtlrDelegate;
+class YNBuildContext;
+
+/// The rows inside a material's folder: the notice, the add-new-layer row,
+/// the material options and one folder per layer (layer k at k + 3).
+class TXUI_EXPORT TXMaterialInnerGroupController : public QVViewControllerGroup {
+public:
+    using QVViewControllerGroup::QVViewControllerGroup;
+    bool isKindOfClass(const std::string& name) const override;
+};
+
+/// A one-line notice row (a selection that cannot be edited together).
+class TXUI_EXPORT TXMultipleLayersNoticeController : public QVViewController {
+public:
+    TXMultipleLayersNoticeController(QVChannelBase* channel, const KWString& text, YNBuildContext* context);
+    const KWString& text() const { return _text; }
+    bool isShown() const;
+    void setShown(bool shown);
+
+private:
+    KWString _text;
+};
+
+/// The row shown while a material has no layers: a button that adds one.
+class TXUI_EXPORT TXAddNewLayerController : public QVViewController {
+public:
+    using QVViewController::QVViewController;
+    bool isShown() const;
+    void setShown(bool shown);
+};
+
+/// The editor of one layered material of 3D text: inside one folder the
+/// notice for selections that cannot be edited together, the add-new-layer
+/// row while the material has no layers, the material options, and one
+/// folder per layer. It keeps the layers' rows shown or hidden as their
+/// colour sources, types and anisotropy change, and follows the materials
+/// of further selected text layers while their facets agree.
+class TXUI_EXPORT TXMaterialController : public QVViewControllerGroup, public TXMaterialImagePreviewControllerIF {
+public:
+    /// Notification flag posted when a layer's type changes (channel 3 of a
+    /// folder 7).
+    static constexpr std::uint32_t kLayerTypeChangedFlags = 0x200000;
+
+    TXMaterialController(QVMaterialBase* material, YNBuildContext* context);
+    ~TXMaterialController() override;
+    bool isKindOfClass(const std::string& name) const override;
+
+    QVMaterialBase* material() const { return _material; }
+    QVLayeredMaterial* layeredMaterial() const;
+    /// The material's facets at time zero.
+    std::uint32_t facetAssignment() const;
+    QVFolderGroupController* outerGroupCtrl() const { return _outerGroupCtrl; }
+    TXMaterialInnerGroupController* enclosedGroup() const { return _enclosedGroup; }
+    TXMultipleLayersNoticeController* multipleLayersCtrl() const { return _multipleLayersCtrl; }
+    TXAddNewLayerController* addNewLayerCtrl() const { return _addNewLayerCtrl; }
+    QVViewController* materialOptionsCtrl() const { return _materialOptionsCtrl; }
+    const std::vector<QVViewController*>& materialLayerCtrls() const { return _materialLayerCtrls; }
+
+    // --- Visibility ---------------------------------------------------------------------------
+    void showMultipleLayersController(bool show);
+    /// Shown only while this and every associated material are layered
+    /// materials without layers.
+    void showHideAddNewLayerController();
+    /// The options are hidden while the notice or the add-new-layer row shows.
+    void showHideSharedTransformController();
+    void showHideMaterialLayerControllers(bool show);
+    bool areMaterialLayerControllersShown() const { return _layersShown; }
+
+    // --- Layer channel state ---------------------------------------------------------------------
+    void updateUIStateForMaterialLayerChannels();
+    /// The colour source, image source and anisotropy rules of one layer.
+    void updateShowHideStateForMaterialLayerChannel(QVChannelBase* layer);
+    /// v 0: colour shown, 1: gradient, 2: texture; the other two hidden.
+    /// Other values change nothing.
+    static void showHideColorSourceChannels(int value, QVChannelBase* color, QVChannelBase* gradient,
+                                            QVChannelBase* texture);
+    /// v 1 shows the image channel, 0 hides it.
+    static void showHideImageSourceChannel(int value, QVChannelBase* texture);
+    /// The anisotropy rows of a specular layer or finish of type 4.
+    static void showHideAnisotropyChannels(QVChannelBase* layer);
+
+    // --- Refresh ----------------------------------------------------------------------------------
+    void update() override;
+    void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;
+
+    // --- Re-association -------------------------------------------------------------------------
+    /// Adding takes a material of the same facets only; otherwise the layer
+    /// folders hide and the notice shows (the first material is kept).
+    bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
+    using QVViewController::addOrResetAssociatedChannel;
+    /// The selected layers (flag 0x1) of this and every associated material.
+    std::vector<QVChannelBase*> getSelectedMaterialLayerChans() const;
+    /// The layer folder that shows layer, or null.
+    QVViewController* getControllerForLayerChan(const QVChannelBase* layer) const;
+
+    bool inhibitUpdates() const { return _inhibitUpdates; }
+    void setInhibitUpdates(bool on) { _inhibitUpdates = on; }
+    bool renderMaterialPreviewsOnNextUpdate() const { return _renderMaterialPreviewsOnNextUpdate; }
+    void setRenderMaterialPreviewsOnNextUpdate(bool on) { _renderMaterialPreviewsOnNextUpdate = on; }
+    QVViewController* materialAssignmentFolderController() const { return _materialAssignmentFolderController; }
+    void setMaterialAssignmentFolderController(QVViewController* folder) { _materialAssignmentFolderController = folder; }
+    void setMaterialCtrlDelegate(QVViewCtlrDelegate* delegate) { _materialCtrlDelegate = delegate; }
+    QVViewCtlrDelegate* materialCtrlDelegate() const { return _materialCtrlDelegate; }
+
+    // --- Commands (each bracketed by the text inspector) ------------------------------------------
+    /// A layer of the tag's kind and type (see MakeAddLayerMenu) at the
+    /// position of source among the layer folders (past the end when source
+    /// is not one; the top without a source), in the same material of every
+    /// text layer shown. False, nothing added, for another tag.
+    bool addLayer(long tag, QVViewController* source);
+    /// A copy of the material (copy suffix, same facets) added to its text
+    /// layer; the material is deselected.
+    void duplicateMaterial();
+    /// Deletes the selected layers of every shown text layer's materials;
+    /// nothing (and no bracket) when none is selected.
+    void deleteThis();
+    /// The material back to its defaults; notification flags 0x880008.
+    void resetChannel();
+
+    // --- The swatch's controller ---------------------------------------------------------------
+    std::shared_ptr<ui::Menu> materialMenu(int tag) override;
+    void loadPreset(QVPasteList* list, TXMaterialImagePreview* sender) override;
+    void materialImagePreviewViewDidMoveToWindow(TXMaterialImagePreview*) override {}
+
+private:
+    void build(YNBuildContext* context);
+    static QVLayeredMaterial* layeredMaterialOf(QVChannelBase* channel);
+
+    QVMaterialBase* _material = nullptr;
+    QVFolderGroupController* _outerGroupCtrl = nullptr;
+    TXMaterialInnerGroupController* _enclosedGroup = nullptr;
+    TXMultipleLayersNoticeController* _multipleLayersCtrl = nullptr;
+    TXAddNewLayerController* _addNewLayerCtrl = nullptr;
+    QVViewController* _materialOptionsCtrl = nullptr;
+    std::vector<QVViewController*> _materialLayerCtrls;
+    std::unique_ptr<QVLibraryPresetsMap> _pPresets;
+    QVViewCtlrDelegate* _materialCtrlDelegate = nullptr;
+    QVViewController* _materialAssignmentFolderController = nullptr;
+    bool _inhibitUpdates = false;
+    bool _renderMaterialPreviewsOnNextUpdate = false;
+    bool _layersShown = true;
+};

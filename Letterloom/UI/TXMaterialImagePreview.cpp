@@ -1,0 +1,273 @@
+#include <Letterloom/UI/TXMaterialImagePreview.h>
+
+#include <Letterloom/UI/TXMaterialFunctions.h>
+
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVRenderNode.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/UI/KWImageForResource.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWHashWriteStream.h>
+
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+
+#include <widgetry/WGControls.h>
+
+#include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/Event.h>
+#include <ui/Image.h>
+#include <ui/Menu.h>
+#include <ui/Painter.h>
+#include <ui/Window.h>
+
+#include <algorithm>
+#include <cmath>
+
+TXMaterialImagePreviewControllerIF::~TXMaterialImagePreviewControllerIF() = default;
+
+namespace {
+
+/// The style that owns the node's material, or null.
+TXTextStyle* ownerStyle(QVMaterialBase* material)
+{
+    return material ? dynamic_cast<TXTextStyle*>(material->getOwner()) : nullptr;
+}
+
+/// A bitmap as an interface image of the given pixels per point.
+ui::Image imageAtScale(const KWBitmap& bitmap, double scale)
+{
+    const ui::Image plain = KWImageFromBitmap(bitmap);
+    if (plain.isNull())
+        return plain;
+    ui::Image scaled(plain.pixelWidth(), plain.pixelHeight(), scale);
+    std::copy(plain.data(), plain.data() + static_cast<std::size_t>(plain.pixelWidth()) * plain.pixelHeight() * 4,
+              scaled.data());
+    return scaled;
+}
+
+/// The environment's state at t: every channel of the folder, also those
+/// that the render hashes leave out (the swatch shows the environment).
+void hashEnvironment(QVChannelBase& channel, KWSerializerWriteStream& stream, const CMTime& t)
+{
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(&channel)) {
+        stream.writeValue(static_cast<std::uint32_t>(folder->getID()));
+        for (QVChannelBase* child : folder->getChildren())
+            if (child)
+                hashEnvironment(*child, stream, t);
+        return;
+    }
+    if (auto* value = dynamic_cast<QVChannel*>(&channel))
+        stream.writeValue(value->getValueAsDouble(t));
+    else
+        channel.calcHashForState(stream, t);
+}
+
+} // namespace
+
+TXMaterialImagePreview::TXMaterialImagePreview(const ui::Rect& frame) : QVImagePreview(frame)
+{
+    setImageFrameStyle(FrameStyle::grayBezel);
+    addTrackingArea(bounds(), ui::kTrackMouseEnteredAndExited);
+}
+
+TXMaterialImagePreview::~TXMaterialImagePreview() = default;
+
+QVMaterialBase* TXMaterialImagePreview::materialOfNode(QVRenderNode* node)
+{
+    auto* imageNode = dynamic_cast<QVImageNode*>(node);
+    return imageNode ? dynamic_cast<QVMaterialBase*>(imageNode->getObjectManipulator()) : nullptr;
+}
+
+KWHash128 TXMaterialImagePreview::stateHash(QVRenderNode* node, const CMTime& t)
+{
+    KWHashWriteStream stream;
+    QVRenderParams params;
+    params.setTime(t);
+    if (node) {
+        params.setWorkingColorSpace(node->getWorkingColorSpace());
+        params.setBlendingGamma(static_cast<float>(node->getBlendingGamma()));
+    }
+    params.calcHash(stream);
+    if (QVMaterialBase* material = materialOfNode(node)) {
+        // A layered material's state is its whole channel tree (which holds
+        // every time); other kinds answer their own state hash.
+        if (auto* layered = dynamic_cast<QVLayeredMaterial*>(material)) {
+            layered->calcStaticHash(stream);
+        } else {
+            QVObjectList visited;
+            material->calcHashForState(stream, params, visited);
+        }
+        if (TXTextStyle* style = ownerStyle(material))
+            hashEnvironment(style->getExtrusionProperties().getEnvironmentFolder(), stream, t);
+    }
+    return stream.getHash();
+}
+
+void TXMaterialImagePreview::display(QVRenderNode* node)
+{
+    _useMultipleMaterialsImage = false;
+    _lastDisplayRendered = false;
+    if (!node) {
+        _swatch = ui::Image();
+        setNeedsDisplay();
+        return;
+    }
+    QVMaterialBase* material = materialOfNode(node);
+    CMTime t = kCMTimeZero;
+    if (TXTextStyle* style = ownerStyle(material)) {
+        if (auto* scene = dynamic_cast<QVScene*>(style->getScene()))
+            t = scene->getCurrentTime();
+    }
+    // No host exists here: nothing to lock around the render.
+    const KWHash128 key = stateHash(node, t);
+    QVCacheManager* cache = QVCacheManager::Instance();
+    std::shared_ptr<KWBitmap> bitmap = cache->getImageForKey(key);
+    const double inset = std::floor(getInset());
+    const double backing = WGViewConvertDistanceToBacking(this, 1.0);
+    const double width = std::floor(bounds().width() * backing) - 2 * inset;
+    const double height = std::floor(bounds().height() * backing) - 2 * inset;
+    if (!bitmap) {
+        const int size = static_cast<int>(std::min(width, height));
+        bitmap = MakeMaterialPreviewImage(material ? node : nullptr, size, t);
+        if (bitmap) {
+            cache->addImage(bitmap, key, kCacheCost, kCMTimeZero);
+            _lastDisplayRendered = true;
+        }
+    }
+    _swatch = bitmap ? imageAtScale(*bitmap, 2.0) : ui::Image();
+    setNeedsDisplay();
+}
+
+ui::Image TXMaterialImagePreview::image() const
+{
+    if (!_useMultipleMaterialsImage)
+        return _swatch;
+    return KWImageForResource("multiple_materials");
+}
+
+double TXMaterialImagePreview::getInset() const { return WGViewConvertDistanceToBacking(this, kInsetPoints); }
+
+QVRenderManager* TXMaterialImagePreview::renderManagerForNode(QVRenderNode* node)
+{
+    if (QVMaterialBase* material = materialOfNode(node); material && material->getOwner()) {
+        auto* scene = dynamic_cast<QVScene*>(material->getScene());
+        return scene ? scene->getRenderManager() : nullptr;
+    }
+    return QVImagePreview::renderManagerForNode(node);
+}
+
+QVRenderManager* TXMaterialImagePreview::renderManager(QVRenderNode* node)
+{
+    TXTextStyle* style = ownerStyle(materialOfNode(node));
+    TXTextLayout* text = style ? style->getTextLayer() : nullptr;
+    auto* scene = text ? dynamic_cast<QVScene*>(text->getScene()) : nullptr;
+    if (!scene)
+        return nullptr;
+    // A manager made here belongs to its scene, which deletes it with
+    // itself: a swatch never renders through another project's scene.
+    if (!scene->getRenderManager())
+        scene->setRenderManager(new QVRenderManager(scene));
+    return scene->getRenderManager();
+}
+
+void TXMaterialImagePreview::draw(ui::Painter& painter, const ui::Rect&)
+{
+    const ui::Rect b = bounds();
+    ui::Image picture = image();
+    if (!picture.isNull()) {
+        ui::Size size = picture.size();
+        if (_useMultipleMaterialsImage)
+            size = ui::Size{b.width(), b.height()};
+        else {
+            const double inset = getInset();
+            size = WGViewConvertSizeFromBacking(
+                this, ui::Size{std::floor(b.width() * WGViewConvertDistanceToBacking(this, 1.0)) - 2 * inset,
+                               std::floor(b.height() * WGViewConvertDistanceToBacking(this, 1.0)) - 2 * inset});
+        }
+        const ui::Rect to(b.minX() + (b.width() - size.width) / 2, b.minY() + (b.height() - size.height) / 2, size.width,
+                          size.height);
+        painter.drawImage(picture, to);
+    }
+    if (_mouseHovering) {
+        const ui::Image frame = KWImageForResource("Shared_Inspector_MaterialEditor_MenuFrame_Rollover");
+        const ui::Image arrow = KWImageForResource("Shared_Inspector_MaterialEditor_MenuDropdownArrow_Rollover");
+        const ui::Size f = frame.size(), a = arrow.size();
+        painter.drawImage(frame, ui::Rect(b.minX() + 4, b.minY() + 4, f.width, f.height));
+        painter.drawImage(arrow, ui::Rect((f.width - a.width + 8) / 2, (f.height - a.height + 6) / 2, a.width, a.height));
+    }
+}
+
+void TXMaterialImagePreview::mouseEntered(const ui::Event&)
+{
+    _mouseHovering = true;
+    setNeedsDisplay();
+}
+
+void TXMaterialImagePreview::mouseExited(const ui::Event&)
+{
+    _mouseHovering = false;
+    setNeedsDisplay();
+}
+
+void TXMaterialImagePreview::mouseDown(const ui::Event& e)
+{
+    if (e.modifierFlags & ui::kCommandKeyMask) {
+        setIsSelected(!_isSelected);
+        if (_pController && _pController->answersPreviewWasClicked())
+            _pController->previewWasClicked(this);
+        return;
+    }
+    if (_pController && _pController->answersPreviewWasClicked())
+        _pController->previewWasClicked(this);
+    std::shared_ptr<ui::Menu> menu = _pController ? _pController->materialMenu(0) : nullptr;
+    if (!menu)
+        return;
+    if (_menuPresenter)
+        _menuPresenter(menu, e);
+    else if (ui::Window* w = window())
+        w->application().backend().popUpContextMenu(menu, *w, e.locationInWindow);
+}
+
+bool TXMaterialImagePreview::respondsToCommand(const std::string& name) const
+{
+    return name == "delete:" || QVImagePreview::respondsToCommand(name);
+}
+
+bool TXMaterialImagePreview::perform(const std::string& name, void* sender)
+{
+    if (name == "delete:")
+        return true;
+    return QVImagePreview::perform(name, sender);
+}
+
+void TXMaterialImagePreview::viewDidMoveToWindow()
+{
+    QVImagePreview::viewDidMoveToWindow();
+    if (window() && _pController)
+        _pController->materialImagePreviewViewDidMoveToWindow(this);
+}
+
+void TXMaterialImagePreview::setIsSelected(bool on)
+{
+    _isSelected = on;
+    setSelected(on);
+    setNeedsDisplay();
+}
+
+void TXMaterialImagePreview::setUseMultipleMaterialsImage(bool on)
+{
+    _useMultipleMaterialsImage = on;
+    setNeedsDisplay();
+}

@@ -1,0 +1,113 @@
+#include <Letterloom/UI/TXMaterialLabelCtlr.h>
+
+#include <Letterloom/UI/TXMaterialController.h>
+#include <Letterloom/UI/TXMaterialImagePreview.h>
+#include <Letterloom/UI/TXMaterialRenderNode.h>
+
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVScene.h>
+
+#include <paneline/QVViewCtlrDelegate.h>
+
+#include <paramlink/QVChannelBase.h>
+
+#include <ui/View.h>
+
+#include <cmath>
+#include <set>
+
+TXMaterialLabelCtlr::TXMaterialLabelCtlr(QVChannelBase* channel, YNBuildContext* context)
+    : QVYtFolderEditableLabelCtlr(channel, context)
+{
+}
+
+TXMaterialLabelCtlr::~TXMaterialLabelCtlr()
+{
+    if (_materialPreview)
+        _materialPreview->setController(nullptr);
+}
+
+bool TXMaterialLabelCtlr::isKindOfClass(const std::string& name) const
+{
+    return name == "TXMaterialLabelCtlr" || QVYtFolderEditableLabelCtlr::isKindOfClass(name);
+}
+
+void TXMaterialLabelCtlr::setName(const KWString& name, bool hasEnableButton, YNBuildContext* context)
+{
+    QVYtFolderEditableLabelCtlr::setName(name, hasEnableButton, context);
+    if (hasEnableButton || !view())
+        return;
+    const double height = view()->frame().height() > 0 ? view()->frame().height() : 24.0;
+    _materialPreview =
+        std::make_shared<TXMaterialImagePreview>(ui::Rect(2, std::floor((height - 24) / 2 + 1e-7), 24, 24));
+    view()->addSubview(_materialPreview);
+}
+
+void TXMaterialLabelCtlr::didBuildUI()
+{
+    if (!_materialPreview)
+        return;
+    _materialPreview->setController(_materialController);
+    _materialPreview->setIsInBrick(true);
+    updateMaterialPreview();
+}
+
+void TXMaterialLabelCtlr::updateMaterialPreview()
+{
+    QVChannelBase* channel = associatedChannel();
+    auto* material = channel ? dynamic_cast<QVMaterialBase*>(channel->getObjectManipulator()) : nullptr;
+    if (!material || !_materialPreview)
+        return;
+    ++_previewUpdates;
+    if (!_renderNode || _renderNode->material() != material)
+        _renderNode = std::make_unique<TXMaterialRenderNode>(material);
+    _materialPreview->display(_renderNode.get());
+}
+
+void TXMaterialLabelCtlr::notify(std::uint32_t flags)
+{
+    QVYtFolderEditableLabelCtlr::notify(flags);
+    if (flags & 0xF)
+        updateMaterialPreview();
+}
+
+void TXMaterialLabelCtlr::resetChannel()
+{
+    if (_materialController)
+        _materialController->resetChannel();
+}
+
+bool TX3DExtrusionPropsLabelController::isKindOfClass(const std::string& name) const
+{
+    return name == "TX3DExtrusionPropsLabelController" || QVFolderLabelController::isKindOfClass(name);
+}
+
+void TX3DExtrusionPropsLabelController::setEnable(bool on)
+{
+    // A layer counts once however many of its styles are selected.
+    std::set<TXTextLayout*> seen;
+    for (QVChannelBase* folder : allChannels()) {
+        auto* style = folder ? dynamic_cast<TXTextStyle*>(folder->getObjectManipulator()) : nullptr;
+        TXTextLayout* text = style ? style->getTextLayer() : nullptr;
+        const bool was = text && text->is3D();
+        folder->enable(on, false);
+        if (!text || !seen.insert(text).second)
+            continue;
+        text->didToggleIs3D(on, true);
+        auto* scene = dynamic_cast<QVScene*>(text->getScene());
+        if (!scene || was == on)
+            continue;
+        if (on)
+            scene->incNum3DTextObjects();
+        else
+            scene->decNum3DTextObjects();
+    }
+    // The host's graphics-memory warning has no counterpart here.
+    QVChannelBase* own = associatedChannel();
+    QVViewCtlrDelegate* d = delegate();
+    channelChanged(own, d && own ? d->currentTimeForChannel(own) : kCMTimeZero, 0);
+    postNotification(0x88000);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <Letterloom/UI/LetterloomUIExport.h>
+
+#include <Talvex/UI/QVYtChanLabelCltr.h>
+
+#include <cstdint>
+#include <memory>
+
+class TXMaterialController;
+class TXMaterialImagePreview;
+class TXMaterialRenderNode;
+
+/// The heading row of a material: a 24-point swatch of the rendered
+/// material (or an enable box) and the material's name, editable. Reset
+/// goes to the material editor the row serves.
+class TXUI_EXPORT TXMaterialLabelCtlr : public QVYtFolderEditableLabelCtlr {
+public:
+    TXMaterialLabelCtlr(QVChannelBase* channel, YNBuildContext* context);
+    ~TXMaterialLabelCtlr() override;
+    bool isKindOfClass(const std::string& name) const override;
+
+    /// With hasEnableButton an enable box and no swatch; otherwise the
+    /// swatch at (2, (height − 24) / 2).
+    void setName(const KWString& name, bool hasEnableButton, YNBuildContext* context) override;
+    /// The swatch serves the material editor and sits in a brick; it shows
+    /// the material.
+    void didBuildUI();
+    /// The swatch shows the material of the row's channel.
+    void updateMaterialPreview();
+    /// Values or time (any of 0xF) redraw the swatch; other flags do not.
+    void notify(std::uint32_t flags) override;
+    void resetChannel();
+
+    TXMaterialController* materialController() const { return _materialController; }
+    void setMaterialController(TXMaterialController* controller) { _materialController = controller; }
+    TXMaterialImagePreview* materialPreview() const { return _materialPreview.get(); }
+    /// How often the swatch was asked to show the material.
+    int previewUpdates() const { return _previewUpdates; }
+
+private:
+    TXMaterialController* _materialController = nullptr;
+    std::shared_ptr<TXMaterialImagePreview> _materialPreview;
+    std::unique_ptr<TXMaterialRenderNode> _renderNode;
+    int _previewUpdates = 0;
+};
+
+/// The heading of a text style's 3D extrusion folder: its enable box
+/// switches the selected text layers between flat and extruded text, and
+/// keeps each scene's count of 3D text layers.
+class TXUI_EXPORT TX3DExtrusionPropsLabelController : public QVFolderLabelController {
+public:
+    using QVFolderLabelController::QVFolderLabelController;
+    bool isKindOfClass(const std::string& name) const override;
+    /// 3D on or off for the row's folder and every associated folder: each
+    /// text layer whose state really changes moves its scene's count by one.
+    void setEnable(bool on);
+};
