@@ -34,6 +34,7 @@
 #include <paneline/QVViewControllerGroup.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
