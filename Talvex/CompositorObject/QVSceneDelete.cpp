@@ -24,6 +24,7 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/Interaction.h>
 
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,6 +64,19 @@ bool runAlert(const char* messageKey, const std::string& informative, std::initi
     for (const char* key : buttonKeys)
         alert.buttons.push_back(QVLocalizedString(key).toUTF8());
     return rt::Interaction::runAlertOnMainThread(alert) == rt::kAlertFirstButton;
+}
+
+/// Cancels the jobs of the user queues given and waits for those that run:
+/// an audio or prefetch job looks its track or footage up by ID and then
+/// reads it, so none may still run while the main thread takes nodes out of
+/// the scene and frees them. A cancelled request is answered as cancelled
+/// and asked for again by its view.
+void stopUserJobs(std::initializer_list<std::uint32_t> queues)
+{
+    for (std::uint32_t queue : queues)
+        RSNBRenderQueue::CancelUserJobs(queue, true);
+    for (std::uint32_t queue : queues)
+        RSNBRenderQueue::WaitForUserJobs(queue);
 }
 
 /// Records the object in undo as a deletion and deletes it; nothing for an
@@ -217,6 +231,7 @@ void QVScene::deleteNodes(const std::vector<std::uint32_t>& ids, std::uint32_t s
         return;
 
     abortRenders(true);
+    sceneDelete::stopUserJobs({RSNBRenderQueue::_audioQueueID});
     startCaptureModifiedChannels(undoName);
     for (std::uint32_t id : rigWidgets)
         sceneDelete::deleteObject(*this, id, undoName, true);
@@ -319,8 +334,7 @@ bool QVScene::deleteFootageNodes(const std::vector<std::uint32_t>& footageIDs, c
                           std::find(footageIDs.begin(), footageIDs.end(), currentID) != footageIDs.end();
     }
 
-    RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_audioQueueID, true);
-    RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_prefetchQueueID, true);
+    sceneDelete::stopUserJobs({RSNBRenderQueue::_audioQueueID, RSNBRenderQueue::_prefetchQueueID});
     abortRenders(true);
     startCaptureModifiedChannels(undoName);
     for (std::uint32_t id : dependants)

@@ -84,3 +84,10 @@ int RSNBRenderQueue::CancelUserJobs(std::uint32_t queueID, bool includeRunning)
     std::shared_ptr<NBRenderQueue> queue = rsQueue(false);
     return queue ? queue->CancelUserJobs(queueID, includeRunning) : 0;
 }
+
+void RSNBRenderQueue::WaitForUserJobs(std::uint32_t queueID)
+{
+    std::shared_ptr<NBRenderQueue> queue = rsQueue(false);
+    if (queue && !queue->IsWorkerThread())
+        queue->WaitForUserJobs(queueID);
+}

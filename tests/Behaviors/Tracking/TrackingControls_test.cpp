@@ -34,6 +34,7 @@
 #include <paneline/QVViewControllerGroup.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -68,12 +69,14 @@
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bhtrackingtest {
@@ -1107,6 +1110,60 @@ TEST_F(TrackingControls, AChangeOfMethodOrOfTheTrackersFolderAsksTheInspectorFor
         EXPECT_EQ(noted.isNotificationPending(0x20), c.rebuild) << c.what;
     }
     manager->processNotifications();
+}
+
+// Run under the thread sanitizer (scripts/test-sanitizer thread TrackingControls):
+// display passes of the tracker's control and its motion paths hold the
+// tracker's lock while two render threads evaluate a Match Move that
+// follows the track, and the main thread keys the track's result between
+// passes. Once the threads are done the layer is where the last keys put it.
+TEST_F(TrackingControls, DrawingPassesHoldTheTrackersLockWhileRenderThreadsEvaluateTheTracking)
+{
+    while (_tracker->getNumberOfTracks() > 1)
+        _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
+    keyResult(0, 0, 0, 0);
+    keyResult(0, 20, 20, 10);
+    auto* factory = QVMatchMoveBehavior_Factory::_instance;
+    auto* follow = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(follow, nullptr);
+    layer()->addBehavior(follow, nullptr);
+    follow->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    settle();
+    follow->getSourceChannel()->setObject(_behavior, false);
+    follow->didSetTrackerSource();
+    follow->getTransformChannel()->setValue(kCMTimeZero, 1);
+    settle();
+    auto x = [&](int f) { return transform(layer())->getPositionChannel().getX().getValueAsDouble(frame(f)); };
+    const double before = x(10);
+    EXPECT_GT(before, x(0)) << "the layer follows the track";
+    drawControl();
+    ASSERT_NE(classic().motionPathOSC(), nullptr);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::atomic<int> unsound{0};
+    auto reader = [&] {
+        while (!stop.load()) {
+            for (int f = 0; f < 20; ++f)
+                if (!std::isfinite(x(f)))
+                    unsound.fetch_add(1);
+            rounds.fetch_add(1);
+        }
+    };
+    std::thread r1(reader), r2(reader);
+    for (int i = 0; i < 20 || rounds.load() < 4; ++i) {
+        drawControl();
+        // Re-analysed: the track's end keyed again, moved and back.
+        keyResult(0, 20, 20.0 + (i % 2) * 20.0, 10);
+        std::this_thread::yield();
+    }
+    stop = true;
+    r1.join();
+    r2.join();
+    EXPECT_EQ(unsound.load(), 0);
+    keyResult(0, 20, 20, 10);
+    drawControl();
+    EXPECT_NEAR(x(10), before, 1e-9);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // aspect-ratio widget setting the white stencil layer's (0.75 at 4:3, 0.25
 // at 16:9). PLEXA_UPDATE_SAMPLES=1 writes it from samples/render/layers2d.plxn;
 // otherwise the committed file is read back and checked against what the
-// builder put in.
+// builder put in. Frames of it render on the render queue while the main
+// thread switches the widgets' snapshots.
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
@@ -25,6 +26,18 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVFillExportRenderParams.h>
+#include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVRenderClient.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <nimbrel/core/NBRef.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
 
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -38,9 +51,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -189,6 +207,161 @@ TEST_F(RigSampleTest, TheCommittedSampleHoldsTheRigTheBuilderMakes)
     EXPECT_EQ(opacity(scene, kBlue)->getValueAsDouble(kCMTimeZero), 0.0);
     EXPECT_EQ(opacity(scene, kGreen)->getValueAsDouble(kCMTimeZero), 0.5);
     EXPECT_NEAR(opacity(scene, kStencil)->getValueAsDouble(kCMTimeZero), 0.75, 1e-12);
+    QVXFreeDocument(doc, 1, 1);
+}
+
+/// Keeps every answer of the render queue by request number.
+class FrameAnswers : public QVRenderClient {
+public:
+    void renderNodeFinished(QVNBRenderNode*, const std::shared_ptr<QVRenderResult>* result) override
+    {
+        answer(reinterpret_cast<std::uintptr_t>((*result)->userData),
+               std::dynamic_pointer_cast<KWBitmap>((*result)->image));
+    }
+    void renderNodeCancelled(const CMTime*, void* userData) override
+    {
+        answer(reinterpret_cast<std::uintptr_t>(userData), nullptr);
+    }
+    void answer(std::uintptr_t request, std::shared_ptr<KWBitmap> picture)
+    {
+        std::lock_guard lock(mutex);
+        if (request >= counts.size()) {
+            counts.resize(request + 1, 0);
+            pictures.resize(request + 1);
+        }
+        ++counts[request];
+        pictures[request] = std::move(picture);
+        ++answered;
+        changed.notify_all();
+    }
+    /// Waits until `n` answers have come in.
+    void waitFor(std::size_t n)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return answered >= n; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t answered = 0;
+    std::vector<int> counts;
+    std::vector<std::shared_ptr<KWBitmap>> pictures;
+};
+
+// Run under the thread sanitizer (scripts/test-sanitizer thread RigSample):
+// the render queue's threads build and draw frames of the sample while the
+// main thread changes the snapshots of the pop-up and the checkbox a hundred
+// times. Every request is answered once, and once the changes are over the
+// frames are the pictures of the snapshots they ended on.
+TEST_F(RigSampleTest, FramesRenderWhileTheMainThreadSwitchesSnapshots)
+{
+    QVXDocumentRef* doc = nullptr;
+    ASSERT_EQ(QVXLoadDocument((samplesDir() + "/rig.plxn").c_str(), &doc, nullptr, 0, 0), 0);
+    QVXOpenDocumentMedia(doc);
+    QVDocument& document = *doc->document;
+    QVScene& scene = *document.getScene();
+    if (!scene.getRenderManager())
+        scene.setRenderManager(new QVRenderManager(&scene));
+    QVRig* rig = nullptr;
+    for (QVSceneNode* node : scene.getRootNodes())
+        if ((rig = dynamic_cast<QVRig*>(node)))
+            break;
+    ASSERT_NE(rig, nullptr);
+    auto* popup = dynamic_cast<QVRigWidget*>(rig->getDescendantAtIndex(1));
+    auto* checkbox = dynamic_cast<QVRigWidget*>(rig->getDescendantAtIndex(2));
+    ASSERT_TRUE(popup && checkbox);
+
+    auto* answersOf = new FrameAnswers();
+    const KWPtr<QVRenderClient> client(answersOf);
+    NBRenderQueue* queue = RSNBRenderQueue::getQueue();
+    const std::uint32_t tag = scene.getRenderManager()->getJobTag();
+    std::uintptr_t requests = 0;
+    VxRenderingTechnology technology;
+    technology.setIsCPU(true);
+    // Each request under a key of its own: nothing is stored in or read from
+    // the image cache.
+    auto request = [&](int frame) {
+        const std::uintptr_t n = requests++;
+        const CMTime time = scene.getTimeForFrame(frame);
+        QVRenderParams params;
+        QVFillExportRenderParams(document, time, 1, false, 0.5f, 0.5f, 8, KWColorSpaceCache::sRGB(),
+                                 scene.getWorkingColorSpace(), KWImageAttributes::kImageTypeBitmap, technology, 0,
+                                 params);
+        NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, &scene, time, QVNBBuilderJob::kDontCare, tag,
+                                                     KWHash128(0x5249, tag, 0, static_cast<std::uint32_t>(n) + 1),
+                                                     false, client));
+        job->userData = reinterpret_cast<void*>(n);
+        EXPECT_EQ(queue->EnqueueRenderJob(job.get()), 0);
+        return n;
+    };
+    const int frames[] = {0, 5, 10};
+    auto renderAll = [&] {
+        std::vector<std::shared_ptr<KWBitmap>> out;
+        for (int frame : frames) {
+            const std::uintptr_t n = request(frame);
+            answersOf->waitFor(n + 1);
+            std::lock_guard lock(answersOf->mutex);
+            out.push_back(answersOf->pictures[n]);
+        }
+        return out;
+    };
+
+    // The pictures of the snapshots the switching starts and ends on: the
+    // blue layer's opacity sets them apart.
+    const std::vector<std::shared_ptr<KWBitmap>> start = renderAll();
+    popup->setActiveSnapshot(3, true);
+    const std::vector<std::shared_ptr<KWBitmap>> expected = renderAll();
+    popup->setActiveSnapshot(1, true);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(start[i] && expected[i]) << frames[i];
+        ASSERT_EQ(start[i]->getSize(), expected[i]->getSize());
+        EXPECT_NE(std::memcmp(start[i]->getData(), expected[i]->getData(), expected[i]->getSize()), 0) << frames[i];
+    }
+
+    // A hundred changes, each after the request before it was answered, so
+    // that a frame is being built or drawn while the snapshots change: in
+    // turn another snapshot of the pop-up and of the checkbox made active
+    // (which stops the renders under way) and either widget's value moved
+    // onto another snapshot's position (which stops the waiting ones). The
+    // last ones leave the pop-up on snapshot 3 and the checkbox on snapshot 1.
+    const std::uint32_t popupIDs[] = {2, 3, 1};
+    const std::uint32_t checkboxIDs[] = {2, 1};
+    auto positionOf = [](QVRigWidget* widget, std::uint32_t id) {
+        return widget->getSnapshotWithID(id)->getPosition();
+    };
+    const std::uintptr_t first = requests;
+    for (int i = 0; i < 100; ++i) {
+        const std::uintptr_t n = request(i % 11);
+        if (n > first)
+            answersOf->waitFor(n);
+        const int k = i / 4;
+        switch (i % 4) {
+        case 0: popup->setActiveSnapshot(popupIDs[k % 3], true); break;
+        case 1: checkbox->setActiveSnapshot(checkboxIDs[k % 2], true); break;
+        case 2: popup->getValueChannel()->setValue(kCMTimeZero, positionOf(popup, popupIDs[(k + 1) % 3])); break;
+        default:
+            checkbox->getValueChannel()->setValue(kCMTimeZero, positionOf(checkbox, checkboxIDs[(k + 1) % 2]));
+            break;
+        }
+    }
+    queue->WaitUntilIdle();
+    EXPECT_EQ(popup->getActiveSnapshotID(), 2u);
+    EXPECT_EQ(checkbox->getActiveSnapshotID(), 2u);
+    {
+        std::lock_guard lock(answersOf->mutex);
+        ASSERT_EQ(answersOf->counts.size(), requests);
+        for (std::uintptr_t n = 0; n < requests; ++n)
+            EXPECT_EQ(answersOf->counts[n], 1) << "request " << n << " answered once";
+    }
+
+    const std::vector<std::shared_ptr<KWBitmap>> after = renderAll();
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        ASSERT_NE(after[i], nullptr) << frames[i];
+        ASSERT_EQ(after[i]->getSize(), expected[i]->getSize()) << frames[i];
+        EXPECT_EQ(std::memcmp(after[i]->getData(), expected[i]->getData(), expected[i]->getSize()), 0)
+            << "frame " << frames[i] << " shows the snapshots the switching ended on";
+    }
+    queue->WaitUntilIdle();
     QVXFreeDocument(doc, 1, 1);
 }
 

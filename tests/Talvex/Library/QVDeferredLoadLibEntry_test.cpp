@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -13,7 +14,8 @@ namespace {
 using Kind = QVMediaLibraryService::Kind;
 
 // A media library that delivers its sources from a thread of its own, as
-// the platform's does.
+// the platform's does, once `finish` lets it (so that the entry's own first
+// look always finds nothing yet).
 class ThreadedMediaLibrary : public QVMediaLibraryService {
 public:
     explicit ThreadedMediaLibrary(std::vector<QVMediaSource> later) : _later(std::move(later)) {}
@@ -21,7 +23,9 @@ public:
     void load(Kind, std::function<void()> changed) override
     {
         finish();
-        _thread = std::thread([this, changed] {
+        _go = std::promise<void>();
+        _thread = std::thread([this, changed, go = _go.get_future()] {
+            go.wait();
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 _sources = _later;
@@ -34,16 +38,20 @@ public:
         std::lock_guard<std::mutex> lock(_mutex);
         return _sources;
     }
+    /// Lets the thread deliver and waits for it to end.
     void finish()
     {
-        if (_thread.joinable())
+        if (_thread.joinable()) {
+            _go.set_value();
             _thread.join();
+        }
     }
 
 private:
     mutable std::mutex _mutex;
     std::vector<QVMediaSource> _sources;
     std::vector<QVMediaSource> _later;
+    std::promise<void> _go;
     std::thread _thread;
 };
 

@@ -15,6 +15,9 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <nimbrel/core/NBRef.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <ui/Window.h>
 
 #include <cstring>
 #include <memory>
@@ -227,4 +230,52 @@ TEST_F(HistogramRenderTest, WithoutAFilterOrARenderManagerNothingIsRendered)
     view->update(true);
     view->updateImage(ui::Size{256, 60});
     EXPECT_TRUE(jobs.empty());
+}
+
+// Run under the thread sanitizer (scripts/test-sanitizer thread HistogramRender):
+// the render queue's threads finish histogram renders while the main thread
+// switches the view between two filters and closes its window with renders
+// in flight. Answers for a closed window's view are let go; the open one
+// ends with its image counted.
+TEST_F(HistogramRenderTest, RenderQueueCompletionsMeetReselectionsAndClosedWindows)
+{
+    auto* other = new renderjobtest::SolidElement();
+    scene().addRootNode(other);
+    other->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+    renderjobtest::SolidElement otherSource;
+    QVEffect* otherLevels = effect(other, "Levels");
+    otherLevels->setInput(&otherSource);
+    auto otherManager = std::make_shared<Manager>();
+    otherManager->channel = new QVChannelHistogram(KWString("Histogram"), otherLevels->getRootChannel(), 40, 0);
+    const std::shared_ptr<Manager> managers[] = {manager, otherManager};
+
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVHistogramView> histogram;
+    for (int round = 0; round < 13; ++round) {
+        if (!window) {
+            window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 300, 100));
+            histogram = std::make_shared<QVHistogramView>(ui::Rect(0, 0, 260, 64));
+            window->contentView()->addSubview(histogram);
+        }
+        for (int pick : {round % 2, (round + 1) % 2}) {
+            histogram->setHistogramManager(managers[pick]);
+            histogram->update(true);
+            histogram->updateImage(ui::Size{256, 60});
+        }
+        loop.runUntilIdle(); // the completions that reached the main loop
+        if (round % 3 == 2) {
+            window->close();
+            histogram->removeFromSuperview();
+            histogram.reset();
+            window.reset();
+        }
+    }
+    ASSERT_TRUE(histogram);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    EXPECT_FALSE(histogram->isHistogramOutOfDate()) << "the last render was counted";
+    EXPECT_EQ(histogram->histogramImage().pixelWidth(), 256);
+    histogram->removeFromSuperview();
+    histogram.reset();
+    otherLevels->setInput(nullptr);
 }

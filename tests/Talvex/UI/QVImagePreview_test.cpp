@@ -16,6 +16,7 @@
 #include <nimbrel/core/NBRef.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <ui/Window.h>
 
 
 #include <cmath>
@@ -339,4 +340,49 @@ TEST_F(ImagePreviewTest, ARealRenderFitsTheNodeIntoTheWell)
                                                              << image.pixel(x, 40) << " " << image.pixel(x, 66);
         EXPECT_TRUE(clear(x, 8) && clear(x, 71)) << x;
     }
+}
+
+// Run under the thread sanitizer (scripts/test-sanitizer thread ImagePreview):
+// the render queue's threads finish wells' renders while the main thread
+// shows other layers in them and closes their windows with renders in
+// flight. A closed window's well lives until its last render is answered
+// and goes on the main thread; the open one ends with the picture of what
+// it shows.
+TEST_F(ImagePreviewTest, RenderQueueCompletionsMeetReselectionsAndClosedWindows)
+{
+    auto* other = new renderjobtest::SolidElement();
+    scene().addRootNode(other);
+    other->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(100, 1)));
+    QVRenderNode* const shown[] = {element, other};
+    std::vector<std::weak_ptr<QVImagePreview>> closed;
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVImagePreview> well;
+    constexpr int kRounds = 13;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!window) {
+            window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 200, 120));
+            well = std::make_shared<QVImagePreview>(ui::Rect(0, 0, 120, 80));
+            window->contentView()->addSubview(well);
+        }
+        well->display(shown[round % 2]);
+        well->display(shown[(round + 1) % 2]);
+        loop.runUntilIdle(); // the completions that reached the main loop
+        if (round % 3 == 2) {
+            closed.push_back(well);
+            window->close();
+            well->removeFromSuperview();
+            well.reset();
+            window.reset();
+        }
+    }
+    ASSERT_TRUE(well);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    for (const std::weak_ptr<QVImagePreview>& gone : closed)
+        EXPECT_TRUE(gone.expired()) << "a closed window's well goes once its renders are answered";
+    EXPECT_EQ(well->renderNode(), shown[kRounds % 2]);
+    const ui::Image image = well->image();
+    ASSERT_FALSE(image.isNull()) << "the last render of the shown layer is in place";
+    EXPECT_EQ(image.pixelWidth(), 120);
+    well->removeFromSuperview();
 }

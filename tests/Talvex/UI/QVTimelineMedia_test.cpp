@@ -6,6 +6,7 @@
 // Each expected value is worked by hand from the rules in the sources.
 
 #include "TimelineRowFixture.h"
+#include "../RenderEngine/RenderJobTestKit.h"
 
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
@@ -17,6 +18,7 @@
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVNBAudioJob.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVTimelineAudioLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineRowForAudioEditor.h>
@@ -30,7 +32,9 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <paramlink/QVChannelFlags.h>
+#include <pictora/RSNBRenderQueue.h>
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 
@@ -360,6 +364,82 @@ TEST_F(TimelineThumbnailCache, CompletionsOnTheMainThread)
     image.setLayerCoordinator(nullptr);
 }
 
+/// An image timeline of the fixture's document whose renders go to the
+/// render queue.
+class QueuedImageView : public QVTimelineViewImage {
+public:
+    explicit QueuedImageView(QVDocument* document) : QVTimelineViewImage(ui::Rect(0, 0, 600, 200)), document(document)
+    {
+    }
+    QVDocument* currentQVDocument() const override { return document; }
+    bool isPlayingBack() const override { return false; }
+    QVDocument* document;
+};
+
+// Run under the thread sanitizer (scripts/test-sanitizer thread TimelineThumbnail):
+// thumbnails render on the render queue's threads and come back while the
+// main thread zooms (every picture out of date), scrolls (pictures asked
+// for at other times) and deletes layers. Once the queue is idle no entry
+// waits for a render, and every layer left has its picture.
+TEST_F(TimelineThumbnailCache, RenderQueueThumbnailsMeetZoomsScrollsAndDeletions)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    scene().setRenderManager(new QVRenderManager(&scene()));
+    std::vector<QVElement*> layers;
+    for (int i = 0; i < 6; ++i) {
+        auto* solid = new renderjobtest::SolidElement();
+        scene().addRootNode(solid);
+        rootOf(solid)->setTimeExtent(span(0, 10), true);
+        layers.push_back(solid);
+    }
+    {
+        QueuedImageView view(document.get());
+        QVTimelineImageLayerCoordinator list(&view, nullptr);
+        view.setLayerCoordinator(&list);
+        int ready = 0;
+        view.setImageReadyHook([&](std::uint32_t) { ++ready; });
+        auto lookUp = [&](double from) {
+            for (QVElement* e : layers)
+                for (double t : {from, from + 1, from + 2})
+                    view.imageFor(e, sec(t), &view);
+        };
+        for (int round = 0; round < 12; ++round) {
+            lookUp(0.5 * round); // scrolled along
+            if (round % 3 == 1)
+                view.verticalZoomChanged();
+            if (round % 4 == 3) {
+                const std::uint32_t id = layers.front()->getObjectID();
+                layers.erase(layers.begin());
+                scene().deleteNodes({id}, 0, KWString("Delete"), 0, false);
+            }
+            loop.runUntilIdle(); // the completions that reached the main loop
+        }
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        EXPECT_GT(ready, 0);
+        EXPECT_TRUE(view.processing().empty());
+        for (const auto& [tag, entry] : view.images())
+            EXPECT_FALSE(entry.pending) << tag.elementID << " " << CMTimeGetSeconds(tag.time);
+
+        // One more look at each layer left: its render comes back whole.
+        ASSERT_EQ(layers.size(), 3u);
+        for (QVElement* e : layers)
+            view.imageFor(e, sec(9), &view);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        for (QVElement* e : layers) {
+            std::shared_ptr<const QVTimelinePicture> picture = view.imageFor(e, sec(9), &view);
+            ASSERT_NE(picture, nullptr) << e->getObjectID();
+            EXPECT_FALSE(picture->image.isNull());
+        }
+        view.setLayerCoordinator(nullptr);
+        view.stopTimers();
+    }
+    loop.runUntilIdle();
+    rt::MainLoop::install(nullptr);
+}
+
 /// The tone sample: 2 s of stereo in a track of the audio layer.
 class ToneWaveforms : public elementtest::ElementFixture {
 protected:
@@ -481,6 +561,75 @@ TEST_F(ToneWaveforms, CacheEntriesFromRequestToPicture)
     EXPECT_TRUE(view.images().empty());
     view.setLayerCoordinator(nullptr);
     view.stopTimers();
+    rt::MainLoop::install(nullptr);
+}
+
+/// An audio timeline of the tone document whose jobs go to the render
+/// queue's audio thread.
+class QueuedAudioView : public QVTimelineViewAudio {
+public:
+    explicit QueuedAudioView(QVDocument* document) : QVTimelineViewAudio(ui::Rect(0, 0, 400, 100)), document(document)
+    {
+    }
+    QVDocument* currentQVDocument() const override { return document; }
+    QVDocument* document;
+};
+
+// Run under the thread sanitizer (scripts/test-sanitizer thread ToneWaveforms):
+// waveform chunks are read on the audio thread and come back while the
+// main thread zooms, scrolls and deletes one of two tracks. Once the queue
+// is idle no chunk waits, and the track left has its chunks drawn.
+TEST_F(ToneWaveforms, AudioQueueChunksMeetZoomsScrollsAndADeletion)
+{
+    ASSERT_TRUE(opened);
+    ASSERT_NE(track, nullptr);
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    QVScene& scene = *tone.getScene();
+    scene.clearSelection();
+    scene.selectObject(track, false, false);
+    scene.duplicateSelected();
+    QVAudioTrack* copy = nullptr;
+    for (auto it = scene.begin_t<QVAudioTrack>(); it != scene.end_t<QVAudioTrack>(); ++it)
+        if (*it && *it != track)
+            copy = *it;
+    ASSERT_NE(copy, nullptr);
+    {
+        QueuedAudioView view(&tone);
+        QVTimelineAudioLayerCoordinator list(&view, nullptr);
+        view.setLayerCoordinator(&list);
+        std::vector<QVAudioTrack*> tracks = {copy, track};
+        const ui::Size size{10, 34};
+        auto lookUp = [&](int from) {
+            for (QVAudioTrack* t : tracks)
+                for (int chunk = from; chunk < from + 4; ++chunk)
+                    view.imageForAudio(t, CMTimeMake(chunk, 10), CMTimeMake(chunk + 1, 10), size);
+        };
+        for (int round = 0; round < 12; ++round) {
+            lookUp(round); // scrolled along
+            if (round % 3 == 1)
+                view.verticalZoomChanged();
+            if (round == 6) {
+                const std::uint32_t id = copy->getObjectID();
+                tracks.erase(tracks.begin());
+                scene.deleteNodes({id}, 0, KWString("Delete"), 0, false);
+            }
+            loop.runUntilIdle(); // the chunks that reached the main loop
+        }
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        for (const auto& [tag, entry] : view.images())
+            EXPECT_FALSE(entry.pending) << tag.audioTrackID << " " << CMTimeGetSeconds(tag.time);
+        for (int chunk = 11; chunk < 15; ++chunk) {
+            std::shared_ptr<const ui::Image> picture =
+                view.imageForAudio(track, CMTimeMake(chunk, 10), CMTimeMake(chunk + 1, 10), size);
+            ASSERT_NE(picture, nullptr) << chunk;
+            EXPECT_EQ(picture->pixel(5, 17), 0x388A4EFFu) << chunk;
+        }
+        view.setLayerCoordinator(nullptr);
+        view.stopTimers();
+    }
+    loop.runUntilIdle();
     rt::MainLoop::install(nullptr);
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -84,6 +85,7 @@ struct NBRenderQueue::Impl {
     std::deque<QueueEntry> reports; // cancelled before they ran; told by a worker
     std::vector<NBRef<NBRenderJob>> runningRender;
     std::vector<NBRef<NBUserJob>> runningUser;
+    std::vector<NBRef<NBUserJob>> reportingUser; // cancelled, being told
     int busy = 0;
     std::uint64_t seq = 0;
     bool stopping = false;
@@ -110,6 +112,20 @@ struct NBRenderQueue::Impl {
                 return true;
         for (const QueueEntry& entry : reports)
             if (entry.render && entry.render->GetUserTag() == tag)
+                return true;
+        return false;
+    }
+
+    bool hasUserJobOfQueue(std::uint32_t queueID) const
+    {
+        if (auto it = waiting.find(queueID); it != waiting.end() && !it->second.empty())
+            return true;
+        for (const auto* jobs : {&runningUser, &reportingUser})
+            for (const NBRef<NBUserJob>& job : *jobs)
+                if (job->GetQueueID() == queueID)
+                    return true;
+        for (const QueueEntry& entry : reports)
+            if (entry.user && entry.user->GetQueueID() == queueID)
                 return true;
         return false;
     }
@@ -380,6 +396,16 @@ void NBRenderQueue::WaitForRenderJobsWithTag(std::uint64_t tag)
     _impl->idle.wait(lock, [this, tag] { return !_impl->hasRenderJobWithTag(tag); });
 }
 
+void NBRenderQueue::WaitForUserJobs(std::uint32_t queueID)
+{
+    if (IsWorkerThread())
+        KW_THROW(KWUnsupportedOperationException,
+                 "render queue: WaitForUserJobs called from one of the queue's own worker threads "
+                 "would wait for itself");
+    std::unique_lock lock(_impl->mutex);
+    _impl->idle.wait(lock, [this, queueID] { return !_impl->hasUserJobOfQueue(queueID); });
+}
+
 void NBRenderQueue::WaitUntilIdle()
 {
     if (IsWorkerThread())
@@ -414,6 +440,8 @@ void NBRenderQueue::Impl::workerLoop()
                     runningRender.push_back(entry.render);
                 else
                     runningUser.push_back(entry.user);
+            } else if (entry.user) {
+                reportingUser.push_back(entry.user);
             }
         }
         if (cancelled)
@@ -429,6 +457,8 @@ void NBRenderQueue::Impl::workerLoop()
                     runningRender.erase(std::find(runningRender.begin(), runningRender.end(), entry.render));
                 else
                     runningUser.erase(std::find(runningUser.begin(), runningUser.end(), entry.user));
+            } else if (entry.user) {
+                reportingUser.erase(std::find(reportingUser.begin(), reportingUser.end(), entry.user));
             }
             --busy;
             // Every job's end: waiters for one tag's jobs as well as for idle.

@@ -46,4 +46,7 @@ public:
     static void WaitForRenderJobsWithTag(std::uint64_t tag);
     /// The user jobs of a named queue; running ones too with `includeRunning`.
     static int CancelUserJobs(std::uint32_t queueID, bool includeRunning);
+    /// Blocks until no user job of the named queue is left (at once without
+    /// a queue, and on one of the queue's workers, where it cannot wait).
+    static void WaitForUserJobs(std::uint32_t queueID);
 };

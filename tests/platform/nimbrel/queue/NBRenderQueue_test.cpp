@@ -768,4 +768,57 @@ TEST(NBRenderQueue, WaitingForATagReturnsOnceItsJobsEndedAndIgnoresOtherTags)
     queue.WaitUntilIdle();
 }
 
+TEST(NBRenderQueue, WaitingForAUserQueueReturnsOnceItsJobsEndedAndIgnoresOtherQueues)
+{
+    NBRenderQueue queue(2);
+    Gate started;
+    Gate release;
+    std::atomic<bool> ended{false};
+    std::atomic<bool> cancelledTold{false};
+    NBRef<NBUserJob> running = NBMakeRef<NBUserJob>();
+    running->SetQueueID(2);
+    running->SetNotifyFunc([&](NBUserJob* j) {
+        if (j->GetState() == NBUserJob::kStateExecuting) {
+            started.open();
+            release.wait();
+        } else {
+            ended.store(true);
+        }
+    });
+    ASSERT_EQ(queue.EnqueueUserJob(running.get()), 0);
+    started.wait();
+    // Another queue's jobs are not waited for (a wrong wait would hang here).
+    queue.WaitForUserJobs(3);
+    EXPECT_FALSE(ended.load());
+    // A job of the queue cancelled while it waits is told before the wait
+    // returns.
+    NBRef<NBUserJob> waiting = NBMakeRef<NBUserJob>();
+    waiting->SetQueueID(2);
+    waiting->SetNotifyFunc([&](NBUserJob* j) {
+        if (j->GetState() == NBUserJob::kStateCancelled)
+            cancelledTold.store(true);
+    });
+    NBRef<NBUserJob> holder = NBMakeRef<NBUserJob>();
+    holder->SetQueueID(2);
+    holder->SetNotifyFunc([&](NBUserJob* j) {
+        if (j->GetState() == NBUserJob::kStateExecuting)
+            release.wait();
+    });
+    ASSERT_EQ(queue.EnqueueUserJob(holder.get()), 0);
+    ASSERT_EQ(queue.EnqueueUserJob(waiting.get()), 0);
+    bool sawEnded = false;
+    bool sawCancelled = false;
+    std::thread waiter([&] {
+        queue.WaitForUserJobs(2);
+        sawEnded = ended.load();
+        sawCancelled = cancelledTold.load();
+    });
+    queue.CancelUserJobs(2, false);
+    release.open();
+    waiter.join();
+    EXPECT_TRUE(sawEnded) << "the wait returned before the running job's last notification";
+    EXPECT_TRUE(sawCancelled) << "the wait returned before the cancelled job was told";
+    queue.WaitUntilIdle();
+}
+
 } // namespace

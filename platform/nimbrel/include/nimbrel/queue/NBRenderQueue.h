@@ -68,6 +68,11 @@ public:
     /// @throws KWUnsupportedOperationException on one of this queue's own
     ///         workers, whose job could never end while it waits.
     void WaitForRenderJobsWithTag(std::uint64_t tag);
+    /// Blocks until no user job of the queue waits, runs or is left to
+    /// report (cancel them first to make it short).
+    /// @throws KWUnsupportedOperationException on one of this queue's own
+    ///         workers, whose job could never end while it waits.
+    void WaitForUserJobs(std::uint32_t queueID);
     /// Blocks until nothing waits, runs or is left to report.
     /// @throws KWUnsupportedOperationException on one of this queue's own
     ///         workers, whose job could never end while it waits.
