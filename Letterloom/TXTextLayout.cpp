@@ -539,8 +539,10 @@ void TXTextLayout::addStyle(const std::shared_ptr<QVStyle>& style)
 
 void TXTextLayout::addStyle(QVStyle* style)
 {
+    // A style dropped on the layer: the text takes it over (a preset sets
+    // the selected characters, or the typing style without a selection).
     if (auto* text = dynamic_cast<TXTextStyle*>(style))
-        addStyle(std::make_shared<TXTextStyle>(*text), true);
+        setStyle(std::make_shared<TXTextStyle>(*text), nullptr);
 }
 
 void TXTextLayout::removeStyle(const std::shared_ptr<QVStyle>& style)

@@ -2,6 +2,7 @@
 
 #include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/TXKerningController.h>
+#include <Letterloom/UI/TXStylePreviewController.h>
 #include <Letterloom/UI/TXTextViewController.h>
 
 #include <Letterloom/TXChannelAlignment.h>
@@ -99,6 +100,13 @@ void QVAutoTextFormatController::buildUI(QVSceneNode* node, YNBuildContext* cont
     repointChannel(node->getRootChannel(), false);
     QVChannelBase* root = style->getRootChannel();
 
+    // The style as a whole first: its preview and presets.
+    if (QVChannelBase* preview = TXChannelWithID(root, TXTextStyle::kStylePreviewID)) {
+        auto presets = std::make_unique<TXStylePreviewController>(preview, context, false);
+        _presetCtrl = presets.get();
+        addController(std::move(presets), true);
+        bindStyleRow(_presetCtrl, [](TXTextStyle& s) { return TXChannelWithID(s.getRootChannel(), TXTextStyle::kStylePreviewID); });
+    }
     _pointTracking = layer.getVersionChannel().getValueAsDouble(kCMTimeZero) < 4.0;
     const bool point = _pointTracking;
     _basicFormattingOuterCtrl = buildUIBrick(

@@ -52,6 +52,7 @@ public:
     /// Stores the insertion style's font as the default for new text.
     void _saveDefaultFont(int position);
 
+    QVViewController* _presetCtrl = nullptr;
     QVViewController* _collectionCtrl = nullptr;
     QVViewController* _fontCtrl = nullptr;
     QVViewController* _sizeCtrl = nullptr;

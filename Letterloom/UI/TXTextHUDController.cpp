@@ -1,4 +1,6 @@
 #include <Letterloom/UI/TXTextHUDController.h>
+#include <Letterloom/UI/TXStylePreviewController.h>
+#include <Letterloom/TXChannelFont.h>
 
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
@@ -403,6 +405,11 @@ void TXTextHUDController::buildUIWithObjectList(const std::vector<QVObjectManipu
     _opacityCtrl = row(textHUDBlendingChannel(*layer, QVElement::kOpacityID));
     _blendingCtrl = row(textHUDBlendingChannel(*layer, QVElement::kBlendModeID));
     if (style) {
+        if (QVChannelBase* preview = TXChannelWithID(style->getRootChannel(), TXTextStyle::kStylePreviewID)) {
+            auto presets = std::make_unique<TXStylePreviewController>(preview, &context, true);
+            group->_presetCtrl = presets.get();
+            group->addController(std::move(presets), true);
+        }
         group->_fontCtrl = row(&style->getFontChannel());
         auto alignment = std::make_unique<TXAlignmentColorController>(&layer->getAlignmentCompound(),
                                                                       ColorChannelForStyle(style), &context);

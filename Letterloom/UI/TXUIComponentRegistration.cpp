@@ -11,6 +11,7 @@
 #include <Letterloom/UI/TXSequenceBHController.h>
 #include <Letterloom/UI/TXSequenceTimelineRow.h>
 #include <Letterloom/UI/TXTextHUDController.h>
+#include <Letterloom/UI/TXStylePreviewController.h>
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXTextSequenceBehavior.h>
@@ -86,6 +87,7 @@ const KWUUID kOldSequencePageComponentID{0x9A03D6E4u, 0x7F214B88u, 0xB6C5120Eu, 
 void TXRegisterTextInspectorComponents(QVUIComponents& registry)
 {
     TXFontController::registerControllerClasses();
+    TXRegisterStylePreviewController();
     TXSequenceTimelineRow::install();
     if (!QVControllerClasses::hasClass("TXLayoutMethodController"))
         QVControllerClasses::registerClass(

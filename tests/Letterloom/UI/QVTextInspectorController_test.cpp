@@ -44,6 +44,8 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 
+#include <pictora/RSNBRenderQueue.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/NotificationCenter.h>
@@ -118,6 +120,8 @@ protected:
     ~TextInspectorTest() override
     {
         inspector.reset();
+        // The style preview rows' renders end before the loop goes.
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
         loop.runUntilIdle();
         window.undoManager()->removeAllActions();
         rt::Log::setSink(sink);
@@ -744,7 +748,12 @@ protected:
         TXRegisterTextToolComponents();
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
     }
-    ~TextInspectorWindowTest() override { rt::Log::setSink(sink); }
+    ~TextInspectorWindowTest() override
+    {
+        // The style preview rows' renders end before the window goes.
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        rt::Log::setSink(sink);
+    }
     rt::Log::Sink sink;
 };
 

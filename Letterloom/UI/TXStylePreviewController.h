@@ -1,0 +1,144 @@
+#pragma once
+
+#include <Letterloom/UI/LetterloomUIExport.h>
+
+#include <paneline/QVViewController.h>
+
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWMutex.h>
+#include <kernwell/KWPtr.h>
+#include <kernwell/KWRect.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QVDocument;
+class QVNBBuilderJob;
+class QVNBRenderNode;
+class QVPasteList;
+class QVRenderClient;
+class QVRenderParams;
+struct QVRenderResult;
+class QVScene;
+class QVSceneNode;
+class TXLibraryPresetsButton;
+class TXStylePreviewClient;
+class TXTextLayout;
+class TXTextStyle;
+
+namespace rt {
+class Pasteboard;
+}
+namespace ui {
+class Image;
+}
+
+/// The user data of one preview render: the temporary document that holds
+/// the preview text (owned; deleted when the job ends) and the preview
+/// scene's pixel aspect.
+class TXUI_EXPORT TXStylePreviewCompletion {
+public:
+    explicit TXStylePreviewCompletion(QVDocument* document);
+    ~TXStylePreviewCompletion();
+    TXStylePreviewCompletion(const TXStylePreviewCompletion&) = delete;
+    TXStylePreviewCompletion& operator=(const TXStylePreviewCompletion&) = delete;
+
+    double pixelAspect() const { return _pixelAspect; }
+    void setPixelAspect(double aspect) { _pixelAspect = aspect; }
+    QVDocument* document() const { return _doc; }
+    /// Deletes the document.
+    void releaseDocument();
+
+private:
+    double _pixelAspect = 1.0;
+    QVDocument* _doc = nullptr;
+};
+
+/// The row that stands for a text style as a whole, in the format pane and
+/// the text HUD: a presets pop-up whose face is a rendered preview of the
+/// style and whose menu lists the library's text style presets and three
+/// save items. Choosing a preset applies it to every associated text layer,
+/// one undo step per layer.
+///
+/// The preview renders a temporary document holding one text layer in a
+/// copy of the style on the render queue. The jobs hold the controller
+/// through a detachable client: a result arriving after the controller is
+/// gone is dropped on the main loop, where its document is deleted.
+class TXUI_EXPORT TXStylePreviewController : public QVViewController {
+public:
+    /// The preset type of text styles (the style factory's identifier).
+    static const KWUUID kTextStylePresetType;
+    /// Where the preview jobs go: 0 when accepted (the render queue by
+    /// default). Tests hold them and answer them by hand.
+    using EnqueueFunction = std::function<int(QVNBBuilderJob&)>;
+
+    TXStylePreviewController(QVChannelBase* channel, YNBuildContext* context, bool summary = false);
+    ~TXStylePreviewController() override;
+
+    bool isKindOfClass(const std::string& name) const override;
+    void update() override;
+    void enable() override;
+    void disable() override;
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+
+    // ---- preview ----
+    void renderPreviewImage();
+    /// The preview text layer in a temporary document of its own (null for
+    /// a text without bounds: the document is deleted then).
+    TXTextLayout* makeStylePreviewText(const std::shared_ptr<TXTextStyle>& style, const KWString& text,
+                                       const std::vector<QVSceneNode*>& dependentObjects);
+    void queueRenderJob(TXTextLayout* layer, QVScene* scene);
+    /// The preview job's parameters for the layer at t; false for a layer
+    /// without bounds.
+    bool getRenderRequestRenderParams(QVRenderParams& params, const CMTime& t, TXTextLayout* layer);
+    /// Render-queue threads: hand the completion to the main loop.
+    void renderNodeFinished(QVNBRenderNode* node, const std::shared_ptr<QVRenderResult>* result);
+    void renderNodeCancelled(const CMTime* time, void* userData);
+    /// Main thread: the job's end (its document deleted, no job queued).
+    void _finishedWithDocumentInRenderJob(TXStylePreviewCompletion& completion);
+    /// Main thread: the finished bitmap fitted into 512 points and shown.
+    void installRenderedBitmap(const std::shared_ptr<class KWBitmap>& bitmap);
+    /// Shows `image` at width × height points (nothing for a null image or a
+    /// zero size).
+    void setImage(const ui::Image& image, unsigned width, unsigned height);
+
+    // ---- presets and reset ----
+    bool shouldApplyPresetOnNextRunLoop() const { return true; }
+    /// Applies a preset's paste list chosen by the menu item of `tag`.
+    void loadPreset(QVPasteList& presets, long tag);
+    /// Drops the board on one layer inside the undo group "Undo Load Preset".
+    void loadPasteboard(rt::Pasteboard& board, QVSceneNode* node);
+    void saveFormat();
+    void saveStyle();
+    void saveAll();
+    void _resetStyle(const std::shared_ptr<TXTextStyle>& style);
+    void resetChannel(void* sender);
+
+    // ---- state ----
+    TXLibraryPresetsButton* presetsButton() const { return _pPresets.get(); }
+    const std::shared_ptr<TXTextStyle>& style() const { return _style; }
+    const KWHash128& stateHash() const { return _hash; }
+    std::uint64_t renderJobID() const;
+    void setEnqueueFunction(EnqueueFunction enqueue) { _enqueue = std::move(enqueue); }
+    /// The enqueue function controllers made from now on start with (empty:
+    /// the render queue).
+    static void setDefaultEnqueueFunction(EnqueueFunction enqueue);
+    /// The client the jobs hold (tests answer jobs through it).
+    KWPtr<QVRenderClient> renderClient() const;
+
+private:
+    std::shared_ptr<TXLibraryPresetsButton> _pPresets;
+    std::shared_ptr<TXTextStyle> _style;
+    KWHash128 _hash;
+    mutable KWRecursiveMutex _renderLock;
+    std::uint64_t _renderJobID = 0;
+    KWPtr<TXStylePreviewClient> _client;
+    EnqueueFunction _enqueue;
+    bool _summary = false;
+};
+
+/// Registers "TXStylePreviewController" in the kit's name → factory table
+/// and names it for the text styles' "Text Style Preview" channels.
+TXUI_EXPORT void TXRegisterStylePreviewController();
