@@ -4,6 +4,7 @@
 #include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/RenderEngine/QVNBAudioJob.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>

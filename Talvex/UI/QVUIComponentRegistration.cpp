@@ -35,6 +35,7 @@
 #include <Talvex/CompositorObject/QVSolid.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVRigWidgetSliderCtlr.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <paneline/QVUIComponents.h>
@@ -582,6 +583,7 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVRegisterEnumPopUpControllers();
     QVRegisterColorController();
     QVYtAnimIndicator::install();
+    QVRigWidgetSliderCtlr::registerControllerClass();
     for (const QVUIComponentRow& row : QVCoreUIComponentRows())
         registry.addUIComponent(QVMakeCoreUIComponent(row));
 }
