@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the project window's interface images: the transport buttons, the
-toolbar's timeline buttons, the current-time/duration switch, the media
+toolbar's timeline buttons, the rig slider's snapshot tags, the list
+segments' add and remove signs, the current-time/duration switch, the media
 list's row pictures of sound-only and of missing media, the reference
 wells' pictures of behaviours and filters, and the previews' play and pause
 buttons (32 x 32, on a dark disc).
@@ -187,6 +188,17 @@ PREVIEW_SHAPES = {
 for _name, _shape in PREVIEW_SHAPES.items():
     IMAGES["M_Library_Preview" + _name + "Button_Normal"] = (32, [(DARK, disc(16, 16, 15)), (GREY, _shape)])
     IMAGES["M_Library_Preview" + _name + "Button_Pressed"] = (32, [(DARK, disc(16, 16, 15)), (PRESSED, _shape)])
+
+
+# The rig slider's snapshot tags, 14 x 14: a grey marker pointing up at the
+# slider's track (orange when the slider sits on its snapshot), and the
+# add and remove signs of the aspect-ratio list's segments (20 x 20).
+ORANGE = (242, 160, 48)
+RIG_TAG = union(triangle((7, 1), (1.5, 6.5), (12.5, 6.5)), box(2.5, 6.5, 11.5, 13))
+IMAGES["M_Inspector_Rigging_SliderRigTag"] = (14, [(GREY, RIG_TAG)])
+IMAGES["M_Inspector_Rigging_SliderRigTag_Selected"] = (14, [(ORANGE, RIG_TAG)])
+IMAGES["M_General_Add"] = (20, [(GREY, union(box(9, 4, 11, 16), box(4, 9, 16, 11)))])
+IMAGES["M_General_Remove"] = (20, [(GREY, box(4, 9, 16, 11))])
 
 
 def main():

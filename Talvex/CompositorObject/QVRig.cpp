@@ -12,6 +12,9 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Undo/QVUndoAction.h>
+#include <Talvex/CompositorObject/QVRigDropMenuTarget.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -23,6 +26,7 @@
 #include <paramlink/QVFactories.h>
 
 #include <algorithm>
+#include <any>
 #include <iterator>
 
 namespace {
@@ -490,4 +494,47 @@ bool QVRig::parseElement(KWSerializerReadStream& stream, KWStreamElement& elemen
     attachWidget(widget);
     stream.pushHandler(widget);
     return true;
+}
+
+std::uint32_t QVRig::overrideDragManagerValidate(QVDragManager& manager, QVPasteList& list, QVDropTargetInfo& info)
+{
+    QVChannelBase* root = getRootChannel();
+    if (info.channel && info.channel != root && info.target != this)
+        return 0;
+    std::uint32_t allowed = 0;
+    bool first = true;
+    const std::uint32_t count = static_cast<std::uint32_t>(list.getEntries().size());
+    for (const auto& entry : list.getEntries()) {
+        QVFactoryBase* object = entry ? entry->getInstance() : nullptr;
+        if (!dynamic_cast<QVChannel*>(object) && !dynamic_cast<QVCompoundChannel*>(object))
+            return 0;
+        std::uint32_t operation = 0;
+        std::uint32_t position = info.dropLocation;
+        allowDrag(object, root, info.dragOperation, &operation, &position, count);
+        allowed = first ? operation : (allowed & operation);
+        first = false;
+        if (allowed == 0)
+            return 0;
+    }
+    struct RigMenuItem {
+        const char* key;
+        void (QVRigDropMenuTarget::*action)();
+    };
+    static const RigMenuItem items[] = {
+        {"Rig Drop Menu New Slider", &QVRigDropMenuTarget::pasteToNewSlider},
+        {"Rig Drop Menu New Checkbox", &QVRigDropMenuTarget::pasteToNewSwitch},
+        {"Rig Drop Menu New Pop Up", &QVRigDropMenuTarget::pasteToNewList},
+    };
+    for (const RigMenuItem& item : items) {
+        QVRigDropMenuTarget* target = &QVRigDropMenuTarget::rigDropMenuTargetForRig(this);
+        auto action = item.action;
+        manager.addDropMenuItem(
+            QVLocalizedString(item.key), KWString(), KWString(), 0,
+            [action](const std::any& held) {
+                if (auto* const* t = std::any_cast<QVRigDropMenuTarget*>(&held); t && *t)
+                    ((*t)->*action)();
+            },
+            std::any(target));
+    }
+    return allowed;
 }

@@ -9,6 +9,8 @@
 
 class QVChannelFolder;
 class QVDocument;
+class QVDragManager;
+class QVDropTargetInfo;
 class QVRigWidget;
 
 /// A rig: the root-level node that holds widgets driving many channels at
@@ -70,6 +72,16 @@ public:
     bool performDragOperation(QVFactoryBase* source, QVChannelBase* target, std::uint32_t operation,
                               std::uint32_t position, std::uint32_t itemCount, std::uint32_t flags,
                               const CMTime& t) override;
+    /// A drop of parameters on the rig: when every entry is a channel the
+    /// rig accepts, offers the drop menu's new slider, new checkbox and new
+    /// pop-up items (each making one widget of its kind for all of them) and
+    /// answers the operations every entry allows; 0 (the drag manager's own
+    /// validation) otherwise.
+    std::uint32_t overrideDragManagerValidate(QVDragManager& manager, QVPasteList& list, QVDropTargetInfo& info);
+    /// The kind of widget the next channel drop makes (checkbox 1, pop-up
+    /// 2, slider 3); the rig's drag test sets it back to slider.
+    void setPendingWidgetKind(std::uint32_t kind) { _pendingWidgetKind = kind; }
+    std::uint32_t getPendingWidgetKind() const { return _pendingWidgetKind; }
 
     /// The widgets as nested "scenenode" elements (those whose root channel
     /// is not marked unsaved), then the node's body.

@@ -13,24 +13,33 @@
 
 class QVRig;
 class QVRigWidget;
-class WGPopUpButton;
+class WGButton;
 
-/// The row of a rig's page that makes new widgets: a pop-up of the widget
-/// kinds; choosing one adds a widget of that kind to the rig (one undo
-/// step). The rig-interface work fills in the rest of the row.
+/// The row of a rig's page that makes new widgets: three buttons (slider,
+/// pop-up, checkbox) from the nib "QVCreateWidgetCtlr"; each adds an empty
+/// widget of its kind to the rig in one "Undo Add Widget to Rig" step.
 class QV_EXPORT QVCreateWidgetCtlr : public QVViewController {
 public:
     QVCreateWidgetCtlr(QVRig* rig, YNBuildContext* context);
     ~QVCreateWidgetCtlr() override;
     bool isKindOfClass(const std::string& name) const override;
     QVRig* rig() const { return _pRig; }
-    WGPopUpButton* popUp() const { return _popUp.get(); }
+    void update() override {}
+    void enable() override;
+    void disable() override;
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+    void createSliderWidget();
+    void createPopUpWidget();
+    void createCheckboxWidget();
     /// Adds a widget of `kind` (checkbox 1, pop-up 2, slider 3) to the rig.
     QVRigWidget* createWidget(std::uint32_t kind);
 
+    std::shared_ptr<WGButton> _pCreateSliderButton;
+    std::shared_ptr<WGButton> _pCreatePopUpButton;
+    std::shared_ptr<WGButton> _pCreateCheckboxButton;
+
 private:
     QVRig* _pRig;
-    std::shared_ptr<WGPopUpButton> _popUp;
 };
 
 /// A rig's object tab: the rig's object folder, the row that creates

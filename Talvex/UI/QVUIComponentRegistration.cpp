@@ -40,6 +40,7 @@
 #include <Talvex/CompositorObject/QVSolid.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/UI/QVRigWidgetSliderCtlr.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <paneline/QVUIComponents.h>
@@ -595,6 +596,7 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVYtAnimIndicator::install();
     QVRigSliderRangeCtlr::registerControllerClasses();
     QVRigEditWindowCtlr::registerNib();
+    QVRigWidgetSliderCtlr::registerControllerClass();
     for (const QVUIComponentRow& row : QVCoreUIComponentRows())
         registry.addUIComponent(QVMakeCoreUIComponent(row));
 }

@@ -93,7 +93,6 @@ private:
     mutable std::mutex _imageLock;
     std::string _cameraName;
     bool _isSceneCamera = false;
-    float _lastBackingScale = 0;
     QVInsetViewRenderClient* _clientImpl = nullptr;
     KWPtr<QVRenderClient> _client;
     EnqueueFunction _enqueue;

@@ -8,12 +8,15 @@
 #include "OutputFolder.h"
 
 #include <Talvex/Behaviors/QVRigBehavior.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVRig.h>
 #include <Talvex/CompositorObject/QVRigSnapshot.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
+#include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVRigAspectRatioListCtlr.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWURL.h>
@@ -235,6 +238,140 @@ bool splitColon(const char* text, std::string& key, std::string& rest)
     return true;
 }
 
+QVRigWidgetAspectRatio* rigDarWidgetOf(QVScene& scene)
+{
+    for (QVSceneNode* node : scene.getRootNodes())
+        if (auto* project = dynamic_cast<QVProjectNode*>(node))
+            return project->getAspectRatioWidget();
+    return nullptr;
+}
+
+/// R (a number) or W:H (two positive numbers).
+bool rigDarReadRatio(const std::string& text, double& ratio)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return readFiniteNumber(text.c_str(), ratio);
+    double w = 0.0, h = 0.0;
+    if (!readFiniteNumber(text.substr(0, colon).c_str(), w) || !readFiniteNumber(text.substr(colon + 1).c_str(), h))
+        return false;
+    ratio = w / h;
+    return true;
+}
+
+/// Why the list would refuse ratio, or "" when it takes it.
+std::string rigDarRefusal(const QVRigWidgetAspectRatio& widget, double ratio)
+{
+    if (!std::isfinite(ratio) || !(ratio > 0))
+        return "the ratio is not a finite positive number";
+    if (const QVRigSnapshot* held = widget.getSnapshotForValue(ratio, 1e-7))
+        return "the project has that ratio already (snapshot " + std::to_string(held->getID()) + ")";
+    if (const QVChannel* value = widget.getValueChannel())
+        if (ratio < value->getMin() || ratio > value->getMax())
+            return "the ratio is outside " + shortNumber(value->getMin()) + " .. " + shortNumber(value->getMax());
+    return {};
+}
+
+void rigDarPrint(QVScene& scene, QVRigAspectRatioListCtlr& list, bool json, const std::string& output)
+{
+    QVRigWidgetAspectRatio* widget = list.widget();
+    const QVRigSnapshot* current = widget ? widget->getCurrentSnapshot() : nullptr;
+    const double base = list.baseRatio();
+    const QVSceneSettings& settings = scene.getSettings();
+    const std::vector<std::string>& labels = list.snapshotNames();
+    const std::size_t count = widget ? widget->numberOfSnapshots() : 0;
+    if (json) {
+        std::printf("{\n");
+        if (!output.empty())
+            std::printf("  \"output\": %s,\n", jsonText(output).c_str());
+        std::printf("  \"width\": %d,\n  \"height\": %d,\n  \"pixelAspectRatio\": %s,\n", settings.width,
+                    settings.height, jsonExactNumber(settings.pixelAspectRatio).c_str());
+        std::printf("  \"current\": %s,\n  \"base\": %s,\n  \"aspectRatios\": [",
+                    jsonExactNumber(list.currentRatio()).c_str(), jsonExactNumber(base).c_str());
+    } else {
+        if (!output.empty())
+            std::printf("Project: %s\n", output.c_str());
+        std::printf("Size: %d x %d, pixel aspect %s, display aspect %s\n", settings.width, settings.height,
+                    shortNumber(settings.pixelAspectRatio).c_str(), shortNumber(list.currentRatio()).c_str());
+    }
+    const std::size_t rows = count > 0 ? count : 1;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const QVRigSnapshot* snapshot = count > 0 ? widget->getSnapshots()[i].get() : nullptr;
+        const double ratio = snapshot ? snapshot->getPosition() : base;
+        const bool isCurrent = snapshot ? snapshot == current : true;
+        const bool isDefault = std::fabs(ratio - base) <= 1e-7;
+        const std::string label = i < labels.size() ? labels[i] : std::string();
+        if (json) {
+            std::printf("%s\n    {\"label\": %s, \"name\": %s, \"ratio\": %s, \"snapshot\": %u, \"current\": %s, "
+                        "\"default\": %s}",
+                        i ? "," : "", jsonText(label).c_str(),
+                        jsonText(QVRigAspectRatioListCtlr::stringForAspectRatio(ratio)).c_str(),
+                        jsonExactNumber(ratio).c_str(), snapshot ? snapshot->getID() : 0u,
+                        isCurrent ? "true" : "false", isDefault ? "true" : "false");
+        } else {
+            std::printf("%s %-20s %s\n", isCurrent ? "*" : " ", label.c_str(), shortNumber(ratio).c_str());
+        }
+    }
+    if (json)
+        std::printf("%s]\n}\n", rows ? "\n  " : "");
+}
+
+int rigDarCommand(const char* file, const char* addArg, bool set, const char* out, bool overwrite, bool json)
+{
+    double ratio = 0.0;
+    if (addArg && !rigDarReadRatio(addArg, ratio)) {
+        std::fprintf(stderr, "plexa: rig: --add-aspect-ratio needs R or W:H with numbers, not '%s'\n", addArg);
+        return 2;
+    }
+    if (addArg) {
+        if (!out) {
+            std::fprintf(stderr, "plexa: rig: --add-aspect-ratio needs -o OUT\n");
+            return 2;
+        }
+        if (const int refused = refuseOutput(file, out, overwrite))
+            return refused;
+    }
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVDocument document(false);
+    document.setLocalizesContent(false);
+    const bool opened = document.open(KWURL(KWString(file)));
+    session.endInteraction();
+    QVScene* scene = opened ? document.getScene() : nullptr;
+    if (!scene) {
+        reportReadError(file, document);
+        return 3;
+    }
+    QVRigWidgetAspectRatio* widget = rigDarWidgetOf(*scene);
+    if (!widget) {
+        std::fprintf(stderr, "plexa: %s: the project has no aspect-ratio widget\n", file);
+        return 2;
+    }
+    QVRigAspectRatioListCtlr list(widget, nullptr);
+    if (!addArg) {
+        rigDarPrint(*scene, list, json, std::string());
+        return 0;
+    }
+    if (const std::string why = rigDarRefusal(*widget, ratio); !why.empty() || !list.addDARSnapshot(ratio)) {
+        std::fprintf(stderr, "plexa: %s: aspect ratio %s refused: %s\n", file, addArg,
+                     why.empty() ? "the list did not take it" : why.c_str());
+        return 2;
+    }
+    if (set)
+        list.setAspectRatio(ratio);
+    list.update();
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    try {
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+        return 4;
+    }
+    rigDarPrint(*scene, list, json, out);
+    return 0;
+}
+
 } // namespace
 
 void rigUsage()
@@ -244,6 +381,8 @@ void rigUsage()
                 "                 -o OUT [--overwrite] [--json]\n"
                 "       plexa rig FILE --add-widget RIG:KIND --rig OBJECT:CHANNEL [--rig ...]\n"
                 "                 -o OUT [--overwrite] [--json]\n"
+                "       plexa rig FILE --aspect-ratios [--json]\n"
+                "       plexa rig FILE --add-aspect-ratio R|W:H [--set] -o OUT [--overwrite] [--json]\n"
                 "\n"
                 "Lists the rigs of the project FILE: each widget with its kind, its value at\n"
                 "FRAME (default 0; a slider's on its range), its snapshots (identifier and\n"
@@ -259,6 +398,13 @@ void rigUsage()
                 "undo step; the project is written to OUT. FILE is never changed; an\n"
                 "existing OUT is replaced only with --overwrite.\n"
                 "\n"
+                "--aspect-ratios lists the project's display aspect ratios as its aspect-ratio\n"
+                "list shows them (the base ratio marked default, * the current one).\n"
+                "--add-aspect-ratio adds one (a number or W:H), the current ratio first when\n"
+                "the list is empty; --set also changes the project's width to reach it.\n"
+                "A ratio already held, outside the widget's range, or not finite and\n"
+                "positive is refused (exit 2).\n"
+                "\n"
                 "Exit status: 0 done, 2 usage error (also an unknown rig, widget, snapshot\n"
                 "or channel, or a channel that cannot be rigged), 3 FILE unreadable or\n"
                 "refused, 4 the output exists, is the input, or could not be written.\n");
@@ -273,6 +419,12 @@ int rigCommand(int argc, char** argv)
     const char* snapshotArg = nullptr;
     const char* addWidgetArg = nullptr;
     std::vector<const char*> rigArgs;
+    bool listAspectRatios = false, setAspectRatio = false;
+    const char* addAspectRatioArg = nullptr;
+    bool addsAspectRatio = false;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--add-aspect-ratio") == 0)
+            addsAspectRatio = true;
     double at = 0.0;
     auto needs = [&](int i, const char* what) {
         if (i + 1 < argc)
@@ -290,6 +442,9 @@ int rigCommand(int argc, char** argv)
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             rigUsage();
             return 0;
+        } else if (std::strcmp(arg, "--set") == 0 && addsAspectRatio) {
+            // With --add-aspect-ratio, --set is a switch: choose the new ratio.
+            setAspectRatio = true;
         } else if (std::strcmp(arg, "--set") == 0) {
             if (!needs(i, "WIDGET=VALUE"))
                 return 2;
@@ -306,6 +461,12 @@ int rigCommand(int argc, char** argv)
             if (!needs(i, "OBJECT:CHANNEL"))
                 return 2;
             rigArgs.push_back(argv[++i]);
+        } else if (std::strcmp(arg, "--aspect-ratios") == 0) {
+            listAspectRatios = true;
+        } else if (std::strcmp(arg, "--add-aspect-ratio") == 0) {
+            if (!needs(i, "R or W:H"))
+                return 2;
+            addAspectRatioArg = argv[++i];
         } else if (std::strcmp(arg, "--at") == 0) {
             if (!needs(i, "a frame"))
                 return 2;
@@ -330,6 +491,15 @@ int rigCommand(int argc, char** argv)
     if (!file) {
         rigUsage();
         return 2;
+    }
+    if (listAspectRatios || addAspectRatioArg || setAspectRatio) {
+        if (changes > 0 || !rigArgs.empty() || (listAspectRatios && addAspectRatioArg) ||
+            (setAspectRatio && !addAspectRatioArg) || (listAspectRatios && (out || overwrite))) {
+            std::fprintf(stderr, "plexa: rig: --aspect-ratios and --add-aspect-ratio [--set] go alone "
+                                 "(--add-aspect-ratio with -o OUT)\n");
+            return 2;
+        }
+        return rigDarCommand(file, addAspectRatioArg, setAspectRatio, out, overwrite, json);
     }
     if (changes > 1) {
         std::fprintf(stderr, "plexa: rig: give one of --set, --snapshot and --add-widget\n");

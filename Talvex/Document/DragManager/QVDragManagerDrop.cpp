@@ -11,6 +11,7 @@
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVRig.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -309,6 +310,12 @@ std::uint32_t QVDragManager::validateDrop(rt::Pasteboard& board, QVDropTargetInf
     if (!list)
         return 0;
     examinePasteList(list.get());
+    // A rig offers its own drop menu for parameters dropped on it.
+    if (auto* rig = dynamic_cast<QVRig*>(info->target)) {
+        info->itemCount = static_cast<std::int32_t>(list->getEntries().size());
+        if (const std::uint32_t answer = rig->overrideDragManagerValidate(*this, *list, *info))
+            return answer;
+    }
     info->dropRange = KWTimeRange(kCMTimeZero, kCMTimeZero);
     info->itemCount = static_cast<std::int32_t>(list->getEntries().size());
     // 5. The drop range from the offsets.

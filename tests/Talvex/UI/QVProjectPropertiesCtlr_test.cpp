@@ -559,11 +559,12 @@ TEST_F(ProjectObjectPaneTest, TheSnapshotsSegmentIsWhereNewPanesOpen)
                     if (auto* l = dynamic_cast<QVRigAspectRatioListCtlr*>(child.get()))
                         list = l;
     ASSERT_NE(list, nullptr);
-    const std::size_t before = list->snapshotNames().size();
-    EXPECT_EQ(before, widget->getSnapshots().size());
+    const std::size_t before = widget->getSnapshots().size();
+    EXPECT_EQ(list->snapshotNames().size(), std::max<std::size_t>(before, 1));
     widget->setTargetDisplayAspectRatio(16.0 / 9.0, false);
-    list->addSnapshot();
-    EXPECT_EQ(list->snapshotNames().size(), before + 1);
+    EXPECT_TRUE(list->addDARSnapshot(2.0));
+    EXPECT_GT(widget->getSnapshots().size(), before);
+    EXPECT_EQ(list->snapshotNames().size(), widget->getSnapshots().size());
 
     // Back to the published parameters for the other tests.
     segments.setSelected(false, 1);

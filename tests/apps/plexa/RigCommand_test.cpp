@@ -196,4 +196,49 @@ TEST_F(RigCommandTest, RefusesUnknownNamesUnreadableFilesAndOverwrites)
     EXPECT_NE(exists.output.find("use --overwrite"), std::string::npos) << exists.output;
 }
 
+TEST_F(RigCommandTest, ListsAndAddsTheProjectsDisplayAspectRatios)
+{
+    // The sample is 160 x 120 with square pixels; its list holds 4:3, the
+    // base ratio (the default) and current, and 16:9.
+    const plexatest::PlexaRun list = plexatest::runPlexa("rig " + quoted(sample()) + " --aspect-ratios --json");
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_NE(list.output.find("{\"label\": \"4:3 (Default)\", \"name\": \"4:3\", \"ratio\": 1.3333333333333333, "
+                               "\"snapshot\": 1, \"current\": true, \"default\": true}"),
+              std::string::npos)
+        << list.output;
+    EXPECT_NE(list.output.find("{\"label\": \"16:9\", \"name\": \"16:9\""), std::string::npos) << list.output;
+
+    // 1998:1080 is 1.85 (a custom ratio): added and chosen with --set, the
+    // width follows (floor(120 x 1.85 + 0.5) = 222).
+    const std::string out = path("wide.plxn");
+    const plexatest::PlexaRun add = plexatest::runPlexa("rig " + quoted(sample()) +
+                                                        " --add-aspect-ratio 1998:1080 --set -o " + quoted(out) + " --json");
+    ASSERT_EQ(add.exitCode, 0) << add.output;
+    EXPECT_NE(add.output.find("\"label\": \"1.85:1\", \"name\": \"1.85:1\""), std::string::npos) << add.output;
+    EXPECT_NE(add.output.find("\"current\": true, \"default\": false}"), std::string::npos) << add.output;
+    EXPECT_NE(add.output.find("\"label\": \"4:3 (Default)\""), std::string::npos) << add.output;
+    const plexatest::PlexaRun info = plexatest::runPlexa("info " + quoted(out) + " --json");
+    ASSERT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_NE(info.output.find("\"width\": 222"), std::string::npos) << info.output;
+
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {quoted(out) + " --add-aspect-ratio 1.85 -o " + quoted(path("same.plxn")), 2, "has that ratio already"},
+        {quoted(sample()) + " --add-aspect-ratio 16:9 -o " + quoted(path("held.plxn")), 2, "has that ratio already"},
+        {quoted(out) + " --add-aspect-ratio 4:0 -o " + quoted(path("zero.plxn")), 2, "not a finite positive number"},
+        {quoted(out) + " --add-aspect-ratio wide -o " + quoted(path("word.plxn")), 2, "needs R or W:H"},
+        {quoted(out) + " --add-aspect-ratio 2", 2, "needs -o OUT"},
+        {quoted(out) + " --add-aspect-ratio 2 -o " + quoted(out), 4, "the output is the input"},
+    };
+    for (const Case& c : cases) {
+        const plexatest::PlexaRun run = plexatest::runPlexa("rig " + c.arguments, true);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+}
+
 } // namespace rigcommandtest
