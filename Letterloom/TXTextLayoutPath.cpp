@@ -39,7 +39,7 @@ namespace {
 
 using TxLock = std::lock_guard<QVLockingGroupMutex>;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kLayoutPathPi = 3.14159265358979323846;
 constexpr double kTiny = 1e-7;
 /// Curve parameters of a path channel are times of this scale.
 constexpr CMTimeScale kParameterScale = 262144;
@@ -508,7 +508,7 @@ void placeGlyph(TXTextLayout& layer, const PathSettings& p, double d, double w, 
             splineOrientation(*p.spline, parameter, point, direction, alignToText, up, inside, rx, ry, rz,
                               &tangent);
             if (p.vertical)
-                rz += kPi / 2;
+                rz += kLayoutPathPi / 2;
             position = {point.x - h * tangent.x, point.y - h * tangent.y, point.z - h * tangent.z};
         }
         return;
@@ -529,12 +529,12 @@ void placeGlyph(TXTextLayout& layer, const PathSettings& p, double d, double w, 
         splineOrientation(*p.spline, centreParameter, centre, centreDirection, alignToText, up, inside, rx, ry, rz,
                           nullptr);
         if (p.vertical)
-            rz += kPi / 2;
+            rz += kLayoutPathPi / 2;
         return;
     }
     case kEllipse: {
         const double ax = std::max(0.001, std::fabs(p.radiusX)), ay = std::max(0.001, std::fabs(p.radiusY));
-        const double c = std::sqrt((ax * ax + ay * ay) / 2) * 2 * kPi;
+        const double c = std::sqrt((ax * ax + ay * ay) / 2) * 2 * kLayoutPathPi;
         double u = std::fabs(c) >= kTiny ? ((inside ? -s : s) + d) / c : 0.0;
         if (u < 0.0 || u > 1.0)
             u -= std::floor(u);
@@ -630,7 +630,7 @@ void placeGlyph(TXTextLayout& layer, const PathSettings& p, double d, double w, 
     rx = ry = 0.0;
     rz = angleOf(tx, ty);
     if (p.vertical)
-        rz += kPi / 2;
+        rz += kLayoutPathPi / 2;
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr unsigned kTexture2D = 0x0DE1;
+constexpr unsigned kSimpleTexture2D = 0x0DE1;
 
 } // namespace
 
@@ -63,20 +63,20 @@ Rasterine::TextureHandle SimpleTextureImpl::makeTexture(Rasterine::GL& gl)
     if (!bitmap)
         return Rasterine::TextureHandle();
     Rasterine::TextureHandle texture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(kTexture2D, bitmap->getWidth(), bitmap->getHeight(),
+        gl, Rasterine::TextureDescription(kSimpleTexture2D, bitmap->getWidth(), bitmap->getHeight(),
                                           order == KWPixelFormat::kGrayHalf ? 0x822D : 0x881A));
     gl.activeTexture(0x84C0);
-    gl.bindTexture(kTexture2D, texture.getName());
-    gl.texParameteri(kTexture2D, 0x2800 /* MAG */, magnificationFilter());
-    gl.texParameteri(kTexture2D, 0x2801 /* MIN */, minificationFilter());
-    gl.texParameteri(kTexture2D, 0x2802, 0x812F /* CLAMP_TO_EDGE */);
-    gl.texParameteri(kTexture2D, 0x2803, 0x812F);
-    gl.texParameteri(kTexture2D, 0x813C /* BASE_LEVEL */, 0);
-    gl.texParameteri(kTexture2D, 0x813D /* MAX_LEVEL */, 7);
-    gl.texParameteri(kTexture2D, 0x8191 /* GENERATE_MIPMAP */, 1);
+    gl.bindTexture(kSimpleTexture2D, texture.getName());
+    gl.texParameteri(kSimpleTexture2D, 0x2800 /* MAG */, magnificationFilter());
+    gl.texParameteri(kSimpleTexture2D, 0x2801 /* MIN */, minificationFilter());
+    gl.texParameteri(kSimpleTexture2D, 0x2802, 0x812F /* CLAMP_TO_EDGE */);
+    gl.texParameteri(kSimpleTexture2D, 0x2803, 0x812F);
+    gl.texParameteri(kSimpleTexture2D, 0x813C /* BASE_LEVEL */, 0);
+    gl.texParameteri(kSimpleTexture2D, 0x813D /* MAX_LEVEL */, 7);
+    gl.texParameteri(kSimpleTexture2D, 0x8191 /* GENERATE_MIPMAP */, 1);
     if (gl.hasExtension("GL_EXT_texture_filter_anisotropic"))
-        gl.texParameterf(kTexture2D, 0x84FE /* MAX_ANISOTROPY */, 8.0f);
-    upload(gl, kTexture2D, *bitmap);
-    gl.bindTexture(kTexture2D, 0);
+        gl.texParameterf(kSimpleTexture2D, 0x84FE /* MAX_ANISOTROPY */, 8.0f);
+    upload(gl, kSimpleTexture2D, *bitmap);
+    gl.bindTexture(kSimpleTexture2D, 0);
     return texture;
 }

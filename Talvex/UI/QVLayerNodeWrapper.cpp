@@ -426,7 +426,7 @@ double QVLayerNodeWrapper::opacity() const
 
 namespace {
 
-bool isShapeMask(QVObjectManipulator* o)
+bool layerNodeIsShapeMask(QVObjectManipulator* o)
 {
     if (dynamic_cast<QVRotoMask*>(o))
         return true;
@@ -444,7 +444,7 @@ int QVLayerNodeWrapper::blendMode() const
         return 0;
     if (auto* mask = dynamic_cast<QVImageMask*>(o))
         return mask->getMaskBlendMode();
-    if (isShapeMask(o))
+    if (layerNodeIsShapeMask(o))
         return 0; // shape masks carry no blend-mode channel of their own yet
     if (auto* e = dynamic_cast<QVElement*>(o)) {
         const CMTime now = s->getCurrentTime();
@@ -590,7 +590,7 @@ void QVLayerNodeWrapper::setBlendMode(int mode)
     QVChannelEnum* channel = nullptr;
     if (auto* mask = dynamic_cast<QVImageMask*>(o))
         channel = &mask->getBlendModeChannel();
-    else if (isShapeMask(o))
+    else if (layerNodeIsShapeMask(o))
         channel = nullptr; // shape masks carry no blend-mode channel of their own yet
     else if (auto* e = dynamic_cast<QVElement*>(o))
         channel = &e->getBlendModeChannel();

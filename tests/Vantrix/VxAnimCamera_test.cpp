@@ -12,7 +12,7 @@
 
 namespace vxanimcamera_test {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kAnimCameraPi = 3.141592653589793;
 
 /// A clock that stands still until the test moves it.
 struct FakeClock {
@@ -42,7 +42,7 @@ KWPtr<VxSimpleCamera> camera(double aov, KWVector2<double> film, KWVector3<doubl
     c->setAngleOfView(aov);
     c->setFilmback(film);
     c->setTranslation(t);
-    c->setEulerRotation(KWVector3<double>(0, 0, zDegrees * kPi / 180));
+    c->setEulerRotation(KWVector3<double>(0, 0, zDegrees * kAnimCameraPi / 180));
     return c;
 }
 
@@ -122,7 +122,7 @@ TEST(VxAnimCamera, turnsTheShorterWayRound)
     EXPECT_NEAR(m(1, 0), 0, 1e-9);
     clock.advance(0.5);
     a->update();
-    const double z = a->getEulerRotation().z * 180 / kPi;
+    const double z = a->getEulerRotation().z * 180 / kAnimCameraPi;
     const double fromStart = std::fmod(z - 170 + 720, 360);
     EXPECT_GT(fromStart, 0.0);
     EXPECT_LT(fromStart, 20.0); // past 180°, never back through 0°

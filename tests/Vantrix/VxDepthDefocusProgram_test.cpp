@@ -80,9 +80,9 @@ protected:
                const std::function<void(Rasterine::GL&)>& uniforms)
     {
         Rasterine::GL gl;
-        plexa::test::OffscreenTarget target(gl, kW, kH, kRGBA32F);
+        plexa::test::OffscreenTarget target(gl, kW, kH, Rasterine::GLenums::kRGBA32F);
         Rasterine::TextureHandle texture =
-            Rasterine::TextureHandle::create(gl, {kTextureRectangle, kW, kH, kRGBA32F});
+            Rasterine::TextureHandle::create(gl, {kTextureRectangle, kW, kH, Rasterine::GLenums::kRGBA32F});
         texture.texImage2D(gl, 0, kRGBA, kFloat, input.v.data());
         gl.activeTexture(kTexture0);
         gl.bindTexture(kTextureRectangle, texture.getName());

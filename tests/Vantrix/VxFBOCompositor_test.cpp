@@ -20,13 +20,13 @@ namespace {
 
 constexpr int kW = 8;
 constexpr int kH = 4;
-using RGBA = std::array<float, 4>;
+using CompositorRGBA = std::array<float, 4>;
 
 class VxFBOCompositorGL : public plexa::test::GLContextTest {};
 
 /// A quad over the whole target whose depth runs from zLeft to zRight, in
 /// one premultiplied colour.
-void drawQuad(Rasterine::GL& gl, RGBA color, float zLeft, float zRight)
+void drawQuad(Rasterine::GL& gl, CompositorRGBA color, float zLeft, float zRight)
 {
     gl.matrixMode(0x1701);
     gl.loadIdentity();
@@ -42,7 +42,7 @@ void drawQuad(Rasterine::GL& gl, RGBA color, float zLeft, float zRight)
 }
 
 struct Batch {
-    RGBA color;
+    CompositorRGBA color;
     float zLeft, zRight;
 };
 
@@ -77,15 +77,15 @@ std::vector<float> composite(int samples, const std::vector<Batch>& batches, int
 
 TEST_F(VxFBOCompositorGL, NearerFragmentsGoInFrontWhateverTheBatchOrder)
 {
-    const RGBA halfRed{0.5f, 0, 0, 0.5f};
-    const RGBA blue{0, 0, 1, 1};
-    const RGBA green{0, 1, 0, 1};
+    const CompositorRGBA halfRed{0.5f, 0, 0, 0.5f};
+    const CompositorRGBA blue{0, 0, 1, 1};
+    const CompositorRGBA green{0, 1, 0, 1};
     // Red over blue: (0.5, 0, 0) + (0, 0, 1) × 0.5, alpha 0.5 + 0.5.
-    const RGBA redOverBlue{0.5f, 0, 0.5f, 1};
+    const CompositorRGBA redOverBlue{0.5f, 0, 0.5f, 1};
     struct Case {
         const char* what;
         std::vector<Batch> batches;
-        RGBA left, right; // columns 0 to 2 and 5 to 7
+        CompositorRGBA left, right; // columns 0 to 2 and 5 to 7
     };
     const std::vector<Case> cases = {
         {"crossing, red first", {{halfRed, -0.5f, 0.5f}, {blue, 0.5f, -0.5f}}, redOverBlue, blue},
@@ -99,7 +99,7 @@ TEST_F(VxFBOCompositorGL, NearerFragmentsGoInFrontWhateverTheBatchOrder)
             const std::vector<float> pixels = composite(samples, c.batches);
             for (int j = 0; j < kH; ++j) {
                 for (int i : {0, 1, 2, 5, 6, 7}) {
-                    const RGBA& want = i < 4 ? c.left : c.right;
+                    const CompositorRGBA& want = i < 4 ? c.left : c.right;
                     for (int k = 0; k < 4; ++k)
                         EXPECT_EQ(pixels[4 * (j * kW + i) + k], want[k]) << "pixel " << i << ", " << j << " component " << k;
                 }

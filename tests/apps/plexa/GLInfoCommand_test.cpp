@@ -12,7 +12,7 @@ namespace {
 
 using plexatest::PlexaRun;
 
-PlexaRun runPlexa(const std::string& arguments, const std::string& environment = "")
+PlexaRun glInfoRunPlexa(const std::string& arguments, const std::string& environment = "")
 {
     return plexatest::runPlexa(arguments, false, environment);
 }
@@ -21,7 +21,7 @@ PlexaRun runPlexa(const std::string& arguments, const std::string& environment =
 
 TEST(GLInfoCommandTest, JsonNamesTheRendererVersionsLimitsAndExtensions)
 {
-    const PlexaRun run = runPlexa("gl-info --json");
+    const PlexaRun run = glInfoRunPlexa("gl-info --json");
     ASSERT_EQ(run.exitCode, 0) << "plexa gl-info failed: no OpenGL context can be made here (see plexa gl-info)";
     rt::Json json;
     std::string error;
@@ -54,19 +54,19 @@ TEST(GLInfoCommandTest, JsonNamesTheRendererVersionsLimitsAndExtensions)
 TEST(GLInfoCommandTest, ExitsWithThreeWhenNoContextCanBeMade)
 {
     // Mesa finds no driver in an empty driver folder.
-    const PlexaRun run = runPlexa("gl-info --json", "LIBGL_DRIVERS_PATH=/nonexistent ");
+    const PlexaRun run = glInfoRunPlexa("gl-info --json", "LIBGL_DRIVERS_PATH=/nonexistent ");
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_EQ(run.output, "") << "nothing on standard output";
 }
 
 TEST(GLInfoCommandTest, UsageErrorsAndHelp)
 {
-    EXPECT_EQ(runPlexa("gl-info --frobnicate").exitCode, 2);
-    const PlexaRun help = runPlexa("help gl-info");
+    EXPECT_EQ(glInfoRunPlexa("gl-info --frobnicate").exitCode, 2);
+    const PlexaRun help = glInfoRunPlexa("help gl-info");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--json"), std::string::npos);
-    EXPECT_EQ(runPlexa("no-such-command").exitCode, 2);
-    const PlexaRun version = runPlexa("--version");
+    EXPECT_EQ(glInfoRunPlexa("no-such-command").exitCode, 2);
+    const PlexaRun version = glInfoRunPlexa("--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("plexa ", 0), 0u);
 }
@@ -75,7 +75,7 @@ TEST(GLInfoCommandTest, JsonTellsWhatTheSolidRendererFinds)
 {
     // On llvmpipe: tiles of 1024, 4 working samples, seamless cube maps, no
     // driver workaround.
-    const PlexaRun run = runPlexa("gl-info --json");
+    const PlexaRun run = glInfoRunPlexa("gl-info --json");
     ASSERT_EQ(run.exitCode, 0);
     rt::Json json;
     std::string error;

@@ -19,22 +19,22 @@ namespace {
 
 using namespace vxnodetest;
 
-enum class Kind { FirstPass, Add, Subtract, Intersect, Replace, Elem };
+enum class MaskKind { FirstPass, Add, Subtract, Intersect, Replace, Elem };
 
-NBRef<NBNode> makeNode(Kind k)
+NBRef<NBNode> makeNode(MaskKind k)
 {
     switch (k) {
-    case Kind::FirstPass: return NBMakeRef<NbcMaskCompFirstPass>();
-    case Kind::Add: return NBMakeRef<NbcMaskCompAdd>();
-    case Kind::Subtract: return NBMakeRef<NbcMaskCompSubtract>();
-    case Kind::Intersect: return NBMakeRef<NbcMaskCompIntersect>();
-    case Kind::Replace: return NBMakeRef<NbcMaskCompReplace>();
-    case Kind::Elem: return NBMakeRef<NbcMaskElem>();
+    case MaskKind::FirstPass: return NBMakeRef<NbcMaskCompFirstPass>();
+    case MaskKind::Add: return NBMakeRef<NbcMaskCompAdd>();
+    case MaskKind::Subtract: return NBMakeRef<NbcMaskCompSubtract>();
+    case MaskKind::Intersect: return NBMakeRef<NbcMaskCompIntersect>();
+    case MaskKind::Replace: return NBMakeRef<NbcMaskCompReplace>();
+    case MaskKind::Elem: return NBMakeRef<NbcMaskElem>();
     }
     return {};
 }
 
-bool twoInputs(Kind k) { return k != Kind::FirstPass && k != Kind::Replace; }
+bool twoInputs(MaskKind k) { return k != MaskKind::FirstPass && k != MaskKind::Replace; }
 
 Pixels flat(NBRect rect, NBVec4f v)
 {
@@ -45,7 +45,7 @@ Pixels flat(NBRect rect, NBVec4f v)
 }
 
 struct ValueCase {
-    Kind kind;
+    MaskKind kind;
     NBVec4f mask;     // input 0's pixel
     NBVec4f coverage; // input 1's pixel
     NBVec4f weights;
@@ -59,45 +59,45 @@ const NBVec4f kNone{0, 0, 0, 0};
 
 // Worked by hand from m = (A·W)·o, y = m + i(1 − 2m), z.
 const ValueCase kValueCases[] = {
-    {Kind::FirstPass, {0, 0, 0, 0.25f}, kNone, kAlpha, {0, 1, 1, 0}, {0.75f, 0.75f, 0.75f, 0.75f},
+    {MaskKind::FirstPass, {0, 0, 0, 0.25f}, kNone, kAlpha, {0, 1, 1, 0}, {0.75f, 0.75f, 0.75f, 0.75f},
      "first subtract mask: 1 − 0.25"},
-    {Kind::FirstPass, {0, 0, 0, 0.25f}, kNone, kAlpha, {0, 1, 2, 0}, {0.25f, 0.25f, 0.25f, 0.25f},
+    {MaskKind::FirstPass, {0, 0, 0, 0.25f}, kNone, kAlpha, {0, 1, 2, 0}, {0.25f, 0.25f, 0.25f, 0.25f},
      "mode value 2 keeps the coverage"},
-    {Kind::FirstPass, {0, 0, 0, 0.25f}, kNone, kAlpha, {0, 1, 3, 0}, {0.25f, 0.25f, 0.25f, 0.25f},
+    {MaskKind::FirstPass, {0, 0, 0, 0.25f}, kNone, kAlpha, {0, 1, 3, 0}, {0.25f, 0.25f, 0.25f, 0.25f},
      "mode value 3 keeps the coverage"},
-    {Kind::FirstPass, {0, 0, 0, 1}, kNone, kAlpha, {1, 0.5f, 0, 0}, {0.5f, 0.5f, 0.5f, 0.5f},
+    {MaskKind::FirstPass, {0, 0, 0, 1}, kNone, kAlpha, {1, 0.5f, 0, 0}, {0.5f, 0.5f, 0.5f, 0.5f},
      "inverted at half opacity, covered: 1 − 0.5"},
-    {Kind::FirstPass, {0, 0, 0, 0}, kNone, kAlpha, {1, 0.5f, 0, 0}, {1, 1, 1, 1}, "inverted, uncovered: 1"},
-    {Kind::FirstPass, {0.5f, 0.2f, 0.1f, 0.4f}, kNone, {0.30f, 0.59f, 0.11f, 0}, {0, 1, 0, 0},
+    {MaskKind::FirstPass, {0, 0, 0, 0}, kNone, kAlpha, {1, 0.5f, 0, 0}, {1, 1, 1, 1}, "inverted, uncovered: 1"},
+    {MaskKind::FirstPass, {0.5f, 0.2f, 0.1f, 0.4f}, kNone, {0.30f, 0.59f, 0.11f, 0}, {0, 1, 0, 0},
      {0.279f, 0.279f, 0.279f, 0.279f}, "luminance weights: 0.15 + 0.118 + 0.011"},
-    {Kind::FirstPass, {0.1f, 0.2f, 0.3f, 0.4f}, kNone, {1, 1, 1, 1}, {0, 0.5f, 0, 0}, {0.5f, 0.5f, 0.5f, 0.5f},
+    {MaskKind::FirstPass, {0.1f, 0.2f, 0.3f, 0.4f}, kNone, {1, 1, 1, 1}, {0, 0.5f, 0, 0}, {0.5f, 0.5f, 0.5f, 0.5f},
      "the weights use all four lanes, alpha included"},
-    {Kind::Add, {0, 0, 0, 0.75f}, {0.5f, 0.1f, 0.25f, 0.5f}, kAlpha, {0, 1, 0, 0}, {1, 0.85f, 1, 1},
+    {MaskKind::Add, {0, 0, 0, 0.75f}, {0.5f, 0.1f, 0.25f, 0.5f}, kAlpha, {0, 1, 0, 0}, {1, 0.85f, 1, 1},
      "add saturates at 1 per lane"},
-    {Kind::Subtract, {0, 0, 0, 1}, {0.5f, 0.7f, 0.2f, 0.9f}, kAlpha, {0, 1, 1, 0}, {0, 0, 0, 0},
+    {MaskKind::Subtract, {0, 0, 0, 1}, {0.5f, 0.7f, 0.2f, 0.9f}, kAlpha, {0, 1, 1, 0}, {0, 0, 0, 0},
      "subtract with y = 1 clears"},
-    {Kind::Subtract, {0, 0, 0, 0.25f}, {0.8f, 0.8f, 0.4f, 0.8f}, kAlpha, {0, 1, 1, 0}, {0.6f, 0.6f, 0.3f, 0.6f},
+    {MaskKind::Subtract, {0, 0, 0, 0.25f}, {0.8f, 0.8f, 0.4f, 0.8f}, kAlpha, {0, 1, 1, 0}, {0.6f, 0.6f, 0.3f, 0.6f},
      "subtract: (1 − y)·B"},
-    {Kind::Intersect, {0, 0, 0, 0}, {0.5f, 0.7f, 0.2f, 0.9f}, kAlpha, {0, 1, 3, 0}, {0, 0, 0, 0},
+    {MaskKind::Intersect, {0, 0, 0, 0}, {0.5f, 0.7f, 0.2f, 0.9f}, kAlpha, {0, 1, 3, 0}, {0, 0, 0, 0},
      "intersect with y = 0 clears"},
-    {Kind::Intersect, {0, 0, 0, 0.5f}, {0.8f, 0.6f, 0.4f, 0.2f}, kAlpha, {0, 1, 3, 0}, {0.4f, 0.3f, 0.2f, 0.1f},
+    {MaskKind::Intersect, {0, 0, 0, 0.5f}, {0.8f, 0.6f, 0.4f, 0.2f}, kAlpha, {0, 1, 3, 0}, {0.4f, 0.3f, 0.2f, 0.1f},
      "intersect: y·B"},
-    {Kind::Replace, {0, 0, 0, 0.3f}, kNone, kAlpha, {0, 1, 2, 0}, {0.3f, 0.3f, 0.3f, 0.3f}, "replace: y"},
-    {Kind::Add, {0, 0, 0, 0.25f}, {0.5f, 0.5f, 0.5f, 0.5f}, kAlpha, {0, 1, 1, 1}, {0.75f, 0.75f, 0.75f, 0.75f},
+    {MaskKind::Replace, {0, 0, 0, 0.3f}, kNone, kAlpha, {0, 1, 2, 0}, {0.3f, 0.3f, 0.3f, 0.3f}, "replace: y"},
+    {MaskKind::Add, {0, 0, 0, 0.25f}, {0.5f, 0.5f, 0.5f, 0.5f}, kAlpha, {0, 1, 1, 1}, {0.75f, 0.75f, 0.75f, 0.75f},
      "the pass switch makes add a first pass"},
-    {Kind::Subtract, {0, 0, 0, 0.25f}, {0.5f, 0.5f, 0.5f, 0.5f}, kAlpha, {0, 1, 2, 1}, {0.25f, 0.25f, 0.25f, 0.25f},
+    {MaskKind::Subtract, {0, 0, 0, 0.25f}, {0.5f, 0.5f, 0.5f, 0.5f}, kAlpha, {0, 1, 2, 1}, {0.25f, 0.25f, 0.25f, 0.25f},
      "the pass switch makes subtract a first pass"},
-    {Kind::Intersect, {0, 0, 0, 0.25f}, {0, 0, 0, 0}, kAlpha, {0, 1, 1, 1}, {0.75f, 0.75f, 0.75f, 0.75f},
+    {MaskKind::Intersect, {0, 0, 0, 0.25f}, {0, 0, 0, 0}, kAlpha, {0, 1, 1, 1}, {0.75f, 0.75f, 0.75f, 0.75f},
      "the pass switch ignores the coverage"},
-    {Kind::Replace, {0, 0, 0, 0.25f}, kNone, kAlpha, {0, 1, 1, 1}, {0.75f, 0.75f, 0.75f, 0.75f},
+    {MaskKind::Replace, {0, 0, 0, 0.25f}, kNone, kAlpha, {0, 1, 1, 1}, {0.75f, 0.75f, 0.75f, 0.75f},
      "the pass switch on replace"},
-    {Kind::Elem, {0.2f, 0.4f, 0.6f, 0.8f}, {0.5f, 0.5f, 0.25f, 0.5f}, kNone, kNone, {0.1f, 0.2f, 0.15f, 0.4f},
+    {MaskKind::Elem, {0.2f, 0.4f, 0.6f, 0.8f}, {0.5f, 0.5f, 0.25f, 0.5f}, kNone, kNone, {0.1f, 0.2f, 0.15f, 0.4f},
      "element times coverage"},
 };
 
 void setUp(NBNode& n, const ValueCase& c)
 {
-    if (c.kind == Kind::Elem)
+    if (c.kind == MaskKind::Elem)
         return;
     n.SetParameter(0, c.weights.x, c.weights.y, c.weights.z, c.weights.w);
     n.SetParameter(1, c.p1.x, c.p1.y, c.p1.z, c.p1.w);
@@ -127,7 +127,8 @@ TEST(NbcMaskComp, TilePathsGiveTheHandWorkedValues)
 
 TEST(NbcMaskComp, ParametersAndProgramTexts)
 {
-    for (Kind k : {Kind::FirstPass, Kind::Add, Kind::Subtract, Kind::Intersect, Kind::Replace}) {
+    for (MaskKind k :
+         {MaskKind::FirstPass, MaskKind::Add, MaskKind::Subtract, MaskKind::Intersect, MaskKind::Replace}) {
         NBRef<NBNode> n = makeNode(k);
         float out[4];
         ASSERT_EQ(n->GetParameter(1, out), 0) << n->GetClassName();
@@ -137,7 +138,7 @@ TEST(NbcMaskComp, ParametersAndProgramTexts)
         EXPECT_EQ(n->SetParameter(2, 0, 0, 0, 0), -1);
         expectProgramText(*n);
     }
-    NBRef<NBNode> elem = makeNode(Kind::Elem);
+    NBRef<NBNode> elem = makeNode(MaskKind::Elem);
     EXPECT_EQ(elem->SetParameter(0, 0, 0, 0, 0), -1);
     expectProgramText(*elem);
 }
