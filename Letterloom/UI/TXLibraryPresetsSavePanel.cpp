@@ -1,4 +1,5 @@
 #include <Letterloom/UI/TXLibraryPresetsSavePanel.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
 
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
@@ -312,13 +313,7 @@ std::shared_ptr<KWBitmap> TXLibraryPresetsSavePanel::getPreviewBitmap(const KWSt
     params.setImageAttr(attributes);
     // Rows top first, as images and files keep them.
     params.setFlipVertically(true);
-    params.setTextRenderQuality(6);
-    params.setDoHighQualityResampling(true);
-    params.setDoShapeAntialiasing(true);
-    params.setDo3DIntersectionAntialiasing(false);
-    VxRenderingTechnology technology = params.getRenderingTechnology();
-    technology.setSharpText(false);
-    params.setRenderingTechnology(technology);
+    SetPreviewRenderQuality(params);
     const double r = std::min({resolution, kMaxPreviewSide / bounds.width, kMaxPreviewSide / bounds.height});
     if (!(r > 0))
         return nullptr;

@@ -97,12 +97,7 @@ void TXMaterialAssignmentLabelController::setChannelValue(std::uint32_t value)
             layer->selectMaterialAtIndex(static_cast<std::uint32_t>(n));
         }
     }
-    const bool deleted = _folder->deleteUnusedMaterials();
-    _folder->didChangeMaterialAssignmentMode();
-    if (deleted && root)
-        root->setInhibitUpdates(true);
-    if (root)
-        root->didChangeMaterial(deleted);
+    finishSingleMaterialChange(root);
 }
 
 void TXMaterialAssignmentLabelController::setExistingMaterial(QVMaterialBase* material)
@@ -121,6 +116,11 @@ void TXMaterialAssignmentLabelController::setExistingMaterial(QVMaterialBase* ma
         layer->setFacetAssignmentForMaterialAtIndex(kTXAllFacets, static_cast<std::uint32_t>(n));
         layer->selectMaterialAtIndex(static_cast<std::uint32_t>(n));
     }
+    finishSingleMaterialChange(root);
+}
+
+void TXMaterialAssignmentLabelController::finishSingleMaterialChange(TXMaterialControllerDelegate* root)
+{
     const bool deleted = _folder->deleteUnusedMaterials();
     _folder->didChangeMaterialAssignmentMode();
     if (deleted && root)

@@ -8,6 +8,7 @@
 
 class QVMaterialBase;
 class TXMaterialAssignmentFolderController;
+class TXMaterialControllerDelegate;
 
 /// The mode pop-up's logic of the assignment folder's heading: one material,
 /// multiple materials, or an existing material for every facet.
@@ -31,5 +32,9 @@ public:
     void setExistingMaterial(QVMaterialBase* material);
 
 private:
+    /// After every facet went to one material: the unused materials are
+    /// deleted, the folder follows the mode and the root hears of the change.
+    void finishSingleMaterialChange(TXMaterialControllerDelegate* root);
+
     TXMaterialAssignmentFolderController* _folder;
 };

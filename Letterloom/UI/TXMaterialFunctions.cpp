@@ -293,13 +293,7 @@ std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, b
     params.setDepth(8);
     params.setNumChannels(4);
     params.setImagePixelFormat(KWPixelFormat::kRGBA8);
-    params.setTextRenderQuality(static_cast<QVTextQuality>(6));
-    params.setDoHighQualityResampling(true);
-    params.setDoShapeAntialiasing(true);
-    params.setDo3DIntersectionAntialiasing(false);
-    VxRenderingTechnology technology = params.getRenderingTechnology();
-    technology.setSharpText(false);
-    params.setRenderingTechnology(technology);
+    SetPreviewRenderQuality(params);
     params.setWorkingColorSpace(node->getWorkingColorSpace());
     params.setBlendingGamma(static_cast<float>(node->getBlendingGamma()));
 
@@ -325,6 +319,17 @@ std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, b
         return {};
     clampColorsToAlpha(*bitmap);
     return bitmap;
+}
+
+void SetPreviewRenderQuality(QVRenderParams& params)
+{
+    params.setTextRenderQuality(static_cast<QVTextQuality>(6));
+    params.setDoHighQualityResampling(true);
+    params.setDoShapeAntialiasing(true);
+    params.setDo3DIntersectionAntialiasing(false);
+    VxRenderingTechnology technology = params.getRenderingTechnology();
+    technology.setSharpText(false);
+    params.setRenderingTechnology(technology);
 }
 
 std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* node, int size, const CMTime& time)

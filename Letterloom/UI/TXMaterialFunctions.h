@@ -24,6 +24,7 @@ class QVChannelBase;
 class QVLibraryPresetsMap;
 class QVMaterialBase;
 class QVRenderNode;
+class QVRenderParams;
 class TXTextLayout;
 class TXTextStyle;
 class WGPopUpButton;
@@ -98,6 +99,11 @@ TXUI_EXPORT void AddMaterialPresetsToMenu(const QVLibraryPresetsMap& presets, ui
 /// Preset" group of the scene's document. False, nothing changed, when the
 /// drop is refused; the group is closed when preparing fails too.
 TXUI_EXPORT bool LoadPasteboardIntoChannel(rt::Pasteboard& board, QVChannelBase* channel);
+
+/// The quality every swatch, icon and style preview renders at: text
+/// quality 6, high-quality resampling and shape antialiasing on, 3D
+/// intersection antialiasing and sharp text off.
+TXUI_EXPORT void SetPreviewRenderQuality(QVRenderParams& params);
 
 /// The node rendered at time t into at most size × size pixels, never
 /// enlarged, colours clamped to alpha. Empty without a node, for a size or

@@ -1,5 +1,7 @@
 #include <Letterloom/UI/TXStylePreviewController.h>
 
+#include <Letterloom/UI/TXMaterialFunctions.h>
+
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 #include <Letterloom/UI/TXLibraryPresetsButton.h>
 #include <Letterloom/UI/TXLibraryPresetsCell.h>
@@ -542,6 +544,15 @@ void TXStylePreviewController::loadPreset(QVPasteList& presets, long tag)
         if (!layer || !done.insert(layer).second)
             continue;
         apply(layer, false);
+    }
+    // 7. A style left without a selected material selects again the
+    // material of its facet selection, and so does every associated style.
+    if (_style && _style->selectedMaterials().empty()) {
+        std::vector<TXTextStyle*> styles{_style.get()};
+        for (QVChannelBase* channel : associatedChannelList())
+            if (TXTextStyle* style = TXStyleOfChannel(channel); style && style != _style.get())
+                styles.push_back(style);
+        SetFacetAssignmentInStyles(FacetSelectionForStyle(*_style), styles);
     }
     // 8.–9.
     didChangeChannel();

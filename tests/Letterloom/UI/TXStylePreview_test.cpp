@@ -546,8 +546,16 @@ TEST_F(TXStylePreviewTest, APresetChangesEveryAssociatedLayerWithOneUndoStepEach
     rt::UndoManager& undo = *project->getDocument()->getUndoManager();
     undo.removeAllActions();
     const std::size_t before = undo.undoCount();
+    // No material selected in the own style: the preset's load selects its
+    // facet selection's material again.
+    ASSERT_FALSE(own->getMaterials().empty());
+    for (std::uint32_t i = 0; i < own->getMaterials().size(); ++i)
+        own->deselectMaterialAtIndex(i);
+    ASSERT_TRUE(own->selectedMaterials().empty());
     row->loadPreset(list, 1);
     undo.closeEventGroup();
+    // The styles left without a selected material select their front's.
+    EXPECT_FALSE(firstStyle(*layers[0])->selectedMaterials().empty());
     EXPECT_EQ(undo.undoCount(), before + 2) << "one step per layer";
     EXPECT_EQ(undo.undoActionName(), QVLocalizedString(KWString("Undo Load Preset")).toUTF8());
     EXPECT_EQ(layers[0]->getSelectionRange(), (TXSelectionRange{1, 3})) << "the own layer's selection is kept";
