@@ -5,6 +5,7 @@
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
