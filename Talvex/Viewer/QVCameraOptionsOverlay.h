@@ -118,7 +118,6 @@ private:
     std::string _titleText;
     int _titleWidth = 0;
     int _titleHeight = 0;
-    int _titleState = 0;
     int _lastViewW = 0;
     int _lastViewH = 0;
     Layout _lastLayout;
