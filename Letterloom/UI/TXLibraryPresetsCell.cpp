@@ -1,4 +1,5 @@
 #include <Letterloom/UI/TXLibraryPresetsCell.h>
+#include <Talvex/UI/detail/QVArchiveBytes.h>
 
 #include <Letterloom/UI/TXLibraryPresetsSavePanel.h>
 #include <Letterloom/UI/TXStylePreviewController.h>
@@ -42,75 +43,6 @@ constexpr std::uint32_t kTxlpcFormat = 1;
 constexpr std::size_t kTxlpcMaxArchiveBytes = std::size_t(256) << 20;
 constexpr std::size_t kTxlpcMaxNameBytes = 1024;
 
-void txlpcPutU32(std::string& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void txlpcPutF64(std::string& out, double value)
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
-}
-
-void txlpcPutBytes(std::string& out, std::string_view bytes)
-{
-    txlpcPutU32(out, static_cast<std::uint32_t>(bytes.size()));
-    out.append(bytes);
-}
-
-// Reads the archive's fields, failing at the first that does not fit.
-class TXLPCReader {
-public:
-    explicit TXLPCReader(const std::string& bytes) : _bytes(bytes) {}
-    bool u32(std::uint32_t& value)
-    {
-        if (_bytes.size() - _at < 4)
-            return false;
-        value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= std::uint32_t(static_cast<unsigned char>(_bytes[_at + i])) << (8 * i);
-        _at += 4;
-        return true;
-    }
-    bool f64(double& value)
-    {
-        if (_bytes.size() - _at < 8)
-            return false;
-        std::uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i)
-            bits |= std::uint64_t(static_cast<unsigned char>(_bytes[_at + i])) << (8 * i);
-        _at += 8;
-        std::memcpy(&value, &bits, sizeof value);
-        return true;
-    }
-    bool bytes(std::string_view& value, std::size_t limit)
-    {
-        std::uint32_t length = 0;
-        if (!u32(length) || length > limit || length > _bytes.size() - _at)
-            return false;
-        value = std::string_view(_bytes).substr(_at, length);
-        _at += length;
-        return true;
-    }
-    bool raw(std::size_t length, std::string_view& value)
-    {
-        if (length > _bytes.size() - _at)
-            return false;
-        value = std::string_view(_bytes).substr(_at, length);
-        _at += length;
-        return true;
-    }
-    bool atEnd() const { return _at == _bytes.size(); }
-    std::size_t remaining() const { return _bytes.size() - _at; }
-
-private:
-    const std::string& _bytes;
-    std::size_t _at = 0;
-};
 
 /// A straight-alpha PNG as an interface image of the given scale; none for
 /// anything that is not a PNG within the size cap.
@@ -326,27 +258,27 @@ void TXLibraryPresetsCell::chooseItem(const ui::MenuItem& item)
 std::string TXLibraryPresetsCell::archive(const TXStylePreviewCache& cache)
 {
     std::string out(kTxlpcMagic, sizeof kTxlpcMagic);
-    txlpcPutU32(out, kTxlpcFormat);
-    txlpcPutBytes(out, cache.version);
+    qvarchive::putU32(out, kTxlpcFormat);
+    qvarchive::putBytes(out, cache.version);
     std::uint32_t count = 0;
     for (const auto& [name, entry] : cache.images)
         count += (!name.empty() && name.size() <= kTxlpcMaxNameBytes && !entry.image.isNull()) ? 1 : 0;
-    txlpcPutU32(out, count);
+    qvarchive::putU32(out, count);
     for (const auto& [name, entry] : cache.images) {
         if (name.empty() || name.size() > kTxlpcMaxNameBytes || entry.image.isNull())
             continue;
-        txlpcPutBytes(out, name);
-        txlpcPutF64(out, entry.width);
-        txlpcPutF64(out, entry.height);
+        qvarchive::putBytes(out, name);
+        qvarchive::putF64(out, entry.width);
+        qvarchive::putF64(out, entry.height);
         const std::vector<unsigned char> png = txlpcEncode(entry.image);
-        txlpcPutBytes(out, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+        qvarchive::putBytes(out, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
     }
     return out;
 }
 
 std::optional<TXStylePreviewCache> TXLibraryPresetsCell::unarchive(const std::string& bytes)
 {
-    TXLPCReader in(bytes);
+    qvarchive::Reader in(bytes);
     std::string_view magic, version;
     std::uint32_t format = 0, count = 0;
     if (bytes.size() > kTxlpcMaxArchiveBytes || !in.raw(sizeof kTxlpcMagic, magic) ||
