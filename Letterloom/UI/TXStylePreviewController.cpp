@@ -19,6 +19,7 @@
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVDetachableRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -59,20 +60,9 @@ const KWUUID TXStylePreviewController::kTextStylePresetType(0x044BEBA5u, 0xAD321
 /// The controller's side of its preview jobs: the jobs hold it by reference
 /// count, so an answer arriving after the controller went finds it
 /// detached, and the answer's document is deleted on the main loop.
-class TXStylePreviewClient : public QVRenderClient {
+class TXStylePreviewClient : public QVDetachableRenderClient<TXStylePreviewController> {
 public:
-    explicit TXStylePreviewClient(TXStylePreviewController* controller) : _controller(controller) {}
-
-    void detach()
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _controller = nullptr;
-    }
-    TXStylePreviewController* controller() const
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _controller;
-    }
+    using QVDetachableRenderClient::QVDetachableRenderClient;
 
     void renderNodeFinished(QVNBRenderNode*, const std::shared_ptr<QVRenderResult>* result) override
     {
@@ -92,16 +82,16 @@ public:
     void finish(TXStylePreviewCompletion* completion, const std::shared_ptr<KWBitmap>& bitmap)
     {
         std::unique_ptr<TXStylePreviewCompletion> held(completion);
-        TXStylePreviewController* owner = controller();
-        if (!owner) {
+        TXStylePreviewController* controller = owner();
+        if (!controller) {
             if (held)
                 held->releaseDocument();
             return;
         }
         if (held)
-            owner->_finishedWithDocumentInRenderJob(*held);
+            controller->_finishedWithDocumentInRenderJob(*held);
         if (bitmap)
-            owner->installRenderedBitmap(bitmap);
+            controller->installRenderedBitmap(bitmap);
     }
 
 private:
@@ -115,9 +105,6 @@ private:
         KWPtr<TXStylePreviewClient> self(this);
         loop->post([self, completion, bitmap] { self->finish(completion, bitmap); });
     }
-
-    mutable std::mutex _mutex;
-    TXStylePreviewController* _controller;
 };
 
 // ---- TXStylePreviewCompletion ----------------------------------------------------------------

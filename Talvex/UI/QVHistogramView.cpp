@@ -6,6 +6,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
+#include <Talvex/RenderEngine/QVDetachableRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -34,36 +35,27 @@
 
 /// The view's side of its render jobs: an answer arriving after the view
 /// went finds it detached and only lets its callback go.
-class QVHistogramClient : public QVRenderClient {
+class QVHistogramClient : public QVDetachableRenderClient<QVHistogramView> {
 public:
-    explicit QVHistogramClient(QVHistogramView* view) : _view(view) {}
-
-    void detach()
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _view = nullptr;
-    }
-    QVHistogramView* view() const
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _view;
-    }
+    using QVDetachableRenderClient::QVDetachableRenderClient;
 
     void renderNodeFinished(QVNBRenderNode* node, const std::shared_ptr<QVRenderResult>* result) override
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (_view)
-            _view->renderNodeFinished(node, result);
-        else if (result && *result)
-            delete static_cast<QVHistogramCallback*>((*result)->userData);
+        withOwner([&](QVHistogramView* view) {
+            if (view)
+                view->renderNodeFinished(node, result);
+            else if (result && *result)
+                delete static_cast<QVHistogramCallback*>((*result)->userData);
+        });
     }
     void renderNodeCancelled(const CMTime* time, void* userData) override
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (_view)
-            _view->renderNodeCancelled(time, userData);
-        else
-            delete static_cast<QVHistogramCallback*>(userData);
+        withOwner([&](QVHistogramView* view) {
+            if (view)
+                view->renderNodeCancelled(time, userData);
+            else
+                delete static_cast<QVHistogramCallback*>(userData);
+        });
     }
 
     /// Runs `work` on the main thread (at once without a main loop).
@@ -74,10 +66,6 @@ public:
         else
             work();
     }
-
-private:
-    mutable std::mutex _mutex;
-    QVHistogramView* _view;
 };
 
 namespace {
@@ -331,7 +319,7 @@ void QVHistogramView::renderNodeFinished(QVNBRenderNode*, const std::shared_ptr<
     callback->setSize(ui::Size{static_cast<double>(callback->width()), static_cast<double>(callback->height())});
     KWPtr<QVHistogramClient> client = _client;
     QVHistogramClient::onMainThread([client, callback] {
-        if (QVHistogramView* view = client->view())
+        if (QVHistogramView* view = client->owner())
             view->renderCompletion(callback);
         else
             delete callback;
@@ -345,7 +333,7 @@ void QVHistogramView::renderNodeCancelled(const CMTime*, void* userData)
         return;
     KWPtr<QVHistogramClient> client = _client;
     QVHistogramClient::onMainThread([client, callback] {
-        if (QVHistogramView* view = client->view())
+        if (QVHistogramView* view = client->owner())
             view->renderCancel(callback);
         else
             delete callback;

@@ -3,6 +3,7 @@
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/RenderEngine/QVDetachableRenderClient.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
@@ -29,36 +30,27 @@
 
 /// The well's side of its render jobs: the jobs hold it by reference count,
 /// so an answer arriving after the well went finds it detached.
-class QVImagePreviewClient : public QVRenderClient {
+class QVImagePreviewClient : public QVDetachableRenderClient<QVImagePreview> {
 public:
-    explicit QVImagePreviewClient(QVImagePreview* preview) : _preview(preview) {}
-
-    void detach()
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _preview = nullptr;
-    }
-    QVImagePreview* preview() const
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _preview;
-    }
+    using QVDetachableRenderClient::QVDetachableRenderClient;
 
     void renderNodeFinished(QVNBRenderNode* node, const std::shared_ptr<QVRenderResult>* result) override
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (_preview)
-            _preview->renderNodeFinished(node, result);
-        else if (result && *result)
-            dropCompletion((*result)->userData);
+        withOwner([&](QVImagePreview* preview) {
+            if (preview)
+                preview->renderNodeFinished(node, result);
+            else if (result && *result)
+                dropCompletion((*result)->userData);
+        });
     }
     void renderNodeCancelled(const CMTime* time, void* userData) override
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (_preview)
-            _preview->renderNodeCancelled(time, userData);
-        else
-            dropCompletion(userData);
+        withOwner([&](QVImagePreview* preview) {
+            if (preview)
+                preview->renderNodeCancelled(time, userData);
+            else
+                dropCompletion(userData);
+        });
     }
 
     /// A completion lets its well go on the main thread: the last reference
@@ -76,10 +68,6 @@ public:
         std::shared_ptr<QVImagePreviewCompletion> held(completion);
         loop->post([held]() mutable { held.reset(); });
     }
-
-private:
-    mutable std::mutex _mutex;
-    QVImagePreview* _preview;
 };
 
 namespace {
@@ -313,7 +301,7 @@ void QVImagePreview::renderNodeFinished(QVNBRenderNode*, const std::shared_ptr<Q
     completion->setImage((*result)->image);
     KWPtr<QVImagePreviewClient> client = _client;
     auto ready = [client, completion] {
-        if (QVImagePreview* preview = client->preview())
+        if (QVImagePreview* preview = client->owner())
             preview->imagePreviewRenderReady(*completion);
     };
     if (rt::MainLoop* loop = rt::MainLoop::main())

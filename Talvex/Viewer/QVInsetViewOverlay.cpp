@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/RenderEngine/QVDetachableRenderClient.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -36,41 +37,29 @@
 
 /// Hands render results to the overlay while it lives (results arrive on
 /// render threads; the overlay lets go of it when it goes).
-class QVInsetViewRenderClient : public QVRenderClient {
+class QVInsetViewRenderClient : public QVDetachableRenderClient<QVInsetViewOverlay> {
 public:
-    explicit QVInsetViewRenderClient(QVInsetViewOverlay* overlay) : _overlay(overlay) {}
-    void detach()
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _overlay = nullptr;
-    }
+    using QVDetachableRenderClient::QVDetachableRenderClient;
     void renderNodeFinished(QVNBRenderNode* node, const std::shared_ptr<QVRenderResult>* result) override
     {
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (_overlay)
-                _overlay->renderNodeFinished(node, result);
-        }
+        withOwner([&](QVInsetViewOverlay* overlay) {
+            if (overlay)
+                overlay->renderNodeFinished(node, result);
+        });
         reportOnMainThread();
     }
     void renderNodeCancelled(const CMTime* time, void* userData) override
     {
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            if (_overlay)
-                _overlay->renderNodeCancelled(time, userData);
-        }
+        withOwner([&](QVInsetViewOverlay* overlay) {
+            if (overlay)
+                overlay->renderNodeCancelled(time, userData);
+        });
         reportOnMainThread();
     }
     /// Runs the overlay's main-thread step if it still lives then.
     void reported()
     {
-        QVInsetViewOverlay* overlay = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            overlay = _overlay;
-        }
-        if (overlay)
+        if (QVInsetViewOverlay* overlay = owner())
             overlay->renderReported();
     }
 
@@ -81,8 +70,6 @@ private:
         if (rt::MainLoop* loop = rt::MainLoop::main())
             loop->post([self] { self->reported(); });
     }
-    mutable std::mutex _mutex;
-    QVInsetViewOverlay* _overlay;
 };
 
 QVInsetViewOverlay::QVInsetViewOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
