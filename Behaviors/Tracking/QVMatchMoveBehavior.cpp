@@ -7,6 +7,7 @@
 #include "QVTracewiseTracker.h"
 #include "QVTrackingTime.h"
 
+#include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
@@ -347,10 +348,12 @@ QVClassicTracker* QVMatchMoveBehavior::getAssociatedTracker(QVObjectManipulator*
         return getTracewiseTracker();
     if (auto* tracker = dynamic_cast<QVTrackerBehavior*>(behavior))
         return tracker->getTracewiseTracker();
+    if (auto* points = dynamic_cast<QVShapeTrackPointsBehavior*>(behavior))
+        return points->getAssociatedTracker();
     if (QVFactoryBase* base = behavior->getFactoryBase())
         if (QVFactory* factory = base->getFactory()) {
             const KWUUID& id = factory->getClassID();
-            if (id == kMatchMovePositionFactoryID || id == kTrackPointsFactoryID)
+            if (id == kMatchMovePositionFactoryID)
                 if (auto* mmp = dynamic_cast<QVMatchMovePositionBehavior*>(behavior))
                     return mmp->getAssociatedTracker();
         }

@@ -5,6 +5,7 @@
 #include "QVTrackerBehavior.h"
 #include "QVTrackingTime.h"
 
+#include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
@@ -189,8 +190,10 @@ QVClassicTracker* QVMatchMovePositionBehavior::getAssociatedTracker(QVObjectMani
         if (auto* tracker = dynamic_cast<QVTrackerBehavior*>(behavior))
             return tracker->getAssociatedTracker();
         auto* next = dynamic_cast<QVMatchMovePositionBehavior*>(behavior);
-        if (!next)
-            return nullptr;
+        if (!next) {
+            auto* points = dynamic_cast<QVShapeTrackPointsBehavior*>(behavior);
+            return points ? points->getAssociatedTracker() : nullptr;
+        }
         if (!seen.insert(next).second)
             return next->_tracker;
         m = next;

@@ -25,6 +25,9 @@
 #include <Behaviors/UI/QVShapeTrackPointsInspectorController.h>
 #include <Behaviors/UI/QVShapeTrackPointsHUDController.h>
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
+#include <Behaviors/Tracking/QVMatchMoveBehavior.h>
+#include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
+#include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 
@@ -1192,6 +1195,54 @@ TEST_F(TrackPointsTest, TheTrackPointsPaneForAFootageAndABehaviourSourceIsItsGol
     // Independently of the goldens: the footage pane holds more rows (the
     // analyse row, the preview and a folder per track) than the three menus.
     EXPECT_GT(heights[0], heights[1]);
+}
+
+// Last of the Track Points cases: the golden case above shows object IDs,
+// which depend on how many objects the cases before it made.
+TEST_F(TrackPointsTest, MatchMoveAndMatchMovePositionFollowTheTracksOfATrackPointsSource)
+{
+    QVRotoshape* shape = shapeWith({{10, 0}});
+    QVImageElement* image = footageLayer("Footage", shape);
+    auto* points = trackPoints(shape);
+    ASSERT_EQ(points->getSourceChannel()->getObject(), image);
+    QVClassicTracker* tracks = points->getAssociatedTracker();
+    ASSERT_EQ(tracks, points->getOwnTracker());
+    keyTrack(tracks, 0, {{0, 10, 0}, {10, 14, -3}});
+
+    // Match Move reads the shape behaviour's tracker as it would a tracking
+    // behaviour's.
+    QVImageElement* follower = footageLayer("Follower");
+    auto* move = dynamic_cast<QVMatchMoveBehavior*>(
+        QVMatchMoveBehavior_Factory::_instance->createBehavior(QVMatchMoveBehavior_Factory::_instance->description(), 0));
+    follower->addBehavior(move, nullptr);
+    move->getSourceChannel()->setObject(points, false);
+    EXPECT_EQ(move->getAssociatedTracker(), tracks);
+    EXPECT_EQ(move->getAssociatedTracker(points), tracks);
+
+    // Match Move Position follows track 0 relative to where it was at 0.
+    QVImageElement* dot = footageLayer("Dot");
+    QVChannelPosition3D& position = dot->getPositionChannel();
+    position.getX().setValue(kCMTimeZero, 7);
+    position.getY().setValue(kCMTimeZero, 9);
+    auto* follow = dynamic_cast<QVMatchMovePositionBehavior*>(QVMatchMovePositionBehavior_Factory::_instance->createBehavior(
+        QVMatchMovePositionBehavior_Factory::_instance->description(), 0));
+    follow->addToChannel(&position);
+    dot->addBehavior(follow, nullptr);
+    follow->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    follow->getSourceChannel()->setObject(points, false);
+    follow->didSetTrackerSource();
+    EXPECT_EQ(follow->getAssociatedTracker(), tracks);
+    EXPECT_NEAR(position.getX().getValueAsDouble(frame(10)), 11, 1e-9);
+    EXPECT_NEAR(position.getY().getValueAsDouble(frame(10)), 6, 1e-9);
+    EXPECT_NEAR(position.getX().getValueAsDouble(kCMTimeZero), 7, 1e-9);
+
+    // A Track Points whose source is a ring of itself has no tracker, and
+    // neither has what reads it.
+    auto* other = trackPoints(shape);
+    points->getSourceChannel()->setObject(other, false);
+    other->getSourceChannel()->setObject(points, false);
+    EXPECT_EQ(move->getAssociatedTracker(points), nullptr);
+    EXPECT_EQ(follow->getAssociatedTracker(points), nullptr);
 }
 
 } // namespace
