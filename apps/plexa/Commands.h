@@ -79,6 +79,13 @@ void pluginsUsage();
 /// read, 2 for no such object.
 int openSceneObject(QVDocument& document, HeadlessSession& session, const char* file, const std::string& key,
                     QVObjectManipulator** object);
+/// Opens the project FILE into document (inside a running headless session,
+/// whose interaction it ends) and answers its scene; null after reporting
+/// why on stderr (the command then exits 3).
+QVScene* openHeadlessProject(QVDocument& document, HeadlessSession& session, const char* file);
+/// Saves document as the project OUT (its folder made first): 0, or 4 after
+/// reporting why on stderr.
+int saveProjectTo(QVDocument& document, const char* out);
 /// A scene node (or an object registered with the scene) by its
 /// identifier or, failing that, a scene node by name (depth first, roots in
 /// order); null when none.

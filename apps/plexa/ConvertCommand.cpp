@@ -176,15 +176,8 @@ int convertType(const char* in, const char* out, const std::string& to, const st
         return 4;
     }
     (void)identifier;
-    if (!OutputFolder::prepareFor(out))
-        return 4;
-    try {
-        const KWURL saved{KWString(OutputFolder::absolute(out))};
-        objc.getDocument()->save(saved, saved);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-        return 4;
-    }
+    if (const int failed = saveProjectTo(*objc.getDocument(), out))
+        return failed;
     return 0;
 }
 

@@ -527,15 +527,8 @@ int structuralEditCommand(const char* file, const char* out, bool overwrite, boo
     if (theApp)
         theApp->setCurrentDoc(nullptr);
 
-    if (!OutputFolder::prepareFor(out))
-        return 4;
-    try {
-        const KWURL saved{KWString(OutputFolder::absolute(out))};
-        document->save(saved, saved);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-        return 4;
-    }
+    if (const int failed = saveProjectTo(*document, out))
+        return failed;
     auto list = [](const std::vector<EditedObject>& objects) {
         std::string text = "[";
         for (std::size_t i = 0; i < objects.size(); ++i)
@@ -767,15 +760,8 @@ int timeEditCommand(const char* file, const char* out, bool overwrite, bool json
         window.undoManager()->closeEventGroup();
     }
 
-    if (!OutputFolder::prepareFor(out))
-        return 4;
-    try {
-        const KWURL saved{KWString(OutputFolder::absolute(out))};
-        document->save(saved, saved);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-        return 4;
-    }
+    if (const int failed = saveProjectTo(*document, out))
+        return failed;
     const KWTimeRange play = scene.getPlayRange();
     auto frameOf = [&](const CMTime& t) { return std::llround(CMTimeGetSeconds(t) / CMTimeGetSeconds(fd)); };
     if (json) {
@@ -1054,13 +1040,8 @@ int editCommand(int argc, char** argv)
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
-    document.setLocalizesContent(false);
-    const bool opened = document.open(KWURL(KWString(file)));
-    session.endInteraction();
-    if (!opened || !document.getScene()) {
-        reportReadError(file, document);
+    if (!openHeadlessProject(document, session, file))
         return 3;
-    }
     QVScene& scene = *document.getScene();
     std::vector<QVChannelObjectRoot*> roots;
     for (const Request& r : requests) {
@@ -1078,15 +1059,8 @@ int editCommand(int argc, char** argv)
         document.endUndoGroup();
     }
 
-    if (!OutputFolder::prepareFor(out))
-        return 4;
-    try {
-        const KWURL saved{KWString(OutputFolder::absolute(out))};
-        document.save(saved, saved);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-        return 4;
-    }
+    if (const int failed = saveProjectTo(document, out))
+        return failed;
     if (json) {
         std::printf("{\n  \"input\": %s,\n  \"output\": %s,\n  \"edits\": %zu,\n  \"objects\": [", jsonText(file).c_str(),
                     jsonText(out).c_str(), requests.size());

@@ -277,20 +277,6 @@ QVViewController* rowByPath(QVViewController& tree, const QVChannelBase* root, c
     return nullptr;
 }
 
-int writeProject(QVDocument& document, const char* out)
-{
-    if (!OutputFolder::prepareFor(out))
-        return 4;
-    try {
-        const KWURL saved{KWString(OutputFolder::absolute(out))};
-        document.save(saved, saved);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-        return 4;
-    }
-    return 0;
-}
-
 /// The project pane: its rows by label (size, duration, rates, blur,
 /// reflections, gamut, background), each --set typed into the row.
 int inspectProject(QVDocument& document, QVSceneNode& node, YNBuildContext& context, QVYtViewCtlrDelegate& delegate,
@@ -326,7 +312,7 @@ int inspectProject(QVDocument& document, QVSceneNode& node, YNBuildContext& cont
         rows.push_back(std::move(row));
     }
     if (out)
-        if (const int failed = writeProject(document, out))
+        if (const int failed = saveProjectTo(document, out))
             return failed;
     if (json) {
         std::printf("{\n  \"file\": %s,\n  \"object\": %u,\n  \"objectName\": %s,\n  \"tab\": \"properties\",\n",
@@ -696,7 +682,7 @@ int inspectCommand(int argc, char** argv)
     if (shown)
         collect(*shown, rowRoot ? rowRoot : root, rows);
     if (out)
-        if (const int failed = writeProject(document, out))
+        if (const int failed = saveProjectTo(document, out))
             return failed;
     if (json) {
         std::printf("{\n  \"file\": %s,\n  \"object\": %u,\n  \"objectName\": %s,\n  \"tab\": %s,\n", jsonText(file).c_str(),

@@ -144,13 +144,8 @@ int markersCommand(int argc, char** argv)
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
-    document.setLocalizesContent(false);
-    const bool opened = document.open(KWURL(KWString(file)));
-    session.endInteraction();
-    if (!opened || !document.getScene()) {
-        reportReadError(file, document);
+    if (!openHeadlessProject(document, session, file))
         return 3;
-    }
     QVScene& scene = *document.getScene();
     const CMTime frame = scene.getFrameDuration();
     QVChannelObjectRoot* root = scene.getRootChannel();
@@ -178,15 +173,8 @@ int markersCommand(int argc, char** argv)
         document.postNotification(0x400);
     }
     if (out) {
-        if (!OutputFolder::prepareFor(out))
-            return 4;
-        try {
-            const KWURL saved{KWString(OutputFolder::absolute(out))};
-            document.save(saved, saved);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-            return 4;
-        }
+        if (const int failed = saveProjectTo(document, out))
+            return failed;
     }
     bool first = true;
     if (json)

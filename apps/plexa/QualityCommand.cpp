@@ -167,13 +167,8 @@ int qualityCommand(int argc, char** argv)
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
-    document.setLocalizesContent(false);
-    const bool opened = document.open(KWURL(KWString(file)));
-    session.endInteraction();
-    if (!opened || !document.getScene()) {
-        reportReadError(file, document);
+    if (!openHeadlessProject(document, session, file))
         return 3;
-    }
     QVExportSettings& settings = document.getScene()->getExportSettingsRef();
     QVShareQualityController window(&settings);
     window.setDocument(&document);
@@ -185,15 +180,8 @@ int qualityCommand(int argc, char** argv)
         change(window);
     if (out) {
         window.okEdit();
-        if (!OutputFolder::prepareFor(out))
-            return 4;
-        try {
-            const KWURL saved{KWString(OutputFolder::absolute(out))};
-            document.save(saved, saved);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-            return 4;
-        }
+        if (const int failed = saveProjectTo(document, out))
+            return failed;
     }
     const long level = window.quality();
     const long text = QVRenderQualityController::selectedTag(*window._textQualityPopUp);

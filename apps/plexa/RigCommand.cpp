@@ -333,14 +333,9 @@ int rigDarCommand(const char* file, const char* addArg, bool set, const char* ou
     }
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
-    document.setLocalizesContent(false);
-    const bool opened = document.open(KWURL(KWString(file)));
-    session.endInteraction();
-    QVScene* scene = opened ? document.getScene() : nullptr;
-    if (!scene) {
-        reportReadError(file, document);
+    QVScene* scene = openHeadlessProject(document, session, file);
+    if (!scene)
         return 3;
-    }
     QVRigWidgetAspectRatio* widget = rigDarWidgetOf(*scene);
     if (!widget) {
         std::fprintf(stderr, "plexa: %s: the project has no aspect-ratio widget\n", file);
@@ -359,15 +354,8 @@ int rigDarCommand(const char* file, const char* addArg, bool set, const char* ou
     if (set)
         list.setAspectRatio(ratio);
     list.update();
-    if (!OutputFolder::prepareFor(out))
-        return 4;
-    try {
-        const KWURL saved{KWString(OutputFolder::absolute(out))};
-        document.save(saved, saved);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-        return 4;
-    }
+    if (const int failed = saveProjectTo(document, out))
+        return failed;
     rigDarPrint(*scene, list, json, out);
     return 0;
 }
@@ -547,14 +535,9 @@ int rigCommand(int argc, char** argv)
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
-    document.setLocalizesContent(false);
-    const bool opened = document.open(KWURL(KWString(file)));
-    session.endInteraction();
-    QVScene* scene = opened ? document.getScene() : nullptr;
-    if (!scene) {
-        reportReadError(file, document);
+    QVScene* scene = openHeadlessProject(document, session, file);
+    if (!scene)
         return 3;
-    }
     if (changes == 0) {
         printRigs(*scene, json, std::string(), at);
         return 0;
@@ -620,15 +603,8 @@ int rigCommand(int argc, char** argv)
         }
     }
 
-    if (!OutputFolder::prepareFor(out))
-        return 4;
-    try {
-        const KWURL saved{KWString(OutputFolder::absolute(out))};
-        document.save(saved, saved);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-        return 4;
-    }
+    if (const int failed = saveProjectTo(document, out))
+        return failed;
     printRigs(*scene, json, out, at);
     return 0;
 }

@@ -241,13 +241,8 @@ int textCommand(int argc, char** argv)
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
-    document.setLocalizesContent(false);
-    const bool opened = document.open(KWURL(KWString(file)));
-    session.endInteraction();
-    if (!opened || !document.getScene()) {
-        reportReadError(file, document);
+    if (!openHeadlessProject(document, session, file))
         return 3;
-    }
     QVXDocumentRef handle;
     handle.document = &document;
     struct Release {

@@ -116,13 +116,8 @@ int trackCommand(int argc, char** argv)
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
-    document.setLocalizesContent(false);
-    const bool opened = document.open(KWURL(KWString(file)));
-    session.endInteraction();
-    if (!opened || !document.getScene()) {
-        reportReadError(file, document);
+    if (!openHeadlessProject(document, session, file))
         return 3;
-    }
     std::vector<TrackedBehavior> all;
     for (QVSceneNode* node : document.getScene()->getRootNodes())
         collectTracking(node, all);
@@ -156,15 +151,8 @@ int trackCommand(int argc, char** argv)
                          t.result.problem.c_str());
         }
     }
-    if (!OutputFolder::prepareFor(out))
-        return 4;
-    try {
-        const KWURL saved{KWString(OutputFolder::absolute(out))};
-        document.save(saved, saved);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-        return 4;
-    }
+    if (const int failed = saveProjectTo(document, out))
+        return failed;
     if (json) {
         std::printf("{\n  \"input\": %s,\n  \"output\": %s,\n  \"behaviors\": [", jsonText(file).c_str(),
                     jsonText(out).c_str());

@@ -2,7 +2,10 @@
 // value frame by frame, as keyed and as the behaviours acting on it make it.
 
 #include "Commands.h"
+#include "ErrorText.h"
 #include "HeadlessSession.h"
+#include "OutputFolder.h"
+#include "ScratchPreferences.h"
 
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Behaviors/QVBehavior.h>
@@ -17,6 +20,8 @@
 
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>
+
+#include <exception>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/CMTimeHelpers.h>
@@ -48,6 +53,32 @@ bool readNumber(const char* text, long long& out)
 }
 
 } // namespace
+
+QVScene* openHeadlessProject(QVDocument& document, HeadlessSession& session, const char* file)
+{
+    document.setLocalizesContent(false);
+    const bool opened = document.open(KWURL(KWString(file)));
+    session.endInteraction();
+    if (!opened || !document.getScene()) {
+        reportReadError(file, document);
+        return nullptr;
+    }
+    return document.getScene();
+}
+
+int saveProjectTo(QVDocument& document, const char* out)
+{
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    try {
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+        return 4;
+    }
+    return 0;
+}
 
 int openSceneObject(QVDocument& document, HeadlessSession& session, const char* file, const std::string& key,
                     QVObjectManipulator** object)
