@@ -3,7 +3,8 @@
 // while the camera is clicked in the layers list. The floating HUD beside it: a drag on
 // its opacity slider changes the still in the canvas and Ctrl+Z brings the
 // first picture back; with the 3D transform control its XY button moves the
-// still; the window with the inspector and the HUD against its golden image.
+// still; a drawing tool's options HUD stays through selections and one-shot
+// tools; the window with the inspector and the HUD against its golden image.
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
@@ -12,6 +13,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVHUDManager.h>
@@ -146,6 +148,26 @@ TEST_F(InspectorWindowTest, AClickOnTheObjectTabShowsItAndThePinKeepsTheStill)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front()->getInstanceID(), 10004u);
 }
+
+/// The options HUD of a drawing tool, for the test: a plain view, and how
+/// many times a tool was handed to the HUD already shown.
+class ShapeToolOptionsHUD final : public QVToolOptionsHUDCtlr {
+public:
+    using QVToolOptionsHUDCtlr::QVToolOptionsHUDCtlr;
+    void setOSC(void*) override { ++toolsHandedOver; }
+    std::shared_ptr<ui::View> contentView() override
+    {
+        if (!_content)
+            _content = std::make_shared<ui::View>(ui::Rect(0, 0, 200, 40));
+        return _content;
+    }
+    static inline int toolsHandedOver = 0;
+
+private:
+    std::shared_ptr<ui::View> _content;
+};
+
+std::unique_ptr<QVUIObject> makeShapeToolOptionsHUD(QVUIObject*) { return std::make_unique<ShapeToolOptionsHUD>(); }
 
 /// The window of the inspector test with the process's HUD, made as the
 /// program makes it at start-up, on user defaults of its own: shown, at a
@@ -373,6 +395,45 @@ TEST_F(InspectorHUDWindowTest, DraggingTheXYButtonOfThe3DTransformHUDMovesTheSti
     ASSERT_TRUE(settleDrawn());
     EXPECT_DOUBLE_EQ(position.getX().getValueAsDouble(t), x0);
     EXPECT_DOUBLE_EQ(position.getY().getValueAsDouble(t), y0);
+}
+
+TEST_F(InspectorHUDWindowTest, ADrawingToolsOptionsStayThroughSelectionsAndOneShotToolsUntilAnotherTool)
+{
+    // The Bezier tool's options row makes the test's HUD.
+    QVRegisterToolOptionsClass("QVBezierToolOptions", makeShapeToolOptionsHUD);
+    ASSERT_TRUE(openWithHUD(10009));
+    ASSERT_NE(dynamic_cast<QVLayerHUDController*>(hud->currentController()), nullptr);
+    const auto settleTool = [this](const char* tool) {
+        EXPECT_TRUE(canvas->setCurrentToolID(QVToolClassID(tool), nullptr, true)) << tool;
+        loop.runUntilIdle();
+        loop.advance(1.0);
+    };
+
+    settleTool("QVBezierTool");
+    EXPECT_NE(dynamic_cast<ShapeToolOptionsHUD*>(hud->currentController()), nullptr) << "the tool's options first";
+    EXPECT_TRUE(hud->objectIDs().empty());
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+
+    // A selection change heard while the tool is on: the options stay.
+    hud->notify(0x20);
+    loop.advance(1.0);
+    EXPECT_EQ(hud->currentPanel(), panel) << "sticky";
+    // The same tool again is handed to the HUD shown; a one-shot tool (the
+    // eyedropper) changes nothing.
+    const int handed = ShapeToolOptionsHUD::toolsHandedOver;
+    settleTool("QVBezierTool");
+    EXPECT_EQ(hud->currentPanel(), panel);
+    EXPECT_EQ(ShapeToolOptionsHUD::toolsHandedOver, handed + 1);
+    settleTool("QVEyeDropperTool");
+    EXPECT_EQ(hud->currentPanel(), panel) << "a one-shot tool";
+
+    // A tool without options: the selection's HUD again.
+    settleTool("QVEditTool");
+    EXPECT_NE(dynamic_cast<QVLayerHUDController*>(hud->currentController()), nullptr);
+    ASSERT_EQ(hud->objectIDs().size(), 1u);
+    EXPECT_EQ(hud->objectIDs().front(), 10009u);
 }
 
 TEST_F(InspectorHUDWindowTest, TheWindowWithTheInspectorAndTheHUDMatchesItsGolden)
