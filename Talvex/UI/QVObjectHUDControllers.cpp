@@ -162,7 +162,9 @@ void QVLayerHUDController::followDropShadow()
 void QVLayerHUDController::notify(std::uint32_t flags)
 {
     QVAutoHUDController::notify(flags);
-    if (_pShadowElement && (wasModified(_pDocument, _pShadowElement->getDropShadowFolder()) || (flags & 0x8000)))
+    // The base enables every row as its channel says (on 0x2f and 0x8080):
+    // the shadow's switch decides for its two rows after that too.
+    if (_pShadowElement && (wasModified(_pDocument, _pShadowElement->getDropShadowFolder()) || (flags & 0x80af)))
         followDropShadow();
 }
 

@@ -810,6 +810,10 @@ int main(int argc, char** argv)
             } else if (!waitForCanvasFrames(window, 120.0) || !ui::qt::waitUntilDrawn(window)) {
                 std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
                 status = 4;
+            } else if (QVPanelWrapper* hud = hudManager.currentPanel(); hud && !ui::qt::waitUntilDrawn(*hud)) {
+                // The grab shows what the screen does: the HUD over the window.
+                std::fprintf(stderr, "plexa: open: the HUD was never shown and drawn\n");
+                status = 4;
             } else if (!writeAtomically(ui::qt::grabWindow(window), options.screenshot)) {
                 std::fprintf(stderr, "plexa: %s: cannot be written\n", options.screenshot.c_str());
                 status = 4;

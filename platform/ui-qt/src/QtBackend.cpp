@@ -279,6 +279,10 @@ protected:
         QColor background;
         background.setRgbF(static_cast<float>(bg.red), static_cast<float>(bg.green), static_cast<float>(bg.blue),
                            static_cast<float>(bg.alpha));
+        // The widget paints opaquely: a translucent background (a HUD's)
+        // goes over black, never over what the area showed before.
+        if (background.alpha() < 255)
+            qp.fillRect(e->rect(), Qt::black);
         qp.fillRect(e->rect(), background);
         const int top = barHeight();
         qp.translate(0, top);

@@ -118,8 +118,11 @@ TEST_F(HUDManagerTest, TheSelectionChoosesTheHUD)
     EXPECT_TRUE(manager.currentPanel()->displayInspectorButton());
     EXPECT_EQ(manager.currentPanel()->contentAppearance(), &Widgetry::PLEXAHUDAppearance());
 
-    // Hidden by the user: the panel fades and nothing is rebuilt.
-    manager.toggleHUD();
+    // Hidden by the user with the panel's close button: the choice is
+    // turned off, the panel fades (it is not closed) and nothing is rebuilt.
+    QVPanelWrapper* closed = manager.currentPanel();
+    EXPECT_FALSE(closed->performClose());
+    EXPECT_EQ(manager.fadingPanel(), closed);
     EXPECT_FALSE(defaults.boolForKey(QVHUDManager::kDefaultIsHUDDisplayed));
     EXPECT_EQ(manager.currentController(), nullptr);
     manager.notify(0x20);

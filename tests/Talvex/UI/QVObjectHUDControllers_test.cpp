@@ -160,6 +160,16 @@ TEST_F(ObjectHUDTest, TheElementHUDDisablesTheDropShadowRowsWhileTheShadowIsOff)
     hud->notify(0x8000);
     EXPECT_EQ(hud->dropShadowOpacityRow()->isEnabled(), element->isDropShadowEnabled());
     EXPECT_EQ(hud->dropShadowBlurRow()->isEnabled(), element->isDropShadowEnabled());
+    // The refresh after an edit of another row (the rows enabled as their
+    // channels say) keeps a switched-off shadow's rows disabled.
+    element->setDropShadowEnable(false, CMTime{});
+    hud->notify(0x8000);
+    for (std::uint32_t flags : {0x8u, 0x20u, 0x80u}) {
+        SCOPED_TRACE(flags);
+        hud->notify(flags);
+        EXPECT_FALSE(hud->dropShadowOpacityRow()->isEnabled());
+        EXPECT_FALSE(hud->dropShadowBlurRow()->isEnabled());
+    }
 }
 
 } // namespace objecthud_test

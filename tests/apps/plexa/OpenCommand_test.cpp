@@ -305,6 +305,42 @@ TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)
     EXPECT_GT(rows, 2000) << "the rows draw";
     EXPECT_EQ(plain, 0) << "below the rows the pane's own grey";
 
+    // With --hud the still's HUD floats over the window as well (on a first
+    // run at the pointer, the middle of the test's screen): the picture
+    // differs from the one without it inside one rectangle of the panel's
+    // size alone, whose left margin is the HUD's dark grey, and the
+    // inspector's column beside it is as it was.
+    const std::string withHUD = _folder + "/selected-hud.png";
+    ASSERT_EQ(runPlexa("open " + hello + " --select 10009 --inspector properties --hud --screenshot " + quoted(withHUD))
+                  .exitCode,
+              0);
+    const std::shared_ptr<KWBitmap> h = KWImageIO::readPNG(KWURL(KWString(withHUD)));
+    ASSERT_TRUE(h);
+    ASSERT_EQ(h->getWidth(), b->getWidth());
+    ASSERT_EQ(h->getHeight(), b->getHeight());
+    int minX = h->getWidth(), minY = h->getHeight(), maxX = -1, maxY = -1;
+    for (int y = 0; y < h->getHeight(); ++y)
+        for (int x = 0; x < h->getWidth(); ++x) {
+            const unsigned char* p = h->getRowAddress(y) + 4 * x;
+            const unsigned char* q = b->getRowAddress(y) + 4 * x;
+            if (std::abs(p[0] - q[0]) > 12 || std::abs(p[1] - q[1]) > 12 || std::abs(p[2] - q[2]) > 12) {
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+        }
+    ASSERT_GE(maxX, 0) << "the HUD is in the picture";
+    EXPECT_GE(maxX - minX + 1, 250) << "the HUD's width: its two columns and margins";
+    EXPECT_GE(maxY - minY + 1, 60) << "the HUD's rows";
+    EXPECT_LT(maxX, 980) << "the inspector's column is as it was";
+    int margin = 0;
+    for (int y = minY + 2; y <= maxY - 2; ++y) {
+        const unsigned char* p = h->getRowAddress(y) + 4 * (minX + 4);
+        margin += p[0] == p[1] && p[1] == p[2] && p[0] < 40 ? 0 : 1;
+    }
+    EXPECT_EQ(margin, 0) << "the HUD's left margin at x " << minX;
+
     const std::string never = _folder + "/never.png";
     const plexatest::PlexaRun unknown = runPlexa("open " + hello + " --select Nobody --screenshot " + quoted(never), true);
     EXPECT_EQ(unknown.exitCode, 2);

@@ -1,24 +1,60 @@
 // The inspector in the real window: opened on the selected still, a click on
 // its object tab shows that tab, and the pin keeps the inspector on the still
-// while the camera is selected instead. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+// while the camera is clicked in the layers list. The floating HUD beside it: a drag on
+// its opacity slider changes the still in the canvas and Ctrl+Z brings the
+// first picture back; with the 3D transform control its XY button moves the
+// still; a drawing tool's options HUD stays through selections and one-shot
+// tools; the window with the inspector and the HUD against its golden image.
+// Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
 
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVInspectorPreviewModule.h>
 #include <Talvex/UI/QVInspectorSegmentedControl.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVObjectHUDControllers.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/UI/QVTransform3DHUDController.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
 
+#include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVChanParamControllers.h>
 #include <paneline/QVUIComponents.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paneline/QVViewCtlrRoot.h>
+#include <paramlink/QVChannelInfo.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <runtime/UserDefaults.h>
 
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGSlider.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QMenuBar>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,9 +118,22 @@ TEST_F(InspectorWindowTest, AClickOnTheObjectTabShowsItAndThePinKeepsTheStill)
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*pin, pin->bounds()));
     loop.runUntilIdle();
     ASSERT_TRUE(inspector->isInspectorLocked());
-    scene->selectObject(scene->getNode(10004), false, false);
-    inspector->notify(0x20);
+    // The camera clicked in the layers list.
+    auto* list = dynamic_cast<QVLayerListModule*>(controller->mainLayerAudioContainerModule()->tabbedModuleAtIndex(0));
+    ASSERT_NE(list, nullptr);
+    QVLayerListOutlineView* outline = list->outlineView();
+    long cameraRow = -1;
+    for (long r = 0; r < outline->numberOfRows() && cameraRow < 0; ++r)
+        if (static_cast<QVLayerNodeWrapper*>(outline->itemAtRow(r))->nodeName().toUTF8() == "Camera")
+            cameraRow = r;
+    ASSERT_GE(cameraRow, 0);
+    const ui::Rect cell = outline->frameOfCellAtColumn(outline->columnWithIdentifier("Name"), cameraRow);
+    const ui::Rect onName = outline->convertRectToWindow(cell);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(onName.minX() + 40), static_cast<int>(onName.minY() + onName.height() / 2)));
     loop.runUntilIdle();
+    ASSERT_TRUE(scene->getNode(10004)->isSelected()) << "the click selected the camera";
+    ASSERT_FALSE(scene->getNode(10009)->isSelected());
     std::vector<QVSceneNode*> shown;
     inspector->getSceneNodeList(shown);
     ASSERT_EQ(shown.size(), 1u);
@@ -98,6 +147,351 @@ TEST_F(InspectorWindowTest, AClickOnTheObjectTabShowsItAndThePinKeepsTheStill)
     inspector->getSceneNodeList(shown);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front()->getInstanceID(), 10004u);
+}
+
+/// The options HUD of a drawing tool, for the test: a plain view, and how
+/// many times a tool was handed to the HUD already shown.
+class ShapeToolOptionsHUD final : public QVToolOptionsHUDCtlr {
+public:
+    using QVToolOptionsHUDCtlr::QVToolOptionsHUDCtlr;
+    void setOSC(void*) override { ++toolsHandedOver; }
+    std::shared_ptr<ui::View> contentView() override
+    {
+        if (!_content)
+            _content = std::make_shared<ui::View>(ui::Rect(0, 0, 200, 40));
+        return _content;
+    }
+    static inline int toolsHandedOver = 0;
+
+private:
+    std::shared_ptr<ui::View> _content;
+};
+
+std::unique_ptr<QVUIObject> makeShapeToolOptionsHUD(QVUIObject*) { return std::make_unique<ShapeToolOptionsHUD>(); }
+
+/// The window of the inspector test with the process's HUD, made as the
+/// program makes it at start-up, on user defaults of its own: shown, at a
+/// fixed place on the screen (over the timing area, clear of the canvas),
+/// its fades on the manual loop's clock.
+class InspectorHUDWindowTest : public InspectorWindowTest {
+protected:
+    void afterShown() override
+    {
+        // Ctrl+Z reaches Edit ▸ Undo through the window's menu bar.
+        application->setMainMenu(QVMakeMainMenu());
+        canvas = controller->mainCanvasModule();
+        ASSERT_NE(canvas, nullptr);
+        viewer = canvas->activeView();
+        ASSERT_NE(viewer, nullptr);
+        viewer->setFrameDisplayedHook([this](const CMTime&) { ++framesShown; });
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+        hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+        hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, kHUDScreenX);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, kHUDScreenY);
+        hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+        QVHUDManager::Environment env;
+        env.clock = [this] { return loop.now(); };
+        hud->setEnvironment(env);
+        hud->documentChanged(document->getDocument());
+    }
+    void beforeClosing() override
+    {
+        hud.reset();
+        if (viewer)
+            viewer->setFrameDisplayedHook({});
+    }
+    /// The still selected, the inspector on its properties, and the fade of
+    /// the HUD's panel it replaced run out; false when the canvas never
+    /// showed a frame.
+    bool openWithHUD(std::uint32_t id)
+    {
+        inspector = openOn(id);
+        // Every module hears of the selection: the layers list, the
+        // canvas's handles and the HUD.
+        document->getDocument()->postNotification(0x20);
+        loop.runUntilIdle();
+        loop.advance(1.0);
+        return settleDrawn(false);
+    }
+    /// Runs the render queue, the main loop and the toolkit until the
+    /// canvas has shown a frame (a new one when `newFrame`) and every window
+    /// has drawn.
+    bool settleDrawn(bool newFrame = true)
+    {
+        if (newFrame)
+            framesShown = 0;
+        for (int i = 0; i < 200 && (i < 3 || framesShown == 0); ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        for (int i = 0; i < 3; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        const bool panelDrawn = !hud->currentPanel() || ui::qt::waitUntilDrawn(*hud->currentPanel());
+        EXPECT_TRUE(panelDrawn) << "the HUD's panel draws";
+        EXPECT_GT(framesShown, 0) << "the canvas shows a frame";
+        return framesShown > 0 && ui::qt::waitUntilDrawn(*window) && panelDrawn;
+    }
+    /// The HUD panel's own top-level widget.
+    QWidget* panelWidget() const
+    {
+        QVPanelWrapper* panel = hud->currentPanel();
+        if (!panel)
+            return nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != widget && top->isVisible() && top->windowTitle().toStdString() == panel->title() &&
+                top->geometry().topLeft() == QPoint(static_cast<int>(panel->frame().minX()),
+                                                    static_cast<int>(panel->frame().minY())))
+                return top;
+        return nullptr;
+    }
+    /// A drag with the left button on `on` from `from` to `to` (the widget's
+    /// points) in four moves.
+    static void drag(QWidget* on, QPoint from, QPoint to)
+    {
+        QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 4; ++i) {
+            const QPoint p = from + (to - from) * i / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(on->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(on, &move);
+        }
+        QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, to);
+    }
+    /// The canvas's rectangle in the window's grab.
+    ui::Rect canvasRect() const { return viewer->convertRectToWindow(viewer->bounds()); }
+    /// Pixels of the canvas that differ by more than 12/255 in a channel.
+    int changedCanvasPixels(const ui::Image& a, const ui::Image& b) const
+    {
+        const ui::Rect v = canvasRect();
+        int changed = 0;
+        for (int y = static_cast<int>(v.minY()); y < static_cast<int>(v.maxY()); ++y)
+            for (int x = static_cast<int>(v.minX()); x < static_cast<int>(v.maxX()); ++x) {
+                const std::uint8_t* p = a.row(y) + 4 * x;
+                const std::uint8_t* q = b.row(y) + 4 * x;
+                if (std::abs(p[0] - q[0]) > 12 || std::abs(p[1] - q[1]) > 12 || std::abs(p[2] - q[2]) > 12)
+                    ++changed;
+            }
+        return changed;
+    }
+    ui::Image grab(const char* name)
+    {
+        ui::Image grabbed = ui::qt::grabWindow(*window);
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(grabbed, std::string(dir) + "/" + name);
+        return grabbed;
+    }
+    static std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
+    {
+        auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                                 KWColorSpaceCache::sRGB());
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+        return bitmap;
+    }
+
+    /// Where the HUD's top-left corner stands on the screen (absolute
+    /// coordinates: over the timing area, right of the layer list).
+    static constexpr float kHUDScreenX = 640;
+    static constexpr float kHUDScreenY = 640;
+    rt::UserDefaults hudDefaults{""};
+    std::unique_ptr<QVHUDManager> hud;
+    QVCanvasModule* canvas = nullptr;
+    QVGLViewer* viewer = nullptr;
+    QVInspectorModule* inspector = nullptr;
+    int framesShown = 0;
+};
+
+TEST_F(InspectorHUDWindowTest, TheHUDsOpacitySliderFadesTheStillInTheCanvasAndCtrlZBringsTheFirstPictureBack)
+{
+    ASSERT_TRUE(openWithHUD(10009));
+    auto* layerHUD = dynamic_cast<QVLayerHUDController*>(hud->currentController());
+    ASSERT_NE(layerHUD, nullptr) << "the still's HUD";
+    auto* still = dynamic_cast<QVElement*>(scene->getNode(10009));
+    ASSERT_NE(still, nullptr);
+    auto* row = dynamic_cast<QVChanDoubleController*>(
+        layerHUD->viewController()->getControllerForChan(&still->getOpacityChannel()));
+    ASSERT_NE(row, nullptr) << "the opacity row";
+    WGSlider* slider = row->slider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_EQ(slider->window(), hud->currentPanel()) << "the slider is in the floating panel";
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    const CMTime t = scene->getCurrentTime();
+    const double opacity = still->getOpacityChannel().getValueAsDouble(t);
+    const ui::Image first = grab("hud-before.png");
+
+    // The knob dragged two thirds of the way towards the track's start.
+    const double y = slider->bounds().height() / 2;
+    const double from = slider->xForValue(slider->doubleValue());
+    const double to = slider->xForValue(slider->minValue() + (slider->doubleValue() - slider->minValue()) / 3);
+    drag(floating, centreOf(*slider, ui::Rect(from, y, 0, 0)), centreOf(*slider, ui::Rect(to, y, 0, 0)));
+    ASSERT_TRUE(settleDrawn());
+    const double faded = still->getOpacityChannel().getValueAsDouble(t);
+    EXPECT_LT(faded, opacity * 0.6) << "the drag lowered the opacity";
+    EXPECT_GT(faded, 0.0);
+    auto* inspectorRow = dynamic_cast<QVChanDoubleController*>(
+        inspector->currentTabController()->getControllerForChan(&still->getOpacityChannel()));
+    ASSERT_NE(inspectorRow, nullptr);
+    EXPECT_EQ(inspectorRow->displayedValue(), row->displayedValue()) << "the inspector's row follows";
+    const ui::Image dragged = grab("hud-faded.png");
+    EXPECT_GT(changedCanvasPixels(first, dragged), 500) << "the still is drawn fainter";
+
+    // Ctrl+Z in the project window: the whole drag was one step.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(t), opacity);
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), row->slider()->doubleValue());
+    const ui::Image undone = grab("hud-undone.png");
+    EXPECT_EQ(changedCanvasPixels(first, undone), 0) << "the first picture is back";
+}
+
+TEST_F(InspectorHUDWindowTest, DraggingTheXYButtonOfThe3DTransformHUDMovesTheStill)
+{
+    ASSERT_TRUE(openWithHUD(10009));
+    EXPECT_EQ(hud->currentTransformController(), nullptr) << "no 3D strip with the transform control";
+
+    // The 3D transform control chosen (the command of the function strip's
+    // tool panel): the HUD gains its strip.
+    ASSERT_TRUE(application->sendAction("activateTransform3DTool:", nullptr, nullptr));
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_EQ(canvas->getCurrentOSCClass(), QVOSCComponentClassID("QVTransform3DOSC_UIComponent"));
+    auto* strip = dynamic_cast<QVTransform3DHUDController*>(hud->currentTransformController());
+    ASSERT_NE(strip, nullptr) << "the 3D transform strip under the still's HUD";
+    QVTransform3DHUDButton* xy = strip->xyButton();
+    ASSERT_NE(xy, nullptr);
+    ASSERT_EQ(xy->window(), hud->currentPanel());
+    ASSERT_TRUE(xy->isEnabled());
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr);
+
+    auto* node = dynamic_cast<QVTransformNode*>(scene->getNode(10009));
+    ASSERT_NE(node, nullptr);
+    const CMTime t = scene->getCurrentTime();
+    QVChannelPosition3D& position = node->getPositionChannel();
+    const double x0 = position.getX().getValueAsDouble(t), y0 = position.getY().getValueAsDouble(t);
+    const double z0 = position.getZ().getValueAsDouble(t);
+    const ui::Image first = grab("hud-3d-before.png");
+
+    // 40 points right and 20 up: a displayed unit a point, y up.
+    const QPoint from = centreOf(*xy, xy->bounds());
+    drag(floating, from, from + QPoint(40, -20));
+    ASSERT_TRUE(settleDrawn());
+    const double s = 1 / position.getZ().getInfo()->getDisplayScale();
+    EXPECT_NEAR(position.getX().getValueAsDouble(t), x0 + 40 * s, 1e-6);
+    EXPECT_NEAR(position.getY().getValueAsDouble(t), y0 + 20 * s, 1e-6);
+    EXPECT_NEAR(position.getZ().getValueAsDouble(t), z0, 1e-9);
+    EXPECT_FALSE(xy->isSettingTransform());
+    const ui::Image moved = grab("hud-3d-moved.png");
+    EXPECT_GT(changedCanvasPixels(first, moved), 500) << "the still moved in the canvas";
+
+    // One undo step for the drag.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_DOUBLE_EQ(position.getX().getValueAsDouble(t), x0);
+    EXPECT_DOUBLE_EQ(position.getY().getValueAsDouble(t), y0);
+}
+
+TEST_F(InspectorHUDWindowTest, ADrawingToolsOptionsStayThroughSelectionsAndOneShotToolsUntilAnotherTool)
+{
+    // The Bezier tool's options row makes the test's HUD.
+    QVRegisterToolOptionsClass("QVBezierToolOptions", makeShapeToolOptionsHUD);
+    ASSERT_TRUE(openWithHUD(10009));
+    ASSERT_NE(dynamic_cast<QVLayerHUDController*>(hud->currentController()), nullptr);
+    const auto settleTool = [this](const char* tool) {
+        EXPECT_TRUE(canvas->setCurrentToolID(QVToolClassID(tool), nullptr, true)) << tool;
+        loop.runUntilIdle();
+        loop.advance(1.0);
+    };
+
+    settleTool("QVBezierTool");
+    EXPECT_NE(dynamic_cast<ShapeToolOptionsHUD*>(hud->currentController()), nullptr) << "the tool's options first";
+    EXPECT_TRUE(hud->objectIDs().empty());
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+
+    // A selection change heard while the tool is on: the options stay.
+    hud->notify(0x20);
+    loop.advance(1.0);
+    EXPECT_EQ(hud->currentPanel(), panel) << "sticky";
+    // The same tool again is handed to the HUD shown; a one-shot tool (the
+    // eyedropper) changes nothing.
+    const int handed = ShapeToolOptionsHUD::toolsHandedOver;
+    settleTool("QVBezierTool");
+    EXPECT_EQ(hud->currentPanel(), panel);
+    EXPECT_EQ(ShapeToolOptionsHUD::toolsHandedOver, handed + 1);
+    settleTool("QVEyeDropperTool");
+    EXPECT_EQ(hud->currentPanel(), panel) << "a one-shot tool";
+
+    // A tool without options: the selection's HUD again.
+    settleTool("QVEditTool");
+    EXPECT_NE(dynamic_cast<QVLayerHUDController*>(hud->currentController()), nullptr);
+    ASSERT_EQ(hud->objectIDs().size(), 1u);
+    EXPECT_EQ(hud->objectIDs().front(), 10009u);
+}
+
+TEST_F(InspectorHUDWindowTest, TheWindowWithTheInspectorAndTheHUDMatchesItsGolden)
+{
+    ASSERT_TRUE(openWithHUD(10009));
+    ASSERT_NE(dynamic_cast<QVLayerHUDController*>(hud->currentController()), nullptr);
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr);
+    const ui::Image shotImage = grab("inspector-hud-window.png");
+    ASSERT_EQ(shotImage.pixelWidth(), 1280);
+    ASSERT_EQ(shotImage.pixelHeight(), 800);
+
+    // Independently of the golden: the panel stands over the window where
+    // the manager placed it, within a pixel, its HUD grey filling its
+    // margins; the inspector's tab bar shows Properties selected.
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint content = widget->mapToGlobal(QPoint(0, bar ? bar->height() : 0));
+    const ui::Rect panel = hud->currentPanel()->frame();
+    const int left = static_cast<int>(panel.minX()) - content.x(), top = static_cast<int>(panel.minY()) - content.y();
+    const int right = left + static_cast<int>(panel.width()), bottom = std::min(800, top + static_cast<int>(panel.height()));
+    ASSERT_GE(left, 0);
+    ASSERT_LE(right, 1280);
+    ASSERT_LT(top, 800);
+    const auto grey = [&](int x, int y) {
+        const std::uint8_t* p = shotImage.row(y) + 4 * x;
+        return p[0] == p[1] && p[1] == p[2] && p[0] < 40;
+    };
+    // Down the left margin (10 points) and along the top margin's rows.
+    int margin = 0, counted = 0;
+    for (int y = top + 1; y < bottom - 1; ++y)
+        for (int x = left + 1; x < left + 9; ++x, ++counted)
+            margin += grey(x, y) ? 1 : 0;
+    EXPECT_EQ(margin, counted) << "the HUD's margin at " << left << ", " << top;
+    // Just outside the panel the window shows through: not the HUD grey
+    // everywhere along its left edge.
+    int outside = 0;
+    for (int y = top + 1; y < bottom - 1; ++y)
+        outside += grey(left - 2, y) ? 0 : 1;
+    EXPECT_GT(outside, 0) << "the panel's left edge";
+    // The tab bar's selected segment label (91, 91, 234).
+    QVInspectorSegmentedControl* tabs = inspector->tabSegmentedControl();
+    const ui::Rect selected = tabs->convertRectToWindow(tabs->rectForSegment(0));
+    int label = 0;
+    for (int y = static_cast<int>(selected.minY()); y < static_cast<int>(selected.maxY()); ++y)
+        for (int x = static_cast<int>(selected.minX()); x < static_cast<int>(selected.maxX()); ++x) {
+            const std::uint8_t* p = shotImage.row(y) + 4 * x;
+            label += (std::abs(p[0] - 91) <= 24 && std::abs(p[1] - 91) <= 24 && std::abs(p[2] - 234) <= 24) ? 1 : 0;
+        }
+    EXPECT_GT(label, 10) << "the Properties label in the selected colour";
+
+    // Written with PLEXA_UPDATE_GOLDEN=1 (or PLEXA_UPDATE_GOLDENS=1) and looked at.
+    const char* update = std::getenv("PLEXA_UPDATE_GOLDENS");
+    const std::string golden = PLEXA_UI_TEST_DATA_DIR "/inspector-hud-window.png";
+    if (update && std::string(update) == "1") {
+        ui::offscreen::writePNG(shotImage, golden);
+        return;
+    }
+    plexa::test::expectGoldenImage(bitmapOf(shotImage), golden, "the window with the inspector and the HUD");
 }
 
 } // namespace inspectorwindow_test
