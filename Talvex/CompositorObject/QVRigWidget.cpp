@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/CompositorObject/QVRigSnapshot.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -536,6 +537,11 @@ void QVRigWidget::setActiveSnapshot(std::uint32_t id, bool keepEdits)
                 if (QVObjectManipulator* object = target->getObjectManipulator())
                     if (QVSceneNode* node = object->getSceneNode())
                         node->behaviorChangedState(behavior);
+        // The renders stopped above showed the rigged nodes as they were:
+        // the document hears that they changed, so that they are drawn
+        // again (the change may come from inside a notification, after
+        // the canvas has asked for its frame).
+        scene->postNotification(kQVNotifyChangeDone);
     }
     dirty();
     if (opened)

@@ -61,6 +61,7 @@ enum : std::uint32_t {
     kSSWorkingGamut = 47,
     kSSViewGamut = 48,
     kSSProject360Mode = 49,
+    kSSOriginalWidth = 50,
     kSSSceneSettings = 74,
 
     kSSRed = 1,
@@ -113,6 +114,7 @@ const KWScope kQVSceneSettingsScope[] = {
     {"workingGamut", kSSWorkingGamut, 0},
     {"viewGamut", kSSViewGamut, 0},
     {"project360Mode", kSSProject360Mode, 0},
+    {"originalWidth", kSSOriginalWidth, 0},
     {nullptr, 0, 0},
 };
 
@@ -370,6 +372,11 @@ void QVSceneSettings::writeBody(KWSerializerWriteStream& stream, bool /*flag1*/,
             writeFlag(stream, kSSIntroducesAlpha, false);
         if (project360Mode != 0)
             writeElement(stream, kSSProject360Mode, static_cast<std::int32_t>(project360Mode));
+        // The width from before the first change of display aspect ratio,
+        // while the project is at another: without it a reopened project
+        // would take its current ratio for its base one.
+        if (originalWidthSaved && originalWidth > 0 && originalWidth != width)
+            writeElement(stream, kSSOriginalWidth, originalWidth);
         stream.popScope();
     });
 }
@@ -383,12 +390,19 @@ bool QVSceneSettings::parseBegin(KWSerializerReadStream& stream)
     backgroundModeSet = false;
     backgroundMode = 0;
     introducesAlpha = true;
+    originalWidthSaved = false;
     stream.pushScope(kQVSceneSettingsScope);
     return true;
 }
 
 bool QVSceneSettings::parseEnd(KWSerializerReadStream& /*stream*/)
 {
+    // Files without the element (or with one that names no other width)
+    // are at their base width.
+    if (!originalWidthSaved || originalWidth <= 0 || originalWidth == width) {
+        originalWidthSaved = false;
+        originalWidth = width;
+    }
     if (!backgroundModeSet) {
         const bool coloured = backgroundColor.getRed() > 0 || backgroundColor.getGreen() > 0 ||
                               backgroundColor.getBlue() > 0;
@@ -472,6 +486,12 @@ bool QVSceneSettings::parseElement(KWSerializerReadStream& stream, KWStreamEleme
         break;
     case kSSProject360Mode:
         stream.getAsInt32(element, project360Mode);
+        break;
+    case kSSOriginalWidth:
+        if (stream.getAsInt32(element, i)) {
+            originalWidth = i;
+            originalWidthSaved = true;
+        }
         break;
     case kSSFrameRate:
     case kSSNTSC: {

@@ -117,8 +117,9 @@ public:
     /// Starts the "sceneSettings" element.
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
     /// Writes the fields as child elements in their fixed order (see the
-    /// source); audioSampleRate, originalWidth and the host application's
-    /// size are not written.
+    /// source); audioSampleRate and the host application's size are not
+    /// written, originalWidth only while originalWidthSaved holds it (a
+    /// width other than the current one).
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     /// Does nothing.
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;

@@ -274,13 +274,19 @@ void QVRigAspectRatioListCtlr::update()
                 const ui::Rect f = control->frame();
                 control->setFrame(ui::Rect(f.minX(), f.minY() + d, f.width(), f.height()));
             }
-            if (parentController())
-                parentController()->resizedSubview(this, d);
-            else if (ui::View* v = view()) {
+            // The list's own view grows with it (the box and the view it
+            // encloses), then the rows below move.
+            ui::View* content = _pScrollView->superview();
+            for (ui::View* v : {content, content == view() ? nullptr : view()}) {
+                if (!v)
+                    continue;
                 const ui::Rect f = v->frame();
                 v->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), f.height() + d));
-                _viewHeight = v->frame().height();
             }
+            if (ui::View* v = view())
+                _viewHeight = v->frame().height();
+            if (parentController())
+                parentController()->resizedSubview(this, d);
         }
     }
     if (_pSnapshotsTableView->selectedRow() != static_cast<int>(i))

@@ -9,6 +9,7 @@
 #include <Talvex/UI/QVRigWidgetSliderCtlr.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationFlags.h>
 
 #include <paneline/QVViewController.h>
 #include <paneline/QVViewCtlrDelegate.h>
@@ -40,6 +41,15 @@ void tagsDidChangeChannelDelta(QVViewController* controller)
         slider->didChangeChannelDelta();
     else if (controller)
         controller->postNotification(0x8);
+}
+
+/// The end of a change made in the strip: the document hears that it is
+/// done (as a row's edit tells it), so that the canvas draws what the rigged
+/// channels now show and the other rows follow.
+void tagsDidChangeChannel(QVViewController* controller)
+{
+    if (controller)
+        controller->postNotification(kQVNotifyChangeDone);
 }
 
 } // namespace
@@ -230,6 +240,7 @@ void QVRigWidgetTagsView::addSnapshotAt(double x)
         c->didSetChannelValue();
         c->didChangeChannel();
     }
+    tagsDidChangeChannel(c);
     setNeedsDisplay();
 }
 
@@ -340,6 +351,7 @@ void QVRigWidgetTagsView::mouseUp(const ui::Event& e)
     resetGesture();
     if (c)
         c->didChangeChannel();
+    tagsDidChangeChannel(c);
     setNeedsDisplay();
 }
 

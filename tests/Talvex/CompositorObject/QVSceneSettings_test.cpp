@@ -190,6 +190,52 @@ TEST_F(QVSceneSettingsTest, DisplayAspectRatioChangesTheWidthAndComesBack)
     EXPECT_FALSE(settings.setTargetDisplayAspectRatio(16.0 / 9 + 1e-5)) << "rounds to the same width";
 }
 
+TEST_F(QVSceneSettingsTest, TheWidthBeforeARatioChangeIsSavedAndReadBack)
+{
+    QVSceneSettings settings;
+    settings.width = 1920;
+    settings.height = 1080;
+    settings.pixelAspectRatio = 1;
+    EXPECT_EQ(write(settings).find("originalWidth"), std::string::npos) << "at its base width";
+    ASSERT_TRUE(settings.setTargetDisplayAspectRatio(4.0 / 3));
+    const std::string xml = write(settings);
+    EXPECT_NE(xml.find("<originalWidth>1920</originalWidth>"), std::string::npos) << xml;
+    QVSceneSettings loaded;
+    read(xml, loaded);
+    EXPECT_EQ(loaded.width, 1440);
+    EXPECT_TRUE(loaded.originalWidthSaved);
+    EXPECT_EQ(loaded.originalWidth, 1920);
+    EXPECT_TRUE(loaded.setTargetDisplayAspectRatio(16.0 / 9));
+    EXPECT_EQ(loaded.width, 1920);
+    EXPECT_FALSE(loaded.originalWidthSaved) << "back at the width it had";
+    EXPECT_EQ(write(loaded).find("originalWidth"), std::string::npos);
+
+    // Older files have no such element; one naming the current width, or no
+    // width at all, leaves the project at its base width.
+    struct Case {
+        const char* body;
+        bool saved;
+        std::int32_t originalWidth;
+    };
+    const Case cases[] = {
+        {"<width>1440</width><height>1080</height>", false, 1440},
+        {"<width>1440</width><originalWidth>1920</originalWidth>", true, 1920},
+        {"<originalWidth>1920</originalWidth><width>1440</width>", true, 1920},
+        {"<width>1440</width><originalWidth>1440</originalWidth>", false, 1440},
+        {"<width>1440</width><originalWidth>0</originalWidth>", false, 1440},
+        {"<width>1440</width><originalWidth>-5</originalWidth>", false, 1440},
+        {"<width>1440</width><originalWidth>wide</originalWidth>", false, 1440},
+    };
+    for (const Case& c : cases) {
+        QVSceneSettings s;
+        s.originalWidthSaved = true;
+        s.originalWidth = 777;
+        read(element(c.body), s);
+        EXPECT_EQ(s.originalWidthSaved, c.saved) << c.body;
+        EXPECT_EQ(s.originalWidth, c.originalWidth) << c.body;
+    }
+}
+
 TEST_F(QVSceneSettingsTest, DisplayAspectRatioThatCannotGiveAWidthChangesNothing)
 {
     struct Case {

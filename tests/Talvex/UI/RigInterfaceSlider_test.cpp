@@ -6,8 +6,12 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVRig.h>
@@ -30,10 +34,12 @@
 #include <Talvex/UI/QVRigNewAspectRatioWindowCtlr.h>
 #include <Talvex/UI/QVRigWidgetSliderCtlr.h>
 #include <Talvex/UI/QVRigWidgetTagsView.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include "support/RecordingPainter.h"
 
 #include <paneline/QVControllerClasses.h>
+#include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -43,9 +49,14 @@
 #include <runtime/UndoManager.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
+#include <ui/View.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGScrollView.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGTextField.h>
+
+#include <kernwell/KWHash128.h>
+#include <kernwell/KWHashWriteStream.h>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +299,64 @@ TEST_F(RigInterfaceTest, AClickOnATagMovesTheSliderOntoItInOneStep)
     EXPECT_EQ(stepsSince(before), 1);
     undo()->undo();
     EXPECT_DOUBLE_EQ(value(), 0.0);
+}
+
+TEST_F(RigInterfaceTest, AClickOnATagChangesWhatTheSceneRendersForTheRiggedLayers)
+{
+    // A layer inside the group, its opacity rigged to the slider: 1 at the
+    // snapshot at 0.2, 0.25 at the one at 0.7. The canvas draws again when
+    // the document hears that a change is done (0x8), and draws the new
+    // value when the scene's hash, part of every frame's cache key, changed.
+    auto* inner = dynamic_cast<QVElement*>(_app.createSceneNode(kRigUiLayerClass, KWString("Inner"), 0));
+    ASSERT_NE(inner, nullptr);
+    layer->addDescendantAfter(inner, nullptr);
+    makeSlider({0.2, 0.7}, 0.2);
+    QVChannel* opacity = &inner->getOpacityChannel();
+    ASSERT_NE(slider->addChannel(opacity, nullptr), nullptr);
+    slider->setActiveSnapshot(slider->getSnapshots()[1]->getID(), true);
+    opacity->setValue(kCMTimeZero, 0.25);
+    slider->setActiveSnapshot(slider->getSnapshots()[0]->getID(), true);
+    opacity->setValue(kCMTimeZero, 1.0);
+    undo()->closeEventGroup();
+    QVYtViewCtlrDelegate delegate(scene);
+    controller->setDelegate(&delegate);
+    struct Heard : QVCPPObserver {
+        std::uint32_t flags = 0;
+        void notify(unsigned int f) override { flags |= f; }
+    } heard;
+    ASSERT_NE(document->getNotificationManager(), nullptr);
+    document->addCPPObserver(&heard, 0);
+    struct Case {
+        double tag;
+        double opacity;
+    };
+    for (const Case& c : {Case{0.7, 0.25}, Case{0.2, 1.0}}) {
+        KWHashWriteStream first;
+        const KWHash128 before = scene->getStaticHash(first);
+        document->getNotificationManager()->processNotifications();
+        heard.flags = 0;
+        press(at(c.tag));
+        release(at(c.tag));
+        document->getNotificationManager()->processNotifications();
+        EXPECT_TRUE(heard.flags & kQVNotifyChangeDone) << c.tag << ": the document hears of it";
+        EXPECT_DOUBLE_EQ(value(), c.tag);
+        EXPECT_NEAR(opacity->getValueAsDouble(kCMTimeZero), c.opacity, 1e-9);
+        EXPECT_TRUE(layer->areStaticHashesInvalid()) << c.tag << ": the rigged layer's group changed";
+        KWHashWriteStream second;
+        EXPECT_NE(scene->getStaticHash(second), before) << c.tag << ": the scene renders something else";
+    }
+    // The widget's page makes the snapshot under the slider active when it
+    // hears of the change, after the canvas asked for its frame; the renders
+    // it stops are asked for again. Nothing changes, nothing is posted.
+    for (const auto& [snapshot, posts] : {std::pair{slider->getSnapshots()[1].get(), true},
+                                          std::pair{slider->getSnapshots()[1].get(), false}}) {
+        document->getNotificationManager()->processNotifications();
+        heard.flags = 0;
+        slider->setActiveSnapshot(snapshot->getID(), true);
+        document->getNotificationManager()->processNotifications();
+        EXPECT_EQ((heard.flags & kQVNotifyChangeDone) != 0, posts);
+    }
+    document->removeCPPObserver(&heard);
 }
 
 TEST_F(RigInterfaceTest, DraggingATagPastAnotherReordersThemInOneStep)
@@ -578,6 +647,44 @@ TEST_F(RigInterfaceTest, TheAspectRatioListAddsChoosesAndDeletesRatios)
     EXPECT_FALSE(list._pSnapshotsTableView->isEnabled());
     EXPECT_FALSE(list._pSegmentedControl->isEnabledForSegment(QVRigAspectRatioListCtlr::kAddSegment));
     document->setEditModeWidget(nullptr);
+}
+
+TEST_F(RigInterfaceTest, TheAspectRatioListGrowsWithItsRowsInsideItsPane)
+{
+    // In a pane the list grows with its rows: its box, the view it encloses
+    // and the rows below, so that the add/remove control and the customise
+    // button stay whole inside the list.
+    QVRigWidgetAspectRatio* widget = aspectWidget();
+    ASSERT_NE(widget, nullptr);
+    QVViewControllerGroup pane(widget->getValueChannel(), &context);
+    auto made = std::make_unique<QVRigAspectRatioListCtlr>(widget, &context);
+    QVRigAspectRatioListCtlr& list = *made;
+    pane.addController(std::move(made), true);
+    auto below = std::make_unique<QVViewController>(widget->getValueChannel(), &context);
+    below->setView(std::make_shared<ui::View>(ui::Rect(0, 0, 230, 20)));
+    QVViewController& row = *below;
+    pane.addController(std::move(below), true);
+    auto inside = [&](const char* when) {
+        ui::View* box = list.view();
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(list._pScrollView->superview()->superview(), box) << "the nib's view in its box";
+        const ui::Rect content = list._pScrollView->superview()->frame();
+        EXPECT_LE(content.maxY(), box->frame().height()) << when;
+        for (const ui::View* v : {static_cast<const ui::View*>(list._pScrollView.get()),
+                                  static_cast<const ui::View*>(list._pSegmentedControl.get()),
+                                  static_cast<const ui::View*>(list._pCustomizeButton.get())})
+            EXPECT_LE(v->frame().maxY(), content.height()) << when;
+        EXPECT_GE(list._pSegmentedControl->frame().minY(), list._pScrollView->frame().maxY()) << when;
+        EXPECT_EQ(row.view()->frame().minY(), box->frame().maxY()) << when << ": the row below follows";
+        EXPECT_EQ(pane.view()->frame().height(), box->frame().maxY() + 20) << when;
+    };
+    inside("one row");
+    const double one = list.view()->frame().height();
+    ASSERT_TRUE(list.addDARSnapshot(4.0 / 3.0));
+    ASSERT_TRUE(list.addDARSnapshot(1.5));
+    ASSERT_EQ(list._pSnapshotsTableView->numberOfRows(), 3);
+    EXPECT_EQ(list.view()->frame().height(), one + 2 * list._pSnapshotsTableView->rowHeight());
+    inside("three rows");
 }
 
 TEST_F(RigInterfaceTest, TheCustomRatioDialogAddsWhatItComputesAndRefusesNoRatio)

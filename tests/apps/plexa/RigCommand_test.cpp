@@ -220,6 +220,16 @@ TEST_F(RigCommandTest, ListsAndAddsTheProjectsDisplayAspectRatios)
     const plexatest::PlexaRun info = plexatest::runPlexa("info " + quoted(out) + " --json");
     ASSERT_EQ(info.exitCode, 0) << info.output;
     EXPECT_NE(info.output.find("\"width\": 222"), std::string::npos) << info.output;
+    // Reopened, the project still knows its base width: 4:3 stays the
+    // default and 1.85 current.
+    const plexatest::PlexaRun reopened = plexatest::runPlexa("rig " + quoted(out) + " --aspect-ratios --json");
+    ASSERT_EQ(reopened.exitCode, 0) << reopened.output;
+    EXPECT_NE(reopened.output.find("{\"label\": \"4:3 (Default)\", \"name\": \"4:3\", \"ratio\": 1.3333333333333333, "
+                                   "\"snapshot\": 1, \"current\": false, \"default\": true}"),
+              std::string::npos)
+        << reopened.output;
+    EXPECT_NE(reopened.output.find("\"name\": \"1.85:1\""), std::string::npos) << reopened.output;
+    EXPECT_NE(reopened.output.find("\"current\": true, \"default\": false}"), std::string::npos) << reopened.output;
 
     struct Case {
         std::string arguments;

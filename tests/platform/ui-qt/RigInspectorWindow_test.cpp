@@ -3,7 +3,11 @@
 // switches every widget's value control off; its Stop button ends edit mode
 // and switches them on again. With the project selected, a click on the
 // 4:3 row of the project pane's aspect-ratio list makes the project 4:3 and
-// the canvas follows. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+// the canvas follows. On samples/rigs/rig.plxn: a click on a tag of the
+// slider's strip shows that snapshot in the canvas, a tag dragged out of the
+// strip and released is removed (Undo brings it back), and the window
+// goldens of the inspector with the strip, the rig's HUD and the project
+// pane's aspect-ratio list. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
 
@@ -24,6 +28,24 @@
 #include <paneline/QVFolderGroupController.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/Behaviors/QVRigBehavior.h>
+#include <Talvex/CompositorObject/QVRigSnapshot.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVRigHUDCtlr.h>
+#include <Talvex/UI/QVRigWidgetSliderCtlr.h>
+#include <Talvex/UI/QVRigWidgetTagsView.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <runtime/UndoManager.h>
+
+#include "support/GoldenImage.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QMenuBar>
 
 #include <paneline/QVUIComponents.h>
 
@@ -32,6 +54,7 @@
 
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -213,6 +236,309 @@ TEST_F(RigInspectorWindowTest, AClickOnTheFourByThreeRowMakesTheProjectAndTheCan
                 ++changed;
         }
     EXPECT_GT(changed, 1000) << "the canvas follows the project's new shape";
+}
+
+
+// --- The rig sample ---------------------------------------------------------------------------
+
+/// samples/rigs/rig.plxn: the rig "Rig" with the slider "Slider" (snapshots
+/// at 0, 0.5 and 1 giving the card opacity 1, 0.5, 0.25 and x 0, 200, 400),
+/// a checkbox and a pop-up; the project's ratios 16:9 (current) and 4:3.
+class RigSampleWindowTest : public RigInspectorWindowTest {
+protected:
+    std::string projectFile() const override
+    {
+        return PLEXA_UI_TEST_DATA_DIR "/../../../samples/rigs/rig.plxn";
+    }
+    void afterShown() override
+    {
+        application->setMainMenu(QVMakeMainMenu());
+        // The undo records find their objects in the current document, as
+        // the application's document controller makes the window's.
+        app.setCurrentDoc(document->getDocument());
+        for (QVSceneNode* node : scene->getRootNodes())
+            if (auto* r = dynamic_cast<QVRig*>(node))
+                rig = r;
+        ASSERT_NE(rig, nullptr);
+        for (QVSceneNode* node : rig->descendantList())
+            if (auto* w = dynamic_cast<QVRigWidget*>(node); w && w->getWidgetType() == QVRigWidget::kSlider)
+                slider = w;
+        ASSERT_NE(slider, nullptr);
+        ASSERT_EQ(slider->numberOfSnapshots(), 3u);
+        for (QVRigBehavior* b : slider->getRigBehaviors())
+            if (b->getAffectedObject())
+                card = b->getAffectedObject()->getSceneNode();
+        ASSERT_NE(card, nullptr);
+        auto* properties = dynamic_cast<QVChannelFolder*>(card->getRootChannel()->getChildWithID(1));
+        auto* blending = properties ? dynamic_cast<QVChannelFolder*>(properties->getChildWithID(200)) : nullptr;
+        opacity = blending ? dynamic_cast<QVChannel*>(blending->getChildWithID(202)) : nullptr;
+        ASSERT_NE(opacity, nullptr);
+    }
+    void TearDown() override
+    {
+        app.setCurrentDoc(nullptr);
+        RigInspectorWindowTest::TearDown();
+    }
+    /// Selects node and shows its page in the inspector's object tab.
+    QVInspectorModule* inspect(QVSceneNode* node)
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        if (!inspector)
+            return nullptr;
+        scene->selectObject(node, false, false);
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        // The selection change as the document tells it (the layers list
+        // and the inspector's heading follow).
+        document->getDocument()->postNotification(0x20);
+        settle();
+        inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+        settle();
+        return inspector->currentTabController() ? inspector : nullptr;
+    }
+    /// The slider selected: the strip of its page in the inspector.
+    QVRigWidgetTagsView* sliderStrip()
+    {
+        QVInspectorModule* inspector = inspect(slider);
+        if (!inspector)
+            return nullptr;
+        std::vector<QVRigWidgetInspectorCtlr*> pages;
+        widgetPages(*inspector->currentTabController(), pages);
+        for (QVRigWidgetInspectorCtlr* page : pages)
+            if (page->widget() == slider)
+                if (auto* row = dynamic_cast<QVRigWidgetSliderCtlr*>(page->valueController()))
+                    return row->tagsView();
+        return nullptr;
+    }
+    /// The point of the top-level widget (under the menu bar) at the middle
+    /// of the tag of value v.
+    QPoint tagPoint(const QVRigWidgetTagsView& strip, double v) const
+    {
+        const QPoint p = centreOf(strip, ui::Rect(strip.xForValue(v) - 1, 8, 2, 4));
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        return QPoint(p.x(), p.y() + (bar && bar->isVisible() ? bar->height() : 0));
+    }
+    /// Draws until the canvas shows a frame after `frames` (bounded: the
+    /// frame comes from the render queue, which settle waits for).
+    bool canvasShowsAFrameAfter(std::uint64_t frames)
+    {
+        QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+        for (int i = 0; i < 100 && viewer && viewer->displayedFrameCount() == frames; ++i)
+            settle();
+        return viewer && viewer->displayedFrameCount() > frames && ui::qt::waitUntilDrawn(*window);
+    }
+    /// Edit > Undo from the window's menu bar.
+    void undoFromTheMenu()
+    {
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        ASSERT_NE(bar, nullptr);
+        bool done = false;
+        for (QAction* a : bar->actions())
+            if (a->text() == "Edit" && a->menu()) {
+                emit a->menu()->aboutToShow();
+                for (QAction* item : a->menu()->actions())
+                    if (!done && item->text().startsWith("Undo")) {
+                        ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+                        item->trigger();
+                        done = true;
+                    }
+            }
+        ASSERT_TRUE(done) << "no Undo item";
+        settle();
+    }
+    static std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
+    {
+        auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                                 KWColorSpaceCache::sRGB());
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+        return bitmap;
+    }
+    /// The pixel of the grabbed window at a view's point.
+    static const std::uint8_t* pixelAt(const ui::Image& image, const ui::View& view, ui::Point p)
+    {
+        const ui::Point w = view.convertToWindow(p);
+        return image.row(static_cast<int>(w.y)) + 4 * static_cast<int>(w.x);
+    }
+    double sliderValue() const { return slider->getValueChannel()->getValueAsDouble(kCMTimeZero); }
+
+    QVRig* rig = nullptr;
+    QVRigWidget* slider = nullptr;
+    QVSceneNode* card = nullptr;
+    QVChannel* opacity = nullptr;
+};
+
+TEST_F(RigSampleWindowTest, AClickOnASlidersTagShowsThatSnapshotInTheCanvas)
+{
+    QVRigWidgetTagsView* strip = sliderStrip();
+    ASSERT_NE(strip, nullptr) << "the slider's page with its strip";
+    ASSERT_NE(strip->window(), nullptr) << "the strip is in the window";
+    ASSERT_TRUE(strip->hasTrack());
+    ASSERT_DOUBLE_EQ(sliderValue(), 0.0);
+    ASSERT_NEAR(opacity->getValueAsDouble(kCMTimeZero), 1.0, 1e-9);
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image before = ui::qt::grabWindow(*window);
+    const std::uint64_t frames = viewer->displayedFrameCount();
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, tagPoint(*strip, 1.0));
+    settle();
+    EXPECT_DOUBLE_EQ(sliderValue(), 1.0) << "on the last tag";
+    EXPECT_NEAR(opacity->getValueAsDouble(kCMTimeZero), 0.25, 1e-9);
+    ASSERT_TRUE(canvasShowsAFrameAfter(frames)) << "the canvas never drew the snapshot";
+    const ui::Image after = ui::qt::grabWindow(*window);
+    shot(*window, "rig-slider-last-tag.png");
+
+    // The card faded and moved: many pixels of the canvas changed.
+    ASSERT_EQ(before.pixelWidth(), after.pixelWidth());
+    const ui::Rect area = viewer->convertRectToWindow(viewer->bounds());
+    int changed = 0;
+    for (int y = int(area.minY()); y < int(area.maxY()) && y < before.pixelHeight(); ++y)
+        for (int x = int(area.minX()); x < int(area.maxX()) && x < before.pixelWidth(); ++x) {
+            const std::uint8_t* a = before.row(y) + 4 * x;
+            const std::uint8_t* b = after.row(y) + 4 * x;
+            if (std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2])) > 30)
+                ++changed;
+        }
+    EXPECT_GT(changed, 1000) << "the canvas shows the last snapshot";
+}
+
+TEST_F(RigSampleWindowTest, ATagDraggedOutOfTheStripAndReleasedIsRemovedAndUndoBringsItBack)
+{
+    QVRigWidgetTagsView* strip = sliderStrip();
+    ASSERT_NE(strip, nullptr);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    // The middle tag, pressed and dragged 100 points below the strip (out of
+    // the keep zone, twice the strip's height), then released there.
+    const QPoint from = tagPoint(*strip, 0.5);
+    const QPoint out(from.x(), from.y() + 100);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {QPoint(from.x(), from.y() + 20), out}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    settle();
+    EXPECT_EQ(slider->numberOfSnapshots(), 2u) << "hidden while it is out";
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, out);
+    settle();
+    ASSERT_EQ(slider->numberOfSnapshots(), 2u) << "released out of the strip: removed";
+    EXPECT_EQ(slider->getSnapshotForValue(0.5, 1e-7), nullptr);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one step";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Rig Widget Undo Remove Snapshot").toUTF8());
+    shot(*window, "rig-slider-tag-removed.png");
+
+    undoFromTheMenu();
+    ASSERT_EQ(slider->numberOfSnapshots(), 3u) << "Undo brings it back";
+    EXPECT_NE(slider->getSnapshotForValue(0.5, 1e-7), nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    shot(*window, "rig-slider-tag-back.png");
+}
+
+TEST_F(RigSampleWindowTest, TheInspectorWithTheSliderStripMatchesItsGolden)
+{
+    QVRigWidgetTagsView* strip = sliderStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image grabbed = ui::qt::grabWindow(*window);
+    shot(*window, "rig-inspector-slider.png");
+    // Independent of the golden: the current snapshot's tag (at 0) is
+    // orange, the others grey, at the strip's own positions.
+    ASSERT_EQ(grabbed.pixelWidth(), int(windowSize.width)) << "grabbed at 1x";
+    const std::uint8_t* current = pixelAt(grabbed, *strip, {strip->xForValue(0.0), 10});
+    EXPECT_GT(current[0], 200);
+    EXPECT_NEAR(current[1], 160, 30);
+    EXPECT_LT(current[2], 100);
+    for (double v : {0.5, 1.0}) {
+        const std::uint8_t* other = pixelAt(grabbed, *strip, {strip->xForValue(v), 10});
+        EXPECT_NEAR(other[0], 225, 20) << v;
+        EXPECT_NEAR(other[2], 225, 20) << v;
+    }
+    plexa::test::expectGoldenImage(bitmapOf(grabbed), std::string(PLEXA_UI_TEST_DATA_DIR "/rig-inspector-window.png"),
+                                   "the inspector with the slider's strip");
+}
+
+TEST_F(RigSampleWindowTest, TheRigsHUDMatchesItsGolden)
+{
+    auto hud = QVHUDController::make<QVRigHUDCtlr>({rig});
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    std::vector<QVRigWidgetInspectorCtlr*> rows;
+    widgetPages(*hud->viewController(), rows);
+    ASSERT_EQ(rows.size(), 3u) << "one value control per widget";
+    const ui::Rect frame = hud->view()->frame();
+    ASSERT_GT(frame.height(), 0.0);
+    ui::Window panel(*application, ui::Rect(40, 40, frame.width(), frame.height()));
+    panel.setContentView(hud->view());
+    panel.makeKeyAndOrderFront();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(panel));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(panel));
+    const ui::Image grabbed = ui::qt::grabWindow(panel);
+    shot(panel, "rig-hud.png");
+    // Independent of the golden: the three rows stack inside the panel, each
+    // with its value control shown (the HUD form: no snapshot strip).
+    double bottom = 0;
+    for (QVRigWidgetInspectorCtlr* row : rows) {
+        ASSERT_NE(row->valueController(), nullptr);
+        ui::View* control = row->valueController()->view();
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->window(), &panel);
+        EXPECT_FALSE(control->isHidden());
+        const ui::Rect r = control->convertRectToWindow(control->bounds());
+        EXPECT_GE(r.minY(), bottom - 0.5) << row->widget()->getName().toUTF8() << ": below the row above";
+        EXPECT_LE(r.maxY(), frame.height() + 0.5);
+        bottom = r.maxY();
+    }
+    plexa::test::expectGoldenImage(bitmapOf(grabbed), std::string(PLEXA_UI_TEST_DATA_DIR "/rig-hud-window.png"),
+                                   "the rig's HUD");
+}
+
+TEST_F(RigSampleWindowTest, TheProjectPanesAspectRatioListMatchesItsGolden)
+{
+    QVProjectNode* project = nullptr;
+    for (QVSceneNode* node : scene->getRootNodes())
+        if (auto* p = dynamic_cast<QVProjectNode*>(node))
+            project = p;
+    ASSERT_NE(project, nullptr);
+    QVInspectorModule* inspector = inspect(project);
+    ASSERT_NE(inspector, nullptr);
+    QVProjectObjectCtlr* pane = find<QVProjectObjectCtlr>(*inspector->currentTabController());
+    ASSERT_NE(pane, nullptr);
+    WGSegmentedControl& segments = *pane->_pSegmentedControl;
+    segments.setSelected(false, 0);
+    segments.setSelected(true, QVProjectObjectCtlr::kSnapshotsPane);
+    pane->switchPane(&segments);
+    settle();
+    ASSERT_NE(pane->snapshotsController(), nullptr);
+    QVRigAspectRatioListCtlr* list = find<QVRigAspectRatioListCtlr>(*pane->snapshotsController());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->snapshotNames().size(), 2u) << "16:9 and 4:3";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image grabbed = ui::qt::grabWindow(*window);
+    shot(*window, "rig-aspect-list-sample.png");
+    // Independent of the golden: the add/remove control and the customise
+    // button lie whole inside the list's box, below the rows.
+    ui::View* box = list->view();
+    ASSERT_NE(box, nullptr);
+    const ui::Rect inBox = box->convertRectToWindow(box->bounds());
+    for (const ui::View* v : {static_cast<const ui::View*>(list->_pSegmentedControl.get()),
+                              static_cast<const ui::View*>(list->_pCustomizeButton.get())}) {
+        const ui::Rect r = v->convertRectToWindow(v->bounds());
+        EXPECT_GE(r.minY(), inBox.minY());
+        EXPECT_LE(r.maxY(), inBox.maxY()) << "cut off below the list";
+    }
+    plexa::test::expectGoldenImage(bitmapOf(grabbed), std::string(PLEXA_UI_TEST_DATA_DIR "/rig-aspect-list-window.png"),
+                                   "the project pane's aspect-ratio list");
 }
 
 } // namespace riginspectorwindow_test
