@@ -1,6 +1,6 @@
 #pragma once
 
-// samples/hello in a project window of the real Qt back-end, under an X
+// samples/hello (or another project) in a project window of the real Qt back-end, under an X
 // server of the test suite's own, on a manual main loop.
 
 #include "support/XvfbServer.h"
@@ -63,7 +63,7 @@ protected:
         beforeReading();
         document = std::make_unique<QVObjCDocument>();
         std::string why;
-        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR "/../../../samples/hello/hello.plxn"),
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + projectFile(),
                                           kQVProjectTypeIdentifier, &why))
             << why;
         backend = std::make_unique<ui::qt::QtBackend>();
@@ -95,6 +95,8 @@ protected:
         theApp = previousApp;
         rt::MainLoop::install(nullptr);
     }
+    /// The project the window shows, below the checkout.
+    virtual std::string projectFile() const { return "samples/hello/hello.plxn"; }
     /// Called once the application is made, before the project is read.
     virtual void beforeReading() {}
     /// Called once the window is drawn, before the main loop runs idle.
