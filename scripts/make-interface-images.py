@@ -3,8 +3,9 @@
 toolbar's timeline buttons, the rig slider's snapshot tags, the list
 segments' add and remove signs, the current-time/duration switch, the media
 list's row pictures of sound-only and of missing media, the reference
-wells' pictures of behaviours and filters, and the previews' play and pause
-buttons (32 x 32, on a dark disc).
+wells' pictures of behaviours and filters, the previews' play and pause
+buttons (32 x 32, on a dark disc), the align-to pop-up's alignment points
+(16 x 16) and the reference wells' frame (32 x 32).
 
 Each image is a 20 x 20 PNG (16 x 16 for the switch, 32 x 32 for the media
 list's pictures), 8-bit RGBA with
@@ -199,6 +200,38 @@ IMAGES["M_Inspector_Rigging_SliderRigTag"] = (14, [(GREY, RIG_TAG)])
 IMAGES["M_Inspector_Rigging_SliderRigTag_Selected"] = (14, [(ORANGE, RIG_TAG)])
 IMAGES["M_General_Add"] = (20, [(GREY, union(box(9, 4, 11, 16), box(4, 9, 16, 11)))])
 IMAGES["M_General_Remove"] = (20, [(GREY, box(4, 9, 16, 11))])
+
+
+# The align-to pop-up's pictures, 16 x 16: the object's bounds as a grey
+# frame with an orange dot at the alignment point; the text alignments a
+# grey "T" over the metric's line, the dot on the line at the left, centre
+# or right.
+ALIGN_FRAME = minus(box(2, 2, 14, 14), box(3.2, 3.2, 12.8, 12.8))
+ALIGN_POINTS = {
+    "Center": (8, 8), "AnchorPoint": (5.5, 10.5), "Left": (2.6, 8), "Right": (13.4, 8), "Top": (8, 2.6),
+    "Bottom": (8, 13.4), "UpperLeft": (2.6, 2.6), "UpperRight": (13.4, 2.6), "LowerLeft": (2.6, 13.4),
+    "LowerRight": (13.4, 13.4),
+}
+for _name, (_x, _y) in ALIGN_POINTS.items():
+    _shapes = [(GREY, ALIGN_FRAME), (ORANGE, disc(_x, _y, 2.2))]
+    if _name == "AnchorPoint":
+        _shapes = [(GREY, ALIGN_FRAME), (ORANGE, union(ring(_x, _y, 2.6, 1.4), line(_x - 3.5, _y, _x + 3.5, _y, 0.8),
+                                                         line(_x, _y - 3.5, _x, _y + 3.5, 0.8)))]
+    IMAGES["M_Inspector_AlignBehaviorMenuLabel-" + _name] = (16, _shapes)
+ALIGN_TEXT_LINES = {"Baseline": 12.5, "Ascender": 2.5, "Descender": 14.5, "CapHeight": 4.5, "XHeight": 7.5}
+ALIGN_GLYPH = union(box(4, 4.5, 12, 5.7), box(7.4, 4.5, 8.6, 12.5))
+for _metric, _y in ALIGN_TEXT_LINES.items():
+    _rule = box(1, _y - 0.5, 15, _y + 0.5)
+    IMAGES["M_Inspector_AlignBehaviorMenuLabel-Text" + _metric] = (16, [(GREY, union(ALIGN_GLYPH, _rule))])
+    for _position, _x in (("Left", 2.5), ("Center", 8), ("Right", 13.5)):
+        IMAGES["M_Inspector_AlignBehaviorMenuLabel-Text" + _metric + _position] = (
+            16, [(GREY, union(ALIGN_GLYPH, _rule)), (ORANGE, disc(_x, _y, 2))])
+
+# The wells' frame (stretched over the well, its inside drawn black): a mid
+# grey border, light blue while the well is the drop's target.
+WELL_BORDER = minus(box(0, 0, 32, 32), box(2, 2, 30, 30))
+IMAGES["M_Inspector_ImageWell_RG"] = (32, [((128, 128, 128), WELL_BORDER)])
+IMAGES["M_Inspector_ImageWell_RG_Selected"] = (32, [((96, 164, 240), WELL_BORDER)])
 
 
 def main():

@@ -18,6 +18,8 @@
 #include <kernwell/KWMath.h>
 #include <kernwell/KWMatrix44Parameters.h>
 #include <paramlink/QVCurveNodeParam.h>
+#include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryBase.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
@@ -67,6 +69,9 @@ void alignMixRows(KWMatrix44Tmpl<double>& m, int i, int j, double c, double si, 
         m(j, col) = c * rj + sj * ri;
     }
 }
+
+/// The text layer's class (the text framework's), reached by identifier.
+constexpr KWUUID kAlignToTextLayerClassID{0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794D294Eu};
 
 } // namespace
 
@@ -414,11 +419,19 @@ void QVAlignToBehavior::updateAlignmentChannel(QVChannelEnum* channel, QVSceneNo
         channel->setTags(alignmentTags(2));
         return;
     }
+    // A text object adds its five text alignments (the inspector gives each
+    // a submenu of left, centre and right).
+    auto* base = dynamic_cast<QVFactoryBase*>(object);
+    const bool text = base && base->getFactory() && base->getFactory()->isKindOfClass(kAlignToTextLayerClassID);
     KWString items = QVLocalizedString("Align To Behavior Alignment Enum");
+    if (text) {
+        items += KWString(";-;");
+        items += QVLocalizedString("Align To Behavior Text Horizontal Alignment");
+    }
     items += KWString(";-;");
     items += QVLocalizedString("Align To Behavior Alignment Custom");
     channel->setStrings(items);
-    channel->setTags(alignmentTags(0));
+    channel->setTags(alignmentTags(text ? 1 : 0));
 }
 
 QVTransformNode* QVAlignToBehavior::getSourceObject() const { return _source ? _source->getTransformNode() : nullptr; }

@@ -9,6 +9,8 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
+#include <Contourkit/QVChannelShape.h>
+
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelVertexFolder.h>
@@ -159,7 +161,13 @@ bool QVShapeBehavior::shouldDisplayDefaultOSC() { return true; }
 
 bool QVShapeBehavior::isVertexAffectedByBehavior(int vertex) const
 {
-    return vertex >= 0 && static_cast<std::size_t>(vertex) < _affected.size() && _affected[vertex];
+    if (vertex < 0 || static_cast<std::size_t>(vertex) >= _affected.size() || !_affected[vertex])
+        return false;
+    // A point whose behaviours are switched off in the shape is left alone
+    // by every shape behaviour.
+    const QVRotoshape* shape = getRotoshape();
+    const QVChannelShape* curve = shape ? shape->getShape().getCurve() : nullptr;
+    return !curve || curve->isVertexhasBehaviorsEnabled(curve->getVertex(static_cast<std::size_t>(vertex)));
 }
 
 void QVShapeBehavior::resetAffectedVertices()

@@ -31,11 +31,20 @@ F* componentFor(const QVFactoryBase* object)
 }
 
 /// Appends the page a component made (a controller) to the tab.
-bool appendPage(QVViewController& tab, std::unique_ptr<QVUIObject> made)
+bool appendPage(QVViewController& tab, std::unique_ptr<QVUIObject> made,
+                const std::vector<QVBehavior*>& behaviors = {})
 {
     auto* page = dynamic_cast<QVViewController*>(made.get());
-    if (!page)
-        return false;
+    if (!page) {
+        // A behaviour whose own page is not built (its component makes
+        // nothing) gets the general page of its parameters.
+        std::unique_ptr<QVBehaviorInspectorController> general =
+            behaviors.empty() ? nullptr : QVBehaviorInspectorController::initWithBehaviors(behaviors);
+        if (!general)
+            return false;
+        tab.addController(std::move(general), true);
+        return true;
+    }
     made.release();
     tab.addController(std::unique_ptr<QVViewController>(page), true);
     return true;
@@ -152,7 +161,7 @@ void QVAutoBehaviorsInspectorController::buildUI(QVSceneNode* node, YNBuildConte
             rt::Log::warning("No UI component for behavior");
             continue;
         }
-        if (!appendPage(*this, component->create({b})))
+        if (!appendPage(*this, component->create({b}), {b}))
             rt::Log::warning("Unable to create UI for behavior");
     }
 }
@@ -189,7 +198,7 @@ bool QVAutoBehaviorsInspectorController::buildUIWithSceneNodes(const std::vector
         rt::Log::warning("No UI component for behavior");
         return false;
     }
-    if (!appendPage(*this, component->create(selected))) {
+    if (!appendPage(*this, component->create(selected), selected)) {
         rt::Log::warning("Unable to create UI for behavior");
         return false;
     }

@@ -1,11 +1,16 @@
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVAlignToBehavior.h>
+#include <Talvex/Channels/QVChanTransformNodeRef.h>
 #include <Talvex/Channels/QVChannelBlendMode.h>
 #include <Talvex/Channels/QVChannelEnumDimension.h>
 #include <Talvex/Channels/QVChannelEnumLayer.h>
+#include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Application/QVNotificationManager.h>
@@ -16,12 +21,15 @@
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryBase.h>
 #include <ui/Image.h>
 #include <ui/Menu.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <typeinfo>
 
@@ -149,6 +157,265 @@ std::string QVChanEnumWithImagesController::imageForMenuItemIndex(int index) con
     if (name.empty() || name == KWString("-"))
         return {};
     return name.toUTF8();
+}
+
+// --- Align-to alignment points ---------------------------------------------------------------------
+
+namespace {
+
+/// The text layer's class (the text framework's), reached by identifier.
+constexpr KWUUID kAlignTextLayerClassID{0x3E59CF3Au, 0x534547BCu, 0xA4EB6C6Fu, 0x794D294Eu};
+constexpr const char* kAlignPicturePrefix = "M_Inspector_AlignBehaviorMenuLabel-";
+constexpr std::array<const char*, 5> kAlignTextMetrics = {"Baseline", "Ascender", "Descender", "CapHeight",
+                                                          "XHeight"};
+constexpr std::array<const char*, 3> kAlignTextPositions = {"Left", "Center", "Right"};
+
+QVAlignToBehavior* alignBehaviorOf(const QVChannelBase* channel)
+{
+    return channel ? dynamic_cast<QVAlignToBehavior*>(channel->getObjectManipulator()) : nullptr;
+}
+
+std::string alignPicture(const std::string& name) { return kAlignPicturePrefix + name; }
+
+std::vector<std::string> alignSplit(const char* key)
+{
+    std::vector<std::string> out;
+    for (const KWString& part : QVChannelEnum::splitStrings(QVLocalizedString(KWString(key))))
+        out.push_back(part.toUTF8());
+    return out;
+}
+
+} // namespace
+
+const std::array<int, 15> QVAlignBehaviorEnumController::sTextAlignmentTags = {14, 15, 16, 20, 21, 22, 23, 24,
+                                                                               25, 17, 18, 19, 26, 27, 28};
+
+QVAlignBehaviorEnumController::QVAlignBehaviorEnumController(QVChannelBase* channel, YNBuildContext* context)
+    : QVChanEnumWithImagesController(channel, context)
+{
+    updateImageNames();
+    QVAlignToBehavior* b = alignBehaviorOf(channel);
+    QVScene* scene = b ? b->getOwnerScene() : nullptr;
+    if (QVDocument* document = scene ? scene->getDocument() : nullptr) {
+        _document = document;
+        _document->addObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(this), 0);
+    }
+    updatePopUpMenu();
+    update();
+}
+
+QVAlignBehaviorEnumController::~QVAlignBehaviorEnumController()
+{
+    if (_document)
+        _document->removeObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(this));
+    // Submenus may outlive the controller: they no longer choose for it.
+    if (WGPopUpButton* p = popUp(); p && p->menu())
+        for (const auto& item : p->menu()->items())
+            if (item->submenu())
+                item->submenu()->setChooseHandler(nullptr);
+}
+
+bool QVAlignBehaviorEnumController::isKindOfClass(const std::string& name) const
+{
+    return name == "QVAlignBehaviorEnumController" || QVChanEnumWithImagesController::isKindOfClass(name);
+}
+
+QVSceneNode* QVAlignBehaviorEnumController::associatedObject() const
+{
+    QVAlignToBehavior* b = alignBehaviorOf(channel());
+    if (!b)
+        return nullptr;
+    if (channel() == &b->getSourceAlignmentChannel())
+        return b->getSourceObject();
+    if (channel() == &b->getTargetAlignmentChannel())
+        return b->getTargetObject();
+    return nullptr;
+}
+
+bool QVAlignBehaviorEnumController::hasText() const
+{
+    auto* base = dynamic_cast<QVFactoryBase*>(associatedObject());
+    QVFactory* factory = base ? base->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(kAlignTextLayerClassID);
+}
+
+bool QVAlignBehaviorEnumController::hasLightOrCamera() const
+{
+    QVSceneNode* object = associatedObject();
+    return dynamic_cast<QVLight*>(object) || dynamic_cast<QVCamera*>(object);
+}
+
+void QVAlignBehaviorEnumController::updateImageNames()
+{
+    _imageNames.clear();
+    if (hasLightOrCamera()) {
+        _imageNames = {alignPicture("Center"), "-", "-"};
+        return;
+    }
+    for (const char* name : {"Center", "AnchorPoint", "-", "Left", "Right", "Top", "Bottom", "-", "UpperLeft",
+                             "UpperRight", "LowerLeft", "LowerRight"})
+        _imageNames.push_back(name == std::string("-") ? std::string("-") : alignPicture(name));
+    if (hasText()) {
+        _imageNames.push_back("-");
+        for (const char* metric : kAlignTextMetrics)
+            _imageNames.push_back(alignPicture(std::string("Text") + metric));
+    }
+    _imageNames.push_back("-");
+    _imageNames.push_back("-");
+}
+
+std::string QVAlignBehaviorEnumController::imageForMenuItemIndex(int index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= _imageNames.size() || _imageNames[index] == "-")
+        return {};
+    return _imageNames[static_cast<std::size_t>(index)];
+}
+
+void QVAlignBehaviorEnumController::updatePopUpMenu()
+{
+    QVChanEnumWithImagesController::updatePopUpMenu();
+    WGPopUpButton* p = popUp();
+    auto* e = dynamic_cast<QVChannelEnum*>(channel());
+    if (!p || !p->menu() || !e)
+        return;
+    ui::Menu& menu = *p->menu();
+    const int lead = showsMixedItems() ? 2 : 0;
+    // Items stand for their values; "-" is a separator.
+    for (std::size_t i = 0; i < menu.items().size(); ++i) {
+        ui::MenuItem& item = *menu.items()[i];
+        const int choice = static_cast<int>(i) - lead;
+        if (choice < 0 || item.isSeparator())
+            continue;
+        if (item.title() == "-") {
+            menu.removeItemAt(i);
+            menu.insertItem(ui::MenuItem::separator(), i);
+            continue;
+        }
+        item.setTag(e->getTag(static_cast<std::uint32_t>(choice)));
+    }
+    if (!hasText())
+        return;
+    const std::vector<std::string> outer = alignSplit("Align To Behavior Text Horizontal Alignment");
+    const std::vector<std::string> inner = alignSplit("Align To Behavior Text Vertical Alignment");
+    for (std::size_t r = 0; r < outer.size() && r < kAlignTextMetrics.size(); ++r) {
+        auto submenu = std::make_shared<ui::Menu>(outer[r]);
+        for (std::size_t c = 0; c < inner.size() && c < kAlignTextPositions.size(); ++c) {
+            ui::MenuItem& item = submenu->addItem(inner[c], "setChannelValue:");
+            item.setTag(sTextAlignmentTags[r * 3 + c]);
+            showPicture(item, alignPicture(std::string("Text") + kAlignTextMetrics[r] + kAlignTextPositions[c]));
+        }
+        submenu->setChooseHandler([this](ui::Menu&, ui::MenuItem* item) { setChannelValue(item); });
+        if (ui::MenuItem* holder = menu.itemWithTitle(outer[r]))
+            holder->setSubmenu(std::move(submenu));
+    }
+}
+
+void QVAlignBehaviorEnumController::update()
+{
+    auto* e = dynamic_cast<QVChannelEnum*>(channel());
+    WGPopUpButton* p = popUp();
+    if (!e || !p)
+        return;
+    const int v = e->getValueAsInt(currentTime());
+    const bool all = areAllChannelsEqual();
+    if (all == showsMixedItems() ||
+        static_cast<std::size_t>(p->cell().numberOfItems()) != choiceTitles().size() + (showsMixedItems() ? 2 : 0))
+        rebuildItems(!all);
+    // (The kit's display map gives each item its value; values are shown as
+    // they are.)
+    WGPopUpButtonCell& cell = p->cell();
+    if (!all) {
+        cell.setUsesItemFromMenu(true);
+        p->selectItemAtIndex(0);
+        QVLabeledParamController::update();
+        return;
+    }
+    ui::Menu* menu = p->menu().get();
+    int index = -1;
+    std::string title;
+    if (menu) {
+        for (const auto& item : menu->items())
+            if (item->submenu())
+                for (const auto& inner : item->submenu()->items())
+                    inner->setState(ui::ControlState::off);
+        for (std::size_t i = 0; i < menu->items().size() && index < 0; ++i)
+            if (!menu->items()[i]->isSeparator() && menu->items()[i]->tag() == v)
+                index = static_cast<int>(i);
+        for (const auto& item : menu->items()) {
+            if (index >= 0 || !item->submenu())
+                continue;
+            for (const auto& inner : item->submenu()->items())
+                if (inner->tag() == v) {
+                    inner->setState(ui::ControlState::on);
+                    title = textAlignmentTitle(v);
+                    index = menu->indexOfItem(item.get());
+                    break;
+                }
+        }
+    }
+    if (index < 0)
+        index = 0;
+    if (!e->hasTags())
+        index = v;
+    if (index >= 0 && index < cell.numberOfItems()) {
+        if (!title.empty()) {
+            cell.setUsesItemFromMenu(false);
+            cell.setTitleItem(title);
+        } else {
+            cell.setUsesItemFromMenu(true);
+            p->selectItemAtIndex(index);
+        }
+        p->setNeedsDisplay();
+    }
+    QVLabeledParamController::update();
+}
+
+void QVAlignBehaviorEnumController::setChannelValue(ui::MenuItem* item)
+{
+    if (!item || !isEnabled())
+        return;
+    const double value = static_cast<double>(item->tag());
+    const CMTime t = currentTime();
+    performEdit([this, value, &t](QVChannelBase* c) { setValue(value, c, t); });
+    update();
+}
+
+void QVAlignBehaviorEnumController::notify(std::uint32_t flags)
+{
+    if (flags & (0x4 | 0x8)) {
+        QVAlignToBehavior* b = alignBehaviorOf(channel());
+        QVScene* scene = b ? b->getOwnerScene() : nullptr;
+        QVDocument* document = scene ? scene->getDocument() : nullptr;
+        QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
+        if (manager && manager->wasChannelModified(&b->getSourceChannel())) {
+            // The behaviour's own pass gives the list the new object's
+            // points; the pictures and menu follow.
+            if (channel() == &b->getSourceAlignmentChannel())
+                if (QVSceneNode* source = b->getSourceObject())
+                    b->updateAlignmentChannel(&b->getSourceAlignmentChannel(), source);
+            updateImageNames();
+            rebuildItems(!areAllChannelsEqual());
+        }
+    }
+    // The row shows the model after values or time changed.
+    if (flags & 0xF)
+        update();
+}
+
+std::string QVAlignBehaviorEnumController::textAlignmentTitle(int value)
+{
+    static const char* const keys[] = {
+        "Align To Behavior Text Baseline Left",     "Align To Behavior Text Baseline Center",
+        "Align To Behavior Text Baseline Right",    "Align To Behavior Text Cap-Height Left",
+        "Align To Behavior Text Cap-Height Center", "Align To Behavior Text Cap-Height Right",
+        "Align To Behavior Text Ascender Left",     "Align To Behavior Text Ascender Center",
+        "Align To Behavior Text Ascender Right",    "Align To Behavior Text Descender Left",
+        "Align To Behavior Text Descender Center",  "Align To Behavior Text Descender Right",
+        "Align To Behavior Text X-Height Left",     "Align To Behavior Text X-Height Center",
+        "Align To Behavior Text X-Height Right"};
+    if (value < 14 || value > 28)
+        return {};
+    return QVLocalizedString(KWString(keys[value - 14])).toUTF8();
 }
 
 // --- Environment icons ------------------------------------------------------------------------------
@@ -398,12 +665,17 @@ void QVRegisterEnumPopUpControllers()
     registerByName<QVChanBlendModeController>("QVChanBlendModeController");
     registerByName<QVChanEnumLayerController>("QVChanEnumLayerController");
     registerByName<QVChanEnumDimensionController>("QVChanEnumDimensionController");
+    registerByName<QVAlignBehaviorEnumController>("QVAlignBehaviorEnumController");
     static bool named = false;
     if (named)
         return;
     named = true;
     // A plain enumeration with an image list shows its pictures.
     QVControllerClasses::setNamer([before = QVControllerClasses::namer()](const QVChannelBase* channel) -> std::string {
+        // The align-to behaviour's two alignment lists.
+        if (const QVAlignToBehavior* b = alignBehaviorOf(channel);
+            b && (channel == &b->getTargetAlignmentChannel() || channel == &b->getSourceAlignmentChannel()))
+            return "QVAlignBehaviorEnumController";
         if (const auto* e = dynamic_cast<const QVChannelEnum*>(channel);
             e && typeid(*e) == typeid(QVChannelEnum) && !e->getImages().empty())
             return "QVChanEnumWithImagesController";

@@ -4,12 +4,18 @@
 // beside the items while the menu is open, a blend mode written through the
 // element, the layer of an image element, a group's dimension.
 
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/TalvexExport.h>
 
 #include <paneline/QVChanParamControllers.h>
 #include <widgetry/WGPopUpButton.h>
 
+#include <array>
 #include <string>
+#include <vector>
+
+class QVDocument;
+class QVSceneNode;
 
 namespace ui {
 class Menu;
@@ -34,7 +40,7 @@ public:
     virtual void setImagesForPopUp(bool show);
     /// The image resource name of choice `index`: empty for a channel that
     /// is not an enumeration, no entry or "-".
-    std::string imageForMenuItemIndex(int index) const;
+    virtual std::string imageForMenuItemIndex(int index) const;
 
 protected:
     void rebuildItems(bool mixed) override;
@@ -100,6 +106,48 @@ public:
 
 protected:
     void rebuildItems(bool mixed) override;
+};
+
+/// The target and source alignment pop-ups of an align-to behaviour: a
+/// picture beside each alignment point of the object the list is for (the
+/// centre only for a light or camera), and for a text object the five text
+/// alignments, each a submenu of left, centre and right (values 14 to 28).
+/// The pictures follow the behaviour's source object.
+class QV_EXPORT QVAlignBehaviorEnumController : public QVChanEnumWithImagesController,
+                                               public QVNotificationManager::QVInterfaceObserver {
+public:
+    /// The values of the text submenus: row (metric) × 3 + column (left,
+    /// centre, right).
+    static const std::array<int, 15> sTextAlignmentTags;
+
+    QVAlignBehaviorEnumController(QVChannelBase* channel, YNBuildContext* context);
+    ~QVAlignBehaviorEnumController() override;
+    bool isKindOfClass(const std::string& name) const override;
+
+    /// The object whose points the pop-up lists: the behaviour's source
+    /// object for its source alignment, its target for the target alignment.
+    QVSceneNode* associatedObject() const;
+    bool hasText() const;
+    bool hasLightOrCamera() const;
+    /// One picture name per item ("-": none) for the associated object.
+    void updateImageNames();
+    const std::vector<std::string>& imageNames() const { return _imageNames; }
+    std::string imageForMenuItemIndex(int index) const override;
+    /// The kit's items (separators for "-"), then the text submenus.
+    void updatePopUpMenu() override;
+    /// Shows the value: a top-level item, else the submenu item that holds
+    /// it (checked; the pop-up titled with its name).
+    void update() override;
+    /// A submenu item was chosen: its tag becomes every channel's value.
+    void setChannelValue(ui::MenuItem* item);
+    /// A change of the behaviour's source object rebuilds pictures and menu.
+    void notify(std::uint32_t flags) override;
+    /// The localised title of a text alignment value (empty for others).
+    static std::string textAlignmentTitle(int value);
+
+private:
+    std::vector<std::string> _imageNames;
+    QVDocument* _document = nullptr;
 };
 
 /// A nib pop-up of the eight mask colours: a swatch beside each item.

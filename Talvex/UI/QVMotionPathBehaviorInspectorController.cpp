@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVMotionPathBehaviorInspectorController.h>
 
+#include <Talvex/UI/QVSmallParamControllers.h>
+
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -148,11 +150,9 @@ void QVMotionPathBehaviorInspectorController::buildUI(QVMotionPathBehavior* b)
     auto heading = std::make_unique<QVLabeledParamController>(b->getRootChannel(), context);
     auto group = std::make_unique<QVViewControllerGroup>(b->getRootChannel(), context);
     group->augmentUIWithFolder(b->getRootChannel(), context);
-    // The path's points: the position channel's rows (the points' list of
-    // the shapes framework takes this place once it is built).
+    // The path's points: one row per control point of its position.
     if (QVChannelBase* position = b->getPositionChannel()) {
-        auto points = std::make_unique<QVViewControllerGroup>(position, context);
-        points->augmentUIWithChan(position, context);
+        auto points = QVMotionPathVerticesController::make(position, context);
         _pVerticesController = points.get();
         group->addController(std::move(points), true);
     }
@@ -217,7 +217,7 @@ void QVMotionPathBehaviorInspectorController::notify(std::uint32_t flags)
     }
     if (b && (flags & (0x4 | 0x8)) && document && document->getNotificationManager()) {
         if (b->getPositionChannel() && mpPageWasModified(document, *b->getPositionChannel()) && _pVerticesController)
-            _pVerticesController->updateEnableState();
+            _pVerticesController->updateLockFlags();
         if (mpPageWasModified(document, b->getPathShapeChannel())) {
             didSetShape();
             delayedRelease();

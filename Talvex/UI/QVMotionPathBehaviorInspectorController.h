@@ -10,6 +10,7 @@
 #include <vector>
 
 class QVMotionPathBehavior;
+class QVVerticesController;
 
 /// The motion-path behaviour's page: one folder of its parameters and its
 /// path's points, showing only the parameters the chosen path shape uses and
@@ -38,8 +39,8 @@ public:
     /// the inspector replaces it at its next pass.
     void delayedRelease() { _releasePending = true; }
     bool isReleasePending() const { return _releasePending; }
-    /// The row of the path's points.
-    QVViewController* verticesController() const { return _pVerticesController; }
+    /// The list of the path's points.
+    QVVerticesController* verticesController() const { return _pVerticesController; }
 
     /// Shows the rows of `shape` (Path Shape value) and hides the other
     /// shape parameters of `behavior`, through the inspector hide flag.
@@ -55,6 +56,6 @@ protected:
 
 private:
     std::vector<QVMotionPathBehavior*> motionPaths() const;
-    QVViewController* _pVerticesController = nullptr;
+    QVVerticesController* _pVerticesController = nullptr;
     bool _releasePending = false;
 };

@@ -8,8 +8,11 @@
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/UI/KWImageForResource.h>
 
 #include <paneline/QVControllerClasses.h>
@@ -18,12 +21,16 @@
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
 
+#include <Contourkit/QVChannelShape.h>
+
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelButton.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
 
 #include <footloom/FLMediaLimits.h>
 #include <footloom/FLMovieClip.h>
@@ -38,6 +45,8 @@
 #include <ui/Painter.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <string>
 
@@ -282,6 +291,7 @@ void QVVerticesController::updateLockFlags()
     if (!_rows)
         return;
     for (const auto& row : _rows->controllers()) {
+        row->updateEnableState();
         auto* vertex = dynamic_cast<QVVertexPosition3DController*>(row.get());
         QVChannel3D* p = vertex ? position3D(vertex->channel()) : nullptr;
         if (p && p->getX().isLocked())
@@ -298,12 +308,249 @@ void QVVerticesController::notify(std::uint32_t flags)
 
 std::size_t QVShapeVerticesController::getNumberOfVertices(QVChannelBase* channel)
 {
+    if (auto* curve = dynamic_cast<QVChannelCurve*>(channel))
+        return curve->getNumberOfVertices();
     if (QVChannel3D* p = position3D(channel))
         return p->getX().getNumberOfKeyframes();
     if (auto* folder = dynamic_cast<QVChannelFolder*>(channel))
         return folder->getNumberOfChildren();
     return 0;
 }
+
+// --- Motion-path and shape vertex rows ---------------------------------------------------------
+
+namespace {
+
+/// Vertex rows have neither animation indicator nor parameter menu: both
+/// are off while the base builds the row, and as they were afterwards.
+YNBuildContext* vertexRowContextWithoutIndicators(YNBuildContext* context, bool& indicator, bool& menu)
+{
+    if (context) {
+        indicator = context->shouldDisplayAnimIndicator();
+        menu = context->shouldDisplayParameterMenu();
+        context->setShouldDisplayAnimIndicator(false);
+        context->setShouldDisplayParameterMenu(false);
+    }
+    return context;
+}
+
+QVDocument* vertexRowDocumentOf(const QVChannelBase* channel)
+{
+    QVObjectManipulator* owner = channel ? channel->getObjectManipulator() : nullptr;
+    QVSceneNode* node = owner ? owner->getSceneNode() : nullptr;
+    QVScene* scene = node ? node->getScene() : nullptr;
+    return scene ? scene->getDocument() : nullptr;
+}
+
+/// The path's own rewrite of a channel (0x1000000 with the channel among
+/// the pass's modified ones).
+bool vertexRowRewritten(std::uint32_t flags, QVDocument* document, const QVChannelBase* channel)
+{
+    QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
+    return (flags & 0x1000000) && manager && manager->wasChannelModified(channel);
+}
+
+} // namespace
+
+QVMotionPathVertexController::QVMotionPathVertexController(QVChannelBase* channel, std::size_t index,
+                                                           YNBuildContext* context)
+    : QVMotionPathVertexController(channel, index, context, true, true)
+{
+}
+
+QVMotionPathVertexController::QVMotionPathVertexController(QVChannelBase* channel, std::size_t index,
+                                                           YNBuildContext* context, bool indicator, bool menu)
+    : QVVertexPosition3DController(channel, index, vertexRowContextWithoutIndicators(context, indicator, menu))
+{
+    if (context) {
+        context->setShouldDisplayAnimIndicator(indicator);
+        context->setShouldDisplayParameterMenu(menu);
+    }
+    updateEnableState();
+}
+
+QVMotionPathBehavior* QVMotionPathVertexController::motionPath() const
+{
+    auto* root = channel() ? dynamic_cast<QVChannelBehaviorRoot*>(channel()->getChannelRoot()) : nullptr;
+    return root ? dynamic_cast<QVMotionPathBehavior*>(root->getBehavior()) : nullptr;
+}
+
+void QVMotionPathVertexController::offsetByStart(double& x, double& y, double& z, double sign)
+{
+    QVMotionPathBehavior* b = motionPath();
+    if (!b || !dynamic_cast<QVTransformNode*>(b->getSceneNode()))
+        return;
+    double sx = 0, sy = 0, sz = 0;
+    b->getInitialTranslation(currentTime(), &sx, &sy, &sz);
+    x += sign * sx;
+    y += sign * sy;
+    z += sign * sz;
+}
+
+void QVMotionPathVertexController::localToGlobal(double& x, double& y, double& z) { offsetByStart(x, y, z, 1.0); }
+
+void QVMotionPathVertexController::globalToLocal(double& x, double& y, double& z) { offsetByStart(x, y, z, -1.0); }
+
+void QVMotionPathVertexController::setObjectTranslation(double x, double y, double z)
+{
+    QVMotionPathBehavior* b = motionPath();
+    auto* node = b ? dynamic_cast<QVTransformNode*>(b->getSceneNode()) : nullptr;
+    if (!node)
+        return;
+    const CMTime start = b->getTimeExtent().start;
+    // The object's own position (without what behaviours add, the path's
+    // own offset among them), moved by the point.
+    QVChannelPosition3D& own = node->getPositionChannel();
+    const double px = own.getX().getCurveValue(start), py = own.getY().getCurveValue(start),
+                 pz = own.getZ().getCurveValue(start);
+    performEdit([&](QVChannelBase* c) {
+        if (c == channel())
+            node->setTranslation(px + x, py + y, pz + z, start);
+    });
+}
+
+bool QVMotionPathVertexController::isVertexEnabled()
+{
+    QVMotionPathBehavior* b = motionPath();
+    const QVChannelPosition3D* position = b ? b->getPositionChannel() : nullptr;
+    QVKeyframe key;
+    return !(position && handleX && position->getX().getCurve()->getKeyframe(handleX, key) && key.locked);
+}
+
+void QVMotionPathVertexController::updateEnableState()
+{
+    QVVertexPosition3DController::updateEnableState();
+    if (isEnabled() && !isVertexEnabled())
+        disable();
+}
+
+void QVMotionPathVertexController::aboutToChangeChannel(QVChannelBase* channel)
+{
+    QVVertexPosition3DController::aboutToChangeChannel(channel);
+    QVMotionPathBehavior* b = motionPath();
+    auto* node = b ? dynamic_cast<QVTransformNode*>(b->getSceneNode()) : nullptr;
+    if (node && (!handleX || !handleY || !handleZ))
+        if (QVChannelObjectRootBase* root = node->getPositionChannel().getChannelRoot())
+            root->addToUndo(&node->getPositionChannel(), KWString());
+}
+
+void QVMotionPathVertexController::notify(std::uint32_t flags)
+{
+    if (vertexRowRewritten(flags, document(), channel()))
+        return;
+    QVVertexPosition3DController::notify(flags);
+}
+
+QVDocument* QVMotionPathVertexController::document() const { return vertexRowDocumentOf(channel()); }
+
+QVShapeVertexController::QVShapeVertexController(QVChannelBase* channel, std::size_t index, YNBuildContext* context)
+    : QVLabeledParamController(channel, context), _index(index)
+{
+    buildRow(context, true, false);
+}
+
+QVChannelShape* QVShapeVertexController::getShape() const { return dynamic_cast<QVChannelShape*>(channel()); }
+
+std::string QVShapeVertexController::displayedValue()
+{
+    QVChannelShape* shape = getShape();
+    if (!shape || _index >= shape->getNumberOfVertices())
+        return {};
+    double x = 0, y = 0;
+    shape->getVertexValue(_index, currentTime(), x, y);
+    char text[64];
+    std::snprintf(text, sizeof text, "%g, %g", x, y);
+    return text;
+}
+
+bool QVShapeVertexController::setValueFromString(const std::string& text)
+{
+    QVChannelShape* shape = getShape();
+    double x = 0, y = 0;
+    if (!shape || _index >= shape->getNumberOfVertices() || std::sscanf(text.c_str(), "%lf , %lf", &x, &y) != 2 ||
+        !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    const CMTime t = currentTime();
+    performEdit([&](QVChannelBase* c) {
+        if (c == channel())
+            shape->setVertexValue(_index, t, x, y);
+    });
+    return true;
+}
+
+QVYtShapeVertexController::QVYtShapeVertexController(QVChannelBase* channel, std::size_t index,
+                                                     YNBuildContext* context)
+    : QVShapeVertexController(channel, index, context)
+{
+    _behavior = std::make_shared<WGButton>(ui::Rect(197, 5, 23, 15));
+    _behavior->setButtonType(WGButton::Type::toggle);
+    _behavior->setBordered(false);
+    _behavior->setImage(KWImageForResource("M_LayersList_Behaviors-On"));
+    _behavior->setAction([this](WGButton& toggle) { enableBehaviors(toggle); });
+    if (view())
+        view()->addSubview(_behavior);
+    update();
+}
+
+QVYtShapeVertexController::~QVYtShapeVertexController()
+{
+    if (_behavior)
+        _behavior->setAction(nullptr);
+}
+
+QVRotoshape* QVYtShapeVertexController::getRotoshape() const
+{
+    QVObjectManipulator* owner = channel() ? channel()->getObjectManipulator() : nullptr;
+    return owner ? dynamic_cast<QVRotoshape*>(owner->getSceneNode()) : nullptr;
+}
+
+QVDocument* QVYtShapeVertexController::document() const { return vertexRowDocumentOf(channel()); }
+
+void QVYtShapeVertexController::update()
+{
+    QVShapeVertexController::update();
+    if (!_behavior)
+        return;
+    QVRotoshape* roto = getRotoshape();
+    QVChannelShape* shape = getShape();
+    if (!roto || !shape || !roto->getShape().hasShapeBehaviors()) {
+        _behavior->setHidden(true);
+        return;
+    }
+    _behavior->setHidden(false);
+    const bool off = !shape->isVertexhasBehaviorsEnabled(shape->getVertex(index(), kCMTimeZero));
+    _behavior->setState(off ? WGButton::kOnState : WGButton::kOffState);
+    // The alternate picture stands for ON (behaviours off on this vertex).
+    _behavior->setImage(KWImageForResource(off ? "M_LayersList_Behaviors-Off" : "M_LayersList_Behaviors-On"));
+}
+
+void QVYtShapeVertexController::enableBehaviors(WGButton& toggle)
+{
+    QVChannelShape* shape = getShape();
+    if (!shape)
+        return;
+    shape->enableBehaviorForVertex(shape->getVertex(index(), kCMTimeZero), toggle.state() != WGButton::kOnState);
+    if (QVRotoshape* roto = getRotoshape())
+        roto->getShape().setDirty(true, true);
+    if (QVDocument* d = document())
+        d->postNotification(8);
+    update();
+}
+
+void QVYtShapeVertexController::notify(std::uint32_t flags)
+{
+    if (flags & 0x1000000) {
+        if (vertexRowRewritten(flags, document(), channel()))
+            return;
+    } else if (flags & (0x4 | 0x8)) {
+        update();
+    }
+    QVShapeVertexController::notify(flags);
+}
+
+double QVYtShapeVertexController::chanMin() const { return -std::numeric_limits<double>::max(); }
+
+double QVYtShapeVertexController::chanMax() const { return std::numeric_limits<double>::max(); }
 
 std::unique_ptr<QVMotionPathVerticesController> QVMotionPathVerticesController::make(QVChannelBase* channel,
                                                                                      YNBuildContext* context)

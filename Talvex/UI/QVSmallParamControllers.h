@@ -18,6 +18,10 @@
 
 class FLMovieClip;
 class KWBitmap;
+class QVChannelShape;
+class QVDocument;
+class QVMotionPathBehavior;
+class QVRotoshape;
 class QVLayeredMaterial;
 class QVMaterialLayerBase;
 class WGButton;
@@ -125,14 +129,82 @@ public:
     std::size_t getNumberOfVertices(QVChannelBase* channel) override;
 };
 
+/// One control point of a motion path, shown in the object's space: the
+/// path's offsets plus the object's starting position (for an object that
+/// is no transform node, the offsets as they are). The row has neither
+/// animation indicator nor parameter menu; it is disabled while the point's
+/// X key is locked. The path's first point (no keys) moves the object.
 class QV_EXPORT QVMotionPathVertexController : public QVVertexPosition3DController {
 public:
-    using QVVertexPosition3DController::QVVertexPosition3DController;
+    QVMotionPathVertexController(QVChannelBase* channel, std::size_t index, YNBuildContext* context);
+    /// The motion path whose channel tree holds the row's channel, or null.
+    QVMotionPathBehavior* motionPath() const;
+    void localToGlobal(double& x, double& y, double& z) override;
+    void globalToLocal(double& x, double& y, double& z) override;
+    /// Moves the object at the start of the path's time extent by the point,
+    /// which the base hands over already in the path's own space.
+    void setObjectTranslation(double x, double y, double z) override;
+    /// Whether the row can be edited: the kit's state, and the point's X key
+    /// unlocked on the path's position.
+    bool isVertexEnabled();
+    void updateEnableState() override;
+    /// A point without keys on some axis moves the object: its position is
+    /// recorded for undo first.
+    void aboutToChangeChannel(QVChannelBase* channel = nullptr) override;
+    /// The path's own changes of its position while it rebuilds (0x1000000)
+    /// leave the row alone.
+    void notify(std::uint32_t flags) override;
+    QVDocument* document() const;
+
+private:
+    QVMotionPathVertexController(QVChannelBase* channel, std::size_t index, YNBuildContext* context, bool indicator,
+                                 bool menu);
+    void offsetByStart(double& x, double& y, double& z, double sign);
 };
 
-class QV_EXPORT QVYtShapeVertexController : public QVVertexPosition3DController {
+/// One vertex of a shape's outline: its X and Y at the current time, read
+/// from and written to the shape channel's point (the shapes framework's
+/// vertex row).
+class QV_EXPORT QVShapeVertexController : public QVLabeledParamController {
 public:
-    using QVVertexPosition3DController::QVVertexPosition3DController;
+    QVShapeVertexController(QVChannelBase* channel, std::size_t index, YNBuildContext* context);
+    std::size_t index() const { return _index; }
+    /// The row's shape channel, or null.
+    QVChannelShape* getShape() const;
+    std::string displayedValue() override;
+    /// "x, y" (finite numbers), as one edit of the point.
+    bool setValueFromString(const std::string& text) override;
+
+private:
+    std::size_t _index;
+};
+
+/// The application's shape vertex row: a toggle that switches the shape's
+/// behaviours off for this vertex (shown only while the shape has any).
+class QV_EXPORT QVYtShapeVertexController : public QVShapeVertexController {
+public:
+    QVYtShapeVertexController(QVChannelBase* channel, std::size_t index, YNBuildContext* context);
+    ~QVYtShapeVertexController() override;
+    void update() override;
+    /// The toggle was clicked: ON switches the shape's behaviours off for
+    /// the vertex; the shape redraws and the row refreshes.
+    void enableBehaviors(WGButton& toggle);
+    QVRotoshape* getRotoshape() const;
+    QVDocument* document() const;
+    void notify(std::uint32_t flags) override;
+    WGButton* behaviorToggle() const { return _behavior.get(); }
+
+    double valueScale() const { return 1.0; }
+    std::string suffixString() const { return {}; }
+    double sliderMin() const { return 0.0; }
+    double sliderMax() const { return 100.0; }
+    double chanMin() const;
+    double chanMax() const;
+    double fineIncrement() const { return 0.01; }
+    double coarseIncrement() const { return 1.0; }
+
+private:
+    std::shared_ptr<WGButton> _behavior;
 };
 
 /// A motion path's vertices: its position's keys while the path shape is a

@@ -427,6 +427,19 @@ void QVChannelCurve::flatten(const CMTime& t)
         flattenVertex(i, t);
 }
 
+bool QVChannelCurve::isVertexhasBehaviorsEnabled(const QVVertex2D& vertex) const
+{
+    // A point reference is valid while the point exists (as for every
+    // query here); no search, since shape behaviours ask per sample.
+    return vertex.isNull() || !vertex.x->testFoldFlag(kBehaviorsOffFoldFlag);
+}
+
+void QVChannelCurve::enableBehaviorForVertex(const QVVertex2D& vertex, bool on)
+{
+    if (hasVertex(vertex))
+        vertex.x->setFoldFlag(kBehaviorsOffFoldFlag, !on);
+}
+
 // ---- Tangent handles -------------------------------------------------------------------
 
 bool QVChannelCurve::areTangentsBroken(std::size_t index) const

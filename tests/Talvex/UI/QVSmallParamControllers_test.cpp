@@ -1,7 +1,9 @@
 // The small controllers: the replace-media button's width and action, an
 // enable folder's reset as one undo step over every associated folder, the
 // subtype pop-up that tells the delegate of the metal gradient, the motion
-// path's vertex rows, and a movie preview's placeholder swapped once.
+// path's vertex rows (in the object's space, locked keys, the first point
+// moving the object), the shape vertex row's behaviours toggle, and a movie
+// preview's placeholder swapped once.
 
 #include "LayerDocumentFixture.h"
 
@@ -9,10 +11,15 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
+#include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
+
+#include <Contourkit/QVChannelShape.h>
 
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVViewControllerGroup.h>
@@ -22,11 +29,15 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
 #include <runtime/UndoManager.h>
 #include <ui/View.h>
 #include <widgetry/WGButton.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 #include <memory>
 #include <vector>
@@ -160,6 +171,13 @@ TEST_F(SmallControllersTest, AMetalLayersSubtypeChangeTellsTheDelegateOfItsGradi
     context.setDelegate(&delegate);
 }
 
+std::string vertexText(double x, double y, double z)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%g, %g, %g", x, y, z);
+    return text;
+}
+
 TEST_F(SmallControllersTest, AMotionPathShowsOneVertexRowPerKeyOfASplineAndNoneForAShape)
 {
     QVSceneNode* a = layer("A");
@@ -189,11 +207,164 @@ TEST_F(SmallControllersTest, AMotionPathShowsOneVertexRowPerKeyOfASplineAndNoneF
         if (c.shape == 0) {
             auto* second = dynamic_cast<QVMotionPathVertexController*>(list->rows()->controllers()[1].get());
             ASSERT_NE(second, nullptr);
-            EXPECT_EQ(second->displayedValue(), "10, 20, 0");
-            ASSERT_TRUE(second->setValueFromString("15, 25, 5"));
+            // Shown in the object's space: the offsets plus its start.
+            double sx = 0, sy = 0, sz = 0;
+            path->getInitialTranslation(CMTime{}, &sx, &sy, &sz);
+            EXPECT_EQ(second->displayedValue(), vertexText(10 + sx, 20 + sy, 0 + sz));
+            ASSERT_TRUE(second->setValueFromString(vertexText(15 + sx, 25 + sy, 5 + sz)));
             EXPECT_DOUBLE_EQ(position->getX().getValueAsDouble(CMTimeMakeWithSeconds(1, 600)), 15.0);
         }
     }
+}
+
+TEST_F(SmallControllersTest, MotionPathRowsShowThePointsInTheObjectsSpaceAndFollowTheirKeysLock)
+{
+    struct Case {
+        const char* owner;
+        bool transformNode;
+    };
+    for (const Case c : {Case{"QVImageElement_Factory", true}, Case{"QVAudioLayer_Factory", false}}) {
+        SCOPED_TRACE(c.owner);
+        QVSceneNode* owner = make(c.owner, "Owner");
+        scene().addRootNode(owner);
+        auto* node = dynamic_cast<QVTransformNode*>(owner);
+        ASSERT_EQ(node != nullptr, c.transformNode);
+        if (node)
+            node->setTranslation(100, 50, 0, CMTime{});
+        auto* path = dynamic_cast<QVMotionPathBehavior*>(
+            app.createBehavior(elementtest::classOf("QVMotionPathBehavior_Factory"), KWString("Path"), 0));
+        ASSERT_NE(path, nullptr);
+        owner->addBehavior(path, nullptr);
+        QVChannelPosition3D* position = path->getPositionChannel();
+        for (int i = 0; i < 3; ++i) {
+            const CMTime t = CMTimeMakeWithSeconds(i, 600);
+            position->getX().setValue(t, 10.0 * i, true);
+            position->getY().setValue(t, 20.0 * i, true);
+            position->getZ().setValue(t, 0.0, true);
+        }
+        context.setShouldDisplayParameterMenu(true);
+        context.setShouldDisplayAnimIndicator(true);
+        auto list = QVMotionPathVerticesController::make(position, &context);
+        EXPECT_TRUE(context.shouldDisplayParameterMenu()) << "the rows leave the context as it was";
+        EXPECT_TRUE(context.shouldDisplayAnimIndicator());
+        context.setShouldDisplayAnimIndicator(false);
+        ASSERT_EQ(list->rows()->controllers().size(), 3u);
+        auto* first = dynamic_cast<QVMotionPathVertexController*>(list->rows()->controllers()[0].get());
+        auto* second = dynamic_cast<QVMotionPathVertexController*>(list->rows()->controllers()[1].get());
+        auto* third = dynamic_cast<QVMotionPathVertexController*>(list->rows()->controllers()[2].get());
+        ASSERT_TRUE(first && second && third);
+        EXPECT_EQ(first->motionPath(), path);
+        // The object's start (none for an object without a position).
+        double sx = 0, sy = 0, sz = 0;
+        if (c.transformNode) {
+            path->getInitialTranslation(CMTime{}, &sx, &sy, &sz);
+            EXPECT_NE(sx, 0.0) << "the conversion shows";
+        }
+        EXPECT_EQ(first->displayedValue(), vertexText(sx, sy, sz));
+        EXPECT_EQ(second->displayedValue(), vertexText(10 + sx, 20 + sy, sz));
+
+        // A point typed in the object's space lands on the path's keys.
+        ASSERT_TRUE(second->setValueFromString(vertexText(20 + sx, 30 + sy, 5 + sz)));
+        EXPECT_DOUBLE_EQ(position->getX().getValueAsDouble(CMTimeMakeWithSeconds(1, 600)), 20.0);
+        EXPECT_DOUBLE_EQ(position->getY().getValueAsDouble(CMTimeMakeWithSeconds(1, 600)), 30.0);
+        EXPECT_DOUBLE_EQ(position->getZ().getValueAsDouble(CMTimeMakeWithSeconds(1, 600)), 5.0);
+
+        // The first point moves the object at the path's start, as one step.
+        if (node) {
+            undo().closeEventGroup();
+            const std::size_t steps = undo().undoCount();
+            const CMTime start = path->getTimeExtent().start;
+            double x0 = 0, y0 = 0, z0 = 0, x = 0, y = 0, z = 0;
+            node->getTranslation(&x0, &y0, &z0, start);
+            ASSERT_TRUE(first->setValueFromString(vertexText(sx + 30, sy + 10, sz)));
+            undo().closeEventGroup();
+            node->getTranslation(&x, &y, &z, start);
+            EXPECT_DOUBLE_EQ(x, x0 + 30);
+            EXPECT_DOUBLE_EQ(y, y0 + 10);
+            EXPECT_EQ(first->displayedValue(), vertexText(sx + 30, sy + 10, sz)) << "the row shows what was typed";
+            EXPECT_EQ(undo().undoCount(), steps + 1);
+            undo().undo();
+            node->getTranslation(&x, &y, &z, start);
+            EXPECT_DOUBLE_EQ(x, x0);
+            EXPECT_DOUBLE_EQ(y, y0);
+        }
+
+        // A locked key on the X handle disables its row, and only that one.
+        QVKeyframe key;
+        ASSERT_TRUE(position->getX().getCurve()->getKeyframe(second->handleX, key));
+        key.locked = true;
+        ASSERT_TRUE(position->getX().getCurve()->setKeyframe(key));
+        list->updateLockFlags();
+        EXPECT_FALSE(second->isEnabled());
+        EXPECT_TRUE(third->isEnabled());
+        EXPECT_TRUE(first->isEnabled());
+        key.locked = false;
+        ASSERT_TRUE(position->getX().getCurve()->setKeyframe(key));
+        list->updateLockFlags();
+        EXPECT_TRUE(second->isEnabled());
+    }
+}
+
+// A shape behaviour that moves every vertex it affects.
+class NudgeBehavior final : public QVShapeBehavior {
+public:
+    NudgeBehavior() : QVShapeBehavior(nullptr, KWString("Nudge"), 0) {}
+};
+
+TEST_F(SmallControllersTest, AShapeVertexRowSwitchesTheShapesBehavioursOffForItsVertex)
+{
+    auto* roto = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+    scene().addRootNode(roto);
+    for (int i = 0; i < 3; ++i)
+        roto->addVertex(i, 10.0 * i, 20.0 * i);
+    QVChannelShape* curve = roto->getShape().getCurve();
+    ASSERT_NE(curve, nullptr);
+    auto list = QVYtShapeVerticesController::make(curve, &context);
+    ASSERT_EQ(list->rows()->controllers().size(), 3u) << "one row per vertex of the outline";
+    auto* row = dynamic_cast<QVYtShapeVertexController*>(list->rows()->controllers()[1].get());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->getRotoshape(), roto);
+    EXPECT_EQ(row->displayedValue(), "10, 20");
+    ASSERT_TRUE(row->setValueFromString("15, 25"));
+    double x = 0, y = 0;
+    curve->getVertexValue(1, CMTime{}, x, y);
+    EXPECT_DOUBLE_EQ(x, 15.0);
+    EXPECT_DOUBLE_EQ(y, 25.0);
+    EXPECT_FALSE(row->setValueFromString("inf, 3")) << "only finite numbers";
+
+    WGButton* toggle = row->behaviorToggle();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isHidden()) << "no shape behaviours: no toggle";
+    EXPECT_DOUBLE_EQ(toggle->frame().minX(), 197);
+    EXPECT_DOUBLE_EQ(toggle->frame().width(), 23);
+
+    auto* nudge = new NudgeBehavior;
+    roto->addBehavior(nudge, nullptr);
+    row->update();
+    EXPECT_FALSE(toggle->isHidden());
+    EXPECT_EQ(toggle->state(), WGButton::kOffState) << "behaviours act on the vertex";
+    struct Step {
+        bool enabled; // the vertex's behaviours after the click
+        int state;
+    };
+    for (const Step step : {Step{false, WGButton::kOnState}, Step{true, WGButton::kOffState}}) {
+        objc->getDocument()->getNotificationManager()->processNotifications();
+        toggle->performClick();
+        EXPECT_EQ(curve->isVertexhasBehaviorsEnabled(curve->getVertex(1)), step.enabled);
+        EXPECT_EQ(nudge->isVertexAffectedByBehavior(1), step.enabled);
+        EXPECT_TRUE(nudge->isVertexAffectedByBehavior(0)) << "the other vertices keep theirs";
+        EXPECT_EQ(toggle->state(), step.state);
+        EXPECT_TRUE(objc->getDocument()->isNotificationPending(8));
+    }
+
+    struct Range {
+        double got, want;
+    };
+    for (const Range r : {Range{row->valueScale(), 1}, Range{row->sliderMin(), 0}, Range{row->sliderMax(), 100},
+                          Range{row->chanMin(), -1.7976931348623157e308}, Range{row->chanMax(), 1.7976931348623157e308},
+                          Range{row->fineIncrement(), 0.01}, Range{row->coarseIncrement(), 1}})
+        EXPECT_EQ(r.got, r.want);
+    EXPECT_EQ(row->suffixString(), "");
 }
 
 struct RealMovie final : QVMovieLayerPlaceholderDelegate {

@@ -1,7 +1,7 @@
 #pragma once
 
-// samples/hello (or another sample) in a project window of the real Qt
-// back-end, under an X server of the test suite's own, on a manual main loop.
+// samples/hello (or another project) in a project window of the real Qt back-end, under an X
+// server of the test suite's own, on a manual main loop.
 
 #include "support/XvfbServer.h"
 
@@ -63,7 +63,8 @@ protected:
         beforeReading();
         document = std::make_unique<QVObjCDocument>();
         std::string why;
-        ASSERT_TRUE(document->readFromURL(projectFile(), kQVProjectTypeIdentifier, &why))
+        ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + projectFile(),
+                                          kQVProjectTypeIdentifier, &why))
             << why;
         backend = std::make_unique<ui::qt::QtBackend>();
         application = std::make_unique<ui::Application>(*backend, loop);
@@ -94,11 +95,8 @@ protected:
         theApp = previousApp;
         rt::MainLoop::install(nullptr);
     }
-    /// The project the window shows (a fixture may show another sample).
-    virtual std::string projectFile() const
-    {
-        return PLEXA_UI_TEST_DATA_DIR "/../../../samples/hello/hello.plxn";
-    }
+    /// The project the window shows, below the checkout.
+    virtual std::string projectFile() const { return "samples/hello/hello.plxn"; }
     /// Called once the application is made, before the project is read.
     virtual void beforeReading() {}
     /// Called once the window is drawn, before the main loop runs idle.

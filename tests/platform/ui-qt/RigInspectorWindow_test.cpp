@@ -246,10 +246,7 @@ TEST_F(RigInspectorWindowTest, AClickOnTheFourByThreeRowMakesTheProjectAndTheCan
 /// a checkbox and a pop-up; the project's ratios 16:9 (current) and 4:3.
 class RigSampleWindowTest : public RigInspectorWindowTest {
 protected:
-    std::string projectFile() const override
-    {
-        return PLEXA_UI_TEST_DATA_DIR "/../../../samples/rigs/rig.plxn";
-    }
+    std::string projectFile() const override { return "samples/rigs/rig.plxn"; }
     void afterShown() override
     {
         application->setMainMenu(QVMakeMainMenu());

@@ -73,6 +73,9 @@ public:
     static constexpr std::uint32_t kEnabledID = 6;
     static constexpr std::uint32_t kLockedID = 7;
     static constexpr std::uint32_t kBiasID = 8;
+    /// Fold flag of a point's X folder: the shape's behaviours leave the
+    /// point alone (next to the tangent flags of QVChannelFlags.h).
+    static constexpr std::uint32_t kBehaviorsOffFoldFlag = 0x4000000;
 
     static constexpr std::uint32_t kKindLinear = 1;
     static constexpr std::uint32_t kKindBezier = 4;
@@ -138,6 +141,10 @@ public:
     double getVertexBias(std::size_t index, const CMTime& t) const;
     void biasVertex(std::size_t index, const CMTime& t, double bias);
     void offsetBiasVertex(std::size_t index, const CMTime& t, double offset);
+    /// Whether the shape's behaviours act on the point (the default), and
+    /// the switch; kept with the point (a fold flag of its X folder).
+    bool isVertexhasBehaviorsEnabled(const QVVertex2D& vertex) const;
+    void enableBehaviorForVertex(const QVVertex2D& vertex, bool on);
     /// Indices of the enabled points at t, in point order.
     std::vector<std::size_t> getEnabledVerticesList(const CMTime& t) const;
 

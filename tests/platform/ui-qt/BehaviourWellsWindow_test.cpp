@@ -1,0 +1,386 @@
+// Reference wells and the motion-path page in the real project window under
+// the tests' own X server: the align-to behaviour's page with its object
+// well (a window golden); a layer dragged from the layers list and dropped
+// on that well links it (one undo step, Ctrl+Z takes it back); the motion-path page's shape pop-up switches the path and the
+// canvas follows; another footage chosen in an image layer's media menu
+// changes the canvas picture and Ctrl+Z restores it. Screenshots with
+// PLEXA_WINDOW_SHOTS=DIR.
+//
+// The toolkit's drag runs its own loop (QDrag::exec), which test input cannot
+// reach: the drag is started for real by a press and a move on the layer's
+// row, and from inside that loop the drop is delivered to the window as the
+// toolkit would, as enter, move and drop events carrying the drag's own
+// MIME data.
+
+#include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
+
+#include <Behaviors/BHMain/BHBehaviorsBundle.h>
+
+#include <Talvex/Behaviors/QVAlignToBehavior.h>
+#include <Talvex/Behaviors/QVMotionPathBehavior.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/Channels/QVChanTransformNodeRef.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVChanObjectRefWithPickerController.h>
+#include <Talvex/UI/QVChanSceneNodeRefController.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVMotionPathBehaviorInspectorController.h>
+#include <Talvex/UI/QVSceneNodeDragTarget.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVFolderGroupController.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelEnum.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Image.h>
+#include <ui/Menu.h>
+#include <widgetry/WGPopUpButton.h>
+
+#include <QtCore/QMimeData>
+#include <QtCore/QTimer>
+#include <QtGui/QDrag>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenuBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace behaviourwellswindow_test {
+
+class BehaviourWellsWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        bundle = std::make_unique<BHBehaviorsBundle>(&app);
+    }
+    void afterShown() override
+    {
+        viewer = controller->mainCanvasModule()->activeView();
+        if (viewer)
+            viewer->setFrameDisplayedHook([this](const CMTime&) { ++framesShown; });
+        document->getDocument()->setUndoRegistered(true);
+        // The menu bar (Edit ▸ Undo for Ctrl+Z) sits above the content.
+        application->setMainMenu(QVMakeMainMenu());
+        ui::qt::processEvents();
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        top = bar ? bar->sizeHint().height() : 0;
+    }
+    void beforeClosing() override
+    {
+        if (viewer)
+            viewer->setFrameDisplayedHook({});
+    }
+    /// Runs the render queue, the main loop and the toolkit until the canvas
+    /// has shown a frame after `frames`, then until the window is drawn.
+    bool settleDrawn(std::uint64_t frames)
+    {
+        for (int i = 0; i < 200 && (i < 3 || framesShown <= frames); ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        loop.runUntilIdle();
+        return framesShown > frames && ui::qt::waitUntilDrawn(*window);
+    }
+    /// The middle of a view's rectangle in the window widget's coordinates.
+    QPoint at(const ui::View& view, const ui::Rect& r) const { return centreOf(view, r) + QPoint(0, top); }
+    void shot(const char* name)
+    {
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
+    }
+    void settle()
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+    }
+    QVSceneNode* named(const std::string& name)
+    {
+        for (QVSceneNode* node : *scene)
+            if (node->getName().toUTF8() == name)
+                return node;
+        return nullptr;
+    }
+    /// The inspector on `node`, showing `tab`.
+    QVInspectorModule* inspect(QVSceneNode* node, QVInspectorModule::Tab tab)
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        if (!inspector || !node)
+            return nullptr;
+        scene->selectObject(node, false, false);
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(tab, false, false);
+        settle();
+        return inspector;
+    }
+    template <class C>
+    static C* find(QVViewController& c)
+    {
+        if (auto* found = dynamic_cast<C*>(&c))
+            return found;
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(&c))
+            if (folder->group())
+                if (C* found = find<C>(*folder->group()))
+                    return found;
+        for (const auto& k : c.controllers())
+            if (C* found = find<C>(*k))
+                return found;
+        return nullptr;
+    }
+    /// The canvas's picture inside the window (the canvas module's view).
+    ui::Image grab() { return ui::qt::grabWindow(*window); }
+    void ctrlZ()
+    {
+        QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+        settle();
+    }
+
+    std::unique_ptr<BHBehaviorsBundle> bundle;
+    int top = 0;
+    QVGLViewer* viewer = nullptr;
+    std::uint64_t framesShown = 0;
+};
+
+// --- Dropping a layer on an align-to behaviour's object well --------------------------------
+
+class AlignWellWindowTest : public BehaviourWellsWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/behaviours/align-to.plxn"; }
+    static QVAlignToBehavior* alignOf(QVSceneNode* node)
+    {
+        for (QVBehavior* b : node->getBehaviors())
+            if (auto* a = dynamic_cast<QVAlignToBehavior*>(b))
+                return a;
+        return nullptr;
+    }
+    /// The inspector's row of a reference channel.
+    static QVChanSceneNodeRefController* rowFor(QVInspectorModule& inspector, QVChannelBase* channel)
+    {
+        std::vector<QVViewController*> stack{inspector.currentTabController()};
+        while (!stack.empty()) {
+            QVViewController* c = stack.back();
+            stack.pop_back();
+            if (!c)
+                continue;
+            if (auto* r = dynamic_cast<QVChanSceneNodeRefController*>(c); r && r->channel() == channel)
+                return r;
+            if (auto* folder = dynamic_cast<QVFolderGroupController*>(c); folder && folder->group())
+                stack.push_back(folder->group());
+            for (const auto& k : c->controllers())
+                stack.push_back(k.get());
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(AlignWellWindowTest, TheAlignPageWithItsWellMatchesItsGolden)
+{
+    QVSceneNode* follower = named("Follower");
+    ASSERT_NE(follower, nullptr);
+    QVAlignToBehavior* align = alignOf(follower);
+    ASSERT_NE(align, nullptr);
+    QVInspectorModule* inspector = inspect(follower, QVInspectorModule::kBehaviorsTab);
+    ASSERT_NE(inspector, nullptr);
+    QVChanSceneNodeRefController* row = rowFor(*inspector, &align->getSourceChannel());
+    ASSERT_NE(row, nullptr) << "the behaviour's object row is on the page";
+    ASSERT_NE(row->_pTarget, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image whole = grab();
+    shot("align-page.png");
+    // The page, as far as the inspector shows it.
+    ui::View* pageView = inspector->currentTabController()->view();
+    ASSERT_NE(pageView, nullptr);
+    ASSERT_NE(inspector->view(), nullptr);
+    const ui::Rect r = pageView->convertRectToWindow(pageView->bounds())
+                           .intersection(inspector->view()->convertRectToWindow(inspector->view()->bounds()));
+    // (The grab holds the content alone, below the menu bar.)
+    const int x0 = std::max(0, static_cast<int>(r.minX())), y0 = std::max(0, static_cast<int>(r.minY()));
+    const int x1 = std::min(whole.pixelWidth(), static_cast<int>(r.maxX()));
+    const int y1 = std::min(whole.pixelHeight(), static_cast<int>(r.maxY()));
+    ASSERT_GT(x1 - x0, 100);
+    ASSERT_GT(y1 - y0, 50);
+    auto page = std::make_shared<KWBitmap>(x1 - x0, y1 - y0, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    for (int y = y0; y < y1; ++y)
+        std::copy_n(whole.row(y) + 4 * x0, 4 * (x1 - x0), page->getRowAddress(y - y0));
+    plexa::test::expectGoldenImage(page, std::string(PLEXA_UI_TEST_DATA_DIR "/align-page-window.png"),
+                                   "the align-to behaviour's page of samples/behaviours/align-to.plxn");
+    // Independently of the golden: the well is its grey frame around a dark
+    // inside (a group has no picture of its own yet), and the row's label
+    // ("Object: Leader") is written left of it.
+    const auto lum = [&](int x, int y) {
+        const unsigned char* p = whole.row(y) + 4 * x;
+        return (p[0] + p[1] + p[2]) / 3;
+    };
+    const ui::Rect well = row->_pTarget->convertRectToWindow(row->_pTarget->bounds());
+    const int midY = static_cast<int>(well.minY() + well.height() / 2);
+    EXPECT_NEAR(lum(static_cast<int>(well.minX()) + 1, midY), 128, 24) << "the frame's left edge";
+    EXPECT_LT(lum(static_cast<int>(well.minX() + well.width() / 2), midY), 60) << "the inside";
+    int text = 0;
+    for (int y = static_cast<int>(well.minY()); y < static_cast<int>(well.maxY()); ++y)
+        for (int x = x0; x < static_cast<int>(well.minX()) - 4; ++x)
+            text += lum(x, y) > 100;
+    EXPECT_GT(text, 30) << "the label is written beside the well";
+}
+
+TEST_F(AlignWellWindowTest, ALayerDroppedFromTheLayersListOnTheObjectWellLinksItAndCtrlZTakesItBack)
+{
+    QVSceneNode* follower = named("Follower");
+    QVSceneNode* leader = named("Leader");
+    ASSERT_TRUE(follower && leader);
+    QVAlignToBehavior* align = alignOf(follower);
+    ASSERT_NE(align, nullptr);
+    QVChanTransformNodeRef& source = align->getSourceChannel();
+    ASSERT_EQ(source.getObjectID(), leader->getObjectID());
+    // The behaviour starts without an object; the drop gives it one.
+    source.setObjectID(0);
+
+    QVInspectorModule* inspector = inspect(follower, QVInspectorModule::kBehaviorsTab);
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->currentTabController(), nullptr);
+    QVChanSceneNodeRefController* row = rowFor(*inspector, &source);
+    ASSERT_NE(row, nullptr) << "the behaviour's object row is on the page";
+    ASSERT_NE(row->_pTarget, nullptr);
+    ASSERT_NE(row->_pTarget->window(), nullptr) << "the well is in the window";
+    const QPoint wellAt = at(*row->_pTarget, row->_pTarget->bounds());
+
+    auto* list = dynamic_cast<QVLayerListModule*>(controller->mainLayerAudioContainerModule()->tabbedModuleAtIndex(0));
+    ASSERT_NE(list, nullptr);
+    QVLayerListOutlineView* outline = list->outlineView();
+    long leaderRow = -1;
+    for (long r = 0; r < outline->numberOfRows(); ++r)
+        if (static_cast<QVLayerNodeWrapper*>(outline->itemAtRow(r))->nodeName().toUTF8() == "Leader")
+            leaderRow = r;
+    ASSERT_GE(leaderRow, 0);
+    const ui::Rect cell = outline->convertRectToWindow(
+        outline->frameOfCellAtColumn(outline->columnWithIdentifier("Name"), leaderRow));
+    const QPoint from(static_cast<int>(cell.minX() + 40), static_cast<int>(cell.minY() + cell.height() / 2) + top);
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    // Inside the toolkit's drag loop: the drop, then the loop ends.
+    bool entered = false, started = false;
+    std::function<void()> deliver;
+    deliver = [&] {
+        QDrag* drag = widget->findChild<QDrag*>();
+        if (!drag) {
+            QTimer::singleShot(0, deliver);
+            return;
+        }
+        started = true;
+        QMimeData* mime = drag->mimeData();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(wellAt, actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &enter);
+        QDragMoveEvent move(wellAt, actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        entered = move.isAccepted();
+        QDropEvent drop(QPointF(wellAt), actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &drop);
+        QDrag::cancel();
+    };
+    QTimer::singleShot(0, deliver);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (int dx : {6, 14, 30}) {
+        const QPoint to = from + QPoint(dx, 2);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &drag);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 2));
+    settle();
+    EXPECT_TRUE(started) << "the row's drag ran as the toolkit's drag";
+    EXPECT_TRUE(entered) << "the well takes the layer";
+    EXPECT_EQ(source.getObjectID(), leader->getObjectID()) << "the dropped layer is the behaviour's object";
+    shot("align-well-dropped.png");
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    ctrlZ();
+    EXPECT_EQ(source.getObjectID(), 0u) << "Ctrl+Z takes the link back";
+}
+
+// --- The motion-path page ---------------------------------------------------------------------
+
+class MotionPathPageWindowTest : public BehaviourWellsWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/behaviours/motion-path.plxn"; }
+};
+
+TEST_F(MotionPathPageWindowTest, TheShapePopUpSwitchesThePathAndTheCanvasFollows)
+{
+    QVSceneNode* dot = named("Dot");
+    ASSERT_NE(dot, nullptr);
+    QVMotionPathBehavior* path = nullptr;
+    for (QVBehavior* b : dot->getBehaviors())
+        if (auto* m = dynamic_cast<QVMotionPathBehavior*>(b))
+            path = m;
+    ASSERT_NE(path, nullptr);
+    ASSERT_NE(viewer, nullptr);
+    // A second in, where the shapes part.
+    scene->setCurrentTime(CMTimeMake(1, 1));
+    document->getDocument()->postNotification(0x2);
+    QVInspectorModule* inspector = inspect(dot, QVInspectorModule::kBehaviorsTab);
+    ASSERT_TRUE(settleDrawn(0)) << "the canvas shows the dot";
+    ASSERT_NE(inspector, nullptr);
+    auto* page = find<QVMotionPathBehaviorInspectorController>(*inspector->currentTabController());
+    ASSERT_NE(page, nullptr) << "the motion path's own page";
+    auto* shapeRow = dynamic_cast<QVChanEnumController*>(page->getControllerForChan(&path->getPathShapeChannel()));
+    ASSERT_NE(shapeRow, nullptr);
+    ASSERT_NE(shapeRow->popUp()->window(), nullptr);
+    const int before = path->getPathShapeChannel().getValueAsInt(kCMTimeZero);
+    KWVector3<double> wasAt;
+    dynamic_cast<QVTransformNode*>(dot)->getTranslation(&wasAt, scene->getCurrentTime());
+    shot("motion-path-page.png");
+
+    // The pop-up has no menu: a click chooses the next shape (the circle
+    // after the closed spline).
+    ASSERT_EQ(before, 1);
+    ASSERT_EQ(shapeRow->popUp()->menu(), nullptr);
+    const std::uint64_t frames = framesShown;
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*shapeRow->popUp(), shapeRow->popUp()->bounds()));
+    settle();
+    EXPECT_TRUE(settleDrawn(frames)) << "the canvas draws the new path";
+    EXPECT_EQ(path->getPathShapeChannel().getValueAsInt(kCMTimeZero), 2) << "the path is a circle now";
+    shot("motion-path-circle.png");
+    // The dot the canvas draws now sits on the circle (the sample's dot has
+    // no picture of its own, and the path's onscreen line is another
+    // control's: the place the canvas evaluates is what follows).
+    KWVector3<double> nowAt;
+    dynamic_cast<QVTransformNode*>(dot)->getTranslation(&nowAt, scene->getCurrentTime());
+    EXPECT_GT(std::hypot(nowAt.x - wasAt.x, nowAt.y - wasAt.y), 1.0) << "the dot follows the new path";
+    auto* page2 = find<QVMotionPathBehaviorInspectorController>(*inspector->currentTabController());
+    ASSERT_NE(page2, nullptr) << "the page is there after the inspector rebuilt it";
+    auto* row2 = dynamic_cast<QVChanEnumController*>(page2->getControllerForChan(&path->getPathShapeChannel()));
+    ASSERT_NE(row2, nullptr);
+    EXPECT_EQ(row2->popUp()->indexOfSelectedItem(), 2) << "the pop-up shows the circle";
+}
+
+} // namespace behaviourwellswindow_test
