@@ -80,6 +80,14 @@ QVViewController* mttAppend(QVViewControllerGroup& group, QVChannelBase* channel
     return group.controllers().size() > before ? group.controllers().back().get() : nullptr;
 }
 
+/// Every controller at and below c forgets its associated channels.
+void mttForgetAssociated(QVViewController& c)
+{
+    c.QVViewController::addOrResetAssociatedChannel(nullptr, false, false);
+    for (const auto& child : c.controllers())
+        mttForgetAssociated(*child);
+}
+
 /// The format's first "%@" replaced by the argument.
 std::string mttFill(const std::string& format, const std::string& argument)
 {
@@ -171,7 +179,7 @@ void QVMaterialTextureTransformsController::showHideFrameControllers()
 bool QVMaterialTextureTransformsController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)
 {
     auto* map = dynamic_cast<QVChannelMaterialLayerMap*>(channel);
-    if (!map || dynamic_cast<QVChannelImageWithTransform*>(channel)) {
+    if ((channel && !map) || dynamic_cast<QVChannelImageWithTransform*>(channel)) {
         // An ordinary folder: this controller, then its heading and rows.
         const bool taken = QVChanFolderController::addOrResetAssociatedChannel(channel, isAdd, force);
         if (taken && channel)
@@ -179,6 +187,18 @@ bool QVMaterialTextureTransformsController::addOrResetAssociatedChannel(QVChanne
                 if (part)
                     part->addOrResetAssociatedChannel(channel, isAdd, force, true);
         return taken;
+    }
+    if (!isAdd && map) {
+        // A reset to another map: it becomes the channel of this folder and
+        // of every row (by identifier path), their other maps forgotten.
+        const bool wasCollapsed = !force && isCollapsed();
+        if (channel == pChan)
+            mttForgetAssociated(*this);
+        else
+            repointChannel(channel, true);
+        if (!force)
+            collapse(wasCollapsed);
+        return _transformCtrl != nullptr;
     }
     if (heading())
         heading()->addOrResetAssociatedChannel(channel, isAdd, force, true);
@@ -188,17 +208,18 @@ bool QVMaterialTextureTransformsController::addOrResetAssociatedChannel(QVChanne
         if (row)
             row->addOrResetAssociatedChannel(counterpart, isAdd, force);
     };
-    rowTakes(_imageCtrl, &map->getImage());
-    rowTakes(_whiteCtrl, &map->getWhiteLevel());
-    rowTakes(_blackCtrl, &map->getBlackLevel());
-    rowTakes(_invertCtrl, &map->getInvert());
-    rowTakes(_bumpMapTypeCtrl, &map->getBumpType());
-    rowTakes(_wrapModeCtrl, &map->getWrapMode());
-    rowTakes(_frameCtrl, &map->getFrameChannel());
-    rowTakes(_holdFrameCtrl, &map->getHoldFrame());
+    // A null channel (a reset to none) reaches every row as null.
+    rowTakes(_imageCtrl, map ? &map->getImage() : nullptr);
+    rowTakes(_whiteCtrl, map ? &map->getWhiteLevel() : nullptr);
+    rowTakes(_blackCtrl, map ? &map->getBlackLevel() : nullptr);
+    rowTakes(_invertCtrl, map ? &map->getInvert() : nullptr);
+    rowTakes(_bumpMapTypeCtrl, map ? &map->getBumpType() : nullptr);
+    rowTakes(_wrapModeCtrl, map ? &map->getWrapMode() : nullptr);
+    rowTakes(_frameCtrl, map ? &map->getFrameChannel() : nullptr);
+    rowTakes(_holdFrameCtrl, map ? &map->getHoldFrame() : nullptr);
     // The placement folder with its rows: its answer is the answer.
-    const bool answer =
-        _transformCtrl && _transformCtrl->addOrResetAssociatedChannel(&map->getTransform(), isAdd, force, true);
+    const bool answer = _transformCtrl && _transformCtrl->addOrResetAssociatedChannel(
+                                              map ? &map->getTransform() : nullptr, isAdd, force, true);
     if (isAdd) {
         QVChanFolderController::addOrResetAssociatedChannel(channel, true, force);
     } else {

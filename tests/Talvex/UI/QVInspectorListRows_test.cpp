@@ -20,6 +20,8 @@
 #include <Talvex/UI/QVChannelImageWithOptionsBaseController.h>
 #include <Talvex/UI/QVLinkedObjectsController.h>
 #include <Talvex/UI/QVMaterialTextureTransformsController.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <paneline/QVUIComponents.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/CompositorObject/MaterialTextureTransformer.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
@@ -506,7 +508,14 @@ TEST_F(EditableListTest, AHUDShowsThePlainPopUp)
 
 class MaterialFoldersTest : public InspectorListRowsTest {
 protected:
-    MaterialFoldersTest() { QVRegisterMaterialFolderControllers(); }
+    MaterialFoldersTest()
+    {
+        // As the program does at start-up: placement folders get their row
+        // from the component table.
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        QVRegisterMaterialFolderControllers();
+    }
     QVChannelMaterialLayerMap* map(QVSceneNode* on, std::uint32_t id = 9200)
     {
         return new QVChannelMaterialLayerMap(KWString("Map"), on->getRootChannel(), id, 0);
@@ -611,11 +620,16 @@ TEST_F(MaterialFoldersTest, TwoSelectedTextureMapsAreEditedTogether)
     folder.wrapModeCtrl()->performEdit([](QVChannelBase* c) { dynamic_cast<QVChannel*>(c)->setValue(kCMTimeZero, 1.0); });
     EXPECT_EQ(first->getWrapMode().getValueAsInt(kCMTimeZero), 1);
     EXPECT_EQ(second->getWrapMode().getValueAsInt(kCMTimeZero), 1);
-    // A reset keeps the folder closed.
+    // A reset keeps the folder closed unless forced; a reset to none opens it.
     folder.collapse(true);
-    folder.addOrResetAssociatedChannel(nullptr, false, false);
+    folder.addOrResetAssociatedChannel(first, false, false);
     EXPECT_TRUE(folder.isCollapsed());
     EXPECT_TRUE(folder.wrapModeCtrl()->associatedChannelList().empty());
+    EXPECT_TRUE(folder.positionCtrl()->associatedChannelList().empty());
+    folder.addOrResetAssociatedChannel(first, false, true);
+    EXPECT_TRUE(folder.isCollapsed()) << "forced: left as it is";
+    folder.addOrResetAssociatedChannel(nullptr, false, false);
+    EXPECT_FALSE(folder.isCollapsed());
     EXPECT_FALSE(folder.addOrResetAssociatedChannel(layer("Other")->getRootChannel(), true, false))
         << "a channel that is no texture map";
 }

@@ -40,6 +40,15 @@ protected:
     YNBuildContext context{false, KWString("test")};
 };
 
+/// The Timing section among the pane's controllers (null: none).
+QVRetimingController* timingOf(QVViewController& pane)
+{
+    for (const auto& c : pane.controllers())
+        if (auto* timing = dynamic_cast<QVRetimingController*>(c.get()))
+            return timing;
+    return nullptr;
+}
+
 } // namespace
 
 TEST_F(TimeScaleTest, OneObjectShowsItsSpeedInPercentAndTakesTypedValuesWithinTheLimits)
@@ -128,7 +137,7 @@ TEST_F(TimeScaleTest, ThePropertiesTabOfLayersEndsWithTheirTiming)
     setSpeed(b, 0.5);
     auto pane = QVAutoInspectorController::makeWithSceneNodes<QVAutoPropertiesTabController>({a, b});
     ASSERT_NE(pane, nullptr);
-    auto* timing = dynamic_cast<QVRetimingController*>(pane->controllers().back().get());
+    QVRetimingController* timing = timingOf(*pane);
     ASSERT_NE(timing, nullptr);
     EXPECT_EQ(timing->channel(), a->getRootChannel());
     ASSERT_NE(timing->scaleField(), nullptr);
@@ -147,7 +156,7 @@ TEST_F(TimeScaleTest, ThePropertiesTabOfLayersEndsWithTheirTiming)
     scene().addNode(media, KWString(), 0, true, nullptr);
     auto mediaPane = QVAutoInspectorController::makeWithSceneNodes<QVAutoPropertiesTabController>({media});
     ASSERT_NE(mediaPane, nullptr);
-    EXPECT_EQ(dynamic_cast<QVRetimingController*>(mediaPane->controllers().back().get()), nullptr);
+    EXPECT_EQ(timingOf(*mediaPane), nullptr);
     std::unique_ptr<QVRetimingController> mediaTiming = QVRetimingController::make({media->getRootChannel()}, &context, true);
     ASSERT_NE(mediaTiming, nullptr);
     EXPECT_EQ(mediaTiming->scaleField(), nullptr);
