@@ -3,6 +3,9 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/UI/QVRetimingController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <paneline/YNBuildContext.h>
@@ -285,7 +288,18 @@ QVChannelBase* QVAutoPropertiesTabController::getRootChan(QVSceneNode* node)
 bool QVAutoPropertiesTabController::buildUIWithSceneNodes(const std::vector<QVSceneNode*>& nodes,
                                                           YNBuildContext* context)
 {
-    return QVAutoInspectorController::buildUIWithSceneNodes(nodes, context) && !nodes.empty();
+    if (!QVAutoInspectorController::buildUIWithSceneNodes(nodes, context) || nodes.empty())
+        return false;
+    // The Timing section, unless the project or a media item is selected.
+    std::vector<QVChannelBase*> roots;
+    for (QVSceneNode* node : nodes) {
+        if (dynamic_cast<QVFootage*>(node) || dynamic_cast<QVProjectNode*>(node))
+            return true;
+        roots.push_back(node->getRootChannel());
+    }
+    if (std::unique_ptr<QVRetimingController> timing = QVRetimingController::make(roots, context, false))
+        addController(std::move(timing), true);
+    return true;
 }
 
 QVChannelBase* QVAutoObjectTabController::getRootChan(QVSceneNode* node)

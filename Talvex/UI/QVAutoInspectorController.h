@@ -114,9 +114,8 @@ class QV_EXPORT QVAutoPropertiesTabController : public QVAutoInspectorController
 public:
     using QVAutoInspectorController::QVAutoInspectorController;
     QVChannelBase* getRootChan(QVSceneNode* node) override;
-    /// The timing controls of the nodes are appended here once the retiming
-    /// controller is part of the program (none for the project node and
-    /// footage).
+    /// The nodes' Timing section follows their parameters (none for the
+    /// project node and footage).
     bool buildUIWithSceneNodes(const std::vector<QVSceneNode*>& nodes, YNBuildContext* context) override;
     friend class QVAutoInspectorController;
 };

@@ -1,4 +1,5 @@
 #include <Talvex/UI/QVFootageInspectorController.h>
+#include <Talvex/UI/QVRetimingController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -240,8 +241,10 @@ void QVFootageInspectorController::buildUI(QVSceneNode* node, YNBuildContext* co
     standard(&f->getCropChannel());
     addController(ftFolderBrick(&media, std::move(group), context, "Inspector Media Controls Brick"), true);
 
-    // 3: the retiming controls belong to the timing rows (not part of this
-    // tab yet).
+    // 3: the Timing section of media.
+    if (std::unique_ptr<QVRetimingController> timing =
+            QVRetimingController::make({f->getRootChannel()}, context, true))
+        addController(std::move(timing), true);
 
     // 4: linked objects and the replace button.
     if (QVChannelBase* linked = ftChild(f, QVFootage::kLinkedObjectsFolderID)) {

@@ -7,9 +7,11 @@
 #include <Talvex/UI/QVHistogramView.h>
 
 #include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelHistogram.h>
 #include <widgetry/WGPopUpButton.h>
 
+#include <ui/Event.h>
 #include <ui/Gradient.h>
 #include <ui/Menu.h>
 #include <ui/NibRegistry.h>
@@ -21,6 +23,7 @@
 #include <kernwell/KWString.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -39,9 +42,6 @@ std::map<const QVChannelHistogram*, std::unique_ptr<QVHistogramDelegate>>& hgDel
     static std::map<const QVChannelHistogram*, std::unique_ptr<QVHistogramDelegate>> table;
     return table;
 }
-
-const char* const kHgColorTitles[] = {"Histogram Channel RGB", "Histogram Channel Red", "Histogram Channel Green",
-                                      "Histogram Channel Blue", "Histogram Channel Alpha"};
 
 void hgRegisterNibs()
 {
@@ -119,10 +119,76 @@ void QVHistogramGutter::draw(ui::Painter& painter, const ui::Rect&)
     }
 }
 
+int QVHistogramGutter::handleAt(double x) const
+{
+    const std::vector<double> xs = handlePositions();
+    int best = -1;
+    double nearest = 6.0;
+    // The white handle first: with both at one place a press moves white
+    // (black at 1 could never be moved back otherwise).
+    for (int i : {1, 0}) {
+        const double d = std::abs(xs[static_cast<std::size_t>(i)] - x);
+        if (d <= nearest) {
+            nearest = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void QVHistogramGutter::moveHandle(int handle, double x)
+{
+    QVHistogramEditor* editor = histogramManager();
+    QVChannelHistogram* channel = editor ? editor->histogramChannel() : nullptr;
+    const double width = bounds().width();
+    if (!channel || !_controller || width <= 0 || (handle != 0 && handle != 1))
+        return;
+    double value = std::clamp(x / width, 0.0, 1.0);
+    value = handle == 0 ? std::min(value, whiteValue()) : std::max(value, blackValue());
+    const int sample = editor->histogramColorChannel();
+    const auto which = static_cast<QVChannelHistogram::Value>(handle == 0 ? blackIndex() : whiteIndex());
+    _controller->performEdit([&](QVChannelBase* target) {
+        if (auto* levels = dynamic_cast<QVChannelHistogram*>(target))
+            levels->channel(sample, which).setValue(kCMTimeZero, value, true);
+    });
+    editor->update();
+}
+
+void QVHistogramGutter::mouseDown(const ui::Event& event)
+{
+    _dragged = handleAt(convertFromWindow(event.locationInWindow).x);
+    if (_dragged < 0 || !_controller || !histogramManager() || !histogramManager()->histogramChannel()) {
+        _dragged = -1;
+        return;
+    }
+    _controller->startSliderAction(this);
+    moveHandle(_dragged, convertFromWindow(event.locationInWindow).x);
+}
+
+void QVHistogramGutter::mouseDragged(const ui::Event& event)
+{
+    if (_dragged >= 0)
+        moveHandle(_dragged, convertFromWindow(event.locationInWindow).x);
+}
+
+void QVHistogramGutter::mouseUp(const ui::Event& event)
+{
+    if (_dragged < 0)
+        return;
+    moveHandle(_dragged, convertFromWindow(event.locationInWindow).x);
+    _dragged = -1;
+    if (_controller)
+        _controller->endSliderAction(this);
+}
+
 double QVHistogramGutterIn::blackValue() const { return hgValue(*this, QVChannelHistogram::kBlackIn); }
 double QVHistogramGutterIn::whiteValue() const { return hgValue(*this, QVChannelHistogram::kWhiteIn); }
+int QVHistogramGutterIn::blackIndex() const { return QVChannelHistogram::kBlackIn; }
+int QVHistogramGutterIn::whiteIndex() const { return QVChannelHistogram::kWhiteIn; }
 double QVHistogramGutterOut::blackValue() const { return hgValue(*this, QVChannelHistogram::kBlackOut); }
 double QVHistogramGutterOut::whiteValue() const { return hgValue(*this, QVChannelHistogram::kWhiteOut); }
+int QVHistogramGutterOut::blackIndex() const { return QVChannelHistogram::kBlackOut; }
+int QVHistogramGutterOut::whiteIndex() const { return QVChannelHistogram::kWhiteOut; }
 
 // ---- the delegate -------------------------------------------------------------------------------
 
@@ -177,9 +243,6 @@ QVHistogramEditor::QVHistogramEditor(const ui::Rect& frame)
         return;
     }
     awakeFromNib();
-    for (const char* key : kHgColorTitles)
-        _popUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedString(KWString(key)).toUTF8(), ""));
-    _popUp->selectItemAtIndex(0);
     // Right-aligned at the value column's end.
     const ui::Rect f = _popUp->frame();
     const double x = frame.width() - f.width() - 44 + YNBuildContext::popupAlignmentAdjustment();
@@ -204,11 +267,33 @@ void QVHistogramEditor::awakeFromNib()
         addSubview(_masterView);
 }
 
+int QVHistogramEditor::histogramColorChannel() const
+{
+    if (!_histogramChannel)
+        return 0;
+    return std::clamp(_histogramChannel->colorChannel().getValueAsInt(kCMTimeZero), 0,
+                      QVChannelHistogram::kSampleCount - 1);
+}
+
+void QVHistogramEditor::fillPopUp()
+{
+    if (!_popUp)
+        return;
+    _popUp->removeAllItems();
+    if (!_histogramChannel)
+        return;
+    const QVChannelEnum& colors = _histogramChannel->colorChannel();
+    for (std::uint32_t i = 0; i < colors.getNumberOfStrings(); ++i)
+        _popUp->addMenuItem(std::make_shared<ui::MenuItem>(colors.getString(i).toUTF8(), ""));
+    _popUp->selectItemAtIndex(histogramColorChannel());
+}
+
 void QVHistogramEditor::setHistogramChannel(QVChannelHistogram* channel)
 {
     _histogramChannel = channel;
     if (channel)
         QVHistogramDelegate::attach(channel)->addEditor(this);
+    fillPopUp();
     update();
 }
 
@@ -224,6 +309,8 @@ void QVHistogramEditor::update()
 {
     if (!_histogramView)
         return;
+    if (_histogramChannel && _popUp && _popUp->indexOfSelectedItem() != histogramColorChannel())
+        _popUp->selectItemAtIndex(histogramColorChannel());
     _histogramView->update(false);
     _gradientView->update();
     _gutterIn->update();
@@ -234,7 +321,8 @@ void QVHistogramEditor::setChannelValue(WGPopUpButton& popUp)
 {
     if (!_histogramChannel)
         return;
-    _colorChannel = std::clamp(popUp.indexOfSelectedItem(), 0, QVChannelHistogram::kSampleCount - 1);
+    const int chosen = std::clamp(popUp.indexOfSelectedItem(), 0, QVChannelHistogram::kSampleCount - 1);
+    _histogramChannel->colorChannel().setValue(kCMTimeZero, static_cast<double>(chosen), false);
     _histogramView->update(true);
     _gradientView->update();
     _gutterIn->update();

@@ -43,17 +43,33 @@ public:
 };
 
 /// A gutter of level handles: a triangle for the black and the white point
-/// of the chosen colour channel, at their places across the gutter.
+/// of the chosen colour channel, at their places across the gutter. A
+/// handle pressed within 6 points follows the pointer (black never past
+/// white), through the view controller: one undo step per drag, on every
+/// associated histogram too.
 class QV_EXPORT QVHistogramGutter : public QVHistogramEditorPart {
 public:
     using QVHistogramEditorPart::QVHistogramEditorPart;
     /// The handles' x positions in the gutter (black, then white).
     std::vector<double> handlePositions() const;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+    void mouseDown(const ui::Event& event) override;
+    void mouseDragged(const ui::Event& event) override;
+    void mouseUp(const ui::Event& event) override;
+    /// The handle a press at x takes (0 black, 1 white), -1 none.
+    int handleAt(double x) const;
+    /// Moves handle (0 black, 1 white) to x, within the gutter.
+    void moveHandle(int handle, double x);
 
 protected:
     virtual double blackValue() const = 0;
     virtual double whiteValue() const = 0;
+    /// The levels the handles stand for (black, white).
+    virtual int blackIndex() const = 0;
+    virtual int whiteIndex() const = 0;
+
+private:
+    int _dragged = -1;
 };
 
 /// The input levels (black in, white in).
@@ -64,6 +80,8 @@ public:
 protected:
     double blackValue() const override;
     double whiteValue() const override;
+    int blackIndex() const override;
+    int whiteIndex() const override;
 };
 
 /// The output levels (black out, white out).
@@ -74,6 +92,8 @@ public:
 protected:
     double blackValue() const override;
     double whiteValue() const override;
+    int blackIndex() const override;
+    int whiteIndex() const override;
 };
 
 /// The editors that show one histogram channel (an editor given the
@@ -110,12 +130,14 @@ public:
     void awakeFromNib();
     void setHistogramChannel(QVChannelHistogram* channel);
     QVChannelHistogram* histogramChannel() const { return _histogramChannel; }
-    /// The colour channel shown: 0 the three together, 1 red … 4 alpha.
-    int histogramColorChannel() const { return _colorChannel; }
+    /// The colour channel shown: 0 the three together, 1 red … 4 alpha
+    /// (the channel's colour-channel enumeration; 0 without a channel).
+    int histogramColorChannel() const;
     void setViewController(QVViewController* controller);
     void update();
-    /// The pop-up's action: the chosen colour channel is shown (no undo
-    /// step: it is a way of looking, not an edit of the levels).
+    /// The pop-up's action: the chosen item becomes the channel's colour
+    /// channel at time zero and is shown (no undo step: it is a way of
+    /// looking, not an edit of the levels).
     void setChannelValue(WGPopUpButton& popUp);
     void removeReference(QVChannelHistogram* channel);
 
@@ -135,8 +157,8 @@ public:
 
 private:
     class Manager;
+    void fillPopUp();
     QVChannelHistogram* _histogramChannel = nullptr;
-    int _colorChannel = 0;
     std::shared_ptr<Manager> _manager;
 };
 

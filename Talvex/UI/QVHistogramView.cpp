@@ -284,6 +284,12 @@ void QVHistogramView::updateImage(const ui::Size& size)
         scale(0, 0) = render.scale;
         scale(1, 1) = render.scale;
     }
+    // The image frames the node's (scaled) bounds: their corner is the
+    // image's first pixel. Left at the origin, a node centred on it would
+    // show only the quarter right of and above its centre, and the rest of
+    // the image would count as black.
+    scale(0, 3) = -render.bounds.x;
+    scale(1, 3) = -render.bounds.y;
     params.setPixelTransform(scale);
     params.setResolution(KWVector2<double>(render.scale, render.scale));
     params.setImageAttr(attributes);
@@ -396,4 +402,5 @@ void QVHistogramView::computeHistogramImage(const KWBitmap* bitmap, const ui::Si
     if (bitmap)
         countSamples(*bitmap, _histogramManager->histogramColorChannel(), bins);
     drawBars(bins, _histogramImage);
+    _bins = bins;
 }

@@ -90,6 +90,8 @@ public:
     void setHistogramOutOfDate(bool outOfDate) { _histogramOutOfDate = outOfDate; }
     bool isHistogramOutOfDate() const { return _histogramOutOfDate; }
     const ui::Image& histogramImage() const { return _histogramImage; }
+    /// The bins the bars were last drawn from.
+    const Bins& lastBins() const { return _bins; }
 
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void drawHistogram(ui::Painter& painter, const ui::Rect& rect);
@@ -131,6 +133,7 @@ public:
 private:
     ui::Image _histogramImage;
     bool _histogramOutOfDate = true;
+    Bins _bins{};
     std::unique_ptr<KWHash128> _imageHash;
     std::shared_ptr<QVHistogramManager> _histogramManager;
     KWPtr<QVHistogramClient> _client;

@@ -28,6 +28,13 @@
 
 namespace {
 
+/// The window running modally (main thread only).
+QVRenderQualityController* rqRunning = nullptr;
+
+} // namespace
+
+namespace {
+
 const char* const rqKRenderQualityNib = "QVRenderQualityController";
 const char* const rqKShareQualityNib = "QVShareQualityController";
 
@@ -274,8 +281,14 @@ bool QVRenderQualityController::openDialog(QVDocument* document)
     // A window loaded for an earlier document shows this one's settings.
     initUIFromSettings();
     _modalCode = 0;
-    return QVRunModalWindow(_window.get(), _running) == 1;
+    QVRenderQualityController* outer = rqRunning;
+    rqRunning = this;
+    const bool confirmed = QVRunModalWindow(_window.get(), _running) == 1;
+    rqRunning = outer;
+    return confirmed;
 }
+
+QVRenderQualityController* QVRenderQualityController::runningDialog() { return rqRunning; }
 
 void QVRenderQualityController::endModal(int code)
 {

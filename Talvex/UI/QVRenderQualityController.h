@@ -31,6 +31,9 @@ public:
     /// Shows the window for `document` and runs it modally; true when the
     /// user confirmed with OK.
     bool openDialog(QVDocument* document);
+    /// The window running modally now (null when none), for whoever drives
+    /// it from inside its modal loop.
+    static QVRenderQualityController* runningDialog();
     /// The window, loaded on the first request (null without an application
     /// to show it in; the controls are made all the same).
     ui::Window* window();

@@ -36,6 +36,7 @@
 #include <Talvex/UI/QVObjectInspectorTabs.h>
 #include <Talvex/UI/QVFootageInspectorController.h>
 #include <Talvex/UI/QVHistogramEditor.h>
+#include <Talvex/UI/QVMaterialTextureTransformsController.h>
 #include <Talvex/CompositorObject/QVImageEnvironment.h>
 #include <Talvex/CompositorObject/QVSolid.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
@@ -419,6 +420,17 @@ public:
     }
 };
 
+/// A channel's folder row of a built controller class.
+template <class Controller>
+class BuiltChannelInspector final : public QVChannelInspectorComponent {
+public:
+    using QVChannelInspectorComponent::QVChannelInspectorComponent;
+    std::unique_ptr<QVUIObject> create(QVChannelBase* channel, YNBuildContext* context) override
+    {
+        return channel ? std::make_unique<Controller>(channel, context) : nullptr;
+    }
+};
+
 /// A channel's row of a built controller class.
 template <class Controller>
 class BuiltChannelParameter final : public QVChannelParameterComponent {
@@ -544,6 +556,8 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<GeneratorParameters>(row.classID, owner);
     if (row.family == F::environmentInspector && creates == "QVEnvironmentInspectorController")
         return std::make_unique<EnvironmentParameters>(row.classID, owner);
+    if (row.family == F::channelInspector && creates == "QVChannelMaterialMapTransformController")
+        return std::make_unique<BuiltChannelInspector<QVChannelMaterialMapTransformController>>(row.classID, owner);
     if (row.family == F::channelParameter && creates == "QVChanHistogramController")
         return std::make_unique<HistogramRow>(row.classID, owner);
     if (row.family == F::channelParameter && creates == "QVChanProgressController")
@@ -592,6 +606,7 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVFontController::registerControllerClass();
     QVRegisterSmallParamControllers();
     QVRegisterEnumPopUpControllers();
+    QVRegisterMaterialFolderControllers();
     QVRegisterColorController();
     QVYtAnimIndicator::install();
     QVRigSliderRangeCtlr::registerControllerClasses();

@@ -62,6 +62,13 @@ void QVChannelHistogram::makeValues(const QVChannelHistogram* other)
                     kDefaults[v], KWString(std::string(kSampleNames[s]) + kValueNames[v]), this,
                     static_cast<std::uint32_t>(index + 1), kQVChannelFlagSubChannel));
         }
+    if (other) {
+        _colorChannel = std::make_unique<QVChannelEnum>(*other->_colorChannel, this);
+    } else {
+        _colorChannel = std::make_unique<QVChannelEnum>(0, KWString("RGB;Red;Green;Blue;Alpha"), KWString("Channel"),
+                                                        this, kColorChannelID, kQVChannelFlagSubChannel);
+        _colorChannel->setKeyframable(false);
+    }
 }
 
 QVChannelDouble& QVChannelHistogram::channel(int sample, Value which)

@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/UI/QVFileSummaryController.h>
 #include <Talvex/UI/QVFootageInspectorController.h>
+#include <Talvex/UI/QVRetimingController.h>
 
 #include <footloom/FLTestClip.h>
 #include <paneline/QVLabeledParamController.h>
@@ -49,7 +50,10 @@ TEST_F(FootageTabTest, TheTabHasTheMediaControlsTheButtonAndTheSummary)
     auto tab = tabOf(footage);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->footage(), footage);
-    EXPECT_EQ(tab->controllers().size(), 3u);
+    EXPECT_EQ(tab->controllers().size(), 4u) << "media controls, timing, linked objects, summary";
+    auto* timing = dynamic_cast<QVRetimingController*>(tab->controllers()[1].get());
+    ASSERT_NE(timing, nullptr);
+    EXPECT_EQ(timing->scaleField(), nullptr) << "media: no speed row";
     EXPECT_NE(tab->getControllerForChan(&footage->getAlphaTypeChannel()), nullptr);
     EXPECT_NE(tab->getControllerForChan(&footage->getFrameRateChannel()), nullptr);
     EXPECT_EQ(tab->getControllerForChan(&footage->getPulldownChannel()), nullptr) << "no pulldown row";

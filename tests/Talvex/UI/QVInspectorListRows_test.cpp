@@ -19,6 +19,22 @@
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
 #include <Talvex/UI/QVChannelImageWithOptionsBaseController.h>
 #include <Talvex/UI/QVLinkedObjectsController.h>
+#include <Talvex/UI/QVMaterialTextureTransformsController.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <paneline/QVUIComponents.h>
+#include <Talvex/UI/QVChanObjectRefWithPickerController.h>
+#include <Talvex/CompositorObject/MaterialTextureTransformer.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <paneline/QVChanLabelController.h>
+#include <paneline/QVControllerClasses.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelRotation3D.h>
 #include <Talvex/UI/QVRigInspectorController.h>
 #include <Talvex/UI/QVChannelEnumWithListController.h>
 #include <Talvex/Channels/QVChannelEnumWithList.h>
@@ -486,6 +502,244 @@ TEST_F(EditableListTest, AHUDShowsThePlainPopUp)
     EXPECT_FALSE(row->isKindOfClass("QVChannelEnumWithListController"));
     EXPECT_TRUE(row->isKindOfClass("QVChanEnumController") || dynamic_cast<QVChanEnumController*>(row.get()));
     EXPECT_EQ(QVChannelEnumWithListController::make(widget->getRootChannel(), &context), nullptr);
+}
+
+// ---- Material folders -----------------------------------------------------------------------
+
+class MaterialFoldersTest : public InspectorListRowsTest {
+protected:
+    MaterialFoldersTest()
+    {
+        // As the program does at start-up: placement folders get their row
+        // from the component table.
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        QVRegisterMaterialFolderControllers();
+    }
+    QVChannelMaterialLayerMap* map(QVSceneNode* on, std::uint32_t id = 9200)
+    {
+        return new QVChannelMaterialLayerMap(KWString("Map"), on->getRootChannel(), id, 0);
+    }
+    static std::vector<QVChannelBase*> rowChannels(const QVViewController& group)
+    {
+        std::vector<QVChannelBase*> out;
+        for (const auto& row : group.controllers())
+            out.push_back(row->channel());
+        return out;
+    }
+};
+
+TEST_F(MaterialFoldersTest, ATextureMapShowsItsRowsInTheirOrder)
+{
+    QVChannelMaterialLayerMap* plain = map(layer("Plain"));
+    QVChannelMaterialLayerMap* full = map(layer("Full"));
+    full->setEnableWhiteBlackLevels(true);
+    full->setEnableBumpType(true);
+    full->getInvert().resetFlag(kQVChannelFlagHidden);
+    EXPECT_EQ(QVControllerClasses::classNameForChannel(plain), "QVMaterialTextureTransformsController");
+
+    struct Case {
+        const char* what;
+        QVChannelMaterialLayerMap* map;
+        std::vector<QVChannelBase*> rows;
+    } cases[] = {
+        {"levels off, bump type and invert hidden", plain,
+         {&plain->getImage(), &plain->getWrapMode(), &plain->getFrameChannel(), &plain->getHoldFrame(),
+          &plain->getTransform()}},
+        {"levels on, bump type and invert shown", full,
+         {&full->getImage(), &full->getWhiteLevel(), &full->getBlackLevel(), &full->getBumpType(), &full->getInvert(),
+          &full->getWrapMode(), &full->getFrameChannel(), &full->getHoldFrame(), &full->getTransform()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVMaterialTextureTransformsController folder(c.map, &context);
+        ASSERT_NE(folder.group(), nullptr);
+        EXPECT_TRUE(folder.group()->isInnerGroup());
+        EXPECT_EQ(rowChannels(*folder.group()), c.rows) << "the wrap-around and offset get no row";
+        EXPECT_EQ(folder.imageCtrl()->channel(), &c.map->getImage());
+        EXPECT_EQ(folder.transformCtrl()->channel(), &c.map->getTransform());
+        EXPECT_TRUE(folder.transformCtrl()->isKindOfClass("QVChannelMaterialMapTransformController"));
+        QVChannelMaterialMapTransform& placement = c.map->getTransform();
+        ASSERT_NE(folder.positionCtrl(), nullptr);
+        EXPECT_EQ(folder.positionCtrl()->channel(), &placement.getOffset());
+        EXPECT_EQ(folder.scaleCtrl()->channel(), &placement.getScale());
+        EXPECT_EQ(folder.rotationCtrl()->channel(), &placement.getRotation());
+        EXPECT_EQ(folder.transformModeCtrl()->channel(), &placement.getTransformMode());
+        if (folder.whiteCtrl()) {
+            EXPECT_FALSE(folder.whiteCtrl()->view()->isHidden()) << "enabled levels are shown";
+            folder.group()->updateHideShowState();
+            EXPECT_FALSE(folder.blackCtrl()->view()->isHidden()) << "and stay shown";
+        }
+        // The shown rows are stacked in order, one below the other.
+        double y = -1;
+        for (const auto& row : folder.group()->controllers())
+            if (!row->view()->isHidden()) {
+                EXPECT_GT(row->view()->frame().minY(), y);
+                y = row->view()->frame().minY();
+            }
+    }
+}
+
+TEST_F(MaterialFoldersTest, TheFrameRowsFollowTheTexturesSource)
+{
+    QVFootage* still = footage("Still", 1);
+    QVFootage* movie = footage("Movie", 12);
+    QVChannelMaterialLayerMap* texture = map(layer("Owner"));
+    QVMaterialTextureTransformsController folder(texture, &context);
+    struct Case {
+        const char* what;
+        QVObjectManipulator* source;
+        bool shown;
+    } cases[] = {{"none", nullptr, false}, {"a movie", movie, true}, {"a still", still, false}, {"a movie again", movie, true}};
+    for (const Case& c : cases) {
+        texture->getImage().setObjectID(c.source ? idOf(c.source) : 0);
+        folder.notify(0x8);
+        EXPECT_EQ(folder.frameCtrl()->view()->isHidden(), !c.shown) << c.what;
+        EXPECT_EQ(folder.holdFrameCtrl()->view()->isHidden(), !c.shown) << c.what;
+    }
+}
+
+TEST_F(MaterialFoldersTest, TwoSelectedTextureMapsAreEditedTogether)
+{
+    QVChannelMaterialLayerMap* first = map(layer("First"));
+    QVChannelMaterialLayerMap* second = map(layer("Second"));
+    QVMaterialTextureTransformsController folder(first, &context);
+    EXPECT_TRUE(folder.addOrResetAssociatedChannel(second, true, false)) << "the placement folder took its own";
+    for (auto [row, counterpart] : std::vector<std::pair<QVViewController*, QVChannelBase*>>{
+             {folder.imageCtrl(), &second->getImage()},
+             {folder.wrapModeCtrl(), &second->getWrapMode()},
+             {folder.frameCtrl(), &second->getFrameChannel()},
+             {folder.holdFrameCtrl(), &second->getHoldFrame()},
+             {folder.transformCtrl(), &second->getTransform()},
+             {folder.positionCtrl(), &second->getTransform().getOffset()},
+             {&folder, second}}) {
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->associatedChannelList(), std::vector<QVChannelBase*>{counterpart}) << row->channel()->getName().toUTF8();
+    }
+    // An edit of the wrap mode reaches both maps.
+    folder.wrapModeCtrl()->performEdit([](QVChannelBase* c) { dynamic_cast<QVChannel*>(c)->setValue(kCMTimeZero, 1.0); });
+    EXPECT_EQ(first->getWrapMode().getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(second->getWrapMode().getValueAsInt(kCMTimeZero), 1);
+    // A reset keeps the folder closed unless forced; a reset to none opens it.
+    folder.collapse(true);
+    folder.addOrResetAssociatedChannel(first, false, false);
+    EXPECT_TRUE(folder.isCollapsed());
+    EXPECT_TRUE(folder.wrapModeCtrl()->associatedChannelList().empty());
+    EXPECT_TRUE(folder.positionCtrl()->associatedChannelList().empty());
+    folder.addOrResetAssociatedChannel(first, false, true);
+    EXPECT_TRUE(folder.isCollapsed()) << "forced: left as it is";
+    folder.addOrResetAssociatedChannel(nullptr, false, false);
+    EXPECT_FALSE(folder.isCollapsed());
+    EXPECT_FALSE(folder.addOrResetAssociatedChannel(layer("Other")->getRootChannel(), true, false))
+        << "a channel that is no texture map";
+}
+
+TEST_F(MaterialFoldersTest, TheSharedPlacementGetsTheWideHeading)
+{
+    QVSceneNode* owner = layer("Owner");
+    auto* shared = new QVChannelMaterialMapTransform(KWString("Shared"), owner->getRootChannel(),
+                                                     MaterialTextureTransformer::kSharedTransformID, 0, 0);
+    QVChannelMaterialLayerMap* texture = map(owner);
+    for (auto [placement, wide] : std::vector<std::pair<QVChannelMaterialMapTransform*, bool>>{
+             {shared, true}, {&texture->getTransform(), false}}) {
+        QVChannelMaterialMapTransformController folder(placement, &context);
+        auto* heading = dynamic_cast<QVCustomWidthLabeledParamController*>(folder.heading());
+        EXPECT_EQ(heading != nullptr, wide) << placement->getName().toUTF8();
+        EXPECT_EQ(dynamic_cast<QVFolderLabelController*>(folder.heading()) != nullptr, !wide);
+        EXPECT_EQ(folder.transformSourceCtrl()->channel(), &placement->getTransformSource());
+        EXPECT_EQ(folder.transformModeCtrl()->channel(), &placement->getTransformMode());
+        EXPECT_EQ(folder.placementModeCtrl()->channel(), &placement->getPlacement());
+        EXPECT_EQ(folder.positionCtrl()->channel(), &placement->getOffset());
+        EXPECT_EQ(folder.scaleCtrl()->channel(), &placement->getScale());
+        EXPECT_EQ(folder.rotationCtrl()->channel(), &placement->getRotation());
+    }
+}
+
+TEST_F(MaterialFoldersTest, PlainMapOptionsAndExtrusionFolders)
+{
+    // A texture map shown as a plain folder: indented unless it asks not.
+    QVChannelMaterialLayerMap* texture = map(layer("Owner"));
+    for (bool flat : {false, true}) {
+        if (flat)
+            texture->setFoldFlag(0x400000, true);
+        QVChannelMaterialLayerMapController folder(texture, &context);
+        EXPECT_EQ(folder.group()->isIndented(), !flat);
+        EXPECT_EQ(folder.group()->controllers().front()->channel(), &texture->getImage());
+    }
+
+    // The options folder's heading names the material, after a rename too.
+    auto material = std::make_unique<QVLayeredMaterial>(nullptr, KWString("Gold"), 600);
+    QVChannelBase* options = material->getRootChannel()->getChildWithID(QVLayeredMaterial::kOptionsFolderID);
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(QVControllerClasses::classNameForChannel(options), "QVMaterialOptionsFolderGroupController");
+    QVMaterialOptionsFolderGroupController folder(options, &context);
+    auto* label = dynamic_cast<QVChanLabelController*>(folder.heading());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->customLabelString().toUTF8(), "Gold Options");
+    material->setName(KWString("Copper"));
+    folder.update();
+    EXPECT_EQ(label->customLabelString().toUTF8(), "Copper Options");
+
+    // Extrusion properties: other extrusion folders only.
+    QVSceneNode* owner = layer("Text");
+    auto* extrusion = new QV3DExtrusionProperties(KWString("3D Text"), owner->getRootChannel(), 9300, 0, 0);
+    auto* other = new QV3DExtrusionProperties(KWString("3D Text"), layer("Text 2")->getRootChannel(), 9300, 0, 0);
+    QV3DExtrusionPropertiesFolderGroupController properties(extrusion, &context);
+    EXPECT_FALSE(properties.addOrResetAssociatedChannel(texture, true, false));
+    EXPECT_TRUE(properties.addOrResetAssociatedChannel(other, true, false));
+    EXPECT_EQ(properties.associatedChannelList(), std::vector<QVChannelBase*>{other});
+    EXPECT_EQ(properties.heading()->associatedChannelList(), std::vector<QVChannelBase*>{other});
+    EXPECT_TRUE(properties.addOrResetAssociatedChannel(other, false, false));
+    EXPECT_EQ(properties.channel(), other);
+    EXPECT_TRUE(properties.associatedChannelList().empty());
+}
+
+namespace {
+
+/// The parent a style attribute folder tells when it built its rows.
+class StyleFolderParent final : public QVViewController, public QVTXStyleAttributeFolderGroupController::Parent {
+public:
+    using QVViewController::QVViewController;
+    void styleAttributeControllerDidCreateEnclosingGroup(QVTXStyleAttributeFolderGroupController* folder) override
+    {
+        told.push_back(folder);
+    }
+    std::vector<QVTXStyleAttributeFolderGroupController*> told;
+};
+
+} // namespace
+
+TEST_F(MaterialFoldersTest, AStyleFolderBuildsItsRowsOnItsFirstOpening)
+{
+    QVSceneNode* owner = layer("Text");
+    auto* face = new QVChannelFolder(nullptr, KWString("Face"), owner->getRootChannel(), 9400, 0);
+    new QVChannelDouble(1.0, KWString("Opacity"), face, 1, 0);
+    new QVChannelDouble(0.0, KWString("Blur"), face, 2, 0);
+    face->setFoldFlag(kQVFoldFlagCollapsed, true);
+    StyleFolderParent parent(owner->getRootChannel(), &context);
+    parent.addController(std::make_unique<QVTXStyleAttributeFolderGroupController>(face, &context), true);
+    auto* folder = dynamic_cast<QVTXStyleAttributeFolderGroupController*>(parent.controllers().back().get());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->controllers().size(), 1u) << "only the heading until it opens";
+    EXPECT_EQ(folder->group(), nullptr);
+
+    struct Step {
+        bool collapsed;
+    } steps[] = {{false}, {true}, {false}};
+    for (const Step& s : steps) {
+        folder->twiddle();
+        EXPECT_EQ(folder->isCollapsed(), s.collapsed);
+        ASSERT_NE(folder->group(), nullptr);
+        EXPECT_EQ(folder->controllers().size(), 2u);
+        EXPECT_EQ(folder->group()->controllers().size(), 2u) << "built once";
+        EXPECT_EQ(parent.told, std::vector<QVTXStyleAttributeFolderGroupController*>{folder}) << "told once";
+    }
+    EXPECT_GT(folder->view()->frame().height(), folder->heading()->view()->frame().height());
+
+    // A folder open from the start has its rows at once.
+    face->setFoldFlag(kQVFoldFlagCollapsed, false);
+    QVTXStyleAttributeFolderGroupController open(face, &context);
+    EXPECT_NE(open.group(), nullptr);
 }
 
 } // namespace inspectorlistrows_test

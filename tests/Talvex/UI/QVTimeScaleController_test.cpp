@@ -5,6 +5,11 @@
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/UI/QVAutoInspectorController.h>
+#include <Talvex/UI/QVRetimingController.h>
+#include <Talvex/UI/QVTimeReverseController.h>
 #include <Talvex/UI/QVTimeScaleController.h>
 
 #include <paneline/YNBuildContext.h>
@@ -34,6 +39,15 @@ protected:
     }
     YNBuildContext context{false, KWString("test")};
 };
+
+/// The Timing section among the pane's controllers (null: none).
+QVRetimingController* timingOf(QVViewController& pane)
+{
+    for (const auto& c : pane.controllers())
+        if (auto* timing = dynamic_cast<QVRetimingController*>(c.get()))
+            return timing;
+    return nullptr;
+}
 
 } // namespace
 
@@ -111,4 +125,41 @@ TEST_F(TimeScaleTest, AScrubOfTwoObjectsIsOneUndoStep)
     EXPECT_NEAR(speed(a), 1.0, 1e-9);
     EXPECT_NEAR(speed(b), 0.5, 1e-9);
     EXPECT_EQ(CMTimeCompare(QVRetimingUtil::GetDuration(rootOf(a)), durationA), 0);
+}
+
+// The properties tab of layers ends with their Timing section: the speed
+// and reverse rows edit every selected layer; the project and media get
+// no section in the properties tab.
+TEST_F(TimeScaleTest, ThePropertiesTabOfLayersEndsWithTheirTiming)
+{
+    QVSceneNode* a = timedLayer("A");
+    QVSceneNode* b = timedLayer("B");
+    setSpeed(b, 0.5);
+    auto pane = QVAutoInspectorController::makeWithSceneNodes<QVAutoPropertiesTabController>({a, b});
+    ASSERT_NE(pane, nullptr);
+    QVRetimingController* timing = timingOf(*pane);
+    ASSERT_NE(timing, nullptr);
+    EXPECT_EQ(timing->channel(), a->getRootChannel());
+    ASSERT_NE(timing->scaleField(), nullptr);
+    ASSERT_NE(timing->reverseField(), nullptr);
+    EXPECT_EQ(timing->scaleField()->associatedChannelList(), std::vector<QVChannelBase*>{b->getRootChannel()});
+    EXPECT_EQ(timing->reverseField()->associatedChannelList(), std::vector<QVChannelBase*>{b->getRootChannel()});
+    timing->scaleField()->update();
+    EXPECT_FALSE(timing->scaleField()->scrubber()->objectValue().has_value()) << "mixed";
+    timing->scaleField()->scrubber()->enterValue(80);
+    EXPECT_NEAR(speed(a), 0.8, 1e-9);
+    EXPECT_NEAR(speed(b), 0.8, 1e-9);
+
+    // Media in the properties tab: no section; in the media tab a Timing
+    // heading without the speed and reverse rows.
+    auto* media = new QVFootage(app.factories->findFactory(qvChanRefClassID::kFootage), KWString("Clip"), 0);
+    scene().addNode(media, KWString(), 0, true, nullptr);
+    auto mediaPane = QVAutoInspectorController::makeWithSceneNodes<QVAutoPropertiesTabController>({media});
+    ASSERT_NE(mediaPane, nullptr);
+    EXPECT_EQ(timingOf(*mediaPane), nullptr);
+    std::unique_ptr<QVRetimingController> mediaTiming = QVRetimingController::make({media->getRootChannel()}, &context, true);
+    ASSERT_NE(mediaTiming, nullptr);
+    EXPECT_EQ(mediaTiming->scaleField(), nullptr);
+    EXPECT_EQ(mediaTiming->reverseField(), nullptr);
+    EXPECT_EQ(QVRetimingController::make({}, &context, false), nullptr);
 }

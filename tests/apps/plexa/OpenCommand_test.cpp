@@ -292,15 +292,15 @@ TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)
     ASSERT_TRUE(b);
     // The inspector column opens right of the canvas (980 to 1280): under
     // its header (76 points) and tab bar (from y 167) the rows of the
-    // element's properties draw on the pane's grey, which fills the rest down
-    // to the timing area.
+    // element's properties and the Timing heading (516 to 538) draw on the
+    // pane's grey, which fills the rest down to the timing area.
     long rows = 0, plain = 0;
     for (int y = 168; y < 550; ++y)
         for (int x = 985; x < 1270; ++x) {
             const unsigned char* q = b->getRowAddress(y) + 4 * x;
             const bool grey = q[0] == 31 && q[1] == 31 && q[2] == 31;
             if (!grey)
-                ++(y < 516 ? rows : plain);
+                ++(y < 538 ? rows : plain);
         }
     EXPECT_GT(rows, 2000) << "the rows draw";
     EXPECT_EQ(plain, 0) << "below the rows the pane's own grey";

@@ -396,4 +396,37 @@ TEST(QVChannelRoundTrip, DamagedFilesGiveDefaultsOrAClearError)
     }
 }
 
+// The levels' colour channel is saved with them; a file from before it
+// existed (no element for it) reads with the three colours together.
+TEST(QVChannelRoundTrip, TheLevelsKeepTheirColourChannel)
+{
+    LoadingFolder top("Top", nullptr, 1);
+    auto* levels = new QVChannelHistogram("Histogram", &top, 2, 0);
+    levels->colorChannel().setValue(kCMTimeZero, 3.0);
+    levels->channel(3, QVChannelHistogram::kGamma).setValue(kCMTimeZero, 1.5);
+    const std::string xml = writeDocument(top);
+
+    LoadingFolder again("Top", nullptr, 1);
+    auto* read = new QVChannelHistogram("Histogram", &again, 2, 0);
+    ASSERT_TRUE(readDocument(xml, again));
+    EXPECT_EQ(read->colorChannel().getValueAsInt(kCMTimeZero), 3);
+    EXPECT_EQ(read->channel(3, QVChannelHistogram::kGamma).getValueAsDouble(kCMTimeZero), 1.5);
+
+    // The same file without the colour channel's element.
+    const std::string tag = "id=\"" + std::to_string(QVChannelHistogram::kColorChannelID) + "\"";
+    const std::size_t at = xml.find(tag);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t open = xml.rfind('<', at);
+    const std::size_t close = xml.find("/>", at);
+    ASSERT_NE(close, std::string::npos);
+    std::string older = xml;
+    older.erase(open, close + 2 - open);
+    ASSERT_EQ(older.find(tag), std::string::npos);
+    LoadingFolder old("Top", nullptr, 1);
+    auto* oldLevels = new QVChannelHistogram("Histogram", &old, 2, 0);
+    ASSERT_TRUE(readDocument(older, old));
+    EXPECT_EQ(oldLevels->colorChannel().getValueAsInt(kCMTimeZero), 0);
+    EXPECT_EQ(oldLevels->channel(3, QVChannelHistogram::kGamma).getValueAsDouble(kCMTimeZero), 1.5);
+}
+
 } // namespace

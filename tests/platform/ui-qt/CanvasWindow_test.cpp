@@ -38,6 +38,7 @@
 #include <extenda/ADNAddonry.h>
 #include <paneline/QVControllerClasses.h>
 #include <paneline/YNBuildContext.h>
+#include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVProjectHUDCtlr.h>
@@ -48,6 +49,7 @@
 #include <Talvex/UI/QVCanvasState.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/UI/QVRenderQualityController.h>
 #include <Talvex/UI/QVViewerState.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -99,6 +101,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -362,6 +365,66 @@ TEST_F(CanvasWindowTest, TheGrabShowsTheRenderedFrameWhereTheViewersTransformPut
             EXPECT_TRUE(grey(x, top + 360)) << x;
         }
     }
+}
+
+// The canvas menu's custom quality item opens the render quality window; a
+// preset chosen there and OK (a QTest click) writes all four viewer states
+// and the canvas draws the frame again (hello's first frame has nothing
+// whose drawing differs between Best and Draft: its stills are drawn alike).
+TEST_F(CanvasWindowTest, TheQualityWindowOkdWithDraftRedrawsTheCanvas)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ui::MenuItem* custom = nullptr;
+    for (const auto& item : canvas->viewMenu()->items())
+        if (item->command() == "setCustomRenderQuality:")
+            custom = item.get();
+    ASSERT_NE(custom, nullptr);
+    auto okWith = [&](int preset) {
+        const std::uint64_t framesBefore = viewer->displayedFrameCount();
+        bool clicked = false;
+        loop.post([&] {
+            QVRenderQualityController* dialog = QVRenderQualityController::runningDialog();
+            ASSERT_NE(dialog, nullptr);
+            ui::Window* w = dialog->window();
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(ui::qt::waitUntilDrawn(*w));
+            QWidget* shown = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowTitle() == "Render Quality")
+                    shown = top;
+            ASSERT_NE(shown, nullptr) << "the Render Quality window is not on the screen";
+            ASSERT_TRUE(QVRenderQualityController::selectItemWithTag(*dialog->_qualityPopUp, preset));
+            dialog->_qualityPopUp->sendAction();
+            EXPECT_EQ(dialog->quality(), preset);
+            const int barHeight = shown->height() - static_cast<int>(w->contentView()->bounds().height());
+            const ui::View& ok = *dialog->_okButton;
+            QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(ok, ok.bounds()) + QPoint(0, barHeight));
+            clicked = true;
+        });
+        EXPECT_TRUE(application->sendAction(custom->command(), custom->target(), custom));
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(QVRenderQualityController::runningDialog(), nullptr) << "the window ended";
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            QVViewerState* state = document->getDocument()->getViewerState(i);
+            EXPECT_TRUE(state && state->getRenderQuality() == static_cast<std::uint32_t>(preset)) << i;
+        }
+        for (int i = 0; i < 100 && viewer->displayedFrameCount() == framesBefore; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        EXPECT_GT(viewer->displayedFrameCount(), framesBefore) << "the canvas never drew again";
+        EXPECT_TRUE(ui::qt::waitUntilDrawn(*window));
+        return ui::qt::grabWindow(*window);
+    };
+    const ui::Image best = okWith(6);
+    const ui::Image draft = okWith(0);
+    if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS")) {
+        ui::offscreen::writePNG(best, std::string(shot) + "/canvas-best-quality.png");
+        ui::offscreen::writePNG(draft, std::string(shot) + "/canvas-draft-quality.png");
+    }
+    // The canvas renders at the draft settings now.
+    EXPECT_EQ(canvas->getRenderQuality(), 0u);
 }
 
 // The project's panes beside the canvas: the duration typed into the

@@ -44,6 +44,36 @@ QVChanFolderController::QVChanFolderController(QVChannelBase* folder, YNBuildCon
     restoreFoldState();
 }
 
+QVChanFolderController::QVChanFolderController(QVChannelBase* folder, std::unique_ptr<QVViewControllerGroup> group,
+                                               YNBuildContext* context)
+    : QVFolderGroupController(folderHeading(folder, context), std::move(group), context)
+{
+    if (!this->group() && context)
+        _deferredContext = std::make_shared<YNBuildContext>(*context);
+    restoreFoldState();
+}
+
+std::unique_ptr<QVViewController> QVChanFolderController::makeHeading(QVChannelBase* folder, YNBuildContext* context)
+{
+    return folderHeading(folder, context);
+}
+
+std::unique_ptr<QVViewControllerGroup> QVChanFolderController::makeEnclosedGroup(QVChannelBase* folder,
+                                                                                 YNBuildContext* context)
+{
+    return folderGroup(folder, context);
+}
+
+void QVChanFolderController::createEnclosedGroupFromSubChannels()
+{
+    if (group() || !pChan)
+        return;
+    if (!_deferredContext)
+        return;
+    setGroup(folderGroup(pChan, _deferredContext.get()));
+    layOut();
+}
+
 QVChanFolderController::~QVChanFolderController() = default;
 
 void QVChanFolderController::restoreFoldState()

@@ -9,6 +9,14 @@ QVFolderGroupController::QVFolderGroupController(std::unique_ptr<QVViewControlle
     addController(std::move(group), true);
 }
 
+void QVFolderGroupController::setGroup(std::unique_ptr<QVViewControllerGroup> group)
+{
+    if (_group || !group)
+        return;
+    _group = group.get();
+    addController(std::move(group), true);
+}
+
 namespace {
 
 void targetBelow(QVViewController& controller, bool on)

@@ -3,6 +3,8 @@
 #include <paneline/PanelineExport.h>
 #include <paneline/QVFolderGroupController.h>
 
+#include <memory>
+
 class QVFolderLabelController;
 
 /// The rows of a channel folder: its heading (a folder label with the
@@ -14,6 +16,17 @@ public:
     QVChanFolderController(QVChannelBase* folder, YNBuildContext* context);
     /// A folder row with a heading of the caller's (a compound row).
     QVChanFolderController(QVChannelBase* folder, YNBuildContext* context, std::unique_ptr<QVViewController> heading);
+    /// A folder row with a group of the caller's (rows of its choosing);
+    /// with a null group the rows wait until createEnclosedGroupFromSubChannels.
+    QVChanFolderController(QVChannelBase* folder, std::unique_ptr<QVViewControllerGroup> group,
+                           YNBuildContext* context);
+    /// The kit's heading of a folder: its label with the disclosure triangle.
+    static std::unique_ptr<QVViewController> makeHeading(QVChannelBase* folder, YNBuildContext* context);
+    /// The kit's group of a folder: indented, a row for each shown child.
+    static std::unique_ptr<QVViewControllerGroup> makeEnclosedGroup(QVChannelBase* folder, YNBuildContext* context);
+    /// Builds the rows of a folder made without them (the kit's group);
+    /// nothing when they are there.
+    void createEnclosedGroupFromSubChannels();
     ~QVChanFolderController() override;
 
     bool isCollapsed() const { return _collapsed; }
@@ -30,4 +43,7 @@ public:
 private:
     void layOut();
     bool _collapsed = false;
+    /// A copy of the build context of a folder whose rows wait (the
+    /// builder's own is gone by the time the folder opens).
+    std::shared_ptr<YNBuildContext> _deferredContext;
 };

@@ -20,6 +20,11 @@ public:
     void setIsTargetingSubctlrChans(bool on, bool recurse);
     bool isTargetingSubctlrChans() const { return _targetsSubctlrChans; }
 
+protected:
+    /// Puts in the group of a folder built without one (its rows made on
+    /// first opening); nothing when it has one.
+    void setGroup(std::unique_ptr<QVViewControllerGroup> group);
+
 private:
     QVViewController* _heading;
     QVViewControllerGroup* _group;

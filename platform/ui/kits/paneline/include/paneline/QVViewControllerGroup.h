@@ -20,7 +20,7 @@ public:
     /// Hides the rows whose channel is hidden from the inspector (0x2 or
     /// 0x400000) and shows the others, stacking the shown rows again; the
     /// groups below do the same.
-    void updateHideShowState();
+    virtual void updateHideShowState();
     void update() override;
     void notify(std::uint32_t flags) override;
     /// Opens or closes every folder row of the group.
@@ -32,6 +32,10 @@ public:
     bool isIndented() const { return _indented; }
     void setIsLevelOneBrick(bool on) { _levelOneBrick = on; }
     bool isLevelOneBrick() const { return _levelOneBrick; }
+    /// A group inside a folder row that lays out its own rows (no margins
+    /// of a brick of its own).
+    void setIsInnerGroup(bool on) { _innerGroup = on; }
+    bool isInnerGroup() const { return _innerGroup; }
     /// A collapsed group stands for one row (a font row's two pop-ups): it
     /// never folds open, so opening every folder passes it by.
     void setIsCollapsed(bool on) { _collapsed = on; }
@@ -44,5 +48,6 @@ public:
 private:
     bool _indented = false;
     bool _levelOneBrick = false;
+    bool _innerGroup = false;
     bool _collapsed = false;
 };
