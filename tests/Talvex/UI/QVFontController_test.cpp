@@ -267,9 +267,12 @@ TEST_F(FontRowTest, HighlightingFamiliesPreviewsEachAndTheWholeMenuIsOneUndoStep
     ASSERT_TRUE(menu.isOpen());
     EXPECT_TRUE(font->familyController()->isMenuOpen());
     for (int i : {1, 2, 1, 2}) {
+        loop.runUntilIdle();
+        ASSERT_FALSE(document->getDocument()->isNotificationPending(8));
         menu.highlighted(menu.items()[static_cast<std::size_t>(i)].get());
         EXPECT_EQ(familyOf(fonts[0]), i) << "previewed";
         EXPECT_EQ(fonts[0]->getFontName(), collection().getFontFamily(i)->getTypefaces().front()->getSaveName());
+        EXPECT_TRUE(document->getDocument()->isNotificationPending(8)) << "posted for the canvas at once";
     }
     menu.highlighted(nullptr); // off the items: the family stays
     EXPECT_EQ(familyOf(fonts[0]), 2);

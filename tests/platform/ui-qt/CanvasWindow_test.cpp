@@ -511,6 +511,20 @@ QVFontController* fontControllerBelow(QVViewController& controller)
     return nullptr;
 }
 
+/// How many pixels of the frame's area differ by more than 8 in a component.
+int changedPixels(const ui::Image& a, const ui::Image& b, const ui::Rect& area)
+{
+    int changed = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); y += 2)
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); x += 2)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a.row(y)[4 * x + c] - b.row(y)[4 * x + c]) > 8) {
+                    ++changed;
+                    break;
+                }
+    return changed;
+}
+
 /// The font channel below folder (depth first), or null.
 QVChannelFont* fontChannelBelow(QVChannelBase* channel)
 {
@@ -525,12 +539,13 @@ QVChannelFont* fontChannelBelow(QVChannelBase* channel)
 
 } // namespace
 
-// A plug-in filter with a font parameter on the title's image: the
-// element's filters tab in a window of its own, its font row driven through
-// the real menus. Each family the highlight passes over is set while the
-// menu is open; Escape keeps the last one; a typeface chosen in its menu is
-// set and one undo step takes the choice back.
-TEST_F(CanvasWindowTest, AFiltersFontRowOnItsTabPreviewsFamiliesAndATypefaceChoiceIsOneUndoStep)
+// A plug-in filter whose picture depends on its font parameter, on the
+// title's image: the element's filters tab in a window of its own, its font
+// row driven through the real menus. Each family the highlight passes over
+// shows on the canvas while the menu is open; Escape keeps the last one; a
+// typeface chosen in its menu changes the picture again and one undo step
+// takes the choice back.
+TEST_F(CanvasWindowTest, AFiltersFontRowOnItsTabPreviewsOnTheCanvasAndATypefaceChoiceIsOneUndoStep)
 {
     ADNAddonry::sharedAddonry().reset();
     ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
@@ -552,12 +567,34 @@ TEST_F(CanvasWindowTest, AFiltersFontRowOnItsTabPreviewsFamiliesAndATypefaceChoi
     filter->getRootChannel()->setTimeExtent(scene->getTimeRange(), true);
     QVChannelFont* font = fontChannelBelow(filter->getRootChannel());
     ASSERT_NE(font, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+    const KWVector2<float> low = viewer->filmToViewCoords(KWVector2<float>(-320, -180));
+    const KWVector2<float> high = viewer->filmToViewCoords(KWVector2<float>(320, 180));
+    const ui::Rect frameArea(std::lround(v.minX() + low.x), std::lround(v.minY() + v.height() - high.y), 640, 360);
+    // Every round finishes what was queued (renders, posts, the toolkit's
+    // events).
+    auto nextFrame = [&](int line) {
+        SCOPED_TRACE(line);
+        for (int i = 0; i < 10; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        EXPECT_TRUE(ui::qt::waitUntilDrawn(*window));
+        return ui::qt::grabWindow(*window);
+    };
+    // A change the canvas is waiting for: rounds until the frame area
+    // differs from `before` (the redraw may come a round or more after the
+    // renders are idle on a loaded machine), at most 100 rounds.
+    auto changedFrame = [&](int line, const ui::Image& before) {
+        ui::Image now = nextFrame(line);
+        for (int round = 0; round < 100 && changedPixels(before, now, frameArea) <= 100; ++round)
+            now = nextFrame(line);
+        return now;
+    };
     document->getDocument()->postNotification(0x10);
-    for (int i = 0; i < 10; ++i) {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-    }
+    const ui::Image withFilter = nextFrame(__LINE__);
 
     // The layer's filters tab as the inspector builds it, in a window of
     // its own beside the canvas.
@@ -627,6 +664,13 @@ TEST_F(CanvasWindowTest, AFiltersFontRowOnItsTabPreviewsFamiliesAndATypefaceChoi
     ASSERT_NE(font->getFontName(), start) << "the highlighted family is set";
     const KWString previewed = font->getFontName();
     EXPECT_TRUE(fontRow->familyController()->isMenuOpen()) << "set while the menu is still open";
+    // The canvas shows it before the menu closes (the tab's window and its
+    // menus are below the canvas's frame).
+    const ui::Image preview = changedFrame(__LINE__, withFilter);
+    EXPECT_GT(changedPixels(withFilter, preview, frameArea), 100) << "the canvas shows the previewed face";
+    EXPECT_TRUE(fontRow->familyController()->isMenuOpen());
+    if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(preview, std::string(shot) + "/font-filter-preview.png");
     QTest::keyClick(menu, Qt::Key_Escape);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
@@ -647,7 +691,7 @@ TEST_F(CanvasWindowTest, AFiltersFontRowOnItsTabPreviewsFamiliesAndATypefaceChoi
     fontRow->fontFamilyControllerDidChange();
     row->update();
     document->getDocument()->postNotification(0x8);
-    loop.runUntilIdle();
+    const ui::Image firstFace = changedFrame(__LINE__, preview);
     undo.closeEventGroup();
     const KWString beforeChoice = font->getFontName();
     clickOn(*fontRow->typefaceController()->popUpButton());
@@ -662,6 +706,8 @@ TEST_F(CanvasWindowTest, AFiltersFontRowOnItsTabPreviewsFamiliesAndATypefaceChoi
         QCoreApplication::processEvents();
     loop.runUntilIdle();
     EXPECT_EQ(font->getFontName(), all->getFontFamily(family)->getTypefaces()[1]->getSaveName());
+    const ui::Image secondFace = changedFrame(__LINE__, firstFace);
+    EXPECT_GT(changedPixels(firstFace, secondFace, frameArea), 100) << "the chosen typeface is on the canvas";
     undo.closeEventGroup();
     undo.undo();
     EXPECT_EQ(font->getFontName().toUTF8(), beforeChoice.toUTF8()) << "one undo step";
