@@ -17,6 +17,8 @@
 
 #include <ui/View.h>
 
+#include <widgetry/WGPopUpButton.h>
+
 #include <algorithm>
 
 namespace {
@@ -74,6 +76,20 @@ protected:
 private:
     QVFontController* _value;
 };
+
+/// Gives the views from a pop-up controller's box down to its button the
+/// box's width: the box does not resize what it holds, and a button left
+/// at its nib width would reach over its neighbour.
+void fitPopUpToBox(ui::View* box, ui::View* button)
+{
+    if (!box || !button)
+        return;
+    const double width = box->frame().width();
+    for (ui::View* v = button; v && v != box; v = v->superview()) {
+        const ui::Rect f = v->frame();
+        v->setFrame(ui::Rect(f.minX(), f.minY(), std::max(0.0, width - f.minX()), f.height()));
+    }
+}
 
 } // namespace
 
@@ -174,10 +190,14 @@ void QVFontController::resizeColumnsLabelWidth(double labelWidth, double paramWi
     const double a = YNBuildContext::popupAlignmentAdjustment();
     const double o = isHUD() ? 8 : 44;
     const double half = (W - o + a) * 0.5;
-    if (_familyCtlr && _familyCtlr->view())
+    if (_familyCtlr && _familyCtlr->view()) {
         _familyCtlr->view()->setFrame(ui::Rect(0, 0, half + 15, h));
-    if (_typefaceCtlr && _typefaceCtlr->view())
+        fitPopUpToBox(_familyCtlr->view(), _familyCtlr->popUpButton());
+    }
+    if (_typefaceCtlr && _typefaceCtlr->view()) {
         _typefaceCtlr->view()->setFrame(ui::Rect(a + W - o - (half - 15), 0, half - 15, h));
+        fitPopUpToBox(_typefaceCtlr->view(), _typefaceCtlr->popUpButton());
+    }
 }
 
 bool QVFontController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)

@@ -12,6 +12,7 @@
 #include <Talvex/Library/TMTheme.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVFieldFormatters.h>
+#include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVNumberFormatter.h>
 #include <Talvex/UI/QVPixelAspectRatios.h>
 #include <Talvex/UI/QVProjectPreset.h>
@@ -121,7 +122,8 @@ bool parseDouble(const std::string& text, double& out)
     return true;
 }
 
-/// A section view that stacks labelled rows from the top.
+/// A section view that stacks labelled rows (flipped views, so that they
+/// can show the separator) from the top.
 struct Section {
     std::shared_ptr<ui::View> view;
     double y = 0;
@@ -129,7 +131,7 @@ struct Section {
     explicit Section(double w) : view(std::make_shared<ui::View>(ui::Rect(0, 0, w, 0))), width(w) {}
     std::shared_ptr<ui::View> addRow(const std::string& label)
     {
-        auto row = std::make_shared<ui::View>(ui::Rect(0, y, width, kRowHeight));
+        auto row = std::make_shared<QVFlippedView>(ui::Rect(0, y, width, kRowHeight));
         auto text = std::make_shared<QVLabelText>(ui::Rect(0, 2, kLabelWidth, kRowHeight - 4));
         text->setEditable(false);
         text->setAlignment(ui::TextAlignment::right);
@@ -145,6 +147,12 @@ struct Section {
 } // namespace
 
 QVProjectPropertiesCtlr::~QVProjectPropertiesCtlr() = default;
+
+double QVProjectPropertiesCtlr::rowWidth(bool isHUD)
+{
+    return isHUD ? 300 - 2 * QVHUDManager::horizontalMargin() - 4
+                 : YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
+}
 
 QVDocument* QVProjectPropertiesCtlr::document() const { return _pScene ? _pScene->getDocument() : nullptr; }
 
@@ -253,6 +261,26 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
     }
     _built = true;
 
+    // Separators: each row of a section is set off from the one above it;
+    // the Motion Blur rows all are (the first under the brick's heading).
+    auto separate = [](ui::View* section, bool first) {
+        if (!section)
+            return;
+        bool skip = !first;
+        for (const auto& row : section->subviews()) {
+            if (skip) {
+                skip = false;
+                continue;
+            }
+            if (auto* flipped = dynamic_cast<QVFlippedView*>(row.get()))
+                flipped->setIsSecondarySeparatorEnabled(true);
+        }
+    };
+    separate(_pGeneralView.get(), false);
+    separate(_pReflectionView.get(), false);
+    separate(_pSharperScalingView.get(), false);
+    separate(_pMotionBlurView.get(), true);
+
     // Rows by document kind: the host duration only for transitions, the
     // template flags for every template.
     QVDocument* doc = document();
@@ -278,10 +306,16 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
 {
     const bool hud = context && context->isHUD();
     _contentWidth = hud ? kHUDWidth : kInspectorWidth;
+    // The measures are taken against the content width W; the rows are as
+    // wide as the inspector's (or the HUD's) rows, which hold the pop-ups'
+    // and the sliders' right ends past W.
     const double W = _contentWidth;
-    const double valueOffset = context ? context->valueMaxXRightOffset() : 44;
-    const double popUpWidth = std::max(40.0, W - valueOffset + (hud ? 0 : YNBuildContext::popupAlignmentAdjustment()));
-    const double controlWidth = W - kControlX - 4;
+    const double rowW = rowWidth(hud);
+    const double valueOffset = context ? context->valueMaxXRightOffset() : (hud ? 8 : 44);
+    const double controlOffset = context ? context->controlMaxXRightOffset() : (hud ? 4 : 40);
+    const double popUpWidth = W - valueOffset + (hud ? 0 : YNBuildContext::popupAlignmentAdjustment());
+    // Text fields end where the pop-ups' titles end.
+    const double controlWidth = W - valueOffset;
     QVDocument* doc = document();
 
     auto control = [&](const std::string& label, std::shared_ptr<ui::View> row, std::function<std::string()> get,
@@ -294,16 +328,23 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         _controls.push_back(std::move(c));
     };
     auto popUp = [&](const std::shared_ptr<ui::View>& row) {
-        auto p = std::make_shared<WGPopUpButton>(ui::Rect(kControlX, 2, std::min(popUpWidth - kControlX + 61, controlWidth),
-                                                          kRowHeight - 4));
+        auto p = std::make_shared<WGPopUpButton>(ui::Rect(kControlX, 2, popUpWidth, kRowHeight - 4));
         p->setMenu(std::make_shared<ui::Menu>());
         row->addSubview(p);
         return p;
     };
+    // The five scrubbers of the nib sit in holders of their own and take
+    // the build context's frame for the holder; the pixel aspect's sits in
+    // its row.
     auto scrubber = [&](const std::shared_ptr<ui::View>& row, double x, double w, std::shared_ptr<WGFormatter> f) {
-        auto s = std::make_shared<WGScrubber>(ui::Rect(x, 4, w, 14));
+        const ui::Rect holderFrame(x, 0, w, kRowHeight);
+        auto holder = std::make_shared<ui::View>(holderFrame);
+        const ui::Rect frame = context ? context->scrubberFrameInSuperframe(holderFrame)
+                                       : ui::Rect(0, 1, w, kRowHeight - 2);
+        auto s = std::make_shared<WGScrubber>(frame);
         s->setFormatter(std::move(f));
-        row->addSubview(s);
+        holder->addSubview(s);
+        row->addSubview(holder);
         return s;
     };
     auto field = [&](const std::shared_ptr<ui::View>& row, std::shared_ptr<WGFormatter> f) {
@@ -320,14 +361,16 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         return b;
     };
     auto slider = [&](const std::shared_ptr<ui::View>& row, double lo, double hi) {
-        auto s = std::make_shared<WGSlider>(ui::Rect(138, 4, std::max(20.0, W - (context ? context->controlMaxXRightOffset() : 40) - 57 - 138 + 61), 14));
+        const double h = 14;
+        const double y = context && context->shouldCenterSliders() ? std::floor((kRowHeight - h) / 2) : 4;
+        auto s = std::make_shared<WGSlider>(ui::Rect(138, y, W - controlOffset - 57, h));
         s->setRange(lo, hi);
         row->addSubview(s);
         return s;
     };
 
     // --- General ----------------------------------------------------------------------------
-    Section general(W);
+    Section general(rowW);
     {
         auto row = general.addRow(loc("Project Properties Preset"));
         _pSelectPresetPopUp = popUp(row);
@@ -417,7 +460,9 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         _pPixelARPopUp->addMenuItem(ui::MenuItem::separator());
         _pPixelARPopUp->addMenuItem(std::make_shared<ui::MenuItem>(loc("Pixel Aspect Ratio Custom"), ""));
         _pPixelARPopUp->setAction([this](WGPopUpButton& p) { setPixelARFromPopUp(p.indexOfSelectedItem()); });
-        _pPixelARScrubber = scrubber(row, kControlX + 40, controlWidth - 40, numberFormatter(2, 0.1, 5));
+        _pPixelARScrubber = std::make_shared<WGScrubber>(ui::Rect(kControlX + 40, 4, controlWidth - 40, 14));
+        _pPixelARScrubber->setFormatter(numberFormatter(2, 0.1, 5));
+        row->addSubview(_pPixelARScrubber);
         _pPixelARScrubber->setMinValue(0.1);
         _pPixelARScrubber->setMaxValue(5);
         _pPixelARScrubber->setSensitivities(0.1, 0.1, 0.01);
@@ -480,7 +525,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         _pDurationTF->setFormatter(std::make_shared<QVTimecodeFieldFormatter>(_pDurationFormatter));
         _pDurationTF->setAction([this](WGTextField& f) { setProjectDuration(std::llround(f.doubleValue())); });
         row->addSubview(_pDurationTF);
-        _pDurationFormatPopUp = std::make_shared<WGPopUpButton>(ui::Rect(W - 40, 2, 36, kRowHeight - 4));
+        _pDurationFormatPopUp = std::make_shared<WGPopUpButton>(ui::Rect(kControlX + popUpWidth - 36, 2, 36, kRowHeight - 4));
         _pDurationFormatPopUp->setMenu(std::make_shared<ui::Menu>());
         for (const char* key : {"Duration Format Frames", "Duration Format Timecode", "Duration Format Seconds"})
             _pDurationFormatPopUp->addMenuItem(std::make_shared<ui::MenuItem>(loc(key), ""));
@@ -632,7 +677,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
     _pGeneralView = general.view;
 
     // --- Sharper Scaling ----------------------------------------------------------------------
-    Section sharper(W);
+    Section sharper(rowW);
     {
         auto row = sharper.addRow(loc("Project Properties Sharper Scaling"));
         _pSharperScalingPopUp = popUp(row);
@@ -650,7 +695,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
     _pSharperScalingView = sharper.view;
 
     // --- Motion Blur ---------------------------------------------------------------------------------
-    Section blur(W);
+    Section blur(rowW);
     {
         auto row = blur.addRow(loc("Project Properties Motion Blur Samples"));
         _pMotionBlurSamplesScrubber = scrubber(row, kControlX, 70, numberFormatter(0, 1, 256));
@@ -694,7 +739,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
     _pMotionBlurView = blur.view;
 
     // --- Reflections ---------------------------------------------------------------------------------
-    Section reflections(W);
+    Section reflections(rowW);
     {
         auto row = reflections.addRow(loc("Project Properties Reflection Recursion Limit"));
         _pReflectionRecursionLimitScrubber = scrubber(row, kControlX, 70, numberFormatter(0, 1, 8));
@@ -722,7 +767,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
     _pReflectionView = reflections.view;
 
     // --- Description ---------------------------------------------------------------------------------
-    Section description(W);
+    Section description(rowW);
     {
         auto row = description.addRow(loc("Project Properties Description"));
         _pProjectDescTF = field(row, nullptr);

@@ -35,6 +35,9 @@ public:
     /// Content widths of the pane in the inspector and in a HUD.
     static constexpr double kInspectorWidth = 237;
     static constexpr double kHUDWidth = 198;
+    /// The width of the pane's rows: the inspector's rows (label and value
+    /// columns), or a HUD's (its panel less the margins).
+    static double rowWidth(bool isHUD);
 
     ~QVProjectPropertiesCtlr() override;
 

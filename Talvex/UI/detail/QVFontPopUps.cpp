@@ -179,6 +179,8 @@ menuImages(const std::shared_ptr<const QVFontMenuImageCache>& cache)
                 to[4 * x + 3] = alpha;
             }
         }
+        // The ink is a mask: menus draw it in their text colour.
+        image->setTemplate(true);
         images.emplace(name, std::move(image));
     }
     converted = cache;

@@ -79,12 +79,15 @@ QV_EXPORT void cancelOpenMenu(bool isOpen, WGPopUpButton* popUp);
 /// A menu opens: one edit of the font channel begins (the whole visit is
 /// one undo step).
 QV_EXPORT void beginMenuEdit(QVViewController& controller);
-/// The highlight moved: the item is set at once (live preview).
+/// The highlight moved: the item is set at once (live preview), and the
+/// change so far is posted (flag 8, as a gesture's delta) so that the
+/// canvas shows it before the menu closes.
 template <class Controller>
 void previewMenuItem(Controller& controller, ui::MenuItem* item)
 {
     controller.aboutToChangeController();
     controller.changeChannel(item);
+    controller.postNotification(8);
     controller.didChangeChannel();
 }
 /// The menu closed: flag 8 posted, the edit ends, the controller refreshes.

@@ -37,6 +37,7 @@
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
+#include <QtGui/QPalette>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPixmap>
 #include <QtGui/QIcon>
@@ -54,6 +55,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStyleOptionMenuItem>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -784,6 +787,98 @@ QPixmap pixmapOf(const Image& image)
     return QPixmap::fromImage(q);
 }
 
+/// A menu item's icon: a template image (a mask) in the menu's text
+/// colours, plain, highlighted and disabled; any other image as it is.
+QIcon menuIconOf(const Image& image, const QPalette& palette)
+{
+    if (!image.isTemplate())
+        return QIcon(pixmapOf(image));
+    auto tinted = [&](const QColor& colour) {
+        QImage q(image.pixelWidth(), image.pixelHeight(), QImage::Format_RGBA8888);
+        for (int y = 0; y < image.pixelHeight(); ++y) {
+            const std::uint8_t* from = image.row(y);
+            std::uint8_t* to = q.scanLine(y);
+            for (int x = 0; x < image.pixelWidth(); ++x) {
+                to[4 * x + 0] = static_cast<std::uint8_t>(colour.red());
+                to[4 * x + 1] = static_cast<std::uint8_t>(colour.green());
+                to[4 * x + 2] = static_cast<std::uint8_t>(colour.blue());
+                to[4 * x + 3] = from[4 * x + 3];
+            }
+        }
+        q.setDevicePixelRatio(image.scale());
+        return QPixmap::fromImage(q);
+    };
+    QIcon icon;
+    icon.addPixmap(tinted(palette.color(QPalette::Active, QPalette::WindowText)), QIcon::Normal);
+    icon.addPixmap(tinted(palette.color(QPalette::Active, QPalette::HighlightedText)), QIcon::Active);
+    icon.addPixmap(tinted(palette.color(QPalette::Active, QPalette::HighlightedText)), QIcon::Selected);
+    icon.addPixmap(tinted(palette.color(QPalette::Disabled, QPalette::WindowText)), QIcon::Disabled);
+    return icon;
+}
+
+/// The look of a menu with image items: an item that is only an image
+/// shows it at its own size (the style would fit it into a square icon
+/// box), left-aligned past the check column, on the style's item ground.
+class ImageMenuStyle final : public QProxyStyle {
+public:
+    /// scale: pixels per point of the menu's images.
+    explicit ImageMenuStyle(double scale) : _scale(scale > 0 ? scale : 1) {}
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_MenuItem)
+            if (const auto* item = imageOnly(option)) {
+                const QSize natural = naturalSize(item->icon);
+                return QSize(kLeft + natural.width() + kRight, natural.height() + 2 * kVertical);
+            }
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = element == CE_MenuItem ? imageOnly(option) : nullptr;
+        if (!item) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem ground(*item);
+        ground.icon = QIcon();
+        QProxyStyle::drawControl(element, &ground, painter, widget);
+        const bool enabled = item->state & State_Enabled;
+        const bool selected = item->state & State_Selected;
+        const QIcon::Mode mode = !enabled ? QIcon::Disabled : selected ? QIcon::Active : QIcon::Normal;
+        const QSize natural = naturalSize(item->icon);
+        const QPixmap pixmap = item->icon.pixmap(natural, _scale, mode);
+        painter->drawPixmap(QPoint(item->rect.left() + kLeft, item->rect.top() + (item->rect.height() - natural.height()) / 2),
+                            pixmap);
+    }
+
+private:
+    static constexpr int kLeft = 22;
+    static constexpr int kRight = 12;
+    static constexpr int kVertical = 1;
+
+    static const QStyleOptionMenuItem* imageOnly(const QStyleOption* option)
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (!item || item->menuItemType == QStyleOptionMenuItem::Separator || item->icon.isNull() || !item->text.isEmpty())
+            return nullptr;
+        return item;
+    }
+    /// The image's size in points.
+    QSize naturalSize(const QIcon& icon) const
+    {
+        const QList<QSize> sizes = icon.availableSizes();
+        if (sizes.isEmpty())
+            return QSize(16, 16);
+        return QSize(static_cast<int>(std::ceil(sizes.front().width() / _scale)),
+                     static_cast<int>(std::ceil(sizes.front().height() / _scale)));
+    }
+
+    double _scale;
+};
+
 /// Reports leaving the items (the pointer off the menu) as a highlight of
 /// nothing.
 class PopUpLeaveFilter final : public QObject {
@@ -822,7 +917,7 @@ void QtBackend::popUpMenu(Menu& menu, View& view, const Rect& rectInView, int se
         }
         QAction* action = nullptr;
         if (item->image() && !item->image()->isNull()) {
-            action = q->addAction(QIcon(pixmapOf(*item->image())), QString());
+            action = q->addAction(menuIconOf(*item->image(), q->palette()), QString());
             action->setToolTip(QString::fromStdString(item->title()));
         } else {
             action = q->addAction(QString::fromStdString(item->title()));
@@ -849,13 +944,16 @@ void QtBackend::popUpMenu(Menu& menu, View& view, const Rect& rectInView, int se
             under = action;
     }
     {
-        // Icons of the image items at the image's size.
-        int tallest = 0;
+        // Image items at their images' own size.
+        double scale = 0;
         for (const std::shared_ptr<MenuItem>& item : menu.items())
-            if (item->image())
-                tallest = std::max(tallest, static_cast<int>(std::ceil(item->image()->size().height)));
-        if (tallest > 0)
-            q->setStyleSheet(QStringLiteral("QMenu { icon-size: %1px; }").arg(tallest));
+            if (item->image() && !item->image()->isNull())
+                scale = std::max(scale, item->image()->scale());
+        if (scale > 0) {
+            auto* style = new ImageMenuStyle(scale);
+            style->setParent(q);
+            q->setStyle(style);
+        }
     }
     q->installEventFilter(new PopUpLeaveFilter(menu, q));
     Menu* m = &menu;

@@ -54,6 +54,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,6 +169,25 @@ TEST_F(FontRowTest, TheRowIsNamedByTheChannelAndSplitsIntoTwoPopUpsThirtyPointsA
     EXPECT_DOUBLE_EQ(bare.familyController()->view()->frame().width(), half + 15);
     EXPECT_DOUBLE_EQ(bare.typefaceController()->view()->frame().minX(),
                      YNBuildContext::popupAlignmentAdjustment() + QVFontController::kRowWidth - 44 - (half - 15));
+    // Each button fills its pop-up's view at every width of the value
+    // column (narrow ones too), so the two never overlap.
+    for (double width : {QVFontController::kRowWidth, 166.0, 290.0}) {
+        bare.view()->setFrame(ui::Rect(0, 0, width, bare.view()->frame().height()));
+        bare.resizeColumnsLabelWidth(0, width);
+        for (QVViewController* c : std::initializer_list<QVViewController*>{bare.familyController(), bare.typefaceController()}) {
+            WGPopUpButton* b = c == bare.familyController() ? bare.familyController()->popUpButton()
+                                                             : bare.typefaceController()->popUpButton();
+            const ui::Rect button = b->convertRectToWindow(b->bounds());
+            const ui::Rect box = c->view()->convertRectToWindow(c->view()->bounds());
+            EXPECT_DOUBLE_EQ(button.minX(), box.minX()) << width;
+            EXPECT_DOUBLE_EQ(button.width(), box.width()) << width;
+        }
+        const ui::Rect family = bare.familyController()->popUpButton()->convertRectToWindow(
+            bare.familyController()->popUpButton()->bounds());
+        const ui::Rect typeface = bare.typefaceController()->popUpButton()->convertRectToWindow(
+            bare.typefaceController()->popUpButton()->bounds());
+        EXPECT_LE(family.maxX(), typeface.minX()) << width;
+    }
     // The menus: one family item per family (tags the first typeface's ID),
     // the typefaces of the channel's family.
     WGPopUpButton* families = font->familyController()->popUpButton();
@@ -246,9 +267,12 @@ TEST_F(FontRowTest, HighlightingFamiliesPreviewsEachAndTheWholeMenuIsOneUndoStep
     ASSERT_TRUE(menu.isOpen());
     EXPECT_TRUE(font->familyController()->isMenuOpen());
     for (int i : {1, 2, 1, 2}) {
+        loop.runUntilIdle();
+        ASSERT_FALSE(document->getDocument()->isNotificationPending(8));
         menu.highlighted(menu.items()[static_cast<std::size_t>(i)].get());
         EXPECT_EQ(familyOf(fonts[0]), i) << "previewed";
         EXPECT_EQ(fonts[0]->getFontName(), collection().getFontFamily(i)->getTypefaces().front()->getSaveName());
+        EXPECT_TRUE(document->getDocument()->isNotificationPending(8)) << "posted for the canvas at once";
     }
     menu.highlighted(nullptr); // off the items: the family stays
     EXPECT_EQ(familyOf(fonts[0]), 2);

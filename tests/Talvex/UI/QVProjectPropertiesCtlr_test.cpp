@@ -177,6 +177,79 @@ TEST_F(ProjectPaneTest, TheDocumentKindDecidesTheHostAndTemplateRows)
     }
 }
 
+// The controls' measures against the content width, in rows as wide as the
+// inspector's (or the HUD's) rows, and the rows' separators.
+TEST_F(ProjectPaneTest, TheControlsTakeTheirMeasuresInsideTheirRowsAndRowsAreSetOff)
+{
+    struct Case {
+        bool hud;
+        double W, valueOffset, controlOffset, alignment, rowWidth;
+    };
+    const Case cases[] = {{false, 237, 44, 40, 3, 280}, {true, 198, 8, 4, 0, 276}};
+    for (const Case& c : cases) {
+        YNBuildContext context(c.hud, "com.plexa.tests");
+        pane = QVAutoInspectorController::makeWithSceneNodes<QVProjectPropertiesCtlr>({project}, nullptr, &context);
+        ASSERT_NE(pane, nullptr);
+        QVProjectPropertiesCtlr& p = *pane;
+        EXPECT_DOUBLE_EQ(p.contentWidth(), c.W) << c.hud;
+        EXPECT_DOUBLE_EQ(QVProjectPropertiesCtlr::rowWidth(c.hud), c.rowWidth);
+        const auto inRow = [&](const ui::View& v) {
+            const ui::View* row = v.superview();
+            while (row && row->superview() && !dynamic_cast<const QVFlippedView*>(row))
+                row = row->superview();
+            ASSERT_NE(row, nullptr);
+            EXPECT_DOUBLE_EQ(row->frame().width(), c.rowWidth) << c.hud;
+            EXPECT_LE(v.convertTo(ui::Point{v.bounds().maxX(), v.bounds().minY()}, row).x, c.rowWidth) << c.hud;
+        };
+        for (WGPopUpButton* popUp : {p._pSelectPresetPopUp.get(), p._pFieldDominancePopUp.get(),
+                                     p._pSelectThemePopUp.get(), p._pGamutPopUp.get(), p._pRenderBackgroundPopUp.get(),
+                                     p._pSharperScalingPopUp.get(), p._pProjectionModePopUp.get()}) {
+            EXPECT_DOUBLE_EQ(popUp->frame().minX(), 61) << c.hud;
+            EXPECT_DOUBLE_EQ(popUp->frame().width(), c.W - c.valueOffset + c.alignment) << c.hud;
+            inRow(*popUp);
+        }
+        for (WGSlider* slider : {p._pMotionBlurSamplesSlider.get(), p._pMotionBlurDurationSlider.get(),
+                                 p._pReflectionRecursionLimitSlider.get()}) {
+            EXPECT_DOUBLE_EQ(slider->frame().minX(), 138) << c.hud;
+            EXPECT_DOUBLE_EQ(slider->frame().width(), c.W - c.controlOffset - 57) << c.hud;
+            inRow(*slider);
+        }
+        for (WGButton* check : {p._pOverrideRLDurCheck.get(), p._pIsDesignedFor4kCheck.get(),
+                                p._pOverrideRLTColorSpaceCheck.get()})
+            EXPECT_DOUBLE_EQ(check->frame().minX(), check->frame().width() + c.W - 78) << c.hud;
+        // The five scrubbers fill their holders as the context says, then
+        // take the revealed look: 14 high, centred.
+        for (WGScrubber* scrubber : {p._pWidthScrubber.get(), p._pHeightScrubber.get(),
+                                     p._pMotionBlurSamplesScrubber.get(), p._pMotionBlurDurationScrubber.get(),
+                                     p._pReflectionRecursionLimitScrubber.get()}) {
+            const ui::Rect holder = scrubber->superview()->frame();
+            const ui::Rect given = context.scrubberFrameInSuperframe(holder);
+            EXPECT_DOUBLE_EQ(scrubber->frame().minX(), given.minX()) << c.hud;
+            EXPECT_DOUBLE_EQ(scrubber->frame().width(), given.width()) << c.hud;
+            EXPECT_DOUBLE_EQ(scrubber->frame().height(), 14) << c.hud;
+            EXPECT_DOUBLE_EQ(scrubber->frame().minY(), given.minY() + std::ceil((given.height() - 14) / 2) + 1);
+            inRow(*scrubber);
+        }
+        // Separators: every row but the first of General, Reflections and
+        // Sharper Scaling; every row of Motion Blur.
+        const auto separated = [](const std::shared_ptr<ui::View>& section) {
+            std::vector<bool> on;
+            for (const auto& row : section->subviews()) {
+                auto* flipped = dynamic_cast<QVFlippedView*>(row.get());
+                on.push_back(flipped && flipped->isSecondarySeparatorEnabled());
+            }
+            return on;
+        };
+        std::vector<bool> general(p._pGeneralView->subviews().size(), true);
+        general.front() = false;
+        EXPECT_EQ(separated(p._pGeneralView), general) << c.hud;
+        EXPECT_EQ(separated(p._pMotionBlurView), std::vector<bool>(2, true)) << c.hud;
+        EXPECT_EQ(separated(p._pReflectionView), std::vector<bool>{false}) << c.hud;
+        EXPECT_EQ(separated(p._pSharperScalingView), std::vector<bool>{false}) << c.hud;
+        pane.reset();
+    }
+}
+
 TEST_F(ProjectPaneTest, ADurationPastTheLimitIsClampedAndTrimsThePlayRange)
 {
     QVProjectPropertiesCtlr& p = build();
@@ -426,6 +499,13 @@ TEST_F(ProjectPaneTest, ThePaneInAWindowIsTheGoldensAndItsWellShowsTheBackground
     EXPECT_NEAR(px[0], 26, 3);
     EXPECT_NEAR(px[1], 38, 3);
     EXPECT_NEAR(px[2], 77, 3);
+    // The second General row's separator: its top line in the separator's
+    // grey, the line under it the ground's.
+    const ui::View& second = *p._pGeneralView->subviews()[1];
+    const ui::Rect top = second.convertRectToWindow(second.bounds());
+    const int grey = static_cast<int>(std::lround(QVFlippedView::secondarySeparatorColor().red * 255));
+    EXPECT_NEAR(shown.row(static_cast<int>(top.minY()))[4 * static_cast<int>(top.minX() + 2)], grey, 2);
+    EXPECT_NEAR(shown.row(static_cast<int>(top.minY()) + 1)[4 * static_cast<int>(top.minX() + 2)], 46, 2);
 }
 
 

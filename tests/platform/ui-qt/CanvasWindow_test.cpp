@@ -26,6 +26,7 @@
 #include <Talvex/Application/Factories/QVFxFilter_Factory.h>
 #include <Talvex/Channels/QVChannelFont.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
+#include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVFontCollection.h>
 #include <Talvex/UI/QVFontController.h>
@@ -427,6 +428,39 @@ TEST_F(CanvasWindowTest, TheQualityWindowOkdWithDraftRedrawsTheCanvas)
     EXPECT_EQ(canvas->getRenderQuality(), 0u);
 }
 
+namespace {
+
+/// A window's picture as a bitmap for the golden comparison (its pixels
+/// scaled by the window's backing scale, 1 under the suite's server).
+std::shared_ptr<KWBitmap> bitmapOfImage(const ui::Image& image)
+{
+    auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+    return bitmap;
+}
+
+/// Pixels of light text (red above 150) in a window rectangle.
+int lightPixelsIn(const ui::Image& image, const ui::Rect& r)
+{
+    int ink = 0;
+    for (int y = std::max(0, static_cast<int>(r.minY())); y < std::min(image.pixelHeight(), static_cast<int>(r.maxY())); ++y)
+        for (int x = std::max(0, static_cast<int>(r.minX())); x < std::min(image.pixelWidth(), static_cast<int>(r.maxX())); ++x)
+            ink += image.row(y)[4 * x] > 150 ? 1 : 0;
+    return ink;
+}
+
+/// Lets a window's drawing and the toolkit's events finish.
+void settleWindow(ui::Window& window)
+{
+    for (int i = 0; i < 5; ++i)
+        ui::qt::processEvents();
+    (void)ui::qt::waitUntilDrawn(window);
+}
+
+} // namespace
+
 // The project's panes beside the canvas: the duration typed into the
 // properties pane's field (first responder of its own window) is held to
 // the limit; the project HUD's colour well changes what the canvas shows
@@ -441,13 +475,19 @@ TEST_F(CanvasWindowTest, TheProjectPanesDurationIsTypedAndTheHUDWellRecoloursThe
     std::unique_ptr<QVProjectPropertiesCtlr> pane =
         QVAutoInspectorController::makeWithSceneNodes<QVProjectPropertiesCtlr>({project});
     ASSERT_NE(pane, nullptr);
-    ui::Window paneWindow(*application, ui::Rect(700, 40, 260, 600));
+    // The pane as the inspector shows it: its scroll view with the bricks,
+    // in a window of its width.
+    const int paneWidth = static_cast<int>(pane->sharedView()->frame().width());
+    const double paneHeight = std::ceil(pane->keyView()->frame().height()) + 16;
+    pane->sharedView()->setFrame(ui::Rect(0, 0, paneWidth, paneHeight));
+    ui::Window paneWindow(*application, ui::Rect(700, 40, paneWidth, paneHeight));
+    paneWindow.setBackgroundColor(ui::Color::white(0.18));
     paneWindow.setContentView(pane->sharedView());
     paneWindow.makeKeyAndOrderFront();
     ASSERT_TRUE(ui::qt::waitUntilDrawn(paneWindow));
     QWidget* paneWidget = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->width() == 260)
+        if (w->isVisible() && w->width() == paneWidth && w->height() == static_cast<int>(paneHeight))
             paneWidget = w;
     ASSERT_NE(paneWidget, nullptr);
     // Frames, whatever the preference says.
@@ -461,8 +501,24 @@ TEST_F(CanvasWindowTest, TheProjectPanesDurationIsTypedAndTheHUDWellRecoloursThe
     EXPECT_FALSE(pane->_pDurationTF->isEditing());
     EXPECT_EQ(pane->_pDurationTF->stringValue(), "432000");
     EXPECT_EQ(CMTimeCompare(scene->getTimeRange().duration, frames(432000)), 0);
+    settleWindow(paneWindow);
+    const ui::Image paneShot = ui::qt::grabWindow(paneWindow);
     if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
-        ui::offscreen::writePNG(ui::qt::grabWindow(paneWindow), std::string(shot) + "/project-pane-window.png");
+        ui::offscreen::writePNG(paneShot, std::string(shot) + "/project-pane-window.png");
+    plexa::test::expectGoldenImage(bitmapOfImage(paneShot), std::string(PLEXA_UI_TEST_DATA_DIR "/project-pane-window.png"),
+                                   "the project pane of samples/hello with the duration typed");
+    {
+        // Independently of the golden: the well shows hello's background
+        // (0.1, 0.15, 0.3 in sRGB), the duration field its text.
+        const ui::Rect well = pane->_pBackgroundColorWell->convertRectToWindow(pane->_pBackgroundColorWell->bounds());
+        const std::uint8_t* px = paneShot.row(static_cast<int>(well.minY() + well.height() / 2)) +
+                                 4 * static_cast<int>(well.minX() + well.width() / 2);
+        EXPECT_NEAR(px[0], 26, 3);
+        EXPECT_NEAR(px[1], 38, 3);
+        EXPECT_NEAR(px[2], 77, 3);
+        const ui::Rect duration = pane->_pDurationTF->convertRectToWindow(pane->_pDurationTF->bounds());
+        EXPECT_GT(lightPixelsIn(paneShot, duration.insetBy(2, 3)), 10) << "the duration's text";
+    }
 
     // The frame's corner shows the project's background; the HUD's well
     // makes it red in the next frame the canvas shows.
@@ -507,15 +563,14 @@ TEST_F(CanvasWindowTest, TheProjectPanesDurationIsTypedAndTheHUDWellRecoloursThe
 
 namespace {
 
-/// The font channel below folder (depth first), or null.
-QVChannelFont* fontChannelBelow(QVChannelBase* channel)
+/// The font row below controller (depth first), or null.
+QVFontController* fontControllerBelow(QVViewController& controller)
 {
-    if (auto* font = dynamic_cast<QVChannelFont*>(channel))
+    if (auto* font = dynamic_cast<QVFontController*>(&controller))
         return font;
-    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel))
-        for (QVChannelBase* child : folder->getChildren())
-            if (QVChannelFont* found = fontChannelBelow(child))
-                return found;
+    for (const auto& child : controller.controllers())
+        if (QVFontController* found = fontControllerBelow(*child))
+            return found;
     return nullptr;
 }
 
@@ -533,25 +588,46 @@ int changedPixels(const ui::Image& a, const ui::Image& b, const ui::Rect& area)
     return changed;
 }
 
+/// The font channel below folder (depth first), or null.
+QVChannelFont* fontChannelBelow(QVChannelBase* channel)
+{
+    if (auto* font = dynamic_cast<QVChannelFont*>(channel))
+        return font;
+    if (auto* folder = dynamic_cast<QVChannelFolder*>(channel))
+        for (QVChannelBase* child : folder->getChildren())
+            if (QVChannelFont* found = fontChannelBelow(child))
+                return found;
+    return nullptr;
+}
+
 } // namespace
 
 // A plug-in filter whose picture depends on its font parameter, on the
-// title layer: its font row in a window of its own, driven through the real
-// menus. Each family the highlight passes over shows on the canvas; Escape
-// keeps the last one; a typeface chosen changes the picture again and one
-// undo step takes the choice back.
-TEST_F(CanvasWindowTest, AFiltersFontRowPreviewsOnTheCanvasAndATypefaceChoiceIsOneUndoStep)
+// title's image: the element's filters tab in a window of its own, its font
+// row driven through the real menus. Each family the highlight passes over
+// shows on the canvas while the menu is open; Escape keeps the last one; a
+// typeface chosen in its menu changes the picture again and one undo step
+// takes the choice back.
+TEST_F(CanvasWindowTest, AFiltersFontRowOnItsTabPreviewsOnTheCanvasAndATypefaceChoiceIsOneUndoStep)
 {
     ADNAddonry::sharedAddonry().reset();
     ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
     // A channel's undo finds its object through the current document.
     app.setCurrentDoc(document->getDocument());
-    QVSceneNode* title = scene->getNode(10001);
+    // The filter goes on the title's image element.
+    QVSceneNode* title = nullptr;
+    for (auto it = scene->begin_all(); it != scene->end_all() && !title; ++it)
+        if (auto* node = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it)))
+            if (QVSceneNode* parent = node->getParent(); parent && parent->getName() == KWString("Title"))
+                title = node;
     ASSERT_NE(title, nullptr);
     auto* filter = dynamic_cast<QVFxFilter*>(QVFxFilter_Factory::_instance->createEffect(
         KWString("FA87F771-C880-4003-8EA1-8FAD6058835C"), 0, 0, false));
     ASSERT_NE(filter, nullptr) << "the font tint filter";
     ASSERT_TRUE(title->addEffect(filter, nullptr));
+    // Over the whole project, as the application's add-filter command
+    // gives it (a new filter spans no time and so draws nothing).
+    filter->getRootChannel()->setTimeExtent(scene->getTimeRange(), true);
     QVChannelFont* font = fontChannelBelow(filter->getRootChannel());
     ASSERT_NE(font, nullptr);
     QVGLViewer* viewer = canvas->activeView();
@@ -560,7 +636,7 @@ TEST_F(CanvasWindowTest, AFiltersFontRowPreviewsOnTheCanvasAndATypefaceChoiceIsO
     const KWVector2<float> high = viewer->filmToViewCoords(KWVector2<float>(320, 180));
     const ui::Rect frameArea(std::lround(v.minX() + low.x), std::lround(v.minY() + v.height() - high.y), 640, 360);
     // Every round finishes what was queued (renders, posts, the toolkit's
-    // events); a change shows within a few.
+    // events).
     auto nextFrame = [&](int line) {
         SCOPED_TRACE(line);
         for (int i = 0; i < 10; ++i) {
@@ -572,8 +648,8 @@ TEST_F(CanvasWindowTest, AFiltersFontRowPreviewsOnTheCanvasAndATypefaceChoiceIsO
         return ui::qt::grabWindow(*window);
     };
     // A change the canvas is waiting for: rounds until the frame area
-    // differs from `before` (the preview's redraw may come a round or more
-    // after the renders are idle on a loaded machine), at most 100 rounds.
+    // differs from `before` (the redraw may come a round or more after the
+    // renders are idle on a loaded machine), at most 100 rounds.
     auto changedFrame = [&](int line, const ui::Image& before) {
         ui::Image now = nextFrame(line);
         for (int round = 0; round < 100 && changedPixels(before, now, frameArea) <= 100; ++round)
@@ -583,29 +659,46 @@ TEST_F(CanvasWindowTest, AFiltersFontRowPreviewsOnTheCanvasAndATypefaceChoiceIsO
     document->getDocument()->postNotification(0x10);
     const ui::Image withFilter = nextFrame(__LINE__);
 
+    // The layer's filters tab as the inspector builds it, in a window of
+    // its own beside the canvas.
+    if (QVUIComponents::getInstance().size() == 0)
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
     QVFontController::registerControllerClass();
     QVYtViewCtlrDelegate delegate(scene);
     YNBuildContext context(false, KWString("org.plexa.Talvex"));
     context.setDelegate(&delegate);
-    std::unique_ptr<QVViewController> row = QVControllerClasses::controllerForChan(font, &context);
+    std::unique_ptr<QVAutoEffectsInspectorController> row =
+        QVAutoInspectorController::makeWithSceneNodes<QVAutoEffectsInspectorController>({title}, &delegate, &context);
     ASSERT_NE(row, nullptr);
-    row->setDelegate(&delegate);
-    row->resizeColumnsLabelWidth(110, 290);
     row->update();
-    QVFontController* fontRow = nullptr;
-    for (const auto& child : row->controllers())
-        if (auto* f = dynamic_cast<QVFontController*>(child.get()))
-            fontRow = f;
-    ASSERT_NE(fontRow, nullptr);
-    ui::Window rowWindow(*application, ui::Rect(700, 600, 400, 22));
+    QVFontController* fontRow = fontControllerBelow(*row);
+    ASSERT_NE(fontRow, nullptr) << "the filter's page holds the font row";
+    const int tabWidth = static_cast<int>(row->sharedView()->frame().width());
+    const double tabHeight = std::ceil(row->keyView()->frame().height()) + 16;
+    row->sharedView()->setFrame(ui::Rect(0, 0, tabWidth, tabHeight));
+    // Below the canvas window: neither it nor its menus cover the frame.
+    ui::Window rowWindow(*application, ui::Rect(700, 840, tabWidth, tabHeight));
+    rowWindow.setBackgroundColor(ui::Color::white(0.18));
     rowWindow.setContentView(row->sharedView());
     rowWindow.makeKeyAndOrderFront();
     ASSERT_TRUE(ui::qt::waitUntilDrawn(rowWindow));
     QWidget* rowWidget = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->width() == 400)
+        if (w->isVisible() && w->width() == tabWidth && w->height() == static_cast<int>(tabHeight))
             rowWidget = w;
     ASSERT_NE(rowWidget, nullptr);
+    {
+        // The tab with the font row: the golden, and independently a
+        // title in each of the row's pop-ups.
+        settleWindow(rowWindow);
+        const ui::Image tab = ui::qt::grabWindow(rowWindow);
+        if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+            ui::offscreen::writePNG(tab, std::string(shot) + "/filters-tab-font-row.png");
+        plexa::test::expectGoldenImage(bitmapOfImage(tab), std::string(PLEXA_UI_TEST_DATA_DIR "/filters-tab-font-window.png"),
+                                       "the filters tab with a font row");
+        for (ui::View* v : {fontRow->familyController()->view(), fontRow->typefaceController()->view()})
+            EXPECT_GT(lightPixelsIn(tab, v->convertRectToWindow(v->bounds()).insetBy(2, 3)), 10) << "a title";
+    }
     auto waitForMenu = []() -> QMenu* {
         for (int i = 0; i < 200; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -633,8 +726,12 @@ TEST_F(CanvasWindowTest, AFiltersFontRowPreviewsOnTheCanvasAndATypefaceChoiceIsO
     }
     ASSERT_NE(font->getFontName(), start) << "the highlighted family is set";
     const KWString previewed = font->getFontName();
+    EXPECT_TRUE(fontRow->familyController()->isMenuOpen()) << "set while the menu is still open";
+    // The canvas shows it before the menu closes (the tab's window and its
+    // menus are below the canvas's frame).
     const ui::Image preview = changedFrame(__LINE__, withFilter);
     EXPECT_GT(changedPixels(withFilter, preview, frameArea), 100) << "the canvas shows the previewed face";
+    EXPECT_TRUE(fontRow->familyController()->isMenuOpen());
     if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
         ui::offscreen::writePNG(preview, std::string(shot) + "/font-filter-preview.png");
     QTest::keyClick(menu, Qt::Key_Escape);
@@ -657,7 +754,7 @@ TEST_F(CanvasWindowTest, AFiltersFontRowPreviewsOnTheCanvasAndATypefaceChoiceIsO
     fontRow->fontFamilyControllerDidChange();
     row->update();
     document->getDocument()->postNotification(0x8);
-    const ui::Image firstFace = nextFrame(__LINE__);
+    const ui::Image firstFace = changedFrame(__LINE__, preview);
     undo.closeEventGroup();
     const KWString beforeChoice = font->getFontName();
     clickOn(*fontRow->typefaceController()->popUpButton());

@@ -50,7 +50,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
+#include <QtGui/QImage>
+#include <QtGui/QPalette>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -210,6 +213,30 @@ TEST_F(FontRowWindowTest, ArrowKeysPreviewFamiliesEscapeKeepsTheLastAndUndoIsOne
     EXPECT_EQ(font->getFontName(), all->getFontFamily(static_cast<int>(second))->getTypefaces().front()->getSaveName());
     if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*rowWindow), std::string(shot) + "/font-row-menu-open.png");
+    {
+        // The families' pictures are masks: the menu draws them in its own
+        // text colour, so the names show on the menu's ground.
+        const QImage shown = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+            shown.save(QString::fromStdString(std::string(shot) + "/font-menu.png"));
+        const QColor text = menu->palette().color(QPalette::Active, QPalette::WindowText);
+        const QColor ground = menu->palette().color(QPalette::Active, QPalette::Window);
+        // Ink: grey pixels (not the highlight's colour) at least half way
+        // from the ground's lightness to the text's (small names are drawn
+        // at half their pixel size, so strokes blend with the ground).
+        const int halfWay = (text.lightness() + ground.lightness()) / 2;
+        int ink = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                const bool grey = std::abs(c.red() - c.blue()) < 24 && std::abs(c.green() - c.blue()) < 24;
+                const bool towardsText = ground.lightness() > text.lightness() ? c.lightness() < halfWay
+                                                                               : c.lightness() > halfWay;
+                ink += grey && towardsText ? 1 : 0;
+            }
+        EXPECT_GT(ink, 200) << "names in the menu's text colour";
+        EXPECT_GT(std::abs(text.lightness() - ground.lightness()), 100);
+    }
     QTest::keyClick(menu, Qt::Key_Escape);
     settle();
     EXPECT_FALSE(fontRow->familyController()->isMenuOpen());

@@ -1,6 +1,8 @@
 #include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVKitViews.h>
 
+#include <ui/Painter.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -8,6 +10,24 @@
 #include <cstdlib>
 
 YNRootView::YNRootView(const ui::Rect& frame) : ui::View(frame) {}
+
+void QVFlippedView::setIsSecondarySeparatorEnabled(bool on)
+{
+    if (_secondarySeparator == on)
+        return;
+    _secondarySeparator = on;
+    setNeedsDisplay();
+}
+
+void QVFlippedView::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    ui::View::draw(painter, dirty);
+    if (!_secondarySeparator)
+        return;
+    painter.setFillColor(secondarySeparatorColor());
+    const ui::Rect b = bounds();
+    painter.fillRect(ui::Rect(b.minX(), b.minY(), b.width(), 1));
+}
 
 QVLabelText::QVLabelText(const ui::Rect& frame) : WGTextField(frame)
 {

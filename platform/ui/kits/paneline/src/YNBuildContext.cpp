@@ -27,6 +27,11 @@ ui::Rect YNBuildContext::labelTextViewFrame(double height, bool isHUD)
     return ui::Rect(isHUD ? 4 : 18, y, kLabelWidth - (isHUD ? 8 : 22), textHeight);
 }
 
+ui::Rect YNBuildContext::scrubberFrameInSuperframe(const ui::Rect& superframe) const
+{
+    return ui::Rect(0, 1, superframe.width(), std::max(0.0, superframe.height() - 2));
+}
+
 void YNBuildContext::setLocalizer(Localizer table)
 {
     localizer() = std::move(table);

@@ -5,6 +5,7 @@
 #include <widgetry/WGColorWell.h>
 #include <widgetry/WGTextField.h>
 
+#include <ui/Color.h>
 #include <ui/View.h>
 
 class QVViewController;
@@ -27,6 +28,16 @@ class PN_EXPORT QVFlippedView : public ui::View {
 public:
     using ui::View::View;
     bool isFlipped() const override { return true; }
+    /// The secondary separator: a one-point line along the view's top edge
+    /// that sets a row off from the one above it (off by default).
+    void setIsSecondarySeparatorEnabled(bool on);
+    bool isSecondarySeparatorEnabled() const { return _secondarySeparator; }
+    /// The separator's colour, a little lighter than the inspector's ground.
+    static ui::Color secondarySeparatorColor() { return ui::Color::white(0.27); }
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+
+private:
+    bool _secondarySeparator = false;
 };
 
 /// The text of a row's label: not editable unless a controller makes it

@@ -53,6 +53,13 @@ public:
     /// How far a pop-up reaches past the value column's left edge so that
     /// its title lines up with the text fields' text.
     static double popupAlignmentAdjustment() { return 3; }
+    /// The frame of a scrubber that fills a holder view of frame
+    /// `superframe` (in the holder's coordinates): its whole width, one
+    /// point in from the top and bottom.
+    ui::Rect scrubberFrameInSuperframe(const ui::Rect& superframe) const;
+    /// Whether sliders are centred in their rows' height (off unless set).
+    bool shouldCenterSliders() const { return _centerSliders; }
+    void setShouldCenterSliders(bool on) { _centerSliders = on; }
     /// Whether the controllers are built by the application itself (not by
     /// a host that embeds the kit); the host answers false.
     static bool isPlexa() { return true; }
@@ -91,6 +98,7 @@ private:
     QVViewCtlrDelegate* _delegate = nullptr;
     bool _parameterMenu = true;
     bool _animIndicator = true;
+    bool _centerSliders = false;
     std::map<std::string, bool> _keys;
     RowMaker _rowMaker;
 };
