@@ -6,12 +6,14 @@ QVCurveEditorValueController::Entry::~Entry() = default;
 
 bool QVCurveEditorValueController::openWithLocation(ui::Point location, double& value)
 {
-    auto* entry = dynamic_cast<Entry*>(&rt::Interaction::current());
-    if (!entry)
-        return false;
+    rt::Interaction& interaction = rt::Interaction::current();
     double typed = value;
-    if (!entry->runValueEntry(location, typed))
+    if (auto* entry = dynamic_cast<Entry*>(&interaction)) {
+        if (!entry->runValueEntry(location, typed))
+            return false;
+    } else if (!interaction.runValueEntry(location.x, location.y, typed)) {
         return false;
+    }
     value = typed;
     return true;
 }

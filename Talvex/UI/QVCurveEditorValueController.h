@@ -7,9 +7,9 @@
 /// The curve editor's small value editor: a number field opened at a point
 /// of the screen showing a value; Return takes the typed number, Escape or a
 /// click outside cancels. The field itself is the process's interaction's
-/// (rt::Interaction::current()) when that interaction also answers
-/// QVCurveEditorValueController::Entry; otherwise the editor is cancelled at
-/// once. Main thread only.
+/// (rt::Interaction::current()): its QVCurveEditorValueController::Entry
+/// when it answers one, else its `runValueEntry` (which cancels at once in
+/// an interaction without fields). Main thread only.
 class QV_EXPORT QVCurveEditorValueController {
 public:
     /// What an interaction adds to take a typed value.

@@ -48,6 +48,8 @@ void Interaction::postAlert(Alert alert)
 
 int Interaction::runModalQuestion(const Question&) { return kQuestionCancel; }
 
+bool Interaction::runValueEntry(double, double, double&) { return false; }
+
 int Interaction::runAlertWithCheckBox(const Alert& alert, bool& checked)
 {
     checked = alert.checkBoxChecked;

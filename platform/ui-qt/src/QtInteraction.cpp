@@ -6,10 +6,17 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace ui::qt {
@@ -98,5 +105,42 @@ rt::SavePanelResult QtInteraction::runSavePanel(const rt::SavePanel& panel)
 }
 
 void QtInteraction::beep() { QApplication::beep(); }
+
+bool QtInteraction::runValueEntry(double x, double y, double& value)
+{
+    // A popup: a click outside it closes it (rejected), like Escape.
+    QDialog field(QApplication::activeWindow(), Qt::Popup | Qt::FramelessWindowHint);
+    field.setObjectName(QStringLiteral("plexa-value-entry"));
+    auto* layout = new QHBoxLayout(&field);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* edit = new QLineEdit(&field);
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.10g", value);
+    edit->setText(QString::fromLatin1(shown));
+    edit->selectAll();
+    edit->setMinimumWidth(80);
+    layout->addWidget(edit);
+    bool taken = false;
+    double typed = value;
+    QObject::connect(edit, &QLineEdit::returnPressed, &field, [&] {
+        // The whole text must be one finite number (in the C locale's
+        // notation); anything else keeps the field open.
+        const std::string text = edit->text().trimmed().toStdString();
+        char* end = nullptr;
+        const double number = std::strtod(text.c_str(), &end);
+        if (text.empty() || !end || *end != '\0' || !std::isfinite(number))
+            return;
+        typed = number;
+        taken = true;
+        field.accept();
+    });
+    field.move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    edit->setFocus();
+    field.exec();
+    if (!taken)
+        return false;
+    value = typed;
+    return true;
+}
 
 } // namespace ui::qt

@@ -53,6 +53,14 @@
 #include <widgetry/WGButton.h>
 
 #include <QtTest/QTest>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <runtime/Interaction.h>
+#include <ui-qt/QtInteraction.h>
+
+#include <cmath>
+#include <cstdio>
 
 #include <algorithm>
 #include <cstdint>
@@ -435,6 +443,61 @@ TEST_F(RigSampleWindowTest, ATagDraggedOutOfTheStripAndReleasedIsRemovedAndUndoB
     EXPECT_NE(slider->getSnapshotForValue(0.5, 1e-7), nullptr);
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     shot(*window, "rig-slider-tag-back.png");
+}
+
+TEST_F(RigSampleWindowTest, ADoubleClickOnATagOpensAFieldWhereItsPositionIsTyped)
+{
+    QVRigWidgetTagsView* strip = sliderStrip();
+    ASSERT_NE(strip, nullptr);
+    ui::qt::QtInteraction dialogs;
+    rt::Interaction::install(&dialogs);
+    const double scale = slider->getValueChannel()->getDisplayScale();
+    ASSERT_GT(std::fabs(scale), 1e-7);
+    auto shown = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.10g", v);
+        return std::string(text);
+    };
+    struct Case {
+        double tag;        // the tag double-clicked
+        const char* what;  // typed into the field, then Return; null: Escape
+        double after;      // where that snapshot is then
+    };
+    const std::string typed = shown(0.3 * scale);
+    const Case cases[] = {
+        {0.5, typed.c_str(), 0.3},  // the middle tag typed to 30 % of the span
+        {1.0, nullptr, 1.0},        // Escape: nothing moves
+        {0.3, "x1", 0.3},           // not a number: the field stays until Escape
+    };
+    for (const Case& c : cases) {
+        QVRigSnapshot* snapshot = slider->getSnapshotForValue(c.tag, 1e-7);
+        ASSERT_NE(snapshot, nullptr) << c.tag;
+        std::string fieldText;
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            auto* edit = popup ? popup->findChild<QLineEdit*>() : nullptr;
+            if (!edit)
+                return;
+            answered = true;
+            fieldText = edit->text().toStdString();
+            if (c.what) {
+                edit->clear();
+                QTest::keyClicks(edit, QString::fromLatin1(c.what));
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+            if (QApplication::activePopupWidget() == popup)
+                QTest::keyClick(edit, Qt::Key_Escape);
+        });
+        QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, tagPoint(*strip, c.tag));
+        settle();
+        EXPECT_TRUE(answered) << "the field opened for the tag at " << c.tag;
+        EXPECT_EQ(fieldText, shown(c.tag * scale)) << "the field shows the tag's position";
+        EXPECT_NEAR(snapshot->getPosition(), c.after, 1e-9) << c.tag;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the field closed";
+    }
+    rt::Interaction::install(nullptr);
+    shot(*window, "rig-slider-tag-typed.png");
 }
 
 TEST_F(RigSampleWindowTest, TheInspectorWithTheSliderStripMatchesItsGolden)

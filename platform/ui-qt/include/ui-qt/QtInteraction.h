@@ -8,14 +8,17 @@ namespace ui::qt {
 
 /// The program's questions as the toolkit's own dialogs: alerts as message
 /// boxes (the buttons in their order, the first the default; a check box
-/// when the alert has one) and the save panel as the file dialog. Sheets
-/// run as modal dialogs. Main thread only; the window program installs it.
+/// when the alert has one), the save panel as the file dialog and a typed
+/// value as a frameless number field at the point asked (Return takes it,
+/// Escape or a click outside cancels). Sheets run as modal dialogs. Main
+/// thread only; the window program installs it.
 class UI_QT_EXPORT QtInteraction final : public rt::Interaction {
 public:
     int runAlert(const rt::Alert& alert) override;
     int runAlertWithCheckBox(const rt::Alert& alert, bool& checked) override;
     rt::SavePanelResult runSavePanel(const rt::SavePanel& panel) override;
     void beep() override;
+    bool runValueEntry(double x, double y, double& value) override;
 };
 
 } // namespace ui::qt
