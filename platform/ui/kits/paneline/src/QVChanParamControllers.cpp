@@ -635,6 +635,60 @@ QVChanCompoundController::QVChanCompoundController(QVChannelBase* channel, YNBui
 
 QVChanCompoundController::~QVChanCompoundController() = default;
 
+void QVChanPositionPercentController::imageWidthAndHeight(float* width, float* height, const CMTime*)
+{
+    if (width)
+        *width = 100.0f;
+    if (height)
+        *height = 100.0f;
+}
+
+void QVChanPositionPercentController::referenceSize(double& width, double& height)
+{
+    float w = 100.0f;
+    float h = 100.0f;
+    const CMTime t = currentTime();
+    imageWidthAndHeight(&w, &h, &t);
+    // An empty bounds rectangle or a zero-size image would make every
+    // conversion divide by zero or flip the sign.
+    width = std::isfinite(w) && w > 0.0f ? double(w) : 100.0;
+    height = std::isfinite(h) && h > 0.0f ? double(h) : 100.0;
+}
+
+double QVChanPositionPercentController::pointsForValue(int axis, double value)
+{
+    double width = 100.0;
+    double height = 100.0;
+    referenceSize(width, height);
+    return value * (axis == 0 ? width : height);
+}
+
+double QVChanPositionPercentController::valueForPoints(int axis, double points)
+{
+    double width = 100.0;
+    double height = 100.0;
+    referenceSize(width, height);
+    return points / (axis == 0 ? width : height);
+}
+
+void QVChanAngle3DController::editOnlyAngle(QVChannelBase* angle)
+{
+    QVViewController* head = heading();
+    std::vector<QVChanDoubleController*>& fields = mutableFields();
+    QVChanDoubleController* kept = nullptr;
+    for (QVChanDoubleController* field : fields)
+        if (field->associatedChannel() == angle)
+            kept = field;
+    if (!head || !kept)
+        return;
+    for (QVChanDoubleController* field : std::vector<QVChanDoubleController*>(fields))
+        if (field != kept)
+            head->removeController(field);
+    fields.assign(1, kept);
+    const ui::Rect f = head->view()->frame();
+    head->resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, f.width() - YNBuildContext::kLabelWidth);
+}
+
 QVFullWidthParamController::QVFullWidthParamController(QVChannelBase* channel, YNBuildContext* context)
     : QVLabeledParamController(channel, context)
 {
