@@ -22,7 +22,7 @@ void gradientDrawTag(ui::Painter& painter, double x, const ui::Rect& row, bool p
     const double tip = pointsDown ? row.maxY() : row.minY();
     const double base = pointsDown ? row.minY() : row.maxY();
     ui::Path path;
-    path.moveTo(ui::Point(x, tip)).lineTo(ui::Point(x - 4.5, base)).lineTo(ui::Point(x + 4.5, base)).close();
+    path.moveTo(ui::Point{x, tip}).lineTo(ui::Point{x - 4.5, base}).lineTo(ui::Point{x + 4.5, base}).close();
     painter.setFillColor(fill);
     painter.fill(path);
     painter.setStrokeColor(dragged ? ui::Color::rgb(0.2, 0.5, 1.0) : ui::Color::white(0.1));

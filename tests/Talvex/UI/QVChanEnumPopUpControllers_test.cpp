@@ -440,9 +440,9 @@ TEST_F(EnumPopUpsTest, GradientTagsAreDraggedAddedByAClickAndTornOffEachGestureO
     for (const Gesture& g : gestures) {
         undo().closeEventGroup();
         const std::size_t steps = undo().undoCount();
-        view.pressAt(ui::Point(view.xForPosition(g.pressAt), g.pressY));
-        view.dragTo(ui::Point(view.xForPosition(g.dragX), g.dragY));
-        view.dragTo(ui::Point(view.xForPosition(g.dragX), g.dragY));
+        view.pressAt(ui::Point{view.xForPosition(g.pressAt), g.pressY});
+        view.dragTo(ui::Point{view.xForPosition(g.dragX), g.dragY});
+        view.dragTo(ui::Point{view.xForPosition(g.dragX), g.dragY});
         view.release();
         undo().closeEventGroup();
         EXPECT_EQ(undo().undoCount(), steps + 1) << g.what;
@@ -461,13 +461,13 @@ TEST_F(EnumPopUpsTest, GradientTagsAreDraggedAddedByAClickAndTornOffEachGestureO
     ramp->setColorStops({{0.5, 1, 1, 1}});
     QVGradientView lone(ui::Rect(0, 0, 116, 40));
     lone.setGradientChannel(ramp);
-    lone.pressAt(ui::Point(lone.xForPosition(0.5), lone.colorTagRow().maxY() - 2));
-    lone.dragTo(ui::Point(lone.xForPosition(0.5), 200));
+    lone.pressAt(ui::Point{lone.xForPosition(0.5), lone.colorTagRow().maxY() - 2});
+    lone.dragTo(ui::Point{lone.xForPosition(0.5), 200});
     lone.release();
     EXPECT_EQ(ramp->getColorStops().size(), 1u);
     // A mixed strip ignores the mouse.
     QVGradientView mixed(ui::Rect(0, 0, 116, 40));
-    mixed.pressAt(ui::Point(58, mixed.colorTagRow().maxY() - 2));
+    mixed.pressAt(ui::Point{58, mixed.colorTagRow().maxY() - 2});
     EXPECT_EQ(mixed.draggedTag(), -1);
 }
 

@@ -126,7 +126,7 @@ protected:
     QPoint centre(const ui::View& view) const
     {
         const ui::Rect b = view.bounds();
-        return at(view, ui::Point(b.minX() + b.width() / 2, b.minY() + b.height() / 2));
+        return at(view, ui::Point{b.minX() + b.width() / 2, b.minY() + b.height() / 2});
     }
     void moveTo(QPoint p)
     {
@@ -201,10 +201,10 @@ TEST_F(InspectorRowsWindowTest, OpacityPositionBlendAndShadowChangeTheCanvasAndU
     ASSERT_NE(slider->window(), nullptr) << "the slider is in the window";
     const double was = still->getOpacityChannel().getValueAsDouble(kCMTimeZero);
     const double y = slider->bounds().height() / 2;
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at(*slider, ui::Point(slider->xForValue(slider->doubleValue()), y)));
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at(*slider, ui::Point{slider->xForValue(slider->doubleValue()), y}));
     for (double x : {0.75, 0.5, 0.25, 0.0})
-        moveTo(at(*slider, ui::Point(slider->bounds().width() * x, y)));
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at(*slider, ui::Point(0, y)));
+        moveTo(at(*slider, ui::Point{slider->bounds().width() * x, y}));
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at(*slider, ui::Point{0, y}));
     settle();
     EXPECT_LT(still->getOpacityChannel().getValueAsDouble(kCMTimeZero), 0.05) << "dragged to the left end";
     const ui::Image faded = grab();
