@@ -117,12 +117,11 @@ void QVChanEnumWithImagesController::updatePopUpMenu()
     WGPopUpButton* p = popUp();
     if (!p)
         return;
-    const bool made = !p->menu();
+    // The kit's pop-up may have made the menu already: the handlers are
+    // this controller's either way.
     ui::Menu& menu = menuOf(*p);
-    if (made) {
-        menu.setOpenHandler([this](ui::Menu& m) { menuWillOpen(m); });
-        menu.setCloseHandler([this](ui::Menu& m) { menuDidClose(m); });
-    }
+    menu.setOpenHandler([this](ui::Menu& m) { menuWillOpen(m); });
+    menu.setCloseHandler([this](ui::Menu& m) { menuDidClose(m); });
 }
 
 void QVChanEnumWithImagesController::menuWillOpen(ui::Menu&) { setImagesForPopUp(true); }

@@ -2,7 +2,9 @@
 // it, reading a preset back and saving an object as a new preset.
 #include <Talvex/UI/QVLibraryModule.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/XMLtoPasteBoard.h>
@@ -194,7 +196,21 @@ std::unique_ptr<QVPasteList> QVLibraryModule::getObjectForPreset(const QVLibrary
         return nullptr;
     if (presetReader())
         return presetReader()(*datum->entry());
-    return readPresetFile(*datum->entry());
+    QVLibraryEntry& entry = *datum->entry();
+    if (!entry.isFileSystemEntry() && !entry.getFactoryID().isNull()) {
+        // A behaviour the registry makes: a new one of its factory.
+        QVBehavior* behavior = theApp ? theApp->createBehavior(entry.getFactoryID()) : nullptr;
+        QVPasteEntry* paste = behavior ? behavior->getPasteEntry(behavior->getRootChannel()) : nullptr;
+        if (!paste) {
+            delete behavior;
+            return nullptr;
+        }
+        paste->setOwnedByPasteboard(true);
+        auto list = std::make_unique<QVPasteList>();
+        list->append(paste);
+        return list;
+    }
+    return readPresetFile(entry);
 }
 
 std::optional<std::string> QVLibraryModule::canSavePreset(const KWUUID& type, const std::string& name)

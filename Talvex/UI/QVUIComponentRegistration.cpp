@@ -24,6 +24,7 @@
 #include <Talvex/UI/QVChooseChanController.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
 #include <Talvex/UI/QVYtAnimStatusCell.h>
+#include <Talvex/UI/QVYtChanGradientStripController.h>
 #include <Talvex/UI/QVYtChanColorController.h>
 #include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
@@ -442,6 +443,13 @@ public:
     }
 };
 
+/// The application's keyframe status cell.
+class StatusCellRow final : public QVAnimStatusCellComponent {
+public:
+    using QVAnimStatusCellComponent::QVAnimStatusCellComponent;
+    std::unique_ptr<QVUIObject> create() override { return std::make_unique<QVYtAnimStatusCell>(); }
+};
+
 } // namespace
 
 std::unique_ptr<QVUIComponent> QVMakeCoreUIComponent(const QVUIComponentRow& row)
@@ -576,6 +584,12 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BuiltFolderLabel<QVShadowFolderLabelController>>(row.classID, owner);
     if (row.family == F::channelParameter && creates == "QVYtChanColorController")
         return std::make_unique<BuiltChannelParameter<QVYtChanColorController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVYtChanGradientStripController")
+        return std::make_unique<BuiltChannelParameter<QVYtChanGradientStripController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVYtChanPositionPercentCtlr")
+        return std::make_unique<BuiltChannelParameter<QVYtChanPositionPercentCtlr>>(row.classID, owner);
+    if (row.family == F::animStatusCell && creates == "QVYtAnimStatusCell")
+        return std::make_unique<StatusCellRow>(row.classID, owner);
     switch (row.family) {
     case F::tool: return std::make_unique<QVToolComponent_Row>(row, owner);
     case F::toolOptions: return std::make_unique<QVToolOptionsHUDComponent_Row>(row, owner);
@@ -607,6 +621,7 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVRegisterSmallParamControllers();
     QVRegisterEnumPopUpControllers();
     QVRegisterMaterialFolderControllers();
+    QVRegisterSmallChannelControllers();
     QVRegisterColorController();
     QVYtAnimIndicator::install();
     QVRigSliderRangeCtlr::registerControllerClasses();

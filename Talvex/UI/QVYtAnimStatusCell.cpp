@@ -1,23 +1,37 @@
 #include <Talvex/UI/QVYtAnimStatusCell.h>
 
+#include <Talvex/Application/QVBehaviorFactory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVRigBehavior.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVRig.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVPublishSettings.h>
+#include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 
 #include <paneline/QVViewController.h>
 #include <paneline/YNAnimController.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Contourkit/QVChannelShape.h>
+#include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2DOverRange.h>
+#include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelPercentOverRange.h>
 #include <paramlink/QVCompoundChannel.h>
+#include <paramlink/QVFactory.h>
 #include <ui/Menu.h>
 
 #include <cstdint>
@@ -56,6 +70,19 @@ QVInspectorModule* inspectorOf(QVScene* scene)
         if (QVInspectorModule* inspector = window->mainInspectorModule())
             return inspector;
     return nullptr;
+}
+
+/// The Stop behaviour of the behaviours bundle.
+constexpr KWUUID kCellStopBehaviorClassID{0x9F94E4B0u, 0xA66E11D7u, 0xA13D0003u, 0x9366FB58u};
+/// A plug-in bundle's nested node and the particle emitter: a published
+/// parameter of theirs is revealed on the object that holds them.
+constexpr KWUUID kCellNestedNodeClassID{0xDAB733BBu, 0x21AB47E0u, 0x8874D786u, 0xD2FDDDC9u};
+constexpr KWUUID kCellEmitterClassID{0xCAF198BDu, 0xB7C34DCCu, 0xB8AF6EBBu, 0x4F382AE3u};
+
+bool cellFactoryIs(const QVFactoryBase* object, const KWUUID& id, bool kindOf)
+{
+    const QVFactory* factory = object ? object->getFactory() : nullptr;
+    return factory && (kindOf ? factory->isKindOfClass(id) : factory->getClassID() == id);
 }
 
 } // namespace
@@ -118,10 +145,17 @@ void QVYtAnimStatusCell::addCustomMenuItems(ui::Menu& menu)
     QVBehavior::GetBehaviorsAffectingChannel(_pChan, behaviors, true);
     QVSceneNode* own = nodeOf(_pChan);
     bool listed = false;
+    bool rigDrives = false;
     for (auto it = behaviors.rbegin(); it != behaviors.rend(); ++it) {
         QVBehavior* behavior = *it;
         if (!behavior || !behavior->isEnabled(false, true))
             continue;
+        if (auto* rig = dynamic_cast<QVRigBehavior*>(behavior)) {
+            if (addGoToAndRemoveWidgetMenuItem(menu, rig))
+                return;
+            rigDrives = rigDrives || rig->isEnabled(false, true);
+            continue;
+        }
         QVSceneNode* owner = behavior->getOwner();
         const std::string name = behavior->getName().toUTF8();
         const std::string title =
@@ -132,6 +166,12 @@ void QVYtAnimStatusCell::addCustomMenuItems(ui::Menu& menu)
     }
     if (listed)
         menu.addItem(ui::MenuItem::separator());
+    // 4. Parameter behaviours to apply.
+    if (!dynamic_cast<QVChannelShape*>(_pChan))
+        addApplyBehaviorMenu(menu);
+    // 5. Rig widgets.
+    if (!rigDrives)
+        addAddToRigMenu(menu);
     // 6. Publishing.
     QVChannelBase* target = publishChannelForChannel(_pChan);
     const bool all = areAllSubchannelsPublished();
@@ -164,7 +204,295 @@ bool QVYtAnimStatusCell::performCommand(const std::string& command, const ui::Me
         showBehavior(item ? static_cast<QVBehavior*>(item->representedObject()) : nullptr);
         return true;
     }
+    void* represented = item ? item->representedObject() : nullptr;
+    if (command == "applyBehavior:") {
+        applyBehavior(item);
+        return true;
+    }
+    if (command == "addCheckboxToRig:" || command == "addPopUpToRig:" || command == "addSliderToRig:") {
+        const unsigned type = command == "addCheckboxToRig:" ? 1 : command == "addPopUpToRig:" ? 2 : 3;
+        addWidgetTypeToRig(type, static_cast<QVRig*>(represented));
+        return true;
+    }
+    if (command == "addToWidget:") {
+        addToWidget(static_cast<QVRigWidget*>(represented));
+        return true;
+    }
+    if (command == "removeFromWidget:") {
+        removeFromWidget(static_cast<QVRigBehavior*>(represented));
+        return true;
+    }
+    if (command == "showWidget:") {
+        showWidget(static_cast<QVRigWidget*>(represented));
+        return true;
+    }
+    if (command == "revealTargetRiggedParameter:") {
+        revealTargetRiggedParameter();
+        return true;
+    }
+    if (command == "revealOriginalPublishedParameter:") {
+        revealOriginalPublishedParameter();
+        return true;
+    }
     return QVAnimStatusCell::performCommand(command, item);
+}
+
+void QVYtAnimStatusCell::addApplyBehaviorMenu(ui::Menu& menu)
+{
+    if (!_pChan)
+        return;
+    addApplyBehaviorMenu(menu, QVLibraryModule::getPresets(QVLibraryModule::kSingleChannelBehaviorType, KWUUID()));
+}
+
+void QVYtAnimStatusCell::addApplyBehaviorMenu(ui::Menu& menu, std::unique_ptr<QVLibraryPresetsMap> presets)
+{
+    if (!_pChan || (_pChan->isFolder() && !dynamic_cast<QVCompoundChannel*>(_pChan)) || _pChan->testFlag(0x100))
+        return;
+    // The over-range channels (their ranges are what behaviours would drive).
+    if (dynamic_cast<QVChannelPercentOverRange*>(_pChan) || dynamic_cast<QVChannel2DOverRange*>(_pChan))
+        return;
+    if (!presets || presets->empty())
+        return;
+    auto* value = dynamic_cast<QVChannel*>(_pChan);
+    const bool keyframable = value ? value->isKeyframable() : allChansKeyframable() != 0;
+    _presetsOwner = std::make_shared<QVLibraryPresetsMapOwnershipWrapper>(std::move(presets));
+    auto item = std::make_shared<ui::MenuItem>(text("Inspector Add Parameter Behavior"), std::string());
+    item->setSubmenu(newMenuForPresets(*_presetsOwner->presets()));
+    item->setEnabled(keyframable);
+    item->setRepresentedObject(_presetsOwner.get());
+    menu.addItem(item);
+    menu.addItem(ui::MenuItem::separator());
+}
+
+std::shared_ptr<ui::Menu> QVYtAnimStatusCell::newMenuForPresets(const QVLibraryPresetsMap& presets)
+{
+    auto menu = std::make_shared<ui::Menu>();
+    auto* value = dynamic_cast<QVChannel*>(_pChan);
+    const bool keyframable = value ? value->isKeyframable() : allChansKeyframable() != 0;
+    if (!_pChan || !keyframable || dynamic_cast<QVChannelBool*>(_pChan))
+        return menu;
+    for (const auto& [name, datum] : presets.map()) {
+        if (datum.submap()) {
+            auto group = std::make_shared<ui::MenuItem>(name.toUTF8(), std::string());
+            group->setSubmenu(newMenuForPresets(*datum.submap()));
+            menu->addItem(group);
+            continue;
+        }
+        std::unique_ptr<QVPasteList> loaded = QVLibraryModule::getObjectForPreset(&datum);
+        QVFactoryBase* object = loaded && !loaded->empty() && loaded->at(0) ? loaded->at(0)->getObject() : nullptr;
+        auto* factory = object ? dynamic_cast<QVBehaviorFactory*>(object->getFactory()) : nullptr;
+        if (!factory || !factory->canApplyToChannel(_pChan))
+            continue;
+        ui::MenuItem& item = menu->addItem(name.toUTF8(), "applyBehavior:");
+        item.setState(ui::ControlState::off);
+        item.setRepresentedObject(const_cast<QVLibraryPresetsMapDatum*>(&datum));
+    }
+    return menu;
+}
+
+void QVYtAnimStatusCell::applyBehavior(const ui::MenuItem* item)
+{
+    QVSceneNode* node = nodeOf(_pChan);
+    QVScene* s = scene();
+    auto* datum = item ? static_cast<const QVLibraryPresetsMapDatum*>(item->representedObject()) : nullptr;
+    if (!_pChan || !node || !s || !datum)
+        return;
+    // 1. Exactly one parameter behaviour (the loaded list goes in every case).
+    std::unique_ptr<QVPasteList> loaded = QVLibraryModule::getObjectForPreset(datum);
+    if (!loaded || loaded->size() != 1 || !loaded->at(0))
+        return;
+    auto* source = dynamic_cast<QVSingleChannelBehavior*>(loaded->at(0)->getObject());
+    auto* factory = source ? dynamic_cast<QVBehaviorFactory*>(source->getFactory()) : nullptr;
+    if (!factory)
+        return;
+    // 2. A copy of it.
+    auto* behavior = dynamic_cast<QVSingleChannelBehavior*>(factory->createBehaviorCopy(source, 0));
+    if (!behavior)
+        return;
+    // 3. One undo step.
+    node->addToUndo(QVLocalizedString("Undo Drop"), 0);
+    // 4. A 3D compound whose components are excluded by default.
+    auto* folder = dynamic_cast<QVChannelFolder*>(_pChan);
+    if (folder && QVSingleChannelBehavior::Is3DCompoundChannel(_pChan) && folder->testFoldFlag(0x4))
+        behavior->setExcludeFlags(QVSingleChannelBehavior::GetDefaultExcludeFlagsForChan(_pChan));
+    // 5. The row hears of the change; the behaviour goes on.
+    const CMTime now = s->getCurrentTime();
+    if (_pViewCtlr) {
+        _pViewCtlr->aboutToChangeController();
+        _pViewCtlr->aboutToChangeChannel();
+        updateState(_pViewCtlr);
+    }
+    behavior->addToChannel(_pChan);
+    // 6. A Stop starts now and keeps its end. Past that end the difference
+    // would make the duration negative: it is at least one frame.
+    if (cellFactoryIs(behavior, kCellStopBehaviorClassID, false) && behavior->getOwner()) {
+        const KWTimeRange extent = behavior->getTimeExtent();
+        CMTime duration = KW_CMTimeSaferSubtract(extent.duration, KW_CMTimeSaferSubtract(now, extent.start));
+        const CMTime frame = behavior->getFrameDuration();
+        if (CMTIME_IS_VALID(frame) && CMTimeCompare(duration, frame) < 0)
+            duration = frame;
+        behavior->getRootChannel()->setTimeExtent(KWTimeRange(now, duration), false);
+    }
+    // 7. Selected and shown.
+    s->selectObject(behavior, false, false);
+    s->postNotification(0x30);
+    if (_pViewCtlr) {
+        _pViewCtlr->channelChanged(_pChan, now, 0);
+        // The row's capture opened above closes here: left open, every later
+        // edit would join this step.
+        _pViewCtlr->didChangeChannel();
+    }
+    if (QVInspectorModule* inspector = inspectorOf(s))
+        inspector->showBehavior(behavior);
+}
+
+void QVYtAnimStatusCell::addAddToRigMenu(ui::Menu& menu)
+{
+    if (!_pChan || !QVRigWidget::CanRigChannel(_pChan))
+        return;
+    const auto newWidgetItems = [](ui::Menu& into, QVRig* rig) {
+        const char* const items[][2] = {{"Inspector Add To New Checkbox Widget", "addCheckboxToRig:"},
+                                        {"Inspector Add To New Pop-up Widget", "addPopUpToRig:"},
+                                        {"Inspector Add To New Slider Widget", "addSliderToRig:"}};
+        for (const auto& entry : items)
+            into.addItem(text(entry[0]), entry[1]).setRepresentedObject(rig);
+    };
+    auto rigs = std::make_shared<ui::Menu>();
+    // 1. A new rig.
+    auto fresh = std::make_shared<ui::Menu>();
+    newWidgetItems(*fresh, nullptr);
+    auto freshItem = std::make_shared<ui::MenuItem>(text("Inspector Create New Rig"), std::string());
+    freshItem->setSubmenu(fresh);
+    rigs->addItem(freshItem);
+    // 2. Each rig of the scene, in scene order.
+    if (QVScene* s = scene())
+        for (auto it = s->begin_all(); it != s->end_all(); ++it) {
+            auto* rig = dynamic_cast<QVRig*>(*it);
+            if (!rig)
+                continue;
+            auto sub = std::make_shared<ui::Menu>();
+            bool any = false;
+            for (std::uint32_t i = 0; i < rig->numberOfDescendants(); ++i) {
+                auto* widget = dynamic_cast<QVRigWidget*>(rig->getDescendantAtIndex(i));
+                if (!widget || widget->getValueChannel() == _pChan)
+                    continue;
+                sub->addItem(filled(text("Inspector Add To Existing Widget Format"), {widget->getName().toUTF8()}),
+                             "addToWidget:")
+                    .setRepresentedObject(widget);
+                any = true;
+            }
+            if (any)
+                sub->addItem(ui::MenuItem::separator());
+            newWidgetItems(*sub, rig);
+            auto rigItem = std::make_shared<ui::MenuItem>(rig->getName().toUTF8(), std::string());
+            rigItem->setSubmenu(sub);
+            rigs->addItem(rigItem);
+        }
+    // 3. All under one item.
+    auto item = std::make_shared<ui::MenuItem>(text("Inspector Add To Rig"), std::string());
+    item->setSubmenu(rigs);
+    menu.addItem(item);
+    menu.addItem(ui::MenuItem::separator());
+}
+
+bool QVYtAnimStatusCell::addGoToAndRemoveWidgetMenuItem(ui::Menu& menu, QVRigBehavior* behavior)
+{
+    QVRigWidget* widget = behavior ? behavior->getWidget() : nullptr;
+    if (!widget)
+        return false;
+    const std::string name = widget->getName().toUTF8();
+    const bool selected = widget->isSelected();
+    if (selected)
+        menu.addItem(text("Inspector Reveal Rig Target Parameter"), "revealTargetRiggedParameter:");
+    else
+        menu.addItem(filled(text("Inspector Reveal Rig Widget Format"), {name}), "showWidget:")
+            .setRepresentedObject(widget);
+    menu.addItem(filled(text("Inspector Remove From Widget"), {name}), "removeFromWidget:")
+        .setRepresentedObject(behavior);
+    menu.addItem(ui::MenuItem::separator());
+    return selected;
+}
+
+void QVYtAnimStatusCell::addWidgetTypeToRig(unsigned type, QVRig* rig)
+{
+    QVScene* s = scene();
+    if (!_pChan || !s)
+        return;
+    if (_pViewCtlr)
+        _pViewCtlr->abortAndWait();
+    if (rig) {
+        rig->addChannelToNewWidget(_pChan, type);
+        return;
+    }
+    QVDocument* document = s->getDocument();
+    if (!document)
+        return;
+    document->beginUndoGroup(QVLocalizedString("Undo Add Rig"));
+    if (QVRig* made = QVRig::AddNewRigToDocument(document))
+        made->addChannelToNewWidget(_pChan, type);
+    document->endUndoGroup();
+}
+
+void QVYtAnimStatusCell::addToWidget(QVRigWidget* widget)
+{
+    QVScene* s = scene();
+    if (!_pChan || !widget || !s)
+        return;
+    if (_pViewCtlr)
+        _pViewCtlr->abortAndWait();
+    widget->addChannel(_pChan, nullptr);
+    s->postNotification(0x10);
+}
+
+void QVYtAnimStatusCell::removeFromWidget(QVRigBehavior* behavior)
+{
+    QVScene* s = scene();
+    if (!_pChan || !behavior || !s)
+        return;
+    if (_pViewCtlr)
+        _pViewCtlr->abortAndWait();
+    behavior->addToUndo(QVLocalizedString("Inspector Undo Remove From Widget"), 2);
+    behavior->deleteThis(behavior->getRootChannel());
+    s->postNotification(0x80010);
+}
+
+void QVYtAnimStatusCell::showWidget(QVRigWidget* widget)
+{
+    QVScene* s = widget ? widget->getScene() : nullptr;
+    if (!_pChan || !s)
+        return;
+    s->selectObject(widget, false, false);
+    if (QVInspectorModule* inspector = inspectorOf(s))
+        inspector->showObjectTab();
+    s->postNotification(0x20);
+}
+
+void QVYtAnimStatusCell::revealTargetRiggedParameter()
+{
+    QVScene* s = scene();
+    QVObjectManipulator* object = _pChan ? _pChan->getObjectManipulator() : nullptr;
+    if (!object || !s)
+        return;
+    s->selectObject(object, false, false);
+    if (QVInspectorModule* inspector = inspectorOf(s))
+        inspector->showChannel(_pChan);
+    s->postNotification(0x20);
+}
+
+void QVYtAnimStatusCell::revealOriginalPublishedParameter()
+{
+    QVScene* s = scene();
+    QVSceneNode* node = nodeOf(_pChan);
+    if (!node || !s)
+        return;
+    if (cellFactoryIs(node, kCellNestedNodeClassID, true) && node->getParent())
+        node = node->getParent();
+    if (cellFactoryIs(node, kCellEmitterClassID, false) && node->getParent())
+        node = node->getParent();
+    s->selectObject(node, false, false);
+    if (QVInspectorModule* inspector = inspectorOf(s))
+        inspector->showChannel(_pChan);
+    s->postNotification(0x20);
 }
 
 void QVYtAnimStatusCell::showBehavior(QVBehavior* behavior)
@@ -192,10 +520,20 @@ void QVYtAnimStatusCell::publish()
     if (!_pChan || !s)
         return;
     QVChannelBase* target = publishChannelForChannel(_pChan);
-    s->publishChannel(target, !areAllSubchannelsPublished());
+    const bool all = areAllSubchannelsPublished();
+    if (QVObjectManipulator* object = target ? target->getObjectManipulator() : nullptr)
+        object->addToUndo(QVLocalizedString("Undo Drop"), 0);
+    s->publishChannel(target, !all);
 }
 
-QVChannelBase* QVYtAnimStatusCell::publishChannelForChannel(QVChannelBase* channel) { return channel; }
+QVChannelBase* QVYtAnimStatusCell::publishChannelForChannel(QVChannelBase* channel)
+{
+    if (dynamic_cast<QVChannelObjectRootBase*>(channel))
+        if (auto* widget = dynamic_cast<QVRigWidget*>(channel->getObjectManipulator()))
+            if (QVChannel* value = widget->getValueChannel())
+                return value;
+    return channel;
+}
 
 bool QVYtAnimStatusCell::areAllSubchannelsPublished(const QVChannelBase* channel)
 {

@@ -2,7 +2,8 @@
 
 // The keyframe status cell of the application's rows: states for channels
 // driven by behaviours or rigs, and the custom part of the animation menu
-// (animation on or off, the behaviours that drive the channel, publishing).
+// (animation on or off, the behaviours that drive the channel, parameter
+// behaviours to apply, rig widgets, publishing).
 
 #include <Talvex/TalvexExport.h>
 
@@ -12,6 +13,11 @@
 #include <string>
 
 class QVBehavior;
+class QVLibraryPresetsMap;
+class QVLibraryPresetsMapOwnershipWrapper;
+class QVRig;
+class QVRigBehavior;
+class QVRigWidget;
 class QVScene;
 
 class QV_EXPORT QVYtAnimStatusCell : public QVAnimStatusCell {
@@ -35,13 +41,44 @@ public:
     void addPublishedChanMenuItems(ui::Menu& menu);
     bool performCommand(const std::string& command, const ui::MenuItem* item = nullptr) override;
 
+    /// "Inspector Add Parameter Behavior" with the library's parameter
+    /// behaviours (none for folders that are not compound, channels with flag
+    /// 0x100, over-range channels, or when the library lists none). The form
+    /// with a map takes the presets given.
+    void addApplyBehaviorMenu(ui::Menu& menu);
+    void addApplyBehaviorMenu(ui::Menu& menu, std::unique_ptr<QVLibraryPresetsMap> presets);
+    /// The presets that can act on the channel, groups as submenus; empty for
+    /// a channel that cannot take keys or a switch.
+    std::shared_ptr<ui::Menu> newMenuForPresets(const QVLibraryPresetsMap& presets);
+    /// Applies the item's preset (a presets-map datum): one parameter
+    /// behaviour, copied, added to the channel, selected and shown. A Stop
+    /// starts at the current time and keeps its end (at least one frame).
+    void applyBehavior(const ui::MenuItem* item);
+    /// "Inspector Add To Rig": a new rig, and each rig of the scene with its
+    /// widgets; nothing for a channel that cannot be rigged.
+    void addAddToRigMenu(ui::Menu& menu);
+    /// The reveal and remove items of a rig behaviour's widget; true when
+    /// the widget is selected (the menu then ends).
+    bool addGoToAndRemoveWidgetMenuItem(ui::Menu& menu, QVRigBehavior* behavior);
+    /// The channel on a new widget of type (1 checkbox, 2 pop-up, 3 slider)
+    /// in the rig; without one in a new rig, one undo step.
+    void addWidgetTypeToRig(unsigned type, QVRig* rig);
+    void addToWidget(QVRigWidget* widget);
+    void removeFromWidget(QVRigBehavior* behavior);
+    void showWidget(QVRigWidget* widget);
+    void revealTargetRiggedParameter();
+    /// Selects the object whose parameter is published (up past nested and
+    /// emitter nodes) and shows the channel.
+    void revealOriginalPublishedParameter();
+
     /// Shows the behaviour: in the inspector when it sits on the channel's
     /// own object, else selected, with the behaviours tab.
     void showBehavior(QVBehavior* behavior);
     /// Publishes the channel, or unpublishes it when it is published.
     void publish();
 
-    /// The channel publishing acts on (the channel itself here).
+    /// The channel publishing acts on: a rig widget's value channel for the
+    /// widget's object root, else the channel itself.
     static QVChannelBase* publishChannelForChannel(QVChannelBase* channel);
     /// Whether the channel (every shown child of a folder that is not
     /// published as a unit, recursively) is published.
@@ -57,6 +94,8 @@ public:
 
 private:
     QVScene* scene() const;
+    /// Keeps the presets of the apply-behaviour menu alive while it is up.
+    std::shared_ptr<QVLibraryPresetsMapOwnershipWrapper> _presetsOwner;
 };
 
 /// The indicator that makes the application's cells.

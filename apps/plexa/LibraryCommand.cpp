@@ -538,23 +538,9 @@ int runPresets(const LibraryOptions& options)
 /// read as a paste reads it, a behaviour made from its factory.
 std::unique_ptr<QVPasteList> objectsOfEntry(QVLibraryEntry& entry)
 {
-    if (entry.getFlags() & QVLibraryEntry::kXML) {
+    if ((entry.getFlags() & QVLibraryEntry::kXML) || (!entry.getFactoryID().isNull() && !entry.isFileSystemEntry())) {
         QVLibraryPresetsMapDatum datum(&entry);
         return QVLibraryModule::getObjectForPreset(&datum);
-    }
-    if (theApp && !entry.getFactoryID().isNull() && !entry.isFileSystemEntry()) {
-        QVBehavior* behavior = theApp->createBehavior(entry.getFactoryID());
-        if (!behavior)
-            return nullptr;
-        QVPasteEntry* paste = behavior->getPasteEntry(behavior->getRootChannel());
-        if (!paste) {
-            delete behavior;
-            return nullptr;
-        }
-        paste->setOwnedByPasteboard(true);
-        auto list = std::make_unique<QVPasteList>();
-        list->append(paste);
-        return list;
     }
     return nullptr;
 }

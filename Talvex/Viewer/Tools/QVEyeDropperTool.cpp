@@ -2,6 +2,13 @@
 
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWVector2.h>
+#include <ui/Event.h>
+
+#include <cmath>
 
 #include <memory>
 
@@ -55,4 +62,85 @@ void QVEyeDropperTool::pickColor(const KWColor& color)
     // The target may let the tool go while it ends the pick.
     if (_target)
         _target->endSettingPickedColor();
+}
+
+bool QVEyeDropperTool::colorAtFilmPoint(double x, double y, KWColor& color)
+{
+    QVGLViewer* shown = viewer();
+    if (!shown && _canvas)
+        shown = _canvas->activeView();
+    if (!shown || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    // A colour no picture can hold marks "nothing sampled".
+    const KWColorSpaceHandle sRGB = KWColorSpaceCache::getColorSpaceByID(0);
+    KWColor sample(-1.0f, -1.0f, -1.0f, -1.0f, sRGB);
+    shown->getImageSample(sample, x, y, true);
+    if (sample.getAlpha() < 0.0f)
+        return false;
+    // The picture holds colours multiplied by their opacity.
+    float r = sample.getRed(), g = sample.getGreen(), b = sample.getBlue();
+    const float a = sample.getAlpha();
+    if (a > 0.0f)
+        r /= a, g /= a, b /= a;
+    color = KWColor(r, g, b, a, sample.getColorSpace() ? sample.getColorSpace() : sRGB);
+    return true;
+}
+
+void QVEyeDropperTool::pressAtFilmPoint(double x, double y)
+{
+    KWColor color;
+    if (!_target || _picking || !colorAtFilmPoint(x, y, color))
+        return;
+    _picking = true;
+    _target->startSettingPickedColor();
+    if (_target)
+        _target->setPickedColor(color);
+}
+
+void QVEyeDropperTool::dragToFilmPoint(double x, double y)
+{
+    KWColor color;
+    if (_target && _picking && colorAtFilmPoint(x, y, color))
+        _target->setPickedColor(color);
+}
+
+void QVEyeDropperTool::releaseAtFilmPoint(double x, double y)
+{
+    if (!_picking)
+        return;
+    dragToFilmPoint(x, y);
+    _picking = false;
+    if (_target)
+        _target->endSettingPickedColor();
+    // Used once: the tool that was current comes back (and lets this go).
+    revertToPreviousTool();
+}
+
+void QVEyeDropperTool::mouseDown(const ui::Event& e)
+{
+    QVGLViewer* shown = viewer();
+    if (!shown)
+        return;
+    const KWVector2<float> p = shown->filmCoords2DForEvent(&e);
+    pressAtFilmPoint(p.x, p.y);
+}
+
+void QVEyeDropperTool::mouseDragged(const ui::Event& e)
+{
+    QVGLViewer* shown = viewer();
+    if (!shown)
+        return;
+    const KWVector2<float> p = shown->filmCoords2DForEvent(&e);
+    dragToFilmPoint(p.x, p.y);
+}
+
+void QVEyeDropperTool::mouseUp(const ui::Event& e)
+{
+    QVGLViewer* shown = viewer();
+    if (!shown) {
+        releaseAtFilmPoint(std::nan(""), std::nan(""));
+        return;
+    }
+    const KWVector2<float> p = shown->filmCoords2DForEvent(&e);
+    releaseAtFilmPoint(p.x, p.y);
 }

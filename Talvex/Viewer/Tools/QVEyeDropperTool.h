@@ -53,9 +53,25 @@ public:
     /// One pick of colour: the target's start, the colour, its end.
     void pickColor(const KWColor& color);
 
+    /// The colour the canvas shows at a film point (the project's background
+    /// under a transparent picture); false when the viewer has no picture.
+    bool colorAtFilmPoint(double x, double y, KWColor& color);
+    /// A pick with the pointer: the press starts it with the colour under
+    /// the pointer, each drag step takes the colour then under it, the
+    /// release ends it and the previous tool comes back. The film-point
+    /// forms are what the mouse events call.
+    void pressAtFilmPoint(double x, double y);
+    void dragToFilmPoint(double x, double y);
+    void releaseAtFilmPoint(double x, double y);
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    bool isPicking() const { return _picking; }
+
 private:
     QVEyeDropperTarget* _target = nullptr;
     QVChannelBase* _channel = nullptr;
     bool _isHUD = false;
     QVCanvasModule* _canvas = nullptr;
+    bool _picking = false;
 };

@@ -2,7 +2,9 @@
 // (image lists with one and two channels, the environment icons), the
 // blend mode written through the element with a mixed selection, the
 // pass-through mode of a precomposed group, and the dimension of a group in
-// a 360 project.
+// a 360 project; the gradient strip (render modes, mixed selections, tags
+// dragged, added and torn off), the percent position's reference size and
+// the environment rotation's one angle.
 
 #include "LayerDocumentFixture.h"
 
@@ -11,7 +13,10 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
+#include <Talvex/UI/QVGradientView.h>
+#include <Talvex/UI/QVYtChanGradientStripController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
@@ -23,6 +28,10 @@
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelGradient.h>
+#include <paramlink/QVChannelPositionPercent.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <runtime/Log.h>
 #include <runtime/UndoManager.h>
 #include <ui/Menu.h>
 #include <widgetry/WGImageView.h>
@@ -30,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,9 +274,13 @@ TEST_F(EnumPopUpsTest, TheRegistryRowsMakeTheirControllers)
         QVChannelBase* channel;
         const char* made;
     };
+    auto* ramp = new QVChannelGradient(KWString("Ramp"), &element->getObjectFolder(), 9400, 0);
+    auto* centre = new QVChannelPositionPercent(KWString("Centre"), &element->getObjectFolder(), 9401, 0);
     for (const Case& c : {Case{"QVChannelBlendMode", &element->getBlendModeChannel(), "QVChanBlendModeController"},
                           Case{"QVChannelEnumDimension", &g->getDimensionTypeChannel(),
-                               "QVChanEnumDimensionController"}}) {
+                               "QVChanEnumDimensionController"},
+                          Case{"QVChannelGradient", ramp, "QVYtChanGradientStripController"},
+                          Case{"QVChannelPositionPercent", centre, "QVYtChanPositionPercentCtlr"}}) {
         auto* component = registry.findAlongFactoryChain<QVChannelParameterComponent>(c.channel);
         ASSERT_NE(component, nullptr) << c.type;
         ASSERT_TRUE(QVUIComponentIsBuilt(*component)) << c.type;
@@ -327,6 +341,210 @@ TEST_F(EnumPopUpsTest, TheLightingAndShadowLabelsShowTheBadgeOnlyForAPrecomposed
             EXPECT_EQ(!label->badge()->isHidden(), c.badge) << c.made;
         }
     }
+}
+
+} // namespace enumpopups_test
+
+namespace enumpopups_test {
+
+TEST_F(EnumPopUpsTest, TheGradientStripDrawsByItsHiddenSubfoldersAndShowsNoneForDifferingSelections)
+{
+    QVRegisterSmallChannelControllers();
+    auto* element = dynamic_cast<QVElement*>(layer("L"));
+    auto* other = dynamic_cast<QVElement*>(layer("M"));
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto* ramp = new QVChannelGradient(KWString("Ramp"), &element->getObjectFolder(), 9400, 0);
+    auto* colours = new QVChannelFolder(nullptr, KWString("Colors"), ramp, 1, 0);
+    auto* opacities = new QVChannelFolder(nullptr, KWString("Opacities"), ramp, 2, 0);
+    struct Case {
+        bool hideFirst, hideSecond;
+        int mode;
+        bool reported;
+    };
+    for (const Case& c : {Case{false, false, 1, false}, Case{false, true, 2, false}, Case{true, false, 3, false},
+                          Case{true, true, 1, true}}) {
+        colours->setFlag(0x2, c.hideFirst);
+        opacities->setFlag(0x2, c.hideSecond);
+        rt::LogCapture log;
+        QVYtChanGradientStripController strip(ramp, &context);
+        ASSERT_NE(strip.gradientView(), nullptr);
+        EXPECT_EQ(strip.gradientView()->renderMode(), c.mode) << c.hideFirst << c.hideSecond;
+        EXPECT_EQ(strip.gradientView()->gradientChannel(), ramp);
+        EXPECT_EQ(strip.gradientView()->showsColor(), c.mode != 3);
+        EXPECT_EQ(strip.gradientView()->showsOpacity(), c.mode != 2);
+        bool reported = false;
+        for (const std::string& m : log.messages())
+            reported = reported || m.find("missing case") != std::string::npos;
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_NE(strip.presetsButton(), nullptr);
+        EXPECT_EQ(strip.presetsButton()->viewController(), &strip);
+        EXPECT_EQ(strip.presetsButton()->presetType(), QVYtChanGradientStripController::kGradientPresetType);
+        strip.didTwiddle(false);
+        EXPECT_TRUE(strip.gradientView()->isHidden());
+        strip.didTwiddle(true);
+        EXPECT_FALSE(strip.gradientView()->isHidden());
+    }
+    colours->setFlag(0x2, false);
+    opacities->setFlag(0x2, false);
+    // Two selected gradients: one strip while they are equal, none once they differ.
+    auto* twin = new QVChannelGradient(KWString("Ramp"), &other->getObjectFolder(), 9400, 0);
+    new QVChannelFolder(nullptr, KWString("Colors"), twin, 1, 0);
+    new QVChannelFolder(nullptr, KWString("Opacities"), twin, 2, 0);
+    for (const bool differ : {false, true}) {
+        twin->setColorStops({{0.0, 0, 0, 0}, {1.0, differ ? 0.5f : 0.0f, 0, 0}});
+        ramp->setColorStops({{0.0, 0, 0, 0}, {1.0, 0, 0, 0}});
+        QVYtChanGradientStripController strip(ramp, &context);
+        strip.addOrResetAssociatedChannel(ramp, false, false);
+        EXPECT_TRUE(strip.addOrResetAssociatedChannel(twin, true, false));
+        EXPECT_EQ(strip.gradientView()->gradientChannel(), differ ? nullptr : twin) << differ;
+    }
+}
+
+TEST_F(EnumPopUpsTest, GradientTagsAreDraggedAddedByAClickAndTornOffEachGestureOneUndoStep)
+{
+    auto* element = dynamic_cast<QVElement*>(layer("L"));
+    auto* other = dynamic_cast<QVElement*>(layer("M"));
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto* ramp = new QVChannelGradient(KWString("Ramp"), &element->getObjectFolder(), 9400, 0);
+    auto* twin = new QVChannelGradient(KWString("Ramp"), &other->getObjectFolder(), 9400, 0);
+    for (QVChannelGradient* g : {ramp, twin}) {
+        g->setColorStops({{0.0, 1, 0, 0}, {1.0, 0, 0, 1}});
+        g->setOpacityStops({{0.0, 1}, {1.0, 0.5f}});
+    }
+    QVYtChanGradientStripController strip(ramp, &context);
+    strip.addOrResetAssociatedChannel(ramp, false, false);
+    strip.addOrResetAssociatedChannel(twin, true, false);
+    QVGradientView& view = *strip.gradientView();
+    const double colourY = (view.colorTagRow().minY() + view.colorTagRow().maxY()) / 2;
+    const double opacityY = (view.opacityTagRow().minY() + view.opacityTagRow().maxY()) / 2;
+    const auto positions = [](const QVChannelGradient* g) {
+        std::vector<double> p;
+        for (const auto& stop : g->getColorStops())
+            p.push_back(stop.position);
+        return p;
+    };
+    struct Gesture {
+        const char* what;
+        double pressAt, pressY, dragX, dragY;
+        std::vector<double> colours;
+        std::size_t opacities;
+    };
+    const Gesture gestures[] = {
+        {"the right colour tag dragged to the middle", 1.0, colourY, 0.5, colourY, {0.0, 0.5}, 2},
+        {"a click between the tags adds one", 0.25, colourY, 0.25, colourY, {0.0, 0.25, 0.5}, 2},
+        {"dragged far below the strip: torn off", 0.25, colourY, 0.25, colourY + 60, {0.0, 0.5}, 2},
+        {"an opacity tag added above", 0.75, opacityY, 0.75, opacityY, {0.0, 0.5}, 3},
+    };
+    for (const Gesture& g : gestures) {
+        undo().closeEventGroup();
+        const std::size_t steps = undo().undoCount();
+        view.pressAt(ui::Point{view.xForPosition(g.pressAt), g.pressY});
+        view.dragTo(ui::Point{view.xForPosition(g.dragX), g.dragY});
+        view.dragTo(ui::Point{view.xForPosition(g.dragX), g.dragY});
+        view.release();
+        undo().closeEventGroup();
+        EXPECT_EQ(undo().undoCount(), steps + 1) << g.what;
+        for (const QVChannelGradient* c : {ramp, twin}) {
+            ASSERT_EQ(positions(c).size(), g.colours.size()) << g.what;
+            for (std::size_t i = 0; i < g.colours.size(); ++i)
+                EXPECT_NEAR(positions(c)[i], g.colours[i], 0.01) << g.what << " " << i;
+            EXPECT_EQ(c->getOpacityStops().size(), g.opacities) << g.what;
+        }
+    }
+    // Undo brings the gesture before back on both.
+    undo().undo();
+    EXPECT_EQ(ramp->getOpacityStops().size(), 2u);
+    EXPECT_EQ(twin->getOpacityStops().size(), 2u);
+    // The last tag of a row is never torn off.
+    ramp->setColorStops({{0.5, 1, 1, 1}});
+    QVGradientView lone(ui::Rect(0, 0, 116, 40));
+    lone.setGradientChannel(ramp);
+    lone.pressAt(ui::Point{lone.xForPosition(0.5), lone.colorTagRow().maxY() - 2});
+    lone.dragTo(ui::Point{lone.xForPosition(0.5), 200});
+    lone.release();
+    EXPECT_EQ(ramp->getColorStops().size(), 1u);
+    // A mixed strip ignores the mouse.
+    QVGradientView mixed(ui::Rect(0, 0, 116, 40));
+    mixed.pressAt(ui::Point{58, mixed.colorTagRow().maxY() - 2});
+    EXPECT_EQ(mixed.draggedTag(), -1);
+}
+
+/// A percent row whose object is measured as the test says.
+class MeasuredPercentRow : public QVChanPositionPercentController {
+public:
+    MeasuredPercentRow(QVChannelBase* channel, YNBuildContext* context, float w, float h)
+        : QVChanPositionPercentController(channel, context), _w(w), _h(h)
+    {
+    }
+    void imageWidthAndHeight(float* width, float* height, const CMTime*) override
+    {
+        *width = _w;
+        *height = _h;
+    }
+
+private:
+    float _w, _h;
+};
+
+TEST_F(EnumPopUpsTest, APercentPositionRefersToTheObjectsSizeAndToOneHundredWhenItDrawsNothing)
+{
+    auto* element = dynamic_cast<QVElement*>(layer("L"));
+    ASSERT_NE(element, nullptr);
+    auto* centre = new QVChannelPositionPercent(KWString("Centre"), &element->getObjectFolder(), 9401, 0);
+    struct Case {
+        float w, h;
+        double width, height;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : {Case{640, 360, 640, 360}, Case{-1, -1, 100, 100}, Case{0, 0, 100, 100},
+                          Case{nan, 20, 100, 20}, Case{inf, 0.5f, 100, 0.5}}) {
+        MeasuredPercentRow row(centre, &context, c.w, c.h);
+        double width = 0, height = 0;
+        row.referenceSize(width, height);
+        EXPECT_DOUBLE_EQ(width, c.width) << c.w;
+        EXPECT_DOUBLE_EQ(height, c.height) << c.h;
+        EXPECT_NEAR(row.pointsForValue(0, 0.5), 0.5 * c.width, 1e-4);
+        EXPECT_NEAR(row.valueForPoints(1, c.height), 1.0, 1e-9);
+    }
+    // The application's row: an object that is neither an image node nor
+    // an align-to behaviour refers to 100 × 100.
+    auto* project = scene().getRootNodes().front();
+    auto* loose = new QVChannelPositionPercent(KWString("Centre"), &project->getObjectFolder(), 9402, 0);
+    QVYtChanPositionPercentCtlr row(loose, &context);
+    float w = 7, h = 9;
+    const CMTime t = kCMTimeZero;
+    row.imageWidthAndHeight(&w, &h, &t);
+    EXPECT_FLOAT_EQ(w, 100);
+    EXPECT_FLOAT_EQ(h, 100);
+    EXPECT_TRUE(row.isKindOfClass("QVChanPositionPercentController"));
+}
+
+TEST_F(EnumPopUpsTest, TheEnvironmentRotationEditsOnlyItsYAngle)
+{
+    QVRegisterSmallChannelControllers();
+    auto* element = dynamic_cast<QVElement*>(layer("L"));
+    ASSERT_NE(element, nullptr);
+    auto* env = new QVChannelFolder(nullptr, KWString("Environment"), &element->getObjectFolder(),
+                                    QV3DExtrusionProperties::kEnvironmentFolderID, 0);
+    auto* rotation = new QVChannelRotation3D(KWString("Rotation"), env, QV3DExtrusionProperties::kEnvironmentRotationID, 0);
+    QVEnvironmentRotationController row(rotation, &context);
+    EXPECT_EQ(row.angleChannelFromChannel(rotation), &rotation->getY());
+    ASSERT_EQ(row.fields().size(), 1u);
+    EXPECT_EQ(row.fields()[0]->associatedChannel(), &rotation->getY());
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    EXPECT_TRUE(row.fields()[0]->setValueFromString("45"));
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_NEAR(rotation->getY().getValueAsDouble(kCMTimeZero), 45 * 3.14159265358979 / 180, 1e-6);
+    EXPECT_DOUBLE_EQ(rotation->getX().getValueAsDouble(kCMTimeZero), 0);
+    EXPECT_DOUBLE_EQ(rotation->getZ().getValueAsDouble(kCMTimeZero), 0);
+    // The kit's own 3D rotation keeps its three angles.
+    QVChanAngle3DController plain(rotation, &context);
+    EXPECT_EQ(plain.fields().size(), 3u);
 }
 
 } // namespace enumpopups_test

@@ -11,6 +11,8 @@
 #include <paramlink/QVFactoryBase.h>
 #include <runtime/Log.h>
 
+#include <Talvex/UI/QVYtAnimStatusCell.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -232,13 +234,18 @@ TEST_F(QVUIComponentRegistrationTest, ConsumersFindTheirMembers)
 TEST_F(QVUIComponentRegistrationTest, ClassesNotBuiltYetMakeNothingAndSaySoOnce)
 {
     rt::LogCapture log;
-    auto* cell = registry.findByClassID<QVAnimStatusCellComponent>(row(153).classID);
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->create(), nullptr);
-    EXPECT_EQ(cell->create(), nullptr);
+    auto* retime = registry.findByClassID<QVChannelParameterComponent>(row(138).classID);
+    ASSERT_NE(retime, nullptr);
+    EXPECT_EQ(retime->create(nullptr, nullptr), nullptr);
+    EXPECT_EQ(retime->create(nullptr, nullptr), nullptr);
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("QVYtAnimStatusCell_UIComponent: QVYtAnimStatusCell is not built yet"), std::string::npos);
+    EXPECT_NE(messages[0].find("QVChanEnumRetimeController_UIComponent: QVChanEnumRetimeController is not built yet"),
+              std::string::npos);
+    // The keyframe status cell's row makes the application's cells.
+    auto* cell = registry.findByClassID<QVAnimStatusCellComponent>(row(153).classID);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_NE(dynamic_cast<QVYtAnimStatusCell*>(cell->create().get()), nullptr);
 }
 
 TEST_F(QVUIComponentRegistrationTest, RegisteredControlsAreListedPerViewer)

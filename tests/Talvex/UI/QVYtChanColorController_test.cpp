@@ -2,7 +2,8 @@
 // tool and a second press brings the previous tool back; a pick is one undo
 // step over every selected colour; a rebuilt row takes a running pick over
 // while a heads-up display's row for the same channel does not; a freed row
-// is no longer called.
+// is no longer called; a press and drag in the canvas pick the colours the
+// canvas shows under the pointer.
 
 #include "ProjectWindowFixture.h"
 
@@ -12,7 +13,14 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVYtChanColorController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVEyeDropperTool.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWRect.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <paneline/QVUIComponents.h>
@@ -24,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -146,6 +156,54 @@ TEST_F(EyeDropperTest, TheColourChannelsRowIsTheEyedropperRow)
     auto* tool = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVEyeDropperTool::kClassID);
     ASSERT_NE(tool, nullptr);
     EXPECT_TRUE(QVUIComponentIsBuilt(*tool));
+}
+
+TEST_F(EyeDropperTest, APressAndDragInTheCanvasPickTheColoursUnderThePointerAsOneStep)
+{
+    // The canvas shows two pixels: opaque red, then blue at half opacity
+    // (multiplied by it, as the picture holds it).
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    const KWColorSpaceHandle sRGB = KWColorSpaceCache::getColorSpaceByID(0);
+    auto bitmap = KWCreateBitmap(2, 1, KWPixelFormat::kRGBA8, sRGB);
+    ASSERT_NE(bitmap, nullptr);
+    const std::uint8_t pixels[8] = {255, 0, 0, 255, 0, 0, 128, 128};
+    std::memcpy(bitmap->getRowAddress(0), pixels, 8);
+    viewer->setDisplayedPicture(bitmap, nullptr, KWMatrix44Tmpl<double>(), KWRect<int>(0, 0, 2, 1));
+    scene->getSettings().backgroundMode = 1; // solid: nothing shows through
+    QVTool* edit = canvas->getCurrentTool();
+    QVYtChanColorController row(colours[0], &inspector);
+    row.eyeDropperPickColor(nullptr);
+    QVEyeDropperTool* tool = running();
+    ASSERT_NE(tool, nullptr);
+    KWColor under;
+    ASSERT_TRUE(tool->colorAtFilmPoint(0, 0, under));
+    EXPECT_FLOAT_EQ(under.getRed(), 1.0f);
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    tool->pressAtFilmPoint(0, 0);
+    EXPECT_TRUE(tool->isPicking());
+    EXPECT_FLOAT_EQ(colours[0]->getColor(kCMTimeZero).getRed(), 1.0f) << "the press takes the colour under it";
+    tool->dragToFilmPoint(1, 0);
+    EXPECT_FLOAT_EQ(colours[0]->getColor(kCMTimeZero).getRed(), 0.0f);
+    EXPECT_NEAR(colours[0]->getColor(kCMTimeZero).getBlue(), 1.0f, 1e-6);
+    EXPECT_NEAR(colours[0]->getColor(kCMTimeZero).getAlpha(), 128 / 255.0f, 1e-6);
+    EXPECT_EQ(row.eyeDropperButton()->state(), 1) << "still picking";
+    tool->releaseAtFilmPoint(1, 0);
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "press to release is one step";
+    EXPECT_EQ(row.eyeDropperButton()->state(), 0);
+    EXPECT_EQ(canvas->getCurrentTool(), edit) << "used once: the previous tool is back";
+    EXPECT_EQ(row.tool(), nullptr);
+    undo().undo();
+    EXPECT_FLOAT_EQ(colours[0]->getColor(kCMTimeZero).getBlue(), 0.0f);
+    // Without a picture nothing is picked and the pick does not start.
+    viewer->setDisplayedPicture(nullptr, nullptr, KWMatrix44Tmpl<double>(), KWRect<int>(0, 0, 0, 0));
+    row.eyeDropperPickColor(nullptr);
+    ASSERT_NE(running(), nullptr);
+    EXPECT_FALSE(running()->colorAtFilmPoint(0, 0, under));
+    running()->pressAtFilmPoint(0, 0);
+    EXPECT_FALSE(running()->isPicking());
 }
 
 } // namespace eyedropper_test

@@ -20,6 +20,7 @@
 
 #include <kernwell/KWColor.h>
 
+#include <ui/Menu.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
@@ -377,6 +378,8 @@ QVChanEnumController::QVChanEnumController(QVChannelBase* channel, YNBuildContex
     buildRow(context);
     _popUp = std::make_shared<WGPopUpButton>();
     _popUp->setAction([this](WGPopUpButton& p) { selectItem(p.indexOfSelectedItem()); });
+    // A press pops the choices up (without a menu it would step to the next).
+    _popUp->setMenu(std::make_shared<ui::Menu>());
     pView->addSubview(_popUp);
     rebuildItems(false);
     layOutValue();
@@ -603,6 +606,9 @@ public:
             auto field = std::make_unique<QVChanDoubleController>(parts[i], context, false);
             field->setIsLabelHidden(true);
             field->view()->setFrame(ui::Rect(x0 + i * width, 0, width, kRowHeight));
+            // The field fills its own narrow view (laid out for a whole row
+            // it would stick out of it, and the window clips it away).
+            field->resizeColumnsLabelWidth(0, width);
             pView->addSubview(field->sharedView());
             addController(std::move(field), false);
         }
@@ -617,8 +623,10 @@ public:
             if (auto* field = dynamic_cast<QVChanDoubleController*>(child.get()))
                 fields.push_back(field);
         const double width = fields.empty() ? 0 : (paramWidth - 24) / fields.size();
-        for (std::size_t i = 0; i < fields.size(); ++i)
+        for (std::size_t i = 0; i < fields.size(); ++i) {
             fields[i]->view()->setFrame(ui::Rect(labelWidth + i * width, 0, width, kRowHeight));
+            fields[i]->resizeColumnsLabelWidth(0, width);
+        }
     }
 };
 
@@ -634,6 +642,60 @@ QVChanCompoundController::QVChanCompoundController(QVChannelBase* channel, YNBui
 }
 
 QVChanCompoundController::~QVChanCompoundController() = default;
+
+void QVChanPositionPercentController::imageWidthAndHeight(float* width, float* height, const CMTime*)
+{
+    if (width)
+        *width = 100.0f;
+    if (height)
+        *height = 100.0f;
+}
+
+void QVChanPositionPercentController::referenceSize(double& width, double& height)
+{
+    float w = 100.0f;
+    float h = 100.0f;
+    const CMTime t = currentTime();
+    imageWidthAndHeight(&w, &h, &t);
+    // An empty bounds rectangle or a zero-size image would make every
+    // conversion divide by zero or flip the sign.
+    width = std::isfinite(w) && w > 0.0f ? double(w) : 100.0;
+    height = std::isfinite(h) && h > 0.0f ? double(h) : 100.0;
+}
+
+double QVChanPositionPercentController::pointsForValue(int axis, double value)
+{
+    double width = 100.0;
+    double height = 100.0;
+    referenceSize(width, height);
+    return value * (axis == 0 ? width : height);
+}
+
+double QVChanPositionPercentController::valueForPoints(int axis, double points)
+{
+    double width = 100.0;
+    double height = 100.0;
+    referenceSize(width, height);
+    return points / (axis == 0 ? width : height);
+}
+
+void QVChanAngle3DController::editOnlyAngle(QVChannelBase* angle)
+{
+    QVViewController* head = heading();
+    std::vector<QVChanDoubleController*>& fields = mutableFields();
+    QVChanDoubleController* kept = nullptr;
+    for (QVChanDoubleController* field : fields)
+        if (field->associatedChannel() == angle)
+            kept = field;
+    if (!head || !kept)
+        return;
+    for (QVChanDoubleController* field : std::vector<QVChanDoubleController*>(fields))
+        if (field != kept)
+            head->removeController(field);
+    fields.assign(1, kept);
+    const ui::Rect f = head->view()->frame();
+    head->resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, f.width() - YNBuildContext::kLabelWidth);
+}
 
 QVFullWidthParamController::QVFullWidthParamController(QVChannelBase* channel, YNBuildContext* context)
     : QVLabeledParamController(channel, context)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <paneline/PanelineExport.h>
+#include <paneline/QVUIObject.h>
 #include <paneline/YNAnimController.h>
 
 #include <ui/Menu.h>
@@ -26,7 +27,7 @@ class QVViewController;
 /// "Next Keyframe", "Reset Parameter", then "Show in Curve Editor" when the
 /// cell allows it, then the subclass's items. Items send their command
 /// (performCommand) to the cell.
-class PN_EXPORT QVAnimStatusCell {
+class PN_EXPORT QVAnimStatusCell : public QVUIObject {
 public:
     QVAnimStatusCell();
     virtual ~QVAnimStatusCell();

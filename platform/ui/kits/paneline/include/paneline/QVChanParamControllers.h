@@ -194,6 +194,9 @@ public:
     /// The heading's fields, in sub-channel order.
     const std::vector<QVChanDoubleController*>& fields() const { return _fields; }
 
+protected:
+    std::vector<QVChanDoubleController*>& mutableFields() { return _fields; }
+
 private:
     std::vector<QVChanDoubleController*> _fields;
 };
@@ -202,12 +205,29 @@ private:
 class PN_EXPORT QVChanPositionPercentController : public QVChanCompoundController {
 public:
     using QVChanCompoundController::QVChanCompoundController;
+    /// The size 100 % stands for at time: width and height as given (100
+    /// each here); subclasses measure the object.
+    virtual void imageWidthAndHeight(float* width, float* height, const CMTime* time);
+    /// imageWidthAndHeight of the current time; a side that is not positive
+    /// and finite (an object that draws nothing) counts as 100.
+    void referenceSize(double& width, double& height);
+    /// A share of the reference size (0.5: the middle) in points along axis
+    /// 0 (x) or 1 (y), and back.
+    double pointsForValue(int axis, double value);
+    double valueForPoints(int axis, double points);
 };
 
 /// A 3D rotation (angles in degrees).
 class PN_EXPORT QVChanAngle3DController : public QVChanCompoundController {
 public:
     using QVChanCompoundController::QVChanCompoundController;
+    /// The angle the row edits; the channel itself (all three angles) here.
+    virtual QVChannelBase* angleChannelFromChannel(QVChannelBase* channel) { return channel; }
+
+protected:
+    /// Leaves only the field of `angle` (a sub-channel) in the heading, the
+    /// whole value column wide; nothing when it is not one of them.
+    void editOnlyAngle(QVChannelBase* angle);
 };
 
 /// A row whose value spans the whole width (no label column).

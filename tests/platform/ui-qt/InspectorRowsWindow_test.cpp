@@ -1,0 +1,370 @@
+// The inspector's rows in the real window, driven with the mouse and keys
+// as `plexa open samples/hello/hello.plxn --select 10009 --inspector
+// properties` shows them: dragging the still's Opacity slider fades it in
+// the canvas and Ctrl+Z brings the first picture back; typing 25 in
+// Position X moves it; a blend mode chosen from the pop-up and the drop
+// shadow ticked change the canvas; a collapsed folder stays collapsed after
+// Ctrl+S and reading the project again. The properties pane matches its
+// window golden. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+
+#include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
+
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVChanEnumPopUpControllers.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVInspectorState.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVChanFolderController.h>
+#include <paneline/QVChanLabelController.h>
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannelFolder.h>
+#include <runtime/Interaction.h>
+#include <ui-offscreen/Offscreen.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace inspectorrowswindow_test {
+
+namespace fs = std::filesystem;
+
+class InspectorRowsWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        rt::Interaction::install(&interaction);
+    }
+    void afterShown() override
+    {
+        // Saves go to a copy of the sample, never to the sample itself.
+        std::string pattern = (fs::temp_directory_path() / "inspectorrows-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        const fs::path sample = fs::path(PLEXA_UI_TEST_DATA_DIR) / "../../../samples/hello";
+        fs::copy_file(sample / "hello.plxn", fs::path(folder) / "hello.plxn");
+        fs::copy_file(sample / "hello.png", fs::path(folder) / "hello.png");
+        document->setFileURL(folder + "/hello.plxn");
+        document->setFileType(kQVProjectTypeIdentifier);
+        document->getDocument()->setUndoRegistered(true);
+        application->setMainMenu(QVMakeMainMenu());
+    }
+    void TearDown() override
+    {
+        HelloWindowFixture::TearDown();
+        rt::Interaction::install(nullptr);
+        std::error_code ignored;
+        if (!folder.empty())
+            fs::remove_all(folder, ignored);
+    }
+    void settle()
+    {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+        loop.runUntilIdle();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
+    /// The inspector on the still's properties, as --select 10009
+    /// --inspector properties opens it.
+    QVViewControllerGroup* openProperties()
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        if (!inspector)
+            return nullptr;
+        still = dynamic_cast<QVElement*>(scene->getNode(10009));
+        scene->selectObject(still, false, false);
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(QVInspectorModule::kPropertiesTab, false, false);
+        settle();
+        return inspector->currentTabController();
+    }
+    template <class C>
+    C* rowFor(const QVChannelBase& channel)
+    {
+        QVViewControllerGroup* pane = controller->mainInspectorModule()->currentTabController();
+        return pane ? dynamic_cast<C*>(pane->getControllerForChan(&channel)) : nullptr;
+    }
+    /// A point of a view in the top-level widget's coordinates (under the
+    /// menu bar).
+    QPoint at(const ui::View& view, ui::Point p) const
+    {
+        const ui::Point w = view.convertToWindow(p);
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        const int below = bar && bar->isVisible() ? bar->height() : 0;
+        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + below);
+    }
+    QPoint centre(const ui::View& view) const
+    {
+        const ui::Rect b = view.bounds();
+        return at(view, ui::Point{b.minX() + b.width() / 2, b.minY() + b.height() / 2});
+    }
+    void moveTo(QPoint p)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(widget, k, modifiers);
+        settle();
+    }
+    /// The canvas as drawn now.
+    ui::Image grab()
+    {
+        ui::qt::waitUntilDrawn(*window);
+        settle();
+        return ui::qt::grabWindow(*window);
+    }
+    /// Pixels of the canvas whose colour moved by more than a little.
+    int canvasChange(const ui::Image& a, const ui::Image& b)
+    {
+        ui::View* canvas = controller->mainCanvasModule()->activeView();
+        if (!canvas || a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight())
+            return -1;
+        const double scale = a.pixelWidth() / double(windowSize.width);
+        const ui::Rect area = canvas->convertRectToWindow(canvas->bounds());
+        int changed = 0;
+        for (int y = int(area.minY() * scale); y < int(area.maxY() * scale) && y < a.pixelHeight(); ++y)
+            for (int x = int(area.minX() * scale); x < int(area.maxX() * scale) && x < a.pixelWidth(); ++x) {
+                const std::uint8_t* p = a.row(y) + 4 * x;
+                const std::uint8_t* q = b.row(y) + 4 * x;
+                if (std::abs(int(p[0]) - int(q[0])) + std::abs(int(p[1]) - int(q[1])) + std::abs(int(p[2]) - int(q[2])) > 12)
+                    ++changed;
+            }
+        return changed;
+    }
+    void shot(const char* name)
+    {
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
+    }
+    static QVChannelFolder* folderWithID(QVChannelFolder& from, std::uint32_t id)
+    {
+        for (QVChannelBase* child : from.getChildren())
+            if (auto* f = dynamic_cast<QVChannelFolder*>(child)) {
+                if (f->getID() == id)
+                    return f;
+                if (QVChannelFolder* below = folderWithID(*f, id))
+                    return below;
+            }
+        return nullptr;
+    }
+
+    rt::ScriptedInteraction interaction;
+    std::string folder;
+    QVElement* still = nullptr;
+};
+
+TEST_F(InspectorRowsWindowTest, OpacityPositionBlendAndShadowChangeTheCanvasAndUndoBringsItBack)
+{
+    ASSERT_NE(openProperties(), nullptr);
+    ASSERT_NE(still, nullptr);
+    const ui::Image first = grab();
+    shot("inspector-rows-first.png");
+
+    // Opacity: the slider dragged from its knob to the left end.
+    auto* opacity = rowFor<QVChanDoubleController>(still->getOpacityChannel());
+    ASSERT_NE(opacity, nullptr);
+    WGSlider* slider = opacity->slider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->window(), nullptr) << "the slider is in the window";
+    const double was = still->getOpacityChannel().getValueAsDouble(kCMTimeZero);
+    const double y = slider->bounds().height() / 2;
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at(*slider, ui::Point{slider->xForValue(slider->doubleValue()), y}));
+    for (double x : {0.75, 0.5, 0.25, 0.0})
+        moveTo(at(*slider, ui::Point{slider->bounds().width() * x, y}));
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at(*slider, ui::Point{0, y}));
+    settle();
+    EXPECT_LT(still->getOpacityChannel().getValueAsDouble(kCMTimeZero), 0.05) << "dragged to the left end";
+    const ui::Image faded = grab();
+    shot("inspector-rows-faded.png");
+    EXPECT_GT(canvasChange(first, faded), 1000) << "the still fades in the canvas";
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(still->getOpacityChannel().getValueAsDouble(kCMTimeZero), was) << "the drag was one step";
+    EXPECT_LT(canvasChange(first, grab()), 50) << "Ctrl+Z brings the first picture back";
+
+    // Position X: 25 typed into its field.
+    QVChannelBase& positionX = *still->getPositionChannel().getChildren().front();
+    auto* x = rowFor<QVChanDoubleController>(positionX);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(x->field(), nullptr);
+    ASSERT_NE(x->field()->window(), nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*x->field()));
+    settle();
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(widget, "25");
+    key(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(dynamic_cast<QVChannel&>(positionX).getValueAsDouble(kCMTimeZero), 25);
+    const ui::Image moved = grab();
+    shot("inspector-rows-moved.png");
+    EXPECT_GT(canvasChange(first, moved), 500) << "the still moves";
+
+    // A blend mode chosen from its pop-up.
+    auto* blend = rowFor<QVChanBlendModeController>(still->getBlendModeChannel());
+    ASSERT_NE(blend, nullptr);
+    ASSERT_NE(blend->popUp(), nullptr);
+    const double mode = still->getBlendModeChannel().getValueAsDouble(kCMTimeZero);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*blend->popUp()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the blend modes pop up";
+    // Silhouette Alpha: alone in its group, the still cuts itself away.
+    QAction* silhouette = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Silhouette Alpha")
+            silhouette = a;
+    ASSERT_NE(silhouette, nullptr);
+    shot("inspector-rows-blend-menu.png");
+    silhouette->trigger();
+    menu->hide();
+    settle();
+    EXPECT_NE(still->getBlendModeChannel().getValueAsDouble(kCMTimeZero), mode);
+    const ui::Image blended = grab();
+    EXPECT_GT(canvasChange(moved, blended), 500) << "the blend mode shows";
+
+    // The drop shadow's box ticked.
+    QVChannelFolder* shadow = folderWithID(still->getPropertiesFolder(), QVElement::kDropShadowFolderID);
+    ASSERT_NE(shadow, nullptr);
+    auto* shadowRow = rowFor<QVViewController>(*shadow);
+    ASSERT_NE(shadowRow, nullptr);
+    QVFolderLabelController* label = nullptr;
+    for (QVViewController* c = shadowRow; c && !label;) {
+        label = dynamic_cast<QVFolderLabelController*>(c);
+        if (!label) {
+            QVViewController* next = nullptr;
+            for (const auto& k : c->controllers())
+                if (!next && (dynamic_cast<QVFolderLabelController*>(k.get()) || !k->controllers().empty()))
+                    next = k.get();
+            c = next;
+        }
+    }
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->enableButton(), nullptr);
+    ASSERT_NE(label->enableButton()->window(), nullptr);
+    const int before = label->enableButton()->state();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*label->enableButton()));
+    settle();
+    EXPECT_NE(label->enableButton()->state(), before) << "the box changed";
+    const ui::Image shadowed = grab();
+    shot("inspector-rows-shadow.png");
+    EXPECT_GT(canvasChange(blended, shadowed), 200) << "the drop shadow shows";
+}
+
+TEST_F(InspectorRowsWindowTest, ACollapsedFolderStaysCollapsedAfterSavingAndReading)
+{
+    ASSERT_NE(openProperties(), nullptr);
+    ASSERT_NE(still, nullptr);
+    QVChannelFolder& transform = still->getTransformFolder();
+    auto* row = rowFor<QVChanFolderController>(transform);
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(row->isCollapsed()) << "Transform starts open";
+    QVFolderLabelController* label = nullptr;
+    for (const auto& k : row->controllers())
+        if (!label)
+            label = dynamic_cast<QVFolderLabelController*>(k.get());
+    if (!label && row->heading())
+        for (const auto& k : row->heading()->controllers())
+            if (!label)
+                label = dynamic_cast<QVFolderLabelController*>(k.get());
+    if (!label)
+        label = dynamic_cast<QVFolderLabelController*>(row->heading());
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->disclosureButton(), nullptr);
+    ASSERT_NE(label->disclosureButton()->window(), nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre(*label->disclosureButton()));
+    settle();
+    row = rowFor<QVChanFolderController>(transform);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isCollapsed());
+    shot("inspector-rows-collapsed.png");
+    key(Qt::Key_S, Qt::ControlModifier);
+    // Read again: the fold state of the file keeps Transform collapsed.
+    QVObjCDocument reread;
+    std::string why;
+    ASSERT_TRUE(reread.readFromURL(folder + "/hello.plxn", kQVProjectTypeIdentifier, &why)) << why;
+    QVSceneNode* again = reread.getDocument()->getScene()->getNode(10009);
+    auto* element = dynamic_cast<QVElement*>(again);
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(reread.getDocument()->getInspectorState(), nullptr);
+    EXPECT_TRUE(reread.getDocument()->getInspectorState()->isCollapsedForChannel(&element->getTransformFolder()));
+    EXPECT_FALSE(reread.getDocument()->getInspectorState()->isCollapsedForChannel(
+        folderWithID(element->getPropertiesFolder(), QVElement::kBlendingFolderID)));
+}
+
+TEST_F(InspectorRowsWindowTest, ThePropertiesPaneMatchesItsWindowGolden)
+{
+    QVViewControllerGroup* pane = openProperties();
+    ASSERT_NE(pane, nullptr);
+    const ui::Image grabbed = grab();
+    auto bitmap = std::make_shared<KWBitmap>(grabbed.pixelWidth(), grabbed.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < grabbed.pixelHeight(); ++y)
+        std::copy_n(grabbed.row(y), 4 * grabbed.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/inspector-properties-window.png"),
+                                   "the inspector on the still's properties");
+    // Independent of the golden: every shown row of the pane has ink in its
+    // label and in its value, and the rows keep inside the pane.
+    const double scale = grabbed.pixelWidth() / double(windowSize.width);
+    const ui::Rect paneArea = pane->view()->convertRectToWindow(pane->view()->bounds());
+    int rows = 0;
+    for (const QVChannelBase* channel : {static_cast<const QVChannelBase*>(&still->getOpacityChannel()),
+                                         static_cast<const QVChannelBase*>(&still->getBlendModeChannel())}) {
+        auto* row = dynamic_cast<QVLabeledParamController*>(pane->getControllerForChan(channel));
+        ASSERT_NE(row, nullptr);
+        const ui::Rect r = row->view()->convertRectToWindow(row->view()->bounds());
+        EXPECT_GE(r.minX(), paneArea.minX() - 1);
+        EXPECT_LE(r.maxX(), paneArea.maxX() + 1);
+        for (const bool value : {false, true}) {
+            const double x0 = value ? r.minX() + r.width() / 2 : r.minX();
+            const double x1 = value ? r.maxX() : r.minX() + r.width() / 2;
+            int lo = 255, hi = 0;
+            for (int y = int(r.minY() * scale); y < int(r.maxY() * scale); ++y)
+                for (int x = int(x0 * scale); x < int(x1 * scale) && x < grabbed.pixelWidth(); ++x) {
+                    const std::uint8_t* p = grabbed.row(y) + 4 * x;
+                    const int grey = (int(p[0]) + int(p[1]) + int(p[2])) / 3;
+                    lo = std::min(lo, grey);
+                    hi = std::max(hi, grey);
+                }
+            EXPECT_GT(hi - lo, 60) << (value ? "value" : "label") << " of " << channel->getName().toUTF8();
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+}
+
+} // namespace inspectorrowswindow_test
