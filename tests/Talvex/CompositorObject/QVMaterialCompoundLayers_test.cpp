@@ -39,6 +39,7 @@
 
 #include <kernwell/KWColorHSB.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWWorkingColor.h>
 #include <paramlink/QVChannel.h>
