@@ -754,7 +754,11 @@ double QVMaterialFinishLayer::getSpecularShininess(const rt::PropertyList&, cons
 
 double QVMaterialFinishLayer::getSpecularIntensity(const rt::PropertyList&, const CMTime& time) const
 {
-    return usesChannel(getChildWithID(kBumpDepthID)) ? std::min(getBumpDepth(time), 1.0) : 1.0;
+    // The kinds whose channel lists hold the bump depth (usesChannel's
+    // answer, without building the list for every part of every glyph).
+    const std::int32_t type = getFinishType();
+    const bool shown = (type == kBrushed || type == kTextured) && getChildWithID(kBumpDepthID);
+    return shown ? std::min(getBumpDepth(time), 1.0) : 1.0;
 }
 
 // --- Type names, the HUD and the placements -------------------------------------------------
