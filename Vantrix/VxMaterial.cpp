@@ -24,6 +24,7 @@
 namespace {
 
 std::atomic<bool> g_printShaders{false};
+std::atomic<std::uint64_t> g_programsBuilt{0};
 
 void indentBy(std::ostream& out, int indent)
 {
@@ -119,6 +120,11 @@ void VxMaterial::setPrintShaders(bool print)
 bool VxMaterial::printShaders()
 {
     return g_printShaders.load(std::memory_order_relaxed);
+}
+
+std::uint64_t VxMaterial::programsBuilt()
+{
+    return g_programsBuilt.load(std::memory_order_relaxed);
 }
 
 // --- Construction and scene object ---------------------------------------------------
@@ -298,6 +304,7 @@ KWPtr<Tintwork::Program> VxMaterial::getProgram(const VxContext& context, std::i
     if (found)
         return program;
     program = makeProgram(context);
+    g_programsBuilt.fetch_add(1, std::memory_order_relaxed);
     if (printShaders() && program) {
         program->link();
         std::cerr << program->wholeVertexShader().str() << "\n" << program->wholeFragmentShader().str() << "\n";

@@ -176,6 +176,9 @@ public:
     /// Switching it on empties the program cache. Safe from any thread.
     static void setPrintShaders(bool print);
     static bool printShaders();
+    /// How many programs this process has built (cache misses of
+    /// getProgram), for render statistics. Safe from any thread.
+    static std::uint64_t programsBuilt();
 
     // --- Standard uniforms -------------------------------------------------------
     // One node each for every program, so that a value set for it reaches each.

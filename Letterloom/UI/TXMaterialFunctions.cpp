@@ -273,7 +273,8 @@ bool LoadPasteboardIntoChannel(rt::Pasteboard& board, QVChannelBase* channel)
     return done;
 }
 
-std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, bool enlarge, const CMTime& time)
+std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, bool enlarge, const CMTime& time,
+                                               bool cpu)
 {
     if (!node || !(box > 0))
         return {};
@@ -294,6 +295,11 @@ std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, b
     params.setNumChannels(4);
     params.setImagePixelFormat(KWPixelFormat::kRGBA8);
     SetPreviewRenderQuality(params);
+    if (cpu) {
+        VxRenderingTechnology technology = params.getRenderingTechnology();
+        technology.setIsCPU(true);
+        params.setRenderingTechnology(technology);
+    }
     params.setWorkingColorSpace(node->getWorkingColorSpace());
     params.setBlendingGamma(static_cast<float>(node->getBlendingGamma()));
 

@@ -111,9 +111,10 @@ TXUI_EXPORT void SetPreviewRenderQuality(QVRenderParams& params);
 TXUI_EXPORT std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* node, int size, const CMTime& time);
 
 /// The node rendered at time t fitted into box × box pixels (enlarged too
-/// when enlarge is set), colours clamped to alpha; empty as above.
+/// when enlarge is set), colours clamped to alpha; empty as above. With cpu
+/// it renders on the processor instead of with OpenGL.
 TXUI_EXPORT std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, bool enlarge,
-                                                           const CMTime& time);
+                                                           const CMTime& time, bool cpu = false);
 
 /// The flat styling of a material row's pop-up: no border.
 TXUI_EXPORT void SetUIOfBrickHeaderPopUp(WGPopUpButton& popUp, YNBuildContext* context);

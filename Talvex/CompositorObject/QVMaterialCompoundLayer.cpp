@@ -263,6 +263,17 @@ rt::PropertyList QVMaterialCompoundLayer::getLayerDescriptions(const CMTime&) co
     return {};
 }
 
+double QVMaterialCompoundLayer::getDoubleForNumberKey(const std::string& key, const rt::PropertyList& description,
+                                                      double fallback)
+{
+    return QVDescriptionDouble(description, key, fallback);
+}
+
+bool QVMaterialCompoundLayer::getBoolForKey(const std::string& key, const rt::PropertyList& description, bool fallback)
+{
+    return QVDescriptionBool(description, key, fallback);
+}
+
 void QVMaterialCompoundLayer::setSubtypeTags()
 {
     QVChannelEnum* subtype = getSubTypeChannel();
@@ -330,7 +341,7 @@ QVTexturePlacement QVMaterialCompoundLayer::getPartPlacement(const LayeredMateri
                                                              const rt::PropertyList& part) const
 {
     QVTexturePlacement placement;
-    getTextureTransform(info, time, static_cast<float>(QVDescriptionDouble(part, "scale", 1.0)), placement.matrix,
+    getTextureTransform(info, time, static_cast<float>(getDoubleForNumberKey("scale", part, 1.0)), placement.matrix,
                         placement.basis);
     placement.rotateSide = QVDescriptionBool(part, "rotate side", false) != getShouldRotateSide(time);
     placement.triplanar = getUseTriplanarMapping(time);

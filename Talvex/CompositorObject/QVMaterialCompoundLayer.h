@@ -10,6 +10,7 @@
 #include <runtime/PropertyList.h>
 
 #include <cstdint>
+#include <string>
 
 class QVChannelBase;
 class QVChannelEnum;
@@ -97,6 +98,11 @@ public:
     /// The description `value` selects among `descriptions`: with tags the
     /// first whose "tag" equals it, else the one at that position; null when
     /// none.
+    /// The description's number under key (its double value), or fallback
+    /// without one.
+    static double getDoubleForNumberKey(const std::string& key, const rt::PropertyList& description, double fallback);
+    /// The description's boolean under key, or fallback without one.
+    static bool getBoolForKey(const std::string& key, const rt::PropertyList& description, bool fallback);
     static rt::PropertyList selectDescription(const rt::PropertyList& descriptions, std::int64_t value,
                                               bool byTag);
 

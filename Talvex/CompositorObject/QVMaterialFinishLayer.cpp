@@ -4,6 +4,8 @@
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialDescriptions.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialFinishOperators.h>
 #include <Talvex/CompositorObject/QVMaterialTextureMaps.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -717,11 +719,186 @@ std::vector<QVChannelBase*> QVMaterialFinishLayer::getFinishChannels(std::int32_
 
 void QVMaterialFinishLayer::layerUIParameterChanged()
 {
+    const std::int32_t type = getFinishType();
+    if (type == _lastShownType)
+        return;
+    _lastShownType = type;
+    hideAllParameters();
+    showParametersForType(type);
+}
+
+void QVMaterialFinishLayer::hideAllParameters()
+{
     for (std::int32_t kind = kPolish; kind <= kSpecular; ++kind)
         for (QVChannelBase* c : getFinishChannels(kind))
             showHideParam(c, false);
-    for (QVChannelBase* c : getFinishChannels(getFinishType()))
+    showHideParam(getChildWithID(kMapTransformID), false);
+}
+
+void QVMaterialFinishLayer::showParametersForType(std::int32_t type)
+{
+    for (QVChannelBase* c : getFinishChannels(type))
         showHideParam(c, true);
+}
+
+bool QVMaterialFinishLayer::usesChannel(const QVChannelBase* channel) const
+{
+    const std::vector<QVChannelBase*> used = getFinishChannels(getFinishType());
+    return channel && std::find(used.begin(), used.end(), channel) != used.end();
+}
+
+double QVMaterialFinishLayer::getSpecularShininess(const rt::PropertyList&, const CMTime& time) const
+{
+    return getGlossiness(time);
+}
+
+double QVMaterialFinishLayer::getSpecularIntensity(const rt::PropertyList&, const CMTime& time) const
+{
+    // The kinds whose channel lists hold the bump depth (usesChannel's
+    // answer, without building the list for every part of every glyph).
+    const std::int32_t type = getFinishType();
+    const bool shown = (type == kBrushed || type == kTextured) && getChildWithID(kBumpDepthID);
+    return shown ? std::min(getBumpDepth(time), 1.0) : 1.0;
+}
+
+// --- Type names, the HUD and the placements -------------------------------------------------
+
+KWString QVMaterialFinishLayer::getLayerTypes() const
+{
+    std::lock_guard<KWSpinLock> hold(_typeNamesLock);
+    if (_typeNames.empty()) {
+        const rt::PropertyList finishes = QVGetFinishLayerDescriptions();
+        std::string joined;
+        if (finishes.isArray())
+            for (const rt::PropertyList& d : finishes.array()) {
+                if (!joined.empty())
+                    joined += ";";
+                joined += QVLocalizedString(KWString(QVDescriptionString(d, "ui name"))).toUTF8();
+            }
+        _typeNames = KWString(joined);
+    }
+    return _typeNames;
+}
+
+KWString QVMaterialFinishLayer::getLayerSubTypes() const
+{
+    const std::int32_t type = getFinishType();
+    if (type != kBrushed && type != kTextured)
+        return {};
+    const rt::PropertyList subtypes = getFinishDescription().valueForKey("subtypes");
+    std::string joined;
+    if (subtypes.isArray())
+        for (const rt::PropertyList& d : subtypes.array()) {
+            if (!joined.empty())
+                joined += ";";
+            joined += QVLocalizedString(KWString(QVDescriptionString(d, "ui name"))).toUTF8();
+        }
+    return KWString(joined);
+}
+
+KWString QVMaterialFinishLayer::getLayerSubTypeImageNames() const
+{
+    switch (getFinishType()) {
+    case kBrushed:
+        return KWString("Brushed_Linear;Brushed_Circular;Brushed_Overlapping_Circular;Brushed_Swirls");
+    case kTextured:
+        return KWString("Combed;Cracked;Eggshell;Knockdown;Latex;Orange_Peel;Sand_Plaster;Scraped;Stucco;"
+                        "Thick_plaster;Venetian_Plaster");
+    default:
+        return {};
+    }
+}
+
+QVChannelBase* QVMaterialFinishLayer::getColorChannelForHUD() const
+{
+    switch (getFinishType()) {
+    case kSpecular:
+        return finishValue(getChildWithID(kMetallicTypeID), kCMTimeZero, 0.0) == 1.0 ? getChildWithID(kMetallicColorID)
+                                                                                        : nullptr;
+    case kEnamel:
+        return getChildWithID(kHighlightColorID);
+    default:
+        return nullptr;
+    }
+}
+
+void QVMaterialFinishLayer::enableDisableEnvironmentDependentChannels(bool on)
+{
+    // The second component of each two-component scale is the environment's.
+    for (std::uint32_t id : {kSpecularBrightnessID, kSpecularShininessID})
+        if (auto* scale = dynamic_cast<QVChannelFolder*>(getChildWithID(id)))
+            if (scale->getNumberOfChildren() > 1)
+                scale->getChild(1)->enable(on, false);
+}
+
+bool QVMaterialFinishLayer::isAnySharedTransformEnabled() const
+{
+    auto sourceOf = [](const QVChannelMaterialLayerMap* map) {
+        return map && map->getTransform().getTransformSource().getValueAsDouble(kCMTimeZero) != 0.0;
+    };
+    switch (getFinishType()) {
+    case kBrushed:
+    case kTextured:
+        if (QVChannelMaterialMapTransform* own = getMapTransform())
+            return own->getTransformSource().getValueAsDouble(kCMTimeZero) != 0.0;
+        return false;
+    case kSpecular:
+        if (specularIntensitySelection())
+            return sourceOf(specularIntensityImageChannel());
+        if (specularShininessSelection())
+            return sourceOf(specularShininessImageChannel());
+        if (specularMetallicSelection() == 2)
+            return sourceOf(specularMetallicImageChannel());
+        if (isAnisotropyEnabled() && anisotropicGeometrySelection() == 2)
+            return sourceOf(anisotropicAngleImageChannel());
+        return false;
+    default:
+        return false;
+    }
+}
+
+void QVMaterialFinishLayer::updateLocalTransformVisibility()
+{
+    if (QVChannelMaterialMapTransform* own = getMapTransform())
+        own->updateLocalTransformChannelsVisibility();
+    for (QVChannelMaterialLayerMap* map : {specularIntensityImageChannel(), specularShininessImageChannel(),
+                                           specularMetallicImageChannel(), anisotropicAngleImageChannel()})
+        if (map)
+            map->getTransform().updateLocalTransformChannelsVisibility();
+}
+
+void QVMaterialFinishLayer::setTransformValuesAsDefaults()
+{
+    if (QVChannelMaterialMapTransform* own = getMapTransform())
+        own->setCurrentTransformValuesAsDefault();
+    for (QVChannelMaterialLayerMap* map : {specularIntensityImageChannel(), specularShininessImageChannel(),
+                                           specularMetallicImageChannel(), anisotropicAngleImageChannel()})
+        if (map)
+            map->getTransform().setCurrentTransformValuesAsDefault();
+}
+
+void QVMaterialFinishLayer::getImageNodeIDs(std::vector<std::uint32_t>& ids) const
+{
+    auto* olderIntensity = dynamic_cast<QVChannelMaterialLayerMap*>(getChildWithID(kIntensityImageDeprecatedID));
+    auto* olderShininess = dynamic_cast<QVChannelMaterialLayerMap*>(getChildWithID(kShininessImageDeprecatedID));
+    for (QVChannelMaterialLayerMap* map : {olderIntensity, olderShininess, specularIntensityImageChannel(),
+                                           specularShininessImageChannel(), anisotropicAngleImageChannel(),
+                                           specularMetallicImageChannel()})
+        if (map)
+            ids.push_back(map->getImage().getObjectID());
+}
+
+void QVMaterialFinishLayer::getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const
+{
+    if (QVChannelMaterialLayerMap* angle = anisotropicAngleImageChannel())
+        list.push_back(MakeQVFillSelectionPair(angle, finishInFolder(*this, kAnisotropicSelectionID)));
+    if (QVChannelMaterialLayerMap* metallic = specularMetallicImageChannel())
+        list.push_back(MakeQVFillSelectionPair(metallic, getChildWithID(kMetallicTypeID)));
+}
+
+QVMaterialLayerSequenceFolder* QVMaterialFinishLayer::makeMaterialLayerSequenceChannelFolder() const
+{
+    return new QVMaterialFinishLayerSequenceFolder(getName(), nullptr, getID(), 0);
 }
 
 void QVMaterialFinishLayer::convertDeprecatedChannels()

@@ -4,12 +4,16 @@
 #include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSpecularFinishIF.h>
 
+#include <kernwell/KWSpinLock.h>
+#include <kernwell/KWString.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class QVLayeredMaterial;
 class SpecularMaterialLayer;
+struct QVFillSelectionPair;
 
 /// A finish layer of a layered material: the sheen of the surface. Its type
 /// picks the finish description (polish, enamel, brushed, textured); brushed
@@ -79,6 +83,14 @@ public:
     std::vector<QVChannelBase*> getFinishChannels(std::int32_t kind) const;
     /// Hides every kind's channels, then shows the current kind's.
     void layerUIParameterChanged();
+    /// Hides every channel of every kind and the compound map transform.
+    void hideAllParameters();
+    /// Shows the channels of the kind (nothing for a kind without a list).
+    void showParametersForType(std::int32_t type);
+    /// Whether the channel is one the current kind shows.
+    bool usesChannel(const QVChannelBase* channel) const;
+    /// The kind whose channels the inspector shows, -1 before the first.
+    std::int32_t getLastShownType() const { return _lastShownType; }
     /// The older-file step of parseEnd, on its own: the deprecated
     /// grooviness, maps and selections carried into the current channels
     /// (maps before selections); reflectivity shown, opacity hidden.
@@ -137,6 +149,38 @@ public:
     /// no entry for).
     rt::PropertyList getFinishDescription() const;
 
+    /// The localised "ui name" of every finish description, joined by ";";
+    /// made once per layer (under the layer's spin lock) and kept.
+    KWString getLayerTypes() const;
+    /// The localised subtype names of the brushed and textured kinds,
+    /// joined by ";"; empty for the others.
+    KWString getLayerSubTypes() const;
+    /// The subtype pop-up's image names of the brushed and textured kinds.
+    KWString getLayerSubTypeImageNames() const;
+    /// The colour a HUD shows: the metallic colour of the specular kind
+    /// when its metallic type is 1, the enamel's highlight colour; none
+    /// for the others.
+    QVChannelBase* getColorChannelForHUD() const;
+    /// Switches the environment components of the specular brightness and
+    /// shininess on or off.
+    void enableDisableEnvironmentDependentChannels(bool on);
+
+    // Texture placements.
+    /// Brushed and textured: the compound map transform's source; the
+    /// specular kind: the source of the first image in use; false else.
+    bool isAnySharedTransformEnabled() const;
+    /// The step of the compound map transform, then of the intensity,
+    /// shininess, metallic and angle images' transforms.
+    void updateLocalTransformVisibility();
+    void setTransformValuesAsDefaults();
+    /// The image node IDs of the older intensity and shininess images, the
+    /// intensity, shininess, angle and metallic images, in that order.
+    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const;
+    /// (angle image, anisotropic selection), (metallic image, metallic type).
+    void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const;
+    /// A finish sequence folder named like the layer, the layer's ID.
+    QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
+
     /// By the description's "ui name": polish, enamel, brushed and textured;
     /// the hand-made specular type and unknown names build nothing.
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
@@ -169,10 +213,18 @@ public:
     double getBumpGain(const rt::PropertyList& part, const CMTime& time,
                        const LayeredMaterialInfo& info) const override;
     bool getBumpInvert(const rt::PropertyList& part) const override;
+    /// The glossiness at the time (the description is not read).
+    double getSpecularShininess(const rt::PropertyList& part, const CMTime& time) const override;
+    /// The bump depth, at most 1, when the kind shows it; else 1.
+    double getSpecularIntensity(const rt::PropertyList& part, const CMTime& time) const override;
 
 private:
     void setupSpecularAngleInfo(const rt::PropertyList& part, LayeredMaterialInfo& info,
                                 SpecularMaterialLayer& layer) const;
     void setupSpecularIntensityInfo(const rt::PropertyList& part, LayeredMaterialInfo& info,
                                     SpecularMaterialLayer& layer, double amount) const;
+
+    std::int32_t _lastShownType = -1;
+    mutable KWSpinLock _typeNamesLock;
+    mutable KWString _typeNames;
 };

@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVYtAnimStatusCell.h>
 
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
@@ -61,6 +62,8 @@ std::shared_ptr<WGImageView> QVYtChanLabelCltr::newPrecompBadge()
     badge->setHidden(true);
     return badge;
 }
+
+const std::type_info& QVYtLabelText::animStatusClass() { return typeid(QVYtAnimStatusCell); }
 
 QVYtChanLabelCltr::QVYtChanLabelCltr(QVChannelBase* channel, YNBuildContext* context)
     : QVChanLabelController(channel, context, false)

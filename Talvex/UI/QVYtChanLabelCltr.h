@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 class WGImageView;
 
@@ -15,6 +16,9 @@ class WGImageView;
 class QV_EXPORT QVYtLabelText : public QVLabelText {
 public:
     using QVLabelText::QVLabelText;
+    /// The class of the animation-status cell such a row shows:
+    /// QVYtAnimStatusCell.
+    static const std::type_info& animStatusClass();
 };
 
 /// The label of one channel, with the rasterisation badge (a parameter

@@ -2,10 +2,18 @@
 // text style of a project: name, identifier, facets and the layers from the
 // top of the stack down with their kind and whether they are on.
 // plexa material --library [--json]: the material description library.
+// plexa material FILE --preview -o PNG: each material's preview picture.
 
 #include "Commands.h"
 #include "HeadlessSession.h"
+#include "OutputFolder.h"
 #include "ScratchPreferences.h"
+
+#include <Letterloom/UI/TXMaterialFunctions.h>
+#include <Letterloom/UI/TXMaterialRenderNode.h>
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWURL.h>
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -38,6 +46,7 @@
 
 #include <paramlink/QVChannelUint16.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -363,7 +372,77 @@ struct MaterialRow {
     std::uint32_t layerID = 0;
     std::size_t style = 0;
     const QVLayeredMaterial* material = nullptr;
+    std::string previewFile; // --preview: where its picture went
+    int previewWidth = 0, previewHeight = 0;
 };
+
+/// What --preview asks for.
+struct MaterialPreviewRequest {
+    const char* out = nullptr; // -o: the file, "%d" standing for the row
+    int size = 128;
+    long long frame = 0;
+    bool cpu = false;
+    bool overwrite = false;
+};
+
+/// The output name of row `index`: each "%d" of the pattern replaced by
+/// the number (nothing else of it is a format).
+std::string materialPreviewFile(const std::string& pattern, std::size_t index)
+{
+    std::string name;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "%d") == 0) {
+            name += std::to_string(index);
+            ++i;
+        } else {
+            name += pattern[i];
+        }
+    }
+    return name;
+}
+
+/// Renders each row's material as its preview (the object the material's
+/// swatch shows) fitted into size x size pixels at the frame and writes it
+/// as a PNG. 0 when all were written; else the exit status, the reason on
+/// standard error.
+int writeMaterialPreviews(const char* file, QVScene& scene, std::vector<MaterialRow>& rows,
+                          const MaterialPreviewRequest& request)
+{
+    const std::string pattern = request.out;
+    if (rows.size() > 1 && pattern.find("%d") == std::string::npos) {
+        std::fprintf(stderr, "plexa: material: %s has %zu materials: -o needs \"%%d\" for the material's number\n",
+                     file, rows.size());
+        return 2;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].previewFile = materialPreviewFile(pattern, i);
+        if (const int refused = refuseOutput(file, rows[i].previewFile.c_str(), request.overwrite))
+            return refused;
+    }
+    const CMTime t = scene.getTimeForFrame(static_cast<double>(request.frame));
+    for (MaterialRow& row : rows) {
+        TXMaterialRenderNode node(const_cast<QVLayeredMaterial*>(row.material));
+        const std::shared_ptr<KWBitmap> bitmap =
+            RenderNodeFittedInto(&node, static_cast<double>(request.size), true, t, request.cpu);
+        if (!bitmap) {
+            std::fprintf(stderr, "plexa: material: %s: the preview of \"%s\" could not be rendered%s\n", file,
+                         row.material->getRootChannel()->getName().toUTF8().c_str(),
+                         request.cpu ? "" : " (no GL context?)");
+            return 1;
+        }
+        if (!OutputFolder::prepareFor(row.previewFile))
+            return 4;
+        try {
+            KWImageIO::writePNG(*bitmap, KWURL(KWString(row.previewFile)));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "plexa: %s: %s\n", row.previewFile.c_str(), e.what());
+            return 4;
+        }
+        row.previewWidth = bitmap->getWidth();
+        row.previewHeight = bitmap->getHeight();
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -371,6 +450,8 @@ void materialUsage()
 {
     std::fprintf(stderr,
                  "usage: plexa material FILE [--layer ID|NAME] [--build] [--json]\n"
+                 "       plexa material FILE --preview -o PNG [--size N] [--frame N] [--cpu]\n"
+                 "                      [--overwrite] [--layer ID|NAME] [--json]\n"
                  "       plexa material --library [--json]\n"
                  "  lists the materials of each 3D text style: name, ID, facets and the\n"
                  "  layers from the top of the stack down with their kind and state\n"
@@ -378,6 +459,13 @@ void materialUsage()
                  "  --build          also each material's renderer material at frame 0: its\n"
                  "                   renderer layers, their operators (outermost first) and\n"
                  "                   the uniform values in the order they are applied\n"
+                 "  --preview        writes each material's preview (its rounded block under\n"
+                 "                   the preview lights, as its swatch shows it) as a PNG:\n"
+                 "                   -o PNG names it, \"%%d\" standing for the material's\n"
+                 "                   number in the listing (needed with several materials);\n"
+                 "                   --size N pixels (16 to 2048, default 128), at --frame N\n"
+                 "                   (default 0), --cpu on the processor; an existing file\n"
+                 "                   needs --overwrite\n"
                  "  --library        the material description library instead: per section its\n"
                  "                   kinds and their subtypes (tag and name), and every texture\n"
                  "                   asset with its size and whether its file is found (exit 1\n"
@@ -392,6 +480,8 @@ int materialCommand(int argc, char** argv)
     bool buildIt = false;
     const char* file = nullptr;
     const char* layerKey = nullptr;
+    bool preview = false;
+    MaterialPreviewRequest previewRequest;
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--json") == 0) {
@@ -405,6 +495,29 @@ int materialCommand(int argc, char** argv)
             return 0;
         } else if (std::strcmp(arg, "--layer") == 0 && i + 1 < argc) {
             layerKey = argv[++i];
+        } else if (std::strcmp(arg, "--preview") == 0) {
+            preview = true;
+        } else if (std::strcmp(arg, "-o") == 0 && i + 1 < argc) {
+            previewRequest.out = argv[++i];
+        } else if (std::strcmp(arg, "--cpu") == 0) {
+            previewRequest.cpu = true;
+        } else if (std::strcmp(arg, "--overwrite") == 0) {
+            previewRequest.overwrite = true;
+        } else if ((std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--frame") == 0) && i + 1 < argc) {
+            const bool isSize = arg[2] == 's';
+            double value = 0.0;
+            if (!readFiniteNumber(argv[i + 1], value) || value != std::floor(value) ||
+                (isSize ? value < 16.0 || value > 2048.0 : value < 0.0 || value > 1e9)) {
+                std::fprintf(stderr, "plexa: material: %s wants %s, not \"%s\"\n", arg,
+                             isSize ? "a whole number of pixels from 16 to 2048" : "a frame number from 0",
+                             argv[i + 1]);
+                return 2;
+            }
+            if (isSize)
+                previewRequest.size = static_cast<int>(value);
+            else
+                previewRequest.frame = static_cast<long long>(value);
+            ++i;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "plexa: material: unexpected argument '%s'\n", arg);
             materialUsage();
@@ -417,8 +530,14 @@ int materialCommand(int argc, char** argv)
             return 2;
         }
     }
+    const bool previewOptions = previewRequest.out || previewRequest.cpu || previewRequest.overwrite;
+    if (preview ? !previewRequest.out : previewOptions) {
+        std::fprintf(stderr, "plexa: material: %s\n",
+                     preview ? "--preview needs -o PNG" : "-o, --cpu and --overwrite go with --preview");
+        return 2;
+    }
     if (library) {
-        if (file || layerKey || buildIt) {
+        if (file || layerKey || buildIt || preview) {
             std::fprintf(stderr, "plexa: material: --library takes no project\n");
             materialUsage();
             return 2;
@@ -469,8 +588,16 @@ int materialCommand(int argc, char** argv)
                 continue;
             for (QVMaterialBase* base : styles[s]->getMaterials())
                 if (auto* material = dynamic_cast<const QVLayeredMaterial*>(base))
-                    rows.push_back({text->getName().toUTF8(), text->getInstanceID(), s, material});
+                    rows.push_back({text->getName().toUTF8(), text->getInstanceID(), s, material, {}, 0, 0});
         }
+    }
+    if (preview) {
+        if (rows.empty()) {
+            std::fprintf(stderr, "plexa: material: %s: no 3D text material to preview\n", file);
+            return 2;
+        }
+        if (const int failed = writeMaterialPreviews(file, *scene, rows, previewRequest))
+            return failed;
     }
 
     if (json) {
@@ -492,6 +619,9 @@ int materialCommand(int argc, char** argv)
             out += "]";
             if (buildIt)
                 out += ", \"build\": " + builtJSON(buildMaterial(m));
+            if (preview)
+                out += ", \"preview\": {\"output\": " + jsonText(row.previewFile) + ", \"width\": " +
+                       std::to_string(row.previewWidth) + ", \"height\": " + std::to_string(row.previewHeight) + "}";
             out += "}";
         }
         out += "]}\n";
@@ -510,6 +640,8 @@ int materialCommand(int argc, char** argv)
         }
         if (buildIt)
             printBuilt(buildMaterial(m));
+        if (preview)
+            std::printf("  preview %s (%d x %d)\n", row.previewFile.c_str(), row.previewWidth, row.previewHeight);
     }
     return 0;
 }

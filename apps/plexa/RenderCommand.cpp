@@ -40,6 +40,7 @@
 #include <Talvex/RenderEngine/Host/QVXValue.h>
 #include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
 
+#include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
 #include <cmtime/CMTime.h>
@@ -538,6 +539,7 @@ struct RunReport {
     std::vector<std::string> removedTemporaries;
     bool stats = false;
     double loadSeconds = 0.0; // opening the project
+    std::uint64_t programsBuilt = 0; // shading programs the render built
 };
 
 /// A frame's phase times as a JSON object.
@@ -578,6 +580,7 @@ void printStats(const std::vector<FrameReport>& reports, const RunReport& run)
             std::fprintf(stderr, " %s %.3f", KWFramePhases::nameOf(phase), sum.get(phase) / n);
         }
     }
+    std::fprintf(stderr, "; %llu shading programs built", static_cast<unsigned long long>(run.programsBuilt));
     std::fprintf(stderr, "\n");
 }
 
@@ -588,7 +591,8 @@ void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, co
     std::printf("  \"interrupted\": %s,\n",
                 run.interruptedBy ? jsonText(RenderInterruption::nameOf(run.interruptedBy)).c_str() : "null");
     if (run.stats)
-        std::printf("  \"loadSeconds\": %.6f,\n", run.loadSeconds);
+        std::printf("  \"loadSeconds\": %.6f,\n  \"programsBuilt\": %llu,\n", run.loadSeconds,
+                    static_cast<unsigned long long>(run.programsBuilt));
     std::printf("  \"removedTemporaries\": [");
     for (std::size_t i = 0; i < run.removedTemporaries.size(); ++i)
         std::printf("%s%s", i ? ", " : "", jsonText(run.removedTemporaries[i]).c_str());
@@ -753,7 +757,8 @@ void renderUsage()
         "  --stats             time each frame's phases (decode, build, draw,\n"
         "                      readBack, encode, write; seconds): with --json in\n"
         "                      each frame and \"loadSeconds\", else a line of\n"
-        "                      averages on standard error\n"
+        "                      averages on standard error; both with the number\n"
+        "                      of shading programs built (\"programsBuilt\")\n"
         "  --compression fast|small\n"
         "                      how hard PNG files are compressed: fast (default)\n"
         "                      or smaller files, slower; the same pixels\n"
@@ -1169,6 +1174,7 @@ int renderCommand(int argc, char** argv)
     for (const FrameReport& r : reports)
         skipped.emplace_back(r.frame, r.skippedPlugins);
     const bool effectsDropped = reportDroppedEffects(o.file, skipped);
+    run.programsBuilt = VxMaterial::programsBuilt();
     if (o.json)
         printJSON(reports, run, o.file, node ? o.node : nullptr);
     else if (o.stats)

@@ -70,7 +70,7 @@ protected:
         return repoPath("tests/data/Letterloom/materials-finishes-" + std::to_string(frame) + ".png");
     }
 
-    static void setMaterial(TXTextStyle& style, Finish finish)
+    static void setMaterial(TXTextStyle& style, Finish finish, double glossFrom)
     {
         auto* material = dynamic_cast<QVLayeredMaterial*>(style.getMaterials().front());
         ASSERT_NE(material, nullptr);
@@ -103,7 +103,7 @@ protected:
             auto& g = dynamic_cast<QVChannel&>(*layer->getChildWithID(QVMaterialFinishLayer::kGlossinessID));
             g.addKeypointAt(kCMTimeZero);
             g.addKeypointAt(CMTimeMake(30, 30));
-            g.setValue(kCMTimeZero, 0.6);
+            g.setValue(kCMTimeZero, glossFrom);
             g.setValue(CMTimeMake(30, 30), 0.9);
             break;
         }
@@ -128,7 +128,9 @@ protected:
         material->pushLayer(layer);
     }
 
-    std::string make()
+    /// The sample, its polish's glossiness animated from glossFrom (the
+    /// sample's 0.6 unless given) to 0.9 over frames 0 to 30.
+    std::string make(double glossFrom = 0.6)
     {
         QVDocument& document = currentDocument();
         QVScene* scene = document.getScene();
@@ -161,7 +163,7 @@ protected:
             extrusion.getEnvironmentMapSelectionChannel().setValue(kCMTimeZero, 10.0); // Woods
             layer.getPositionChannel().getX().setInitialValue(-350.0 + 120.0 * static_cast<double>(i));
             layer.getPositionChannel().getY().setInitialValue(-25.0);
-            setMaterial(*style, static_cast<Finish>(i));
+            setMaterial(*style, static_cast<Finish>(i), glossFrom);
         }
         QVLight* light = QVLight::create(KWString("Spot"), 0);
         EXPECT_NE(light, nullptr);
@@ -195,6 +197,28 @@ protected:
     }
 };
 
+/// The shading programs a GL render of the frames builds (its statistics'
+/// "programsBuilt"), small and in draft quality; -1 when it fails.
+long long programsBuilt(const std::string& sample, const std::string& frames, const std::string& folder)
+{
+    const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + sample + "' --frames " + frames +
+                                " --overwrite --quality draft --scale 0.25 --stats --json --quiet -o '" + folder +
+                                "/programs.%04d.png'";
+    const std::string report = folder + "/programs.json";
+    std::string errors;
+    if (run(command + " >'" + report + "'", &errors) != 0) {
+        ADD_FAILURE() << command << "\n" << errors;
+        return -1;
+    }
+    std::smatch m;
+    const std::string text = readText(report);
+    if (!std::regex_search(text, m, std::regex("\"programsBuilt\": ([0-9]+)"))) {
+        ADD_FAILURE() << text;
+        return -1;
+    }
+    return std::stoll(m[1].str());
+}
+
 /// Pixels of a column that are not the ground, and the sum of their
 /// brightness.
 std::pair<int, double> columnInk(const Picture& p, int column)
@@ -219,6 +243,19 @@ TEST_F(TextMaterialFinishesTest, TheCommittedSampleIsWhatTheModelMakes)
     const std::string made = make();
     ASSERT_FALSE(made.empty());
     checkCommittedSample(made, samplePath());
+}
+
+TEST_F(TextMaterialFinishesTest, AnimatedGlossinessKeepsItsProgramUntilItCrossesOneHalf)
+{
+    // A program is keyed by what the material builds, not by its uniform
+    // values: over frames 0 to 30 (every fifth, small and in draft quality)
+    // the sample's six materials, its polish animated from 0.6 to 0.9,
+    // build one program each; from 0.3 the polish turns from lowering to
+    // raising the glossiness at 0.5, which takes one program more.
+    EXPECT_EQ(programsBuilt(samplePath(), "0-30:5", _folder), kColumns);
+    const std::string made = make(0.3);
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(programsBuilt(writeFile("crossing.plxn", made), "0-30:5", _folder), kColumns + 1);
 }
 
 TEST_F(TextMaterialFinishesTest, EveryFinishShowsAndTheFramesMatchTheirGoldens)

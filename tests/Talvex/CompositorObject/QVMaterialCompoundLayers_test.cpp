@@ -14,11 +14,13 @@
 #include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
 #include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
 #include <Talvex/CompositorObject/QVMaterialDescriptions.h>
 #include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialFinishOperators.h>
 #include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
@@ -37,11 +39,13 @@
 
 #include <kernwell/KWColorHSB.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWWorkingColor.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelScale.h>
@@ -320,6 +324,17 @@ protected:
     QVRenderParams params;
     QVRenderGraphState state;
 };
+
+TEST(QVMaterialCompoundKeys, NumberAndBooleanKeysWithTheirDefaults)
+{
+    const rt::PropertyList d(rt::PropertyList::Dictionary{{"scale", rt::PropertyList(2.5)},
+                                                         {"rotate side", rt::PropertyList(true)}});
+    EXPECT_DOUBLE_EQ(QVMaterialCompoundLayer::getDoubleForNumberKey("scale", d, 1.0), 2.5);
+    EXPECT_DOUBLE_EQ(QVMaterialCompoundLayer::getDoubleForNumberKey("gain", d, 0.7), 0.7);
+    EXPECT_TRUE(QVMaterialCompoundLayer::getBoolForKey("rotate side", d, false));
+    EXPECT_TRUE(QVMaterialCompoundLayer::getBoolForKey("missing", d, true));
+    EXPECT_FALSE(QVMaterialCompoundLayer::getBoolForKey("missing", rt::PropertyList(), false));
+}
 
 TEST_F(QVMaterialCompoundLayerTest, TheSubtypeSelectsADescriptionByPositionOrByTag)
 {
@@ -901,6 +916,130 @@ TEST_F(QVMaterialFinishTest, TheSpecularKindsChannelsOlderFilesAndWhatTheInspect
         layer->convertDeprecatedChannels();
         EXPECT_DOUBLE_EQ(layer->getGrooviness(kCMTimeZero), 0.4);
     }
+}
+
+TEST_F(QVMaterialFinishTest, TypeNamesTheHUDColourPlacementsAndWhatEachKindUses)
+{
+    using F = QVMaterialFinishLayer;
+    F layer(nullptr, KWString("Finish"), 71);
+    layer.makeFinishChannels();
+    layer.makeSpecularChannels();
+    auto channel = [](QVChannelBase* c) -> QVChannel& { return dynamic_cast<QVChannel&>(*c); };
+    auto L = [](const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); };
+
+    // The type names: every description's "ui name", made once and kept.
+    const KWString types = layer.getLayerTypes();
+    const std::vector<KWString> names = QVChannelEnum::splitStrings(types);
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(names[0].toUTF8(), L("Material Finish Selection Polish"));
+    EXPECT_EQ(names[2].toUTF8(), L("Material Finish Selection Brushed"));
+    EXPECT_EQ(layer.getLayerTypes(), types);
+    F other(nullptr, KWString("Other"), 72);
+    EXPECT_EQ(other.getLayerTypes(), types) << "a second layer makes its own list";
+
+    // Subtypes, image names, the HUD colour and the channels each kind uses.
+    struct Case {
+        std::int32_t type;
+        std::size_t subtypes;
+        const char* firstImage;
+        std::uint32_t hudColour; // 0: none
+        bool usesBump;
+    } cases[] = {
+        {F::kPolish, 0, "", 0, false},
+        {F::kEnamel, 0, "", F::kHighlightColorID, false},
+        {F::kBrushed, 4, "Brushed_Linear", 0, true},
+        {F::kTextured, 11, "Combed", 0, true},
+        {F::kSpecular, 0, "", 0, false},
+    };
+    channel(layer.getChildWithID(F::kBumpDepthID)).setValue(kCMTimeZero, 1.5);
+    channel(layer.getChildWithID(F::kGlossinessID)).setValue(kCMTimeZero, 0.6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        layer.setFinishType(c.type);
+        if (c.subtypes) {
+            EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypes()).size(), c.subtypes);
+            EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypeImageNames()).size(), c.subtypes);
+            EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypeImageNames())[0].toUTF8(), c.firstImage);
+        } else {
+            EXPECT_TRUE(layer.getLayerSubTypes().empty());
+            EXPECT_TRUE(layer.getLayerSubTypeImageNames().empty());
+        }
+        EXPECT_EQ(layer.getColorChannelForHUD(), c.hudColour ? layer.getChildWithID(c.hudColour) : nullptr);
+        EXPECT_EQ(layer.usesChannel(layer.getChildWithID(F::kBumpDepthID)), c.usesBump);
+        // The hooks: the bump depth at most 1 where the kind shows it; the
+        // glossiness as shininess whatever the description says.
+        EXPECT_DOUBLE_EQ(layer.getSpecularIntensity({}, kCMTimeZero), 1.0) << "a depth of 1.5 at most 1, or 1";
+        EXPECT_DOUBLE_EQ(layer.getSpecularShininess({}, kCMTimeZero), 0.6);
+    }
+    layer.setFinishType(F::kBrushed);
+    EXPECT_EQ(QVChannelEnum::splitStrings(layer.getLayerSubTypes())[1].toUTF8(), L("Material Finish Brushed Circular"));
+    channel(layer.getChildWithID(F::kBumpDepthID)).setValue(kCMTimeZero, 0.4);
+    EXPECT_DOUBLE_EQ(layer.getSpecularIntensity({}, kCMTimeZero), 0.4);
+    layer.setFinishType(F::kPolish);
+    EXPECT_DOUBLE_EQ(layer.getSpecularIntensity({}, kCMTimeZero), 1.0) << "polish shows no bump depth";
+    layer.setFinishType(F::kSpecular);
+    channel(layer.getChildWithID(F::kMetallicTypeID)).setValue(kCMTimeZero, 1.0);
+    EXPECT_EQ(layer.getColorChannelForHUD(), layer.getChildWithID(F::kMetallicColorID));
+
+    // The environment components of brightness and shininess.
+    auto environment = [&](std::uint32_t id) {
+        return dynamic_cast<QVChannelFolder&>(*layer.getChildWithID(id)).getChild(1)->isEnabled();
+    };
+    layer.enableDisableEnvironmentDependentChannels(false);
+    EXPECT_FALSE(environment(F::kSpecularBrightnessID));
+    EXPECT_FALSE(environment(F::kSpecularShininessID));
+    EXPECT_TRUE(dynamic_cast<QVChannelFolder&>(*layer.getChildWithID(F::kSpecularBrightnessID)).getChild(0)->isEnabled());
+    layer.enableDisableEnvironmentDependentChannels(true);
+    EXPECT_TRUE(environment(F::kSpecularBrightnessID));
+
+    // Showing a kind once: the same kind again leaves the channels alone.
+    layer.setFinishType(F::kBrushed);
+    layer.layerUIParameterChanged();
+    EXPECT_EQ(layer.getLastShownType(), F::kBrushed);
+    QVChannelBase* depth = layer.getChildWithID(F::kBumpDepthID);
+    EXPECT_FALSE(depth->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    depth->setFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag);
+    layer.layerUIParameterChanged();
+    EXPECT_TRUE(depth->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag)) << "not shown again";
+    layer.setFinishType(F::kPolish);
+    layer.layerUIParameterChanged();
+    EXPECT_TRUE(layer.getChildWithID(F::kMapTransformID)->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+    EXPECT_FALSE(layer.getChildWithID(F::kGlossinessID)->testFlag(QVMaterialCompoundLayer::kInspectorHiddenFlag));
+
+    // Placements: polish none; brushed the compound transform's source; the
+    // specular kind the source of the first image it uses.
+    EXPECT_FALSE(layer.isAnySharedTransformEnabled());
+    layer.setFinishType(F::kBrushed);
+    layer.getMapTransform()->getTransformSource().setValue(kCMTimeZero, 1.0);
+    EXPECT_TRUE(layer.isAnySharedTransformEnabled());
+    layer.setFinishType(F::kSpecular);
+    EXPECT_FALSE(layer.isAnySharedTransformEnabled()) << "no image in use";
+    layer.specularIntensityImageChannel()->enable(true, false);
+    EXPECT_FALSE(layer.isAnySharedTransformEnabled());
+    layer.specularIntensityImageChannel()->getTransform().getTransformSource().setValue(kCMTimeZero, 1.0);
+    EXPECT_TRUE(layer.isAnySharedTransformEnabled());
+
+    QVChannelMaterialMapTransform& shininessTransform = layer.specularShininessImageChannel()->getTransform();
+    EXPECT_FALSE(shininessTransform.testFlag(kQVChannelFlagAlwaysSave));
+    layer.setTransformValuesAsDefaults();
+    EXPECT_TRUE(shininessTransform.testFlag(kQVChannelFlagAlwaysSave)) << "its state kept as its default";
+    EXPECT_TRUE(layer.getMapTransform()->testFlag(kQVChannelFlagAlwaysSave));
+    layer.updateLocalTransformVisibility();
+
+    std::vector<std::uint32_t> ids;
+    layer.getImageNodeIDs(ids);
+    EXPECT_EQ(ids.size(), 6u);
+    std::vector<QVFillSelectionPair> pairs;
+    layer.getImageAndFillChannelList(pairs);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].image, layer.anisotropicAngleImageChannel());
+    EXPECT_EQ(pairs[1].image, layer.specularMetallicImageChannel());
+    EXPECT_EQ(pairs[1].selection, layer.getChildWithID(F::kMetallicTypeID));
+
+    std::unique_ptr<QVMaterialLayerSequenceFolder> folder(layer.makeMaterialLayerSequenceChannelFolder());
+    ASSERT_NE(dynamic_cast<QVMaterialFinishLayerSequenceFolder*>(folder.get()), nullptr);
+    EXPECT_EQ(folder->getID(), layer.getID());
+    EXPECT_EQ(folder->getName(), layer.getName());
 }
 
 TEST_F(QVMaterialFinishTest, AnimatedGlossinessKeepsOneProgramUntilItCrossesOneHalf)

@@ -6,6 +6,7 @@
 
 #include "LayerDocumentFixture.h"
 
+#include <Talvex/UI/QVYtAnimStatusCell.h>
 #include <Talvex/UI/QVYtChanLabelCltr.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
@@ -16,6 +17,8 @@
 #include <paramlink/QVChannelFolder.h>
 
 #include <widgetry/WGImageView.h>
+
+#include <typeinfo>
 
 namespace {
 
@@ -85,6 +88,17 @@ TEST_F(LabelTest, TheBadgeNarrowsTheLabelOnceAndGivesTheWidthBack)
     EXPECT_TRUE(label.badge()->isHidden());
     EXPECT_EQ(label.labelText()->frame().width(), YNBuildContext::labelTextViewFrame(22, false).width());
     (void)wide;
+}
+
+TEST_F(LabelTest, TheApplicationsLabelTextNamesItsStatusCellClass)
+{
+    // A channel row of the application carries the application's label
+    // text, whose rows show the application's status cell.
+    QVChannelDouble channel(1.0, KWString("Opacity"), nullptr, 1, 0);
+    QVYtChanLabelCltr label(&channel, &inspector);
+    EXPECT_NE(dynamic_cast<QVYtLabelText*>(label.labelText()), nullptr);
+    EXPECT_EQ(QVYtLabelText::animStatusClass(), typeid(QVYtAnimStatusCell));
+    EXPECT_NE(QVYtLabelText::animStatusClass(), typeid(QVAnimStatusCell)) << "not the kit's cell";
 }
 
 TEST_F(LabelTest, ASelectedSubFolderAloneIsNoSelectedChannel)

@@ -1,13 +1,21 @@
 // plexa material --library: the description library's sections, kinds and
-// subtypes, every asset found, and the usage errors.
+// subtypes, every asset found, and the usage errors. plexa material FILE
+// --build and --preview: the renderer materials and their preview pictures.
 
 #include "PlexaTestRun.h"
 
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
 #include <runtime/Json.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace materiallibrarycommandtest {
@@ -84,6 +92,92 @@ TEST(MaterialLibraryCommandTest, TheBuildShowsRendererLayersOperatorsAndUniforms
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_NE(text.output.find("build: "), std::string::npos);
     EXPECT_EQ(runPlexa("material --library --build").exitCode, 2);
+}
+
+class MaterialPreviewCommandTest : public plexatest::ScratchFolderTest {
+protected:
+    MaterialPreviewCommandTest() : ScratchFolderTest("plexa-material-preview") {}
+    static std::string layers()
+    {
+        const char* source = std::getenv("PLEXA_SOURCE_DIR");
+        return quoted(std::string(source ? source : ".") + "/samples/materials/layers.plxn");
+    }
+};
+
+/// The largest difference of two pictures' samples, 256 when they differ in
+/// size or do not read.
+int largestDifference(const std::string& a, const std::string& b)
+{
+    const std::shared_ptr<KWBitmap> x = KWImageIO::readPNG(KWURL(KWString(a)));
+    const std::shared_ptr<KWBitmap> y = KWImageIO::readPNG(KWURL(KWString(b)));
+    if (!x || !y || x->getWidth() != y->getWidth() || x->getHeight() != y->getHeight() ||
+        x->getBytesPerRow() != y->getBytesPerRow())
+        return 256;
+    int worst = 0;
+    for (int r = 0; r < x->getHeight(); ++r)
+        for (std::size_t i = 0; i < x->getBytesPerRow(); ++i)
+            worst = std::max(worst, std::abs(x->getRowAddress(r)[i] - y->getRowAddress(r)[i]));
+    return worst;
+}
+
+TEST_F(MaterialPreviewCommandTest, EachMaterialsPreviewIsWrittenWithGLAndOnTheProcessor)
+{
+    const std::string gl = _folder + "/gl/m%d.png", cpu = _folder + "/cpu/m%d.png";
+    const plexatest::PlexaRun run = runPlexa("material " + layers() + " --preview -o " + quoted(gl) + " --size 48 --json");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, json, error)) << error;
+    const rt::Json* materials = json.find("materials");
+    ASSERT_TRUE(materials && materials->size() == 4u) << run.output;
+    for (std::size_t i = 0; i < materials->size(); ++i) {
+        const rt::Json* preview = materials->at(i).find("preview");
+        ASSERT_TRUE(preview) << i;
+        const std::string file = _folder + "/gl/m" + std::to_string(i) + ".png";
+        EXPECT_EQ(preview->find("output")->asString(), file);
+        EXPECT_EQ(preview->find("width")->asNumber(), 48.0);
+        EXPECT_EQ(preview->find("height")->asNumber(), 48.0);
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    }
+    const plexatest::PlexaRun text = runPlexa("material " + layers() + " --preview -o " + quoted(cpu) + " --size 48 --cpu");
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.output.find("  preview " + _folder + "/cpu/m3.png (48 x 48)"), std::string::npos) << text.output;
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = "/m" + std::to_string(i) + ".png";
+        EXPECT_LE(largestDifference(_folder + "/gl" + n, _folder + "/cpu" + n), 3) << "material " << i;
+    }
+}
+
+TEST_F(MaterialPreviewCommandTest, UsageErrorsAndOutputsThatExist)
+{
+    const std::string one = quoted(_folder + "/one.png");
+    struct Case {
+        std::string arguments;
+        int exitCode;
+    } cases[] = {
+        {" --preview", 2},                                  // no -o
+        {" -o " + one, 2},                                  // -o without --preview
+        {" --preview -o " + one, 2},                        // four materials, no %d
+        {" --preview -o " + one + " --size 8", 2},          // too small
+        {" --preview -o " + one + " --size 64.5", 2},       // not whole
+        {" --preview -o " + one + " --frame -1", 2},        // before the first frame
+        {" --preview -o " + one + " --layer Nobody", 2},    // no such text layer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runPlexa("material " + layers() + c.arguments).exitCode, c.exitCode) << c.arguments;
+    EXPECT_EQ(runPlexa("material --library --preview -o " + one).exitCode, 2);
+    // One text layer: its material alone, the name as given; again only
+    // with --overwrite.
+    const plexatest::PlexaRun listed = runPlexa("material " + layers() + " --json");
+    rt::Json json;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(listed.output, json, error)) << error;
+    const std::string layer = std::to_string(static_cast<long long>(json.find("materials")->at(0).find("layerID")->asNumber()));
+    const std::string args = "material " + layers() + " --layer " + layer + " --preview -o " + one + " --size 32";
+    EXPECT_EQ(runPlexa(args).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(_folder + "/one.png"));
+    EXPECT_EQ(runPlexa(args).exitCode, 4);
+    EXPECT_EQ(runPlexa(args + " --overwrite").exitCode, 0);
 }
 
 } // namespace materiallibrarycommandtest

@@ -263,6 +263,91 @@ TEST_F(OpenCommandTest, TheCanvasShowsTheRenderedFrameCentredAtZoomOne)
     }
 }
 
+// 3D text with compound materials shows in the canvas (its perspective
+// view): samples/materials/finishes.plxn ("Aa" six times: polish, enamel
+// with a blue highlight, circular and linear brushing and a textured finish
+// over grey plastic, scratched chrome) and samples/materials/paints.plxn
+// (blue smooth latex, orange textured latex, green watercolor, red metal
+// car paint, blue pearl, red ghost, stains and scratches over grey). The
+// texts are found in the canvas as columns of pixels away from its ground,
+// and each column has its material's colour.
+TEST_F(OpenCommandTest, TheCanvasShowsTheCompoundMaterialsOf3DText)
+{
+    struct Mean {
+        double r = 0, g = 0, b = 0;
+        long n = 0;
+    };
+    // The canvas less its view's overlays: the view name and navigation
+    // icons along the top, the axes bottom left.
+    auto columns = [](const KWBitmap& shot, int count) {
+        std::vector<Mean> out(static_cast<std::size_t>(count));
+        const unsigned char* ground = shot.getRowAddress(540) + 4 * 900;
+        auto ink = [&](int x, int y) {
+            const unsigned char* p = shot.getRowAddress(y) + 4 * x;
+            return std::abs(p[0] - ground[0]) + std::abs(p[1] - ground[1]) + std::abs(p[2] - ground[2]) > 30;
+        };
+        // The texts' row: the light's icon sits above it.
+        int x0 = 1280, x1 = -1;
+        for (int y = 250; y < 400; ++y)
+            for (int x = 420; x < 1180; ++x)
+                if (ink(x, y)) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                }
+        if (x1 <= x0)
+            return out;
+        for (int y = 250; y < 400; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                if (!ink(x, y))
+                    continue;
+                const unsigned char* p = shot.getRowAddress(y) + 4 * x;
+                Mean& m = out[static_cast<std::size_t>(std::min(count - 1, (x - x0) * count / (x1 - x0 + 1)))];
+                m.r += p[0];
+                m.g += p[1];
+                m.b += p[2];
+                ++m.n;
+            }
+        for (Mean& m : out)
+            if (m.n) {
+                m.r /= double(m.n);
+                m.g /= double(m.n);
+                m.b /= double(m.n);
+            }
+        return out;
+    };
+    const std::string shot = _folder + "/materials.png";
+    auto open = [&](const char* sample) {
+        EXPECT_EQ(runPlexa("open " + quoted(sourceFile(sample)) + " --frame 0 --overwrite --screenshot " + quoted(shot))
+                      .exitCode,
+                  0);
+        return KWImageIO::readPNG(KWURL(KWString(shot)));
+    };
+    {
+        const std::shared_ptr<KWBitmap> got = open("samples/materials/finishes.plxn");
+        ASSERT_TRUE(got);
+        const std::vector<Mean> m = columns(*got, 6);
+        for (std::size_t i = 0; i < m.size(); ++i)
+            EXPECT_GT(m[i].n, 300) << "text " << i << " shows";
+        // The enamel's blue highlight; the scratched chrome darkest.
+        EXPECT_GT(m[1].b - m[1].r, m[0].b - m[0].r + 3);
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_GT(m[i].r + m[i].g + m[i].b, m[5].r + m[5].g + m[5].b + 30) << "text " << i;
+    }
+    {
+        const std::shared_ptr<KWBitmap> got = open("samples/materials/paints.plxn");
+        ASSERT_TRUE(got);
+        const std::vector<Mean> m = columns(*got, 8);
+        for (std::size_t i = 0; i < m.size(); ++i)
+            EXPECT_GT(m[i].n, 200) << "text " << i << " shows";
+        EXPECT_GT(m[0].b, m[0].r + 20) << "blue smooth latex";
+        EXPECT_GT(m[1].r, m[1].b + 20) << "orange textured latex";
+        EXPECT_GT(m[2].g, m[2].r + 10) << "green watercolor";
+        EXPECT_GT(m[3].r, m[3].g + 20) << "red car paint";
+        EXPECT_GT(m[4].b, m[4].r + 10) << "blue pearl";
+        EXPECT_GT(m[5].r, m[5].b + 10) << "red ghost";
+    }
+}
+
 // Opening a project is quiet: nothing on standard error, no warning of
 // missing interface images or of interface components with nothing to make.
 // The session's private runtime folder is there as a desktop session has

@@ -100,7 +100,7 @@ TEST_F(RenderStatsTest, EveryFrameReportsItsPhasesWithStats)
     ASSERT_EQ(line.exitCode, 0);
     EXPECT_TRUE(std::regex_search(line.output, std::regex("plexa: render: load [0-9.]+ s; 2 frames, per frame [0-9.]+ "
                                                           "s: decode [0-9.]+ build [0-9.]+ draw [0-9.]+ readBack "
-                                                          "[0-9.]+ encode [0-9.]+ write [0-9.]+\n")))
+                                                          "[0-9.]+ encode [0-9.]+ write [0-9.]+; [0-9]+ shading programs built\n")))
         << line.output;
 }
 
