@@ -20,12 +20,14 @@ const char* const kMissingChannelUUID = "C4E82F10-5D3B-4A97-B1E6-28F0A7D9C356";
 /// second parameter is of a channel kind that is not known either.
 std::string projectWithMissingPlugIn()
 {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"5.10\">\n"
+    // Appended piece by piece: GCC 12 takes a chain of temporaries here for
+    // an overflow of the first one (a false -Warray-bounds).
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qvml version=\"5.10\">\n"
                        "<factory id=\"1\" uuid=\"3A7C51E2-9B0D-4F6A-8E21-6D4B0C9F7A13\"/>\n"
                        "<factory id=\"2\" uuid=\"FDC1944B-2291-11D7-B1C3-00039389B702\"/>\n"
-                       "<factory id=\"3\" uuid=\"") +
-           kMissingChannelUUID +
-           "\"/>\n"
+                       "<factory id=\"3\" uuid=\"";
+    text += kMissingChannelUUID;
+    text += "\"/>\n"
            "<scene>\n<layer name=\"Layer\" id=\"10004\">\n"
            "<behavior name=\"First\" id=\"10006\" factoryID=\"1\">\n"
            "<parameter name=\"Scale\" id=\"1\" flags=\"0\" factoryID=\"2\" value=\"7\" default=\"1\"/>\n"
@@ -36,6 +38,7 @@ std::string projectWithMissingPlugIn()
            "<parameter name=\"Shape\" id=\"9\" flags=\"0\" factoryID=\"3\" value=\"4\" default=\"0\">"
            "<note kind=\"x\">kept &amp; intact</note></parameter>\n"
            "</behavior>\n</layer>\n</scene>\n</qvml>\n";
+    return text;
 }
 
 QVLayer* firstLayer(QVDocument& document)
