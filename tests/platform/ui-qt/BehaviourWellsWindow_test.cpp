@@ -55,6 +55,8 @@
 #include <QtGui/QDrag>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
 #include <algorithm>
@@ -360,12 +362,29 @@ TEST_F(MotionPathPageWindowTest, TheShapePopUpSwitchesThePathAndTheCanvasFollows
     dynamic_cast<QVTransformNode*>(dot)->getTranslation(&wasAt, scene->getCurrentTime());
     shot("motion-path-page.png");
 
-    // The pop-up has no menu: a click chooses the next shape (the circle
-    // after the closed spline).
+    // A click pops the shapes up; the circle (after the closed spline) is
+    // chosen from them.
     ASSERT_EQ(before, 1);
-    ASSERT_EQ(shapeRow->popUp()->menu(), nullptr);
+    const std::shared_ptr<ui::Menu> shapes = shapeRow->popUp()->menu();
+    ASSERT_NE(shapes, nullptr);
+    ASSERT_GT(shapes->items().size(), 2u);
+    const QString circle = QString::fromStdString(shapes->items()[2]->title());
     const std::uint64_t frames = framesShown;
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*shapeRow->popUp(), shapeRow->popUp()->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the shapes pop up";
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == circle)
+            chosen = a;
+    ASSERT_NE(chosen, nullptr) << circle.toStdString();
+    chosen->trigger();
+    menu->hide();
     settle();
     EXPECT_TRUE(settleDrawn(frames)) << "the canvas draws the new path";
     EXPECT_EQ(path->getPathShapeChannel().getValueAsInt(kCMTimeZero), 2) << "the path is a circle now";
