@@ -11,7 +11,7 @@ bool QVCurveEditorValueController::openWithLocation(ui::Point location, double& 
     if (auto* entry = dynamic_cast<Entry*>(&interaction)) {
         if (!entry->runValueEntry(location, typed))
             return false;
-    } else if (!interaction.runValueEntry(location.x, location.y, typed)) {
+    } else if (!interaction.runNumberEntry(location.x, location.y, typed)) {
         return false;
     }
     value = typed;

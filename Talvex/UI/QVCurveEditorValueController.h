@@ -8,7 +8,7 @@
 /// of the screen showing a value; Return takes the typed number, Escape or a
 /// click outside cancels. The field itself is the process's interaction's
 /// (rt::Interaction::current()): its QVCurveEditorValueController::Entry
-/// when it answers one, else its `runValueEntry` (which cancels at once in
+/// when it answers one, else its `runNumberEntry` (which cancels at once in
 /// an interaction without fields). Main thread only.
 class QV_EXPORT QVCurveEditorValueController {
 public:

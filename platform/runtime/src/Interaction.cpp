@@ -48,7 +48,7 @@ void Interaction::postAlert(Alert alert)
 
 int Interaction::runModalQuestion(const Question&) { return kQuestionCancel; }
 
-bool Interaction::runValueEntry(double, double, double&) { return false; }
+bool Interaction::runNumberEntry(double, double, double&) { return false; }
 
 int Interaction::runAlertWithCheckBox(const Alert& alert, bool& checked)
 {

@@ -106,7 +106,7 @@ rt::SavePanelResult QtInteraction::runSavePanel(const rt::SavePanel& panel)
 
 void QtInteraction::beep() { QApplication::beep(); }
 
-bool QtInteraction::runValueEntry(double x, double y, double& value)
+bool QtInteraction::runNumberEntry(double x, double y, double& value)
 {
     // A popup: a click outside it closes it (rejected), like Escape.
     QDialog field(QApplication::activeWindow(), Qt::Popup | Qt::FramelessWindowHint);

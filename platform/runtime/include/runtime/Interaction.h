@@ -134,7 +134,7 @@ public:
     /// Lets the user type a number into a small field at (x, y) of the
     /// screen that shows value: true with the typed number in value, false
     /// when cancelled (value unchanged). Here: false, nothing shown.
-    virtual bool runValueEntry(double x, double y, double& value);
+    virtual bool runNumberEntry(double x, double y, double& value);
 
     /// The process's interaction; a LogInteraction until one is installed.
     static Interaction& current();

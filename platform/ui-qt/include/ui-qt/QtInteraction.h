@@ -18,7 +18,7 @@ public:
     int runAlertWithCheckBox(const rt::Alert& alert, bool& checked) override;
     rt::SavePanelResult runSavePanel(const rt::SavePanel& panel) override;
     void beep() override;
-    bool runValueEntry(double x, double y, double& value) override;
+    bool runNumberEntry(double x, double y, double& value) override;
 };
 
 } // namespace ui::qt
