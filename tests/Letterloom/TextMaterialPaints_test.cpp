@@ -72,15 +72,8 @@ protected:
         return repoPath("tests/data/Letterloom/materials-paints-" + std::to_string(frame) + ".png");
     }
 
-    static void setColor(QVChannelBase* channel, float r, float g, float b)
-    {
-        dynamic_cast<QVChannelColorNoAlpha&>(*channel).setColor(kCMTimeZero,
-                                                                KWColor(r, g, b, 1.0f, KWColorSpaceCache::sRGB()));
-    }
-    static void set(QVChannelFolder& layer, std::uint32_t id, double value)
-    {
-        dynamic_cast<QVChannel&>(*layer.getChildWithID(id)).setValue(kCMTimeZero, value);
-    }
+    static void setColor(QVChannelBase* channel, float r, float g, float b) { txtest::setColor(channel, r, g, b); }
+    static void set(QVChannelFolder& layer, std::uint32_t id, double value) { txtest::setValue(layer, id, value); }
 
     static void setMaterial(TXTextStyle& style, Column column, bool distress)
     {
@@ -88,7 +81,6 @@ protected:
         ASSERT_NE(material, nullptr);
         while (material->getNumberOfLayers() > 0)
             material->deleteLayer(0);
-        using P = QVMaterialPaintLayer;
         if (column == kStains || column == kScratches) {
             auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(txtest::newSubstanceLayer("Base"));
             ASSERT_NE(substance, nullptr);
@@ -115,36 +107,8 @@ protected:
             material->pushLayer(wear);
             return;
         }
-        auto* paint = dynamic_cast<QVMaterialPaintLayer*>(
-            QVMaterialPaintLayer_Factory::getInstance()->createChannel(KWString("Paint"), QVChannelBase::nextID()));
+        QVMaterialPaintLayer* paint = txtest::newSamplePaint(static_cast<txtest::SamplePaint>(column - kSmooth));
         ASSERT_NE(paint, nullptr);
-        switch (column) {
-        case kSmooth:
-            paint->setPaintType(P::kSmoothLatex);
-            setColor(paint->getChildWithID(P::kColorID), 0.2f, 0.4f, 0.8f);
-            set(*paint, P::kGlossinessID, 0.7);
-            break;
-        case kTextured:
-            paint->setPaintType(P::kTexturedLatex);
-            setColor(paint->getChildWithID(P::kColorID), 0.8f, 0.5f, 0.3f);
-            set(*paint, P::kSurfaceTypeID, 10.0); // stucco
-            set(*paint, P::kStrokeMapGainID, 0.5);
-            break;
-        case kWatercolor:
-            paint->setPaintType(P::kWatercolor);
-            setColor(paint->getChildWithID(P::kColorID), 0.3f, 0.6f, 0.4f);
-            break;
-        default:
-            paint->setPaintType(P::kCarPaint);
-            setColor(paint->getChildWithID(P::kColorID), 0.7f, 0.1f, 0.1f);
-            set(*paint, P::kCarPaintTypeID, column == kCarMetal ? 0.0 : column == kCarPearl ? 3.0 : 8.0);
-            if (column == kCarPearl) {
-                setColor(paint->getChildWithID(P::kColorID), 0.2f, 0.3f, 0.7f);
-                setColor(paint->getChildWithID(P::kColor2ID), 0.9f, 0.8f, 0.95f);
-            }
-            set(*paint, P::kGlossinessID, 0.8);
-            break;
-        }
         material->appendLayer(paint);
     }
 

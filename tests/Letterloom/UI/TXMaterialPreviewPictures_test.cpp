@@ -93,54 +93,18 @@ struct Options {
     bool distressOff = false;                  // the distress at 0 % opacity
 };
 
-void setColor(QVChannelBase* channel, float r, float g, float b)
-{
-    dynamic_cast<QVChannelColorNoAlpha&>(*channel).setColor(kCMTimeZero,
-                                                            KWColor(r, g, b, 1.0f, KWColorSpaceCache::sRGB()));
-}
-
-void setValue(QVChannelFolder& layer, std::uint32_t id, double value)
-{
-    dynamic_cast<QVChannel&>(*layer.getChildWithID(id)).setValue(kCMTimeZero, value);
-}
+using txtest::setColor;
+using txtest::setValue;
 
 /// Fills the material with the tile's layers (bottom first).
 void makeTile(QVLayeredMaterial& material, Tile tile, const Options& o = {})
 {
     while (material.getNumberOfLayers() > 0)
         material.deleteLayer(0);
-    using P = QVMaterialPaintLayer;
     if (tile >= kSmoothLatex && tile <= kCarGhost) {
-        auto* paint = dynamic_cast<P*>(
-            QVMaterialPaintLayer_Factory::getInstance()->createChannel(KWString("Paint"), QVChannelBase::nextID()));
+        QVMaterialPaintLayer* paint = txtest::newSamplePaint(
+            static_cast<txtest::SamplePaint>(static_cast<int>(tile) - static_cast<int>(kSmoothLatex)));
         ASSERT_NE(paint, nullptr);
-        switch (tile) {
-        case kSmoothLatex:
-            paint->setPaintType(P::kSmoothLatex);
-            setColor(paint->getChildWithID(P::kColorID), 0.2f, 0.4f, 0.8f);
-            setValue(*paint, P::kGlossinessID, 0.7);
-            break;
-        case kTexturedLatex:
-            paint->setPaintType(P::kTexturedLatex);
-            setColor(paint->getChildWithID(P::kColorID), 0.8f, 0.5f, 0.3f);
-            setValue(*paint, P::kSurfaceTypeID, 10.0); // stucco
-            setValue(*paint, P::kStrokeMapGainID, 0.5);
-            break;
-        case kWatercolor:
-            paint->setPaintType(P::kWatercolor);
-            setColor(paint->getChildWithID(P::kColorID), 0.3f, 0.6f, 0.4f);
-            break;
-        default:
-            paint->setPaintType(P::kCarPaint);
-            setColor(paint->getChildWithID(P::kColorID), 0.7f, 0.1f, 0.1f);
-            setValue(*paint, P::kCarPaintTypeID, tile == kCarMetal ? 0.0 : tile == kCarPearl ? 3.0 : 8.0);
-            if (tile == kCarPearl) {
-                setColor(paint->getChildWithID(P::kColorID), 0.2f, 0.3f, 0.7f);
-                setColor(paint->getChildWithID(P::kColor2ID), 0.9f, 0.8f, 0.95f);
-            }
-            setValue(*paint, P::kGlossinessID, 0.8);
-            break;
-        }
         material.appendLayer(paint);
         return;
     }
