@@ -125,6 +125,10 @@ extern "C" int deadlinePassed(void* opaque)
     return static_cast<const OpenDeadline*>(opaque)->passed() ? 1 : 0;
 }
 
+/// What openUntrustedInput answers for a WAV whose tags claim to run past
+/// the end of the file.
+constexpr int kTagsPastTheEnd = AVERROR(EOVERFLOW);
+
 /// Opens `path` as untrusted input: local files only, the listed
 /// containers, no external references, FFmpeg's probing bounded; with a
 /// deadline, every read gives up once it has passed (AVERROR_EXIT).
@@ -150,6 +154,19 @@ int openUntrustedInput(const std::string& path, const char* formats, AVFormatCon
         if (riff != 0xFFFFFFFFu && riff >= 4 && end < file.size()) {
             location = "subfile,,start,0,end," + std::to_string(end) + ",,:" + location;
             protocols = "file,subfile";
+        }
+        // A LIST chunk (the file's tags) that claims to run past the end of
+        // the file is damaged or hostile: the reader allocates the size it
+        // claims (up to 4 GB) before it reads a byte. The chunks before the
+        // sound are walked (a sound chunk's own size may be unknown).
+        const std::vector<unsigned char> chunks = file.readHead(65536);
+        std::uint64_t at = 12;
+        while (at + 8 <= chunks.size() && std::memcmp(chunks.data() + at, "data", 4) != 0) {
+            const std::uint64_t size = std::uint64_t(chunks[at + 4]) | std::uint64_t(chunks[at + 5]) << 8 |
+                                       std::uint64_t(chunks[at + 6]) << 16 | std::uint64_t(chunks[at + 7]) << 24;
+            if (std::memcmp(chunks.data() + at, "LIST", 4) == 0 && at + 8 + size > file.size())
+                return kTagsPastTheEnd;
+            at += 8 + size + (size & 1);
         }
     }
     format = avformat_alloc_context();
@@ -739,6 +756,8 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
     const int opened = openUntrustedInput(path, kFormatWhitelist, state->format, &state->openDeadline);
     if (opened < 0 && state->openDeadline.passed())
         return tooSlow();
+    if (opened == kTagsPastTheEnd)
+        return fail(kFLErrBadData, "damaged: its tags claim to run past the end of the file");
     if (opened < 0)
         return fail(opened == AVERROR_INVALIDDATA ? kFLErrUnsupportedFormat : kFLErrBadData,
             "not a movie or audio file this reader knows (" + avError(opened) + ")");

@@ -439,6 +439,44 @@ TEST(FLMovieClip, AWAVPaddedWithZerosOpensAsItsSoundAlone)
     EXPECT_EQ(samples[1], samples[0]);
 }
 
+TEST(FLMovieClip, AWAVWhoseTagsClaimToRunPastItsEndIsRefused)
+{
+    // 686 bytes whose LIST chunk claims 2 GB: the reader allocated the whole
+    // claim before reading it (found by fuzzing).
+    TempFolder temp;
+    std::vector<unsigned char> bytes = {'R', 'I', 'F', 'F', 0x9e, 0x02, 0, 0, 'W', 'A', 'V', 'E',
+                                        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1f, 0, 0,
+                                        0x80, 0x3e, 0, 0, 2, 0, 16, 0,
+                                        'L', 'I', 'S', 'T', 0x1a, 0x00, 0xff, 0x7f, 'I', 'N', 'F', 'O',
+                                        'I', 'S', 'F', 'T', 14, 0, 0, 0};
+    for (const char* c = "Lavf59.27.100"; *c; ++c)
+        bytes.push_back(static_cast<unsigned char>(*c));
+    bytes.push_back(0);
+    const std::size_t dataAt = bytes.size();
+    // The sound chunk's size is unknown (as a recorder that stopped leaves it).
+    bytes.insert(bytes.end(), {'d', 'a', 't', 'a', 0x79, 0x79, 0x79, 0x79});
+    bytes.resize(dataAt + 8 + 600, 0x79);
+    const std::string path = temp / "tags.wav";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::shared_ptr<FLMovieClip> clip;
+    std::string reason;
+    EXPECT_NE(FLMovieClip::open(KWURL(KWString::fromUTF8(path)), FLMediaLimits{}, clip, &reason), kFLNoErr);
+    EXPECT_FALSE(clip);
+    EXPECT_NE(reason.find("damaged"), std::string::npos) << reason;
+    // With the claim mended to the tags' own size the file opens.
+    bytes[40] = 4 + 8 + 14;
+    bytes[41] = bytes[42] = bytes[43] = 0;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_EQ(FLMovieClip::open(KWURL(KWString::fromUTF8(path)), FLMediaLimits{}, clip, &reason), kFLNoErr) << reason;
+    EXPECT_TRUE(clip);
+}
+
 TEST(FLMovieClip, FieldOrderAndThe360TagComeFromTheContainer)
 {
     TempFolder temp;
