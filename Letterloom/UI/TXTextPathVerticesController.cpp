@@ -51,23 +51,6 @@ std::unique_ptr<QVViewController> TXTextPathVerticesController::newVertexControl
     return std::make_unique<TXTextPathVertexController>(channel, index, context);
 }
 
-namespace {
-
-/// Vertex rows have neither animation indicator nor parameter menu: both
-/// are off while the base builds the row, and as they were afterwards.
-YNBuildContext* pathVertexRowContext(YNBuildContext* context, bool& indicator, bool& menu)
-{
-    if (context) {
-        indicator = context->shouldDisplayAnimIndicator();
-        menu = context->shouldDisplayParameterMenu();
-        context->setShouldDisplayAnimIndicator(false);
-        context->setShouldDisplayParameterMenu(false);
-    }
-    return context;
-}
-
-} // namespace
-
 TXTextPathVertexController::TXTextPathVertexController(QVChannelBase* channel, std::size_t index, YNBuildContext* context)
     : TXTextPathVertexController(channel, index, context, true, true)
 {
@@ -75,12 +58,9 @@ TXTextPathVertexController::TXTextPathVertexController(QVChannelBase* channel, s
 
 TXTextPathVertexController::TXTextPathVertexController(QVChannelBase* channel, std::size_t index, YNBuildContext* context,
                                                        bool indicator, bool menu)
-    : QVVertexPosition3DController(channel, index, pathVertexRowContext(context, indicator, menu))
+    : QVVertexPosition3DController(channel, index, YNBuildContext::withoutIndicatorAndMenu(context, indicator, menu))
 {
-    if (context) {
-        context->setShouldDisplayAnimIndicator(indicator);
-        context->setShouldDisplayParameterMenu(menu);
-    }
+    YNBuildContext::restoreIndicatorAndMenu(context, indicator, menu);
     // The base takes the keys of vertices after the first; the first is the
     // key at time zero.
     if (auto* p = dynamic_cast<QVChannel3D*>(channel); p && index == 0) {

@@ -321,19 +321,6 @@ std::size_t QVShapeVerticesController::getNumberOfVertices(QVChannelBase* channe
 
 namespace {
 
-/// Vertex rows have neither animation indicator nor parameter menu: both
-/// are off while the base builds the row, and as they were afterwards.
-YNBuildContext* vertexRowContextWithoutIndicators(YNBuildContext* context, bool& indicator, bool& menu)
-{
-    if (context) {
-        indicator = context->shouldDisplayAnimIndicator();
-        menu = context->shouldDisplayParameterMenu();
-        context->setShouldDisplayAnimIndicator(false);
-        context->setShouldDisplayParameterMenu(false);
-    }
-    return context;
-}
-
 QVDocument* vertexRowDocumentOf(const QVChannelBase* channel)
 {
     QVObjectManipulator* owner = channel ? channel->getObjectManipulator() : nullptr;
@@ -360,12 +347,9 @@ QVMotionPathVertexController::QVMotionPathVertexController(QVChannelBase* channe
 
 QVMotionPathVertexController::QVMotionPathVertexController(QVChannelBase* channel, std::size_t index,
                                                            YNBuildContext* context, bool indicator, bool menu)
-    : QVVertexPosition3DController(channel, index, vertexRowContextWithoutIndicators(context, indicator, menu))
+    : QVVertexPosition3DController(channel, index, YNBuildContext::withoutIndicatorAndMenu(context, indicator, menu))
 {
-    if (context) {
-        context->setShouldDisplayAnimIndicator(indicator);
-        context->setShouldDisplayParameterMenu(menu);
-    }
+    YNBuildContext::restoreIndicatorAndMenu(context, indicator, menu);
     updateEnableState();
 }
 

@@ -4,7 +4,6 @@
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
-#include "OutputFolder.h"
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
@@ -159,15 +158,8 @@ int relinkCommand(int argc, char** argv)
         search.setStartDelay(1.0);
     }
 
-    if (!OutputFolder::prepareFor(out))
-        return 4;
-    try {
-        const KWURL saved{KWString(OutputFolder::absolute(out))};
-        document.save(saved, saved);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plexa: %s: %s\n", out.c_str(), errorText(error, out).c_str());
-        return 4;
-    }
+    if (const int saved = saveProjectTo(document, out.c_str()); saved != 0)
+        return saved;
 
     std::size_t stillMissing = 0;
     for (const Item& item : items)

@@ -32,6 +32,25 @@ ui::Rect YNBuildContext::scrubberFrameInSuperframe(const ui::Rect& superframe) c
     return ui::Rect(0, 1, superframe.width(), std::max(0.0, superframe.height() - 2));
 }
 
+YNBuildContext* YNBuildContext::withoutIndicatorAndMenu(YNBuildContext* context, bool& indicator, bool& menu)
+{
+    if (context) {
+        indicator = context->shouldDisplayAnimIndicator();
+        menu = context->shouldDisplayParameterMenu();
+        context->setShouldDisplayAnimIndicator(false);
+        context->setShouldDisplayParameterMenu(false);
+    }
+    return context;
+}
+
+void YNBuildContext::restoreIndicatorAndMenu(YNBuildContext* context, bool indicator, bool menu)
+{
+    if (context) {
+        context->setShouldDisplayAnimIndicator(indicator);
+        context->setShouldDisplayParameterMenu(menu);
+    }
+}
+
 void YNBuildContext::setLocalizer(Localizer table)
 {
     localizer() = std::move(table);

@@ -81,6 +81,12 @@ public:
     /// Whether rows show animation controls (yes unless turned off).
     bool shouldDisplayAnimIndicator() const { return _animIndicator; }
     void setShouldDisplayAnimIndicator(bool on) { _animIndicator = on; }
+    /// For rows built without animation indicator and parameter menu (the
+    /// vertex rows): turns both off, keeping what they were in `indicator`
+    /// and `menu`, and answers `context` (which may be null);
+    /// `restoreIndicatorAndMenu` sets them back once the row is built.
+    static YNBuildContext* withoutIndicatorAndMenu(YNBuildContext* context, bool& indicator, bool& menu);
+    static void restoreIndicatorAndMenu(YNBuildContext* context, bool indicator, bool menu);
 
     void setBool(const std::string& key, bool value) { _keys[key] = value; }
     void removeKey(const std::string& key) { _keys.erase(key); }
