@@ -94,3 +94,8 @@ void QVSetLocalizationAssertions(bool assertOnMissingKey)
 {
     gAssertOnMissingKey.store(assertOnMissingKey, std::memory_order_relaxed);
 }
+
+std::string QVLocalizedUTF8(const char* key)
+{
+    return QVLocalizedString(KWString(key)).toUTF8();
+}

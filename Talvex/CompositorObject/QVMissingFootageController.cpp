@@ -30,8 +30,6 @@ QVMissingFootageController::PluginQuery& blockedQuery()
 bool isKilled(const QVExtendaSharedBase* plugin) { return plugin && killedQuery() && killedQuery()(*plugin); }
 bool isBlocked(const QVExtendaSharedBase* plugin) { return plugin && blockedQuery() && blockedQuery()(*plugin); }
 
-std::string localized(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 std::string unescape(const std::string& text)
 {
     auto hex = [](char c) {
@@ -148,7 +146,7 @@ std::vector<QVMissingFootageController::Row> QVMissingFootageController::rows() 
     for (auto it = _scene->begin_t<QVFootage>(); it != _scene->end_t<QVFootage>(); ++it)
         if (*it && (*it)->getIsFileMissing())
             list.push_back({unescape(lastComponent((*it)->getMissingFileURL().toUTF8())),
-                            localized((*it)->getIsCodecMissing() ? "Missing Kind Unsupported Footage"
+                            QVLocalizedUTF8((*it)->getIsCodecMissing() ? "Missing Kind Unsupported Footage"
                                                                  : "Missing Kind Footage")});
     for (auto it = _scene->begin_t<QVElement>(); it != _scene->end_t<QVElement>(); ++it) {
         QVElement* element = *it;
@@ -161,10 +159,10 @@ std::vector<QVMissingFootageController::Row> QVMissingFootageController::rows() 
             KWString name;
             if (pluginMissing(effect, name)) {
                 list.push_back({plugin ? effect->getName().toUTF8() : name.toUTF8(),
-                                localized(isBlocked(plugin) ? "Blocked Kind Filter" : "Missing Kind Filter")});
+                                QVLocalizedUTF8(isBlocked(plugin) ? "Blocked Kind Filter" : "Missing Kind Filter")});
             } else if (isKilled(plugin)) {
-                list.push_back({QVProgressTimeFormatter::fill(localized("Obsolete Extenda"), {effect->getName().toUTF8()}),
-                                localized("Substituted Placeholder Extenda")});
+                list.push_back({QVProgressTimeFormatter::fill(QVLocalizedUTF8("Obsolete Extenda"), {effect->getName().toUTF8()}),
+                                QVLocalizedUTF8("Substituted Placeholder Extenda")});
             }
         }
         const int fonts = element->getNumberOfMissingFonts();
@@ -173,11 +171,11 @@ std::vector<QVMissingFootageController::Row> QVMissingFootageController::rows() 
             KWString name, kindText;
             element->getMissingFontName(i, kind, name);
             element->getMissingFontKind(i, kind, kindText);
-            list.push_back({name.toUTF8(), kindText.empty() ? localized("Missing Kind Font") : kindText.toUTF8()});
+            list.push_back({name.toUTF8(), kindText.empty() ? QVLocalizedUTF8("Missing Kind Font") : kindText.toUTF8()});
         }
         KWString path;
         if (element->isMissingFile(path))
-            list.push_back({path.toUTF8(), localized("Missing file")});
+            list.push_back({path.toUTF8(), QVLocalizedUTF8("Missing file")});
     }
     // Generators after every element (the row count is the same).
     for (auto it = _scene->begin_t<QVImageGenerator>(); it != _scene->end_t<QVImageGenerator>(); ++it) {
@@ -188,10 +186,10 @@ std::vector<QVMissingFootageController::Row> QVMissingFootageController::rows() 
         KWString name;
         if (pluginMissing(generator, name)) {
             list.push_back({plugin ? generator->getName().toUTF8() : name.toUTF8(),
-                            localized(isBlocked(plugin) ? "Blocked Kind Generator" : "Missing Kind Generator")});
+                            QVLocalizedUTF8(isBlocked(plugin) ? "Blocked Kind Generator" : "Missing Kind Generator")});
         } else if (isKilled(plugin)) {
-            list.push_back({QVProgressTimeFormatter::fill(localized("Obsolete Extenda"), {generator->getName().toUTF8()}),
-                            localized("Substituted Placeholder Extenda")});
+            list.push_back({QVProgressTimeFormatter::fill(QVLocalizedUTF8("Obsolete Extenda"), {generator->getName().toUTF8()}),
+                            QVLocalizedUTF8("Substituted Placeholder Extenda")});
         }
     }
     return list;
@@ -205,7 +203,7 @@ std::string QVMissingFootageController::objectValue(const std::string& identifie
     if (identifier == "Item" || identifier == "Kind") {
         const std::vector<Row> list = rows();
         if (row < 0 || static_cast<std::size_t>(row) >= list.size())
-            return missingItems::localized("Missing Kind Not Found");
+            return QVLocalizedUTF8("Missing Kind Not Found");
         return identifier == "Item" ? list[std::size_t(row)].item : list[std::size_t(row)].kind;
     }
     if (row < 0 || static_cast<std::size_t>(row) >= _blocked.size())

@@ -19,11 +19,6 @@ std::mutex gLearnMoreMutex;
 std::string gLearnMoreURL = "https://support.plexa.org/media/32-bit";
 void (*gOpenURLHook)(const std::string&) = nullptr;
 
-std::string alertText(const char* key)
-{
-    return QVLocalizedString(KWString(key)).toUTF8();
-}
-
 rt::UserDefaults* suppressionDefaults()
 {
     QVPreferenceManager* preferences = QVPreferenceManager::Instance();
@@ -69,19 +64,19 @@ void QV32BitQuickTimeAlertController::runModal()
 
     rt::Alert alert;
     alert.style = rt::Alert::Style::critical;
-    alert.buttons = {alertText("32-bit QuickTime Alert Okay"), alertText("32-bit QuickTime Alert Learn More")};
-    alert.message = alertText("32-bit QuickTime Alert Message");
+    alert.buttons = {QVLocalizedUTF8("32-bit QuickTime Alert Okay"), QVLocalizedUTF8("32-bit QuickTime Alert Learn More")};
+    alert.message = QVLocalizedUTF8("32-bit QuickTime Alert Message");
     if (!_projectName.empty()) {
         const KWString name(_projectName);
         alert.informativeText =
-            KWString::ssprintf(alertText("32-bit QuickTime Alert Document Information").c_str(), &name).toUTF8();
+            KWString::ssprintf(QVLocalizedUTF8("32-bit QuickTime Alert Document Information").c_str(), &name).toUTF8();
     } else {
-        alert.informativeText = alertText("32-bit QuickTime Alert Information");
+        alert.informativeText = QVLocalizedUTF8("32-bit QuickTime Alert Information");
     }
     // The accessory: the file table.
     for (const std::string& name : _fileNames)
         alert.informativeText += "\n" + name;
-    alert.checkBoxTitle = alertText("32-bit QuickTime Alert Suppress");
+    alert.checkBoxTitle = QVLocalizedUTF8("32-bit QuickTime Alert Suppress");
 
     bool suppress = false;
     for (;;) {

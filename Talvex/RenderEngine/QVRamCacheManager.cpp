@@ -28,8 +28,6 @@
 
 namespace {
 
-std::string ramManagerText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 double ramSteadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -116,9 +114,9 @@ bool QVRamCacheManager::renderScene(QVScene* scene, QVCacheDisplayManager* displ
         _lastDialogUpdate = -1.0;
     }
     _aborted.store(false);
-    const std::string title = ramManagerText("Ram Cache Progress Title");
-    const std::string windowTitle = ramManagerText("Ram Cache Progress Window Title");
-    const std::string finished = ramManagerText("Ram Cache Progress Finished");
+    const std::string title = QVLocalizedUTF8("Ram Cache Progress Title");
+    const std::string windowTitle = QVLocalizedUTF8("Ram Cache Progress Window Title");
+    const std::string finished = QVLocalizedUTF8("Ram Cache Progress Finished");
     _controller.prepareDialog(this, title, windowTitle, finished, _startTime, _endTime, frameDuration);
     startRamPreview();
     // The frame rate of the whole preview goes to the performance report.

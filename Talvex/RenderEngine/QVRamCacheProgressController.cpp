@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string ramProgressText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 std::string ramProgressNumber(double value)
 {
     char text[64];
@@ -74,7 +72,7 @@ std::string QVRamCacheProgressController::durationText(std::uint32_t t, bool rem
     std::vector<std::string> values;
     for (unsigned n : d.numbers)
         values.push_back(std::to_string(n));
-    return QVProgressTimeFormatter::fill(ramProgressText(d.key.c_str()), values);
+    return QVProgressTimeFormatter::fill(QVLocalizedUTF8(d.key.c_str()), values);
 }
 
 QVRamCacheProgressController::PictureSize QVRamCacheProgressController::fitPicture(int width, int height,
@@ -113,7 +111,7 @@ double QVRamCacheProgressController::progressOf(const CMTime& time) const
 void QVRamCacheProgressController::setFrameCounter(const CMTime& time)
 {
     _view->setFrameText(QVProgressTimeFormatter::fill(
-        ramProgressText("Export Progress Frame"),
+        QVLocalizedUTF8("Export Progress Frame"),
         {ramProgressNumber(frameNumber(time)), ramProgressNumber(frameNumber(_endTime))}));
 }
 
@@ -137,7 +135,7 @@ void QVRamCacheProgressController::prepareDialog(QVRamCacheProgressClient* clien
     _finishedMessage = doneMessage;
     _view->setWindowTitle(windowTitle);
     _view->setCloseWhenDone(client && client->closeProgressWhenDone());
-    _view->setButtonTitle(ramProgressText("Export Progress Cancel"));
+    _view->setButtonTitle(QVLocalizedUTF8("Export Progress Cancel"));
     _view->setTitle(title);
     updateVideoInfo(start, 0, 0.0);
     updatePreview(nullptr);
@@ -205,8 +203,8 @@ void QVRamCacheProgressController::updateVideoInfo(const CMTime& time, unsigned,
 
 void QVRamCacheProgressController::updateAudioInfo(double sample, double lastSample, double elapsed)
 {
-    _view->setFrameText(ramProgressText("Export Progress Mixing Audio"));
-    _view->setRemainingText(ramProgressText("Export Progress Unknown"), false);
+    _view->setFrameText(QVLocalizedUTF8("Export Progress Mixing Audio"));
+    _view->setRemainingText(QVLocalizedUTF8("Export Progress Unknown"), false);
     _view->setProgress(lastSample > 0.0 ? sample / lastSample * 100.0 : 100.0);
     _view->setElapsedText(durationText(tenths(elapsed), false));
 }
@@ -253,11 +251,11 @@ void QVRamCacheProgressController::updatePreview(const std::shared_ptr<KWBitmap>
 void QVRamCacheProgressController::updateRenderDone()
 {
     const std::string last = ramProgressNumber(frameNumber(_endTime));
-    _view->setFrameText(QVProgressTimeFormatter::fill(ramProgressText("Export Progress Frame"), {last, last}));
+    _view->setFrameText(QVProgressTimeFormatter::fill(QVLocalizedUTF8("Export Progress Frame"), {last, last}));
     _view->setProgress(100.0);
     _view->setRemainingText("", false);
     _view->setRemainingText(_finishedMessage, false);
-    _view->setButtonTitle(ramProgressText("Export Progress Close"));
+    _view->setButtonTitle(QVLocalizedUTF8("Export Progress Close"));
 }
 
 void QVRamCacheProgressController::updateRenderFailed(const CMTime& time)
@@ -265,8 +263,8 @@ void QVRamCacheProgressController::updateRenderFailed(const CMTime& time)
     setFrameCounter(time);
     _view->setProgress(progressOf(time));
     _view->setRemainingText("", false);
-    _view->setRemainingText(ramProgressText("Ram Cache Progress Failed"), true);
-    _view->setButtonTitle(ramProgressText("Export Progress Close"));
+    _view->setRemainingText(QVLocalizedUTF8("Ram Cache Progress Failed"), true);
+    _view->setButtonTitle(QVLocalizedUTF8("Export Progress Close"));
 }
 
 void QVRamCacheProgressController::closeProgressWhenDoneChanged(bool on)

@@ -86,15 +86,10 @@ QVShareManager::PreviewRenderer gPreviewRenderer;
 
 constexpr const char* kMainBundleIdentifier = "com.orvane.plexaapp";
 
-std::string text(const char* key)
-{
-    return QVLocalizedString(KWString(key)).toUTF8();
-}
-
 /// The localised text of key with each "%@" replaced by the next argument.
 std::string format(const char* key, std::initializer_list<std::string> args)
 {
-    std::string out = text(key);
+    std::string out = QVLocalizedUTF8(key);
     for (const std::string& arg : args) {
         const std::size_t at = out.find("%@");
         if (at == std::string::npos) {
@@ -326,7 +321,7 @@ std::string QVShareManager::createUniquePath(const std::string& folder, const st
 bool QVShareManager::alertNotWritable(const std::string& path)
 {
     rt::Alert alert;
-    alert.title = text("Export Alert Title");
+    alert.title = QVLocalizedUTF8("Export Alert Title");
     if (exists(path)) {
         if (::access(path.c_str(), W_OK) == 0)
             return false;
@@ -347,7 +342,7 @@ bool QVShareManager::alertOverwrite(const std::string& path)
     rt::Alert alert;
     alert.style = rt::Alert::Style::warning;
     alert.message = format("Export Overwrite Existing File", {std::filesystem::path(path).filename().string()});
-    alert.buttons = {text("Export Overwrite Existing File Replace"), text("Export Overwrite Existing File Cancel")};
+    alert.buttons = {QVLocalizedUTF8("Export Overwrite Existing File Replace"), QVLocalizedUTF8("Export Overwrite Existing File Cancel")};
     return rt::Interaction::current().runAlert(alert) == rt::kAlertFirstButton;
 }
 
@@ -379,7 +374,7 @@ std::optional<std::string> QVShareManager::createTmpProject(QVObjCDocument* docu
         rt::Log::error("QVShareManager: " + path + ": the temporary project was not written: " +
                        (types.empty() ? std::string("no type to write") : error));
         rt::Alert alert;
-        alert.title = text("Export Alert Title");
+        alert.title = QVLocalizedUTF8("Export Alert Title");
         alert.message = format("Error saving project for Encodra", {path});
         rt::Interaction::current().runAlert(alert);
         return std::nullopt;
@@ -566,7 +561,7 @@ void QVShareManager::exportUsingEncodraSettingsModalForWindow(const void* w)
     // The encoding application's required-application alert; its store page
     // is not opened here.
     rt::Alert alert;
-    alert.message = text("Encodra Required Alert Message");
+    alert.message = QVLocalizedUTF8("Encodra Required Alert Message");
     rt::Interaction::current().runAlert(alert);
 }
 
@@ -631,8 +626,8 @@ void QVShareManager::exportUsingPanel(QVSharePanelKind kind, const void* window,
         configuration.destinationURL = folder;
         configuration.allowsExportSelection = true;
         configuration.showsAdvancedOptions = false;
-        configuration.entireSequenceLabel = text("Share Entire Project Label");
-        configuration.inOutPointsLabel = text("Share Use Play Range Label");
+        configuration.entireSequenceLabel = QVLocalizedUTF8("Share Entire Project Label");
+        configuration.inOutPointsLabel = QVLocalizedUTF8("Share Use Play Range Label");
         configuration.accessoryController = _controller.get();
         _panel->configure(configuration);
         // The panel keeps the manager alive until it has answered.
@@ -671,8 +666,8 @@ void QVShareManager::panelDidEnd(int response)
                 // nothing to export, and the modal export ends here.
                 rt::Alert alert;
                 alert.style = rt::Alert::Style::critical;
-                alert.title = text("Export Alert Title");
-                alert.message = text("Share Nothing To Export");
+                alert.title = QVLocalizedUTF8("Export Alert Title");
+                alert.message = QVLocalizedUTF8("Share Nothing To Export");
                 rt::Interaction::current().runAlert(alert);
                 endModalExport();
                 removePrivateFolder();
@@ -701,7 +696,7 @@ void QVShareManager::panelDidEnd(int response)
             if (outcome.status == RBQTMovieExporter::Outcome::Status::failed) {
                 rt::Alert alert;
                 alert.style = rt::Alert::Style::critical;
-                alert.title = text("Export Alert Title");
+                alert.title = QVLocalizedUTF8("Export Alert Title");
                 alert.message = outcome.error;
                 rt::Interaction::current().runAlert(alert);
             }
@@ -824,17 +819,17 @@ std::optional<QVShareNotice> QVShareManager::noticeFor(const std::optional<std::
         return std::nullopt;
     QVShareNotice notice;
     if (error) {
-        notice.title = text("Share Notification Failed Title");
-        notice.informativeText = text("Share Notification Failed Informative Text");
-        notice.actionButtonTitle = text("Share Notification Details Button Title");
+        notice.title = QVLocalizedUTF8("Share Notification Failed Title");
+        notice.informativeText = QVLocalizedUTF8("Share Notification Failed Informative Text");
+        notice.actionButtonTitle = QVLocalizedUTF8("Share Notification Details Button Title");
         notice.userInfo[kTranscodingErrorKey] = rt::PropertyList(format("Share Notification General Error", {*error}));
         return notice;
     }
-    notice.title = text("Share Notification Succeeded Title");
-    notice.informativeText = text("Share Notification Succeeded Informative Text");
+    notice.title = QVLocalizedUTF8("Share Notification Succeeded Title");
+    notice.informativeText = QVLocalizedUTF8("Share Notification Succeeded Informative Text");
     const std::string last = historyFolder.empty() ? std::string() : RBShareStatus(historyFolder).fetchLastVideoPath();
     if (!last.empty()) {
-        notice.actionButtonTitle = text(RBShareStatus::isVideoPathLocal(last) ? "Share Notification Show Button Title"
+        notice.actionButtonTitle = QVLocalizedUTF8(RBShareStatus::isVideoPathLocal(last) ? "Share Notification Show Button Title"
                                                                                : "Share Notification Visit Button Title");
         notice.userInfo[kDestinationFilePathKey] = rt::PropertyList(last);
     }
@@ -1044,7 +1039,7 @@ void QVShareManager::openInEncodra()
     // No encoding application is installed here: its required-application
     // alert, and the store page is not opened.
     rt::Alert alert;
-    alert.message = text("Encodra Required Alert Message");
+    alert.message = QVLocalizedUTF8("Encodra Required Alert Message");
     rt::Interaction::current().runAlert(alert);
 }
 

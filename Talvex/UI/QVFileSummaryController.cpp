@@ -33,8 +33,6 @@ constexpr const char* kFieldKeys[] = {
     "Media Info Created",     "Media Info Modified",    "Media Info Location",
 };
 
-std::string summaryText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 /// The text shown for what a file cannot tell.
 std::string summaryDash() { return "--"; }
 
@@ -62,7 +60,7 @@ void buildSummaryNib(QVFileSummaryController& owner)
         const double y = kSummaryRowHeight * static_cast<double>(i);
         auto label = std::make_shared<WGTextField>(ui::Rect(0, y, YNBuildContext::kLabelWidth - 6, kSummaryRowHeight));
         label->setEditable(false);
-        label->setStringValue(summaryText(kFieldKeys[i]));
+        label->setStringValue(QVLocalizedUTF8(kFieldKeys[i]));
         owner._pNibView->addSubview(label);
         auto field = std::make_shared<WGTextField>(
             ui::Rect(YNBuildContext::kLabelWidth, y, YNBuildContext::kParamWidth, kSummaryRowHeight));
@@ -245,7 +243,7 @@ void QVFileSummaryController::update()
     if (video && f->getFrames() > 1) {
         char rate[64];
         std::snprintf(rate, sizeof rate, "%g ", f->getFrameRate());
-        summaryShow(_frameRateTextField, rate + summaryText("Media Info fps"));
+        summaryShow(_frameRateTextField, rate + QVLocalizedUTF8("Media Info fps"));
     } else {
         summaryShow(_frameRateTextField, summaryDash());
     }
@@ -262,7 +260,7 @@ void QVFileSummaryController::update()
     if (audio) {
         char rate[64];
         std::snprintf(rate, sizeof rate, "%.2lf ", f->getAudioSampleRate(0) / 1000.0);
-        summaryShow(_audioSampleRateTextField, rate + summaryText("Media Info kHz"));
+        summaryShow(_audioSampleRateTextField, rate + QVLocalizedUTF8("Media Info kHz"));
         summaryShow(_audioBitDepthTextField,
              QVFootageNodeWrapper::audioFormatText(f->getAudioBytesPerSample(0), f->getAudioChannels(0)));
         summaryShow(_audioFormatTextField, summaryOrDash(f->getAudioCodecName(0)));

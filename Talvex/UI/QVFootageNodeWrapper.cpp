@@ -102,11 +102,9 @@ std::string fillFormat(const std::string& format, const std::vector<FormatArgume
     return out;
 }
 
-std::string localized(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 std::string localizedFormat(const char* key, const std::vector<FormatArgument>& arguments)
 {
-    return fillFormat(localized(key), arguments);
+    return fillFormat(QVLocalizedUTF8(key), arguments);
 }
 
 } // namespace
@@ -329,7 +327,7 @@ std::string QVFootageNodeWrapper::frameRate() const
     QVFootage* f = footage();
     if (!f || !hasVideo() || f->getFrames() == 1)
         return {};
-    return localizedFormat("%g %@", {f->getFrameRate(), localized("Media Info fps")});
+    return localizedFormat("%g %@", {f->getFrameRate(), QVLocalizedUTF8("Media Info fps")});
 }
 
 std::string QVFootageNodeWrapper::dataRate() const
@@ -348,7 +346,7 @@ std::string QVFootageNodeWrapper::audioRate() const
     QVFootage* f = footage();
     if (!f || !hasAudio())
         return {};
-    return localizedFormat("%.2lf %@", {f->getAudioSampleRate(0) / 1000.0, localized("Media Info kHz")});
+    return localizedFormat("%.2lf %@", {f->getAudioSampleRate(0) / 1000.0, QVLocalizedUTF8("Media Info kHz")});
 }
 
 std::string QVFootageNodeWrapper::audioFormat() const
@@ -504,7 +502,7 @@ std::string QVFootageNodeWrapper::audioFormatText(std::uint32_t bytesPerSample, 
     const long long bits = static_cast<long long>(bytesPerSample) * 8;
     if (bits != 0)
         return localizedFormat(sized, {bits});
-    return localized(word);
+    return QVLocalizedUTF8(word);
 }
 
 bool QVFootageNodeWrapper::isFilePackageAtPath(const std::string& path)

@@ -26,8 +26,6 @@ namespace {
 
 constexpr double kPresetMinWidth = 150;
 
-std::string presetText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 std::string presetNumber(double v)
 {
     char buffer[64];
@@ -56,9 +54,9 @@ void buildPresetNib(QVPresetValueController& owner, int fillers, bool fromFile)
         owner._pPopUp->addItemWithTitle(presetNumber(preset));
     for (int i = 0; i < fillers; ++i)
         owner._pPopUp->addItemWithTitle("-");
-    owner._pPopUp->addItemWithTitle(presetText("Preset Pop-Up Custom"));
+    owner._pPopUp->addItemWithTitle(QVLocalizedUTF8("Preset Pop-Up Custom"));
     if (fromFile)
-        owner._pPopUp->addItemWithTitle(presetText("Preset Pop-Up From File"));
+        owner._pPopUp->addItemWithTitle(QVLocalizedUTF8("Preset Pop-Up From File"));
     owner._pNibView->addSubview(owner._pPopUp);
     owner._pNibView->addSubview(owner._pTF);
 }

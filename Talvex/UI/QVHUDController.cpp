@@ -37,8 +37,6 @@
 
 namespace {
 
-std::string hudText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 QVScene* hudSceneOf(QVObjectManipulator* object)
 {
     if (!object)
@@ -177,7 +175,7 @@ bool QVHUDController::representedObjectsExist() const
 std::string QVHUDController::title() const
 {
     if (_pObjects.size() > 1)
-        return hudText("HUD Multiple Selection");
+        return QVLocalizedUTF8("HUD Multiple Selection");
     if (_pObjects.empty())
         return "";
     QVObjectManipulator* object = _pObjects.front();
@@ -188,7 +186,7 @@ std::string QVHUDController::title() const
         kind = owner->getName().toUTF8();
     }
     // "HUD Title Format" holds two %@ in turn: the kind, then the name.
-    std::string format = hudText("HUD Title Format");
+    std::string format = QVLocalizedUTF8("HUD Title Format");
     const std::string name = object->getName().toUTF8();
     for (const std::string* part : std::initializer_list<const std::string*>{&kind, &name}) {
         const std::size_t at = format.find("%@");
@@ -505,7 +503,7 @@ std::shared_ptr<ui::View> QVEmptyHUDController::loadView()
     return std::make_shared<ui::View>(ui::Rect(0, 0, 240, 20));
 }
 
-std::string QVEmptyHUDController::title() const { return hudText("Empty HUD Nothing Selected"); }
-std::string QVEmptyMultiHUDController::title() const { return hudText("Empty HUD Multiple Selected"); }
+std::string QVEmptyHUDController::title() const { return QVLocalizedUTF8("Empty HUD Nothing Selected"); }
+std::string QVEmptyMultiHUDController::title() const { return QVLocalizedUTF8("Empty HUD Multiple Selected"); }
 
 QVToolOptionsHUDCtlr::QVToolOptionsHUDCtlr(void*) : QVHUDController({}) {}

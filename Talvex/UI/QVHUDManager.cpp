@@ -107,8 +107,6 @@ std::unique_ptr<QVHUDController> asController(std::unique_ptr<QVUIObject> made)
     return std::unique_ptr<QVHUDController>(controller);
 }
 
-std::string hudManagerText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 } // namespace
 
 // --- QVPanelWrapper --------------------------------------------------------------------------
@@ -326,7 +324,7 @@ void QVHUDManager::unsuppressHUD()
 bool QVHUDManager::validateMenuItem(ui::MenuItem& item) const
 {
     if (item.command() == "toggleHUD:")
-        item.setTitle(hudManagerText(isHUDDisplayed() ? "Window Menu Hide HUD" : "Window Menu Show HUD"));
+        item.setTitle(QVLocalizedUTF8(isHUDDisplayed() ? "Window Menu Hide HUD" : "Window Menu Show HUD"));
     return true;
 }
 

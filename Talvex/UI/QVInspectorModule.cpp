@@ -52,8 +52,6 @@ const KWUUID QVInspectorModule::kParticleEmitterFactoryID{0xCAF198BDu, 0xB7C34DC
 
 namespace {
 
-std::string inspectorText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 std::vector<QVInspectorModule*>& inspectorModules()
 {
     static std::vector<QVInspectorModule*> live;
@@ -270,7 +268,7 @@ void QVInspectorModule::suppressOnceShowSelectedObjects()
 }
 
 QVInspectorModule::QVInspectorModule()
-    : QVProViewModule("QVInspector", inspectorText("Inspector Title")), _client(std::make_shared<EvaluationClient>())
+    : QVProViewModule("QVInspector", QVLocalizedUTF8("Inspector Title")), _client(std::make_shared<EvaluationClient>())
 {
     _client->module = this;
     inspectorModules().push_back(this);
@@ -287,7 +285,7 @@ QVInspectorModule::~QVInspectorModule()
     std::erase(inspectorModules(), this);
 }
 
-std::string QVInspectorModule::title() const { return inspectorText("Inspector Title"); }
+std::string QVInspectorModule::title() const { return QVLocalizedUTF8("Inspector Title"); }
 
 // --- Views -----------------------------------------------------------------------------------
 
@@ -330,7 +328,7 @@ std::shared_ptr<ui::View> QVInspectorModule::makeView()
                                   "Inspector Object Tab"};
     for (int i = 0; i < 4; ++i) {
         _pTabSegmentedControl->segment(i).tag = i;
-        _pTabSegmentedControl->setLabelForSegment(inspectorText(labels[i]), i);
+        _pTabSegmentedControl->setLabelForSegment(QVLocalizedUTF8(labels[i]), i);
     }
     _pTabSegmentedControl->setSelected(true, static_cast<int>(_currTabIndex));
     _pTabSegmentedControl->setAction([this](WGSegmentedControl& sender) { selectInspectorTab(&sender); });
@@ -490,7 +488,7 @@ void QVInspectorModule::updateObjectTabTitle()
         }
     }
     if (label.empty())
-        label = inspectorText("Inspector Object Tab");
+        label = QVLocalizedUTF8("Inspector Object Tab");
     if (!_pTabSegmentedControl)
         view();
     _pTabSegmentedControl->setLabelForSegment(label, 3);
@@ -956,7 +954,7 @@ std::string QVInspectorModule::lockedTitle() const
     getSceneNodeList(nodes);
     if (nodes.size() == 1)
         return nodes.front()->getName().toUTF8();
-    return inspectorText(nodes.empty() ? "Inspector Empty" : "Inspector Multiple Selection");
+    return QVLocalizedUTF8(nodes.empty() ? "Inspector Empty" : "Inspector Multiple Selection");
 }
 
 // --- Reveal ----------------------------------------------------------------------------------

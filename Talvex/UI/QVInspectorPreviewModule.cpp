@@ -30,8 +30,6 @@
 
 namespace {
 
-std::string previewText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 /// printf with one argument into a string.
 template <class T>
 std::string formatted(const std::string& format, T value)
@@ -48,7 +46,7 @@ std::string audioLine4(const QVFootage& item)
     if (item.getAudioTracks() <= 0)
         return "";
     char text[128];
-    std::snprintf(text, sizeof text, "%.2lf %s", item.getAudioSampleRate(0) / 1000.0, previewText("Media Info kHz").c_str());
+    std::snprintf(text, sizeof text, "%.2lf %s", item.getAudioSampleRate(0) / 1000.0, QVLocalizedUTF8("Media Info kHz").c_str());
     return text;
 }
 
@@ -58,7 +56,7 @@ std::string audioLine5(const QVFootage& item)
         return "";
     char text[128];
     std::snprintf(text, sizeof text, "%.2lf %s", CMTimeGetSeconds(item.getDuration()),
-                  previewText("Media Info seconds").c_str());
+                  QVLocalizedUTF8("Media Info seconds").c_str());
     return text;
 }
 
@@ -380,7 +378,7 @@ void QVInspectorPreviewModule::updateText(bool multipleSelection)
         _pNameTextField->setStringValue(sceneNode->getName().toUTF8());
     else
         _pNameTextField->setStringValue(
-            previewText(multipleSelection ? "Inspector Multiple Selected" : "Inspector Nothing Selected"));
+            QVLocalizedUTF8(multipleSelection ? "Inspector Multiple Selected" : "Inspector Nothing Selected"));
 }
 
 std::string QVInspectorPreviewModule::getDescriptionLine1(const QVFootage& item)
@@ -407,7 +405,7 @@ std::string QVInspectorPreviewModule::getDescriptionLine3(const QVFootage& item)
     const char* key = channels == 1   ? "Media Info Sample Size Mono"
                       : channels == 2 ? "Media Info Sample Size Stereo"
                                       : "Media Info Sample Size Multi-channel";
-    return formatted(previewText(key), bits);
+    return formatted(QVLocalizedUTF8(key), bits);
 }
 
 std::string QVInspectorPreviewModule::getDescriptionLine4(const QVFootage& item)
@@ -431,7 +429,7 @@ std::string QVInspectorPreviewModule::getDescriptionLine5(const QVFootage& item)
             formatter.stringForObjectValue(static_cast<double>(item.getFrames())).value_or(std::string());
         char text[256];
         std::snprintf(text, sizeof text, "%s @ %g %s", frames.c_str(), item.getUserFrameRate(),
-                      previewText("Media Info fps").c_str());
+                      QVLocalizedUTF8("Media Info fps").c_str());
         return text;
     }
     return audioLine5(item);

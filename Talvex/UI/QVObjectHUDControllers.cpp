@@ -32,8 +32,6 @@
 
 namespace {
 
-std::string objectHUDText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 constexpr std::uint64_t kHidden = 0x2;
 constexpr std::uint64_t kHiddenForNow = 0x400000;
 constexpr std::uint64_t kPluginHUDParameter = 0x10;
@@ -509,7 +507,7 @@ std::string QVCameraHUDController::focalLengthText(double angleOfView)
     // The format "0.0 mm": one decimal.
     char text[64];
     std::snprintf(text, sizeof text, "%.1f", mm);
-    std::string format = objectHUDText("HUD Camera Focal Length Format");
+    std::string format = QVLocalizedUTF8("HUD Camera Focal Length Format");
     const std::size_t at = format.find("0.0");
     if (at == std::string::npos)
         return std::string(text) + " mm";
@@ -538,7 +536,7 @@ void QVCameraHUDController::buildUIWithObjectList(const std::vector<QVObjectMani
             auto row = std::make_unique<QVViewController>(nullptr, &context);
             row->view()->setFrame(ui::Rect(0, 0, YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth, 22));
             auto label = std::make_unique<QVNonChanLabelController>(ui::Rect(0, 3, YNBuildContext::kLabelWidth, 16), &context);
-            label->setStringValue(objectHUDText("Channel Camera Focal Length"));
+            label->setStringValue(QVLocalizedUTF8("Channel Camera Focal Length"));
             auto value = std::make_unique<QVNonChanLabelController>(
                 ui::Rect(YNBuildContext::kLabelWidth, 3, YNBuildContext::kParamWidth, 16), &context);
             value->setStringValue("50 mm");

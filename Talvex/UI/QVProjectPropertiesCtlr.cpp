@@ -93,8 +93,6 @@ std::string formatWithName(std::string format, const std::string& name)
     return format + " " + name;
 }
 
-std::string loc(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 std::string number(double v, int digits)
 {
     char buffer[48];
@@ -372,7 +370,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
     // --- General ----------------------------------------------------------------------------
     Section general(rowW);
     {
-        auto row = general.addRow(loc("Project Properties Preset"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Preset"));
         _pSelectPresetPopUp = popUp(row);
         QVProjectPresetManager& presets = QVProjectPresetManager::sharedInstance();
         const int n = presetCount();
@@ -384,7 +382,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
                 return;
             std::string title = preset->name();
             if (defaultPreset && preset.get() == defaultPreset.get())
-                title = formatWithName(loc("Project Settings Bullet Format"), title);
+                title = formatWithName(QVLocalizedUTF8("Project Settings Bullet Format"), title);
             auto item = std::make_shared<ui::MenuItem>(title, "");
             item->setTag(i);
             _pSelectPresetPopUp->addMenuItem(item);
@@ -402,7 +400,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
                 addPreset(i);
         }
         _pSelectPresetPopUp->addMenuItem(ui::MenuItem::separator());
-        auto custom = std::make_shared<ui::MenuItem>(loc("Project Settings Custom Preset"), "");
+        auto custom = std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Project Settings Custom Preset"), "");
         custom->setTag(n + 1);
         _pSelectPresetPopUp->addMenuItem(custom);
         _pSelectPresetPopUp->setAction([this](WGPopUpButton& p) {
@@ -419,7 +417,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
                 });
     }
     {
-        auto row = general.addRow(loc("Project Properties Width"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Width"));
         const double half = (controlWidth - 8) / 2;
         _pWidthScrubber = scrubber(row, kControlX, half, numberFormatter(0, 1, 65536));
         _pHeightScrubber = scrubber(row, kControlX + half + 8, half, numberFormatter(0, 1, 65536));
@@ -450,7 +448,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
                 });
     }
     {
-        auto row = general.addRow(loc("Project Properties Pixel Aspect Ratio"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Pixel Aspect Ratio"));
         _pPixelARPopUp = std::make_shared<WGPopUpButton>(ui::Rect(kControlX, 2, 35, kRowHeight - 4));
         _pPixelARPopUp->setMenu(std::make_shared<ui::Menu>());
         row->addSubview(_pPixelARPopUp);
@@ -458,7 +456,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         for (int i = 0; i < ratios.numRatios(); ++i)
             _pPixelARPopUp->addMenuItem(std::make_shared<ui::MenuItem>(ratios.nameForIndex(i).toUTF8(), ""));
         _pPixelARPopUp->addMenuItem(ui::MenuItem::separator());
-        _pPixelARPopUp->addMenuItem(std::make_shared<ui::MenuItem>(loc("Pixel Aspect Ratio Custom"), ""));
+        _pPixelARPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Pixel Aspect Ratio Custom"), ""));
         _pPixelARPopUp->setAction([this](WGPopUpButton& p) { setPixelARFromPopUp(p.indexOfSelectedItem()); });
         _pPixelARScrubber = std::make_shared<WGScrubber>(ui::Rect(kControlX + 40, 4, controlWidth - 40, 14));
         _pPixelARScrubber->setFormatter(numberFormatter(2, 0.1, 5));
@@ -479,10 +477,10 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
                 });
     }
     {
-        auto row = general.addRow(loc("Project Properties Field Order"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Field Order"));
         _pFieldDominancePopUp = popUp(row);
         for (const char* key : {"Field Order None", "Field Order Upper First", "Field Order Lower First"})
-            _pFieldDominancePopUp->addMenuItem(std::make_shared<ui::MenuItem>(loc(key), ""));
+            _pFieldDominancePopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), ""));
         _pFieldDominancePopUp->setAction([this](WGPopUpButton& p) { setFieldDominance(p.indexOfSelectedItem()); });
         control("Field Order", row, [this] { return number(_pScene->getSettings().fieldRenderingMode, 0); },
                 [this](const std::string& v) {
@@ -494,7 +492,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
                 });
     }
     {
-        auto row = general.addRow(loc("Project Properties Frame Rate"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Frame Rate"));
         // The rate is shown, not edited here: the combo box of the nib is
         // emptied and hidden, the field shown; both read through one
         // formatter.
@@ -514,7 +512,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         control("Frame Rate", row, [this] { return number(_pScene->getSettings().getDisplayFrameRate(), 2); }, nullptr);
     }
     {
-        auto row = general.addRow(loc("Project Properties Duration"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Duration"));
         _pDurationTF = std::make_shared<WGTextField>(ui::Rect(kControlX, 2, controlWidth - 40, kRowHeight - 4));
         _pDurationFormatter = std::make_shared<QVTimecodeFormatter>();
         _pDurationFormatter->setIsDuration(true);
@@ -528,7 +526,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         _pDurationFormatPopUp = std::make_shared<WGPopUpButton>(ui::Rect(kControlX + popUpWidth - 36, 2, 36, kRowHeight - 4));
         _pDurationFormatPopUp->setMenu(std::make_shared<ui::Menu>());
         for (const char* key : {"Duration Format Frames", "Duration Format Timecode", "Duration Format Seconds"})
-            _pDurationFormatPopUp->addMenuItem(std::make_shared<ui::MenuItem>(loc(key), ""));
+            _pDurationFormatPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), ""));
         _pDurationFormatPopUp->setAction([this](WGPopUpButton& p) { setDurationFormat(p.indexOfSelectedItem()); });
         row->addSubview(_pDurationFormatPopUp);
         control("Duration", row, [this] {
@@ -545,12 +543,12 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         });
     }
     {
-        auto row = general.addRow(loc("Project Properties Override Host Duration"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Override Host Duration"));
         _pOverrideRLDurCheck = check(row);
         _pOverrideRLDurCheck->setAction([this](WGButton& b) { setShouldOverrideRLDuration(b.state() != 0); });
     }
     {
-        auto row = general.addRow(loc("Project Properties Start Time"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Start Time"));
         auto start = std::make_shared<QVTimecodeFormatter>();
         start->setOverrideMode(2);
         start->setUseSceneStartTimecode(false);
@@ -568,13 +566,13 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
                 });
     }
     {
-        auto row = general.addRow(loc("Project Properties Color Processing"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Color Processing"));
         _pGamutPopUp = popUp(row);
         const std::pair<const char*, int> gamuts[] = {{"Project Settings Gamut Standard", kKWWorkingGamutLinearRec709},
                                                       {"Project Settings Gamut Wide", kKWWorkingGamutLinearRec2020},
                                                       {"Project Settings Gamut Wide HDR", kKWWorkingGamutLinearRec2020Extended}};
         for (const auto& [key, tag] : gamuts) {
-            auto item = std::make_shared<ui::MenuItem>(loc(key), "");
+            auto item = std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), "");
             item->setTag(tag);
             _pGamutPopUp->addMenuItem(item);
         }
@@ -592,7 +590,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
                 });
     }
     {
-        auto row = general.addRow(loc("Project Properties Background Color"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Background Color"));
         _pBackgroundColorWell = std::make_shared<QVColorWell>(ui::Rect(kControlX, 2, 55, kRowHeight - 4));
         _pBackgroundColorWell->setShowsAlpha(false);
         _pBackgroundColorWell->setAction([this](WGColorWell& w) {
@@ -615,10 +613,10 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         });
     }
     {
-        auto row = general.addRow(loc("Project Properties Background"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Background"));
         _pRenderBackgroundPopUp = popUp(row);
         for (const char* key : {"Project Settings BG Transparent", "Project Settings BG Solid", "Project Settings BG Environment"})
-            _pRenderBackgroundPopUp->addMenuItem(std::make_shared<ui::MenuItem>(loc(key), ""));
+            _pRenderBackgroundPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), ""));
         _pRenderBackgroundPopUp->setAction([this](WGPopUpButton& p) { setBackgroundRenderingMode(p.indexOfSelectedItem()); });
         auto descRow = general.addRow("");
         _pRenderBackgroundDescTF = field(descRow, nullptr);
@@ -633,17 +631,17 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
                 });
     }
     {
-        auto row = general.addRow(loc("Project Properties Designed For 4K"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Designed For 4K"));
         _pIsDesignedFor4kCheck = check(row);
         _pIsDesignedFor4kCheck->setAction([this](WGButton& b) { setIsDesignedFor4k(b.state() != 0); });
-        auto row2 = general.addRow(loc("Project Properties Override Color Space"));
+        auto row2 = general.addRow(QVLocalizedUTF8("Project Properties Override Color Space"));
         _pOverrideRLTColorSpaceCheck = check(row2);
         _pOverrideRLTColorSpaceCheck->setAction([this](WGButton& b) { setShouldOverrideRLTColorSpace(b.state() != 0); });
     }
     {
-        auto row = general.addRow(loc("Project Properties Theme"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Theme"));
         _pSelectThemePopUp = popUp(row);
-        _pSelectThemePopUp->addMenuItem(std::make_shared<ui::MenuItem>(loc("No Theme Menu Item"), ""));
+        _pSelectThemePopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("No Theme Menu Item"), ""));
         _pSelectThemePopUp->addMenuItem(ui::MenuItem::separator());
         TMManager& themes = TMManager::sharedManager();
         for (auto* list : {&themes.systemThemes(), &themes.userThemes()})
@@ -658,9 +656,9 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         _pSelectThemePopUp->setAction([this](WGPopUpButton& p) { selectTheme(p.indexOfSelectedItem()); });
     }
     {
-        auto row = general.addRow(loc("Project Properties Projection"));
+        auto row = general.addRow(QVLocalizedUTF8("Project Properties Projection"));
         _pProjectionModePopUp = popUp(row);
-        std::stringstream names(loc("Project Settings Projection Modes"));
+        std::stringstream names(QVLocalizedUTF8("Project Settings Projection Modes"));
         std::string name;
         while (std::getline(names, name, '|'))
             _pProjectionModePopUp->addMenuItem(std::make_shared<ui::MenuItem>(name, ""));
@@ -679,10 +677,10 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
     // --- Sharper Scaling ----------------------------------------------------------------------
     Section sharper(rowW);
     {
-        auto row = sharper.addRow(loc("Project Properties Sharper Scaling"));
+        auto row = sharper.addRow(QVLocalizedUTF8("Project Properties Sharper Scaling"));
         _pSharperScalingPopUp = popUp(row);
-        _pSharperScalingPopUp->addMenuItem(std::make_shared<ui::MenuItem>(loc("Sharper Scaling No"), ""));
-        _pSharperScalingPopUp->addMenuItem(std::make_shared<ui::MenuItem>(loc("Sharper Scaling Yes"), ""));
+        _pSharperScalingPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Sharper Scaling No"), ""));
+        _pSharperScalingPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Sharper Scaling Yes"), ""));
         _pSharperScalingPopUp->setAction([this](WGPopUpButton& p) { setSharpScaling(p.indexOfSelectedItem()); });
         control("Sharper Scaling", row, [this] { return _pScene->getSettings().sharpScaling ? "1" : "0"; },
                 [this](const std::string& v) {
@@ -697,7 +695,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
     // --- Motion Blur ---------------------------------------------------------------------------------
     Section blur(rowW);
     {
-        auto row = blur.addRow(loc("Project Properties Motion Blur Samples"));
+        auto row = blur.addRow(QVLocalizedUTF8("Project Properties Motion Blur Samples"));
         _pMotionBlurSamplesScrubber = scrubber(row, kControlX, 70, numberFormatter(0, 1, 256));
         _pMotionBlurSamplesSlider = slider(row, 1, 256);
         _pMotionBlurSamplesScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
@@ -718,7 +716,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
                     setMotionBlurSamples(static_cast<int>(n), false);
                     return true;
                 });
-        auto row2 = blur.addRow(loc("Project Properties Motion Blur Duration"));
+        auto row2 = blur.addRow(QVLocalizedUTF8("Project Properties Motion Blur Duration"));
         _pMotionBlurDurationScrubber = scrubber(row2, kControlX, 70, numberFormatter(0, 1, 1800, "\u00B0"));
         _pMotionBlurDurationSlider = slider(row2, 0, 1800);
         _pMotionBlurDurationScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
@@ -741,7 +739,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
     // --- Reflections ---------------------------------------------------------------------------------
     Section reflections(rowW);
     {
-        auto row = reflections.addRow(loc("Project Properties Reflection Recursion Limit"));
+        auto row = reflections.addRow(QVLocalizedUTF8("Project Properties Reflection Recursion Limit"));
         _pReflectionRecursionLimitScrubber = scrubber(row, kControlX, 70, numberFormatter(0, 1, 8));
         _pReflectionRecursionLimitSlider = slider(row, 0, 8);
         _pReflectionRecursionLimitScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
@@ -769,7 +767,7 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
     // --- Description ---------------------------------------------------------------------------------
     Section description(rowW);
     {
-        auto row = description.addRow(loc("Project Properties Description"));
+        auto row = description.addRow(QVLocalizedUTF8("Project Properties Description"));
         _pProjectDescTF = field(row, nullptr);
         _pProjectDescTF->setAction([this](WGTextField& f) { textDidChange(f.stringValue()); });
         control("Description", row, [this] {
@@ -1126,8 +1124,8 @@ void QVProjectPropertiesCtlr::showGamutChangeAlert(int gamut)
 {
     rt::Alert alert;
     alert.style = rt::Alert::Style::warning;
-    alert.message = loc("Project Settings Change Gamut Confirmation");
-    alert.buttons = {loc("Project Settings Change Gamut OK"), loc("Project Settings Change Gamut Cancel")};
+    alert.message = QVLocalizedUTF8("Project Settings Change Gamut Confirmation");
+    alert.buttons = {QVLocalizedUTF8("Project Settings Change Gamut OK"), QVLocalizedUTF8("Project Settings Change Gamut Cancel")};
     rt::Interaction::current().beginSheet(alert, mainView() ? mainView()->window() : nullptr, [this, gamut](int answer) {
         if (answer == rt::kAlertFirstButton) {
             finishSetWorkingGamut(gamut);
@@ -1169,7 +1167,7 @@ void QVProjectPropertiesCtlr::updateRenderBackgroundControls(int mode)
                       : mode == 2 ? "Project Settings BH Environment Desc"
                                   : nullptr;
     if (_pRenderBackgroundDescTF)
-        _pRenderBackgroundDescTF->setStringValue(key ? loc(key) : std::string());
+        _pRenderBackgroundDescTF->setStringValue(key ? QVLocalizedUTF8(key) : std::string());
 }
 
 void QVProjectPropertiesCtlr::setIsDesignedFor4k(bool on)

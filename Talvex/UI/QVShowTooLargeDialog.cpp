@@ -11,8 +11,6 @@
 
 namespace {
 
-std::string text(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 std::string square(std::int64_t side) { return std::to_string(side) + "x" + std::to_string(side); }
 
 } // namespace
@@ -22,13 +20,13 @@ void QVShowTooLargeDialog(const KWString& title, const KWString& message, bool s
 {
     std::string shown = message.toUTF8();
     if (maximumSize > 2047)
-        shown += "\n" + text("Maximum size is message") + " " + square(maximumSize);
+        shown += "\n" + QVLocalizedUTF8("Maximum size is message") + " " + square(maximumSize);
     else if (bitDepth != 0)
-        shown += "\n" + text("Maximum size for this color depth is message") + " " + square(maximumSize) + "\n" +
-                 text("Maximum size color depth message");
+        shown += "\n" + QVLocalizedUTF8("Maximum size for this color depth is message") + " " + square(maximumSize) + "\n" +
+                 QVLocalizedUTF8("Maximum size color depth message");
     else
-        shown += "\n" + text("Maximum size is message") + " " + square(maximumSize) + "\n" +
-                 text("Maximum size dual display message");
+        shown += "\n" + QVLocalizedUTF8("Maximum size is message") + " " + square(maximumSize) + "\n" +
+                 QVLocalizedUTF8("Maximum size dual display message");
     QVShowCountedErrorDialog(title, message, KWString(shown.c_str()), showOnce);
 }
 
@@ -42,6 +40,6 @@ int QVLargestSquareBitmapSide(int bitDepth)
 void QVShowBitmapTooLargeDialog(const KWString& title, const KWString& message, bool showOnce, int bitDepth)
 {
     const std::string shown =
-        message.toUTF8() + "\n" + text("Maximum size is message") + " " + square(QVLargestSquareBitmapSide(bitDepth));
+        message.toUTF8() + "\n" + QVLocalizedUTF8("Maximum size is message") + " " + square(QVLargestSquareBitmapSide(bitDepth));
     QVShowCountedErrorDialog(title, message, KWString(shown.c_str()), showOnce);
 }

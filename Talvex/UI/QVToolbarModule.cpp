@@ -26,8 +26,6 @@
 
 namespace {
 
-std::string localized(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 /// A timecode on the scene's grid.
 WGVideoTimecode timecodeOf(const QVScene& scene, const CMTime& time, bool dropFrame)
 {
@@ -75,7 +73,7 @@ void QVToolbarModule::viewDidLoad()
         WGSegmentedControl::Segment& s = control.segment(0);
         s.imageScaling = 0;
         if (tip)
-            s.toolTip = localized(tip);
+            s.toolTip = QVLocalizedUTF8(tip);
         control.setBordered(false);
     };
     button(*_muteControl, kMuteButtonImages[0], nullptr);
@@ -103,7 +101,7 @@ void QVToolbarModule::viewDidLoad()
         setSegmentImage(*_timelineControls, i, images[i]);
         WGSegmentedControl::Segment& s = _timelineControls->segment(i);
         s.imageScaling = 0;
-        s.toolTip = localized(tips[i]);
+        s.toolTip = QVLocalizedUTF8(tips[i]);
     }
     _timelineControls->setAction([this](WGSegmentedControl& c) { timelineControls(c); });
     _timelineControls->setBordered(false);
@@ -529,7 +527,7 @@ void QVToolbarModule::updateTimeDisplaySwitchMenu()
                 _timeDisplaySwitchMenu->addItem(ui::MenuItem::separator());
                 continue;
             }
-            _timeDisplaySwitchMenu->addItem(localized(key), command);
+            _timeDisplaySwitchMenu->addItem(QVLocalizedUTF8(key), command);
         }
         if (_timeDisplaySwitch) {
             _timeDisplaySwitch->setMenu(_timeDisplaySwitchMenu, 0);

@@ -35,8 +35,6 @@
 
 namespace {
 
-std::string transformHUDText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 constexpr double kPi = 3.14159265358979323846;
 
 /// The fine step and the normal step of a channel, from the fourth and
@@ -173,7 +171,7 @@ void QVTransform3DHUDButton::mouseDown(const ui::Event& e)
     _constrainAxis = 0;
     if (_controller && !_controller->nodeList().empty())
         if (QVDocument* document = _controller->document())
-            document->startCaptureModifiedChannels(KWString(transformHUDText("Transform 3D HUD Undo Change")));
+            document->startCaptureModifiedChannels(KWString(QVLocalizedUTF8("Transform 3D HUD Undo Change")));
     setState(1);
     pressed();
 }
@@ -471,18 +469,18 @@ std::shared_ptr<ui::View> QVTransform3DHUDController::loadView()
              _xyTransButton, _xzTransButton, _zTransButton, _rotButton, _scaleButton})
         view->addSubview(b);
     _axesPopUp = std::make_shared<WGPopUpButton>(ui::Rect(4, 54, 140, 18));
-    _axesPopUp->addItemWithTitle(transformHUDText("Transform 3D HUD Axes Local"));
-    _axesPopUp->addItemWithTitle(transformHUDText("Transform 3D HUD Axes World"));
-    _axesPopUp->addItemWithTitle(transformHUDText("Transform 3D HUD Axes View"));
+    _axesPopUp->addItemWithTitle(QVLocalizedUTF8("Transform 3D HUD Axes Local"));
+    _axesPopUp->addItemWithTitle(QVLocalizedUTF8("Transform 3D HUD Axes World"));
+    _axesPopUp->addItemWithTitle(QVLocalizedUTF8("Transform 3D HUD Axes View"));
     _axesPopUp->selectItemAtIndex(getAxes());
     _axesPopUp->setAction([this](WGPopUpButton& sender) { changeAxes(sender.indexOfSelectedItem()); });
     view->addSubview(_axesPopUp);
     _instr1Text = label(4, 252, "");
     _instr1Text->setFrame(ui::Rect(4, 74, 252, 11));
-    _instr1Text->setStringValue(transformHUDText("Transform 3D HUD Instructions 1"));
+    _instr1Text->setStringValue(QVLocalizedUTF8("Transform 3D HUD Instructions 1"));
     _instr2Text = label(4, 252, "");
     _instr2Text->setFrame(ui::Rect(4, 85, 252, 11));
-    _instr2Text->setStringValue(transformHUDText("Transform 3D HUD Instructions 2"));
+    _instr2Text->setStringValue(QVLocalizedUTF8("Transform 3D HUD Instructions 2"));
     encloseInCenteringView();
     updateEnableState();
     return view;

@@ -40,8 +40,6 @@
 
 namespace {
 
-std::string text(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 /// "%@" replaced in turn by each part.
 std::string filled(std::string format, std::initializer_list<std::string> parts)
 {
@@ -128,9 +126,9 @@ void QVYtAnimStatusCell::addCustomMenuItems(ui::Menu& menu)
         return;
     // 1. Animation on or off.
     if (allChansKeyframable() == 1 && allChansKeyframed() == 1)
-        menu.addItem(text("Anim Menu Disable Animation"), "disableAnimationForCell:");
+        menu.addItem(QVLocalizedUTF8("Anim Menu Disable Animation"), "disableAnimationForCell:");
     else
-        menu.addItem(text("Anim Menu Enable Animation"), "enableAnimationForCell:");
+        menu.addItem(QVLocalizedUTF8("Anim Menu Enable Animation"), "enableAnimationForCell:");
     menu.addItem(ui::MenuItem::separator());
     // 2. The project's own parameters: the published-parameter items only.
     QVScene* s = scene();
@@ -159,7 +157,7 @@ void QVYtAnimStatusCell::addCustomMenuItems(ui::Menu& menu)
         QVSceneNode* owner = behavior->getOwner();
         const std::string name = behavior->getName().toUTF8();
         const std::string title =
-            owner == own || !owner ? name : filled(text("HUD Title Format"), {owner->getName().toUTF8(), name});
+            owner == own || !owner ? name : filled(QVLocalizedUTF8("HUD Title Format"), {owner->getName().toUTF8(), name});
         ui::MenuItem& item = menu.addItem(title, "showBehavior:");
         item.setRepresentedObject(behavior);
         listed = true;
@@ -180,7 +178,7 @@ void QVYtAnimStatusCell::addCustomMenuItems(ui::Menu& menu)
         add = false; // a gradient published as a whole publishes its parts
     if (add) {
         ui::MenuItem& item =
-            menu.addItem(text(all ? "Inspector Unpublish Channel" : "Inspector Publish Channel"), "publish:");
+            menu.addItem(QVLocalizedUTF8(all ? "Inspector Unpublish Channel" : "Inspector Publish Channel"), "publish:");
         item.setEnabled(validatePublish());
         menu.addItem(ui::MenuItem::separator());
     }
@@ -188,8 +186,8 @@ void QVYtAnimStatusCell::addCustomMenuItems(ui::Menu& menu)
 
 void QVYtAnimStatusCell::addPublishedChanMenuItems(ui::Menu& menu)
 {
-    menu.addItem(text("Publish Reveal Original Parameter"), "revealOriginalPublishedParameter:");
-    menu.addItem(text(areAllSubchannelsPublished() ? "Publish Remove Channel" : "Publish Add Channel"), "publish:");
+    menu.addItem(QVLocalizedUTF8("Publish Reveal Original Parameter"), "revealOriginalPublishedParameter:");
+    menu.addItem(QVLocalizedUTF8(areAllSubchannelsPublished() ? "Publish Remove Channel" : "Publish Add Channel"), "publish:");
     menu.addItem(ui::MenuItem::separator());
 }
 
@@ -256,7 +254,7 @@ void QVYtAnimStatusCell::addApplyBehaviorMenu(ui::Menu& menu, std::unique_ptr<QV
     auto* value = dynamic_cast<QVChannel*>(_pChan);
     const bool keyframable = value ? value->isKeyframable() : allChansKeyframable() != 0;
     _presetsOwner = std::make_shared<QVLibraryPresetsMapOwnershipWrapper>(std::move(presets));
-    auto item = std::make_shared<ui::MenuItem>(text("Inspector Add Parameter Behavior"), std::string());
+    auto item = std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Inspector Add Parameter Behavior"), std::string());
     item->setSubmenu(newMenuForPresets(*_presetsOwner->presets()));
     item->setEnabled(keyframable);
     item->setRepresentedObject(_presetsOwner.get());
@@ -355,13 +353,13 @@ void QVYtAnimStatusCell::addAddToRigMenu(ui::Menu& menu)
                                         {"Inspector Add To New Pop-up Widget", "addPopUpToRig:"},
                                         {"Inspector Add To New Slider Widget", "addSliderToRig:"}};
         for (const auto& entry : items)
-            into.addItem(text(entry[0]), entry[1]).setRepresentedObject(rig);
+            into.addItem(QVLocalizedUTF8(entry[0]), entry[1]).setRepresentedObject(rig);
     };
     auto rigs = std::make_shared<ui::Menu>();
     // 1. A new rig.
     auto fresh = std::make_shared<ui::Menu>();
     newWidgetItems(*fresh, nullptr);
-    auto freshItem = std::make_shared<ui::MenuItem>(text("Inspector Create New Rig"), std::string());
+    auto freshItem = std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Inspector Create New Rig"), std::string());
     freshItem->setSubmenu(fresh);
     rigs->addItem(freshItem);
     // 2. Each rig of the scene, in scene order.
@@ -376,7 +374,7 @@ void QVYtAnimStatusCell::addAddToRigMenu(ui::Menu& menu)
                 auto* widget = dynamic_cast<QVRigWidget*>(rig->getDescendantAtIndex(i));
                 if (!widget || widget->getValueChannel() == _pChan)
                     continue;
-                sub->addItem(filled(text("Inspector Add To Existing Widget Format"), {widget->getName().toUTF8()}),
+                sub->addItem(filled(QVLocalizedUTF8("Inspector Add To Existing Widget Format"), {widget->getName().toUTF8()}),
                              "addToWidget:")
                     .setRepresentedObject(widget);
                 any = true;
@@ -389,7 +387,7 @@ void QVYtAnimStatusCell::addAddToRigMenu(ui::Menu& menu)
             rigs->addItem(rigItem);
         }
     // 3. All under one item.
-    auto item = std::make_shared<ui::MenuItem>(text("Inspector Add To Rig"), std::string());
+    auto item = std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Inspector Add To Rig"), std::string());
     item->setSubmenu(rigs);
     menu.addItem(item);
     menu.addItem(ui::MenuItem::separator());
@@ -403,11 +401,11 @@ bool QVYtAnimStatusCell::addGoToAndRemoveWidgetMenuItem(ui::Menu& menu, QVRigBeh
     const std::string name = widget->getName().toUTF8();
     const bool selected = widget->isSelected();
     if (selected)
-        menu.addItem(text("Inspector Reveal Rig Target Parameter"), "revealTargetRiggedParameter:");
+        menu.addItem(QVLocalizedUTF8("Inspector Reveal Rig Target Parameter"), "revealTargetRiggedParameter:");
     else
-        menu.addItem(filled(text("Inspector Reveal Rig Widget Format"), {name}), "showWidget:")
+        menu.addItem(filled(QVLocalizedUTF8("Inspector Reveal Rig Widget Format"), {name}), "showWidget:")
             .setRepresentedObject(widget);
-    menu.addItem(filled(text("Inspector Remove From Widget"), {name}), "removeFromWidget:")
+    menu.addItem(filled(QVLocalizedUTF8("Inspector Remove From Widget"), {name}), "removeFromWidget:")
         .setRepresentedObject(behavior);
     menu.addItem(ui::MenuItem::separator());
     return selected;

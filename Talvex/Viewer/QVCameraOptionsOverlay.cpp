@@ -34,8 +34,6 @@
 
 namespace {
 
-std::string cameraoptionsoverlayLocalized(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 QVToolComponent* cameraoptionsoverlayToolComponentOfIcon(int icon)
 {
     const KWUUID id = QVCameraOptionsOverlay::toolClassIDOfIcon(icon);
@@ -184,7 +182,7 @@ QVCameraOptionsOverlay::Layout QVCameraOptionsOverlay::layout()
             l.states[static_cast<std::size_t>(i)] = iconState(i, l.iconsDisabled, _hitPart, _activePart, is360);
         }
     }
-    l.label = mirroring ? cameraoptionsoverlayLocalized("Mirror HMD Toggle") : (v ? v->getCameraName().toUTF8() : std::string());
+    l.label = mirroring ? QVLocalizedUTF8("Mirror HMD Toggle") : (v ? v->getCameraName().toUTF8() : std::string());
     const double labelWidth = 7.0 * s * static_cast<double>(l.label.size());
     const double height = std::trunc(kButtonHeight * s);
     const double width = std::trunc(labelWidth + 2 * std::trunc(kButtonCap * s) + 3 * s);
@@ -411,7 +409,7 @@ std::shared_ptr<ui::Menu> QVCameraOptionsOverlay::newCameraPickerMenuForViewer(Q
     // menu makes first responder: a menu item's own target must answer its
     // command itself, and the canvas answers these for its views.
     ui::Menu& m = *menu;
-    addItemToMenu(m, cameraoptionsoverlayLocalized("Active Camera Name"), "selectCamera:", 0, nullptr);
+    addItemToMenu(m, QVLocalizedUTF8("Active Camera Name"), "selectCamera:", 0, nullptr);
     bool listed = false;
     for (QVCamera* camera : cameraoptionsoverlayEnabledCameras(scene)) {
         addItemToMenu(m, camera->getName().toUTF8(), "selectCamera:", static_cast<long>(camera->getInstanceID()), nullptr);
@@ -421,24 +419,24 @@ std::shared_ptr<ui::Menu> QVCameraOptionsOverlay::newCameraPickerMenuForViewer(Q
         addItemToMenu(m, state->getCameraName().toUTF8(), "selectCamera:", c, nullptr);
     if (scene && scene->getSettings().is360Project()) {
         m.addItem(ui::MenuItem::separator());
-        addItemToMenu(m, cameraoptionsoverlayLocalized("360 Freelook Camera Name"), "selectCamera:", 10, nullptr);
-        addItemToMenu(m, cameraoptionsoverlayLocalized("360 Camera Name"), "selectCamera:", 9, nullptr);
-        addItemToMenu(m, cameraoptionsoverlayLocalized("Mirror HMD Toggle"), "mirrorHMD:", 8, nullptr);
+        addItemToMenu(m, QVLocalizedUTF8("360 Freelook Camera Name"), "selectCamera:", 10, nullptr);
+        addItemToMenu(m, QVLocalizedUTF8("360 Camera Name"), "selectCamera:", 9, nullptr);
+        addItemToMenu(m, QVLocalizedUTF8("Mirror HMD Toggle"), "mirrorHMD:", 8, nullptr);
     }
     m.addItem(ui::MenuItem::separator());
     static const std::pair<const char*, long> ortho[] = {
         {"Perspective Camera Name", 1}, {"Front Camera Name", 6}, {"Back Camera Name", 7}, {"Left Camera Name", 2},
         {"Right Camera Name", 3},       {"Top Camera Name", 4},   {"Bottom Camera Name", 5}};
     for (const auto& [key, tag] : ortho)
-        addItemToMenu(m, cameraoptionsoverlayLocalized(key), "selectCamera:", tag, nullptr);
+        addItemToMenu(m, QVLocalizedUTF8(key), "selectCamera:", tag, nullptr);
     m.addItem(ui::MenuItem::separator());
-    addItemToMenu(m, cameraoptionsoverlayLocalized(viewer->hmdIsMirroring() ? "Reset HMD" : "Reset Camera"), "resetCamera:", 0, nullptr);
+    addItemToMenu(m, QVLocalizedUTF8(viewer->hmdIsMirroring() ? "Reset HMD" : "Reset Camera"), "resetCamera:", 0, nullptr);
     if (c == 0 || c >= 11)
-        addItemToMenu(m, cameraoptionsoverlayLocalized("Select Current Camera Name") + (state ? state->getCameraName().toUTF8() : ""),
+        addItemToMenu(m, QVLocalizedUTF8("Select Current Camera Name") + (state ? state->getCameraName().toUTF8() : ""),
                       "selectCurrentCamera:", 0, nullptr);
-    addItemToMenu(m, cameraoptionsoverlayLocalized("Fit Objects Name"), "frameAll:", 0, nullptr);
-    addItemToMenu(m, cameraoptionsoverlayLocalized("Frame Object Name"), "frameObject:", 0, nullptr);
-    addItemToMenu(m, cameraoptionsoverlayLocalized("Focus Object Name"), "focusOnObject:", 0, nullptr);
+    addItemToMenu(m, QVLocalizedUTF8("Fit Objects Name"), "frameAll:", 0, nullptr);
+    addItemToMenu(m, QVLocalizedUTF8("Frame Object Name"), "frameObject:", 0, nullptr);
+    addItemToMenu(m, QVLocalizedUTF8("Focus Object Name"), "focusOnObject:", 0, nullptr);
     for (const auto& item : m.items())
         if (!item->isSeparator() && item->tag() == c) {
             item->setState(ui::ControlState::on);

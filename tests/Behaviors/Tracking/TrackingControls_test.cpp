@@ -259,7 +259,6 @@ protected:
         _document->getUndoManager()->closeEventGroup();
         return _document->getUndoManager()->undoActionName();
     }
-    static std::string localized(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
 
     rt::ManualLoop _loop;
     std::unique_ptr<QVObjCDocument> _objc;
@@ -401,7 +400,7 @@ TEST_F(TrackingControls, DraggingACentreMovesTheTrackByTheSourceDistanceInOneUnd
     const KWVector2<double> c = centreOf(0);
     EXPECT_NEAR(c.x, 7.0, 1e-9);
     EXPECT_NEAR(c.y, -4.0, 1e-9);
-    EXPECT_EQ(undoName(), localized("Undo Tracker Set Position"));
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Tracker Set Position"));
 }
 
 TEST_F(TrackingControls, ACommandDragClearsTheLookAheadThenTurnsIntoALookAheadDrag)
@@ -527,12 +526,12 @@ TEST_F(TrackingControls, TheMenuHidesTracksAndOffersShowAllOnlyWhileOneIsHidden)
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->items().size(), 2u);
     EXPECT_EQ(menu->items()[0]->command(), "menuHideTrack:");
-    EXPECT_EQ(menu->items()[1]->title(), localized("Tracker On Screen Control Hide Other Tracks"));
+    EXPECT_EQ(menu->items()[1]->title(), QVLocalizedUTF8("Tracker On Screen Control Hide Other Tracks"));
     EXPECT_TRUE(classic().performMenuCommand("menuHideOtherTrack:"));
     EXPECT_FALSE(_tracker->isTrackEnabled(track(0)));
     EXPECT_TRUE(_tracker->isTrackEnabled(track(1)));
     EXPECT_FALSE(_tracker->isTrackEnabled(track(2)));
-    EXPECT_EQ(undoName(), localized("Undo Tracker Hide Other Tracks"));
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Tracker Hide Other Tracks"));
     menu = classic().menuForEvent(at(ui::EventType::rightMouseDown, viewOf(0, 0)));
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->items().size(), 3u);
@@ -645,7 +644,7 @@ TEST_F(TrackingControls, KeyframesSweptOnTwoPathsMoveTogetherAndTheTracksStayPut
     EXPECT_EQ(centreOf(0).y, c0.y);
     EXPECT_EQ(centreOf(1).x, c1.x);
     EXPECT_EQ(centreOf(1).y, c1.y);
-    EXPECT_EQ(undoName(), localized("Undo Tracker Set Position"));
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Tracker Set Position"));
 
     // Delete takes the selected keys out of both results.
     EXPECT_TRUE(paths->deleteSelection());
@@ -858,7 +857,7 @@ TEST_F(TrackingControls, TheAnalyseRowsReverseAndTheTrackRowsNamesAndWords)
     row->setReverse();
     EXPECT_FALSE(_tracker->isForward());
     EXPECT_EQ(row->lastPosted(), 0xCu);
-    EXPECT_EQ(undoName(), localized("Undo Tracker Set Reverse"));
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Tracker Set Reverse"));
     row->update();
     EXPECT_EQ(row->reverseButton()->state(), 1);
 
@@ -879,10 +878,10 @@ TEST_F(TrackingControls, TheAnalyseRowsReverseAndTheTrackRowsNamesAndWords)
     buttons->deleteTrack();
     EXPECT_EQ(_tracker->getNumberOfTracks(), before);
     EXPECT_EQ(buttons->lastPosted(), 0x8000Cu);
-    EXPECT_EQ(undoName(), localized("Undo Delete Track"));
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Delete Track"));
     buttons->addTrack();
     EXPECT_EQ(_tracker->getNumberOfTracks(), before + 1);
-    EXPECT_EQ(undoName(), localized("Undo Add Track"));
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Add Track"));
 
     // A heading removes its track; its reset button sits at the right edge.
     QVTrackHeadingController heading(_tracker, std::uint32_t(before), true, &context);
@@ -893,7 +892,7 @@ TEST_F(TrackingControls, TheAnalyseRowsReverseAndTheTrackRowsNamesAndWords)
     heading.removeTrack();
     EXPECT_EQ(_tracker->getNumberOfTracks(), before);
     EXPECT_EQ(heading.lastPosted(), 0x80008u);
-    EXPECT_EQ(undoName(), localized("Undo Delete Track"));
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Delete Track"));
     heading.removeTrack(); // the index names no track any more: only the post
     EXPECT_EQ(_tracker->getNumberOfTracks(), before);
 }
@@ -911,7 +910,7 @@ TEST_F(TrackingControls, OptionClickingATracksCheckboxSolosItInOneStep)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(_tracker->isTrackEnabled(track(i)), i == 2) << i;
     EXPECT_EQ(folder.lastPosted(), 0x8000u);
-    EXPECT_EQ(undoName(), localized("Undo Tracker Solo Track"));
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Tracker Solo Track"));
 }
 
 // --- The preview -------------------------------------------------------------------------------

@@ -58,8 +58,6 @@ namespace txmaterialfunctions_test {
 using txtest::layered;
 using txtest::newSubstanceLayer;
 
-std::string L(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 std::uint32_t facetsOf(const QVMaterialBase* material)
 {
     return static_cast<std::uint32_t>(material->facetAssignmentChannel().getValueAsInt(kCMTimeZero));
@@ -135,23 +133,23 @@ protected:
 
 TEST_F(TXMaterialFunctionsTest, AFacetSetInWords)
 {
-    const std::string front = L("Material Front Facet"), side = L("Material Side Facet"), back = L("Material Back Facet");
+    const std::string front = QVLocalizedUTF8("Material Front Facet"), side = QVLocalizedUTF8("Material Side Facet"), back = QVLocalizedUTF8("Material Back Facet");
     struct Row {
         std::uint32_t facets;
         std::string text;
     };
     const Row rows[] = {
-        {0, L("Material No Facet Assignment")},
-        {31, L("Material All Facets")},
+        {0, QVLocalizedUTF8("Material No Facet Assignment")},
+        {31, QVLocalizedUTF8("Material All Facets")},
         {16, back},
         {5, front + ", " + side},
         {21, front + ", " + side + ", " + back},
-        {2 | 8, L("Material Front Edge Facet") + ", " + L("Material Back Edge Facet")},
+        {2 | 8, QVLocalizedUTF8("Material Front Edge Facet") + ", " + QVLocalizedUTF8("Material Back Edge Facet")},
     };
     for (const Row& row : rows)
         EXPECT_EQ(StringForFacetAssignment(row.facets).toUTF8(), row.text) << row.facets;
     // The table's texts are real words, not the keys.
-    EXPECT_EQ(L("Material Side Facet"), "Sides");
+    EXPECT_EQ(QVLocalizedUTF8("Material Side Facet"), "Sides");
 }
 
 TEST_F(TXMaterialFunctionsTest, MaterialsAreFoundAndAssignedByIndex)
@@ -264,7 +262,7 @@ TEST_F(TXMaterialFunctionsTest, FacetSelectionAndNewNames)
     EXPECT_TRUE(sides->isSelected());
 
     // One pass over the list, as it comes.
-    const std::string D = L("Material Default Name");
+    const std::string D = QVLocalizedUTF8("Material Default Name");
     auto named = [](std::vector<std::string> names) {
         std::vector<std::unique_ptr<QVMaterialBase>> made;
         for (const std::string& n : names)
@@ -304,7 +302,7 @@ TEST_F(TXMaterialFunctionsTest, ResetLeavesOneDefaultMaterialPerStyle)
         ASSERT_EQ(s->getNumberOfMaterials(), 1u);
         EXPECT_EQ(facetsOf(s->getMaterials()[0]), 31u);
         EXPECT_TRUE(s->getMaterials()[0]->isSelected());
-        EXPECT_EQ(s->getMaterials()[0]->getName().toUTF8(), L("Material Default Name"));
+        EXPECT_EQ(s->getMaterials()[0]->getName().toUTF8(), QVLocalizedUTF8("Material Default Name"));
     }
     EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 0u);
     // The old materials' channel sets went, the new one's came.

@@ -24,8 +24,6 @@ namespace qvmissingfootagecontroller_test {
 using Controller = QVMissingFootageController;
 using Panel = Controller::Panel;
 
-std::string localized(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 /// Shows nothing; answers the button it is told to and notes the panel.
 struct SheetView : Controller::View {
     bool loads = true;
@@ -160,18 +158,18 @@ TEST_F(MissingItemsTest, RowsAndCells)
     controller.setBlockedPlugs({{"b", {"Blocked Fx", "2.1", "blocked.bundle"}}});
     ASSERT_EQ(controller.numberOfRows(), 5);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"gone away.mov", localized("Missing Kind Footage")},
-        {"notes.mov", localized("Missing Kind Unsupported Footage")},
+        {"gone away.mov", QVLocalizedUTF8("Missing Kind Footage")},
+        {"notes.mov", QVLocalizedUTF8("Missing Kind Unsupported Footage")},
         // The filters in the element's order (each added in front).
-        {"killed filter (obsolete)", localized("Substituted Placeholder Extenda")},
-        {"blocked filter", localized("Blocked Kind Filter")},
-        {"not installed", localized("Missing Kind Filter")},
+        {"killed filter (obsolete)", QVLocalizedUTF8("Substituted Placeholder Extenda")},
+        {"blocked filter", QVLocalizedUTF8("Blocked Kind Filter")},
+        {"not installed", QVLocalizedUTF8("Missing Kind Filter")},
     };
     for (int row = 0; row < 5; ++row) {
         EXPECT_EQ(controller.objectValue("Item", "", row), expected[std::size_t(row)].first) << row;
         EXPECT_EQ(controller.objectValue("Kind", "", row), expected[std::size_t(row)].second) << row;
     }
-    EXPECT_EQ(controller.objectValue("Item", "", 5), localized("Missing Kind Not Found"));
+    EXPECT_EQ(controller.objectValue("Item", "", 5), QVLocalizedUTF8("Missing Kind Not Found"));
     EXPECT_EQ(controller.objectValue("other", "Plug-in", 0), "Blocked Fx");
     EXPECT_EQ(controller.objectValue("other", "Version", 0), "2.1");
     EXPECT_EQ(controller.objectValue("other", "Bundle", 0), "blocked.bundle");

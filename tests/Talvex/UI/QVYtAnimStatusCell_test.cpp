@@ -36,8 +36,6 @@
 
 namespace ytanimcell_test {
 
-std::string text(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 class YtAnimStatusCellTest : public layerdoc::LayerDocumentFixture {
 protected:
     YtAnimStatusCellTest() : delegate(&scene()), context(false, KWString("org.plexa.Talvex"))
@@ -101,12 +99,12 @@ TEST_F(YtAnimStatusCellTest, TheMenuOffersAnimationAndPublishingAndTogglesThePub
     std::vector<std::string> titles = customTitles(cell);
     ASSERT_GE(titles.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 2),
-              (std::vector<std::string>{text("Anim Menu Enable Animation"), ""}));
+              (std::vector<std::string>{QVLocalizedUTF8("Anim Menu Enable Animation"), ""}));
     EXPECT_EQ(std::vector<std::string>(titles.end() - 4, titles.end()),
-              (std::vector<std::string>{text("Inspector Add To Rig"), "", text("Inspector Publish Channel"), ""}));
+              (std::vector<std::string>{QVLocalizedUTF8("Inspector Add To Rig"), "", QVLocalizedUTF8("Inspector Publish Channel"), ""}));
     EXPECT_TRUE(cell.performCommand("publish:"));
     EXPECT_TRUE(scene().isChannelPublished(opacity));
-    EXPECT_EQ(customTitles(cell).end()[-2], text("Inspector Unpublish Channel"));
+    EXPECT_EQ(customTitles(cell).end()[-2], QVLocalizedUTF8("Inspector Unpublish Channel"));
     EXPECT_TRUE(cell.performCommand("publish:"));
     EXPECT_FALSE(scene().isChannelPublished(opacity));
 }
@@ -123,8 +121,8 @@ TEST_F(YtAnimStatusCellTest, WithTheProjectNodeSelectedOnlyThePublishedParameter
     QVYtAnimStatusCell cell;
     cell.setChannels(opacity, {}, &row);
     EXPECT_EQ(customTitles(cell),
-              (std::vector<std::string>{text("Anim Menu Enable Animation"), "", text("Publish Reveal Original Parameter"),
-                                        text("Publish Add Channel"), ""}));
+              (std::vector<std::string>{QVLocalizedUTF8("Anim Menu Enable Animation"), "", QVLocalizedUTF8("Publish Reveal Original Parameter"),
+                                        QVLocalizedUTF8("Publish Add Channel"), ""}));
 }
 
 TEST_F(YtAnimStatusCellTest, EnableButtonsAreCountedOverTheCellsChannels)
@@ -225,7 +223,7 @@ TEST_F(YtAnimStatusCellTest, TheApplyBehaviorMenuIsEmptyForASwitchAndOffForAChan
         cell.setChannels(c.channel, {}, nullptr);
         ui::Menu menu;
         cell.addApplyBehaviorMenu(menu, presets());
-        ASSERT_EQ(titlesOf(menu), (std::vector<std::string>{text("Inspector Add Parameter Behavior"), ""}))
+        ASSERT_EQ(titlesOf(menu), (std::vector<std::string>{QVLocalizedUTF8("Inspector Add Parameter Behavior"), ""}))
             << c.channel->getName().toUTF8();
         EXPECT_EQ(menu.items()[0]->isEnabled(), c.enabled);
         EXPECT_EQ(titlesOf(*menu.items()[0]->submenu()), c.items);
@@ -254,13 +252,13 @@ TEST_F(YtAnimStatusCellTest, AChannelPutOnANewSliderIsRiggedAndItsMenuRevealsAnd
     // The rig items of a channel that can be rigged.
     ui::Menu menu;
     cell.addAddToRigMenu(menu);
-    ASSERT_EQ(titlesOf(menu), (std::vector<std::string>{text("Inspector Add To Rig"), ""}));
+    ASSERT_EQ(titlesOf(menu), (std::vector<std::string>{QVLocalizedUTF8("Inspector Add To Rig"), ""}));
     const ui::Menu& rigs = *menu.items()[0]->submenu();
-    ASSERT_EQ(titlesOf(rigs), std::vector<std::string>{text("Inspector Create New Rig")});
+    ASSERT_EQ(titlesOf(rigs), std::vector<std::string>{QVLocalizedUTF8("Inspector Create New Rig")});
     EXPECT_EQ(titlesOf(*rigs.items()[0]->submenu()),
-              (std::vector<std::string>{text("Inspector Add To New Checkbox Widget"),
-                                        text("Inspector Add To New Pop-up Widget"),
-                                        text("Inspector Add To New Slider Widget")}));
+              (std::vector<std::string>{QVLocalizedUTF8("Inspector Add To New Checkbox Widget"),
+                                        QVLocalizedUTF8("Inspector Add To New Pop-up Widget"),
+                                        QVLocalizedUTF8("Inspector Add To New Slider Widget")}));
     // A new slider in a new rig: one undo step.
     undo().closeEventGroup();
     const std::size_t steps = undo().undoCount();
@@ -288,14 +286,14 @@ TEST_F(YtAnimStatusCellTest, AChannelPutOnANewSliderIsRiggedAndItsMenuRevealsAnd
     std::vector<std::string> titles = customTitles(cell);
     ASSERT_GE(titles.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(titles.begin() + 2, titles.begin() + 5),
-              (std::vector<std::string>{filled(text("Inspector Reveal Rig Widget Format"), name),
-                                        filled(text("Inspector Remove From Widget"), name), ""}));
+              (std::vector<std::string>{filled(QVLocalizedUTF8("Inspector Reveal Rig Widget Format"), name),
+                                        filled(QVLocalizedUTF8("Inspector Remove From Widget"), name), ""}));
     for (const std::string& title : titles)
-        EXPECT_NE(title, text("Inspector Add To Rig"));
+        EXPECT_NE(title, QVLocalizedUTF8("Inspector Add To Rig"));
     scene().selectObject(widget, false, false);
-    EXPECT_EQ(customTitles(cell), (std::vector<std::string>{text("Anim Menu Enable Animation"), "",
-                                                            text("Inspector Reveal Rig Target Parameter"),
-                                                            filled(text("Inspector Remove From Widget"), name), ""}));
+    EXPECT_EQ(customTitles(cell), (std::vector<std::string>{QVLocalizedUTF8("Anim Menu Enable Animation"), "",
+                                                            QVLocalizedUTF8("Inspector Reveal Rig Target Parameter"),
+                                                            filled(QVLocalizedUTF8("Inspector Remove From Widget"), name), ""}));
     // Reveal the target: the layer is selected.
     EXPECT_TRUE(cell.performCommand("revealTargetRiggedParameter:"));
     EXPECT_TRUE(a->isSelected());

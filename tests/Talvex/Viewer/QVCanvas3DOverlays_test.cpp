@@ -39,8 +39,6 @@
 
 namespace qvcanvas3doverlays_test {
 
-std::string L(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 struct Row {
     std::string title; // "-" for a separator
     std::string command;
@@ -106,16 +104,16 @@ protected:
             {"Perspective Camera Name", 1}, {"Front Camera Name", 6}, {"Back Camera Name", 7}, {"Left Camera Name", 2},
             {"Right Camera Name", 3},       {"Top Camera Name", 4},   {"Bottom Camera Name", 5}};
         for (const auto& [key, tag] : views)
-            rows.push_back({L(key), "selectCamera:", tag, tag == current});
+            rows.push_back({QVLocalizedUTF8(key), "selectCamera:", tag, tag == current});
         rows.push_back({"-", "", 0, false});
-        rows.push_back({L("Reset Camera"), "resetCamera:", 0, false});
+        rows.push_back({QVLocalizedUTF8("Reset Camera"), "resetCamera:", 0, false});
         return rows;
     }
     static std::vector<Row> fitFrameFocus()
     {
-        return {{L("Fit Objects Name"), "frameAll:", 0, false},
-                {L("Frame Object Name"), "frameObject:", 0, false},
-                {L("Focus Object Name"), "focusOnObject:", 0, false}};
+        return {{QVLocalizedUTF8("Fit Objects Name"), "frameAll:", 0, false},
+                {QVLocalizedUTF8("Frame Object Name"), "frameObject:", 0, false},
+                {QVLocalizedUTF8("Focus Object Name"), "focusOnObject:", 0, false}};
     }
     QVCamera* cameraA = nullptr;
     QVCamera* cameraB = nullptr;
@@ -131,7 +129,7 @@ TEST_F(Canvas3DOverlaysTest, TheCameraMenuListsTheEnabledCamerasTheViewsAndTheAc
 
     // The perspective view: the disabled camera is not listed.
     {
-        std::vector<Row> want{{L("Active Camera Name"), "selectCamera:", 0, false}, {"Camera A", "selectCamera:", a, false}};
+        std::vector<Row> want{{QVLocalizedUTF8("Active Camera Name"), "selectCamera:", 0, false}, {"Camera A", "selectCamera:", a, false}};
         for (const Row& r : viewsAndActions(1))
             want.push_back(r);
         for (const Row& r : fitFrameFocus())
@@ -143,12 +141,12 @@ TEST_F(Canvas3DOverlaysTest, TheCameraMenuListsTheEnabledCamerasTheViewsAndTheAc
     {
         state()->setCameraType(static_cast<QVViewCameraType>(b));
         state()->setCameraName(KWString("Camera B"));
-        std::vector<Row> want{{L("Active Camera Name"), "selectCamera:", 0, false},
+        std::vector<Row> want{{QVLocalizedUTF8("Active Camera Name"), "selectCamera:", 0, false},
                               {"Camera A", "selectCamera:", a, false},
                               {"Camera B", "selectCamera:", b, true}};
         for (const Row& r : viewsAndActions(b))
             want.push_back(r);
-        want.push_back({L("Select Current Camera Name") + "Camera B", "selectCurrentCamera:", 0, false});
+        want.push_back({QVLocalizedUTF8("Select Current Camera Name") + "Camera B", "selectCurrentCamera:", 0, false});
         for (const Row& r : fitFrameFocus())
             want.push_back(r);
         expectRows(rowsOf(*QVCameraOptionsOverlay::newCameraPickerMenuForViewer(viewer.get())), want, "stale camera");
@@ -158,15 +156,15 @@ TEST_F(Canvas3DOverlaysTest, TheCameraMenuListsTheEnabledCamerasTheViewsAndTheAc
         document.getScene()->getSettings().project360Mode = 1;
         state()->setCameraType(0);
         state()->setCameraName(KWString("Camera A"));
-        std::vector<Row> want{{L("Active Camera Name"), "selectCamera:", 0, true},
+        std::vector<Row> want{{QVLocalizedUTF8("Active Camera Name"), "selectCamera:", 0, true},
                               {"Camera A", "selectCamera:", a, false},
                               {"-", "", 0, false},
-                              {L("360 Freelook Camera Name"), "selectCamera:", 10, false},
-                              {L("360 Camera Name"), "selectCamera:", 9, false},
-                              {L("Mirror HMD Toggle"), "mirrorHMD:", 8, false}};
+                              {QVLocalizedUTF8("360 Freelook Camera Name"), "selectCamera:", 10, false},
+                              {QVLocalizedUTF8("360 Camera Name"), "selectCamera:", 9, false},
+                              {QVLocalizedUTF8("Mirror HMD Toggle"), "mirrorHMD:", 8, false}};
         for (const Row& r : viewsAndActions(0))
             want.push_back(r);
-        want.push_back({L("Select Current Camera Name") + "Camera A", "selectCurrentCamera:", 0, false});
+        want.push_back({QVLocalizedUTF8("Select Current Camera Name") + "Camera A", "selectCurrentCamera:", 0, false});
         for (const Row& r : fitFrameFocus())
             want.push_back(r);
         expectRows(rowsOf(*QVCameraOptionsOverlay::newCameraPickerMenuForViewer(viewer.get())), want, "360");
@@ -285,7 +283,7 @@ TEST_F(Canvas3DOverlaysTest, TheStripShowsThreeOrFourIconsAndTheButtonLabel)
     state()->setMirrorHMD(true);
     l = strip->layout();
     EXPECT_EQ(l.iconCount, 0);
-    EXPECT_EQ(l.label, L("Mirror HMD Toggle"));
+    EXPECT_EQ(l.label, QVLocalizedUTF8("Mirror HMD Toggle"));
     state()->setMirrorHMD(false);
     // The 360 view: no icons either.
     state()->setCameraType(9);
@@ -542,7 +540,7 @@ TEST_F(Canvas3DOverlaysTest, OnePreviewRendersAtATimeAndAChangeMeanwhileRendersO
     EXPECT_EQ(priorities.front(), 5);
     // The perspective view: the preview shows the active camera.
     EXPECT_EQ(inset->lastTarget().choice, QVInsetViewOverlay::Choice::sceneCamera);
-    EXPECT_EQ(inset->cameraLabel(), L("Active Camera Name"));
+    EXPECT_EQ(inset->cameraLabel(), QVLocalizedUTF8("Active Camera Name"));
     // The result comes back: one more render for the changes meanwhile.
     inset->renderReported();
     EXPECT_EQ(priorities.size(), 2u);
@@ -601,7 +599,7 @@ TEST_F(Canvas3DOverlaysTest, ALightDragIsOneCaptureClosedEvenWhenTheOverlayGoesM
     lights->mouseDragged(at(ui::EventType::leftMouseDragged, 420, 300));
     lights->mouseDragged(at(ui::EventType::leftMouseDragged, 440, 300));
     EXPECT_EQ(document.getCaptureDepth(), 1u);
-    EXPECT_EQ(document.getCaptureName().toUTF8(), L("Transform 3D On Screen Control Undo Change"));
+    EXPECT_EQ(document.getCaptureName().toUTF8(), QVLocalizedUTF8("Transform 3D On Screen Control Undo Change"));
     EXPECT_TRUE(lights->getCapturing());
     // The option switched off from the keyboard mid-drag: the capture closes.
     const int dones = viewer->dones;
