@@ -49,19 +49,11 @@ QVShapeTrackPointsInspectorController::~QVShapeTrackPointsInspectorController() 
 std::unique_ptr<QVShapeTrackPointsInspectorController>
 QVShapeTrackPointsInspectorController::initWithBehaviors(const std::vector<QVBehavior*>& behaviors)
 {
-    if (behaviors.empty())
-        return nullptr;
-    auto* first = dynamic_cast<QVShapeTrackPointsBehavior*>(behaviors.front());
+    auto* first = firstOfKind<QVShapeTrackPointsBehavior>(behaviors);
     if (!first)
         return nullptr;
     std::unique_ptr<QVShapeTrackPointsInspectorController> page(new QVShapeTrackPointsInspectorController(behaviors));
-    std::vector<QVBehavior*> list = behaviors;
-    first->updateHiddenFlags(list);
-    page->setPageBehavior(first);
-    page->buildUI(behaviors, first->getRootChannel());
-    page->updateHideShowState();
-    page->updateEnableState();
-    page->didBuildUI();
+    page->buildOwnRows(first, behaviors, [&] { page->buildUI(behaviors, first->getRootChannel()); });
     return page;
 }
 

@@ -106,6 +106,11 @@ QVBehaviorInspectorController::initWithBehaviors(const std::vector<QVBehavior*>&
     return page;
 }
 
+void QVBehaviorInspectorController::updateHiddenFlagsOf(QVBehavior* behavior, std::vector<QVBehavior*>& behaviors)
+{
+    behavior->updateHiddenFlags(behaviors);
+}
+
 void QVBehaviorInspectorController::twiddle()
 {
     if (controllers().size() == 1)

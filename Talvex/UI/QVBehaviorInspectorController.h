@@ -44,7 +44,30 @@ protected:
     /// The page's build context (the core framework's, not a HUD).
     YNBuildContext* pageContext() const { return _context.get(); }
 
+    /// The first of `behaviors` when it is a `Kind`, else null.
+    template <class Kind>
+    static Kind* firstOfKind(const std::vector<QVBehavior*>& behaviors)
+    {
+        return behaviors.empty() ? nullptr : dynamic_cast<Kind*>(behaviors.front());
+    }
+    /// For pages that build their own rows: works `first`'s hidden flags out
+    /// over `behaviors`, makes it the page's behaviour, runs `build`, then
+    /// sets the rows' hidden and enabled states and ends the build.
+    template <class Build>
+    void buildOwnRows(QVBehavior* first, const std::vector<QVBehavior*>& behaviors, Build&& build)
+    {
+        std::vector<QVBehavior*> list = behaviors;
+        updateHiddenFlagsOf(first, list);
+        setPageBehavior(first);
+        build();
+        updateHideShowState();
+        updateEnableState();
+        didBuildUI();
+    }
+
 private:
+    static void updateHiddenFlagsOf(QVBehavior* behavior, std::vector<QVBehavior*>& behaviors);
+
     std::unique_ptr<YNBuildContext> _context;
     QVBehavior* _pBehavior = nullptr;
     std::unique_ptr<std::vector<QVBehavior*>> _pBehaviors;

@@ -49,19 +49,11 @@ QVMatchMovePositionInspectorController::~QVMatchMovePositionInspectorController(
 std::unique_ptr<QVMatchMovePositionInspectorController>
 QVMatchMovePositionInspectorController::initWithBehaviors(const std::vector<QVBehavior*>& behaviors)
 {
-    if (behaviors.empty())
-        return nullptr;
-    auto* first = dynamic_cast<QVMatchMovePositionBehavior*>(behaviors.front());
+    auto* first = firstOfKind<QVMatchMovePositionBehavior>(behaviors);
     if (!first)
         return nullptr;
     std::unique_ptr<QVMatchMovePositionInspectorController> page(new QVMatchMovePositionInspectorController(behaviors));
-    std::vector<QVBehavior*> list = behaviors;
-    first->updateHiddenFlags(list);
-    page->setPageBehavior(first);
-    page->buildUI(behaviors, first->getRootChannel());
-    page->updateHideShowState();
-    page->updateEnableState();
-    page->didBuildUI();
+    page->buildOwnRows(first, behaviors, [&] { page->buildUI(behaviors, first->getRootChannel()); });
     return page;
 }
 

@@ -50,19 +50,11 @@ QVTrackerInspectorController::~QVTrackerInspectorController() = default;
 std::unique_ptr<QVTrackerInspectorController>
 QVTrackerInspectorController::initWithBehaviors(const std::vector<QVBehavior*>& behaviors)
 {
-    if (behaviors.empty())
-        return nullptr;
-    auto* first = dynamic_cast<QVTrackerBehavior*>(behaviors.front());
+    auto* first = firstOfKind<QVTrackerBehavior>(behaviors);
     if (!first)
         return nullptr;
     std::unique_ptr<QVTrackerInspectorController> page(new QVTrackerInspectorController(behaviors));
-    std::vector<QVBehavior*> list = behaviors;
-    first->updateHiddenFlags(list);
-    page->setPageBehavior(first);
-    page->buildUI(first, first->getRootChannel());
-    page->updateHideShowState();
-    page->updateEnableState();
-    page->didBuildUI();
+    page->buildOwnRows(first, behaviors, [&] { page->buildUI(first, first->getRootChannel()); });
     return page;
 }
 
