@@ -4,6 +4,8 @@
 // its canvas and tool bar modules at hand, on a manual main loop, with the
 // preferences in a folder of the test's own.
 
+#include "support/InstalledApp.h"
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -60,11 +62,7 @@ protected:
         if (const char* old = std::getenv("XDG_CONFIG_HOME"))
             _oldConfigHome = old;
         setenv("XDG_CONFIG_HOME", (_folder + "/config").c_str(), 1);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         rt::MainLoop::install(&loop);
         QVPreferenceManager::Instance()->setDisplayTimecode(true);
         QVPreferenceManager::Instance()->setFirstFrameNumber(0);

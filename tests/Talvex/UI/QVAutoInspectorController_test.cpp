@@ -3,6 +3,7 @@
 // channel with undo; several nodes edit together; the pane's layout.
 
 #include "../CompositorObject/ElementTestSupport.h"
+#include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -56,11 +57,7 @@ protected:
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         std::string why;
         document = std::make_unique<QVObjCDocument>();

@@ -5,6 +5,8 @@
 // changes (Save, Cancel, Don't Save), the edit items disabled while nothing
 // answers them, and the Delete key reaching the Delete item.
 
+#include "support/InstalledApp.h"
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Document/QVDocument.h>
@@ -55,11 +57,7 @@ protected:
         rt::MainLoop::install(&loop);
         if (QVUIComponents::getInstance().size() == 0)
             QVRegisterCoreUIComponents(QVUIComponents::getInstance());
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         rt::Interaction::install(&interaction);
         std::string pattern = (fs::temp_directory_path() / "qvdocwindow-XXXXXX").string();
         if (mkdtemp(pattern.data()))

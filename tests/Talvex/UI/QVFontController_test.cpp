@@ -5,6 +5,7 @@
 // place in the menu.
 
 #include "support/GoldenImage.h"
+#include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -67,11 +68,7 @@ protected:
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         std::string why;
         document = std::make_unique<QVObjCDocument>();

@@ -5,6 +5,7 @@
 
 #include "QVMediaAudioTestDocument.h"
 #include "support/GoldenImage.h"
+#include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -67,11 +68,7 @@ protected:
     {
         setenv("TZ", "UTC", 1);
         rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         QVPreferenceManager::Instance()->setDisplayTimecode(true);
         QVPreferenceManager::Instance()->setFirstFrameNumber(0);
         std::string why;

@@ -5,6 +5,7 @@
 
 #include "../CompositorObject/ElementTestSupport.h"
 #include "support/GoldenImage.h"
+#include "support/InstalledApp.h"
 
 #include <Talvex/Behaviors/QVBehavior.h>
 
@@ -57,11 +58,7 @@ protected:
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         std::string why;
         document = std::make_unique<QVObjCDocument>();

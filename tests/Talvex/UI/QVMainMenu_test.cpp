@@ -4,6 +4,8 @@
 // and its state, the 3-D items wait for 3-D objects, and the switches are
 // saved with the project.
 
+#include "support/InstalledApp.h"
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -51,11 +53,7 @@ protected:
         rt::MainLoop::install(&loop);
         if (QVUIComponents::getInstance().size() == 0)
             QVRegisterCoreUIComponents(QVUIComponents::getInstance());
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         application.setMainMenu(QVMakeMainMenu());
     }
     void TearDown() override

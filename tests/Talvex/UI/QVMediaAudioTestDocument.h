@@ -4,6 +4,8 @@
 // application with its factories, a private preference folder, the
 // document's own scene, and helpers that add footage and audio tracks.
 
+#include "support/InstalledApp.h"
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -61,11 +63,7 @@ class MediaAudioTestDocument : public ::testing::Test {
 protected:
     MediaAudioTestDocument()
     {
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        _previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, _previousApp);
         rt::MainLoop::install(&loop);
         QVPreferenceManager::Instance()->setDisplayTimecode(true);
         QVPreferenceManager::Instance()->setFirstFrameNumber(0);

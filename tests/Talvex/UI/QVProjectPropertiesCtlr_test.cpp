@@ -7,6 +7,7 @@
 #include "../../platform/runtime/fixtures/TempFolder.h"
 
 #include "support/GoldenImage.h"
+#include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -90,11 +91,7 @@ protected:
     {
         rt::MainLoop::install(&loop);
         rt::Interaction::install(&interaction);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         std::string why;
         document = std::make_unique<QVObjCDocument>();

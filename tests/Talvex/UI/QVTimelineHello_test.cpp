@@ -6,6 +6,7 @@
 
 #include "support/GoldenImage.h"
 #include "support/TimelinePreferences.h"
+#include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -88,11 +89,7 @@ protected:
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         plexa::test::resetTimelinePreferences();
         QVPreferenceManager::Instance()->setDisplayTimecode(false);

@@ -6,6 +6,8 @@
 // with just the picked keys, whole-channel entries (0x1) with all of them.
 
 
+#include "support/InstalledApp.h"
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -44,11 +46,7 @@ protected:
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         document = std::make_unique<QVObjCDocument>();
         std::string why;

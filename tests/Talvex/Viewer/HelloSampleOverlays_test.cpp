@@ -4,6 +4,8 @@
 // the program; otherwise the committed sample must hold them and read and
 // write back to the same bytes.
 
+#include "support/InstalledApp.h"
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVGuide.h>
@@ -54,11 +56,7 @@ protected:
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         sample = std::filesystem::path(std::string(PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.plxn"))
                      .lexically_normal()
                      .string();

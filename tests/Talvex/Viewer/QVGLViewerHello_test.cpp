@@ -4,6 +4,7 @@
 // of the same frames; and the split canvas's quad over a 3-D scene.
 
 #include "support/GoldenImage.h"
+#include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -76,11 +77,7 @@ protected:
         if (!Rasterine::contextsAvailable(&why))
             FAIL() << "no OpenGL context can be made: " << why;
         rt::MainLoop::install(&loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         open("hello/hello.plxn");
     }
     /// Opens a sample project (a path under samples/).

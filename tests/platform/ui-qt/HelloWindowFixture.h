@@ -4,6 +4,7 @@
 // server of the test suite's own, on a manual main loop.
 
 #include "support/XvfbServer.h"
+#include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -55,11 +56,7 @@ protected:
         static char* argv[] = {name, nullptr};
         const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
         ASSERT_FALSE(error) << error.message;
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         beforeReading();
         document = std::make_unique<QVObjCDocument>();
         std::string why;

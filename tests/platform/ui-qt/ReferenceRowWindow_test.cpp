@@ -4,6 +4,7 @@
 // drag of the velocity dial's arrow in a HUD's dial is one undo step.
 
 #include "support/XvfbServer.h"
+#include "support/InstalledApp.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
@@ -79,11 +80,7 @@ protected:
         static char* argv[] = {name, nullptr};
         const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
         ASSERT_FALSE(error) << error.message;
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         document = std::make_unique<QVObjCDocument>();
         std::string why;
         ASSERT_TRUE(document->readFromURL(std::string(PLEXA_UI_TEST_DATA_DIR "/../../../samples/hello/hello.plxn"),

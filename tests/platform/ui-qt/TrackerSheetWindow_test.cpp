@@ -6,6 +6,7 @@
 // the progress bar filled to the analysed fraction of the range.
 
 #include "support/XvfbServer.h"
+#include "support/InstalledApp.h"
 
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
@@ -132,11 +133,7 @@ protected:
         loop = std::make_unique<ui::qt::QtMainLoop>();
         backend = std::make_unique<ui::qt::QtBackend>();
         application = std::make_unique<ui::Application>(*backend, *loop);
-        app.noUI = true;
-        app.factories = &QVFactories::getInstance();
-        registerBuiltInFactories(*app.factories);
-        previousApp = theApp;
-        theApp = &app;
+        plexatest::installApp(app, previousApp);
         document = std::make_unique<QVDocument>(false);
         QVScene& scene = *document->getScene();
         scene.getSettings().setFrameRate(30, false);
