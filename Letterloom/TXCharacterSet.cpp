@@ -1,6 +1,6 @@
 #include <Letterloom/TXCharacterSet.h>
 
-#include <unicode/uchar.h>
+#include <typeset/TSCharacters.h>
 
 namespace {
 
@@ -10,12 +10,12 @@ const TXUnicodeBlock kTxBlocks[] = {
 
 bool txIsSpaceSeparatorOrTab(std::uint32_t c)
 {
-    return c == 0x09 || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+    return c == 0x09 || TSCharacters::isSpaceSeparator(c);
 }
 
 bool txIsPunctuation(std::uint32_t c)
 {
-    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0;
+    return TSCharacters::isPunctuation(c);
 }
 
 } // namespace
@@ -32,7 +32,7 @@ bool isReturnChar(char16_t c) { return c == u'\r' || c == u'\n'; }
 
 bool TXCharacterSetIsLowercase(std::uint32_t c)
 {
-    return c <= 0x10FFFF && u_charType(static_cast<UChar32>(c)) == U_LOWERCASE_LETTER;
+    return TSCharacters::isLowercaseLetter(c);
 }
 
 bool TXCharacterSetIsPunctuation(std::uint32_t c) { return c <= 0x10FFFF && txIsPunctuation(c); }
@@ -45,7 +45,7 @@ bool TXCharacterSetIsWhitespaceAndNewline(std::uint32_t c)
         return false;
     if ((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x09)
         return true;
-    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_Z_MASK) != 0;
+    return TSCharacters::isSeparator(c);
 }
 
 TXUnicodeBlock GetTXUnicodeSet(std::uint32_t setName)

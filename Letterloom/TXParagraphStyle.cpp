@@ -17,13 +17,12 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelInfo.h>
+#include <typeset/TSCharacters.h>
 
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
 
 const KWScope TXParagraphStyleScope[] = {
     {"paragraphStyle", 500, 0},
@@ -640,11 +639,7 @@ namespace {
 
 std::u16string txpFolded(std::u16string text, bool matchCase)
 {
-    if (!matchCase)
-        for (char16_t& c : text)
-            if (!U16_IS_SURROGATE(c))
-                c = static_cast<char16_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT));
-    return text;
+    return matchCase ? text : TSCharacters::foldCaseUnits(std::move(text));
 }
 
 // The starts of the non-overlapping occurrences of needle, left to right.

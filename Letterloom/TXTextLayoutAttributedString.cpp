@@ -47,11 +47,9 @@
 #include <paramlink/QVChannelUint32.h>
 #include <typeset/TSAttributedString.h>
 #include <typeset/TSFont.h>
+#include <typeset/TSCharacters.h>
 #include <typeset/TSRichTextWriter.h>
-
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <typeset/TSTextBoundaries.h>
 
 #include <algorithm>
 #include <any>
@@ -121,9 +119,7 @@ const T* txasValue(const TSAttributedString& text, const char* name, std::uint32
 // The upper case of a piece of text, the same in every locale (ß: SS).
 std::u16string txasUpperCase(const std::u16string& text)
 {
-    icu::UnicodeString s(text.data(), static_cast<std::int32_t>(text.size()));
-    s.toUpper(icu::Locale::getRoot());
-    return std::u16string(s.getBuffer(), static_cast<std::size_t>(s.length()));
+    return TSCharacters::upperCase(text);
 }
 
 // The offsets of the units of `stripped` in `text`, of which it is a
@@ -363,15 +359,12 @@ void TXTextLayout::applySequenceCharacterOffsets(std::u16string& text, const CMT
 {
     if (!hasSequenceCharacterOffset() || text.empty())
         return;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !clusters)
+    TSTextBoundaries clusters(TSTextBoundaries::Kind::characters, text);
+    if (!clusters.isValid())
         return;
-    const icu::UnicodeString source(text.data(), static_cast<std::int32_t>(text.size()));
-    clusters->setText(source);
     std::vector<std::pair<std::int32_t, std::int32_t>> sequences;
-    for (std::int32_t from = clusters->first(), to = clusters->next(); to != icu::BreakIterator::DONE;
-         from = to, to = clusters->next())
+    for (std::int32_t from = clusters.first(), to = clusters.next(); to != TSTextBoundaries::kDone;
+         from = to, to = clusters.next())
         sequences.emplace_back(from, to);
 
     std::vector<std::int64_t> offsets(sequences.size(), 0);
@@ -391,20 +384,20 @@ void TXTextLayout::applySequenceCharacterOffsets(std::u16string& text, const CMT
     out.reserve(text.size());
     for (std::size_t k = 0; k < sequences.size(); ++k) {
         const auto [from, to] = sequences[k];
-        const icu::UnicodeString piece(source, from, to - from);
-        if (piece.countChar32() != 1) {
+        const std::u16string_view piece =
+            std::u16string_view(text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        if (TSCharacters::codePointCount(piece) != 1) {
             out.append(text, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
             continue;
         }
-        const auto c = static_cast<std::uint32_t>(piece.char32At(0));
+        const std::uint32_t c = TSCharacters::codePointAt(piece, 0);
         const auto shift = static_cast<std::uint32_t>(offsets[k]);
         const std::uint32_t moved = plainOffset ? c + shift : TXOffsetUnicodeChar(c, shift);
         if (moved > 0x10FFFF || (moved >= 0xD800 && moved <= 0xDFFF)) {
             out.append(text, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
             continue;
         }
-        const icu::UnicodeString replaced(static_cast<UChar32>(moved));
-        out.append(replaced.getBuffer(), static_cast<std::size_t>(replaced.length()));
+        TSCharacters::appendCodePoint(out, moved);
     }
     text = std::move(out);
 }

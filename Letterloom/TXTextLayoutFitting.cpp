@@ -13,11 +13,8 @@
 #include <Talvex/Application/QVShowErrorDialog.h>
 
 #include <typeset/TSAttributedString.h>
+#include <typeset/TSTextBoundaries.h>
 #include <typeset/TSTypesetter.h>
-
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <cstdio>
 #include <map>
@@ -73,14 +70,12 @@ bool TXTextLayout::wordsFitInParagraphWidth(double width)
         if (!laidOut || laidOut->length() == 0)
             continue;
         const TSTypesetter typesetter(*laidOut);
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status) || !words)
+        TSTextBoundaries words(TSTextBoundaries::Kind::words,
+                               std::u16string_view(laidOut->text().data(), static_cast<std::size_t>(laidOut->length())));
+        if (!words.isValid())
             continue;
-        const icu::UnicodeString text(laidOut->text().data(), static_cast<std::int32_t>(laidOut->length()));
-        words->setText(text);
-        for (std::int32_t from = words->first(), to = words->next(); to != icu::BreakIterator::DONE;
-             from = to, to = words->next())
+        for (std::int32_t from = words.first(), to = words.next(); to != TSTextBoundaries::kDone;
+             from = to, to = words.next())
             if (typesetter.suggestLineBreak(from, width) < to - from)
                 return false;
     }

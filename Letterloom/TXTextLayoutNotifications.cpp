@@ -32,13 +32,12 @@
 #include <paramlink/QVChannelRef.h>
 #include <runtime/Interaction.h>
 #include <typeset/TSAttributedString.h>
+#include <typeset/TSCharacters.h>
 #include <typeset/TSTypesetter.h>
 
 #include <cmath>
 #include <mutex>
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
 
 namespace {
 
@@ -47,14 +46,6 @@ using TxnLock = std::lock_guard<QVLockingGroupMutex>;
 // "Text Sequence Channel Character Offset" and "Text Sequence Channel 3D".
 constexpr std::uint32_t kTxnCharacterOffsetChannel = 1031;
 constexpr std::uint32_t kTxnSequence3DChannel = 1046;
-
-std::u16string txnFolded(std::u16string text)
-{
-    for (char16_t& c : text)
-        if (!U16_IS_SURROGATE(c))
-            c = static_cast<char16_t>(u_foldCase(c, U_FOLD_CASE_DEFAULT));
-    return text;
-}
 
 void txnGradientChannels(const QVChannelBase* channel, const QVChannelBase* top, std::vector<QVChannelRef>& out)
 {
@@ -158,7 +149,7 @@ bool TXTextLayout::applySourceObjectResponse(const QVRenderParams& params)
     if (!isSrcObjectStringRequestNotEmpty() || _srcObjectResponse.utf16().empty())
         return false;
     TxnLock lock(getGroupMutex());
-    if (txnFolded(_srcObjectResponse.utf16()) == txnFolded(getString().utf16()))
+    if (TSCharacters::foldCaseUnits(_srcObjectResponse.utf16()) == TSCharacters::foldCaseUnits(getString().utf16()))
         return false;
     const KWTimeRange extent = getTimeExtent();
     CMTime t = params.getTime();

@@ -16,9 +16,8 @@
 #include <cmtime/CMTime.h>
 #include <paramlink/QVChannelEnum.h>
 
-#include <unicode/ubidi.h>
-#include <unicode/ubrk.h>
-#include <unicode/utf16.h>
+#include <typeset/TSCharacters.h>
+#include <typeset/TSTextBoundaries.h>
 
 #include <algorithm>
 #include <mutex>
@@ -28,46 +27,9 @@ namespace {
 
 using TxLock = std::lock_guard<QVLockingGroupMutex>;
 
-// ICU iterators closed on every path.
-struct TxBreakIterator {
-    UBreakIterator* iterator = nullptr;
-    TxBreakIterator(UBreakIteratorType type, const std::u16string& text)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        iterator = ubrk_open(type, "", reinterpret_cast<const UChar*>(text.data()),
-                             static_cast<std::int32_t>(text.size()), &status);
-        if (U_FAILURE(status) && iterator) {
-            ubrk_close(iterator);
-            iterator = nullptr;
-        }
-    }
-    ~TxBreakIterator()
-    {
-        if (iterator)
-            ubrk_close(iterator);
-    }
-    TxBreakIterator(const TxBreakIterator&) = delete;
-    TxBreakIterator& operator=(const TxBreakIterator&) = delete;
-};
-
-struct TxBidi {
-    UBiDi* bidi = nullptr;
-    TxBidi() { bidi = ubidi_open(); }
-    ~TxBidi()
-    {
-        if (bidi)
-            ubidi_close(bidi);
-    }
-    TxBidi(const TxBidi&) = delete;
-    TxBidi& operator=(const TxBidi&) = delete;
-};
-
 bool txClusterIsSpace(const std::u16string& text, std::int64_t at)
 {
-    UChar32 c = 0;
-    const auto i = static_cast<std::int32_t>(at);
-    U16_GET(text.data(), 0, i, static_cast<std::int32_t>(text.size()), c);
-    return TXCharacterSetIsWhitespaceAndNewline(static_cast<std::uint32_t>(c));
+    return TXCharacterSetIsWhitespaceAndNewline(TSCharacters::codePointAt(text, static_cast<std::size_t>(at)));
 }
 
 // Ends a word for the word helpers: white space, tab or line feed.
@@ -190,20 +152,8 @@ void TXTextLayout::computeComposedCharacterIndices()
     if (length == 0)
         return;
 
-    TxBidi bidi;
-    UErrorCode status = U_ZERO_ERROR;
-    if (bidi.bidi)
-        ubidi_setPara(bidi.bidi, reinterpret_cast<const UChar*>(text.data()), length, UBIDI_DEFAULT_LTR, nullptr,
-                      &status);
-    if (bidi.bidi && U_SUCCESS(status)) {
-        const std::int32_t count = ubidi_countRuns(bidi.bidi, &status);
-        for (std::int32_t i = 0; U_SUCCESS(status) && i < count; ++i) {
-            std::int32_t start = 0;
-            std::int32_t runLength = 0;
-            const UBiDiDirection direction = ubidi_getVisualRun(bidi.bidi, i, &start, &runLength);
-            _directionalRuns[start] = {start, runLength, direction != UBIDI_RTL};
-        }
-    }
+    for (const TSBidi::Run& run : TSBidi::visualRuns(text))
+        _directionalRuns[run.start] = {run.start, run.length, run.leftToRight};
     if (_directionalRuns.empty())
         _directionalRuns[0] = {0, length, true};
     const auto first = _directionalRuns.find(0);
@@ -211,7 +161,7 @@ void TXTextLayout::computeComposedCharacterIndices()
 
     // Clusters of each run, in string order; the runs in string order from
     // the first (the order of the runs across a line is layout's).
-    TxBreakIterator clusters(UBRK_CHARACTER, text);
+    TSTextBoundaries clusters(TSTextBoundaries::Kind::characters, text);
     std::vector<TXDirectionalRun> runs;
     for (const auto& [start, run] : _directionalRuns)
         runs.push_back(run);
@@ -224,9 +174,8 @@ void TXTextLayout::computeComposedCharacterIndices()
         std::int64_t at = run.start;
         const std::int64_t end = run.start + run.length;
         while (at < end) {
-            std::int64_t next = clusters.iterator ? ubrk_following(clusters.iterator, static_cast<std::int32_t>(at))
-                                                  : at + 1;
-            if (next == UBRK_DONE || next <= at || next > end)
+            std::int64_t next = clusters.isValid() ? clusters.following(static_cast<std::int32_t>(at)) : at + 1;
+            if (next == TSTextBoundaries::kDone || next <= at || next > end)
                 next = end;
             pieces.emplace_back(at, next - at);
             at = next;
@@ -303,15 +252,14 @@ void TXTextLayout::computeWordIndices()
             held.pop_back();
         }
     };
-    TxBreakIterator words(UBRK_WORD, text);
-    if (words.iterator && !text.empty()) {
+    TSTextBoundaries words(TSTextBoundaries::Kind::words, text);
+    if (words.isValid() && !text.empty()) {
         const bool baseLeftToRight = _firstRunRightToLeft == 0;
         bool previous = true; // left to right
         bool reversing = false;
-        std::int32_t start = ubrk_first(words.iterator);
-        for (std::int32_t end = ubrk_next(words.iterator); end != UBRK_DONE;
-             start = end, end = ubrk_next(words.iterator)) {
-            if (ubrk_getRuleStatus(words.iterator) < UBRK_WORD_NONE_LIMIT)
+        std::int32_t start = words.first();
+        for (std::int32_t end = words.next(); end != TSTextBoundaries::kDone; start = end, end = words.next()) {
+            if (!words.endsWord())
                 continue; // white space, punctuation and other non-words
             const TXDirectionalRun* run = getDirectionalRun(start);
             const bool direction = run ? run->leftToRight : false;

@@ -1,7 +1,8 @@
 #include "TXTextFileDecoder.h"
 
+#include <typeset/TSCharacters.h>
+
 #include <uchardet.h>
-#include <unicode/ucnv.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -125,7 +126,7 @@ std::u16string txUTF32(std::string_view bytes, bool bigEndian)
 }
 
 // The character set the detector names for bytes that are neither Unicode
-// nor ASCII, when ICU has a converter for it; empty otherwise.
+// nor ASCII, when it can be converted; empty otherwise.
 std::string txDetectedCharset(std::string_view bytes)
 {
     uchardet_t detector = uchardet_new();
@@ -140,33 +141,7 @@ std::string txDetectedCharset(std::string_view bytes)
     uchardet_delete(detector);
     if (charset.empty() || charset == "ASCII" || charset == "UTF-8")
         return {};
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(charset.c_str(), &status);
-    if (U_FAILURE(status))
-        return {};
-    ucnv_close(converter);
-    return charset;
-}
-
-// The bytes in a character set ICU converts; false when it cannot.
-bool txConvert(std::string_view bytes, const std::string& charset, std::u16string& out)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(charset.c_str(), &status);
-    if (U_FAILURE(status))
-        return false;
-    // No byte of a legacy character set becomes more than two units.
-    out.resize(bytes.size() * 2 + 2);
-    const std::int32_t length =
-        ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), static_cast<std::int32_t>(out.size()),
-                      bytes.data(), static_cast<std::int32_t>(bytes.size()), &status);
-    ucnv_close(converter);
-    if (U_FAILURE(status)) {
-        out.clear();
-        return false;
-    }
-    out.resize(static_cast<std::size_t>(length));
-    return true;
+    return TSCharsets::isKnown(charset) ? charset : std::string();
 }
 
 } // namespace
@@ -211,7 +186,7 @@ KWString TXTextFileDecoder::decode(std::string_view bytes)
     std::u16string text;
     std::string charset;
     Encoding encoding = detect(bytes, &charset);
-    if (encoding == Encoding::detected && !txConvert(bytes, charset, text))
+    if (encoding == Encoding::detected && !TSCharsets::toUTF16(bytes, charset, text))
         encoding = Encoding::windows1252;
     switch (encoding) {
     case Encoding::utf8: txUTF8(bytes, &text); break;

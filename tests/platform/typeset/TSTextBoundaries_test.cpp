@@ -1,0 +1,115 @@
+// Text boundaries, directional runs, character properties and character
+// set conversion, against values worked out by hand from the Unicode data.
+
+#include <typeset/TSCharacters.h>
+#include <typeset/TSTextBoundaries.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::int32_t> allBoundaries(TSTextBoundaries::Kind kind, const std::u16string& text)
+{
+    TSTextBoundaries boundaries(kind, text);
+    std::vector<std::int32_t> out;
+    for (std::int32_t b = boundaries.first(); b != TSTextBoundaries::kDone; b = boundaries.next())
+        out.push_back(b);
+    return out;
+}
+
+} // namespace
+
+TEST(TSTextBoundaries, CharactersWordsAndLinesBreakWhereTheUnicodeRulesSay)
+{
+    struct Case {
+        TSTextBoundaries::Kind kind;
+        std::u16string text;
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        // e + combining acute is one character; a surrogate pair is one.
+        {TSTextBoundaries::Kind::characters, u"e\u0301x\U0001F600", {0, 2, 3, 5}},
+        {TSTextBoundaries::Kind::words, u"ab, cd", {0, 2, 3, 4, 6}},
+        {TSTextBoundaries::Kind::lines, u"ab cd", {0, 3, 5}},
+        {TSTextBoundaries::Kind::words, u"", {0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(allBoundaries(c.kind, c.text), c.expected) << std::string(c.text.begin(), c.text.end());
+}
+
+TEST(TSTextBoundaries, FollowingPrecedingAndWhetherAPieceIsAWord)
+{
+    TSTextBoundaries words(TSTextBoundaries::Kind::words, u"ab, cd");
+    ASSERT_TRUE(words.isValid());
+    EXPECT_EQ(words.preceding(1), 0);
+    EXPECT_EQ(words.following(0), 2);
+    EXPECT_EQ(words.following(6), TSTextBoundaries::kDone);
+    std::vector<bool> isWord;
+    words.first();
+    for (std::int32_t end = words.next(); end != TSTextBoundaries::kDone; end = words.next())
+        isWord.push_back(words.endsWord());
+    EXPECT_EQ(isWord, (std::vector<bool>{true, false, false, true})); // "ab" "," " " "cd"
+}
+
+TEST(TSBidi, VisualRunsFollowTheFirstStrongCharacter)
+{
+    using Runs = std::vector<std::tuple<std::int32_t, std::int32_t, bool>>;
+    auto runs = [](const std::u16string& text) {
+        Runs out;
+        for (const TSBidi::Run& r : TSBidi::visualRuns(text))
+            out.emplace_back(r.start, r.length, r.leftToRight);
+        return out;
+    };
+    EXPECT_EQ(runs(u"abc"), (Runs{{0, 3, true}}));
+    // Hebrew after Latin in a left-to-right paragraph.
+    EXPECT_EQ(runs(u"ab \u05D0\u05D1"), (Runs{{0, 3, true}, {3, 2, false}}));
+    // A right-to-left paragraph shows its Latin run first on the right.
+    EXPECT_EQ(runs(u"\u05D0\u05D1 ab"), (Runs{{3, 2, true}, {0, 3, false}}));
+    EXPECT_EQ(runs(u"123"), (Runs{{0, 3, true}})); // no strong character: left to right
+}
+
+TEST(TSCharacters, CategoriesCaseMappingsAndCodePoints)
+{
+    EXPECT_TRUE(TSCharacters::isSpaceSeparator(0x20));
+    EXPECT_TRUE(TSCharacters::isSpaceSeparator(0x3000));
+    EXPECT_FALSE(TSCharacters::isSpaceSeparator(0x09)); // a control, not a separator
+    EXPECT_TRUE(TSCharacters::isPunctuation(u','));
+    EXPECT_TRUE(TSCharacters::isPunctuation(0x300C)); // 「
+    EXPECT_FALSE(TSCharacters::isPunctuation(u'+'));  // a symbol
+    EXPECT_TRUE(TSCharacters::isLowercaseLetter(u'\u00DF'));
+    EXPECT_FALSE(TSCharacters::isLowercaseLetter(u'A'));
+    EXPECT_TRUE(TSCharacters::isSeparator(0x2028)); // line separator
+    EXPECT_FALSE(TSCharacters::isSeparator(0x110000));
+    EXPECT_FALSE(TSCharacters::isPunctuation(0xFFFFFFFF));
+
+    EXPECT_EQ(TSCharacters::foldCaseUnits(u"AbC\u00C9\xD83D\xDE00"), u"abc\u00E9\xD83D\xDE00");
+    EXPECT_EQ(TSCharacters::upperCase(u"stra\u00DFe"), u"STRASSE");
+
+    const std::u16string mixed = u"a\U0001F600\xD800z"; // a pair and a lone lead surrogate
+    EXPECT_EQ(TSCharacters::codePointCount(mixed), 4u);
+    EXPECT_EQ(TSCharacters::codePointAt(mixed, 1), 0x1F600u);
+    EXPECT_EQ(TSCharacters::codePointAt(mixed, 2), 0x1F600u); // the trail unit names the same pair
+    EXPECT_EQ(TSCharacters::codePointAt(mixed, 3), 0xD800u);
+    std::u16string out;
+    TSCharacters::appendCodePoint(out, 0x41);
+    TSCharacters::appendCodePoint(out, 0x1F600);
+    EXPECT_EQ(out, u"A\U0001F600");
+}
+
+TEST(TSCharsets, KnownSetsConvertAndUnknownOnesAreRefused)
+{
+    EXPECT_TRUE(TSCharsets::isKnown("windows-1252"));
+    EXPECT_TRUE(TSCharsets::isKnown("Shift_JIS"));
+    EXPECT_FALSE(TSCharsets::isKnown("no-such-charset"));
+    std::u16string out = u"stale";
+    ASSERT_TRUE(TSCharsets::toUTF16("\x80 caf\xE9", "windows-1252", out));
+    EXPECT_EQ(out, u"\u20AC caf\u00E9");
+    ASSERT_TRUE(TSCharsets::toUTF16("\x82\xA0", "Shift_JIS", out));
+    EXPECT_EQ(out, u"\u3042"); // あ
+    out = u"stale";
+    EXPECT_FALSE(TSCharsets::toUTF16("abc", "no-such-charset", out));
+    EXPECT_TRUE(out.empty());
+}
