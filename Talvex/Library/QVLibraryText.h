@@ -7,8 +7,8 @@
 
 /// The library's text comparisons, on UTF-8 text.
 ///
-/// Names shown to the user sort by the user's collation (ICU, default
-/// locale) ignoring case; searches and lookups fold case by the Unicode
+/// Names shown to the user sort by the user's collation (default locale)
+/// ignoring case; searches and lookups fold case by the Unicode
 /// rules. Safe from any thread.
 namespace QVLibraryText {
 

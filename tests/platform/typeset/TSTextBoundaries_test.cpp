@@ -1,7 +1,8 @@
-// Text boundaries, directional runs, character properties and character
-// set conversion, against values worked out by hand from the Unicode data.
+// Text boundaries, directional runs, character properties, character set
+// conversion and collation, against values worked out by hand from the Unicode data.
 
 #include <typeset/TSCharacters.h>
+#include <typeset/TSCollation.h>
 #include <typeset/TSTextBoundaries.h>
 
 #include <gtest/gtest.h>
@@ -112,4 +113,25 @@ TEST(TSCharsets, KnownSetsConvertAndUnknownOnesAreRefused)
     out = u"stale";
     EXPECT_FALSE(TSCharsets::toUTF16("abc", "no-such-charset", out));
     EXPECT_TRUE(out.empty());
+}
+
+TEST(TSCollation, NamesSortIgnoringCaseWithAccentsCounting)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"apple", "Banana", -1}, // case ignored: not every capital first
+        {"Zoo", "apple", 1},
+        {"Report", "report", 0},
+        {"resume", "r\xC3\xA9sum\xC3\xA9", -1}, // the accent counts
+        {"Item 10", "Item 9", -1},               // digits as characters
+        {"", "a", -1},
+    };
+    for (const Case& c : cases) {
+        const int r = TSCollation::compare(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+    }
 }
