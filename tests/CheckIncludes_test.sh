@@ -29,6 +29,9 @@ cases=(
   'Letterloom/detail/N.h|#include <hb.h>|0'
   'Behaviors/Audio/O.cpp|#include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>|0'
   'Letterloom/P.cpp|#include <Talvex/CompositorObject/QVLayer.h>|0'
+  'Letterloom/UI/Q.cpp|#include <Talvex/UI/QVCanvasModule.h>|0'
+  'Behaviors/Tracking/UI/R.cpp|#include <widgetry/WGButton.h>|0'
+  'Talvex/Application/ui/S.cpp|#include <ui/Window.h>|0'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path line expected <<<"$entry"
