@@ -8,7 +8,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVNBAudioJob.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <kernwell/KWAudioBuffer.h>
 #include <nimbrel/core/NBRef.h>

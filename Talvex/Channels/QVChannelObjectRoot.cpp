@@ -14,7 +14,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVChannelUndo.h>
 #include <Talvex/Undo/QVLastModifiedChannelsUndo.h>
 #include <Talvex/Application/QVLocalizedString.h>

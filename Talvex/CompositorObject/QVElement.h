@@ -6,7 +6,7 @@
 #include <Talvex/Channels/QVChannelBlendMode.h>
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
-#include <Talvex/UI/QVSnap.h>
+#include <Talvex/UI/state/QVSnap.h>
 
 #include <kernwell/KWURL.h>
 #include <Vantrix/VxImageSource.h>

@@ -9,7 +9,7 @@
 #include <Talvex/CompositorObject/QVMediaRenderReport.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLClip.h>

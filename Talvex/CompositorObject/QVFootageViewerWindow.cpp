@@ -1,7 +1,7 @@
 #include <Talvex/CompositorObject/QVFootageViewerWindow.h>
 
-#include <Talvex/UI/QVProjectPreset.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <algorithm>
 #include <cmath>

@@ -32,7 +32,7 @@
 #include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVOpticalFlow.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <pictora/RSNBRenderQueue.h>
 

@@ -25,7 +25,7 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/Document/QVPublishSettings.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWException.h>

@@ -3,7 +3,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Audio/QVAudioHardwareSettings.h>
-#include <Talvex/UI/detail/QVStateIO.h>
+#include <Talvex/UI/state/detail/QVStateIO.h>
 
 #include <paramlink/QVCoreGlobals.h>
 

@@ -14,8 +14,8 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVMarkersUndo.h>
 
 #include <cmtime/CMTimeHelpers.h>

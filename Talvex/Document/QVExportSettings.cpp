@@ -7,7 +7,7 @@
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 
-#include <Talvex/UI/detail/QVStateIO.h>
+#include <Talvex/UI/state/detail/QVStateIO.h>
 
 using QVStateIO::writeElement;
 using QVStateIO::writeFlag;

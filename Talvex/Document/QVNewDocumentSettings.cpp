@@ -5,8 +5,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Library/TMDocument.h>
-#include <Talvex/UI/QVProjectPreset.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <cmtime/KWTimeRange.h>
 

@@ -18,8 +18,8 @@
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryIDs.h>

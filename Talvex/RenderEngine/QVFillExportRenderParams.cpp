@@ -8,8 +8,8 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
-#include <Talvex/UI/QVCanvasState.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVCanvasState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxRenderingTechnology.h>
 

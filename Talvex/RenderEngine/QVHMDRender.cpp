@@ -8,7 +8,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/RenderEngine/QVViewPainterViewer.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxNimbrel.h>
 

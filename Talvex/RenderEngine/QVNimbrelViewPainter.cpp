@@ -9,7 +9,7 @@
 #include <Talvex/RenderEngine/QVNbCanvas.h>
 #include <Talvex/RenderEngine/QVViewPainterViewer.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxNimbrel.h>

@@ -13,7 +13,7 @@
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVTimeStrategy.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWThread.h>

@@ -7,7 +7,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVProcessControl.h>
 #include <Talvex/RenderEngine/QVRBHashStream.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxAASettings.h>
 #include <Vantrix/VxCamera.h>

@@ -6,7 +6,7 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/Effects/QVEffect.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxAgent.h>
 

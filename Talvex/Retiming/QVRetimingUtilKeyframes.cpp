@@ -2,7 +2,7 @@
 #include <Talvex/Retiming/QVRetimingUtilPrivate.h>
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <chronalg/Chronalg.h>
 #include <cmtime/CMTimeHelpers.h>

@@ -4,7 +4,7 @@
 
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
-#include <Talvex/UI/QVSnap.h>
+#include <Talvex/UI/state/QVSnap.h>
 
 #include <Contourkit/QVShape.h>
 

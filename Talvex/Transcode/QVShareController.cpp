@@ -7,7 +7,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
-#include <Talvex/UI/QVColorSpaceKeys.h>
+#include <Talvex/UI/state/QVColorSpaceKeys.h>
 
 #include <algorithm>
 #include <iterator>

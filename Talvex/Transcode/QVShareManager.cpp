@@ -13,9 +13,9 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Transcode/QVShareController.h>
-#include <Talvex/UI/QVColorSpaceKeys.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVColorSpaceKeys.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWColorGamut.h>

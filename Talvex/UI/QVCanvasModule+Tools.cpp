@@ -8,7 +8,7 @@
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
 #include <Talvex/UI/QVUIComponentTable.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>

@@ -16,7 +16,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
-#include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/QVClickableProgressIndicator.h>
 #include <Talvex/UI/QVErrorDialogHelper.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
@@ -25,7 +25,7 @@
 #include <Talvex/UI/QVModuleFillView.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVRenderQualityController.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/Viewer/QVCanvasView.h>

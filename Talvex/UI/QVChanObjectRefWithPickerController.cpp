@@ -19,7 +19,7 @@
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVSceneNodeDragTarget.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
-#include <Talvex/UI/detail/QVPresetText.h>
+#include <Talvex/UI/state/detail/QVPresetText.h>
 #include <Talvex/UI/detail/QVPullDownButton.h>
 
 #include <paneline/QVControllerClasses.h>

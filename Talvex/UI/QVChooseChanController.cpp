@@ -8,7 +8,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
-#include <Talvex/UI/detail/QVPresetText.h>
+#include <Talvex/UI/state/detail/QVPresetText.h>
 #include <Talvex/UI/detail/QVPullDownButton.h>
 
 #include <Contourkit/QVChannelShape.h>

@@ -19,7 +19,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Vantrix/VxCamera.h>

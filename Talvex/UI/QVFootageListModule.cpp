@@ -12,7 +12,7 @@
 #include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
 #include <Talvex/UI/QVListContentsViews.h>
-#include <Talvex/UI/QVProjectPanelState.h>
+#include <Talvex/UI/state/QVProjectPanelState.h>
 #include <Talvex/UI/QVTimecodeFormatterToo.h>
 
 #include <typeset/TSStringFold.h>

@@ -23,7 +23,7 @@
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 #include <Talvex/UI/QVListContentsViews.h>
 #include <Talvex/UI/QVModuleFillView.h>
-#include <Talvex/UI/QVProjectPanelState.h>
+#include <Talvex/UI/state/QVProjectPanelState.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 
 #include <paramlink/QVChannelEnum.h>

@@ -22,7 +22,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVLayerChildIterator.h>
 #include <Talvex/UI/QVLayerListModule.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 

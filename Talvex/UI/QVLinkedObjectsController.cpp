@@ -5,7 +5,7 @@
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
-#include <Talvex/UI/detail/QVPresetText.h>
+#include <Talvex/UI/state/detail/QVPresetText.h>
 
 #include <paramlink/QVChannelBase.h>
 

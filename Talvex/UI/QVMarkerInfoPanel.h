@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWString.h>

@@ -4,9 +4,9 @@
 #include <Talvex/UI/QVFieldFormatters.h>
 #include <Talvex/UI/QVModalWindowRun.h>
 #include <Talvex/UI/QVNumberFormatter.h>
-#include <Talvex/UI/QVPixelAspectRatios.h>
-#include <Talvex/UI/QVProjectPreset.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVPixelAspectRatios.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>

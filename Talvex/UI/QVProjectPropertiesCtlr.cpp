@@ -14,9 +14,9 @@
 #include <Talvex/UI/QVFieldFormatters.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVNumberFormatter.h>
-#include <Talvex/UI/QVPixelAspectRatios.h>
-#include <Talvex/UI/QVProjectPreset.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVPixelAspectRatios.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 #include <Talvex/UI/QVProjectPublishingCtlr.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>

@@ -2,9 +2,9 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/QVModalWindowRun.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>

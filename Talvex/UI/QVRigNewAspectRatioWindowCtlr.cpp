@@ -4,7 +4,7 @@
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
-#include <Talvex/UI/QVPixelAspectRatios.h>
+#include <Talvex/UI/state/QVPixelAspectRatios.h>
 #include <Talvex/UI/QVRigAspectRatioListCtlr.h>
 
 #include <ui/Application.h>

@@ -19,7 +19,7 @@
 #include <Talvex/Library/TMTheme.h>
 #include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/QVModalWindowRun.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>

@@ -8,7 +8,7 @@
 #include <Talvex/Library/TMDocument.h>
 #include <Talvex/Library/TMManager.h>
 #include <Talvex/Library/TMTheme.h>
-#include <Talvex/UI/QVProjectPreset.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
 
 #include <Talvex/Library/QVFileManagerAdditions.h>
 #include <Talvex/Library/TMTemplate.h>

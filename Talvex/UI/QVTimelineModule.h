@@ -3,7 +3,7 @@
 #include <Talvex/UI/QVProViewModule.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
-#include <Talvex/UI/QVTimelineState.h>
+#include <Talvex/UI/state/QVTimelineState.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <widgetry/WGSplitView.h>

@@ -19,8 +19,8 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVTVRootDrag.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWString.h>

@@ -11,7 +11,7 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVFrameIterator.h>
 #include <Talvex/UI/QVTimeAxis.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimelineRow.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>

@@ -12,8 +12,8 @@
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimelineRowForViewer.h>
 
 #include <cmtime/CMTimeHelpers.h>

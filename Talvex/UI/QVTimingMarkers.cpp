@@ -5,8 +5,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVMarkerInfoPanel.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/Undo/QVMarkersUndo.h>
 

@@ -3,7 +3,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
-#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 class QVChannelObjectRoot;
 class QVDocument;

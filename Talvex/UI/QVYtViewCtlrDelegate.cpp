@@ -14,7 +14,7 @@
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
-#include <Talvex/UI/QVInspectorState.h>
+#include <Talvex/UI/state/QVInspectorState.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 

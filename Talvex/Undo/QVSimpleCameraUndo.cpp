@@ -1,7 +1,7 @@
 #include <Talvex/Undo/QVSimpleCameraUndo.h>
 
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 QVSimpleCameraUndo::QVSimpleCameraUndo(QVDocument* document, std::uint32_t subview, std::uint32_t cameraType,
                                        const VxSimpleCamera& camera)

@@ -2,7 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/QVCameraOptionsOverlay.h>

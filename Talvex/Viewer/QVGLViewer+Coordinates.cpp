@@ -11,7 +11,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Undo/QVSimpleCameraUndo.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 

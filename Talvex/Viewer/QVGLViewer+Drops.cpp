@@ -15,7 +15,7 @@
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVDropZonesOverlay.h>
 #include <Talvex/Viewer/QVExposeOverlay.h>
 #include <Talvex/Viewer/QVViewerSnaps.h>

@@ -9,7 +9,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVHMDRender.h>
 #include <Talvex/RenderEngine/QVPlaybackScheduler.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <kernwell/KWHMDRender.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>

@@ -9,7 +9,7 @@
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <rasterine/Context.h>
 

@@ -15,7 +15,7 @@
 #include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxRenderingTechnology.h>

@@ -21,7 +21,7 @@
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <handlewick/HKPoof.h>
 #include <runtime/MainLoop.h>

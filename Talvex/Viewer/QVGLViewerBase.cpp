@@ -6,7 +6,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 // The camera, transform, conversion and zoom operations of this class live
 // in QVGLViewer+Coordinates.cpp; recording while playing in

@@ -9,7 +9,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
 #include <Talvex/Viewer/QVCanvasView.h>

@@ -1,7 +1,7 @@
 #include <Talvex/Viewer/QVViewerSnaps.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVOverlay.h>
 
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/UI/QVSnap.h>
+#include <Talvex/UI/state/QVSnap.h>
 
 #include <functional>
 #include <memory>

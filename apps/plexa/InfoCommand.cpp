@@ -12,12 +12,12 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneDescription.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVTextLayerDescriber.h>
 #include <Talvex/Document/XMLGetProjectInfo.h>
-#include <Talvex/UI/QVCanvasState.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVCanvasState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <paramlink/QVFactories.h>
 

@@ -21,7 +21,7 @@
 #include <Talvex/Library/TMCollectionHeader.h>
 #include <Talvex/Library/TMDocument.h>
 #include <Talvex/Library/TMManager.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWURL.h>

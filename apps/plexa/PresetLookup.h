@@ -4,7 +4,7 @@
 // file name), then its shown name, then its tag, then, for a number that is
 // none of these, its place in `plexa presets list` (counted from 1).
 
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <cctype>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "PresetLookup.h"
 
 #include <Talvex/UI/QVProjectPresetController.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <runtime/Interaction.h>
 #include <widgetry/WGPopUpButton.h>

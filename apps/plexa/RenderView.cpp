@@ -9,7 +9,7 @@
 #include <Talvex/RenderEngine/QVNimbrelViewPainter.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVViewPainterViewer.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>

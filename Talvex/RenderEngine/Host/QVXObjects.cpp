@@ -21,8 +21,8 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWMatrix44Parameters.h>

@@ -14,8 +14,8 @@
 #include <Talvex/UI/FunctionBar/QVKBSIdentifier.h>
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorFrameViewController.h>
 #include <Talvex/UI/KWImageForResource.h>
-#include <Talvex/UI/QVCanvasState.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVCanvasState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorGamut.h>

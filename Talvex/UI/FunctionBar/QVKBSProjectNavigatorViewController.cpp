@@ -17,7 +17,7 @@
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorPlayRangeView.h>
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorView.h>
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVSceneRangeUndo.h>
 
 #include <cmtime/CMTimeHelpers.h>

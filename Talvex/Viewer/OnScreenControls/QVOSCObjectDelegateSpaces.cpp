@@ -15,7 +15,7 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 
-#include <Talvex/UI/QVSnap.h>
+#include <Talvex/UI/state/QVSnap.h>
 
 #include <kernwell/KWMatrix44Parameters.h>
 

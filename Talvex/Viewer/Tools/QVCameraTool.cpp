@@ -5,7 +5,7 @@
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVUIComponentTable.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Vantrix/VxCamera.h>

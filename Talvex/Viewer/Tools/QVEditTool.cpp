@@ -11,7 +11,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
-#include <Talvex/UI/QVSnap.h>
+#include <Talvex/UI/state/QVSnap.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Vantrix/VxCamera.h>

@@ -51,9 +51,9 @@
 #include <Talvex/UI/QVConvertProjectToXController.h>
 #include <Talvex/UI/QVConvertToBezierSheetController.h>
 #include <Talvex/UI/QVSaveAsTemplateController.h>
-#include <Talvex/UI/QVProjectPreset.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
 #include <Talvex/UI/QVProjectPresetController.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 #include <Talvex/UI/QVRecordingOptionsPanel.h>
 #include <Talvex/UI/QVShareQualityController.h>
 #include <Talvex/CompositorObject/QVScene.h>

@@ -17,7 +17,7 @@
 #include <Talvex/RenderEngine/Nodes/NbcWrapRepeat.h>
 #include <Talvex/RenderEngine/QVNimbrelViewPainter.h>
 #include <Talvex/RenderEngine/QVViewPainterViewer.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>

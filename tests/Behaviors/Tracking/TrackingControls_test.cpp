@@ -48,7 +48,7 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <paneline/QVUIComponent.h>
 #include <paneline/QVUIComponents.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 

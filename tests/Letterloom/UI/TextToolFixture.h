@@ -17,7 +17,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Vantrix/VxSimpleCamera.h>
 #include <paneline/QVUIComponents.h>

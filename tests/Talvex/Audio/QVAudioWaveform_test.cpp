@@ -7,7 +7,7 @@
 #include "../CompositorObject/QVAudioTestClip.h"
 #include "../CompositorObject/QVSceneCommandTestKit.h"
 
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <Talvex/Audio/QVAudioWaveform.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>

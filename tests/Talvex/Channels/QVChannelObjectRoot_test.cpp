@@ -13,7 +13,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>

@@ -34,7 +34,7 @@
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QVPublishSettings.h>
 #include <Talvex/Effects/QVEffect.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <runtime/Interaction.h>
 #include <runtime/Log.h>

@@ -3,8 +3,8 @@
 
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>

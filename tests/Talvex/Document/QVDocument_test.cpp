@@ -10,11 +10,11 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
-#include <Talvex/UI/QVCanvasState.h>
-#include <Talvex/UI/QVInspectorState.h>
-#include <Talvex/UI/QVProjectPanelState.h>
-#include <Talvex/UI/QVTimelineState.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVCanvasState.h>
+#include <Talvex/UI/state/QVInspectorState.h>
+#include <Talvex/UI/state/QVProjectPanelState.h>
+#include <Talvex/UI/state/QVTimelineState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <runtime/Bundle.h>

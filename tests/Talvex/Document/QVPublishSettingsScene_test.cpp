@@ -11,8 +11,8 @@
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/Document/QVPublishSettings.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVPublishSettingsUndo.h>
 
 #include <paramlink/QVChannelDouble.h>

@@ -10,7 +10,7 @@
 #include <Talvex/RenderEngine/QVNbCanvas.h>
 #include <Talvex/RenderEngine/QVNimbrelViewPainter.h>
 #include <Talvex/RenderEngine/QVViewPainterViewer.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>

@@ -6,7 +6,7 @@
 
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/Transcode/QVShareController.h>
-#include <Talvex/UI/QVColorSpaceKeys.h>
+#include <Talvex/UI/state/QVColorSpaceKeys.h>
 
 #include <gtest/gtest.h>
 

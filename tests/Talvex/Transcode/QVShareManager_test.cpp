@@ -6,9 +6,9 @@
 
 #include <Talvex/Transcode/QVShareController.h>
 #include <Talvex/Channels/QVChannelSceneNode.h>
-#include <Talvex/UI/QVColorSpaceKeys.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVColorSpaceKeys.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <reelbase/RBShareStatus.h>
 

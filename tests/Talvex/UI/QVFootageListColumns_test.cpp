@@ -11,7 +11,7 @@
 #include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
-#include <Talvex/UI/QVProjectPanelState.h>
+#include <Talvex/UI/state/QVProjectPanelState.h>
 
 #include <footloom/FLSequence.h>
 #include <ui-offscreen/Offscreen.h>

@@ -18,7 +18,7 @@
 #include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
-#include <Talvex/UI/QVProjectPanelState.h>
+#include <Talvex/UI/state/QVProjectPanelState.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>

@@ -9,7 +9,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
-#include <Talvex/UI/QVProjectPanelState.h>
+#include <Talvex/UI/state/QVProjectPanelState.h>
 
 #include <footloom/FLTestClip.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>

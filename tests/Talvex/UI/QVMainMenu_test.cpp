@@ -18,7 +18,7 @@
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVRulersOverlay.h>
 #include <Talvex/Viewer/Tools/QVTool.h>

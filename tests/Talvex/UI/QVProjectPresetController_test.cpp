@@ -7,10 +7,10 @@
 #include "../../platform/runtime/fixtures/ScopedEnvironment.h"
 #include "../../platform/runtime/fixtures/TempFolder.h"
 
-#include <Talvex/UI/QVPixelAspectRatios.h>
-#include <Talvex/UI/QVProjectPreset.h>
+#include <Talvex/UI/state/QVPixelAspectRatios.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
 #include <Talvex/UI/QVProjectPresetController.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <runtime/Interaction.h>
 #include <runtime/MainLoop.h>

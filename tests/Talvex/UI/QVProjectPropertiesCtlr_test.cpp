@@ -25,8 +25,8 @@
 #include <Talvex/UI/QVProjectObjectCtlr.h>
 #include <Talvex/UI/QVProjectPublishingCtlr.h>
 #include <Talvex/UI/QVRigAspectRatioListCtlr.h>
-#include <Talvex/UI/QVProjectPreset.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 #include <Talvex/UI/QVProjectPropertiesCtlr.h>
 
 #include <paneline/QVChanLabelController.h>

@@ -8,7 +8,7 @@
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/UI/QVRenderQualityController.h>
 #include <Talvex/UI/QVShareQualityController.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>

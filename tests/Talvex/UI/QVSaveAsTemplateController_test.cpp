@@ -17,7 +17,7 @@
 #include <Talvex/Library/TMManager.h>
 #include <Talvex/Library/TMTheme.h>
 #include <Talvex/UI/QVSaveAsTemplateController.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>

@@ -12,8 +12,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVFrameIterator.h>
 #include <Talvex/UI/QVTimeAxis.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <cmtime/CMTimeHelpers.h>

@@ -6,8 +6,8 @@
 
 #include "TimelineRowFixture.h"
 
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <ui/Event.h>
 

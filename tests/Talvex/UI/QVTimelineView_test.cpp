@@ -13,8 +13,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
-#include <Talvex/UI/QVTimeMarker.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimelineRow.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimingCoordinator.h>

@@ -10,7 +10,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVMarkerInfoPanel.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimingMarkers.h>
 
 #include <runtime/Log.h>

@@ -2,7 +2,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVMarkersUndo.h>
 
 #include <gtest/gtest.h>

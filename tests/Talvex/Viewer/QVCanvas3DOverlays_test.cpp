@@ -14,7 +14,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVCameraOptionsOverlay.h>
 #include <Talvex/Viewer/QVCameraOverlay.h>
 #include <Talvex/Viewer/QVCompassOverlay.h>

@@ -11,7 +11,7 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/UI/QVUIComponentTable.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Viewer/QVDropZonesOverlay.h>

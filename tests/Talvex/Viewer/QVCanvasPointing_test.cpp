@@ -12,7 +12,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVMagnifyTool.h>
 #include <Talvex/Viewer/Tools/QVTool.h>

@@ -10,7 +10,7 @@
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <runtime/DocumentController.h>
 

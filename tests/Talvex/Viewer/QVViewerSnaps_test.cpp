@@ -2,7 +2,7 @@
 // radius, exact snaps, silent lines, centre-only and frame lines, the
 // reports stretched over the moved object, and the overlays told none.
 
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVDebugOverlay.h>
 #include <Talvex/Viewer/QVOverlay.h>
 #include <Talvex/Viewer/QVSmartGuidesOverlay.h>

@@ -47,11 +47,11 @@
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <paneline/QVKitViews.h>
 #include <widgetry/WGTextField.h>
-#include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/QVRenderQualityController.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>

@@ -17,7 +17,7 @@
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVMarkerInfoPanel.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>

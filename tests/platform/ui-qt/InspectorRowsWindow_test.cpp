@@ -15,7 +15,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
 #include <Talvex/UI/QVInspectorModule.h>
-#include <Talvex/UI/QVInspectorState.h>
+#include <Talvex/UI/state/QVInspectorState.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>

@@ -27,7 +27,7 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Vantrix/VxAnimCamera.h>
 #include <paneline/QVUIComponents.h>

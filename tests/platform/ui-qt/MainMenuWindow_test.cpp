@@ -9,7 +9,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <paneline/QVUIComponents.h>
 

@@ -22,9 +22,9 @@
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorPlayRangeView.h>
 #include <Talvex/UI/FunctionBar/QVKBSProjectNavigatorViewController.h>
 #include <Talvex/UI/FunctionBar/QVKBSToolSelectionViewController.h>
-#include <Talvex/UI/QVCanvasState.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVCanvasState.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 

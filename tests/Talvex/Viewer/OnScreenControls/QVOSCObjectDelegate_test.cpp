@@ -9,7 +9,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
-#include <Talvex/UI/QVSnap.h>
+#include <Talvex/UI/state/QVSnap.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>

@@ -17,7 +17,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelPosition3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>

@@ -9,7 +9,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <Vantrix/VxSimpleCamera.h>

@@ -1,8 +1,8 @@
-#include <Talvex/UI/QVProjectPanelState.h>
+#include <Talvex/UI/state/QVProjectPanelState.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
-#include <Talvex/UI/detail/QVStateIO.h>
+#include <Talvex/UI/state/detail/QVStateIO.h>
 
 using namespace QVStateIO;
 

@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVPixelAspectRatios.h>
+#include <Talvex/UI/state/QVPixelAspectRatios.h>
 
 #include <gtest/gtest.h>
 

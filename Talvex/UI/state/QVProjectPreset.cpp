@@ -1,11 +1,11 @@
-#include <Talvex/UI/QVProjectPreset.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
 
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/UI/QVPixelAspectRatios.h>
-#include <Talvex/UI/detail/QVPresetText.h>
+#include <Talvex/UI/state/QVPixelAspectRatios.h>
+#include <Talvex/UI/state/detail/QVPresetText.h>
 
 #include <kernwell/KWException.h>
 

@@ -1,7 +1,7 @@
-#include <Talvex/UI/QVCanvasState.h>
+#include <Talvex/UI/state/QVCanvasState.h>
 
 #include <Talvex/Document/QVProjectFileScopes.h>
-#include <Talvex/UI/detail/QVStateIO.h>
+#include <Talvex/UI/state/detail/QVStateIO.h>
 
 using namespace QVStateIO;
 

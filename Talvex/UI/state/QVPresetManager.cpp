@@ -1,6 +1,6 @@
-#include <Talvex/UI/QVPresetManager.h>
+#include <Talvex/UI/state/QVPresetManager.h>
 
-#include <Talvex/UI/detail/QVPresetText.h>
+#include <Talvex/UI/state/detail/QVPresetText.h>
 
 #include <runtime/Bundle.h>
 #include <runtime/FileSystem.h>

@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 

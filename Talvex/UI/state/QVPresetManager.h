@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/UI/QVBasePreset.h>
+#include <Talvex/UI/state/QVBasePreset.h>
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 #include <Talvex/Application/QVLocalizedString.h>
-#include <Talvex/UI/QVTimeMarkerSet.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>

@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVPixelAspectRatios.h>
+#include <Talvex/UI/state/QVPixelAspectRatios.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/detail/QVTalvexBundle.h>

@@ -1,7 +1,7 @@
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 
-#include "../../platform/runtime/fixtures/ScopedEnvironment.h"
-#include "../../platform/runtime/fixtures/TempFolder.h"
+#include "platform/runtime/fixtures/ScopedEnvironment.h"
+#include "platform/runtime/fixtures/TempFolder.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>

@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVColorSpaceKeys.h>
+#include <Talvex/UI/state/QVColorSpaceKeys.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWColorSpaceHandle.h>

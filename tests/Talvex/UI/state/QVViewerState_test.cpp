@@ -1,8 +1,8 @@
 // The viewer state: pan and zoom per camera type, the copy rules, the
 // option switches, its cameras and the "viewer" element it writes and reads.
 
-#include "../CompositorObject/QVSceneCanvasTestKit.h"
-#include "../Document/DocumentTestSupport.h"
+#include "Talvex/CompositorObject/QVSceneCanvasTestKit.h"
+#include "Talvex/Document/DocumentTestSupport.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -12,7 +12,7 @@
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>

@@ -1,6 +1,6 @@
-#include <Talvex/UI/QVProjectPreset.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
 
-#include "../../platform/runtime/fixtures/TempFolder.h"
+#include "platform/runtime/fixtures/TempFolder.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>

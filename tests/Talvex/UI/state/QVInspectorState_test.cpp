@@ -2,7 +2,7 @@
 // keeps, and what a project file holds and gives back.
 
 #include <Talvex/Document/QVProjectFileScopes.h>
-#include <Talvex/UI/QVInspectorState.h>
+#include <Talvex/UI/state/QVInspectorState.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>

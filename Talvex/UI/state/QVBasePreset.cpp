@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVBasePreset.h>
+#include <Talvex/UI/state/QVBasePreset.h>
 
 #include <kernwell/KWString.h>
 #include <runtime/Bundle.h>

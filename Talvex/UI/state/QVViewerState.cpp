@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVViewerState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -9,7 +9,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
-#include <Talvex/UI/detail/QVStateIO.h>
+#include <Talvex/UI/state/detail/QVStateIO.h>
 
 #include <cmath>
 #include <vector>

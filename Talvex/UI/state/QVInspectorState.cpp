@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVInspectorState.h>
+#include <Talvex/UI/state/QVInspectorState.h>
 
 #include <Talvex/Document/QVProjectFileScopes.h>
 

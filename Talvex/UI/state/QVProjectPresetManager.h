@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Talvex/UI/QVPresetManager.h>
-#include <Talvex/UI/QVProjectPreset.h>
+#include <Talvex/UI/state/QVPresetManager.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include <Talvex/UI/QVTimelineState.h>
+#include <Talvex/UI/state/QVTimelineState.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
-#include <Talvex/UI/detail/QVStateIO.h>
+#include <Talvex/UI/state/detail/QVStateIO.h>
 
 #include <cmtime/CMTimeHelpers.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Talvex/UI/QVBasePreset.h>
+#include <Talvex/UI/state/QVBasePreset.h>
 
 #include <cstdint>
 #include <string>

@@ -2,11 +2,11 @@
 // rules, and the "timeline" element with the displayed range in both the
 // time form and the older frame-number form.
 
-#include "../Document/DocumentTestSupport.h"
+#include "Talvex/Document/DocumentTestSupport.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
-#include <Talvex/UI/QVTimelineState.h>
+#include <Talvex/UI/state/QVTimelineState.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWSerializerReadStream.h>

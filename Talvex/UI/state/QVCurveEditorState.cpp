@@ -1,6 +1,6 @@
-#include <Talvex/UI/QVCurveEditorState.h>
+#include <Talvex/UI/state/QVCurveEditorState.h>
 
-#include <Talvex/UI/detail/QVStateIO.h>
+#include <Talvex/UI/state/detail/QVStateIO.h>
 
 #include <kernwell/KWScope.h>
 
