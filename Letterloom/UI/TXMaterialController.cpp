@@ -1,6 +1,7 @@
 #include <Letterloom/UI/TXMaterialController.h>
 
 #include <Letterloom/UI/TXMaterialFunctions.h>
+#include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -272,8 +273,14 @@ void TXMaterialController::updateShowHideStateForMaterialLayerChannel(QVChannelB
                                     specular->specularMetallicColorChannel(), specular->specularMetallicImageChannel());
         showHideAnisotropyChannels(layer);
     }
-    if (auto* folder = dynamic_cast<QVViewControllerGroup*>(getControllerForLayerChan(layer)))
-        folder->updateHideShowState();
+    QVViewController* row = getControllerForLayerChan(layer);
+    if (auto* folder = dynamic_cast<TXMaterialLayerFolderGroupController*>(row)) {
+        folder->createNewlyVisibleControllers();
+        if (folder->group())
+            folder->group()->updateHideShowState();
+    } else if (auto* group = dynamic_cast<QVViewControllerGroup*>(row)) {
+        group->updateHideShowState();
+    }
 }
 
 // --- Refresh ---------------------------------------------------------------------------------------
