@@ -510,6 +510,25 @@ TEST_F(TXMaterialEditorTest, LayerFoldersTypePopUpSetsTheTypeOfEveryLayer)
     TXMaterialLayerFolderGroupController plain(emissive.get(), &context);
     ASSERT_NE(plain.labelController(), nullptr);
     EXPECT_EQ(plain.labelController()->typeButton(), nullptr);
+
+    // The material's root folder: its reset is one material change.
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    EXPECT_EQ(QVControllerClasses::classNameForChannel(material.getRootChannel()),
+              "TXLayeredMaterialRootFolderController");
+    RootController root(&context);
+    root.addController(std::make_unique<TXLayeredMaterialRootFolderController>(material.getRootChannel(), &context),
+                       false);
+    auto* rootFolder = dynamic_cast<TXLayeredMaterialRootFolderController*>(root.controllers().back().get());
+    ASSERT_NE(rootFolder, nullptr);
+    int resets = 0;
+    material.getRootChannel()->setResetCallback([](QVChannelBase*, void* count) { ++*static_cast<int*>(count); },
+                                                &resets);
+    rootFolder->resetChannel();
+    material.getRootChannel()->setResetCallback(nullptr, nullptr);
+    EXPECT_EQ(resets, 1) << "the folder was reset";
+    EXPECT_EQ(root.will, 1);
+    EXPECT_EQ(root.did, 1);
+    EXPECT_TRUE(root.lastFull);
 }
 
 TEST_F(TXMaterialEditorTest, LayerFoldersBuildRowsOfChannelsShownLaterInPlaceAndTheTransformLast)
