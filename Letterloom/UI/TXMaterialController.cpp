@@ -2,6 +2,7 @@
 
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
+#include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -27,6 +28,7 @@
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/UI/QVLibraryModule.h>
 
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/YNBuildContext.h>
@@ -496,6 +498,34 @@ void TXMaterialController::resetChannel()
 
 // --- The swatch's controller -----------------------------------------------------------------------
 
-std::shared_ptr<ui::Menu> TXMaterialController::materialMenu(int) { return std::make_shared<ui::Menu>(); }
+std::shared_ptr<ui::Menu> TXMaterialController::materialMenu(int)
+{
+    _pPresets = QVLibraryModule::getPresets(QVLibraryModule::kMaterialType, KWUUID());
+    auto menu = std::make_shared<ui::Menu>();
+    if (_pPresets)
+        AddMaterialPresetsToMenu(*_pPresets, *menu, nullptr);
+    auto save = std::make_shared<ui::MenuItem>("Save Material...", kTXSaveMaterialCommand);
+    save->setState(ui::ControlState::off);
+    menu->insertItem(save, 0);
+    menu->insertItem(ui::MenuItem::separator(), 1);
+    return menu;
+}
+
+bool TXMaterialController::materialMenuCommand(const std::string& command, ui::MenuItem*)
+{
+    if (command != kTXSaveMaterialCommand)
+        return false;
+    saveNotify();
+    return true;
+}
+
+void TXMaterialController::saveNotify()
+{
+    QVFactoryBase* object = _material;
+    if (!object)
+        object = associatedChannel();
+    TXMaterialLibraryPresetsSavePanel::openWithFactoryBase(object, QVLibraryModule::kMaterialType);
+    postNotification(12);
+}
 
 void TXMaterialController::loadPreset(QVPasteList*, TXMaterialImagePreview*) {}

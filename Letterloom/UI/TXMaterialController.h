@@ -134,7 +134,13 @@ public:
     void resetChannel();
 
     // --- The swatch's controller ---------------------------------------------------------------
+    /// "Save Material..." and a separator, then the library's material
+    /// presets (folders first, 64-point icons).
     std::shared_ptr<ui::Menu> materialMenu(int tag) override;
+    bool materialMenuCommand(const std::string& command, ui::MenuItem* item) override;
+    /// Opens the save panel with the edited material (the associated
+    /// channel without one); notification flags 12 after.
+    void saveNotify();
     void loadPreset(QVPasteList* list, TXMaterialImagePreview* sender) override;
     void materialImagePreviewViewDidMoveToWindow(TXMaterialImagePreview*) override {}
 

@@ -14,7 +14,9 @@
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialLabelCtlr.h>
+#include <Letterloom/UI/TXMaterialImagePreview.h>
 #include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
+#include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
 
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
@@ -43,6 +45,7 @@
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 
+#include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
 #include <widgetry/WGPopUpButton.h>
@@ -594,6 +597,37 @@ TEST_F(TXMaterialEditorTest, LayerFoldersBuildRowsOfChannelsShownLaterInPlaceAnd
     for (std::uint32_t id : ids)
         EXPECT_TRUE(substance->getChildWithID(id)->testFlag(0x10)) << id;
     EXPECT_NE(std::find(ids.begin(), ids.end(), shown[2]->getID()), ids.end());
+}
+
+} // namespace txmaterialeditor_test
+
+namespace txmaterialeditor_test {
+
+TEST_F(TXMaterialEditorTest, ThePresetsMenuStartsWithTheSaveItemAndTheSwatchHandsItBack)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    TXMaterialController editor(&material, &context);
+    auto swatch = std::make_shared<TXMaterialImagePreview>(ui::Rect(0, 0, 56, 56));
+    swatch->setController(&editor);
+    std::shared_ptr<ui::Menu> shown;
+    swatch->setMenuPresenter([&](const std::shared_ptr<ui::Menu>& menu, const ui::Event&) { shown = menu; });
+    swatch->mouseDown(ui::Event());
+    ASSERT_TRUE(shown);
+    ASSERT_GE(shown->items().size(), 2u);
+    const std::shared_ptr<ui::MenuItem>& save = shown->items()[0];
+    EXPECT_EQ(save->title(), "Save Material...");
+    EXPECT_EQ(save->command(), "saveNotify:");
+    EXPECT_EQ(save->target(), swatch.get());
+    EXPECT_TRUE(shown->items()[1]->isSeparator());
+
+    // Chosen, the item opens the save panel with the edited material.
+    TXMaterialLibraryPresetsSavePanel& panel = TXMaterialLibraryPresetsSavePanel::shared();
+    panel.cancelNotify();
+    ASSERT_TRUE(swatch->respondsToCommand(save->command()));
+    EXPECT_TRUE(swatch->perform(save->command(), save.get()));
+    EXPECT_EQ(panel.factoryBase(), static_cast<QVFactoryBase*>(&material));
+    panel.cancelNotify();
 }
 
 } // namespace txmaterialeditor_test
