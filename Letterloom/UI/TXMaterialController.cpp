@@ -38,6 +38,10 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint16.h>
 
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <paneline/QVViewCtlrDelegate.h>
+#include <runtime/Pasteboard.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
 
@@ -511,12 +515,24 @@ std::shared_ptr<ui::Menu> TXMaterialController::materialMenu(int)
     return menu;
 }
 
-bool TXMaterialController::materialMenuCommand(const std::string& command, ui::MenuItem*)
+bool TXMaterialController::materialMenuCommand(const std::string& command, ui::MenuItem* item)
 {
-    if (command != kTXSaveMaterialCommand)
+    if (command == kTXSaveMaterialCommand) {
+        saveNotify();
+        return true;
+    }
+    if (command != kTXLoadPresetCommand || !item)
         return false;
-    saveNotify();
+    // The menu has closed by the time its command is sent.
+    doDelayedLoad(static_cast<const QVLibraryPresetsMapDatum*>(item->representedObject()));
     return true;
+}
+
+void TXMaterialController::doDelayedLoad(const QVLibraryPresetsMapDatum* datum)
+{
+    std::unique_ptr<QVPasteList> list = datum ? QVLibraryModule::getObjectForPreset(datum) : nullptr;
+    if (list)
+        loadPreset(list.get(), nullptr);
 }
 
 void TXMaterialController::saveNotify()
@@ -528,4 +544,51 @@ void TXMaterialController::saveNotify()
     postNotification(12);
 }
 
-void TXMaterialController::loadPreset(QVPasteList*, TXMaterialImagePreview*) {}
+void TXMaterialController::loadPreset(QVPasteList* list, TXMaterialImagePreview*)
+{
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!list || !_material || !list->writeToPasteboard(board))
+        return;
+    TXMaterialControllerDelegate* root = TextInspectorController(this);
+    if (root)
+        root->willChangeMaterial();
+    auto* style = dynamic_cast<TXTextStyle*>(_material->getOwner());
+    TXTextLayout* layout = style ? style->getTextLayer() : nullptr;
+    // The material's place in its style; absent (−1), no name is put back.
+    long index = -1;
+    if (style) {
+        const std::vector<QVMaterialBase*>& materials = style->getMaterials();
+        const auto at = std::find(materials.begin(), materials.end(), _material);
+        if (at != materials.end())
+            index = static_cast<long>(at - materials.begin());
+    }
+    const TXSelectionRange selection = layout ? layout->getSelectionRange() : TXSelectionRange();
+    QVScene* scene = layout ? layout->getScene() : nullptr;
+    QVSceneNode* current = scene ? scene->getCurrentObject() : nullptr;
+    const KWString name = _material->getName();
+    const bool named = _material->isUserNamed();
+
+    QVChannelBase* own = associatedChannel();
+    LoadPasteboardIntoChannel(board, own);
+    if (named && index >= 0 && layout)
+        layout->setNameOfMaterialAtIndex(name, static_cast<std::uint32_t>(index), false, false);
+    if (scene)
+        scene->setCurrentObject(current);
+    if (layout) {
+        layout->openMedia();
+        layout->setSelection(selection.anchor, selection.moving);
+    }
+    for (QVChannelBase* other : associatedChannelList()) {
+        LoadPasteboardIntoChannel(board, other);
+        auto* material = other ? dynamic_cast<QVMaterialBase*>(other->getObjectManipulator()) : nullptr;
+        auto* otherStyle = material ? dynamic_cast<TXTextStyle*>(material->getOwner()) : nullptr;
+        if (TXTextLayout* otherLayout = otherStyle ? otherStyle->getTextLayer() : nullptr)
+            otherLayout->openMedia();
+    }
+    QVViewCtlrDelegate* d = delegate();
+    channelChanged(own, d && own ? d->currentTimeForChannel(own) : kCMTimeZero, 0);
+    if (root) {
+        root->setInhibitUpdates(true);
+        root->didChangeMaterial(true);
+    }
+}

@@ -252,14 +252,15 @@ void TXMaterialImagePreview::mouseDown(const ui::Event& e)
 
 bool TXMaterialImagePreview::respondsToCommand(const std::string& name) const
 {
-    return name == "delete:" || name == kTXSaveMaterialCommand || QVImagePreview::respondsToCommand(name);
+    return name == "delete:" || name == kTXSaveMaterialCommand || name == kTXLoadPresetCommand ||
+           QVImagePreview::respondsToCommand(name);
 }
 
 bool TXMaterialImagePreview::perform(const std::string& name, void* sender)
 {
     if (name == "delete:")
         return true;
-    if (name == kTXSaveMaterialCommand)
+    if (name == kTXSaveMaterialCommand || name == kTXLoadPresetCommand)
         return _pController && _pController->materialMenuCommand(name, static_cast<ui::MenuItem*>(sender));
     return QVImagePreview::perform(name, sender);
 }

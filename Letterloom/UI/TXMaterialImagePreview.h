@@ -32,8 +32,8 @@ public:
     /// Optional: told of every click before the swatch acts on it.
     virtual bool answersPreviewWasClicked() const { return false; }
     virtual void previewWasClicked(TXMaterialImagePreview*) {}
-    /// A command of the presets menu chosen from its item (the save item's
-    /// "saveNotify:"); false when the controller does not take it.
+    /// A command of the presets menu chosen from its item ("saveNotify:",
+    /// "loadNotify:"); false when the controller does not take it.
     virtual bool materialMenuCommand(const std::string&, ui::MenuItem*) { return false; }
 };
 

@@ -34,6 +34,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVViewController.h>
@@ -628,6 +630,45 @@ TEST_F(TXMaterialEditorTest, ThePresetsMenuStartsWithTheSaveItemAndTheSwatchHand
     EXPECT_TRUE(swatch->perform(save->command(), save.get()));
     EXPECT_EQ(panel.factoryBase(), static_cast<QVFactoryBase*>(&material));
     panel.cancelNotify();
+}
+
+} // namespace txmaterialeditor_test
+
+namespace txmaterialeditor_test {
+
+TEST_F(TXMaterialEditorTest, APresetLoadsIntoEveryShownMaterialAndKeepsTheUsersName)
+{
+    TXTextInput* a = addLayer("AB");
+    TXTextInput* b = addLayer("CD");
+    QVLayeredMaterial& own = layered(a->getStyleList().front(), 0);
+    QVLayeredMaterial& other = layered(b->getStyleList().front(), 0);
+    // The preset: a material with one layer more.
+    QVLayeredMaterial preset(own, 0);
+    preset.pushLayer(newSubstanceLayer("Preset Substance"));
+    const std::size_t layers = preset.getNumberOfLayers();
+    ASSERT_NE(own.getNumberOfLayers(), layers);
+    QVPasteList list;
+    list.append(new QVPasteEntry(&preset, &preset, nullptr, KWString(), KWString(), 0));
+
+    a->setNameOfMaterialAtIndex(KWString("Mine"), 0, false, false);
+    own.setUserNamed(true);
+    a->setSelection(0, 1);
+    RootController root(&context);
+    root.addController(std::make_unique<TXMaterialController>(&own, &context), false);
+    auto* editor = dynamic_cast<TXMaterialController*>(root.controllers().back().get());
+    ASSERT_NE(editor, nullptr);
+    editor->addOrResetAssociatedChannel(other.getRootChannel(), true, false);
+    editor->loadPreset(&list, nullptr);
+    EXPECT_EQ(own.getNumberOfLayers(), layers);
+    EXPECT_EQ(other.getNumberOfLayers(), layers) << "the other text layer's material too";
+    EXPECT_EQ(own.getName().toUTF8(), "Mine") << "the user's name stays";
+    EXPECT_EQ(a->getSelectionRange(), (TXSelectionRange{0, 1}));
+    EXPECT_EQ(root.will, 1);
+    EXPECT_EQ(root.did, 1);
+    EXPECT_TRUE(root.lastFull);
+    // Nothing without a list.
+    editor->loadPreset(nullptr, nullptr);
+    EXPECT_EQ(root.will, 1);
 }
 
 } // namespace txmaterialeditor_test
