@@ -1,6 +1,8 @@
 #include <Letterloom/UI/TXMaterialController.h>
 
 #include <Letterloom/UI/TXMaterialFunctions.h>
+#include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
+#include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -26,6 +28,7 @@
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/UI/QVLibraryModule.h>
 
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/YNBuildContext.h>
@@ -35,6 +38,10 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint16.h>
 
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <paneline/QVViewCtlrDelegate.h>
+#include <runtime/Pasteboard.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
 
@@ -272,8 +279,14 @@ void TXMaterialController::updateShowHideStateForMaterialLayerChannel(QVChannelB
                                     specular->specularMetallicColorChannel(), specular->specularMetallicImageChannel());
         showHideAnisotropyChannels(layer);
     }
-    if (auto* folder = dynamic_cast<QVViewControllerGroup*>(getControllerForLayerChan(layer)))
-        folder->updateHideShowState();
+    QVViewController* row = getControllerForLayerChan(layer);
+    if (auto* folder = dynamic_cast<TXMaterialLayerFolderGroupController*>(row)) {
+        folder->createNewlyVisibleControllers();
+        if (folder->group())
+            folder->group()->updateHideShowState();
+    } else if (auto* group = dynamic_cast<QVViewControllerGroup*>(row)) {
+        group->updateHideShowState();
+    }
 }
 
 // --- Refresh ---------------------------------------------------------------------------------------
@@ -489,6 +502,93 @@ void TXMaterialController::resetChannel()
 
 // --- The swatch's controller -----------------------------------------------------------------------
 
-std::shared_ptr<ui::Menu> TXMaterialController::materialMenu(int) { return std::make_shared<ui::Menu>(); }
+std::shared_ptr<ui::Menu> TXMaterialController::materialMenu(int)
+{
+    _pPresets = QVLibraryModule::getPresets(QVLibraryModule::kMaterialType, KWUUID());
+    auto menu = std::make_shared<ui::Menu>();
+    if (_pPresets)
+        AddMaterialPresetsToMenu(*_pPresets, *menu, nullptr);
+    auto save = std::make_shared<ui::MenuItem>("Save Material...", kTXSaveMaterialCommand);
+    save->setState(ui::ControlState::off);
+    menu->insertItem(save, 0);
+    menu->insertItem(ui::MenuItem::separator(), 1);
+    return menu;
+}
 
-void TXMaterialController::loadPreset(QVPasteList*, TXMaterialImagePreview*) {}
+bool TXMaterialController::materialMenuCommand(const std::string& command, ui::MenuItem* item)
+{
+    if (command == kTXSaveMaterialCommand) {
+        saveNotify();
+        return true;
+    }
+    if (command != kTXLoadPresetCommand || !item)
+        return false;
+    // The menu has closed by the time its command is sent.
+    doDelayedLoad(static_cast<const QVLibraryPresetsMapDatum*>(item->representedObject()));
+    return true;
+}
+
+void TXMaterialController::doDelayedLoad(const QVLibraryPresetsMapDatum* datum)
+{
+    std::unique_ptr<QVPasteList> list = datum ? QVLibraryModule::getObjectForPreset(datum) : nullptr;
+    if (list)
+        loadPreset(list.get(), nullptr);
+}
+
+void TXMaterialController::saveNotify()
+{
+    QVFactoryBase* object = _material;
+    if (!object)
+        object = associatedChannel();
+    TXMaterialLibraryPresetsSavePanel::openWithFactoryBase(object, QVLibraryModule::kMaterialType);
+    postNotification(12);
+}
+
+void TXMaterialController::loadPreset(QVPasteList* list, TXMaterialImagePreview*)
+{
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!list || !_material || !list->writeToPasteboard(board))
+        return;
+    TXMaterialControllerDelegate* root = TextInspectorController(this);
+    if (root)
+        root->willChangeMaterial();
+    auto* style = dynamic_cast<TXTextStyle*>(_material->getOwner());
+    TXTextLayout* layout = style ? style->getTextLayer() : nullptr;
+    // The material's place in its style; absent (−1), no name is put back.
+    long index = -1;
+    if (style) {
+        const std::vector<QVMaterialBase*>& materials = style->getMaterials();
+        const auto at = std::find(materials.begin(), materials.end(), _material);
+        if (at != materials.end())
+            index = static_cast<long>(at - materials.begin());
+    }
+    const TXSelectionRange selection = layout ? layout->getSelectionRange() : TXSelectionRange();
+    QVScene* scene = layout ? layout->getScene() : nullptr;
+    QVSceneNode* current = scene ? scene->getCurrentObject() : nullptr;
+    const KWString name = _material->getName();
+    const bool named = _material->isUserNamed();
+
+    QVChannelBase* own = associatedChannel();
+    LoadPasteboardIntoChannel(board, own);
+    if (named && index >= 0 && layout)
+        layout->setNameOfMaterialAtIndex(name, static_cast<std::uint32_t>(index), false, false);
+    if (scene)
+        scene->setCurrentObject(current);
+    if (layout) {
+        layout->openMedia();
+        layout->setSelection(selection.anchor, selection.moving);
+    }
+    for (QVChannelBase* other : associatedChannelList()) {
+        LoadPasteboardIntoChannel(board, other);
+        auto* material = other ? dynamic_cast<QVMaterialBase*>(other->getObjectManipulator()) : nullptr;
+        auto* otherStyle = material ? dynamic_cast<TXTextStyle*>(material->getOwner()) : nullptr;
+        if (TXTextLayout* otherLayout = otherStyle ? otherStyle->getTextLayer() : nullptr)
+            otherLayout->openMedia();
+    }
+    QVViewCtlrDelegate* d = delegate();
+    channelChanged(own, d && own ? d->currentTimeForChannel(own) : kCMTimeZero, 0);
+    if (root) {
+        root->setInhibitUpdates(true);
+        root->didChangeMaterial(true);
+    }
+}

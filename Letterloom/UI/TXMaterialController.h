@@ -13,6 +13,7 @@
 class QVFolderGroupController;
 class QVLayeredMaterial;
 class QVLibraryPresetsMap;
+class QVLibraryPresetsMapDatum;
 class QVMaterialBase;
 class QVViewCtlrDelegate;
 class YNBuildContext;
@@ -134,7 +135,19 @@ public:
     void resetChannel();
 
     // --- The swatch's controller ---------------------------------------------------------------
+    /// "Save Material..." and a separator, then the library's material
+    /// presets (folders first, 64-point icons).
     std::shared_ptr<ui::Menu> materialMenu(int tag) override;
+    bool materialMenuCommand(const std::string& command, ui::MenuItem* item) override;
+    /// Opens the save panel with the edited material (the associated
+    /// channel without one); notification flags 12 after.
+    void saveNotify();
+    /// Loads the datum's preset (a menu item's) with loadPreset; nothing for
+    /// a preset without a paste list.
+    void doDelayedLoad(const QVLibraryPresetsMapDatum* datum);
+    /// Loads the preset into the edited material of every text layer shown,
+    /// as one material change: a name the user gave the material stays, the
+    /// text selection and the scene's current object stay.
     void loadPreset(QVPasteList* list, TXMaterialImagePreview* sender) override;
     void materialImagePreviewViewDidMoveToWindow(TXMaterialImagePreview*) override {}
 

@@ -79,6 +79,8 @@ TXUI_EXPORT KWString StringForFacetAssignment(std::uint32_t facets);
 /// The command of the existing-material items and of the preset items.
 constexpr const char* kTXSetExistingMaterialCommand = "setExistingMaterial:";
 constexpr const char* kTXLoadPresetCommand = "loadNotify:";
+/// The command of the presets menu's "Save Material..." item.
+constexpr const char* kTXSaveMaterialCommand = "saveNotify:";
 
 /// One item per material of the style, in list order: the material's name
 /// (with showFacets, followed by " (facets)"), state off, target controller,

@@ -234,6 +234,16 @@ void TXMaterialImagePreview::mouseDown(const ui::Event& e)
     std::shared_ptr<ui::Menu> menu = _pController ? _pController->materialMenu(0) : nullptr;
     if (!menu)
         return;
+    // The menu's commands come back to the swatch, which hands them on.
+    std::function<void(ui::Menu&)> aim = [&](ui::Menu& m) {
+        for (const std::shared_ptr<ui::MenuItem>& item : m.items()) {
+            if (item->submenu())
+                aim(*item->submenu());
+            else if (!item->target() && !item->isSeparator())
+                item->setTarget(this);
+        }
+    };
+    aim(*menu);
     if (_menuPresenter)
         _menuPresenter(menu, e);
     else if (ui::Window* w = window())
@@ -242,13 +252,16 @@ void TXMaterialImagePreview::mouseDown(const ui::Event& e)
 
 bool TXMaterialImagePreview::respondsToCommand(const std::string& name) const
 {
-    return name == "delete:" || QVImagePreview::respondsToCommand(name);
+    return name == "delete:" || name == kTXSaveMaterialCommand || name == kTXLoadPresetCommand ||
+           QVImagePreview::respondsToCommand(name);
 }
 
 bool TXMaterialImagePreview::perform(const std::string& name, void* sender)
 {
     if (name == "delete:")
         return true;
+    if (name == kTXSaveMaterialCommand || name == kTXLoadPresetCommand)
+        return _pController && _pController->materialMenuCommand(name, static_cast<ui::MenuItem*>(sender));
     return QVImagePreview::perform(name, sender);
 }
 

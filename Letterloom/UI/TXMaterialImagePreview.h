@@ -18,6 +18,7 @@ class QVRenderParams;
 class TXMaterialImagePreview;
 namespace ui {
 class Menu;
+class MenuItem;
 }
 
 /// What a material swatch asks of the controller that shows it.
@@ -31,6 +32,9 @@ public:
     /// Optional: told of every click before the swatch acts on it.
     virtual bool answersPreviewWasClicked() const { return false; }
     virtual void previewWasClicked(TXMaterialImagePreview*) {}
+    /// A command of the presets menu chosen from its item ("saveNotify:",
+    /// "loadNotify:"); false when the controller does not take it.
+    virtual bool materialMenuCommand(const std::string&, ui::MenuItem*) { return false; }
 };
 
 /// The small clickable swatch of a layered material: the material rendered

@@ -8,6 +8,7 @@
 #include <Letterloom/UI/TXAddRemoveChanController.h>
 #include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
 #include <Letterloom/UI/TXMaterialLabelCtlr.h>
+#include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
 #include <Letterloom/UI/TXSequenceBHController.h>
 #include <Letterloom/UI/TXSequenceTimelineRow.h>
 #include <Letterloom/UI/TXTextHUDController.h>
@@ -140,6 +141,7 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
                                            [](QVChannelBase* channel, YNBuildContext* context) {
                                                return std::make_unique<TXMaterialAssignmentFolderController>(channel, context);
                                            });
+    TXRegisterMaterialLayerFolderControllers();
     if (!QVControllerClasses::hasClass("TX3DExtrusionPropsLabelController"))
         QVControllerClasses::registerClass("TX3DExtrusionPropsLabelController",
                                            [](QVChannelBase* channel, YNBuildContext* context) {

@@ -2,7 +2,8 @@
 // built in code (offscreen): one material or one per facet and back, an
 // existing material for every facet, the editor tree and its re-association
 // with differing facets, the layer rows' show/hide rules, the add-layer
-// menu's tags and the editor's commands, and the 3D switch's count.
+// menu's tags and the editor's commands, and the 3D switch's count; the
+// layer folders' type pop-up and their rows of channels shown later.
 
 #include "../TextLayerFixture.h"
 #include "../TextMaterialSupport.h"
@@ -13,22 +14,30 @@
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialLabelCtlr.h>
+#include <Letterloom/UI/TXMaterialImagePreview.h>
+#include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
+#include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
 
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 
+#include <paneline/QVControllerClasses.h>
 #include <paneline/QVViewController.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelEnum.h>
@@ -38,11 +47,14 @@
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 
+#include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
+#include <widgetry/WGPopUpButton.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -409,6 +421,254 @@ TEST_F(TXMaterialEditorTest, TheSwatchRowRedrawsOnValuesNotOnOtherFlags)
     TXMaterialLabelCtlr boxed(material->getRootChannel(), &context);
     boxed.setName(material->getName(), true, &context);
     EXPECT_EQ(boxed.materialPreview(), nullptr);
+}
+
+} // namespace txmaterialeditor_test
+
+namespace txmaterialeditor_test {
+
+/// A substance layer of the type on top of the text's first material.
+QVMaterialSubstanceLayer* topSubstance(TXTextInput* text, std::int32_t type)
+{
+    QVLayeredMaterial& material = layered(text->getStyleList().front(), 0);
+    auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(newSubstanceLayer("Substance"));
+    if (!substance)
+        return nullptr;
+    substance->makeAllSubstanceChannels();
+    substance->makeCompoundChannels();
+    material.pushLayer(substance);
+    substance->setSubstanceType(type);
+    return substance;
+}
+
+std::int32_t typeOf(const QVMaterialSubstanceLayer* layer)
+{
+    return static_cast<std::int32_t>(layer->getLayerTypeChannel()->getValueAsInt(kCMTimeZero));
+}
+
+TEST_F(TXMaterialEditorTest, LayerFoldersTypePopUpSetsTheTypeOfEveryLayer)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    QVMaterialSubstanceLayer* metal = topSubstance(a, QVMaterialSubstanceLayer::kMetal);
+    QVMaterialSubstanceLayer* wood = topSubstance(b, QVMaterialSubstanceLayer::kWood);
+    ASSERT_TRUE(metal && wood);
+    const QVChannelEnum& types = *metal->getLayerTypeChannel();
+    const int count = static_cast<int>(types.getNumberOfStrings());
+    ASSERT_GT(count, 2);
+    // The value the item at position i (after any placeholder) sets.
+    auto valueOf = [&](int i) { return types.hasTags() ? types.getTag(static_cast<std::uint32_t>(i)) : i; };
+
+    // A material layer names the folder class; its heading has the pop-up.
+    EXPECT_EQ(QVControllerClasses::classNameForChannel(metal), "TXMaterialLayerFolderGroupController");
+    TXMaterialLayerFolderGroupController folder(metal, &context);
+    TXMaterialLayerFolderLabelController* label = folder.labelController();
+    ASSERT_NE(label, nullptr);
+    WGPopUpButton* popUp = label->typeButton();
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_EQ(popUp->numberOfItems(), count);
+    EXPECT_EQ(popUp->titleOfSelectedItem(), types.getString(static_cast<std::uint32_t>(popUp->indexOfSelectedItem())).toUTF8());
+    EXPECT_EQ(valueOf(popUp->indexOfSelectedItem()), QVMaterialSubstanceLayer::kMetal);
+    // The pop-up is fitted to its title at the row's right end.
+    EXPECT_NEAR(popUp->frame().maxX(), label->view()->frame().width() - 24, 1e-9);
+
+    // With the wood layer of the second text: the placeholder, a separator
+    // and the types; the placeholder is inert, item 2 sets the first type
+    // on both layers.
+    label->addOrResetAssociatedChannel(wood, true, false);
+    EXPECT_FALSE(label->areAllLayerTypeChannelsEqual());
+    label->update();
+    ASSERT_EQ(popUp->numberOfItems(), count + 2);
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+    EXPECT_TRUE(popUp->itemAtIndex(1)->isSeparator());
+    popUp->selectItemAtIndex(0);
+    label->setSubtype();
+    EXPECT_EQ(typeOf(metal), QVMaterialSubstanceLayer::kMetal);
+    EXPECT_EQ(typeOf(wood), QVMaterialSubstanceLayer::kWood);
+    popUp->selectItemAtIndex(2);
+    label->setSubtype();
+    EXPECT_EQ(typeOf(metal), valueOf(0));
+    EXPECT_EQ(typeOf(wood), valueOf(0));
+    label->update();
+    EXPECT_TRUE(label->areAllLayerTypeChannelsEqual());
+    EXPECT_EQ(popUp->numberOfItems(), count);
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+
+    // A disabled value's item is refused; a display value stands in.
+    label->enableItemForValue(valueOf(3), false);
+    EXPECT_FALSE(label->validateMenuItem(3));
+    EXPECT_FALSE(popUp->itemAtIndex(3)->isEnabled());
+    label->enableItemForValue(valueOf(3), true);
+    EXPECT_TRUE(label->validateMenuItem(3));
+    label->mapValueToDisplayValue(valueOf(0), valueOf(1));
+    label->update();
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 1);
+    label->mapValueToDisplayValue(valueOf(0), valueOf(0));
+    label->update();
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+
+    // A layer of a kind without types has no pop-up.
+    std::unique_ptr<QVChannelBase> emissive(
+        QVMaterialEmissiveLayer_Factory::getInstance()->createChannel(KWString("Glow"), QVChannelBase::nextID()));
+    ASSERT_TRUE(dynamic_cast<QVMaterialEmissiveLayer*>(emissive.get()));
+    TXMaterialLayerFolderGroupController plain(emissive.get(), &context);
+    ASSERT_NE(plain.labelController(), nullptr);
+    EXPECT_EQ(plain.labelController()->typeButton(), nullptr);
+
+    // The material's root folder: its reset is one material change.
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    EXPECT_EQ(QVControllerClasses::classNameForChannel(material.getRootChannel()),
+              "TXLayeredMaterialRootFolderController");
+    RootController root(&context);
+    root.addController(std::make_unique<TXLayeredMaterialRootFolderController>(material.getRootChannel(), &context),
+                       false);
+    auto* rootFolder = dynamic_cast<TXLayeredMaterialRootFolderController*>(root.controllers().back().get());
+    ASSERT_NE(rootFolder, nullptr);
+    int resets = 0;
+    material.getRootChannel()->setResetCallback([](QVChannelBase*, void* count) { ++*static_cast<int*>(count); },
+                                                &resets);
+    rootFolder->resetChannel();
+    material.getRootChannel()->setResetCallback(nullptr, nullptr);
+    EXPECT_EQ(resets, 1) << "the folder was reset";
+    EXPECT_EQ(root.will, 1);
+    EXPECT_EQ(root.did, 1);
+    EXPECT_TRUE(root.lastFull);
+}
+
+TEST_F(TXMaterialEditorTest, LayerFoldersBuildRowsOfChannelsShownLaterInPlaceAndTheTransformLast)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    TXTextInput* a = addLayer("A");
+    QVMaterialSubstanceLayer* substance = topSubstance(a, QVMaterialSubstanceLayer::kPlastic);
+    ASSERT_NE(substance, nullptr);
+    QVChannelBase* transform = substance->getChildWithID(QVMaterialCompoundLayer::kMapTransformID);
+    ASSERT_TRUE(TXMaterialLayerFolderGroupController::channelIsCompoundLayerTransformChannel(transform));
+    transform->setFlag(kQVChannelFlagHiddenForNow, false);
+    transform->setFlag(0x2 | 0x400, false);
+    // Of the channels shown now, the second is hidden for the moment.
+    std::vector<QVChannelBase*> shown;
+    for (QVChannelBase* child : substance->getChildren())
+        if (child != transform && !child->testFlag(0x2 | 0x400 | kQVChannelFlagHiddenForNow))
+            shown.push_back(child);
+    ASSERT_GE(shown.size(), 3u);
+    QVChannelBase* later = shown[1];
+    later->setFlag(kQVChannelFlagHiddenForNow, true);
+
+    auto rowIDs = [](const TXMaterialLayerFolderGroupController& folder) {
+        std::vector<std::uint32_t> ids;
+        for (const auto& row : folder.group()->controllers())
+            ids.push_back(row->channel() ? row->channel()->getID() : 0u);
+        return ids;
+    };
+    TXMaterialLayerFolderGroupController folder(substance, &context);
+    EXPECT_FALSE(folder.isControllerBuiltForChannelID(later->getID()));
+    auto deferred = [&](const TXMaterialLayerFolderGroupController& f) {
+        const std::vector<std::uint32_t>& ids = f.missingCtrlChanIDs();
+        return std::find(ids.begin(), ids.end(), later->getID()) != ids.end();
+    };
+    EXPECT_TRUE(deferred(folder));
+    std::vector<std::uint32_t> ids = rowIDs(folder);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), QVMaterialCompoundLayer::kMapTransformID);
+    EXPECT_EQ(ids.front(), shown[0]->getID());
+    EXPECT_FALSE(folder.createNewlyVisibleControllers()) << "still hidden";
+
+    later->setFlag(kQVChannelFlagHiddenForNow, false);
+    EXPECT_TRUE(folder.createNewlyVisibleControllers());
+    EXPECT_FALSE(deferred(folder));
+    ids = rowIDs(folder);
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(ids[0], shown[0]->getID());
+    EXPECT_EQ(ids[1], later->getID()) << "in its place";
+    EXPECT_EQ(ids.back(), QVMaterialCompoundLayer::kMapTransformID) << "the transform stays last";
+    // The rows stack from the top in that order.
+    double y = -1;
+    for (const auto& row : folder.group()->controllers()) {
+        if (row->view()->isHidden())
+            continue;
+        EXPECT_GT(row->view()->frame().minY(), y);
+        y = row->view()->frame().minY();
+    }
+
+    // In a heads-up display only the channels marked for it get rows.
+    YNBuildContext hud{true, KWString("org.plexa.Talvex")};
+    shown[2]->setFlag(0x10, true);
+    TXMaterialLayerFolderGroupController small(substance, &hud);
+    ids = rowIDs(small);
+    for (std::uint32_t id : ids)
+        EXPECT_TRUE(substance->getChildWithID(id)->testFlag(0x10)) << id;
+    EXPECT_NE(std::find(ids.begin(), ids.end(), shown[2]->getID()), ids.end());
+}
+
+} // namespace txmaterialeditor_test
+
+namespace txmaterialeditor_test {
+
+TEST_F(TXMaterialEditorTest, ThePresetsMenuStartsWithTheSaveItemAndTheSwatchHandsItBack)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    TXMaterialController editor(&material, &context);
+    auto swatch = std::make_shared<TXMaterialImagePreview>(ui::Rect(0, 0, 56, 56));
+    swatch->setController(&editor);
+    std::shared_ptr<ui::Menu> shown;
+    swatch->setMenuPresenter([&](const std::shared_ptr<ui::Menu>& menu, const ui::Event&) { shown = menu; });
+    swatch->mouseDown(ui::Event());
+    ASSERT_TRUE(shown);
+    ASSERT_GE(shown->items().size(), 2u);
+    const std::shared_ptr<ui::MenuItem>& save = shown->items()[0];
+    EXPECT_EQ(save->title(), "Save Material...");
+    EXPECT_EQ(save->command(), "saveNotify:");
+    EXPECT_EQ(save->target(), swatch.get());
+    EXPECT_TRUE(shown->items()[1]->isSeparator());
+
+    // Chosen, the item opens the save panel with the edited material.
+    TXMaterialLibraryPresetsSavePanel& panel = TXMaterialLibraryPresetsSavePanel::shared();
+    panel.cancelNotify();
+    ASSERT_TRUE(swatch->respondsToCommand(save->command()));
+    EXPECT_TRUE(swatch->perform(save->command(), save.get()));
+    EXPECT_EQ(panel.factoryBase(), static_cast<QVFactoryBase*>(&material));
+    panel.cancelNotify();
+}
+
+} // namespace txmaterialeditor_test
+
+namespace txmaterialeditor_test {
+
+TEST_F(TXMaterialEditorTest, APresetLoadsIntoEveryShownMaterialAndKeepsTheUsersName)
+{
+    TXTextInput* a = addLayer("AB");
+    TXTextInput* b = addLayer("CD");
+    QVLayeredMaterial& own = layered(a->getStyleList().front(), 0);
+    QVLayeredMaterial& other = layered(b->getStyleList().front(), 0);
+    // The preset: a material with one layer more.
+    QVLayeredMaterial preset(own, 0);
+    preset.pushLayer(newSubstanceLayer("Preset Substance"));
+    const std::size_t layers = preset.getNumberOfLayers();
+    ASSERT_NE(own.getNumberOfLayers(), layers);
+    QVPasteList list;
+    list.append(new QVPasteEntry(&preset, &preset, nullptr, KWString(), KWString(), 0));
+
+    a->setNameOfMaterialAtIndex(KWString("Mine"), 0, false, false);
+    own.setUserNamed(true);
+    a->setSelection(0, 1);
+    RootController root(&context);
+    root.addController(std::make_unique<TXMaterialController>(&own, &context), false);
+    auto* editor = dynamic_cast<TXMaterialController*>(root.controllers().back().get());
+    ASSERT_NE(editor, nullptr);
+    editor->addOrResetAssociatedChannel(other.getRootChannel(), true, false);
+    editor->loadPreset(&list, nullptr);
+    EXPECT_EQ(own.getNumberOfLayers(), layers);
+    EXPECT_EQ(other.getNumberOfLayers(), layers) << "the other text layer's material too";
+    EXPECT_EQ(own.getName().toUTF8(), "Mine") << "the user's name stays";
+    EXPECT_EQ(a->getSelectionRange(), (TXSelectionRange{0, 1}));
+    EXPECT_EQ(root.will, 1);
+    EXPECT_EQ(root.did, 1);
+    EXPECT_TRUE(root.lastFull);
+    // Nothing without a list.
+    editor->loadPreset(nullptr, nullptr);
+    EXPECT_EQ(root.will, 1);
 }
 
 } // namespace txmaterialeditor_test

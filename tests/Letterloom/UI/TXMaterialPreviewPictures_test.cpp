@@ -17,7 +17,10 @@
 //   makes the plastic's highlight no wider where it is brightest; the
 //   enamel's highlight has the highlight colour channel's colour (in the
 //   working space's linear light); stains at 0 % opacity leave the picture
-//   of the material without them.
+//   of the material without them; a brushed linear finish on a sphere under
+//   a light from the viewer's side draws its highlight stretched along the
+//   brushing axis of the texture's rotation (0 and 90 degrees), the
+//   principal axis of its brightest pixels within 5 degrees.
 
 #include "../TextLayerFixture.h"
 #include "../TextMaterialSupport.h"
@@ -34,14 +37,25 @@
 #include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialPaintLayer_Factory.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
 #include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/CompositorObject/QVMaterialStatistics.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxGroup.h>
+#include <Vantrix/VxLight.h>
+#include <Vantrix/VxLightSet.h>
+#include <Vantrix/VxMaterial.h>
+#include <Vantrix/VxPolyMesh.h>
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
@@ -412,6 +426,142 @@ TEST_F(TXMaterialPreviewPicturesTest, FinishesKeepToReferencesMeasuredOnThePictu
         const Picture bare = preview(kStains, {.withoutFinish = true}, cpu);
         EXPECT_TRUE(agree(off, bare, 3, 0.005));
     }
+}
+
+} // namespace txmaterialpreviewpictures_test
+
+namespace txmaterialpreviewpictures_test {
+
+/// The material on a sphere of radius 40 around the origin, lit by one
+/// white directional light from the viewer's side, so that the highlight
+/// sits in the middle of the picture where the surface faces the viewer.
+class SphereUnderFrontLight final : public QVImageNode {
+public:
+    explicit SphereUnderFrontLight(QVMaterialBase& material) : _material(material) {}
+    void getBounds(KWRect<double>* rect, const QVRenderState&) override
+    {
+        if (rect)
+            *rect = KWRect<double>(-40.0, -40.0, 80.0, 80.0);
+    }
+    QVObjectManipulator* getObjectManipulator() override { return &_material; }
+    KWColorSpaceHandle getWorkingColorSpace() const override { return _material.getWorkingColorSpace(); }
+    /// The gamma of the text layer that uses the material, as its swatch.
+    double getBlendingGamma() const override
+    {
+        auto* node = dynamic_cast<QVRenderNode*>(_material.getOwnerSceneNode());
+        return node ? node->getBlendingGamma() : 1.0;
+    }
+    /// As the material's preview builds its block, with the sphere and the
+    /// light in place of the block and the preview's light set.
+    void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override
+    {
+        VxLight light;
+        light.type = VxLight::kDirectional;
+        light.direction = KWVector3<double>(0.0, 0.0, 1.0); // towards the light
+        light.intensity = 4.0;
+        light.castsShadows = false;
+        VxLightSet lights;
+        lights.add(light);
+        builder.setLights(lights);
+        QVMaterialConstructionInfo info;
+        info.fontSize = 72.0;
+        info.bounds = _material.getBounds(&state);
+        info.sequenceIndex = -1.0;
+        info.extrusionDepth = 20.0;
+        info.preview = true;
+        QVMaterialStatistics statistics;
+        KWPtr<VxMaterial> material = _material.makeVxMaterial(params, state, info, statistics);
+        if (!material) {
+            ADD_FAILURE() << "the material builds nothing";
+            return;
+        }
+        material->setParts(0xFF);
+        KWPtr<VxGroup> group(new VxGroup());
+        group->addChild(material);
+        KWPtr<VxPolyMesh> sphere = VxPolyMesh::sphere(48, 48, 40.0f);
+        sphere->setColor(KWVector4<float>(1.0f, 1.0f, 1.0f, 1.0f));
+        group->addChild(sphere);
+        builder.add3d(group, params.getWorkingGamut());
+    }
+
+private:
+    QVMaterialBase& _material;
+};
+
+/// The principal axis of the pixels whose luma is at least the threshold:
+/// the direction of the larger eigenvector of their second moments about
+/// their centroid, in degrees from the picture's x axis in [0, 180), and
+/// the ratio of the larger eigenvalue to the smaller.
+struct PrincipalAxis {
+    double degrees = 0.0, elongation = 0.0;
+    int pixels = 0;
+};
+PrincipalAxis principalAxisAbove(const Picture& p, double threshold)
+{
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (luma(p, x, y) >= threshold) {
+                n += 1, sx += x, sy += y, sxx += double(x) * x, syy += double(y) * y, sxy += double(x) * y;
+            }
+    PrincipalAxis a;
+    a.pixels = static_cast<int>(n);
+    if (n < 2)
+        return a;
+    const double cxx = sxx / n - (sx / n) * (sx / n), cyy = syy / n - (sy / n) * (sy / n);
+    const double cxy = sxy / n - (sx / n) * (sy / n);
+    const double theta = 0.5 * std::atan2(2.0 * cxy, cxx - cyy);
+    const double mean = (cxx + cyy) / 2.0, spread = std::hypot((cxx - cyy) / 2.0, cxy);
+    a.degrees = std::fmod(theta * 180.0 / M_PI + 180.0, 180.0);
+    a.elongation = mean - spread > 1e-9 ? (mean + spread) / (mean - spread) : 1e9;
+    return a;
+}
+
+/// Degrees between two axes (directions taken modulo 180).
+double axisDifference(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 180.0);
+    return std::min(d, 180.0 - d);
+}
+
+TEST_F(TXMaterialPreviewPicturesTest, BrushedLinearHighlightsStretchAlongTheBrushingAxis)
+{
+    // The brushing axis is the texture's x axis turned by the texture's
+    // rotation about z: along the picture's rows at 0, along its columns at
+    // a quarter turn. The highlight is the set of pixels at least halfway
+    // from the sphere's median luma up to its brightest; the plastic under
+    // the finish is dark so that the diffuse light stays below that.
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context (Mesa llvmpipe through EGL): " << why;
+    setEnvironment(false);
+    constexpr int kSize = 96;
+    const struct {
+        double rotation, expectedDegrees;
+    } kCases[] = {{0.0, 0.0}, {M_PI / 2.0, 90.0}};
+    for (bool cpu : {false, true})
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(cpu ? "processor" : "GL") + ", rotation " + std::to_string(c.expectedDegrees));
+            Options o;
+            o.rotationZ = c.rotation;
+            makeTile(material(), kBrushedLinear, o);
+            auto* substance =
+                dynamic_cast<QVMaterialSubstanceLayer*>(material().getLayer(material().getNumberOfLayers() - 1));
+            ASSERT_NE(substance, nullptr);
+            setColor(substance->colorChannel(), 0.08f, 0.08f, 0.09f);
+            SphereUnderFrontLight sphere(material());
+            const std::shared_ptr<KWBitmap> bitmap = RenderNodeFittedInto(&sphere, kSize, true, kCMTimeZero, cpu);
+            ASSERT_TRUE(bitmap);
+            const Picture picture = overGround(*bitmap);
+            if (const char* folder = std::getenv("PLEXA_KEEP_PICTURES"))
+                writeSheet(picture, std::string(folder) + "/brushed-linear-sphere-" + (cpu ? "cpu-" : "gl-") +
+                                        std::to_string(static_cast<int>(c.expectedDegrees)) + ".png");
+            const double median = objectMedian(picture), peak = peakOf(picture).luma;
+            ASSERT_GT(peak, median + 60) << "the sphere shows a highlight";
+            const PrincipalAxis axis = principalAxisAbove(picture, (median + peak) / 2.0);
+            EXPECT_GT(axis.pixels, 20);
+            EXPECT_GT(axis.elongation, 2.0) << "the highlight is stretched";
+            EXPECT_LE(axisDifference(axis.degrees, c.expectedDegrees), 5.0) << "principal axis at " << axis.degrees;
+        }
 }
 
 } // namespace txmaterialpreviewpictures_test
