@@ -2,7 +2,7 @@
 
 #include "BHFactories.h"
 #include "BHFactoryTable.h"
-#include "BHUIComponents.h"
+#include <Behaviors/BHMain/UI/BHUIComponents.h>
 
 #include <Behaviors/Tracking/QVTrackingAnalyzer.h>
 

@@ -27,6 +27,7 @@
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
+#include <kernwell/KWVector3.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelEnum.h>

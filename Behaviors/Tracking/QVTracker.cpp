@@ -1,7 +1,7 @@
 #include "QVTracker.h"
 
 #include "QVTrackerAppSpecific.h"
-#include "QVTrackerPlexaSpecific.h"
+#include <Behaviors/Tracking/UI/QVTrackerPlexaSpecific.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChanSceneNodeRef.h>

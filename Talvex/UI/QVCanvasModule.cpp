@@ -4,7 +4,7 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 
-#include <Talvex/Application/QVDebugWindowController.h>
+#include <Talvex/Application/ui/QVDebugWindowController.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>

@@ -1,8 +1,8 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
-#include <Talvex/Effects/FxFilter/QVFxFilterInspectorController.h>
-#include <Talvex/Effects/FxFilter/QVFxGeneratorInspectorController.h>
+#include <Talvex/Effects/FxFilter/ui/QVFxFilterInspectorController.h>
+#include <Talvex/Effects/FxFilter/ui/QVFxGeneratorInspectorController.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVFontController.h>

@@ -1,7 +1,7 @@
 #include <Talvex/Effects/FxFilter/QVChannelColorCorrection.h>
 
 #include <paneline/QVUIComponents.h>
-#include <Talvex/Effects/FxFilter/QVExtendaColorCorrectionController.h>
+#include <Talvex/Effects/FxFilter/ui/QVExtendaColorCorrectionController.h>
 #include <paramlink/QVChannelInfo.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactoryIDs.h>

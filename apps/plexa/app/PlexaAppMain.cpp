@@ -10,7 +10,7 @@
 #include "EventScript.h"
 
 #include <Talvex/Application/QVApplication.h>
-#include <Talvex/Application/QVDebugWindowController.h>
+#include <Talvex/Application/ui/QVDebugWindowController.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>

@@ -7,9 +7,9 @@
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/BHMain/BHFactoryTable.h>
-#include <Behaviors/BHMain/BHUIComponents.h>
-#include <Behaviors/Camera/QVFramingOSC.h>
-#include <Behaviors/Shape/QVShapeOscillateBehaviorOSC.h>
+#include <Behaviors/BHMain/UI/BHUIComponents.h>
+#include <Behaviors/Camera/UI/QVFramingOSC.h>
+#include <Behaviors/Shape/UI/QVShapeOscillateBehaviorOSC.h>
 
 #include <Talvex/Application/QVBundleFactorySlots.h>
 #include <Talvex/Application/QVPluginScan.h>

@@ -7,7 +7,7 @@
 
 #include "../Parameter/ParameterTestKit.h"
 
-#include <Behaviors/Shape/QVShapeOscillateBehaviorOSC.h>
+#include <Behaviors/Shape/UI/QVShapeOscillateBehaviorOSC.h>
 #include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
 #include <Behaviors/Shape/QVShapeVertexToTrack.h>
 #include <kernwell/KWColorSpaceCache.h>

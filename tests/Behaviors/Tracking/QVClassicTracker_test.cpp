@@ -9,7 +9,7 @@
 #include <Behaviors/Tracking/QVChannelTrackFolder_Factory.h>
 #include <Behaviors/Tracking/QVClassicTracker.h>
 #include <Behaviors/Tracking/QVTrack.h>
-#include <Behaviors/Tracking/QVTrackerPlexaSpecific.h>
+#include <Behaviors/Tracking/UI/QVTrackerPlexaSpecific.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChanSceneNodeRef.h>

@@ -10,8 +10,8 @@
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/QVTrackerHeadlessDriver.h>
-#include <Behaviors/Tracking/QVTrackerPlexaViewerDelegate.h>
-#include <Behaviors/Tracking/QVTrackerSheetController.h>
+#include <Behaviors/Tracking/UI/QVTrackerPlexaViewerDelegate.h>
+#include <Behaviors/Tracking/UI/QVTrackerSheetController.h>
 
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelDouble.h>

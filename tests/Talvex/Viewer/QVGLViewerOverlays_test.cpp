@@ -6,7 +6,7 @@
 
 #include <handlewick/HKMotionPathBase.h>
 
-#include <Talvex/Application/QVDebugWindowController.h>
+#include <Talvex/Application/ui/QVDebugWindowController.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVGuide.h>

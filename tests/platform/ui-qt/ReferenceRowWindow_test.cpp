@@ -8,7 +8,7 @@
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
-#include <Behaviors/Simulation/QVVelocityHUDController.h>
+#include <Behaviors/Simulation/UI/QVVelocityHUDController.h>
 #include <Behaviors/Simulation/QVWindBehavior.h>
 
 #include <Talvex/Application/QVApplication.h>

@@ -11,8 +11,8 @@
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 #include <Behaviors/Tracking/QVTrackerAppSpecific.h>
-#include <Behaviors/Tracking/QVTrackerPlexaViewerDelegate.h>
-#include <Behaviors/Tracking/QVTrackerSheetController.h>
+#include <Behaviors/Tracking/UI/QVTrackerPlexaViewerDelegate.h>
+#include <Behaviors/Tracking/UI/QVTrackerSheetController.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>

@@ -4,12 +4,12 @@
 // absolute-point sliders, and the components that make the controllers.
 
 #include <Talvex/Effects/FxFilter/QVChannelColorCorrection.h>
-#include <Talvex/Effects/FxFilter/QVExtendaColorCorrectionController.h>
-#include <Talvex/Effects/FxFilter/QVExtendaCustomParameterController.h>
+#include <Talvex/Effects/FxFilter/ui/QVExtendaColorCorrectionController.h>
+#include <Talvex/Effects/FxFilter/ui/QVExtendaCustomParameterController.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
-#include <Talvex/Effects/FxFilter/QVFxFilterInspectorController.h>
+#include <Talvex/Effects/FxFilter/ui/QVFxFilterInspectorController.h>
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
-#include <Talvex/Effects/FxFilter/QVFxGeneratorInspectorController.h>
+#include <Talvex/Effects/FxFilter/ui/QVFxGeneratorInspectorController.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 

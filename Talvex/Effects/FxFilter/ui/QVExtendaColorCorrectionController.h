@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Talvex/Effects/FxFilter/QVExtendaCustomParameterController.h>
+#include <Talvex/Effects/FxFilter/ui/QVExtendaCustomParameterController.h>
 
 #include <runtime/NotificationCenter.h>
 

@@ -1,4 +1,4 @@
-#include <Talvex/Effects/FxFilter/QVExtendaCustomParameterController.h>
+#include <Talvex/Effects/FxFilter/ui/QVExtendaCustomParameterController.h>
 
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
 

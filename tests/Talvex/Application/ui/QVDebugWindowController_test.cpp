@@ -2,7 +2,7 @@
 // logging switches by their tags, the values shown again, the statistics
 // table, the measurement log and the thread timer on a manual loop.
 
-#include <Talvex/Application/QVDebugWindowController.h>
+#include <Talvex/Application/ui/QVDebugWindowController.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Application/QVProfilerTimeStat.h>

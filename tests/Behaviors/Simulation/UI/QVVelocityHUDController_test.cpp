@@ -6,7 +6,7 @@
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
-#include <Behaviors/Simulation/QVVelocityHUDController.h>
+#include <Behaviors/Simulation/UI/QVVelocityHUDController.h>
 
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelDouble.h>

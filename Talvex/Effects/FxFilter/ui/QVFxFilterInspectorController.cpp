@@ -1,6 +1,6 @@
-#include <Talvex/Effects/FxFilter/QVFxFilterInspectorController.h>
+#include <Talvex/Effects/FxFilter/ui/QVFxFilterInspectorController.h>
 
-#include <Talvex/Effects/FxFilter/QVExtendaCustomParameterController.h>
+#include <Talvex/Effects/FxFilter/ui/QVExtendaCustomParameterController.h>
 #include <Talvex/Effects/FxFilter/QVFxFilter.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>

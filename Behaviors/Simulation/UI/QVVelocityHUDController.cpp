@@ -1,4 +1,4 @@
-#include <Behaviors/Simulation/QVVelocityHUDController.h>
+#include <Behaviors/Simulation/UI/QVVelocityHUDController.h>
 
 #include <Talvex/Document/QVDocument.h>
 

@@ -1,6 +1,6 @@
 #include "BHUIComponents.h"
 
-#include "BHFactoryTable.h"
+#include <Behaviors/BHMain/BHFactoryTable.h>
 
 #include <Behaviors/Tracking/UI/QVMatchMovePositionInspectorController.h>
 #include <Behaviors/Tracking/UI/QVTrackerInspectorController.h>

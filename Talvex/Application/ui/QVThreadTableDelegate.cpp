@@ -1,4 +1,4 @@
-#include <Talvex/Application/QVThreadTableDelegate.h>
+#include <Talvex/Application/ui/QVThreadTableDelegate.h>
 
 #include <Talvex/Application/QVProfilerThreadSnapshot.h>
 

@@ -1,8 +1,8 @@
-#include <Behaviors/Shape/QVShapeOscillateBehaviorOSC.h>
+#include <Behaviors/Shape/UI/QVShapeOscillateBehaviorOSC.h>
 
 #include <Behaviors/Shape/QVShapeOscillateBehavior.h>
 
-#include <Behaviors/BHMain/BHUIComponents.h>
+#include <Behaviors/BHMain/UI/BHUIComponents.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>

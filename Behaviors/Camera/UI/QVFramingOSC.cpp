@@ -1,8 +1,8 @@
-#include <Behaviors/Camera/QVFramingOSC.h>
+#include <Behaviors/Camera/UI/QVFramingOSC.h>
 
 #include <Behaviors/Camera/QVFramingBehavior.h>
 
-#include <Behaviors/BHMain/BHUIComponents.h>
+#include <Behaviors/BHMain/UI/BHUIComponents.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QVTrackerAppSpecific.h"
+#include <Behaviors/Tracking/QVTrackerAppSpecific.h>
 
 class QVCanvasModule;
 class QVImageElement;

@@ -1,6 +1,6 @@
 #include "QVTrackerPlexaViewerDelegate.h"
 
-#include "QVTracker.h"
+#include <Behaviors/Tracking/QVTracker.h>
 #include "QVTrackerSheetController.h"
 
 #include <Talvex/Application/QVLocalizedString.h>

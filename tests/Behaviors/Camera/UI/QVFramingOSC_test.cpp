@@ -2,7 +2,7 @@
 // framed rectangle, the aspect-keeping corner resize about the opposite
 // corner, the apex parameter, and a camera that cannot frame.
 
-#include <Behaviors/Camera/QVFramingOSC.h>
+#include <Behaviors/Camera/UI/QVFramingOSC.h>
 
 #include <handlewick/HKTransformInfo.h>
 

@@ -1,6 +1,6 @@
 #include "QVTrackerPlexaSpecific.h"
 
-#include "QVTracker.h"
+#include <Behaviors/Tracking/QVTracker.h>
 #include "QVTrackerPlexaViewerDelegate.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>

@@ -1,4 +1,4 @@
-#include <Talvex/Effects/FxFilter/QVExtendaColorCorrectionController.h>
+#include <Talvex/Effects/FxFilter/ui/QVExtendaColorCorrectionController.h>
 
 #include <extenda/FxPlugIn.h>
 #include <paramlink/QVChannelBase.h>

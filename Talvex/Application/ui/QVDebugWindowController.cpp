@@ -1,9 +1,9 @@
-#include <Talvex/Application/QVDebugWindowController.h>
+#include <Talvex/Application/ui/QVDebugWindowController.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVProfiler.h>
 #include <Talvex/Application/QVProfilerTimeStat.h>
-#include <Talvex/Application/QVThreadTableDelegate.h>
+#include <Talvex/Application/ui/QVThreadTableDelegate.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentController.h>

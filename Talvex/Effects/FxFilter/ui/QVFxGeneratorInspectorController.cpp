@@ -1,6 +1,6 @@
-#include <Talvex/Effects/FxFilter/QVFxGeneratorInspectorController.h>
+#include <Talvex/Effects/FxFilter/ui/QVFxGeneratorInspectorController.h>
 
-#include <Talvex/Effects/FxFilter/QVFxFilterInspectorController.h>
+#include <Talvex/Effects/FxFilter/ui/QVFxFilterInspectorController.h>
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 
 #include <paneline/QVLabeledParamController.h>
