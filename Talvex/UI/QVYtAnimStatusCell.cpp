@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVYtAnimStatusCell.h>
 
 #include <Talvex/Application/QVBehaviorFactory.h>
+#include <Talvex/Application/Factories/QVChannelFont_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>
@@ -34,6 +35,7 @@
 #include <paramlink/QVFactory.h>
 #include <ui/Menu.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,11 +78,22 @@ constexpr KWUUID kCellStopBehaviorClassID{0x9F94E4B0u, 0xA66E11D7u, 0xA13D0003u,
 /// parameter of theirs is revealed on the object that holds them.
 constexpr KWUUID kCellNestedNodeClassID{0xDAB733BBu, 0x21AB47E0u, 0x8874D786u, 0xD2FDDDC9u};
 constexpr KWUUID kCellEmitterClassID{0xCAF198BDu, 0xB7C34DCCu, 0xB8AF6EBBu, 0x4F382AE3u};
+/// The text framework's character style: a selection of text spans
+/// several styles, and the cell stands for the same parameter of each.
+constexpr KWUUID kCellTextStyleClassID{0x044BEBA5u, 0xAD3211D7u, 0xAC9B0003u, 0x93833F6Au};
+/// The text framework's font channel (the core's is QVChannelFont_Factory).
+constexpr KWUUID kCellTextFontChannelClassID{0x8EAFB077u, 0xE84C45E1u, 0x996A8303u, 0x3A3A2C49u};
 
 bool cellFactoryIs(const QVFactoryBase* object, const KWUUID& id, bool kindOf)
 {
     const QVFactory* factory = object ? object->getFactory() : nullptr;
     return factory && (kindOf ? factory->isKindOfClass(id) : factory->getClassID() == id);
+}
+
+bool isFontChannel(const QVChannelBase* channel)
+{
+    return cellFactoryIs(channel, QVChannelFont_Factory::kClassID, false) ||
+           cellFactoryIs(channel, kCellTextFontChannelClassID, false);
 }
 
 } // namespace
@@ -175,7 +188,7 @@ void QVYtAnimStatusCell::addCustomMenuItems(ui::Menu& menu)
     const bool all = areAllSubchannelsPublished();
     bool add = true;
     if (all && isChanDescendantOfPublishedGradient(target))
-        add = false; // a gradient published as a whole publishes its parts
+        add = isFontChannel(target); // a gradient published as a whole publishes its parts
     if (add) {
         ui::MenuItem& item =
             menu.addItem(QVLocalizedUTF8(all ? "Inspector Unpublish Channel" : "Inspector Publish Channel"), "publish:");
@@ -521,7 +534,18 @@ void QVYtAnimStatusCell::publish()
     const bool all = areAllSubchannelsPublished();
     if (QVObjectManipulator* object = target ? target->getObjectManipulator() : nullptr)
         object->addToUndo(QVLocalizedString("Undo Drop"), 0);
-    s->publishChannel(target, !all);
+    if (!all) {
+        s->publishChannel(target, true);
+        return;
+    }
+    // A text style stands for the same parameter of every selected style:
+    // each of them goes.
+    if (ownerIsTextStyle()) {
+        for (QVChannelBase* channel : cellChannels())
+            s->publishChannel(publishChannelForChannel(channel), false);
+        return;
+    }
+    s->publishChannel(target, false);
 }
 
 QVChannelBase* QVYtAnimStatusCell::publishChannelForChannel(QVChannelBase* channel)
@@ -552,7 +576,28 @@ bool QVYtAnimStatusCell::areAllSubchannelsPublished(const QVChannelBase* channel
 
 bool QVYtAnimStatusCell::areAllSubchannelsPublished() const
 {
-    return areAllSubchannelsPublished(publishChannelForChannel(_pChan));
+    if (!ownerIsTextStyle())
+        return areAllSubchannelsPublished(publishChannelForChannel(_pChan));
+    for (QVChannelBase* channel : cellChannels())
+        if (areAllSubchannelsPublished(publishChannelForChannel(channel)))
+            return true;
+    return false;
+}
+
+std::vector<QVChannelBase*> QVYtAnimStatusCell::cellChannels() const
+{
+    std::vector<QVChannelBase*> channels;
+    if (_pChan)
+        channels.push_back(_pChan);
+    for (QVChannelBase* channel : _pChanList)
+        if (channel && std::find(channels.begin(), channels.end(), channel) == channels.end())
+            channels.push_back(channel);
+    return channels;
+}
+
+bool QVYtAnimStatusCell::ownerIsTextStyle() const
+{
+    return cellFactoryIs(_pChan ? _pChan->getObjectManipulator() : nullptr, kCellTextStyleClassID, true);
 }
 
 bool QVYtAnimStatusCell::isChanDescendantOfPublishedGradient(const QVChannelBase* channel)
@@ -571,11 +616,8 @@ bool QVYtAnimStatusCell::isChanDescendantOfPublishedGradient(const QVChannelBase
 
 int QVYtAnimStatusCell::doAllChannelsHaveEnableButton() const
 {
-    std::vector<QVChannelBase*> channels = _pChanList;
-    if (channels.empty() && _pChan)
-        channels.push_back(_pChan);
     int answer = -1;
-    for (const QVChannelBase* c : channels) {
+    for (const QVChannelBase* c : cellChannels()) {
         const auto* folder = dynamic_cast<const QVChannelFolder*>(c);
         const bool has = dynamic_cast<const QVChannelObjectRootBase*>(c) || (folder && folder->testFoldFlag(0x20000));
         const int one = has ? 1 : 0;

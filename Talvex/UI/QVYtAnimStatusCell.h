@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QVBehavior;
 class QVLibraryPresetsMap;
@@ -74,7 +75,8 @@ public:
     /// Shows the behaviour: in the inspector when it sits on the channel's
     /// own object, else selected, with the behaviours tab.
     void showBehavior(QVBehavior* behavior);
-    /// Publishes the channel, or unpublishes it when it is published.
+    /// Publishes the channel, or unpublishes it when it is published (for a
+    /// text style, the parameter of every style the cell stands for).
     void publish();
 
     /// The channel publishing acts on: a rig widget's value channel for the
@@ -83,6 +85,8 @@ public:
     /// Whether the channel (every shown child of a folder that is not
     /// published as a unit, recursively) is published.
     static bool areAllSubchannelsPublished(const QVChannelBase* channel);
+    /// The cell's answer: for a text style, true as soon as the parameter
+    /// of one of its styles is published.
     bool areAllSubchannelsPublished() const;
     /// Whether the nearest gradient above the channel is published.
     static bool isChanDescendantOfPublishedGradient(const QVChannelBase* channel);
@@ -94,6 +98,10 @@ public:
 
 private:
     QVScene* scene() const;
+    /// The cell's channel, then the others it stands for (each once).
+    std::vector<QVChannelBase*> cellChannels() const;
+    /// Whether the cell's channel belongs to a text style.
+    bool ownerIsTextStyle() const;
     /// Keeps the presets of the apply-behaviour menu alive while it is up.
     std::shared_ptr<QVLibraryPresetsMapOwnershipWrapper> _presetsOwner;
 };

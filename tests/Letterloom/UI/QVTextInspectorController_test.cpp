@@ -1,5 +1,6 @@
 // The text inspector on layers built in code (offscreen, no window): which
 // styles an edit reaches and in how many undo steps, the association rules,
+// publishing a parameter of several selected styles from its status cell,
 // the panes made on demand and the pane a new inspector opens on, the
 // format pane by layout method and format version, the style pane's
 // hide/show rules, the layout pane's method and path-shape tables, and the
@@ -31,10 +32,13 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVYtAnimStatusCell.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
+#include <Talvex/Application/QVLocalizedString.h>
 
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVUIComponents.h>
+#include <paneline/YNAnimController.h>
 #include <paneline/YNBuildContext.h>
 
 #include <paramlink/QVChannel.h>
@@ -53,6 +57,7 @@
 
 #include <widgetry/WGSegmentedControl.h>
 
+#include <ui/Menu.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -226,6 +231,59 @@ TEST_F(TextInspectorTest, AssociationRules)
     EXPECT_EQ(size->channel(), &b->getSizeChannel());
     ASSERT_EQ(size->associatedChannelList().size(), 1u);
     EXPECT_EQ(size->associatedChannelList()[0], &a->getSizeChannel());
+}
+
+TEST_F(TextInspectorTest, TheSizeRowsStatusCellPublishesTheSizeOfEverySelectedStyle)
+{
+    QVYtAnimIndicator::install();
+    TXTextInput* first = addLayer("first", "abc def");
+    first->setSelection(0, 7);
+    first->splitStyleRunsInRange(KWRange{0, 3});
+    inspector = open({first});
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_EQ(inspector->associatedStyles().size(), 2u);
+    QVViewController* size = inspector->formatController()->_sizeCtrl;
+    ASSERT_NE(size, nullptr);
+    YNAnimController* anim = nullptr;
+    for (const auto& child : size->controllers())
+        if (auto* found = dynamic_cast<YNAnimController*>(child.get()))
+            anim = found;
+    ASSERT_NE(anim, nullptr);
+    auto* cell = dynamic_cast<QVYtAnimStatusCell*>(anim->cell());
+    ASSERT_NE(cell, nullptr) << "the size row ends with the application's status cell";
+    // The row's refresh hands the cell the channels of both styles.
+    anim->update();
+    QVChannelBase* own = &inspector->associatedStyles()[0]->getSizeChannel();
+    QVChannelBase* other = &inspector->associatedStyles()[1]->getSizeChannel();
+    ASSERT_EQ(cell->channel(), own);
+    ASSERT_EQ(cell->channelList(), std::vector<QVChannelBase*>{other});
+    const auto publishTitle = [&] {
+        ui::Menu menu;
+        cell->addCustomMenuItems(menu);
+        const ui::MenuItem* item = menu.itemWithCommand("publish:");
+        return item ? item->title() : std::string();
+    };
+    const std::string publishText = QVLocalizedString(KWString("Inspector Publish Channel")).toUTF8();
+    const std::string unpublishText = QVLocalizedString(KWString("Inspector Unpublish Channel")).toUTF8();
+    EXPECT_EQ(publishTitle(), publishText);
+    // One style's size published is enough for the cell to offer taking it
+    // back, for all of them.
+    scene->publishChannel(other, true);
+    EXPECT_TRUE(cell->areAllSubchannelsPublished());
+    EXPECT_EQ(publishTitle(), unpublishText);
+    EXPECT_TRUE(cell->performCommand("publish:"));
+    EXPECT_FALSE(scene->isChannelPublished(own));
+    EXPECT_FALSE(scene->isChannelPublished(other));
+    EXPECT_FALSE(cell->areAllSubchannelsPublished());
+    // Publishing publishes the cell's own parameter.
+    EXPECT_TRUE(cell->performCommand("publish:"));
+    EXPECT_TRUE(scene->isChannelPublished(own));
+    EXPECT_EQ(publishTitle(), unpublishText);
+    // The published parameter is revealed on the layer the style belongs to.
+    scene->deselectObject(first);
+    ASSERT_FALSE(first->isSelected());
+    EXPECT_TRUE(cell->performCommand("revealOriginalPublishedParameter:"));
+    EXPECT_TRUE(first->isSelected());
 }
 
 TEST_F(TextInspectorTest, NewMaterialControlsDuringAnAssociationRepeatItExactlyOnce)

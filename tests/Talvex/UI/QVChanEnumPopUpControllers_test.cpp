@@ -3,17 +3,21 @@
 // blend mode written through the element with a mixed selection, the
 // pass-through mode of a precomposed group, and the dimension of a group in
 // a 360 project; the gradient strip (render modes, mixed selections, tags
-// dragged, added and torn off), the percent position's reference size and
+// dragged, added and torn off), the percent position's reference size (of
+// an align-to behaviour's objects too) and
 // the environment rotation's one angle.
 
 #include "LayerDocumentFixture.h"
 
+#include <Talvex/Behaviors/QVAlignToBehavior.h>
+#include <Talvex/Channels/QVChanTransformNodeRef.h>
 #include <Talvex/Channels/QVChannelBlendMode.h>
 #include <Talvex/Channels/QVChannelEnumDimension.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
 #include <Talvex/UI/QVGradientView.h>
 #include <Talvex/UI/QVYtChanGradientStripController.h>
@@ -520,6 +524,73 @@ TEST_F(EnumPopUpsTest, APercentPositionRefersToTheObjectsSizeAndToOneHundredWhen
     EXPECT_FLOAT_EQ(w, 100);
     EXPECT_FLOAT_EQ(h, 100);
     EXPECT_TRUE(row.isKindOfClass("QVChanPositionPercentController"));
+}
+
+/// An element that reports the size it measures as and how it was asked.
+class MeasuredElement : public elementtest::BoxElement {
+public:
+    MeasuredElement(const char* name, double w, double h)
+        : BoxElement(KWString(name), KWRect<double>(0, 0, w, h))
+    {
+    }
+    void getImageBoundsWithEffectsAndCrop(KWRect<double>* rect, const QVRenderState& state) override
+    {
+        askedAt = state.getTime();
+        askedWithoutBehaviors = state.getIgnoreBehaviors();
+        // Twice as wide each second.
+        *rect = KWRect<double>(-5, -5, box.width * (1 + CMTimeGetSeconds(state.getTime())), box.height);
+    }
+    CMTime askedAt = kCMTimeInvalid;
+    bool askedWithoutBehaviors = false;
+};
+
+TEST_F(EnumPopUpsTest, AnAlignToPercentPositionRefersToTheBoundsOfTheObjectItNames)
+{
+    auto* target = new MeasuredElement("Target", 64, 48);
+    auto* source = new MeasuredElement("Source", 80, 20);
+    place(target, nullptr);
+    place(source, nullptr);
+    QVSceneNode* camera = make("QVCamera_Factory", "Camera");
+    place(camera, nullptr);
+    auto* align = new QVAlignToBehavior(nullptr, KWString("Align"), 0);
+    target->addBehavior(align, nullptr);
+    align->finishInitializing();
+    auto* other = new QVChannelPositionPercent(KWString("Other"), align->getRootChannel(), 9403, 0);
+    const CMTime one = CMTimeMake(1, 1);
+    struct Case {
+        const char* what;
+        QVChannelBase* channel;
+        QVSceneNode* sourceObject;
+        float w, h;
+        MeasuredElement* measured;
+    };
+    const Case cases[] = {
+        {"204 measures the target", &align->getCustomTargetAlignmentChannel(), source, 128, 48, target},
+        {"205 measures the source", &align->getCustomSourceAlignmentChannel(), source, 160, 20, source},
+        {"another identifier", other, source, 7, 9, nullptr},
+        {"no source", &align->getCustomSourceAlignmentChannel(), nullptr, 7, 9, nullptr},
+        {"a source that is no element", &align->getCustomSourceAlignmentChannel(), camera, 7, 9, nullptr},
+    };
+    for (const Case& c : cases) {
+        align->getSourceChannel().setObjectID(c.sourceObject ? c.sourceObject->getObjectID() : 0);
+        target->askedAt = source->askedAt = kCMTimeInvalid;
+        QVYtChanPositionPercentCtlr row(c.channel, &context);
+        float w = 7, h = 9;
+        row.imageWidthAndHeight(&w, &h, &one);
+        EXPECT_FLOAT_EQ(w, c.w) << c.what;
+        EXPECT_FLOAT_EQ(h, c.h) << c.what;
+        if (c.measured) {
+            EXPECT_EQ(CMTimeCompare(c.measured->askedAt, one), 0) << c.what << ": at the time given";
+            EXPECT_TRUE(c.measured->askedWithoutBehaviors) << c.what;
+            // The row converts at the scene's time (0 s).
+            double width = 0, height = 0;
+            row.referenceSize(width, height);
+            EXPECT_DOUBLE_EQ(width, c.measured->box.width) << c.what;
+            EXPECT_NEAR(row.pointsForValue(1, 0.5), 0.5 * c.h, 1e-4) << c.what;
+        } else {
+            EXPECT_FALSE(CMTIME_IS_VALID(target->askedAt) || CMTIME_IS_VALID(source->askedAt)) << c.what;
+        }
+    }
 }
 
 TEST_F(EnumPopUpsTest, TheEnvironmentRotationEditsOnlyItsYAngle)

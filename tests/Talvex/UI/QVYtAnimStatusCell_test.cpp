@@ -1,5 +1,6 @@
 // The application's keyframe status cell: the menu with the project node
-// selected, the publish item and its toggle, the enable-button count, the
+// selected, behaviours of other objects, the publish item and its toggle
+// (inside a published gradient), the enable-button count, the
 // parameter behaviours applied from the menu (a Stop's extent), the rig
 // items and actions, revealing a published parameter, and the indicator
 // that makes the cells.
@@ -7,6 +8,8 @@
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+#include <Talvex/Channels/QVChannelFont.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVRig.h>
@@ -24,12 +27,14 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelGradient.h>
 #include <paramlink/QVCurve.h>
 #include <runtime/UndoManager.h>
 #include <ui/Menu.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +128,84 @@ TEST_F(YtAnimStatusCellTest, WithTheProjectNodeSelectedOnlyThePublishedParameter
     EXPECT_EQ(customTitles(cell),
               (std::vector<std::string>{QVLocalizedUTF8("Anim Menu Enable Animation"), "", QVLocalizedUTF8("Publish Reveal Original Parameter"),
                                         QVLocalizedUTF8("Publish Add Channel"), ""}));
+}
+
+TEST_F(YtAnimStatusCellTest, BehavioursOnOtherObjectsAreListedLastFirstWithTheirObjectsNames)
+{
+    addBundleFactories();
+    auto* a = dynamic_cast<QVElement*>(layer("A"));
+    QVSceneNode* b = layer("B");
+    QVSceneNode* c = layer("C");
+    ASSERT_NE(a, nullptr);
+    QVChannelBase* opacity = &a->getOpacityChannel();
+    // Two parameter behaviours that sit on B and C and drive A's opacity.
+    std::vector<QVBehavior*> drivers;
+    for (QVSceneNode* owner : {b, c}) {
+        auto* stop = dynamic_cast<QVSingleChannelBehavior*>(
+            app.createBehavior(QVStopBehavior_Factory::_instance->getClassID(), KWString("Stop"), 0));
+        ASSERT_NE(stop, nullptr);
+        owner->addBehavior(stop, nullptr);
+        stop->addToChannel(opacity);
+        ASSERT_EQ(stop->getOwner(), owner);
+        drivers.push_back(stop);
+    }
+    QVChanDoubleController row(opacity, &context);
+    QVYtAnimStatusCell cell;
+    cell.setChannels(opacity, {}, &row);
+    cell.updateState(&row);
+    EXPECT_EQ(cell.animState(), QVYtAnimStatusCell::kBehaviorState);
+    const std::string format = text("HUD Title Format");
+    const auto titled = [&format](const char* node) {
+        std::string title = format;
+        title.replace(title.find("%@"), 2, node);
+        title.replace(title.find("%@"), 2, "Stop");
+        return title;
+    };
+    ui::Menu menu;
+    cell.addCustomMenuItems(menu);
+    const std::vector<std::string> titles = titlesOf(menu);
+    ASSERT_GE(titles.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(titles.begin() + 2, titles.begin() + 5),
+              (std::vector<std::string>{titled("C"), titled("B"), ""}))
+        << "the last behaviour first, then one separator";
+    EXPECT_EQ(menu.items()[2]->representedObject(), drivers[1]);
+    EXPECT_EQ(menu.items()[3]->representedObject(), drivers[0]);
+    EXPECT_EQ(std::count(titles.begin() + 5, titles.end(), titled("B")), 0);
+    // Showing one selects it on its own object (it is not A's).
+    loop.runUntilIdle();
+    EXPECT_TRUE(cell.performCommand("showBehavior:", menu.items()[3].get()));
+    EXPECT_TRUE(drivers[0]->isSelected());
+    EXPECT_FALSE(drivers[1]->isSelected());
+}
+
+TEST_F(YtAnimStatusCellTest, InsideAPublishedGradientOnlyAFontKeepsItsPublishItem)
+{
+    auto* a = dynamic_cast<QVElement*>(layer("A"));
+    ASSERT_NE(a, nullptr);
+    auto* gradient = new QVChannelGradient(KWString("Fill"), &a->getObjectFolder(), 9320, 0);
+    auto* level = new QVChannelDouble(0.5, KWString("Level"), gradient, 9321, 0);
+    auto* font = new QVChannelFont(KWString("Font"), gradient, 9322, 0);
+    const auto unpublishItems = [](QVChannelBase* channel) {
+        QVYtAnimStatusCell cell;
+        cell.setChannels(channel, {}, nullptr);
+        EXPECT_TRUE(cell.areAllSubchannelsPublished());
+        const std::vector<std::string> titles = customTitles(cell);
+        return std::count(titles.begin(), titles.end(), text("Inspector Unpublish Channel"));
+    };
+    // Published on its own, the parameter has its item.
+    scene().publishChannel(level, true);
+    EXPECT_EQ(unpublishItems(level), 1);
+    // With the whole gradient published only a font keeps it.
+    scene().publishChannel(gradient, true);
+    scene().publishChannel(font, true);
+    struct Case {
+        QVChannelBase* channel;
+        int items;
+    };
+    for (const Case& c : {Case{level, 0}, Case{font, 1}}) {
+        ASSERT_TRUE(QVYtAnimStatusCell::isChanDescendantOfPublishedGradient(c.channel));
+        EXPECT_EQ(unpublishItems(c.channel), c.items) << c.channel->getName().toUTF8();
+    }
 }
 
 TEST_F(YtAnimStatusCellTest, EnableButtonsAreCountedOverTheCellsChannels)
