@@ -62,6 +62,7 @@
 #include <runtime/UserDefaults.h>
 
 #include <ui-offscreen/Offscreen.h>
+#include <ui/Menu.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGSlider.h>
 #include <widgetry/WGScrubber.h>
