@@ -84,7 +84,7 @@ QVViewController* QVAutoTextInspectorController::appendRow(QVViewControllerGroup
 
 QVFolderGroupController* QVAutoTextInspectorController::buildUIBrick(
     const KWString& heading, QVChannelBase* folder, YNBuildContext* context,
-    const std::function<void(QVViewControllerGroup& inner)>& fill)
+    const std::function<void(QVViewControllerGroup& inner)>& fill, const BrickMaker& make)
 {
     auto inner = std::make_unique<QVViewControllerGroup>(folder, context);
     inner->view()->setFrame(ui::Rect(0, 0, YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth, 0));
@@ -95,7 +95,11 @@ QVFolderGroupController* QVAutoTextInspectorController::buildUIBrick(
     const ui::Rect f = label->view()->frame();
     label->view()->setFrame(
         ui::Rect(f.minX(), f.minY(), YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth, f.height()));
-    auto brick = std::make_unique<QVFolderGroupController>(std::move(label), std::move(inner), context);
+    std::unique_ptr<QVFolderGroupController> brick =
+        make ? make(std::move(label), std::move(inner))
+             : std::make_unique<QVFolderGroupController>(std::move(label), std::move(inner), context);
+    if (!brick)
+        return nullptr;
     QVFolderGroupController* raw = brick.get();
     addController(std::move(brick), true);
     return raw;

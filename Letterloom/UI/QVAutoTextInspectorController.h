@@ -26,8 +26,13 @@ public:
     /// A brick: a bold heading on folder above an indented group; the rows
     /// fill adds to the group are its own. The brick is appended to the pane
     /// and answered (its group is the inner group).
+    /// A brick of a class of its own is made by make from the heading and
+    /// the group.
+    using BrickMaker = std::function<std::unique_ptr<QVFolderGroupController>(
+        std::unique_ptr<QVViewController> heading, std::unique_ptr<QVViewControllerGroup> inner)>;
     QVFolderGroupController* buildUIBrick(const KWString& heading, QVChannelBase* folder, YNBuildContext* context,
-                                          const std::function<void(QVViewControllerGroup& inner)>& fill);
+                                          const std::function<void(QVViewControllerGroup& inner)>& fill,
+                                          const BrickMaker& make = {});
     /// The style the pane edits: the insertion style, or in glyph mode the
     /// style of the current glyph.
     std::shared_ptr<TXTextStyle> getCurrentStyle();

@@ -82,6 +82,9 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
             QVViewController* row = appendRow(g, TXChannelWithID(&extrusion, id), context);
             bindStyleRow(row, [id](TXTextStyle& s) { return TXChannelWithID(&s.getExtrusionProperties(), id); });
         }
+    }, [&](std::unique_ptr<QVViewController> heading, std::unique_ptr<QVViewControllerGroup> inner) {
+        return std::make_unique<QV3DExtrusionPropertiesFolderGroupController>(&extrusion, std::move(heading),
+                                                                             std::move(inner), context);
     });
     bindStyleRow(_extrusionCtrl, [](TXTextStyle& s) { return static_cast<QVChannelBase*>(&s.getExtrusionProperties()); });
     QVChannelFolder& lighting = extrusion.getLightingFolder();
@@ -142,6 +145,18 @@ void QVAutoTextStyleController::applyColorSourceRule(TXTextStyle& style, int att
     showHideColorSourceChannels(styleValueOf(TXChannelWithID(folder, kSourceIDs[static_cast<std::size_t>(attribute)])),
                                 TXChannelWithID(folder, ids[0]), TXChannelWithID(folder, ids[1]),
                                 TXChannelWithID(folder, ids[2]), controller);
+}
+
+void QVAutoTextStyleController::styleAttributeControllerDidCreateEnclosingGroup(
+    QVTXStyleAttributeFolderGroupController* folder)
+{
+    TXTextStyle* style = folder ? TXStyleOfChannel(folder->channel()) : nullptr;
+    if (!style)
+        return;
+    const QVViewController* const attributes[4] = {_faceCtrl, _outlineCtrl, _glowCtrl, _dropShadowCtrl};
+    for (int attribute = 0; attribute < 4; ++attribute)
+        if (attributes[attribute] == folder)
+            applyColorSourceRule(*style, attribute);
 }
 
 void QVAutoTextStyleController::updateInspector2D3DBricks(bool is3D)

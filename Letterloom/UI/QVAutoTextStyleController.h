@@ -3,6 +3,8 @@
 #include <Letterloom/UI/LetterloomUIExport.h>
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 
+#include <Talvex/UI/QVMaterialTextureTransformsController.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -13,7 +15,8 @@ class QVSceneNode;
 /// The Style pane: the 3D extrusion and its lighting, the face and outline
 /// of flat text (the material assignment of 3D text), glow and drop shadow,
 /// with the rows that do not apply hidden.
-class TXUI_EXPORT QVAutoTextStyleController : public QVAutoTextInspectorController {
+class TXUI_EXPORT QVAutoTextStyleController : public QVAutoTextInspectorController,
+                                              public QVTXStyleAttributeFolderGroupController::Parent {
 public:
     ~QVAutoTextStyleController() override;
     QVChannelBase* getRootChan(QVSceneNode* node) override;
@@ -33,6 +36,9 @@ public:
     /// A material channel of the style is about to change (the material
     /// controls' hook; nothing until they are part of the program).
     void aboutToChangeMaterialChannel(QVChannelBase* channel);
+    /// A face, outline, glow or drop-shadow folder built its rows (on its
+    /// first opening): they show the attribute's colour source alone.
+    void styleAttributeControllerDidCreateEnclosingGroup(QVTXStyleAttributeFolderGroupController* folder) override;
 
     QVViewController* _extrusionCtrl = nullptr;
     QVViewController* _lightingCtrl = nullptr;

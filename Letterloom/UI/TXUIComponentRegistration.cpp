@@ -22,6 +22,8 @@
 #include <Letterloom/TXTextLayout.h>
 
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/UI/QVMaterialTextureTransformsController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 
 #include <paneline/QVControllerClasses.h>
@@ -38,6 +40,9 @@
 const KWUUID kTXTextInspectorComponentID{0x7E3A51C2u, 0x4B1D4C07u, 0x9F2E6A18u, 0x3D5B7C91u};
 
 namespace {
+
+/// Whether the style folders' classes are named for their channels.
+bool txStyleFoldersNamed = false;
 
 /// The text inspector as the object tab of text layers.
 class TextInspectorTab final : public QVObjectTabComponent {
@@ -133,6 +138,23 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
             auto* layer = dynamic_cast<TXTextLayout*>(channel->getObjectManipulator());
             if (layer && channel == layer->getRootChannel())
                 return "TXTextLayoutChanObjectRootController";
+            return before ? before(channel) : std::string();
+        });
+    }
+    // A style's face, outline, glow and drop-shadow folders build their rows
+    // on first opening; its 3D extrusion folder passes a selection's other
+    // styles to its heading and rows.
+    QVRegisterMaterialFolderControllers();
+    if (!txStyleFoldersNamed) {
+        txStyleFoldersNamed = true;
+        QVControllerClasses::setNamer([before = QVControllerClasses::namer()](const QVChannelBase* channel) -> std::string {
+            auto* style = dynamic_cast<TXTextStyle*>(channel->getObjectManipulator());
+            if (style && dynamic_cast<const QV3DExtrusionProperties*>(channel) == &style->getExtrusionProperties())
+                return "QV3DExtrusionPropertiesFolderGroupController";
+            if (style)
+                for (int attribute = 0; attribute < TXTextStyle::kNumberOfAttributes; ++attribute)
+                    if (channel == style->getAttributeFolder(attribute))
+                        return "QVTXStyleAttributeFolderGroupController";
             return before ? before(channel) : std::string();
         });
     }

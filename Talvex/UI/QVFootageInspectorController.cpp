@@ -226,13 +226,18 @@ void QVFootageInspectorController::buildUI(QVSceneNode* node, YNBuildContext* co
     paired(&f->getAlphaTypeChannel(), std::make_unique<QVAlphaTypeController>(&f->getAlphaTypeChannel(), context));
     standard(&f->getColorSpaceOverrideChannel());
     standard(&f->getInvertAlphaChannel());
-    paired(&f->getPixelAspectRatioChannel(),
-           std::make_unique<QVPixelAspectFootageController>(&f->getPixelAspectRatioChannel(), context));
+    // The preset rows label themselves.
+    auto whole = [&](QVChannelBase* channel, std::unique_ptr<QVViewController> row) {
+        if (!ftHidden(channel))
+            group->addController(std::move(row), true);
+    };
+    whole(&f->getPixelAspectRatioChannel(),
+          std::make_unique<QVPixelAspectFootageController>(&f->getPixelAspectRatioChannel(), context));
     // The gamma of the media, as the footage's gamma presets offer it.
     standard(&f->getGammaChannel());
     if (!ftHidden(&f->getFieldDominanceChannel()))
         group->addController(std::make_unique<QVChanEnumController>(&f->getFieldDominanceChannel(), context), true);
-    paired(&f->getFrameRateChannel(), std::make_unique<QVFrameRateController>(&f->getFrameRateChannel(), context));
+    whole(&f->getFrameRateChannel(), std::make_unique<QVFrameRateController>(&f->getFrameRateChannel(), context));
     standard(&f->getFixedResolutionChannel());
     standard(&f->getFixedWidthChannel());
     standard(&f->getFixedHeightChannel());

@@ -6,6 +6,7 @@
 
 #include <ui/TextStyle.h>
 
+#include <paneline/QVChanLabelController.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
@@ -16,11 +17,13 @@
 #include <cmtime/CMTime.h>
 #include <kernwell/KWString.h>
 #include <runtime/Log.h>
+#include <ui/Menu.h>
 #include <ui/NibRegistry.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -50,13 +53,16 @@ void buildPresetNib(QVPresetValueController& owner, int fillers, bool fromFile)
     owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, width, 22));
     owner._pPopUp = std::make_shared<WGPopUpButton>(ui::Rect(YNBuildContext::kLabelWidth, 2, 100, 18));
     owner._pTF = std::make_shared<WGTextField>(ui::Rect(YNBuildContext::kLabelWidth + 104, 2, 60, 18));
+    // A menu, so that a press lists the presets to choose from.
+    auto menu = std::make_shared<ui::Menu>();
     for (double preset : owner.presets())
-        owner._pPopUp->addItemWithTitle(presetNumber(preset));
+        menu->addItem(presetNumber(preset), "");
     for (int i = 0; i < fillers; ++i)
-        owner._pPopUp->addItemWithTitle("-");
-    owner._pPopUp->addItemWithTitle(QVLocalizedUTF8("Preset Pop-Up Custom"));
+        menu->addItem("-", "");
+    menu->addItem(QVLocalizedUTF8("Preset Pop-Up Custom"), "");
     if (fromFile)
-        owner._pPopUp->addItemWithTitle(QVLocalizedUTF8("Preset Pop-Up From File"));
+        menu->addItem(QVLocalizedUTF8("Preset Pop-Up From File"), "");
+    owner._pPopUp->setMenu(std::move(menu));
     owner._pNibView->addSubview(owner._pPopUp);
     owner._pNibView->addSubview(owner._pTF);
 }
@@ -89,6 +95,12 @@ QVPresetValueController::QVPresetValueController(QVChannelBase* channel, YNBuild
     if (!ui::NibRegistry::load(nib, static_cast<QVPresetValueController&>(*this)) || !_pPopUp || !_pTF) {
         rt::Log::error("Unable to load nib");
         return;
+    }
+    // The nib leaves the label column to the row: the channel's label.
+    addController(std::make_unique<QVChanLabelController>(channel, context), false);
+    if (ui::View* label = controllers().back()->view()) {
+        label->setFrame(ui::Rect(0, 0, YNBuildContext::kLabelWidth, _pNibView->frame().height()));
+        _pNibView->addSubview(controllers().back()->sharedView());
     }
     setView(_pNibView);
     encloseViewInBox();

@@ -333,6 +333,13 @@ QV3DExtrusionPropertiesFolderGroupController::QV3DExtrusionPropertiesFolderGroup
 {
 }
 
+QV3DExtrusionPropertiesFolderGroupController::QV3DExtrusionPropertiesFolderGroupController(
+    QVChannelBase* channel, std::unique_ptr<QVViewController> heading, std::unique_ptr<QVViewControllerGroup> group,
+    YNBuildContext* context)
+    : QVChanFolderController(channel, std::move(heading), std::move(group), context)
+{
+}
+
 bool QV3DExtrusionPropertiesFolderGroupController::isKindOfClass(const std::string& name) const
 {
     return name == "QV3DExtrusionPropertiesFolderGroupController" || QVChanFolderController::isKindOfClass(name);
@@ -383,6 +390,10 @@ void QVTXStyleAttributeFolderGroupController::twiddle()
         if (interactive)
             root->setAnimationEnabled(false);
         createEnclosedGroupFromSubChannels();
+        // The rows made now edit the selection's other folders too.
+        if (group())
+            for (QVChannelBase* other : std::vector<QVChannelBase*>(pChanList.begin(), pChanList.end()))
+                group()->addOrResetAssociatedChannel(other, true, true, true);
         if (auto* parent = dynamic_cast<Parent*>(parentController()))
             parent->styleAttributeControllerDidCreateEnclosingGroup(this);
         if (interactive)

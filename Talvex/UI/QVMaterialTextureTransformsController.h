@@ -118,6 +118,9 @@ public:
 class QV_EXPORT QV3DExtrusionPropertiesFolderGroupController : public QVChanFolderController {
 public:
     QV3DExtrusionPropertiesFolderGroupController(QVChannelBase* channel, YNBuildContext* context);
+    /// With a heading and rows of the caller's (the text style pane's brick).
+    QV3DExtrusionPropertiesFolderGroupController(QVChannelBase* channel, std::unique_ptr<QVViewController> heading,
+                                                 std::unique_ptr<QVViewControllerGroup> group, YNBuildContext* context);
     bool isKindOfClass(const std::string& name) const override;
     using QVChanFolderController::addOrResetAssociatedChannel;
     /// False for a channel that is no extrusion folder.

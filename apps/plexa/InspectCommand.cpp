@@ -195,6 +195,18 @@ bool mediaTabRow(QVViewController& c, const QVChannelBase* root, std::vector<Row
         }
         return true;
     }
+    // A preset row (frame rate, pixel aspect, gamma): its field's value.
+    if (auto* preset = dynamic_cast<QVPresetValueController*>(&c); preset && c.channel()) {
+        Row row;
+        row.controller = className(c);
+        row.label = c.channel()->getName().toUTF8();
+        row.path = pathOf(c.channel(), root);
+        row.value = preset->_pTF ? preset->_pTF->stringValue() : std::string();
+        row.enabled = c.isEnabled();
+        row.hidden = c.view() && c.view()->isHidden();
+        out.push_back(row);
+        return true;
+    }
     auto* pair = dynamic_cast<QVLabeledPairController*>(&c);
     auto* brick = dynamic_cast<QVFolderGroupController*>(&c);
     if ((!pair && !brick) || !c.channel() || dynamic_cast<QVChanFolderController*>(&c))

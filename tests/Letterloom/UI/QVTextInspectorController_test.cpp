@@ -31,6 +31,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVMaterialTextureTransformsController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVYtAnimStatusCell.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
@@ -62,6 +63,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -476,6 +478,53 @@ TEST_F(TextInspectorTest, TheStylePanesColourSourceCornerAndEnvironmentRules)
             EXPECT_EQ(hidden(pane->getControllerForChan(intensity)), e.intensityHidden) << "type " << e.type;
         }
     }
+}
+
+TEST_F(TextInspectorTest, TheStylePanesAttributeFoldersBuildTheirRowsOnFirstOpening)
+{
+    TXTextInput* first = addLayer("first", "abc");
+    TXTextInput* second = addLayer("second", "def");
+    TXTextStyle& style = *first->getStyleList().front();
+    TXTextStyle& other = *second->getStyleList().front();
+    QVChannelFolder* glow = style.getAttributeFolder(TXTextStyle::kGlow);
+    glow->setFoldFlag(kQVFoldFlagCollapsed, true);
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({first, second});
+    QVAutoTextStyleController* pane = inspector->styleController();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(dynamic_cast<QV3DExtrusionPropertiesFolderGroupController*>(pane->_extrusionCtrl), nullptr);
+    for (QVViewController* c : {pane->_faceCtrl, pane->_outlineCtrl, pane->_glowCtrl, pane->_dropShadowCtrl})
+        EXPECT_NE(dynamic_cast<QVTXStyleAttributeFolderGroupController*>(c), nullptr);
+    auto* folder = dynamic_cast<QVTXStyleAttributeFolderGroupController*>(pane->_glowCtrl);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(folder->isCollapsed());
+    EXPECT_EQ(folder->group(), nullptr) << "a closed folder has no rows yet";
+
+    // The colour source changes while the folder is closed: its rows, built
+    // on the first opening, show the texture alone.
+    auto* source = dynamic_cast<QVChannel*>(TXChannelWithID(glow, TXTextStyle::kGlowColorSourceID));
+    ASSERT_NE(source, nullptr);
+    source->setValue(kCMTimeZero, 2);
+    QVChannelBase* rows[3] = {TXChannelWithID(glow, TXTextStyle::kGlowColorID),
+                              TXChannelWithID(glow, TXTextStyle::kGlowGradientID),
+                              TXChannelWithID(glow, TXTextStyle::kGlowTextureID)};
+    folder->twiddle();
+    ASSERT_NE(folder->group(), nullptr);
+    EXPECT_FALSE(folder->isCollapsed());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(hidden(pane->getControllerForChan(rows[i])), i != 2) << "row " << i;
+    // The rows made late edit the other layer's style too.
+    QVViewController* colour = pane->getControllerForChan(rows[0]);
+    ASSERT_NE(colour, nullptr);
+    QVChannelBase* otherColour = TXChannelWithID(other.getAttributeFolder(TXTextStyle::kGlow), TXTextStyle::kGlowColorID);
+    const auto& list = colour->associatedChannelList();
+    EXPECT_NE(std::find(list.begin(), list.end(), otherColour), list.end()) << "the second layer's glow colour";
+    // Later toggles only fold and unfold.
+    QVViewControllerGroup* built = folder->group();
+    folder->twiddle();
+    EXPECT_TRUE(folder->isCollapsed());
+    folder->twiddle();
+    EXPECT_EQ(folder->group(), built) << "the rows are built once";
 }
 
 TEST_F(TextInspectorTest, TheLayoutPanesMethodAndPathShapeTables)

@@ -20,6 +20,8 @@
 #include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGTextField.h>
 
+#include <ui/Menu.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -79,6 +81,9 @@ TEST_F(PresetValueTest, APresetOrATypedValueIsWritten)
 {
     QVChannelDouble plain(1.0, KWString("Aspect"), nullptr, 1, 0);
     QVPixelAspectController aspect(&plain, &context);
+    // A press lists the choices: the ten presets, the filler and the custom item.
+    ASSERT_NE(aspect._pPopUp->menu(), nullptr);
+    EXPECT_EQ(aspect._pPopUp->menu()->items().size(), 12u);
     aspect._pPopUp->selectItemAtIndex(5);
     aspect._pPopUp->sendAction();
     EXPECT_DOUBLE_EQ(plain.getValueAsDouble(kCMTimeZero), 2.0);

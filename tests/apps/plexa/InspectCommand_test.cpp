@@ -157,6 +157,7 @@ TEST_F(InspectCommandTest, AFootageItemsObjectTabIsItsMediaTabWithTheFileSummary
                                  "\"controller\": \"QVAlphaTypeController\"",
                                  "\"controller\": \"QVPixelAspectFootageController\"",
                                  "\"controller\": \"QVFrameRateController\"",
+                                 "\"controller\": \"QVGammaFootageController\", \"label\": \"Gamma\"",
                                  "\"label\": \"Frame Size\", \"path\": \"Frame Size\", \"value\": \"16 x 16\"",
                                  "\"label\": \"Name\", \"path\": \"Name\", \"value\": \"hello.png\""})
         EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;

@@ -190,6 +190,60 @@ protected:
         return done;
     }
 
+    /// Opens the Render Quality window from the canvas's menu, picks the
+    /// preset there and presses OK; answers the window once the canvas drew
+    /// again.
+    ui::Image okQualityWindowWith(int preset)
+    {
+        QVGLViewer* viewer = canvas->activeView();
+        ui::MenuItem* custom = nullptr;
+        for (const auto& item : canvas->viewMenu()->items())
+            if (item->command() == "setCustomRenderQuality:")
+                custom = item.get();
+        EXPECT_NE(custom, nullptr);
+        if (!custom)
+            return ui::Image();
+        const std::uint64_t framesBefore = viewer->displayedFrameCount();
+        bool clicked = false;
+        loop.post([&] {
+            QVRenderQualityController* dialog = QVRenderQualityController::runningDialog();
+            ASSERT_NE(dialog, nullptr);
+            ui::Window* w = dialog->window();
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(ui::qt::waitUntilDrawn(*w));
+            QWidget* shown = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowTitle() == "Render Quality")
+                    shown = top;
+            ASSERT_NE(shown, nullptr) << "the Render Quality window is not on the screen";
+            ASSERT_TRUE(QVRenderQualityController::selectItemWithTag(*dialog->_qualityPopUp, preset));
+            dialog->_qualityPopUp->sendAction();
+            EXPECT_EQ(dialog->quality(), preset);
+            const int barHeight = shown->height() - static_cast<int>(w->contentView()->bounds().height());
+            const ui::View& ok = *dialog->_okButton;
+            QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(ok, ok.bounds()) + QPoint(0, barHeight));
+            clicked = true;
+        });
+        EXPECT_TRUE(application->sendAction(custom->command(), custom->target(), custom));
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(QVRenderQualityController::runningDialog(), nullptr) << "the window ended";
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            QVViewerState* state = document->getDocument()->getViewerState(i);
+            EXPECT_TRUE(state && state->getRenderQuality() == static_cast<std::uint32_t>(preset)) << i;
+        }
+        for (int i = 0; i < 100 && viewer->displayedFrameCount() == framesBefore; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        EXPECT_GT(viewer->displayedFrameCount(), framesBefore) << "the canvas never drew again";
+        // Where the closed window stood, the window draws itself again.
+        widget->repaint();
+        ui::qt::processEvents();
+        EXPECT_TRUE(ui::qt::waitUntilDrawn(*window));
+        return ui::qt::grabWindow(*window);
+    }
+
     QVCanvasModule* canvas = nullptr;
     std::vector<CMTime> shown;
 };
@@ -374,57 +428,47 @@ TEST_F(CanvasWindowTest, TheGrabShowsTheRenderedFrameWhereTheViewersTransformPut
 // whose drawing differs between Best and Draft: its stills are drawn alike).
 TEST_F(CanvasWindowTest, TheQualityWindowOkdWithDraftRedrawsTheCanvas)
 {
-    QVGLViewer* viewer = canvas->activeView();
-    ui::MenuItem* custom = nullptr;
-    for (const auto& item : canvas->viewMenu()->items())
-        if (item->command() == "setCustomRenderQuality:")
-            custom = item.get();
-    ASSERT_NE(custom, nullptr);
-    auto okWith = [&](int preset) {
-        const std::uint64_t framesBefore = viewer->displayedFrameCount();
-        bool clicked = false;
-        loop.post([&] {
-            QVRenderQualityController* dialog = QVRenderQualityController::runningDialog();
-            ASSERT_NE(dialog, nullptr);
-            ui::Window* w = dialog->window();
-            ASSERT_NE(w, nullptr);
-            ASSERT_TRUE(ui::qt::waitUntilDrawn(*w));
-            QWidget* shown = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->isVisible() && top->windowTitle() == "Render Quality")
-                    shown = top;
-            ASSERT_NE(shown, nullptr) << "the Render Quality window is not on the screen";
-            ASSERT_TRUE(QVRenderQualityController::selectItemWithTag(*dialog->_qualityPopUp, preset));
-            dialog->_qualityPopUp->sendAction();
-            EXPECT_EQ(dialog->quality(), preset);
-            const int barHeight = shown->height() - static_cast<int>(w->contentView()->bounds().height());
-            const ui::View& ok = *dialog->_okButton;
-            QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(ok, ok.bounds()) + QPoint(0, barHeight));
-            clicked = true;
-        });
-        EXPECT_TRUE(application->sendAction(custom->command(), custom->target(), custom));
-        EXPECT_TRUE(clicked);
-        EXPECT_EQ(QVRenderQualityController::runningDialog(), nullptr) << "the window ended";
-        for (std::uint32_t i = 0; i < 4; ++i) {
-            QVViewerState* state = document->getDocument()->getViewerState(i);
-            EXPECT_TRUE(state && state->getRenderQuality() == static_cast<std::uint32_t>(preset)) << i;
-        }
-        for (int i = 0; i < 100 && viewer->displayedFrameCount() == framesBefore; ++i) {
-            RSNBRenderQueue::getQueue()->WaitUntilIdle();
-            loop.runUntilIdle();
-            ui::qt::processEvents();
-        }
-        EXPECT_GT(viewer->displayedFrameCount(), framesBefore) << "the canvas never drew again";
-        EXPECT_TRUE(ui::qt::waitUntilDrawn(*window));
-        return ui::qt::grabWindow(*window);
-    };
-    const ui::Image best = okWith(6);
-    const ui::Image draft = okWith(0);
+    const ui::Image best = okQualityWindowWith(6);
+    const ui::Image draft = okQualityWindowWith(0);
     if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS")) {
         ui::offscreen::writePNG(best, std::string(shot) + "/canvas-best-quality.png");
         ui::offscreen::writePNG(draft, std::string(shot) + "/canvas-draft-quality.png");
     }
     // The canvas renders at the draft settings now.
+    EXPECT_EQ(canvas->getRenderQuality(), 0u);
+}
+
+/// samples/render/shapes.plxn in the window: curved and slanted shape edges,
+/// which the draft preset draws without shape antialiasing.
+class ShapesCanvasWindowTest : public CanvasWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/render/shapes.plxn"; }
+};
+
+TEST_F(ShapesCanvasWindowTest, TheQualityWindowOkdWithPresetZeroChangesTheCanvasDrawing)
+{
+    const ui::Image best = okQualityWindowWith(6);
+    const ui::Image draft = okQualityWindowWith(0);
+    if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS")) {
+        ui::offscreen::writePNG(best, std::string(dir) + "/shapes-best-quality.png");
+        ui::offscreen::writePNG(draft, std::string(dir) + "/shapes-draft-quality.png");
+    }
+    ASSERT_EQ(best.pixelWidth(), draft.pixelWidth());
+    ASSERT_EQ(best.pixelHeight(), draft.pixelHeight());
+    // Inside the canvas the shapes are drawn anew at the draft settings
+    // (their edges without antialiasing).
+    QVGLViewer* viewer = canvas->activeView();
+    const double scale = best.pixelWidth() / double(windowSize.width);
+    const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+    int changed = 0;
+    for (int y = static_cast<int>(r.minY() * scale); y < std::min(best.pixelHeight(), static_cast<int>(r.maxY() * scale)); ++y)
+        for (int x = static_cast<int>(r.minX() * scale); x < std::min(best.pixelWidth(), static_cast<int>(r.maxX() * scale)); ++x)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(best.row(y)[4 * x + c] - draft.row(y)[4 * x + c]) > 24) {
+                    ++changed;
+                    break;
+                }
+    EXPECT_GT(changed, 50) << "the draft canvas draws the shapes as the best one did";
     EXPECT_EQ(canvas->getRenderQuality(), 0u);
 }
 

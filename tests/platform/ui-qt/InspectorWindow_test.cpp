@@ -5,7 +5,9 @@
 // first picture back; with the 3D transform control its XY button moves the
 // still; a drawing tool's options HUD stays through selections and one-shot
 // tools; the window with the inspector and the HUD against its golden image;
-// the still's media tab, and a speed drag over two layers as one undo step.
+// the still's media tab, a movie's frame-rate preset chosen from its media
+// tab's pop-up (the timeline bar follows, one undo step), and a speed drag
+// over two layers as one undo step.
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
@@ -20,6 +22,14 @@
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/UI/QVFrameRateController.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineRow.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
+#include <widgetry/WGPopUpButton.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVFileSummaryController.h>
@@ -52,6 +62,7 @@
 #include <runtime/UserDefaults.h>
 
 #include <ui-offscreen/Offscreen.h>
+#include <ui/Menu.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGSlider.h>
 #include <widgetry/WGScrubber.h>
@@ -62,6 +73,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
 #include <algorithm>
@@ -557,6 +569,123 @@ TEST_F(InspectorWindowTest, TheStillsMediaTabShowsItsFileSummary)
     plexa::test::expectGoldenImage(inspectorCrop(grab, visible, grab.pixelWidth() / double(windowSize.width)),
                                    std::string(PLEXA_UI_TEST_DATA_DIR "/inspector-media-tab.png"),
                                    "the media tab of samples/hello's still");
+}
+
+/// The first controller of a class below (and with) c.
+template <class T>
+T* inspectorFind(QVViewController* c)
+{
+    std::vector<QVViewController*> pending{c};
+    while (!pending.empty()) {
+        QVViewController* at = pending.back();
+        pending.pop_back();
+        if (auto* found = dynamic_cast<T*>(at))
+            return found;
+        for (const auto& child : at->controllers())
+            pending.push_back(child.get());
+    }
+    return nullptr;
+}
+
+TEST_F(InspectorWindowTest, AMoviesFrameRatePresetChangesItsTimelineBar)
+{
+    // samples/media's movie (48 frames at 24 a second) imported beside hello's
+    // still: its layer plays 2 s in the timeline.
+    const std::string movie = std::string(PLEXA_UI_TEST_DATA_DIR "/../../../samples/media/count24.mov");
+    document->getDocument()->import({movie}, nullptr, KWVector2<float>(0.0f, 0.0f), true,
+                                    QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch,
+                                    kCMTimeZero, nullptr);
+    loop.runUntilIdle();
+    QVImageElement* element = nullptr;
+    for (std::uint32_t id : scene->getAllImageElements())
+        if (auto* e = dynamic_cast<QVImageElement*>(scene->getObject(id)))
+            if (e->getFootage() && e->getFootage()->getName().toUTF8() == "count24.mov")
+                element = e;
+    ASSERT_NE(element, nullptr) << "the movie's layer";
+    QVFootage* footage = element->getFootage();
+    const auto seconds = [&] { return CMTimeGetSeconds(element->getRootChannel()->getTimeExtent().duration); };
+    ASSERT_NEAR(seconds(), 2.0, 1e-6);
+
+    // The movie's bar in the timeline, as the window draws it.
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    ASSERT_NE(timeline, nullptr);
+    QVTimelineViewMulti* view = timeline->timelineView(0);
+    QVTimelineLayerCoordinator* rows = timeline->layerCoordinator(0);
+    ASSERT_TRUE(view && rows);
+    const std::uint32_t elementRoot = element->getRootChannel()->getID();
+    const auto barWidth = [&]() -> double {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+        EXPECT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const double pixelsPerSecond = view->xForTime(CMTimeMake(1, 1)) - view->xForTime(kCMTimeZero);
+        for (long r = 0; r < rows->numberOfRows(); ++r) {
+            QVTimelineRow* row = view->getRow(static_cast<unsigned>(r));
+            if (!row)
+                continue;
+            if (!row->isBuilt())
+                row->buildout();
+            for (const QVTimelineBar& bar : row->bars())
+                if (bar.objectID == elementRoot && bar.kind == kQVTimelineBarKindObject)
+                    return row->barRectFrom(bar, view->rectOfRow(static_cast<int>(r)), pixelsPerSecond).width();
+        }
+        return -1;
+    };
+    const double before = barWidth();
+    ASSERT_GT(before, 0) << "the movie has its bar";
+
+    // Its media tab, the frame-rate row in view.
+    QVInspectorModule* inspector = openOn(footage->getInstanceID());
+    ASSERT_NE(inspector, nullptr);
+    QVInspectorSegmentedControl* tabs = inspector->tabSegmentedControl();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*tabs, tabs->rectForSegment(3)));
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    auto* media = dynamic_cast<QVFootageInspectorController*>(inspector->currentTabController());
+    ASSERT_NE(media, nullptr) << "the movie's object tab is its media tab";
+    auto* rate = inspectorFind<QVFrameRateController>(media);
+    ASSERT_NE(rate, nullptr);
+    ASSERT_NE(rate->_pPopUp, nullptr);
+    ASSERT_NE(rate->_pPopUp->window(), nullptr) << "the pop-up is in the window";
+    EXPECT_EQ(rate->_pPopUp->indexOfSelectedItem(), 4) << "24 frames a second";
+    shot("inspector-movie-media.png");
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    // A click pops the presets up; 30 is chosen from them.
+    const std::shared_ptr<ui::Menu> presets = rate->_pPopUp->menu();
+    ASSERT_NE(presets, nullptr);
+    ASSERT_GT(presets->items().size(), 7u);
+    const QString thirty = QString::fromStdString(presets->items()[7]->title());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*rate->_pPopUp, rate->_pPopUp->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the presets pop up";
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == thirty)
+            chosen = a;
+    ASSERT_NE(chosen, nullptr) << thirty.toStdString();
+    chosen->trigger();
+    menu->hide();
+    const double after = barWidth();
+    shot("inspector-movie-rate-30.png");
+    EXPECT_NEAR(footage->getUserFrameRate(), 30.0, 1e-9);
+    EXPECT_NEAR(seconds(), 1.6, 1e-6) << "48 frames at 30 a second";
+    EXPECT_NEAR(after / before, 0.8, 0.02) << "the bar is a fifth shorter";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+
+    undo.undo();
+    EXPECT_NEAR(footage->getUserFrameRate(), 24.0, 1e-6);
+    EXPECT_NEAR(seconds(), 2.0, 1e-6);
+    EXPECT_NEAR(barWidth(), before, 0.5) << "the bar is as long as before";
 }
 
 TEST_F(InspectorWindowTest, DraggingTheSpeedOfTwoLayersIsOneUndoStep)

@@ -53,6 +53,13 @@ QVChanFolderController::QVChanFolderController(QVChannelBase* folder, std::uniqu
     restoreFoldState();
 }
 
+QVChanFolderController::QVChanFolderController(QVChannelBase* folder, std::unique_ptr<QVViewController> heading,
+                                               std::unique_ptr<QVViewControllerGroup> group, YNBuildContext* context)
+    : QVFolderGroupController(std::move(heading), std::move(group), context)
+{
+    restoreFoldState();
+}
+
 std::unique_ptr<QVViewController> QVChanFolderController::makeHeading(QVChannelBase* folder, YNBuildContext* context)
 {
     return folderHeading(folder, context);

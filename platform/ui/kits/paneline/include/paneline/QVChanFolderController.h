@@ -20,6 +20,10 @@ public:
     /// with a null group the rows wait until createEnclosedGroupFromSubChannels.
     QVChanFolderController(QVChannelBase* folder, std::unique_ptr<QVViewControllerGroup> group,
                            YNBuildContext* context);
+    /// A folder row with a heading and a group of the caller's (a pane's
+    /// brick of chosen rows).
+    QVChanFolderController(QVChannelBase* folder, std::unique_ptr<QVViewController> heading,
+                           std::unique_ptr<QVViewControllerGroup> group, YNBuildContext* context);
     /// The kit's heading of a folder: its label with the disclosure triangle.
     static std::unique_ptr<QVViewController> makeHeading(QVChannelBase* folder, YNBuildContext* context);
     /// The kit's group of a folder: indented, a row for each shown child.
