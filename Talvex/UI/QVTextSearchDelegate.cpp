@@ -510,4 +510,7 @@ void QVTextSearchDelegate::installAsFindAndReplace()
 void QVTextSearchDelegate::documentWindowWillClose()
 {
     RBTextSearchController::getInstanceWithDelegate(getInstance())->close();
+    // The next find-and-replace command names its document again; none is
+    // kept that may be about to go.
+    getInstance()->setDocument(nullptr);
 }

@@ -3,11 +3,13 @@
 // are typed into the find window, QTest clicks on Next and twice on Replace
 // change the two layers in time order (the search moving on to the later
 // layer), and each Ctrl+Z in the project window restores one replacement.
-// The find window's screenshot is written to the temporary folder
-// (find-and-replace.png) to be looked at: "hello" and "Bye" typed, the four
-// options, the four buttons.
+// The find window as typed into is compared with its golden
+// (tests/data/ui/find-and-replace-window.png) and checked without it: the
+// typed words show in their fields, Replace is dimmed until a match is
+// selected.
 
 #include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
 
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
@@ -21,6 +23,8 @@
 #include <paneline/QVUIComponents.h>
 
 #include <ui-offscreen/Offscreen.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGTextField.h>
 
@@ -29,6 +33,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -45,6 +50,25 @@ protected:
         TXRegisterTextToolComponents();
     }
     void beforeClosing() override { app.setCurrentDoc(nullptr); }
+    static std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
+    {
+        auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
+                                                 KWColorSpaceCache::sRGB());
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
+        return bitmap;
+    }
+    /// The brightest green in the view's frame of the picture.
+    static int brightest(const ui::Image& image, const ui::View& view)
+    {
+        const ui::Rect r = view.convertRectToWindow(view.bounds());
+        const double scale = image.pixelWidth() / 420.0;
+        int most = 0;
+        for (int y = int(r.minY() * scale); y < int(r.maxY() * scale) && y < image.pixelHeight(); ++y)
+            for (int x = int(r.minX() * scale); x < int(r.maxX() * scale) && x < image.pixelWidth(); ++x)
+                most = std::max(most, int(image.row(y)[4 * x + 1]));
+        return most;
+    }
     std::string text(std::uint32_t id) const
     {
         auto* layer = dynamic_cast<TXTextInput*>(scene->getNode(id));
@@ -137,10 +161,16 @@ TEST_F(FindReplaceWindowTest, ReplacesTheLayersInTimeOrderAndEachUndoRestoresOne
     loop.runUntilIdle();
     EXPECT_EQ(text(firstID), "Hello,\ntext");
 
-    ASSERT_GT(shot.pixelWidth(), 0);
+    ASSERT_GE(shot.pixelWidth(), 420);
     const std::string written = (std::filesystem::temp_directory_path() / "find-and-replace.png").string();
     ui::offscreen::writePNG(shot, written);
-    EXPECT_GE(shot.pixelWidth(), 420) << "screenshot in " << written;
+    plexa::test::expectGoldenImage(bitmapOf(shot), std::string(PLEXA_UI_TEST_DATA_DIR "/find-and-replace-window.png"),
+                                   "the find window with \"hello\" and \"Bye\" typed");
+    // Without the golden: the typed words are drawn (light text on the dark
+    // field), the disabled Replace is dimmer than Next.
+    EXPECT_GT(brightest(shot, *find->_findField), 150) << written;
+    EXPECT_GT(brightest(shot, *find->_replaceField), 150) << written;
+    EXPECT_LT(brightest(shot, *find->_replace) + 40, brightest(shot, *find->_next)) << written;
     find->close();
     EXPECT_FALSE(search->active());
     search->setDocument(nullptr);
