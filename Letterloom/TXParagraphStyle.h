@@ -11,6 +11,7 @@
 #include <kernwell/KWSerializer.h>
 #include <kernwell/KWUUID.h>
 #include <paramlink/QVChannelFolder.h>
+#include <reelbase/RBTextSearch.h>
 
 #include <cstdint>
 #include <list>
@@ -24,18 +25,6 @@ class QVObjectManipulator;
 class QVRenderParams;
 class TXTextLayout;
 class TSAttributedString;
-
-/// One match of a text search: the first and the last (inclusive) matched
-/// character's offset in the layer's string, the layer's locking
-/// identifier and 0.
-struct RBTextSearchResult {
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-    std::uint32_t lockingID = 0;
-    std::uint32_t parent = 0;
-
-    friend bool operator==(const RBTextSearchResult&, const RBTextSearchResult&) = default;
-};
 
 /// The paragraph's element in the project file.
 TX_EXPORT extern const KWScope TXParagraphStyleScope[];

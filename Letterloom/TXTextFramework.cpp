@@ -1,6 +1,7 @@
 #include <Letterloom/TXTextFramework.h>
 
 #include <Letterloom/TXGeneratorLibEntry.h>
+#include <Letterloom/TXTextSearchLayers.h>
 #include <Letterloom/TXChannelAlignment_Factory.h>
 #include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXChannelFont_Factory.h>
@@ -280,5 +281,6 @@ void TXRegisterTextFramework(QVFactories& registry)
     QVDocument::setImportHooks(hooks);
     QVSetTextLayerDescriber(&txDescribeTextLayer);
     QVSetTextLayoutDescriber(&txDescribeTextLayout);
+    TXRegisterTextSearchLayers();
     TXRegisterLibrarySources();
 }

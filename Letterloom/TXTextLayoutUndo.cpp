@@ -11,6 +11,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/Application/QVMaterialFactory.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -110,6 +111,9 @@ void TXTextLayoutUndo::Swap()
     _state = std::move(live);
     if (getKind() != kQVUndoDeletion)
         rt::NotificationCenter::defaultCenter().post(kNtfyTextUndo);
+    // The find window's matches follow the text as it is again.
+    if (QVTextSearchDelegate* search = QVTextSearchDelegate::getInstance(); search->active())
+        search->performSearch();
     if (_scene) {
         for (const auto& style : layer->getStyleList()) {
             _scene->registerObject(style.get());

@@ -33,6 +33,8 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVFontManager.h>
+#include <Talvex/UI/QVTextSearchDelegate.h>
+#include <Talvex/UI/QVTextSearchLayers.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
@@ -1559,8 +1561,27 @@ public:
 
 } // namespace
 
+namespace {
+
+// The search highlights show the project's find and replace.
+class TXProjectSearchDelegate final : public TXSearchDelegate {
+public:
+    bool active() override { return QVTextSearchDelegate::getInstance()->active(); }
+    std::vector<RBTextSearchResult> results() override { return QVTextSearchDelegate::getInstance()->results(); }
+};
+
+} // namespace
+
 void TXRegisterTextToolComponents()
 {
+    // A match found by the find window is edited with the text tool.
+    QVTextSearchLayers::setTextToolStart([](QVTool& tool) {
+        if (auto* text = dynamic_cast<TXTextTool*>(&tool))
+            text->initTextID();
+    });
+    static TXProjectSearchDelegate projectSearch;
+    if (!TXSearchDelegate::current())
+        TXSearchDelegate::setCurrent(&projectSearch);
     TXFontController::registerControllerClasses();
     TXRegisterTextInspectorComponents();
     QVUIComponents& registry = QVUIComponents::getInstance();

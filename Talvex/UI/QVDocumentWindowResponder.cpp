@@ -1,4 +1,5 @@
 #include <Talvex/UI/QVDocumentWindowResponder.h>
+#include <Talvex/UI/QVTextSearchDelegate.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -90,6 +91,16 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
     addCommand(
         "showShareRenderQuality:", [this](void*) { showShareRenderQuality(); },
         [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
+    // Edit > Find and Replace, Find Next, Find Previous: the text layers.
+    addCommand(
+        "findAndReplace:", [this](void* sender) { _document->findAndReplace(sender); },
+        [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
+    addCommand(
+        "findNext:", [this](void* sender) { _document->findAndReplaceNext(sender); },
+        [this](ui::MenuItem*) { return _document && QVTextSearchDelegate::getInstance()->active(); });
+    addCommand(
+        "findPrevious:", [this](void* sender) { _document->findAndReplacePrevious(sender); },
+        [this](ui::MenuItem*) { return _document && QVTextSearchDelegate::getInstance()->active(); });
     // Object > Bake: the selected objects' animation into keyframes.
     addCommand(
         "bakeObject:",

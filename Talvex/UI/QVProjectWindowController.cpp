@@ -2,6 +2,7 @@
 #include <Talvex/UI/QVBakeSheetController.h>
 #include <Talvex/UI/QVConvertProjectToXController.h>
 #include <Talvex/UI/QVSaveAsTemplateController.h>
+#include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -76,6 +77,7 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     if (document && !document->showConversionSheet)
         QVInstallConversionSheets(*document);
     QVSaveAsTemplateController::installSavingHooks();
+    QVTextSearchDelegate::installAsFindAndReplace();
     if (document && !document->renderedImageProvider) {
         // Posters show the frame as the canvas draws it.
         std::weak_ptr<QVCanvasModule> canvas = _canvas;
@@ -182,6 +184,9 @@ void QVProjectWindowController::install(ui::View& content)
 
 void QVProjectWindowController::close()
 {
+    // The find window searches the document of the window that closes.
+    if (_window)
+        QVTextSearchDelegate::documentWindowWillClose();
     if (_window) {
         _window->didResize = nullptr;
         if (_window->nextResponder() == _keyResponder.get())

@@ -29,6 +29,7 @@ constexpr double roKWidth = 320;
 constexpr double roKHeight = 176;
 
 std::atomic<int> gRecordingPanelOpenCount{0};
+QVRecordingOptionsPanel* gShownRecordingPanel = nullptr;
 
 std::string recordingText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
 
@@ -77,6 +78,7 @@ QVRecordingOptionsPanel::~QVRecordingOptionsPanel()
 }
 
 int QVRecordingOptionsPanel::openCount() { return gRecordingPanelOpenCount.load(); }
+QVRecordingOptionsPanel* QVRecordingOptionsPanel::shownPanel() { return gShownRecordingPanel; }
 
 bool QVRecordingOptionsPanel::loadNib()
 {
@@ -151,7 +153,11 @@ bool QVRecordingOptionsPanel::openDialog()
     gRecordingPanelOpenCount.fetch_add(1);
     if (!loadNib())
         return false;
-    return QVRunModalWindow(_panel.get(), _running) == 1;
+    QVRecordingOptionsPanel* outer = gShownRecordingPanel;
+    gShownRecordingPanel = this;
+    const bool ok = QVRunModalWindow(_panel.get(), _running) == 1;
+    gShownRecordingPanel = outer;
+    return ok;
 }
 
 void QVRecordingOptionsPanel::endModal(int code)

@@ -54,6 +54,8 @@ public:
 
     /// How many panels were opened in this process (tests).
     static int openCount();
+    /// The panel being run modally, or null (tests).
+    static QVRecordingOptionsPanel* shownPanel();
 
     // Outlets the nib's builder sets.
     std::shared_ptr<ui::View> _contentView;

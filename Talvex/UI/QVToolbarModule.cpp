@@ -13,6 +13,7 @@
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
+#include <Talvex/UI/QVProTCSegmentedControl.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarSegmentedControl.h>
 
@@ -51,7 +52,10 @@ std::shared_ptr<ui::View> QVToolbarModule::makeView()
     int slot = 0;
     for (std::shared_ptr<WGSegmentedControl>* control :
          {&_startControl, &_playControl, &_loopControl, &_muteControl, &_recordControl}) {
-        *control = std::make_shared<WGSegmentedControl>(1, ui::Rect(26.0 * slot++, 0, 24, 24));
+        const ui::Rect frame(26.0 * slot++, 0, 24, 24);
+        // A double click on the record button opens the recording options.
+        *control = control == &_recordControl ? std::make_shared<QVProTCSegmentedControl>(1, frame)
+                                              : std::make_shared<WGSegmentedControl>(1, frame);
         _transportControls->addSubview(*control);
     }
     _currentTimeDurationSwitch = std::make_shared<WGSegmentedControl>(1, ui::Rect(242, 7, 16, 16));

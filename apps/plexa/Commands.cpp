@@ -53,7 +53,7 @@ const Command kCommands[] = {
     {"audio", "mix a project's sound into a WAV, AIFF or FLAC file, or play it", &audioCommand, &audioUsage},
     {"plugins", "list the effects plug-ins the host finds and the bundles it refuses", &pluginsCommand,
      &pluginsUsage},
-    {"text", "list the text layers a host may edit, or replace one's text and write a new project", &textCommand,
+    {"text", "list the text layers a host may edit, replace one's text, or find and replace in every layer", &textCommand,
      &textUsage},
     {"share", "export a project with a share setting: image sequence, sound or movie", &shareCommand, &shareUsage},
     {"rig", "list a project's rigs and widgets, or set a widget's value or snapshot, or add a widget",

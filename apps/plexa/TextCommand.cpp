@@ -16,6 +16,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/UI/QVTextSearchDelegate.h>
 
 #include <kernwell/KWURL.h>
 
@@ -123,6 +124,109 @@ void printLayers(const std::vector<TextLayerInfo>& layers, bool json, const std:
     }
 }
 
+struct TextFindLayer {
+    std::uint32_t id = 0;
+    std::string name;
+    std::vector<RBTextSearchResult> matches;
+};
+
+/// The editable text layers in time order with their matches of find.
+std::vector<TextFindLayer> textFindMatches(QVTextSearchDelegate& search, const KWString& find, std::uint32_t flags)
+{
+    std::vector<TextFindLayer> layers;
+    for (const RBSearchableTextRef& text : search.textsInTimeOrder()) {
+        TextFindLayer layer;
+        layer.id = text->getID();
+        if (auto* wrapper = dynamic_cast<QVTXInterface*>(text.get()); wrapper && wrapper->text())
+            layer.name = wrapper->text()->getName().toUTF8();
+        text->getSearchResults(layer.matches, find, flags);
+        layers.push_back(std::move(layer));
+    }
+    return layers;
+}
+
+/// plexa text FILE --find S [--replace R]: the matches in each text layer,
+/// or every match replaced (one undo step per layer) and the project
+/// written to out.
+int textFindCommand(const char* file, const std::string& find, const char* replace, std::uint32_t flags,
+                    const char* out, bool overwrite, bool json)
+{
+    if (replace) {
+        if (const int refused = refuseOutput(file, out, overwrite))
+            return refused;
+    }
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVDocument document(false);
+    if (!openHeadlessProject(document, session, file))
+        return 3;
+    QVTextSearchDelegate& search = *QVTextSearchDelegate::getInstance();
+    search.setDocument(&document);
+    struct Forget {
+        QVTextSearchDelegate& search;
+        ~Forget() { search.setDocument(nullptr); }
+    } forget{search};
+    const KWString needle(find);
+    const std::vector<TextFindLayer> layers = textFindMatches(search, needle, flags);
+    std::size_t total = 0;
+    for (const TextFindLayer& layer : layers)
+        total += layer.matches.size();
+    if (replace) {
+        search.replaceString(needle, KWString(std::string(replace)), flags | kRBSearchAcrossObjects, false, true);
+        if (!OutputFolder::prepareFor(out))
+            return 4;
+        RenderInterruption interruption;
+        interruption.stopFileWrites();
+        RenderOutput::removeStaleTemporaries({OutputFolder::absolute(out)}, true);
+        try {
+            const KWURL saved{KWString(OutputFolder::absolute(out))};
+            document.save(saved, saved);
+        } catch (const std::exception& error) {
+            if (RenderInterruption::requested())
+                return RenderInterruption::reportStop("text", out, false);
+            std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+            return 4;
+        }
+        if (RenderInterruption::requested())
+            return RenderInterruption::reportStop("text", out, true);
+    }
+    if (json) {
+        std::printf("{\n");
+        if (replace)
+            std::printf("  \"output\": %s,\n  \"replaced\": %zu,\n", jsonText(out).c_str(), total);
+        std::printf("  \"find\": %s,\n  \"matches\": %zu,\n  \"layers\": [", jsonText(find).c_str(), total);
+        bool firstLayer = true;
+        for (const TextFindLayer& layer : layers) {
+            if (layer.matches.empty())
+                continue;
+            std::printf("%s\n    {\"id\": %u, \"name\": %s, \"matches\": [", firstLayer ? "" : ",", layer.id,
+                        jsonText(layer.name).c_str());
+            for (std::size_t i = 0; i < layer.matches.size(); ++i)
+                std::printf("%s{\"first\": %lld, \"last\": %lld}", i ? ", " : "",
+                            static_cast<long long>(layer.matches[i].first),
+                            static_cast<long long>(layer.matches[i].last));
+            std::printf("]}");
+            firstLayer = false;
+        }
+        std::printf("%s]\n}\n", firstLayer ? "" : "\n  ");
+        return 0;
+    }
+    if (replace)
+        std::printf("Project: %s\n", out);
+    for (const TextFindLayer& layer : layers) {
+        if (layer.matches.empty())
+            continue;
+        std::printf("%u  %s  %zu %s", layer.id, layer.name.c_str(), layer.matches.size(),
+                    replace ? "replaced" : (layer.matches.size() == 1 ? "match" : "matches"));
+        for (std::size_t i = 0; i < layer.matches.size() && !replace; ++i)
+            std::printf("%s%lld-%lld", i ? ", " : " at ", static_cast<long long>(layer.matches[i].first),
+                        static_cast<long long>(layer.matches[i].last));
+        std::printf("\n");
+    }
+    std::printf("%zu %s of \"%s\"%s\n", total, total == 1 ? "match" : "matches", find.c_str(),
+                replace ? " replaced" : "");
+    return 0;
+}
+
 } // namespace
 
 void textUsage()
@@ -142,6 +246,16 @@ void textUsage()
                 "tracking listed. FILE is never changed; an existing OUT is replaced only\n"
                 "with --overwrite.\n"
                 "\n"
+                "       plexa text FILE --find S [--replace R -o OUT [--overwrite]]\n"
+                "                  [--match-case] [--whole-words] [--json]\n"
+                "\n"
+                "--find lists the matches of S in every editable text layer, in time\n"
+                "order (offsets of the first and last character); with --replace every\n"
+                "match is replaced by R, one undo step per layer, and the project is\n"
+                "written to OUT. Letters match without regard to case unless\n"
+                "--match-case; --whole-words takes only matches between spaces,\n"
+                "punctuation or the ends of a paragraph.\n"
+                "\n"
                 "Exit status: 0 done, 2 usage error (also a layer that does not exist or\n"
                 "is not editable), 3 FILE unreadable or refused, 4 refused or the write\n"
                 "failed (nothing changed).\n");
@@ -155,6 +269,9 @@ int textCommand(int argc, char** argv)
     const char* setText = nullptr;
     const char* setFile = nullptr;
     const char* out = nullptr;
+    const char* find = nullptr;
+    const char* replaceWith = nullptr;
+    std::uint32_t findFlags = 0;
     double size = 0.0, tracking = 0.0;
     auto needs = [&](int i, const char* what) {
         if (i + 1 < argc)
@@ -176,6 +293,18 @@ int textCommand(int argc, char** argv)
             if (!needs(i, "a layer's identifier or name"))
                 return 2;
             layerKey = argv[++i];
+        } else if (std::strcmp(arg, "--find") == 0) {
+            if (!needs(i, "a text to find"))
+                return 2;
+            find = argv[++i];
+        } else if (std::strcmp(arg, "--replace") == 0) {
+            if (!needs(i, "a replacement text"))
+                return 2;
+            replaceWith = argv[++i];
+        } else if (std::strcmp(arg, "--match-case") == 0) {
+            findFlags |= kRBSearchMatchCase;
+        } else if (std::strcmp(arg, "--whole-words") == 0) {
+            findFlags |= kRBSearchWholeWords;
         } else if (std::strcmp(arg, "--set") == 0) {
             if (!needs(i, "a text"))
                 return 2;
@@ -209,6 +338,27 @@ int textCommand(int argc, char** argv)
         }
     }
     const bool setting = setText || setFile;
+    if (find || replaceWith || findFlags) {
+        const char* problem = nullptr;
+        if (!file)
+            problem = "needs FILE";
+        else if (!find)
+            problem = "--replace, --match-case and --whole-words go with --find";
+        else if (!*find)
+            problem = "--find needs a text that is not empty";
+        else if (setting || layerKey || haveSize || haveTracking)
+            problem = "--find does not go with --layer, --set, --set-file, --size or --tracking";
+        else if (replaceWith && !out)
+            problem = "--replace needs -o OUT";
+        else if (!replaceWith && (out || overwrite))
+            problem = "-o and --overwrite go with --replace";
+        if (problem) {
+            std::fprintf(stderr, "plexa: text: %s\n", problem);
+            textUsage();
+            return 2;
+        }
+        return textFindCommand(file, find, replaceWith, findFlags, out, overwrite, json);
+    }
     if (!file || (setText && setFile) || (setting && (!layerKey || !out)) ||
         (!setting && (out || haveSize || haveTracking || overwrite))) {
         if (file && setting && !layerKey)

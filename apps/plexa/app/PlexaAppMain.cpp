@@ -56,6 +56,8 @@
 #include <Talvex/UI/state/QVProjectPresetManager.h>
 #include <Talvex/UI/QVRecordingOptionsPanel.h>
 #include <Talvex/UI/QVShareQualityController.h>
+#include <Talvex/UI/QVModalWindowRun.h>
+#include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVExportSettings.h>
 
@@ -85,7 +87,7 @@ namespace {
 /// The sheets plexa open --sheet shows, by name.
 const char* const kSheets[] = {"render-quality", "preset",         "recording-options", "bake",
                                "restore",        "convert-effect", "convert-title",     "convert-transition",
-                               "save-as-template", "convert-to-bezier"};
+                               "save-as-template", "convert-to-bezier", "find"};
 
 bool isSheet(const std::string& name)
 {
@@ -189,7 +191,8 @@ void usage()
                 "       plexa open FILE --sheet NAME [--screenshot PNG [--overwrite]]\n"
                 "       (NAME: render-quality, preset (the default or first preset), recording-options,\n"
                 "        bake, restore,\n"
-                "        convert-effect, convert-title, convert-transition; with --screenshot the\n"
+                "        convert-effect, convert-title, convert-transition, save-as-template,\n"
+                "        convert-to-bezier, find; with --screenshot the\n"
                 "        sheet's window is grabbed)\n");
 }
 
@@ -336,7 +339,7 @@ int parse(int argc, char** argv, Options& options)
     if (!options.sheet.empty() && !isSheet(options.sheet)) {
         std::fprintf(stderr,
                      "plexa: open: --sheet takes render-quality, preset, recording-options, bake, restore, "
-                     "convert-effect, convert-title, convert-transition, save-as-template or convert-to-bezier, "
+                     "convert-effect, convert-title, convert-transition, save-as-template, convert-to-bezier or find, "
                      "not '%s'\n",
                      options.sheet.c_str());
         return 2;
@@ -407,6 +410,27 @@ int showSheet(const std::string& name, QVObjCDocument& document, const std::stri
         bezier.setDocument(core);
         sheet = bezier.window();
         run = [&] { bezier.doConvert(core); };
+    } else if (name == "find") {
+        // Find and Replace stays open beside the window until it is closed.
+        QVTextSearchDelegate* search = QVTextSearchDelegate::getInstance();
+        search->setDocument(core);
+        RBTextSearchController* find = RBTextSearchController::getInstanceWithDelegate(search);
+        find->showWindow();
+        sheet = find->window();
+        run = [&, search, find] {
+            bool running = false;
+            std::function<void()> closing = sheet->willClose;
+            sheet->willClose = [&running, closing] {
+                if (closing)
+                    closing();
+                if (rt::MainLoop* loop = rt::MainLoop::main(); loop && running)
+                    loop->stopModal(0);
+            };
+            QVRunModalWindow(sheet, running);
+            sheet->willClose = closing;
+            find->close();
+            search->setDocument(nullptr);
+        };
     } else if (name == "convert-title") {
         sheet = title.window();
         run = [&] { title.runSheet(); };
@@ -432,6 +456,10 @@ int showSheet(const std::string& name, QVObjCDocument& document, const std::stri
         return 4;
     }
     sheet->orderOut();
+    if (name == "find") {
+        RBTextSearchController::getInstanceWithDelegate(QVTextSearchDelegate::getInstance())->close();
+        QVTextSearchDelegate::getInstance()->setDocument(nullptr);
+    }
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // The sheets' commands without a window: plexa quality (the Render Quality
 // window's levels and switches, stored with -o), plexa presets edit (the
 // preset dialog's Done) and plexa convert --to (the conversion sheets'
-// choices), with their exit codes.
+// choices) and plexa text --find (Find and Replace's Replace All over every
+// layer), with their exit codes.
 
 #include "PlexaTestRun.h"
 
@@ -151,6 +152,51 @@ TEST_F(DocumentSheetsCommandsTest, ConvertToAnEffectWritesAFileOfTheEffectType)
         EXPECT_EQ(runPlexa(r.arguments, false, env()).exitCode, r.exitCode) << r.arguments;
     ASSERT_EQ(runPlexa("convert '" + kHello + "' '" + out("t.plxi") + "' --to title --source none", false, env()).exitCode,
               0);
+}
+
+TEST_F(DocumentSheetsCommandsTest, TextFindListsAndReplacesEveryMatch)
+{
+    const std::string kText = std::string(PLEXA_TEST_DATA_DIR "/../../samples/text/hello.plxn");
+    // "Hello,\ntext": case is ignored unless asked, whole words need an edge.
+    struct Case {
+        const char* options;
+        double matches;
+    };
+    const Case cases[] = {{"--find hello", 1}, {"--find hello --match-case", 0}, {"--find Hel", 1},
+                          {"--find Hel --whole-words", 0}, {"--find t", 2}};
+    for (const Case& c : cases) {
+        const rt::Json found = json("text '" + kText + "' " + c.options + " --json");
+        EXPECT_EQ(number(found, "matches"), c.matches) << c.options;
+    }
+    const rt::Json ts = json("text '" + kText + "' --find t --json");
+    const rt::Json* layers = ts.find("layers");
+    ASSERT_TRUE(layers && layers->size() == 1);
+    const rt::Json* matches = layers->at(0).find("matches");
+    ASSERT_TRUE(matches && matches->size() == 2);
+    EXPECT_EQ(number(matches->at(0), "first"), 7);
+    EXPECT_EQ(number(matches->at(1), "last"), 10);
+
+    const std::string replaced = out("bye.plxn");
+    const rt::Json done = json("text '" + kText + "' --find hello --replace Bye -o '" + replaced + "' --json");
+    EXPECT_EQ(number(done, "replaced"), 1);
+    const rt::Json after = json("text '" + replaced + "' --json");
+    const rt::Json* listed = after.find("layers");
+    ASSERT_TRUE(listed && listed->size() == 1);
+    EXPECT_EQ(text(listed->at(0), "text"), "Bye,\ntext");
+    struct Refusal {
+        std::string arguments;
+        int exitCode;
+    };
+    const Refusal refusals[] = {
+        {"text '" + kText + "' --find hello --replace Bye", 2},
+        {"text '" + kText + "' --replace Bye -o '" + out("x.plxn") + "'", 2},
+        {"text '" + kText + "' --find ''", 2},
+        {"text '" + kText + "' --find a --layer hello.txt", 2},
+        {"text '" + kText + "' --find hello --replace Bye -o '" + replaced + "'", 4},
+        {"text '" + out("missing.plxn") + "' --find a", 3},
+    };
+    for (const Refusal& r : refusals)
+        EXPECT_EQ(runPlexa(r.arguments, false, env()).exitCode, r.exitCode) << r.arguments;
 }
 
 } // namespace documentsheetscommands_test

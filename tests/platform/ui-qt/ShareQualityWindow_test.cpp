@@ -12,6 +12,12 @@
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVShareQualityController.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/UI/QVProTCSegmentedControl.h>
+#include <Talvex/UI/QVRecordingOptionsPanel.h>
+#include <Talvex/UI/QVToolbarModule.h>
+#include <widgetry/WGMatrix.h>
+#include <widgetry/WGSegmentedControl.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <paneline/QVUIComponents.h>
 
@@ -303,6 +309,120 @@ TEST_F(ShareQualityWindowTest, ConvertToEffectWithAChosenSource)
     EXPECT_TRUE(image->isEffectSource()) << chosen;
     ASSERT_GT(shot.pixelWidth(), 0);
     ui::offscreen::writePNG(shot, (std::filesystem::temp_directory_path() / "convert-effect.png").string());
+}
+
+} // namespace sharequalitywindow_test
+
+namespace sharequalitywindow_test {
+
+// A double click on the transport's record button in the real window opens
+// the keyframe recording options modally; QTest clicks choose Peaks and OK,
+// which stores the choice and sets the scene's peaks bit (0x4, reduced 0x2
+// cleared). A second run chosen with Reduced and closed with Cancel stores
+// nothing.
+TEST_F(ShareQualityWindowTest, RecordingOptionsFromADoubleClickOnTheRecordButton)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    preferences->setRecordingOptions(0);
+    app.setCurrentDoc(document->getDocument());
+    scene->resetFlag(QVScene::kFlagRecordingOption1 | QVScene::kFlagRecordingOption2);
+    WGSegmentedControl* record = controller->mainToolbarModule()->recordControl();
+    ASSERT_NE(dynamic_cast<QVProTCSegmentedControl*>(record), nullptr);
+    const QPoint at = centreOf(*record, record->bounds());
+    struct Run {
+        int row;
+        bool ok;
+        int stored;
+    };
+    for (const Run run : {Run{2, true, 2}, Run{1, false, 2}}) {
+        SCOPED_TRACE(run.ok ? "Peaks, OK" : "Reduced, Cancel");
+        bool clicked = false;
+        loop.post([&] {
+            QWidget* shown = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->width() == 320)
+                    shown = top;
+            ASSERT_NE(shown, nullptr) << "the recording options are not on the screen";
+            const int barHeight = shown->height() - 176;
+            QVRecordingOptionsPanel* panel = QVRecordingOptionsPanel::shownPanel();
+            ASSERT_NE(panel, nullptr);
+            const WGMatrix& matrix = *panel->_recordingOptions;
+            QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier,
+                              centreOf(matrix, ui::Rect(0, 20.0 * run.row, 280, 20)) + QPoint(0, barHeight));
+            EXPECT_EQ(matrix.selectedRow(), run.row);
+            const ui::View& end = run.ok ? *panel->_recordOk : *panel->_recordCancel;
+            QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(end, end.bounds()) + QPoint(0, barHeight));
+            clicked = true;
+        });
+        QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+        loop.runUntilIdle();
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(preferences->getRecordingOptions(), run.stored);
+        EXPECT_NE(scene->getFlags() & QVScene::kFlagRecordingOption2, 0u);
+        EXPECT_EQ(scene->getFlags() & QVScene::kFlagRecordingOption1, 0u);
+    }
+    preferences->setRecordingOptions(0);
+    app.setCurrentDoc(nullptr);
+}
+
+} // namespace sharequalitywindow_test
+
+#include "../runtime/fixtures/ScopedEnvironment.h"
+#include "../runtime/fixtures/TempFolder.h"
+
+#include <Talvex/UI/QVProjectPreset.h>
+#include <Talvex/UI/QVProjectPresetController.h>
+#include <Talvex/UI/QVProjectPresetManager.h>
+#include <runtime/UserDefaults.h>
+
+namespace sharequalitywindow_test {
+
+// The project preset dialog over the real window on a user preset of a
+// scratch data folder: a new width typed with QTest keys into its field and
+// a QTest click on Done write the preset file.
+TEST_F(ShareQualityWindowTest, ThePresetDialogEditsAUserPreset)
+{
+    rt::test::TempFolder root;
+    rt::test::ScopedEnvironment env;
+    env.set("XDG_DATA_HOME", root / "data");
+    env.set("XDG_DATA_DIRS", root / "shared");
+    rt::UserDefaults store(root / "store");
+    auto manager = std::make_shared<QVProjectPresetManager>(&store);
+    const std::shared_ptr<QVProjectPresetManager> previous = QVProjectPresetManager::replaceSharedInstance(manager);
+    auto preset = std::dynamic_pointer_cast<QVProjectPreset>(manager->createPreset());
+    ASSERT_TRUE(preset);
+    preset->setWidth(1280);
+    preset->setHeight(720);
+    preset->setFrameRate(25);
+    preset->setPixelAspectRatio(1.0);
+    ASSERT_TRUE(preset->save());
+
+    QVProjectPresetController dialog;
+    bool clicked = false;
+    loop.post([&] {
+        ui::Window* w = dialog.window();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*w));
+        const int width = static_cast<int>(w->contentView()->bounds().width());
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->width() == width && top != widget)
+                shown = top;
+        ASSERT_NE(shown, nullptr) << "the preset dialog is not on the screen";
+        const int barHeight = shown->height() - static_cast<int>(w->contentView()->bounds().height());
+        ASSERT_TRUE(w->makeFirstResponder(dialog._pWidthTF.get()));
+        QTest::keyClicks(shown, "1080");
+        QTest::keyClick(shown, Qt::Key_Return);
+        EXPECT_EQ(dialog._pWidthTF->doubleValue(), 1080);
+        const ui::View& done = *dialog._pDoneButton;
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centreOf(done, done.bounds()) + QPoint(0, barHeight));
+        clicked = true;
+    });
+    EXPECT_EQ(dialog.editPreset(preset), 1);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(QVProjectPreset(preset->path()).width(), 1080);
+    EXPECT_EQ(QVProjectPreset(preset->path()).height(), 720);
+    QVProjectPresetManager::replaceSharedInstance(previous);
 }
 
 } // namespace sharequalitywindow_test
