@@ -22,6 +22,7 @@
 #include <ui/NibRegistry.h>
 
 #include <cassert>
+#include <utility>
 
 namespace {
 
@@ -206,6 +207,39 @@ void QVAutoInspectorController::didBuildUI()
     setView(_pScrollView);
     container->addSubview(own);
     _pScrollView->setDocumentView(container);
+}
+
+void QVAutoInspectorController::layOutRows(const std::function<void()>& step)
+{
+    ui::View* margins = _keyView ? _keyView->superview() : nullptr;
+    if (!_keyView || view() == _keyView.get() || !margins || !_pScrollView || margins != _pScrollView->documentView()) {
+        step();
+        return;
+    }
+    // The kit stacks and moves a group's rows in its view and fits that
+    // view: while it does, the pane's view is the key view that holds the
+    // rows (set directly: setView would take the scroll view out of the
+    // window).
+    const double before = _keyView->frame().height();
+    std::shared_ptr<ui::View> wrapped = std::exchange(pView, _keyView);
+    step();
+    pView = std::move(wrapped);
+    const double delta = _keyView->frame().height() - before;
+    if (delta == 0)
+        return;
+    const ui::Rect m = margins->frame();
+    margins->setFrame(ui::Rect(m.minX(), m.minY(), m.width(), m.height() + delta));
+    _pScrollView->contentView()->documentFrameDidChange();
+}
+
+void QVAutoInspectorController::resizedSubview(QVViewController* controller, double deltaY)
+{
+    layOutRows([&] { QVViewCtlrRoot::resizedSubview(controller, deltaY); });
+}
+
+void QVAutoInspectorController::updateHideShowState()
+{
+    layOutRows([&] { QVViewCtlrRoot::updateHideShowState(); });
 }
 
 void QVAutoInspectorController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)

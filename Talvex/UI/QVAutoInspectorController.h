@@ -5,6 +5,7 @@
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewCtlrRoot.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,13 @@ public:
     QVYtViewCtlrDelegate* ownDelegate() const { return _ownDelegate.get(); }
 
     void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+    /// A row changed its height (a folder opened or closed): the rows below
+    /// move and the rows' view fits them; in a root pane the margins' view
+    /// the scroll view shows follows, the scroll view keeps its frame.
+    void resizedSubview(QVViewController* controller, double deltaY) override;
+    /// The rows hidden or shown as their channels say, stacked again in the
+    /// rows' view (in a root pane the margins' view follows).
+    void updateHideShowState() override;
     /// Scrolls the row of channel into view (logged and ignored when the
     /// pane does not show it).
     void scrollToChannel(QVChannelBase* channel);
@@ -101,6 +109,10 @@ protected:
 
 private:
     void commonInit();
+    /// Runs a layout step of the kit's on the rows' own view (the key view,
+    /// which a root pane's view no longer is once it is wrapped), then fits
+    /// the margins' view around it.
+    void layOutRows(const std::function<void()>& step);
     void ensureDelegateAndContext(QVScene* scene, QVViewCtlrDelegate*& delegate, YNBuildContext*& context);
     std::shared_ptr<QVInspectorKeyView> _keyView;
     std::unique_ptr<QVYtViewCtlrDelegate> _ownDelegate;

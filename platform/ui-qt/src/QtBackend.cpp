@@ -880,21 +880,24 @@ private:
 };
 
 /// Reports leaving the items (the pointer off the menu) as a highlight of
-/// nothing.
+/// nothing, while the pop-up still stands for its menu: once it closed or
+/// was taken down its menu may be gone (a choice can rebuild what owns it)
+/// before the pop-up is deleted, and the pop-up still hears the pointer.
 class PopUpLeaveFilter final : public QObject {
 public:
-    PopUpLeaveFilter(Menu& menu, QObject* parent) : QObject(parent), _menu(menu) {}
+    PopUpLeaveFilter(Menu& menu, QMenu* popUp) : QObject(popUp), _menu(&menu), _popUp(popUp) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Leave)
-            dispatchGuarded([&] { _menu.highlighted(nullptr); });
+        if (e->type() == QEvent::Leave && popUps().value(_menu) == _popUp)
+            dispatchGuarded([&] { _menu->highlighted(nullptr); });
         return false;
     }
 
 private:
-    Menu& _menu;
+    Menu* _menu;
+    QMenu* _popUp;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The auto-built panes: the properties tab of every object of samples/hello
 // has the row of its kind for every shown channel, and each row edits its
-// channel with undo; several nodes edit together; the pane's layout.
+// channel with undo; several nodes edit together; the pane's layout: opening
+// a folder gives its rows frames inside the pane, which grows by as much.
 
 #include "../CompositorObject/ElementTestSupport.h"
 #include "support/InstalledApp.h"
@@ -18,8 +19,10 @@
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
+#include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVInspNumberFormatter.h>
 #include <paneline/YNBuildContext.h>
@@ -44,11 +47,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace autoinspector_test {
 
@@ -258,3 +264,132 @@ TEST_F(AutoInspectorHelloTest, APaneOfSeveralNodesEditsThemAllAndAPaneNotARootIs
     inner->scrollToChannel(nullptr); // logged, nothing changes
     EXPECT_EQ(inner->scrollOffset(), 0);
 }
+
+namespace autoinspector_test {
+
+/// Where `view` lies in the bounds of `holder` (a view that holds it).
+ui::Rect rectIn(const ui::View& view, const ui::View& holder)
+{
+    const ui::Point a = view.convertTo(ui::Point{0, 0}, &holder);
+    const ui::Point b = view.convertTo(ui::Point{view.bounds().width(), view.bounds().height()}, &holder);
+    return ui::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+}
+
+/// Whether `view` is shown and every view that holds it, up to `top`, holds
+/// it whole (each clips what it draws to its frame).
+bool heldWhole(const ui::View& view, const ui::View& top)
+{
+    if (view.isHidden() || view.frame().height() <= 0)
+        return false;
+    for (const ui::View* v = view.superview(); v; v = v->superview()) {
+        const ui::Rect r = rectIn(view, *v), b = v->bounds();
+        if (v->isHidden() || r.minY() < b.minY() - 1e-6 || r.maxY() > b.maxY() + 1e-6)
+            return false;
+        if (v == &top)
+            return true;
+    }
+    return false;
+}
+
+/// The pane's shown top-level rows, top to bottom, each starting where the
+/// one above ends, and the last ending at the bottom of the rows' view.
+void expectTiled(QVAutoInspectorController& pane, const std::string& where)
+{
+    double y = 0;
+    for (const auto& c : pane.controllers()) {
+        ui::View* row = c->view();
+        if (!row || row->isHidden())
+            continue;
+        EXPECT_EQ(row->superview(), static_cast<ui::View*>(pane.keyView())) << where;
+        EXPECT_NEAR(row->frame().minY(), y, 1e-6) << where << ": " << (c->channel() ? c->channel()->getName().toUTF8() : "");
+        y = row->frame().maxY();
+    }
+    EXPECT_NEAR(pane.keyView()->frame().height(), y, 1e-6) << where;
+}
+
+} // namespace autoinspector_test
+
+TEST_F(AutoInspectorHelloTest, OpeningAFolderGivesItsRowsFramesInsideThePaneAndThePaneGrows)
+{
+    if (QVUIComponents::getInstance().size() == 0)
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    // The still: Transform, Blending, ..., Media and the others, each a
+    // folder at the top of its properties pane.
+    auto pane = QVAutoInspectorController::makeWithNode<QVAutoPropertiesTabController>(scene().getNode(10009));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->isRootPane());
+    ui::View* document = pane->scrollView()->documentView();
+    ASSERT_NE(document, nullptr);
+    const ui::Rect scrollFrame = pane->scrollView()->frame();
+    std::vector<QVChanFolderController*> folders;
+    std::string names;
+    for (const auto& c : pane->controllers())
+        if (auto* folder = dynamic_cast<QVChanFolderController*>(c.get()); folder && folder->group()) {
+            folders.push_back(folder);
+            names += folder->channel()->getName().toUTF8() + " ";
+        }
+    for (const char* expected : {"Transform ", "Blending ", "Media "})
+        EXPECT_NE(names.find(expected), std::string::npos) << names;
+    expectTiled(*pane, "as built");
+
+    for (QVChanFolderController* folder : folders) {
+        const std::string name = folder->channel()->getName().toUTF8();
+        folder->collapse(true);
+        const double closed = document->frame().height();
+        std::vector<std::pair<ui::View*, double>> below;
+        for (const auto& c : pane->controllers())
+            if (c->view() && c->view()->frame().minY() > folder->view()->frame().minY())
+                below.emplace_back(c->view(), c->view()->frame().minY());
+
+        folder->collapse(false);
+        const double rows = folder->group()->view()->frame().height();
+        EXPECT_GT(rows, 0) << name;
+        EXPECT_NEAR(document->frame().height() - closed, rows, 1e-6) << name << ": the pane grows by the rows";
+        int shown = 0;
+        for (const auto& row : folder->group()->controllers())
+            if (row->view() && !row->view()->isHidden()) {
+                ++shown;
+                EXPECT_TRUE(heldWhole(*row->view(), *document))
+                    << name << " / " << (row->channel() ? row->channel()->getName().toUTF8() : "") << " lies inside the pane";
+            }
+        EXPECT_GT(shown, 0) << name;
+        for (const auto& [view, y] : below)
+            EXPECT_NEAR(view->frame().minY() - y, rows, 1e-6) << name << ": the rows below move down";
+        expectTiled(*pane, name + " open");
+        EXPECT_EQ(pane->scrollView()->frame(), scrollFrame) << name << ": the scroll view keeps its frame";
+
+        folder->collapse(true);
+        EXPECT_NEAR(document->frame().height(), closed, 1e-6) << name << ": closing gives the room back";
+        folder->collapse(false);
+    }
+
+    // The media well row of the opened Media folder.
+    QVChanFolderController* media = nullptr;
+    for (QVChanFolderController* folder : folders)
+        if (folder->channel()->getName() == KWString("Media"))
+            media = folder;
+    ASSERT_NE(media, nullptr);
+    QVViewController* well = nullptr;
+    for (const auto& row : media->group()->controllers())
+        if (row->isKindOfClass("QVChanObjectRefWithPickerController"))
+            well = row.get();
+    ASSERT_NE(well, nullptr) << "the Media folder holds the media well";
+    EXPECT_TRUE(heldWhole(*well->view(), *document));
+
+    // A top-level folder hidden for the moment, then shown again: the rows
+    // close up and open again in the rows' own view, the pane follows.
+    QVChanFolderController* hidden = folders.front();
+    const double height = document->frame().height(), own = hidden->view()->frame().height();
+    hidden->channel()->setFlag(0x400000, true);
+    pane->updateHideShowState();
+    EXPECT_TRUE(hidden->view()->isHidden());
+    EXPECT_NEAR(document->frame().height(), height - own, 1e-6) << "the pane shrinks by the hidden folder";
+    expectTiled(*pane, "a folder hidden");
+    EXPECT_EQ(pane->scrollView()->frame(), scrollFrame);
+    hidden->channel()->setFlag(0x400000, false);
+    pane->updateHideShowState();
+    EXPECT_NEAR(document->frame().height(), height, 1e-6);
+    expectTiled(*pane, "shown again");
+    EXPECT_TRUE(heldWhole(*well->view(), *document));
+}
+

@@ -2,9 +2,10 @@
 // the tests' own X server: the align-to behaviour's page with its object
 // well (a window golden); a layer dragged from the layers list and dropped
 // on that well links it (one undo step, Ctrl+Z takes it back); the motion-path page's shape pop-up switches the path and the
-// canvas follows; another footage chosen in an image layer's media menu
-// changes the canvas picture and Ctrl+Z restores it. Screenshots with
-// PLEXA_WINDOW_SHOTS=DIR.
+// canvas follows; a click on the triangle of a still's Media folder shows
+// its media well row inside the pane; another footage chosen in an image
+// layer's media menu changes the canvas picture and Ctrl+Z restores it.
+// Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 //
 // The toolkit's drag runs its own loop (QDrag::exec), which test input cannot
 // reach: the drag is started for real by a press and a move on the layer's
@@ -21,8 +22,12 @@
 #include <Talvex/Behaviors/QVMotionPathBehavior.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/Channels/QVChanTransformNodeRef.h>
+#include <Talvex/Channels/QVChanFootageRefWithPicker.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
@@ -38,6 +43,8 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <paneline/QVChanFolderController.h>
+#include <paneline/QVChanLabelController.h>
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
@@ -48,7 +55,9 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Image.h>
 #include <ui/Menu.h>
+#include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGScrollView.h>
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
@@ -402,4 +411,199 @@ TEST_F(MotionPathPageWindowTest, TheShapePopUpSwitchesThePathAndTheCanvasFollows
     EXPECT_EQ(row2->popUp()->indexOfSelectedItem(), 2) << "the pop-up shows the circle";
 }
 
+// --- An image layer's Media folder and its media well --------------------------------------
+
+/// The folder row named `name` at the top level of a pane, or null.
+QVChanFolderController* topFolder(QVViewController& pane, const char* name)
+{
+    for (const auto& c : pane.controllers())
+        if (auto* folder = dynamic_cast<QVChanFolderController*>(c.get()))
+            if (folder->channel() && folder->channel()->getName() == KWString(name))
+                return folder;
+    return nullptr;
+}
+
+/// Whether `view` is on screen from its top to its bottom: shown, its left
+/// edge, top and bottom inside the frame of every view that holds it (each
+/// clips what it holds to its frame), up to the window. (Every row of the
+/// pane runs on under the overlay scroller at the right.)
+bool drawnWhole(const ui::View& view)
+{
+    const ui::Rect r = view.convertRectToWindow(view.bounds());
+    if (r.height() <= 0 || r.width() <= 0)
+        return false;
+    for (const ui::View* v = &view; v; v = v->superview()) {
+        const ui::Rect holder = v->convertRectToWindow(v->bounds());
+        if (v->isHidden() || r.minX() < holder.minX() - 0.5 || r.minX() >= holder.maxX() ||
+            r.minY() < holder.minY() - 0.5 || r.maxY() > holder.maxY() + 0.5)
+            return false;
+    }
+    return true;
+}
+
+/// Pixels of `r` (window points) of a grab lighter than the inspector's
+/// dark ground: text, the well's frame and picture, the button's arrows.
+int lightPixels(const ui::Image& grab, const ui::Rect& r)
+{
+    int light = 0;
+    const int y1 = std::min(grab.pixelHeight(), static_cast<int>(r.maxY()));
+    const int x1 = std::min(grab.pixelWidth(), static_cast<int>(r.maxX()));
+    for (int y = std::max(0, static_cast<int>(r.minY())); y < y1; ++y)
+        for (int x = std::max(0, static_cast<int>(r.minX())); x < x1; ++x) {
+            const std::uint8_t* p = grab.row(y) + 4 * x;
+            light += (p[0] > 140 || p[1] > 140 || p[2] > 140) ? 1 : 0;
+        }
+    return light;
+}
+
+TEST_F(BehaviourWellsWindowTest, AClickOnTheMediaFoldersTriangleShowsItsWellRowInThePane)
+{
+    QVInspectorModule* inspector = inspect(scene->getNode(10009), QVInspectorModule::kPropertiesTab);
+    ASSERT_NE(inspector, nullptr);
+    auto* pane = dynamic_cast<QVAutoInspectorController*>(inspector->currentTabController());
+    ASSERT_NE(pane, nullptr);
+    QVChanFolderController* media = topFolder(*pane, "Media");
+    ASSERT_NE(media, nullptr) << "the still's Media folder";
+    // Closed to begin with, its heading scrolled into view.
+    media->collapse(true);
+    pane->scrollToChannel(media->channel());
+    settle();
+    auto* heading = dynamic_cast<QVFolderLabelController*>(media->heading());
+    ASSERT_NE(heading, nullptr);
+    WGButton* triangle = heading->disclosureButton();
+    ASSERT_NE(triangle, nullptr);
+    ASSERT_TRUE(drawnWhole(*triangle)) << "the triangle is on screen";
+    ui::View* document = pane->scrollView()->documentView();
+    ASSERT_NE(document, nullptr);
+    const double closedHeight = document->frame().height();
+    const ui::Rect scrollFrame = pane->scrollView()->frame();
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*triangle, triangle->bounds()));
+    settle();
+    ASSERT_FALSE(media->isCollapsed()) << "the click opened the folder";
+    auto* well = find<QVChanObjectRefWithPickerController>(*media);
+    ASSERT_NE(well, nullptr) << "the media well row";
+    ASSERT_NE(well->view(), nullptr);
+    EXPECT_NEAR(document->frame().height() - closedHeight, media->group()->view()->frame().height(), 0.5)
+        << "the pane's document grows by the folder's rows";
+    EXPECT_EQ(pane->scrollView()->frame(), scrollFrame) << "the scroll view keeps its place";
+    pane->scrollToChannel(well->channel());
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    EXPECT_TRUE(drawnWhole(*well->view())) << "the row lies inside the pane";
+    const ui::Image opened = grab();
+    shot("media-folder-open.png");
+    const ui::Rect row = well->view()->convertRectToWindow(well->view()->bounds());
+    EXPECT_GT(lightPixels(opened, row), 40) << "the row is drawn: its label and well";
+}
+
+/// samples/render/layers2d: five image layers, each with its own picture.
+class MediaWellWindowTest : public BehaviourWellsWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/render/layers2d.plxn"; }
+    /// Pixels of the canvas that differ by more than 12/255 in a channel.
+    int changedCanvasPixels(const ui::Image& a, const ui::Image& b) const
+    {
+        const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+        int changed = 0;
+        for (int y = static_cast<int>(v.minY()); y < static_cast<int>(v.maxY()); ++y)
+            for (int x = static_cast<int>(v.minX()); x < static_cast<int>(v.maxX()); ++x) {
+                const std::uint8_t* p = a.row(y) + 4 * x;
+                const std::uint8_t* q = b.row(y) + 4 * x;
+                if (std::abs(p[0] - q[0]) > 12 || std::abs(p[1] - q[1]) > 12 || std::abs(p[2] - q[2]) > 12)
+                    ++changed;
+            }
+        return changed;
+    }
+};
+
+TEST_F(MediaWellWindowTest, ChoosingOtherFootageInTheMediaWellsMenuChangesTheCanvasAndCtrlZBringsItBack)
+{
+    // The red layer, on top of the others.
+    auto* red = dynamic_cast<QVImageElement*>(scene->getNode(10013));
+    ASSERT_NE(red, nullptr);
+    QVFootage* before = red->getFootage();
+    ASSERT_NE(before, nullptr);
+    QVFootage* blue = nullptr;
+    for (QVSceneNode* node : *scene)
+        if (auto* f = dynamic_cast<QVFootage*>(node); f && f->getName() == KWString("layers2d-blue.png"))
+            blue = f;
+    ASSERT_NE(blue, nullptr);
+    QVInspectorModule* inspector = inspect(red, QVInspectorModule::kPropertiesTab);
+    // Every module hears of the selection (the canvas draws the layer's
+    // handles).
+    document->getDocument()->postNotification(0x20);
+    ASSERT_TRUE(settleDrawn(0)) << "the canvas shows the layers";
+    ASSERT_NE(inspector, nullptr);
+    auto* pane = dynamic_cast<QVAutoInspectorController*>(inspector->currentTabController());
+    ASSERT_NE(pane, nullptr);
+    QVChanFolderController* media = topFolder(*pane, "Media");
+    ASSERT_NE(media, nullptr);
+    if (media->isCollapsed()) {
+        pane->scrollToChannel(media->channel());
+        settle();
+        WGButton* triangle = dynamic_cast<QVFolderLabelController*>(media->heading())->disclosureButton();
+        ASSERT_TRUE(drawnWhole(*triangle));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*triangle, triangle->bounds()));
+        settle();
+    }
+    ASSERT_FALSE(media->isCollapsed());
+    auto* well = find<QVChanObjectRefWithPickerController>(*media);
+    ASSERT_NE(well, nullptr);
+    pane->scrollToChannel(well->channel());
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    ASSERT_TRUE(drawnWhole(*well->view())) << "the media well row is on screen";
+    ASSERT_TRUE(settleDrawn(0));
+    WGPopUpButton* pullDown = well->_pPopUp.get();
+    ASSERT_NE(pullDown, nullptr);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const ui::Image first = grab();
+    shot("media-well-before.png");
+
+    // The pull-down pops the media up; the blue picture is chosen.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*pullDown, pullDown->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the media menu pops up";
+    const std::shared_ptr<ui::Menu>& shown = pullDown->menu();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(menu->actions().size()), shown->items().size());
+    QAction* pick = nullptr;
+    for (int i = 0; i < menu->actions().size(); ++i)
+        if (shown->items()[static_cast<std::size_t>(i)]->tag() == static_cast<long>(blue->getRootChannel()->getID()))
+            pick = menu->actions()[i];
+    ASSERT_NE(pick, nullptr) << "the blue picture is offered";
+    shot("media-well-menu.png");
+    const std::uint64_t frames = framesShown;
+    pick->trigger();
+    menu->hide();
+    settle();
+    EXPECT_TRUE(settleDrawn(frames)) << "the canvas draws again";
+    EXPECT_EQ(red->getFootage(), blue) << "the layer shows the chosen footage";
+    EXPECT_EQ(red->getFootageChannel().getObjectID(), blue->getRootChannel()->getID());
+    const ui::Image chosen = grab();
+    shot("media-well-chosen.png");
+    EXPECT_GT(changedCanvasPixels(first, chosen), 300) << "the blue picture stands in the red one's place";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+
+    // Ctrl+Z in the project window: the red picture again.
+    const std::uint64_t chosenFrames = framesShown;
+    ctrlZ();
+    EXPECT_TRUE(settleDrawn(chosenFrames));
+    EXPECT_EQ(red->getFootage(), before);
+    EXPECT_EQ(red->getFootageChannel().getObjectID(), before->getRootChannel()->getID());
+    const ui::Image undone = grab();
+    shot("media-well-undone.png");
+    EXPECT_EQ(changedCanvasPixels(first, undone), 0) << "the first picture is back";
+}
+
 } // namespace behaviourwellswindow_test
+
