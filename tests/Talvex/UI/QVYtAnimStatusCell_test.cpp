@@ -154,7 +154,7 @@ TEST_F(YtAnimStatusCellTest, BehavioursOnOtherObjectsAreListedLastFirstWithTheir
     cell.setChannels(opacity, {}, &row);
     cell.updateState(&row);
     EXPECT_EQ(cell.animState(), QVYtAnimStatusCell::kBehaviorState);
-    const std::string format = text("HUD Title Format");
+    const std::string format = QVLocalizedUTF8("HUD Title Format");
     const auto titled = [&format](const char* node) {
         std::string title = format;
         title.replace(title.find("%@"), 2, node);
@@ -190,7 +190,7 @@ TEST_F(YtAnimStatusCellTest, InsideAPublishedGradientOnlyAFontKeepsItsPublishIte
         cell.setChannels(channel, {}, nullptr);
         EXPECT_TRUE(cell.areAllSubchannelsPublished());
         const std::vector<std::string> titles = customTitles(cell);
-        return std::count(titles.begin(), titles.end(), text("Inspector Unpublish Channel"));
+        return std::count(titles.begin(), titles.end(), QVLocalizedUTF8("Inspector Unpublish Channel"));
     };
     // Published on its own, the parameter has its item.
     scene().publishChannel(level, true);

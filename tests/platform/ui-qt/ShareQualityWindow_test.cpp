@@ -370,9 +370,9 @@ TEST_F(ShareQualityWindowTest, RecordingOptionsFromADoubleClickOnTheRecordButton
 #include "../runtime/fixtures/ScopedEnvironment.h"
 #include "../runtime/fixtures/TempFolder.h"
 
-#include <Talvex/UI/QVProjectPreset.h>
+#include <Talvex/UI/state/QVProjectPreset.h>
 #include <Talvex/UI/QVProjectPresetController.h>
-#include <Talvex/UI/QVProjectPresetManager.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
 #include <runtime/UserDefaults.h>
 
 namespace sharequalitywindow_test {
