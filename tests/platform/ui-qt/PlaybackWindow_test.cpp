@@ -231,6 +231,8 @@ TEST_F(PlaybackWindowTest, WithNothingSelectedTheMenusGreyWhatNeedsASelection)
         {"Object", "addCamera:", true},   {"Object", "addLight:", true},     {"Object", "enableObjects:", false},
         {"Object", "lockObjects:", false}, {"Object", "soloObjects:", false}, {"Object", "convertToMask:", false},
         {"Mark", "playForward:", true},   {"Mark", "record:", true},
+        {"Object", "addClone:", false},   {"Object", "bakeObject:", false},  {"Object", "convertToBezier:", false},
+        {"Object", "addImageMask:", false}, {"Object", "muteObjects:", false},
     };
     for (const Case& c : cases) {
         ui::MenuItem* item = menuItem(c.menu, c.command);
