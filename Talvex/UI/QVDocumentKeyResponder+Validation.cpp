@@ -7,6 +7,7 @@
 
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVPlugin.h>
@@ -181,7 +182,14 @@ bool dkrRulePaste(DkrRuleContext& c)
 {
     QVDropTargetInfo info = QVDragManager::pasteDropInfo();
     info.scene = c.scene;
-    return QVDragManager::dragManager().validatePaste(&info, nullptr);
+    // The drag manager asks the current document: the window's while it asks.
+    if (!theApp)
+        return false;
+    QVDocument* previous = theApp->getCurrentDoc();
+    theApp->setCurrentDoc(c.document);
+    const bool ok = QVDragManager::dragManager().validatePaste(&info, nullptr);
+    theApp->setCurrentDoc(previous);
+    return ok;
 }
 
 bool dkrRuleMovePoints(DkrRuleContext& c)

@@ -19,7 +19,7 @@
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
-#include <Talvex/Viewer/QVGLViewerOSC.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <runtime/NotificationCenter.h>
 #include <ui/Application.h>

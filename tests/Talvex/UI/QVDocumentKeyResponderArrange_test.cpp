@@ -17,6 +17,8 @@
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <Talvex/CompositorObject/QVGuide.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
@@ -606,6 +608,35 @@ TEST_F(MenuValidationTest, AddCloneMakesOneCloneBeforeEachLayerInOneStep)
     undo().undo();
     loop.runUntilIdle();
     EXPECT_EQ(scene().getRootNodes().size(), before);
+}
+
+TEST_F(MenuValidationTest, GuidesGoToTheFirstFreePositionAndLockWithTheSceneFlag)
+{
+    build();
+    auto locations = [&](bool vertical) {
+        std::vector<float> out;
+        for (const QVGuide& guide : scene().getGuides())
+            if (guide.vertical == vertical)
+                out.push_back(guide.location);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (int i = 0; i < 3; ++i)
+        run("addHorizontalGuide:");
+    EXPECT_EQ(locations(false), (std::vector<float>{-10, 0, 10}));
+    scene().getGuides().erase(QVGuide(10, false));
+    run("addHorizontalGuide:");
+    EXPECT_EQ(locations(false), (std::vector<float>{-10, 0, 10})) << "the freed position first";
+    run("addVerticalGuide:");
+    EXPECT_EQ(locations(true), std::vector<float>{0}) << "orientations do not collide";
+    run("lockGuides:");
+    EXPECT_TRUE(scene().testFlag(0x8));
+    EXPECT_FALSE(ask("lockGuides:").enabled);
+    EXPECT_TRUE(ask("unlockGuides:").enabled);
+    run("unlockGuides:");
+    EXPECT_FALSE(scene().testFlag(0x8));
+    run("clearAllGuides:");
+    EXPECT_TRUE(scene().getGuides().empty());
 }
 
 TEST_F(MenuValidationTest, ActionsWithoutARuleFallToTheirOwnCheckOrTheCanvas)
