@@ -125,6 +125,7 @@ const MenuEntry kObjectItems[] = {
     {"Main Menu Convert To Bezier", "convertToBezier:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Bake", "bakeObject:", 0, "", 0},
+    {"Menu Item Add Keyframe General", "addKeyframeToLastModified:", 0, "", 0},
 };
 
 // The window's panels: the inspector column and the HUD.

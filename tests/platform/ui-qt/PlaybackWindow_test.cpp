@@ -240,6 +240,10 @@ TEST_F(PlaybackWindowTest, WithNothingSelectedTheMenusGreyWhatNeedsASelection)
         EXPECT_EQ(item->isEnabled(), c.enabled) << c.menu << " " << c.command;
     }
     EXPECT_EQ(menuItem("Object", "convertToMask:")->title(), "Convert to Mask");
+    ui::MenuItem* key = menuItem("Object", "addKeyframeToLastModified:");
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(key->isEnabled()) << "nothing changed yet";
+    EXPECT_EQ(key->title(), "Add Keyframe");
 }
 
 } // namespace playbackwindow_test
