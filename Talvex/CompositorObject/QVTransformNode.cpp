@@ -35,6 +35,7 @@
 #include <kernwell/KWVector4.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelRef.h>
+#include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVIDGenerator.h>
 #include <paramlink/QVKeyframe.h>
@@ -971,8 +972,10 @@ void QVTransformNode::offsetTranslation(double dx, double dy, const CMTime& time
 
 void QVTransformNode::offsetTranslation(double dx, double dy, double dz, const CMTime& time, bool allKeyframes)
 {
-    if (allKeyframes && _position.hasKeypoints()) {
-        // Every key moves, so the whole path is offset.
+    // While the record switch is on the offset keys the position at the
+    // time instead (a drag while recording keys every frame it goes
+    // through); otherwise every key moves, so the whole path is offset.
+    if (allKeyframes && _position.hasKeypoints() && !QVCoreGlobals::shouldRecord()) {
         const double d[] = {dx, dy, dz};
         QVChannel* components[] = {&_position.getX(), &_position.getY(), &_position.getZ()};
         for (int i = 0; i < 3; ++i)

@@ -720,6 +720,12 @@ void QVDocument::modalExportEnd()
     _exportToken = 0;
 }
 
+bool QVDocument::isModalExportRunning()
+{
+    KWLockGuard<KWMutex> guard(gDocListLock);
+    return !gDocumentsInExport.empty();
+}
+
 bool QVDocument::isEncodraDoc() const
 {
     if (Reelbase::isEditingApp())

@@ -286,6 +286,8 @@ public:
     void modalExportBegin();
     /// Unlists the token and sets it to 0.
     void modalExportEnd();
+    /// Whether some document's modal export is running.
+    static bool isModalExportRunning();
     /// Whether the engine renders this document for the encoding
     /// application. Safe on any thread.
     bool isEncodraDoc() const;

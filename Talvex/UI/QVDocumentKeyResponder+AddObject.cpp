@@ -8,7 +8,10 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QV360Camera.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
@@ -18,6 +21,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -29,7 +33,11 @@
 #include <paramlink/QVCoreGlobals.h>
 #include <ui/Menu.h>
 
+#include <cmtime/CMTimeHelpers.h>
+
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -212,6 +220,87 @@ void QVDocumentKeyResponder::addObjectCommands()
     addCommand("addLight:", [this](void* sender) { addLight(sender); }, [this](ui::MenuItem*) { return scene(); });
     addCommand("convertToMask:", [this](void* sender) { convertToMask(sender); },
                [this](ui::MenuItem* item) { return validateConvertToMask(item); });
+    addCommand("addClone:", [this](void* sender) { addClone(sender); },
+               [this](ui::MenuItem*) { return canAddClone(); });
+}
+
+bool QVDocumentKeyResponder::canAddClone() const
+{
+    QVScene* s = scene();
+    if (!s || !s->getDocument())
+        return false;
+    auto it = s->begin_sel();
+    if (it == s->end_sel() || !*it)
+        return false;
+    QVSceneNode* parent = (*it)->getParent();
+    bool layer = false;
+    for (; it != s->end_sel(); ++it) {
+        QVSceneNode* node = *it;
+        if (!node || node->getParent() != parent)
+            return false;
+        if (dynamic_cast<QVElement*>(node) && !node->testNodeFlag(0x8))
+            layer = true;
+    }
+    return layer;
+}
+
+void QVDocumentKeyResponder::addClone(void*)
+{
+    if (!canAddClone())
+        return;
+    QVScene* s = scene();
+    QVDocument* document = s->getDocument();
+    const KWString undo = QVLocalizedString("Undo Add Clone");
+    s->startCaptureModifiedChannels(undo);
+    // The selection from its last entry to its first.
+    std::vector<QVSceneNode*> nodes;
+    for (auto it = s->rbegin_sel(); it != s->rend_sel(); ++it)
+        if (*it)
+            nodes.push_back(*it);
+    if (std::any_of(nodes.begin(), nodes.end(), [](QVSceneNode* n) { return dynamic_cast<QVGroup*>(n) != nullptr; }))
+        s->clearSelection();
+    const CMTime frame = s->getFrameDuration();
+    for (QVSceneNode* node : nodes) {
+        QVCloneGenerator* clone = QVCloneGenerator::createClone(QVLocalizedString("Clone Generator Name"), 0);
+        if (!clone)
+            break;
+        CMTime offset = kCMTimeZero;
+        CMTime duration = CMTimeMultiply(frame, 30);
+        if (auto* element = dynamic_cast<QVElement*>(node)) {
+            const KWTimeRange extent = element->getTimeExtent();
+            offset = extent.start;
+            clone->copyAtTime(element, dynamic_cast<QVGroup*>(element) ? extent.start : s->getCurrentTime());
+            if (clone->getBlendMode(kCMTimeZero) == 34)
+                clone->setBlendMode(0, kCMTimeZero);
+            clone->setSourceNode(element);
+            duration = extent.duration;
+        }
+        if (QVSceneNode* parent = node->getParent())
+            parent->addDescendantBefore(clone, node);
+        else
+            s->addNode(clone, undo, 0x10, true, node);
+        KWTimeRange range(offset, duration);
+        range.setAsIntersectionWith(s->getTimeRange(), frame);
+        QVRetimingUtil::SetTimeOffsetAndExtentInteractive(dynamic_cast<QVChannelObjectRoot*>(clone->getRootChannel()),
+                                                          offset, range, frame);
+        clone->addToUndo(undo, 1);
+        if (nodes.size() == 1)
+            s->selectObject(clone, false, false);
+    }
+    s->endCaptureModifiedChannels();
+    document->postNotification(0x30);
+    QVMsgTracerLogFeatureUsage("Clone", nullptr);
+}
+
+bool QVDocumentKeyResponder::canBake() const
+{
+    QVScene* s = scene();
+    if (!s)
+        return false;
+    for (auto it = s->begin_sel(); it != s->end_sel(); ++it)
+        if (*it && (*it)->isAffectedByBakeableBehaviors())
+            return true;
+    return false;
 }
 
 bool QVDocumentKeyResponder::validateConvertToMask(ui::MenuItem* item) const

@@ -58,6 +58,11 @@ void QVDocumentKeyResponder::changePlayRange(const char* undoKey, const std::fun
 
 void QVDocumentKeyResponder::addMarkCommands()
 {
+    // A keyframe at the current time on the channels changed last.
+    addCommand("addKeyframeToLastModified:", [this](void*) {
+        if (QVScene* s = scene())
+            s->addKeyframeToLastModified();
+    });
     using RangeRule = KWTimeRange (*)(QVScene&);
     struct PlayRangeCommand {
         const char* name;

@@ -9,17 +9,24 @@
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 
+#include <kernwell/KWURL.h>
 #include <runtime/Workspace.h>
+#include <ui/Application.h>
+#include <ui/Window.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +77,52 @@ void QVDocumentKeyResponder::revealSourceMedia(void*)
         inspector->showObjectTab();
     if (QVDocument* document = s->getDocument())
         document->postNotification(0x20);
+}
+
+void QVDocumentKeyResponder::reconnectAllMedia(void*)
+{
+    QVScene* s = scene();
+    QVDocument* document = s ? s->getDocument() : nullptr;
+    if (!document)
+        return;
+    // The document's stand-in location when it has one, else its file.
+    const std::string base = document->getMediaSearchBase().toUTF8();
+    if (base.empty()) {
+        QVObjCDocument* window = _controller.document();
+        const std::string file = window ? window->fileURL() : std::string();
+        s->findAllMissingItems(KWURL(KWString(file.c_str())), true);
+    } else {
+        s->findAllMissingItems(KWURL(KWString(base.c_str())), !(theApp && theApp->hosted));
+    }
+}
+
+void QVDocumentKeyResponder::addShareCommands()
+{
+    // The share destinations this system writes (movie, image sequence,
+    // current frame, audio, the selection as a movie): playback stops in
+    // every window, then the share manager shows the destination's sheet on
+    // the main window.
+    using Sheet = void (QVShareManager::*)(const void*);
+    static const std::pair<const char*, Sheet> sheets[] = {
+        {"exportMovie:", &QVShareManager::exportMovieModalForWindow},
+        {"exportImageSequence:", &QVShareManager::exportImageSequenceModalForWindow},
+        {"exportCurrentFrame:", &QVShareManager::exportCurrentFrameModalForWindow},
+        {"exportAudio:", &QVShareManager::exportAudioModalForWindow},
+        {"exportSelectionMovie:", &QVShareManager::exportSelectionMovieModalForWindow},
+    };
+    for (const auto& [action, method] : sheets) {
+        const Sheet sheet = method;
+        addCommand(action, [this, sheet](void*) {
+            stopPlaybackInAllDocuments();
+            QVObjCDocument* window = _controller.document();
+            if (!window)
+                return;
+            ui::Application* app = ui::Application::shared();
+            const void* mainWindow = app && app->mainWindow() ? app->mainWindow() : _controller.window();
+            if (std::shared_ptr<QVShareManager> manager = QVShareManager::shareManagerWithDocument(window))
+                ((*manager).*sheet)(mainWindow);
+        });
+    }
 }
 
 void QVDocumentKeyResponder::clearCache(void*)
@@ -138,6 +191,42 @@ void QVDocumentKeyResponder::addMediaCommands()
             return s && dkrHasUnusedFootage(*s);
         });
     addCommand("clearCache:", [this](void* sender) { clearCache(sender); });
+    addCommand("reconnectAllMedia:", [this](void* sender) { reconnectAllMedia(sender); });
+    addCommand("removeOpticalFlowCache:", [this](void*) {
+        if (QVScene* s = scene())
+            s->removeOpticalFlowCache();
+    });
+    addCommand("openInViewer:", [this](void*) {
+        if (QVObjCDocument* window = _controller.document())
+            window->openSelectedInViewer(1);
+    });
+    addCommand("openInQuickTime:", [this](void*) {
+        if (QVObjCDocument* window = _controller.document())
+            window->openSelectedInQuickTime(1);
+    });
+    // Import through the document's open panel: into the project, as unused
+    // media (the media list shows) or as audio (the audio list shows).
+    addCommand("importFiles:", [this](void*) {
+        QVScene* s = scene();
+        if (QVDocument* document = s ? s->getDocument() : nullptr)
+            document->importFiles(s->getSettings().get360ProjectMode() == 1 ? 0x1028 : 0x28);
+    });
+    addCommand("importAsUnusedMedia:", [this](void*) {
+        QVScene* s = scene();
+        if (QVDocument* document = s ? s->getDocument() : nullptr)
+            document->importFiles(0x1);
+        perform("showMediaTab:", nullptr);
+    });
+    addCommand("importAsAudio:", [this](void*) {
+        QVScene* s = scene();
+        if (QVDocument* document = s ? s->getDocument() : nullptr)
+            document->importFiles(0x4);
+        perform("showAudioTab:", nullptr);
+    });
+    // Nothing to do for these two here.
+    addCommand("exportSceneAsCAAR:", [](void*) {});
+    addCommand("previewSceneAsCAAR:", [](void*) {});
+    addShareCommands();
     static const std::pair<const char*, const char*> pages[] = {
         {"openFeedbackPage:", "Feedback URL"},
         {"openOnTheWebPage:", "On the Web URL"},

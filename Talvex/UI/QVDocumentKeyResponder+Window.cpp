@@ -5,20 +5,34 @@
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVGuide.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
+#include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVFootageListModule.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <runtime/NotificationCenter.h>
+#include <ui/Application.h>
 #include <ui/Menu.h>
+#include <ui/Window.h>
 
+#include <algorithm>
 #include <string>
 
 void QVDocumentKeyResponder::addWindowCommands()
 {
+    addColumnCommands();
+    addGuideAndPaneCommands();
     // Tabs of the two containers; the item is checked while its tab shows.
     struct Tab {
         const char* action;
@@ -149,6 +163,140 @@ void QVDocumentKeyResponder::addWindowCommands()
                 item->setState(_controller.isFunctionStripShown() ? ui::ControlState::on : ui::ControlState::off);
             return true;
         });
+}
+
+QVLayerListModule* QVDocumentKeyResponder::layerListModule() const
+{
+    QVLayerAudioContainerModule* container = _controller.mainLayerAudioContainerModule();
+    return container ? dynamic_cast<QVLayerListModule*>(container->tabbedModuleAtIndex(0)) : nullptr;
+}
+
+QVFootageListModule* QVDocumentKeyResponder::footageListModule() const
+{
+    QVLayerAudioContainerModule* container = _controller.mainLayerAudioContainerModule();
+    return container ? dynamic_cast<QVFootageListModule*>(container->tabbedModuleAtIndex(1)) : nullptr;
+}
+
+bool QVDocumentKeyResponder::addGuide(bool vertical)
+{
+    QVScene* s = scene();
+    if (!s)
+        return false;
+    const QVSceneSettings& settings = s->getSettings();
+    const float half = static_cast<float>(vertical ? settings.width : settings.height) * 0.5f;
+    if (!(half > 0))
+        return false;
+    // 0, 10, -10, 20, -20 ...: the first position that orientation leaves free.
+    QVGuideSet& guides = s->getGuides();
+    float p = 0;
+    float step = 10;
+    while (p < half) {
+        const bool taken = std::any_of(guides.begin(), guides.end(), [&](const QVGuide& guide) {
+            return guide.vertical == vertical && guide.location == p;
+        });
+        if (!taken) {
+            guides.insert(QVGuide(p, vertical));
+            if (QVCanvasModule* module = canvas()) {
+                module->setOverlayOption(2, true);
+                module->postRedisplayToSubViews();
+            }
+            return true;
+        }
+        p += step;
+        step = step >= 0 ? -10 - step : 10 - step;
+    }
+    return false;
+}
+
+void QVDocumentKeyResponder::nudgeSelection(const std::string& action, void* sender)
+{
+    // The key window's first responder, or one behind it, takes the nudge;
+    // once the walk reaches this responder the canvas does.
+    ui::Application* app = ui::Application::shared();
+    ui::Window* key = app ? app->keyWindow() : nullptr;
+    for (ui::Responder* r = key ? key->firstResponder() : nullptr; r; r = r->nextResponder()) {
+        if (r == this) {
+            QVCanvasModule* module = canvas();
+            if (QVGLViewer* viewer = module ? module->activeView() : nullptr)
+                viewer->nudge(action);
+            return;
+        }
+        if (r->respondsToCommand(action)) {
+            r->perform(action, sender);
+            return;
+        }
+    }
+}
+
+void QVDocumentKeyResponder::addGuideAndPaneCommands()
+{
+    addCommand("lockGuides:", [this](void*) {
+        if (QVScene* s = scene())
+            s->setFlag(0x8);
+    });
+    addCommand("unlockGuides:", [this](void*) {
+        if (QVScene* s = scene())
+            s->resetFlag(0x8);
+    });
+    addCommand("clearAllGuides:", [this](void*) {
+        if (QVScene* s = scene())
+            s->getGuides().clear();
+        if (QVCanvasModule* module = canvas())
+            module->postRedisplayToSubViews();
+    });
+    addCommand("addHorizontalGuide:", [this](void*) { addGuide(false); });
+    addCommand("addVerticalGuide:", [this](void*) { addGuide(true); });
+    for (const char* name : {"nudgeUp:", "nudgeDown:", "nudgeLeft:", "nudgeRight:", "nudgeUpBig:", "nudgeDownBig:",
+                             "nudgeLeftBig:", "nudgeRightBig:"}) {
+        const std::string action = name;
+        addCommand(action, [this, action](void* sender) { nudgeSelection(action, sender); });
+    }
+    // The project pane (layers, media, audio) and the utility pane (library,
+    // inspector) fold away and come back.
+    addCommand("toggleProjectVisibility:", [this](void*) {
+        if (auto* pane = _controller.mainLayerAudioContainerModule())
+            pane->togglePane();
+    });
+    addCommand("toggleUtilityVisibility:", [this](void*) {
+        if (auto* pane = _controller.mainLibraryInspectorContainerModule())
+            pane->togglePane();
+    });
+    addCommand("editProjectSettings:", [this](void*) {
+        QVScene* s = scene();
+        if (!s)
+            return;
+        for (QVSceneNode* node : s->getRootNodes())
+            if (dynamic_cast<QVProjectNode*>(node)) {
+                s->selectObject(node, false, false);
+                break;
+            }
+        if (auto* container = _controller.mainLibraryInspectorContainerModule())
+            container->showInspectorModule();
+        if (QVInspectorModule* inspector = _controller.mainInspectorModule())
+            inspector->showPropertiesTab();
+        if (QVDocument* document = s->getDocument())
+            document->postNotification(0x20);
+    });
+}
+
+void QVDocumentKeyResponder::addColumnCommands()
+{
+    // The optional columns of the layers and media lists, shown and hidden
+    // from the View menu; the lists validate and check their switches.
+    for (const char* name : {"toggleLayerPreviewVisibility:", "toggleOpacityVisibility:", "toggleBlendVisibility:"}) {
+        const std::string command = name;
+        addCommand(command, [this, command](void*) {
+            if (QVLayerListModule* list = layerListModule())
+                list->toggleColumnVisibility(command);
+        });
+    }
+    for (int c = 0; c < QVFootageListModule::kColumnCount; ++c) {
+        const auto column = static_cast<QVFootageListModule::Column>(c);
+        addCommand(QVFootageListModule::toggleCommand(column), [this, column](void*) {
+            if (QVFootageListModule* list = footageListModule())
+                list->toggleColumnVisibility(column);
+        });
+    }
 }
 
 void QVDocumentKeyResponder::refreshTimeDisplays()

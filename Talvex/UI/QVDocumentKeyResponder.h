@@ -18,6 +18,8 @@ class MenuItem;
 }
 
 class QVCanvasModule;
+class QVFootageListModule;
+class QVLayerListModule;
 class QVPlugin;
 class QVProjectWindowController;
 class QVScene;
@@ -99,6 +101,14 @@ public:
     /// Selects the media items behind the selected image layers and audio
     /// tracks and shows them in the media list.
     void revealSourceMedia(void* sender);
+    /// A guide at the first free position of 0, 10, -10, 20 ... (canvas
+    /// units from the centre) inside the canvas; false when none is free.
+    bool addGuide(bool vertical);
+    /// The key window's first responder, or the first behind it that
+    /// answers the nudge, takes it; at this responder the canvas does.
+    void nudgeSelection(const std::string& action, void* sender);
+    /// Searches for every missing media file from the project's location.
+    void reconnectAllMedia(void* sender);
     /// Empties the image, audio, texture and hash caches.
     void clearCache(void* sender);
     /// Opens the web address the string table holds under `key` (only an
@@ -162,6 +172,27 @@ public:
     /// nothing changed.
     bool blendMode(int mode);
 
+    // Menu validation: every item and key equivalent of the window.
+
+    /// The document rules while the window has a core document, then the
+    /// general rules; an action neither names goes to the plug-in targets,
+    /// then the command's own check, then the canvas module. Sets the item's
+    /// check mark and, for add keyframe, convert to mask and select current
+    /// camera, its title.
+    bool validateUserInterfaceItem(const std::string& action, ui::MenuItem* item);
+    bool validate(const std::string& name, ui::MenuItem* item) override;
+    /// Whether one of the rules names the action.
+    static bool hasValidationRule(const std::string& action);
+    /// One selected layer or more under one parent, one of them no mask.
+    bool canAddClone() const;
+    /// A clone layer of each selected node, in one undo step.
+    void addClone(void* sender);
+    /// Some selected node has behaviours that can be baked.
+    bool canBake() const;
+    /// The layers and media lists of the window's project panel, or null.
+    QVLayerListModule* layerListModule() const;
+    QVFootageListModule* footageListModule() const;
+
     /// Sets the direction, then plays or pauses through the tool bar's
     /// play button (the tool bar, the menu and the keys share one state).
     void playPause(bool forward);
@@ -176,7 +207,13 @@ private:
     void addObjectCommands();
     void addToolCommands();
     void addMediaCommands();
+    /// The export commands through the share manager.
+    void addShareCommands();
     void addWindowCommands();
+    /// The layers and media lists' column switches.
+    void addColumnCommands();
+    /// Guides, nudges, the two panes and the project settings.
+    void addGuideAndPaneCommands();
     /// Every window's time display follows the timecode preference.
     static void refreshTimeDisplays();
     /// Every responder alive, one per project window.

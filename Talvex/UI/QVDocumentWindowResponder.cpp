@@ -6,6 +6,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
@@ -108,7 +109,10 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
             QVBakeSheetController sheet;
             sheet.doBake(_document ? _document->getDocument() : nullptr);
         },
-        [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
+        [this](ui::MenuItem* item) {
+            QVDocumentKeyResponder* keys = _controller ? _controller->keyResponder() : nullptr;
+            return keys && keys->validateUserInterfaceItem("bakeObject:", item);
+        });
     // Object > Convert to Bezier: the selected rectangle or circle.
     addCommand(
         "convertToBezier:",
@@ -116,7 +120,10 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
             QVConvertToBezierSheetController sheet(_controller ? _controller->mainCanvasModule() : nullptr);
             sheet.doConvert(_document ? _document->getDocument() : nullptr);
         },
-        [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
+        [this](ui::MenuItem* item) {
+            QVDocumentKeyResponder* keys = _controller ? _controller->keyResponder() : nullptr;
+            return keys && keys->validateUserInterfaceItem("convertToBezier:", item);
+        });
     // The curve editor beside or under the timeline, shown and hidden.
     addCommand(
         "toggleCurveEditor:", [this](void*) { toggleCurveEditor(); },

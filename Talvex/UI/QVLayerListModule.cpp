@@ -235,6 +235,36 @@ void QVLayerListModule::setShowEffects(bool show)
     updateLayerList();
 }
 
+void QVLayerListModule::toggleColumnVisibility(const std::string& command)
+{
+    if (command == "toggleLayerPreviewVisibility:") {
+        setPreviewVisibility(!_previewOn);
+        if (_layersState)
+            _layersState->setLayersPreviewColumn(_previewOn);
+    } else if (command == "toggleOpacityVisibility:") {
+        setOpacityVisibility(!_opacityOn);
+        if (_layersState)
+            _layersState->setLayersOpacityColumn(_opacityOn);
+    } else if (command == "toggleBlendVisibility:") {
+        setBlendVisibility(!_blendOn);
+        if (_layersState)
+            _layersState->setLayersBlendColumn(_blendOn);
+    }
+}
+
+bool QVLayerListModule::validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const
+{
+    const bool* on = command == "toggleLayerPreviewVisibility:" ? &_previewOn
+                     : command == "toggleOpacityVisibility:"    ? &_opacityOn
+                     : command == "toggleBlendVisibility:"      ? &_blendOn
+                                                                : nullptr;
+    if (!on)
+        return false;
+    if (item)
+        item->setState(*on ? ui::ControlState::on : ui::ControlState::off);
+    return true;
+}
+
 void QVLayerListModule::setPreviewVisibility(bool on)
 {
     if (on == _previewOn)

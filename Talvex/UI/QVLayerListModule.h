@@ -29,6 +29,9 @@ class WGSlider;
 namespace rt {
 class Pasteboard;
 }
+namespace ui {
+class MenuItem;
+}
 
 /// The layers list of the project panel: the scene as a tree of rows (its
 /// objects with their masks, effects, behaviours and child layers), kept in
@@ -77,6 +80,12 @@ public:
     void setPreviewVisibility(bool on);
     void setOpacityVisibility(bool on);
     void setBlendVisibility(bool on);
+    /// The column switches "toggleLayerPreviewVisibility:",
+    /// "toggleOpacityVisibility:" and "toggleBlendVisibility:": the column
+    /// shows or hides, and the panel state keeps the choice.
+    void toggleColumnVisibility(const std::string& command);
+    /// Enabled for the three switches, checked while their column shows.
+    bool validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const;
     KWString searchString() const;
     /// The search bar's text (the same as typing it into the field).
     void setSearchString(const std::string& text);

@@ -17,6 +17,7 @@
 #include <ui/Painter.h>
 #include <ui/TextStyle.h>
 #include <ui/Window.h>
+#include <widgetry/WGCommandsController.h>
 
 #include <algorithm>
 #include <cmath>
@@ -153,16 +154,10 @@ bool isPageKey(char32_t c)
 
 bool QVLayerListOutlineView::performKeyCommand(const ui::Event& e)
 {
-    // The application's command table: the main menu's key equivalents.
-    ui::Application* app = ui::Application::shared();
-    if (!app || !app->mainMenu())
-        return false;
-    ui::Event lookup = e;
-    lookup.modifierFlags &= ui::kDeviceIndependentModifierFlagsMask;
-    ui::MenuItem* item = app->mainMenu()->itemForKeyEquivalent(lookup);
-    if (!item || item->command().empty())
-        return false;
-    return app->sendAction(item->command(), nullptr, item);
+    // The application's command table.
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    const std::shared_ptr<const WGCommand> command = commands.commandForEvent(e);
+    return command && commands.performCommand(*command);
 }
 
 void QVLayerListOutlineView::keyDown(const ui::Event& e)

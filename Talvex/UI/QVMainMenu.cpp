@@ -115,6 +115,7 @@ const MenuEntry kMarkItems[] = {
 const MenuEntry kObjectItems[] = {
     {"Main Menu Add Camera", "addCamera:", 0, "", 0},
     {"Main Menu Add Light", "addLight:", 0, "", 0},
+    {"Main Menu Add Clone", "addClone:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Active", "enableObjects:", 0, "", 0},
     {"Main Menu Lock", "lockObjects:", 0, "", 0},
@@ -128,6 +129,7 @@ const MenuEntry kObjectItems[] = {
     {"Main Menu Convert To Bezier", "convertToBezier:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Bake", "bakeObject:", 0, "", 0},
+    {"Menu Item Add Keyframe General", "addKeyframeToLastModified:", 0, "", 0},
 };
 
 // The window's panels: the inspector column and the HUD.
@@ -142,6 +144,12 @@ const MenuEntry kWindowItems[] = {
 // The File menu's Share submenu: the render quality of exports.
 const MenuEntry kShareItems[] = {
     {"Main Menu Share Render Quality", "showShareRenderQuality:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Export Movie", "exportMovie:", 0, "e", ui::kCommandKeyMask},
+    {"Main Menu Export Image Sequence", "exportImageSequence:", 0, "", 0},
+    {"Main Menu Export Current Frame", "exportCurrentFrame:", 0, "", 0},
+    {"Main Menu Export Audio", "exportAudio:", 0, "", 0},
+    {"Main Menu Export Selection", "exportSelectionMovie:", 0, "", 0},
 };
 
 template <std::size_t N>

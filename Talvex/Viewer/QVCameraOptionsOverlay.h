@@ -3,6 +3,8 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/Viewer/QVOverlay.h>
 
+#include <kernwell/KWUUID.h>
+
 #include <ui/Event.h>
 
 #include <array>

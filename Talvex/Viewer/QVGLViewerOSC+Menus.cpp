@@ -16,6 +16,7 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <Talvex/Viewer/Tools/QVMagnifyTool.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
@@ -443,11 +444,27 @@ void QVGLViewerOSC::deleteSelection(void* sender)
     updateOnScreenControls();
 }
 
-void QVGLViewerOSC::nudge(const std::string& action)
+bool QVGLViewerOSC::nudge(const std::string& action)
 {
-    performOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
-        return menuOfferCommand(control, action, this);
-    });
+    if (performOnControls([&](HKOnScreenControl& control) -> std::optional<bool> {
+            return menuOfferCommand(control, action, this);
+        }))
+        return true;
+    // No control took it: the edit tool moves the selection by 1 view
+    // pixel, or 10 for the big nudges.
+    auto* edit = dynamic_cast<QVEditTool*>(currentTool());
+    if (!edit)
+        return false;
+    const bool big = action.size() > 4 && action.compare(action.size() - 4, 4, "Big:") == 0;
+    if (action.rfind("nudgeUp", 0) == 0)
+        return edit->nudgeUp(big);
+    if (action.rfind("nudgeDown", 0) == 0)
+        return edit->nudgeDown(big);
+    if (action.rfind("nudgeLeft", 0) == 0)
+        return edit->nudgeLeft(big);
+    if (action.rfind("nudgeRight", 0) == 0)
+        return edit->nudgeRight(big);
+    return false;
 }
 
 void QVGLViewerOSC::toggleTool(const std::string& action)

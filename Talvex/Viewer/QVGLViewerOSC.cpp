@@ -36,6 +36,7 @@
 #include <ui/Backend.h>
 #include <ui/Event.h>
 #include <ui/Window.h>
+#include <widgetry/WGCommandsController.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,11 +140,11 @@ private:
     bool _switched = false;
 };
 
-bool isKeyCommandAllowedWhileDragging(const ui::Event&)
+bool isKeyCommandAllowedWhileDragging(const ui::Event& e)
 {
-    // The commands controller's key bindings (snapping, view mode) come with
-    // the canvas edit commands; until then no key goes on while dragging.
-    return false;
+    // Only snapping and the view mode change while the button is down.
+    const std::shared_ptr<const WGCommand> command = WGCommandsController::sharedController().commandForEvent(e);
+    return command && (command->downSelector == "toggleSnapping:" || command->downSelector == "setViewMode:");
 }
 
 const KWUUID& kEditToolID()

@@ -133,8 +133,9 @@ public:
     void deleteSelection(void* sender);
     void selectAll(void* sender);
     void selectNone(void* sender);
-    /// Nudges and transform toggles go to the controls and the tool.
-    void nudge(const std::string& action);
+    /// Nudges and transform toggles go to the controls and the tool; false
+    /// when neither took the nudge.
+    bool nudge(const std::string& action);
     void toggleTool(const std::string& action);
     /// The six context menus (the interface file's fixed items are the
     /// caller's); filled on demand.

@@ -10,6 +10,7 @@
 #include "EventScript.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/ui/QVCommandsController.h>
 #include <Talvex/Application/ui/QVDebugWindowController.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVDocument.h>
@@ -721,6 +722,8 @@ int main(int argc, char** argv)
         ui::Application app(backend, loop);
         // The main window shows the main menu's bar.
         app.setMainMenu(QVMakeMainMenu());
+        // Key commands reach what the main menu's items reach.
+        QVCommandsController::install();
         // The profiler's panel requests reach the debug window.
         QVDebugWindowController::installProfilerHook();
         // Drags that rest over a drop target open the drop-choice menu.

@@ -18,6 +18,7 @@
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelRef.h>
+#include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVIDGenerator.h>
@@ -800,4 +801,34 @@ TEST_F(QVTransformNodeBuiltInTest, BuiltInIDsCountDownAndLeaveTheOrdinaryCounter
     EXPECT_EQ(after->getObjectID(), before + 3);
     scene.addRootNode(after);
     EXPECT_EQ(QVPeekIDGenerator(), before + 4);
+}
+
+// An offset over all keyframes moves the whole path while the record switch
+// is off; while it is on it keys the position at the time (a drag while
+// recording keys each frame it goes through).
+TEST(QVTransformNode, anOffsetOverAllKeyframesKeysTheTimeWhileRecording)
+{
+    const CMTime t1 = CMTimeMake(1, 1);
+    const CMTime t2 = CMTimeMake(2, 1);
+    struct Case {
+        const char* name;
+        bool record;
+        std::size_t keys;
+        double atT0, atT2;
+    } cases[] = {
+        {"record off: the path moves", false, 2, 15, 25},
+        {"record on: a key at the time", true, 3, 10, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxNode node;
+        QVChannelDouble& x = node.getPositionChannel().getX();
+        x.getCurve()->setKeyframe(kT0, 10);
+        x.getCurve()->setKeyframe(t1, 20);
+        const QVCoreGlobals::Scoped animate(&QVCoreGlobals::getAnimateFlag, &QVCoreGlobals::setAnimateFlag, c.record);
+        node.offsetTranslation(5, 0, 0, c.record ? t2 : t1, true);
+        EXPECT_EQ(x.getKeyframes().size(), c.keys);
+        EXPECT_DOUBLE_EQ(x.getValueAsDouble(kT0), c.atT0);
+        EXPECT_DOUBLE_EQ(x.getValueAsDouble(t2), c.atT2);
+    }
 }

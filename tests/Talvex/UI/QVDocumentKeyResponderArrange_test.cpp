@@ -13,20 +13,32 @@
 #include <kernwell/KWBlend.h>
 
 #include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/ui/QVCommandsController.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <Talvex/CompositorObject/QVGuide.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVSelectionFilters.h>
 
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelRef.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
 #include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -416,6 +428,291 @@ TEST_F(ArrangeCommandsTest, TheBlendMenuChecksTheModeInUseAndMarksMixedModes)
     select({a, m});
     EXPECT_EQ(marks().second, 0u);
     theApp->setCurrentDoc(nullptr);
+}
+
+// --- Menu validation ---------------------------------------------------------------------------
+//
+// Every item of the window is validated by the responder's one method: the
+// document rules by the selection, the counted state into the item, three
+// items retitled.
+
+class MenuValidationTest : public ArrangeCommandsTest {
+protected:
+    struct Answer {
+        bool enabled;
+        ui::ControlState state;
+        std::string title;
+    };
+    Answer ask(const char* action, long tag = 0)
+    {
+        ui::MenuItem item("", action);
+        item.setTag(tag);
+        item.setState(ui::ControlState::on); // a state a rule leaves shows as on
+        const bool enabled = responder->validateUserInterfaceItem(action, &item);
+        return {enabled, item.state(), item.title()};
+    }
+};
+
+TEST_F(MenuValidationTest, TheDocumentRulesFollowTheSelection)
+{
+    build();
+    using S = ui::ControlState;
+    struct Case {
+        const char* what;
+        std::vector<QVObjectManipulator*> selection;
+        const char* action;
+        bool enabled;
+        S state; // on also when the rule leaves the state
+    };
+    a->disable(false);
+    b->lock();
+    const std::vector<Case> cases = {
+        // Nothing selected.
+        {"empty", {}, "cut:", false, S::on},
+        {"empty", {}, "copy:", false, S::on},
+        {"empty", {}, "delete:", false, S::on},
+        {"empty", {}, "selectNone:", false, S::on},
+        {"empty", {}, "enableObjects:", false, S::on},
+        {"empty", {}, "lockObjects:", false, S::on},
+        {"empty", {}, "freezeSelected:", false, S::off},
+        {"empty", {}, "soloObjects:", false, S::off},
+        {"empty", {}, "selectAll:", true, S::on},
+        {"empty", {}, "addClone:", false, S::on},
+        {"empty", {}, "muteObjects:", false, S::on},
+        {"empty", {}, "revealSourceMedia:", false, S::on},
+        {"empty", {}, "renderSelectedRange:", false, S::on},
+        // One locked layer.
+        {"locked", {b}, "lockObjects:", true, S::on},
+        {"locked", {b}, "enableObjects:", true, S::on},
+        {"locked", {b}, "addImageMask:", false, S::on},
+        {"locked", {b}, "copy:", true, S::on},
+        {"locked", {b}, "revealSourceMedia:", true, S::on},
+        // A disabled and an enabled layer, a locked and an unlocked one.
+        {"mixed", {a, b}, "enableObjects:", true, S::mixed},
+        {"mixed", {a, b}, "lockObjects:", true, S::mixed},
+        {"mixed", {a, b}, "addClone:", true, S::on},
+        {"mixed", {a, b}, "blendMode:", true, S::on},
+        {"one off", {a}, "enableObjects:", true, S::off},
+        {"one off", {a}, "lockObjects:", true, S::off},
+        // Layers of different parents cannot be cloned together.
+        {"parents", {a, c}, "addClone:", false, S::on},
+        // The mask, alone and with a layer.
+        {"mask", {m}, "blendMode:", true, S::on},
+        {"mask", {m}, "addClone:", false, S::on},
+        {"mask", {m}, "addImageMask:", false, S::on},
+        {"mask and layer", {c, m}, "blendMode:", false, S::on},
+        // Media and audio.
+        {"footage", {footage}, "revealInFinder:", true, S::on},
+        {"footage", {footage}, "openInViewer:", true, S::on},
+        {"layer", {a}, "revealInFinder:", false, S::on},
+        {"track", {track}, "muteObjects:", true, S::off},
+        {"track", {track}, "revealSourceMedia:", true, S::on},
+        {"group", {g}, "change3DGroupState:", true, S::off},
+        {"layer", {a}, "change3DGroupState:", false, S::off},
+    };
+    for (const Case& c : cases) {
+        select({});
+        for (QVObjectManipulator* o : c.selection)
+            scene().selectObject(o, true, false);
+        const Answer answer = ask(c.action);
+        EXPECT_EQ(answer.enabled, c.enabled) << c.what << " " << c.action;
+        EXPECT_EQ(answer.state, c.state) << c.what << " " << c.action;
+    }
+    // Any footage item not in use can go; guides unlocked lock.
+    EXPECT_TRUE(ask("removeUnusedMedia:").enabled);
+    EXPECT_TRUE(ask("lockGuides:").enabled);
+    EXPECT_FALSE(ask("unlockGuides:").enabled);
+    // Never the responder's own.
+    EXPECT_FALSE(ask("rippleDelete:").enabled);
+}
+
+TEST_F(MenuValidationTest, ThreeItemsAreRetitled)
+{
+    build();
+    // Convert to mask: a mask reads "Convert to Shape", anything else the
+    // mask title, enabled for exactly one convertible shape.
+    select({m});
+    Answer convert = ask("convertToMask:");
+    EXPECT_TRUE(convert.enabled);
+    EXPECT_EQ(convert.title, "Convert to Shape");
+    select({a});
+    convert = ask("convertToMask:");
+    EXPECT_FALSE(convert.enabled);
+    EXPECT_EQ(convert.title, "Convert to Mask");
+    // Add keyframe: the general title until a channel was changed, then
+    // the channel named.
+    Answer key = ask("addKeyframeToLastModified:");
+    EXPECT_FALSE(key.enabled);
+    EXPECT_EQ(key.title, "Add Keyframe");
+    auto* element = dynamic_cast<QVElement*>(a);
+    ASSERT_NE(element, nullptr);
+    QVDocument& document = *objc->getDocument();
+    document.getLastModifiedChannels().push_back(QVChannelRef(&element->getOpacityChannel(), scene().getRootChannel()));
+    key = ask("addKeyframeToLastModified:");
+    EXPECT_TRUE(key.enabled);
+    EXPECT_EQ(key.title, "Add " + element->getOpacityChannel().getName().toUTF8() + " Keyframe");
+    document.getLastModifiedChannels().clear();
+    // Select current camera: without a viewer's camera, disabled.
+    EXPECT_FALSE(ask("selectCurrentCamera:").enabled);
+}
+
+TEST_F(MenuValidationTest, AddCloneMakesOneCloneBeforeEachLayerInOneStep)
+{
+    build();
+    auto sourcesOfClonesIn = [](QVSceneNode& parent) {
+        std::vector<std::uint32_t> out;
+        for (auto it = parent.begin_descendants(); it != parent.end_descendants(); ++it)
+            if (auto* clone = dynamic_cast<QVCloneGenerator*>(*it))
+                out.push_back(clone->getSourceID());
+        return out;
+    };
+    // Inside a group: the clone goes in right before its layer and shows it.
+    select({c});
+    undo().closeEventGroup();
+    std::size_t steps = undo().undoCount();
+    run("addClone:");
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    EXPECT_NE(recorder.words & 0x30, 0u);
+    std::vector<QVSceneNode*> children;
+    for (auto it = g->begin_descendants(); it != g->end_descendants(); ++it)
+        children.push_back(*it);
+    auto at = std::find(children.begin(), children.end(), c);
+    ASSERT_NE(at, children.end());
+    ASSERT_NE(at, children.begin());
+    auto* clone = dynamic_cast<QVCloneGenerator*>(*std::prev(at));
+    ASSERT_NE(clone, nullptr) << "the clone stands before its layer";
+    EXPECT_EQ(clone->getSourceID(), c->getInstanceID());
+    EXPECT_TRUE(clone->isSelected()) << "one clone is selected alone";
+    undo().undo();
+    loop.runUntilIdle();
+    EXPECT_TRUE(sourcesOfClonesIn(*g).empty());
+
+    // Two layers at the top: each clone comes in a layer of its own, all in
+    // one step.
+    select({a, b});
+    undo().closeEventGroup();
+    steps = undo().undoCount();
+    const std::size_t before = scene().getRootNodes().size();
+    run("addClone:");
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    std::vector<std::uint32_t> sources;
+    for (QVSceneNode* root : scene().getRootNodes())
+        for (std::uint32_t id : sourcesOfClonesIn(*root))
+            sources.push_back(id);
+    std::sort(sources.begin(), sources.end());
+    std::vector<std::uint32_t> want{a->getInstanceID(), b->getInstanceID()};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(sources, want);
+    undo().undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(scene().getRootNodes().size(), before);
+}
+
+TEST_F(MenuValidationTest, GuidesGoToTheFirstFreePositionAndLockWithTheSceneFlag)
+{
+    build();
+    auto locations = [&](bool vertical) {
+        std::vector<float> out;
+        for (const QVGuide& guide : scene().getGuides())
+            if (guide.vertical == vertical)
+                out.push_back(guide.location);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (int i = 0; i < 3; ++i)
+        run("addHorizontalGuide:");
+    EXPECT_EQ(locations(false), (std::vector<float>{-10, 0, 10}));
+    scene().getGuides().erase(QVGuide(10, false));
+    run("addHorizontalGuide:");
+    EXPECT_EQ(locations(false), (std::vector<float>{-10, 0, 10})) << "the freed position first";
+    run("addVerticalGuide:");
+    EXPECT_EQ(locations(true), std::vector<float>{0}) << "orientations do not collide";
+    run("lockGuides:");
+    EXPECT_TRUE(scene().testFlag(0x8));
+    EXPECT_FALSE(ask("lockGuides:").enabled);
+    EXPECT_TRUE(ask("unlockGuides:").enabled);
+    run("unlockGuides:");
+    EXPECT_FALSE(scene().testFlag(0x8));
+    run("clearAllGuides:");
+    EXPECT_TRUE(scene().getGuides().empty());
+}
+
+TEST_F(MenuValidationTest, ActionsWithoutARuleFallToTheirOwnCheckOrTheCanvas)
+{
+    build();
+    ASSERT_FALSE(QVDocumentKeyResponder::hasValidationRule("playForward:"));
+    ASSERT_TRUE(QVDocumentKeyResponder::hasValidationRule("exportMovie:"));
+    // The layer list's column switches: the list checks them while their
+    // column shows.
+    ASSERT_NE(responder->layerListModule(), nullptr);
+    ui::MenuItem item("", "toggleOpacityVisibility:");
+    ASSERT_TRUE(responder->layerListModule()->validateUserInterfaceItem("toggleOpacityVisibility:", &item));
+    EXPECT_EQ(item.state(), ui::ControlState::on);
+    run("toggleOpacityVisibility:");
+    responder->layerListModule()->validateUserInterfaceItem("toggleOpacityVisibility:", &item);
+    EXPECT_EQ(item.state(), ui::ControlState::off);
+}
+
+// The commands controller: a key finds its command in the table, then among
+// the main menu's key equivalents; it reaches what the menu item with the
+// same action and tag reaches, and runs only when the target validates it.
+TEST(QVCommandsControllerTest, AKeyCommandReachesTheMenuItemsTargetAndRunsWhenValidated)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    {
+        ui::offscreen::Backend backend;
+        ui::Application application{backend, loop};
+        struct Target : ui::Responder {
+            bool respondsToCommand(const std::string& name) const override { return name == "setViewMode:"; }
+            bool validate(const std::string&, ui::MenuItem* item) override { return allow && item && item->tag() == 3; }
+            bool perform(const std::string& name, void* sender) override
+            {
+                performed.push_back(name + std::to_string(static_cast<ui::MenuItem*>(sender)->tag()));
+                return true;
+            }
+            bool allow = true;
+            std::vector<std::string> performed;
+        } target;
+        auto menu = std::make_shared<ui::Menu>();
+        menu->addItem("Mode 2", "setViewMode:", "2", ui::kControlKeyMask).setTag(2);
+        menu->addItem("Mode 3", "setViewMode:", "3", ui::kControlKeyMask).setTag(3);
+        menu->items()[1]->setTarget(&target);
+        application.setMainMenu(menu);
+        QVCommandsController& commands = QVCommandsController::install();
+        ASSERT_EQ(&WGCommandsController::sharedController(), &commands);
+
+        // From the menu's key equivalents; caps lock and the like do not count.
+        auto three = commands.commandWithCharacter("3", ui::kControlKeyMask | ui::kCapsLockKeyMask);
+        ASSERT_NE(three, nullptr);
+        EXPECT_EQ(three->downSelector, "setViewMode:");
+        EXPECT_EQ(three->tag, 3);
+        EXPECT_EQ(commands.commandWithCharacter("3", 0), nullptr);
+        EXPECT_EQ(commands.menuTargetForCommand(*three), &target);
+        EXPECT_EQ(commands.targetForCommand(*three), &target);
+        EXPECT_TRUE(commands.performCommand(*three));
+        EXPECT_EQ(target.performed, std::vector<std::string>{"setViewMode:3"});
+        target.allow = false;
+        EXPECT_FALSE(commands.performCommand(*three)) << "refused by the target's validation";
+        // The table's own binding comes first; a command without an action
+        // has no menu target.
+        commands.addCommand({"N", ui::kShiftKeyMask, "setViewMode:", "", 2});
+        auto table = commands.commandWithCharacter("n", ui::kShiftKeyMask);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->tag, 2);
+        EXPECT_EQ(commands.menuTargetForCommand(WGCommand{}), nullptr);
+        // Menus handed to the command editor show the table's keys.
+        auto other = std::make_shared<ui::Menu>();
+        other->addItem("Mode 2", "setViewMode:").setTag(2);
+        commands.setMenuDelegateForCommandEditor(other.get());
+        EXPECT_EQ(other->items()[0]->keyEquivalent(), "n");
+        EXPECT_EQ(other->items()[0]->keyEquivalentModifiers(), ui::kShiftKeyMask);
+        commands.removeAllCommands();
+        WGCommandsController::setSharedController(nullptr);
+    }
+    rt::MainLoop::install(nullptr);
 }
 
 } // namespace qvdkrarrange_test

@@ -17,6 +17,8 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/RenderEngine/QVPlaybackScheduler.h>
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
@@ -1120,6 +1122,69 @@ TEST_F(TransformWindowTest, DraggingTheBodyMovesTheTitleInOneUndoStepAndUndoPuts
     EXPECT_NEAR(position(title).x, before.x, 1e-6);
     EXPECT_NEAR(position(copy).x - before.x, 40.0, 1e-3);
     EXPECT_NEAR(position(copy).y - before.y, -30.0, 1e-3);
+}
+
+// Record on while playing: dragging the title keys its position in the
+// frames the drag went through, thinned when the drag ends.
+TEST_F(TransformWindowTest, DraggingTheTitleWhilePlayingAndRecordingKeysItsPositionInTheDraggedFrames)
+{
+    QVPreferenceManager::Instance()->setLimitFrameRate(false);
+    scene->setFlag(0x1);
+    canvas->setPlayMode(0);
+    canvas->record(nullptr);
+    ASSERT_TRUE(scene->getSettings().getAnimateFlag()) << "record is on";
+    QVChannelDouble& x = title->getPositionChannel().getX();
+    ASSERT_TRUE(x.getKeyframes().empty());
+    const KWVector2<double> c = viewCentreOf(*viewer, *title);
+    const QPoint from = windowPointOf(*viewer, c.x + 40 * viewer->backingScale(), c.y);
+    settle();
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    canvas->play(nullptr);
+    ASSERT_TRUE(canvas->isPlaying());
+    // One playback frame, then one step of the drag.
+    auto tick = [&] {
+        if (QVPlaybackSession* session = viewer->getPlaybackSession())
+            session->getScheduler()->waitUntilIdle();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.advance(0.001);
+        ui::qt::processEvents();
+        loop.runUntilIdle();
+    };
+    for (int i = 1; i <= 8; ++i) {
+        tick();
+        const QPoint at = from + QPoint(6 * i, 0);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        ui::qt::processEvents();
+        loop.runUntilIdle();
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(48, 0));
+    settle();
+    canvas->pause(nullptr);
+    settle();
+    const CMTime end = scene->getCurrentTime();
+    ASSERT_GT(CMTimeCompare(end, kCMTimeZero), 0) << "playback moved on";
+    const std::vector<std::uint64_t> keys = x.getKeyframes();
+    EXPECT_GE(keys.size(), 2u) << "the drag recorded keys while playing";
+    // Every key lies in the frames playback went through (and the five
+    // held after the last step), and the value grew with the drag.
+    const CMTime held = CMTimeMultiply(scene->getFrameDuration(), 5);
+    double first = 0, last = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        CMTime t;
+        double v = 0;
+        ASSERT_TRUE(x.getKeyframe(keys[i], t, v));
+        EXPECT_LE(CMTimeCompare(t, CMTimeAdd(end, held)), 0);
+        if (i == 0)
+            first = v;
+        last = v;
+    }
+    EXPECT_GT(last, first) << "the later keys hold the dragged-to positions";
+    scene->getSettings().setAnimateFlag(false);
 }
 
 TEST_F(TransformWindowTest, TheHandlesStretchAndTurnTheTitle)

@@ -231,6 +231,8 @@ TEST_F(PlaybackWindowTest, WithNothingSelectedTheMenusGreyWhatNeedsASelection)
         {"Object", "addCamera:", true},   {"Object", "addLight:", true},     {"Object", "enableObjects:", false},
         {"Object", "lockObjects:", false}, {"Object", "soloObjects:", false}, {"Object", "convertToMask:", false},
         {"Mark", "playForward:", true},   {"Mark", "record:", true},
+        {"Object", "addClone:", false},   {"Object", "bakeObject:", false},  {"Object", "convertToBezier:", false},
+        {"Object", "addImageMask:", false}, {"Object", "muteObjects:", false},
     };
     for (const Case& c : cases) {
         ui::MenuItem* item = menuItem(c.menu, c.command);
@@ -238,6 +240,10 @@ TEST_F(PlaybackWindowTest, WithNothingSelectedTheMenusGreyWhatNeedsASelection)
         EXPECT_EQ(item->isEnabled(), c.enabled) << c.menu << " " << c.command;
     }
     EXPECT_EQ(menuItem("Object", "convertToMask:")->title(), "Convert to Mask");
+    ui::MenuItem* key = menuItem("Object", "addKeyframeToLastModified:");
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(key->isEnabled()) << "nothing changed yet";
+    EXPECT_EQ(key->title(), "Add Keyframe");
 }
 
 } // namespace playbackwindow_test

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <widgetry/WidgetryExport.h>
+
+#include <ui/Event.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+class Menu;
+class MenuItem;
+class Responder;
+} // namespace ui
+
+/// One key command: the key (characters ignoring modifiers) and modifier
+/// mask it is bound to, the action sent when the key goes down and,
+/// optionally, the one sent when it comes up, and the tag of the menu item
+/// it stands for.
+struct WG_EXPORT WGCommand {
+    std::string key;
+    ui::ModifierFlags modifiers = 0;
+    std::string downSelector;
+    std::string upSelector;
+    long tag = 0;
+};
+
+/// The application's command table: which action each key command sends
+/// and to whom. Commands added to the table come first; after them the key
+/// equivalents of the application's main menu are the bindings. Menus
+/// handed to `setMenuDelegateForCommandEditor` show the table's keys.
+class WG_EXPORT WGCommandsController {
+public:
+    WGCommandsController();
+    virtual ~WGCommandsController();
+    WGCommandsController(const WGCommandsController&) = delete;
+    WGCommandsController& operator=(const WGCommandsController&) = delete;
+
+    /// The one the application installed, else a plain table.
+    static WGCommandsController& sharedController();
+    /// Installs `controller` as the shared one (null: the plain table again).
+    static void setSharedController(WGCommandsController* controller);
+
+    /// Binds a command; a second binding of the same key and mask replaces it.
+    void addCommand(WGCommand command);
+    void removeAllCommands() { _commands.clear(); }
+    const std::vector<WGCommand>& commands() const { return _commands; }
+
+    /// The command bound to a key (letters in either case) and modifier
+    /// mask (Shift, Control, Option and Command count), or none.
+    std::shared_ptr<const WGCommand> commandWithCharacter(const std::string& key, ui::ModifierFlags mask) const;
+    /// The same for a key event (its characters ignoring modifiers).
+    std::shared_ptr<const WGCommand> commandForEvent(const ui::Event& e) const;
+
+    /// The responder that performs the command's down action: the first
+    /// along the application's chain that answers it, or none.
+    virtual ui::Responder* targetForCommand(const WGCommand& command) const;
+    /// Sends the down action to the target when it validates it; false when
+    /// there is no target or it refused.
+    bool performCommand(const WGCommand& command);
+
+    /// The menu's items (and their submenus') take the key of the command
+    /// bound to their action and tag (the menu is not kept).
+    void setMenuDelegateForCommandEditor(ui::Menu* menu);
+
+private:
+    std::vector<WGCommand> _commands;
+};
