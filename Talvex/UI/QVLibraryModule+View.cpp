@@ -84,10 +84,6 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     }
     _commandTarget = _libraryView.get();
     loadSettings();
-    // The tree and its categories.
-    if (!hasTree())
-        buildTree();
-    topPane().refreshDescendants();
 
     _browser = std::make_shared<QVLibraryBrowser>(topPane());
     _entryPane = std::make_shared<QVLibraryEntryPane>();
@@ -163,6 +159,22 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
         [this] { setZoomMax(); });
 
     installEntryView();
+    _backForwardControl->setEnabled(false, 0);
+    _backForwardControl->setEnabled(false, 1);
+    showEntryPreview(getPreviewedEntry(), false);
+    // The tree is read when the library is first shown (a window opens with
+    // the inspector in front).
+    return _libraryView;
+}
+
+void QVLibraryModule::loadLibraryContents()
+{
+    if (_contentsLoaded || !_browser)
+        return;
+    _contentsLoaded = true;
+    if (!hasTree())
+        buildTree();
+    topPane().refreshDescendants();
     updateSortSelector();
     sortList();
     _browser->loadColumns();
@@ -171,14 +183,23 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     _forwardList.clear();
     _backForwardControl->setEnabled(false, 0);
     _backForwardControl->setEnabled(false, 1);
-    showEntryPreview(getPreviewedEntry(), false);
-    return _libraryView;
+}
+
+void QVLibraryModule::show(WGViewModule* sender)
+{
+    QVLibraryModuleBase::show(sender);
+    if (hasView())
+        loadLibraryContents();
 }
 
 void QVLibraryModule::layoutLibraryView()
 {
     if (!_libraryView)
         return;
+    // Shown without being asked to show (a layout that keeps the library in
+    // front): the tree is read now.
+    if (isVisible() && !_contentsLoaded && _libraryView->window() && _libraryView->bounds().width() > 0)
+        loadLibraryContents();
     const ui::Rect bounds = _libraryView->bounds();
     const ui::Rect above = _contents ? _contents->layout(bounds) : bounds;
     const double toolY = above.maxY() - kLibraryToolRowHeight;
@@ -242,6 +263,7 @@ void QVLibraryModule::updateTopPaneSelection()
 
 bool QVLibraryModule::showCategory(const std::string& name)
 {
+    loadLibraryContents();
     QVLibraryTopPaneController& pane = topPane();
     for (std::size_t i = 0; i < pane.numberOfCategories(); ++i) {
         QVLibraryTopPaneEntry* category = pane.getCategory(i);

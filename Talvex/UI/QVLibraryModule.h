@@ -162,6 +162,9 @@ public:
     // the back, forward and view-mode controls with the Apply button, the
     // search bar and icon-size slider below.
     std::shared_ptr<ui::View> makeView() override;
+    /// Reads the tree into the views, once (the first show).
+    void loadLibraryContents();
+    void show(WGViewModule* sender) override;
     void updateTopPaneSelection() override;
     bool writeEntriesToPasteboard(const std::vector<QVLibraryEntry*>& entries, rt::Pasteboard& board) override;
     /// The view-mode control: segment 0 the icon view, 1 the list view.
@@ -204,6 +207,7 @@ private:
     std::unique_ptr<QVListContentsViews> _contents;
     std::shared_ptr<ui::View> _previewPane;
     int _previewMode = 0;
+    bool _contentsLoaded = false;
     QVLibraryEntry::Ref _allDirectory;
     KWHash128 _libraryCacheKey;
     bool _builtFromCache = false;

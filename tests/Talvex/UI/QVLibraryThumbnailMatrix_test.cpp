@@ -435,6 +435,7 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheSplitKeepsTheTopPaneUnlessTheSecondPaneG
 TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserSwitchesCategoriesAndNeverLosesItsSelection)
 {
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
     QVLibraryBrowser* browser = module->topPaneBrowser();
     ASSERT_NE(browser, nullptr);
     QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
@@ -490,6 +491,7 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserSwitchesCategoriesAndNeve
 TEST_F(QVLibraryThumbnailMatrixTest, ThePreviewPaneDescribesOneEntryAndSaysWhenThereAreNoneOrSeveral)
 {
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
     module->setTopEntryByPath("Content/Stills", true);
     module->refreshList();
     QVLibraryOutlineView* list = module->outlineView();
