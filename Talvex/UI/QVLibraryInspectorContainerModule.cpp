@@ -1,12 +1,13 @@
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 
 #include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryModule.h>
 
 QVLibraryInspectorContainerModule::QVLibraryInspectorContainerModule()
     : QVProTabWrapperModule("QVLibraryInspectorContainer", "Library"),
-      _inspector(std::make_shared<QVInspectorModule>())
+      _library(std::make_shared<QVLibraryModule>()), _inspector(std::make_shared<QVInspectorModule>())
 {
-    addTabbedModule(std::make_shared<QVProViewModule>("QVLibrary", "Library"));
+    addTabbedModule(_library);
     addTabbedModule(_inspector);
 }
 

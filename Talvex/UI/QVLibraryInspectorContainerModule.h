@@ -3,13 +3,14 @@
 #include <Talvex/UI/QVProTabWrapperModule.h>
 
 class QVInspectorModule;
+class QVLibraryModule;
 
-/// The library and the inspector as tabs 0 and 1. The library's tab is an
-/// empty module until the library comes.
+/// The library and the inspector as tabs 0 and 1.
 class QV_EXPORT QVLibraryInspectorContainerModule : public QVProTabWrapperModule {
 public:
     QVLibraryInspectorContainerModule();
     QVInspectorModule* inspectorModule() const { return _inspector.get(); }
+    QVLibraryModule* libraryModule() const { return _library.get(); }
     ~QVLibraryInspectorContainerModule() override;
     const char* moduleClassName() const override { return "QVLibraryInspectorContainerModule"; }
 
@@ -22,5 +23,6 @@ public:
     void toggleInspectorModule() { toggleTabbedModuleAtIndex(1); }
 
 private:
+    std::shared_ptr<QVLibraryModule> _library;
     std::shared_ptr<QVInspectorModule> _inspector;
 };

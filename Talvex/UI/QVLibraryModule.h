@@ -13,7 +13,11 @@ class QVFactoryBase;
 class QVLibraryModule;
 class QVLibraryPresetsMap;
 class QVLibraryPresetsMapDatum;
+class QVLibraryBrowser;
 class QVLibraryTopPaneController;
+class QVListContentsViews;
+class WGScrollView;
+class WGSegmentedControl;
 class QVPasteList;
 class KWBitmap;
 
@@ -154,8 +158,56 @@ public:
     using ContentBuilder = void (*)(QVLibraryModule& module);
     static void addContentBuilder(ContentBuilder builder);
 
+    // The module's view: the category browser above the icon or list view,
+    // the back, forward and view-mode controls with the Apply button, the
+    // search bar and icon-size slider below.
+    std::shared_ptr<ui::View> makeView() override;
+    /// Reads the tree into the views, once (the first show).
+    void loadLibraryContents();
+    void show(WGViewModule* sender) override;
+    void updateTopPaneSelection() override;
+    bool writeEntriesToPasteboard(const std::vector<QVLibraryEntry*>& entries, rt::Pasteboard& board) override;
+    /// The view-mode control: segment 0 the icon view, 1 the list view.
+    void changeViewMode(int segment);
+    QVLibraryBrowser* topPaneBrowser() const { return _browser.get(); }
+    WGSegmentedControl* viewModeControl() const { return _viewModeControl.get(); }
+    WGSegmentedControl* backForwardControl() const { return _backForwardControl.get(); }
+    QVListContentsViews* contentsViews() const { return _contents.get(); }
+    /// Shows the category of that display name (or name), as a click on it would.
+    bool showCategory(const std::string& name);
+
+    // The preview pane: the previewed entry's picture (its icon), its small
+    // icon and five description lines; "Nothing Selected" or "Multiple
+    // Selected" without one.
+    void showEntryPreview(QVLibraryEntry* entry, bool multipleSelection);
+    int previewMode() const { return _previewMode; }
+    /// Line n (1 to 5) of the description as shown.
+    std::string previewLine(int n) const;
+    bool previewShowsImage() const;
+
+    void previewDidChange() override;
+
+protected:
+    void listDidChange() override;
+
 private:
+    void layoutLibraryView();
+    void installEntryView();
+    std::shared_ptr<ui::View> makePreviewPane();
+
     std::unique_ptr<QVLibraryTopPaneController> _topPaneCtrl;
+    std::shared_ptr<ui::View> _libraryView;
+    std::shared_ptr<WGSplitView> _splitView;
+    std::shared_ptr<QVLibraryBrowser> _browser;
+    std::shared_ptr<ui::View> _entryPane;
+    std::shared_ptr<WGScrollView> _thumbnailScrollView;
+    std::shared_ptr<WGScrollView> _outlineScrollView;
+    std::shared_ptr<WGSegmentedControl> _viewModeControl;
+    std::shared_ptr<WGSegmentedControl> _backForwardControl;
+    std::unique_ptr<QVListContentsViews> _contents;
+    std::shared_ptr<ui::View> _previewPane;
+    int _previewMode = 0;
+    bool _contentsLoaded = false;
     QVLibraryEntry::Ref _allDirectory;
     KWHash128 _libraryCacheKey;
     bool _builtFromCache = false;

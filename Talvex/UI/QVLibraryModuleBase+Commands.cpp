@@ -1,14 +1,25 @@
-// The library's commands on its selection: reveal and duplicate.
+// The library's commands on its selection: reveal, duplicate, the Trash, new
+// folders, other applications, the viewer, themes, renaming and the context
+// menu.
 #include <Talvex/UI/QVLibraryModuleBase.h>
 
 #include <Talvex/Library/QVFileManagerAdditions.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Library/QVLibraryObjectWriter.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Library/QVLibraryText.h>
+#include <Talvex/UI/QVLibraryThumbnailMatrix.h>
+
+#include <kernwell/KWString.h>
 #include <runtime/Workspace.h>
+#include <ui/Menu.h>
 
 #include <algorithm>
 
+#include <cerrno>
+#include <cstdio>
+#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
@@ -101,5 +112,252 @@ bool QVLibraryModuleBase::duplicateSelected()
         root->restoreCollapsedEntries(open);
     sortList();
     refreshList();
+    return true;
+}
+
+// --- Trash, new folder, other applications, viewer, themes, rename ---------------------------
+
+bool QVLibraryModuleBase::deleteSelected()
+{
+    bool any = false;
+    for (QVLibraryEntry* folder : {getTopEntry(), getRootEntry()})
+        if (folder && folder->deleteSelected()) {
+            any = true;
+            didModifyEntries();
+        }
+    refreshList();
+    const std::vector<QVLibraryEntry*> left = getSelectedEntries();
+    setPreviewedEntry(left.size() == 1 ? left.front() : nullptr);
+    return any;
+}
+
+bool QVLibraryModuleBase::createFolder()
+{
+    QVLibraryEntry* top = getTopEntry();
+    if (!top || top->isReadOnly())
+        return false;
+    top->createDirectoryStructure();
+    const std::optional<std::string> folder = top->getAbsolutePath(false);
+    if (!folder)
+        return false;
+    const std::string base = QVLocalizedString(KWString("Library New Folder Name")).toUTF8();
+    const std::string format = QVLocalizedString(KWString("Library New Folder Name Duplicate")).toUTF8();
+    std::string name = base;
+    // mkdir fails on an existing name, so a folder that appears meanwhile
+    // is never taken over: the next number is tried.
+    for (int n = 1; n <= 10000; ++n) {
+        if (::mkdir((*folder + "/" + name).c_str(), 0777) == 0)
+            break;
+        if (errno != EEXIST)
+            return false;
+        char text[512];
+        std::snprintf(text, sizeof text, format.c_str(), n);
+        name = text;
+        if (n == 10000)
+            return false;
+    }
+    std::uint32_t flags = QVLibraryEntry::kFolder;
+    if (isLibraryModule()) {
+        const std::string path = *folder + "/" + name;
+        auto under = [&](const std::string& root) {
+            return !root.empty() && path.size() >= root.size() &&
+                   ::strncasecmp(path.c_str(), root.c_str(), root.size()) == 0;
+        };
+        if (under(QVLibraryEntry::kUserRootPath))
+            flags |= QVLibraryEntry::kInUserDir;
+        else if (under(QVLibraryEntry::kPreTollanUserRootPath))
+            flags |= QVLibraryEntry::kInOlderUserDir;
+        else if (under(QVLibraryEntry::kGlobalRootPath))
+            flags |= QVLibraryEntry::kInGlobalDir;
+        else if (under(QVLibraryEntry::kAppBundleRootPath))
+            flags |= QVLibraryEntry::kInAppBundle;
+    }
+    top->addDescendant(std::make_shared<QVFileSystemLibEntry>(top, name, flags));
+    sortList();
+    refreshList();
+    return true;
+}
+
+namespace {
+
+std::vector<std::string> libraryCommandPaths(const std::vector<QVLibraryEntry*>& entries, bool moviePlayer)
+{
+    std::vector<std::string> paths;
+    for (QVLibraryEntry* entry : entries) {
+        std::optional<std::string> path = entry->getAbsolutePath(true);
+        if (!path)
+            continue;
+        auto* fs = dynamic_cast<QVFileSystemLibEntry*>(entry);
+        if (moviePlayer && fs && fs->isBundle() && QVFileManagerAdditions::pathExtension(*path) == "vuve")
+            *path += "/render.mov";
+        paths.push_back(*path);
+    }
+    return paths;
+}
+
+/// The file that must exist for the entry to be one on disk: a sequence's
+/// first frame, else its own.
+std::optional<std::string> libraryTestPath(QVLibraryEntry& entry)
+{
+    if (entry.isSequence()) {
+        const std::vector<std::string> frames = entry.getSequenceFramePaths();
+        return frames.empty() ? std::nullopt : std::optional<std::string>(frames.front());
+    }
+    return entry.getAbsolutePath(true);
+}
+
+} // namespace
+
+bool QVLibraryModuleBase::openInMoviePlayer()
+{
+    const std::vector<std::string> paths = libraryCommandPaths(getSelectedEntries(), true);
+    return !paths.empty() && rt::Workspace::current().openWithDefaultApplication(paths);
+}
+
+bool QVLibraryModuleBase::openInImageViewer()
+{
+    const std::vector<std::string> paths = libraryCommandPaths(getSelectedEntries(), false);
+    return !paths.empty() && rt::Workspace::current().openWithDefaultApplication(paths);
+}
+
+void QVLibraryModuleBase::showInViewer()
+{
+    for (QVLibraryEntry* entry : getSelectedEntries())
+        showEntryInViewer(entry);
+}
+
+void QVLibraryModuleBase::modifyTheme(const std::string& theme)
+{
+    for (QVLibraryEntry* entry : getSelectedEntries())
+        entry->setTheme(theme, true);
+    didModifyEntries();
+    sortList();
+    refreshList();
+}
+
+bool QVLibraryModuleBase::renameEntry()
+{
+    if (_viewMode != 1 || !_thumbnailView)
+        return false;
+    int row = -1, column = -1;
+    if (!_thumbnailView->selectedCell(row, column))
+        return false;
+    _thumbnailView->editColumnRow(column, row);
+    return _thumbnailView->getEditingEntry() != nullptr;
+}
+
+std::shared_ptr<ui::Menu> QVLibraryModuleBase::menuForSelection(ui::Responder* target)
+{
+    const std::vector<QVLibraryEntry*> selected = getSelectedEntries();
+    if (selected.empty())
+        return nullptr;
+    bool viewer = true, moviePlayer = true, imageViewer = true, trash = true, theme = true;
+    bool description = selected.size() == 1, rename = selected.size() == 1;
+    std::optional<std::string> common;
+    bool first = true;
+    for (QVLibraryEntry* entry : selected) {
+        auto* fs = dynamic_cast<QVFileSystemLibEntry*>(entry);
+        const std::optional<std::string> test = fs ? libraryTestPath(*entry) : std::nullopt;
+        if (!fs || !test || !exists(*test))
+            return nullptr;
+        const bool xml = fs->isXML();
+        if (!entry->isLeaf() || xml)
+            viewer = moviePlayer = imageViewer = false;
+        if (entry->isSequence() || fs->isVolume())
+            imageViewer = false;
+        if (entry->getDuration() == 1) {
+            moviePlayer = false;
+        } else {
+            imageViewer = false;
+            if (entry->isSequence())
+                moviePlayer = false;
+        }
+        if (fs->isVolume())
+            trash = rename = moviePlayer = viewer = false;
+        if (xml) {
+            if (fs->isVolume() || fs->isAlias())
+                description = theme = false;
+        } else {
+            theme = description = false;
+        }
+        if (entry->isReadOnly())
+            theme = trash = rename = description = false;
+        if (first)
+            common = entry->getTheme();
+        else if (common && QVLibraryText::compareLocalized(*common, entry->getTheme()) != 0 &&
+                 ::strcasecmp(common->c_str(), entry->getTheme().c_str()) != 0)
+            common.reset();
+        first = false;
+    }
+    _menuThemes = themes();
+    if (_menuThemes.empty())
+        theme = false;
+    // No description panel here: the item is never offered.
+    description = false;
+    auto menu = std::make_shared<ui::Menu>();
+    auto add = [&](const char* key, const char* command) -> ui::MenuItem& {
+        ui::MenuItem& item = menu->addItem(QVLocalizedString(KWString(key)).toUTF8(), command);
+        item.setTarget(target);
+        return item;
+    };
+    if (viewer)
+        add("Library Menu Open in Viewer", "showInViewer:");
+    if (moviePlayer)
+        add("Library Menu Open in QuickTime Player", "openInQuickTime:");
+    if (imageViewer)
+        add("Library Menu Open in Preview", "openInPreview:");
+    add("Library Menu Reveal in Finder", "showInFinder:");
+    if (description || rename || trash || theme)
+        menu->addItem(ui::MenuItem::separator());
+    if (rename)
+        add("Library Menu Rename", "renameEntry:");
+    if (theme) {
+        auto themesMenu = std::make_shared<ui::Menu>(QVLocalizedString(KWString("Library Menu Theme")).toUTF8());
+        for (std::string& t : _menuThemes) {
+            const std::string key = t + " Library Theme";
+            const std::string localized = QVLocalizedString(KWString(key)).toUTF8();
+            ui::MenuItem& item = themesMenu->addItem(localized == key ? t : localized, "modifyTheme:");
+            item.setTarget(target);
+            item.setRepresentedObject(&t);
+            if (common && ::strcasecmp(common->c_str(), t.c_str()) == 0)
+                item.setState(ui::ControlState::on);
+        }
+        themesMenu->addItem(ui::MenuItem::separator());
+        themesMenu->addItem(QVLocalizedString(KWString("Library Menu Remove Theme")).toUTF8(), "modifyTheme:")
+            .setTarget(target);
+        add("Library Menu Theme", "").setSubmenu(themesMenu);
+    }
+    if (trash && (description || rename))
+        menu->addItem(ui::MenuItem::separator());
+    if (trash)
+        add("Library Menu Move to Trash", "moveToTrash:");
+    return menu;
+}
+
+bool QVLibraryModuleBase::performLibraryCommand(const std::string& command, const ui::MenuItem* item)
+{
+    if (command == "showInViewer:")
+        showInViewer();
+    else if (command == "openInQuickTime:")
+        openInMoviePlayer();
+    else if (command == "openInPreview:")
+        openInImageViewer();
+    else if (command == "showInFinder:")
+        showInFinder();
+    else if (command == "renameEntry:")
+        renameEntry();
+    else if (command == "moveToTrash:")
+        deleteSelected();
+    else if (command == "modifyTheme:") {
+        const auto* theme = item ? static_cast<const std::string*>(item->representedObject()) : nullptr;
+        modifyTheme(theme ? *theme : std::string());
+    } else if (command == "createFolder:")
+        createFolder();
+    else if (command == "duplicate:")
+        duplicateSelected();
+    else if (command == "apply:")
+        apply();
+    else
+        return false;
     return true;
 }

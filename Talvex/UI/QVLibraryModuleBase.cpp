@@ -402,6 +402,7 @@ void QVLibraryModuleBase::update()
     if (_moduleUpdateContext & 1) {
         _moduleUpdateContext &= ~std::uint64_t(1);
         listDidChange();
+        previewDidChange();
     }
 }
 

@@ -3,16 +3,41 @@
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/QVProViewModule.h>
 
+#include <widgetry/WGOutlineView.h>
+#include <widgetry/WGSplitView.h>
+
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace ui {
+class Menu;
+class MenuItem;
+class Responder;
+}
+
 namespace rt {
+class Pasteboard;
 class UserDefaults;
 }
 
 class QVLibraryModuleBase;
+class QVLibraryOutlineView;
+class QVLibraryThumbnailMatrix;
+class WGButton;
+
+/// A row of the library's list view: the entry it shows (not owned; the
+/// tree owns it and may drop it, so the row asks for it again).
+class QV_EXPORT QVLibraryListItem : public WGOutlineItem {
+public:
+    explicit QVLibraryListItem(QVLibraryEntry& entry) : _entry(entry.weak_from_this()) {}
+    QVLibraryEntry* entry() const { return _entry.lock().get(); }
+
+private:
+    std::weak_ptr<QVLibraryEntry> _entry;
+};
 
 /// One step of a library module's back and forward history. The base
 /// restores nothing; the library's own entry records the browsing state.
@@ -29,7 +54,11 @@ public:
 ///
 /// A module whose view is never loaded still builds and serves its tree
 /// (the shared library module, the command line). Main thread only.
-class QV_EXPORT QVLibraryModuleBase : public QVProViewModule, public QVLibraryOwner {
+class QV_EXPORT QVLibraryModuleBase : public QVProViewModule,
+                                      public QVLibraryOwner,
+                                      public WGOutlineViewDataSource,
+                                      public WGOutlineViewDelegate,
+                                      public WGSplitViewDelegate {
 public:
     using SortOrder = QVLibraryEntry::SortOrder;
 
@@ -130,6 +159,32 @@ public:
     /// appears after the name was chosen.
     bool duplicateSelected();
     bool canDuplicate() const;
+    /// Moves the selected, deletable files to the Trash; false when none went.
+    bool deleteSelected();
+    /// A new folder in the top entry ("untitled folder", else "untitled
+    /// folder 1", 2, …), made without replacing; false when none was made.
+    bool createFolder();
+    /// Opens the selected files with the desktop's default application for
+    /// movies or pictures (Linux names no particular player or viewer).
+    bool openInMoviePlayer();
+    bool openInImageViewer();
+    /// showEntryInViewer for every selected entry, in order.
+    void showInViewer();
+    /// Sets the theme ("" removes it) on every selected entry and its file.
+    void modifyTheme(const std::string& theme);
+    /// Starts typing the selected entry's name (the icon view's edit).
+    bool renameEntry();
+    /// The themes a library object may carry; none in the base.
+    virtual std::vector<std::string> themes() const { return {}; }
+    /// The selection's context menu, its items aimed at `target` (which
+    /// hands their commands to performLibraryCommand); null when nothing is
+    /// selected or a selected entry is no file on disk.
+    std::shared_ptr<ui::Menu> menuForSelection(ui::Responder* target);
+    /// Where the context menu's commands go (the module's own view).
+    ui::Responder* commandTarget() const { return _commandTarget; }
+    /// Runs a context-menu command ("showInViewer:", "moveToTrash:", …);
+    /// false for an unknown one.
+    bool performLibraryCommand(const std::string& command, const ui::MenuItem* item);
 
     // Refreshing.
     void sortList();
@@ -152,13 +207,86 @@ public:
     virtual int defaultViewMode() const { return 1; }
     virtual bool putFoldersLast() const;
     virtual void didModifyEntries() {}
+
+    // --- The list view's data source and delegate (the outline's root is null)
+    long numberOfChildrenOfItem(WGOutlineView& outline, WGOutlineItem* item) override;
+    WGOutlineItem* child(WGOutlineView& outline, long index, WGOutlineItem* item) override;
+    bool isItemExpandable(WGOutlineView& outline, WGOutlineItem* item) override;
+    WGObjectValue objectValueForTableColumn(WGOutlineView& outline, WGTableColumn* column,
+                                            WGOutlineItem* item) override;
+    /// Renames the entry from the "Name" column's edit.
+    void setObjectValue(WGOutlineView& outline, const WGObjectValue& value, WGTableColumn* column,
+                        WGOutlineItem* item) override;
+    void willDisplayCell(WGOutlineView& outline, WGCell& cell, WGTableColumn* column, WGOutlineItem* item) override;
+    bool shouldSelectItem(WGOutlineView& outline, WGOutlineItem* item) override;
+    bool shouldEditTableColumn(WGTableColumn* column, WGOutlineItem* item);
+    void selectionDidChange(WGOutlineView& outline) override;
+    void itemDidExpand(WGOutlineView& outline, WGOutlineItem* item) override;
+    void itemDidCollapse(WGOutlineView& outline, WGOutlineItem* item) override;
+    /// A click on a column's header: the sorted column turns its order
+    /// round, another column becomes the sorted one; never selected.
+    void didClickTableColumn(WGOutlineView& outline, WGTableColumn* column) override;
+    /// The row of an entry, made on first request and kept while the module lives.
+    WGOutlineItem* listItemForEntry(QVLibraryEntry* entry);
+    static QVLibraryEntry* entryOfItem(WGOutlineItem* item);
+    /// Renames an entry to the typed display name: refused for names that
+    /// are no file name; moved without replacing; a failed move restores
+    /// the names. False when nothing changed.
+    bool renameEntryTo(QVLibraryEntry& entry, const std::string& typed);
+    /// Return or a double click on an entry: a folder is opened, a leaf
+    /// shown in the viewer.
+    void openEntry(QVLibraryEntry* entry);
+    virtual void showEntryInViewer(QVLibraryEntry* entry);
+    void outlineViewDoubleClick();
+    void updateExpandedRows();
+    void updateSelection();
+    void delayedRefresh();
+    void updateTableHeaderToMatchCurrentSort();
+    bool listenToNotifications() const { return _listenToNotifications; }
+    /// How many children of the top entry the views show (only the volumes at the root).
+    std::size_t shownChildCount() const;
+
+    // --- The icon size (the slider's value from 0 to 1)
+    void setZoom(double sliderValue);
+    void setZoomMin() { setZoom(0); }
+    void setZoomMax() { setZoom(1); }
+    void magnifyWithEvent(double magnification);
+
+    // --- The split view
+    void splitViewDidResizeSubviews(WGSplitView& split) override;
+    void splitViewResizeSubviewsWithOldSize(WGSplitView& split, ui::Size oldSize) override;
+    /// The position rounded to the nearest whole point.
+    static double constrainSplitPosition(double proposed);
+    /// The top pane's height in a split of height H with a divider of d:
+    /// the stored height, or half when the second pane would keep less than 32.
+    double topPaneHeightForSplit(double height, double divider);
+
+    // --- Applying
+    /// Puts the entries' objects on the board as one paste list; false when
+    /// there is nothing to put (the base puts nothing).
+    virtual bool writeEntriesToPasteboard(const std::vector<QVLibraryEntry*>& entries, rt::Pasteboard& board);
+    /// Applies the selected entries onto every selected element of the
+    /// document's scene when each accepts them, else once into the active
+    /// layer; false when nothing was dropped.
+    bool apply();
+    bool canApply() const;
+    void updateApplyButtonState();
+    /// Shows the previewed entry again (called in the update pass after it
+    /// changed, and by the views when none or several are selected).
+    virtual void previewDidChange() {}
+
+    // --- Views (made by the subclass's view, null before)
+    QVLibraryOutlineView* outlineView() const { return _outlineView.get(); }
+    QVLibraryThumbnailMatrix* thumbnailView() const { return _thumbnailView.get(); }
+    WGButton* applyButton() const { return _applyButton.get(); }
+
     /// Whether an item with that action is enabled: "goBack:", "goForward:",
     /// "createFolder:"; every other action is.
     bool validateUserInterfaceItem(const std::string& action) const;
 
 protected:
     /// Called after the list's contents changed (the views reload).
-    virtual void listDidChange() {}
+    virtual void listDidChange();
     void setRootEntry(QVLibraryEntry::Ref root) { _rootEntry = std::move(root); }
 
     QVLibraryEntry::Ref _rootEntry;
@@ -183,4 +311,14 @@ protected:
     std::uint64_t _moduleUpdateContext = 0;
     std::uint64_t _listGeneration = 0;
     rt::UserDefaults* _defaults = nullptr;
+    bool _listenToNotifications = true;
+    std::map<const QVLibraryEntry*, std::unique_ptr<QVLibraryListItem>> _listItems;
+    std::shared_ptr<QVLibraryOutlineView> _outlineView;
+    std::shared_ptr<QVLibraryThumbnailMatrix> _thumbnailView;
+    std::shared_ptr<WGButton> _applyButton;
+    /// Expires with the module (delayed work checks it).
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    ui::Responder* _commandTarget = nullptr;
+    /// The theme names the last context menu's items point at.
+    std::vector<std::string> _menuThemes;
 };

@@ -9,7 +9,12 @@
 #include <Talvex/UI/QVLibraryModuleBase.h>
 
 #include <kernwell/KWBitmap.h>
+#include <Talvex/Undo/QVPasteList.h>
+
 #include <runtime/MainLoop.h>
+#include <runtime/Pasteboard.h>
+#include <ui/Application.h>
+#include <ui/DragSession.h>
 #include <ui/Image.h>
 #include <ui/ImagePainting.h>
 #include <ui/Painter.h>
@@ -312,6 +317,8 @@ void QVLibraryThumbnailMatrix::reportSelection(QVLibraryEntry* clicked)
         _delegate->setPreviewedEntry(clicked ? clicked : selectedEntries().front());
     else
         _delegate->setPreviewedEntry(nullptr);
+    _delegate->previewDidChange();
+    _delegate->updateApplyButtonState();
 }
 
 // --- Mouse ---------------------------------------------------------------------------------------
@@ -325,6 +332,7 @@ void QVLibraryThumbnailMatrix::mouseDown(const ui::Event& e)
         rt::MainLoop::main()->cancelPerform(_pendingEdit);
     _pendingEdit = 0;
     _didDrag = false;
+    _pressRow = _pressColumn = -1;
     const ui::Point p = convertFromWindow(e.locationInWindow);
     int row = -1, column = -1;
     QVLibraryThumbnailCell* cell = getRowColumn(p, row, column) ? cellAt(row, column) : nullptr;
@@ -335,6 +343,9 @@ void QVLibraryThumbnailMatrix::mouseDown(const ui::Event& e)
     QVLibraryEntry* entry = cell->getEntry();
     if (!entry->isReadable())
         return;
+    _pressRow = row;
+    _pressColumn = column;
+    _pressPoint = p;
     if (e.clickCount != 2) {
         if (cell->isHighlighted()) {
             _hitRow = row;
@@ -342,11 +353,44 @@ void QVLibraryThumbnailMatrix::mouseDown(const ui::Event& e)
         }
         return;
     }
-    if (_delegate) {
-        if (!entry->isLeaf())
-            _delegate->setRootFolder(entry);
+    // A folder opens; a leaf is shown in the viewer.
+    if (_delegate)
+        _delegate->openEntry(entry);
+    _didDrag = true;
+}
+
+void QVLibraryThumbnailMatrix::mouseDragged(const ui::Event& e)
+{
+    if (_pressRow < 0 || _dragSession || !_delegate)
+        return;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    if (std::abs(p.x - _pressPoint.x) <= 3 && std::abs(p.y - _pressPoint.y) <= 3)
+        return;
+    const int row = _pressRow, column = _pressColumn;
+    _pressRow = _pressColumn = -1;
+    QVLibraryThumbnailCell* cell = cellAt(row, column);
+    if (!cell || !cell->getEntry())
+        return;
+    if (!cell->isHighlighted()) {
+        selectCellAlone(row, column);
+        reportSelection(cell->getEntry());
     }
     _didDrag = true;
+    _hitRow = _hitColumn = -1;
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!_delegate->writeEntriesToPasteboard(selectedEntries(), board))
+        return;
+    _dragSession = std::make_unique<ui::DragSession>(board, this, 19, 19);
+    _dragSession->ended = [this](ui::DragOperation) {
+        // The board's copies go with the drag.
+        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
+        // The session is let go once its callbacks have returned.
+        if (ui::Application* app = ui::Application::shared()) {
+            std::shared_ptr<ui::DragSession> done(_dragSession.release());
+            app->loop().post([done] {});
+        }
+    };
+    _dragSession->begin(e.modifierFlags);
 }
 
 void QVLibraryThumbnailMatrix::mouseUp(const ui::Event& e)

@@ -14,6 +14,9 @@
 #include <vector>
 
 class KWBitmap;
+namespace ui {
+class DragSession;
+}
 class QVLibraryEntry;
 class QVLibraryModuleBase;
 
@@ -70,7 +73,11 @@ public:
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void mouseDown(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// A press on a readable cell that moves more than 3 points drags the
+    /// selected entries out (the pressed cell selected first).
+    void mouseDragged(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;
+    bool isDragging() const { return _dragSession != nullptr; }
 
     // --- The grid (the module's layout) --------------------------------------------------
     /// Lays the top entry's children out for a content width: columns of
@@ -126,6 +133,10 @@ private:
     int _hitRow = -1;
     int _hitColumn = -1;
     bool _didDrag = false;
+    int _pressRow = -1;
+    int _pressColumn = -1;
+    ui::Point _pressPoint;
+    std::unique_ptr<ui::DragSession> _dragSession;
     rt::PerformId _pendingEdit = 0;
     QVLibraryEntry* _editingEntry = nullptr;
     QVLibraryThumbnailCell* _editingCell = nullptr;

@@ -30,6 +30,7 @@
 #include <Talvex/UI/QVDropMenuManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Letterloom/TXTextFramework.h>
@@ -132,6 +133,8 @@ struct Options {
     /// looked through (--camera, by name).
     std::vector<int> showOptions;
     std::string camera;
+    /// The library shown at start, on this category ("" for none).
+    std::string library;
 };
 
 /// The overlay options a --show word switches on, or none for an unknown word.
@@ -186,6 +189,7 @@ void usage()
                 "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n"
                 "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n"
                 "       (and --mini-timeline: the selected objects' bars under the canvas)\n"
+                "       (and --library CATEGORY: the library shown on that category, e.g. Behaviors)\n"
                 "       plexa open FILE --play [--frames A-B] [--loop] [--screenshot PNG [--overwrite]]\n"
                 "       (--play starts playback in the window; with --screenshot the window is\n"
                 "        grabbed after the first pass)\n"
@@ -287,6 +291,8 @@ int parse(int argc, char** argv, Options& options)
             options.sheet = argv[++i];
         } else if (std::strcmp(a, "--hud") == 0) {
             options.hud = true;
+        } else if (std::strcmp(a, "--library") == 0 && hasValue) {
+            options.library = argv[++i];
         } else if (std::strcmp(a, "--play") == 0) {
             options.play = true;
         } else if (std::strcmp(a, "--loop") == 0) {
@@ -745,6 +751,18 @@ int main(int argc, char** argv)
             inspector->notify(0x20, true);
             if (options.inspectorTab >= 0)
                 inspector->showTab(options.inspectorTab, false, false);
+        }
+        if (!options.library.empty()) {
+            // The library's tab in front, on the category asked for.
+            windowController.showLibraryInspector();
+            QVLibraryInspectorContainerModule* tabs = windowController.mainLibraryInspectorContainerModule();
+            tabs->showLibraryModule();
+            QVLibraryModule* library = tabs->libraryModule();
+            library->view();
+            if (!library->showCategory(options.library)) {
+                std::fprintf(stderr, "plexa: open: no library category '%s'\n", options.library.c_str());
+                return 2;
+            }
         }
         if (options.miniTimeline)
             if (QVCanvasModule* canvas = windowController.mainCanvasModule())

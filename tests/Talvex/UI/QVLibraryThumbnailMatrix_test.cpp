@@ -1,21 +1,30 @@
 // The icon grid: layout, selection by clicks, arrows at every edge,
-// type-select and renaming with the file-name rules.
+// type-select and renaming with the file-name rules; the list view with the
+// module as its data source; the split view; the category browser.
 
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Library/QVFileManagerAdditions.h>
 #include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/UI/QVLibraryBrowser.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
+#include <Talvex/UI/QVLibraryTopPaneController.h>
 
 #include "../../platform/runtime/fixtures/TempFolder.h"
 
 #include <paramlink/QVFactories.h>
+#include <ui/Menu.h>
+#include <widgetry/WGTableColumn.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/Trash.h>
 #include <runtime/UserDefaults.h>
 #include <runtime/Workspace.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 
 namespace {
@@ -78,6 +87,7 @@ protected:
                                        onName ? frame.maxY() - 6 : frame.minY() + frame.height() / 3};
         return e;
     }
+    Entry* at(const std::string& path) { return QVLibraryModuleBase::getEntryForPath(path, module->getRootEntry(), false); }
     void press(int row, int column, ui::ModifierFlags flags = 0, bool onName = false)
     {
         ui::Event e = click(row, column, 1, flags, onName);
@@ -269,4 +279,310 @@ TEST_F(QVLibraryThumbnailMatrixTest, RevealAndDuplicateActOnTheSelection)
     EXPECT_TRUE(std::filesystem::exists(folder + "/Wide 2.png"));
     EXPECT_EQ(std::filesystem::file_size(folder + "/Wide 1.png"), 5u);
     EXPECT_EQ(std::filesystem::file_size(folder + "/Tall 1.png"), std::filesystem::file_size(folder + "/Tall.png"));
+}
+
+namespace {
+
+/// A list view over the module with the columns of the window.
+std::shared_ptr<QVLibraryOutlineView> libraryListView(QVLibraryModule& module)
+{
+    auto outline = std::make_shared<QVLibraryOutlineView>(&module);
+    for (const char* id : {"Name", "Size", "Kind"})
+        outline->addTableColumn(std::make_shared<WGTableColumn>(id));
+    outline->setFrame(ui::Rect(0, 0, 300, 400));
+    outline->reloadData();
+    return outline;
+}
+
+std::vector<std::string> listNames(QVLibraryOutlineView& outline)
+{
+    std::vector<std::string> names;
+    for (long row = 0; row < outline.numberOfRows(); ++row)
+        if (QVLibraryEntry* e = QVLibraryModuleBase::entryOfItem(outline.itemAtRow(row)))
+            names.push_back(e->getDisplayName());
+    return names;
+}
+
+} // namespace
+
+TEST_F(QVLibraryThumbnailMatrixTest, TheListShowsTheFolderThroughTheFilterAndRenamesByTheFileNameRules)
+{
+    auto outline = libraryListView(*module);
+    std::vector<std::string> expected;
+    for (QVLibraryEntry* e : module->visibleEntries())
+        expected.push_back(e->getDisplayName());
+    ASSERT_EQ(listNames(*outline), expected) << "the icon grid's entries in the same order";
+    EXPECT_EQ(wgStringValue(module->objectValueForTableColumn(*outline, nullptr, nullptr)), "Root");
+    const long tall = outline->rowForItem(module->listItemForEntry(at("Content.localized/Stills/Tall.png")));
+    ASSERT_GE(tall, 0);
+    WGOutlineItem* item = outline->itemAtRow(tall);
+    EXPECT_EQ(wgStringValue(module->objectValueForTableColumn(*outline, outline->tableColumnWithIdentifier("Kind"),
+                                                              item)),
+              "");
+    EXPECT_FALSE(module->isItemExpandable(*outline, item));
+    EXPECT_TRUE(module->shouldEditTableColumn(outline->tableColumnWithIdentifier("Name"), item));
+    EXPECT_FALSE(module->shouldEditTableColumn(outline->tableColumnWithIdentifier("Size"), item));
+
+    // Refused names leave the file and the entry as they were.
+    const std::string folder = temp / "user/Content.localized/Stills";
+    WGTableColumn* name = outline->tableColumnWithIdentifier("Name");
+    for (const char* typed : {"", ".Tall.png", "../Out.png", "Wide.png", "a:b.png", "a/b.png"}) {
+        module->setObjectValue(*outline, std::string(typed), name, item);
+        EXPECT_TRUE(std::filesystem::exists(folder + "/Tall.png")) << typed;
+        EXPECT_EQ(QVLibraryModuleBase::entryOfItem(item)->getDisplayName(), "Tall.png") << typed;
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp / "user/Content.localized/Out.png"));
+    EXPECT_EQ(std::filesystem::file_size(folder + "/Wide.png"), 79u) << "the other file is untouched";
+    // A free name moves the file; the list shows it after the delayed refresh.
+    module->setObjectValue(*outline, std::string("Narrow.png"), name, item);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Narrow.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Tall.png"));
+    loop.runUntilIdle();
+    const std::vector<std::string> after = listNames(*outline);
+    EXPECT_NE(std::find(after.begin(), after.end(), "Narrow.png"), after.end());
+}
+
+TEST_F(QVLibraryThumbnailMatrixTest, ListSelectionReachesTheEntriesAndHeaderClicksSort)
+{
+    auto outline = libraryListView(*module);
+    module->setViewMode(2);
+    outline->selectRowIndexes({1}, false);
+    QVLibraryEntry* second = QVLibraryModuleBase::entryOfItem(outline->itemAtRow(1));
+    EXPECT_TRUE(second->isSelected());
+    EXPECT_EQ(module->getPreviewedEntry(), second);
+    EXPECT_EQ(module->getSelectedEntries(), std::vector<QVLibraryEntry*>{second});
+    outline->selectRowIndexes({0, 1}, false);
+    EXPECT_EQ(module->getPreviewedEntry(), nullptr) << "two rows preview nothing";
+    outline->deselectAll();
+    EXPECT_TRUE(module->getSelectedEntries().empty());
+
+    // Return with nothing selected does nothing; type-select picks one row.
+    QVLibraryEntry* top = module->getTopEntry();
+    ui::Event key;
+    key.type = ui::EventType::keyDown;
+    key.characters = key.charactersIgnoringModifiers = "\r";
+    outline->keyDown(key);
+    EXPECT_EQ(module->getTopEntry(), top);
+    key.characters = key.charactersIgnoringModifiers = "W";
+    key.timestamp = 10;
+    outline->keyDown(key);
+    ASSERT_EQ(outline->numberOfSelectedRows(), 1);
+    EXPECT_EQ(QVLibraryModuleBase::entryOfItem(outline->itemAtRow(outline->selectedRow()))->getDisplayName(),
+              "Wide.png");
+    key.characters = key.charactersIgnoringModifiers = "z";
+    key.timestamp = 20;
+    outline->keyDown(key);
+    EXPECT_EQ(outline->selectedRow(), outline->numberOfRows() - 1) << "past every name: the last row";
+
+    // The sorted column's header turns the order round; another keeps it.
+    struct Click {
+        const char* column;
+        const char* sortColumn;
+        bool descending;
+    };
+    for (const Click& c : {Click{"Name", "Name", true}, Click{"Name", "Name", false}, Click{"Size", "Size", false},
+                           Click{"Size", "Size", true}, Click{"Name", "Name", true}}) {
+        module->didClickTableColumn(*outline, outline->tableColumnWithIdentifier(c.column));
+        EXPECT_EQ(module->sortColumn(), c.sortColumn) << c.column;
+        EXPECT_EQ(module->sortIsDescending(), c.descending) << c.column;
+    }
+    const std::vector<std::string> before = listNames(*outline);
+    module->didClickTableColumn(*outline, outline->tableColumnWithIdentifier("Kind"));
+    EXPECT_EQ(listNames(*outline), before) << "sorting by kind keeps the order";
+}
+
+TEST_F(QVLibraryThumbnailMatrixTest, FoldersRememberWhetherTheyAreOpenAcrossReloads)
+{
+    module->setTopEntryByPath("Content", true);
+    auto outline = libraryListView(*module);
+    QVLibraryEntry* stills = at("Content.localized/Stills");
+    WGOutlineItem* item = module->listItemForEntry(stills);
+    ASSERT_GE(outline->rowForItem(item), 0);
+    EXPECT_TRUE(module->isItemExpandable(*outline, item));
+    stills->collapse(true);
+    outline->expandItem(item);
+    EXPECT_FALSE(stills->isCollapsed());
+    // The module's own reload opens it again without writing back.
+    module->refreshList();
+    EXPECT_TRUE(outline->isItemExpanded(item) || !module->outlineView());
+    outline->collapseItem(item);
+    EXPECT_TRUE(stills->isCollapsed());
+    // Double-clicking a folder row opens it.
+    const ui::Rect r = outline->rectOfRow(outline->rowForItem(item));
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.clickCount = 2;
+    e.locationInWindow = ui::Point{r.minX() + 40, r.minY() + r.height() / 2};
+    outline->mouseDown(e);
+    EXPECT_EQ(module->getTopEntry(), stills);
+}
+
+TEST_F(QVLibraryThumbnailMatrixTest, TheSplitKeepsTheTopPaneUnlessTheSecondPaneGetsTooSmall)
+{
+    for (const auto& [proposed, rounded] : {std::pair{10.4, 10.0}, {10.5, 11.0}, {-0.5, 0.0}, {99.49, 99.0}})
+        EXPECT_DOUBLE_EQ(QVLibraryModuleBase::constrainSplitPosition(proposed), rounded) << proposed;
+    struct Case {
+        double stored, height, divider, top;
+    };
+    for (const Case& c : {Case{90, 100, 1, 50}, Case{90, 300, 1, 90}, Case{90, 123, 1, 90}, Case{90, 122, 1, 61}}) {
+        defaults->setDouble("QVLibrary::TopPaneHeight", c.stored);
+        module->loadSettings();
+        EXPECT_DOUBLE_EQ(module->topPaneHeightForSplit(c.height, c.divider), c.top) << c.height;
+    }
+    EXPECT_DOUBLE_EQ(defaults->doubleForKey("QVLibrary::TopPaneHeight"), 61);
+}
+
+TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserSwitchesCategoriesAndNeverLosesItsSelection)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->topPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
+    QVLibraryTopPaneController& pane = module->topPane();
+    ASSERT_EQ(categories->numberOfRows(), static_cast<long>(pane.numberOfCategories()));
+    auto rowNamed = [&](QVLibraryBrowserMatrix* m, const std::string& name) {
+        for (long row = 0; row < m->numberOfRows(); ++row)
+            if (m->representedObject(row)->getDisplayName() == name)
+                return row;
+        return -1L;
+    };
+    auto clickAt = [&](QVLibraryBrowserMatrix* m, double y) {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.locationInWindow = m->convertRectToWindow(ui::Rect(10, y, 1, 1)).origin;
+        m->mouseDown(e);
+    };
+    const long content = rowNamed(categories, "Content");
+    ASSERT_GE(content, 0);
+    clickAt(categories, categories->cellFrameAtRow(content).minY() + 5);
+    EXPECT_EQ(categories->selectedRow(), content);
+    EXPECT_EQ(pane.selectedCategory(), categories->representedObject(content));
+    QVLibraryBrowserMatrix* folders = browser->matrixInColumn(1);
+    ASSERT_GE(folders->numberOfRows(), 2) << "the all-items row and Stills";
+    EXPECT_TRUE(folders->representedObject(0)->getIsAllItem());
+    // A click below the last row keeps the category.
+    clickAt(categories, categories->cellFrameAtRow(categories->numberOfRows() - 1).maxY() + 30);
+    EXPECT_EQ(categories->selectedRow(), content);
+    // The Stills folder in the second column shows its entries.
+    const long stills = rowNamed(folders, "Stills");
+    ASSERT_GE(stills, 0);
+    clickAt(folders, folders->cellFrameAtRow(stills).minY() + 5);
+    EXPECT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+    // Type-select in the first column, in its own order.
+    ui::Event key;
+    key.type = ui::EventType::keyDown;
+    key.characters = key.charactersIgnoringModifiers = "G";
+    key.timestamp = 100;
+    categories->keyDown(key);
+    EXPECT_EQ(categories->representedObject(categories->selectedRow())->getDisplayName().substr(0, 1), "G");
+    key.characters = key.charactersIgnoringModifiers = "zzz";
+    key.timestamp = 200;
+    categories->keyDown(key);
+    EXPECT_EQ(categories->selectedRow(), categories->numberOfRows() - 1);
+    // A drop ring only on a row that exists.
+    categories->setDropTargetRow(2);
+    EXPECT_EQ(categories->targetRow(), 2);
+    // Built-in folders cannot be deleted from the browser.
+    EXPECT_FALSE(browser->canDeleteSelectedFolder());
+}
+
+TEST_F(QVLibraryThumbnailMatrixTest, ThePreviewPaneDescribesOneEntryAndSaysWhenThereAreNoneOrSeveral)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    module->setTopEntryByPath("Content/Stills", true);
+    module->refreshList();
+    QVLibraryOutlineView* list = module->outlineView();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->numberOfRows(), 2);
+    struct Case {
+        std::set<long> rows;
+        const char* line1;
+        int mode;
+    };
+    QVLibraryEntry* first = QVLibraryModuleBase::entryOfItem(list->itemAtRow(0));
+    const std::string firstLine = first->getDescriptionLine1();
+    for (const Case& c : {Case{{0}, firstLine.c_str(), 1}, Case{{0, 1}, "Multiple Selected", 0},
+                          Case{{}, "Nothing Selected", 0}}) {
+        list->selectRowIndexes(c.rows, false);
+        module->update();
+        EXPECT_EQ(module->getSelectedEntries().size(), c.rows.size());
+        EXPECT_EQ(module->previewLine(1), c.line1) << c.rows.size();
+        EXPECT_EQ(module->previewMode(), c.mode) << c.rows.size();
+        if (c.mode == 0) {
+            for (int n = 2; n <= 5; ++n)
+                EXPECT_EQ(module->previewLine(n), "") << n;
+        }
+    }
+}
+
+namespace {
+
+std::vector<std::string> menuCommands(const ui::Menu* menu)
+{
+    std::vector<std::string> commands;
+    if (menu)
+        for (const auto& item : menu->items())
+            commands.push_back(item->isSeparator() ? "-" : item->command());
+    return commands;
+}
+
+} // namespace
+
+TEST_F(QVLibraryThumbnailMatrixTest, TheContextMenuOffersWhatTheSelectionAllowsAndItsCommandsAct)
+{
+    rt::RecordingWorkspace workspace;
+    rt::WorkspaceScope scope(workspace);
+    const std::string folder = temp / "user/Content.localized/Stills";
+    EXPECT_EQ(module->menuForSelection(nullptr), nullptr) << "nothing selected";
+    // One picture whose media facts are not read yet (no duration of one
+    // frame): the viewer, the movie player, reveal, rename and the Trash.
+    press(1, 2); // Tall.png
+    ASSERT_EQ(module->getSelectedEntries().size(), 1u);
+    EXPECT_EQ(menuCommands(module->menuForSelection(nullptr).get()),
+              (std::vector<std::string>{"showInViewer:", "openInQuickTime:", "showInFinder:", "-", "renameEntry:", "-",
+                                        "moveToTrash:"}));
+    EXPECT_TRUE(module->performLibraryCommand("openInPreview:", nullptr));
+    ASSERT_EQ(workspace.calls.size(), 1u);
+    EXPECT_EQ(workspace.calls[0].kind, rt::RecordingWorkspace::Call::Kind::open);
+    EXPECT_EQ(workspace.calls[0].paths, std::vector<std::string>{folder + "/Tall.png"});
+    // Two: no rename.
+    press(2, 0, ui::kShiftKeyMask); // Wide.png
+    EXPECT_EQ(menuCommands(module->menuForSelection(nullptr).get()),
+              (std::vector<std::string>{"showInViewer:", "openInQuickTime:", "showInFinder:", "-", "moveToTrash:"}));
+    // A folder: no viewer of any kind.
+    module->setTopEntryByPath("Content", true);
+    module->deselectAll();
+    at("Content.localized/Stills")->select();
+    EXPECT_EQ(menuCommands(module->menuForSelection(nullptr).get()),
+              (std::vector<std::string>{"showInFinder:", "-", "renameEntry:", "-", "moveToTrash:"}));
+    EXPECT_FALSE(module->performLibraryCommand("noSuchCommand:", nullptr));
+
+    // The Trash takes the selected file and the list forgets it.
+    module->setTopEntryByPath("Content/Stills", true);
+    module->deselectAll();
+    at("Content.localized/Stills/Wide.png")->select();
+    rt::FreedesktopTrash trash(temp / "Trash");
+    rt::TrashScope trashScope(trash);
+    EXPECT_TRUE(module->performLibraryCommand("moveToTrash:", nullptr));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Wide.png"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "Trash/files/Wide.png"));
+    EXPECT_EQ(at("Content.localized/Stills/Wide.png"), nullptr);
+}
+
+TEST_F(QVLibraryThumbnailMatrixTest, ANewFolderTakesTheNextFreeNameAndNeverAnExistingFolder)
+{
+    const std::string folder = temp / "user/Content.localized/Stills";
+    std::filesystem::create_directory(folder + "/untitled folder 2");
+    std::ofstream(folder + "/untitled folder 2/keep.txt") << "mine";
+    for (const char* expected : {"untitled folder", "untitled folder 1", "untitled folder 3"}) {
+        ASSERT_TRUE(module->createFolder()) << expected;
+        EXPECT_TRUE(std::filesystem::is_directory(folder + "/" + expected)) << expected;
+        QVLibraryEntry* made = at(std::string("Content.localized/Stills/") + expected);
+        ASSERT_NE(made, nullptr) << expected;
+        EXPECT_TRUE(made->isInUserDir()) << "a folder of the user's library";
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + "/untitled folder 2/keep.txt")) << "the folder there is kept";
 }

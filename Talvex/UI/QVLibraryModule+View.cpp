@@ -1,0 +1,297 @@
+// The library module's view: the category browser, the icon and list views,
+// the tool controls and applying entries from them.
+#include <Talvex/UI/QVLibraryModule.h>
+
+#include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/UI/QVLibraryBrowser.h>
+#include <Talvex/UI/QVLibraryOutlineView.h>
+#include <Talvex/UI/QVLibraryThumbnailMatrix.h>
+#include <Talvex/UI/QVLibraryTopPaneController.h>
+#include <Talvex/UI/QVListContentsViews.h>
+
+#include <runtime/Pasteboard.h>
+
+#include <functional>
+#include <ui/Color.h>
+#include <ui/Menu.h>
+#include <ui/Painter.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGScrollView.h>
+#include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
+#include <widgetry/WGSplitView.h>
+#include <widgetry/WGTableColumn.h>
+
+namespace {
+
+constexpr double kLibraryToolRowHeight = 26;
+constexpr double kLibraryPreviewHeight = 108;
+constexpr double kLibraryListHeaderHeight = 18;
+
+/// The module's own view: the window background, laid out again when resized.
+class QVLibraryModuleView : public ui::View {
+public:
+    explicit QVLibraryModuleView(std::function<void()> layout) : _layout(std::move(layout)) {}
+    void frameDidChange(const ui::Rect&) override { _layout(); }
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        painter.setFillColor(ui::SystemColor::windowBackground());
+        painter.fillRect(bounds());
+    }
+    bool isOpaque() const override { return true; }
+
+private:
+    std::function<void()> _layout;
+};
+
+/// The pane under the browser that holds the shown entry view's scroll view.
+class QVLibraryEntryPane : public ui::View {
+public:
+    void frameDidChange(const ui::Rect&) override
+    {
+        for (const auto& v : subviews())
+            v->setFrame(bounds());
+    }
+};
+
+struct QVLibraryListColumn {
+    const char* identifier;
+    const char* title;
+    double width;
+    double minWidth;
+};
+constexpr QVLibraryListColumn kLibraryListColumns[] = {
+    {"Name", "Name", 170, 70},
+    {"Date", "Date Modified", 120, 60},
+    {"Size", "Size", 60, 50},
+    {"Duration", "Duration", 70, 65},
+};
+
+} // namespace
+
+std::shared_ptr<ui::View> QVLibraryModule::makeView()
+{
+    _libraryView = std::make_shared<QVLibraryModuleView>([this] { layoutLibraryView(); });
+    // The context menu's and the buttons' commands.
+    for (const char* command : {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "renameEntry:",
+                                "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:"}) {
+        const std::string name = command;
+        _libraryView->addCommand(name, [this, name](void* sender) {
+            performLibraryCommand(name, static_cast<const ui::MenuItem*>(sender));
+        });
+    }
+    _commandTarget = _libraryView.get();
+    loadSettings();
+
+    _browser = std::make_shared<QVLibraryBrowser>(topPane());
+    _entryPane = std::make_shared<QVLibraryEntryPane>();
+    _splitView = std::make_shared<WGSplitView>(ui::Rect(), false);
+    _splitView->setDelegate(this);
+    _splitView->addSubview(_browser);
+    _splitView->addSubview(_entryPane);
+    _libraryView->addSubview(_splitView);
+
+    // The icon view.
+    _thumbnailView = std::make_shared<QVLibraryThumbnailMatrix>(this);
+    _thumbnailScrollView = std::make_shared<WGScrollView>();
+    _thumbnailScrollView->setHasVerticalScroller(true);
+    _thumbnailScrollView->setupWithOverlayScrollers();
+    _thumbnailScrollView->setDocumentView(_thumbnailView);
+
+    // The list view.
+    _outlineView = std::make_shared<QVLibraryOutlineView>(this);
+    for (const QVLibraryListColumn& c : kLibraryListColumns) {
+        auto column = std::make_shared<WGTableColumn>(c.identifier);
+        column->setHeaderTitle(c.title);
+        column->setWidth(c.width);
+        column->setMinWidth(c.minWidth);
+        column->setSortDescriptorPrototype(WGSortDescriptor{c.identifier, true});
+        auto cell = std::string(c.identifier) == "Date" ? std::make_shared<QVNavOutlineDateCell>()
+                                                          : std::make_shared<WGTextFieldCell>();
+        column->setDataCell(cell);
+        _outlineView->addTableColumn(column);
+    }
+    auto header = std::make_shared<QVLibraryListOutlineHeaderView>(ui::Rect(0, 0, 0, kLibraryListHeaderHeight));
+    _outlineView->setHeaderView(header);
+    _outlineScrollView = std::make_shared<WGScrollView>();
+    _outlineScrollView->setHasVerticalScroller(true);
+    _outlineScrollView->setDocumentView(_outlineView);
+    _outlineScrollView->setHeaderView(_outlineView->headerView());
+
+    // The preview pane.
+    _previewPane = makePreviewPane();
+    _libraryView->addSubview(_previewPane);
+
+    // Back and forward, the view mode and Apply.
+    _backForwardControl = std::make_shared<WGSegmentedControl>(2);
+    _backForwardControl->setLabel("<", 0);
+    _backForwardControl->setLabel(">", 1);
+    _backForwardControl->segment(0).width = _backForwardControl->segment(1).width = 26;
+    _backForwardControl->setTrackingMode(WGSegmentedControl::kSelectAny);
+    _backForwardControl->setAction([this](WGSegmentedControl& control) {
+        const int segment = control.clickedSegment();
+        control.setSelected(false, segment);
+        segment == 0 ? goBack() : goForward();
+        control.setEnabled(canGoBack(), 0);
+        control.setEnabled(canGoForward(), 1);
+    });
+    _libraryView->addSubview(_backForwardControl);
+    _viewModeControl = std::make_shared<WGSegmentedControl>(2);
+    _viewModeControl->setLabel("Icons", 0);
+    _viewModeControl->setLabel("List", 1);
+    _viewModeControl->segment(0).width = _viewModeControl->segment(1).width = 47;
+    _viewModeControl->setTrackingMode(WGSegmentedControl::kSelectOne);
+    _viewModeControl->setAction([this](WGSegmentedControl& control) { changeViewMode(control.selectedSegment()); });
+    _libraryView->addSubview(_viewModeControl);
+    _applyButton = std::make_shared<WGButton>();
+    _applyButton->setTitle("Apply");
+    _applyButton->setAction([this](WGButton&) { apply(); });
+    _libraryView->addSubview(_applyButton);
+
+    // Search and the icon size.
+    _contents = std::make_unique<QVListContentsViews>(*_libraryView, false);
+    _contents->searchField->action = [this](WGSearchField& field) { doSearch(field.stringValue()); };
+    _contents->searchBarChanged = [this] { layoutLibraryView(); };
+    _contents->connectZoom(
+        thumbnailSliderValue(), [this](double value) { setZoom(value); }, [this] { setZoomMin(); },
+        [this] { setZoomMax(); });
+
+    installEntryView();
+    _backForwardControl->setEnabled(false, 0);
+    _backForwardControl->setEnabled(false, 1);
+    showEntryPreview(getPreviewedEntry(), false);
+    // The tree is read when the library is first shown (a window opens with
+    // the inspector in front).
+    return _libraryView;
+}
+
+void QVLibraryModule::loadLibraryContents()
+{
+    if (_contentsLoaded || !_browser)
+        return;
+    _contentsLoaded = true;
+    if (!hasTree())
+        buildTree();
+    topPane().refreshDescendants();
+    updateSortSelector();
+    sortList();
+    _browser->loadColumns();
+    refreshList();
+    _backList.clear();
+    _forwardList.clear();
+    _backForwardControl->setEnabled(false, 0);
+    _backForwardControl->setEnabled(false, 1);
+}
+
+void QVLibraryModule::show(WGViewModule* sender)
+{
+    QVLibraryModuleBase::show(sender);
+    if (hasView())
+        loadLibraryContents();
+}
+
+void QVLibraryModule::layoutLibraryView()
+{
+    if (!_libraryView)
+        return;
+    // Shown without being asked to show (a layout that keeps the library in
+    // front): the tree is read now.
+    if (isVisible() && !_contentsLoaded && _libraryView->window() && _libraryView->bounds().width() > 0)
+        loadLibraryContents();
+    const ui::Rect bounds = _libraryView->bounds();
+    const ui::Rect above = _contents ? _contents->layout(bounds) : bounds;
+    const double toolY = above.maxY() - kLibraryToolRowHeight;
+    _backForwardControl->setFrame(ui::Rect(above.minX() + 6, toolY + 2, 56, kLibraryToolRowHeight - 4));
+    _viewModeControl->setFrame(ui::Rect(above.minX() + 68, toolY + 2, 96, kLibraryToolRowHeight - 4));
+    _applyButton->setFrame(ui::Rect(above.maxX() - 76, toolY + 2, 70, kLibraryToolRowHeight - 4));
+    const double previewY = std::max(above.minY(), toolY - kLibraryPreviewHeight);
+    _previewPane->setFrame(ui::Rect(above.minX(), previewY, above.width(), toolY - previewY));
+    _splitView->setFrame(ui::Rect(above.minX(), above.minY(), above.width(), std::max(0.0, previewY - above.minY())));
+    if (ui::View* shown = _entryPane->subviews().empty() ? nullptr : _entryPane->subviews().front().get())
+        shown->setFrame(_entryPane->bounds());
+    if (_viewMode == 1 && _thumbnailView)
+        _thumbnailView->configureThumbnailView(_thumbnailScrollView->bounds().width());
+}
+
+void QVLibraryModule::installEntryView()
+{
+    if (!_entryPane)
+        return;
+    while (!_entryPane->subviews().empty())
+        _entryPane->subviews().front()->removeFromSuperview();
+    const bool icons = _viewMode == 1;
+    std::shared_ptr<WGScrollView> shown = icons ? _thumbnailScrollView : _outlineScrollView;
+    _entryPane->addSubview(shown);
+    shown->setFrame(_entryPane->bounds());
+    _viewModeControl->setSelected(icons, 0);
+    _viewModeControl->setSelected(!icons, 1);
+    if (_contents && _contents->zoomSlider)
+        _contents->zoomSlider->setEnabled(icons);
+}
+
+void QVLibraryModule::changeViewMode(int segment)
+{
+    const int mode = segment == 0 ? 1 : 2;
+    if (mode != _viewMode) {
+        setViewMode(mode);
+        installEntryView();
+        sortList();
+        refreshList();
+        if (mode == 1 && _thumbnailView)
+            _thumbnailView->populateThumbnailView();
+    }
+}
+
+void QVLibraryModule::listDidChange()
+{
+    QVLibraryModuleBase::listDidChange();
+    if (_viewMode == 1 && _thumbnailView && _thumbnailScrollView)
+        _thumbnailView->configureThumbnailView(_thumbnailScrollView->bounds().width());
+    if (_backForwardControl) {
+        _backForwardControl->setEnabled(canGoBack(), 0);
+        _backForwardControl->setEnabled(canGoForward(), 1);
+    }
+}
+
+void QVLibraryModule::updateTopPaneSelection()
+{
+    if (_browser)
+        _browser->loadColumns();
+}
+
+bool QVLibraryModule::showCategory(const std::string& name)
+{
+    loadLibraryContents();
+    QVLibraryTopPaneController& pane = topPane();
+    for (std::size_t i = 0; i < pane.numberOfCategories(); ++i) {
+        QVLibraryTopPaneEntry* category = pane.getCategory(i);
+        if (category && (category->getDisplayName() == name || category->getName() == name)) {
+            if (_browser)
+                _browser->selectRowInColumn(static_cast<long>(i), 0);
+            else
+                pane.switchToCategory(*category);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QVLibraryModule::writeEntriesToPasteboard(const std::vector<QVLibraryEntry*>& entries, rt::Pasteboard& board)
+{
+    QVPasteList combined;
+    for (QVLibraryEntry* entry : entries) {
+        if (!entry || !entry->isLeaf())
+            continue;
+        QVLibraryPresetsMapDatum datum(entry);
+        std::unique_ptr<QVPasteList> list = getObjectForPreset(&datum);
+        if (!list)
+            continue;
+        for (auto& e : list->getEntries())
+            combined.getEntries().push_back(std::move(e));
+        for (auto& e : list->linkedEntries())
+            combined.linkedEntries().push_back(std::move(e));
+    }
+    return !combined.empty() && combined.writeToPasteboard(board);
+}

@@ -1,0 +1,180 @@
+#include <Talvex/UI/QVLibraryOutlineView.h>
+
+#include <Talvex/Application/QVFilenameRules.h>
+#include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/Library/QVLibraryText.h>
+#include <Talvex/UI/QVLibraryModuleBase.h>
+
+#include <runtime/MainLoop.h>
+#include <runtime/Pasteboard.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <ui/Application.h>
+#include <ui/DragSession.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+QVLibraryOutlineView::QVLibraryOutlineView(QVLibraryModuleBase* module) : _module(module)
+{
+    setDataSource(module);
+    setDelegate(module);
+    setIntercellSpacing(ui::Size{8, 4});
+}
+
+QVLibraryOutlineView::~QVLibraryOutlineView() = default;
+
+void QVLibraryOutlineView::keyDown(const ui::Event& e)
+{
+    std::u32string chars;
+    qvDecodeUTF8(e.charactersIgnoringModifiers, chars);
+    if (chars.empty())
+        return;
+    const char32_t key = chars.front();
+    if (key == 10 || key == 13) {
+        if (_module && selectedRow() >= 0)
+            _module->setRootFolder(QVLibraryModuleBase::entryOfItem(itemAtRow(selectedRow())));
+        return;
+    }
+    if (key == 127 || key == ui::kDeleteFunctionKey)
+        return;
+    if (key == ui::kUpArrowKey && (e.modifierFlags & ui::kCommandKeyMask))
+        return;
+    if (key >= 0xF700 && key <= 0xF8FE) {
+        WGOutlineView::keyDown(e);
+        return;
+    }
+    typeSelect(e);
+}
+
+void QVLibraryOutlineView::typeSelect(const ui::Event& e)
+{
+    if (!_module)
+        return;
+    _module->appendSearchString(e.characters, e.timestamp);
+    const std::string search = _module->getSearchString();
+    std::vector<std::pair<QVLibraryEntry*, long>> rows;
+    for (long row = 0; row < numberOfRows(); ++row)
+        if (QVLibraryEntry* entry = QVLibraryModuleBase::entryOfItem(itemAtRow(row)))
+            rows.emplace_back(entry, row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first->compareDisplayName(*b.first) < 0; });
+    long target = -1;
+    for (const auto& [entry, row] : rows) {
+        if (!entry->isReadable())
+            continue;
+        target = row; // the last readable one when none comes after
+        if (QVLibraryText::compareLocalized(entry->getDisplayName(), search) >= 0)
+            break;
+    }
+    if (target < 0)
+        return;
+    selectRowIndexes({target}, false);
+    const ui::Rect r = rectOfRow(target);
+    const ui::Rect visible = visibleRect();
+    if (r.minY() < visible.minY())
+        scrollClipViewTo(ui::Point{visible.minX(), r.minY()});
+    else if (r.maxY() > visible.maxY())
+        scrollClipViewTo(ui::Point{visible.minX(), r.maxY() - visible.height()});
+}
+
+void QVLibraryOutlineView::mouseDown(const ui::Event& e)
+{
+    _hitRow = _hitColumn = -1;
+    _didDrag = false;
+    _mayDrag = false;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    const long row = rowAtPoint(p);
+    QVLibraryEntry* entry = row >= 0 ? QVLibraryModuleBase::entryOfItem(itemAtRow(row)) : nullptr;
+    if (!entry || !entry->isReadable()) {
+        WGOutlineView::mouseDown(e);
+        return;
+    }
+    if (e.clickCount == 2) {
+        if (_module)
+            _module->openEntry(entry);
+        return;
+    }
+    if (isRowSelected(row)) {
+        _hitRow = static_cast<int>(row);
+        _hitColumn = static_cast<int>(columnAtPoint(p));
+    }
+    WGOutlineView::mouseDown(e);
+    _didDrag = false;
+    _mouseDownPoint = p;
+    _mayDrag = isRowSelected(row);
+}
+
+void QVLibraryOutlineView::mouseDragged(const ui::Event& e)
+{
+    WGOutlineView::mouseDragged(e);
+    if (!_mayDrag || _dragSession)
+        return;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    if (std::abs(p.x - _mouseDownPoint.x) <= 3 && std::abs(p.y - _mouseDownPoint.y) <= 3)
+        return;
+    _mayDrag = false;
+    startDrag(e);
+}
+
+void QVLibraryOutlineView::mouseUp(const ui::Event& e)
+{
+    _mayDrag = false;
+    WGOutlineView::mouseUp(e);
+}
+
+void QVLibraryOutlineView::startDrag(const ui::Event& e)
+{
+    if (!_module)
+        return;
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!_module->writeEntriesToPasteboard(_module->getSelectedEntries(), board))
+        return;
+    _dragSession = std::make_unique<ui::DragSession>(board, this, draggingSourceOperationMaskForLocal(true),
+                                                     draggingSourceOperationMaskForLocal(false));
+    _dragSession->ended = [this](ui::DragOperation) {
+        _didDrag = true;
+        // The board's copies go with the drag.
+        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
+        // The session is let go once its callbacks have returned.
+        if (ui::Application* app = ui::Application::shared()) {
+            std::shared_ptr<ui::DragSession> done(_dragSession.release());
+            app->loop().post([done] {});
+        }
+    };
+    _dragSession->begin(e.modifierFlags);
+}
+
+std::shared_ptr<ui::Menu> QVLibraryOutlineView::menuForEvent(const ui::Event& e)
+{
+    const long row = rowAtPoint(convertFromWindow(e.locationInWindow));
+    QVLibraryEntry* entry = row >= 0 ? QVLibraryModuleBase::entryOfItem(itemAtRow(row)) : nullptr;
+    if (entry && entry->isReadable() && !isRowSelected(row) &&
+        (!_module || _module->shouldSelectItem(*this, itemAtRow(row))))
+        selectRowIndexes({row}, false);
+    if (_module && entry)
+        return _module->menuForSelection(_module->commandTarget());
+    return WGOutlineView::menuForEvent(e);
+}
+
+void QVLibraryListOutlineHeaderView::mouseDown(const ui::Event& e)
+{
+    if (ui::Window* w = window())
+        w->makeFirstResponder(tableView());
+    WGTableHeaderView::mouseDown(e);
+}
+
+QVNavOutlineDateCell::QVNavOutlineDateCell() { setEditable(false); }
+
+std::shared_ptr<WGCell> QVNavOutlineDateCell::copy() const { return std::make_shared<QVNavOutlineDateCell>(*this); }
+
+void QVNavOutlineDateCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView)
+{
+    ui::Rect lower = cellFrame;
+    lower.size.height = std::max(0.0, cellFrame.height() - 2);
+    WGTextFieldCell::drawWithFrame(painter, lower, controlView);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <Talvex/TalvexExport.h>
+
+#include <widgetry/WGCell.h>
+#include <widgetry/WGOutlineView.h>
+
+class QVLibraryModuleBase;
+
+namespace ui {
+class DragSession;
+}
+
+/// The library's list view: the entries of the shown folder as rows under
+/// columns. Its data source and delegate is the library module; the view
+/// adds Return and double clicks that open, type-select in the user's
+/// collation and clicks on unreadable rows that fall through to the
+/// outline's own handling.
+class QV_EXPORT QVLibraryOutlineView : public WGOutlineView {
+public:
+    explicit QVLibraryOutlineView(QVLibraryModuleBase* module);
+    ~QVLibraryOutlineView() override;
+
+    QVLibraryModuleBase* module() const { return _module; }
+    bool acceptsFirstMouse(const ui::Event&) const override { return true; }
+    bool needsPanelToBecomeKey() const override { return true; }
+    /// Copy, link and move, here and to other applications.
+    WGDragOperation draggingSourceOperationMaskForLocal(bool) const override { return 19; }
+
+    void keyDown(const ui::Event& e) override;
+    void mouseDown(const ui::Event& e) override;
+    /// A press on a readable row that moves more than 3 points drags the
+    /// selected entries out (their objects as a paste list).
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
+    bool isDragging() const { return _dragSession != nullptr; }
+
+    int hitRow() const { return _hitRow; }
+    int hitColumn() const { return _hitColumn; }
+
+private:
+    void typeSelect(const ui::Event& e);
+    void startDrag(const ui::Event& e);
+
+    QVLibraryModuleBase* _module = nullptr;
+    int _hitRow = -1;
+    int _hitColumn = -1;
+    bool _didDrag = false;
+    bool _mayDrag = false;
+    ui::Point _mouseDownPoint;
+    std::unique_ptr<ui::DragSession> _dragSession;
+};
+
+/// The list view's header: a click ends any name being typed first.
+class QV_EXPORT QVLibraryListOutlineHeaderView : public WGTableHeaderView {
+public:
+    using WGTableHeaderView::WGTableHeaderView;
+    void mouseDown(const ui::Event& e) override;
+};
+
+/// The list's date cell: the date in the user's short format, drawn 2
+/// points lower in height than its frame.
+class QV_EXPORT QVNavOutlineDateCell : public WGTextFieldCell {
+public:
+    QVNavOutlineDateCell();
+    std::shared_ptr<WGCell> copy() const override;
+    void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+};

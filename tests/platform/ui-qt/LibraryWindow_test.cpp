@@ -1,0 +1,163 @@
+// The library in the real project window under the tests' own X server: the
+// category browser is clicked through to a behaviour's folder, the
+// behaviour's row is selected in the list, Apply adds it to the selected
+// layer of samples/hello and Ctrl+Z takes it back; the view-mode control
+// switches to the icon grid. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+
+#include "HelloWindowFixture.h"
+
+#include <Behaviors/BHMain/BHBehaviorsBundle.h>
+
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/UI/QVLibraryBrowser.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVLibraryOutlineView.h>
+#include <Talvex/UI/QVLibraryThumbnailMatrix.h>
+#include <Talvex/UI/QVLibraryTopPaneController.h>
+#include <Talvex/UI/QVMainMenu.h>
+
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGSegmentedControl.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QMenuBar>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace librarywindow_test {
+
+class LibraryWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override { bundle = std::make_unique<BHBehaviorsBundle>(&app); }
+    void afterShown() override
+    {
+        document->getDocument()->setUndoRegistered(true);
+        // The menu bar (Edit ▸ Undo for Ctrl+Z) sits above the content.
+        application->setMainMenu(QVMakeMainMenu());
+        ui::qt::processEvents();
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        top = bar ? bar->sizeHint().height() : 0;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        loop.runUntilIdle();
+    }
+    QPoint at(const ui::View& view, const ui::Rect& r) const { return centreOf(view, r) + QPoint(0, top); }
+    void click(const ui::View& view, const ui::Rect& r)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(view, r));
+        settle();
+    }
+    void shot(const char* name)
+    {
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
+    }
+    static long rowNamed(QVLibraryBrowserMatrix& m, const std::string& name)
+    {
+        for (long row = 0; row < m.numberOfRows(); ++row)
+            if (m.representedObject(row)->getDisplayName() == name)
+                return row;
+        return -1;
+    }
+    QVLibraryEntry* findEntry(QVLibraryEntry& folder, const std::string& name)
+    {
+        for (const auto& child : folder.getDescendants()) {
+            if (!child)
+                continue;
+            if (child->getDisplayName() == name)
+                return child.get();
+            if (child->hasDescendantArray())
+                if (QVLibraryEntry* found = findEntry(*child, name))
+                    return found;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<BHBehaviorsBundle> bundle;
+    int top = 0;
+};
+
+TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndone)
+{
+    QVSceneNode* title = nullptr;
+    for (QVSceneNode* node : *scene)
+        if (node->getName().toUTF8() == "Title")
+            title = node;
+    ASSERT_NE(title, nullptr);
+    const int before = title->getNumVisibleBehaviors();
+    scene->selectObject(title, false, false);
+
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    QVLibraryBrowser* browser = library->topPaneBrowser();
+    ASSERT_NE(browser, nullptr) << "the library's view is shown";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+
+    // Behaviors in the first column, then Spin's folder in the second.
+    QVLibraryBrowserMatrix& categories = *browser->matrixInColumn(0);
+    const long behaviors = rowNamed(categories, "Behaviors");
+    ASSERT_GE(behaviors, 0);
+    click(categories, categories.cellFrameAtRow(behaviors));
+    EXPECT_EQ(categories.selectedRow(), behaviors);
+    QVLibraryEntry* spin = findEntry(*library->getRootEntry(), "Spin");
+    ASSERT_NE(spin, nullptr);
+    QVLibraryBrowserMatrix& folders = *browser->matrixInColumn(1);
+    const long folder = rowNamed(folders, spin->getParent()->getDisplayName());
+    ASSERT_GE(folder, 0) << spin->getParent()->getDisplayName();
+    click(folders, folders.cellFrameAtRow(folder));
+    ASSERT_EQ(library->getTopEntry(), spin->getParent());
+
+    // Spin's row in the list, then Apply.
+    QVLibraryOutlineView* list = library->outlineView();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(library->getViewMode(), 2) << "the library opens on the list";
+    const long row = list->rowForItem(library->listItemForEntry(spin));
+    ASSERT_GE(row, 0);
+    click(*list, list->rectOfRow(row));
+    EXPECT_TRUE(spin->isSelected());
+    EXPECT_EQ(library->getPreviewedEntry(), spin);
+    EXPECT_EQ(library->previewLine(1), spin->getDescriptionLine1()) << "the preview pane describes it";
+    ASSERT_TRUE(library->applyButton()->isEnabled());
+    shot("library-list.png");
+    click(*library->applyButton(), library->applyButton()->bounds());
+    EXPECT_EQ(title->getNumVisibleBehaviors(), before + 1) << "the window's document holds the behaviour";
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(title->getNumVisibleBehaviors(), before) << "Ctrl+Z takes it back";
+
+    // The view-mode control shows the icon grid with the same entries.
+    WGSegmentedControl& mode = *library->viewModeControl();
+    click(mode, mode.rectForSegment(0));
+    EXPECT_EQ(library->getViewMode(), 1);
+    QVLibraryThumbnailMatrix* grid = library->thumbnailView();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GE(grid->numberOfColumns(), 1);
+    bool shown = false;
+    for (int r = 0; r < grid->numberOfRows(); ++r)
+        for (int c = 0; c < grid->numberOfColumns(); ++c)
+            shown = shown || (grid->cellAt(r, c) && grid->cellAt(r, c)->getEntry() == spin);
+    EXPECT_TRUE(shown);
+    shot("library-icons.png");
+    // The setting goes back to the list for the tests that follow.
+    library->changeViewMode(1);
+    EXPECT_EQ(library->getViewMode(), 2);
+}
+
+} // namespace librarywindow_test
