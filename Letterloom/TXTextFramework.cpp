@@ -1,7 +1,7 @@
 #include <Letterloom/TXTextFramework.h>
 
 #include <Letterloom/TXGeneratorLibEntry.h>
-#include <Letterloom/UI/TXTextSearchLayers.h>
+#include <Letterloom/TXTextSearchLayers.h>
 #include <Letterloom/TXChannelAlignment_Factory.h>
 #include <Letterloom/TXChannelFont.h>
 #include <Letterloom/TXChannelFont_Factory.h>

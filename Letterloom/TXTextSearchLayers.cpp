@@ -1,6 +1,6 @@
 // The project's find and replace reaches editable text layers through this.
 
-#include <Letterloom/UI/TXTextSearchLayers.h>
+#include <Letterloom/TXTextSearchLayers.h>
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInput.h>
