@@ -148,6 +148,31 @@ std::vector<TextFindLayer> textFindMatches(QVTextSearchDelegate& search, const K
 /// plexa text FILE --find S [--replace R]: the matches in each text layer,
 /// or every match replaced (one undo step per layer) and the project
 /// written to out.
+// Writes the project to OUT. While it writes, SIGTERM and SIGINT stop the
+// run as they stop a render: the temporary file being written goes and OUT
+// stays as it was. 0, or the exit status to end with.
+int textCommandSave(QVDocument& document, const char* out)
+{
+    if (!OutputFolder::prepareFor(out))
+        return 4;
+    RenderInterruption interruption;
+    interruption.stopFileWrites();
+    // What a killed run left beside OUT.
+    RenderOutput::removeStaleTemporaries({OutputFolder::absolute(out)}, true);
+    try {
+        const KWURL saved{KWString(OutputFolder::absolute(out))};
+        document.save(saved, saved);
+    } catch (const std::exception& error) {
+        if (RenderInterruption::requested())
+            return RenderInterruption::reportStop("text", out, false);
+        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
+        return 4;
+    }
+    if (RenderInterruption::requested())
+        return RenderInterruption::reportStop("text", out, true);
+    return 0;
+}
+
 int textFindCommand(const char* file, const std::string& find, const char* replace, std::uint32_t flags,
                     const char* out, bool overwrite, bool json)
 {
@@ -172,22 +197,8 @@ int textFindCommand(const char* file, const std::string& find, const char* repla
         total += layer.matches.size();
     if (replace) {
         search.replaceString(needle, KWString(std::string(replace)), flags | kRBSearchAcrossObjects, false, true);
-        if (!OutputFolder::prepareFor(out))
-            return 4;
-        RenderInterruption interruption;
-        interruption.stopFileWrites();
-        RenderOutput::removeStaleTemporaries({OutputFolder::absolute(out)}, true);
-        try {
-            const KWURL saved{KWString(OutputFolder::absolute(out))};
-            document.save(saved, saved);
-        } catch (const std::exception& error) {
-            if (RenderInterruption::requested())
-                return RenderInterruption::reportStop("text", out, false);
-            std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-            return 4;
-        }
-        if (RenderInterruption::requested())
-            return RenderInterruption::reportStop("text", out, true);
+        if (const int saved = textCommandSave(document, out); saved != 0)
+            return saved;
     }
     if (json) {
         std::printf("{\n");
@@ -431,25 +442,8 @@ int textCommand(int argc, char** argv)
         return 4;
     }
     readLayer(handle, layer.id, layer);
-    if (!OutputFolder::prepareFor(out))
-        return 4;
-    // From here SIGTERM and SIGINT stop the run as they stop a render: the
-    // temporary file being written goes and OUT stays as it was.
-    RenderInterruption interruption;
-    interruption.stopFileWrites();
-    // What a killed run left beside OUT.
-    RenderOutput::removeStaleTemporaries({OutputFolder::absolute(out)}, true);
-    try {
-        const KWURL saved{KWString(OutputFolder::absolute(out))};
-        document.save(saved, saved);
-    } catch (const std::exception& error) {
-        if (RenderInterruption::requested())
-            return RenderInterruption::reportStop("text", out, false);
-        std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
-        return 4;
-    }
-    if (RenderInterruption::requested())
-        return RenderInterruption::reportStop("text", out, true);
+    if (const int saved = textCommandSave(document, out); saved != 0)
+        return saved;
     printLayers(layers, json, out);
     return 0;
 }
