@@ -2,12 +2,16 @@
 // category browser is clicked through to a behaviour's folder, the
 // behaviour's row is selected in the list, Apply adds it to the selected
 // layer of samples/hello and Ctrl+Z takes it back; the view-mode control
-// switches to the icon grid. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+// switches to the icon grid. The tracking behaviours are added the same way:
+// Match Move onto hello's title, Track Points onto a shape of
+// samples/render/shapes.plxn. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/QVLibraryBrowser.h>
@@ -21,11 +25,13 @@
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGScrollView.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QMenuBar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -85,6 +91,61 @@ protected:
         return nullptr;
     }
 
+    static int behavioursNamed(QVSceneNode& node, const std::string& name)
+    {
+        int count = 0;
+        for (QVBehavior* b : node.getBehaviors())
+            count += b && b->getName().toUTF8() == name ? 1 : 0;
+        return count;
+    }
+    /// Shows the library, clicks through the browser to the folder of the
+    /// entry called `name` (Behaviors first) and selects its row in the list.
+    void selectInLibrary(const std::string& name, QVLibraryModule*& library, QVLibraryEntry*& entry)
+    {
+        controller->showLibraryInspector();
+        QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+        tabs->showLibraryModule();
+        settle();
+        library = tabs->libraryModule();
+        ASSERT_NE(library, nullptr);
+        QVLibraryBrowser* browser = library->topPaneBrowser();
+        ASSERT_NE(browser, nullptr) << "the library's view is shown";
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+
+        // Behaviors in the first column, then the entry's folder in the second.
+        QVLibraryBrowserMatrix& categories = *browser->matrixInColumn(0);
+        const long behaviors = rowNamed(categories, "Behaviors");
+        ASSERT_GE(behaviors, 0);
+        click(categories, categories.cellFrameAtRow(behaviors));
+        EXPECT_EQ(categories.selectedRow(), behaviors);
+        entry = findEntry(*library->getRootEntry(), name);
+        ASSERT_NE(entry, nullptr) << name;
+        QVLibraryBrowserMatrix& folders = *browser->matrixInColumn(1);
+        const long folder = rowNamed(folders, entry->getParent()->getDisplayName());
+        ASSERT_GE(folder, 0) << entry->getParent()->getDisplayName();
+        // A folder low in the column is scrolled to first, as a user would.
+        for (ui::View* v = folders.superview(); v; v = v->superview())
+            if (auto* clip = dynamic_cast<WGClipView*>(v)) {
+                const double y = std::max(0.0, folders.cellFrameAtRow(folder).minY() - 4);
+                clip->scrollToPoint(clip->constrainScrollPoint(ui::Point(0, y)));
+                settle();
+                break;
+            }
+        click(folders, folders.cellFrameAtRow(folder));
+        ASSERT_EQ(library->getTopEntry(), entry->getParent())
+            << library->getTopEntry()->getDisplayName() << " / " << entry->getParent()->getDisplayName();
+
+        // The entry's row in the list.
+        QVLibraryOutlineView* list = library->outlineView();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(library->getViewMode(), 2) << "the library opens on the list";
+        const long row = list->rowForItem(library->listItemForEntry(entry));
+        ASSERT_GE(row, 0);
+        click(*list, list->rectOfRow(row));
+        EXPECT_TRUE(entry->isSelected());
+        EXPECT_EQ(library->getPreviewedEntry(), entry);
+    }
+
     std::unique_ptr<BHBehaviorsBundle> bundle;
     int top = 0;
 };
@@ -99,39 +160,9 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
     const int before = title->getNumVisibleBehaviors();
     scene->selectObject(title, false, false);
 
-    controller->showLibraryInspector();
-    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
-    tabs->showLibraryModule();
-    settle();
-    QVLibraryModule* library = tabs->libraryModule();
-    ASSERT_NE(library, nullptr);
-    QVLibraryBrowser* browser = library->topPaneBrowser();
-    ASSERT_NE(browser, nullptr) << "the library's view is shown";
-    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
-
-    // Behaviors in the first column, then Spin's folder in the second.
-    QVLibraryBrowserMatrix& categories = *browser->matrixInColumn(0);
-    const long behaviors = rowNamed(categories, "Behaviors");
-    ASSERT_GE(behaviors, 0);
-    click(categories, categories.cellFrameAtRow(behaviors));
-    EXPECT_EQ(categories.selectedRow(), behaviors);
-    QVLibraryEntry* spin = findEntry(*library->getRootEntry(), "Spin");
-    ASSERT_NE(spin, nullptr);
-    QVLibraryBrowserMatrix& folders = *browser->matrixInColumn(1);
-    const long folder = rowNamed(folders, spin->getParent()->getDisplayName());
-    ASSERT_GE(folder, 0) << spin->getParent()->getDisplayName();
-    click(folders, folders.cellFrameAtRow(folder));
-    ASSERT_EQ(library->getTopEntry(), spin->getParent());
-
-    // Spin's row in the list, then Apply.
-    QVLibraryOutlineView* list = library->outlineView();
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(library->getViewMode(), 2) << "the library opens on the list";
-    const long row = list->rowForItem(library->listItemForEntry(spin));
-    ASSERT_GE(row, 0);
-    click(*list, list->rectOfRow(row));
-    EXPECT_TRUE(spin->isSelected());
-    EXPECT_EQ(library->getPreviewedEntry(), spin);
+    QVLibraryModule* library = nullptr;
+    QVLibraryEntry* spin = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectInLibrary("Spin", library, spin));
     EXPECT_EQ(library->previewLine(1), spin->getDescriptionLine1()) << "the preview pane describes it";
     ASSERT_TRUE(library->applyButton()->isEnabled());
     shot("library-list.png");
@@ -158,6 +189,62 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
     // The setting goes back to the list for the tests that follow.
     library->changeViewMode(1);
     EXPECT_EQ(library->getViewMode(), 2);
+}
+
+// The tracking behaviours are added from the window too: Match Move from
+// Motion Tracking onto hello's title, in one undo step.
+TEST_F(LibraryWindowTest, MatchMoveIsAddedFromMotionTrackingInOneUndoStep)
+{
+    QVSceneNode* title = nullptr;
+    for (QVSceneNode* node : *scene)
+        if (node->getName().toUTF8() == "Title")
+            title = node;
+    ASSERT_NE(title, nullptr);
+    const std::size_t before = title->getBehaviors().size();
+    scene->selectObject(title, false, false);
+
+    QVLibraryModule* library = nullptr;
+    QVLibraryEntry* entry = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectInLibrary("Match Move", library, entry));
+    EXPECT_EQ(entry->getParent()->getDisplayName(), "Motion Tracking");
+    ASSERT_TRUE(library->applyButton()->isEnabled());
+    click(*library->applyButton(), library->applyButton()->bounds());
+    ASSERT_EQ(title->getBehaviors().size(), before + 1);
+    EXPECT_EQ(behavioursNamed(*title, "Match Move"), 1);
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(title->getBehaviors().size(), before) << "Ctrl+Z takes it back";
+    EXPECT_EQ(behavioursNamed(*title, "Match Move"), 0);
+}
+
+// Track Points (a shape behaviour) onto a shape of samples/render/shapes.plxn.
+class LibraryShapesWindowTest : public LibraryWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/render/shapes.plxn"; }
+};
+
+TEST_F(LibraryShapesWindowTest, TrackPointsIsAddedToTheSelectedShapeInOneUndoStep)
+{
+    QVSceneNode* shape = nullptr;
+    for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>() && !shape; ++it)
+        shape = *it;
+    ASSERT_NE(shape, nullptr);
+    const std::size_t before = shape->getBehaviors().size();
+    scene->selectObject(shape, false, false);
+
+    QVLibraryModule* library = nullptr;
+    QVLibraryEntry* entry = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectInLibrary("Track Points", library, entry));
+    ASSERT_TRUE(library->applyButton()->isEnabled());
+    click(*library->applyButton(), library->applyButton()->bounds());
+    ASSERT_EQ(shape->getBehaviors().size(), before + 1);
+    EXPECT_EQ(behavioursNamed(*shape, "Track Points"), 1);
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(shape->getBehaviors().size(), before) << "Ctrl+Z takes it back";
+    EXPECT_EQ(behavioursNamed(*shape, "Track Points"), 0);
 }
 
 } // namespace librarywindow_test
