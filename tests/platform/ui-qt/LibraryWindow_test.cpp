@@ -127,7 +127,7 @@ protected:
         for (ui::View* v = folders.superview(); v; v = v->superview())
             if (auto* clip = dynamic_cast<WGClipView*>(v)) {
                 const double y = std::max(0.0, folders.cellFrameAtRow(folder).minY() - 4);
-                clip->scrollToPoint(clip->constrainScrollPoint(ui::Point(0, y)));
+                clip->scrollToPoint(clip->constrainScrollPoint(ui::Point{0, y}));
                 settle();
                 break;
             }
