@@ -92,36 +92,43 @@ std::string FLSequence::getSequenceName(const std::vector<std::string>& paths, c
 
 bool FLSequence::isMatch(const std::string& sequencePath, const std::string& path)
 {
-    // "folder/prefix[first-last]suffix.ext": the last bracket pair of the name.
+    // "folder/prefix[first-last]suffix.ext". The prefix and the suffix may
+    // hold brackets of their own ("take[2]_[1-24].png", "9p[[" numbered
+    // "[8-9]p[["): every bracket pair of the name that holds a range is
+    // tried, the last first.
     const std::size_t slash = sequencePath.rfind('/');
     const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t open = sequencePath.rfind('[');
-    const std::size_t close = sequencePath.rfind(']');
-    if (open == std::string::npos || close == std::string::npos || open < nameAt || close < open)
-        return false;
-    const std::string range = sequencePath.substr(open + 1, close - open - 1);
-    const std::size_t dash = range.find('-');
-    if (dash == std::string::npos || dash == 0)
-        return false;
-    const std::string firstText = range.substr(0, dash);
-    const std::string lastText = range.substr(dash + 1);
-    if (!std::all_of(firstText.begin(), firstText.end(), isDigit) ||
-        !std::all_of(lastText.begin(), lastText.end(), isDigit))
-        return false;
-    const std::optional<std::uint64_t> first = toNumber(firstText);
-    const std::optional<std::uint64_t> last = toNumber(lastText);
-    if (!first || !last || *last < *first)
-        return false;
     const std::optional<FrameName> frame = parse(path);
     if (!frame)
         return false;
-    FrameName want;
-    want.folder = sequencePath.substr(0, nameAt);
-    want.prefix = sequencePath.substr(nameAt, open - nameAt);
-    const std::string tail = sequencePath.substr(close + 1);
-    const std::size_t dot = tail.rfind('.');
-    want.suffix = dot == std::string::npos ? tail : tail.substr(0, dot);
-    want.extension = dot == std::string::npos ? std::string() : tail.substr(dot);
-    want.digits = static_cast<std::uint32_t>(firstText.size());
-    return sameSequence(want, *frame) && frame->number >= *first && frame->number <= *last;
+    for (std::size_t close = sequencePath.rfind(']'); close != std::string::npos && close > nameAt;
+         close = sequencePath.rfind(']', close - 1)) {
+        const std::size_t open = sequencePath.rfind('[', close);
+        if (open == std::string::npos || open < nameAt)
+            break;
+        const std::string range = sequencePath.substr(open + 1, close - open - 1);
+        const std::size_t dash = range.find('-');
+        if (dash == std::string::npos || dash == 0)
+            continue;
+        const std::string firstText = range.substr(0, dash);
+        const std::string lastText = range.substr(dash + 1);
+        if (!std::all_of(firstText.begin(), firstText.end(), isDigit) ||
+            !std::all_of(lastText.begin(), lastText.end(), isDigit))
+            continue;
+        const std::optional<std::uint64_t> first = toNumber(firstText);
+        const std::optional<std::uint64_t> last = toNumber(lastText);
+        if (!first || !last || *last < *first)
+            continue;
+        FrameName want;
+        want.folder = sequencePath.substr(0, nameAt);
+        want.prefix = sequencePath.substr(nameAt, open - nameAt);
+        const std::string tail = sequencePath.substr(close + 1);
+        const std::size_t dot = tail.rfind('.');
+        want.suffix = dot == std::string::npos ? tail : tail.substr(0, dot);
+        want.extension = dot == std::string::npos ? std::string() : tail.substr(dot);
+        want.digits = static_cast<std::uint32_t>(firstText.size());
+        if (sameSequence(want, *frame) && frame->number >= *first && frame->number <= *last)
+            return true;
+    }
+    return false;
 }

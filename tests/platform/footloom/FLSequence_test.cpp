@@ -78,6 +78,13 @@ TEST(FLSequence, IsMatchAcceptsExactlyTheSequencesFrames)
     EXPECT_FALSE(FLSequence::isMatch("/s/shot_[0003-0001].png", "/s/shot_0002.png"));
     EXPECT_FALSE(FLSequence::isMatch("/s/shot_0002.png", "/s/shot_0002.png"));
     EXPECT_TRUE(FLSequence::isMatch("/s/frame[007-008]", "/s/frame008"));
+    // Brackets of the name's own beside the range (the second found by fuzzing).
+    EXPECT_TRUE(FLSequence::isMatch("/s/take[2]_[1-3].png", "/s/take[2]_2.png"));
+    const std::vector<std::string> bracketed = {"9p[[", "8p[["};
+    const std::string name = FLSequence::getSequenceName(bracketed, bracketed.front());
+    ASSERT_FALSE(name.empty());
+    EXPECT_TRUE(FLSequence::isMatch(name, "9p[[")) << name;
+    EXPECT_FALSE(FLSequence::isMatch(name, "7p[[")) << name;
 }
 
 TEST(FLSequenceClip, FramesAtTheCallersRateAndAMissingFrameFailsAlone)
