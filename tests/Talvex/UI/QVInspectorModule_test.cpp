@@ -110,6 +110,18 @@ protected:
         QVInspectorModule::setPollSleep(nullptr);
     }
     void install() { module->installView(*holder); }
+    /// Until neither the render queue nor the main loop has anything left:
+    /// work the loop runs may queue renders (the header's picture), whose
+    /// completions come back to the loop.
+    void settle()
+    {
+        for (int round = 0; round < 50; ++round) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            if (loop.runUntilIdle() == 0)
+                return;
+        }
+        ADD_FAILURE() << "the render queue and the main loop did not settle";
+    }
     /// What a dropped completion saw, for a failure message.
     std::string why()
     {
@@ -273,13 +285,12 @@ TEST_F(InspectorModuleTest, EvaluationsUpdateTheGroupOnlyWhenTheyStillApply)
     QVSceneNode* a = layer("A");
     select(a);
     install();
-    QVViewControllerGroup* group = module->currentTabController();
-    ASSERT_NE(group, nullptr);
     // The header's picture renders on the render queue's own threads: its
     // completion comes before the steps below, never in the middle of one.
-    RSNBRenderQueue::getQueue()->WaitUntilIdle();
-    loop.runUntilIdle();
+    settle();
     queue.held.clear();
+    QVViewControllerGroup* group = module->currentTabController();
+    ASSERT_NE(group, nullptr);
 
     // Refused: updated at once.
     queue.mode = FakeQueue::refuse;
