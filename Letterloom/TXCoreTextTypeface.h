@@ -2,7 +2,7 @@
 
 #include <Letterloom/LetterloomExport.h>
 
-#include <Talvex/UI/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
 
 #include <cstdint>
 

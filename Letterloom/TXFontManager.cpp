@@ -4,8 +4,8 @@
 #include <Letterloom/TXCoreTextTypeface.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFamily.h>
 
 #include <typeset/TSFontCatalog.h>
 

@@ -2,7 +2,7 @@
 
 #include <Letterloom/LetterloomExport.h>
 
-#include <Talvex/UI/QVFontManagerBase.h>
+#include <Talvex/Fonts/QVFontManagerBase.h>
 
 #include <kernwell/KWSingleton.h>
 

@@ -2,7 +2,7 @@
 
 #include <Letterloom/LetterloomExport.h>
 
-#include <Talvex/UI/QVFontMenuImageCacheBuilder.h>
+#include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 
 /// The text framework's font-menu image builder: the same drawing and file
 /// as the core builder, a singleton of its own, and the text catalogue's

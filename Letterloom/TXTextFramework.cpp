@@ -27,7 +27,7 @@
 #include <Talvex/Document/QVDocumentImportHooks.h>
 #include <Talvex/Document/QVTextLayerDescriber.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
-#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFace.h>
 
 #include <kernwell/KWURL.h>
 #include <cmtime/CMTime.h>

@@ -11,11 +11,9 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVCanvasControls.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
-#include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVProjectWindowController.h>
-#include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
@@ -91,16 +89,12 @@ bool TXTextLayout::isGlyphOSCOn() const
 {
     QVScene* scene = getScene();
     QVDocument* document = scene ? scene->getDocument() : nullptr;
-    QVObjCDocument* window = document ? document->getObjCDocument() : nullptr;
-    const std::vector<QVProjectWindowController*> controllers =
-        QVProjectWindowController::controllersOfDocument(window);
-    if (controllers.empty())
+    const QVCanvasControls canvas = QVCanvasControls::of(document ? document->getObjCDocument() : nullptr);
+    if (!canvas.hasWindow)
         return _glyphOSCOn;
-    QVCanvasModule* canvas = controllers.front()->mainCanvasModule();
-    if (!canvas || canvas->getCurrentOSCClass() != kTxgdGlyphControlID)
+    if (!canvas.hasCanvas || canvas.oscClass != kTxgdGlyphControlID)
         return false;
-    const QVTool* tool = canvas->getCurrentTool();
-    return !tool || tool->getClassID() != kTxgdTextToolID;
+    return !canvas.hasTool || canvas.toolClass != kTxgdTextToolID;
 }
 
 KWString TXGlyphDropChannelPath(const KWString& name)

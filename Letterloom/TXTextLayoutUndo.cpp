@@ -11,11 +11,11 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
-#include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/Application/QVMaterialFactory.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVTextSearchLayers.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 
 #include <cmtime/CMTime.h>
@@ -112,8 +112,7 @@ void TXTextLayoutUndo::Swap()
     if (getKind() != kQVUndoDeletion)
         rt::NotificationCenter::defaultCenter().post(kNtfyTextUndo);
     // The find window's matches follow the text as it is again.
-    if (QVTextSearchDelegate* search = QVTextSearchDelegate::getInstance(); search->active())
-        search->performSearch();
+    QVTextSearchLayers::textRestoredByUndo();
     if (_scene) {
         for (const auto& style : layer->getStyleList()) {
             _scene->registerObject(style.get());

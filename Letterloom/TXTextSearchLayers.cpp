@@ -5,7 +5,7 @@
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInput.h>
 
-#include <Talvex/UI/QVTextSearchLayers.h>
+#include <Talvex/Document/QVTextSearchLayers.h>
 
 #include <algorithm>
 #include <mutex>

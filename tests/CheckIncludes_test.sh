@@ -32,6 +32,9 @@ cases=(
   'Letterloom/UI/Q.cpp|#include <Talvex/UI/QVCanvasModule.h>|0'
   'Behaviors/Tracking/UI/R.cpp|#include <widgetry/WGButton.h>|0'
   'Talvex/Application/ui/S.cpp|#include <ui/Window.h>|0'
+  # a model file the allow list names, with its header and with another one
+  'Talvex/CompositorObject/QVSceneNode.cpp|#include <paneline/QVUIComponents.h>|0'
+  'Talvex/CompositorObject/QVSceneNode.cpp|#include <widgetry/WGTableView.h>|1'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path line expected <<<"$entry"
@@ -50,4 +53,26 @@ for entry in "${cases[@]}"; do
   fi
   rm -f "$path"
 done
+
+# A whole tree whose allow list names an include that is gone fails and says so.
+tree=$scratch/tree
+mkdir -p "$tree/scripts" "$tree/Talvex/Document"
+printf 'Talvex/Document/T.cpp widgetry/WGButton.h   # once needed\n' >"$tree/scripts/check-includes.allow"
+printf '#include <Talvex/Document/QVDocument.h>\n' >"$tree/Talvex/Document/T.cpp"
+git -C "$tree" init -q && git -C "$tree" add -A
+python3 "$check" "$tree" >out.txt
+got=$?
+if [[ $got != 1 ]] || ! grep -q 'check-includes.allow: Talvex/Document/T.cpp widgetry/WGButton.h' out.txt; then
+  echo "FAIL: a stale allow entry exits $got:" >&2
+  cat out.txt >&2
+  status=1
+fi
+printf '#include <widgetry/WGButton.h>\n' >"$tree/Talvex/Document/T.cpp"
+python3 "$check" "$tree" >out.txt
+got=$?
+if [[ $got != 0 ]]; then
+  echo "FAIL: an include the allow list names exits $got:" >&2
+  cat out.txt >&2
+  status=1
+fi
 exit $status

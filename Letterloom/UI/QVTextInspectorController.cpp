@@ -19,7 +19,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVCanvasModule.h>
-#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFace.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>

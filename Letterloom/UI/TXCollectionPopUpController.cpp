@@ -6,7 +6,7 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVUsageLogging.h>
-#include <Talvex/UI/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontCollection.h>
 #include <Talvex/UI/detail/QVFontPopUps.h>
 
 #include <paneline/QVViewCtlrDelegate.h>

@@ -11,7 +11,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChannelFontBase.h>
-#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFace.h>
 #include <Talvex/UI/detail/QVFontPopUps.h>
 
 #include <paramlink/QVChannelEnum.h>

@@ -32,9 +32,9 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
-#include <Talvex/UI/QVFontManager.h>
+#include <Talvex/Fonts/QVFontManager.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
-#include <Talvex/UI/QVTextSearchLayers.h>
+#include <Talvex/Document/QVTextSearchLayers.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>

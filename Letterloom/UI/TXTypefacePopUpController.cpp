@@ -6,7 +6,7 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVApplication.h>
-#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFace.h>
 #include <Talvex/UI/detail/QVFontPopUps.h>
 
 #include <ui/Menu.h>

@@ -1,11 +1,10 @@
 #include <Talvex/Application/QVShowErrorDialog.h>
 
 #include <Talvex/Application/QVApplication.h>
-#include <Talvex/UI/QVErrorDialogHelper.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +15,7 @@ namespace {
 using MessageKey = std::pair<std::string, std::string>;
 
 std::mutex gCountMutex;
+std::atomic<QVErrorDialogPresenter> gErrorDialogPresenter{nullptr};
 std::map<MessageKey, std::uint32_t>& messageCounts()
 {
     static std::map<MessageKey, std::uint32_t> counts;
@@ -44,9 +44,11 @@ void QVShowCountedErrorDialog(const KWString& title, const KWString& message, co
     if (previous != 0 && showOnce)
         return;
 
-    QVErrorDialogHelper::post(
-        QVErrorDialogHelper(title, shownMessage, okButton ? std::optional<KWString>(*okButton) : std::nullopt));
+    if (const QVErrorDialogPresenter present = gErrorDialogPresenter.load())
+        present(title, shownMessage, okButton);
 }
+
+void QVSetErrorDialogPresenter(QVErrorDialogPresenter presenter) { gErrorDialogPresenter.store(presenter); }
 
 std::uint32_t QVErrorDialogRequestCount(const KWString& title, const KWString& message)
 {

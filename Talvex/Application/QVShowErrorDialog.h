@@ -29,3 +29,8 @@ QV_EXPORT void QVShowCountedErrorDialog(const KWString& title, const KWString& m
 
 /// How often an alert with this title and message was asked for.
 QV_EXPORT std::uint32_t QVErrorDialogRequestCount(const KWString& title, const KWString& message);
+
+/// How a counted alert reaches the user: the interface installs its presenter
+/// when the framework loads; without one nothing is shown.
+using QVErrorDialogPresenter = void (*)(const KWString& title, const KWString& message, const KWString* okButton);
+QV_EXPORT void QVSetErrorDialogPresenter(QVErrorDialogPresenter presenter);

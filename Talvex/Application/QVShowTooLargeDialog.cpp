@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVShowTooLargeDialog.h>
+#include <Talvex/Application/QVShowTooLargeDialog.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVShowErrorDialog.h>

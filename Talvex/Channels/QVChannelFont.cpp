@@ -1,7 +1,7 @@
 #include <Talvex/Channels/QVChannelFont.h>
 
 #include <Talvex/Application/Factories/QVChannelFont_Factory.h>
-#include <Talvex/UI/QVFontManager.h>
+#include <Talvex/Fonts/QVFontManager.h>
 
 namespace {
 

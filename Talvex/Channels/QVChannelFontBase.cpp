@@ -2,11 +2,11 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFace.h>
-#include <Talvex/UI/QVFontFamily.h>
-#include <Talvex/UI/QVFontManager.h>
-#include <Talvex/UI/QVFontManagerBase.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontManager.h>
+#include <Talvex/Fonts/QVFontManagerBase.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>

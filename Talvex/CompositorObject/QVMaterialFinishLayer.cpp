@@ -50,7 +50,7 @@ constexpr const char* kTexturedName = "Material Finish Selection Textured";
 constexpr const char* kCircular = "Material Finish Brushed Circular";
 constexpr const char* kCircularOverlapping = "Material Finish Brushed Circular Overlapping";
 constexpr const char* kSwirls = "Material Finish Brushed Swirls";
-constexpr double kLargestFloat = 3.4028234663852886e38;
+constexpr double kFinishLayerLargestFloat = 3.4028234663852886e38;
 
 double finishValue(const QVChannelBase* channel, const CMTime& time, double fallback)
 {
@@ -132,7 +132,7 @@ bool QVMaterialFinishLayer::makeChannelForID(std::uint32_t id)
     case kReflectivityID: {
         auto* c = new QVChannelPercent(1.0, QVLocalizedString("Material Finish Reflectivity"), this, kReflectivityID,
                                        0);
-        c->setMax(kLargestFloat);
+        c->setMax(kFinishLayerLargestFloat);
         return true;
     }
     case kGlossinessID:

@@ -51,4 +51,10 @@ public:
     using TextToolStart = void (*)(QVTool& tool);
     static TextToolStart textToolStart();
     static void setTextToolStart(TextToolStart start);
+
+    /// A text layer's string came back through undo: the find window's
+    /// matches follow it (the search delegate installs this once it exists).
+    using TextRestored = void (*)();
+    static void textRestoredByUndo();
+    static void setTextRestoredObserver(TextRestored observer);
 };

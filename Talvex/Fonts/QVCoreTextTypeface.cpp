@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
 
 QVCoreTextTypeface::QVCoreTextTypeface(const KWString& name_, const KWString& saveName_, std::uint32_t fontID_,
                                        QVFontFamily* family_)

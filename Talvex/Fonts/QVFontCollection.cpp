@@ -1,6 +1,6 @@
-#include <Talvex/UI/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontCollection.h>
 
-#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontFamily.h>
 
 #include <iterator>
 

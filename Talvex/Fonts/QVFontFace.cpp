@@ -1,4 +1,4 @@
-#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFace.h>
 
 QVFontFace::QVFontFace(const KWString& name_, const KWString& saveName_, QVFontFamily* family_)
     : name(name_), saveName(saveName_), family(family_)

@@ -1,6 +1,6 @@
-#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontFamily.h>
 
-#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFace.h>
 
 #include <utility>
 

@@ -1,9 +1,9 @@
-#include <Talvex/UI/QVFontManager.h>
+#include <Talvex/Fonts/QVFontManager.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
-#include <Talvex/UI/QVCoreTextTypeface.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFamily.h>
 
 #include <typeset/TSFontCatalog.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
-#include <Talvex/UI/QVFontManagerBase.h>
+#include <Talvex/Fonts/QVFontManagerBase.h>
 
 #include <kernwell/KWSingleton.h>
 

@@ -1,8 +1,8 @@
-#include <Talvex/UI/QVFontManagerBase.h>
+#include <Talvex/Fonts/QVFontManagerBase.h>
 
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFace.h>
-#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFamily.h>
 
 #include <reelbase/Reelbase.h>
 #include <runtime/UserDefaults.h>

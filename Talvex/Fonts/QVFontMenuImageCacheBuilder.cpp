@@ -1,10 +1,10 @@
-#include <Talvex/UI/QVFontMenuImageCacheBuilder.h>
-#include <Talvex/UI/detail/QVArchiveBytes.h>
+#include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
+#include <Talvex/Fonts/detail/QVArchiveBytes.h>
 
-#include <Talvex/UI/QVCoreTextTypeface.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFamily.h>
-#include <Talvex/UI/QVFontManager.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontManager.h>
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>

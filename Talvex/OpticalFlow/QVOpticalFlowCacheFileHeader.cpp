@@ -4,7 +4,7 @@
 #include <cstring>
 
 namespace {
-constexpr char kMagic[4] = {'F', 'L', 'V', 'E'};
+constexpr char kOpticalFlowCacheMagic[4] = {'F', 'L', 'V', 'E'};
 } // namespace
 
 using QVOpticalFlow::Private::CacheFileHeader;
@@ -48,7 +48,7 @@ bool CacheFileHeader::read(std::FILE* stream)
 {
     using namespace QVOpticalFlow::Private;
     char magic[4];
-    if (std::fread(magic, 1, 4, stream) != 4 || std::memcmp(magic, kMagic, 4) != 0)
+    if (std::fread(magic, 1, 4, stream) != 4 || std::memcmp(magic, kOpticalFlowCacheMagic, 4) != 0)
         return false;
     if (std::fread(&version, 1, 1, stream) != 1 || version < 3 || version > 6)
         return false;
@@ -82,7 +82,7 @@ bool CacheFileHeader::write(std::FILE* stream) const
 {
     using namespace QVOpticalFlow::Private;
     const std::uint16_t mark = 1;
-    return std::fwrite(kMagic, 1, 4, stream) == 4 && std::fwrite(&version, 1, 1, stream) == 1 &&
+    return std::fwrite(kOpticalFlowCacheMagic, 1, 4, stream) == 4 && std::fwrite(&version, 1, 1, stream) == 1 &&
            WriteValue(stream, false, mark) && WriteValue(stream, false, sourceWidth) &&
            WriteValue(stream, false, sourceHeight) && WriteValue(stream, false, totalFields) &&
            std::fwrite(&flags, 1, 1, stream) == 1;

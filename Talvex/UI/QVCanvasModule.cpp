@@ -13,6 +13,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVCanvasControls.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
@@ -142,6 +143,28 @@ private:
 };
 
 bool hasBit(std::uint32_t word, long bit) { return bit >= 0 && bit < 32 && (word >> bit) & 1u; }
+
+// Model code follows the canvas's controls through this query from the moment the library is loaded.
+[[maybe_unused]] const bool gCanvasControlsQueryInstalled = [] {
+    QVCanvasControls::setQuery([](QVObjCDocument* document) {
+        QVCanvasControls controls;
+        const std::vector<QVProjectWindowController*> windows = QVProjectWindowController::controllersOfDocument(document);
+        if (windows.empty())
+            return controls;
+        controls.hasWindow = true;
+        QVCanvasModule* canvas = windows.front() ? windows.front()->mainCanvasModule() : nullptr;
+        if (!canvas)
+            return controls;
+        controls.hasCanvas = true;
+        controls.oscClass = canvas->getCurrentOSCClass();
+        if (const QVTool* tool = canvas->getCurrentTool()) {
+            controls.hasTool = true;
+            controls.toolClass = tool->getClassID();
+        }
+        return controls;
+    });
+    return true;
+}();
 
 } // namespace
 

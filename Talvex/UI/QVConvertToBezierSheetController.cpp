@@ -11,7 +11,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVModalWindowRun.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
-#include <Talvex/Undo/QVOSCUndo.h>
+#include <Talvex/Undo/ui/QVOSCUndo.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVShapeTool.h>
 #include <Talvex/Viewer/Tools/QVTool.h>

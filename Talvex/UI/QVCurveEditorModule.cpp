@@ -9,7 +9,7 @@
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
-#include <Talvex/Undo/QVCurveEditorUndo.h>
+#include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
 #include <splinery/QVCurveEditorChannelList.h>
 #include <splinery/QVCurveSet.h>

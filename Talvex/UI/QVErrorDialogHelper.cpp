@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVErrorDialogHelper.h>
 
+#include <Talvex/Application/QVShowErrorDialog.h>
+
 #include <runtime/MainLoop.h>
 #include <ui/Application.h>
 
@@ -43,3 +45,16 @@ void QVErrorDialogHelper::post(QVErrorDialogHelper helper)
     }
     loop->post([helper = std::move(helper)] { helper.beginAlertSheet(); });
 }
+
+namespace {
+
+// The framework's counted alerts are shown through this helper from the moment the library is loaded.
+[[maybe_unused]] const bool gErrorDialogHelperInstalled = [] {
+    QVSetErrorDialogPresenter([](const KWString& title, const KWString& message, const KWString* okButton) {
+        QVErrorDialogHelper::post(
+            QVErrorDialogHelper(title, message, okButton ? std::optional<KWString>(*okButton) : std::nullopt));
+    });
+    return true;
+}();
+
+} // namespace

@@ -2,12 +2,12 @@
 
 #include <Talvex/Channels/QVChannelFontBase.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/UI/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
 #include <Talvex/UI/QVFontController.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFamily.h>
-#include <Talvex/UI/QVFontManager.h>
-#include <Talvex/UI/QVFontMenuImageCacheBuilder.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontManager.h>
+#include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Talvex/UI/detail/QVFontPopUps.h>
 

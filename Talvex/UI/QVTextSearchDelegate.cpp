@@ -8,7 +8,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
-#include <Talvex/UI/QVTextSearchLayers.h>
+#include <Talvex/Document/QVTextSearchLayers.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <paramlink/QVFactory.h>
@@ -21,18 +21,9 @@
 
 namespace {
 
-QVTextSearchLayers* gTextSearchLayers = nullptr;
-QVTextSearchLayers::TextToolStart gTextToolStart = nullptr;
-
-QVTextSearchLayers* tsLayers() { return gTextSearchLayers; }
+QVTextSearchLayers* tsLayers() { return QVTextSearchLayers::registered(); }
 
 } // namespace
-
-QVTextSearchLayers::~QVTextSearchLayers() = default;
-QVTextSearchLayers* QVTextSearchLayers::registered() { return gTextSearchLayers; }
-void QVTextSearchLayers::registerLayers(QVTextSearchLayers* layers) { gTextSearchLayers = layers; }
-QVTextSearchLayers::TextToolStart QVTextSearchLayers::textToolStart() { return gTextToolStart; }
-void QVTextSearchLayers::setTextToolStart(TextToolStart start) { gTextToolStart = start; }
 
 // ---- One text layer ----
 
@@ -166,7 +157,14 @@ const KWUUID QVTextSearchDelegate::kTextToolClassID{0x5991092Cu, 0x932311D7u, 0x
 
 QVTextSearchDelegate* QVTextSearchDelegate::getInstance()
 {
-    static QVTextSearchDelegate* instance = new QVTextSearchDelegate;
+    static QVTextSearchDelegate* instance = [] {
+        // Text that undo brings back is searched again while the find window is in use.
+        QVTextSearchLayers::setTextRestoredObserver([] {
+            if (QVTextSearchDelegate* search = getInstance(); search->active())
+                search->performSearch();
+        });
+        return new QVTextSearchDelegate;
+    }();
     return instance;
 }
 

@@ -5,7 +5,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/Undo/QVCurveEditorUndo.h>
+#include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>

@@ -2,7 +2,7 @@
 // cache folder that anything may have written). What reads must write, and
 // read back with the same scale, version, names and image sizes.
 
-#include <Talvex/UI/QVFontMenuImageCacheBuilder.h>
+#include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 
 #include <kernwell/KWBitmap.h>
 

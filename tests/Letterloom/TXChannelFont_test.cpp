@@ -12,8 +12,8 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Channels/CHChannelFont.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFace.h>
 
 #include <paramlink/QVChannelWrapperRegistry.h>
 #include <paramlink/QVFactories.h>

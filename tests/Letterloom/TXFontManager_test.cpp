@@ -6,8 +6,8 @@
 #include <Letterloom/TXCoreTextTypeface.h>
 #include <Letterloom/TXFontManager.h>
 
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFamily.h>
 
 #include <typeset/TSFontCatalog.h>
 

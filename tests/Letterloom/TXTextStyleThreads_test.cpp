@@ -6,7 +6,7 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/RenderEngine/QVGradient1D.h>
-#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFace.h>
 
 #include <paramlink/QVChannelGradientPositioned.h>
 

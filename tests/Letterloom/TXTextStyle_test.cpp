@@ -30,7 +30,7 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/RenderEngine/QVGradient1D.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
-#include <Talvex/UI/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFace.h>
 
 #include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWXMLWriteStream.h>

@@ -20,7 +20,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/RenderEngine/QVVxNbFilter.h>
-#include <Talvex/UI/QVShowTooLargeDialog.h>
+#include <Talvex/Application/QVShowTooLargeDialog.h>
 
 #include <Vantrix/VxAgent.h>
 #include <Vantrix/VxNimbrel.h>

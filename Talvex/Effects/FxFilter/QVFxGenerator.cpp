@@ -27,7 +27,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
-#include <Talvex/UI/QVShowTooLargeDialog.h>
+#include <Talvex/Application/QVShowTooLargeDialog.h>
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 #include <Talvex/RenderEngine/QVVxFxGenerator.h>

@@ -3,7 +3,7 @@
 #include <Talvex/Channels/QVChannelFontBase.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVFontFamilyPopUpController.h>
-#include <Talvex/UI/QVFontMenuImageCacheBuilder.h>
+#include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>

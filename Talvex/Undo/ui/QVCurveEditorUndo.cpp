@@ -1,4 +1,4 @@
-#include <Talvex/Undo/QVCurveEditorUndo.h>
+#include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVDocument.h>

@@ -1,4 +1,4 @@
-#include <Talvex/Undo/QVOSCUndo.h>
+#include <Talvex/Undo/ui/QVOSCUndo.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVObjectManipulator.h>

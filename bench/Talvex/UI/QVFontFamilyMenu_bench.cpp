@@ -17,11 +17,11 @@
 // pop-up's titles; faces are now checked once per name and the items found
 // for a family are kept until its face or the image cache changes.
 
-#include <Talvex/UI/QVCoreTextTypeface.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFamily.h>
 #include <Talvex/UI/QVFontFamilyPopUpController.h>
-#include <Talvex/UI/QVFontMenuImageCacheBuilder.h>
+#include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 
 #include <paneline/YNBuildContext.h>
 

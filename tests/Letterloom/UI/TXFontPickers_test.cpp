@@ -16,10 +16,10 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVApplication.h>
-#include <Talvex/UI/QVCoreTextTypeface.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFace.h>
-#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFamily.h>
 
 #include <paneline/QVControllerClasses.h>
 #include <paneline/YNBuildContext.h>

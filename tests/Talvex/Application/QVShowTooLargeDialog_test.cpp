@@ -1,6 +1,6 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVShowErrorDialog.h>
-#include <Talvex/UI/QVShowTooLargeDialog.h>
+#include <Talvex/Application/QVShowTooLargeDialog.h>
 
 #include <runtime/Interaction.h>
 #include <runtime/ManualLoop.h>

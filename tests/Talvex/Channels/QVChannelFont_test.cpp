@@ -4,10 +4,10 @@
 
 #include <Talvex/Channels/CHChannelFont.h>
 #include <Talvex/Channels/QVChannelFont.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFace.h>
-#include <Talvex/UI/QVFontFamily.h>
-#include <Talvex/UI/QVFontManager.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontManager.h>
 #include "Talvex/Channels/detail/ChannelFileKit.h"
 
 #include <paramlink/QVChannelEnum.h>

@@ -1,10 +1,10 @@
 // The core's font catalogue base: font IDs, families, collections, the face
 // table and the default font in the user defaults.
 
-#include <Talvex/UI/QVCoreTextTypeface.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFamily.h>
-#include <Talvex/UI/QVFontManagerBase.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontManagerBase.h>
 
 #include <runtime/UserDefaults.h>
 

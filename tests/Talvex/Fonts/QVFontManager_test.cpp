@@ -3,10 +3,10 @@
 // order of the collection, the stand-in face for platform names, and its
 // default-font keys.
 
-#include <Talvex/UI/QVCoreTextTypeface.h>
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFamily.h>
-#include <Talvex/UI/QVFontManager.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontManager.h>
 
 #include <typeset/TSFontCatalog.h>
 

@@ -2,10 +2,10 @@
 // read back or refused, and the rule that puts every name's ink 7 points
 // below the image's top.
 
-#include <Talvex/UI/QVFontCollection.h>
-#include <Talvex/UI/QVFontFamily.h>
-#include <Talvex/UI/QVFontManager.h>
-#include <Talvex/UI/QVFontMenuImageCacheBuilder.h>
+#include <Talvex/Fonts/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontManager.h>
+#include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 
 #include <kernwell/KWBitmap.h>
 #include <runtime/Log.h>

@@ -16,13 +16,13 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
-#include <Talvex/UI/QVCoreTextTypeface.h>
-#include <Talvex/UI/QVFontCollection.h>
+#include <Talvex/Fonts/QVCoreTextTypeface.h>
+#include <Talvex/Fonts/QVFontCollection.h>
 #include <Talvex/UI/QVFontController.h>
-#include <Talvex/UI/QVFontFace.h>
-#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFamily.h>
 #include <Talvex/UI/QVFontFamilyPopUpController.h>
-#include <Talvex/UI/QVFontManager.h>
+#include <Talvex/Fonts/QVFontManager.h>
 #include <Talvex/UI/QVTypefacePopUpController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 

@@ -12,8 +12,8 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Undo/QVChannelUndo.h>
-#include <Talvex/Undo/QVCurveEditorUndo.h>
-#include <Talvex/Undo/QVOSCUndo.h>
+#include <Talvex/Undo/ui/QVCurveEditorUndo.h>
+#include <Talvex/Undo/ui/QVOSCUndo.h>
 #include <Talvex/Undo/QVSceneGamutUndo.h>
 #include <Talvex/Undo/QVSceneNodeUndo.h>
 #include <Talvex/Undo/QVSceneRangeUndo.h>

@@ -29,12 +29,12 @@
 #include <Talvex/Channels/QVChannelFont.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
-#include <Talvex/UI/QVFontCollection.h>
+#include <Talvex/Fonts/QVFontCollection.h>
 #include <Talvex/UI/QVFontController.h>
-#include <Talvex/UI/QVFontFace.h>
-#include <Talvex/UI/QVFontFamily.h>
+#include <Talvex/Fonts/QVFontFace.h>
+#include <Talvex/Fonts/QVFontFamily.h>
 #include <Talvex/UI/QVFontFamilyPopUpController.h>
-#include <Talvex/UI/QVFontManager.h>
+#include <Talvex/Fonts/QVFontManager.h>
 #include <Talvex/UI/QVTypefacePopUpController.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
