@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -921,16 +922,448 @@ struct GLStateSaver {
 
 } // namespace
 
+namespace {
+
+/// One render of a graph on the GL path: the plan, the pages of its nodes
+/// and the steps that make them, in the order `NBGLRenderer::RenderNode`
+/// takes them. `status` is 0 while every step succeeds, 1 once aborted and 2
+/// once a page could not be made or drawn.
+class GLGraphRender {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A node's page: one texture, or the tiles it is split into. Readers
+    // get the part they read of it as one texture (nbgl::RenderState::gather).
+    struct LogicalPage {
+        NBRect rect = NBRectNull();
+        std::vector<NBRef<NBGLTexture>> tiles;
+    };
+
+    GLGraphRender(NBGLRenderer& renderer, NBGLRenderer::Impl& impl, NBRendererOutput& out, NBRect rect,
+                  nbgl::RenderState& state, std::uint64_t shareGroup, const std::function<bool()>& aborted,
+                  NBGLRenderer::Stats& stats)
+        : renderer(renderer), impl(impl), out(out), rect(rect), state(state), shareGroup(shareGroup),
+          aborted(aborted), stats(stats), log(renderer.GetLogger()), plan(&renderer, out.node.get(), rect),
+          entries(plan.Entries())
+    {
+        // Pages with a side above this are rendered as tiles of this side; a
+        // tile is at most half the largest texture, so that what it reads
+        // around itself of its inputs still fits in one texture.
+        const int pageOption = renderer.GetOption(kNBOptionPageSize);
+        pageSide = pageOption > 0 ? std::min(pageOption, state.maxSize) : state.maxSize;
+        tileSide = std::max(1, std::min(pageSide, state.maxSize / 2));
+        if (log.getLevel("graph") >= 2 && out.node)
+            log.log("graph", 2, renderer.PrintTree(out.node.get()));
+        inter = static_cast<NBFormat>(renderer.GetOption(kNBOptionIntermediateFormat));
+        pages.resize(entries.size());
+        readers.assign(entries.size(), 0);
+        for (const auto& e : entries)
+            for (int j : e.inputs)
+                if (j >= 0)
+                    ++readers[static_cast<std::size_t>(j)];
+    }
+
+    /// Every step; answers the status.
+    int run()
+    {
+        findKeptPages();
+        markNeededPages();
+        for (std::size_t k = 0; k < entries.size() && status == 0; ++k) {
+            if (aborted()) {
+                status = 1;
+                break;
+            }
+            renderEntry(k);
+        }
+        // A kept page may next be read in another context of the group:
+        // its drawing is finished before the render returns.
+        if (storedPages)
+            glFinish();
+        if (status == 0 && !NBRectIsNull(rect))
+            deliver();
+        return status;
+    }
+
+private:
+    /// Pages kept from earlier renders: the top node of a graph of stills
+    /// and conversions (read by a node outside it) is looked up by its
+    /// key, and what only it reads is not drawn when it is found. A kept
+    /// page serves when it holds every pixel of the page that may not be
+    /// transparent; it is copied into a page of the rectangle needed now
+    /// when that differs, so that readers see what a drawn page holds.
+    void findKeptPages()
+    {
+        keys.resize(entries.size());
+        kept.resize(entries.size());
+        keepPage.assign(entries.size(), 0);
+        keptRect.assign(entries.size(), NBRectNull());
+        if (impl.pageCache.limit() <= 0)
+            return;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            std::vector<std::optional<nbgl::PageCache::Key>> in;
+            bool pure = true;
+            for (int j : entries[k].inputs) {
+                if (j >= 0 && !keys[static_cast<std::size_t>(j)])
+                    pure = false;
+                in.push_back(j >= 0 ? keys[static_cast<std::size_t>(j)] : std::nullopt);
+            }
+            if (pure)
+                keys[k] = nbgl::PageCache::KeyOf(entries[k].node, &renderer, in);
+        }
+        std::vector<char> readByOther(entries.size(), 0);
+        for (std::size_t k = 0; k < entries.size(); ++k)
+            for (int j : entries[k].inputs)
+                if (j >= 0 && !keys[k])
+                    readByOther[static_cast<std::size_t>(j)] = 1;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const NBRect work = NBRectIntersection(entries[k].need, entries[k].dod);
+            if (!keys[k] || !readByOther[k] || static_cast<int>(k) == plan.Root() || NBRectIsNull(work))
+                continue;
+            const NBRect support = NBRectIntersection(keys[k]->support, entries[k].dod);
+            const NBRect visible = NBRectIntersection(work, support);
+            // What is kept is the part that may not be transparent, in
+            // one texture.
+            if (NBRectIsUnbounded(support) || NBRectIsNull(visible) || visible.Width() > pageSide ||
+                visible.Height() > pageSide)
+                continue;
+            keepPage[k] = 1;
+            keptRect[k] = visible;
+            kept[k] =
+                impl.pageCache.find(keys[k]->hash, visible, entries[k].node->IntermediateFormat(inter), shareGroup);
+        }
+    }
+
+    /// Which pages are drawn: those the output reads, through no kept page.
+    void markNeededPages()
+    {
+        needed.assign(entries.size(), 0);
+        if (plan.Root() >= 0)
+            needed[static_cast<std::size_t>(plan.Root())] = 1;
+        for (std::size_t k = entries.size(); k-- > 0;)
+            if (needed[k] && !kept[k])
+                for (int j : entries[k].inputs)
+                    if (j >= 0)
+                        needed[static_cast<std::size_t>(j)] = 1;
+    }
+
+    /// The format entry k's page is kept in.
+    NBFormat pageFormat(std::size_t k) const
+    {
+        if (static_cast<int>(k) == plan.Root())
+            return out.location == kNBBufferGLTexture ? out.format : kNBFormatRGBAFloat;
+        return entries[k].node->IntermediateFormat(inter);
+    }
+
+    /// Entry k's inputs are read: a page no later entry reads is freed
+    /// (the root's stays for the output).
+    void doneReading(std::size_t k)
+    {
+        for (int j : entries[k].inputs)
+            if (j >= 0 && --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
+                pages[static_cast<std::size_t>(j)].tiles.clear();
+    }
+
+    /// Entry k's page: taken from the cache or left out, else made and drawn
+    /// tile by tile, then kept when it is a page to keep.
+    void renderEntry(std::size_t k)
+    {
+        const auto& e = entries[k];
+        const bool isRoot = static_cast<int>(k) == plan.Root();
+        const NBRect work = NBRectIntersection(e.need, e.dod);
+        const NBFormat keep = pageFormat(k);
+        LogicalPage& lp = pages[k];
+        lp.rect = isRoot ? rect : work;
+        if (!needed[k] || kept[k]) {
+            if (useKeptPage(k, work, keep))
+                doneReading(k);
+            return;
+        }
+        if (!makePage(k, keep))
+            return;
+        if (isRoot)
+            result = lp;
+        if (NBRectIsNull(work))
+            return;
+        for (const NBRef<NBGLTexture>& target : lp.tiles) {
+            if (status != 0)
+                break;
+            if (aborted()) {
+                status = 1;
+                break;
+            }
+            drawTile(k, target, work, keep);
+        }
+        if (status == 0 && keepPage[k] && !lp.tiles.empty())
+            storeKeptPage(k, keep);
+        doneReading(k);
+    }
+
+    /// A page not drawn: the kept one, copied into today's rectangle when
+    /// that differs. False when no page could be made for the copy.
+    bool useKeptPage(std::size_t k, const NBRect& work, NBFormat keep)
+    {
+        LogicalPage& lp = pages[k];
+        if (kept[k] && kept[k]->rect == work) {
+            lp.tiles.push_back(kept[k]);
+        } else if (kept[k]) {
+            // Today's page, split as a drawn one would be.
+            const int side = work.Width() > pageSide || work.Height() > pageSide ? tileSide : state.maxSize;
+            for (const NBRect& part : nbgl::SplitRect(work, side)) {
+                NBRef<NBGLTexture> t = state.newTexture(part, keep);
+                if (!t) {
+                    lp.tiles.clear();
+                    break;
+                }
+                state.copy(kept[k].get(), t.get(), part);
+                lp.tiles.push_back(t);
+            }
+            if (lp.tiles.empty()) {
+                log.log("graph", 1, std::string("no page for ") + entries[k].node->GetClassName());
+                status = 2;
+                return false;
+            }
+            if (lp.tiles.size() > 1)
+                ++stats.splitPages;
+        }
+        if (kept[k])
+            ++stats.keptPagesUsed;
+        return true;
+    }
+
+    /// The textures of a page to draw: one for a texture handed out, else
+    /// the page's tiles. False when there are none (a failure unless the
+    /// page is empty).
+    bool makePage(std::size_t k, NBFormat keep)
+    {
+        LogicalPage& lp = pages[k];
+        if (static_cast<int>(k) == plan.Root() && out.location == kNBBufferGLTexture) {
+            // A texture handed out is one texture: never split, never cut.
+            if (NBRef<NBGLTexture> t = state.outputTexture(rect, keep))
+                lp.tiles.push_back(t);
+        } else {
+            const int side = lp.rect.Width() > pageSide || lp.rect.Height() > pageSide ? tileSide : state.maxSize;
+            for (const NBRect& part : nbgl::SplitRect(lp.rect, side)) {
+                NBRef<NBGLTexture> t = state.newTexture(part, keep);
+                if (!t) {
+                    lp.tiles.clear();
+                    break;
+                }
+                lp.tiles.push_back(t);
+            }
+        }
+        if (lp.tiles.empty()) {
+            if (!NBRectIsNull(lp.rect)) {
+                log.log("graph", 1, std::string("no page for ") + entries[k].node->GetClassName());
+                status = 2;
+            }
+            return false;
+        }
+        if (lp.tiles.size() > 1)
+            ++stats.splitPages;
+        return true;
+    }
+
+    /// Draws the part of entry k's work that falls in one of its tiles:
+    /// by the node itself, with its program, or through the tile path.
+    void drawTile(std::size_t k, const NBRef<NBGLTexture>& target, const NBRect& work, NBFormat keep)
+    {
+        const auto& e = entries[k];
+        const NBRect part = NBRectIntersection(work, target->rect);
+        if (NBRectIsNull(part))
+            return;
+        ++stats.pages;
+        const auto start = Clock::now();
+
+        NBPage page;
+        page.rect = part;
+        page.format = keep;
+        page.renderer = &renderer;
+        page.node = e.node;
+        page.target = target;
+        page.impl = &state;
+        std::vector<NBRect> regions;
+        if (!gatherInputs(k, part, page, regions))
+            return;
+
+        bool viaTiles = false;
+        int drawn = e.node->RenderPage(&page);
+        if (drawn == 0) {
+            ++stats.selfDrawnPages;
+        } else {
+            const char* program = e.node->GetProgram(&renderer);
+            if (program) {
+                NBNode* node = e.node;
+                drawn = nbgl::Draw(&page, program, target.get(), part, nbgl::PageInputs(&page),
+                                   [&](NBHandler& h) {
+                                       node->Bind(&h);
+                                       for (int i = 0; i < static_cast<int>(page.inputs.size()); ++i)
+                                           node->BindTexture(&h, i);
+                                   },
+                                   [&](NBHandler& h) { node->UnBind(&h); });
+                if (drawn == 0) {
+                    ++stats.programPages;
+                } else {
+                    log.log("graph", 0, std::string(e.node->GetClassName()) + ": " + state.error);
+                }
+            } else {
+                drawn = glTilePath(&renderer, plan, e, page.inputs, regions, target.get(), part);
+                viaTiles = true;
+                if (drawn == 0)
+                    ++stats.tilePathPages;
+            }
+        }
+        if (drawn != 0)
+            status = 2;
+        if (log.getLevel("graph") >= 1) {
+            glFinish();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            char line[256];
+            std::snprintf(line, sizeof line, "GL %s [%d %d %d %d] %.3f ms%s", e.node->GetClassName(), part.x0,
+                          part.y0, part.x1, part.y1, ms, viaTiles ? " (tile path)" : "");
+            log.log("graph", 1, line);
+        }
+    }
+
+    /// What the node reads of each input for this part: between unsplit
+    /// pages the input's whole page, else the part's own region of interest
+    /// gathered from the input's tiles. False when an input could not be
+    /// gathered.
+    bool gatherInputs(std::size_t k, const NBRect& part, NBPage& page, std::vector<NBRect>& regions)
+    {
+        const auto& e = entries[k];
+        const LogicalPage& lp = pages[k];
+        for (std::size_t i = 0; i < e.inputs.size(); ++i) {
+            const int j = e.inputs[i];
+            if (j < 0) {
+                page.inputs.push_back(nullptr);
+                regions.push_back(NBRectNull());
+                continue;
+            }
+            const auto& in = entries[static_cast<std::size_t>(j)];
+            const LogicalPage& src = pages[static_cast<std::size_t>(j)];
+            const bool whole = lp.tiles.size() == 1 && src.tiles.size() <= 1;
+            const NBRect want =
+                whole ? in.need : NBRectIntersection(e.node->GetROI(&renderer, static_cast<int>(i), part), in.need);
+            bool failed = false;
+            page.inputs.push_back(whole ? (src.tiles.empty() ? nullptr : src.tiles.front())
+                                        : state.gather(src.tiles, src.rect, want, &failed));
+            regions.push_back(want);
+            if (failed) {
+                log.log("graph", 1, std::string("no page for what ") + e.node->GetClassName() + " reads");
+                status = 2;
+            }
+        }
+        return status == 0;
+    }
+
+    /// Only the part of entry k's page that may not be transparent is kept.
+    void storeKeptPage(std::size_t k, NBFormat keep)
+    {
+        const LogicalPage& lp = pages[k];
+        NBRef<NBGLTexture> whole;
+        if (lp.tiles.size() == 1 && lp.tiles.front()->rect == keptRect[k]) {
+            whole = lp.tiles.front();
+        } else if ((whole = state.newTexture(keptRect[k], keep))) {
+            for (const auto& t : lp.tiles)
+                state.copy(t.get(), whole.get(), keptRect[k]);
+        }
+        if (whole) {
+            impl.pageCache.store(keys[k]->hash, whole, shareGroup);
+            ++stats.keptPagesMade;
+            storedPages = true;
+        }
+    }
+
+    /// The root's page to the output: the texture handed out, or its tiles
+    /// read back into the bitmap.
+    void deliver()
+    {
+        if (out.location == kNBBufferGLTexture) {
+            if (result.tiles.empty()) {
+                // Nothing to draw: a transparent texture.
+                if (NBRef<NBGLTexture> t = state.outputTexture(rect, out.format))
+                    result.tiles.push_back(t);
+                else
+                    status = 2;
+            }
+            if (!result.tiles.empty()) {
+                glFlush();
+                out.texture = result.tiles.front();
+            }
+            return;
+        }
+        // The page's tiles are read back into the bitmap; with nothing to
+        // draw the bitmap is transparent. A frame whose phases are timed
+        // waits for its draws first, so that reading back counts only the
+        // copy.
+        if (KWFramePhases::current())
+            glFinish();
+        const KWFramePhases::Scope readBackPhase(KWFramePhases::kReadBack);
+        NBBitmap& dest = *out.bitmap;
+        const bool direct = dest.GetFormat() == kNBFormatRGBAFloat && dest.GetRect() == rect &&
+                            dest.GetRowBytes() % sizeof(NBVec4f) == 0;
+        if (direct) {
+            readBack(static_cast<NBVec4f*>(dest.GetData()), static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f)));
+        } else {
+            std::vector<NBVec4f> px(static_cast<std::size_t>(NBRectArea(rect)));
+            readBack(px.data(), rect.Width());
+            dest.WriteTile(rect, px.data(), rect.Width());
+        }
+    }
+
+    void readBack(NBVec4f* px, int stride)
+    {
+        if (result.tiles.empty()) {
+            nbgl::Download(nullptr, rect, px, stride);
+            return;
+        }
+        for (const auto& t : result.tiles) {
+            const NBRect part = NBRectIntersection(t->rect, rect);
+            nbgl::Download(t.get(), part, px + static_cast<long>(part.y0 - rect.y0) * stride + (part.x0 - rect.x0),
+                           stride);
+        }
+    }
+
+    NBGLRenderer& renderer;
+    NBGLRenderer::Impl& impl;
+    NBRendererOutput& out;
+    const NBRect rect;
+    nbgl::RenderState& state;
+    const std::uint64_t shareGroup;
+    const std::function<bool()>& aborted;
+    NBGLRenderer::Stats& stats;
+    NBLogger& log;
+    NBGraphPlan plan;
+    const std::vector<NBGraphPlan::Entry>& entries;
+    int pageSide = 0;
+    int tileSide = 0;
+    NBFormat inter{};
+
+    std::vector<LogicalPage> pages;
+    std::vector<int> readers;
+    std::vector<std::optional<nbgl::PageCache::Key>> keys;
+    std::vector<NBRef<NBGLTexture>> kept;
+    std::vector<char> keepPage;
+    std::vector<NBRect> keptRect;
+    std::vector<char> needed;
+    bool storedPages = false;
+    LogicalPage result;
+    int status = 0;
+};
+
+} // namespace
+
 int NBGLRenderer::RenderNode(NBRendererOutput& out)
 {
-    using Clock = std::chrono::steady_clock;
     // Renders on one renderer take turns; the renderer's own mutex stays
     // free so that another thread can ask for an abort meanwhile.
     std::lock_guard renderLock(_impl->renderMutex);
     SetStatus(0);
     // The requester's own abort test (a render no queue job cancels).
     int (*const outsideAbort)() = NBAbortTestScope::current();
-    const auto aborted = [this, outsideAbort] { return AbortRequested() || (outsideAbort && outsideAbort() != 0); };
+    const std::function<bool()> aborted = [this, outsideAbort] {
+        return AbortRequested() || (outsideAbort && outsideAbort() != 0);
+    };
     if (aborted()) {
         SetStatus(1);
         return 1;
@@ -971,315 +1404,7 @@ int NBGLRenderer::RenderNode(NBRendererOutput& out)
                     glDeleteRenderbuffers(1, &s.stencil);
             }
         } fboGuard{state};
-        // Pages with a side above this are rendered as tiles of this side; a
-        // tile is at most half the largest texture, so that what it reads
-        // around itself of its inputs still fits in one texture.
-        const int pageOption = GetOption(kNBOptionPageSize);
-        const int pageSide = pageOption > 0 ? std::min(pageOption, state.maxSize) : state.maxSize;
-        const int tileSide = std::max(1, std::min(pageSide, state.maxSize / 2));
-
-        NBGraphPlan plan(this, out.node.get(), rect);
-        const auto& entries = plan.Entries();
-        if (log.getLevel("graph") >= 2 && out.node)
-            log.log("graph", 2, PrintTree(out.node.get()));
-        const NBFormat inter = static_cast<NBFormat>(GetOption(kNBOptionIntermediateFormat));
-
-        // A node's page: one texture, or the tiles it is split into. Readers
-        // get the part they read of it as one texture (nbgl::RenderState::gather).
-        struct LogicalPage {
-            NBRect rect = NBRectNull();
-            std::vector<NBRef<NBGLTexture>> tiles;
-        };
-        std::vector<LogicalPage> pages(entries.size());
-        std::vector<int> readers(entries.size(), 0);
-        for (const auto& e : entries)
-            for (int j : e.inputs)
-                if (j >= 0)
-                    ++readers[static_cast<std::size_t>(j)];
-
-        // Pages kept from earlier renders: the top node of a graph of stills
-        // and conversions (read by a node outside it) is looked up by its
-        // key, and what only it reads is not drawn when it is found. A kept
-        // page serves when it holds every pixel of the page that may not be
-        // transparent; it is copied into a page of the rectangle needed now
-        // when that differs, so that readers see what a drawn page holds.
-        const std::uint64_t shareGroup = ctx->shareGroup();
-        std::vector<std::optional<nbgl::PageCache::Key>> keys(entries.size());
-        std::vector<NBRef<NBGLTexture>> kept(entries.size());
-        std::vector<char> keepPage(entries.size(), 0);
-        std::vector<NBRect> keptRect(entries.size(), NBRectNull());
-        if (_impl->pageCache.limit() > 0) {
-            for (std::size_t k = 0; k < entries.size(); ++k) {
-                std::vector<std::optional<nbgl::PageCache::Key>> in;
-                bool pure = true;
-                for (int j : entries[k].inputs) {
-                    if (j >= 0 && !keys[static_cast<std::size_t>(j)])
-                        pure = false;
-                    in.push_back(j >= 0 ? keys[static_cast<std::size_t>(j)] : std::nullopt);
-                }
-                if (pure)
-                    keys[k] = nbgl::PageCache::KeyOf(entries[k].node, this, in);
-            }
-            std::vector<char> readByOther(entries.size(), 0);
-            for (std::size_t k = 0; k < entries.size(); ++k)
-                for (int j : entries[k].inputs)
-                    if (j >= 0 && !keys[k])
-                        readByOther[static_cast<std::size_t>(j)] = 1;
-            for (std::size_t k = 0; k < entries.size(); ++k) {
-                const NBRect work = NBRectIntersection(entries[k].need, entries[k].dod);
-                if (!keys[k] || !readByOther[k] || static_cast<int>(k) == plan.Root() || NBRectIsNull(work))
-                    continue;
-                const NBRect support = NBRectIntersection(keys[k]->support, entries[k].dod);
-                const NBRect visible = NBRectIntersection(work, support);
-                // What is kept is the part that may not be transparent, in
-                // one texture.
-                if (NBRectIsUnbounded(support) || NBRectIsNull(visible) || visible.Width() > pageSide ||
-                    visible.Height() > pageSide)
-                    continue;
-                keepPage[k] = 1;
-                keptRect[k] = visible;
-                kept[k] = _impl->pageCache.find(keys[k]->hash, visible, entries[k].node->IntermediateFormat(inter),
-                                                shareGroup);
-            }
-        }
-        // Which pages are drawn: those the output reads, through no kept page.
-        std::vector<char> needed(entries.size(), 0);
-        if (plan.Root() >= 0)
-            needed[static_cast<std::size_t>(plan.Root())] = 1;
-        for (std::size_t k = entries.size(); k-- > 0;)
-            if (needed[k] && !kept[k])
-                for (int j : entries[k].inputs)
-                    if (j >= 0)
-                        needed[static_cast<std::size_t>(j)] = 1;
-        bool storedPages = false;
-
-        LogicalPage result;
-        for (std::size_t k = 0; k < entries.size() && status == 0; ++k) {
-            if (aborted()) {
-                status = 1;
-                break;
-            }
-            const auto& e = entries[k];
-            const bool isRoot = static_cast<int>(k) == plan.Root();
-            const NBRect work = NBRectIntersection(e.need, e.dod);
-            const NBFormat keep = isRoot ? (out.location == kNBBufferGLTexture ? out.format : kNBFormatRGBAFloat)
-                                         : e.node->IntermediateFormat(inter);
-            LogicalPage& lp = pages[k];
-            lp.rect = isRoot ? rect : work;
-            const auto doneReading = [&] {
-                for (int j : e.inputs)
-                    if (j >= 0 && --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
-                        pages[static_cast<std::size_t>(j)].tiles.clear();
-            };
-            if (!needed[k] || kept[k]) {
-                if (kept[k] && kept[k]->rect == work) {
-                    lp.tiles.push_back(kept[k]);
-                } else if (kept[k]) {
-                    // Today's page, split as a drawn one would be.
-                    const int side = work.Width() > pageSide || work.Height() > pageSide ? tileSide : state.maxSize;
-                    for (const NBRect& part : nbgl::SplitRect(work, side)) {
-                        NBRef<NBGLTexture> t = state.newTexture(part, keep);
-                        if (!t) {
-                            lp.tiles.clear();
-                            break;
-                        }
-                        state.copy(kept[k].get(), t.get(), part);
-                        lp.tiles.push_back(t);
-                    }
-                    if (lp.tiles.empty()) {
-                        log.log("graph", 1, std::string("no page for ") + e.node->GetClassName());
-                        status = 2;
-                        break;
-                    }
-                    if (lp.tiles.size() > 1)
-                        ++stats.splitPages;
-                }
-                if (kept[k])
-                    ++stats.keptPagesUsed;
-                doneReading();
-                continue;
-            }
-            if (isRoot && out.location == kNBBufferGLTexture) {
-                // A texture handed out is one texture: never split, never cut.
-                if (NBRef<NBGLTexture> t = state.outputTexture(rect, keep))
-                    lp.tiles.push_back(t);
-            } else {
-                const int side = lp.rect.Width() > pageSide || lp.rect.Height() > pageSide ? tileSide : state.maxSize;
-                for (const NBRect& part : nbgl::SplitRect(lp.rect, side)) {
-                    NBRef<NBGLTexture> t = state.newTexture(part, keep);
-                    if (!t) {
-                        lp.tiles.clear();
-                        break;
-                    }
-                    lp.tiles.push_back(t);
-                }
-            }
-            if (lp.tiles.empty()) {
-                if (!NBRectIsNull(lp.rect)) {
-                    log.log("graph", 1, std::string("no page for ") + e.node->GetClassName());
-                    status = 2;
-                }
-                continue;
-            }
-            if (lp.tiles.size() > 1)
-                ++stats.splitPages;
-            if (isRoot)
-                result = lp;
-            if (NBRectIsNull(work))
-                continue;
-
-            for (const NBRef<NBGLTexture>& target : lp.tiles) {
-                if (status != 0)
-                    break;
-                if (aborted()) {
-                    status = 1;
-                    break;
-                }
-                const NBRect part = NBRectIntersection(work, target->rect);
-                if (NBRectIsNull(part))
-                    continue;
-                ++stats.pages;
-                const auto start = Clock::now();
-
-                NBPage page;
-                page.rect = part;
-                page.format = keep;
-                page.renderer = this;
-                page.node = e.node;
-                page.target = target;
-                page.impl = &state;
-                // What the node reads of each input for this part: between
-                // unsplit pages the input's whole page, else the part's own
-                // region of interest gathered from the input's tiles.
-                std::vector<NBRect> regions;
-                for (std::size_t i = 0; i < e.inputs.size(); ++i) {
-                    const int j = e.inputs[i];
-                    if (j < 0) {
-                        page.inputs.push_back(nullptr);
-                        regions.push_back(NBRectNull());
-                        continue;
-                    }
-                    const auto& in = entries[static_cast<std::size_t>(j)];
-                    const LogicalPage& src = pages[static_cast<std::size_t>(j)];
-                    const bool whole = lp.tiles.size() == 1 && src.tiles.size() <= 1;
-                    const NBRect want =
-                        whole ? in.need : NBRectIntersection(e.node->GetROI(this, static_cast<int>(i), part), in.need);
-                    bool failed = false;
-                    page.inputs.push_back(whole ? (src.tiles.empty() ? nullptr : src.tiles.front())
-                                                : state.gather(src.tiles, src.rect, want, &failed));
-                    regions.push_back(want);
-                    if (failed) {
-                        log.log("graph", 1, std::string("no page for what ") + e.node->GetClassName() + " reads");
-                        status = 2;
-                    }
-                }
-                if (status != 0)
-                    break;
-
-                bool viaTiles = false;
-                int drawn = e.node->RenderPage(&page);
-                if (drawn == 0) {
-                    ++stats.selfDrawnPages;
-                } else {
-                    const char* program = e.node->GetProgram(this);
-                    if (program) {
-                        NBNode* node = e.node;
-                        drawn = nbgl::Draw(&page, program, target.get(), part, nbgl::PageInputs(&page),
-                                           [&](NBHandler& h) {
-                                               node->Bind(&h);
-                                               for (int i = 0; i < static_cast<int>(page.inputs.size()); ++i)
-                                                   node->BindTexture(&h, i);
-                                           },
-                                           [&](NBHandler& h) { node->UnBind(&h); });
-                        if (drawn == 0) {
-                            ++stats.programPages;
-                        } else {
-                            log.log("graph", 0, std::string(e.node->GetClassName()) + ": " + state.error);
-                        }
-                    } else {
-                        drawn = glTilePath(this, plan, e, page.inputs, regions, target.get(), part);
-                        viaTiles = true;
-                        if (drawn == 0)
-                            ++stats.tilePathPages;
-                    }
-                }
-                if (drawn != 0)
-                    status = 2;
-                if (log.getLevel("graph") >= 1) {
-                    glFinish();
-                    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                    char line[256];
-                    std::snprintf(line, sizeof line, "GL %s [%d %d %d %d] %.3f ms%s", e.node->GetClassName(), part.x0,
-                                  part.y0, part.x1, part.y1, ms, viaTiles ? " (tile path)" : "");
-                    log.log("graph", 1, line);
-                }
-            }
-            if (status == 0 && keepPage[k] && !lp.tiles.empty()) {
-                // Only the part that may not be transparent is kept.
-                NBRef<NBGLTexture> whole;
-                if (lp.tiles.size() == 1 && lp.tiles.front()->rect == keptRect[k]) {
-                    whole = lp.tiles.front();
-                } else if ((whole = state.newTexture(keptRect[k], keep))) {
-                    for (const auto& t : lp.tiles)
-                        state.copy(t.get(), whole.get(), keptRect[k]);
-                }
-                if (whole) {
-                    _impl->pageCache.store(keys[k]->hash, whole, shareGroup);
-                    ++stats.keptPagesMade;
-                    storedPages = true;
-                }
-            }
-            doneReading();
-        }
-        // A kept page may next be read in another context of the group:
-        // its drawing is finished before the render returns.
-        if (storedPages)
-            glFinish();
-
-        if (status == 0 && !NBRectIsNull(rect)) {
-            if (out.location == kNBBufferGLTexture) {
-                if (result.tiles.empty()) {
-                    // Nothing to draw: a transparent texture.
-                    if (NBRef<NBGLTexture> t = state.outputTexture(rect, out.format))
-                        result.tiles.push_back(t);
-                    else
-                        status = 2;
-                }
-                if (!result.tiles.empty()) {
-                    glFlush();
-                    out.texture = result.tiles.front();
-                }
-            } else {
-                // The page's tiles are read back into the bitmap; with nothing
-                // to draw the bitmap is transparent. A frame whose phases are
-                // timed waits for its draws first, so that reading back counts
-                // only the copy.
-                if (KWFramePhases::current())
-                    glFinish();
-                const KWFramePhases::Scope readBackPhase(KWFramePhases::kReadBack);
-                NBBitmap& dest = *out.bitmap;
-                const bool direct = dest.GetFormat() == kNBFormatRGBAFloat && dest.GetRect() == rect &&
-                                    dest.GetRowBytes() % sizeof(NBVec4f) == 0;
-                const auto readBack = [&](NBVec4f* px, int stride) {
-                    if (result.tiles.empty()) {
-                        nbgl::Download(nullptr, rect, px, stride);
-                        return;
-                    }
-                    for (const auto& t : result.tiles) {
-                        const NBRect part = NBRectIntersection(t->rect, rect);
-                        nbgl::Download(t.get(), part,
-                                       px + static_cast<long>(part.y0 - rect.y0) * stride + (part.x0 - rect.x0), stride);
-                    }
-                };
-                if (direct) {
-                    readBack(static_cast<NBVec4f*>(dest.GetData()), static_cast<int>(dest.GetRowBytes() / sizeof(NBVec4f)));
-                } else {
-                    std::vector<NBVec4f> px(static_cast<std::size_t>(NBRectArea(rect)));
-                    readBack(px.data(), rect.Width());
-                    dest.WriteTile(rect, px.data(), rect.Width());
-                }
-            }
-        }
+        status = GLGraphRender(*this, *_impl, out, rect, state, ctx->shareGroup(), aborted, stats).run();
     } catch (const std::exception& e) {
         log.log("graph", 0, std::string("GL render failed: ") + e.what());
         status = 2;
