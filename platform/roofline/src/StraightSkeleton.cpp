@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <queue>
 
 namespace roofline {
@@ -461,96 +462,88 @@ void StraightSkeleton::initialize()
     }
 }
 
-#define RL_CHECK(cond)                                                                                                 \
+namespace {
+
+using SkeletonVertex = KineticSLGraph::Vertex;
+
+/// A check of the skeleton that failed: its condition and where it stands.
+struct SkeletonCheckFailure {
+    const char* what;
+    int line;
+};
+using SkeletonCheck = std::optional<SkeletonCheckFailure>;
+
+#define RL_REQUIRE(cond)                                                                                               \
     do {                                                                                                               \
-        if (!(cond)) {                                                                                                 \
-            _output.reset();                                                                                           \
-            _faces.clear();                                                                                            \
-            _heights.clear();                                                                                          \
-            AssertHandler::callAssertFailed("StraightSkeleton.cpp", __LINE__, #cond);                                  \
-            return false;                                                                                              \
-        }                                                                                                              \
+        if (!(cond))                                                                                                   \
+            return SkeletonCheckFailure{#cond, __LINE__};                                                              \
     } while (0)
 
-bool StraightSkeleton::compute()
+/// Whether a chain meets another or itself anywhere but neighbouring edges
+/// at their shared vertex (segments sorted into a grid of cells first).
+bool chainsCross(const std::vector<std::vector<Vector>>& pts)
 {
-    _output.reset();
-    _faces.clear();
-    _heights.clear();
-    const std::size_t n = _input ? _input->getNoVertices() : 0;
-    RL_CHECK(n <= maxVertices);
-    std::size_t counted = 0;
-    for (const auto& loop : _loops)
-        counted += loop.size();
-    RL_CHECK(counted == n);
-
-    std::vector<std::vector<Vector>> pts(_loops.size());
-    for (std::size_t k = 0; k < _loops.size(); ++k)
-        for (Vertex v : _loops[k])
-            pts[k].push_back(_input->getVertex(v).origin);
-
-    // No chain may meet another or itself, except neighbouring edges at
-    // their shared vertex.
-    {
-        struct Seg {
-            Vector a, b;
-            std::size_t loop, index, size;
-        };
-        std::vector<Seg> segs;
-        for (std::size_t k = 0; k < pts.size(); ++k)
-            for (std::size_t i = 0; i < pts[k].size(); ++i)
-                segs.push_back({pts[k][i], pts[k][(i + 1) % pts[k].size()], k, i, pts[k].size()});
-        const Rect box = [&] {
-            KineticSLGraph tmp;
-            for (const Seg& s : segs)
-                tmp.addVertex(Ray(s.a, Vector()));
-            return tmp.getBoundingBox(0);
-        }();
-        const std::size_t g = std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(double(segs.size()))));
-        std::vector<std::vector<std::size_t>> cells(g * g);
-        auto cellOf = [&](double v, double lo, double ext) {
-            if (!(ext > 0))
-                return std::size_t(0);
-            const double f = std::floor((v - lo) / ext * double(g));
-            return f < 0 ? std::size_t(0) : std::min(g - 1, static_cast<std::size_t>(f));
-        };
-        for (std::size_t s = 0; s < segs.size(); ++s) {
-            const Seg& q = segs[s];
-            const std::size_t x0 = cellOf(std::min(q.a.x, q.b.x), box.xmin, box.width());
-            const std::size_t x1 = cellOf(std::max(q.a.x, q.b.x), box.xmin, box.width());
-            const std::size_t y0 = cellOf(std::min(q.a.y, q.b.y), box.ymin, box.height());
-            const std::size_t y1 = cellOf(std::max(q.a.y, q.b.y), box.ymin, box.height());
-            for (std::size_t y = y0; y <= y1; ++y)
-                for (std::size_t x = x0; x <= x1; ++x)
-                    cells[y * g + x].push_back(s);
-        }
-        bool crossing = false;
-        for (const auto& cell : cells) {
-            for (std::size_t i = 0; i < cell.size() && !crossing; ++i)
-                for (std::size_t j = i + 1; j < cell.size() && !crossing; ++j) {
-                    const Seg& s = segs[cell[i]];
-                    const Seg& t = segs[cell[j]];
-                    if (s.loop == t.loop) {
-                        const bool next = (s.index + 1) % s.size == t.index, prev = (t.index + 1) % t.size == s.index;
-                        if (next || prev) {
-                            // Neighbours share a vertex; they must not fold back on each other.
-                            const Vector& shared = next ? s.b : s.a;
-                            const Vector& a = next ? s.a : s.b;
-                            const Vector& b = next ? t.b : t.a;
-                            if (s.size > 3 && orient(a, shared, b) == 0 && (a - shared) * (b - shared) > 0)
-                                crossing = true;
-                            continue;
-                        }
-                    }
-                    crossing = segmentsMeet(s.a, s.b, t.a, t.b);
-                }
-            if (crossing)
-                break;
-        }
-        RL_CHECK(!crossing);
+    struct Seg {
+        Vector a, b;
+        std::size_t loop, index, size;
+    };
+    std::vector<Seg> segs;
+    for (std::size_t k = 0; k < pts.size(); ++k)
+        for (std::size_t i = 0; i < pts[k].size(); ++i)
+            segs.push_back({pts[k][i], pts[k][(i + 1) % pts[k].size()], k, i, pts[k].size()});
+    const Rect box = [&] {
+        KineticSLGraph tmp;
+        for (const Seg& s : segs)
+            tmp.addVertex(Ray(s.a, Vector()));
+        return tmp.getBoundingBox(0);
+    }();
+    const std::size_t g = std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(double(segs.size()))));
+    std::vector<std::vector<std::size_t>> cells(g * g);
+    auto cellOf = [&](double v, double lo, double ext) {
+        if (!(ext > 0))
+            return std::size_t(0);
+        const double f = std::floor((v - lo) / ext * double(g));
+        return f < 0 ? std::size_t(0) : std::min(g - 1, static_cast<std::size_t>(f));
+    };
+    for (std::size_t s = 0; s < segs.size(); ++s) {
+        const Seg& q = segs[s];
+        const std::size_t x0 = cellOf(std::min(q.a.x, q.b.x), box.xmin, box.width());
+        const std::size_t x1 = cellOf(std::max(q.a.x, q.b.x), box.xmin, box.width());
+        const std::size_t y0 = cellOf(std::min(q.a.y, q.b.y), box.ymin, box.height());
+        const std::size_t y1 = cellOf(std::max(q.a.y, q.b.y), box.ymin, box.height());
+        for (std::size_t y = y0; y <= y1; ++y)
+            for (std::size_t x = x0; x <= x1; ++x)
+                cells[y * g + x].push_back(s);
     }
+    bool crossing = false;
+    for (const auto& cell : cells) {
+        for (std::size_t i = 0; i < cell.size() && !crossing; ++i)
+            for (std::size_t j = i + 1; j < cell.size() && !crossing; ++j) {
+                const Seg& s = segs[cell[i]];
+                const Seg& t = segs[cell[j]];
+                if (s.loop == t.loop) {
+                    const bool next = (s.index + 1) % s.size == t.index, prev = (t.index + 1) % t.size == s.index;
+                    if (next || prev) {
+                        // Neighbours share a vertex; they must not fold back on each other.
+                        const Vector& shared = next ? s.b : s.a;
+                        const Vector& a = next ? s.a : s.b;
+                        const Vector& b = next ? t.b : t.a;
+                        if (s.size > 3 && orient(a, shared, b) == 0 && (a - shared) * (b - shared) > 0)
+                            crossing = true;
+                        continue;
+                    }
+                }
+                crossing = segmentsMeet(s.a, s.b, t.a, t.b);
+            }
+        if (crossing)
+            break;
+    }
+    return crossing;
+}
 
-    // Nesting: each loop's parent is the innermost loop holding it.
+/// Each loop's parent: the innermost loop holding it (-1 for none).
+std::vector<int> loopParents(const std::vector<std::vector<Vector>>& pts)
+{
     const std::size_t m = pts.size();
     std::vector<int> parent(m, -1), depth(m, 0);
     for (std::size_t i = 0; i < m; ++i) {
@@ -565,51 +558,190 @@ bool StraightSkeleton::compute()
             if (j != i && depth[j] == depth[i] - 1 && inside(probe, pts[j]))
                 parent[i] = static_cast<int>(j);
     }
+    return parent;
+}
 
-    _output = std::make_unique<KineticSLGraph>();
-    for (Vertex v = 1; v <= n; ++v) {
-        _output->addVertex(Ray(_input->getVertex(v).origin, Vector()));
-        _heights.push_back(0);
-    }
-    for (Vertex v = 1; v <= n; ++v) {
-        _output->addVertex(Ray(_input->getVertex(v).origin, Vector()));
-        _heights.push_back(0);
-    }
+/// One side of a region: a loop, walked forwards or backwards so that the
+/// region lies to its left.
+struct SkeletonSide {
+    std::size_t loop;
+    bool forward;
+};
+struct SkeletonRegion {
+    std::vector<SkeletonSide> sides;
+    bool unbounded;
+};
 
-    const std::size_t budget = 16 * n * n + 1024;
-    Impl impl(*_output, _heights, budget);
-    struct Side {
-        std::size_t loop;
-        bool forward;
-    };
-    std::vector<std::pair<std::vector<Side>, bool>> regions; // sides, unbounded
+/// The regions the loops bound: each loop with the loops it holds directly,
+/// then the unbounded one outside every outermost loop.
+std::vector<SkeletonRegion> skeletonRegions(const std::vector<std::vector<Vector>>& pts, const std::vector<int>& parent)
+{
+    const std::size_t m = pts.size();
+    std::vector<SkeletonRegion> regions;
     for (std::size_t i = 0; i < m; ++i) {
-        std::vector<Side> sides;
+        std::vector<SkeletonSide> sides;
         const bool ccw = signedArea(pts[i]) > 0;
         sides.push_back({i, ccw});
         for (std::size_t j = 0; j < m; ++j)
             if (parent[j] == static_cast<int>(i))
                 sides.push_back({j, !(signedArea(pts[j]) > 0)});
-        regions.emplace_back(std::move(sides), false);
+        regions.push_back({std::move(sides), false});
     }
-    {
-        std::vector<Side> sides;
-        for (std::size_t j = 0; j < m; ++j)
-            if (parent[j] < 0)
-                sides.push_back({j, !(signedArea(pts[j]) > 0)});
-        if (!sides.empty())
-            regions.emplace_back(std::move(sides), true);
-    }
+    std::vector<SkeletonSide> sides;
+    for (std::size_t j = 0; j < m; ++j)
+        if (parent[j] < 0)
+            sides.push_back({j, !(signedArea(pts[j]) > 0)});
+    if (!sides.empty())
+        regions.push_back({std::move(sides), true});
+    return regions;
+}
 
-    struct FaceLine {
-        Line line;
-        bool unbounded;
+/// No node from firstNode on stands higher than its distance to the
+/// region's chains: the wavefront never moves faster than the chains' offsets.
+bool nodesBelowChains(const KineticSLGraph& output, const std::vector<double>& heights, SkeletonVertex firstNode,
+                      const std::vector<std::vector<Vector>>& loops)
+{
+    for (SkeletonVertex v = firstNode; v <= output.getNoVertices(); ++v) {
+        if (output.isFarVertex(v))
+            continue;
+        const Vector x = output.getVertex(v).origin;
+        const double h = heights[v - 1];
+        for (const auto& loop : loops)
+            for (std::size_t i = 0; i < loop.size(); ++i) {
+                const Vector a = loop[i], ab = loop[(i + 1) % loop.size()] - a;
+                const double s = std::clamp(((x - a) * ab) / ab.lensq(), 0.0, 1.0);
+                if ((a + ab * s - x).len() < h - 1e-9 * (1 + h))
+                    return false;
+            }
+    }
+    return true;
+}
+
+/// The line of an input edge's face and whether the face is unbounded.
+struct SkeletonFaceLine {
+    Line line;
+    bool unbounded;
+};
+
+/// One face, from the start node of its input edge around to the end
+/// node: a walk without cycle, every node at its height's offset of the
+/// edge's line, monotone along the edge, far nodes only on unbounded faces.
+/// A bounded face's area is added to `covered`.
+SkeletonCheck checkFace(const KineticSLGraph& output, const std::vector<double>& heights, SkeletonVertex startV,
+                        SkeletonVertex dest, const SkeletonFaceLine& fl, std::vector<unsigned>& visited, unsigned stamp,
+                        double& covered)
+{
+    RL_REQUIRE(output.getDegree(startV) == 1);
+    RL_REQUIRE(startV != dest);
+    std::vector<Vector> poly;
+    std::vector<SkeletonVertex> walk;
+    SkeletonVertex v = startV;
+    KineticSLGraph::Edge e = output.getAnIncidentEdge(v);
+    visited[v] = stamp;
+    walk.push_back(v);
+    bool cycle = false;
+    while (v != dest) {
+        v = output.getOppositeVertex(e, v);
+        if (visited[v] == stamp) {
+            cycle = true;
+            break;
+        }
+        visited[v] = stamp;
+        walk.push_back(v);
+        e = output.getCCWEdge(e, v);
+    }
+    RL_REQUIRE(!cycle);
+    bool far = false;
+    const Line& L = fl.line;
+    const Vector p0 = output.getVertex(startV).origin;
+    std::vector<double> along;
+    bool offsets = true;
+    for (SkeletonVertex u : walk) {
+        const Vector q = output.getVertex(u).origin;
+        far = far || output.isFarVertex(u);
+        poly.push_back(q);
+        along.push_back((q - p0) * L.d);
+        const double h = heights[u - 1];
+        if (std::fabs(L.n * q - L.c - h) > 1e-7 * (1 + h))
+            offsets = false;
+    }
+    RL_REQUIRE(offsets);
+    // Monotone along the edge: down, up, down.
+    std::size_t phase = 0;
+    const double tol = 1e-9;
+    bool monotone = true;
+    for (std::size_t i = 1; i < along.size(); ++i) {
+        const double step = along[i] - along[i - 1];
+        if (phase == 0 && step > tol)
+            phase = 1;
+        else if (phase == 1 && step < -tol)
+            phase = 2;
+        else if (phase == 2 && step > tol)
+            monotone = false;
+    }
+    RL_REQUIRE(monotone);
+    RL_REQUIRE(!far || fl.unbounded);
+    if (!fl.unbounded) {
+        const double a = -signedArea(poly);
+        RL_REQUIRE(a >= -1e-12);
+        covered += a;
+    }
+    return std::nullopt;
+}
+
+#undef RL_REQUIRE
+
+} // namespace
+
+#define RL_CHECK(cond)                                                                                                 \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            return fail(SkeletonCheckFailure{#cond, __LINE__});                                                        \
+    } while (0)
+
+bool StraightSkeleton::compute()
+{
+    _output.reset();
+    _faces.clear();
+    _heights.clear();
+    // A failed check leaves no output and tells the assert handler.
+    const auto fail = [this](const SkeletonCheckFailure& failure) {
+        _output.reset();
+        _faces.clear();
+        _heights.clear();
+        AssertHandler::callAssertFailed("StraightSkeleton.cpp", failure.line, failure.what);
+        return false;
     };
-    std::map<std::pair<Vertex, Vertex>, FaceLine> faceLines;
-    for (const auto& [sides, unbounded] : regions) {
+    const std::size_t n = _input ? _input->getNoVertices() : 0;
+    RL_CHECK(n <= maxVertices);
+    std::size_t counted = 0;
+    for (const auto& loop : _loops)
+        counted += loop.size();
+    RL_CHECK(counted == n);
+
+    std::vector<std::vector<Vector>> pts(_loops.size());
+    for (std::size_t k = 0; k < _loops.size(); ++k)
+        for (Vertex v : _loops[k])
+            pts[k].push_back(_input->getVertex(v).origin);
+    RL_CHECK(!chainsCross(pts));
+    const std::vector<int> parent = loopParents(pts);
+
+    // The chains' vertices twice: once for the faces walked forwards, once
+    // for those walked backwards.
+    _output = std::make_unique<KineticSLGraph>();
+    for (int copy = 0; copy < 2; ++copy)
+        for (Vertex v = 1; v <= n; ++v) {
+            _output->addVertex(Ray(_input->getVertex(v).origin, Vector()));
+            _heights.push_back(0);
+        }
+
+    const std::size_t budget = 16 * n * n + 1024;
+    Impl impl(*_output, _heights, budget);
+    std::map<std::pair<Vertex, Vertex>, SkeletonFaceLine> faceLines;
+    for (const auto& [sides, unbounded] : skeletonRegions(pts, parent)) {
         std::vector<std::vector<Vector>> loops;
         std::vector<std::vector<Vertex>> nodes;
-        for (const Side& s : sides) {
+        for (const SkeletonSide& s : sides) {
             std::vector<Vertex> ids = _loops[s.loop];
             if (!s.forward)
                 std::reverse(ids.begin(), ids.end());
@@ -631,106 +763,23 @@ bool StraightSkeleton::compute()
             nodes.push_back(std::move(nd));
         }
         const std::size_t firstNode = _output->getNoVertices() + 1;
-        const bool ok = impl.run(loops, nodes, unbounded);
-        // No node may stand higher than its distance to the region's
-        // chains: the wavefront never moves faster than the chains' offsets.
-        if (ok) {
-            bool below = true;
-            for (Vertex v = firstNode; v <= _output->getNoVertices() && below; ++v) {
-                if (_output->isFarVertex(v))
-                    continue;
-                const Vector x = _output->getVertex(v).origin;
-                const double h = _heights[v - 1];
-                for (const auto& loop : loops)
-                    for (std::size_t i = 0; i < loop.size() && below; ++i) {
-                        const Vector a = loop[i], ab = loop[(i + 1) % loop.size()] - a;
-                        const double s = std::clamp(((x - a) * ab) / ab.lensq(), 0.0, 1.0);
-                        if ((a + ab * s - x).len() < h - 1e-9 * (1 + h))
-                            below = false;
-                    }
-            }
-            RL_CHECK(below);
-        }
-        if (!ok) {
-            const char* what = impl.failure;
-            const int line = impl.failLine;
-            _output.reset();
-            _faces.clear();
-            _heights.clear();
-            AssertHandler::callAssertFailed("StraightSkeleton.cpp", line, what);
-            return false;
-        }
+        if (!impl.run(loops, nodes, unbounded))
+            return fail(SkeletonCheckFailure{impl.failure, impl.failLine});
+        RL_CHECK(nodesBelowChains(*_output, _heights, firstNode, loops));
     }
     _output->finish();
 
     // Check every face before the graph is handed out.
     double covered = 0, expected = 0;
-    for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t i = 0; i < pts.size(); ++i)
         if (parent[i] < 0)
             expected += std::fabs(signedArea(pts[i]));
-    const std::size_t total = _output->getNoVertices();
-    std::vector<unsigned> visited(total + 1, 0);
+    std::vector<unsigned> visited(_output->getNoVertices() + 1, 0);
     unsigned stamp = 0;
-    for (const auto& [key, value] : _faces) {
-        const auto [startV, dest] = value;
-        const FaceLine& fl = faceLines.at(key);
-        RL_CHECK(_output->getDegree(startV) == 1);
-        RL_CHECK(startV != dest);
-        ++stamp;
-        std::vector<Vector> poly;
-        std::vector<Vertex> walk;
-        Vertex v = startV;
-        KineticSLGraph::Edge e = _output->getAnIncidentEdge(v);
-        visited[v] = stamp;
-        walk.push_back(v);
-        bool cycle = false;
-        while (v != dest) {
-            v = _output->getOppositeVertex(e, v);
-            if (visited[v] == stamp) {
-                cycle = true;
-                break;
-            }
-            visited[v] = stamp;
-            walk.push_back(v);
-            e = _output->getCCWEdge(e, v);
-        }
-        RL_CHECK(!cycle);
-        bool far = false;
-        const Line& L = fl.line;
-        const Vector p0 = _output->getVertex(startV).origin;
-        std::vector<double> along;
-        bool offsets = true;
-        for (Vertex u : walk) {
-            const Vector q = _output->getVertex(u).origin;
-            far = far || _output->isFarVertex(u);
-            poly.push_back(q);
-            along.push_back((q - p0) * L.d);
-            const double h = _heights[u - 1];
-            if (std::fabs(L.n * q - L.c - h) > 1e-7 * (1 + h))
-                offsets = false;
-        }
-        RL_CHECK(offsets);
-        // Monotone along the edge: down, up, down.
-        std::size_t i = 0, phase = 0;
-        const double tol = 1e-9;
-        bool monotone = true;
-        for (i = 1; i < along.size(); ++i) {
-            const double step = along[i] - along[i - 1];
-            if (phase == 0 && step > tol)
-                phase = 1;
-            else if (phase == 1 && step < -tol)
-                phase = 2;
-            else if (phase == 2 && step > tol)
-                monotone = false;
-        }
-        RL_CHECK(monotone);
-        RL_CHECK(!far || fl.unbounded);
-        if (!fl.unbounded) {
-            const double a = -signedArea(poly);
-            RL_CHECK(a >= -1e-12);
-            covered += a;
-        }
-    }
+    for (const auto& [key, value] : _faces)
+        if (const SkeletonCheck failed =
+                checkFace(*_output, _heights, value.first, value.second, faceLines.at(key), visited, ++stamp, covered))
+            return fail(*failed);
     RL_CHECK(std::fabs(covered - expected) <= 1e-9 * std::max(expected, 1e-300) || _faces.empty());
     return true;
 }
