@@ -811,6 +811,315 @@ void renderUsage()
         "stopped by SIGINT/SIGTERM.\n");
 }
 
+namespace {
+
+/// The frames a run renders when --frames is not given: the play range (with
+/// --duration the project's new length), at least one frame.
+FrameSelection::Range renderDefaultRange(const RenderOptions& o, QVScene& scene)
+{
+    const KWTimeRange& play = o.duration ? scene.getTimeRange() : scene.getPlayRange();
+    FrameSelection::Range r;
+    r.first = frameAt(scene, play.start);
+    r.last = frameAt(scene, CMTimeAdd(play.start, play.duration)) - 1;
+    if (r.last < r.first)
+        r.last = r.first;
+    return r;
+}
+
+/// The render settings for --depth and --cpu over the registered defaults
+/// (PLEXA_BITDEPTH applies as in the application).
+VxRenderingTechnology renderTechnologyOf(const RenderOptions& o)
+{
+    VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+    if (o.depth)
+        technology.setBitDepth(*o.depth == 8 ? KWBitDepth::k8Bit : *o.depth == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
+    technology.setIsCPU(o.cpu);
+    return technology;
+}
+
+/// The whole range as one movie.
+int renderMovieOfRange(const RenderOptions& o, QVDocument& document, const FrameSelection::Range& range,
+                       FLMovieWriter::Codec codec, bool fontsMissing)
+{
+    if (range.step != 1)
+        return renderUsageError("a movie takes every frame of its range: --frames A-B without a step");
+    MovieOptions movie;
+    movie.file = o.file;
+    movie.output = o.pattern;
+    movie.codec = codec;
+    movie.noAudio = o.noAudio;
+    movie.overwrite = o.overwrite;
+    movie.json = o.json;
+    movie.quiet = o.quiet;
+    movie.scale = o.scale;
+    movie.quality = o.quality;
+    movie.technology = renderTechnologyOf(o);
+    movie.first = range.first;
+    movie.last = range.last;
+    const int code = renderMovie(movie, document);
+    return code == 0 && fontsMissing ? 1 : code;
+}
+
+/// Every frame's name, checked before anything is rendered (nothing is
+/// rendered when one would be refused), the names' folders made once each,
+/// then what killed runs left beside these frames removed. -1, or the exit
+/// code (4) when a name is refused or a folder cannot be made.
+int renderNameFrames(const RenderOptions& o, QVScene& scene, const RenderPattern& pattern,
+                     const std::vector<long long>& frames, RenderInterruption& interruption,
+                     std::vector<FrameReport>& reports, RunReport& run)
+{
+    bool refused = false;
+    for (const long long frame : frames) {
+        interruption.testPoint(frame, RenderInterruption::Stage::checking);
+        FrameReport r;
+        r.frame = frame;
+        r.time = scene.getTimeForFrame(static_cast<double>(frame));
+        r.file = pattern.fileFor(frame);
+        struct stat info{};
+        if (::lstat(r.file.c_str(), &info) == 0) {
+            if (o.skipExisting) {
+                r.skipped = true;
+            } else if (!o.overwrite || S_ISDIR(info.st_mode)) {
+                std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(),
+                             S_ISDIR(info.st_mode) ? "is a folder" : "exists (use --overwrite or --skip-existing)");
+                refused = true;
+            }
+        }
+        reports.push_back(std::move(r));
+    }
+    if (refused)
+        return 4;
+    std::string lastFolder;
+    for (const FrameReport& r : reports) {
+        const std::string folder = std::filesystem::path(r.file).parent_path().string();
+        if (folder != lastFolder && !OutputFolder::prepareFor(r.file))
+            return 4;
+        lastFolder = folder;
+    }
+    std::vector<std::string> names;
+    for (const FrameReport& r : reports)
+        names.push_back(r.file);
+    run.removedTemporaries = RenderOutput::removeStaleTemporaries(names, true);
+    return -1;
+}
+
+/// How long an out-of-process plug-in may take for a frame: the option,
+/// else the preference; its other calls 5 s, or that when less.
+void renderLimitPlugInCalls(const RenderOptions& o)
+{
+    const double pluginSeconds = o.pluginTimeout.value_or(QVPreferenceManager::Instance()->getPlugInRenderTimeout());
+    if (pluginSeconds > 0.0 && std::isfinite(pluginSeconds)) {
+        const auto limit = std::chrono::milliseconds(static_cast<long long>(std::min(pluginSeconds, 86400.0) * 1000.0 + 0.5));
+        ADNPlugInService::setCallLimits(limit, std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(5)));
+    }
+}
+
+/// What rendering the named frames needs and counts as it goes.
+struct RenderFramesPass {
+    const RenderOptions& o;
+    QVDocument& document;
+    const VxRenderingTechnology& technology;
+    const RenderOutput::Encoding& encoding;
+    QVRenderNode* node;
+    unsigned colorMode;
+    bool progress;
+    RenderInterruption& interruption;
+    std::vector<FrameReport>& reports;
+    std::size_t toRender = 0;
+    std::size_t done = 0;   // frames written or failed
+    std::size_t failed = 0; // frames failed
+};
+
+/// Whole frames: several in flight at once, each written where it was
+/// rendered; reported in frame order. -1, or 4 when a file could not be
+/// written.
+int renderWholeFrames(RenderFramesPass& pass)
+{
+    const RenderOptions& o = pass.o;
+    RenderJobs renderJobs(pass.document, pass.technology, o.scale, o.quality, pass.colorMode,
+                          o.jobs  ? o.jobs
+                          : o.cpu ? RenderJobs::defaultJobCount()
+                                  : RenderJobs::defaultGLJobCount());
+    renderJobs.setEncoding(pass.encoding);
+    std::vector<JobFrame> jobFrames;
+    for (const FrameReport& r : pass.reports) {
+        JobFrame f;
+        f.frame = r.frame;
+        f.time = r.time;
+        f.file = r.file;
+        f.skipped = r.skipped;
+        jobFrames.push_back(std::move(f));
+    }
+    std::size_t ended = 0;
+    const bool wrote = renderJobs.run(jobFrames, pass.interruption, [&](const JobFrame& f) {
+        ++ended;
+        if (!f.error.empty()) {
+            if (pass.progress)
+                std::fputc('\n', stderr);
+            std::fprintf(stderr, "plexa: frame %lld: not rendered: %s\n", f.frame, f.error.c_str());
+        } else if (pass.progress && f.written) {
+            std::fprintf(stderr, "\rplexa: rendered frame %lld (%zu of %zu)", f.frame, ended, pass.toRender);
+        }
+    });
+    for (std::size_t i = 0; i < pass.reports.size(); ++i) {
+        FrameReport& r = pass.reports[i];
+        const JobFrame& f = jobFrames[i];
+        if (r.skipped)
+            continue;
+        r.seconds = f.seconds;
+        r.phases = f.phases;
+        r.notRendered = f.notRendered;
+        r.error = f.notRendered ? std::string() : f.error;
+        r.failedPlugins = f.lostPlugIns;
+        r.skippedPlugins = f.skippedPlugIns;
+        if (f.written || !r.error.empty())
+            ++pass.done;
+        if (!r.error.empty())
+            ++pass.failed;
+    }
+    if (!wrote) {
+        if (pass.progress)
+            std::fputc('\n', stderr);
+        for (const JobFrame& f : jobFrames)
+            if (!f.writeError.empty())
+                std::fprintf(stderr, "plexa: %s: %s\n", f.file.c_str(), errorText(f.writeError, f.file).c_str());
+        return 4;
+    }
+    return -1;
+}
+
+/// One frame of a node, a view or a thumbnail, rendered and encoded; its
+/// error in r.error.
+std::vector<unsigned char> renderEncodeOneFrame(RenderFramesPass& pass, RenderFrame& renderer, FrameReport& r)
+{
+    const RenderOptions& o = pass.o;
+    std::vector<unsigned char> png;
+    try {
+        std::shared_ptr<KWBitmap> image;
+        if (o.thumbnail > 0.0)
+            png = renderThumbnail(pass.document, dynamic_cast<QVSceneNode*>(pass.node), r.time, o.thumbnail,
+                                  pass.technology, &r.error);
+        else
+            image = pass.node ? renderer.renderNode(pass.node, r.time, &r.error) : renderer.render(r.time, &r.error);
+        if (image && o.view)
+            image = renderViewed(pass.document, image, *o.view, pass.technology, &r.error);
+        const KWFramePhases::Scope encoding(KWFramePhases::kEncode);
+        if (image)
+            png = RenderOutput::encodeFrame(*image, pass.colorMode, pass.encoding);
+        else if (png.empty() && r.error.empty())
+            r.error = "nothing was rendered";
+    } catch (const std::exception& error) {
+        r.error = error.what();
+    }
+    return png;
+}
+
+/// A node, a view or thumbnails: one frame after the other. -1, or 4 when a
+/// file could not be written.
+int renderFramesOneByOne(RenderFramesPass& pass, RenderFrame& renderer)
+{
+    for (FrameReport& r : pass.reports) {
+        if (r.skipped)
+            continue;
+        if (RenderInterruption::requested()) {
+            r.notRendered = true;
+            continue;
+        }
+        if (pass.progress)
+            std::fprintf(stderr, "\rplexa: rendering frame %lld (%zu of %zu)", r.frame, pass.done + 1, pass.toRender);
+        const auto start = std::chrono::steady_clock::now();
+        const KWFramePhases::Bind phases(&r.phases);
+        const std::vector<unsigned char> png = renderEncodeOneFrame(pass, renderer, r);
+        if (RenderInterruption::requested()) {
+            // The frame in flight is abandoned, rendered or not.
+            r.error.clear();
+            r.notRendered = true;
+            continue;
+        }
+        if (!r.error.empty()) {
+            // A failed frame writes nothing.
+            if (pass.progress)
+                std::fputc('\n', stderr);
+            std::fprintf(stderr, "plexa: frame %lld: not rendered: %s\n", r.frame, r.error.c_str());
+            ++pass.failed;
+            ++pass.done;
+            continue;
+        }
+        try {
+            const KWFramePhases::Scope writing(KWFramePhases::kWrite);
+            const bool written = RenderOutput::writeAtomically(r.file, png, [&] {
+                pass.interruption.testPoint(r.frame, RenderInterruption::Stage::writing);
+                return RenderInterruption::requested() == 0;
+            });
+            if (!written) {
+                r.notRendered = true;
+                continue;
+            }
+        } catch (const std::exception& error) {
+            if (pass.progress)
+                std::fputc('\n', stderr);
+            std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(), errorText(error, r.file).c_str());
+            return 4;
+        }
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++pass.done;
+        pass.interruption.testPoint(r.frame, RenderInterruption::Stage::written);
+    }
+    return -1;
+}
+
+/// The run's last progress line, or what stopped it.
+void renderReportEnd(const RenderFramesPass& pass, int interruptedBy)
+{
+    const std::string failedText = pass.failed ? ", " + std::to_string(pass.failed) + " failed" : std::string();
+    if (interruptedBy) {
+        const std::size_t left = static_cast<std::size_t>(std::count_if(
+            pass.reports.begin(), pass.reports.end(), [](const FrameReport& r) { return r.notRendered; }));
+        if (pass.progress)
+            std::fputc('\n', stderr);
+        std::fprintf(stderr, "plexa: render: stopped by %s: %zu frames written%s, %zu not written\n",
+                     RenderInterruption::nameOf(interruptedBy), pass.done - pass.failed, failedText.c_str(), left);
+    } else if (pass.progress) {
+        std::fprintf(stderr, "\rplexa: %zu frames rendered%s\n", pass.done - pass.failed, failedText.c_str());
+    }
+}
+
+/// What each frame's plug-ins did (notes at the frame's times up to the next
+/// frame) and the media it was drawn without, into its report; the frames
+/// lacking media are printed. Whether any frame lacked media.
+bool renderCollectFrameNotes(QVScene& scene, std::vector<FrameReport>& reports)
+{
+    const CMTime frameDuration = scene.getFrameDuration();
+    std::vector<FrameMediaProblems> framesLacking;
+    // Added to what the frame's render job found (lost plug-in processes).
+    auto add = [](std::vector<std::string>& names, std::vector<std::string> more) {
+        for (std::string& name : more)
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+    };
+    for (FrameReport& r : reports) {
+        if (r.skipped)
+            continue;
+        const CMTime end = CMTimeAdd(r.time, frameDuration);
+        // The effects name their plug-ins by class; a lost process the frame's
+        // job found (by the plug-in's display name) counts only when no
+        // effect of the frame said which plug-in failed.
+        std::vector<std::string> failed = QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kFailed);
+        if (!failed.empty())
+            r.failedPlugins.clear();
+        add(r.failedPlugins, std::move(failed));
+        add(r.skippedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped));
+        // The media the frame was drawn without, each with its reason.
+        r.mediaProblems = takeFrameMediaProblems(scene, r.frame);
+        if (!r.mediaProblems.empty())
+            framesLacking.push_back({r.frame, r.mediaProblems});
+    }
+    printFrameMediaProblems(framesLacking);
+    return !framesLacking.empty();
+}
+
+} // namespace
+
 int renderCommand(int argc, char** argv)
 {
     RenderOptions o;
@@ -875,17 +1184,8 @@ int renderCommand(int argc, char** argv)
             return code;
     }
 
-    // The frames: the given range, else the play range.
-    if (!range) {
-        // With --duration: the project's new length.
-        const KWTimeRange& play = o.duration ? scene->getTimeRange() : scene->getPlayRange();
-        FrameSelection::Range r;
-        r.first = frameAt(*scene, play.start);
-        r.last = frameAt(*scene, CMTimeAdd(play.start, play.duration)) - 1;
-        if (r.last < r.first)
-            r.last = r.first;
-        range = r;
-    }
+    if (!range)
+        range = renderDefaultRange(o, *scene);
     if (node)
         firstFrameOnlyUnlessAsked(o, *pattern, *range);
     // Frames after the project's end show nothing of it: asked for by
@@ -901,30 +1201,8 @@ int renderCommand(int argc, char** argv)
     const bool fontsMissing = reportMissingFonts(o.file, *scene);
     if (o.graph)
         return renderGraphCommand(o, document, *scene, chosen);
-    if (movie) {
-        if (range->step != 1)
-            return renderUsageError("a movie takes every frame of its range: --frames A-B without a step");
-        MovieOptions movie;
-        movie.file = o.file;
-        movie.output = o.pattern;
-        movie.codec = movieCodec;
-        movie.noAudio = o.noAudio;
-        movie.overwrite = o.overwrite;
-        movie.json = o.json;
-        movie.quiet = o.quiet;
-        movie.scale = o.scale;
-        movie.quality = o.quality;
-        movie.technology = QVPreferenceManager::Instance()->getRenderingTechnology();
-        if (o.depth)
-            movie.technology.setBitDepth(*o.depth == 8    ? KWBitDepth::k8Bit
-                                         : *o.depth == 16 ? KWBitDepth::k16Bit
-                                                          : KWBitDepth::k32Bit);
-        movie.technology.setIsCPU(o.cpu);
-        movie.first = range->first;
-        movie.last = range->last;
-        const int code = renderMovie(movie, document);
-        return code == 0 && fontsMissing ? 1 : code;
-    }
+    if (movie)
+        return renderMovieOfRange(o, document, *range, movieCodec, fontsMissing);
     if (!pattern->hasNumber() && chosen.size() > 1)
         return renderUsageError(std::string("\"") + o.pattern + "\" has no frame number (%d), so it can name one frame, not " +
                           std::to_string(chosen.size()));
@@ -934,49 +1212,11 @@ int renderCommand(int argc, char** argv)
     // rendered, the frames in flight later are given up (their renders ask
     // the abort test while they draw), and no file is left half written.
     RenderInterruption interruption;
-    // Every name first: nothing is rendered when one would be refused.
     std::vector<FrameReport> reports;
-    bool refused = false;
-    for (const long long frame : frames) {
-        interruption.testPoint(frame, RenderInterruption::Stage::checking);
-        FrameReport r;
-        r.frame = frame;
-        r.time = scene->getTimeForFrame(static_cast<double>(frame));
-        r.file = pattern->fileFor(frame);
-        struct stat info{};
-        if (::lstat(r.file.c_str(), &info) == 0) {
-            if (o.skipExisting) {
-                r.skipped = true;
-            } else if (!o.overwrite || S_ISDIR(info.st_mode)) {
-                std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(),
-                             S_ISDIR(info.st_mode) ? "is a folder" : "exists (use --overwrite or --skip-existing)");
-                refused = true;
-            }
-        }
-        reports.push_back(std::move(r));
-    }
-    if (refused)
-        return 4;
-    // The folders of the names, made once each; then what killed runs left
-    // beside these frames.
-    std::string lastFolder;
-    for (const FrameReport& r : reports) {
-        const std::string folder = std::filesystem::path(r.file).parent_path().string();
-        if (folder != lastFolder && !OutputFolder::prepareFor(r.file))
-            return 4;
-        lastFolder = folder;
-    }
-    std::vector<std::string> names;
-    for (const FrameReport& r : reports)
-        names.push_back(r.file);
-    run.removedTemporaries = RenderOutput::removeStaleTemporaries(names, true);
+    if (const int code = renderNameFrames(o, *scene, *pattern, frames, interruption, reports, run); code >= 0)
+        return code;
 
-    // The render settings: the registered defaults (PLEXA_BITDEPTH applies
-    // as in the application), then the options.
-    VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
-    if (o.depth)
-        technology.setBitDepth(*o.depth == 8 ? KWBitDepth::k8Bit : *o.depth == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
-    technology.setIsCPU(o.cpu);
+    VxRenderingTechnology technology = renderTechnologyOf(o);
     // Unless --depth says, frames render deep enough for the files: 16-bit
     // integer samples need float (half carries 11 bits), half files half.
     if (!o.depth && fileEncoding) {
@@ -984,13 +1224,7 @@ int renderCommand(int argc, char** argv)
         if (needed > technology.getBitsPerChannel())
             technology.setBitDepth(needed == 16 ? KWBitDepth::k16Bit : KWBitDepth::k32Bit);
     }
-    // How long an out-of-process plug-in may take for a frame: the option,
-    // else the preference; its other calls 5 s, or that when less.
-    const double pluginSeconds = o.pluginTimeout.value_or(QVPreferenceManager::Instance()->getPlugInRenderTimeout());
-    if (pluginSeconds > 0.0 && std::isfinite(pluginSeconds)) {
-        const auto limit = std::chrono::milliseconds(static_cast<long long>(std::min(pluginSeconds, 86400.0) * 1000.0 + 0.5));
-        ADNPlugInService::setCallLimits(limit, std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(5)));
-    }
+    renderLimitPlugInCalls(o);
     run.depth = technology.getBitsPerChannel();
     if (fileEncoding) {
         run.format = RenderOutput::formatName(fileEncoding->format);
@@ -1002,173 +1236,18 @@ int renderCommand(int argc, char** argv)
     renderer.setAbortTest(&RenderInterruption::abortTest);
     QVExportSettings exportSettings;
     scene->getExportSettings(exportSettings);
-    const unsigned colorMode = exportSettings.getColorMode();
 
-    const bool progress = !o.quiet && ::isatty(STDERR_FILENO);
     QVExtendaRenderReport::setCollecting(true);
     const MediaProblemCollection mediaReport;
-    std::size_t done = 0, failed = 0;
-    const std::size_t toRender = static_cast<std::size_t>(
+    RenderFramesPass pass{o,        document, technology, *fileEncoding, node, exportSettings.getColorMode(),
+                          !o.quiet && ::isatty(STDERR_FILENO), interruption, reports};
+    pass.toRender = static_cast<std::size_t>(
         std::count_if(reports.begin(), reports.end(), [](const FrameReport& r) { return !r.skipped; }));
-    if (!node && !o.view) {
-        // Whole frames: several in flight at once, each written where it
-        // was rendered; reported in frame order.
-        RenderJobs renderJobs(document, technology, o.scale, o.quality, colorMode,
-                              o.jobs ? o.jobs
-                                     : o.cpu ? RenderJobs::defaultJobCount()
-                                             : RenderJobs::defaultGLJobCount());
-        renderJobs.setEncoding(*fileEncoding);
-        std::vector<JobFrame> jobFrames;
-        for (const FrameReport& r : reports) {
-            JobFrame f;
-            f.frame = r.frame;
-            f.time = r.time;
-            f.file = r.file;
-            f.skipped = r.skipped;
-            jobFrames.push_back(std::move(f));
-        }
-        std::size_t ended = 0;
-        const bool wrote = renderJobs.run(jobFrames, interruption, [&](const JobFrame& f) {
-            ++ended;
-            if (!f.error.empty()) {
-                if (progress)
-                    std::fputc('\n', stderr);
-                std::fprintf(stderr, "plexa: frame %lld: not rendered: %s\n", f.frame, f.error.c_str());
-            } else if (progress && f.written) {
-                std::fprintf(stderr, "\rplexa: rendered frame %lld (%zu of %zu)", f.frame, ended, toRender);
-            }
-        });
-        for (std::size_t i = 0; i < reports.size(); ++i) {
-            FrameReport& r = reports[i];
-            const JobFrame& f = jobFrames[i];
-            if (r.skipped)
-                continue;
-            r.seconds = f.seconds;
-            r.phases = f.phases;
-            r.notRendered = f.notRendered;
-            r.error = f.notRendered ? std::string() : f.error;
-            r.failedPlugins = f.lostPlugIns;
-            r.skippedPlugins = f.skippedPlugIns;
-            if (f.written || !r.error.empty())
-                ++done;
-            if (!r.error.empty())
-                ++failed;
-        }
-        if (!wrote) {
-            if (progress)
-                std::fputc('\n', stderr);
-            for (const JobFrame& f : jobFrames)
-                if (!f.writeError.empty())
-                    std::fprintf(stderr, "plexa: %s: %s\n", f.file.c_str(), errorText(f.writeError, f.file).c_str());
-            return 4;
-        }
-    } else {
-        for (FrameReport& r : reports) {
-            if (r.skipped)
-                continue;
-            if (RenderInterruption::requested()) {
-                r.notRendered = true;
-                continue;
-            }
-            if (progress)
-                std::fprintf(stderr, "\rplexa: rendering frame %lld (%zu of %zu)", r.frame, done + 1, toRender);
-            const auto start = std::chrono::steady_clock::now();
-            const KWFramePhases::Bind phases(&r.phases);
-            std::vector<unsigned char> png;
-            try {
-                std::shared_ptr<KWBitmap> image;
-                if (o.thumbnail > 0.0)
-                    png = renderThumbnail(document, dynamic_cast<QVSceneNode*>(node), r.time, o.thumbnail,
-                                          technology, &r.error);
-                else
-                    image = node ? renderer.renderNode(node, r.time, &r.error) : renderer.render(r.time, &r.error);
-                if (image && o.view)
-                    image = renderViewed(document, image, *o.view, technology, &r.error);
-                const KWFramePhases::Scope encoding(KWFramePhases::kEncode);
-                if (image)
-                    png = RenderOutput::encodeFrame(*image, colorMode, *fileEncoding);
-                else if (png.empty() && r.error.empty())
-                    r.error = "nothing was rendered";
-            } catch (const std::exception& error) {
-                r.error = error.what();
-            }
-            if (RenderInterruption::requested()) {
-                // The frame in flight is abandoned, rendered or not.
-                r.error.clear();
-                r.notRendered = true;
-                continue;
-            }
-            if (!r.error.empty()) {
-                // A failed frame writes nothing.
-                if (progress)
-                    std::fputc('\n', stderr);
-                std::fprintf(stderr, "plexa: frame %lld: not rendered: %s\n", r.frame, r.error.c_str());
-                ++failed;
-                ++done;
-                continue;
-            }
-            try {
-                const KWFramePhases::Scope writing(KWFramePhases::kWrite);
-                const bool written = RenderOutput::writeAtomically(r.file, png, [&] {
-                    interruption.testPoint(r.frame, RenderInterruption::Stage::writing);
-                    return RenderInterruption::requested() == 0;
-                });
-                if (!written) {
-                    r.notRendered = true;
-                    continue;
-                }
-            } catch (const std::exception& error) {
-                if (progress)
-                    std::fputc('\n', stderr);
-                std::fprintf(stderr, "plexa: %s: %s\n", r.file.c_str(), errorText(error, r.file).c_str());
-                return 4;
-            }
-            r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            ++done;
-            interruption.testPoint(r.frame, RenderInterruption::Stage::written);
-        }
-    }
+    if (const int code = !node && !o.view ? renderWholeFrames(pass) : renderFramesOneByOne(pass, renderer); code >= 0)
+        return code;
     run.interruptedBy = RenderInterruption::requested();
-    if (run.interruptedBy) {
-        const std::size_t left = static_cast<std::size_t>(
-            std::count_if(reports.begin(), reports.end(), [](const FrameReport& r) { return r.notRendered; }));
-        if (progress)
-            std::fputc('\n', stderr);
-        std::fprintf(stderr, "plexa: render: stopped by %s: %zu frames written%s, %zu not written\n",
-                     RenderInterruption::nameOf(run.interruptedBy), done - failed,
-                     failed ? (", " + std::to_string(failed) + " failed").c_str() : "", left);
-    } else if (progress) {
-        std::fprintf(stderr, "\rplexa: %zu frames rendered%s\n", done - failed,
-                     failed ? (", " + std::to_string(failed) + " failed").c_str() : "");
-    }
-    // What each frame's plug-ins did: notes at the frame's times up to the next frame.
-    const CMTime frameDuration = scene->getFrameDuration();
-    std::vector<FrameMediaProblems> framesLacking;
-    for (FrameReport& r : reports) {
-        if (r.skipped)
-            continue;
-        const CMTime end = CMTimeAdd(r.time, frameDuration);
-        // Added to what the frame's render job found (lost plug-in processes).
-        auto add = [](std::vector<std::string>& names, std::vector<std::string> more) {
-            for (std::string& name : more)
-                if (std::find(names.begin(), names.end(), name) == names.end())
-                    names.push_back(std::move(name));
-        };
-        // The effects name their plug-ins by class; a lost process the frame's
-        // job found (by the plug-in's display name) counts only when no
-        // effect of the frame said which plug-in failed.
-        std::vector<std::string> failed = QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kFailed);
-        if (!failed.empty())
-            r.failedPlugins.clear();
-        add(r.failedPlugins, std::move(failed));
-        add(r.skippedPlugins, QVExtendaRenderReport::take(r.time, end, QVExtendaRenderReport::kSkipped));
-        // The media the frame was drawn without, each with its reason.
-        r.mediaProblems = takeFrameMediaProblems(*scene, r.frame);
-        if (!r.mediaProblems.empty())
-            framesLacking.push_back({r.frame, r.mediaProblems});
-    }
-    printFrameMediaProblems(framesLacking);
-    const bool mediaMissing = !framesLacking.empty();
+    renderReportEnd(pass, run.interruptedBy);
+    const bool mediaMissing = renderCollectFrameNotes(*scene, reports);
     QVExtendaRenderReport::setCollecting(false);
     std::vector<std::pair<long long, std::vector<std::string>>> skipped;
     for (const FrameReport& r : reports)
@@ -1181,7 +1260,7 @@ int renderCommand(int argc, char** argv)
         printStats(reports, run);
     if (run.interruptedBy)
         return RenderInterruption::exitCodeFor(run.interruptedBy);
-    return failed || fontsMissing || effectsDropped || mediaMissing ? 1 : 0;
+    return pass.failed || fontsMissing || effectsDropped || mediaMissing ? 1 : 0;
 }
 
 } // namespace plexa
