@@ -200,12 +200,11 @@ void QVNBBuilderJob::canceled()
 void QVNBBuilderJob::executing()
 {
     const VxRenderingTechnology& technology = _params.getRenderingTechnology();
-    // 1. Previews switched off for node-bounds renders.
+    // Previews are switched off for node-bounds renders.
     if (_params.state.useNodeBounds && technology.getDisablePreviews()) {
         answerCancelled();
         return;
     }
-    // 2-4.
     _params.setVirtualScreen(getVirtualScreen());
     const KWVector2<double>& resolution = _params.getResolution();
     const bool fullSize = resolution.x == 1.0 && resolution.y == 1.0;
@@ -214,8 +213,53 @@ void QVNBBuilderJob::executing()
                                       : 0u);
     _params.clearHashes();
     const int imageType = _params.getImageType();
+    if (answerFromImageCache())
+        return;
 
-    // 5-7. The RAM image cache.
+    // The job's renderer (chosen before the job was enqueued: a running
+    // job's renderer is read by those who cancel it).
+    NBRenderer* renderer = GetRenderer();
+    if (!renderer) {
+        answerCancelled();
+        return;
+    }
+    VxNimbrel::initRenderer(renderer, technology);
+    GLRenderer* builder = frameBuilder();
+    if (!builder) {
+        answerCancelled();
+        return;
+    }
+    std::int64_t status = 0;
+    NBRef<NBNode> node = buildFrameNode(renderer, builder, status);
+    if (isAborted() || status != 0) {
+        answerCancelled();
+        return;
+    }
+    const NBFormat format = RSNimbrel::makeFormat(_params.getImagePixelFormat());
+    node = deliveredFrameNode(std::move(node), imageType, format);
+    // The frame renders at the depth the technology asks for, as a direct
+    // render does.
+    {
+        std::lock_guard lock(renderer->GetMutex());
+        renderer->SetOption(kNBOptionIntermediateFormat,
+                            RSNimbrel::intermediateFormat(static_cast<int>(technology.getBitsPerChannel())));
+    }
+    NBRef<QVNBRenderNode> renderNode = makeRenderNode(node.get(), renderer, imageType, format);
+    const std::string frame =
+        _scene ? frameName(_params.state.time, _scene->getFrameDuration()) : std::string();
+    NBRenderQueue* queue = GetQueue();
+    if (!queue) {
+        answerCancelled();
+        return;
+    }
+    if (_params.getFlag4())
+        enqueueHeadsetRender(*renderNode, node.get(), renderer, *queue, frame);
+    else
+        enqueuePlainRender(*renderNode, renderer, *queue, frame);
+}
+
+bool QVNBBuilderJob::answerFromImageCache()
+{
     if (_cacheKey.isZero()) {
         if (_scene)
             _cacheKey = QVGetRAMCacheKey(_params, _scene);
@@ -225,29 +269,22 @@ void QVNBBuilderJob::executing()
     std::shared_ptr<KWBitmap> cached;
     if (!_cacheKey.isZero())
         cached = QVCacheManager::Instance()->getImageForKey(_cacheKey);
-    if (cached && !isAborted()) {
-        std::shared_ptr<KWBitmap> image = _copyFromPool ? QVBitmapPool::instance().getBitmap(cached) : cached;
-        const double rate = 1.0 / std::max(QVNBRenderNode::secondsSince(_startTime), 1e-9);
-        if (!claimAnswer())
-            return;
-        QVNBRenderNode::sendResultToRenderClient(_client.get(), image, _time, _params, _cacheKey, userData,
+    if (!cached || isAborted())
+        return false;
+    std::shared_ptr<KWBitmap> image = _copyFromPool ? QVBitmapPool::instance().getBitmap(cached) : cached;
+    const double rate = 1.0 / std::max(QVNBRenderNode::secondsSince(_startTime), 1e-9);
+    if (!claimAnswer())
+        return true;
+    QVNBRenderNode::sendResultToRenderClient(_client.get(), image, _time, _params, _cacheKey, userData,
+                                             isPlaybackFrame, rate);
+    if (_secondClient)
+        QVNBRenderNode::sendResultToRenderClient(_secondClient.get(), image, _time, _params, _cacheKey, userData,
                                                  isPlaybackFrame, rate);
-        if (_secondClient)
-            QVNBRenderNode::sendResultToRenderClient(_secondClient.get(), image, _time, _params, _cacheKey,
-                                                     userData, isPlaybackFrame, rate);
-        return;
-    }
+    return true;
+}
 
-    // 8. The job's renderer (chosen before the job was enqueued: a running
-    // job's renderer is read by those who cancel it).
-    NBRenderer* renderer = GetRenderer();
-    if (!renderer) {
-        answerCancelled();
-        return;
-    }
-    VxNimbrel::initRenderer(renderer, technology);
-
-    // 9. The scene whose renderer builds the frame.
+GLRenderer* QVNBBuilderJob::frameBuilder() const
+{
     QVScene* owner = nullptr;
     if (auto* sceneNode = dynamic_cast<QVSceneNode*>(_renderNode); sceneNode && sceneNode->getScene())
         owner = sceneNode->getScene();
@@ -257,80 +294,69 @@ void QVNBBuilderJob::executing()
         if (QVDocument* doc = theApp->getCurrentDoc())
             owner = doc->getScene();
     QVRenderManager* manager = owner ? owner->getRenderManager() : nullptr;
-    GLRenderer* sceneRenderer = manager ? manager->getGLRenderer() : nullptr;
-    if (!sceneRenderer) {
-        answerCancelled();
-        return;
-    }
+    return manager ? manager->getGLRenderer() : nullptr;
+}
 
-    // 10. Build. The renders the build asks for itself stop with the job's
-    // outside abort test (no queue job of theirs is cancelled).
+NBRef<NBNode> QVNBBuilderJob::buildFrameNode(NBRenderer* renderer, GLRenderer* builder, std::int64_t& status)
+{
+    // The renders the build asks for itself stop with the job's outside
+    // abort test (no queue job of theirs is cancelled).
     const NBAbortTestScope abortScope(_processControl.getProgressHandler() ? _processControl.getProgressHandler()
                                                                            : NBAbortTestScope::current());
     const bool gl = dynamic_cast<NBGLRenderer*>(renderer) != nullptr;
-    std::int64_t status = 0;
-    NBRef<NBNode> node;
-    {
-        std::optional<Rasterine::CurrentContextSentry> context;
-        if (gl) {
-            if (Rasterine::Context* own = builderjob_detail::threadContext()) {
-                try {
-                    context.emplace(own);
-                } catch (const KWException&) {
-                }
+    std::optional<Rasterine::CurrentContextSentry> context;
+    if (gl) {
+        if (Rasterine::Context* own = builderjob_detail::threadContext()) {
+            try {
+                context.emplace(own);
+            } catch (const KWException&) {
             }
         }
-        if (_scene) {
-            _params.setWorkingGamut(_scene->getWorkingGamut());
-            const std::uint64_t start = QVNBRenderNode::hostTicks();
-            const KWFramePhases::Scope building(KWFramePhases::kBuild);
-            node = sceneRenderer->getFrameNode(_scene, _params, renderer, &status);
-            QVRenderMetric::build().addSample(QVNBRenderNode::secondsSince(start));
-        } else {
-            _params.state.ownSpaceNode = dynamic_cast<QVElement*>(_renderNode);
-            const KWFramePhases::Scope building(KWFramePhases::kBuild);
-            node = sceneRenderer->getFrameNode(_renderNode, _params, renderer, &status);
-        }
     }
-    // 11.
-    if (isAborted() || status != 0) {
-        answerCancelled();
-        return;
+    if (_scene) {
+        _params.setWorkingGamut(_scene->getWorkingGamut());
+        const std::uint64_t start = QVNBRenderNode::hostTicks();
+        const KWFramePhases::Scope building(KWFramePhases::kBuild);
+        NBRef<NBNode> node = builder->getFrameNode(_scene, _params, renderer, &status);
+        QVRenderMetric::build().addSample(QVNBRenderNode::secondsSince(start));
+        return node;
     }
+    _params.state.ownSpaceNode = dynamic_cast<QVElement*>(_renderNode);
+    const KWFramePhases::Scope building(KWFramePhases::kBuild);
+    return builder->getFrameNode(_renderNode, _params, renderer, &status);
+}
+
+NBRef<NBNode> QVNBBuilderJob::deliveredFrameNode(NBRef<NBNode> node, int imageType, NBFormat format)
+{
     if (!node) {
         node = NBMakeRef<NBNode>();
         _params.setROI(builderjob_detail::emptyFrameROI(_params));
     }
-    // 12-14.
     const KWRect<int> roi = _params.getROI();
     if (_params.getFlipVertically()) {
         NBRef<NBNode> flip = RSNimbrel::createVerticalFlipNode(roi);
         flip->SetInput(0, node.get());
         node = flip;
     }
-    const NBFormat format = RSNimbrel::makeFormat(_params.getImagePixelFormat());
     if (imageType == KWImageAttributes::kImageTypeBitmap) {
         NBRef<NBColorConform> conform(new NBColorConform());
         conform->SetOutputPixelFormat(format, 0);
         conform->SetInput(0, node.get());
         node = conform;
     }
-    // The frame renders at the depth the technology asks for, as a direct
-    // render does.
-    {
-        std::lock_guard lock(renderer->GetMutex());
-        renderer->SetOption(kNBOptionIntermediateFormat,
-                            RSNimbrel::intermediateFormat(static_cast<int>(technology.getBitsPerChannel())));
-    }
+    return node;
+}
 
-    // 15-16. The render node.
+NBRef<QVNBRenderNode> QVNBBuilderJob::makeRenderNode(NBNode* node, NBRenderer* renderer, int imageType,
+                                                     NBFormat format)
+{
     const bool combined = _params.getFlag4();
     NBRef<QVNBRenderNode> renderNode(new QVNBRenderNode(_params, _time, _cacheKey, isPlaybackFrame, _addToImageCache,
                                                         _startTime, _client,
                                                         combined ? KWPtr<QVRenderClient>() : _secondClient));
     if (renderer == _rendererLease.get())
         renderNode->keepAlive(_rendererLease);
-    renderNode->SetNode(node.get());
+    renderNode->SetNode(node);
     renderNode->SetFormat(format);
     if (imageType == KWImageAttributes::kImageTypeBitmap) {
         renderNode->SetDestination(NBRenderNode::kDestinationBitmap);
@@ -341,55 +367,50 @@ void QVNBBuilderJob::executing()
                 RSContext::setVirtualScreen(context, *screen);
         renderNode->SetDestination(NBRenderNode::kDestinationTexture, context);
     }
-    renderNode->SetROI(builderjob_detail::nbRectOf(roi), true);
+    renderNode->SetROI(builderjob_detail::nbRectOf(_params.getROI()), true);
     renderNode->SetUserName("Render Node");
-    const std::string frame =
-        _scene ? frameName(_params.state.time, _scene->getFrameDuration()) : std::string();
+    return renderNode;
+}
 
-    NBRenderQueue* queue = GetQueue();
-    if (!queue) {
+void QVNBBuilderJob::enqueuePlainRender(QVNBRenderNode& renderNode, NBRenderer* renderer, NBRenderQueue& queue,
+                                        const std::string& frame)
+{
+    if (userData)
+        renderNode.userData = userData;
+    NBRef<NBRenderJob> job(new NBRenderJob());
+    job->SetType(kTypeRender);
+    job->AddRenderNode(&renderNode);
+    job->SetResource(2);
+    job->SetRenderer(renderer);
+    if (_scene)
+        job->SetUserName(frame);
+    job->SetPriority(kPriority);
+    job->SetRenderThreadPriority(kRenderThreadPriority);
+    job->SetUserTag(GetUserTag());
+    job->SetFramePhases(GetFramePhases());
+    if (isAborted() || !claimAnswer()) {
         answerCancelled();
         return;
     }
-
-    if (!combined) {
-        // 17. Plain render.
-        if (userData)
-            renderNode->userData = userData;
-        NBRef<NBRenderJob> job(new NBRenderJob());
-        job->SetType(kTypeRender);
-        job->AddRenderNode(renderNode.get());
-        job->SetResource(2);
-        job->SetRenderer(renderer);
-        if (_scene)
-            job->SetUserName(frame);
-        job->SetPriority(kPriority);
-        job->SetRenderThreadPriority(kRenderThreadPriority);
-        job->SetUserTag(GetUserTag());
-        job->SetFramePhases(GetFramePhases());
-        if (isAborted() || !claimAnswer()) {
-            answerCancelled();
-            return;
-        }
-        // From here the render node answers: the job's own flag is taken.
-        if (queue->EnqueueRenderJob(job.get()) == 0) {
-            _handedOn.store(true, std::memory_order_release);
-            return;
-        }
-        // Refused (the queue shuts down): the node will never be told.
-        QVNBRenderNode::sendCancellation(_client.get(), _secondClient.get(), _time, userData);
+    // From here the render node answers: the job's own flag is taken.
+    if (queue.EnqueueRenderJob(job.get()) == 0) {
+        _handedOn.store(true, std::memory_order_release);
         return;
     }
+    // Refused (the queue shuts down): the node will never be told.
+    QVNBRenderNode::sendCancellation(_client.get(), _secondClient.get(), _time, userData);
+}
 
-    // 18. Combined canvas-and-headset render: the second client is the
-    // headset output.
+void QVNBBuilderJob::enqueueHeadsetRender(QVNBRenderNode& renderNode, NBNode* node, NBRenderer* renderer,
+                                          NBRenderQueue& queue, const std::string& frame)
+{
     const KWColorSpaceHandle headsetSpace =
         _secondClient ? _secondClient->getHMDColorSpaceGamma().value_or(KWColorSpaceHandle()) : KWColorSpaceHandle();
     NBRef<NBColorConform> headsetConform(new NBColorConform());
     headsetConform->SetOutputPixelFormat(22, 0);
     if (headsetSpace)
         headsetConform->SetConversion(_params.getWorkingColorSpace(), headsetSpace);
-    headsetConform->SetInput(0, node.get());
+    headsetConform->SetInput(0, node);
 
     QVRenderParams headsetParams;
     KWImageAttributes attributes;
@@ -410,16 +431,16 @@ void QVNBBuilderJob::executing()
     headsetNode->SetNode(headsetConform.get());
     headsetNode->SetFormat(22);
     headsetNode->SetDestination(NBRenderNode::kDestinationTexture, headsetGL->GetCurrentContext());
-    headsetNode->SetROI(builderjob_detail::nbRectOf(roi), true);
+    headsetNode->SetROI(builderjob_detail::nbRectOf(_params.getROI()), true);
     headsetNode->SetUserName("Canvas and HMD Render Node");
     headsetNode->userData = userData;
-    renderNode->userData = userData;
+    renderNode.userData = userData;
 
     NBRef<QVNBHMDRenderJob> job(new QVNBHMDRenderJob(_client));
     if (const std::optional<std::int32_t> screen = _secondClient->canvasVirtualScreen())
         job->SetVirtualScreen(*screen);
     job->AddRenderNode(headsetNode.get());
-    job->AddRenderNode(renderNode.get());
+    job->AddRenderNode(&renderNode);
     job->SetRenderer(renderer);
     job->SetUserName(_scene ? "Canvas/HMD " + frame : std::string("Canvas/HMD"));
     job->SetPriority(kCombinedPriority);
@@ -429,7 +450,7 @@ void QVNBBuilderJob::executing()
         answerCancelled();
         return;
     }
-    if (queue->EnqueueRenderJob(job.get()) == 0) {
+    if (queue.EnqueueRenderJob(job.get()) == 0) {
         _handedOn.store(true, std::memory_order_release);
         return;
     }

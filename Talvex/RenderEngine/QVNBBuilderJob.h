@@ -15,8 +15,15 @@
 #include <memory>
 #include <string>
 
+class GLRenderer;
+class NBNode;
+class NBRenderQueue;
+class NBRenderer;
+class QVNBRenderNode;
 class QVRenderNode;
 class QVScene;
+template <class T> class NBRef;
+enum NBFormat : int;
 
 /// One requested frame of a scene (or of a single render node) on the render
 /// queue. On a worker it looks the frame up in the RAM image cache and hands
@@ -92,6 +99,29 @@ private:
     /// Sends the cancellation to both clients unless an answer went out.
     void answerCancelled();
     bool claimAnswer() { return !_answered.exchange(true, std::memory_order_acq_rel); }
+
+    // The steps of `executing`, in order.
+    /// The frame from the RAM image cache, sent to both clients; false
+    /// when it is not there (or the job was aborted).
+    bool answerFromImageCache();
+    /// The renderer of the scene that builds the frame (the render node's
+    /// scene, else the current document's), or null.
+    GLRenderer* frameBuilder() const;
+    /// The frame's graph built with the job's renderer; `status` non-zero
+    /// when the build failed.
+    NBRef<NBNode> buildFrameNode(NBRenderer* renderer, GLRenderer* builder, std::int64_t& status);
+    /// The graph as the frame is delivered: an empty frame for none,
+    /// flipped when asked, conformed to the image's pixel format for a bitmap.
+    NBRef<NBNode> deliveredFrameNode(NBRef<NBNode> node, int imageType, NBFormat format);
+    /// The node that renders the graph and answers the clients.
+    NBRef<QVNBRenderNode> makeRenderNode(NBNode* node, NBRenderer* renderer, int imageType, NBFormat format);
+    /// The plain render job, enqueued.
+    void enqueuePlainRender(QVNBRenderNode& renderNode, NBRenderer* renderer, NBRenderQueue& queue,
+                            const std::string& frame);
+    /// The combined canvas-and-headset render job (the second client is the
+    /// headset output), enqueued.
+    void enqueueHeadsetRender(QVNBRenderNode& renderNode, NBNode* node, NBRenderer* renderer, NBRenderQueue& queue,
+                              const std::string& frame);
 
     QVRenderParams _params;
     QVScene* _scene = nullptr;
