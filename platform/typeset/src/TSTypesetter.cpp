@@ -12,6 +12,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -372,6 +373,163 @@ TSTypesetter::TSTypesetter(TSAttributedString string) : _string(std::move(string
 
 TSTypesetter::~TSTypesetter() = default;
 
+namespace {
+
+/// One code unit's script, font and face.
+struct TypesetUnit {
+    UScriptCode script = USCRIPT_COMMON;
+    int fontIndex = -1;
+    FaceRef face;
+};
+
+/// Script, font and face per code unit: common and inherited characters
+/// take the script around them; a character the font lacks takes a fallback
+/// face that has it, and a character that stays with the previous one its face.
+std::vector<TypesetUnit> typesetUnits(const TSAttributedString& string, FaceCache& cache)
+{
+    const std::u16string& text = string.text();
+    const auto n = static_cast<std::int32_t>(text.size());
+    std::vector<FaceRef> requested(string.fonts().size());
+    for (std::size_t f = 0; f < requested.size(); ++f)
+        requested[f] = cache.forName(string.fonts()[f].name);
+    const int defaultFont = string.fonts().empty() ? -1 : 0;
+
+    std::vector<TypesetUnit> units(text.size());
+    UScriptCode current = USCRIPT_COMMON;
+    std::int32_t runStart = 0;
+    for (std::int32_t i = 0; i < n;) {
+        UChar32 c = 0;
+        const std::int32_t at = i;
+        U16_NEXT(text.data(), i, n, c);
+        UErrorCode scriptStatus = U_ZERO_ERROR;
+        UScriptCode script = uscript_getScript(c, &scriptStatus);
+        if (script == USCRIPT_INHERITED || script == USCRIPT_COMMON) {
+            script = current;
+        } else if (current == USCRIPT_COMMON) {
+            for (std::int32_t k = runStart; k < at; ++k)
+                units[static_cast<std::size_t>(k)].script = script;
+            current = script;
+        } else if (script != current) {
+            current = script;
+            runStart = at;
+        }
+        int fontIndex = string.fontIndexAt(at);
+        if (fontIndex < 0)
+            fontIndex = defaultFont;
+        FaceRef face = fontIndex >= 0 ? requested[static_cast<std::size_t>(fontIndex)] : FaceRef{};
+        if (at > 0 && staysWithPrevious(static_cast<char32_t>(c)) &&
+            units[static_cast<std::size_t>(at - 1)].fontIndex == fontIndex) {
+            face = units[static_cast<std::size_t>(at - 1)].face;
+        } else if (face && !face->hasCharacter(static_cast<char32_t>(c)) && !u_iscntrl(c) &&
+                   !(u_charType(c) == U_FORMAT_CHAR)) {
+            const KWString fallback = cache.fallbackFor(static_cast<char32_t>(c));
+            if (!fallback.utf16().empty())
+                if (FaceRef other = cache.forName(fallback); other && other->hasCharacter(static_cast<char32_t>(c)))
+                    face = other;
+        }
+        for (std::int32_t k = at; k < i; ++k)
+            units[static_cast<std::size_t>(k)] = {script, fontIndex, face};
+    }
+    return units;
+}
+
+/// The OpenType features the ligature level asks for.
+std::vector<hb_feature_t> typesetFeatures(int ligatureLevel)
+{
+    std::vector<hb_feature_t> features;
+    if (ligatureLevel <= 0) {
+        for (const char* tag : {"liga", "clig", "dlig"})
+            features.push_back({hb_tag_from_string(tag, -1), 0, 0, static_cast<unsigned>(-1)});
+    } else if (ligatureLevel >= 2) {
+        features.push_back({hb_tag_from_string("dlig", -1), 1, 0, static_cast<unsigned>(-1)});
+    }
+    return features;
+}
+
+/// One glyph's box: the glyph's extents through the font's matrix, scaled;
+/// empty for an empty glyph.
+KWRect<double> typesetGlyphBounds(const hb_glyph_extents_t& extents, const std::array<double, 4>& m, double scale)
+{
+    const double x0 = extents.x_bearing, x1 = extents.x_bearing + extents.width;
+    const double y1 = extents.y_bearing, y0 = extents.y_bearing + extents.height;
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const auto& [px, py] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
+        const double tx = (m[0] * px + m[2] * py) * scale;
+        const double ty = (m[1] * px + m[3] * py) * scale;
+        minX = std::min(minX, tx), maxX = std::max(maxX, tx);
+        minY = std::min(minY, ty), maxY = std::max(maxY, ty);
+    }
+    return extents.width == 0 || extents.height == 0 ? KWRect<double>{0, 0, 0, 0}
+                                                     : KWRect<double>{minX, minY, maxX - minX, maxY - minY};
+}
+
+/// An item's glyphs shaped by its face, in logical order: advances, offsets,
+/// boxes and, for vertical text, the vertical origin's translation, all
+/// through the font's matrix; line ends and tabs become zero-width spaces.
+void typesetShapeItem(TSTypesetter::Item& item, hb_buffer_t* buffer, const std::u16string& text, bool vertical,
+                      UScriptCode script, const std::vector<hb_feature_t>& features)
+{
+    const auto n = static_cast<std::int32_t>(text.size());
+    const ShapingFace& face = *item.face;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(text.data()), n,
+                        static_cast<unsigned>(item.range.location), static_cast<int>(item.range.length));
+    hb_buffer_set_direction(buffer, vertical ? HB_DIRECTION_TTB
+                                             : ((item.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR));
+    hb_buffer_set_script(buffer, hb_script_from_string(uscript_getShortName(script), -1));
+    hb_buffer_guess_segment_properties(buffer);
+    // Marks keep their own character index, as each character's
+    // glyph does in the layout's glyph objects.
+    hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+    hb_shape(face.font, buffer, features.data(), static_cast<unsigned>(features.size()));
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    const double scale = item.font.size / face.unitsPerEm;
+    const auto& m = item.font.matrix;
+    item.glyphs.resize(count);
+    for (unsigned g = 0; g < count; ++g) {
+        TSTypesetter::Item::Glyph& out = item.glyphs[g];
+        const auto cluster = static_cast<std::int64_t>(infos[g].cluster);
+        const char16_t unit = text[static_cast<std::size_t>(cluster)];
+        out.glyph = static_cast<std::uint16_t>(infos[g].codepoint);
+        out.cluster = cluster;
+        double ax = vertical ? -positions[g].y_advance : positions[g].x_advance;
+        // Vertical text: the offsets only move the horizontal origin
+        // to the vertical one, which the vertical translation holds.
+        double ox = vertical ? 0.0 : positions[g].x_offset;
+        double oy = vertical ? 0.0 : positions[g].y_offset;
+        if (item.font.monospace && ax != 0.0)
+            ax = face.monospaceAdvance;
+        hb_glyph_extents_t extents{};
+        if (isLineEnd(unit) || unit == u'\t') {
+            out.glyph = face.spaceGlyph;
+            out.tab = unit == u'\t';
+            ax = 0.0;
+            ox = oy = 0.0;
+            out.bounds = {0, 0, 0, 0};
+        } else if (hb_font_get_glyph_extents(face.font, infos[g].codepoint, &extents)) {
+            // Box of the transformed rectangle.
+            out.bounds = typesetGlyphBounds(extents, m, scale);
+        }
+        out.advanceX = (m[0] * ax) * scale;
+        out.advanceY = (m[1] * ax) * scale;
+        out.offsetX = (m[0] * ox + m[2] * oy) * scale;
+        out.offsetY = (m[1] * ox + m[3] * oy) * scale;
+        if (vertical) {
+            hb_position_t vx = 0, vy = 0;
+            hb_font_get_glyph_v_origin(face.font, infos[g].codepoint, &vx, &vy);
+            out.translateX = -vx * scale;
+            out.translateY = -vy * scale;
+        }
+    }
+    // Logical order.
+    if (HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer)))
+        std::reverse(item.glyphs.begin(), item.glyphs.end());
+}
+
+} // namespace
+
 void TSTypesetter::shape()
 {
     const std::u16string& text = _string.text();
@@ -385,29 +543,74 @@ void TSTypesetter::shape()
     _items.clear();
     if (n == 0)
         return;
+    markWhitespace();
+    findDirections();
+    findClustersAndBreaks();
+    const std::vector<TypesetUnit> units = typesetUnits(_string, FaceCache::shared());
 
-    for (std::int32_t i = 0; i < n; ++i) {
-        const char16_t c = text[static_cast<std::size_t>(i)];
-        // 2 marks the spaces that justification widens.
-        _whitespace[static_cast<std::size_t>(i)] =
-            (c == u' ' || c == 0x00A0 || c == 0x3000) ? 2 : (isWhiteSpaceUnit(c) ? 1 : 0);
+    // Items: one font, one face, one script, one level.
+    const bool vertical = _string.verticalForms() && _string.orientation() == 2;
+    const std::vector<hb_feature_t> features = typesetFeatures(_string.ligatureLevel());
+    hb_buffer_t* buffer = hb_buffer_create();
+    for (std::int32_t start = 0; start < n;) {
+        std::int32_t end = start + 1;
+        const TypesetUnit& first = units[static_cast<std::size_t>(start)];
+        while (end < n) {
+            const TypesetUnit& u = units[static_cast<std::size_t>(end)];
+            if (u.fontIndex != first.fontIndex || u.face != first.face || u.script != first.script ||
+                _levels[static_cast<std::size_t>(end)] != _levels[static_cast<std::size_t>(start)])
+                break;
+            ++end;
+        }
+        Item item;
+        item.range = {start, end - start};
+        item.level = _levels[static_cast<std::size_t>(start)];
+        item.fontIndex = first.fontIndex;
+        item.face = first.face;
+        if (first.fontIndex >= 0)
+            item.font = _string.fonts()[static_cast<std::size_t>(first.fontIndex)];
+        if (item.face) {
+            typesetShapeItem(item, buffer, text, vertical, first.script, features);
+            applyKernAndAdvances(item);
+        }
+        _items.push_back(std::move(item));
+        start = end;
     }
+    hb_buffer_destroy(buffer);
+}
 
-    // Directions.
+void TSTypesetter::markWhitespace()
+{
+    const std::u16string& text = _string.text();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        // 2 marks the spaces that justification widens.
+        _whitespace[i] = (c == u' ' || c == 0x00A0 || c == 0x3000) ? 2 : (isWhiteSpaceUnit(c) ? 1 : 0);
+    }
+}
+
+void TSTypesetter::findDirections()
+{
+    const std::u16string& text = _string.text();
+    const auto n = static_cast<std::int32_t>(text.size());
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UBiDi, BidiCloser> bidi(ubidi_openSized(n, 0, &status));
-    if (bidi && U_SUCCESS(status)) {
-        ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.data()), n, UBIDI_DEFAULT_LTR, nullptr, &status);
-        if (U_SUCCESS(status)) {
-            const UBiDiLevel* levels = ubidi_getLevels(bidi.get(), &status);
-            if (U_SUCCESS(status) && levels)
-                std::copy(levels, levels + n, _levels.begin());
-            _paragraphLevel = ubidi_getParaLevel(bidi.get()) & 1;
-        }
-    }
+    if (!bidi || !U_SUCCESS(status))
+        return;
+    ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.data()), n, UBIDI_DEFAULT_LTR, nullptr, &status);
+    if (!U_SUCCESS(status))
+        return;
+    const UBiDiLevel* levels = ubidi_getLevels(bidi.get(), &status);
+    if (U_SUCCESS(status) && levels)
+        std::copy(levels, levels + n, _levels.begin());
+    _paragraphLevel = ubidi_getParaLevel(bidi.get()) & 1;
+}
 
-    // Composed characters and line-break opportunities.
-    status = U_ZERO_ERROR;
+void TSTypesetter::findClustersAndBreaks()
+{
+    const std::u16string& text = _string.text();
+    const auto n = static_cast<std::int32_t>(text.size());
+    UErrorCode status = U_ZERO_ERROR;
     if (UBreakIterator* chars = ubrk_open(UBRK_CHARACTER, nullptr, reinterpret_cast<const UChar*>(text.data()), n, &status);
         U_SUCCESS(status) && chars) {
         std::int32_t start = ubrk_first(chars);
@@ -432,166 +635,19 @@ void TSTypesetter::shape()
         ubrk_close(lines);
     }
     _breakAllowed[text.size()] = 1;
+}
 
-    // Script, font and face per code unit.
-    FaceCache& cache = FaceCache::shared();
-    std::vector<FaceRef> requested(_string.fonts().size());
-    for (std::size_t f = 0; f < requested.size(); ++f)
-        requested[f] = cache.forName(_string.fonts()[f].name);
-    const int defaultFont = _string.fonts().empty() ? -1 : 0;
-
-    struct Unit {
-        UScriptCode script = USCRIPT_COMMON;
-        int fontIndex = -1;
-        FaceRef face;
-    };
-    std::vector<Unit> units(text.size());
-    UScriptCode current = USCRIPT_COMMON;
-    std::int32_t runStart = 0;
-    for (std::int32_t i = 0; i < n;) {
-        UChar32 c = 0;
-        const std::int32_t at = i;
-        U16_NEXT(text.data(), i, n, c);
-        UErrorCode scriptStatus = U_ZERO_ERROR;
-        UScriptCode script = uscript_getScript(c, &scriptStatus);
-        if (script == USCRIPT_INHERITED || script == USCRIPT_COMMON) {
-            script = current;
-        } else if (current == USCRIPT_COMMON) {
-            for (std::int32_t k = runStart; k < at; ++k)
-                units[static_cast<std::size_t>(k)].script = script;
-            current = script;
-        } else if (script != current) {
-            current = script;
-            runStart = at;
+void TSTypesetter::applyKernAndAdvances(Item& item)
+{
+    for (std::size_t g = 0; g < item.glyphs.size(); ++g) {
+        const std::int64_t cluster = _clusterStart[static_cast<std::size_t>(item.glyphs[g].cluster)];
+        const bool lastOfCluster = g + 1 == item.glyphs.size() ||
+                                   _clusterStart[static_cast<std::size_t>(item.glyphs[g + 1].cluster)] != cluster;
+        if (lastOfCluster && _string.hasKern(cluster)) {
+            item.glyphs[g].advanceX += _string.kernAt(cluster);
         }
-        int fontIndex = _string.fontIndexAt(at);
-        if (fontIndex < 0)
-            fontIndex = defaultFont;
-        FaceRef face = fontIndex >= 0 ? requested[static_cast<std::size_t>(fontIndex)] : FaceRef{};
-        if (at > 0 && staysWithPrevious(static_cast<char32_t>(c)) &&
-            units[static_cast<std::size_t>(at - 1)].fontIndex == fontIndex) {
-            face = units[static_cast<std::size_t>(at - 1)].face;
-        } else if (face && !face->hasCharacter(static_cast<char32_t>(c)) && !u_iscntrl(c) &&
-                   !(u_charType(c) == U_FORMAT_CHAR)) {
-            const KWString fallback = cache.fallbackFor(static_cast<char32_t>(c));
-            if (!fallback.utf16().empty())
-                if (FaceRef other = cache.forName(fallback); other && other->hasCharacter(static_cast<char32_t>(c)))
-                    face = other;
-        }
-        for (std::int32_t k = at; k < i; ++k)
-            units[static_cast<std::size_t>(k)] = {script, fontIndex, face};
+        _logicalAdvance[static_cast<std::size_t>(item.glyphs[g].cluster)] += item.glyphs[g].advanceX;
     }
-
-    // Items: one font, one face, one script, one level.
-    const bool vertical = _string.verticalForms() && _string.orientation() == 2;
-    std::vector<hb_feature_t> features;
-    if (_string.ligatureLevel() <= 0) {
-        for (const char* tag : {"liga", "clig", "dlig"})
-            features.push_back({hb_tag_from_string(tag, -1), 0, 0, static_cast<unsigned>(-1)});
-    } else if (_string.ligatureLevel() >= 2) {
-        features.push_back({hb_tag_from_string("dlig", -1), 1, 0, static_cast<unsigned>(-1)});
-    }
-    hb_buffer_t* buffer = hb_buffer_create();
-    for (std::int32_t start = 0; start < n;) {
-        std::int32_t end = start + 1;
-        const Unit& first = units[static_cast<std::size_t>(start)];
-        while (end < n) {
-            const Unit& u = units[static_cast<std::size_t>(end)];
-            if (u.fontIndex != first.fontIndex || u.face != first.face || u.script != first.script ||
-                _levels[static_cast<std::size_t>(end)] != _levels[static_cast<std::size_t>(start)])
-                break;
-            ++end;
-        }
-        Item item;
-        item.range = {start, end - start};
-        item.level = _levels[static_cast<std::size_t>(start)];
-        item.fontIndex = first.fontIndex;
-        item.face = first.face;
-        if (first.fontIndex >= 0)
-            item.font = _string.fonts()[static_cast<std::size_t>(first.fontIndex)];
-        if (item.face) {
-            const ShapingFace& face = *item.face;
-            hb_buffer_clear_contents(buffer);
-            hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(text.data()), n,
-                                static_cast<unsigned>(start), end - start);
-            hb_buffer_set_direction(buffer, vertical ? HB_DIRECTION_TTB
-                                                     : ((item.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR));
-            hb_buffer_set_script(buffer, hb_script_from_string(uscript_getShortName(first.script), -1));
-            hb_buffer_guess_segment_properties(buffer);
-            // Marks keep their own character index, as each character's
-            // glyph does in the layout's glyph objects.
-            hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
-            hb_shape(face.font, buffer, features.data(), static_cast<unsigned>(features.size()));
-            unsigned count = 0;
-            const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-            const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-            const double scale = item.font.size / face.unitsPerEm;
-            const auto& m = item.font.matrix;
-            item.glyphs.resize(count);
-            for (unsigned g = 0; g < count; ++g) {
-                Item::Glyph& out = item.glyphs[g];
-                const auto cluster = static_cast<std::int64_t>(infos[g].cluster);
-                const char16_t unit = text[static_cast<std::size_t>(cluster)];
-                out.glyph = static_cast<std::uint16_t>(infos[g].codepoint);
-                out.cluster = cluster;
-                double ax = vertical ? -positions[g].y_advance : positions[g].x_advance;
-                // Vertical text: the offsets only move the horizontal origin
-                // to the vertical one, which the vertical translation holds.
-                double ox = vertical ? 0.0 : positions[g].x_offset;
-                double oy = vertical ? 0.0 : positions[g].y_offset;
-                if (item.font.monospace && ax != 0.0)
-                    ax = face.monospaceAdvance;
-                hb_glyph_extents_t extents{};
-                if (isLineEnd(unit) || unit == u'\t') {
-                    out.glyph = face.spaceGlyph;
-                    out.tab = unit == u'\t';
-                    ax = 0.0;
-                    ox = oy = 0.0;
-                    out.bounds = {0, 0, 0, 0};
-                } else if (hb_font_get_glyph_extents(face.font, infos[g].codepoint, &extents)) {
-                    // Box of the transformed rectangle.
-                    const double x0 = extents.x_bearing, x1 = extents.x_bearing + extents.width;
-                    const double y1 = extents.y_bearing, y0 = extents.y_bearing + extents.height;
-                    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-                    for (const auto& [px, py] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
-                        const double tx = (m[0] * px + m[2] * py) * scale;
-                        const double ty = (m[1] * px + m[3] * py) * scale;
-                        minX = std::min(minX, tx), maxX = std::max(maxX, tx);
-                        minY = std::min(minY, ty), maxY = std::max(maxY, ty);
-                    }
-                    out.bounds = extents.width == 0 || extents.height == 0 ? KWRect<double>{0, 0, 0, 0}
-                                                                           : KWRect<double>{minX, minY, maxX - minX, maxY - minY};
-                }
-                out.advanceX = (m[0] * ax) * scale;
-                out.advanceY = (m[1] * ax) * scale;
-                out.offsetX = (m[0] * ox + m[2] * oy) * scale;
-                out.offsetY = (m[1] * ox + m[3] * oy) * scale;
-                if (vertical) {
-                    hb_position_t vx = 0, vy = 0;
-                    hb_font_get_glyph_v_origin(face.font, infos[g].codepoint, &vx, &vy);
-                    out.translateX = -vx * scale;
-                    out.translateY = -vy * scale;
-                }
-            }
-            // Logical order.
-            if (HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer)))
-                std::reverse(item.glyphs.begin(), item.glyphs.end());
-            // Kern: after the last glyph of each composed character.
-            for (std::size_t g = 0; g < item.glyphs.size(); ++g) {
-                const std::int64_t cluster = _clusterStart[static_cast<std::size_t>(item.glyphs[g].cluster)];
-                const bool lastOfCluster =
-                    g + 1 == item.glyphs.size() ||
-                    _clusterStart[static_cast<std::size_t>(item.glyphs[g + 1].cluster)] != cluster;
-                if (lastOfCluster && _string.hasKern(cluster)) {
-                    item.glyphs[g].advanceX += _string.kernAt(cluster);
-                }
-                _logicalAdvance[static_cast<std::size_t>(item.glyphs[g].cluster)] += item.glyphs[g].advanceX;
-            }
-        }
-        _items.push_back(std::move(item));
-        start = end;
-    }
-    hb_buffer_destroy(buffer);
 }
 
 double TSTypesetter::logicalAdvance(std::int64_t index) const

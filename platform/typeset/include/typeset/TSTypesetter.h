@@ -172,6 +172,13 @@ public:
 
 private:
     void shape();
+    // The steps of `shape`, in order.
+    void markWhitespace();
+    void findDirections();
+    void findClustersAndBreaks();
+    /// Kern after the last glyph of each composed character, and each code
+    /// unit's advance in logical order.
+    void applyKernAndAdvances(Item& item);
 
     TSAttributedString _string;
     std::vector<Item> _items;
