@@ -725,6 +725,234 @@ bool FLMovieClip::isMovieData(const void* data, std::size_t size)
            (b[0] == 0x06 && b[1] == 0x0E && b[2] == 0x2B && b[3] == 0x34);
 }
 
+namespace {
+
+/// Why a movie could not be opened: the error code and the reason.
+struct FLMovieOpenFailure {
+    std::int32_t code;
+    std::string why;
+};
+using FLMovieOpenCheck = std::optional<FLMovieOpenFailure>;
+
+/// An audio stream's decoder while the clip opens, and its track.
+struct FLMovieAudioDecoding {
+    AVCodecContext* context = nullptr;
+    std::size_t track = 0;
+};
+
+/// The picture: the best stream that is not cover art, its size within
+/// the limits, rate, depth, aspect, fields, colour tags and decoder. Other
+/// streams but sound are discarded.
+FLMovieOpenCheck flMovieTakePicture(FLMovieClip::State& state, const FLMediaLimits& limits)
+{
+    AVFormatContext* format = state.format;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* s = format->streams[i];
+        if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            s->discard = s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    const int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (best >= 0 && !(format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        state.videoStream = best;
+        AVStream* s = format->streams[best];
+        const AVCodecParameters* p = s->codecpar;
+        if (p->width <= 0 || p->height <= 0)
+            return FLMovieOpenFailure{kFLErrBadData, "the picture has no size"};
+        const auto w = static_cast<std::uint32_t>(p->width);
+        const auto h = static_cast<std::uint32_t>(p->height);
+        if (w > limits.maxSide || h > limits.maxSide || std::uint64_t(w) * h > limits.maxPixels)
+            return FLMovieOpenFailure{kFLErrTooLarge, "the picture (" + std::to_string(w) + " x " + std::to_string(h) +
+                                                          ") exceeds the size limit"};
+        state.width = w;
+        state.height = h;
+        state.timeBase = s->time_base;
+        AVRational rate = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0)
+            rate = AVRational{30, 1};
+        av_reduce(&rate.num, &rate.den, rate.num, rate.den, INT32_MAX);
+        state.rate = rate;
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(p->format));
+        if (desc) {
+            state.alpha = (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+            state.depth = desc->comp[0].depth > 8 ? 16 : 8;
+        }
+        if (p->bits_per_raw_sample > 8)
+            state.depth = 16;
+        const AVRational sar = s->sample_aspect_ratio.num > 0 ? s->sample_aspect_ratio : p->sample_aspect_ratio;
+        state.pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+        switch (p->field_order) {
+        case AV_FIELD_TT:
+        case AV_FIELD_TB: state.fieldMode = 1; break;
+        case AV_FIELD_BB:
+        case AV_FIELD_BT: state.fieldMode = 2; break;
+        default: state.fieldMode = 0; break;
+        }
+        for (int k = 0; k < s->nb_side_data; ++k)
+            if (s->side_data[k].type == AV_PKT_DATA_SPHERICAL)
+                state.spherical = true;
+        state.videoCodec = codecDisplayName(p->codec_id);
+        const char* matrix = av_color_space_name(p->color_space);
+        state.colourDescription = p->color_space == AVCOL_SPC_UNSPECIFIED || !matrix
+            ? std::string(h >= 720 ? "bt709 (assumed)" : "smpte170m (assumed)")
+            : std::string(matrix);
+        const auto nameOr = [](const char* name) { return std::string(name ? name : "unknown"); };
+        FLMovieClip::ColorTags& tags = state.colourTags;
+        tags.primaries = static_cast<int>(p->color_primaries);
+        tags.transfer = static_cast<int>(p->color_trc);
+        tags.matrix = static_cast<int>(p->color_space);
+        tags.primariesName = nameOr(av_color_primaries_name(p->color_primaries));
+        tags.transferName = nameOr(av_color_transfer_name(p->color_trc));
+        tags.matrixName = nameOr(av_color_space_name(p->color_space));
+        tags.rangeName = nameOr(av_color_range_name(p->color_range));
+        std::string why;
+        if (!state.openDecoder(why))
+            return FLMovieOpenFailure{kFLErrUnsupportedFormat, why};
+    }
+
+    return std::nullopt;
+}
+
+/// Audio decoders, one per track the reader can decode; the tracks'
+/// channels, layout and sample sizes.
+std::vector<FLMovieAudioDecoding> flMovieOpenAudio(FLMovieClip::State& state)
+{
+    AVFormatContext* format = state.format;
+    std::vector<FLMovieAudioDecoding> audio(format->nb_streams);
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* s = format->streams[i];
+        if (s->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
+        if (!codec)
+            continue;
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        if (!c || avcodec_parameters_to_context(c, s->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0 ||
+            c->ch_layout.nb_channels <= 0 || c->ch_layout.nb_channels > 64 || c->sample_rate <= 0) {
+            avcodec_free_context(&c);
+            continue;
+        }
+        c->pkt_timebase = s->time_base;
+        AudioTrack t;
+        t.stream = static_cast<int>(i);
+        t.codec = codecDisplayName(s->codecpar->codec_id);
+        t.channels = c->ch_layout.nb_channels;
+        t.sampleRate = c->sample_rate;
+        t.bytesPerSample = static_cast<std::uint32_t>(
+            s->codecpar->bits_per_raw_sample > 0 ? (s->codecpar->bits_per_raw_sample + 7) / 8
+                                                 : av_get_bytes_per_sample(c->sample_fmt));
+        // A file that names no layout (a WAV without a channel mask) has the
+        // usual layout of its channel count, as players take it.
+        AVChannelLayout layout{};
+        if (c->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&layout, t.channels);
+        else
+            av_channel_layout_copy(&layout, &c->ch_layout);
+        for (int ch = 0; ch < t.channels; ++ch) {
+            const AVChannel id = av_channel_layout_channel_from_index(&layout, static_cast<unsigned>(ch));
+            const std::uint32_t position = speakerPosition(id);
+            t.positions.push_back(position);
+            t.names.push_back(speakerName(position, id));
+        }
+        av_channel_layout_uninit(&layout);
+        audio[i] = {c, state.tracks.size()};
+        state.tracks.push_back(std::move(t));
+    }
+
+    return audio;
+}
+
+/// One pass over the packets: the picture's frame times, and the sound
+/// decoded once to count its samples exactly (the decoders drop the
+/// encoder's delay themselves) and to index its frames. Stops at the
+/// opening's deadline; the audio decoders are freed.
+void flMovieIndexPackets(FLMovieClip::State& state, std::vector<FLMovieAudioDecoding>& audio)
+{
+    AVFormatContext* format = state.format;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* decoded = av_frame_alloc();
+    auto drain = [&](FLMovieAudioDecoding& d) {
+        AudioTrack& t = state.tracks[d.track];
+        while (avcodec_receive_frame(d.context, decoded) == 0) {
+            const std::int64_t stamp = frameStamp(decoded);
+            if (stamp == AV_NOPTS_VALUE || (!t.framePts.empty() && stamp <= t.framePts.back()))
+                t.seekable = false;
+            t.framePts.push_back(stamp);
+            t.frameStart.push_back(t.sampleCount);
+            t.sampleCount += static_cast<std::uint64_t>(std::max(decoded->nb_samples, 0));
+            av_frame_unref(decoded);
+        }
+    };
+    while (!state.openDeadline.passed() && av_read_frame(format, packet) >= 0) {
+        const int si = packet->stream_index;
+        if (si == state.videoStream) {
+            // Packets an edit list cuts away decode but are never shown.
+            state.videoBytes += static_cast<std::uint64_t>(std::max(packet->size, 0));
+            if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+                state.pts.push_back(packet->pts);
+                state.endPts = std::max(state.endPts, packet->pts + std::max<std::int64_t>(packet->duration, 0));
+            }
+        } else if (si >= 0 && static_cast<unsigned>(si) < audio.size() && audio[static_cast<std::size_t>(si)].context) {
+            FLMovieAudioDecoding& d = audio[static_cast<std::size_t>(si)];
+            state.tracks[d.track].bytes += static_cast<std::uint64_t>(std::max(packet->size, 0));
+            if (avcodec_send_packet(d.context, packet) >= 0)
+                drain(d);
+        }
+        av_packet_unref(packet);
+    }
+    for (FLMovieAudioDecoding& d : audio)
+        if (d.context) {
+            avcodec_send_packet(d.context, nullptr);
+            drain(d);
+            avcodec_free_context(&d.context);
+        }
+    av_frame_free(&decoded);
+    av_packet_free(&packet);
+}
+
+/// The picture's frames in order, the exact rate of frames at one constant
+/// step, the end of the last frame, the stated frame count, and the reader
+/// at the first frame.
+FLMovieOpenCheck flMovieFinishPicture(FLMovieClip::State& state)
+{
+    std::sort(state.pts.begin(), state.pts.end());
+    state.pts.erase(std::unique(state.pts.begin(), state.pts.end()), state.pts.end());
+    if (state.pts.empty())
+        return FLMovieOpenFailure{kFLErrBadData, "the picture has no frames"};
+    // Frames at one constant step give the exact rate, whatever the
+    // container's average says.
+    if (state.pts.size() >= 2) {
+        const std::int64_t step = state.pts[1] - state.pts[0];
+        bool constant = step > 0;
+        for (std::size_t k = 2; constant && k < state.pts.size(); ++k)
+            constant = state.pts[k] - state.pts[k - 1] == step;
+        if (constant) {
+            AVRational exact{0, 1};
+            if (av_reduce(&exact.num, &exact.den, state.timeBase.den, std::int64_t(state.timeBase.num) * step,
+                    INT32_MAX) &&
+                exact.num > 0 && exact.den > 0)
+                state.rate = exact;
+        }
+    }
+    // The last frame lasts one frame at the stream's rate when its packet
+    // states no duration.
+    const std::int64_t oneFrame = std::max<std::int64_t>(1,
+        mulDivFloor(1, std::int64_t(state.rate.den) * state.timeBase.den,
+            std::int64_t(state.rate.num) * state.timeBase.num));
+    state.endPts = std::max(state.endPts, state.pts.back() + oneFrame);
+    if (const std::int64_t stated = state.format->streams[state.videoStream]->nb_frames;
+        stated > static_cast<std::int64_t>(state.pts.size()))
+        state.statedFrames = stated;
+    state.packet = av_packet_alloc();
+    state.frame = av_frame_alloc();
+    if (!state.packet || !state.frame)
+        return FLMovieOpenFailure{kFLErrTooLarge, "out of memory"};
+    state.seekTo(state.pts.front());
+    state.seeks = 0;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, std::shared_ptr<FLMovieClip>& clip,
                                std::string* reason)
 {
@@ -770,198 +998,18 @@ std::int32_t FLMovieClip::open(const KWURL& url, const FLMediaLimits& limits, st
         return fail(kFLErrTooLarge, "more than " + std::to_string(kMaxStreams) + " streams");
     state->formatName = format->iformat && format->iformat->long_name ? format->iformat->long_name : "movie";
 
-    // The picture: the best stream that is not cover art.
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        AVStream* s = format->streams[i];
-        if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            s->discard = s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    }
-    const int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (best >= 0 && !(format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        state->videoStream = best;
-        AVStream* s = format->streams[best];
-        const AVCodecParameters* p = s->codecpar;
-        if (p->width <= 0 || p->height <= 0)
-            return fail(kFLErrBadData, "the picture has no size");
-        const auto w = static_cast<std::uint32_t>(p->width);
-        const auto h = static_cast<std::uint32_t>(p->height);
-        if (w > limits.maxSide || h > limits.maxSide || std::uint64_t(w) * h > limits.maxPixels)
-            return fail(kFLErrTooLarge, "the picture (" + std::to_string(w) + " x " + std::to_string(h) +
-                                            ") exceeds the size limit");
-        state->width = w;
-        state->height = h;
-        state->timeBase = s->time_base;
-        AVRational rate = s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0 ? s->avg_frame_rate : s->r_frame_rate;
-        if (rate.num <= 0 || rate.den <= 0)
-            rate = AVRational{30, 1};
-        av_reduce(&rate.num, &rate.den, rate.num, rate.den, INT32_MAX);
-        state->rate = rate;
-        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(p->format));
-        if (desc) {
-            state->alpha = (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
-            state->depth = desc->comp[0].depth > 8 ? 16 : 8;
-        }
-        if (p->bits_per_raw_sample > 8)
-            state->depth = 16;
-        const AVRational sar = s->sample_aspect_ratio.num > 0 ? s->sample_aspect_ratio : p->sample_aspect_ratio;
-        state->pixelAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
-        switch (p->field_order) {
-        case AV_FIELD_TT:
-        case AV_FIELD_TB: state->fieldMode = 1; break;
-        case AV_FIELD_BB:
-        case AV_FIELD_BT: state->fieldMode = 2; break;
-        default: state->fieldMode = 0; break;
-        }
-        for (int k = 0; k < s->nb_side_data; ++k)
-            if (s->side_data[k].type == AV_PKT_DATA_SPHERICAL)
-                state->spherical = true;
-        state->videoCodec = codecDisplayName(p->codec_id);
-        const char* matrix = av_color_space_name(p->color_space);
-        state->colourDescription = p->color_space == AVCOL_SPC_UNSPECIFIED || !matrix
-            ? std::string(h >= 720 ? "bt709 (assumed)" : "smpte170m (assumed)")
-            : std::string(matrix);
-        const auto nameOr = [](const char* name) { return std::string(name ? name : "unknown"); };
-        FLMovieClip::ColorTags& tags = state->colourTags;
-        tags.primaries = static_cast<int>(p->color_primaries);
-        tags.transfer = static_cast<int>(p->color_trc);
-        tags.matrix = static_cast<int>(p->color_space);
-        tags.primariesName = nameOr(av_color_primaries_name(p->color_primaries));
-        tags.transferName = nameOr(av_color_transfer_name(p->color_trc));
-        tags.matrixName = nameOr(av_color_space_name(p->color_space));
-        tags.rangeName = nameOr(av_color_range_name(p->color_range));
-        std::string why;
-        if (!state->openDecoder(why))
-            return fail(kFLErrUnsupportedFormat, why);
-    }
-
-    // Audio decoders, one per track.
-    struct Decoding {
-        AVCodecContext* context = nullptr;
-        std::size_t track = 0;
-    };
-    std::vector<Decoding> audio(format->nb_streams);
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        AVStream* s = format->streams[i];
-        if (s->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
-            continue;
-        const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
-        if (!codec)
-            continue;
-        AVCodecContext* c = avcodec_alloc_context3(codec);
-        if (!c || avcodec_parameters_to_context(c, s->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0 ||
-            c->ch_layout.nb_channels <= 0 || c->ch_layout.nb_channels > 64 || c->sample_rate <= 0) {
-            avcodec_free_context(&c);
-            continue;
-        }
-        c->pkt_timebase = s->time_base;
-        AudioTrack t;
-        t.stream = static_cast<int>(i);
-        t.codec = codecDisplayName(s->codecpar->codec_id);
-        t.channels = c->ch_layout.nb_channels;
-        t.sampleRate = c->sample_rate;
-        t.bytesPerSample = static_cast<std::uint32_t>(
-            s->codecpar->bits_per_raw_sample > 0 ? (s->codecpar->bits_per_raw_sample + 7) / 8
-                                                 : av_get_bytes_per_sample(c->sample_fmt));
-        // A file that names no layout (a WAV without a channel mask) has the
-        // usual layout of its channel count, as players take it.
-        AVChannelLayout layout{};
-        if (c->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&layout, t.channels);
-        else
-            av_channel_layout_copy(&layout, &c->ch_layout);
-        for (int ch = 0; ch < t.channels; ++ch) {
-            const AVChannel id = av_channel_layout_channel_from_index(&layout, static_cast<unsigned>(ch));
-            const std::uint32_t position = speakerPosition(id);
-            t.positions.push_back(position);
-            t.names.push_back(speakerName(position, id));
-        }
-        av_channel_layout_uninit(&layout);
-        audio[i] = {c, state->tracks.size()};
-        state->tracks.push_back(std::move(t));
-    }
-
-    // One pass over the packets: the picture's frame times, and the sound
-    // decoded once to count its samples exactly (the decoders drop the
-    // encoder's delay themselves) and to index its frames.
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* decoded = av_frame_alloc();
-    auto drain = [&](Decoding& d) {
-        AudioTrack& t = state->tracks[d.track];
-        while (avcodec_receive_frame(d.context, decoded) == 0) {
-            const std::int64_t stamp = frameStamp(decoded);
-            if (stamp == AV_NOPTS_VALUE || (!t.framePts.empty() && stamp <= t.framePts.back()))
-                t.seekable = false;
-            t.framePts.push_back(stamp);
-            t.frameStart.push_back(t.sampleCount);
-            t.sampleCount += static_cast<std::uint64_t>(std::max(decoded->nb_samples, 0));
-            av_frame_unref(decoded);
-        }
-    };
-    while (!state->openDeadline.passed() && av_read_frame(format, packet) >= 0) {
-        const int si = packet->stream_index;
-        if (si == state->videoStream) {
-            // Packets an edit list cuts away decode but are never shown.
-            state->videoBytes += static_cast<std::uint64_t>(std::max(packet->size, 0));
-            if (packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
-                state->pts.push_back(packet->pts);
-                state->endPts = std::max(state->endPts, packet->pts + std::max<std::int64_t>(packet->duration, 0));
-            }
-        } else if (si >= 0 && static_cast<unsigned>(si) < audio.size() && audio[static_cast<std::size_t>(si)].context) {
-            Decoding& d = audio[static_cast<std::size_t>(si)];
-            state->tracks[d.track].bytes += static_cast<std::uint64_t>(std::max(packet->size, 0));
-            if (avcodec_send_packet(d.context, packet) >= 0)
-                drain(d);
-        }
-        av_packet_unref(packet);
-    }
-    for (Decoding& d : audio)
-        if (d.context) {
-            avcodec_send_packet(d.context, nullptr);
-            drain(d);
-            avcodec_free_context(&d.context);
-        }
-    av_frame_free(&decoded);
-    av_packet_free(&packet);
+    if (const FLMovieOpenCheck failed = flMovieTakePicture(*state, limits))
+        return fail(failed->code, failed->why);
+    std::vector<FLMovieAudioDecoding> audio = flMovieOpenAudio(*state);
+    flMovieIndexPackets(*state, audio);
     if (state->openDeadline.passed())
         return tooSlow();
     // Open: reads from now on (frames, sound) are not bounded by it.
     state->openDeadline.clear();
 
     if (state->videoStream >= 0) {
-        std::sort(state->pts.begin(), state->pts.end());
-        state->pts.erase(std::unique(state->pts.begin(), state->pts.end()), state->pts.end());
-        if (state->pts.empty())
-            return fail(kFLErrBadData, "the picture has no frames");
-        // Frames at one constant step give the exact rate, whatever the
-        // container's average says.
-        if (state->pts.size() >= 2) {
-            const std::int64_t step = state->pts[1] - state->pts[0];
-            bool constant = step > 0;
-            for (std::size_t k = 2; constant && k < state->pts.size(); ++k)
-                constant = state->pts[k] - state->pts[k - 1] == step;
-            if (constant) {
-                AVRational exact{0, 1};
-                if (av_reduce(&exact.num, &exact.den, state->timeBase.den, std::int64_t(state->timeBase.num) * step,
-                        INT32_MAX) &&
-                    exact.num > 0 && exact.den > 0)
-                    state->rate = exact;
-            }
-        }
-        // The last frame lasts one frame at the stream's rate when its packet
-        // states no duration.
-        const std::int64_t oneFrame = std::max<std::int64_t>(1,
-            mulDivFloor(1, std::int64_t(state->rate.den) * state->timeBase.den,
-                std::int64_t(state->rate.num) * state->timeBase.num));
-        state->endPts = std::max(state->endPts, state->pts.back() + oneFrame);
-        if (const std::int64_t stated = format->streams[state->videoStream]->nb_frames;
-            stated > static_cast<std::int64_t>(state->pts.size()))
-            state->statedFrames = stated;
-        state->packet = av_packet_alloc();
-        state->frame = av_frame_alloc();
-        if (!state->packet || !state->frame)
-            return fail(kFLErrTooLarge, "out of memory");
-        state->seekTo(state->pts.front());
-        state->seeks = 0;
+        if (const FLMovieOpenCheck failed = flMovieFinishPicture(*state))
+            return fail(failed->code, failed->why);
     } else if (state->tracks.empty()) {
         return fail(kFLErrUnsupportedFormat, "neither picture nor sound this reader can decode");
     }
