@@ -190,6 +190,14 @@ struct FLMovieWriter::Impl {
         temporary.clear();
     }
 
+    // The steps of `open` after the muxer is made, in order; each answers
+    // what went wrong (empty: done).
+    std::string openVideo(AVPixelFormat& pixelFormat, AVRational& timeBase);
+    std::string addTimecode();
+    std::string openSound(bool aac);
+    std::string makePicture(AVPixelFormat pixelFormat);
+    std::string writeHeader(const AVRational& timeBase);
+
     bool drain(AVCodecContext* codec, AVStream* stream, std::string* error)
     {
         while (true) {
@@ -447,6 +455,194 @@ const std::string& FLMovieWriter::temporaryPath() const
     return _impl->temporary;
 }
 
+std::string FLMovieWriter::Impl::openVideo(AVPixelFormat& pixelFormat, AVRational& timeBase)
+{
+    int r = 0;
+    const Codec codec = settings.codec;
+    const char* encoderName = codec == Codec::H264 ? "libx264" : codec == Codec::PNG ? "png" : "prores_ks";
+    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+    if (!encoder)
+        return std::string("no ") + encoderName + " encoder in this FFmpeg";
+    video = avcodec_alloc_context3(encoder);
+    packet = av_packet_alloc();
+    picture = av_frame_alloc();
+    if (!video || !packet || !picture)
+        return "out of memory";
+    const bool keepAlpha = settings.alpha && movieCarriesAlpha(codec);
+    paddedWidth = settings.width + (isSubsampled(codec) ? (settings.width & 1) : 0);
+    paddedHeight = settings.height + (codec == Codec::H264 ? (settings.height & 1) : 0);
+    pixelFormat = AV_PIX_FMT_NONE;
+    switch (codec) {
+    case Codec::ProRes4444:
+        pixelFormat = keepAlpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
+        video->profile = 4;
+        break;
+    case Codec::ProRes422HQ:
+        pixelFormat = AV_PIX_FMT_YUV422P10LE;
+        video->profile = 3;
+        break;
+    case Codec::ProRes422:
+        pixelFormat = AV_PIX_FMT_YUV422P10LE;
+        video->profile = 2;
+        break;
+    case Codec::H264:
+        pixelFormat = AV_PIX_FMT_YUV420P;
+        break;
+    case Codec::PNG:
+        pixelFormat = settings.pngBits == 16 ? (keepAlpha ? AV_PIX_FMT_RGBA64BE : AV_PIX_FMT_RGB48BE)
+                                             : (keepAlpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24);
+        break;
+    }
+    // 16 bits per channel into the converter (alpha at its maximum when
+    // the codec keeps none), or the PNG codec's own format.
+    sourceFormat = codec == Codec::PNG ? pixelFormat : AV_PIX_FMT_RGBA64LE;
+
+    const AVRational frameDuration =
+        av_make_q(static_cast<int>(std::min<std::int64_t>(settings.frameDurationValue, INT32_MAX)),
+                  settings.frameDurationScale);
+    timeBase = AVRational{};
+    av_reduce(&timeBase.num, &timeBase.den, frameDuration.num, frameDuration.den, INT32_MAX);
+    video->width = paddedWidth;
+    video->height = paddedHeight;
+    video->pix_fmt = pixelFormat;
+    video->time_base = timeBase;
+    video->framerate = av_inv_q(timeBase);
+    video->sample_aspect_ratio = av_make_q(1, 1);
+    video->gop_size = codec == Codec::H264 ? 12 : 1;
+    // The tags, in the codec's own header (its colour description, the
+    // PNG chunks), the stream and the container's 'colr' atom alike.
+    const KWColorCodes codes = codesOf(settings.colorSpace);
+    video->color_primaries = static_cast<AVColorPrimaries>(movieTagOf(codes.primaries));
+    video->color_trc = static_cast<AVColorTransferCharacteristic>(movieTagOf(codes.transfer));
+    video->colorspace = codec == Codec::PNG ? AVCOL_SPC_RGB : static_cast<AVColorSpace>(movieTagOf(codes.matrix));
+    video->color_range = codec == Codec::PNG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    video->flags |= AV_CODEC_FLAG_BITEXACT;
+    AVDictionary* options = nullptr;
+    if (codec == Codec::H264) {
+        av_dict_set(&options, "preset", "medium", 0);
+        av_dict_set(&options, "crf", "16", 0);
+    } else if (codec != Codec::PNG) {
+        // The encoder's own profile option: it would otherwise choose by the
+        // pixel format.
+        av_dict_set(&options, "profile",
+                    codec == Codec::ProRes4444 ? "4444" : codec == Codec::ProRes422HQ ? "hq" : "standard", 0);
+    }
+    r = avcodec_open2(video, encoder, &options);
+    av_dict_free(&options);
+    if (r < 0)
+        return std::string("the ") + encoderName + " encoder does not open: " + movieAVError(r);
+    videoStream = avformat_new_stream(format, nullptr);
+    if (!videoStream)
+        return "out of memory";
+    videoStream->time_base = timeBase;
+    videoStream->avg_frame_rate = video->framerate;
+    videoStream->r_frame_rate = video->framerate;
+    avcodec_parameters_from_context(videoStream->codecpar, video);
+    return {};
+}
+
+std::string FLMovieWriter::Impl::addTimecode()
+{
+    const AVRational rate = video->framerate;
+    const int nominal = static_cast<int>(std::lround(av_q2d(rate)));
+    const bool drop = settings.dropFrame && (nominal == 30 || nominal == 60) && rate.den == 1001;
+    // A day of frames; the timecode wraps at 24 hours.
+    const std::int64_t day = drop ? (nominal == 30 ? 2589408 : 5178816) : std::int64_t(nominal) * 86400;
+    std::int64_t start = *settings.timecodeStart % day;
+    if (start < 0)
+        start += day;
+    AVTimecode tc{};
+    const int r = av_timecode_init(&tc, rate, drop ? AV_TIMECODE_FLAG_DROPFRAME : 0, static_cast<int>(start), nullptr);
+    if (r < 0)
+        return "no timecode at this rate: " + movieAVError(r);
+    char text[AV_TIMECODE_STR_SIZE] = {};
+    av_timecode_make_string(&tc, text, 0);
+    av_dict_set(&videoStream->metadata, "timecode", text, 0);
+    return {};
+}
+
+std::string FLMovieWriter::Impl::openSound(bool aac)
+{
+    const AVCodec* soundEncoder = avcodec_find_encoder(aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_S24LE);
+    if (!soundEncoder)
+        return "no sound encoder in this FFmpeg";
+    audio = avcodec_alloc_context3(soundEncoder);
+    sound = av_frame_alloc();
+    heldSound = av_packet_alloc();
+    if (!audio || !sound || !heldSound)
+        return "out of memory";
+    audio->sample_rate = static_cast<int>(settings.audioRate);
+    audio->sample_fmt = aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S32;
+    av_channel_layout_default(&audio->ch_layout, static_cast<int>(settings.audioChannels));
+    audio->time_base = av_make_q(1, static_cast<int>(settings.audioRate));
+    if (aac)
+        audio->bit_rate = 256000;
+    else
+        audio->bits_per_raw_sample = 24;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    audio->flags |= AV_CODEC_FLAG_BITEXACT;
+    int r = avcodec_open2(audio, soundEncoder, nullptr);
+    if (r < 0)
+        return "the sound encoder does not open: " + movieAVError(r);
+    audioStream = avformat_new_stream(format, nullptr);
+    if (!audioStream)
+        return "out of memory";
+    audioStream->time_base = audio->time_base;
+    avcodec_parameters_from_context(audioStream->codecpar, audio);
+    sound->format = audio->sample_fmt;
+    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+    sound->sample_rate = audio->sample_rate;
+    sound->nb_samples = aac ? audio->frame_size : 4096;
+    r = av_frame_get_buffer(sound, 0);
+    if (r < 0)
+        return "no sound buffer: " + movieAVError(r);
+    return {};
+}
+
+std::string FLMovieWriter::Impl::makePicture(AVPixelFormat pixelFormat)
+{
+    picture->format = pixelFormat;
+    picture->width = paddedWidth;
+    picture->height = paddedHeight;
+    const int r = av_frame_get_buffer(picture, 0);
+    if (r < 0)
+        return "no picture buffer: " + movieAVError(r);
+    if (settings.codec != Codec::PNG) {
+        sws = sws_getContext(paddedWidth, paddedHeight, sourceFormat, paddedWidth, paddedHeight, pixelFormat, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT,
+                             nullptr, nullptr, nullptr);
+        if (!sws)
+            return "no pixel converter into the codec's format";
+        const int* coefficients = sws_getCoefficients(movieSwsMatrixOf(codesOf(settings.colorSpace).matrix));
+        sws_setColorspaceDetails(sws, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    }
+    return {};
+}
+
+std::string FLMovieWriter::Impl::writeHeader(const AVRational& timeBase)
+{
+    int r = avio_open(&format->pb, temporary.c_str(), AVIO_FLAG_WRITE);
+    if (r < 0)
+        return "cannot be written: " + movieAVError(r);
+    AVDictionary* muxOptions = nullptr;
+    av_dict_set(&muxOptions, "movflags", "+write_colr", 0);
+    // Edit lists count in the movie's time scale: one that both tracks'
+    // scales divide keeps the frame and the sample counts exact.
+    std::int64_t movieScale = timeBase.den;
+    if (audio) {
+        const std::int64_t both = std::lcm(movieScale, std::int64_t(settings.audioRate));
+        movieScale = both <= INT32_MAX ? both : std::int64_t(settings.audioRate);
+    }
+    av_dict_set_int(&muxOptions, "movie_timescale", movieScale, 0);
+    r = avformat_write_header(format, &muxOptions);
+    av_dict_free(&muxOptions);
+    if (r < 0)
+        return "the movie's header cannot be written: " + movieAVError(r);
+    return {};
+}
+
 bool FLMovieWriter::open(const std::string& path, const Settings& settings, std::string* error)
 {
     Impl& w = *_impl;
@@ -490,182 +686,19 @@ bool FLMovieWriter::open(const std::string& path, const Settings& settings, std:
     // No encoder version or creation time: equal frames give equal files.
     w.format->flags |= AVFMT_FLAG_BITEXACT;
 
-    // Video.
-    const Codec codec = settings.codec;
-    const char* encoderName = codec == Codec::H264 ? "libx264" : codec == Codec::PNG ? "png" : "prores_ks";
-    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
-    if (!encoder)
-        return failOpen(std::string("no ") + encoderName + " encoder in this FFmpeg");
-    w.video = avcodec_alloc_context3(encoder);
-    w.packet = av_packet_alloc();
-    w.picture = av_frame_alloc();
-    if (!w.video || !w.packet || !w.picture)
-        return failOpen("out of memory");
-    const bool keepAlpha = settings.alpha && movieCarriesAlpha(codec);
-    w.paddedWidth = settings.width + (isSubsampled(codec) ? (settings.width & 1) : 0);
-    w.paddedHeight = settings.height + (codec == Codec::H264 ? (settings.height & 1) : 0);
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
-    switch (codec) {
-    case Codec::ProRes4444:
-        pixelFormat = keepAlpha ? AV_PIX_FMT_YUVA444P10LE : AV_PIX_FMT_YUV444P10LE;
-        w.video->profile = 4;
-        break;
-    case Codec::ProRes422HQ:
-        pixelFormat = AV_PIX_FMT_YUV422P10LE;
-        w.video->profile = 3;
-        break;
-    case Codec::ProRes422:
-        pixelFormat = AV_PIX_FMT_YUV422P10LE;
-        w.video->profile = 2;
-        break;
-    case Codec::H264:
-        pixelFormat = AV_PIX_FMT_YUV420P;
-        break;
-    case Codec::PNG:
-        pixelFormat = settings.pngBits == 16 ? (keepAlpha ? AV_PIX_FMT_RGBA64BE : AV_PIX_FMT_RGB48BE)
-                                             : (keepAlpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24);
-        break;
-    }
-    // 16 bits per channel into the converter (alpha at its maximum when
-    // the codec keeps none), or the PNG codec's own format.
-    w.sourceFormat = codec == Codec::PNG ? pixelFormat : AV_PIX_FMT_RGBA64LE;
-
-    const AVRational frameDuration =
-        av_make_q(static_cast<int>(std::min<std::int64_t>(settings.frameDurationValue, INT32_MAX)),
-                  settings.frameDurationScale);
     AVRational timeBase{};
-    av_reduce(&timeBase.num, &timeBase.den, frameDuration.num, frameDuration.den, INT32_MAX);
-    w.video->width = w.paddedWidth;
-    w.video->height = w.paddedHeight;
-    w.video->pix_fmt = pixelFormat;
-    w.video->time_base = timeBase;
-    w.video->framerate = av_inv_q(timeBase);
-    w.video->sample_aspect_ratio = av_make_q(1, 1);
-    w.video->gop_size = codec == Codec::H264 ? 12 : 1;
-    // The tags, in the codec's own header (its colour description, the
-    // PNG chunks), the stream and the container's 'colr' atom alike.
-    const KWColorCodes codes = codesOf(settings.colorSpace);
-    w.video->color_primaries = static_cast<AVColorPrimaries>(movieTagOf(codes.primaries));
-    w.video->color_trc = static_cast<AVColorTransferCharacteristic>(movieTagOf(codes.transfer));
-    w.video->colorspace = codec == Codec::PNG ? AVCOL_SPC_RGB : static_cast<AVColorSpace>(movieTagOf(codes.matrix));
-    w.video->color_range = codec == Codec::PNG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    if (w.format->oformat->flags & AVFMT_GLOBALHEADER)
-        w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    w.video->flags |= AV_CODEC_FLAG_BITEXACT;
-    AVDictionary* options = nullptr;
-    if (codec == Codec::H264) {
-        av_dict_set(&options, "preset", "medium", 0);
-        av_dict_set(&options, "crf", "16", 0);
-    } else if (codec != Codec::PNG) {
-        // The encoder's own profile option: it would otherwise choose by the
-        // pixel format.
-        av_dict_set(&options, "profile",
-                    codec == Codec::ProRes4444 ? "4444" : codec == Codec::ProRes422HQ ? "hq" : "standard", 0);
-    }
-    r = avcodec_open2(w.video, encoder, &options);
-    av_dict_free(&options);
-    if (r < 0)
-        return failOpen(std::string("the ") + encoderName + " encoder does not open: " + movieAVError(r));
-    w.videoStream = avformat_new_stream(w.format, nullptr);
-    if (!w.videoStream)
-        return failOpen("out of memory");
-    w.videoStream->time_base = timeBase;
-    w.videoStream->avg_frame_rate = w.video->framerate;
-    w.videoStream->r_frame_rate = w.video->framerate;
-    avcodec_parameters_from_context(w.videoStream->codecpar, w.video);
-
-    // The timecode track.
-    if (settings.timecodeStart) {
-        const AVRational rate = w.video->framerate;
-        const int nominal = static_cast<int>(std::lround(av_q2d(rate)));
-        const bool drop = settings.dropFrame && (nominal == 30 || nominal == 60) && rate.den == 1001;
-        // A day of frames; the timecode wraps at 24 hours.
-        const std::int64_t day = drop ? (nominal == 30 ? 2589408 : 5178816) : std::int64_t(nominal) * 86400;
-        std::int64_t start = *settings.timecodeStart % day;
-        if (start < 0)
-            start += day;
-        AVTimecode tc{};
-        r = av_timecode_init(&tc, rate, drop ? AV_TIMECODE_FLAG_DROPFRAME : 0, static_cast<int>(start), nullptr);
-        if (r < 0)
-            return failOpen("no timecode at this rate: " + movieAVError(r));
-        char text[AV_TIMECODE_STR_SIZE] = {};
-        av_timecode_make_string(&tc, text, 0);
-        av_dict_set(&w.videoStream->metadata, "timecode", text, 0);
-    }
-
-    // Sound.
-    if (settings.audioChannels) {
-        const bool aac = *container == Container::MP4;
-        const AVCodec* soundEncoder = avcodec_find_encoder(aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_S24LE);
-        if (!soundEncoder)
-            return failOpen("no sound encoder in this FFmpeg");
-        w.audio = avcodec_alloc_context3(soundEncoder);
-        w.sound = av_frame_alloc();
-        w.heldSound = av_packet_alloc();
-        if (!w.audio || !w.sound || !w.heldSound)
-            return failOpen("out of memory");
-        w.audio->sample_rate = static_cast<int>(settings.audioRate);
-        w.audio->sample_fmt = aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S32;
-        av_channel_layout_default(&w.audio->ch_layout, static_cast<int>(settings.audioChannels));
-        w.audio->time_base = av_make_q(1, static_cast<int>(settings.audioRate));
-        if (aac)
-            w.audio->bit_rate = 256000;
-        else
-            w.audio->bits_per_raw_sample = 24;
-        if (w.format->oformat->flags & AVFMT_GLOBALHEADER)
-            w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        w.audio->flags |= AV_CODEC_FLAG_BITEXACT;
-        r = avcodec_open2(w.audio, soundEncoder, nullptr);
-        if (r < 0)
-            return failOpen("the sound encoder does not open: " + movieAVError(r));
-        w.audioStream = avformat_new_stream(w.format, nullptr);
-        if (!w.audioStream)
-            return failOpen("out of memory");
-        w.audioStream->time_base = w.audio->time_base;
-        avcodec_parameters_from_context(w.audioStream->codecpar, w.audio);
-        w.sound->format = w.audio->sample_fmt;
-        av_channel_layout_copy(&w.sound->ch_layout, &w.audio->ch_layout);
-        w.sound->sample_rate = w.audio->sample_rate;
-        w.sound->nb_samples = aac ? w.audio->frame_size : 4096;
-        r = av_frame_get_buffer(w.sound, 0);
-        if (r < 0)
-            return failOpen("no sound buffer: " + movieAVError(r));
-    }
-
-    // The picture the encoder takes, and the converter into it.
-    w.picture->format = pixelFormat;
-    w.picture->width = w.paddedWidth;
-    w.picture->height = w.paddedHeight;
-    r = av_frame_get_buffer(w.picture, 0);
-    if (r < 0)
-        return failOpen("no picture buffer: " + movieAVError(r));
-    if (codec != Codec::PNG) {
-        w.sws = sws_getContext(w.paddedWidth, w.paddedHeight, w.sourceFormat, w.paddedWidth, w.paddedHeight,
-                               pixelFormat, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT,
-                               nullptr, nullptr, nullptr);
-        if (!w.sws)
-            return failOpen("no pixel converter into the codec's format");
-        const int* coefficients = sws_getCoefficients(movieSwsMatrixOf(codes.matrix));
-        sws_setColorspaceDetails(w.sws, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-    }
-
-    r = avio_open(&w.format->pb, w.temporary.c_str(), AVIO_FLAG_WRITE);
-    if (r < 0)
-        return failOpen("cannot be written: " + movieAVError(r));
-    AVDictionary* muxOptions = nullptr;
-    av_dict_set(&muxOptions, "movflags", "+write_colr", 0);
-    // Edit lists count in the movie's time scale: one that both tracks'
-    // scales divide keeps the frame and the sample counts exact.
-    std::int64_t movieScale = timeBase.den;
-    if (w.audio) {
-        const std::int64_t both = std::lcm(movieScale, std::int64_t(settings.audioRate));
-        movieScale = both <= INT32_MAX ? both : std::int64_t(settings.audioRate);
-    }
-    av_dict_set_int(&muxOptions, "movie_timescale", movieScale, 0);
-    r = avformat_write_header(w.format, &muxOptions);
-    av_dict_free(&muxOptions);
-    if (r < 0)
-        return failOpen("the movie's header cannot be written: " + movieAVError(r));
+    std::string failure = w.openVideo(pixelFormat, timeBase);
+    if (failure.empty() && settings.timecodeStart)
+        failure = w.addTimecode();
+    if (failure.empty() && settings.audioChannels)
+        failure = w.openSound(*container == Container::MP4);
+    if (failure.empty())
+        failure = w.makePicture(pixelFormat);
+    if (failure.empty())
+        failure = w.writeHeader(timeBase);
+    if (!failure.empty())
+        return failOpen(failure);
     return true;
 }
 
