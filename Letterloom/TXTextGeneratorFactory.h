@@ -9,7 +9,7 @@
 #include <Letterloom/TXTextGenerator.h>
 
 #include <Talvex/Application/QVCoreFactory.h>
-#include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
+#include <Talvex/Application/Factories/QVSceneNodePrototype.h>
 
 #include <cstdint>
 #include <memory>

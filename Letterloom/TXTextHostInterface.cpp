@@ -11,8 +11,8 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
-#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXHostScopes.h>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/KWTimeRange.h>

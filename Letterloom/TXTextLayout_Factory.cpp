@@ -2,7 +2,7 @@
 
 #include <Letterloom/TXTextLayout.h>
 
-#include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
+#include <Talvex/Application/Factories/QVSceneNodePrototype.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
-#include <Talvex/CompositorObject/detail/QVTransformMath.h>
+#include <Talvex/CompositorObject/QVTransformMath.h>
 #include <Talvex/RenderEngine/Host/QVQFChannelTimeConverter.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 

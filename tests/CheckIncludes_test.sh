@@ -22,7 +22,11 @@ cases=(
   'Behaviors/Audio/H.cpp|#include "../BasicMotion/QVFadeInOutBehavior.h"|1'
   'Talvex/Document/I.cpp|#include <widgetry/WGTableView.h>|1'
   'Talvex/Document/J.cpp|#include <Talvex/UI/QVCanvasModule.h>|1'
+  'Letterloom/T.cpp|#include <Talvex/CompositorObject/detail/QVGroupDetail.h>|1'
+  'platform/ui-qt/src/U.cpp|#include <runtime/detail/PluginBundleChecks.h>|1'
   # the right forms
+  'Talvex/CompositorObject/V.cpp|#include <Talvex/CompositorObject/detail/QVGroupDetail.h>|0'
+  'platform/runtime/src/W.cpp|#include <runtime/detail/PluginBundleChecks.h>|0'
   'Talvex/Document/K.cpp|#include <Talvex/UI/state/QVTimeMarkerSet.h>|0'
   'Talvex/UI/L.cpp|#include <widgetry/WGTableView.h>|0'
   'platform/footloom/src/M.cpp|#include <libavformat/avformat.h>|0'

@@ -7,7 +7,7 @@
 
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Fonts/QVFontCollection.h>
-#include <Talvex/UI/detail/QVFontPopUps.h>
+#include <Talvex/UI/QVFontPopUps.h>
 
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>

@@ -12,7 +12,7 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChannelFontBase.h>
 #include <Talvex/Fonts/QVFontFace.h>
-#include <Talvex/UI/detail/QVFontPopUps.h>
+#include <Talvex/UI/QVFontPopUps.h>
 
 #include <paramlink/QVChannelEnum.h>
 

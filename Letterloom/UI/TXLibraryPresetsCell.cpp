@@ -1,5 +1,5 @@
 #include <Letterloom/UI/TXLibraryPresetsCell.h>
-#include <Talvex/Fonts/detail/QVArchiveBytes.h>
+#include <Talvex/Fonts/QVArchiveBytes.h>
 
 #include <Letterloom/UI/TXLibraryPresetsSavePanel.h>
 #include <Letterloom/UI/TXStylePreviewController.h>

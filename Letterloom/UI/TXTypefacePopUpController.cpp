@@ -7,7 +7,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Fonts/QVFontFace.h>
-#include <Talvex/UI/detail/QVFontPopUps.h>
+#include <Talvex/UI/QVFontPopUps.h>
 
 #include <ui/Menu.h>
 

@@ -6,7 +6,7 @@
 #include <Talvex/CompositorObject/QVFolderElementShadows.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLightingFolder.h>
-#include <Talvex/CompositorObject/detail/QVTransformMath.h>
+#include <Talvex/CompositorObject/QVTransformMath.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 

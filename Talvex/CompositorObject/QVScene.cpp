@@ -25,7 +25,7 @@
 #include <Talvex/CompositorObject/QVSceneDocumentBridge.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
-#include <Talvex/CompositorObject/detail/QVTransformMath.h>
+#include <Talvex/CompositorObject/QVTransformMath.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentSceneHooks.h>
 #include <Talvex/Document/QVExportSettings.h>

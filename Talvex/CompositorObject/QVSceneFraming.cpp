@@ -12,7 +12,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
-#include <Talvex/CompositorObject/detail/QVTransformMath.h>
+#include <Talvex/CompositorObject/QVTransformMath.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <Vantrix/VxCamera.h>

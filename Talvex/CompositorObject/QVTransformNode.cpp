@@ -10,7 +10,7 @@
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/CompositorObject/detail/QVTransformMath.h>
+#include <Talvex/CompositorObject/QVTransformMath.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>

@@ -1,5 +1,5 @@
 #include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
-#include <Talvex/Fonts/detail/QVArchiveBytes.h>
+#include <Talvex/Fonts/QVArchiveBytes.h>
 
 #include <Talvex/Fonts/QVCoreTextTypeface.h>
 #include <Talvex/Fonts/QVFontCollection.h>

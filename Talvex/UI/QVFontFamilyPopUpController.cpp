@@ -9,7 +9,7 @@
 #include <Talvex/Fonts/QVFontManager.h>
 #include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
-#include <Talvex/UI/detail/QVFontPopUps.h>
+#include <Talvex/UI/QVFontPopUps.h>
 
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>

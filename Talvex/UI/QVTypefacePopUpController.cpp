@@ -8,7 +8,7 @@
 #include <Talvex/UI/QVFontFamilyPopUpController.h>
 #include <Talvex/Fonts/QVFontManager.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
-#include <Talvex/UI/detail/QVFontPopUps.h>
+#include <Talvex/UI/QVFontPopUps.h>
 
 #include <paneline/QVViewCtlrDelegate.h>
 

@@ -38,7 +38,7 @@
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
 #include <Talvex/RenderEngine/Host/QVXValue.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
 
 #include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxRenderingTechnology.h>

@@ -15,7 +15,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
 
 #include <kernwell/KWURL.h>

@@ -11,8 +11,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
-#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXHostScopes.h>
 
 #include <paramlink/QVChannel.h>
 

@@ -1,6 +1,6 @@
 #include <Talvex/Application/Factories/QVAudioLayer_Factory.h>
 
-#include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
+#include <Talvex/Application/Factories/QVSceneNodePrototype.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 
 namespace {

@@ -1,6 +1,6 @@
 #include <Talvex/Application/Factories/QVCloneGenerator_Factory.h>
 
-#include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
+#include <Talvex/Application/Factories/QVSceneNodePrototype.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
 
 namespace {

@@ -2,8 +2,8 @@
 // its target display aspect ratio.
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
-#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXHostScopes.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Audio/QVAudioMixer.h>

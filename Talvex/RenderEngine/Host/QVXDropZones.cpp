@@ -5,8 +5,8 @@
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
-#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXHostScopes.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Channels/QVChanRefClassIDs.h>

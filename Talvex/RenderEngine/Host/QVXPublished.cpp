@@ -7,8 +7,8 @@
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
 #include <Talvex/RenderEngine/Host/QVXValue.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
-#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXHostScopes.h>
 
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVObjectManipulator.h>

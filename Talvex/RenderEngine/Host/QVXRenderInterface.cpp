@@ -4,8 +4,8 @@
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/RenderEngine/Host/QVXRecentScenes.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
-#include <Talvex/RenderEngine/Host/detail/QVXHostScopes.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXHostScopes.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVNotificationManager.h>

@@ -1,4 +1,4 @@
-#include <runtime/detail/LoopCore.h>
+#include <runtime/LoopCore.h>
 
 #include <runtime/Log.h>
 

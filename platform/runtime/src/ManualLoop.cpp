@@ -1,6 +1,6 @@
 #include <runtime/ManualLoop.h>
 
-#include <runtime/detail/LoopCore.h>
+#include <runtime/LoopCore.h>
 
 #include <runtime/Log.h>
 

@@ -1,6 +1,6 @@
 #include <runtime/PollLoop.h>
 
-#include <runtime/detail/LoopCore.h>
+#include <runtime/LoopCore.h>
 
 #include <runtime/Log.h>
 

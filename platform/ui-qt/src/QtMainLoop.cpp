@@ -2,7 +2,7 @@
 
 #include <kernwell/KWException.h>
 #include <runtime/Log.h>
-#include <runtime/detail/LoopCore.h>
+#include <runtime/LoopCore.h>
 
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QCoreApplication>

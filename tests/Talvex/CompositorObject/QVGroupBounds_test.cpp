@@ -6,7 +6,7 @@
 #include <Talvex/CompositorObject/QVConstantValues.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/CompositorObject/detail/QVTransformMath.h>
+#include <Talvex/CompositorObject/QVTransformMath.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
 #include <cmtime/KWTimeRange.h>

@@ -5,7 +5,7 @@
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Behaviors/QVRigBehavior.h>

@@ -11,7 +11,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
-#include <Talvex/CompositorObject/detail/QVTransformMath.h>
+#include <Talvex/CompositorObject/QVTransformMath.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/Document/QVPublishSettings.h>

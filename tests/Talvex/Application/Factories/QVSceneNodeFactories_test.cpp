@@ -20,7 +20,7 @@
 #include <Talvex/Application/Factories/QVRotoshape_Factory.h>
 #include <Talvex/Application/Factories/QVSceneNode_Factory.h>
 #include <Talvex/Application/Factories/QVTransformNode_Factory.h>
-#include <Talvex/Application/Factories/detail/QVSceneNodePrototype.h>
+#include <Talvex/Application/Factories/QVSceneNodePrototype.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVLocalizedString.h>

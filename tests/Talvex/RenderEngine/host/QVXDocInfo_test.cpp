@@ -2,7 +2,7 @@
 // scan, through the exported interface.
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>

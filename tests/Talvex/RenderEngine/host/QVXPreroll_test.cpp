@@ -6,7 +6,7 @@
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/RenderEngine/Host/QVXRenderInterfaceTyped.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>

@@ -1,4 +1,4 @@
-#include <Talvex/CompositorObject/detail/QVTransformMath.h>
+#include <Talvex/CompositorObject/QVTransformMath.h>
 
 #include <Vantrix/VxSimpleCamera.h>
 

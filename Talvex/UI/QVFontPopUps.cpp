@@ -1,4 +1,4 @@
-#include <Talvex/UI/detail/QVFontPopUps.h>
+#include <Talvex/UI/QVFontPopUps.h>
 
 #include <Talvex/Channels/QVChannelFontBase.h>
 #include <Talvex/Document/QVDocument.h>

@@ -5,7 +5,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/RenderEngine/Host/detail/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
 #include <Talvex/RenderEngine/QVProcessControl.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
