@@ -1531,11 +1531,12 @@ TEST_F(TextInspectorTest, TheTextBoxMarksAMisspelledWordWhenItIsCompleted)
         preferences->setSpellCheck(c.checking);
         TXTextInput* layer = addLayer("spelt", "");
         layer->setSelection(0, 0);
-        inspector = open({layer});
-        ASSERT_NE(inspector, nullptr);
-        TXTextViewController* box = inspector->formatController()->_textViewCtrl;
-        ASSERT_NE(box, nullptr);
-        WGTextView& view = *box->txTextView();
+        YNBuildContext context(false, KWString("org.plexa.Talvex"));
+        context.setDelegate(&delegate);
+        TXTextViewController box(&layer->getStringChannel(), &context, true);
+        box.setDelegate(&delegate);
+        box.setText(layer);
+        WGTextView& view = *box.txTextView();
         EXPECT_EQ(view.isContinuousSpellCheckingEnabled(), c.checking);
         // Each key as typed: the layer's text-selection pass follows it.
         std::size_t at = 0;
@@ -1544,12 +1545,11 @@ TEST_F(TextInspectorTest, TheTextBoxMarksAMisspelledWordWhenItIsCompleted)
             while (next < c.typed.size() && (static_cast<unsigned char>(c.typed[next]) & 0xC0) == 0x80)
                 ++next;
             view.keyDown(textBoxKey(c.typed.substr(at, next - at)));
-            inspector->notify(0x200000);
+            box.notify(0x200000);
             at = next;
         }
         EXPECT_EQ(layer->getString().toUTF8(), c.typed == "hello\rsecnd world" ? "hello\nsecnd world" : c.typed);
         EXPECT_EQ(view.spellingMarks(), c.marks) << c.typed;
-        inspector.reset();
     }
     preferences->setSpellCheck(stored);
     if (!language.empty())
