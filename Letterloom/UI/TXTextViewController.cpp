@@ -212,9 +212,13 @@ bool TXTextViewController::shouldChangeTextInRange(std::size_t location, std::si
         QVScene* scene = layer->getScene();
         layer->deleteText(scene ? scene->getCurrentTime() : kCMTimeZero, offset, count, true);
     }
-    if (QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this))
+    QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this);
+    if (document)
         document->postNotification(0x200000);
     didSetChannelValue();
+    // The values changed: the canvas draws the new text.
+    if (document)
+        document->postNotification(0x4);
     _isChangingText = false;
     return true;
 }
