@@ -291,7 +291,7 @@ protected:
     std::unique_ptr<QVHUDManager> hud;
 };
 
-TEST_F(TextInspectorWindowTest, TheSegmentsSwitchThePanesEachAsItsGolden)
+TEST_F(TextInspectorWindowTest, TheSegmentsSwitchThePanesAsTheirGoldensAndTheirSwitchesReachTheCanvas)
 {
     QVTextInspectorController* text = inspect();
     ASSERT_NE(text, nullptr) << "the object tab of a text layer is the text inspector";
@@ -336,6 +336,83 @@ TEST_F(TextInspectorWindowTest, TheSegmentsSwitchThePanesEachAsItsGolden)
                      plexa::test::imageDifference(a, b).worst == 0)
             << i;
     }
+
+    // The style pane's outline switch draws the outline in the canvas.
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    segments = text->segmentedControl();
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kStylePane));
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    QVAutoTextStyleController* style = text->styleController();
+    ASSERT_NE(style, nullptr);
+    auto* outline = dynamic_cast<QVFolderGroupController*>(style->_outlineCtrl);
+    ASSERT_NE(outline, nullptr) << "the outline brick";
+    QVFolderLabelController* heading = find<QVFolderLabelController>(outline->heading());
+    ASSERT_NE(heading, nullptr);
+    style->scrollToChannel(outline->channel());
+    settleDrawn(false);
+    WGButton* box = heading->enableButton();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->window(), nullptr) << "the outline's enable box is in the window";
+    ASSERT_TRUE(settleDrawn(false));
+    const int state = box->state();
+    const ui::Image first = grab("text-outline-first.png");
+    click(*box, box->bounds());
+    settleDrawn(false);
+    EXPECT_NE(heading->enableButton() ? heading->enableButton()->state() : state, state);
+    const ui::Image outlined = grab("text-outline-on.png");
+    EXPECT_GT(changedPixels(first, outlined, *viewer), 200) << "the canvas draws the outline";
+
+    // The layout pane's method pop-up set to Path shows the path's rows.
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    segments = text->segmentedControl();
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kLayoutPane));
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    QVAutoTextLayoutController* layout = text->layoutController();
+    ASSERT_NE(layout, nullptr);
+    TXLayoutMethodController* method = layout->_layoutMethodCtrl;
+    ASSERT_NE(method, nullptr);
+    WGPopUpButton* popUp = method->popUp();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_NE(popUp->window(), nullptr);
+    EXPECT_EQ(find<TXTextPathVertexController>(layout), nullptr) << "a paragraph layer shows no vertex rows";
+
+    const std::shared_ptr<ui::Menu> methods = popUp->menu();
+    ASSERT_NE(methods, nullptr);
+    QString path;
+    for (const auto& item : methods->items())
+        if (item->title() == "Path")
+            path = QString::fromStdString(item->title());
+    ASSERT_FALSE(path.isEmpty()) << "the pop-up offers the path method";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the methods pop up";
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == path)
+            chosen = a;
+    ASSERT_NE(chosen, nullptr);
+    chosen->trigger();
+    menu->hide();
+    settleDrawn(false);
+    EXPECT_EQ(layer->getLayoutMethod(), 2) << "the layer lays out along its path";
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->layoutController(), nullptr);
+    QVAutoTextLayoutController* onPath = text->layoutController();
+    TXTextPathVertexController* vertex = find<TXTextPathVertexController>(onPath);
+    ASSERT_NE(vertex, nullptr) << "the path's vertex rows show";
+    ASSERT_NE(vertex->view(), nullptr);
+    EXPECT_NE(vertex->view()->window(), nullptr);
+    grab("text-layout-path.png");
 }
 
 TEST_F(TextInspectorWindowTest, TypingInTheTextBoxChangesTheCanvasAndCtrlZBringsItBack)
@@ -412,87 +489,6 @@ TEST_F(TextInspectorWindowTest, TheSizeSliderDraggedOnASelectedWordGrowsThatWord
     EXPECT_DOUBLE_EQ(sizeAt(end + 1), after) << "the rest kept its size";
     const ui::Image grown = grab("text-size-grown.png");
     EXPECT_GT(changedPixels(first, grown, *viewer), 200) << "the canvas draws the larger word";
-}
-
-TEST_F(TextInspectorWindowTest, TheOutlineSwitchDrawsTheOutlineInTheCanvas)
-{
-    QVTextInspectorController* text = inspect();
-    ASSERT_NE(text, nullptr);
-    WGSegmentedControl* segments = text->segmentedControl();
-    click(*segments, segments->rectForSegment(QVTextInspectorController::kStylePane));
-    text = textInspector();
-    ASSERT_NE(text, nullptr);
-    QVAutoTextStyleController* style = text->styleController();
-    ASSERT_NE(style, nullptr);
-    auto* outline = dynamic_cast<QVFolderGroupController*>(style->_outlineCtrl);
-    ASSERT_NE(outline, nullptr) << "the outline brick";
-    QVFolderLabelController* heading = find<QVFolderLabelController>(outline->heading());
-    ASSERT_NE(heading, nullptr);
-    style->scrollToChannel(outline->channel());
-    settleDrawn(false);
-    WGButton* box = heading->enableButton();
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(box->window(), nullptr) << "the outline's enable box is in the window";
-    ASSERT_TRUE(settleDrawn(false));
-    const int state = box->state();
-    const ui::Image first = grab("text-outline-first.png");
-    click(*box, box->bounds());
-    settleDrawn();
-    EXPECT_NE(heading->enableButton() ? heading->enableButton()->state() : state, state);
-    const ui::Image outlined = grab("text-outline-on.png");
-    EXPECT_GT(changedPixels(first, outlined, *viewer), 200) << "the canvas draws the outline";
-}
-
-TEST_F(TextInspectorWindowTest, TheLayoutMethodPopUpSetToPathShowsThePathRows)
-{
-    QVTextInspectorController* text = inspect();
-    ASSERT_NE(text, nullptr);
-    WGSegmentedControl* segments = text->segmentedControl();
-    click(*segments, segments->rectForSegment(QVTextInspectorController::kLayoutPane));
-    text = textInspector();
-    ASSERT_NE(text, nullptr);
-    QVAutoTextLayoutController* layout = text->layoutController();
-    ASSERT_NE(layout, nullptr);
-    TXLayoutMethodController* method = layout->_layoutMethodCtrl;
-    ASSERT_NE(method, nullptr);
-    WGPopUpButton* popUp = method->popUp();
-    ASSERT_NE(popUp, nullptr);
-    ASSERT_NE(popUp->window(), nullptr);
-    EXPECT_EQ(find<TXTextPathVertexController>(layout), nullptr) << "a paragraph layer shows no vertex rows";
-
-    const std::shared_ptr<ui::Menu> methods = popUp->menu();
-    ASSERT_NE(methods, nullptr);
-    QString path;
-    for (const auto& item : methods->items())
-        if (item->title() == "Path")
-            path = QString::fromStdString(item->title());
-    ASSERT_FALSE(path.isEmpty()) << "the pop-up offers the path method";
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
-    QMenu* menu = nullptr;
-    for (int i = 0; i < 200 && !menu; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
-            menu = m;
-    }
-    ASSERT_NE(menu, nullptr) << "the methods pop up";
-    QAction* chosen = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text() == path)
-            chosen = a;
-    ASSERT_NE(chosen, nullptr);
-    chosen->trigger();
-    menu->hide();
-    settleDrawn();
-    EXPECT_EQ(layer->getLayoutMethod(), 2) << "the layer lays out along its path";
-    text = textInspector();
-    ASSERT_NE(text, nullptr);
-    ASSERT_NE(text->layoutController(), nullptr);
-    QVAutoTextLayoutController* onPath = text->layoutController();
-    TXTextPathVertexController* vertex = find<TXTextPathVertexController>(onPath);
-    ASSERT_NE(vertex, nullptr) << "the path's vertex rows show";
-    ASSERT_NE(vertex->view(), nullptr);
-    EXPECT_NE(vertex->view()->window(), nullptr);
-    grab("text-layout-path.png");
 }
 
 TEST_F(TextInspectorWindowTest, TheTextHUDsTrackingSliderSpreadsTheLettersAsItsGolden)
