@@ -17,6 +17,7 @@
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTimeDateGenerator.h>
+#include <Letterloom/UI/TXSetCurrentTimeDateController.h>
 #include <Letterloom/TXTimecodeGenerator.h>
 
 #include <Talvex/Channels/QVChannelBehaviorRoot.h>
@@ -423,6 +424,7 @@ void TXTextHUDController::buildUIWithObjectList(const std::vector<QVObjectManipu
         group->_extrusionDepthCtrl = row(&style->getExtrusionProperties().getDepthChannel());
     // The generator's own rows, by exact kind.
     QVChannelBase* root0 = layer->getRootChannel();
+    QVViewController* setCurrentTimeCtrl = nullptr;
     auto rows = [&](std::initializer_list<std::uint32_t> ids) {
         for (std::uint32_t id : ids)
             row(TXChannelWithID(root0, id));
@@ -432,8 +434,12 @@ void TXTextHUDController::buildUIWithObjectList(const std::vector<QVObjectManipu
     else if (textHUDFactoryIs(layer, TXTimecodeGenerator::kFactoryID))
         rows({TXTimecodeGenerator::kCurrentTimecodeID, TXTimecodeGenerator::kFormatID,
               TXTimecodeGenerator::kTimecodeBaseID});
-    else if (textHUDFactoryIs(layer, TXTimeDateGenerator::kFactoryID))
+    else if (textHUDFactoryIs(layer, TXTimeDateGenerator::kFactoryID)) {
+        auto now = std::make_unique<TXSetCurrentTimeDateController>(layer, &context);
+        setCurrentTimeCtrl = now.get();
+        group->addController(std::move(now), true);
         rows({TXTimeDateGenerator::kUnitsID, TXTimeDateGenerator::kTimeStyleID, TXTimeDateGenerator::kDateStyleID});
+    }
     else if (textHUDFactoryIs(layer, TXTextFromFileGenerator::kFactoryID))
         rows({TXTextFromFileGenerator::kSpeedID, TXTextFromFileGenerator::kRandomID});
 
@@ -454,6 +460,9 @@ void TXTextHUDController::buildUIWithObjectList(const std::vector<QVObjectManipu
                                                        true);
         if (group->_alignmentCtrl && text != layer)
             group->_alignmentCtrl->addOrResetAssociatedChannel(&text->getAlignmentCompound(), true, true, false);
+        // Set to now sets every selected time/date generator.
+        if (setCurrentTimeCtrl && text != layer && textHUDFactoryIs(text, TXTimeDateGenerator::kFactoryID))
+            setCurrentTimeCtrl->addOrResetAssociatedChannel(text->getRootChannel(), true, true);
     }
     group->updateLineSpacingController(objects);
     group->setAssociatedStyles(styles);

@@ -3,6 +3,7 @@
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/UI/TXTextViewModificationInfo.h>
 
+#include <Letterloom/TXCharacterSet.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
 
@@ -19,6 +20,8 @@
 #include <runtime/NotificationCenter.h>
 
 #include <widgetry/WGControls.h>
+
+#include <typeset/TSSpellChecker.h>
 
 #include <ui/Event.h>
 #include <ui/Painter.h>
@@ -109,6 +112,10 @@ TXTextViewController::TXTextViewController(QVChannelBase* channel, YNBuildContex
     }
     appendResizeView();
     resizeHeightToDefault(inTextInspector);
+    if (QVPreferenceManager* preferences = QVPreferenceManager::Instance()) {
+        _textView->setContinuousSpellCheckingEnabled(preferences->getSpellCheck());
+        _textView->setGrammarCheckingEnabled(preferences->getGrammarCheck());
+    }
 
     rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
     _changedObserver = center.addObserver(TXTextTool::kTextChangedNotification, nullptr,
@@ -126,6 +133,10 @@ TXTextViewController::~TXTextViewController()
     center.removeObserver(_changedObserver);
     center.removeObserver(_undoObserver);
     center.removeObserver(_deletedObserver);
+    if (QVPreferenceManager* preferences = QVPreferenceManager::Instance(); preferences && _textView) {
+        preferences->setSpellCheck(_textView->isContinuousSpellCheckingEnabled());
+        preferences->setGrammarCheck(_textView->isGrammarCheckingEnabled());
+    }
     if (_textView) {
         _textView->shouldChangeTextInRange = nullptr;
         _textView->doCommand = nullptr;
@@ -201,9 +212,13 @@ bool TXTextViewController::shouldChangeTextInRange(std::size_t location, std::si
         QVScene* scene = layer->getScene();
         layer->deleteText(scene ? scene->getCurrentTime() : kCMTimeZero, offset, count, true);
     }
-    if (QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this))
+    QVDocument* document = QVYtViewCtlrDelegate::documentFromCtlr(this);
+    if (document)
         document->postNotification(0x200000);
     didSetChannelValue();
+    // The values changed: the canvas draws the new text.
+    if (document)
+        document->postNotification(0x4);
     _isChangingText = false;
     return true;
 }
@@ -259,10 +274,12 @@ void TXTextViewController::textChanged(const rt::Notification& notification)
         const std::size_t to = textViewBytesOfUnits(before, info->offset + info->length);
         shown.replace(from, to - from, info->action == TXTextViewModificationInfo::inserted ? info->string.toUTF8() : "");
         showString(shown == now ? shown : now);
+        syncSelectionFromLayer(*layer);
     } else {
         showString(now);
+        syncSelectionFromLayer(*layer);
+        checkSpellingAtCursor();
     }
-    syncSelectionFromLayer(*layer);
 }
 
 void TXTextViewController::textDeleted(const rt::Notification& notification)
@@ -274,8 +291,47 @@ void TXTextViewController::textDeleted(const rt::Notification& notification)
 
 void TXTextViewController::textSelectionChanged()
 {
-    if (TXTextInput* layer = text())
-        syncSelectionFromLayer(*layer);
+    TXTextInput* layer = text();
+    if (!layer)
+        return;
+    checkSpellingAtCursor();
+    syncSelectionFromLayer(*layer);
+}
+
+void TXTextViewController::checkSpellingAtCursor()
+{
+    TXTextInput* layer = text();
+    if (!layer || !_textView->isContinuousSpellCheckingEnabled() || _textView->string().empty())
+        return;
+    const std::string& shown = _textView->string();
+    const KWString shownString(shown);
+    const std::u16string& units = shownString.utf16();
+    const std::uint32_t caret = textViewUnitsOfBytes(shown, _textView->selectedRange().first);
+    std::uint32_t i = caret == 0 ? 0 : caret - 1;
+    if (i >= units.size() || !isPunctOrAnyWhiteSpaceChar(units[i]))
+        return;
+    // The word just completed: the nearest unit before the caret (above 0)
+    // that is neither punctuation nor white space.
+    while (i > 0 && isPunctOrAnyWhiteSpaceChar(units[i]))
+        --i;
+    // The word's letters as the layer finds them (the box shows its string).
+    if (layerString(*layer) != shown)
+        return;
+    const std::uint32_t first = layer->getIndexOfFirstLetterOfWordAtOffset(i);
+    const std::uint32_t last = layer->getIndexOfLastLetterOfWordAtOffset(i);
+    if (last < first || last >= units.size())
+        return;
+    const TSSpellChecker::Range found =
+        TSSpellChecker::shared().checkSpelling(units.substr(first, last - first + 1), 0);
+    const std::size_t wordFrom = textViewBytesOfUnits(shownString, first);
+    const std::size_t wordTo = textViewBytesOfUnits(shownString, last + 1);
+    _textView->setSpellingState(WGTextView::kSpellingStateNone, wordFrom, wordTo - wordFrom);
+    if (!found.found())
+        return;
+    const std::uint32_t from = first + static_cast<std::uint32_t>(found.location);
+    const std::size_t byteFrom = textViewBytesOfUnits(shownString, from);
+    const std::size_t byteTo = textViewBytesOfUnits(shownString, from + static_cast<std::uint32_t>(found.length));
+    _textView->setSpellingState(WGTextView::kSpellingStateSpelling, byteFrom, byteTo - byteFrom);
 }
 
 void TXTextViewController::viewDidResignFirstResponder()

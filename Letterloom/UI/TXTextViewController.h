@@ -38,9 +38,9 @@ private:
 /// multi-line text view. Each keystroke is applied to the layer at once
 /// (typing inserts at time zero, deleting removes at the scene's time) and
 /// both keep their selections in step; changes made elsewhere (canvas
-/// typing, undo) come back into the box. Spelling and grammar are not
-/// checked (no spelling library here): the preferences are kept and nothing
-/// is marked.
+/// typing, undo) come back into the box. A word is checked for spelling
+/// when it is completed (the shared spell checker); grammar has no checker
+/// here: its preference is kept and nothing is marked.
 class TXUI_EXPORT TXTextViewController : public QVViewController {
 public:
     static constexpr double kMinHeight = 42;
@@ -81,6 +81,10 @@ public:
     void textDeleted(const rt::Notification& notification);
     void textSelectionChanged();
     void viewDidResignFirstResponder();
+    /// With continuous spell checking on: when the character before the
+    /// caret is punctuation or white space, the word before it is checked
+    /// and a misspelling in it marked in the view.
+    void checkSpellingAtCursor();
 
     // --- Height -------------------------------------------------------------------------------------
 

@@ -45,6 +45,11 @@ protected:
     std::string makeStyled()
     {
         QVDocument& document = currentDocument();
+        // Ten seconds, so that the layer the import makes lasts that long
+        // (and shows in the canvas).
+        const KWTimeRange range(kCMTimeZero, CMTimeMakeWithSeconds(10.0, 153600));
+        document.getScene()->setTimeRange(range);
+        document.getScene()->setPlayRange(range);
         importInto(document, {writeFile("styled.txt", "Name\tRole\tYear\nAda\tEngineer\t1843\nGrace\tAdmiral\t1952")});
         TXTextInput& layer = *textLayers(document).back();
         const auto& paragraphs = layer.getParagraphStyles();
@@ -71,6 +76,10 @@ protected:
         layer.appendStyleRun(std::make_unique<TXTextStyleRun>(first, 33, layer.getLength() - 33));
         layer.setKerningAtCharOffset(2.0, 3);
         layer.setKerningAtCharOffset(-1.5, 20);
+        // The paragraph box (576 × 480 points from the layer's position to
+        // the right and down) in the middle of the 720 × 480 frame.
+        layer.getPositionChannel().getX().setInitialValue(-288.0);
+        layer.getPositionChannel().getY().setInitialValue(240.0);
         return save(read(save(document)));
     }
 

@@ -1396,6 +1396,8 @@ TEST_F(TextInspectorTest, TheTextHUDEditsTheSelectedStylesOfEveryLayerInOneStep)
 
 #include <widgetry/WGControls.h>
 
+#include <typeset/TSSpellChecker.h>
+
 #include <ui/Event.h>
 
 namespace textinspectortest {
@@ -1502,11 +1504,67 @@ TEST_F(TextInspectorTest, TheTextBoxResizesWithinItsBoundsAndRemembersItsHeight)
     preferences->setTextViewHeight(stored);
 }
 
+TEST_F(TextInspectorTest, TheTextBoxMarksAMisspelledWordWhenItIsCompleted)
+{
+    const std::string fixture = PLEXA_TEST_DATA_DIR "/typeset/spelling/plexa";
+    TSSpellChecker& checker = TSSpellChecker::shared();
+    const std::string language = checker.language();
+    ASSERT_TRUE(checker.setDictionary(fixture + ".aff", fixture + ".dic"));
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    ASSERT_NE(preferences, nullptr);
+    const bool stored = preferences->getSpellCheck();
+    using Marks = std::vector<WGTextView::SpellingMark>;
+    const int spelling = WGTextView::kSpellingStateSpelling;
+    struct Case {
+        bool checking;
+        std::string typed;
+        Marks marks;
+    };
+    for (const Case& c : {
+             Case{true, "helo", {}},                            // inside a word: nothing is checked
+             Case{true, "helo ", {{0, 4, spelling}}},           // the space completes it
+             Case{true, "the quick, brwn. fox", {{11, 4, spelling}}},
+             Case{true, "hello\rsecnd world", {{6, 5, spelling}}}, // exactly over the word of the second paragraph
+             Case{true, "naïvv ", {{0, 6, spelling}}},           // bytes of the view: ï takes two
+             Case{false, "helo ", {}},
+         }) {
+        preferences->setSpellCheck(c.checking);
+        TXTextInput* layer = addLayer("spelt", "");
+        layer->setSelection(0, 0);
+        YNBuildContext context(false, KWString("org.plexa.Talvex"));
+        context.setDelegate(&delegate);
+        TXTextViewController box(&layer->getStringChannel(), &context, true);
+        box.setDelegate(&delegate);
+        box.setText(layer);
+        WGTextView& view = *box.txTextView();
+        EXPECT_EQ(view.isContinuousSpellCheckingEnabled(), c.checking);
+        // Each key as typed: the layer's text-selection pass follows it.
+        std::size_t at = 0;
+        while (at < c.typed.size()) {
+            std::size_t next = at + 1;
+            while (next < c.typed.size() && (static_cast<unsigned char>(c.typed[next]) & 0xC0) == 0x80)
+                ++next;
+            view.keyDown(textBoxKey(c.typed.substr(at, next - at)));
+            box.notify(0x200000);
+            at = next;
+        }
+        EXPECT_EQ(layer->getString().toUTF8(), c.typed == "hello\rsecnd world" ? "hello\nsecnd world" : c.typed);
+        EXPECT_EQ(view.spellingMarks(), c.marks) << c.typed;
+    }
+    preferences->setSpellCheck(stored);
+    if (!language.empty())
+        checker.setLanguage(language);
+}
+
 } // namespace textinspectortest
 
 #include <Letterloom/TXTimeDateGenerator.h>
+#include <Letterloom/UI/TXSetCurrentTimeDateController.h>
+#include <Letterloom/UI/TXTextHUDController.h>
 
 #include <Talvex/Application/QVApplication.h>
+
+#include <widgetry/WGButton.h>
 
 namespace textinspectortest {
 
@@ -1535,6 +1593,29 @@ TEST_F(TextInspectorTest, TheTextHUDAddsTheRowsOfTheLayersKindOfGenerator)
                 row->channel()->getID() < 520)
                 found.push_back(row->channel()->getID());
         EXPECT_EQ(found, c.ids) << c.layer->getName().toUTF8();
+        // The time/date generator's set-to-now row comes right before its
+        // units row.
+        TXSetCurrentTimeDateController* now = nullptr;
+        for (std::size_t i = 0; i < group.controllers().size(); ++i)
+            if (auto* row = dynamic_cast<TXSetCurrentTimeDateController*>(group.controllers()[i].get())) {
+                now = row;
+                ASSERT_LT(i + 1, group.controllers().size());
+                EXPECT_EQ(group.controllers()[i + 1]->channel()->getID(), std::uint32_t(TXTimeDateGenerator::kUnitsID));
+            }
+        EXPECT_EQ(now != nullptr, c.layer == date);
+        if (!now)
+            continue;
+        EXPECT_EQ(now->viewName(), "TXSetCurrentTimeDateControllerHUD");
+        auto* value = dynamic_cast<QVChannel*>(TXChannelWithID(date->getRootChannel(), TXTimeDateGenerator::kValueID));
+        ASSERT_NE(value, nullptr);
+        value->setValue(kCMTimeZero, 0.0, false);
+        window.undoManager()->removeAllActions();
+        now->button()->performClick();
+        // Seconds since 2001: any day after 2023 is past 7e8.
+        EXPECT_GT(value->getValueAsDouble(kCMTimeZero), 7e8);
+        EXPECT_EQ(undoSteps(), 1u);
+        window.undoManager()->undo();
+        EXPECT_EQ(value->getValueAsDouble(kCMTimeZero), 0.0) << "one undo step puts the value back";
     }
 }
 

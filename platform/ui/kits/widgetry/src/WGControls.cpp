@@ -41,6 +41,38 @@ void WGTextView::setString(std::string text)
 {
     _text = std::move(text);
     _selection = {_text.size(), 0};
+    _marks.clear();
+    setNeedsDisplay();
+}
+
+void WGTextView::setSpellingState(int state, std::size_t location, std::size_t length)
+{
+    location = std::min(location, _text.size());
+    length = std::min(length, _text.size() - location);
+    std::erase_if(_marks, [&](const SpellingMark& m) {
+        return m.location < location + length && location < m.location + m.length;
+    });
+    if (state != kSpellingStateNone && length > 0) {
+        const auto at = std::find_if(_marks.begin(), _marks.end(),
+                                     [&](const SpellingMark& m) { return m.location > location; });
+        _marks.insert(at, SpellingMark{location, length, state});
+    }
+    setNeedsDisplay();
+}
+
+void WGTextView::setContinuousSpellCheckingEnabled(bool on)
+{
+    _spellChecking = on;
+    if (!on)
+        std::erase_if(_marks, [](const SpellingMark& m) { return m.state == kSpellingStateSpelling; });
+    setNeedsDisplay();
+}
+
+void WGTextView::setGrammarCheckingEnabled(bool on)
+{
+    _grammarChecking = on;
+    if (!on)
+        std::erase_if(_marks, [](const SpellingMark& m) { return m.state == kSpellingStateGrammar; });
     setNeedsDisplay();
 }
 
@@ -70,6 +102,14 @@ bool WGTextView::replaceCharactersInRange(std::size_t location, std::size_t leng
         return false;
     _text.replace(location, length, text);
     _selection = {location + text.size(), 0};
+    // Marks touching the edit go (a word typed on is checked again); later
+    // ones move with their text.
+    std::erase_if(_marks, [&](const SpellingMark& m) {
+        return m.location <= location + length && location <= m.location + m.length;
+    });
+    for (SpellingMark& m : _marks)
+        if (m.location > location)
+            m.location = m.location - length + text.size();
     setNeedsDisplay();
     if (didChangeText)
         didChangeText();
@@ -175,6 +215,19 @@ void WGTextView::draw(ui::Painter& painter, const ui::Rect&)
         if (y > frame().height())
             break;
         painter.drawText(_text.substr(start, end - start), ui::Rect(2, y, frame().width() - 4, lineHeight), attributes);
+        // Misspelled words underlined in red, grammar in green, each mark's
+        // part on this line.
+        for (const SpellingMark& m : _marks) {
+            const std::size_t from = std::max(m.location, start), to = std::min(m.location + m.length, end);
+            if (from >= to)
+                continue;
+            const double x0 = 2 + painter.measureText(_text.substr(start, from - start), attributes).width;
+            const double x1 = 2 + painter.measureText(_text.substr(start, to - start), attributes).width;
+            painter.setFillColor(m.state == kSpellingStateGrammar ? ui::Color::bytes(60, 200, 60)
+                                                                  : ui::Color::bytes(235, 50, 50));
+            for (double x = std::floor(x0); x < x1; x += 3)
+                painter.fillRect(ui::Rect(x, y + lineHeight - 2, std::min(2.0, x1 - x), 2));
+        }
         if (caret && _selection.first >= start && _selection.first <= end) {
             const double x = 2 + painter.measureText(_text.substr(start, _selection.first - start), attributes).width;
             painter.setFillColor(attributes.color);

@@ -71,6 +71,27 @@ public:
     /// a tab; nothing for a back-tab).
     std::function<bool(const std::string& command)> doCommand;
 
+    // --- Spelling marks ----------------------------------------------------------------------
+
+    enum SpellingState : int { kSpellingStateNone = 0, kSpellingStateSpelling = 1, kSpellingStateGrammar = 2 };
+    /// A marked range of bytes and its state.
+    struct SpellingMark {
+        std::size_t location;
+        std::size_t length;
+        int state;
+        bool operator==(const SpellingMark&) const = default;
+    };
+    /// Marks [location, location + length) with a state (none clears the
+    /// marks there). Marks are drawn as an underline; new text drops them,
+    /// an edit drops those it touches and moves the later ones.
+    void setSpellingState(int state, std::size_t location, std::size_t length);
+    const std::vector<SpellingMark>& spellingMarks() const { return _marks; }
+    bool isContinuousSpellCheckingEnabled() const { return _spellChecking; }
+    /// Off also removes the spelling marks.
+    void setContinuousSpellCheckingEnabled(bool on);
+    bool isGrammarCheckingEnabled() const { return _grammarChecking; }
+    void setGrammarCheckingEnabled(bool on);
+
     bool acceptsFirstResponder() const override { return _editable; }
     /// Typing: characters are inserted, Backspace deletes, Return, Tab and
     /// Shift-Tab go through doCommand, the left and right arrows move the
@@ -82,6 +103,9 @@ private:
     std::string _text;
     std::pair<std::size_t, std::size_t> _selection{0, 0};
     bool _editable = true;
+    bool _spellChecking = false;
+    bool _grammarChecking = false;
+    std::vector<SpellingMark> _marks;
 };
 
 /// The formatter of a number field that is scrubbed: numbers shown with a

@@ -1,0 +1,538 @@
+// The text inspector in the project window of samples/text/styled.plxn under
+// the suite's X server, driven with QTest: clicks on the Format, Style and
+// Layout segments switch the panes (each pane compared with its golden,
+// tests/data/ui/text-inspector-*.png, and checked without it); keys typed
+// into the text entry box change the text in the canvas and Ctrl+Z brings
+// the first picture back; the size slider dragged with the text tool on one
+// selected word grows that word only; the outline's enable box draws the outline in the
+// canvas; the layout method pop-up set to Path shows the path rows; the text
+// HUD's tracking slider spreads the letters in the canvas (the HUD compared
+// with its golden). Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+
+#include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
+
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/UI/QVAutoTextFormatController.h>
+#include <Letterloom/UI/QVAutoTextLayoutController.h>
+#include <Letterloom/UI/QVAutoTextStyleController.h>
+#include <Letterloom/UI/QVTextInspectorController.h>
+#include <Letterloom/UI/TXLayoutMethodController.h>
+#include <Letterloom/UI/TXTextHUDController.h>
+#include <Letterloom/UI/TXTextPathVerticesController.h>
+#include <Letterloom/UI/TXTextTool.h>
+#include <Letterloom/UI/TXTextViewController.h>
+
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/Tools/QVTool.h>
+
+#include <paneline/QVChanFolderController.h>
+#include <paneline/QVChanLabelController.h>
+#include <paneline/QVChanParamControllers.h>
+#include <paneline/QVFolderGroupController.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/QVViewControllerGroup.h>
+
+#include <kernwell/KWBitmap.h>
+#include <paramlink/QVChannel.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <runtime/UndoManager.h>
+#include <runtime/UserDefaults.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Image.h>
+#include <ui/Menu.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGControls.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGSlider.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace textinspectorwindow_test {
+
+class TextInspectorWindowTest : public uitest::HelloWindowFixture {
+protected:
+    std::string projectFile() const override { return "samples/text/styled.plxn"; }
+    void beforeReading() override
+    {
+        TXRegisterTextFramework(*app.factories);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        TXRegisterTextToolComponents();
+        QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+    }
+    void afterShown() override
+    {
+        app.setCurrentDoc(document->getDocument());
+        document->getDocument()->setUndoRegistered(true);
+        // Ctrl+Z reaches Edit ▸ Undo through the window's menu bar.
+        application->setMainMenu(QVMakeMainMenu());
+        ui::qt::processEvents();
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        top = bar ? bar->sizeHint().height() : 0;
+        canvas = controller->mainCanvasModule();
+        ASSERT_NE(canvas, nullptr);
+        viewer = canvas->activeView();
+        ASSERT_NE(viewer, nullptr);
+        viewer->setFrameDisplayedHook([this](const CMTime&) { ++framesShown; });
+        for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+            if (auto* text = dynamic_cast<TXTextInput*>(static_cast<QVObjectManipulator*>(*it)))
+                if (text->getName().toUTF8() == "styled.txt")
+                    layer = text;
+        ASSERT_NE(layer, nullptr);
+    }
+    void beforeClosing() override
+    {
+        hud.reset();
+        if (viewer)
+            viewer->setFrameDisplayedHook({});
+        app.setCurrentDoc(nullptr);
+    }
+
+    /// The layer selected and the inspector's object tab on it.
+    QVTextInspectorController* inspect()
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        if (!inspector)
+            return nullptr;
+        module = inspector;
+        scene->selectObject(layer, false, false);
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+        document->getDocument()->postNotification(0x20);
+        settleDrawn(false);
+        return textInspector();
+    }
+    QVTextInspectorController* textInspector() const
+    {
+        return module ? find<QVTextInspectorController>(module->currentTabController()) : nullptr;
+    }
+    template <class C>
+    static C* find(QVViewController* c)
+    {
+        if (!c)
+            return nullptr;
+        if (auto* found = dynamic_cast<C*>(c))
+            return found;
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(c))
+            if (C* found = find<C>(folder->group()))
+                return found;
+        for (const auto& k : c->controllers())
+            if (C* found = find<C>(k.get()))
+                return found;
+        return nullptr;
+    }
+    /// Runs the render queue, the main loop and the toolkit until the canvas
+    /// has shown a frame (a new one when `newFrame`) and the windows drew.
+    bool settleDrawn(bool newFrame = true)
+    {
+        if (newFrame)
+            framesShown = 0;
+        for (int i = 0; i < 200 && (i < 3 || framesShown == 0); ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        for (int i = 0; i < 3; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        const bool panelDrawn = !hud || !hud->currentPanel() || ui::qt::waitUntilDrawn(*hud->currentPanel());
+        return framesShown > 0 && ui::qt::waitUntilDrawn(*window) && panelDrawn;
+    }
+    /// The middle of a view's rectangle in the window widget's points.
+    QPoint at(const ui::View& view, const ui::Rect& r) const { return centreOf(view, r) + QPoint(0, top); }
+    void click(const ui::View& view, const ui::Rect& r)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(view, r));
+        settleDrawn(false);
+    }
+    /// A drag with the left button on `on` from `from` to `to` in four moves.
+    static void drag(QWidget* on, QPoint from, QPoint to)
+    {
+        QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 4; ++i) {
+            const QPoint p = from + (to - from) * i / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(on->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(on, &move);
+        }
+        QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, to);
+    }
+    ui::Image grab(const char* name)
+    {
+        ui::Image grabbed = ui::qt::grabWindow(*window);
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(grabbed, std::string(dir) + "/" + name);
+        return grabbed;
+    }
+    /// Pixels of a view's rectangle that differ by more than 12/255 in a
+    /// channel between two grabs.
+    static int changedPixels(const ui::Image& a, const ui::Image& b, const ui::View& view)
+    {
+        const ui::Rect v = view.convertRectToWindow(view.bounds());
+        int changed = 0;
+        for (int y = std::max(0, int(v.minY())); y < std::min(a.pixelHeight(), int(v.maxY())); ++y)
+            for (int x = std::max(0, int(v.minX())); x < std::min(a.pixelWidth(), int(v.maxX())); ++x) {
+                const std::uint8_t* p = a.row(y) + 4 * x;
+                const std::uint8_t* q = b.row(y) + 4 * x;
+                if (std::abs(p[0] - q[0]) > 12 || std::abs(p[1] - q[1]) > 12 || std::abs(p[2] - q[2]) > 12)
+                    ++changed;
+            }
+        return changed;
+    }
+    /// The part [x0, x1) × [y0, y1) of a grab.
+    static std::shared_ptr<KWBitmap> crop(const ui::Image& image, int x0, int y0, int x1, int y1)
+    {
+        x0 = std::max(0, x0), y0 = std::max(0, y0);
+        x1 = std::min(image.pixelWidth(), x1), y1 = std::min(image.pixelHeight(), y1);
+        auto out = std::make_shared<KWBitmap>(std::max(1, x1 - x0), std::max(1, y1 - y0), KWPixelFormat::kRGBA8,
+                                              KWColorSpaceCache::sRGB());
+        for (int y = y0; y < y1; ++y)
+            std::copy_n(image.row(y) + 4 * x0, 4 * (x1 - x0), out->getRowAddress(y - y0));
+        return out;
+    }
+    /// Bright pixels (text) in a part of a grab.
+    static int brightPixels(const KWBitmap& b)
+    {
+        int count = 0;
+        for (int y = 0; y < b.getHeight(); ++y)
+            for (int x = 0; x < b.getWidth(); ++x) {
+                const std::uint8_t* p = static_cast<const std::uint8_t*>(b.getRowAddress(y)) + 4 * x;
+                count += (p[0] + p[1] + p[2]) / 3 > 150;
+            }
+        return count;
+    }
+    /// The pane shown, from the bottom of its first row (the style preview
+    /// row of the format pane belongs to the materials' pictures) to the
+    /// bottom of the inspector: what the golden holds.
+    std::shared_ptr<KWBitmap> paneBelowFirstRow(const ui::Image& whole, QVViewController& pane) const
+    {
+        const ui::View* inspectorView = module->view().get();
+        const ui::Rect box = inspectorView->convertRectToWindow(inspectorView->bounds());
+        double y0 = pane.view() ? pane.view()->convertRectToWindow(pane.view()->bounds()).minY() : box.minY();
+        if (!pane.controllers().empty() && pane.controllers().front()->view()) {
+            ui::View* first = pane.controllers().front()->view();
+            y0 = first->convertRectToWindow(first->bounds()).maxY();
+        }
+        return crop(whole, int(box.minX()), int(std::max(y0, box.minY())), int(box.maxX()), int(box.maxY()));
+    }
+    /// The text HUD of the selected layer in its floating panel.
+    TXTextHUDController* openHUD()
+    {
+        hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+        hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 640);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 560);
+        hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+        QVHUDManager::Environment env;
+        env.clock = [this] { return loop.now(); };
+        hud->setEnvironment(env);
+        hud->documentChanged(document->getDocument());
+        document->getDocument()->postNotification(0x20);
+        loop.runUntilIdle();
+        loop.advance(1.0);
+        settleDrawn(false);
+        return dynamic_cast<TXTextHUDController*>(hud->currentController());
+    }
+    QWidget* panelWidget() const
+    {
+        QVPanelWrapper* panel = hud ? hud->currentPanel() : nullptr;
+        if (!panel)
+            return nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != widget && w->isVisible() && w->windowTitle().toStdString() == panel->title() &&
+                w->geometry().topLeft() ==
+                    QPoint(static_cast<int>(panel->frame().minX()), static_cast<int>(panel->frame().minY())))
+                return w;
+        return nullptr;
+    }
+    double sizeAt(std::uint32_t offset) const
+    {
+        std::vector<std::shared_ptr<TXTextStyle>> styles;
+        layer->getStylesInRange(styles, KWRange{offset, 1});
+        return styles.empty() ? -1 : styles.front()->getSizeChannel().getValueAsDouble(kCMTimeZero);
+    }
+
+    int top = 0;
+    QVCanvasModule* canvas = nullptr;
+    QVGLViewer* viewer = nullptr;
+    QVInspectorModule* module = nullptr;
+    TXTextInput* layer = nullptr;
+    int framesShown = 0;
+    rt::UserDefaults hudDefaults{""};
+    std::unique_ptr<QVHUDManager> hud;
+};
+
+TEST_F(TextInspectorWindowTest, TheSegmentsSwitchThePanesAsTheirGoldensAndTheirSwitchesReachTheCanvas)
+{
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr) << "the object tab of a text layer is the text inspector";
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    ASSERT_NE(segments->window(), nullptr) << "the pane switch is in the window";
+    struct Pane {
+        int index;
+        const char* golden;
+        const char* what;
+    };
+    std::vector<std::shared_ptr<KWBitmap>> shown;
+    for (const Pane& p : {Pane{QVTextInspectorController::kStylePane, "text-inspector-style.png", "style"},
+                          Pane{QVTextInspectorController::kLayoutPane, "text-inspector-layout.png", "layout"},
+                          Pane{QVTextInspectorController::kFormatPane, "text-inspector-format.png", "format"}}) {
+        click(*segments, segments->rectForSegment(p.index));
+        text = textInspector();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(QVTextInspectorController::lastPane(), p.index) << p.what;
+        EXPECT_EQ(segments->selectedSegment(), p.index) << p.what;
+        QVAutoTextInspectorController* pane =
+            p.index == QVTextInspectorController::kFormatPane  ? static_cast<QVAutoTextInspectorController*>(text->formatController())
+            : p.index == QVTextInspectorController::kStylePane ? static_cast<QVAutoTextInspectorController*>(text->styleController())
+                                                               : static_cast<QVAutoTextInspectorController*>(text->layoutController());
+        ASSERT_NE(pane, nullptr) << p.what;
+        ASSERT_NE(pane->view(), nullptr);
+        EXPECT_FALSE(pane->view()->isHidden()) << p.what;
+        EXPECT_EQ(text->controllers().back().get(), pane) << "the pane shown is the last subcontroller";
+        const ui::Image whole = grab(p.golden);
+        shown.push_back(paneBelowFirstRow(whole, *pane));
+        plexa::test::expectGoldenImage(shown.back(), std::string(PLEXA_UI_TEST_DATA_DIR "/") + p.golden,
+                                       std::string("the text inspector's ") + p.what + " pane of samples/text/styled.plxn");
+        // Independently of the golden: the rows' labels are written.
+        EXPECT_GT(brightPixels(*shown.back()), 200) << p.what;
+    }
+    // The three panes are not one picture.
+    ASSERT_EQ(shown.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const KWBitmap& a = *shown[std::size_t(i)];
+        const KWBitmap& b = *shown[std::size_t((i + 1) % 3)];
+        EXPECT_FALSE(a.getWidth() == b.getWidth() && a.getHeight() == b.getHeight() &&
+                     plexa::test::imageDifference(a, b).worst == 0)
+            << i;
+    }
+
+    // The style pane's outline switch draws the outline in the canvas.
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    segments = text->segmentedControl();
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kStylePane));
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    QVAutoTextStyleController* style = text->styleController();
+    ASSERT_NE(style, nullptr);
+    auto* outline = dynamic_cast<QVFolderGroupController*>(style->_outlineCtrl);
+    ASSERT_NE(outline, nullptr) << "the outline brick";
+    QVFolderLabelController* heading = find<QVFolderLabelController>(outline->heading());
+    ASSERT_NE(heading, nullptr);
+    style->scrollToChannel(outline->channel());
+    settleDrawn(false);
+    WGButton* box = heading->enableButton();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->window(), nullptr) << "the outline's enable box is in the window";
+    ASSERT_TRUE(settleDrawn(false));
+    const int state = box->state();
+    const ui::Image first = grab("text-outline-first.png");
+    click(*box, box->bounds());
+    settleDrawn(false);
+    EXPECT_NE(heading->enableButton() ? heading->enableButton()->state() : state, state);
+    const ui::Image outlined = grab("text-outline-on.png");
+    EXPECT_GT(changedPixels(first, outlined, *viewer), 200) << "the canvas draws the outline";
+
+    // The layout pane's method pop-up set to Path shows the path's rows.
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    segments = text->segmentedControl();
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kLayoutPane));
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    QVAutoTextLayoutController* layout = text->layoutController();
+    ASSERT_NE(layout, nullptr);
+    TXLayoutMethodController* method = layout->_layoutMethodCtrl;
+    ASSERT_NE(method, nullptr);
+    WGPopUpButton* popUp = method->popUp();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_NE(popUp->window(), nullptr);
+    EXPECT_EQ(find<TXTextPathVertexController>(layout), nullptr) << "a paragraph layer shows no vertex rows";
+
+    const std::shared_ptr<ui::Menu> methods = popUp->menu();
+    ASSERT_NE(methods, nullptr);
+    QString path;
+    for (const auto& item : methods->items())
+        if (item->title() == "Path")
+            path = QString::fromStdString(item->title());
+    ASSERT_FALSE(path.isEmpty()) << "the pop-up offers the path method";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the methods pop up";
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == path)
+            chosen = a;
+    ASSERT_NE(chosen, nullptr);
+    chosen->trigger();
+    menu->hide();
+    settleDrawn(false);
+    EXPECT_EQ(layer->getLayoutMethod(), 2) << "the layer lays out along its path";
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->layoutController(), nullptr);
+    QVAutoTextLayoutController* onPath = text->layoutController();
+    TXTextPathVertexController* vertex = find<TXTextPathVertexController>(onPath);
+    ASSERT_NE(vertex, nullptr) << "the path's vertex rows show";
+    ASSERT_NE(vertex->view(), nullptr);
+    EXPECT_NE(vertex->view()->window(), nullptr);
+    grab("text-layout-path.png");
+}
+
+TEST_F(TextInspectorWindowTest, TypingInTheTextBoxChangesTheCanvasAndCtrlZBringsItBack)
+{
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    TXTextViewController* box = text->formatController() ? text->formatController()->_textViewCtrl : nullptr;
+    ASSERT_NE(box, nullptr);
+    WGTextView* view = box->txTextView();
+    ASSERT_NE(view->window(), nullptr) << "the box is in the window";
+    ASSERT_TRUE(settleDrawn(false));
+    const std::string before = layer->getString().toUTF8();
+    const ui::Image first = grab("text-box-first.png");
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+
+    // Into view (the box ends the pane), then a click in it gives it the keys.
+    text->formatController()->scrollToChannel(box->channel());
+    settleDrawn(false);
+    click(*view, ui::Rect(4, 4, 0, 0));
+    ASSERT_EQ(view->window()->firstResponder(), view) << "the click gave the box the keys";
+    view->setSelectedRange(0, 0);
+    QTest::keyClicks(widget, "WW ");
+    ASSERT_TRUE(settleDrawn()) << "the canvas draws the typed text";
+    EXPECT_EQ(layer->getString().toUTF8(), "WW " + before);
+    EXPECT_EQ(view->string(), layer->getString().toUTF8());
+    const ui::Image typed = grab("text-box-typed-canvas.png");
+    EXPECT_GT(changedPixels(first, typed, *viewer), 200) << "the canvas draws the typed letters";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "typing is one step";
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(layer->getString().toUTF8(), before);
+    EXPECT_EQ(view->string(), before) << "the box follows the undo";
+    const ui::Image undone = grab("text-box-undone-canvas.png");
+    EXPECT_EQ(changedPixels(first, undone, *viewer), 0) << "the first picture is back";
+}
+
+TEST_F(TextInspectorWindowTest, TheSizeSliderDraggedOnASelectedWordGrowsThatWordOnly)
+{
+    // The first word selected, as the text tool would leave it.
+    const std::u16string string = layer->getString().utf16();
+    std::uint32_t end = 0;
+    while (end < string.size() && string[end] != u' ' && string[end] != u'\n')
+        ++end;
+    ASSERT_GT(end, 0u);
+    ASSERT_LT(end + 1, string.size());
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    // The text tool on, the word selected: edits reach its characters only.
+    ASSERT_TRUE(canvas->setCurrentToolID(TXTextTool::kClassID, nullptr, false));
+    layer->setSelection(0, end);
+    document->getDocument()->postNotification(0x200000);
+    settleDrawn(false);
+    text = textInspector();
+    ASSERT_NE(text, nullptr);
+    auto* row = dynamic_cast<QVChanDoubleController*>(text->formatController()->_sizeCtrl);
+    ASSERT_NE(row, nullptr) << "the size row";
+    WGSlider* slider = row->slider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->window(), nullptr);
+    const double size = sizeAt(0), after = sizeAt(end + 1);
+    const ui::Image first = grab("text-size-first.png");
+
+    const double y = slider->bounds().height() / 2;
+    const double from = slider->xForValue(slider->doubleValue());
+    const double to = std::min(slider->bounds().width() - 2, from + 40);
+    drag(widget, at(*slider, ui::Rect(from, y, 0, 0)), at(*slider, ui::Rect(to, y, 0, 0)));
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_GT(sizeAt(0), size) << "the selected word grew";
+    EXPECT_DOUBLE_EQ(sizeAt(end - 1), sizeAt(0));
+    EXPECT_DOUBLE_EQ(sizeAt(end + 1), after) << "the rest kept its size";
+    const ui::Image grown = grab("text-size-grown.png");
+    EXPECT_GT(changedPixels(first, grown, *viewer), 200) << "the canvas draws the larger word";
+}
+
+TEST_F(TextInspectorWindowTest, TheTextHUDsTrackingSliderSpreadsTheLettersAsItsGolden)
+{
+    ASSERT_NE(inspect(), nullptr);
+    TXTextHUDController* textHUD = openHUD();
+    ASSERT_NE(textHUD, nullptr) << "a text layer's HUD is the text HUD";
+    auto* group = dynamic_cast<TXTextHUDViewControllerGroup*>(textHUD->viewController());
+    ASSERT_NE(group, nullptr);
+    auto* row = dynamic_cast<QVChanDoubleController*>(group->_trackingCtrl);
+    ASSERT_NE(row, nullptr) << "the tracking row";
+    WGSlider* slider = row->slider();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_EQ(slider->window(), hud->currentPanel()) << "the slider is in the floating panel";
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image panel = ui::qt::grabWindow(*hud->currentPanel());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(panel, std::string(dir) + "/text-hud.png");
+    // Below the style preset row (the materials' pictures).
+    int y0 = 0;
+    if (group->_presetCtrl && group->_presetCtrl->view()) {
+        ui::View* presets = group->_presetCtrl->view();
+        y0 = int(presets->convertRectToWindow(presets->bounds()).maxY());
+    }
+    const std::shared_ptr<KWBitmap> rows = crop(panel, 0, y0, panel.pixelWidth(), panel.pixelHeight());
+    plexa::test::expectGoldenImage(rows, PLEXA_UI_TEST_DATA_DIR "/text-hud.png",
+                                   "the text HUD of samples/text/styled.plxn");
+    EXPECT_GT(brightPixels(*rows), 200) << "the HUD's labels are written";
+
+    const std::vector<std::shared_ptr<TXTextStyle>>& styles = layer->getStyleList();
+    ASSERT_FALSE(styles.empty());
+    const double tracking = styles.front()->getTrackingChannel().getValueAsDouble(kCMTimeZero);
+    const ui::Image first = grab("text-hud-first.png");
+    const double y = slider->bounds().height() / 2;
+    const double from = slider->xForValue(slider->doubleValue());
+    const double to = std::min(slider->bounds().width() - 2, from + 40);
+    drag(floating, centreOf(*slider, ui::Rect(from, y, 0, 0)), centreOf(*slider, ui::Rect(to, y, 0, 0)));
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_GT(styles.front()->getTrackingChannel().getValueAsDouble(kCMTimeZero), tracking)
+        << "the drag spread the letters";
+    const ui::Image spread = grab("text-hud-tracking.png");
+    EXPECT_GT(changedPixels(first, spread, *viewer), 200) << "the canvas draws the letters further apart";
+}
+
+} // namespace textinspectorwindow_test
