@@ -235,7 +235,10 @@ private:
     static void _pathErrorWithCode(FxError* error, std::int32_t code, const std::string& message,
                                    const char* method);
     std::uint32_t _numberOfVertices(const Path& path) const;
-    bool _vertex(FxVertex* vertex, std::uint32_t index, const Path& path, FxError* error) const;
+    /// What a vertex read fills (the evaluations ask for what they use).
+    enum VertexParts : unsigned { kPosition = 1, kInput = 2, kOutput = 4, kWeight = 8, kAllParts = 15 };
+    bool _vertex(FxVertex* vertex, std::uint32_t index, const Path& path, FxError* error,
+                 unsigned parts = kAllParts) const;
     double _lengthOfSegment(std::uint32_t segment, const Path& path, FxError* error) const;
     FxPoint2D _pointAtPercentageOfParameter(double fraction, const Path& path, FxError* error) const;
     FxPoint2D _parametricallyEvaluateLinearVertex(std::uint32_t k, const Path& path, double t, FxError* error) const;

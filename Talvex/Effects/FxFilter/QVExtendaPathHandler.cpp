@@ -185,7 +185,8 @@ std::uint32_t QVExtendaPathHandler::_numberOfVertices(const Path& path) const
     return path.geometric() ? 4u : static_cast<std::uint32_t>(path.curve().getNumberOfVertices());
 }
 
-bool QVExtendaPathHandler::_vertex(FxVertex* vertex, std::uint32_t index, const Path& path, FxError* error) const
+bool QVExtendaPathHandler::_vertex(FxVertex* vertex, std::uint32_t index, const Path& path, FxError* error,
+                                   unsigned parts) const
 {
     if (!vertex) {
         _pathErrorWithCode(error, 5, "nil pointer to vertex structure", kVertexMethod);
@@ -198,18 +199,27 @@ bool QVExtendaPathHandler::_vertex(FxVertex* vertex, std::uint32_t index, const 
         return true;
     }
     const QVChannelCurve& curve = path.curve();
-    double x = 0, y = 0, ix = 0, iy = 0, ox = 0, oy = 0;
-    if (index < curve.getNumberOfVertices()) {
-        curve.getVertexValue(index, path.time, x, y);
-        curve.getInputTangent(index, path.time, ix, iy);
-        curve.getOutputTangent(index, path.time, ox, oy);
-        vertex->weight = curve.getVertexBias(index, path.time);
-    } else {
-        vertex->weight = 0.0;
+    const bool known = index < curve.getNumberOfVertices();
+    double x = 0, y = 0;
+    if (parts & kPosition) {
+        if (known)
+            curve.getVertexValue(index, path.time, x, y);
+        vertex->position = pathPoint(path.m, x, y);
     }
-    vertex->position = pathPoint(path.m, x, y);
-    vertex->inputTangent = pathTangent(path.m, ix, iy);
-    vertex->outputTangent = pathTangent(path.m, ox, oy);
+    if (parts & kInput) {
+        x = y = 0;
+        if (known)
+            curve.getInputTangent(index, path.time, x, y);
+        vertex->inputTangent = pathTangent(path.m, x, y);
+    }
+    if (parts & kOutput) {
+        x = y = 0;
+        if (known)
+            curve.getOutputTangent(index, path.time, x, y);
+        vertex->outputTangent = pathTangent(path.m, x, y);
+    }
+    if (parts & kWeight)
+        vertex->weight = known ? curve.getVertexBias(index, path.time) : 0.0;
     vertex->style = _interpToPathStyle(path.kind);
     return true;
 }
@@ -221,7 +231,7 @@ FxPoint2D QVExtendaPathHandler::_parametricallyEvaluateLinearVertex(std::uint32_
 {
     const std::uint32_t n = _numberOfVertices(path);
     FxVertex a, b;
-    if (!_vertex(&a, k % n, path, error) || !_vertex(&b, (k + 1) % n, path, error))
+    if (!_vertex(&a, k % n, path, error, kPosition) || !_vertex(&b, (k + 1) % n, path, error, kPosition))
         return {};
     return {a.position.x + t * (b.position.x - a.position.x), a.position.y + t * (b.position.y - a.position.y)};
 }
@@ -231,7 +241,8 @@ FxPoint2D QVExtendaPathHandler::_parametricallyEvaluateBezierVertex(std::uint32_
 {
     const std::uint32_t n = _numberOfVertices(path);
     FxVertex a, d;
-    if (!_vertex(&a, k % n, path, error) || !_vertex(&d, (k + 1) % n, path, error))
+    if (!_vertex(&a, k % n, path, error, kPosition | kOutput) ||
+        !_vertex(&d, (k + 1) % n, path, error, kPosition | kInput))
         return {};
     const double s = 1 - t;
     const double b0 = s * s * s, b1 = 3 * s * s * t, b2 = 3 * s * t * t, b3 = t * t * t;
@@ -249,7 +260,8 @@ FxPoint2D QVExtendaPathHandler::_parametricallyEvaluateXSplineVertex(std::uint32
         return {};
     FxVertex v[4];
     for (std::uint32_t i = 0; i < 4; ++i)
-        if (!_vertex(&v[i], static_cast<std::uint32_t>((std::uint64_t(k) + i) % n), path, error))
+        if (!_vertex(&v[i], static_cast<std::uint32_t>((std::uint64_t(k) + i) % n), path, error,
+                     kPosition | kWeight))
             return {};
     const double s1 = v[1].weight, s2 = v[2].weight;
     const double s1p = std::max(s1, 0.0), s2p = std::max(s2, 0.0);

@@ -29,6 +29,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -457,6 +459,15 @@ TEST_F(PathHandlerTest, PathOutlineDrawsTheSameInItsOwnProcessAsHere)
     }
     const std::vector<std::uint8_t> a = drawn(here);
     const std::vector<std::uint8_t> b = drawn(away);
+    // PLEXA_DUMP_PATH_OUTLINE=file writes the drawing's alpha as a PGM,
+    // top row first, to look at.
+    if (const char* dump = std::getenv("PLEXA_DUMP_PATH_OUTLINE")) {
+        std::ofstream out(dump, std::ios::binary);
+        out << "P5 64 48 255\n";
+        for (int y = 47; y >= 0; --y)
+            for (int x = 0; x < 64; ++x)
+                out.put(static_cast<char>(a[4 * (y * 64 + x)]));
+    }
     EXPECT_TRUE(a == b) << "the same calls answer the same points in either process";
     auto lit = [&](int x, int y) { return a[4 * (y * 64 + x)] == 255; };
     // The rectangle's corners (−26, 10) and (14, −10) from the middle (32, 24).
