@@ -29,8 +29,8 @@
 
 namespace {
 
-using Matrix = KWMatrix44Tmpl<double>;
-using Vec2 = KWVector2<double>;
+using PathMatrix = KWMatrix44Tmpl<double>;
+using PathVec2 = KWVector2<double>;
 
 constexpr double kPathPi = 3.14159265358979323846;
 /// One degree, as the circle's segment lengths step.
@@ -49,21 +49,21 @@ FxTime pathFrameTime(double frame)
 }
 
 /// (x, y, 0, 1) through m, divided by w.
-FxPoint2D pathPoint(const Matrix& m, double x, double y)
+FxPoint2D pathPoint(const PathMatrix& m, double x, double y)
 {
-    const KWVector4<double> q = m.transform(Vec2(x, y));
+    const KWVector4<double> q = m.transform(PathVec2(x, y));
     return {q.x / q.w, q.y / q.w};
 }
 
 /// (x, y) through the upper-left 2 × 2 part of m.
-FxPoint2D pathTangent(const Matrix& m, double x, double y)
+FxPoint2D pathTangent(const PathMatrix& m, double x, double y)
 {
     return {m(0, 0) * x + m(0, 1) * y, m(1, 0) * x + m(1, 1) * y};
 }
 
 /// The four-component distance of (x, y, 0, 1) and (u, v, 0, 1) through m,
 /// without the division.
-double pathDistance4(const Matrix& m, const Vec2& a, const Vec2& b)
+double pathDistance4(const PathMatrix& m, const PathVec2& a, const PathVec2& b)
 {
     const KWVector4<double> p = m.transform(a), q = m.transform(b);
     return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z) +
@@ -85,7 +85,7 @@ double pathH(double u, double q)
 }
 
 /// Corner i (0 to 3) of a circle (radii w, h) or rectangle (width w, height h).
-Vec2 pathCorner(bool rectangle, std::uint32_t i, double w, double h)
+PathVec2 pathCorner(bool rectangle, std::uint32_t i, double w, double h)
 {
     static constexpr double kRectangle[4][2] = {{-0.5, 0.5}, {0.5, 0.5}, {0.5, -0.5}, {-0.5, -0.5}};
     static constexpr double kCircle[4][2] = {{-1, 0}, {0, 1}, {1, 0}, {0, -1}};
@@ -104,7 +104,7 @@ struct QVExtendaPathHandler::Path {
     std::int32_t kind = 0;
     CMTime time = kCMTimeZero;
     QVRenderState state;
-    Matrix m;
+    PathMatrix m;
     /// W, H and the roundness of a circle or rectangle.
     double w = 0.0, h = 0.0, r = 0.0;
 
@@ -193,7 +193,7 @@ bool QVExtendaPathHandler::_vertex(FxVertex* vertex, std::uint32_t index, const 
         return false;
     }
     if (path.geometric()) {
-        const Vec2 c = pathCorner(path.kind == QVShape::kRectangle, index, path.w, path.h);
+        const PathVec2 c = pathCorner(path.kind == QVShape::kRectangle, index, path.w, path.h);
         vertex->position = pathPoint(path.m, c.x, c.y);
         vertex->style = _interpToPathStyle(path.kind);
         return true;
@@ -312,7 +312,7 @@ FxPoint2D QVExtendaPathHandler::_parametricallyEvaluateSuperEllipse(std::uint32_
     case 2: angle = 2 * kPathPi - t * kPathPi / 2; break;
     default: angle = 3 * kPathPi / 2 - t * kPathPi / 2; break;
     }
-    const Vec2 p = KWAlgorithm::superEllipse(angle, path.w, path.h, std::max(path.r, 1e-6));
+    const PathVec2 p = KWAlgorithm::superEllipse(angle, path.w, path.h, std::max(path.r, 1e-6));
     return pathPoint(path.m, p.x, p.y);
 }
 
@@ -349,19 +349,19 @@ double QVExtendaPathHandler::_lengthOfSegment(std::uint32_t segment, const Path&
                              pathCorner(true, (segment + 1) % 4, path.w, path.h));
     if (path.kind == QVShape::kEllipse) {
         const std::uint32_t q = segment % 4;
-        const Vec2 from = pathCorner(false, q, path.w, path.h);
-        const Vec2 to = pathCorner(false, (q + 1) % 4, path.w, path.h);
+        const PathVec2 from = pathCorner(false, q, path.w, path.h);
+        const PathVec2 to = pathCorner(false, (q + 1) % 4, path.w, path.h);
         if (path.r < 0.01) {
             static constexpr double kCorner[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
-            const Vec2 corner(kCorner[q][0] * path.w, kCorner[q][1] * path.h);
+            const PathVec2 corner(kCorner[q][0] * path.w, kCorner[q][1] * path.h);
             return pathDistance4(path.m, from, corner) + pathDistance4(path.m, corner, to);
         }
         static constexpr double kStart[4] = {kPathPi, kPathPi / 2, 2 * kPathPi, 3 * kPathPi / 2};
         static constexpr double kEnd[4] = {kPathPi / 2, 0, 3 * kPathPi / 2, kPathPi};
         double length = 0;
-        Vec2 previous = from;
+        PathVec2 previous = from;
         for (double angle = kStart[q] - kPathDegree; angle > kEnd[q]; angle -= kPathDegree) {
-            const Vec2 p = KWAlgorithm::superEllipse(angle, path.w, path.h, path.r);
+            const PathVec2 p = KWAlgorithm::superEllipse(angle, path.w, path.h, path.r);
             length += pathDistance4(path.m, previous, p);
             previous = p;
         }
@@ -375,7 +375,7 @@ double QVExtendaPathHandler::_lengthOfSegment(std::uint32_t segment, const Path&
         return 0.0;
     }
     const std::size_t next = segment + 1 < n ? segment + 1 : 0;
-    Vec2 a, d, out, in;
+    PathVec2 a, d, out, in;
     curve.getVertexValue(segment, path.time, a.x, a.y);
     curve.getVertexValue(next, path.time, d.x, d.y);
     curve.getOutputTangent(segment, path.time, out.x, out.y);
@@ -385,7 +385,7 @@ double QVExtendaPathHandler::_lengthOfSegment(std::uint32_t segment, const Path&
     case 1: {
         const double start = curve.getVertexParametricValue(segment, path.time);
         const double end = curve.getVertexParametricValue(next, path.time);
-        std::vector<Vec2> points;
+        std::vector<PathVec2> points;
         KWAlgorithm::BezierSubdivide(a, a + out, d + in, d, 6, start, end - start, &path.m, points);
         double length = 0;
         for (std::size_t i = 1; i < points.size(); ++i)

@@ -221,7 +221,7 @@ KWVector2<double> bezierMapped(const KWVector2<double>& p, const KWMatrix44Tmpl<
     return {q.x, q.y};
 }
 
-double distanceToChord(const KWVector2<double>& p, const KWVector2<double>& a, const KWVector2<double>& b)
+double bezierChordDistance(const KWVector2<double>& p, const KWVector2<double>& a, const KWVector2<double>& b)
 {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double chord = std::hypot(dx, dy);
@@ -237,7 +237,7 @@ void bezierPieces(const KWVector2<double> (&q)[4], int depth, double u0, double 
     constexpr double kFlatness = 0.1;
     const KWVector2<double> a = bezierMapped(q[0], matrix), b = bezierMapped(q[1], matrix),
                             c = bezierMapped(q[2], matrix), d = bezierMapped(q[3], matrix);
-    const bool flat = distanceToChord(b, a, d) <= kFlatness && distanceToChord(c, a, d) <= kFlatness;
+    const bool flat = bezierChordDistance(b, a, d) <= kFlatness && bezierChordDistance(c, a, d) <= kFlatness;
     if (depth <= 0 || flat) {
         points.push_back(q[0]);
         if (parameters)
