@@ -49,7 +49,7 @@ std::shared_ptr<WGButton> bsButton(const char* key, const ui::Rect& frame)
     return button;
 }
 
-int bsRunModal(ui::Window* window, bool& running) { return QVRunModalWindow(window, running); }
+int bsRunModal(ui::Window* window, bool& running) { return QVRunModalSheet(window, running); }
 
 std::unique_ptr<ui::Window> bsWindow(const std::shared_ptr<ui::View>& content, const char* titleKey,
                                      std::function<void()> willClose)

@@ -150,7 +150,7 @@ int QVConvertProjectToXControllerBase::runSheet()
 {
     if (!loadNib())
         return 0;
-    return QVRunModalWindow(_window.get(), _running);
+    return QVRunModalSheet(_window.get(), _running);
 }
 
 void QVConvertProjectToXControllerBase::endModal(int code)

@@ -125,7 +125,7 @@ int QVConvertToBezierSheetController::doConvert(QVDocument* document)
         _window->setBackgroundColor(WGColor::windowBackgroundColor());
     if (!_pDoc || !_pDoc->getObjCDocument())
         return 0;
-    return QVRunModalWindow(_window.get(), _running);
+    return QVRunModalSheet(_window.get(), _running);
 }
 
 void QVConvertToBezierSheetController::okConvert()

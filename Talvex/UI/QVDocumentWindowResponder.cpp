@@ -1,4 +1,6 @@
 #include <Talvex/UI/QVDocumentWindowResponder.h>
+
+#include <Talvex/UI/QVProjectPresetController.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -82,6 +84,14 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
     addCommand(
         "saveAsTemplate:", [this](void*) { _document->saveAsTemplate(); },
         [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
+    // File > Presets: the project presets, each edited in the preset dialog.
+    addCommand(
+        "showProjectPresets:",
+        [](void*) {
+            QVProjectPresetListController list;
+            list.showList();
+        },
+        [](ui::MenuItem*) { return true; });
     addCommand(
         "revertDocumentToSaved:", [this](void* sender) { revertDocumentToSaved(sender); },
         [this](ui::MenuItem*) { return _document && !_document->fileURL().empty() && _document->isDocumentEdited(); });

@@ -45,6 +45,7 @@ const MenuEntry kFileItems[] = {
     {"Main Menu Save As", "saveDocumentAs:", 0, "s", ui::kCommandKeyMask | ui::kShiftKeyMask},
     {"Main Menu Save As Template", "saveAsTemplate:", 0, "", 0},
     {"Main Menu Revert", "revertDocumentToSaved:", 0, "", 0},
+    {"Main Menu Project Presets", "showProjectPresets:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Close", "performClose:", 0, "w", ui::kCommandKeyMask},
     {"Main Menu Quit", "terminate:", 0, "q", ui::kCommandKeyMask},
@@ -182,7 +183,7 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
 {
     auto main = std::make_shared<ui::Menu>();
     std::shared_ptr<ui::Menu> file = addMenu(*main, "Main Menu File", kFileItems);
-    // Share goes after Revert, in front of the separator above Close.
+    // Share goes after Revert, in front of Presets and the separator above Close.
     file->insertItem(makeSubmenuItem("Main Menu Share", kShareItems), 4);
     addMenu(*main, "Main Menu Edit", kEditItems);
     addMenu(*main, "Main Menu View", kViewItems);

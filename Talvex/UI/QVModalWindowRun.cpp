@@ -6,7 +6,9 @@
 
 #include <functional>
 
-int QVRunModalWindow(ui::Window* window, bool& running)
+namespace {
+
+int qvRunModal(ui::Window* window, bool& running, bool asSheet)
 {
     rt::MainLoop* loop = rt::MainLoop::main();
     if (!loop)
@@ -15,11 +17,20 @@ int QVRunModalWindow(ui::Window* window, bool& running)
     ui::Window* previous = app ? app->keyWindow() : nullptr;
     if (previous == window)
         previous = nullptr;
-    if (window)
+    ui::Window* parent = asSheet && previous && !previous->isPanel() && previous->isVisible() ? previous : nullptr;
+    if (window && parent && !parent->beginSheet(*window))
+        parent = nullptr;
+    if (window && !parent)
         window->makeKeyAndOrderFront();
     running = true;
     const int code = loop->runModal(rt::kModalPanelMode);
     running = false;
+    if (window && parent && window->sheetParent() == parent) {
+        std::function<void()> willClose = std::move(window->willClose);
+        window->willClose = nullptr;
+        parent->endSheet(*window, code);
+        window->willClose = std::move(willClose);
+    }
     if (window) {
         // Ordered out without its close hook: the run has ended already.
         std::function<void()> willClose = std::move(window->willClose);
@@ -36,3 +47,9 @@ int QVRunModalWindow(ui::Window* window, bool& running)
     }
     return code;
 }
+
+} // namespace
+
+int QVRunModalWindow(ui::Window* window, bool& running) { return qvRunModal(window, running, false); }
+
+int QVRunModalSheet(ui::Window* window, bool& running) { return qvRunModal(window, running, true); }

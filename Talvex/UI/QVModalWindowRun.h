@@ -12,3 +12,6 @@ class Window;
 /// The window ordered out at the end hands the keyboard back to the window
 /// that had it before (the project window, with its menu bar).
 QV_EXPORT int QVRunModalWindow(ui::Window* window, bool& running);
+/// The same run with `window` as a sheet of the window that has the
+/// keyboard (a document window; a panel or no window: a window of its own).
+QV_EXPORT int QVRunModalSheet(ui::Window* window, bool& running);

@@ -374,3 +374,137 @@ int QVProjectPresetController::editPreset(const std::shared_ptr<QVProjectPreset>
         return 0;
     return QVRunModalWindow(_window.get(), _running);
 }
+
+// --- The presets list ----------------------------------------------------------------------------
+
+namespace {
+
+const char* const pplKNib = "QVProjectPresetList";
+constexpr double pplKWidth = 360;
+constexpr double pplKHeight = 280;
+
+} // namespace
+
+void QVRegisterProjectPresetListNib()
+{
+    if (ui::NibRegistry::contains(pplKNib))
+        return;
+    ui::NibRegistry::registerBuilder<QVProjectPresetListController>(pplKNib, [](QVProjectPresetListController& owner) {
+        auto content = std::make_shared<ui::View>(ui::Rect(0, 0, pplKWidth, pplKHeight));
+        owner._pTable = std::make_shared<WGTableView>(ui::Rect(16, 16, pplKWidth - 32, pplKHeight - 72));
+        owner._pTable->addTableColumn({"name", pplKWidth - 32});
+        owner._pTable->setRowHeight(20);
+        owner._pTable->setDataSource(&owner);
+        content->addSubview(owner._pTable);
+        owner._pEditButton = std::make_shared<WGButton>(ui::Rect(pplKWidth - 196, pplKHeight - 40, 84, 24));
+        owner._pEditButton->setTitle(ppText("Project Presets Edit"));
+        owner._pDoneButton = std::make_shared<WGButton>(ui::Rect(pplKWidth - 100, pplKHeight - 40, 84, 24));
+        owner._pDoneButton->setTitle(ppText("Project Presets Done"));
+        content->addSubview(owner._pEditButton);
+        content->addSubview(owner._pDoneButton);
+        QVProjectPresetListController* self = &owner;
+        owner._pEditButton->setAction([self](WGButton&) { self->editSelected(); });
+        owner._pDoneButton->setAction([self](WGButton&) { self->done(); });
+        owner._contentView = content;
+    });
+}
+
+QVProjectPresetListController::QVProjectPresetListController() = default;
+
+QVProjectPresetListController::~QVProjectPresetListController()
+{
+    if (_pTable)
+        _pTable->setDataSource(nullptr);
+    if (_window) {
+        _window->willClose = nullptr;
+        _window->orderOut();
+    }
+}
+
+bool QVProjectPresetListController::loadNib()
+{
+    if (_loaded)
+        return _contentView != nullptr;
+    _loaded = true;
+    QVRegisterProjectPresetListNib();
+    if (!ui::NibRegistry::load(pplKNib, *this) || !_contentView) {
+        rt::Log::error("Unable to load nib QVProjectPresetList");
+        _contentView.reset();
+        return false;
+    }
+    if (ui::Application* app = ui::Application::shared()) {
+        _window = std::make_unique<ui::Window>(*app, ui::Rect(160, 160, pplKWidth, pplKHeight),
+                                               ui::kTitledWindowMask | ui::kClosableWindowMask);
+        _window->setTitle(ppText("Project Presets Title"));
+        _window->setContentView(_contentView);
+        _window->willClose = [this] { done(); };
+    }
+    _pTable->reloadData();
+    return true;
+}
+
+ui::View* QVProjectPresetListController::contentView()
+{
+    loadNib();
+    return _contentView.get();
+}
+
+ui::Window* QVProjectPresetListController::window()
+{
+    loadNib();
+    return _window.get();
+}
+
+int QVProjectPresetListController::numberOfRowsInTableView(WGTableView&)
+{
+    return static_cast<int>(QVProjectPresetManager::sharedInstance().numPresets());
+}
+
+std::string QVProjectPresetListController::objectValueForTableColumn(WGTableView&, const std::string&, int row)
+{
+    const QVPresetRef preset = QVProjectPresetManager::sharedInstance().presetAtIndex(row);
+    return preset ? preset->name() : std::string();
+}
+
+int QVProjectPresetListController::editSelected()
+{
+    if (!loadNib())
+        return 0;
+    const int row = _pTable->selectedRow();
+    const auto preset = row < 0 ? nullptr
+                                : std::dynamic_pointer_cast<QVProjectPreset>(
+                                      QVProjectPresetManager::sharedInstance().presetAtIndex(row));
+    if (!preset || !preset->isWritable()) {
+        rt::Interaction::current().beep();
+        return 0;
+    }
+    int code = 0;
+    if (editor) {
+        code = editor(preset);
+    } else {
+        QVProjectPresetController dialog;
+        code = dialog.editPreset(preset);
+    }
+    // A rename sorts the list anew: the edited preset stays selected.
+    _pTable->reloadData();
+    const int index = QVProjectPresetManager::sharedInstance().indexOfPreset(preset.get());
+    if (index >= 0)
+        _pTable->selectRowIndexes({index}, false);
+    return code;
+}
+
+void QVProjectPresetListController::done()
+{
+    if (!_running)
+        return;
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->stopModal(0);
+}
+
+void QVProjectPresetListController::showList()
+{
+    if (!loadNib())
+        return;
+    QVRunModalWindow(_window.get(), _running);
+}
+

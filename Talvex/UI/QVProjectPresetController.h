@@ -2,6 +2,9 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <widgetry/WGTableView.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,3 +94,41 @@ private:
 
 /// Registers the nib "QVProjectPresetController".
 QV_EXPORT void QVRegisterProjectPresetNib();
+
+/// The list of project presets that File ▸ Presets… shows: one row per
+/// visible preset of the shared manager, by name. Edit… runs the preset
+/// dialog on the selected preset when its file can be written (the
+/// built-in ones cannot: a beep); Done closes the list.
+class QV_EXPORT QVProjectPresetListController : public WGTableViewDataSource {
+public:
+    QVProjectPresetListController();
+    ~QVProjectPresetListController() override;
+    QVProjectPresetListController(const QVProjectPresetListController&) = delete;
+    QVProjectPresetListController& operator=(const QVProjectPresetListController&) = delete;
+
+    /// Runs the list modally until Done or its close button.
+    void showList();
+    ui::View* contentView();
+    ui::Window* window();
+    /// Edit…: answers what the dialog answered (0 when nothing was edited).
+    int editSelected();
+    void done();
+
+    int numberOfRowsInTableView(WGTableView& table) override;
+    std::string objectValueForTableColumn(WGTableView& table, const std::string& column, int row) override;
+
+    /// How Edit… edits a preset (the preset dialog unless set; tests).
+    std::function<int(const std::shared_ptr<QVProjectPreset>&)> editor;
+
+    std::shared_ptr<WGTableView> _pTable;
+    std::shared_ptr<WGButton> _pEditButton;
+    std::shared_ptr<WGButton> _pDoneButton;
+    std::shared_ptr<ui::View> _contentView;
+
+private:
+    bool loadNib();
+    std::unique_ptr<ui::Window> _window;
+    bool _loaded = false;
+    bool _running = false;
+};
+

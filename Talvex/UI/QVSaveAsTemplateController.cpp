@@ -460,7 +460,7 @@ int QVSaveAsTemplateController::runSheet()
         return 0;
     QVSaveAsTemplateController* outer = gSatRunning;
     gSatRunning = this;
-    const int code = QVRunModalWindow(_window.get(), _running);
+    const int code = QVRunModalSheet(_window.get(), _running);
     gSatRunning = outer;
     return code;
 }

@@ -651,6 +651,148 @@ bool ExtendaRemoteHostAPIs::lightInfoAtFxTime(FxLightInfo* info, std::uint32_t i
     return askLightInfo(FxLightingAPI_v2::kProtocolName, "lightInfoAtFxTime", info, index, time, error);
 }
 
+std::uint32_t ExtendaRemoteHostAPIs::numberOfPathsAtTime(double time) { ADN_FORWARD(FxPathAPI, numberOfPathsAtTime, time); }
+FxPathID ExtendaRemoteHostAPIs::pathIDForIndex(std::uint32_t index, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, pathIDForIndex, index, error);
+}
+bool ExtendaRemoteHostAPIs::isPathOpenAtTime(FxPathID path, double time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, isPathOpenAtTime, path, time, error);
+}
+bool ExtendaRemoteHostAPIs::isPathInvertedAtTime(FxPathID path, double time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, isPathInvertedAtTime, path, time, error);
+}
+std::uint64_t ExtendaRemoteHostAPIs::styleOfPath(FxPathID path, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, styleOfPath, path, error);
+}
+double ExtendaRemoteHostAPIs::lengthOfPathAtTime(FxPathID path, double time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, lengthOfPathAtTime, path, time, error);
+}
+double ExtendaRemoteHostAPIs::lengthOfSegmentAtTime(std::uint32_t segment, FxPathID path, double time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, lengthOfSegmentAtTime, segment, path, time, error);
+}
+std::uint32_t ExtendaRemoteHostAPIs::numberOfVerticesInPathAtTime(FxPathID path, double time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, numberOfVerticesInPathAtTime, path, time, error);
+}
+bool ExtendaRemoteHostAPIs::vertexAtTime(FxVertex* vertex, std::uint32_t index, FxPathID path, double time,
+                                         FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, vertexAtTime, vertex, index, path, time, error);
+}
+FxPoint2D ExtendaRemoteHostAPIs::pointAtPercentageOfDistanceAtTime(double fraction, FxPathID path, double time,
+                                                                   FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, pointAtPercentageOfDistanceAtTime, fraction, path, time, error);
+}
+FxPoint2D ExtendaRemoteHostAPIs::pointAtPercentageOfParameterAtTime(double fraction, FxPathID path, double time,
+                                                                    FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, pointAtPercentageOfParameterAtTime, fraction, path, time, error);
+}
+std::uint32_t ExtendaRemoteHostAPIs::blendModeOfPath(FxPathID path, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, blendModeOfPath, path, error);
+}
+bool ExtendaRemoteHostAPIs::setPathColor(FxPathID path, std::uint32_t color, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI, setPathColor, path, color, error);
+}
+std::uint32_t ExtendaRemoteHostAPIs::numberOfPathsAtFxTime(FxTime time)
+{
+    ADN_FORWARD(FxPathAPI_v2, numberOfPathsAtFxTime, time);
+}
+bool ExtendaRemoteHostAPIs::pathID(FxPathID* path, std::uint32_t index, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, pathID, path, index, error);
+}
+bool ExtendaRemoteHostAPIs::isPathOpen(FxPathID path, bool* open, FxTime time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, isPathOpen, path, open, time, error);
+}
+bool ExtendaRemoteHostAPIs::isPathInverted(FxPathID path, bool* inverted, FxTime time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, isPathInverted, path, inverted, time, error);
+}
+bool ExtendaRemoteHostAPIs::style(std::uint64_t* style, FxPathID path, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, style, style, path, error);
+}
+bool ExtendaRemoteHostAPIs::lengthOfPath(double* length, FxPathID path, FxTime time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, lengthOfPath, length, path, time, error);
+}
+bool ExtendaRemoteHostAPIs::lengthOfSegment(double* length, std::uint32_t segment, FxPathID path, FxTime time,
+                                            FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, lengthOfSegment, length, segment, path, time, error);
+}
+bool ExtendaRemoteHostAPIs::numberOfVertices(std::uint32_t* count, FxPathID path, FxTime time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, numberOfVertices, count, path, time, error);
+}
+bool ExtendaRemoteHostAPIs::vertex(FxVertex* vertex, std::uint32_t index, FxPathID path, FxTime time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, vertex, vertex, index, path, time, error);
+}
+bool ExtendaRemoteHostAPIs::pointAtPercentageOfDistance(FxPoint2D* point, double fraction, FxPathID path,
+                                                        FxTime time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, pointAtPercentageOfDistance, point, fraction, path, time, error);
+}
+bool ExtendaRemoteHostAPIs::pointAtPercentageOfParameter(FxPoint2D* point, double fraction, FxPathID path,
+                                                         FxTime time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, pointAtPercentageOfParameter, point, fraction, path, time, error);
+}
+bool ExtendaRemoteHostAPIs::blendMode(std::uint32_t* mode, FxPathID path, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, blendMode, mode, path, error);
+}
+bool ExtendaRemoteHostAPIs::setPathToColor(FxPathID path, std::uint32_t color, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, setPathToColor, path, color, error);
+}
+bool ExtendaRemoteHostAPIs::pathGeometryInfo(FxPathGeometryInfo* info, FxPathID path, FxTime time, FxError* error)
+{
+    ADN_FORWARD(FxPathAPI_v2, pathGeometryInfo, info, path, time, error);
+}
+
+bool ExtendaRemoteHostAPIs::askPathName(const char* protocol, const char* method, const char** name, FxPathID path,
+                                        FxError* error)
+{
+    // The text stays valid until this thread's next name query.
+    thread_local std::string text;
+    ADNRemoteMessage request = startMethod(protocol, method);
+    request.put(path);
+    Arg<FxError*>::send(request, error);
+    std::optional<ADNRemoteMessage> reply = call(request);
+    bool ok = false;
+    std::string answer;
+    if (!reply || !reply->get(ok) || !reply->getString(answer) || !Arg<FxError*>::receive(*reply, error)) {
+        ok = false;
+        answer.clear();
+    }
+    text = std::move(answer);
+    if (name)
+        *name = text.c_str();
+    return ok;
+}
+const char* ExtendaRemoteHostAPIs::nameOfPath(FxPathID path, FxError* error)
+{
+    const char* text = nullptr;
+    return askPathName(FxPathAPI::kProtocolName, "nameOfPath", &text, path, error) ? text : nullptr;
+}
+bool ExtendaRemoteHostAPIs::name(const char** name, FxPathID path, FxError* error)
+{
+    return askPathName(FxPathAPI_v2::kProtocolName, "name", name, path, error);
+}
+
 bool ExtendaRemoteHostAPIs::askKeyframes(ADNRemoteMessage& request, adnfxhost::KeyframeReply::Query query,
                                          adnfxhost::KeyframeReply& answer, FxError* error)
 {

@@ -223,6 +223,40 @@ public:
     bool lightInfo(FxLightInfo* info, std::uint32_t index, double time, FxError* error) override;
     std::uint32_t numberOfLightsAtFxTime(FxTime time) override;
     bool lightInfoAtFxTime(FxLightInfo* info, std::uint32_t index, FxTime time, FxError* error) override;
+    // FxPathAPI, FxPathAPI_v2: the host's answers; a path's name is kept
+    // here until this thread's next name query.
+    std::uint32_t numberOfPathsAtTime(double time) override;
+    FxPathID pathIDForIndex(std::uint32_t index, FxError* error) override;
+    const char* nameOfPath(FxPathID path, FxError* error) override;
+    bool isPathOpenAtTime(FxPathID path, double time, FxError* error) override;
+    bool isPathInvertedAtTime(FxPathID path, double time, FxError* error) override;
+    std::uint64_t styleOfPath(FxPathID path, FxError* error) override;
+    double lengthOfPathAtTime(FxPathID path, double time, FxError* error) override;
+    double lengthOfSegmentAtTime(std::uint32_t segment, FxPathID path, double time, FxError* error) override;
+    std::uint32_t numberOfVerticesInPathAtTime(FxPathID path, double time, FxError* error) override;
+    bool vertexAtTime(FxVertex* vertex, std::uint32_t index, FxPathID path, double time, FxError* error) override;
+    FxPoint2D pointAtPercentageOfDistanceAtTime(double fraction, FxPathID path, double time, FxError* error) override;
+    FxPoint2D pointAtPercentageOfParameterAtTime(double fraction, FxPathID path, double time,
+                                                 FxError* error) override;
+    std::uint32_t blendModeOfPath(FxPathID path, FxError* error) override;
+    bool setPathColor(FxPathID path, std::uint32_t color, FxError* error) override;
+    std::uint32_t numberOfPathsAtFxTime(FxTime time) override;
+    bool pathID(FxPathID* path, std::uint32_t index, FxError* error) override;
+    bool name(const char** name, FxPathID path, FxError* error) override;
+    bool isPathOpen(FxPathID path, bool* open, FxTime time, FxError* error) override;
+    bool isPathInverted(FxPathID path, bool* inverted, FxTime time, FxError* error) override;
+    bool style(std::uint64_t* style, FxPathID path, FxError* error) override;
+    bool lengthOfPath(double* length, FxPathID path, FxTime time, FxError* error) override;
+    bool lengthOfSegment(double* length, std::uint32_t segment, FxPathID path, FxTime time, FxError* error) override;
+    bool numberOfVertices(std::uint32_t* count, FxPathID path, FxTime time, FxError* error) override;
+    bool vertex(FxVertex* vertex, std::uint32_t index, FxPathID path, FxTime time, FxError* error) override;
+    bool pointAtPercentageOfDistance(FxPoint2D* point, double fraction, FxPathID path, FxTime time,
+                                     FxError* error) override;
+    bool pointAtPercentageOfParameter(FxPoint2D* point, double fraction, FxPathID path, FxTime time,
+                                      FxError* error) override;
+    bool blendMode(std::uint32_t* mode, FxPathID path, FxError* error) override;
+    bool setPathToColor(FxPathID path, std::uint32_t color, FxError* error) override;
+    bool pathGeometryInfo(FxPathGeometryInfo* info, FxPathID path, FxTime time, FxError* error) override;
     // FxTimingAPI_v3: the host's answers, written into the plug-in's own
     // FxTime here.
     void frameDuration(FxTime* duration) override;
@@ -288,6 +322,8 @@ private:
                       adnfxhost::KeyframeReply& answer, FxError* error);
     bool askLightInfo(const char* protocol, const char* method, FxLightInfo* info, std::uint32_t index, FxTime time,
                       FxError* error);
+    /// A path's name by either form's method.
+    bool askPathName(const char* protocol, const char* method, const char** name, FxPathID path, FxError* error);
 
     ADNRemoteChannel& _channel;
     const ADNRemoteChannel::Handler& _server;

@@ -2,6 +2,8 @@
 // alone: a checkerboard of two colours whose square size is its one
 // parameter, drawn into bitmaps, and the same board drawn on the GPU.
 
+#include "PathOutline.h"
+
 #include <extenda/FxBundle.h>
 
 #include <dlfcn.h>
@@ -140,11 +142,18 @@ public:
     }
 };
 
+/// The masks of its own object stroked through the path API.
+class PathOutline : public pathoutline::PathOutline {
+public:
+    using pathoutline::PathOutline::PathOutline;
+};
+
 } // namespace
 
 static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestCheckerGenerator, kFxProtocol_Generator),
     EXTENDA_PLUGIN_CLASS(TestTextureCheckerGenerator, kFxProtocol_Generator),
+    EXTENDA_PLUGIN_CLASS(PathOutline, kFxProtocol_Generator),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

@@ -10,6 +10,7 @@
 // and colour gamut and answers what it was told. And one that tries what
 // its process's confinement refuses.
 
+#include "PathOutline.h"
 #include "RenderQuestions.h"
 
 #include <extenda/FxBundle.h>
@@ -391,6 +392,12 @@ public:
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
 };
 
+/// The path outline generator in its own process.
+class TestServicePathOutline : public pathoutline::PathOutline {
+public:
+    using pathoutline::PathOutline::PathOutline;
+};
+
 } // namespace
 
 static const FxPlugInClassEntry kClasses[] = {
@@ -406,6 +413,7 @@ static const FxPlugInClassEntry kClasses[] = {
     EXTENDA_PLUGIN_CLASS(TestServiceTextureChecker, kFxProtocol_Generator),
     EXTENDA_PLUGIN_CLASS(TestServiceRenderQuestions, kFxProtocol_Filter),
     EXTENDA_PLUGIN_CLASS(TestServiceConfined, kFxProtocol_Filter),
+    EXTENDA_PLUGIN_CLASS(TestServicePathOutline, kFxProtocol_Generator),
 };
 
 EXTENDA_BUNDLE_ENTRY(kClasses)

@@ -16,9 +16,12 @@
 #include <map>
 #include <string>
 
+class QVElement;
 class QVExtendaParameterHandler;
 class QVExtendaSharedBase;
 class QVProcessControl;
+class QVRenderState;
+class QVRotoshape;
 
 /// The host's properties, one object for the process.
 class QV_EXPORT QVExtendaHostPropertiesAPI : public QVExtendaAPIObject, public FxHostPropertiesAPI {
@@ -165,9 +168,86 @@ private:
     QVExtendaParameterHandler* handler() const;
     QVExtendaSharedBase* _plugin;
 };
+/// The masks of the plug-in's object as paths: the generator itself, or
+/// the layer a filter is applied to. A path ID is the mask's object ID; an
+/// ID that is not one of the object's masks is refused (error 9) before the
+/// node is used. Points and lengths are placed through the mask's transform
+/// at the render state of the calling thread's render context. Both forms
+/// of each call end in one implementation that takes the plug-in's time.
 class QV_EXPORT QVExtendaPathHandler : public QVExtendaAPIObject, public FxPathAPI, public FxPathAPI_v2 {
 public:
-    QV_EXTENDA_PROTOCOLS(FxPathAPI, FxPathAPI_v2)
+    explicit QVExtendaPathHandler(QVExtendaSharedBase* plugin = nullptr) : _plugin(plugin) {}
+    void* interfaceForProtocol(const char* name) override
+    {
+        return qvExtendaInterface<FxPathAPI, FxPathAPI_v2>(this, name);
+    }
+    /// Both protocols, version 1.
+    bool conformsToProtocol(const char* name, unsigned version) const override
+    {
+        return qvExtendaSpeaks<FxPathAPI, FxPathAPI_v2>(name) && version <= 1;
+    }
+
+    std::uint32_t numberOfPathsAtTime(double time) override;
+    FxPathID pathIDForIndex(std::uint32_t index, FxError* error) override;
+    const char* nameOfPath(FxPathID path, FxError* error) override;
+    bool isPathOpenAtTime(FxPathID path, double time, FxError* error) override;
+    bool isPathInvertedAtTime(FxPathID path, double time, FxError* error) override;
+    std::uint64_t styleOfPath(FxPathID path, FxError* error) override;
+    double lengthOfPathAtTime(FxPathID path, double time, FxError* error) override;
+    double lengthOfSegmentAtTime(std::uint32_t segment, FxPathID path, double time, FxError* error) override;
+    std::uint32_t numberOfVerticesInPathAtTime(FxPathID path, double time, FxError* error) override;
+    bool vertexAtTime(FxVertex* vertex, std::uint32_t index, FxPathID path, double time, FxError* error) override;
+    FxPoint2D pointAtPercentageOfDistanceAtTime(double fraction, FxPathID path, double time, FxError* error) override;
+    FxPoint2D pointAtPercentageOfParameterAtTime(double fraction, FxPathID path, double time,
+                                                 FxError* error) override;
+    std::uint32_t blendModeOfPath(FxPathID path, FxError* error) override;
+    bool setPathColor(FxPathID path, std::uint32_t color, FxError* error) override;
+
+    std::uint32_t numberOfPathsAtFxTime(FxTime time) override;
+    bool pathID(FxPathID* path, std::uint32_t index, FxError* error) override;
+    bool name(const char** name, FxPathID path, FxError* error) override;
+    bool isPathOpen(FxPathID path, bool* open, FxTime time, FxError* error) override;
+    bool isPathInverted(FxPathID path, bool* inverted, FxTime time, FxError* error) override;
+    bool style(std::uint64_t* style, FxPathID path, FxError* error) override;
+    bool lengthOfPath(double* length, FxPathID path, FxTime time, FxError* error) override;
+    bool lengthOfSegment(double* length, std::uint32_t segment, FxPathID path, FxTime time, FxError* error) override;
+    bool numberOfVertices(std::uint32_t* count, FxPathID path, FxTime time, FxError* error) override;
+    bool vertex(FxVertex* vertex, std::uint32_t index, FxPathID path, FxTime time, FxError* error) override;
+    bool pointAtPercentageOfDistance(FxPoint2D* point, double fraction, FxPathID path, FxTime time,
+                                     FxError* error) override;
+    bool pointAtPercentageOfParameter(FxPoint2D* point, double fraction, FxPathID path, FxTime time,
+                                      FxError* error) override;
+    bool blendMode(std::uint32_t* mode, FxPathID path, FxError* error) override;
+    bool setPathToColor(FxPathID path, std::uint32_t color, FxError* error) override;
+    bool pathGeometryInfo(FxPathGeometryInfo* info, FxPathID path, FxTime time, FxError* error) override;
+
+    /// The path style of a shape interpolation kind.
+    static std::uint64_t _interpToPathStyle(std::int32_t kind);
+
+private:
+    struct Path;
+    QVElement* _element() const;
+    /// The mask of the ID, or null with error 9 (only when `error`).
+    QVRotoshape* _rotoShape(FxPathID path, FxError* error) const;
+    /// The mask with its time and transform, or false with error 9.
+    bool _path(Path& path, FxPathID id, FxTime time, FxError* error) const;
+    QVRenderState _renderState() const;
+    static void _pathErrorWithCode(FxError* error, std::int32_t code, const std::string& message,
+                                   const char* method);
+    std::uint32_t _numberOfVertices(const Path& path) const;
+    /// What a vertex read fills (the evaluations ask for what they use).
+    enum VertexParts : unsigned { kPosition = 1, kInput = 2, kOutput = 4, kWeight = 8, kAllParts = 15 };
+    bool _vertex(FxVertex* vertex, std::uint32_t index, const Path& path, FxError* error,
+                 unsigned parts = kAllParts) const;
+    double _lengthOfSegment(std::uint32_t segment, const Path& path, FxError* error) const;
+    FxPoint2D _pointAtPercentageOfParameter(double fraction, const Path& path, FxError* error) const;
+    FxPoint2D _parametricallyEvaluateLinearVertex(std::uint32_t k, const Path& path, double t, FxError* error) const;
+    FxPoint2D _parametricallyEvaluateBezierVertex(std::uint32_t k, const Path& path, double t, FxError* error) const;
+    FxPoint2D _parametricallyEvaluateXSplineVertex(std::uint32_t k, const Path& path, double t, FxError* error) const;
+    FxPoint2D _parametricallyEvaluateRectangle(std::uint32_t k, const Path& path, double t, FxError* error) const;
+    FxPoint2D _parametricallyEvaluateSuperEllipse(std::uint32_t k, const Path& path, double t, FxError* error) const;
+
+    QVExtendaSharedBase* _plugin;
 };
 /// Theme colours and fonts: no theme colour is known; the three font IDs
 /// are the interface's label, selected-label and italic-label attributes

@@ -269,7 +269,7 @@ void QVExtendaSharedBase::registerRows(bool remaining)
             case Role::temporalImage: slot = std::make_unique<QVExtendaTemporalImageHandler>(this); break;
             case Role::customParameterAction: slot = std::make_unique<QVExtendaCustomParameterActionAPI>(this); break;
             case Role::lighting: slot = std::make_unique<QVFxLightingAPIHandler>(this); break;
-            case Role::path: slot = std::make_unique<QVExtendaPathHandler>(); break;
+            case Role::path: slot = std::make_unique<QVExtendaPathHandler>(this); break;
             case Role::appearance: slot = std::make_unique<QVFxAppearanceAPI>(); break;
             case Role::parameterHandler: break;
             }

@@ -60,6 +60,53 @@ struct Arg<FxMatrix44> {
 };
 
 template <>
+struct Arg<FxPoint2D> {
+    static void send(ADNRemoteMessage& m, const FxPoint2D& v) { m.putRaw(&v, sizeof v); }
+    static bool receive(ADNRemoteMessage&, const FxPoint2D&) { return true; }
+    FxPoint2D value{};
+    bool decode(ADNRemoteMessage& m) { return m.getRaw(&value, sizeof value); }
+    FxPoint2D arg() { return value; }
+    void answer(ADNRemoteMessage&) const {}
+};
+
+/// An error the host may report: the plug-in process sends whether it gave
+/// a record; the host answers its code and description, never the bits of
+/// the host's pointer. A reported error (code not 0) is written into the
+/// plug-in's record, its description kept until this thread's next error;
+/// otherwise the record is left as it is.
+template <>
+struct Arg<FxError*> {
+    static void send(ADNRemoteMessage& m, FxError* p) { m.put(p != nullptr); }
+    static bool receive(ADNRemoteMessage& m, FxError* p)
+    {
+        thread_local std::string description;
+        if (!p)
+            return true;
+        std::int32_t code = 0;
+        std::string text;
+        if (!m.get(code) || !m.getString(text))
+            return false;
+        if (code != 0) {
+            description = std::move(text);
+            p->code = code;
+            p->description = description.c_str();
+        }
+        return true;
+    }
+    bool present = false;
+    FxError value{};
+    bool decode(ADNRemoteMessage& m) { return m.get(present); }
+    FxError* arg() { return present ? &value : nullptr; }
+    void answer(ADNRemoteMessage& m) const
+    {
+        if (!present)
+            return;
+        m.put(value.code);
+        m.putString(value.code != 0 && value.description ? value.description : "");
+    }
+};
+
+template <>
 struct Arg<const char*> {
     static void send(ADNRemoteMessage& m, const char* s)
     {

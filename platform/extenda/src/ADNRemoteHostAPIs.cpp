@@ -187,6 +187,28 @@ bool lightInfo(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
     return true;
 }
 
+/// A path's name: the plug-in process sends the path and whether it gave an
+/// error record; the host answers the call's result, the name's text and
+/// the error.
+template <class Protocol>
+bool pathName(void* object, ADNRemoteMessage& in, ADNRemoteMessage& out)
+{
+    FxPathID path = 0;
+    Arg<FxError*> error;
+    if (!in.get(path) || !error.decode(in) || !in.atEnd())
+        return false;
+    const char* name = nullptr;
+    if constexpr (std::is_same_v<Protocol, FxPathAPI>) {
+        name = static_cast<FxPathAPI*>(object)->nameOfPath(path, error.arg());
+        out.put(name != nullptr);
+    } else {
+        out.put(static_cast<FxPathAPI_v2*>(object)->name(&name, path, error.arg()));
+    }
+    out.putString(name ? name : "");
+    error.answer(out);
+    return true;
+}
+
 /// A keyframe query: the plug-in process sends the parameter ID, and the
 /// channel and keyframe indexes the query takes; the host asks the
 /// instance's object into a count or a record of its own (time kind 2,
@@ -323,6 +345,35 @@ const std::map<std::string, HostCall>& table()
         HAND(FxLightingAPI, lightInfo, lightInfo<FxLightingAPI>),
         ROW(FxLightingAPI_v2, numberOfLightsAtFxTime),
         HAND(FxLightingAPI_v2, lightInfoAtFxTime, lightInfo<FxLightingAPI_v2>),
+        ROW(FxPathAPI, numberOfPathsAtTime),
+        ROW(FxPathAPI, pathIDForIndex),
+        HAND(FxPathAPI, nameOfPath, pathName<FxPathAPI>),
+        ROW(FxPathAPI, isPathOpenAtTime),
+        ROW(FxPathAPI, isPathInvertedAtTime),
+        ROW(FxPathAPI, styleOfPath),
+        ROW(FxPathAPI, lengthOfPathAtTime),
+        ROW(FxPathAPI, lengthOfSegmentAtTime),
+        ROW(FxPathAPI, numberOfVerticesInPathAtTime),
+        ROW(FxPathAPI, vertexAtTime),
+        ROW(FxPathAPI, pointAtPercentageOfDistanceAtTime),
+        ROW(FxPathAPI, pointAtPercentageOfParameterAtTime),
+        ROW(FxPathAPI, blendModeOfPath),
+        ROW(FxPathAPI, setPathColor),
+        ROW(FxPathAPI_v2, numberOfPathsAtFxTime),
+        ROW(FxPathAPI_v2, pathID),
+        HAND(FxPathAPI_v2, name, pathName<FxPathAPI_v2>),
+        ROW(FxPathAPI_v2, isPathOpen),
+        ROW(FxPathAPI_v2, isPathInverted),
+        ROW(FxPathAPI_v2, style),
+        ROW(FxPathAPI_v2, lengthOfPath),
+        ROW(FxPathAPI_v2, lengthOfSegment),
+        ROW(FxPathAPI_v2, numberOfVertices),
+        ROW(FxPathAPI_v2, vertex),
+        ROW(FxPathAPI_v2, pointAtPercentageOfDistance),
+        ROW(FxPathAPI_v2, pointAtPercentageOfParameter),
+        ROW(FxPathAPI_v2, blendMode),
+        ROW(FxPathAPI_v2, setPathToColor),
+        ROW(FxPathAPI_v2, pathGeometryInfo),
         ROW(FxTimingAPI_v3, frameDuration),
         ROW(FxTimingAPI_v3, sampleDuration),
         ROW(FxTimingAPI_v3, startFxTimeForEffect),

@@ -1,5 +1,8 @@
 #include <kernwell/KWAlgorithm.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -206,4 +209,63 @@ KWVector2<double> KWAlgorithm::projectToAngleStep(const KWVector2<double>& v, co
         s = 0;
     const double along = v.x * c + v.y * s;
     return {c * along, s * along};
+}
+
+namespace {
+
+KWVector2<double> bezierMapped(const KWVector2<double>& p, const KWMatrix44Tmpl<double>* matrix)
+{
+    if (!matrix)
+        return p;
+    const KWVector3<double> q = matrix->transform(KWVector3<double>(p.x, p.y, 0.0));
+    return {q.x, q.y};
+}
+
+double bezierChordDistance(const KWVector2<double>& p, const KWVector2<double>& a, const KWVector2<double>& b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double chord = std::hypot(dx, dy);
+    if (chord < 1e-12)
+        return std::hypot(p.x - a.x, p.y - a.y);
+    return std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) / chord;
+}
+
+void bezierPieces(const KWVector2<double> (&q)[4], int depth, double u0, double du,
+                  const KWMatrix44Tmpl<double>* matrix, std::vector<KWVector2<double>>& points,
+                  std::vector<double>* parameters)
+{
+    constexpr double kFlatness = 0.1;
+    const KWVector2<double> a = bezierMapped(q[0], matrix), b = bezierMapped(q[1], matrix),
+                            c = bezierMapped(q[2], matrix), d = bezierMapped(q[3], matrix);
+    const bool flat = bezierChordDistance(b, a, d) <= kFlatness && bezierChordDistance(c, a, d) <= kFlatness;
+    if (depth <= 0 || flat) {
+        points.push_back(q[0]);
+        if (parameters)
+            parameters->push_back(u0);
+        return;
+    }
+    const auto mid = [](const KWVector2<double>& x, const KWVector2<double>& y) {
+        return KWVector2<double>((x.x + y.x) / 2, (x.y + y.y) / 2);
+    };
+    const KWVector2<double> ab = mid(q[0], q[1]), bc = mid(q[1], q[2]), cd = mid(q[2], q[3]);
+    const KWVector2<double> abc = mid(ab, bc), bcd = mid(bc, cd), m = mid(abc, bcd);
+    const KWVector2<double> left[4] = {q[0], ab, abc, m};
+    const KWVector2<double> right[4] = {m, bcd, cd, q[3]};
+    bezierPieces(left, depth - 1, u0, du / 2, matrix, points, parameters);
+    bezierPieces(right, depth - 1, u0 + du / 2, du / 2, matrix, points, parameters);
+}
+
+} // namespace
+
+void KWAlgorithm::BezierSubdivide(const KWVector2<double>& p0, const KWVector2<double>& p1,
+                                  const KWVector2<double>& p2, const KWVector2<double>& p3, int depth, double start,
+                                  double span, const KWMatrix44Tmpl<double>* matrix,
+                                  std::vector<KWVector2<double>>& points, std::vector<double>* parameters)
+{
+    const KWVector2<double> q[4] = {p0, p1, p2, p3};
+    const std::size_t first = parameters ? parameters->size() : 0;
+    bezierPieces(q, std::max(depth, 0), 0.0, 1.0, matrix, points, parameters);
+    if (parameters)
+        for (std::size_t i = first; i < parameters->size(); ++i)
+            (*parameters)[i] = start + (*parameters)[i] * span;
 }

@@ -637,6 +637,24 @@ public:
     }
     double backingScale() const override { return widget->devicePixelRatioF(); }
     void setAlpha(double alpha) override { widget->setWindowOpacity(alpha); }
+    // A sheet is a window-modal child window of its parent's; it is made
+    // a window of its own again before either goes (ui::Window sees to
+    // that), so that no widget deletes the other's.
+    void setSheetParent(WindowPeer* parent) override
+    {
+        auto* top = dynamic_cast<QtWindowPeer*>(parent);
+        const bool visible = widget->isVisible();
+        if (top) {
+            widget->setParent(top->widget, widget->windowFlags() | Qt::Sheet);
+            widget->setWindowModality(Qt::WindowModal);
+        } else {
+            widget->setParent(nullptr, (widget->windowFlags() & ~Qt::WindowFlags(Qt::Sheet)) | Qt::Window);
+            widget->setWindowModality(Qt::NonModal);
+        }
+        widget->placeFrame(window.frame());
+        if (visible)
+            widget->show();
+    }
 
     WindowWidget* widget;
     ui::Window& window;

@@ -6,6 +6,7 @@ namespace ui {
 WindowPeer::~WindowPeer() = default;
 void WindowPeer::setMenuBar(Menu*) {}
 void WindowPeer::setAlpha(double) {}
+void WindowPeer::setSheetParent(WindowPeer*) {}
 GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;
 void Backend::runDrag(DragSession&) {}

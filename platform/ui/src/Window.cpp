@@ -23,6 +23,21 @@ Window::Window(Application& app, const Rect& frame, WindowStyle style) : _app(ap
 
 Window::~Window()
 {
+    // A sheet and its window part without the completion: neither may
+    // point at the other once one is gone.
+    if (_sheet) {
+        if (_sheet->_peer && _peer)
+            _sheet->_peer->setSheetParent(nullptr);
+        _sheet->_sheetParent = nullptr;
+        _sheet = nullptr;
+    }
+    if (_sheetParent) {
+        if (_peer && _sheetParent->_peer)
+            _peer->setSheetParent(nullptr);
+        _sheetParent->_sheet = nullptr;
+        _sheetParent->_sheetCompletion = nullptr;
+        _sheetParent = nullptr;
+    }
     _app.removeWindow(this);
     if (_content)
         _content->setWindow(nullptr);
@@ -86,6 +101,36 @@ void Window::orderOut()
     _app.windowOrderedOut(this);
 }
 
+bool Window::beginSheet(Window& sheet, std::function<void(int)> completion)
+{
+    requireMainThread("Window::beginSheet");
+    if (_sheet || &sheet == this || sheet._sheetParent || sheet._sheet)
+        return false;
+    _sheet = &sheet;
+    _sheetCompletion = std::move(completion);
+    sheet._sheetParent = this;
+    if (sheet._peer && _peer)
+        sheet._peer->setSheetParent(_peer.get());
+    sheet.makeKeyAndOrderFront();
+    return true;
+}
+
+void Window::endSheet(Window& sheet, int code)
+{
+    requireMainThread("Window::endSheet");
+    if (_sheet != &sheet)
+        return;
+    sheet.orderOut();
+    if (sheet._peer && _peer)
+        sheet._peer->setSheetParent(nullptr);
+    _sheet = nullptr;
+    sheet._sheetParent = nullptr;
+    std::function<void(int)> completion = std::move(_sheetCompletion);
+    _sheetCompletion = nullptr;
+    if (completion)
+        completion(code);
+}
+
 void Window::close()
 {
     if (willClose)
@@ -145,6 +190,10 @@ void Window::sendEvent(const Event& e)
 {
     requireMainThread("Window::sendEvent");
     if (!acceptsEvent(e))
+        return;
+    // A window under a sheet waits for the sheet.
+    if (_sheet && (e.isMouseDown() || e.isMouseDrag() || e.isMouseUp() || e.type == EventType::keyDown ||
+                   e.type == EventType::keyUp || e.type == EventType::scrollWheel))
         return;
     dispatchGuarded([&] {
         if (e.isMouseDown()) {

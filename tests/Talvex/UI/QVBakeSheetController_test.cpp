@@ -12,6 +12,8 @@
 #include <Talvex/UI/QVBakeSheetController.h>
 
 #include <runtime/UndoManager.h>
+#include <ui/Application.h>
+#include <ui/Window.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGTextField.h>
@@ -55,12 +57,21 @@ TEST_F(BakeAndRestoreTest, OkBakesTheSelectionInOneUndoStepCancelBakesNothing)
 
     const std::size_t before = undo->undoCount();
     QVBakeSheetController sheet;
+    // Over a document window, the bake runs as that window's sheet.
+    ui::Window documentWindow(*ui::Application::shared(), ui::Rect(0, 0, 300, 200));
+    documentWindow.makeKeyAndOrderFront();
     loop.post([&] {
+        EXPECT_EQ(documentWindow.attachedSheet(), sheet.window());
+        EXPECT_EQ(sheet.window()->sheetParent(), &documentWindow);
         sheet._okButton->performClick();
         // Delivered before the sheet ends.
         EXPECT_FALSE(seen.flags.empty());
     });
     EXPECT_TRUE(sheet.doBake(document()));
+    EXPECT_EQ(documentWindow.attachedSheet(), nullptr) << "the sheet ended with the run";
+    EXPECT_FALSE(sheet.window()->isVisible());
+    EXPECT_TRUE(documentWindow.isKeyWindow());
+    documentWindow.orderOut();
     EXPECT_EQ(undo->undoCount(), before + 1) << "the two bakes are one step";
     EXPECT_EQ(undo->undoActionName(), "Bake");
     ASSERT_FALSE(seen.flags.empty());

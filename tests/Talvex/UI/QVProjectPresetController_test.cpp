@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -250,4 +251,41 @@ TEST_F(ProjectPresetDialogTest, RefusedNamesAndFailedSavesKeepTheDialogOpen)
     fs::create_directories(fs::path(path) / "in the way");
     EXPECT_FALSE(dialog.doneEdit());
     EXPECT_EQ(interaction.alerts().back().informativeText, "The preset file could not be written.");
+}
+
+TEST_F(ProjectPresetDialogTest, ThePresetsListEditsTheSelectedUserPresetAndRefusesNone)
+{
+    QVProjectPresetListController list;
+    ASSERT_NE(list.contentView(), nullptr);
+    const int rows = list._pTable->numberOfRows();
+    ASSERT_EQ(rows, static_cast<int>(manager->numPresets()));
+    const int row = manager->indexOfPreset(preset.get());
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list.objectValueForTableColumn(*list._pTable, "name", row), preset->name());
+
+    std::vector<std::string> edited;
+    list.editor = [&](const std::shared_ptr<QVProjectPreset>& p) {
+        edited.push_back(p->name());
+        return 1;
+    };
+    // Nothing selected: a beep and no dialog.
+    list._pTable->deselectAll();
+    EXPECT_EQ(list.editSelected(), 0);
+    EXPECT_EQ(interaction.beepCount(), 1);
+    EXPECT_TRUE(edited.empty());
+
+    list._pTable->selectRowIndexes({row}, false);
+    list._pEditButton->performClick();
+    EXPECT_EQ(edited, std::vector<std::string>{preset->name()});
+    EXPECT_EQ(list._pTable->selectedRow(), manager->indexOfPreset(preset.get())) << "the edited preset stays selected";
+
+    bool ran = false;
+    loop.post([&] {
+        ran = true;
+        list.done();
+    });
+    list.showList();
+    EXPECT_TRUE(ran) << "Done ends the list";
+    list.done();
+    EXPECT_EQ(edited.size(), 1u) << "Done outside the run does nothing";
 }

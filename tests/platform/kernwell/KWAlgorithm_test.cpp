@@ -1,5 +1,6 @@
 #include <kernwell/KWAlgorithm.h>
 #include <kernwell/KWCurveFit.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 
 #include <polyclipping/clipper.hpp>
 
@@ -33,6 +34,51 @@ TEST(KWAlgorithm, superEllipseFollowsTheSignedPowers)
         EXPECT_NEAR(p.x, c.x, 1e-7) << c.angle;
         EXPECT_NEAR(p.y, c.y, 1e-7) << c.angle;
     }
+}
+
+TEST(KWAlgorithm, BezierSubdivideHalvesUntilFlatUnderTheMatrix)
+{
+    // A straight curve is one piece: its start alone, with the start parameter.
+    std::vector<V> points;
+    std::vector<double> parameters{42.0};
+    KWAlgorithm::BezierSubdivide({0, 0}, {1, 0}, {2, 0}, {3, 0}, 6, 2.0, 1.0, nullptr, points, &parameters);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].x, 0.0);
+    EXPECT_EQ(parameters, (std::vector<double>{42.0, 2.0})) << "appended; what was there stays";
+
+    // A quarter-circle-like arc of radius 100: pieces until the bulge is a
+    // tenth at most; the chords sum to the arc's length from below.
+    const double k = 0.5522847498 * 100;
+    const struct {
+        int depth;
+        const KWMatrix44Tmpl<double>* matrix;
+        std::size_t atLeast, atMost;
+    } cases[] = {{0, nullptr, 1, 1}, {2, nullptr, 4, 4}, {6, nullptr, 8, 64}};
+    for (const auto& c : cases) {
+        points.clear();
+        parameters.clear();
+        KWAlgorithm::BezierSubdivide({100, 0}, {100, k}, {k, 100}, {0, 100}, c.depth, 1.0, 0.5, c.matrix, points,
+                                     &parameters);
+        EXPECT_GE(points.size(), c.atLeast) << c.depth;
+        EXPECT_LE(points.size(), c.atMost) << c.depth;
+        ASSERT_EQ(parameters.size(), points.size());
+        EXPECT_EQ(parameters.front(), 1.0);
+        for (std::size_t i = 1; i < parameters.size(); ++i)
+            EXPECT_GT(parameters[i], parameters[i - 1]);
+        EXPECT_LT(parameters.back(), 1.5);
+    }
+    double length = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const V next = i + 1 < points.size() ? points[i + 1] : V(0, 100);
+        length += std::hypot(next.x - points[i].x, next.y - points[i].y);
+    }
+    EXPECT_NEAR(length, M_PI * 50, 0.5);
+    EXPECT_LT(length, M_PI * 50 + 0.05);
+    // Scaled up ten times, the same curve needs more pieces.
+    const KWMatrix44Tmpl<double> ten(10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    std::vector<V> finer;
+    KWAlgorithm::BezierSubdivide({100, 0}, {100, k}, {k, 100}, {0, 100}, 6, 0.0, 1.0, &ten, finer);
+    EXPECT_GT(finer.size(), points.size());
 }
 
 TEST(KWAlgorithm, orientationIsExactNearCollinearity)

@@ -236,6 +236,11 @@ TEST_F(ShareQualityWindowTest, ConvertToBezierOnARectangle)
             if (top->isVisible() && top->width() == 420)
                 shown = top;
         ASSERT_NE(shown, nullptr) << "the Convert to Bézier sheet is not on the screen";
+        // A sheet of the project window: its window-modal child.
+        ASSERT_NE(window->attachedSheet(), nullptr);
+        EXPECT_EQ(window->attachedSheet()->sheetParent(), window.get());
+        EXPECT_EQ(shown->windowModality(), Qt::WindowModal);
+        EXPECT_NE(shown->parentWidget(), nullptr);
         shot = shown->grab().toImage();
         // Convert sits at (320, 70) in the 420 × 110 content, below any menu bar.
         const int barHeight = shown->height() - 110;
@@ -244,6 +249,7 @@ TEST_F(ShareQualityWindowTest, ConvertToBezierOnARectangle)
     });
     convert->trigger();
     EXPECT_TRUE(clicked);
+    EXPECT_EQ(window->attachedSheet(), nullptr) << "the sheet ended with its run";
     EXPECT_FALSE(box->getShape().isGeometricShape());
     QVCanvasModule* canvas = controller->mainCanvasModule();
     ASSERT_NE(canvas, nullptr);

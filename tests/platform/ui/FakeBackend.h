@@ -15,6 +15,8 @@ struct FakePeer final : ui::WindowPeer {
     void displayNow(const ui::Rect&) override { ++displays; }
     double backingScale() const override { return scale; }
     void setMenuBar(ui::Menu* menu) override { bar = menu; }
+    void setSheetParent(ui::WindowPeer* parent) override { sheetParent = parent; }
+    ui::WindowPeer* sheetParent = nullptr;
     ui::Rect dirty;
     ui::Menu* bar = nullptr;
     int displays = 0;

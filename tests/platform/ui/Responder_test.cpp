@@ -183,6 +183,51 @@ TEST_F(ResponderTest, DragsAndTheMouseUpGoToTheViewThatHadTheMouseDown)
     EXPECT_EQ(w.mouseCapture(), nullptr);
 }
 
+TEST_F(ResponderTest, AWindowUnderASheetWaitsForItAndTheSheetEndsWithItsCode)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 200, 100));
+    auto under = std::make_shared<Recorder>(Rect(0, 0, 200, 100));
+    w.contentView()->addSubview(under);
+    auto sheet = std::make_unique<Window>(app, Rect(0, 0, 80, 40));
+    auto on = std::make_shared<Recorder>(Rect(0, 0, 80, 40));
+    sheet->contentView()->addSubview(on);
+    std::vector<int> ended;
+    ASSERT_TRUE(w.beginSheet(*sheet, [&](int code) { ended.push_back(code); }));
+    EXPECT_EQ(w.attachedSheet(), sheet.get());
+    EXPECT_EQ(sheet->sheetParent(), &w);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->isKeyWindow());
+    EXPECT_EQ(static_cast<uitest::FakePeer*>(sheet->peer())->sheetParent, w.peer());
+    EXPECT_FALSE(w.beginSheet(*sheet)) << "one sheet at a time";
+    EXPECT_FALSE(sheet->beginSheet(w)) << "no sheet of a sheet's own window";
+    EXPECT_FALSE(w.beginSheet(w));
+
+    w.sendEvent(mouse(EventType::leftMouseDown, 10, 10));
+    w.sendEvent(mouse(EventType::leftMouseUp, 10, 10));
+    EXPECT_TRUE(under->log.empty()) << "the window waits for its sheet";
+    sheet->sendEvent(mouse(EventType::leftMouseDown, 5, 5));
+    EXPECT_EQ(on->log, (std::vector<std::string>{"down 5"}));
+
+    Window other(app, Rect(0, 0, 50, 50));
+    w.endSheet(other, 3);
+    EXPECT_TRUE(ended.empty()) << "not its sheet";
+    w.endSheet(*sheet, 1);
+    EXPECT_EQ(ended, (std::vector<int>{1}));
+    EXPECT_EQ(w.attachedSheet(), nullptr);
+    EXPECT_EQ(sheet->sheetParent(), nullptr);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(static_cast<uitest::FakePeer*>(sheet->peer())->sheetParent, nullptr);
+    w.sendEvent(mouse(EventType::leftMouseDown, 10, 10));
+    EXPECT_EQ(under->log, (std::vector<std::string>{"down 10"}));
+
+    // A sheet that goes first leaves its window free, without the completion.
+    ASSERT_TRUE(w.beginSheet(*sheet, [&](int code) { ended.push_back(code); }));
+    sheet.reset();
+    EXPECT_EQ(w.attachedSheet(), nullptr);
+    EXPECT_EQ(ended.size(), 1u);
+}
+
 TEST_F(ResponderTest, TrackingAreasSeeTheMouseEnterAndLeaveOnce)
 {
     Application app(backend, loop);

@@ -583,8 +583,106 @@ public:
 protected:
     ~FxColorGamutAPI() = default;
 };
-EXTENDA_MARKER_PROTOCOL(FxPathAPI)
-EXTENDA_MARKER_PROTOCOL(FxPathAPI_v2)
+/// The masks of the plug-in's object as paths, read at a time in the
+/// object's space. Every call that names a path takes an ID that
+/// pathIDForIndex handed out; any other ID is refused with error 9. A
+/// failed call reports its error through `error` when one is given (its
+/// description: the message and the method's name) and answers 0, false,
+/// an empty name or the zero point. This form takes the time as a frame
+/// number.
+class FxPathAPI : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxPathAPI, 1)
+    /// The number of masks (the time is not used).
+    virtual std::uint32_t numberOfPathsAtTime(double time) { return {}; }
+    /// The path at an index of the mask list; 0 and error 10 past its end.
+    virtual FxPathID pathIDForIndex(std::uint32_t index, FxError* error) { return {}; }
+    /// The mask's name, owned by the host until this thread's next call.
+    virtual const char* nameOfPath(FxPathID path, FxError* error) { return {}; }
+    virtual bool isPathOpenAtTime(FxPathID path, double time, FxError* error) { return {}; }
+    virtual bool isPathInvertedAtTime(FxPathID path, double time, FxError* error) { return {}; }
+    /// An FxPathStyle.
+    virtual std::uint64_t styleOfPath(FxPathID path, FxError* error) { return {}; }
+    virtual double lengthOfPathAtTime(FxPathID path, double time, FxError* error) { return {}; }
+    /// The length of segment `segment` (from its vertex to the next one);
+    /// error 11 past the vertices.
+    virtual double lengthOfSegmentAtTime(std::uint32_t segment, FxPathID path, double time, FxError* error)
+    {
+        return {};
+    }
+    virtual std::uint32_t numberOfVerticesInPathAtTime(FxPathID path, double time, FxError* error) { return {}; }
+    /// Fills `vertex` (error 5 when null); a circle's or rectangle's
+    /// vertex leaves the tangents and weight as they were.
+    virtual bool vertexAtTime(FxVertex* vertex, std::uint32_t index, FxPathID path, double time, FxError* error)
+    {
+        return {};
+    }
+    /// The point at a fraction of the path's length.
+    virtual FxPoint2D pointAtPercentageOfDistanceAtTime(double fraction, FxPathID path, double time,
+                                                        FxError* error)
+    {
+        return {};
+    }
+    /// The point at a fraction of the path's parameter range (vertex k at
+    /// k / number of vertices).
+    virtual FxPoint2D pointAtPercentageOfParameterAtTime(double fraction, FxPathID path, double time,
+                                                         FxError* error)
+    {
+        return {};
+    }
+    /// 1, 2 or 3 as the mask blends; 0 for any other mode.
+    virtual std::uint32_t blendModeOfPath(FxPathID path, FxError* error) { return {}; }
+    /// Sets the mask's colour index.
+    virtual bool setPathColor(FxPathID path, std::uint32_t color, FxError* error) { return {}; }
+
+protected:
+    ~FxPathAPI() = default;
+};
+
+/// The same calls with the plug-in's own time, each answering whether it
+/// succeeded and giving its result through a pointer, and the geometry of
+/// circles and rectangles.
+class FxPathAPI_v2 : public virtual ADNAPIObject {
+public:
+    EXTENDA_PROTOCOL_ID(FxPathAPI_v2, 1)
+    virtual std::uint32_t numberOfPathsAtFxTime(FxTime time) { return {}; }
+    virtual bool pathID(FxPathID* path, std::uint32_t index, FxError* error) { return {}; }
+    virtual bool name(const char** name, FxPathID path, FxError* error) { return {}; }
+    virtual bool isPathOpen(FxPathID path, bool* open, FxTime time, FxError* error) { return {}; }
+    virtual bool isPathInverted(FxPathID path, bool* inverted, FxTime time, FxError* error) { return {}; }
+    virtual bool style(std::uint64_t* style, FxPathID path, FxError* error) { return {}; }
+    virtual bool lengthOfPath(double* length, FxPathID path, FxTime time, FxError* error) { return {}; }
+    virtual bool lengthOfSegment(double* length, std::uint32_t segment, FxPathID path, FxTime time, FxError* error)
+    {
+        return {};
+    }
+    virtual bool numberOfVertices(std::uint32_t* count, FxPathID path, FxTime time, FxError* error) { return {}; }
+    virtual bool vertex(FxVertex* vertex, std::uint32_t index, FxPathID path, FxTime time, FxError* error)
+    {
+        return {};
+    }
+    virtual bool pointAtPercentageOfDistance(FxPoint2D* point, double fraction, FxPathID path, FxTime time,
+                                             FxError* error)
+    {
+        return {};
+    }
+    virtual bool pointAtPercentageOfParameter(FxPoint2D* point, double fraction, FxPathID path, FxTime time,
+                                              FxError* error)
+    {
+        return {};
+    }
+    virtual bool blendMode(std::uint32_t* mode, FxPathID path, FxError* error) { return {}; }
+    virtual bool setPathToColor(FxPathID path, std::uint32_t color, FxError* error) { return {}; }
+    /// Roundness and radii of a circle, size of a rectangle (the others
+    /// cleared), and the transform of every path.
+    virtual bool pathGeometryInfo(FxPathGeometryInfo* info, FxPathID path, FxTime time, FxError* error)
+    {
+        return {};
+    }
+
+protected:
+    ~FxPathAPI_v2() = default;
+};
 /// The filter's input at other times than the one rendered, asked during
 /// a render call. The host keeps the images it hands out until that call
 /// returns.

@@ -40,11 +40,38 @@ struct FxMatrix44 {
     double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 };
 
-/// One vertex of a mesh a plug-in hands back: position and texture
-/// coordinate.
+/// The dimensions of a circle or rectangle path: the circle's roundness and
+/// radii, the rectangle's width and height, and the path's transform into
+/// the plug-in object's space.
+struct FxPathGeometryInfo {
+    double roundness = 0.0;
+    FxPoint2D radius;
+    FxPoint2D size;
+    FxMatrix44 transform;
+};
+
+/// A path of the path API: an opaque number the host hands out for one
+/// mask of the plug-in's object (0 names none).
+using FxPathID = std::uint64_t;
+
+/// The kinds of path the path API reports.
+enum FxPathStyle : std::uint64_t {
+    kFxPathStyle_Linear = 0,
+    kFxPathStyle_Bezier = 1,
+    kFxPathStyle_XSpline = 2,
+    kFxPathStyle_Circle = 3,
+    kFxPathStyle_Rectangle = 4,
+};
+
+/// One vertex of a path as the path API fills it: the position, the two
+/// tangents as offsets from it, the vertex's X-spline weight and the path
+/// style of its interpolation.
 struct FxVertex {
-    FxPoint3D position;
-    FxPoint2D texture;
+    FxPoint2D position;
+    FxPoint2D inputTangent;
+    FxPoint2D outputTangent;
+    double weight = 0.0;
+    std::uint64_t style = kFxPathStyle_Linear;
 };
 
 /// One light of the scene as the lighting API reports it. The plug-in sets

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+template <class T>
+class KWMatrix44Tmpl;
+
 /// Plane geometry used by outlines.
 namespace KWAlgorithm {
 
@@ -48,5 +51,17 @@ KW_EXPORT bool isSimplePolygon(const std::vector<KWVector2<double>>& points);
 /// `current`.
 KW_EXPORT KWVector2<double> projectToAngleStep(const KWVector2<double>& v, const KWVector2<double>& current,
                                                double stepDegrees);
+
+/// Points along the cubic Bézier p0, p1, p2, p3 for measuring it: the curve
+/// is halved (de Casteljau) until each piece's two inner control points lie
+/// within a tenth of a unit of its chord as `matrix` maps them (as they
+/// stand without one), or `depth` halvings were made. Appends the start of
+/// every piece in order (p0 first; p3 itself is not appended) and, when
+/// `parameters` is given, each start's parameter: `start` + u · `span` for
+/// the curve's own u in [0, 1). A depth below 0 counts as 0.
+KW_EXPORT void BezierSubdivide(const KWVector2<double>& p0, const KWVector2<double>& p1, const KWVector2<double>& p2,
+                               const KWVector2<double>& p3, int depth, double start, double span,
+                               const KWMatrix44Tmpl<double>* matrix, std::vector<KWVector2<double>>& points,
+                               std::vector<double>* parameters = nullptr);
 
 } // namespace KWAlgorithm

@@ -34,6 +34,10 @@ public:
     virtual void setMenuBar(Menu* menu);
     /// The window's opacity, 0 to 1 (back-ends without it ignore it).
     virtual void setAlpha(double alpha);
+    /// Shows the window as a sheet of `parent` (modal for that window
+    /// alone), or as a window of its own again when null; before it is
+    /// shown. Back-ends without sheets ignore it.
+    virtual void setSheetParent(WindowPeer* parent);
 };
 
 /// The native side of a GL view: its context and drawing surface.

@@ -106,6 +106,18 @@ public:
     const Rect& needsDisplayRect() const { return _needsDisplay; }
     WindowPeer* peer() const { return _peer.get(); }
 
+    /// Sheets: `sheet` shown over this window, which takes no mouse or key
+    /// event of its own while it is attached (on screen a window-modal
+    /// child). One sheet at a time: false when one is attached already, or
+    /// for the window itself. endSheet takes it off, orders it out and hands
+    /// `code` to the completion given; nothing for a window that is not this
+    /// one's sheet.
+    bool beginSheet(Window& sheet, std::function<void(int)> completion = nullptr);
+    void endSheet(Window& sheet, int code = 0);
+    Window* attachedSheet() const { return _sheet; }
+    /// The window this one is a sheet of (null when it is none).
+    Window* sheetParent() const { return _sheetParent; }
+
     /// Hooks of the window's owner. shouldClose answers whether a close the
     /// user asked for may go on (unsaved changes are asked about there).
     std::function<bool()> shouldClose;
@@ -134,6 +146,9 @@ private:
     Rect _needsDisplay;
     // The tracking areas the pointer is inside: (view, tag).
     std::vector<std::pair<View*, int>> _inside;
+    Window* _sheet = nullptr;
+    Window* _sheetParent = nullptr;
+    std::function<void(int)> _sheetCompletion;
 };
 
 /// A floating panel (palettes, heads-up displays).
