@@ -1,7 +1,10 @@
 #pragma once
 
-// The copying step of the effect, style and material factories. Private to
-// the factories; included by their sources only.
+// The creating and copying steps of the behaviour, effect, style and
+// material factories. Private to the factories; included by their sources
+// only.
+
+#include <Talvex/Application/QVBehaviorFactoryT.h>
 
 #include <cstdint>
 #include <memory>
@@ -23,4 +26,26 @@ Object* QVMakeFinished(Args&&... args)
     auto made = std::make_unique<Object>(std::forward<Args>(args)...);
     made->finishInitializing();
     return made.release();
+}
+
+// The members of the behaviour factory template.
+
+template <class Behavior, class KindBase, bool Finish>
+QVBehaviorFactoryT<Behavior, KindBase, Finish>::~QVBehaviorFactoryT() = default;
+
+template <class Behavior, class KindBase, bool Finish>
+QVBehavior* QVBehaviorFactoryT<Behavior, KindBase, Finish>::createBehavior(const KWString& name,
+                                                                           std::uint32_t objectID)
+{
+    if constexpr (Finish)
+        return QVMakeFinished<Behavior>(this, name, objectID);
+    else
+        return new Behavior(this, name, objectID);
+}
+
+template <class Behavior, class KindBase, bool Finish>
+QVBehavior* QVBehaviorFactoryT<Behavior, KindBase, Finish>::createBehaviorCopy(QVBehavior* source,
+                                                                               std::uint32_t copyFlags)
+{
+    return QVCopyObject<Behavior>(source, copyFlags);
 }
