@@ -5,9 +5,11 @@
 // only.
 
 #include <Talvex/Application/QVBehaviorFactoryT.h>
+#include <Talvex/Application/QVEffectFactoryT.h>
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 /// A copy of `source` made by Object's copying constructor with `copyFlags`;
 /// null when the source is null or not an Object.
@@ -48,4 +50,30 @@ QVBehavior* QVBehaviorFactoryT<Behavior, KindBase, Finish>::createBehaviorCopy(Q
                                                                                std::uint32_t copyFlags)
 {
     return QVCopyObject<Behavior>(source, copyFlags);
+}
+
+// The members of the effect factory template.
+
+template <class Effect>
+QVEffectFactoryT<Effect>::~QVEffectFactoryT() = default;
+
+template <class Effect>
+QVEffect* QVEffectFactoryT<Effect>::createEffect(const KWString& name, std::uint32_t objectID)
+{
+    if constexpr (std::is_constructible_v<Effect, QVFactory*, const KWString&, std::uint32_t>)
+        return QVMakeFinished<Effect>(this, name, objectID);
+    else
+        return nullptr;
+}
+
+template <class Effect>
+QVEffect* QVEffectFactoryT<Effect>::createEffectCopy(QVEffect* source, std::uint32_t copyFlags)
+{
+    return QVCopyObject<Effect>(source, copyFlags);
+}
+
+template <class Effect>
+QVEffect* QVEffectFactoryT<Effect>::createEffectInstance(QVEffect*)
+{
+    return nullptr;
 }
