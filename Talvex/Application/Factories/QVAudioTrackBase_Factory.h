@@ -1,39 +1,18 @@
 #pragma once
 
+#include <Talvex/Application/QVSceneNodeFactoryT.h>
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
-#include <memory>
 
 class QVAudioTrackBase;
 
-/// Makes audio nodes: the first `create` builds a prototype QVAudioTrackBase, which the
-/// factory keeps; every object it hands out is a copy of it, owned by the
-/// caller.
-class QV_EXPORT QVAudioTrackBase_Factory : public QVCoreFactory<QVSceneNodeFactory> {
+/// Makes audio nodes: copies of a prototype QVAudioTrackBase (QVSceneNodeFactoryT).
+class QV_EXPORT QVAudioTrackBase_Factory : public QVSceneNodeFactoryT<QVAudioTrackBase> {
 public:
     QVAudioTrackBase_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
-    /// Deletes the prototype.
     ~QVAudioTrackBase_Factory() override;
 
     /// The registered singleton (null until start-up makes it).
     static QVAudioTrackBase_Factory* _instance;
-
-    /// A copy of the prototype with `name` and `objectID` (0: the next value
-    /// of the global object-ID counter); builds the prototype on first use.
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` (a QVAudioTrackBase) made with `copyFlags`, with copies of its
-    /// behaviours and effects; null when the source is not a QVAudioTrackBase.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-
-    /// As `create`.
-    QVSceneNode* createNode(const KWString& name, std::uint32_t objectID) override;
-    /// As `createCopy`, without behaviours and effects.
-    QVSceneNode* createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags) override;
-    /// Null: audio nodes have no instances.
-    QVSceneNode* createNodeInstance(QVSceneNode* source) override;
-
-private:
-    std::unique_ptr<QVAudioTrackBase> _prototype;
 };

@@ -14,33 +14,13 @@ const QVCoreFactoryTexts kAudioTrackTexts{
 
 } // namespace
 
+template class QVSceneNodeFactoryT<QVAudioTrack>;
+
 QVAudioTrack_Factory* QVAudioTrack_Factory::_instance = nullptr;
 
 QVAudioTrack_Factory::QVAudioTrack_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kAudioTrackTexts, classID, parentID, flags)
+    : QVSceneNodeFactoryT(kAudioTrackTexts, classID, parentID, flags)
 {
 }
 
 QVAudioTrack_Factory::~QVAudioTrack_Factory() = default;
-
-QVFactoryBase* QVAudioTrack_Factory::create(const KWString& name, std::uint32_t objectID)
-{
-    return QVCreateFromPrototype(*this, _prototype, name, objectID);
-}
-
-QVFactoryBase* QVAudioTrack_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVAudioTrack>(source, copyFlags, true);
-}
-
-QVSceneNode* QVAudioTrack_Factory::createNode(const KWString& name, std::uint32_t objectID)
-{
-    return dynamic_cast<QVSceneNode*>(create(name, objectID));
-}
-
-QVSceneNode* QVAudioTrack_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVAudioTrack>(source, copyFlags, false);
-}
-
-QVSceneNode* QVAudioTrack_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }

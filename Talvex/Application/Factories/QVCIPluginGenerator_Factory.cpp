@@ -11,11 +11,13 @@ const QVCoreFactoryTexts kCIPluginGeneratorTexts{
 
 } // namespace
 
+template class QVSceneNodeFactoryT<QVCIPluginGenerator>;
+
 QVCIPluginGenerator_Factory* QVCIPluginGenerator_Factory::_instance = nullptr;
 
 QVCIPluginGenerator_Factory::QVCIPluginGenerator_Factory(const KWUUID& classID, const KWUUID& parentID,
                                                          std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kCIPluginGeneratorTexts, classID, parentID, flags)
+    : QVSceneNodeFactoryT(kCIPluginGeneratorTexts, classID, parentID, flags)
 {
 }
 
@@ -27,20 +29,6 @@ QVSceneNode* QVCIPluginGenerator_Factory::createNode(const KWString& name, std::
 {
     return new QVCIPluginGenerator(this, name, objectID);
 }
-
-QVFactoryBase* QVCIPluginGenerator_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVCIPluginGenerator>(source, copyFlags, true);
-}
-
-QVFactoryBase* QVCIPluginGenerator_Factory::createInstance(QVFactoryBase*) { return nullptr; }
-
-QVSceneNode* QVCIPluginGenerator_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVCIPluginGenerator>(source, copyFlags, false);
-}
-
-QVSceneNode* QVCIPluginGenerator_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
 
 QVFactoryBase* QVCIPluginGenerator_Factory::create(const KWString& name, std::uint32_t objectID, int, bool)
 {

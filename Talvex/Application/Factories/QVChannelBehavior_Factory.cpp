@@ -17,22 +17,14 @@ const QVCoreFactoryTexts kChannelBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVChannelBehavior>;
+
 QVChannelBehavior_Factory* QVChannelBehavior_Factory::_instance = nullptr;
 
 QVChannelBehavior_Factory::QVChannelBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kChannelBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kChannelBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVChannelBehavior_Factory::~QVChannelBehavior_Factory() = default;
-
-QVBehavior* QVChannelBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    return QVMakeFinished<QVChannelBehavior>(this, name, objectID);
-}
-
-QVBehavior* QVChannelBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVChannelBehavior>(source, copyFlags);
-}

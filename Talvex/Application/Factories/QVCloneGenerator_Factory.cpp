@@ -15,35 +15,13 @@ const QVCoreFactoryTexts kCloneGeneratorTexts{
 
 } // namespace
 
+template class QVSceneNodeFactoryT<QVCloneGenerator>;
+
 QVCloneGenerator_Factory* QVCloneGenerator_Factory::_instance = nullptr;
 
 QVCloneGenerator_Factory::QVCloneGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kCloneGeneratorTexts, classID, parentID, flags)
+    : QVSceneNodeFactoryT(kCloneGeneratorTexts, classID, parentID, flags)
 {
 }
 
 QVCloneGenerator_Factory::~QVCloneGenerator_Factory() = default;
-
-QVFactoryBase* QVCloneGenerator_Factory::create(const KWString& name, std::uint32_t objectID)
-{
-    return QVCreateFromPrototype(*this, _prototype, name, objectID);
-}
-
-QVFactoryBase* QVCloneGenerator_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVCloneGenerator>(source, copyFlags, true);
-}
-
-QVFactoryBase* QVCloneGenerator_Factory::createInstance(QVFactoryBase*) { return nullptr; }
-
-QVSceneNode* QVCloneGenerator_Factory::createNode(const KWString& name, std::uint32_t objectID)
-{
-    return dynamic_cast<QVSceneNode*>(create(name, objectID));
-}
-
-QVSceneNode* QVCloneGenerator_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVCloneGenerator>(source, copyFlags, false);
-}
-
-QVSceneNode* QVCloneGenerator_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }

@@ -14,23 +14,14 @@ const QVCoreFactoryTexts kCollisionBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVCollisionBehavior, QVBehaviorFactory, false>;
+
 QVCollisionBehavior_Factory* QVCollisionBehavior_Factory::_instance = nullptr;
 
 QVCollisionBehavior_Factory::QVCollisionBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kCollisionBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kCollisionBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVCollisionBehavior_Factory::~QVCollisionBehavior_Factory() = default;
-
-QVBehavior* QVCollisionBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    // Simulation behaviours are complete once constructed.
-    return new QVCollisionBehavior(this, name, objectID);
-}
-
-QVBehavior* QVCollisionBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVCollisionBehavior>(source, copyFlags);
-}

@@ -11,12 +11,14 @@ const QVCoreFactoryTexts kCrystineReplacementEffectTexts{
 
 } // namespace
 
+template class QVEffectFactoryT<QVCrystineReplacementEffect>;
+
 QVCrystineReplacementEffect_Factory* QVCrystineReplacementEffect_Factory::_instance = nullptr;
 
 QVCrystineReplacementEffect_Factory::QVCrystineReplacementEffect_Factory(const KWUUID& classID,
                                                                          const KWUUID& parentID,
                                                                          std::uint32_t flags)
-    : QVCoreFactory<QVEffectFactory>(kCrystineReplacementEffectTexts, classID, parentID, flags)
+    : QVEffectFactoryT(kCrystineReplacementEffectTexts, classID, parentID, flags)
 {
 }
 
@@ -28,20 +30,6 @@ QVFactoryBase* QVCrystineReplacementEffect_Factory::create(const KWString& name,
 }
 
 QVEffect* QVCrystineReplacementEffect_Factory::createEffect(const KWString&, std::uint32_t) { return nullptr; }
-
-QVFactoryBase* QVCrystineReplacementEffect_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVCrystineReplacementEffect>(source, copyFlags);
-}
-
-QVFactoryBase* QVCrystineReplacementEffect_Factory::createInstance(QVFactoryBase*) { return nullptr; }
-
-QVEffect* QVCrystineReplacementEffect_Factory::createEffectCopy(QVEffect* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVCrystineReplacementEffect>(source, copyFlags);
-}
-
-QVEffect* QVCrystineReplacementEffect_Factory::createEffectInstance(QVEffect*) { return nullptr; }
 
 QVEffect* QVCrystineReplacementEffect_Factory::createEffect(const KWString& name, std::uint32_t objectID,
                                                             int pluginVersion)

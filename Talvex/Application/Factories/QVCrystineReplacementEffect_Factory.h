@@ -1,7 +1,7 @@
 #pragma once
 
+#include <Talvex/Application/QVEffectFactoryT.h>
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ class QVCrystineReplacementEffect;
 /// projects. Each filter is built anew (no prototype). The two-argument
 /// `createEffect` answers null; the project reader uses the three-argument
 /// form, which takes the plug-in version.
-class QV_EXPORT QVCrystineReplacementEffect_Factory : public QVCoreFactory<QVEffectFactory> {
+class QV_EXPORT QVCrystineReplacementEffect_Factory : public QVEffectFactoryT<QVCrystineReplacementEffect> {
 public:
     QVCrystineReplacementEffect_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVCrystineReplacementEffect_Factory() override;
@@ -22,18 +22,9 @@ public:
     /// A new QVCrystineReplacementEffect with `name`, `objectID` (0: the next value of the
     /// global object-ID counter) and plug-in version 0.
     QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` (a QVCrystineReplacementEffect) made with `copyFlags`; null when the
-    /// source is not a QVCrystineReplacementEffect.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    /// Null: the type has no instances.
-    QVFactoryBase* createInstance(QVFactoryBase* source) override;
 
     /// Null: use the three-argument form.
     QVEffect* createEffect(const KWString& name, std::uint32_t objectID) override;
-    /// As `createCopy`.
-    QVEffect* createEffectCopy(QVEffect* source, std::uint32_t copyFlags) override;
-    /// Null.
-    QVEffect* createEffectInstance(QVEffect* source) override;
 
     /// A new QVCrystineReplacementEffect with `name`, `objectID` and the plug-in
     /// version it was made with.

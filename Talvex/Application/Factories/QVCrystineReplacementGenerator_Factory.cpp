@@ -11,12 +11,14 @@ const QVCoreFactoryTexts kCrystineReplacementGeneratorTexts{
 
 } // namespace
 
+template class QVSceneNodeFactoryT<QVCrystineReplacementGenerator>;
+
 QVCrystineReplacementGenerator_Factory* QVCrystineReplacementGenerator_Factory::_instance = nullptr;
 
 QVCrystineReplacementGenerator_Factory::QVCrystineReplacementGenerator_Factory(const KWUUID& classID,
                                                                                const KWUUID& parentID,
                                                                                std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kCrystineReplacementGeneratorTexts, classID, parentID, flags)
+    : QVSceneNodeFactoryT(kCrystineReplacementGeneratorTexts, classID, parentID, flags)
 {
 }
 
@@ -31,20 +33,6 @@ QVSceneNode* QVCrystineReplacementGenerator_Factory::createNode(const KWString& 
 {
     return new QVCrystineReplacementGenerator(this, name, objectID);
 }
-
-QVFactoryBase* QVCrystineReplacementGenerator_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVCrystineReplacementGenerator>(source, copyFlags, true);
-}
-
-QVFactoryBase* QVCrystineReplacementGenerator_Factory::createInstance(QVFactoryBase*) { return nullptr; }
-
-QVSceneNode* QVCrystineReplacementGenerator_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVCrystineReplacementGenerator>(source, copyFlags, false);
-}
-
-QVSceneNode* QVCrystineReplacementGenerator_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
 
 QVCrystineReplacementGenerator* QVCrystineReplacementGenerator_Factory::createOldNode(const KWString& name,
                                                                                       std::uint32_t objectID)

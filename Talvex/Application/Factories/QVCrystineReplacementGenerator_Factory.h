@@ -1,7 +1,7 @@
 #pragma once
 
+#include <Talvex/Application/QVSceneNodeFactoryT.h>
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 
@@ -9,7 +9,7 @@ class QVCrystineReplacementGenerator;
 
 /// Makes the generators that stand in for the retired Crystine generators of
 /// older projects. Each object is built anew (no prototype).
-class QV_EXPORT QVCrystineReplacementGenerator_Factory : public QVCoreFactory<QVSceneNodeFactory> {
+class QV_EXPORT QVCrystineReplacementGenerator_Factory : public QVSceneNodeFactoryT<QVCrystineReplacementGenerator> {
 public:
     QVCrystineReplacementGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVCrystineReplacementGenerator_Factory() override;
@@ -20,18 +20,8 @@ public:
     /// A new QVCrystineReplacementGenerator with `name` and `objectID` (0: the next value
     /// of the global object-ID counter).
     QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` (a QVCrystineReplacementGenerator) made with `copyFlags`, with copies of
-    /// its behaviours and effects; null when the source is not a QVCrystineReplacementGenerator.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    /// Null: the type has no instances.
-    QVFactoryBase* createInstance(QVFactoryBase* source) override;
-
     /// As `create`.
     QVSceneNode* createNode(const KWString& name, std::uint32_t objectID) override;
-    /// As `createCopy`, without behaviours and effects.
-    QVSceneNode* createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags) override;
-    /// Null.
-    QVSceneNode* createNodeInstance(QVSceneNode* source) override;
 
     /// A new QVCrystineReplacementGenerator built as by `create`; the project reader
     /// uses it for generators of the legacy set.

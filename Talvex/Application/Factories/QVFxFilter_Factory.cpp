@@ -11,10 +11,12 @@ const QVCoreFactoryTexts kFxFilterTexts{
 
 } // namespace
 
+template class QVEffectFactoryT<QVFxFilter>;
+
 QVFxFilter_Factory* QVFxFilter_Factory::_instance = nullptr;
 
 QVFxFilter_Factory::QVFxFilter_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVEffectFactory>(kFxFilterTexts, classID, parentID, flags)
+    : QVEffectFactoryT(kFxFilterTexts, classID, parentID, flags)
 {
 }
 
@@ -23,20 +25,6 @@ QVFxFilter_Factory::~QVFxFilter_Factory() = default;
 QVFactoryBase* QVFxFilter_Factory::create(const KWString&, std::uint32_t) { return nullptr; }
 
 QVEffect* QVFxFilter_Factory::createEffect(const KWString&, std::uint32_t) { return nullptr; }
-
-QVFactoryBase* QVFxFilter_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVFxFilter>(source, copyFlags);
-}
-
-QVFactoryBase* QVFxFilter_Factory::createInstance(QVFactoryBase*) { return nullptr; }
-
-QVEffect* QVFxFilter_Factory::createEffectCopy(QVEffect* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVFxFilter>(source, copyFlags);
-}
-
-QVEffect* QVFxFilter_Factory::createEffectInstance(QVEffect*) { return nullptr; }
 
 QVFactoryBase* QVFxFilter_Factory::create(const KWString& name, std::uint32_t objectID, int pluginVersion,
                                           bool dynamicParams)

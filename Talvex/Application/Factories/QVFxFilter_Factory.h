@@ -1,7 +1,7 @@
 #pragma once
 
+#include <Talvex/Application/QVEffectFactoryT.h>
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@ class QVFxFilter;
 /// ones answer null. Besides start-up, an image element that adds its
 /// tone-mapping filter may make the singleton first, with the identifiers
 /// below.
-class QV_EXPORT QVFxFilter_Factory : public QVCoreFactory<QVEffectFactory> {
+class QV_EXPORT QVFxFilter_Factory : public QVEffectFactoryT<QVFxFilter> {
 public:
     QVFxFilter_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
     ~QVFxFilter_Factory() override;
@@ -28,18 +28,9 @@ public:
 
     /// Null: use the four-argument form.
     QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` (a QVFxFilter) made with `copyFlags`; null when the
-    /// source is not a QVFxFilter.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    /// Null: the type has no instances.
-    QVFactoryBase* createInstance(QVFactoryBase* source) override;
 
     /// Null: use the four-argument form.
     QVEffect* createEffect(const KWString& name, std::uint32_t objectID) override;
-    /// As `createCopy`.
-    QVEffect* createEffectCopy(QVEffect* source, std::uint32_t copyFlags) override;
-    /// Null.
-    QVEffect* createEffectInstance(QVEffect* source) override;
 
     /// A new, finished QVFxFilter for the plug-in `name` (a plug-in identifier or
     /// class name) with `objectID` (0: the next value of the global object-ID

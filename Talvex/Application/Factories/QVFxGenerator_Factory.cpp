@@ -11,10 +11,12 @@ const QVCoreFactoryTexts kFxGeneratorTexts{
 
 } // namespace
 
+template class QVSceneNodeFactoryT<QVFxGenerator>;
+
 QVFxGenerator_Factory* QVFxGenerator_Factory::_instance = nullptr;
 
 QVFxGenerator_Factory::QVFxGenerator_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kFxGeneratorTexts, classID, parentID, flags)
+    : QVSceneNodeFactoryT(kFxGeneratorTexts, classID, parentID, flags)
 {
 }
 
@@ -23,20 +25,6 @@ QVFxGenerator_Factory::~QVFxGenerator_Factory() = default;
 QVFactoryBase* QVFxGenerator_Factory::create(const KWString&, std::uint32_t) { return nullptr; }
 
 QVSceneNode* QVFxGenerator_Factory::createNode(const KWString&, std::uint32_t) { return nullptr; }
-
-QVFactoryBase* QVFxGenerator_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVFxGenerator>(source, copyFlags, true);
-}
-
-QVFactoryBase* QVFxGenerator_Factory::createInstance(QVFactoryBase*) { return nullptr; }
-
-QVSceneNode* QVFxGenerator_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVFxGenerator>(source, copyFlags, false);
-}
-
-QVSceneNode* QVFxGenerator_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }
 
 QVFactoryBase* QVFxGenerator_Factory::create(const KWString& name, std::uint32_t objectID, int pluginVersion,
                                              bool dynamicParams)

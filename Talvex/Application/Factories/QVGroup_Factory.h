@@ -1,39 +1,18 @@
 #pragma once
 
+#include <Talvex/Application/QVSceneNodeFactoryT.h>
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
-#include <memory>
 
 class QVGroup;
 
-/// Makes groups: the first `create` builds a prototype QVGroup, which the
-/// factory keeps; every object it hands out is a copy of it, owned by the
-/// caller.
-class QV_EXPORT QVGroup_Factory : public QVCoreFactory<QVSceneNodeFactory> {
+/// Makes groups: copies of a prototype QVGroup (QVSceneNodeFactoryT).
+class QV_EXPORT QVGroup_Factory : public QVSceneNodeFactoryT<QVGroup> {
 public:
     QVGroup_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
-    /// Deletes the prototype.
     ~QVGroup_Factory() override;
 
     /// The registered singleton (null until start-up makes it).
     static QVGroup_Factory* _instance;
-
-    /// A copy of the prototype with `name` and `objectID` (0: the next value
-    /// of the global object-ID counter); builds the prototype on first use.
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` (a QVGroup) made with `copyFlags`, with copies of its
-    /// behaviours and effects; null when the source is not a QVGroup.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-
-    /// As `create`.
-    QVSceneNode* createNode(const KWString& name, std::uint32_t objectID) override;
-    /// As `createCopy`, without behaviours and effects.
-    QVSceneNode* createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags) override;
-    /// Null: groups have no instances.
-    QVSceneNode* createNodeInstance(QVSceneNode* source) override;
-
-private:
-    std::unique_ptr<QVGroup> _prototype;
 };

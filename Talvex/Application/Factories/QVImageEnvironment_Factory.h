@@ -1,41 +1,18 @@
 #pragma once
 
+#include <Talvex/Application/QVSceneNodeFactoryT.h>
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
-#include <memory>
 
 class QVImageEnvironment;
 
-/// Makes image environments: the first `create` builds a prototype QVImageEnvironment, which the
-/// factory keeps; every object it hands out is a copy of it, owned by the
-/// caller.
-class QV_EXPORT QVImageEnvironment_Factory : public QVCoreFactory<QVSceneNodeFactory> {
+/// Makes image environments: copies of a prototype QVImageEnvironment (QVSceneNodeFactoryT).
+class QV_EXPORT QVImageEnvironment_Factory : public QVSceneNodeFactoryT<QVImageEnvironment> {
 public:
     QVImageEnvironment_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
-    /// Deletes the prototype.
     ~QVImageEnvironment_Factory() override;
 
     /// The registered singleton (null until start-up makes it).
     static QVImageEnvironment_Factory* _instance;
-
-    /// A copy of the prototype with `name` and `objectID` (0: the next value
-    /// of the global object-ID counter); builds the prototype on first use.
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` (a QVImageEnvironment) made with `copyFlags`, with copies of its
-    /// behaviours and effects; null when the source is not a QVImageEnvironment.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-    /// Null: the type has no instances.
-    QVFactoryBase* createInstance(QVFactoryBase* source) override;
-
-    /// As `create`.
-    QVSceneNode* createNode(const KWString& name, std::uint32_t objectID) override;
-    /// As `createCopy`, without behaviours and effects.
-    QVSceneNode* createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags) override;
-    /// Null.
-    QVSceneNode* createNodeInstance(QVSceneNode* source) override;
-
-private:
-    std::unique_ptr<QVImageEnvironment> _prototype;
 };

@@ -1,39 +1,18 @@
 #pragma once
 
+#include <Talvex/Application/QVSceneNodeFactoryT.h>
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
-#include <memory>
 
 class QVLight;
 
-/// Makes lights: the first `create` builds a prototype QVLight, which the
-/// factory keeps; every object it hands out is a copy of it, owned by the
-/// caller.
-class QV_EXPORT QVLight_Factory : public QVCoreFactory<QVSceneNodeFactory> {
+/// Makes lights: copies of a prototype QVLight (QVSceneNodeFactoryT).
+class QV_EXPORT QVLight_Factory : public QVSceneNodeFactoryT<QVLight> {
 public:
     QVLight_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
-    /// Deletes the prototype.
     ~QVLight_Factory() override;
 
     /// The registered singleton (null until start-up makes it).
     static QVLight_Factory* _instance;
-
-    /// A copy of the prototype with `name` and `objectID` (0: the next value
-    /// of the global object-ID counter); builds the prototype on first use.
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` (a QVLight) made with `copyFlags`, with copies of its
-    /// behaviours and effects; null when the source is not a QVLight.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-
-    /// As `create`.
-    QVSceneNode* createNode(const KWString& name, std::uint32_t objectID) override;
-    /// As `createCopy`, without behaviours and effects.
-    QVSceneNode* createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags) override;
-    /// Null: lights have no instances.
-    QVSceneNode* createNodeInstance(QVSceneNode* source) override;
-
-private:
-    std::unique_ptr<QVLight> _prototype;
 };

@@ -14,22 +14,14 @@ const QVCoreFactoryTexts kLinkBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVLinkBehavior, QVChannelBehaviorFactory>;
+
 QVLinkBehavior_Factory* QVLinkBehavior_Factory::_instance = nullptr;
 
 QVLinkBehavior_Factory::QVLinkBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& /*appliesTo*/)
-    : QVCoreBehaviorFactory<QVChannelBehaviorFactory>(kLinkBehaviorTexts, classID, parentID, flags)
+    : QVBehaviorFactoryT(kLinkBehaviorTexts, classID, parentID, flags)
 {
 }
 
 QVLinkBehavior_Factory::~QVLinkBehavior_Factory() = default;
-
-QVBehavior* QVLinkBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    return QVMakeFinished<QVLinkBehavior>(this, name, objectID);
-}
-
-QVBehavior* QVLinkBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVLinkBehavior>(source, copyFlags);
-}

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <Talvex/Application/QVCoreFactory.h>
+#include <Talvex/Application/QVBehaviorFactoryT.h>
 #include <Talvex/TalvexExport.h>
+
+class QVLinkBehavior;
 
 /// The factory of QVLinkBehavior. It builds every new behaviour directly (no prototype)
 /// and runs its finishInitializing.
-class QV_EXPORT QVLinkBehavior_Factory : public QVCoreBehaviorFactory<QVChannelBehaviorFactory> {
+class QV_EXPORT QVLinkBehavior_Factory : public QVBehaviorFactoryT<QVLinkBehavior, QVChannelBehaviorFactory> {
 public:
     /// `appliesTo` is accepted for symmetry with the other behaviour
     /// factories and not used: parameter behaviours of this kind may be
@@ -16,10 +18,4 @@ public:
 
     /// The process's factory; null until start-up registration makes it.
     static QVLinkBehavior_Factory* _instance;
-
-    /// A new QVLinkBehavior named `name`; `objectID` 0 draws the next object ID.
-    QVBehavior* createBehavior(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` made with `copyFlags`; null unless `source` is a
-    /// QVLinkBehavior.
-    QVBehavior* createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags) override;
 };

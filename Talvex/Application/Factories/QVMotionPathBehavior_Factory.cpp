@@ -17,22 +17,14 @@ const QVCoreFactoryTexts kMotionPathBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVMotionPathBehavior>;
+
 QVMotionPathBehavior_Factory* QVMotionPathBehavior_Factory::_instance = nullptr;
 
 QVMotionPathBehavior_Factory::QVMotionPathBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kMotionPathBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kMotionPathBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVMotionPathBehavior_Factory::~QVMotionPathBehavior_Factory() = default;
-
-QVBehavior* QVMotionPathBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    return QVMakeFinished<QVMotionPathBehavior>(this, name, objectID);
-}
-
-QVBehavior* QVMotionPathBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVMotionPathBehavior>(source, copyFlags);
-}

@@ -14,23 +14,14 @@ const QVCoreFactoryTexts kMotionToForcesBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVMotionToForcesBehavior, QVBehaviorFactory, false>;
+
 QVMotionToForcesBehavior_Factory* QVMotionToForcesBehavior_Factory::_instance = nullptr;
 
 QVMotionToForcesBehavior_Factory::QVMotionToForcesBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kMotionToForcesBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kMotionToForcesBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVMotionToForcesBehavior_Factory::~QVMotionToForcesBehavior_Factory() = default;
-
-QVBehavior* QVMotionToForcesBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    // Simulation behaviours are complete once constructed.
-    return new QVMotionToForcesBehavior(this, name, objectID);
-}
-
-QVBehavior* QVMotionToForcesBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVMotionToForcesBehavior>(source, copyFlags);
-}

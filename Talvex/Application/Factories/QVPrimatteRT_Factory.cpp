@@ -11,35 +11,14 @@ const QVCoreFactoryTexts kPrimatteRTTexts{
 
 } // namespace
 
+template class QVEffectFactoryT<QVPrimatteRT>;
+
 QVPrimatteRT_Factory* QVPrimatteRT_Factory::_instance = nullptr;
 
 QVPrimatteRT_Factory::QVPrimatteRT_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVEffectFactory>(kPrimatteRTTexts, classID, parentID, flags)
+    : QVEffectFactoryT(kPrimatteRTTexts, classID, parentID, flags)
 {
 }
 
 QVPrimatteRT_Factory::~QVPrimatteRT_Factory() = default;
 
-QVFactoryBase* QVPrimatteRT_Factory::create(const KWString& name, std::uint32_t objectID)
-{
-    return QVMakeFinished<QVPrimatteRT>(this, name, objectID);
-}
-
-QVEffect* QVPrimatteRT_Factory::createEffect(const KWString& name, std::uint32_t objectID)
-{
-    return QVMakeFinished<QVPrimatteRT>(this, name, objectID);
-}
-
-QVFactoryBase* QVPrimatteRT_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVPrimatteRT>(source, copyFlags);
-}
-
-QVFactoryBase* QVPrimatteRT_Factory::createInstance(QVFactoryBase*) { return nullptr; }
-
-QVEffect* QVPrimatteRT_Factory::createEffectCopy(QVEffect* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVPrimatteRT>(source, copyFlags);
-}
-
-QVEffect* QVPrimatteRT_Factory::createEffectInstance(QVEffect*) { return nullptr; }

@@ -14,33 +14,13 @@ const QVCoreFactoryTexts kProjectNodeTexts{
 
 } // namespace
 
+template class QVSceneNodeFactoryT<QVProjectNode>;
+
 QVProjectNode_Factory* QVProjectNode_Factory::_instance = nullptr;
 
 QVProjectNode_Factory::QVProjectNode_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kProjectNodeTexts, classID, parentID, flags)
+    : QVSceneNodeFactoryT(kProjectNodeTexts, classID, parentID, flags)
 {
 }
 
 QVProjectNode_Factory::~QVProjectNode_Factory() = default;
-
-QVFactoryBase* QVProjectNode_Factory::create(const KWString& name, std::uint32_t objectID)
-{
-    return QVCreateFromPrototype(*this, _prototype, name, objectID);
-}
-
-QVFactoryBase* QVProjectNode_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVProjectNode>(source, copyFlags, true);
-}
-
-QVSceneNode* QVProjectNode_Factory::createNode(const KWString& name, std::uint32_t objectID)
-{
-    return dynamic_cast<QVSceneNode*>(create(name, objectID));
-}
-
-QVSceneNode* QVProjectNode_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVProjectNode>(source, copyFlags, false);
-}
-
-QVSceneNode* QVProjectNode_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }

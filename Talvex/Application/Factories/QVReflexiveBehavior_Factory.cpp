@@ -14,23 +14,14 @@ const QVCoreFactoryTexts kReflexiveBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVReflexiveBehavior, QVBehaviorFactory, false>;
+
 QVReflexiveBehavior_Factory* QVReflexiveBehavior_Factory::_instance = nullptr;
 
 QVReflexiveBehavior_Factory::QVReflexiveBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kReflexiveBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kReflexiveBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVReflexiveBehavior_Factory::~QVReflexiveBehavior_Factory() = default;
-
-QVBehavior* QVReflexiveBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    // Simulation behaviours are complete once constructed.
-    return new QVReflexiveBehavior(this, name, objectID);
-}
-
-QVBehavior* QVReflexiveBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVReflexiveBehavior>(source, copyFlags);
-}

@@ -17,22 +17,14 @@ const QVCoreFactoryTexts kRetimingBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVRetimingBehavior>;
+
 QVRetimingBehavior_Factory* QVRetimingBehavior_Factory::_instance = nullptr;
 
 QVRetimingBehavior_Factory::QVRetimingBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kRetimingBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kRetimingBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVRetimingBehavior_Factory::~QVRetimingBehavior_Factory() = default;
-
-QVBehavior* QVRetimingBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    return QVMakeFinished<QVRetimingBehavior>(this, name, objectID);
-}
-
-QVBehavior* QVRetimingBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVRetimingBehavior>(source, copyFlags);
-}

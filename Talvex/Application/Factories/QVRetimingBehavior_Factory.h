@@ -1,11 +1,13 @@
 #pragma once
 
-#include <Talvex/Application/QVCoreFactory.h>
+#include <Talvex/Application/QVBehaviorFactoryT.h>
 #include <Talvex/TalvexExport.h>
+
+class QVRetimingBehavior;
 
 /// The factory of QVRetimingBehavior. It builds every new behaviour directly (no prototype)
 /// and runs its finishInitializing.
-class QV_EXPORT QVRetimingBehavior_Factory : public QVCoreBehaviorFactory<QVBehaviorFactory> {
+class QV_EXPORT QVRetimingBehavior_Factory : public QVBehaviorFactoryT<QVRetimingBehavior> {
 public:
     /// `appliesTo`: the scene-node type a behaviour of this type may be added to.
     QVRetimingBehavior_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags,
@@ -14,10 +16,4 @@ public:
 
     /// The process's factory; null until start-up registration makes it.
     static QVRetimingBehavior_Factory* _instance;
-
-    /// A new QVRetimingBehavior named `name`; `objectID` 0 draws the next object ID.
-    QVBehavior* createBehavior(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` made with `copyFlags`; null unless `source` is a
-    /// QVRetimingBehavior.
-    QVBehavior* createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags) override;
 };

@@ -14,22 +14,14 @@ const QVCoreFactoryTexts kRigBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVRigBehavior, QVChannelBehaviorFactory>;
+
 QVRigBehavior_Factory* QVRigBehavior_Factory::_instance = nullptr;
 
 QVRigBehavior_Factory::QVRigBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& /*appliesTo*/)
-    : QVCoreBehaviorFactory<QVChannelBehaviorFactory>(kRigBehaviorTexts, classID, parentID, flags)
+    : QVBehaviorFactoryT(kRigBehaviorTexts, classID, parentID, flags)
 {
 }
 
 QVRigBehavior_Factory::~QVRigBehavior_Factory() = default;
-
-QVBehavior* QVRigBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    return QVMakeFinished<QVRigBehavior>(this, name, objectID);
-}
-
-QVBehavior* QVRigBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVRigBehavior>(source, copyFlags);
-}

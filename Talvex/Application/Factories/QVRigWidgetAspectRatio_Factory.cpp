@@ -14,33 +14,13 @@ const QVCoreFactoryTexts kRigWidgetAspectRatioTexts{
 
 } // namespace
 
+template class QVSceneNodeFactoryT<QVRigWidgetAspectRatio>;
+
 QVRigWidgetAspectRatio_Factory* QVRigWidgetAspectRatio_Factory::_instance = nullptr;
 
 QVRigWidgetAspectRatio_Factory::QVRigWidgetAspectRatio_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kRigWidgetAspectRatioTexts, classID, parentID, flags)
+    : QVSceneNodeFactoryT(kRigWidgetAspectRatioTexts, classID, parentID, flags)
 {
 }
 
 QVRigWidgetAspectRatio_Factory::~QVRigWidgetAspectRatio_Factory() = default;
-
-QVFactoryBase* QVRigWidgetAspectRatio_Factory::create(const KWString& name, std::uint32_t objectID)
-{
-    return QVCreateFromPrototype(*this, _prototype, name, objectID);
-}
-
-QVFactoryBase* QVRigWidgetAspectRatio_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVRigWidgetAspectRatio>(source, copyFlags, true);
-}
-
-QVSceneNode* QVRigWidgetAspectRatio_Factory::createNode(const KWString& name, std::uint32_t objectID)
-{
-    return dynamic_cast<QVSceneNode*>(create(name, objectID));
-}
-
-QVSceneNode* QVRigWidgetAspectRatio_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVRigWidgetAspectRatio>(source, copyFlags, false);
-}
-
-QVSceneNode* QVRigWidgetAspectRatio_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }

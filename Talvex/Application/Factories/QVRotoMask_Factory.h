@@ -1,39 +1,18 @@
 #pragma once
 
+#include <Talvex/Application/QVSceneNodeFactoryT.h>
 #include <Talvex/TalvexExport.h>
-#include <Talvex/Application/QVCoreFactory.h>
 
 #include <cstdint>
-#include <memory>
 
 class QVRotoMask;
 
-/// Makes shape masks: the first `create` builds a prototype QVRotoMask, which the
-/// factory keeps; every object it hands out is a copy of it, owned by the
-/// caller.
-class QV_EXPORT QVRotoMask_Factory : public QVCoreFactory<QVSceneNodeFactory> {
+/// Makes shape masks: copies of a prototype QVRotoMask (QVSceneNodeFactoryT).
+class QV_EXPORT QVRotoMask_Factory : public QVSceneNodeFactoryT<QVRotoMask> {
 public:
     QVRotoMask_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags);
-    /// Deletes the prototype.
     ~QVRotoMask_Factory() override;
 
     /// The registered singleton (null until start-up makes it).
     static QVRotoMask_Factory* _instance;
-
-    /// A copy of the prototype with `name` and `objectID` (0: the next value
-    /// of the global object-ID counter); builds the prototype on first use.
-    QVFactoryBase* create(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` (a QVRotoMask) made with `copyFlags`, with copies of its
-    /// behaviours and effects; null when the source is not a QVRotoMask.
-    QVFactoryBase* createCopy(QVFactoryBase* source, std::uint32_t copyFlags) override;
-
-    /// As `create`.
-    QVSceneNode* createNode(const KWString& name, std::uint32_t objectID) override;
-    /// As `createCopy`, without behaviours and effects.
-    QVSceneNode* createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags) override;
-    /// Null: shape masks have no instances.
-    QVSceneNode* createNodeInstance(QVSceneNode* source) override;
-
-private:
-    std::unique_ptr<QVRotoMask> _prototype;
 };

@@ -15,33 +15,13 @@ const QVCoreFactoryTexts kRotoshapeTexts{
 
 } // namespace
 
+template class QVSceneNodeFactoryT<QVRotoshape>;
+
 QVRotoshape_Factory* QVRotoshape_Factory::_instance = nullptr;
 
 QVRotoshape_Factory::QVRotoshape_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kRotoshapeTexts, classID, parentID, flags)
+    : QVSceneNodeFactoryT(kRotoshapeTexts, classID, parentID, flags)
 {
 }
 
 QVRotoshape_Factory::~QVRotoshape_Factory() = default;
-
-QVFactoryBase* QVRotoshape_Factory::create(const KWString& name, std::uint32_t objectID)
-{
-    return QVCreateFromPrototype(*this, _prototype, name, objectID);
-}
-
-QVFactoryBase* QVRotoshape_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVRotoshape>(source, copyFlags, true);
-}
-
-QVSceneNode* QVRotoshape_Factory::createNode(const KWString& name, std::uint32_t objectID)
-{
-    return dynamic_cast<QVSceneNode*>(create(name, objectID));
-}
-
-QVSceneNode* QVRotoshape_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVRotoshape>(source, copyFlags, false);
-}
-
-QVSceneNode* QVRotoshape_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }

@@ -5,6 +5,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Application/QVSceneNodeFactoryT.h>
 #include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -90,4 +91,42 @@ Node* QVCopySceneNode(QVFactoryBase* source, std::uint32_t copyFlags, bool withB
     if (withBehaviorsEffects)
         copy->cloneBehaviorsEffects(*from, copyFlags);
     return copy.release();
+}
+
+// The members of the prototype-copying scene-node factory.
+
+template <class Node>
+QVSceneNodeFactoryT<Node>::~QVSceneNodeFactoryT() = default;
+
+template <class Node>
+QVFactoryBase* QVSceneNodeFactoryT<Node>::create(const KWString& name, std::uint32_t objectID)
+{
+    if constexpr (std::is_constructible_v<Node, QVFactory*, const KWString&, std::uint32_t>)
+        return QVCreateFromPrototype(*this, _prototype, name, objectID);
+    else
+        return nullptr;
+}
+
+template <class Node>
+QVFactoryBase* QVSceneNodeFactoryT<Node>::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
+{
+    return QVCopySceneNode<Node>(source, copyFlags, true);
+}
+
+template <class Node>
+QVSceneNode* QVSceneNodeFactoryT<Node>::createNode(const KWString& name, std::uint32_t objectID)
+{
+    return dynamic_cast<QVSceneNode*>(create(name, objectID));
+}
+
+template <class Node>
+QVSceneNode* QVSceneNodeFactoryT<Node>::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
+{
+    return QVCopySceneNode<Node>(source, copyFlags, false);
+}
+
+template <class Node>
+QVSceneNode* QVSceneNodeFactoryT<Node>::createNodeInstance(QVSceneNode*)
+{
+    return nullptr;
 }

@@ -17,22 +17,14 @@ const QVCoreFactoryTexts kShapeBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVShapeBehavior>;
+
 QVShapeBehavior_Factory* QVShapeBehavior_Factory::_instance = nullptr;
 
 QVShapeBehavior_Factory::QVShapeBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kShapeBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kShapeBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVShapeBehavior_Factory::~QVShapeBehavior_Factory() = default;
-
-QVBehavior* QVShapeBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    return QVMakeFinished<QVShapeBehavior>(this, name, objectID);
-}
-
-QVBehavior* QVShapeBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVShapeBehavior>(source, copyFlags);
-}

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <Talvex/Application/QVCoreFactory.h>
+#include <Talvex/Application/QVBehaviorFactoryT.h>
 #include <Talvex/TalvexExport.h>
+
+class QVShapeBehavior;
 
 /// The factory of QVShapeBehavior. It builds every new behaviour directly (no prototype)
 /// and runs its finishInitializing.
-class QV_EXPORT QVShapeBehavior_Factory : public QVCoreBehaviorFactory<QVBehaviorFactory> {
+class QV_EXPORT QVShapeBehavior_Factory : public QVBehaviorFactoryT<QVShapeBehavior> {
 public:
     /// `appliesTo`: the scene-node type a behaviour of this type may be added to.
     QVShapeBehavior_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags,
@@ -14,10 +16,4 @@ public:
 
     /// The process's factory; null until start-up registration makes it.
     static QVShapeBehavior_Factory* _instance;
-
-    /// A new QVShapeBehavior named `name`; `objectID` 0 draws the next object ID.
-    QVBehavior* createBehavior(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` made with `copyFlags`; null unless `source` is a
-    /// QVShapeBehavior.
-    QVBehavior* createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags) override;
 };

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <Talvex/Application/QVCoreFactory.h>
+#include <Talvex/Application/QVBehaviorFactoryT.h>
 #include <Talvex/TalvexExport.h>
+
+class QVSimSystemMoToFoBehavior;
 
 /// The factory of QVSimSystemMoToFoBehavior. It builds every new behaviour directly (no prototype)
 /// and hands it out as its constructor leaves it (no finishInitializing).
-class QV_EXPORT QVSimSystemMoToFoBehavior_Factory : public QVCoreBehaviorFactory<QVBehaviorFactory> {
+class QV_EXPORT QVSimSystemMoToFoBehavior_Factory : public QVBehaviorFactoryT<QVSimSystemMoToFoBehavior, QVBehaviorFactory, false> {
 public:
     /// `appliesTo`: the scene-node type a behaviour of this type may be added to.
     QVSimSystemMoToFoBehavior_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags,
@@ -14,10 +16,4 @@ public:
 
     /// The process's factory; null until start-up registration makes it.
     static QVSimSystemMoToFoBehavior_Factory* _instance;
-
-    /// A new QVSimSystemMoToFoBehavior named `name`; `objectID` 0 draws the next object ID.
-    QVBehavior* createBehavior(const KWString& name, std::uint32_t objectID) override;
-    /// A copy of `source` made with `copyFlags`; null unless `source` is a
-    /// QVSimSystemMoToFoBehavior.
-    QVBehavior* createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags) override;
 };

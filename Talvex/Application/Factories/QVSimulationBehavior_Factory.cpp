@@ -17,23 +17,14 @@ const QVCoreFactoryTexts kSimulationBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVSimulationBehavior, QVBehaviorFactory, false>;
+
 QVSimulationBehavior_Factory* QVSimulationBehavior_Factory::_instance = nullptr;
 
 QVSimulationBehavior_Factory::QVSimulationBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kSimulationBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kSimulationBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVSimulationBehavior_Factory::~QVSimulationBehavior_Factory() = default;
-
-QVBehavior* QVSimulationBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    // Simulation behaviours are complete once constructed.
-    return new QVSimulationBehavior(this, name, objectID);
-}
-
-QVBehavior* QVSimulationBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVSimulationBehavior>(source, copyFlags);
-}

@@ -15,22 +15,14 @@ const QVCoreFactoryTexts kSingleChannelBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVSingleChannelBehavior>;
+
 QVSingleChannelBehavior_Factory* QVSingleChannelBehavior_Factory::_instance = nullptr;
 
 QVSingleChannelBehavior_Factory::QVSingleChannelBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kSingleChannelBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kSingleChannelBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVSingleChannelBehavior_Factory::~QVSingleChannelBehavior_Factory() = default;
-
-QVBehavior* QVSingleChannelBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    return QVMakeFinished<QVSingleChannelBehavior>(this, name, objectID);
-}
-
-QVBehavior* QVSingleChannelBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVSingleChannelBehavior>(source, copyFlags);
-}

@@ -17,35 +17,13 @@ const QVCoreFactoryTexts kSphereTexts{
 
 } // namespace
 
+template class QVSceneNodeFactoryT<QVSphere>;
+
 QVSphere_Factory* QVSphere_Factory::_instance = nullptr;
 
 QVSphere_Factory::QVSphere_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVCoreFactory<QVSceneNodeFactory>(kSphereTexts, classID, parentID, flags)
+    : QVSceneNodeFactoryT(kSphereTexts, classID, parentID, flags)
 {
 }
 
 QVSphere_Factory::~QVSphere_Factory() = default;
-
-QVFactoryBase* QVSphere_Factory::create(const KWString& name, std::uint32_t objectID)
-{
-    return QVCreateFromPrototype(*this, _prototype, name, objectID);
-}
-
-QVFactoryBase* QVSphere_Factory::createCopy(QVFactoryBase* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVSphere>(source, copyFlags, true);
-}
-
-QVFactoryBase* QVSphere_Factory::createInstance(QVFactoryBase*) { return nullptr; }
-
-QVSceneNode* QVSphere_Factory::createNode(const KWString& name, std::uint32_t objectID)
-{
-    return dynamic_cast<QVSceneNode*>(create(name, objectID));
-}
-
-QVSceneNode* QVSphere_Factory::createNodeCopy(QVSceneNode* source, std::uint32_t copyFlags)
-{
-    return QVCopySceneNode<QVSphere>(source, copyFlags, false);
-}
-
-QVSceneNode* QVSphere_Factory::createNodeInstance(QVSceneNode*) { return nullptr; }

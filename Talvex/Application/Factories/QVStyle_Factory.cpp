@@ -1,23 +1,21 @@
 #include <Talvex/Application/Factories/QVStyle_Factory.h>
 
-#include <Talvex/Application/QVLocalizedString.h>
+namespace {
+
+// No description: the abstract type has no text of its own.
+const QVCoreFactoryTexts kStyleRootTexts{
+    .iconName = "M_LayersList_ObjectIconColor-MissingObject",
+    .iconNameBW = "M_LayersList_ObjectIconGrey-MissingObject",
+    .iconID = 18,
+};
+
+} // namespace
 
 QVStyle_Factory* QVStyle_Factory::_instance = nullptr;
 
 QVStyle_Factory::QVStyle_Factory(const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags)
-    : QVFactory(classID, parentID, flags), KWSingleton(0)
+    : QVCoreFactory<QVFactory>(kStyleRootTexts, classID, parentID, flags)
 {
 }
 
 QVStyle_Factory::~QVStyle_Factory() = default;
-
-KWString QVStyle_Factory::description() const { return {}; }
-KWString QVStyle_Factory::unlocalizedDescription() const { return description(); }
-KWString QVStyle_Factory::manufacturer() const { return "Orvane"; }
-int QVStyle_Factory::version() const { return 1; }
-int QVStyle_Factory::revision() const { return 0; }
-const char* QVStyle_Factory::getBundleID() const { return QVTalvexBundleID(); }
-KWString QVStyle_Factory::getIconNameInternal() const { return "M_LayersList_ObjectIconColor-MissingObject"; }
-KWString QVStyle_Factory::getIconNameBWInternal() const { return "M_LayersList_ObjectIconGrey-MissingObject"; }
-std::uint32_t QVStyle_Factory::getIconIDInternal() const { return 18; }
-KWString QVStyle_Factory::getLibraryIconNameInternal() const { return {}; }

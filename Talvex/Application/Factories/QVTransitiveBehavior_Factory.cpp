@@ -14,23 +14,14 @@ const QVCoreFactoryTexts kTransitiveBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVTransitiveBehavior, QVBehaviorFactory, false>;
+
 QVTransitiveBehavior_Factory* QVTransitiveBehavior_Factory::_instance = nullptr;
 
 QVTransitiveBehavior_Factory::QVTransitiveBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kTransitiveBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kTransitiveBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVTransitiveBehavior_Factory::~QVTransitiveBehavior_Factory() = default;
-
-QVBehavior* QVTransitiveBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    // Simulation behaviours are complete once constructed.
-    return new QVTransitiveBehavior(this, name, objectID);
-}
-
-QVBehavior* QVTransitiveBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVTransitiveBehavior>(source, copyFlags);
-}

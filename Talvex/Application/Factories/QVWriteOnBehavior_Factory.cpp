@@ -17,22 +17,14 @@ const QVCoreFactoryTexts kWriteOnBehaviorTexts{
 
 } // namespace
 
+template class QVBehaviorFactoryT<QVWriteOnBehavior>;
+
 QVWriteOnBehavior_Factory* QVWriteOnBehavior_Factory::_instance = nullptr;
 
 QVWriteOnBehavior_Factory::QVWriteOnBehavior_Factory(
     const KWUUID& classID, const KWUUID& parentID, std::uint32_t flags, const KWUUID& appliesTo)
-    : QVCoreBehaviorFactory<QVBehaviorFactory>(kWriteOnBehaviorTexts, classID, parentID, flags, appliesTo)
+    : QVBehaviorFactoryT(kWriteOnBehaviorTexts, classID, parentID, flags, appliesTo)
 {
 }
 
 QVWriteOnBehavior_Factory::~QVWriteOnBehavior_Factory() = default;
-
-QVBehavior* QVWriteOnBehavior_Factory::createBehavior(const KWString& name, std::uint32_t objectID)
-{
-    return QVMakeFinished<QVWriteOnBehavior>(this, name, objectID);
-}
-
-QVBehavior* QVWriteOnBehavior_Factory::createBehaviorCopy(QVBehavior* source, std::uint32_t copyFlags)
-{
-    return QVCopyObject<QVWriteOnBehavior>(source, copyFlags);
-}
