@@ -13,7 +13,7 @@
 /// (a static one).
 ///
 /// The member functions are defined in the factories' private
-/// detail/QVSceneNodePrototype.h; the source file of each named factory, which
+/// Factories/QVSceneNodePrototype.h; the source file of each named factory, which
 /// sees Node's definition, instantiates the template for its Node once
 /// (`template class QVSceneNodeFactoryT<Node>;`).
 template <class Node>
