@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/state/QVCanvasState.h>
