@@ -7,6 +7,7 @@
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -190,6 +191,12 @@ void QVDocumentKeyResponder::renderRamPreview(const CMTime& start, const CMTime&
     if (!module || !s)
         return;
     module->stopPause();
+    // What stopping posted reaches the viewers now: a time change delivered
+    // while the preview runs would make the viewer cancel the scene's queued
+    // renders, the preview's among them, and end it at its first frame.
+    if (QVDocument* document = s->getDocument())
+        if (QVNotificationManager* notifications = document->getNotificationManager())
+            notifications->processNotifications();
     // The viewer outlives the render: the panel's modal run holds the
     // window, and the manager asks for no parameters once it returned.
     std::shared_ptr<QVGLViewer> viewer = module->activeViewShared();

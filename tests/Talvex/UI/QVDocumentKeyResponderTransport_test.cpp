@@ -14,11 +14,17 @@
 #include <Talvex/CompositorObject/QVLightingStyle.h>
 #include <Talvex/CompositorObject/QVRig.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVFrameSet.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVRecordingOptionsPanel.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVToolbarSegmentedCell.h>
 
 #include <Vantrix/VxCamera.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
 #include <runtime/UndoManager.h>
 #include <runtime/Workspace.h>
 #include <kernwell/KWQuat.h>
@@ -356,6 +362,30 @@ TEST_F(TransportCommandsTest, RamPreviewRangesFollowTheirCommand)
             EXPECT_EQ(last, frames(c.last));
         }
     }
+}
+
+// The play range rendered into the RAM cache from the menu: playback stops,
+// every frame of the range renders and the time bars' frame set holds the
+// range; Clear Cache forgets it.
+TEST_F(TransportCommandsTest, RamPreviewOfThePlayRangeMarksItsFramesCached)
+{
+    // Room for the three frames (the preview renders only what fits).
+    QVCacheManager::Instance()->setImageCache(std::uint64_t(256) << 20);
+    scene->setPlayRange(KWTimeRange(frames(4), frames(3))); // 4 to 6
+    ASSERT_TRUE(run("playForward:"));
+    ASSERT_TRUE(run("renderPlayRange:"));
+    EXPECT_FALSE(canvas->isPlaying()) << "playback stops first";
+    // The frames still in flight when the preview ended reach the time bars.
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    QVFrameSet* cached = canvas->cacheDisplayManager()->getFrames();
+    ASSERT_NE(cached, nullptr);
+    const std::vector<KWTimeRange> ranges = cached->getRanges();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].start, frames(4));
+    EXPECT_GE(CMTimeCompare(CMTimeAdd(ranges[0].start, ranges[0].duration), frames(6)), 0) << "to the last frame";
+    ASSERT_TRUE(run("clearCache:"));
+    EXPECT_TRUE(!canvas->cacheDisplayManager()->getFrames() || canvas->cacheDisplayManager()->getFrames()->empty());
 }
 
 } // namespace qvdkrtransport_test
