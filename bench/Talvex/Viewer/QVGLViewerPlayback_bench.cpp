@@ -14,6 +14,18 @@
 // The main loop is a manual loop moved on by the time that really passed,
 // so both display timers fire as they would. Goal: (1) at 0.9 of (2) or
 // better (frames shown per second, the counter "fps").
+//
+// Measured (RelWithDebInfo, GL on llvmpipe, the shared machine at a load of
+// about 25 to 35, three passes of 30 frames each): headless 119 frames per
+// second, the window 10.6: the window at 0.09 of headless playback. The goal
+// is not met. A profile of the window's passes puts 58 % of the samples in
+// llvmpipe's generated code: the viewer renders each frame with its own
+// parameters at the canvas's size and draws it with the canvas's overlays
+// on the processor's GL, where the headless session only takes the rendered
+// frame; most of the rest is the render threads waiting on each other
+// (barrier and futex waits). Meeting it would take a hardware GL device, or
+// a playback draw that shows the rendered frame's texture without drawing
+// the overlays again for every frame.
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
