@@ -402,6 +402,22 @@ QVAudioMixerCurve QVAudioMixer::channelCurve(const QVChannelBase* channel, const
 void QVAudioMixer::setDefaultDevice(Device device) { defaultDevice().store(device); }
 QVAudioMixer::Device QVAudioMixer::getDefaultDevice() { return defaultDevice().load(); }
 
+bool QVAudioMixer::useSoundServer()
+{
+    // Only playback asks the server for its rate.
+    QXDeviceRef probe = nullptr;
+    if (QXDeviceCreatePulse(nullptr, "Plexa", &probe) != kQXNoErr) {
+        setDefaultDevice(Device::NullRealTime);
+        return false;
+    }
+    double serverRate = 0;
+    QXDeviceGetNominalSampleRate(probe, &serverRate);
+    QXDeviceDestroy(probe);
+    QVAudioHardwareSettings::getInstance().setSampleRate(serverRate);
+    setDefaultDevice(Device::Pulse);
+    return true;
+}
+
 QVAudioMixer::QVAudioMixer(QVDocument* document, double sampleRate) : _document(document) { construct(sampleRate); }
 
 QVAudioMixer::QVAudioMixer(QVScene* scene, double sampleRate)

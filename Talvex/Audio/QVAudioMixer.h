@@ -137,6 +137,10 @@ public:
     enum class Device { NullManual, NullRealTime, Pulse };
     static void setDefaultDevice(Device device);
     static Device getDefaultDevice();
+    /// Live mixers play through the sound server when one answers (its rate
+    /// becomes the hardware rate), else through a device that keeps real
+    /// time without sounding; answers whether the server answered.
+    static bool useSoundServer();
 
     /// For `document`; `sampleRate` 0 is the hardware rate.
     QVAudioMixer(QVDocument* document, double sampleRate);

@@ -59,6 +59,25 @@ QVShapeBehaviorBakeEntry::QVShapeBehaviorBakeEntry(double vertex, const KWTimeRa
 
 // --- Construction ------------------------------------------------------------------------
 
+namespace {
+QVShapeBehavior::GeometricShapeDropQuestion& shbGeometricShapeDropQuestion()
+{
+    static QVShapeBehavior::GeometricShapeDropQuestion question;
+    return question;
+}
+} // namespace
+
+void QVShapeBehavior::setGeometricShapeDropQuestion(GeometricShapeDropQuestion question)
+{
+    shbGeometricShapeDropQuestion() = std::move(question);
+}
+
+int QVShapeBehavior::askGeometricShapeDrop(QVDocument* document)
+{
+    const GeometricShapeDropQuestion& question = shbGeometricShapeDropQuestion();
+    return question ? question(document) : -1;
+}
+
 QVShapeBehavior::QVShapeBehavior(QVFactory* factory, const KWString& name, std::uint32_t objectID)
     : QVBehavior(factory, name, objectID)
 {

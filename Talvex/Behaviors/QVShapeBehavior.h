@@ -11,10 +11,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <vector>
 
 class QVChannelFolder;
+class QVDocument;
 class QVChannelVertexFolder;
 class QVCurveNode;
 class QVRotoshape;
@@ -94,6 +96,16 @@ public:
     /// `other` must be a shape behaviour (std::bad_cast after the base part
     /// was assigned); copies the flags and flushes the caches.
     QVShapeBehavior& operator=(const QVBehavior& other) override;
+
+    /// Asked when a shape behaviour is dropped onto a rectangle or circle
+    /// (interpolation 4 or 5 at time 0), which a behaviour can only move as
+    /// Bézier control points: 1 converts the shape and adds the behaviour, 0
+    /// cancels the drop. The window installs its sheet; with no question
+    /// installed the behaviour is added to the shape as it is.
+    using GeometricShapeDropQuestion = std::function<int(QVDocument* document)>;
+    static void setGeometricShapeDropQuestion(GeometricShapeDropQuestion question);
+    /// The installed answer; -1 when none is installed.
+    static int askGeometricShapeDrop(QVDocument* document);
 
     /// The node as a shape, or null.
     QVRotoshape* getRotoshape() const;

@@ -4,12 +4,15 @@
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVMotionToForcesBehavior.h>
+#include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
 #include <Talvex/Channels/QVChanSceneNodeRef.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Undo/QVPasteEntry.h>
@@ -17,6 +20,8 @@
 #include <Talvex/Undo/QVSceneNodeUndo.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
+#include <Contourkit/QVShape.h>
+#include <Contourkit/QVShapeRenderState.h>
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWColorGamut.h>
 #include <kernwell/KWColorSpaceHandle.h>
@@ -1124,6 +1129,20 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
 
     // 4. A behaviour: added, or moved here or within the list.
     if (auto* behavior = dynamic_cast<QVBehavior*>(source); behavior && location >= 1 && location <= 3) {
+        // A shape behaviour onto a rectangle or circle: the shape becomes a
+        // Bézier shape first, when the user agrees. Asked before anything
+        // moves, so that declining leaves the behaviour where it was.
+        auto* shape = dynamic_cast<QVRotoshape*>(this);
+        bool convert = false;
+        if (shape && dynamic_cast<QVShapeBehavior*>(behavior)) {
+            const int kind = shape->getInterpolationModeChannel().getValueAsInt(kCMTimeZero);
+            if (kind == QVShape::kRectangle || kind == QVShape::kEllipse) {
+                const int answer = QVShapeBehavior::askGeometricShapeDrop(document);
+                if (answer == 0)
+                    return false;
+                convert = answer == 1;
+            }
+        }
         QVSceneNode* owner = behavior->getOwner();
         if (owner) {
             behavior->addToUndo(QVLocalizedString("Undo Reorder Behavior"), kQVUndoMove);
@@ -1134,6 +1153,16 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
         const KWString groupName = QVLocalizedString(owner ? "Undo Reorder Behavior" : "Undo Add Behavior");
         if (document)
             document->beginUndoGroup(groupName);
+        if (convert) {
+            const KWString convertName = QVLocalizedString("Undo Convert To Bezier");
+            shape->addToUndo(convertName, kQVUndoState);
+            QVShapeRenderState state = QVRotoshape::shapeRenderState(QVRenderState());
+            if (_scene) {
+                state.colorSpace = _scene->getWorkingColorSpace();
+                state.blendingGamma = static_cast<float>(_scene->getBlendingGamma());
+            }
+            shape->getShape().convertGeometricShapeToBezier(state);
+        }
         if (owner) {
             insertBehaviorAfter(behavior, after);
             if (moved && _scene) {

@@ -15,6 +15,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVCanvasControls.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/state/QVCanvasState.h>

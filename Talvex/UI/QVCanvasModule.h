@@ -15,6 +15,8 @@
 #include <vector>
 
 class QVAudioMasterTrack;
+class QVCacheDisplayCanvas;
+class QVCacheDisplayManager;
 class QVCanvasState;
 class QVCanvasView;
 class QVTimelineViewForViewer;
@@ -75,6 +77,11 @@ public:
     void setSubViews(ui::MenuItem* item);
     void setActiveView(QVGLViewer* viewer);
     QVGLViewer* activeView() const { return _activeView.get(); }
+    /// The active viewer, kept alive for a holder on another thread.
+    std::shared_ptr<QVGLViewer> activeViewShared() const { return _activeView; }
+    /// Which frames of the project are in the RAM cache (made on first use;
+    /// it renders with the active viewer's parameters).
+    QVCacheDisplayManager* cacheDisplayManager();
     /// The viewer state of the active viewer, and of a given viewer.
     QVViewerState* activeViewerState() const;
     QVViewerState* getViewerStateForView(const ui::View* viewer) const;
@@ -422,6 +429,8 @@ private:
     bool _showsMiniTimeline = false;
     std::shared_ptr<ui::View> _moduleView;
     std::shared_ptr<QVGLViewer> _activeView;
+    std::unique_ptr<QVCacheDisplayCanvas> _cacheCanvas;
+    std::unique_ptr<QVCacheDisplayManager> _cacheDisplays;
     QVCanvasState* _canvasState = nullptr;
     bool _donePostLoad = false;
     std::uint32_t _OSCState = 0;

@@ -1,6 +1,6 @@
 // The document key responder's commands that add objects (a camera where
-// the viewer looks from, a light) and turn a shape into a mask and back.
-// Each is one undo step.
+// the viewer looks from, a light, a group of preset lights, a rig) and turn
+// a shape into a mask and back. Each is one undo step.
 
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 
@@ -15,6 +15,8 @@
 #include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVLightingStyle.h>
+#include <Talvex/CompositorObject/QVRig.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
@@ -195,6 +197,45 @@ void QVDocumentKeyResponder::addLight(void*)
     QVMsgTracerLogFeatureUsage("3D", "Lights");
 }
 
+void QVDocumentKeyResponder::addLightSetup(unsigned setup)
+{
+    QVScene* s = scene();
+    QVDocument* document = s ? s->getDocument() : nullptr;
+    if (!s || !document || !theApp || setup > static_cast<unsigned>(QVLightingStyle::kLastStyleIndex))
+        return;
+    const bool had3D = s->has3DObjects(false);
+    const int answer = checkFor3DSceneWithType(1);
+    if (answer == QVConvertSceneTo3DController::kCancel)
+        return;
+    static const KWUUID kGroupFactory(0xee6b4918, 0x387a11d7, 0xa0210003, 0x9375d2ba);
+    auto* group = dynamic_cast<QVGroup*>(
+        theApp->createSceneNode(kGroupFactory, QVLocalizedString("Layer Name"), QVChannelBase::nextID()));
+    if (!group)
+        return;
+    group->setDimensionType(1, false);
+    group->setTimeExtent(s->getTimeRange());
+    const KWString undo = QVLocalizedString("Undo Add Light Setup");
+    s->startCaptureModifiedChannels(undo);
+    const std::vector<QVLight*> lights = QVLightingStyle::getLights(static_cast<std::int32_t>(setup));
+    s->addRootNode(group);
+    s->selectObject(group, false, false);
+    group->addToUndo(undo, 1);
+    for (QVLight* light : lights) {
+        // Recorded once it is in the scene, which its record needs.
+        light->setTimeExtent(s->getTimeRange());
+        group->addDescendantAfter(light, nullptr);
+        light->addToUndo(undo, 1);
+    }
+    if (answer == QVConvertSceneTo3DController::kSwitchTo3D)
+        s->convertGroupsTo3D();
+    s->endCaptureModifiedChannels();
+    document->postNotification(0x30);
+    QVCanvasModule* module = canvas();
+    if (!had3D && module)
+        if (QVViewerState* state = module->activeViewerState(); state && !((state->getOverlayOptions() >> 15) & 1u))
+            module->setOverlayOptionForAllViews(15, true);
+}
+
 void QVDocumentKeyResponder::convertToMask(void*)
 {
     QVScene* s = scene();
@@ -222,6 +263,21 @@ void QVDocumentKeyResponder::addObjectCommands()
                [this](ui::MenuItem* item) { return validateConvertToMask(item); });
     addCommand("addClone:", [this](void* sender) { addClone(sender); },
                [this](ui::MenuItem*) { return canAddClone(); });
+    // The item's tag is the set-up's number.
+    addCommand(
+        "addLightSetupMenuAction:",
+        [this](void* sender) {
+            if (auto* item = static_cast<ui::MenuItem*>(sender); item && item->tag() > 0)
+                addLightSetup(static_cast<unsigned>(item->tag()));
+        },
+        [this](ui::MenuItem*) { return scene(); });
+    addCommand(
+        "addRig:",
+        [this](void*) {
+            if (QVScene* s = scene())
+                QVRig::AddNewRigToDocument(s->getDocument());
+        },
+        [this](ui::MenuItem*) { return scene(); });
 }
 
 bool QVDocumentKeyResponder::canAddClone() const

@@ -1,4 +1,5 @@
-// The document key responder's media, cache and help commands. Nothing a
+// The document key responder's media, cache and help commands, and the
+// renders of a range into the RAM cache. Nothing a
 // project file names is ever started: the media's folders go to the file
 // manager and only http and https addresses to the browser, each as an
 // argument of its own (rt::Workspace), never through a shell.
@@ -6,6 +7,7 @@
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -14,14 +16,23 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRamCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVRamCacheProgressPanel.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWPtr.h>
 
 #include <kernwell/KWURL.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/Workspace.h>
 #include <ui/Application.h>
 #include <ui/Window.h>
@@ -133,6 +144,78 @@ void QVDocumentKeyResponder::clearCache(void*)
         cache->clearTextureCache();
         cache->clearHashCache();
     }
+    if (QVCanvasModule* module = canvas())
+        module->cacheDisplayManager()->clearCached();
+}
+
+bool QVDocumentKeyResponder::ramPreviewRange(const std::string& action, CMTime& start, CMTime& last) const
+{
+    QVScene* s = scene();
+    if (!s)
+        return false;
+    const CMTime frame = s->getSettings().getFrameDuration();
+    KWTimeRange range;
+    if (action == "renderPlayRange:") {
+        range = s->getPlayRange();
+    } else if (action == "renderAll:") {
+        range = s->getTimeRange();
+    } else if (action == "renderSelectedRange:") {
+        bool any = false;
+        for (auto it = s->begin_all_sel(); it != s->end_all_sel(); ++it) {
+            QVChannelObjectRootBase* root = *it ? (*it)->getRootChannel() : nullptr;
+            if (!root)
+                continue;
+            if (!any)
+                range = root->getTimeExtent();
+            else
+                range.setAsUnionWith(root->getTimeExtent(), frame);
+            any = true;
+        }
+        if (!any)
+            return false;
+        range.setAsIntersectionWith(s->getTimeRange(), frame);
+    } else {
+        return false;
+    }
+    if (CMTimeCompare(range.duration, frame) < 0)
+        return false;
+    start = range.start;
+    last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range.start, range.duration), frame);
+    return true;
+}
+
+void QVDocumentKeyResponder::renderRamPreview(const CMTime& start, const CMTime& last)
+{
+    QVCanvasModule* module = canvas();
+    QVScene* s = scene();
+    if (!module || !s)
+        return;
+    module->stopPause();
+    // What stopping posted reaches the viewers now: a time change delivered
+    // while the preview runs would make the viewer cancel the scene's queued
+    // renders, the preview's among them, and end it at its first frame.
+    if (QVDocument* document = s->getDocument())
+        if (QVNotificationManager* notifications = document->getNotificationManager())
+            notifications->processNotifications();
+    // The viewer outlives the render: the panel's modal run holds the
+    // window, and the manager asks for no parameters once it returned.
+    std::shared_ptr<QVGLViewer> viewer = module->activeViewShared();
+    if (!viewer)
+        return;
+    QVGLViewer* parameters = viewer.get();
+    auto filler = [parameters](QVRenderParams* params, const CMTime& time) {
+        return params && parameters->getRenderRequestRenderParams(*params, time);
+    };
+    if (!_ramPreviewPanel)
+        _ramPreviewPanel = std::make_unique<QVRamCacheProgressPanel>();
+    KWPtr<QVRamCacheManager> manager(new QVRamCacheManager(filler, _ramPreviewPanel.get()));
+    manager->setDocument(_controller.document());
+    _ramPreviewPanel->setController(&manager->getController());
+    _ramPreviewPanel->show();
+    manager->renderScene(s, module->cacheDisplayManager(), start, last);
+    manager->stopRamPreview();
+    _ramPreviewPanel->hide();
+    _ramPreviewPanel->setController(nullptr);
 }
 
 bool QVDocumentKeyResponder::openHelpPage(const char* key)
@@ -191,6 +274,20 @@ void QVDocumentKeyResponder::addMediaCommands()
             return s && dkrHasUnusedFootage(*s);
         });
     addCommand("clearCache:", [this](void* sender) { clearCache(sender); });
+    for (const char* action : {"renderPlayRange:", "renderSelectedRange:", "renderAll:"}) {
+        const std::string name = action;
+        addCommand(
+            name,
+            [this, name](void*) {
+                CMTime start, last;
+                if (ramPreviewRange(name, start, last))
+                    renderRamPreview(start, last);
+            },
+            [this, name](ui::MenuItem*) {
+                CMTime start, last;
+                return ramPreviewRange(name, start, last);
+            });
+    }
     addCommand("reconnectAllMedia:", [this](void* sender) { reconnectAllMedia(sender); });
     addCommand("removeOpticalFlowCache:", [this](void*) {
         if (QVScene* s = scene())

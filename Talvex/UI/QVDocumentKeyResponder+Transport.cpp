@@ -10,6 +10,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVRecordingOptionsPanel.h>
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -162,6 +163,11 @@ void QVDocumentKeyResponder::addTransportCommands()
                 return true;
             });
     }
+    // The record button's options, as its double click opens them.
+    addCommand("recordingOptions:", [](void*) {
+        QVRecordingOptionsPanel panel;
+        panel.openDialog();
+    });
     // The timeline's range.
     using Timing = void (QVMainTimingModule::*)();
     static const std::pair<const char*, Timing> timing[] = {

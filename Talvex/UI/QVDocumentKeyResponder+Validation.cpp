@@ -21,7 +21,10 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
+#include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVRigWidget.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -36,9 +39,11 @@
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelRef.h>
@@ -423,6 +428,87 @@ bool dkrRuleBlendMode(DkrRuleContext& c)
 bool dkrRuleLockGuides(DkrRuleContext& c) { return !c.scene->testFlag(0x8); }
 bool dkrRuleUnlockGuides(DkrRuleContext& c) { return c.scene->testFlag(0x8); }
 
+// The markers' and keyframes' rules: a marker is at a time when one starts
+// exactly there (in its owner's own time); locked roots are left out.
+QVChannelObjectRoot* dkrMarkerRoot(QVObjectManipulator* o)
+{
+    return o ? dynamic_cast<QVChannelObjectRoot*>(o->getRootChannel()) : nullptr;
+}
+
+bool dkrRuleCreateMarker(DkrRuleContext& c)
+{
+    const CMTime now = c.scene->getCurrentTime();
+    const CMTime frame = c.scene->getSettings().getFrameDuration();
+    bool any = false, ok = false;
+    dkrEachSelected(*c.scene, [&](QVObjectManipulator* o) {
+        any = true;
+        QVChannelObjectRootBase* root = o->getRootChannel();
+        if (!root || !o->getFactoryBase() || root->isLocked(true) || dkrIsProjectNode(o) ||
+            dynamic_cast<QVRigWidget*>(o) || dynamic_cast<QVRig*>(o))
+            return true;
+        const KWTimeRange extent = root->getTimeExtent();
+        const CMTime last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(extent.start, extent.duration), frame);
+        ok = CMTimeCompare(extent.start, now) <= 0 && CMTimeCompare(now, last) <= 0;
+        return !ok;
+    });
+    return !any || ok;
+}
+
+bool dkrRuleEditMarker(DkrRuleContext& c)
+{
+    const CMTime now = c.scene->getCurrentTime();
+    QVObjectManipulator* only = nullptr;
+    if (dkrSelectedCount(*c.scene) == 1)
+        dkrEachSelected(*c.scene, [&](QVObjectManipulator* o) { return only = o, false; });
+    if (QVChannelObjectRoot* root = dkrMarkerRoot(only);
+        root && !root->isLocked(true) && QVDocumentKeyResponder::hasMarkerAt(root, now))
+        return true;
+    return QVDocumentKeyResponder::hasMarkerAt(c.scene->getRootChannel(), now);
+}
+
+bool dkrRuleDeleteMarker(DkrRuleContext& c)
+{
+    const CMTime now = c.scene->getCurrentTime();
+    bool ok = false;
+    dkrEachSelected(*c.scene, [&](QVObjectManipulator* o) {
+        QVChannelObjectRoot* root = dkrMarkerRoot(o);
+        ok = root && !root->isLocked(true) && QVDocumentKeyResponder::hasMarkerAt(root, now);
+        return !ok;
+    });
+    return ok || QVDocumentKeyResponder::hasMarkerAt(c.scene->getRootChannel(), now);
+}
+
+bool dkrRuleDeleteAllMarkers(DkrRuleContext& c)
+{
+    bool any = false, ok = false;
+    dkrEachSelected(*c.scene, [&](QVObjectManipulator* o) {
+        any = true;
+        QVChannelObjectRoot* root = dkrMarkerRoot(o);
+        const QVTimeMarkerSet* markers = root && !root->isLocked(true) ? root->getTimeMarkers() : nullptr;
+        ok = markers && !markers->empty();
+        return !ok;
+    });
+    if (any)
+        return ok;
+    const QVTimeMarkerSet* project = c.scene->getRootChannel()->getTimeMarkers();
+    return project && !project->empty();
+}
+
+bool dkrRuleMarkerJump(DkrRuleContext& c)
+{
+    const CMTime now = c.scene->getCurrentTime();
+    if (c.action == "previousMarker:")
+        return CMTimeCompare(QVDocumentKeyResponder::findPreviousMarker(now, *c.scene), now) < 0;
+    return CMTimeCompare(QVDocumentKeyResponder::findNextMarker(now, *c.scene), now) > 0;
+}
+
+bool dkrRuleKeyframeJump(DkrRuleContext& c)
+{
+    CMTime t = c.scene->getCurrentTime();
+    return c.action == "previousKeyframe:" ? QVDocumentKeyResponder::findPreviousKeyframe(t, *c.scene)
+                                           : QVDocumentKeyResponder::findNextKeyframe(t, *c.scene);
+}
+
 bool dkrRuleAddKeyframe(DkrRuleContext& c)
 {
     if (c.item)
@@ -519,6 +605,13 @@ const std::vector<DkrRuleRow>& dkrDocumentRules()
         {{"blendMode:"}, dkrRuleBlendMode},
         {{"lockGuides:"}, dkrRuleLockGuides},
         {{"unlockGuides:"}, dkrRuleUnlockGuides},
+        {{"createMarker:"}, dkrRuleCreateMarker},
+        {{"editMarker:"}, dkrRuleEditMarker},
+        {{"deleteMarker:"}, dkrRuleDeleteMarker},
+        {{"deleteAllMarkers:"}, dkrRuleDeleteAllMarkers},
+        {{"previousMarker:"}, dkrRuleMarkerJump},
+        {{"nextMarker:"}, dkrRuleMarkerJump},
+        {{"previousKeyframe:", "nextKeyframe:"}, dkrRuleKeyframeJump},
         {{"addKeyframeToLastModified:"}, dkrRuleAddKeyframe},
         {{"renderSelectedRange:"}, dkrRuleRenderSelected},
         {{"convertToMask:"}, dkrRuleConvertToMask},

@@ -17,6 +17,7 @@
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -81,6 +82,13 @@ void QVDocumentKeyResponder::addWindowCommands()
                 return true;
             });
     }
+    addCommand("showLibraryFavoritesMenuCategory:", [this](void*) {
+        if (auto* container = _controller.mainLibraryInspectorContainerModule()) {
+            container->showLibraryModule();
+            if (QVLibraryModule* library = container->libraryModule())
+                library->switchToFavoritesMenuCategory();
+        }
+    });
     using InspectorTab = void (QVInspectorModule::*)();
     static const std::pair<const char*, InspectorTab> inspectorTabs[] = {
         {"showPropertiesTab:", &QVInspectorModule::showPropertiesTab},

@@ -10,6 +10,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVRamCacheProgressPanel.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <runtime/Pasteboard.h>
@@ -127,6 +128,7 @@ QVDocumentKeyResponder::QVDocumentKeyResponder(QVProjectWindowController& contro
     addEditCommands();
     addArrangeCommands();
     addMarkCommands();
+    addMarkerCommands();
     addStateCommands();
     addTransportCommands();
     addTargetCommands();

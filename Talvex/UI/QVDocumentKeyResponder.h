@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@ class MenuItem;
 }
 
 class QVCanvasModule;
+class QVChannelObjectRoot;
 class QVFootageListModule;
 class QVLayerListModule;
 class QVPlugin;
+class QVRamCacheProgressPanel;
 class QVProjectWindowController;
 class QVScene;
 class QVSceneNode;
@@ -91,6 +94,9 @@ public:
     /// first camera of the root list.
     void addCamera(void* sender);
     void addLight(void* sender);
+    /// A 3D group holding the preset lights of set-up `setup` (1 to 11;
+    /// none for another number).
+    void addLightSetup(unsigned setup);
     /// The first selected shape becomes a mask, or a mask a shape.
     void convertToMask(void* sender);
     /// Enabled for exactly one convertible shape; titles the item.
@@ -109,8 +115,17 @@ public:
     void nudgeSelection(const std::string& action, void* sender);
     /// Searches for every missing media file from the project's location.
     void reconnectAllMedia(void* sender);
-    /// Empties the image, audio, texture and hash caches.
+    /// Empties the image, audio, texture and hash caches (and forgets the
+    /// frames the time bars show as cached).
     void clearCache(void* sender);
+    /// The frames a RAM-cache render command renders, start and last frame:
+    /// "renderPlayRange:" the play range, "renderAll:" the project,
+    /// "renderSelectedRange:" the span of the selected objects' ranges (gaps
+    /// included) inside the project; false when there is nothing to render.
+    bool ramPreviewRange(const std::string& action, CMTime& start, CMTime& last) const;
+    /// Stops playback, then renders [start, last] into the RAM cache with the
+    /// active viewer's parameters while the progress panel shows.
+    void renderRamPreview(const CMTime& start, const CMTime& last);
     /// Opens the web address the string table holds under `key` (only an
     /// http or https address; false when nothing was opened).
     bool openHelpPage(const char* key);
@@ -193,6 +208,21 @@ public:
     QVLayerListModule* layerListModule() const;
     QVFootageListModule* footageListModule() const;
 
+    // Markers and keyframes (the Mark menu): the selected objects' markers,
+    // or the project's with nothing selected. Times are scene times; an
+    // object's markers and keys are in its own time.
+
+    /// The latest marker before t of the project and of the selected
+    /// objects (the earliest after t for the next); t itself when none.
+    static CMTime findPreviousMarker(const CMTime& t, QVScene& scene);
+    static CMTime findNextMarker(const CMTime& t, QVScene& scene);
+    /// The latest key of the selected objects before t (the earliest after
+    /// t) inside the project's range, into t; false, t unchanged, when none.
+    static bool findPreviousKeyframe(CMTime& t, QVScene& scene);
+    static bool findNextKeyframe(CMTime& t, QVScene& scene);
+    /// Whether the root channel holds a marker starting at the scene time t.
+    static bool hasMarkerAt(const QVChannelObjectRoot* root, const CMTime& t);
+
     /// Sets the direction, then plays or pauses through the tool bar's
     /// play button (the tool bar, the menu and the keys share one state).
     void playPause(bool forward);
@@ -224,6 +254,8 @@ private:
     /// Registers the selection, arrangement and grouping commands.
     void addArrangeCommands();
     void addMarkCommands();
+    /// Markers: create, edit, delete, go to; keyframes: go to.
+    void addMarkerCommands();
     /// Records the play range, sets the rule's range and posts the change.
     void changePlayRange(const char* undoKey, const std::function<KWTimeRange(QVScene&)>& range);
 
@@ -231,4 +263,6 @@ private:
     std::vector<QVPlugin*> _targets;
     /// Set while a key goes to the time scrubber: a key coming back is dropped.
     bool _ignoreKeyEvents = false;
+    /// The RAM preview's progress panel, made on first use.
+    std::unique_ptr<QVRamCacheProgressPanel> _ramPreviewPanel;
 };

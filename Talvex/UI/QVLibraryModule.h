@@ -175,6 +175,9 @@ public:
     QVListContentsViews* contentsViews() const { return _contents.get(); }
     /// Shows the category of that display name (or name), as a click on it would.
     bool showCategory(const std::string& name);
+    /// Shows the Favorites Menu category (the folder the favourites menu
+    /// lists).
+    bool switchToFavoritesMenuCategory() { return showCategory("Favorites Menu.localized"); }
 
     // The preview pane: the previewed entry's picture (its icon), its small
     // icon and five description lines; "Nothing Selected" or "Multiple

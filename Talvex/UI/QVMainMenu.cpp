@@ -5,6 +5,9 @@
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 struct MenuEntry {
@@ -96,6 +99,15 @@ const MenuEntry kMarkItems[] = {
     {"Main Menu Go to Play Range Start", "gotoHeadOfPlayRange:", 0, "", 0},
     {"Main Menu Go to Play Range End", "gotoTailOfPlayRange:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Add Marker", "createMarker:", 0, "", 0},
+    {"Main Menu Edit Marker", "editMarker:", 0, "", 0},
+    {"Main Menu Delete Marker", "deleteMarker:", 0, "", 0},
+    {"Main Menu Delete All Markers", "deleteAllMarkers:", 0, "", 0},
+    {"Main Menu Previous Marker", "previousMarker:", 0, "", 0},
+    {"Main Menu Next Marker", "nextMarker:", 0, "", 0},
+    {"Main Menu Previous Keyframe", "previousKeyframe:", 0, "", 0},
+    {"Main Menu Next Keyframe", "nextKeyframe:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Play", "playForward:", 0, " ", 0},
     {"Main Menu Play Backward", "playBackward:", 0, " ", ui::kShiftKeyMask},
     {"Main Menu Play from Start", "playFromStart:", 0, " ", ui::kOptionKeyMask},
@@ -103,6 +115,11 @@ const MenuEntry kMarkItems[] = {
     {"Main Menu Stop", "stopPlaying:", 0, "", 0},
     {"Main Menu Loop Playback", "togglePlayMode:", 0, "l", ui::kShiftKeyMask},
     {"Main Menu Record", "record:", 0, "", 0},
+    {"Main Menu Recording Options", "recordingOptions:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
+    {"Main Menu Render Play Range", "renderPlayRange:", 0, "", 0},
+    {"Main Menu Render Selection", "renderSelectedRange:", 0, "", 0},
+    {"Main Menu Render All", "renderAll:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Go to Start", "goToStart:", 0, "\xEF\x9C\xA9", 0},
     {"Main Menu Go to End", "goToEnd:", 0, "\xEF\x9C\xAB", 0},
@@ -117,6 +134,7 @@ const MenuEntry kObjectItems[] = {
     {"Main Menu Add Camera", "addCamera:", 0, "", 0},
     {"Main Menu Add Light", "addLight:", 0, "", 0},
     {"Main Menu Add Clone", "addClone:", 0, "", 0},
+    {"Main Menu Add Rig", "addRig:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Active", "enableObjects:", 0, "", 0},
     {"Main Menu Lock", "lockObjects:", 0, "", 0},
@@ -188,7 +206,21 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     addMenu(*main, "Main Menu Edit", kEditItems);
     addMenu(*main, "Main Menu View", kViewItems);
     addMenu(*main, "Main Menu Mark", kMarkItems);
-    addMenu(*main, "Main Menu Object", kObjectItems);
+    std::shared_ptr<ui::Menu> object = addMenu(*main, "Main Menu Object", kObjectItems);
+    // The light set-ups after Add Light, their number as the tag (0, no
+    // lights, is not offered).
+    auto setups = std::make_shared<ui::Menu>(QVLocalizedString("Main Menu Add Light Setup").toUTF8());
+    const std::string names = QVLocalizedString("Bevel Properties Lighting Style Enum").toUTF8();
+    long tag = 0;
+    for (std::size_t from = 0; from <= names.size(); ++tag) {
+        const std::size_t end = std::min(names.find(';', from), names.size());
+        if (tag > 0)
+            setups->addItem(names.substr(from, end - from), "addLightSetupMenuAction:").setTag(tag);
+        from = end + 1;
+    }
+    auto setupItem = std::make_shared<ui::MenuItem>(setups->title(), "");
+    setupItem->setSubmenu(setups);
+    object->insertItem(setupItem, 2);
     addMenu(*main, "Main Menu Window", kWindowItems);
     return main;
 }

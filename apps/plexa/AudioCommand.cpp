@@ -11,7 +11,6 @@
 #include "RenderOutput.h"
 #include "ScratchPreferences.h"
 
-#include <Talvex/Audio/QVAudioHardwareSettings.h>
 #include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -24,7 +23,6 @@
 #include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWURL.h>
 #include <runtime/PollLoop.h>
-#include <sonavel/QXDevice.h>
 #include <sonavel/QXMixer.h>
 
 #include <chrono>
@@ -380,19 +378,12 @@ int mixdown(const AudioOptions& o, QVScene& scene)
 int play(const AudioOptions& o, QVScene& scene)
 {
     const bool pulse = std::strcmp(o.device, "default") == 0;
-    if (pulse) {
-        // Only playback asks the server for its rate.
-        QXDeviceRef probe = nullptr;
-        if (QXDeviceCreatePulse(nullptr, "Plexa", &probe) != kQXNoErr) {
-            std::fprintf(stderr, "plexa: audio: no output device: the sound server does not answer\n");
-            return 3;
-        }
-        double serverRate = 0;
-        QXDeviceGetNominalSampleRate(probe, &serverRate);
-        QXDeviceDestroy(probe);
-        QVAudioHardwareSettings::getInstance().setSampleRate(serverRate);
+    if (pulse && !QVAudioMixer::useSoundServer()) {
+        std::fprintf(stderr, "plexa: audio: no output device: the sound server does not answer\n");
+        return 3;
     }
-    QVAudioMixer::setDefaultDevice(pulse ? QVAudioMixer::Device::Pulse : QVAudioMixer::Device::NullRealTime);
+    if (!pulse)
+        QVAudioMixer::setDefaultDevice(QVAudioMixer::Device::NullRealTime);
     rt::PollLoop loop;
     rt::MainLoop::install(&loop);
     RenderInterruption interruption;

@@ -19,6 +19,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <cmtime/KWTimeRange.h>
 #include <Talvex/Transcode/QVShareMovieExporter.h>
+#include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
@@ -49,6 +50,7 @@
 #include <pictora/RSNBRenderQueue.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 
+#include <Talvex/UI/QVAddShapeBehaviorSheetController.h>
 #include <Talvex/UI/QVBakeSheetController.h>
 #include <Talvex/UI/QVConvertProjectToXController.h>
 #include <Talvex/UI/QVConvertToBezierSheetController.h>
@@ -724,12 +726,16 @@ int main(int argc, char** argv)
             cameraID = node->getInstanceID();
         }
 
+        // Playing sounds through the sound server when there is one.
+        QVAudioMixer::useSoundServer();
         ui::qt::QtBackend backend;
         ui::Application app(backend, loop);
         // The main window shows the main menu's bar.
         app.setMainMenu(QVMakeMainMenu());
         // Key commands reach what the main menu's items reach.
         QVCommandsController::install();
+        // A shape behaviour dropped onto a rectangle or circle asks first.
+        QVAddShapeBehaviorSheetController::install();
         // The profiler's panel requests reach the debug window.
         QVDebugWindowController::installProfilerHook();
         // Drags that rest over a drop target open the drop-choice menu.

@@ -1,6 +1,7 @@
 // Shapes and masks changing role: the conversions between a group's children
 // and an element's masks with their undo, when each role is active, the
-// channels a mask hides and the icons of the layers list.
+// channels a mask hides and the icons of the layers list; a shape behaviour
+// dropped onto a rectangle asks before the shape becomes a Bézier shape.
 
 #include "Talvex/CompositorObject/ElementTestSupport.h"
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
@@ -11,6 +12,7 @@
 #include <Talvex/CompositorObject/QVRotoshapeStyle.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/Application/QVLocking.h>
+#include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <kernwell/KWHashWriteStream.h>
@@ -151,6 +153,64 @@ TEST_F(QVRotoshapeRolesTest, AGradientDroppedOnAShapeFillsItWithOneUndoStep)
     undo().redo();
     EXPECT_EQ(fill->getColorStops(), dragged->getColorStops());
     EXPECT_EQ(mode->getValueAsInt(CMTimeMake(2, 1)), 1);
+}
+
+TEST_F(QVRotoshapeRolesTest, AShapeBehaviorOnARectangleAsksAndConvertsInTheSameStep)
+{
+    QVGroup* layer = addLayer("Layer");
+    QVRotoshape* shape = addChild(layer, "Shape");
+    auto kind = [&] { return shape->getInterpolationModeChannel().getValueAsInt(kCMTimeZero); };
+    int asked = 0;
+    struct Case {
+        int interpolation;
+        int answer; // -1: no question installed
+        bool added;
+        int kindAfter;
+        int questions;
+        const char* why;
+    } cases[] = {
+        {QVShape::kRectangle, 0, false, QVShape::kRectangle, 1, "declined: nothing changes"},
+        {QVShape::kRectangle, 1, true, QVShape::kLinear, 1, "accepted: converted (straight sides) and added"},
+        {QVShape::kEllipse, 1, true, QVShape::kBezier, 1, "a circle too"},
+        {QVShape::kBezier, 0, true, QVShape::kBezier, 0, "a Bézier shape is not asked about"},
+        {QVShape::kRectangle, -1, true, QVShape::kRectangle, 0, "no window: added as it is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        while (!shape->getBehaviors().empty())
+            shape->removeBehavior(shape->getBehaviors().front());
+        shape->getInterpolationModeChannel().setValue(kCMTimeZero, c.interpolation);
+        undo().removeAllActions();
+        asked = 0;
+        const int answer = c.answer;
+        if (answer < 0)
+            QVShapeBehavior::setGeometricShapeDropQuestion(nullptr);
+        else
+            QVShapeBehavior::setGeometricShapeDropQuestion([&asked, answer](QVDocument* document) {
+                ++asked;
+                EXPECT_NE(document, nullptr);
+                return answer;
+            });
+        QVBehavior* behavior =
+            _app.createBehavior(elementtest::classOf("QVShapeBehavior_Factory"), KWString("Wave"), 0);
+        ASSERT_NE(dynamic_cast<QVShapeBehavior*>(behavior), nullptr);
+        const bool dropped = shape->performDragOperation(behavior, nullptr, 0, 1, 1, 0, kCMTimeZero);
+        EXPECT_EQ(dropped, c.added);
+        EXPECT_EQ(asked, c.questions);
+        EXPECT_EQ(shape->getBehaviors().size(), c.added ? 1u : 0u);
+        EXPECT_EQ(kind(), c.kindAfter);
+        if (!dropped) {
+            EXPECT_EQ(undo().undoCount(), 0u);
+            delete behavior;
+            continue;
+        }
+        EXPECT_EQ(lastUndoName(), localized("Undo Add Behavior"));
+        EXPECT_EQ(undo().undoCount(), 1u) << "the conversion and the behaviour in one step";
+        undo().undo();
+        EXPECT_TRUE(shape->getBehaviors().empty());
+        EXPECT_EQ(kind(), c.interpolation) << "undo gives the shape back";
+    }
+    QVShapeBehavior::setGeometricShapeDropQuestion(nullptr);
 }
 
 TEST_F(QVRotoshapeRolesTest, ConversionsOfTheWrongKindDoNothing)

@@ -1,23 +1,37 @@
 // The project window's document key responder beyond editing: the
 // transport commands reach the canvas module, the plug-in targets get only
 // the actions they declare, digits start a time entry, a camera added from
-// the viewer reproduces the view, the shape-to-mask item names its way, and
-// the tool bar's segments widen for their rounded ends.
+// the viewer reproduces the view, the shape-to-mask item names its way, the
+// tool bar's segments widen for their rounded ends, a light set-up and a rig
+// are added in one step each, the recording options open from the menu, and
+// the RAM-cache renders cover the range their command names.
 
 #include "ProjectWindowFixture.h"
 
 #include <Talvex/Application/QVPlugin.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVLightingStyle.h>
+#include <Talvex/CompositorObject/QVRig.h>
 #include <Talvex/CompositorObject/QVSceneCamera.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVFrameSet.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVRecordingOptionsPanel.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVToolbarSegmentedCell.h>
 
 #include <Vantrix/VxCamera.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
 #include <runtime/UndoManager.h>
 #include <runtime/Workspace.h>
 #include <kernwell/KWQuat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -247,6 +261,131 @@ TEST_F(TransportCommandsTest, HelpPagesOpenOnlyWebAddresses)
     EXPECT_TRUE(recording.openURL("https://example.org/"));
     ASSERT_EQ(recording.calls.size(), 1u);
     EXPECT_EQ(recording.calls[0].kind, rt::RecordingWorkspace::Call::Kind::url);
+}
+
+TEST_F(TransportCommandsTest, ALightSetupIsOne3DGroupOfItsLightsInOneStep)
+{
+    const std::size_t roots = scene->getRootNodes().size();
+    ui::MenuItem item("", "addLightSetupMenuAction:");
+    item.setTag(2);
+    ASSERT_TRUE(run("addLightSetupMenuAction:", &item));
+    ASSERT_EQ(scene->getRootNodes().size(), roots + 1);
+    auto* group = dynamic_cast<QVGroup*>(scene->getCurrentObject());
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isSelected());
+    EXPECT_EQ(group->getDimensionType(), 1) << "a 3D group";
+    std::vector<std::string> names;
+    for (auto it = group->begin_descendants(); it != group->end_descendants(); ++it)
+        if (dynamic_cast<QVLight*>(*it))
+            names.push_back((*it)->getName().toUTF8());
+    std::vector<std::string> expected;
+    for (const LightingStyleLight& light : QVLightingStyle::getLightRecords(2))
+        expected.push_back(light.name.toUTF8());
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_FALSE(names.empty());
+    EXPECT_EQ(names, expected) << "the set-up's lights";
+    document->undoManager()->closeEventGroup();
+    document->undoManager()->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(scene->getRootNodes().size(), roots) << "one undo step";
+
+    // Tag 0 (no lights) and numbers past the last set-up add nothing.
+    for (long tag : {0L, 12L}) {
+        item.setTag(tag);
+        run("addLightSetupMenuAction:", &item);
+        EXPECT_EQ(scene->getRootNodes().size(), roots) << tag;
+    }
+}
+
+TEST_F(TransportCommandsTest, AddRigAndRecordingOptionsFromTheMenu)
+{
+    const std::size_t roots = scene->getRootNodes().size();
+    ASSERT_TRUE(run("addRig:"));
+    EXPECT_NE(dynamic_cast<QVRig*>(scene->getCurrentObject()), nullptr);
+    EXPECT_EQ(scene->getRootNodes().size(), roots + 1);
+    document->undoManager()->closeEventGroup();
+    document->undoManager()->undo();
+    loop.runUntilIdle();
+    EXPECT_EQ(scene->getRootNodes().size(), roots);
+
+    const int opened = QVRecordingOptionsPanel::openCount();
+    loop.post([] {
+        if (QVRecordingOptionsPanel* panel = QVRecordingOptionsPanel::shownPanel())
+            panel->recordCancel();
+    });
+    ASSERT_TRUE(run("recordingOptions:"));
+    EXPECT_EQ(QVRecordingOptionsPanel::openCount(), opened + 1);
+}
+
+TEST_F(TransportCommandsTest, RamPreviewRangesFollowTheirCommand)
+{
+    QVSceneNode* one = scene->getRootNodes().front();
+    ASSERT_NE(one, nullptr);
+    static const KWUUID kGroupFactory(0xee6b4918, 0x387a11d7, 0xa0210003, 0x9375d2ba);
+    QVSceneNode* two = app.createSceneNode(kGroupFactory, KWString("Two"), 0);
+    ASSERT_NE(two, nullptr);
+    scene->addRootNode(two);
+    scene->setTimeRange(KWTimeRange(frames(10), frames(200))); // 10 to 209
+    scene->setPlayRange(KWTimeRange(frames(20), frames(30)));  // 20 to 49
+    struct Case {
+        const char* command;
+        KWTimeRange first, second; // the two objects' ranges; empty: not selected
+        std::int64_t start, last;  // start == -1: nothing to render
+        const char* why;
+    } cases[] = {
+        {"renderPlayRange:", {}, {}, 20, 49, "the play range"},
+        {"renderAll:", {}, {}, 10, 209, "the project, from its own start"},
+        {"renderSelectedRange:", KWTimeRange(frames(30), frames(30)), KWTimeRange(frames(150), frames(30)), 30, 179,
+         "the span of both, the gap between included"},
+        {"renderSelectedRange:", KWTimeRange(frames(0), frames(40)), {}, 10, 39, "cut at the project start"},
+        {"renderSelectedRange:", KWTimeRange(frames(190), frames(100)), {}, 190, 209, "cut at the project end"},
+        {"renderSelectedRange:", {}, {}, -1, -1, "nothing selected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        scene->clearSelection();
+        if (CMTimeCompare(c.first.duration, kCMTimeZero) > 0) {
+            one->setTimeExtent(c.first, true);
+            scene->selectObject(one, true, false);
+        }
+        if (CMTimeCompare(c.second.duration, kCMTimeZero) > 0) {
+            two->setTimeExtent(c.second, true);
+            scene->selectObject(two, true, false);
+        }
+        CMTime start = kCMTimeZero, last = kCMTimeZero;
+        const bool any = responder->ramPreviewRange(c.command, start, last);
+        EXPECT_EQ(any, c.start >= 0);
+        EXPECT_EQ(responder->validate(c.command, nullptr), c.start >= 0) << c.command;
+        if (any && c.start >= 0) {
+            EXPECT_EQ(start, frames(c.start));
+            EXPECT_EQ(last, frames(c.last));
+        }
+    }
+}
+
+// The play range rendered into the RAM cache from the menu: playback stops,
+// every frame of the range renders and the time bars' frame set holds the
+// range; Clear Cache forgets it.
+TEST_F(TransportCommandsTest, RamPreviewOfThePlayRangeMarksItsFramesCached)
+{
+    // Room for the three frames (the preview renders only what fits).
+    QVCacheManager::Instance()->setImageCache(std::uint64_t(256) << 20);
+    scene->setPlayRange(KWTimeRange(frames(4), frames(3))); // 4 to 6
+    ASSERT_TRUE(run("playForward:"));
+    ASSERT_TRUE(run("renderPlayRange:"));
+    EXPECT_FALSE(canvas->isPlaying()) << "playback stops first";
+    // The frames still in flight when the preview ended reach the time bars.
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    QVFrameSet* cached = canvas->cacheDisplayManager()->getFrames();
+    ASSERT_NE(cached, nullptr);
+    const std::vector<KWTimeRange> ranges = cached->getRanges();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].start, frames(4));
+    EXPECT_GE(CMTimeCompare(CMTimeAdd(ranges[0].start, ranges[0].duration), frames(6)), 0) << "to the last frame";
+    ASSERT_TRUE(run("clearCache:"));
+    EXPECT_TRUE(!canvas->cacheDisplayManager()->getFrames() || canvas->cacheDisplayManager()->getFrames()->empty());
 }
 
 } // namespace qvdkrtransport_test

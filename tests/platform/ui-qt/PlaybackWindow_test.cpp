@@ -3,10 +3,11 @@
 // order and the play line moves) and pauses; the loop button with a play
 // range of 30 frames wraps; the Object menu adds a camera that Ctrl+Z takes
 // back; and with nothing selected the Edit and Object menus grey what needs
-// a selection.
+// a selection (the opened menus against their goldens).
 // The display timer ticks on the test's manual loop, one frame a tick.
 
 #include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVCamera.h>
@@ -28,12 +29,17 @@
 #include <widgetry/WGSegmentedControl.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
 #include <ui-offscreen/Offscreen.h>
 #include <runtime/Interaction.h>
+#include <ui-qt/QtBackend.h>
 #include <ui/Menu.h>
 
+#include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -233,6 +239,9 @@ TEST_F(PlaybackWindowTest, WithNothingSelectedTheMenusGreyWhatNeedsASelection)
         {"Mark", "playForward:", true},   {"Mark", "record:", true},
         {"Object", "addClone:", false},   {"Object", "bakeObject:", false},  {"Object", "convertToBezier:", false},
         {"Object", "addImageMask:", false}, {"Object", "muteObjects:", false},
+        {"Object", "addRig:", true},      {"Mark", "createMarker:", true},   {"Mark", "deleteMarker:", false},
+        {"Mark", "editMarker:", false},   {"Mark", "nextKeyframe:", false},  {"Mark", "renderPlayRange:", true},
+        {"Mark", "renderSelectedRange:", false}, {"Mark", "recordingOptions:", true},
     };
     for (const Case& c : cases) {
         ui::MenuItem* item = menuItem(c.menu, c.command);
@@ -244,6 +253,77 @@ TEST_F(PlaybackWindowTest, WithNothingSelectedTheMenusGreyWhatNeedsASelection)
     ASSERT_NE(key, nullptr);
     EXPECT_FALSE(key->isEnabled()) << "nothing changed yet";
     EXPECT_EQ(key->title(), "Add Keyframe");
+}
+
+// The Edit and Object menus opened from the bar with nothing selected, each
+// against its golden (tests/data/ui/README.md says how they were made).
+// Independently of the goldens: every row the tables enable has darker text
+// than every row they grey.
+TEST_F(PlaybackWindowTest, TheOpenedEditAndObjectMenusMatchTheirGoldens)
+{
+    scene->clearSelection();
+    settle();
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    ASSERT_NE(bar, nullptr);
+    for (const char* title : {"Edit", "Object"}) {
+        SCOPED_TRACE(title);
+        QAction* top = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text() == QString::fromUtf8(title))
+                top = a;
+        ASSERT_TRUE(top && top->menu());
+        QMenu* menu = top->menu();
+        // The pointer away from the menu: no row shows hovered.
+        QTest::mouseMove(widget, QPoint(widget->width() - 4, widget->height() - 4));
+        menu->popup(bar->mapToGlobal(bar->actionGeometry(top).bottomLeft()));
+        for (int i = 0; i < 200 && !menu->isVisible(); ++i)
+            ui::qt::processEvents();
+        ASSERT_TRUE(menu->isVisible());
+        for (int i = 0; i < 5; ++i)
+            ui::qt::processEvents();
+        const QImage image = menu->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_GT(image.width(), 50);
+        const std::string name = std::string(title) == "Edit" ? "edit-menu-window.png" : "object-menu-window.png";
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            image.save(QString::fromStdString(std::string(dir) + "/" + name));
+
+        // The darkest pixel of each item's row: enabled text is dark, greyed
+        // text light, on the menu's light ground.
+        const double scale = image.devicePixelRatio();
+        int enabledLightest = 0, greyedDarkest = 255, enabledRows = 0, greyedRows = 0;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QRect r = menu->actionGeometry(a);
+            int darkest = 255;
+            for (int y = static_cast<int>(r.top() * scale); y < static_cast<int>(r.bottom() * scale); ++y)
+                for (int x = static_cast<int>(r.left() * scale); x < static_cast<int>(r.right() * scale); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    darkest = std::min(darkest, (qRed(p) * 3 + qGreen(p) * 6 + qBlue(p)) / 10);
+                }
+            if (a->isEnabled()) {
+                enabledLightest = std::max(enabledLightest, darkest);
+                ++enabledRows;
+                EXPECT_LT(darkest, 110) << a->text().toStdString() << " reads as enabled";
+            } else {
+                greyedDarkest = std::min(greyedDarkest, darkest);
+                ++greyedRows;
+                EXPECT_GT(darkest, 110) << a->text().toStdString() << " reads as greyed";
+            }
+        }
+        EXPECT_GT(enabledRows, 0);
+        EXPECT_GT(greyedRows, 3) << "nothing selected greys the selection's commands";
+        EXPECT_LT(enabledLightest, greyedDarkest) << "every enabled row darker than every greyed one";
+
+        auto picture = std::make_shared<KWBitmap>(image.width(), image.height(), KWPixelFormat::kRGBA8,
+                                                  KWColorSpaceCache::sRGB());
+        for (int y = 0; y < image.height(); ++y)
+            std::copy_n(image.constScanLine(y), 4 * image.width(), picture->getRowAddress(y));
+        plexa::test::expectGoldenImage(picture, std::string(PLEXA_UI_TEST_DATA_DIR "/") + name,
+                                       std::string("the ") + title + " menu of samples/hello with nothing selected");
+        menu->hide();
+        settle();
+    }
 }
 
 } // namespace playbackwindow_test

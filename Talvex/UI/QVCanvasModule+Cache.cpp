@@ -1,0 +1,38 @@
+// The canvas module's RAM-cache display: the frames of the window's project
+// that the RAM preview cached, rendered with the active viewer's parameters.
+
+#include <Talvex/UI/QVCanvasModule.h>
+
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <memory>
+
+namespace {
+
+class CanvasCacheDisplayCanvas : public QVCacheDisplayCanvas {
+public:
+    explicit CanvasCacheDisplayCanvas(QVCanvasModule& module) : _module(module) {}
+    QVScene* getCacheDisplayScene() override { return _module.activeView() ? _module.activeView()->getScene() : nullptr; }
+    bool isPlaying() override { return _module.isPlaying(); }
+    bool getCacheDisplayRenderParams(QVRenderParams* params, const CMTime& time) override
+    {
+        QVGLViewer* viewer = _module.activeView();
+        return params && viewer && viewer->getRenderRequestRenderParams(*params, time);
+    }
+
+private:
+    QVCanvasModule& _module;
+};
+
+} // namespace
+
+QVCacheDisplayManager* QVCanvasModule::cacheDisplayManager()
+{
+    if (!_cacheDisplays) {
+        _cacheCanvas = std::make_unique<CanvasCacheDisplayCanvas>(*this);
+        _cacheDisplays = std::make_unique<QVCacheDisplayManager>(_cacheCanvas.get());
+    }
+    return _cacheDisplays.get();
+}

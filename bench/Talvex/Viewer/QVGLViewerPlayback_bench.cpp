@@ -1,0 +1,220 @@
+// Playing in the window against playing headless, in the same program.
+//
+// samples/render/layers2d, frames 0 to 29, the frame-rate limit off (frames
+// are shown as fast as they render), the image cache emptied before each
+// pass so that every frame renders:
+//
+// 1. Window: a 640 x 360 canvas viewer of an offscreen window plays the range
+//    once (`startPlayback`): scheduler, frame queue, builder jobs with the
+//    viewer's render parameters, the display timer and the viewer's draw of
+//    each frame.
+// 2. Headless: the playback session `plexa play --headless` uses, with the
+//    export's render parameters, on the same loop.
+//
+// The main loop is a manual loop moved on by the time that really passed,
+// so both display timers fire as they would. Goal: (1) at 0.9 of (2) or
+// better (frames shown per second, the counter "fps").
+//
+// Measured (RelWithDebInfo, GL on llvmpipe, the shared machine at a load of
+// about 25 to 35, three passes of 30 frames each): headless 119 frames per
+// second, the window 10.6: the window at 0.09 of headless playback. The goal
+// is not met. A profile of the window's passes puts 58 % of the samples in
+// llvmpipe's generated code: the viewer renders each frame with its own
+// parameters at the canvas's size and draws it with the canvas's overlays
+// on the processor's GL, where the headless session only takes the rendered
+// frame; most of the rest is the render threads waiting on each other
+// (barrier and futex waits). Meeting it would take a hardware GL device, or
+// a playback draw that shows the rendered frame's texture without drawing
+// the overlays again for every frame.
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentTypeIdentifiers.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVFillExportRenderParams.h>
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderResult.h>
+#include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <Vantrix/VxRenderingTechnology.h>
+
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWPtr.h>
+#include <paramlink/QVFactories.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/ManualLoop.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Window.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kPlayFrames = 30;
+constexpr double kGiveUpSeconds = 120.0;
+
+struct PlaybackCanvas {
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    QVApplication app{nullptr};
+    std::unique_ptr<QVObjCDocument> document;
+    std::unique_ptr<ui::Window> window;
+    std::shared_ptr<QVGLViewer> viewer;
+    QVScene* scene = nullptr;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    std::string error;
+
+    PlaybackCanvas()
+    {
+        rt::MainLoop::install(&loop);
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        theApp = &app;
+        const char* source = std::getenv("PLEXA_SOURCE_DIR");
+        const std::string path =
+            std::string(source ? source : PLEXA_BENCH_SOURCE_DIR) + "/samples/render/layers2d.plxn";
+        document = std::make_unique<QVObjCDocument>();
+        if (!document->readFromURL(path, kQVProjectTypeIdentifier, &error)) {
+            error = "cannot read " + path + ": " + error;
+            return;
+        }
+        QVDocument* core = document->getDocument();
+        scene = core->getScene();
+        if (!scene->getRenderManager())
+            scene->setRenderManager(new QVRenderManager(scene));
+        const CMTime start = scene->getTimeForFrame(0);
+        scene->setPlayRange(KWTimeRange(start, CMTimeSubtract(scene->getTimeForFrame(kPlayFrames), start)));
+        QVPreferenceManager::Instance()->setLimitFrameRate(false);
+        window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 640, 360));
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 640, 360));
+        viewer->setDocument(core);
+        viewer->setViewerState(core->getViewerState(0));
+        viewer->selectCamera(0, false);
+        window->contentView()->addSubview(viewer);
+        viewer->fitInWindow();
+        window->makeKeyAndOrderFront();
+        viewer->setPlayMode(0);
+        QVCacheManager::Instance()->setImageCache(std::uint64_t(256) << 20);
+        if (!pumpUntil([&] { return viewer->displayedFrameCount() > 0; }))
+            error = "the canvas never showed its first frame";
+    }
+
+    /// Moves the loop on by the time that passed, until `done` or the limit.
+    template <class Done>
+    bool pumpUntil(Done done)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        last = began;
+        while (!done()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (std::chrono::duration<double>(now - began).count() > kGiveUpSeconds)
+                return false;
+            ui::offscreen::advance(application, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    bool fill(QVRenderParams* params, const CMTime& time)
+    {
+        VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+        technology.setIsCPU(false);
+        const int bits = technology.getBitsPerChannel();
+        const int depth = bits == 8 ? 0 : bits == 16 ? 1 : 2;
+        QVFillExportRenderParams(*document->getDocument(), time, -1, false, 1.0f, 1.0f, depth,
+                                 KWColorSpaceCache::sRGB(), scene->getWorkingColorSpace(),
+                                 KWImageAttributes::kImageTypeBitmap, technology, 0, *params);
+        return true;
+    }
+};
+
+PlaybackCanvas& playbackCanvas()
+{
+    static PlaybackCanvas* c = new PlaybackCanvas; // kept to the end: render threads may outlive statics
+    return *c;
+}
+
+void BM_WindowPlayback(benchmark::State& state)
+{
+    PlaybackCanvas& c = playbackCanvas();
+    if (!c.error.empty()) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    double seconds = 0.0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        QVCacheManager::Instance()->clearImageCache();
+        const std::uint64_t before = c.viewer->displayedFrameCount();
+        const auto start = std::chrono::steady_clock::now();
+        c.viewer->startPlayback(c.scene->getTimeForFrame(0));
+        const bool played = c.pumpUntil([&] { return c.viewer->displayedFrameCount() >= before + kPlayFrames; });
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        frames += c.viewer->displayedFrameCount() - before;
+        c.viewer->stopPlayback();
+        c.scene->getRenderManager()->abort(true);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        if (!played) {
+            state.SkipWithError("the window never showed the range");
+            return;
+        }
+    }
+    state.counters["fps"] = seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0;
+}
+
+void BM_HeadlessPlayback(benchmark::State& state)
+{
+    PlaybackCanvas& c = playbackCanvas();
+    if (!c.error.empty()) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    double seconds = 0.0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        QVCacheManager::Instance()->clearImageCache();
+        KWPtr<QVPlaybackSession> session(new QVPlaybackSession(
+            c.scene, [&c](QVRenderParams* params, const CMTime& time) { return c.fill(params, time); }));
+        int shown = 0;
+        session->setFrameShown([&](const QVRenderResult&) { ++shown; });
+        const auto start = std::chrono::steady_clock::now();
+        session->start(c.scene->getTimeForFrame(0));
+        const bool played = c.pumpUntil([&] { return shown >= kPlayFrames; });
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        frames += static_cast<std::uint64_t>(shown);
+        session->stop();
+        c.scene->getRenderManager()->abort(true);
+        c.pumpUntil([&] { return session.useCount() <= 1; });
+        if (!played) {
+            state.SkipWithError("the session never showed the range");
+            return;
+        }
+    }
+    state.counters["fps"] = seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_HeadlessPlayback)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowPlayback)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
