@@ -46,6 +46,7 @@ public:
     /// source detach the dynamic rows and ask for a rebuild (0x80000).
     void notify(std::uint32_t flags) override;
     /// Edits of the rows need nothing of the page.
+    using QVViewCtlrRoot::channelChanged;
     void channelChanged(QVChannelBase* channel, QVViewControllerGroup* group, const CMTime& time,
                         std::uint32_t qualifiers) override;
 
