@@ -17,6 +17,7 @@
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelScale3D.h>
+#include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVCompoundChannel.h>
 #include <paramlink/QVFactory.h>
 

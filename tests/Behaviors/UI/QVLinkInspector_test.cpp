@@ -1,4 +1,5 @@
-// The Link behaviour's inspector page, HUD and parameter choosers, on a link
+// The Custom behaviour's page with its add and remove rows, and the Link
+// behaviour's inspector page, HUD and parameter choosers, on a link
 // from position X of a "Target" layer to a "Source" layer of a document with
 // notifications: the dynamic rows by source attribute, the page's and the
 // HUD's reactions, the chooser's text, its menus (the parameter tree and the
@@ -7,7 +8,12 @@
 
 #include "../Parameter/ParameterTestKit.h"
 
+#include <Behaviors/BHMain/BHFactories.h>
+#include <Behaviors/Parameter/QVGenericBehavior.h>
+#include <Behaviors/UI/QVAddChanController.h>
+#include <Behaviors/UI/QVGenericBHController.h>
 #include <Behaviors/UI/QVLinkChanController.h>
+#include <Behaviors/UI/QVRemoveChanController.h>
 #include <Behaviors/UI/QVLinkHUDController.h>
 #include <Behaviors/UI/QVLinkInspectorController.h>
 #include <Behaviors/UI/QVLinkSourceObjectController.h>
@@ -35,6 +41,7 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelScale3D.h>
@@ -553,6 +560,102 @@ TEST_F(LinkPageTest, TheSourceMenuReportsToThePickersDelegate)
     EXPECT_TRUE(picker->linkSceneNode(other));
     EXPECT_EQ(b->getSourceObject(), other);
     EXPECT_EQ(b->getSourceChannel(), positionX(other)) << "the behaviour took up its new source";
+    _noted->getNotificationManager()->processNotifications();
+}
+
+// --- The Custom behaviour's page ---------------------------------------------------------------
+
+const KWUUID kCustomPageID{0x709FD705u, 0x206B11D8u, 0x9EBA000Au, 0x95B0025Au};
+
+class CustomPageTest : public LinkPageTest {
+protected:
+    QVGenericBehavior* custom(QVSceneNode* node)
+    {
+        auto* b = dynamic_cast<QVGenericBehavior*>(
+            QVGenericBehavior_Factory::_instance->createBehavior(KWString("Custom"), 0));
+        EXPECT_NE(b, nullptr);
+        node->addBehavior(b, nullptr);
+        return b;
+    }
+};
+
+// The page: the behaviour's folder with the two rows at its end, built open
+// when the folder is collapsed and collapsed again; none for several
+// behaviours or another kind.
+TEST_F(CustomPageTest, ThePageHoldsTheAddAndRemoveRows)
+{
+    QVGenericBehavior* b = custom(_target);
+    auto* folder = dynamic_cast<QVChannelFolder*>(b->getRootChannel());
+    ASSERT_NE(folder, nullptr);
+    folder->setFoldFlag(kQVFoldFlagDisplayState);
+    auto* component = QVUIComponents::getInstance().findByClassID<QVBehaviorInspectorComponent>(kCustomPageID);
+    ASSERT_NE(component, nullptr);
+    std::unique_ptr<QVUIObject> made = component->create({b});
+    auto* page = dynamic_cast<QVGenericBHController*>(made.get());
+    ASSERT_NE(page, nullptr) << "the bundle registers the page";
+    ASSERT_NE(page->addChooser(), nullptr);
+    ASSERT_NE(page->removeChooser(), nullptr);
+    EXPECT_EQ(page->addChooser()->appliedToObject(), _target);
+    EXPECT_EQ(page->removeChooser()->appliedToObject(), b);
+    EXPECT_EQ(page->removeChooser()->popUp()->titleOfSelectedItem(), "Remove");
+    EXPECT_TRUE(folder->testFoldFlag(kQVFoldFlagDisplayState)) << "collapsed again";
+    QVGenericBehavior* second = custom(_target);
+    EXPECT_EQ(QVGenericBHController::initWithBehaviors({b, second}), nullptr);
+    EXPECT_EQ(QVGenericBHController::initWithBehaviors({}), nullptr);
+    EXPECT_EQ(QVGenericBHController::initWithBehaviors({link()}), nullptr);
+}
+
+// Adding from the pull-down: the object's parameters, not a Custom
+// behaviour's own; one undo step named "Add Parameter" that undoes it; the
+// page asks for a rebuild (0x80008). Removing: the added parameters but the
+// hidden ones, a compound one as one entry.
+TEST_F(CustomPageTest, AddingAndRemovingAParameterIsOneUndoStepEach)
+{
+    QVGenericBehavior* b = custom(_target);
+    QVGenericBehavior* other = custom(_target);
+    std::unique_ptr<QVGenericBHController> page = QVGenericBHController::initWithBehavior(b);
+    ASSERT_NE(page, nullptr);
+    QVAddChanController* add = page->addChooser();
+    add->menuNeedsUpdate(*add->menu());
+    ui::MenuItem* x = itemAt(add->menu(), {"Properties", "Transform", "Position", "X"});
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(itemAt(add->menu(), {"Behaviors", other->getRootChannel()->getName().toUTF8().c_str()}), nullptr)
+        << "a Custom behaviour's own parameters are no targets";
+
+    rt::UndoManager* undo = _noted->getUndoManager();
+    undo->closeEventGroup();
+    add->chooseItem(*x);
+    undo->closeEventGroup();
+    ASSERT_EQ(b->getTargetOf(b->getLastDescendant(dynamic_cast<QVChannelFolder*>(b->getRootChannel()))), xOf(_target));
+    EXPECT_TRUE(add->isReleasePending());
+    EXPECT_TRUE(_noted->isNotificationPending(0x80008));
+    ASSERT_TRUE(undo->canUndo());
+    EXPECT_EQ(undo->undoActionName(), "Add Parameter");
+    undo->undo();
+    EXPECT_EQ(b->getLastDescendant(dynamic_cast<QVChannelFolder*>(b->getRootChannel())), nullptr) << "undone";
+    _noted->getNotificationManager()->processNotifications();
+
+    // Two added parameters: a compound one and one made hidden.
+    auto* transform = dynamic_cast<QVTransformNode*>(_target);
+    QVChannelBase* position = b->addChannel(&transform->getPositionChannel());
+    QVChannelBase* hidden = b->addChannel(&transform->getScaleChannel());
+    ASSERT_NE(position, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    hidden->setFlag(kQVChannelFlagHidden);
+    page = QVGenericBHController::initWithBehavior(b);
+    QVRemoveChanController* remove = page->removeChooser();
+    remove->menuNeedsUpdate(*remove->menu());
+    std::vector<std::string> listed = titles(remove->menu());
+    listed.erase(listed.begin()); // the title item
+    EXPECT_EQ(listed, (std::vector<std::string>{position->getName().toUTF8()}));
+    ui::MenuItem* entry = itemAt(remove->menu(), {position->getName().toUTF8().c_str()});
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->submenu(), nullptr) << "one entry for the compound";
+    undo->closeEventGroup();
+    remove->chooseItem(*entry);
+    undo->closeEventGroup();
+    EXPECT_EQ(b->getLastDescendant(dynamic_cast<QVChannelFolder*>(b->getRootChannel())), hidden);
+    EXPECT_EQ(undo->undoActionName(), "Remove Parameter");
     _noted->getNotificationManager()->processNotifications();
 }
 
