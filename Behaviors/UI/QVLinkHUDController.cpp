@@ -56,7 +56,9 @@ void QVLinkHUDController::buildUI(QVViewCtlrRoot& root, YNBuildContext& context)
     qvlinkpage::addRow(root, b->getScaleChannel(), false, &context);
     auto when = std::make_unique<QVChanEnumController>(b->getApplyLinkWhenChannel(), &context);
     _pApplyLinkWhenCtrl = when.get();
-    root.addController(qvlinkpage::labelledRow("Link Behavior Apply Link When", std::move(when), &context), true);
+    // The pop-up's row carries the channel's own label ("Link Behavior Apply
+    // Link When").
+    root.addController(std::move(when), true);
     qvlinkpage::addRow(root, b->getClampChannel(), true, &context);
     _dynamicChanControllers.clear();
     std::vector<QVViewController*> made;

@@ -83,7 +83,9 @@ void QVLinkInspectorController::buildUI(YNBuildContext* context)
     qvlinkpage::addRow(*group, b->getScaleChannel(), false, context);
     auto when = std::make_unique<QVChanEnumController>(b->getApplyLinkWhenChannel(), context);
     _pApplyLinkWhenCtrl = when.get();
-    group->addController(qvlinkpage::labelledRow("Link Behavior Apply Link When", std::move(when), context), true);
+    // The pop-up's row carries the channel's own label ("Link Behavior Apply
+    // Link When").
+    group->addController(std::move(when), true);
     qvlinkpage::addRow(*group, b->getClampChannel(), true, context);
     qvlinkpage::addRow(*group, b->getSourceFrameModeChannel(), false, context);
     qvlinkpage::addRow(*group, b->getSourceFrameChannel(), false, context);

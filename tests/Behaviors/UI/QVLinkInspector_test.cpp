@@ -51,8 +51,17 @@
 #include <runtime/ManualLoop.h>
 #include <runtime/UndoManager.h>
 
+#include "support/GoldenImage.h"
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+
+#include <ui/Application.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+#include <ui-offscreen/Offscreen.h>
 
 #include <widgetry/WGMenu.h>
 #include <widgetry/WGPopUpButton.h>
@@ -519,6 +528,48 @@ TEST_F(LinkPageTest, AChoiceRetargetsTheLinkOnTheNextPass)
     delete extra;
     _loop.runUntilIdle();
     EXPECT_EQ(b->getChanBase(), static_cast<QVChannelBase*>(scaleX->representedObject()));
+}
+
+// The Link pane of a link from the width of Source (attribute 2) in an
+// offscreen window; golden as the note in tests/data/Behaviors/README.md
+// says. Independently of the golden: the pane is one row taller than the
+// pane of an attribute without rows of its own (14).
+TEST_F(LinkPageTest, TheLinkPaneWithAnAttributeSourceIsItsGolden)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application(backend, _loop);
+    QVLinkBehavior* b = link();
+    double heights[2] = {0, 0};
+    int n = 0;
+    for (std::uint32_t attribute : {14u, 2u}) {
+        b->getSourceAttributeChannel()->setValue(kCMTimeZero, double(attribute));
+        b->setSourceChannelRef(QVChannelRef(), true);
+        std::unique_ptr<QVLinkInspectorController> page = QVLinkInspectorController::initWithBehaviors({b});
+        ASSERT_NE(page, nullptr);
+        ui::View* pane = page->view();
+        ASSERT_NE(pane, nullptr);
+        const double width = std::ceil(pane->frame().width());
+        const double height = std::ceil(pane->frame().height());
+        ASSERT_GT(width, 0);
+        heights[n++] = height;
+        if (attribute != 2)
+            continue;
+        EXPECT_EQ(page->sourceChannelController()->text(), "Object Width");
+        ui::Window window(application, ui::Rect(0, 0, width, height));
+        window.setBackgroundColor(ui::Color::white(0.18));
+        std::shared_ptr<ui::View> content = page->sharedView();
+        content->setFrame(ui::Rect(0, 0, width, height));
+        window.setContentView(content);
+        const ui::Image shown = ui::offscreen::renderToImage(window);
+        ASSERT_FALSE(shown.isNull());
+        auto bitmap = std::make_shared<KWBitmap>(shown.pixelWidth(), shown.pixelHeight(), KWPixelFormat::kRGBA8,
+                                                 KWColorSpaceCache::sRGB());
+        for (int y = 0; y < shown.pixelHeight(); ++y)
+            std::copy_n(shown.row(y), 4 * shown.pixelWidth(), bitmap->getRowAddress(y));
+        plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR) + "/Behaviors/link-pane-width.png",
+                                       "the Link pane with the source's width");
+    }
+    EXPECT_GT(heights[1], heights[0]) << "the Size Offset X row";
 }
 
 /// Records what the picker's own menu delegate hears.
