@@ -21,7 +21,9 @@
 #include <Talvex/Application/Factories/QVLayer_Factory.h>
 #include <Talvex/Application/Factories/QVLinkBehavior_Factory.h>
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Behaviors/QVAlignToBehavior.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <Talvex/Channels/QVChanTransformNodeRef.h>
 #include <Talvex/Behaviors/QVLinkChannelExpression.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -528,6 +530,42 @@ TEST_F(LinkPageTest, AChoiceRetargetsTheLinkOnTheNextPass)
     delete extra;
     _loop.runUntilIdle();
     EXPECT_EQ(b->getChanBase(), static_cast<QVChannelBase*>(scaleX->representedObject()));
+}
+
+// A source aligned to the link's target (an Align To behaviour on the source
+// pointing at the target) with a transform target: the source's transform
+// parameters would feed back and are left out, its other parameters stay;
+// the edge attributes go, the size stays.
+TEST_F(LinkPageTest, TheSourceMenuLeavesOutWhatWouldCloseACircle)
+{
+    // The source is aligned to the target first (a reference the other way
+    // round would be refused once the link exists).
+    auto* align = dynamic_cast<QVAlignToBehavior*>(
+        QVAlignToBehavior_Factory::_instance->createBehavior(KWString("Align To"), 0));
+    ASSERT_NE(align, nullptr);
+    _source->addBehavior(align, nullptr);
+    align->getSourceChannel().setTransformNode(_target);
+    ASSERT_EQ(align->getSourceObject(), static_cast<QVTransformNode*>(_target));
+    QVLinkBehavior* b = link();
+    ASSERT_EQ(b->getSourceObject(), static_cast<QVObjectManipulator*>(_source));
+    ASSERT_TRUE(b->hasCyclicDependencyWithSource());
+    QVLinkChanController chooser(b, false, nullptr);
+    EXPECT_TRUE(chooser.sourceChanCreatesCircularDependency(positionX(_source)));
+    EXPECT_TRUE(chooser.shouldIgnoreEdgeAttributes());
+    chooser.buildMenu();
+    EXPECT_EQ(itemAt(chooser.menu(), {"Properties", "Transform"}), nullptr) << "every transform parameter closes it";
+    EXPECT_NE(itemAt(chooser.menu(), {"Properties", "Blending", "Opacity"}), nullptr);
+    EXPECT_EQ(titles(itemAt(chooser.menu(), {"Object Attributes"})->submenu().get()),
+              (std::vector<std::string>{"Size"}));
+
+    // Without the alignment the same link offers both.
+    _source->removeBehavior(align);
+    delete align;
+    ASSERT_FALSE(b->hasCyclicDependencyWithSource());
+    QVLinkChanController free(b, false, nullptr);
+    free.buildMenu();
+    EXPECT_NE(itemAt(free.menu(), {"Properties", "Transform", "Position", "X"}), nullptr);
+    EXPECT_NE(itemAt(free.menu(), {"Object Attributes", "Edges"}), nullptr);
 }
 
 // The Link pane of a link from the width of Source (attribute 2) in an
