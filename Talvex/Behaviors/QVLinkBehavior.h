@@ -167,6 +167,8 @@ public:
 
     void addExpression(std::uint32_t id, QVLinkChannelExpression* expression);
     QVLinkChannelExpression* expressionForChannel(std::uint32_t id) const;
+    /// The expressions by their target channel's ID.
+    const std::map<std::uint32_t, QVLinkChannelExpression*>& getExpressions() const { return _expressions; }
     QVChannelBase* getTargetChannel(const QVLinkChannelExpression* expression) const;
     std::uint32_t getTargetChannelID(const QVLinkChannelExpression* expression) const;
     std::size_t getExpressionCount() const;

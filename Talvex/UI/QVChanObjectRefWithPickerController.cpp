@@ -61,6 +61,30 @@ constexpr const char* pickerRefKSetChannelValue = "setChannelValue:";
 /// menu up through the interface's back-end.
 using PickerPullDown = qvpulldown::PullDownButton;
 
+/// Hands what happens in `menu` (and the highlights of its submenus) to the
+/// delegate the picker has when it happens.
+template <class DelegateOf>
+void pickerRefHandToDelegate(ui::Menu& menu, bool top, const DelegateOf& delegateOf)
+{
+    if (top) {
+        menu.setOpenHandler([delegateOf](ui::Menu& m) {
+            if (auto* d = delegateOf())
+                d->menuWillOpen(m);
+        });
+        menu.setCloseHandler([delegateOf](ui::Menu& m) {
+            if (auto* d = delegateOf())
+                d->menuDidClose(m);
+        });
+    }
+    menu.setHighlightHandler([delegateOf](ui::Menu& m, ui::MenuItem* item) {
+        if (auto* d = delegateOf())
+            d->menuWillHighlightItem(m, item);
+    });
+    for (const auto& item : menu.items())
+        if (item->submenu())
+            pickerRefHandToDelegate(*item->submenu(), false, delegateOf);
+}
+
 /// The nib of a picker row: the well at the left of the value column, the
 /// label beside it, the pull-down at the right end.
 void buildPickerNib(QVChanObjectRefWithPickerController& owner, bool hud)
@@ -251,6 +275,7 @@ QVChanObjectRefWithPickerController::QVChanObjectRefWithPickerController(QVChann
                     performMenuItem(*item);
                     update();
                 });
+                pickerRefHandToDelegate(*_menu, true, [this] { return _menuDelegate; });
             };
     }
     _allowsSelfReference = false;

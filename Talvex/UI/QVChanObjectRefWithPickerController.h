@@ -123,6 +123,19 @@ public:
     void performMenuItem(const ui::MenuItem& item);
 
     // --- Menu ------------------------------------------------------------------------
+    /// Told what happens while the pull-down's menu is up: it opened, the
+    /// pointer highlights an item (null: it left the items; an object's item
+    /// has the object's ID as tag), it closed.
+    struct MenuDelegate {
+        virtual ~MenuDelegate() = default;
+        virtual void menuWillOpen(ui::Menu& menu) = 0;
+        virtual void menuWillHighlightItem(ui::Menu& menu, ui::MenuItem* item) = 0;
+        virtual void menuDidClose(ui::Menu& menu) = 0;
+    };
+    /// The menu's delegate (none by default); it is handed every menu the
+    /// pull-down pops up, submenus' highlights included.
+    MenuDelegate* menuDelegate() const { return _menuDelegate; }
+    void setMenuDelegate(MenuDelegate* delegate) { _menuDelegate = delegate; }
     virtual void buildDummyMenu();
     /// The pull-down's menu is about to open: it is rebuilt from the scene.
     void menuNeedsUpdate(ui::Menu& menu);
@@ -185,6 +198,7 @@ private:
     ui::Image _effectImage;
     ui::Image _behaviorImage;
     bool _allowsSelfReference = false;
+    MenuDelegate* _menuDelegate = nullptr;
     /// While a menu is built: for each edited channel's owner, the nodes
     /// that reference it (directly or not), which the link test refuses.
     std::map<std::uint32_t, std::set<std::uint32_t>> _cycleCache;

@@ -183,11 +183,17 @@ void QVChooseChanController::menuNeedsUpdate(ui::Menu& menu)
         buildMenu(_pChanBH);
 }
 
+void QVChooseChanController::chooseItem(const ui::MenuItem& item)
+{
+    if (item.command() == chooserKSetChannelCB && item.representedObject())
+        setChannelCB(item);
+}
+
 void QVChooseChanController::hookChoices(ui::Menu& menu)
 {
     menu.setChooseHandler([this](ui::Menu&, ui::MenuItem* item) {
-        if (item && item->command() == chooserKSetChannelCB && item->representedObject())
-            setChannelCB(*item);
+        if (item)
+            chooseItem(*item);
     });
     for (const auto& item : menu.items())
         if (item->submenu())

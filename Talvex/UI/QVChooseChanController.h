@@ -53,7 +53,9 @@ public:
     /// A one-item menu with the pop-up's title.
     void buildDummyMenu();
     /// The pop-up's menu is about to open: the full menu the first time.
-    void menuNeedsUpdate(ui::Menu& menu);
+    virtual void menuNeedsUpdate(ui::Menu& menu);
+    /// An item of the menu was chosen: setChannelCB for a channel's item.
+    virtual void chooseItem(const ui::MenuItem& item);
     bool didBuildMenu() const { return _didBuildMenu; }
     WGPopUpButton* popUp() const { return _pPopUp.get(); }
     ui::Menu* menu() const { return _menu.get(); }

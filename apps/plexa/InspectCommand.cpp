@@ -24,6 +24,7 @@
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVChanObjectRefWithPickerController.h>
+#include <Talvex/UI/QVChooseChanController.h>
 #include <Talvex/UI/QVChanSceneNodeRefController.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/UI/QVHUDController.h>
@@ -60,6 +61,7 @@
 #include <kernwell/KWURL.h>
 #include <imageio/KWImageIO.h>
 
+#include <ui/Menu.h>
 #include <ui/View.h>
 
 #include <cxxabi.h>
@@ -106,6 +108,8 @@ struct Row {
     bool enabled = true;
     bool hidden = false;
     std::vector<Row> rows;
+    /// A chooser's menu: its items by path.
+    std::vector<std::string> items;
 };
 
 /// A reference row (a picker or a scene-node well), or null.
@@ -259,6 +263,12 @@ void printJSON(const std::vector<Row>& rows, int depth)
                     jsonText(r.path).c_str(), jsonText(r.value).c_str(), r.enabled ? "true" : "false",
                     r.hidden ? "true" : "false");
         printJSON(r.rows, depth + 2);
+        if (!r.items.empty()) {
+            std::printf(", \"items\": [");
+            for (std::size_t k = 0; k < r.items.size(); ++k)
+                std::printf("%s%s", k ? ", " : "", jsonText(r.items[k]).c_str());
+            std::printf("]");
+        }
         std::printf("}");
     }
     std::printf("%s]", rows.empty() ? "" : ("\n" + pad).c_str());
@@ -271,6 +281,96 @@ void printText(const std::vector<Row>& rows, int depth)
                     r.enabled ? "" : " (disabled)", r.hidden ? " (hidden)" : "");
         printText(r.rows, depth + 1);
     }
+}
+
+/// A row of a behaviour's own page that chooses a channel (the Custom
+/// behaviour's add and remove rows, the Link behaviour's source and target):
+/// its label, its chooser and its path below the node's root.
+struct InspectChooserRow {
+    std::string label;
+    std::string path;
+    QVChooseChanController* chooser = nullptr;
+};
+
+void inspectFindChoosers(QVViewController& tree, const std::string& prefix, std::vector<InspectChooserRow>& out)
+{
+    for (const auto& child : tree.controllers()) {
+        const auto& parts = child->controllers();
+        auto* label = parts.size() == 2 ? dynamic_cast<QVChanLabelController*>(parts[0].get()) : nullptr;
+        auto* chooser = parts.size() == 2 ? dynamic_cast<QVChooseChanController*>(parts[1].get()) : nullptr;
+        if (label && chooser && !label->customLabelString().empty()) {
+            const std::string text = label->customLabelString().toUTF8();
+            out.push_back({text, prefix + "/" + text, chooser});
+            continue;
+        }
+        inspectFindChoosers(*child, prefix, out);
+    }
+}
+
+/// The items of a chooser's menu that do something, by their titles' path
+/// ("Properties/Transform/Rotation"), the title item left out.
+void inspectMenuItems(const ui::Menu& menu, const std::string& prefix, bool top,
+                      std::vector<std::pair<std::string, ui::MenuItem*>>& out)
+{
+    for (std::size_t i = top ? 1 : 0; i < menu.items().size(); ++i) {
+        ui::MenuItem* item = menu.items()[i].get();
+        if (item->isSeparator())
+            continue;
+        const std::string path = prefix.empty() ? item->title() : prefix + "/" + item->title();
+        if (!item->command().empty())
+            out.emplace_back(path, item);
+        if (item->submenu())
+            inspectMenuItems(*item->submenu(), path, false, out);
+    }
+}
+
+std::vector<std::pair<std::string, ui::MenuItem*>> inspectChooserItems(QVChooseChanController& chooser)
+{
+    std::vector<std::pair<std::string, ui::MenuItem*>> items;
+    if (ui::Menu* menu = chooser.menu()) {
+        chooser.menuNeedsUpdate(*menu);
+        if (ui::Menu* built = chooser.menu())
+            inspectMenuItems(*built, std::string(), true, items);
+    }
+    return items;
+}
+
+/// The text a chooser shows beside its pop-up (its text field), else the
+/// pop-up's title.
+const WGTextField* inspectFieldIn(const ui::View& view)
+{
+    for (const auto& sub : view.subviews()) {
+        if (auto* field = dynamic_cast<const WGTextField*>(sub.get()))
+            return field;
+        if (const WGTextField* inner = inspectFieldIn(*sub))
+            return inner;
+    }
+    return nullptr;
+}
+
+std::string inspectChooserText(QVChooseChanController& chooser)
+{
+    if (const WGTextField* field = chooser.view() ? inspectFieldIn(*chooser.view()) : nullptr)
+        return field->stringValue();
+    return chooser.popUp() ? chooser.popUp()->titleOfSelectedItem() : std::string();
+}
+
+/// Chooses the item of `chooser` at the menu path `value`, or the attribute
+/// item titled `value`; false when there is none.
+bool inspectChoose(QVChooseChanController& chooser, const std::string& value)
+{
+    const auto items = inspectChooserItems(chooser);
+    ui::MenuItem* found = nullptr;
+    for (const auto& [path, item] : items)
+        if (!found && path == value)
+            found = item;
+    for (const auto& [path, item] : items)
+        if (!found && item->command() == "setAttribute:" && item->title() == value)
+            found = item;
+    if (!found)
+        return false;
+    chooser.chooseItem(*found);
+    return true;
 }
 
 /// Writes the edited project to OUT; 0, or 4 when it cannot be written.
@@ -576,6 +676,35 @@ int inspectCommand(int argc, char** argv)
     if (tab == "properties" && dynamic_cast<QVProjectNode*>(node))
         return inspectProject(document, *node, context, delegate, file, out, sets, json);
     std::unique_ptr<QVViewCtlrRoot> pane;
+    std::vector<std::unique_ptr<QVUIObject>> behaviorPages;
+    std::vector<InspectChooserRow> choosers;
+    // The behaviours tab (or the filters tab): each as its folder of rows,
+    // and of each behaviour its own page for the rows that choose channels.
+    // Made again after such a choice, which may delete channels the rows
+    // show (a link's expression parameters).
+    const auto buildBehaviorsOrFilters = [&] {
+        choosers.clear();
+        behaviorPages.clear();
+        pane = std::make_unique<QVViewCtlrRoot>(nullptr, &context);
+        pane->setDelegate(&delegate);
+        if (tab == "behaviors") {
+            for (QVBehavior* b : node->getBehaviors())
+                if (b && b->getRootChannel() && !b->getRootChannel()->testFlag(0x2)) {
+                    pane->augmentUIWithChan(b->getRootChannel(), &context);
+                    auto* component = QVUIComponents::getInstance().findAlongFactoryChain<QVBehaviorInspectorComponent>(b);
+                    std::unique_ptr<QVUIObject> page = component ? component->create({b}) : nullptr;
+                    if (auto* tree = dynamic_cast<QVViewController*>(page.get())) {
+                        inspectFindChoosers(*tree, pathOf(b->getRootChannel(), node->getRootChannel()), choosers);
+                        behaviorPages.push_back(std::move(page));
+                    }
+                }
+        } else {
+            for (QVEffect* e : node->getEffects())
+                if (e && e->getRootChannel() && !e->getRootChannel()->testFlag(0x2))
+                    pane->augmentUIWithChan(e->getRootChannel(), &context);
+        }
+        pane->didBuildUI();
+    };
     std::unique_ptr<QVTextInspectorController> textInspector;
     QVChannelBase* rowRoot = nullptr;
     // The HUD of the object alone selected, as the window's HUD chooses it.
@@ -642,18 +771,7 @@ int inspectCommand(int argc, char** argv)
     } else {
         // Each behaviour (or filter) of the node as its folder of rows.
         context.setDelegate(&delegate);
-        pane = std::make_unique<QVViewCtlrRoot>(nullptr, &context);
-        pane->setDelegate(&delegate);
-        if (tab == "behaviors") {
-            for (QVBehavior* b : node->getBehaviors())
-                if (b && b->getRootChannel() && !b->getRootChannel()->testFlag(0x2))
-                    pane->augmentUIWithChan(b->getRootChannel(), &context);
-        } else {
-            for (QVEffect* e : node->getEffects())
-                if (e && e->getRootChannel() && !e->getRootChannel()->testFlag(0x2))
-                    pane->augmentUIWithChan(e->getRootChannel(), &context);
-        }
-        pane->didBuildUI();
+        buildBehaviorsOrFilters();
     }
     if (pane)
         shown = pane.get();
@@ -664,6 +782,21 @@ int inspectCommand(int argc, char** argv)
         QVViewController* found = channel && shown ? shown->getControllerForChan(channel) : nullptr;
         if (textInspector && shown)
             found = rowByPath(*shown, rowRoot, path);
+        if (!found) {
+            const InspectChooserRow* row = nullptr;
+            for (const InspectChooserRow& c : choosers)
+                row = !row && c.path == path ? &c : row;
+            if (row) {
+                if (!inspectChoose(*row->chooser, value)) {
+                    std::fprintf(stderr, "plexa: %s: the menu of \"%s\" has no item \"%s\"\n", file, path.c_str(),
+                                 value.c_str());
+                    return 2;
+                }
+                buildBehaviorsOrFilters();
+                shown = pane.get();
+                continue;
+            }
+        }
         if (found && isReferenceRow(*found)) {
             // A reference takes an object's identifier or name, which its
             // link test must accept.
@@ -693,6 +826,17 @@ int inspectCommand(int argc, char** argv)
     std::vector<Row> rows;
     if (shown)
         collect(*shown, rowRoot ? rowRoot : root, rows);
+    for (const InspectChooserRow& c : choosers) {
+        Row row;
+        row.controller = className(*c.chooser);
+        row.label = c.label;
+        row.path = c.path;
+        row.value = inspectChooserText(*c.chooser);
+        row.enabled = c.chooser->isEnabled();
+        for (const auto& [itemPath, item] : inspectChooserItems(*c.chooser))
+            row.items.push_back(itemPath);
+        rows.push_back(std::move(row));
+    }
     if (out)
         if (const int failed = saveProjectTo(document, out))
             return failed;

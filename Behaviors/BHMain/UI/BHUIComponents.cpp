@@ -4,6 +4,9 @@
 
 #include <Behaviors/Tracking/UI/QVMatchMovePositionInspectorController.h>
 #include <Behaviors/Tracking/UI/QVTrackerInspectorController.h>
+#include <Behaviors/UI/QVGenericBHController.h>
+#include <Behaviors/UI/QVLinkHUDController.h>
+#include <Behaviors/UI/QVLinkInspectorController.h>
 #include <Behaviors/UI/QVShapeTrackPointsHUDController.h>
 #include <Behaviors/UI/QVShapeTrackPointsInspectorController.h>
 
@@ -166,6 +169,12 @@ std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry
         return std::make_unique<BundlePage<QVShapeTrackPointsInspectorController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::hud && creates == "QVShapeTrackPointsHUDController")
         return std::make_unique<BundleHUD<QVShapeTrackPointsHUDController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::behaviorInspector && creates == "QVGenericBHController")
+        return std::make_unique<BundlePage<QVGenericBHController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::behaviorInspector && creates == "QVLinkInspectorController")
+        return std::make_unique<BundlePage<QVLinkInspectorController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVLinkHUDController")
+        return std::make_unique<BundleHUD<QVLinkHUDController>>(entry.row.classID, entry.serves);
     return QVMakeUIComponent(entry.row, entry.serves);
 }
 

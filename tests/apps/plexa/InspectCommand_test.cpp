@@ -110,6 +110,50 @@ TEST_F(InspectCommandTest, AReferenceRowNamesItsObjectAndTakesOnlyWhatItsLinkTes
               4) << "never over FILE";
 }
 
+// The behaviours' own choosers: listed with their menus, and chosen by menu
+// path or attribute title; what the choice did is read back from the saved
+// project.
+TEST_F(InspectCommandTest, TheLinkAndCustomChoosersListTheirMenusAndTakeAnItem)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string in = std::string(source ? source : ".") + "/samples/behaviours/links.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object Follower --tab behaviors --json", log()), 0);
+    const std::string listed = contents(log());
+    for (const char* expected :
+         {"\"label\": \"Source Parameter\", \"path\": \"Behaviors/Link/Source Parameter\", \"value\": "
+          "\"Properties.Transform.Position.X\"",
+          "\"Object Attributes/Size/Width\"", "\"Properties/Transform/Position/Y\"",
+          "\"label\": \"Applied To\", \"path\": \"Behaviors/Link/Applied To\""})
+        EXPECT_NE(listed.find(expected), std::string::npos) << expected;
+    struct Case {
+        const char* object;
+        const char* set;
+        int status;
+        const char* after; ///< what the saved project's row shows
+    };
+    const Case cases[] = {
+        {"Follower", "Behaviors/Link/Source Parameter=Properties/Transform/Position/Y", 0,
+         "\"path\": \"Behaviors/Link/Source Parameter\", \"value\": \"Properties.Transform.Position.Y\""},
+        {"Follower", "Behaviors/Link/Source Parameter=Width", 0,
+         "\"path\": \"Behaviors/Link/Source Parameter\", \"value\": \"Object Width\""},
+        {"Follower", "Behaviors/Link/Source Parameter=Properties/Nope", 2, nullptr},
+        {"Custom", "Behaviors/Custom/Add=Properties/Transform/Rotation/Z", 0, "\"Rotation.Z\""},
+    };
+    for (const Case& c : cases) {
+        const std::string out = _folder + "/chosen.plxn";
+        std::remove(out.c_str());
+        ASSERT_EQ(run("inspect " + quoted(in) + " --object " + c.object + " --tab behaviors --set \"" + c.set +
+                          "\" -o " + quoted(out),
+                      log()),
+                  c.status)
+            << c.set << contents(log());
+        if (!c.after)
+            continue;
+        ASSERT_EQ(run("inspect " + quoted(out) + " --object " + c.object + " --tab behaviors --json", log()), 0);
+        EXPECT_NE(contents(log()).find(c.after), std::string::npos) << c.set << contents(log());
+    }
+}
+
 TEST_F(InspectCommandTest, TheHUDOfACameraListsItsFocalLengthAndAnElementsHUDEditsIt)
 {
     const std::string in = helloProject();

@@ -149,6 +149,15 @@ void QVViewController::repointChannel(QVChannelBase* channel, bool recursive)
     }
 }
 
+void QVViewController::resetAssociatedChannel(QVChannelBase* channel)
+{
+    pChan = channel;
+    pChanList.clear();
+    if (!channel)
+        for (const auto& child : _controllers)
+            child->resetAssociatedChannel(nullptr);
+}
+
 bool QVViewController::areAllChannelsEqual()
 {
     const CMTime t = currentTime();

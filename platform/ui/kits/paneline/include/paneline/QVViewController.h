@@ -85,6 +85,10 @@ public:
     /// own channel of every controller below (by identifier path, as the
     /// recursive association finds them). Nothing for null.
     virtual void repointChannel(QVChannelBase* channel, bool recursive);
+    /// Makes `channel` the controller's own channel with the associated list
+    /// emptied; null detaches the controller and every one below it (they
+    /// show and edit nothing until they are pointed at a channel again).
+    void resetAssociatedChannel(QVChannelBase* channel);
     /// Whether every associated channel holds the value of the controller's
     /// channel at the current time (true without associated channels).
     virtual bool areAllChannelsEqual();
