@@ -1,5 +1,7 @@
 #include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
 
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+#include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 
@@ -7,7 +9,15 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVMaterialFactory.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <runtime/Pasteboard.h>
 
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelUint16.h>
@@ -52,12 +62,60 @@ TXMaterialAssignmentFolderController::TXMaterialAssignmentFolderController(QVCha
       _pMyContext(context)
 {
     _pEnclosedGroup = dynamic_cast<TXMaterialAssignmentFolderEnclosedGroupController*>(group());
+    // The heading: the mode channel's label with its pop-up.
+    if (QVChannelEnum* mode = modeChannelOf(folder)) {
+        auto label = std::make_unique<TXMaterialAssignmentLabelController>(mode, context, this);
+        _materialAssignmentLabelCtrl = label.get();
+        heading()->addController(std::move(label), true);
+    }
+    // The facet summary, then the notice, then the editors.
+    if (QVChannelBase* summaryChannel = summaryChannelOf(folder)) {
+        auto summary = std::make_unique<TXMaterialAssignmentController>(summaryChannel, context);
+        _materialAssignmentCtrl = summary.get();
+        _pEnclosedGroup->addController(std::move(summary), true);
+    }
     auto notice = std::make_unique<TXMultipleLayersNoticeController>(
         folder, QVLocalizedString(KWString("Material Multiple Materials Selected Notice")), context);
     _multipleLayersCtrl = notice.get();
     _pEnclosedGroup->addController(std::move(notice), true);
     showMultipleLayersController(false);
-    updateUIForFacetSelection(_facetSelection);
+    updateUIForFacetSelection(facetSelection());
+}
+
+QVChannelEnum* TXMaterialAssignmentFolderController::modeChannelOf(QVChannelBase* folder)
+{
+    auto* f = dynamic_cast<QVChannelFolder*>(folder);
+    return f ? dynamic_cast<QVChannelEnum*>(f->getChildWithID(QV3DExtrusionProperties::kAssignmentModeID)) : nullptr;
+}
+
+QVChannelBase* TXMaterialAssignmentFolderController::summaryChannelOf(QVChannelBase* folder)
+{
+    auto* f = dynamic_cast<QVChannelFolder*>(folder);
+    return f ? f->getChildWithID(QV3DExtrusionProperties::kAssignmentValueID) : nullptr;
+}
+
+std::uint32_t TXMaterialAssignmentFolderController::facetSelection() const
+{
+    return _materialAssignmentCtrl ? _materialAssignmentCtrl->facetSelection() : _facetSelection;
+}
+
+void TXMaterialAssignmentFolderController::setFacetSelection(std::uint32_t facets)
+{
+    _facetSelection = facets;
+    if (_materialAssignmentCtrl)
+        _materialAssignmentCtrl->setFacetSelection(facets);
+}
+
+std::uint32_t TXMaterialAssignmentFolderController::primaryFacetSelection() const
+{
+    return _materialAssignmentCtrl ? _materialAssignmentCtrl->primaryFacetSelection() : _primaryFacet;
+}
+
+void TXMaterialAssignmentFolderController::setPrimaryFacetSelection(std::uint32_t facet)
+{
+    _primaryFacet = facet;
+    if (_materialAssignmentCtrl)
+        _materialAssignmentCtrl->setPrimaryFacetSelection(facet);
 }
 
 TXMaterialAssignmentFolderController::~TXMaterialAssignmentFolderController() = default;
@@ -123,6 +181,8 @@ bool TXMaterialAssignmentFolderController::doesFacetSelectionRepresentMultipleMa
 void TXMaterialAssignmentFolderController::updateUIForFacetSelection(std::uint32_t facets)
 {
     _facetSelection = facets;
+    if (_materialAssignmentCtrl)
+        _materialAssignmentCtrl->setFacetSelection(facets);
     // The editors of every facet must exist to tell whether they differ.
     for (std::uint32_t bit = kTXFacetFront; bit <= kTXFacetBack; bit <<= 1)
         if ((facets & bit) && !materialControllerForFacet(bit))
@@ -146,6 +206,35 @@ void TXMaterialAssignmentFolderController::showMaterialController(TXMaterialCont
             controller->view()->setHidden(controller != shown);
 }
 
+void TXMaterialAssignmentFolderController::showMaterialControllerForFacet(std::uint32_t facets, bool create)
+{
+    TXMaterialController* controller = materialControllerForFacet(facets);
+    if (!controller && create) {
+        makeNewMaterialControllerForFacets(facets);
+        controller = materialControllerForFacet(facets);
+        if (controller)
+            controller->update();
+    }
+    showMaterialController(controller);
+}
+
+void TXMaterialAssignmentFolderController::didChangeFacetSelection()
+{
+    const std::uint32_t selection = facetSelection();
+    for (TXMaterialController* controller : _materialCtrls)
+        if ((controller->facetAssignment() & selection) == selection) {
+            showMaterialController(controller);
+            return;
+        }
+    showMaterialController(nullptr);
+}
+
+bool TXMaterialAssignmentFolderController::isSelected() const
+{
+    TXMaterialController* controller = materialControllerForFacet(facetSelection());
+    return controller && !controller->getSelectedMaterialLayerChans().empty();
+}
+
 void TXMaterialAssignmentFolderController::showMultipleLayersController(bool show)
 {
     if (_multipleLayersCtrl)
@@ -158,7 +247,13 @@ bool TXMaterialAssignmentFolderController::addOrResetAssociatedChannel(QVChannel
 {
     bool result = QVViewController::addOrResetAssociatedChannel(channel, isAdd, force);
     TXTextStyle* other = styleOf(channel);
+    if (_materialAssignmentLabelCtrl)
+        _materialAssignmentLabelCtrl->addOrResetAssociatedChannel(modeChannelOf(channel), isAdd, force);
+    if (_multipleLayersCtrl)
+        result = _multipleLayersCtrl->addOrResetAssociatedChannel(channel, isAdd, force) && result;
     bool allEqual = result;
+    if (_materialAssignmentCtrl)
+        allEqual = _materialAssignmentCtrl->addOrResetAssociatedChannel(summaryChannelOf(channel), isAdd, false);
     for (std::size_t i = 0; i < _materialCtrls.size(); ++i) {
         TXMaterialController* controller = _materialCtrls[i];
         const std::uint32_t facets = controller->facetAssignment();
@@ -188,12 +283,92 @@ bool TXMaterialAssignmentFolderController::addOrResetAssociatedChannel(QVChannel
 
 // --- Mode and materials ----------------------------------------------------------------------------
 
+void TXMaterialAssignmentFolderController::setMaterialAssignmentModeValue(std::uint32_t value, QVChannelBase* channel)
+{
+    if (QVChannelEnum* mode = modeChannelOf(channel ? channel : associatedChannel()))
+        mode->setValue(kCMTimeZero, static_cast<double>(value));
+}
+
 void TXMaterialAssignmentFolderController::didChangeMaterialAssignmentMode()
 {
     _facetSelection = kTXFacetFront;
     _primaryFacet = kTXFacetFront;
+    if (_materialAssignmentCtrl) {
+        _materialAssignmentCtrl->selectMaterial(kTXFacetFront);
+        _materialAssignmentCtrl->setFacetSelection(kTXFacetFront);
+        _materialAssignmentCtrl->setPrimaryFacetSelection(kTXFacetFront);
+        _materialAssignmentCtrl->updateUIForFacetSelection();
+        _materialAssignmentCtrl->setNeedsMaterialUpdate(true);
+    }
     updateUIForFacetSelection(kTXFacetFront);
     update();
+}
+
+void TXMaterialAssignmentFolderController::applyPresetInPasteList(std::unique_ptr<QVPasteList> list, TXTextStyle*,
+                                                                  std::uint32_t facets, bool makeNew)
+{
+    if (!list)
+        return;
+    TXMaterialControllerDelegate* root = TextInspectorController(this);
+    if (root)
+        root->willChangeMaterial();
+    if (makeNew)
+        createNewMaterial(*list, facets);
+    else
+        loadPreset(*list, facets);
+    deleteUnusedMaterials();
+    if (root) {
+        root->setInhibitUpdates(true);
+        root->didChangeMaterial(true);
+    }
+}
+
+void TXMaterialAssignmentFolderController::createNewMaterial(QVPasteList& list, std::uint32_t facets)
+{
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (list.empty() || !list.writeToPasteboard(board))
+        return;
+    auto* preset = dynamic_cast<QVMaterialBase*>(list.at(0)->getObject());
+    auto* factory = preset ? dynamic_cast<QVMaterialFactory*>(preset->getFactory()) : nullptr;
+    if (!factory)
+        return;
+    std::unique_ptr<QVMaterialBase> copy(factory->createMaterialCopy(preset, 2));
+    if (!copy)
+        return;
+    copy->facetAssignmentChannel().setValue(kCMTimeZero, 0.0);
+    for (TXTextLayout* layer : textLayers()) {
+        layer->addNewMaterial(copy.get());
+        const TXSelectionRange selection = layer->getSelectionRange();
+        for (const std::shared_ptr<TXTextStyle>& s : layer->getStyleList()) {
+            if (s->getNumberOfMaterials() == 0)
+                continue;
+            QVMaterialBase* last = s->getMaterials().back();
+            LoadPasteboardIntoChannel(board, last->getRootChannel());
+            last->facetAssignmentChannel().setValue(kCMTimeZero, static_cast<double>(facets));
+            s->selectMaterial(last);
+            s->didSetFacetAssignmentForMaterial(last);
+        }
+        layer->openMedia();
+        layer->setSelection(selection.anchor, selection.moving);
+    }
+}
+
+void TXMaterialAssignmentFolderController::loadPreset(QVPasteList& list, std::uint32_t facets)
+{
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!list.writeToPasteboard(board))
+        return;
+    for (TXTextLayout* layer : textLayers()) {
+        for (const std::shared_ptr<TXTextStyle>& s : layer->getStyleList()) {
+            QVMaterialBase* material = materialForFacets(s.get(), facets);
+            if (!material)
+                continue;
+            LoadPasteboardIntoChannel(board, material->getRootChannel());
+            s->selectMaterial(material);
+            s->didSetFacetAssignmentForMaterial(material);
+        }
+        layer->openMedia();
+    }
 }
 
 void TXMaterialAssignmentFolderController::dropMaterialControllers(bool all)
