@@ -174,6 +174,19 @@ void QVAutoTextStyleController::updateInspector2D3DBricks(bool is3D)
         setChannelRowHidden(_lightingCtrl->channel(), !is3D);
 }
 
+void QVAutoTextStyleController::updateHideShowState()
+{
+    QVAutoTextInspectorController::updateHideShowState();
+    ui::View* folder = _materialAssignmentFolderCtrl ? _materialAssignmentFolderCtrl->view() : nullptr;
+    if (!folder || !_style)
+        return;
+    const bool hidden = !_style->is3D() || _materialAssignmentFolderCtrl->channel()->testFlag(kQVChannelFlagHiddenForNow);
+    if (folder->isHidden() != hidden) {
+        folder->setHidden(hidden);
+        restack();
+    }
+}
+
 void QVAutoTextStyleController::updateLightingIntensityController(QV3DExtrusionProperties& extrusion)
 {
     const bool lit = extrusion.getLightingStyleChannel().getValueAsInt(kCMTimeZero) != 0;

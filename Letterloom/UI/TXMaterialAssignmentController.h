@@ -96,6 +96,19 @@ private:
     TXMaterialAssignmentController* _summary = nullptr;
 };
 
+/// The facet summary's views set up: captions in the 8-point and names in
+/// the 10-point system font, tabs and link buttons told their controller
+/// and facet (the link buttons the material editor's link images).
+TXUI_EXPORT void InitMaterialViewLabel(WGTextField& caption);
+TXUI_EXPORT void InitMaterialName(WGTextField& name);
+TXUI_EXPORT void InitMaterialView(TXMaterialAssignmentMaterialView& tab, TXMaterialAssignmentController* controller,
+                                  std::uint32_t facet);
+TXUI_EXPORT void InitMaterialLinkButton(TXButton& button, TXMaterialAssignmentController* controller,
+                                        std::uint32_t facet);
+/// The captions' colours: light blue for a selected facet, grey otherwise.
+TXUI_EXPORT ui::Color SelectedFacetNameColor();
+TXUI_EXPORT ui::Color UnselectedFacetNameColor();
+
 /// The facet summary of the material assignment folder: for each of the
 /// five facets its swatch, caption, material name, tab and link button.
 /// The selected facets decide which material editor shows; a facet can be

@@ -71,7 +71,6 @@ TXMaterialAssignmentLabelController::TXMaterialAssignmentLabelController(QVChann
     _materialModePopUp->cell().setBordered(false);
     _materialModePopUp->setMenu(std::make_shared<ui::Menu>());
     _materialModePopUp->setAction([this](WGPopUpButton&) { popUpAction(); });
-    _materialModePopUp->setToolTip(YNBuildContext::localizedString(KWString("Pop Up Accessibility Format")).toUTF8());
     recreateMaterialModePopUpMenu();
     view()->addSubview(_materialModePopUp);
     update();

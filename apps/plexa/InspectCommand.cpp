@@ -279,7 +279,7 @@ bool materialAssignmentRow(QVViewController& c, const QVChannelBase* root, std::
             material.label = summary->facetsToDisplayInUI() == kTXFacetFront
                                  ? StringForFacetAssignment(kTXAllFacets).toUTF8()
                                  : StringForFacetAssignment(facet).toUTF8();
-            material.path = "Material Facet " + std::to_string(facet);
+            material.path = "Material Facet/" + material.label;
             if (TXMaterialAssignmentLabelText* name = summary->previewLabelForFacet(facet))
                 material.value = name->stringValue();
             row.rows.push_back(material);
