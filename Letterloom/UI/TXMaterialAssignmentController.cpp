@@ -94,7 +94,7 @@ void InitMaterialLinkButton(TXButton& button, TXMaterialAssignmentController* co
 {
     button.setMaterialAssignmentController(controller);
     button.setFacetAssignment(facet);
-    button.setImage(KWImageForResource("Shared_Inspector_MaterialEditor_Unlinked_Normal"));
+    button.setImage(KWImageForResource("M_LayersList_Linked-Off"));
 }
 ui::Color SelectedFacetNameColor() { return ui::Color::bytes(147, 181, 229); }
 ui::Color UnselectedFacetNameColor() { return ui::Color::bytes(131, 131, 131); }
@@ -342,6 +342,9 @@ void TXMaterialAssignmentController::initFacetSelection()
     selectMaterial(_facetSelection);
     updateUIForFacetSelection();
     updateMaterialButtons();
+    // The names show from the start (the inspector's association pass
+    // refreshes them again).
+    updateMaterialLabelsAndLinkButtons();
 }
 
 void TXMaterialAssignmentController::selectMaterial(std::uint32_t facets)
@@ -490,9 +493,8 @@ void TXMaterialAssignmentController::updateMaterialLabelsAndLinkButtons()
             f.link->setHidden(!linkShown);
             if (linkShown)
                 f.link->setState((facets & _primaryFacetSelection) ? WGButton::kOnState : WGButton::kOffState);
-            f.link->setImage(KWImageForResource((facets & _primaryFacetSelection)
-                                                    ? "Shared_Inspector_MaterialEditor_Linked_Normal"
-                                                    : "Shared_Inspector_MaterialEditor_Unlinked_Normal"));
+            f.link->setImage(KWImageForResource((facets & _primaryFacetSelection) ? "M_LayersList_Linked-On"
+                                                                                  : "M_LayersList_Linked-Off"));
         }
         f.name->setStringValue(name);
         f.name->setToolTip(name);
@@ -725,7 +727,6 @@ std::shared_ptr<ui::Menu> TXMaterialAssignmentController::materialMenu(int)
     auto menu = std::make_shared<ui::Menu>();
     auto save = std::make_shared<ui::MenuItem>(
         QVLocalizedString(KWString("Material Presets Menu Item Save Material")).toUTF8(), kTXSaveMaterialCommand);
-    save->setImageName("Shared_Inspector_MaterialEditor_SaveMaterialMenuIcon");
     menu->addItem(save);
     menu->addItem(ui::MenuItem::separator());
     auto library = std::make_shared<ui::MenuItem>(

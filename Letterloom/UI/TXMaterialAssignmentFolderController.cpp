@@ -19,6 +19,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <runtime/Pasteboard.h>
 
+#include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelUint16.h>
 
@@ -42,6 +43,16 @@ QVMaterialBase* materialForFacets(const TXTextStyle* style, std::uint32_t facets
     return nullptr;
 }
 
+/// The heading: a row of the folder holding the mode channel's label with
+/// its pop-up (told its folder once the folder is made).
+std::unique_ptr<QVViewController> txmafHeading(QVChannelBase* folder, YNBuildContext* context)
+{
+    auto heading = std::make_unique<QVViewController>(folder, context);
+    if (QVChannelEnum* mode = TXMaterialAssignmentFolderController::modeChannelOf(folder))
+        heading->addController(std::make_unique<TXMaterialAssignmentLabelController>(mode, context, nullptr), true);
+    return heading;
+}
+
 TXTextStyle* styleOf(QVChannelBase* channel)
 {
     return channel ? dynamic_cast<TXTextStyle*>(channel->getObjectManipulator()) : nullptr;
@@ -56,18 +67,17 @@ bool TXMaterialAssignmentFolderEnclosedGroupController::isKindOfClass(const std:
 
 TXMaterialAssignmentFolderController::TXMaterialAssignmentFolderController(QVChannelBase* folder,
                                                                            YNBuildContext* context)
-    : QVFolderGroupController(std::make_unique<QVViewController>(folder, context),
+    : QVFolderGroupController(txmafHeading(folder, context),
                               std::make_unique<TXMaterialAssignmentFolderEnclosedGroupController>(folder, context),
                               context),
       _pMyContext(context)
 {
     _pEnclosedGroup = dynamic_cast<TXMaterialAssignmentFolderEnclosedGroupController*>(group());
-    // The heading: the mode channel's label with its pop-up.
-    if (QVChannelEnum* mode = modeChannelOf(folder)) {
-        auto label = std::make_unique<TXMaterialAssignmentLabelController>(mode, context, this);
-        _materialAssignmentLabelCtrl = label.get();
-        heading()->addController(std::move(label), true);
-    }
+    if (!heading()->controllers().empty())
+        _materialAssignmentLabelCtrl =
+            dynamic_cast<TXMaterialAssignmentLabelController*>(heading()->controllers().front().get());
+    if (_materialAssignmentLabelCtrl)
+        _materialAssignmentLabelCtrl->setMaterialAssignmentFolder(this);
     // The facet summary, then the notice, then the editors.
     if (QVChannelBase* summaryChannel = summaryChannelOf(folder)) {
         auto summary = std::make_unique<TXMaterialAssignmentController>(summaryChannel, context);
@@ -159,6 +169,10 @@ TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialContr
     auto controller = std::make_unique<TXMaterialController>(material, _pMyContext);
     TXMaterialController* made = controller.get();
     addMaterialController(std::move(controller));
+    // As wide as the folder: the label column as the context has it, the
+    // values the rest.
+    if (ui::View* own = view(); own && own->frame().width() > YNBuildContext::kLabelWidth)
+        made->resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, own->frame().width() - YNBuildContext::kLabelWidth);
     made->showHideMaterialLayerControllers(true);
     return made;
 }
@@ -279,6 +293,24 @@ bool TXMaterialAssignmentFolderController::addOrResetAssociatedChannel(QVChannel
         return false;
     }
     return true;
+}
+
+void TXMaterialAssignmentFolderController::manuallyAssociateChannelsToMaterialController(TXMaterialController& controller)
+{
+    const std::uint32_t facets = controller.facetAssignment();
+    bool first = true;
+    for (TXTextLayout* layer : textLayers()) {
+        const TXSelectionRange& selection = layer->getSelectionRange();
+        std::vector<std::shared_ptr<TXTextStyle>> styles;
+        layer->getStylesInRange(styles, KWRange{selection.min(), selection.max() - selection.min()});
+        for (const std::shared_ptr<TXTextStyle>& s : styles) {
+            QVMaterialBase* material = materialForFacets(s.get(), facets);
+            if (!material)
+                continue;
+            controller.addOrResetAssociatedChannel(material->getRootChannel(), !first, false);
+            first = false;
+        }
+    }
 }
 
 // --- Mode and materials ----------------------------------------------------------------------------

@@ -87,6 +87,11 @@ public:
     bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
     using QVViewController::addOrResetAssociatedChannel;
     bool differingMaterialsSelected() const { return _differingMaterialsSelected; }
+    /// The editor edits, for every style of every shown text layer's
+    /// selected characters, that style's material of the editor's facets
+    /// (the first resets its association, the others are added; styles
+    /// without such a material are skipped).
+    void manuallyAssociateChannelsToMaterialController(TXMaterialController& controller);
 
     // --- Mode and materials ------------------------------------------------------------------
     /// Sets the mode channel of the folder of channel (the own without one).

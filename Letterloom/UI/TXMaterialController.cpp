@@ -143,6 +143,7 @@ void TXMaterialController::build(YNBuildContext* context)
     _addNewLayerCtrl = add.get();
     if (ui::View* row = add->view()) {
         // The row's button pops the add-layer menu up; its layer goes to the top.
+        row->setFrame(ui::Rect(0, 0, YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth, 24));
         auto button = std::make_shared<WGButton>(ui::Rect(8, 2, 120, 20));
         button->setTitle(QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
         button->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());

@@ -778,6 +778,20 @@ TEST_F(TXMaterialEditorTest, FacetSummaryNamesDifferingMaterialsAndRenames)
     // A second layer with the same default material: equal by static hash.
     f->addOrResetAssociatedChannel(assignmentFolder(*b), true, false);
     EXPECT_FALSE(summary->areMultipleMaterialsSelectedForFacet(kTXFacetFront));
+    // By hand: the front's editor edits the material of every selected
+    // style of both layers (the first resets, the other is added).
+    TXMaterialController* editor = f->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    a->setSelection(0, 2);
+    b->setSelection(0, 2);
+    f->manuallyAssociateChannelsToMaterialController(*editor);
+    std::vector<QVChannelBase*> edited = editor->associatedChannelList();
+    edited.push_back(editor->associatedChannel());
+    std::sort(edited.begin(), edited.end());
+    std::vector<QVChannelBase*> roots{a->getStyleList().front()->getMaterials()[0]->getRootChannel(),
+                                      b->getStyleList().front()->getMaterials()[0]->getRootChannel()};
+    std::sort(roots.begin(), roots.end());
+    EXPECT_EQ(edited, roots);
     // Its material gets a layer more: it differs, and the name says so.
     layered(b->getStyleList().front(), 0).pushLayer(newSubstanceLayer("Extra"));
     EXPECT_TRUE(summary->areMultipleMaterialsSelectedForFacet(kTXFacetFront));
@@ -924,6 +938,30 @@ TEST_F(TXMaterialEditorTest, TheModePopUpAndTheAddLayerButton)
     EXPECT_TRUE(emit->target()->perform(emit->command(), emit));
     ASSERT_EQ(material->getNumberOfLayers(), before + 1);
     EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(material->getLayer(0)), nullptr);
+}
+
+TEST_F(TXMaterialEditorTest, LayerFoldersTakeOnlyLayersOfTheirOwnStructure)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    std::unique_ptr<QVChannelFolder> own(newSubstanceLayer("Own"));
+    std::unique_ptr<QVChannelFolder> same(newSubstanceLayer("Same"));
+    std::unique_ptr<QVChannelFolder> fewer(newSubstanceLayer("Fewer"));
+    std::unique_ptr<QVMaterialPaintLayer> paint(txtest::newSamplePaint(txtest::SamplePaint::smoothLatex));
+    ASSERT_TRUE(own && same && fewer && paint);
+    QVChannelBase* gone = fewer->getChildren().back();
+    fewer->removeDescendant(gone);
+    delete gone;
+    TXMaterialLayerFolderGroupController folder(own.get(), &context);
+    // A layer of another kind, or with another number of channels: refused,
+    // nothing associated.
+    EXPECT_FALSE(folder.addOrResetAssociatedChannel(paint.get(), true, false));
+    EXPECT_FALSE(folder.addOrResetAssociatedChannel(fewer.get(), true, false));
+    EXPECT_TRUE(folder.associatedChannelList().empty());
+    EXPECT_TRUE(folder.addOrResetAssociatedChannel(same.get(), true, false));
+    ASSERT_EQ(folder.associatedChannelList().size(), 1u);
+    EXPECT_EQ(folder.associatedChannelList()[0], same.get());
+    // Replacing with force takes any folder.
+    EXPECT_TRUE(folder.addOrResetAssociatedChannel(fewer.get(), false, true));
 }
 
 } // namespace txmaterialeditor_test

@@ -4,6 +4,7 @@
 // on the side tab selects it (drawn in the selected colour) and shows the
 // side's material editor.
 
+#include "support/GoldenImage.h"
 #include "support/XvfbServer.h"
 
 #include <Letterloom/TXTextFramework.h>
@@ -23,6 +24,8 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <paneline/QVControllerClasses.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVFactories.h>
@@ -46,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -233,6 +237,21 @@ TEST_F(MaterialAssignmentWindowTest, MultipleMaterialsShowFiveFacetTabsAndTheSid
     TXMaterialAssignmentMaterialView* front = summary->materialViewForFacet(kTXFacetFront);
     EXPECT_TRUE(near(colourAt(shot, *front, inside), TXMaterialAssignmentMaterialView::defaultColor()))
         << "the front tab is not";
+
+    // The golden: the folder with the mode pop-up, the five facets (their
+    // swatches rendered on llvmpipe) and the side's editor. Written with
+    // PLEXA_UPDATE_GOLDENS=1 and looked at; the colour checks above are its
+    // independent check.
+    auto bitmap = std::make_shared<KWBitmap>(shot.pixelWidth(), shot.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < shot.pixelHeight(); ++y)
+        std::copy_n(shot.row(y), 4 * shot.pixelWidth(), bitmap->getRowAddress(y));
+    const std::string golden = PLEXA_UI_TEST_DATA_DIR "/material-assignment-window.png";
+    if (const char* update = std::getenv("PLEXA_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+        ui::offscreen::writePNG(shot, golden);
+        return;
+    }
+    plexa::test::expectGoldenImage(bitmap, golden, "the material assignment with the side selected");
 }
 
 } // namespace
