@@ -172,19 +172,21 @@ void QVAutoTextStyleController::updateInspector2D3DBricks(bool is3D)
             setChannelRowHidden(flat->channel(), is3D);
     if (_lightingCtrl)
         setChannelRowHidden(_lightingCtrl->channel(), !is3D);
+    if (_materialAssignmentFolderCtrl)
+        setChannelRowHidden(_materialAssignmentFolderCtrl->channel(), !is3D);
 }
 
 void QVAutoTextStyleController::updateHideShowState()
 {
+    // The model keeps the assignment folder out of the automatic rows by its
+    // hidden flag; here its row follows the folder's other state alone.
+    QVChannelBase* folder = _materialAssignmentFolderCtrl ? _materialAssignmentFolderCtrl->channel() : nullptr;
+    const bool kept = folder && folder->testFlag(kQVChannelFlagHidden);
+    if (kept)
+        folder->setFlag(kQVChannelFlagHidden, false);
     QVAutoTextInspectorController::updateHideShowState();
-    ui::View* folder = _materialAssignmentFolderCtrl ? _materialAssignmentFolderCtrl->view() : nullptr;
-    if (!folder || !_style)
-        return;
-    const bool hidden = !_style->is3D() || _materialAssignmentFolderCtrl->channel()->testFlag(kQVChannelFlagHiddenForNow);
-    if (folder->isHidden() != hidden) {
-        folder->setHidden(hidden);
-        restack();
-    }
+    if (kept)
+        folder->setFlag(kQVChannelFlagHidden, true);
 }
 
 void QVAutoTextStyleController::updateLightingIntensityController(QV3DExtrusionProperties& extrusion)

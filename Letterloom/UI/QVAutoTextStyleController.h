@@ -34,7 +34,7 @@ public:
     void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;
     void notify(std::uint32_t flags) override;
     /// The rows' shown state from their channels'; the material assignment
-    /// folder (hidden from the automatic rows) shows while the style is 3D.
+    /// folder's row ignores the flag that keeps it out of automatic rows.
     void updateHideShowState() override;
     /// A material channel of the style is about to change (the material
     /// controls' hook; nothing until they are part of the program).

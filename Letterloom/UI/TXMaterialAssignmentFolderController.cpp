@@ -25,6 +25,8 @@
 
 #include <ui/View.h>
 
+#include <algorithm>
+
 namespace {
 
 std::uint32_t facetsOf(const QVMaterialBase* material)
@@ -90,6 +92,22 @@ TXMaterialAssignmentFolderController::TXMaterialAssignmentFolderController(QVCha
     _pEnclosedGroup->addController(std::move(notice), true);
     showMultipleLayersController(false);
     updateUIForFacetSelection(facetSelection());
+    // The rows went into the group after it went into the folder: the
+    // folder's view is fitted to its heading and the group once here; later
+    // changes of the group's height reach the folder (and the pane) as the
+    // group restacks.
+    _pEnclosedGroup->restack();
+    ui::View* own = view();
+    ui::View* top = heading() ? heading()->view() : nullptr;
+    ui::View* rows = _pEnclosedGroup->view();
+    if (own && top && rows) {
+        const double headingHeight = top->frame().height();
+        const ui::Rect r = rows->frame();
+        rows->setFrame(ui::Rect(r.minX(), headingHeight, r.width(), r.height()));
+        const ui::Rect f = own->frame();
+        own->setFrame(ui::Rect(f.minX(), f.minY(), std::max(f.width(), r.width()), headingHeight + r.height()));
+        _viewHeight = own->frame().height();
+    }
 }
 
 QVChannelEnum* TXMaterialAssignmentFolderController::modeChannelOf(QVChannelBase* folder)
@@ -174,6 +192,9 @@ TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialContr
     if (ui::View* own = view(); own && own->frame().width() > YNBuildContext::kLabelWidth)
         made->resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, own->frame().width() - YNBuildContext::kLabelWidth);
     made->showHideMaterialLayerControllers(true);
+    if (made->view())
+        made->view()->setHidden(true);
+    _pEnclosedGroup->restack();
     return made;
 }
 
@@ -218,6 +239,7 @@ void TXMaterialAssignmentFolderController::showMaterialController(TXMaterialCont
     for (TXMaterialController* controller : _materialCtrls)
         if (controller->view())
             controller->view()->setHidden(controller != shown);
+    _pEnclosedGroup->restack();
 }
 
 void TXMaterialAssignmentFolderController::showMaterialControllerForFacet(std::uint32_t facets, bool create)
@@ -251,8 +273,10 @@ bool TXMaterialAssignmentFolderController::isSelected() const
 
 void TXMaterialAssignmentFolderController::showMultipleLayersController(bool show)
 {
-    if (_multipleLayersCtrl)
+    if (_multipleLayersCtrl && _multipleLayersCtrl->isShown() != show) {
         _multipleLayersCtrl->setShown(show);
+        _pEnclosedGroup->restack();
+    }
 }
 
 // --- Association -----------------------------------------------------------------------------------
@@ -418,6 +442,7 @@ void TXMaterialAssignmentFolderController::dropMaterialControllers(bool all)
         it = _materialCtrls.erase(it);
         _pEnclosedGroup->removeController(controller);
     }
+    _pEnclosedGroup->restack();
 }
 
 bool TXMaterialAssignmentFolderController::deleteUnusedMaterials()

@@ -28,6 +28,7 @@
 #include <ui/Menu.h>
 #include <ui/View.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -65,6 +66,9 @@ TXMaterialAssignmentLabelController::TXMaterialAssignmentLabelController(QVChann
 {
     if (!modeChannel || !view())
         return;
+    const ui::Rect row = view()->frame();
+    view()->setFrame(ui::Rect(row.minX(), row.minY(), YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth,
+                              std::max(row.height(), kTxmalPopUpHeight + 2)));
     const double labelX = labelText() ? labelText()->frame().minX() : 0.0;
     const double x = txmalTextWidth(labelTextForChannel(modeChannel).toUTF8()) + labelX + kTxmalPopUpGap;
     _materialModePopUp = std::make_shared<WGPopUpButton>(ui::Rect(x, 1, kTxmalPopUpWidth, kTxmalPopUpHeight));
@@ -157,13 +161,29 @@ void TXMaterialAssignmentLabelController::update()
                     index = i;
         }
         _materialModePopUp->selectItemAtIndex(index);
-        const std::string title = _materialModePopUp->titleOfSelectedItem();
-        const double width = txmalTextWidth(title) + kTxmalPopUpChrome;
-        const ui::Rect frame = _materialModePopUp->frame();
-        _materialModePopUp->setFrame(
-            ui::Rect(view()->frame().width() - width - kTxmalRightGap, frame.minY(), width, frame.height()));
+        placeMaterialModePopUp();
     }
     QVFolderLabelController::update();
+}
+
+void TXMaterialAssignmentLabelController::placeMaterialModePopUp()
+{
+    if (!_materialModePopUp || !view())
+        return;
+    const double width = txmalTextWidth(_materialModePopUp->titleOfSelectedItem()) + kTxmalPopUpChrome;
+    const ui::Rect frame = _materialModePopUp->frame();
+    _materialModePopUp->setFrame(
+        ui::Rect(view()->frame().width() - width - kTxmalRightGap, frame.minY(), width, frame.height()));
+}
+
+void TXMaterialAssignmentLabelController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVFolderLabelController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    if (ui::View* own = view()) {
+        const ui::Rect f = own->frame();
+        own->setFrame(ui::Rect(f.minX(), f.minY(), labelWidth + paramWidth, f.height()));
+    }
+    placeMaterialModePopUp();
 }
 
 void TXMaterialAssignmentLabelController::popUpAction()

@@ -43,6 +43,9 @@ public:
     void populateMaterialModePopUp();
     /// Selects the item of the mode (the mixed item while they differ).
     void update() override;
+    /// The label takes the whole row (it rejects the two-column layout); the
+    /// pop-up stays at the row's right end.
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
     /// The pop-up's action: its selected index to a mode (the mixed item
     /// does nothing).
     void popUpAction();
@@ -66,6 +69,8 @@ public:
     void setExistingMaterial(QVMaterialBase* material);
 
 private:
+    /// The pop-up fitted to its title at the row's right end.
+    void placeMaterialModePopUp();
     /// After every facet went to one material: the unused materials are
     /// deleted, the folder follows the mode and the root hears of the change.
     void finishSingleMaterialChange(TXMaterialControllerDelegate* root);

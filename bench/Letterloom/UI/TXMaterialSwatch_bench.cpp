@@ -12,10 +12,16 @@
 // 2. Bare: QVCacheManager::getImageForKey with the key computed beforehand.
 //
 // Goal: (1) within 1.2x of (2).
+//
+// And, reported: the style preview of "Ag" at resolution 0.5 as the presets
+// pop-up renders it (TXLibraryPresetsSavePanel::getPreviewBitmap: the
+// temporary document and layer, the render) against rendering an equal
+// layer, made once, directly with the same parameters (GLRenderer::render).
 
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/UI/TXLibraryPresetsSavePanel.h>
 #include <Letterloom/UI/TXMaterialImagePreview.h>
 #include <Letterloom/UI/TXMaterialRenderNode.h>
 
@@ -26,10 +32,19 @@
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/GLRenderer.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVFillExportRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+
+#include <Vantrix/VxCamera.h>
+#include <Vantrix/VxRenderingTechnology.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWImageAttributes.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
@@ -37,6 +52,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -51,6 +67,7 @@ struct SwatchFixture {
     rt::ManualLoop loop;
     QVApplication app{nullptr};
     std::unique_ptr<QVDocument> document;
+    std::vector<TXTextInput*> layers;
     std::vector<std::unique_ptr<TXMaterialRenderNode>> nodes;
     std::vector<KWHash128> keys;
     std::vector<int> order;
@@ -73,6 +90,7 @@ struct SwatchFixture {
             TXTextInput* layer = TXTextInput::create(KWString("Text " + std::to_string(m)), 0);
             document->getScene()->addRootNode(layer);
             layer->setText(kCMTimeZero, KWString("Ag"));
+            layers.push_back(layer);
             auto* material = dynamic_cast<QVLayeredMaterial*>(layer->getStyleList().front()->getMaterials().front());
             for (int l = 0; l < kLayersPerMaterial; ++l) {
                 auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(
@@ -123,6 +141,84 @@ void BM_BareCacheHit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BareCacheHit);
+
+/// The preview's style and an equal layer framed as the preview frames it.
+struct StylePreviewFixture {
+    std::shared_ptr<TXTextStyle> style;
+    QVDocument document{false};
+    TXTextInput* layer = nullptr;
+    QVRenderParams params;
+
+    StylePreviewFixture()
+    {
+        SwatchFixture& f = fixture();
+        style = f.layers.front()->getStyleList().front();
+        QVScene& scene = *document.getScene();
+        scene.setRenderManager(new QVRenderManager(&scene));
+        layer = TXTextInput::create(KWString(""), QVChannelBase::nextID());
+        layer->setText(kCMTimeZero, KWString("Ag"));
+        layer->didFinishInitializing(true);
+        scene.addNode(layer, KWString(""), 0, false, nullptr);
+        auto same = std::make_shared<TXTextStyle>(*style, nullptr, 2);
+        same->getSizeChannel().setValue(kCMTimeZero, TXLibraryPresetsSavePanel::kPreviewTextSize);
+        same->setPreviewStyle(true);
+        same->setCopyFlags(TXTextStyle::kCopyAll);
+        same->getScaleChannel().getX().setValue(kCMTimeZero, 1.0);
+        same->getScaleChannel().getY().setValue(kCMTimeZero, 1.0);
+        layer->setStyle(same);
+        KWRect<double> bounds(0, 0, -1, -1);
+        layer->getImageBounds(&bounds, QVRenderState());
+        const double r = std::min({0.5, 512.0 / bounds.width, 512.0 / bounds.height});
+        VxRenderingTechnology technology;
+        technology.setSharpText(false);
+        QVFillExportRenderParams(document, kCMTimeZero, -1, false, static_cast<float>(r), static_cast<float>(r), 1,
+                                 KWColorSpaceCache::sRGB(), scene.getWorkingColorSpace(),
+                                 KWImageAttributes::kImageTypeBitmap, technology, 0, params);
+        params.setCamera(KWPtr<VxCamera>());
+        params.setBackgroundMode(0);
+        params.setMotionBlur(false);
+        params.setTextRenderQuality(6);
+        params.setDoHighQualityResampling(true);
+        params.setDo3DIntersectionAntialiasing(false);
+        params.state.useNodeBounds = true;
+        params.setWidth(static_cast<int>(std::ceil(bounds.width)));
+        params.setHeight(static_cast<int>(std::ceil(bounds.height)));
+        params.setROI(KWRect<int>(0, 0, static_cast<int>(std::ceil(bounds.width * r)),
+                                  static_cast<int>(std::ceil(bounds.height * r))));
+    }
+};
+
+StylePreviewFixture& stylePreview()
+{
+    static StylePreviewFixture* f = new StylePreviewFixture;
+    return *f;
+}
+
+void BM_StylePreviewOfAg(benchmark::State& state)
+{
+    StylePreviewFixture& f = stylePreview();
+    for (auto _ : state) {
+        auto copy = std::make_shared<TXTextStyle>(*f.style, nullptr, 2);
+        std::shared_ptr<KWBitmap> preview = TXLibraryPresetsSavePanel::getPreviewBitmap(KWString("Ag"), 0.5, copy, nullptr);
+        if (!preview)
+            state.SkipWithError("no preview (no GL context?)");
+        benchmark::DoNotOptimize(preview);
+    }
+}
+BENCHMARK(BM_StylePreviewOfAg)->Unit(benchmark::kMillisecond);
+
+void BM_DirectRenderOfTheSameLayer(benchmark::State& state)
+{
+    StylePreviewFixture& f = stylePreview();
+    GLRenderer renderer;
+    for (auto _ : state) {
+        QVRenderParams params = f.params;
+        if (renderer.render(f.layer, params) != GLRenderer::kSucceeded)
+            state.SkipWithError("the render failed (no GL context?)");
+        benchmark::DoNotOptimize(params.getRenderedImage());
+    }
+}
+BENCHMARK(BM_DirectRenderOfTheSameLayer)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
