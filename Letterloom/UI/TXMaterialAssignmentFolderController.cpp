@@ -92,22 +92,29 @@ TXMaterialAssignmentFolderController::TXMaterialAssignmentFolderController(QVCha
     _pEnclosedGroup->addController(std::move(notice), true);
     showMultipleLayersController(false);
     updateUIForFacetSelection(facetSelection());
-    // The rows went into the group after it went into the folder: the
-    // folder's view is fitted to its heading and the group once here; later
-    // changes of the group's height reach the folder (and the pane) as the
-    // group restacks.
     _pEnclosedGroup->restack();
+    fitToRows();
+}
+
+void TXMaterialAssignmentFolderController::fitToRows()
+{
+    // Rows come and go in the group after it went into the folder (which the
+    // kit's stacking does not report upwards): the folder is its heading
+    // and the group, and the pane hears of any change.
     ui::View* own = view();
     ui::View* top = heading() ? heading()->view() : nullptr;
-    ui::View* rows = _pEnclosedGroup->view();
-    if (own && top && rows) {
-        const double headingHeight = top->frame().height();
-        const ui::Rect r = rows->frame();
-        rows->setFrame(ui::Rect(r.minX(), headingHeight, r.width(), r.height()));
-        const ui::Rect f = own->frame();
-        own->setFrame(ui::Rect(f.minX(), f.minY(), std::max(f.width(), r.width()), headingHeight + r.height()));
-        _viewHeight = own->frame().height();
-    }
+    ui::View* rows = _pEnclosedGroup ? _pEnclosedGroup->view() : nullptr;
+    if (!own || !top || !rows)
+        return;
+    const double headingHeight = top->frame().height();
+    const ui::Rect r = rows->frame();
+    rows->setFrame(ui::Rect(r.minX(), headingHeight, r.width(), r.height()));
+    const ui::Rect f = own->frame();
+    const double delta = headingHeight + r.height() - f.height();
+    own->setFrame(ui::Rect(f.minX(), f.minY(), std::max(f.width(), r.width()), headingHeight + r.height()));
+    _viewHeight = own->frame().height();
+    if (delta != 0 && parentController())
+        parentController()->resizedSubview(this, delta);
 }
 
 QVChannelEnum* TXMaterialAssignmentFolderController::modeChannelOf(QVChannelBase* folder)
@@ -177,6 +184,7 @@ void TXMaterialAssignmentFolderController::addMaterialController(std::unique_ptr
     controller->setMaterialAssignmentFolderController(this);
     _materialCtrls.push_back(controller.get());
     _pEnclosedGroup->addController(std::move(controller), true);
+    fitToRows();
 }
 
 TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialControllerForFacets(std::uint32_t facets)
@@ -195,6 +203,7 @@ TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialContr
     if (made->view())
         made->view()->setHidden(true);
     _pEnclosedGroup->restack();
+    fitToRows();
     return made;
 }
 
@@ -240,6 +249,7 @@ void TXMaterialAssignmentFolderController::showMaterialController(TXMaterialCont
         if (controller->view())
             controller->view()->setHidden(controller != shown);
     _pEnclosedGroup->restack();
+    fitToRows();
 }
 
 void TXMaterialAssignmentFolderController::showMaterialControllerForFacet(std::uint32_t facets, bool create)
@@ -276,6 +286,7 @@ void TXMaterialAssignmentFolderController::showMultipleLayersController(bool sho
     if (_multipleLayersCtrl && _multipleLayersCtrl->isShown() != show) {
         _multipleLayersCtrl->setShown(show);
         _pEnclosedGroup->restack();
+        fitToRows();
     }
 }
 
@@ -443,6 +454,7 @@ void TXMaterialAssignmentFolderController::dropMaterialControllers(bool all)
         _pEnclosedGroup->removeController(controller);
     }
     _pEnclosedGroup->restack();
+    fitToRows();
 }
 
 bool TXMaterialAssignmentFolderController::deleteUnusedMaterials()

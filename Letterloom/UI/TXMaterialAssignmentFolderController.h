@@ -25,6 +25,11 @@ class TXUI_EXPORT TXMaterialAssignmentFolderEnclosedGroupController : public QVV
 public:
     using QVViewControllerGroup::QVViewControllerGroup;
     bool isKindOfClass(const std::string& name) const override;
+    /// The folder shows and hides these rows itself (the editor of the
+    /// selected facets, the notice while they differ; the materials' own
+    /// channels are hidden from automatic rows): a pass over the channels'
+    /// flags leaves them as they are.
+    void updateHideShowState() override {}
 };
 
 /// The material assignment of a text style's 3D extrusion: the mode (one
@@ -121,6 +126,8 @@ public:
 
 private:
     void addMaterialController(std::unique_ptr<TXMaterialController> controller);
+    /// The folder's view as tall as its heading and rows (the pane told).
+    void fitToRows();
     /// Removes the editors of the materials that serve no facet (every
     /// editor with all).
     void dropMaterialControllers(bool all);

@@ -240,6 +240,13 @@ TEST_F(InspectCommandTest, AThreeDTextsStylePaneListsItsMaterialAssignmentAndSet
             << facet << "\n"
             << five;
     // Not a mode, or no such material: refused.
-    EXPECT_EQ(run("inspect " + quoted(in) + pane + " --set \"Material Assignment Mode=x\"", log()), 2);
-    EXPECT_EQ(run("inspect " + quoted(in) + pane + " --set \"Material Assignment Mode=9\"", log()), 2);
+    const std::string refused = _folder + "/refused.plxn";
+    for (const char* value : {"x", "9", "-1"}) {
+        EXPECT_EQ(run("inspect " + quoted(in) + pane + " --set \"Material Assignment Mode=" + value + "\" -o " +
+                          quoted(refused),
+                      log()),
+                  2)
+            << value;
+        EXPECT_NE(contents(log()).find("does not take"), std::string::npos) << value << ": " << contents(log());
+    }
 }
