@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 
+#include <paneline/QVControllerClasses.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNBuildContext.h>
@@ -98,9 +99,14 @@ void QVAutoTextStyleController::buildUI(QVSceneNode* node, YNBuildContext* conte
     bindStyleRow(_lightingCtrl, [](TXTextStyle& s) { return static_cast<QVChannelBase*>(&s.getExtrusionProperties().getLightingFolder()); });
     _built3D = style.is3D();
     if (_built3D) {
-        // The material assignment controls come with the material editor;
-        // until then the assignment folder's own row stands in.
-        _materialAssignmentFolderCtrl = appendRow(*this, TXChannelWithID(&extrusion, QV3D::kAssignmentFolderID), context);
+        // The material assignment: the mode, the facet summary and the
+        // material editors (the folder channel itself is kept out of the
+        // automatic rows).
+        if (auto folder = QVControllerClasses::create("TXMaterialAssignmentFolderController",
+                                                      TXChannelWithID(&extrusion, QV3D::kAssignmentFolderID), context)) {
+            addController(std::move(folder), true);
+            _materialAssignmentFolderCtrl = controllers().back().get();
+        }
         bindStyleRow(_materialAssignmentFolderCtrl, [](TXTextStyle& s) {
             return TXChannelWithID(&s.getExtrusionProperties(), QV3D::kAssignmentFolderID);
         });
@@ -166,6 +172,21 @@ void QVAutoTextStyleController::updateInspector2D3DBricks(bool is3D)
             setChannelRowHidden(flat->channel(), is3D);
     if (_lightingCtrl)
         setChannelRowHidden(_lightingCtrl->channel(), !is3D);
+    if (_materialAssignmentFolderCtrl)
+        setChannelRowHidden(_materialAssignmentFolderCtrl->channel(), !is3D);
+}
+
+void QVAutoTextStyleController::updateHideShowState()
+{
+    // The model keeps the assignment folder out of the automatic rows by its
+    // hidden flag; here its row follows the folder's other state alone.
+    QVChannelBase* folder = _materialAssignmentFolderCtrl ? _materialAssignmentFolderCtrl->channel() : nullptr;
+    const bool kept = folder && folder->testFlag(kQVChannelFlagHidden);
+    if (kept)
+        folder->setFlag(kQVChannelFlagHidden, false);
+    QVAutoTextInspectorController::updateHideShowState();
+    if (kept)
+        folder->setFlag(kQVChannelFlagHidden, true);
 }
 
 void QVAutoTextStyleController::updateLightingIntensityController(QV3DExtrusionProperties& extrusion)

@@ -33,6 +33,9 @@ public:
     void updateEnvironmentController(QV3DExtrusionProperties& extrusion);
     void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;
     void notify(std::uint32_t flags) override;
+    /// The rows' shown state from their channels'; the material assignment
+    /// folder's row ignores the flag that keeps it out of automatic rows.
+    void updateHideShowState() override;
     /// A material channel of the style is about to change (the material
     /// controls' hook; nothing until they are part of the program).
     void aboutToChangeMaterialChannel(QVChannelBase* channel);

@@ -1,5 +1,7 @@
 #include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
 
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+#include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 
@@ -7,12 +9,23 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVMaterialFactory.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <runtime/Pasteboard.h>
+
+#include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelUint16.h>
 
 #include <ui/View.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +45,16 @@ QVMaterialBase* materialForFacets(const TXTextStyle* style, std::uint32_t facets
     return nullptr;
 }
 
+/// The heading: a row of the folder holding the mode channel's label with
+/// its pop-up (told its folder once the folder is made).
+std::unique_ptr<QVViewController> txmafHeading(QVChannelBase* folder, YNBuildContext* context)
+{
+    auto heading = std::make_unique<QVViewController>(folder, context);
+    if (QVChannelEnum* mode = TXMaterialAssignmentFolderController::modeChannelOf(folder))
+        heading->addController(std::make_unique<TXMaterialAssignmentLabelController>(mode, context, nullptr), true);
+    return heading;
+}
+
 TXTextStyle* styleOf(QVChannelBase* channel)
 {
     return channel ? dynamic_cast<TXTextStyle*>(channel->getObjectManipulator()) : nullptr;
@@ -46,18 +69,88 @@ bool TXMaterialAssignmentFolderEnclosedGroupController::isKindOfClass(const std:
 
 TXMaterialAssignmentFolderController::TXMaterialAssignmentFolderController(QVChannelBase* folder,
                                                                            YNBuildContext* context)
-    : QVFolderGroupController(std::make_unique<QVViewController>(folder, context),
+    : QVFolderGroupController(txmafHeading(folder, context),
                               std::make_unique<TXMaterialAssignmentFolderEnclosedGroupController>(folder, context),
                               context),
       _pMyContext(context)
 {
     _pEnclosedGroup = dynamic_cast<TXMaterialAssignmentFolderEnclosedGroupController*>(group());
+    if (!heading()->controllers().empty())
+        _materialAssignmentLabelCtrl =
+            dynamic_cast<TXMaterialAssignmentLabelController*>(heading()->controllers().front().get());
+    if (_materialAssignmentLabelCtrl)
+        _materialAssignmentLabelCtrl->setMaterialAssignmentFolder(this);
+    // The facet summary, then the notice, then the editors.
+    if (QVChannelBase* summaryChannel = summaryChannelOf(folder)) {
+        auto summary = std::make_unique<TXMaterialAssignmentController>(summaryChannel, context);
+        _materialAssignmentCtrl = summary.get();
+        _pEnclosedGroup->addController(std::move(summary), true);
+    }
     auto notice = std::make_unique<TXMultipleLayersNoticeController>(
         folder, QVLocalizedString(KWString("Material Multiple Materials Selected Notice")), context);
     _multipleLayersCtrl = notice.get();
     _pEnclosedGroup->addController(std::move(notice), true);
     showMultipleLayersController(false);
-    updateUIForFacetSelection(_facetSelection);
+    updateUIForFacetSelection(facetSelection());
+    _pEnclosedGroup->restack();
+    fitToRows();
+}
+
+void TXMaterialAssignmentFolderController::fitToRows()
+{
+    // Rows come and go in the group after it went into the folder (which the
+    // kit's stacking does not report upwards): the folder is its heading
+    // and the group, and the pane hears of any change.
+    ui::View* own = view();
+    ui::View* top = heading() ? heading()->view() : nullptr;
+    ui::View* rows = _pEnclosedGroup ? _pEnclosedGroup->view() : nullptr;
+    if (!own || !top || !rows)
+        return;
+    const double headingHeight = top->frame().height();
+    const ui::Rect r = rows->frame();
+    rows->setFrame(ui::Rect(r.minX(), headingHeight, r.width(), r.height()));
+    const ui::Rect f = own->frame();
+    const double delta = headingHeight + r.height() - f.height();
+    own->setFrame(ui::Rect(f.minX(), f.minY(), std::max(f.width(), r.width()), headingHeight + r.height()));
+    _viewHeight = own->frame().height();
+    if (delta != 0 && parentController())
+        parentController()->resizedSubview(this, delta);
+}
+
+QVChannelEnum* TXMaterialAssignmentFolderController::modeChannelOf(QVChannelBase* folder)
+{
+    auto* f = dynamic_cast<QVChannelFolder*>(folder);
+    return f ? dynamic_cast<QVChannelEnum*>(f->getChildWithID(QV3DExtrusionProperties::kAssignmentModeID)) : nullptr;
+}
+
+QVChannelBase* TXMaterialAssignmentFolderController::summaryChannelOf(QVChannelBase* folder)
+{
+    auto* f = dynamic_cast<QVChannelFolder*>(folder);
+    return f ? f->getChildWithID(QV3DExtrusionProperties::kAssignmentValueID) : nullptr;
+}
+
+std::uint32_t TXMaterialAssignmentFolderController::facetSelection() const
+{
+    return _materialAssignmentCtrl ? _materialAssignmentCtrl->facetSelection() : _facetSelection;
+}
+
+void TXMaterialAssignmentFolderController::setFacetSelection(std::uint32_t facets)
+{
+    _facetSelection = facets;
+    if (_materialAssignmentCtrl)
+        _materialAssignmentCtrl->setFacetSelection(facets);
+}
+
+std::uint32_t TXMaterialAssignmentFolderController::primaryFacetSelection() const
+{
+    return _materialAssignmentCtrl ? _materialAssignmentCtrl->primaryFacetSelection() : _primaryFacet;
+}
+
+void TXMaterialAssignmentFolderController::setPrimaryFacetSelection(std::uint32_t facet)
+{
+    _primaryFacet = facet;
+    if (_materialAssignmentCtrl)
+        _materialAssignmentCtrl->setPrimaryFacetSelection(facet);
 }
 
 TXMaterialAssignmentFolderController::~TXMaterialAssignmentFolderController() = default;
@@ -91,6 +184,7 @@ void TXMaterialAssignmentFolderController::addMaterialController(std::unique_ptr
     controller->setMaterialAssignmentFolderController(this);
     _materialCtrls.push_back(controller.get());
     _pEnclosedGroup->addController(std::move(controller), true);
+    fitToRows();
 }
 
 TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialControllerForFacets(std::uint32_t facets)
@@ -101,7 +195,15 @@ TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialContr
     auto controller = std::make_unique<TXMaterialController>(material, _pMyContext);
     TXMaterialController* made = controller.get();
     addMaterialController(std::move(controller));
+    // As wide as the folder: the label column as the context has it, the
+    // values the rest.
+    if (ui::View* own = view(); own && own->frame().width() > YNBuildContext::kLabelWidth)
+        made->resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, own->frame().width() - YNBuildContext::kLabelWidth);
     made->showHideMaterialLayerControllers(true);
+    if (made->view())
+        made->view()->setHidden(true);
+    _pEnclosedGroup->restack();
+    fitToRows();
     return made;
 }
 
@@ -123,6 +225,8 @@ bool TXMaterialAssignmentFolderController::doesFacetSelectionRepresentMultipleMa
 void TXMaterialAssignmentFolderController::updateUIForFacetSelection(std::uint32_t facets)
 {
     _facetSelection = facets;
+    if (_materialAssignmentCtrl)
+        _materialAssignmentCtrl->setFacetSelection(facets);
     // The editors of every facet must exist to tell whether they differ.
     for (std::uint32_t bit = kTXFacetFront; bit <= kTXFacetBack; bit <<= 1)
         if ((facets & bit) && !materialControllerForFacet(bit))
@@ -144,12 +248,46 @@ void TXMaterialAssignmentFolderController::showMaterialController(TXMaterialCont
     for (TXMaterialController* controller : _materialCtrls)
         if (controller->view())
             controller->view()->setHidden(controller != shown);
+    _pEnclosedGroup->restack();
+    fitToRows();
+}
+
+void TXMaterialAssignmentFolderController::showMaterialControllerForFacet(std::uint32_t facets, bool create)
+{
+    TXMaterialController* controller = materialControllerForFacet(facets);
+    if (!controller && create) {
+        makeNewMaterialControllerForFacets(facets);
+        controller = materialControllerForFacet(facets);
+        if (controller)
+            controller->update();
+    }
+    showMaterialController(controller);
+}
+
+void TXMaterialAssignmentFolderController::didChangeFacetSelection()
+{
+    const std::uint32_t selection = facetSelection();
+    for (TXMaterialController* controller : _materialCtrls)
+        if ((controller->facetAssignment() & selection) == selection) {
+            showMaterialController(controller);
+            return;
+        }
+    showMaterialController(nullptr);
+}
+
+bool TXMaterialAssignmentFolderController::isSelected() const
+{
+    TXMaterialController* controller = materialControllerForFacet(facetSelection());
+    return controller && !controller->getSelectedMaterialLayerChans().empty();
 }
 
 void TXMaterialAssignmentFolderController::showMultipleLayersController(bool show)
 {
-    if (_multipleLayersCtrl)
+    if (_multipleLayersCtrl && _multipleLayersCtrl->isShown() != show) {
         _multipleLayersCtrl->setShown(show);
+        _pEnclosedGroup->restack();
+        fitToRows();
+    }
 }
 
 // --- Association -----------------------------------------------------------------------------------
@@ -158,7 +296,13 @@ bool TXMaterialAssignmentFolderController::addOrResetAssociatedChannel(QVChannel
 {
     bool result = QVViewController::addOrResetAssociatedChannel(channel, isAdd, force);
     TXTextStyle* other = styleOf(channel);
+    if (_materialAssignmentLabelCtrl)
+        _materialAssignmentLabelCtrl->addOrResetAssociatedChannel(modeChannelOf(channel), isAdd, force);
+    if (_multipleLayersCtrl)
+        result = _multipleLayersCtrl->addOrResetAssociatedChannel(channel, isAdd, force) && result;
     bool allEqual = result;
+    if (_materialAssignmentCtrl)
+        allEqual = _materialAssignmentCtrl->addOrResetAssociatedChannel(summaryChannelOf(channel), isAdd, false);
     for (std::size_t i = 0; i < _materialCtrls.size(); ++i) {
         TXMaterialController* controller = _materialCtrls[i];
         const std::uint32_t facets = controller->facetAssignment();
@@ -186,14 +330,112 @@ bool TXMaterialAssignmentFolderController::addOrResetAssociatedChannel(QVChannel
     return true;
 }
 
+void TXMaterialAssignmentFolderController::manuallyAssociateChannelsToMaterialController(TXMaterialController& controller)
+{
+    const std::uint32_t facets = controller.facetAssignment();
+    bool first = true;
+    for (TXTextLayout* layer : textLayers()) {
+        const TXSelectionRange& selection = layer->getSelectionRange();
+        std::vector<std::shared_ptr<TXTextStyle>> styles;
+        layer->getStylesInRange(styles, KWRange{selection.min(), selection.max() - selection.min()});
+        for (const std::shared_ptr<TXTextStyle>& s : styles) {
+            QVMaterialBase* material = materialForFacets(s.get(), facets);
+            if (!material)
+                continue;
+            controller.addOrResetAssociatedChannel(material->getRootChannel(), !first, false);
+            first = false;
+        }
+    }
+}
+
 // --- Mode and materials ----------------------------------------------------------------------------
+
+void TXMaterialAssignmentFolderController::setMaterialAssignmentModeValue(std::uint32_t value, QVChannelBase* channel)
+{
+    if (QVChannelEnum* mode = modeChannelOf(channel ? channel : associatedChannel()))
+        mode->setValue(kCMTimeZero, static_cast<double>(value));
+}
 
 void TXMaterialAssignmentFolderController::didChangeMaterialAssignmentMode()
 {
     _facetSelection = kTXFacetFront;
     _primaryFacet = kTXFacetFront;
+    if (_materialAssignmentCtrl) {
+        _materialAssignmentCtrl->selectMaterial(kTXFacetFront);
+        _materialAssignmentCtrl->setFacetSelection(kTXFacetFront);
+        _materialAssignmentCtrl->setPrimaryFacetSelection(kTXFacetFront);
+        _materialAssignmentCtrl->updateUIForFacetSelection();
+        _materialAssignmentCtrl->setNeedsMaterialUpdate(true);
+    }
     updateUIForFacetSelection(kTXFacetFront);
     update();
+}
+
+void TXMaterialAssignmentFolderController::applyPresetInPasteList(std::unique_ptr<QVPasteList> list, TXTextStyle*,
+                                                                  std::uint32_t facets, bool makeNew)
+{
+    if (!list)
+        return;
+    TXMaterialControllerDelegate* root = TextInspectorController(this);
+    if (root)
+        root->willChangeMaterial();
+    if (makeNew)
+        createNewMaterial(*list, facets);
+    else
+        loadPreset(*list, facets);
+    deleteUnusedMaterials();
+    if (root) {
+        root->setInhibitUpdates(true);
+        root->didChangeMaterial(true);
+    }
+}
+
+void TXMaterialAssignmentFolderController::createNewMaterial(QVPasteList& list, std::uint32_t facets)
+{
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (list.empty() || !list.writeToPasteboard(board))
+        return;
+    auto* preset = dynamic_cast<QVMaterialBase*>(list.at(0)->getObject());
+    auto* factory = preset ? dynamic_cast<QVMaterialFactory*>(preset->getFactory()) : nullptr;
+    if (!factory)
+        return;
+    std::unique_ptr<QVMaterialBase> copy(factory->createMaterialCopy(preset, 2));
+    if (!copy)
+        return;
+    copy->facetAssignmentChannel().setValue(kCMTimeZero, 0.0);
+    for (TXTextLayout* layer : textLayers()) {
+        layer->addNewMaterial(copy.get());
+        const TXSelectionRange selection = layer->getSelectionRange();
+        for (const std::shared_ptr<TXTextStyle>& s : layer->getStyleList()) {
+            if (s->getNumberOfMaterials() == 0)
+                continue;
+            QVMaterialBase* last = s->getMaterials().back();
+            LoadPasteboardIntoChannel(board, last->getRootChannel());
+            last->facetAssignmentChannel().setValue(kCMTimeZero, static_cast<double>(facets));
+            s->selectMaterial(last);
+            s->didSetFacetAssignmentForMaterial(last);
+        }
+        layer->openMedia();
+        layer->setSelection(selection.anchor, selection.moving);
+    }
+}
+
+void TXMaterialAssignmentFolderController::loadPreset(QVPasteList& list, std::uint32_t facets)
+{
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!list.writeToPasteboard(board))
+        return;
+    for (TXTextLayout* layer : textLayers()) {
+        for (const std::shared_ptr<TXTextStyle>& s : layer->getStyleList()) {
+            QVMaterialBase* material = materialForFacets(s.get(), facets);
+            if (!material)
+                continue;
+            LoadPasteboardIntoChannel(board, material->getRootChannel());
+            s->selectMaterial(material);
+            s->didSetFacetAssignmentForMaterial(material);
+        }
+        layer->openMedia();
+    }
 }
 
 void TXMaterialAssignmentFolderController::dropMaterialControllers(bool all)
@@ -211,6 +453,8 @@ void TXMaterialAssignmentFolderController::dropMaterialControllers(bool all)
         it = _materialCtrls.erase(it);
         _pEnclosedGroup->removeController(controller);
     }
+    _pEnclosedGroup->restack();
+    fitToRows();
 }
 
 bool TXMaterialAssignmentFolderController::deleteUnusedMaterials()

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+class QVChannelEnum;
+class QVPasteList;
+class TXMaterialAssignmentController;
+class TXMaterialAssignmentLabelController;
 class TXMaterialController;
 class TXMultipleLayersNoticeController;
 class TXTextStyle;
@@ -21,6 +25,11 @@ class TXUI_EXPORT TXMaterialAssignmentFolderEnclosedGroupController : public QVV
 public:
     using QVViewControllerGroup::QVViewControllerGroup;
     bool isKindOfClass(const std::string& name) const override;
+    /// The folder shows and hides these rows itself (the editor of the
+    /// selected facets, the notice while they differ; the materials' own
+    /// channels are hidden from automatic rows): a pass over the channels'
+    /// flags leaves them as they are.
+    void updateHideShowState() override {}
 };
 
 /// The material assignment of a text style's 3D extrusion: the mode (one
@@ -41,6 +50,14 @@ public:
     TXTextStyle* style() const;
     TXTextLayoutSet textLayers() const;
 
+    /// The heading's mode pop-up, and the facet summary above the editors.
+    TXMaterialAssignmentLabelController* materialAssignmentLabelCtrl() const { return _materialAssignmentLabelCtrl; }
+    TXMaterialAssignmentController* materialAssignmentCtrl() const { return _materialAssignmentCtrl; }
+    /// The mode channel and the facet-summary channel of the folder of
+    /// channel (the folder's own without one).
+    static QVChannelEnum* modeChannelOf(QVChannelBase* folder);
+    static QVChannelBase* summaryChannelOf(QVChannelBase* folder);
+
     // --- Editors --------------------------------------------------------------------------------
     const std::vector<TXMaterialController*>& materialCtrls() const { return _materialCtrls; }
     TXMultipleLayersNoticeController* multipleLayersCtrl() const { return _multipleLayersCtrl; }
@@ -54,13 +71,20 @@ public:
     /// editor (made when missing) alone.
     void updateUIForFacetSelection(std::uint32_t facets);
     void showMaterialController(TXMaterialController* controller);
+    /// The editor of facets (made when missing and create is set) alone.
+    void showMaterialControllerForFacet(std::uint32_t facets, bool create);
+    /// The summary's selection changed: its editor shows when one editor
+    /// serves the whole selection, otherwise none.
+    void didChangeFacetSelection();
     void showMultipleLayersController(bool show);
     /// The selected and the primary facet of the facet summary (the front
     /// until it says otherwise).
-    std::uint32_t facetSelection() const { return _facetSelection; }
-    void setFacetSelection(std::uint32_t facets) { _facetSelection = facets; }
-    std::uint32_t primaryFacetSelection() const { return _primaryFacet; }
-    void setPrimaryFacetSelection(std::uint32_t facet) { _primaryFacet = facet; }
+    std::uint32_t facetSelection() const;
+    void setFacetSelection(std::uint32_t facets);
+    std::uint32_t primaryFacetSelection() const;
+    void setPrimaryFacetSelection(std::uint32_t facet);
+    /// Whether a layer of the material edited for the selection is selected.
+    bool isSelected() const;
 
     /// Every editor is given, for the style of channel, the root of its
     /// material of the editor's facets; a refusal marks the selection as
@@ -68,26 +92,49 @@ public:
     bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
     using QVViewController::addOrResetAssociatedChannel;
     bool differingMaterialsSelected() const { return _differingMaterialsSelected; }
+    /// The editor edits, for every style of every shown text layer's
+    /// selected characters, that style's material of the editor's facets
+    /// (the first resets its association, the others are added; styles
+    /// without such a material are skipped).
+    void manuallyAssociateChannelsToMaterialController(TXMaterialController& controller);
 
     // --- Mode and materials ------------------------------------------------------------------
+    /// Sets the mode channel of the folder of channel (the own without one).
+    void setMaterialAssignmentModeValue(std::uint32_t value, QVChannelBase* channel);
     /// The facet summary back to the front facet after a mode change.
     void didChangeMaterialAssignmentMode();
+    /// A material preset for facets of every text layer shown, as one
+    /// material change: a new material made from it (makeNew) or loaded
+    /// into the facets' materials; then unused materials go. The folder
+    /// owns the list from the call on.
+    void applyPresetInPasteList(std::unique_ptr<QVPasteList> list, TXTextStyle* style, std::uint32_t facets,
+                                bool makeNew);
+    /// A new material from the list's first object (a material) for facets
+    /// in every style of each layer; nothing when the object is none.
+    void createNewMaterial(QVPasteList& list, std::uint32_t facets);
+    /// The preset loaded into the facets' material of every style.
+    void loadPreset(QVPasteList& list, std::uint32_t facets);
     /// Every text layer drops the materials no facet uses; true when any did.
     bool deleteUnusedMaterials();
     /// One default material per style, in one step of the inspector.
     void resetChannel();
 
+    YNBuildContext* buildContext() const { return _pMyContext; }
     bool inhibitUpdates() const { return _inhibitUpdates; }
     void setInhibitUpdates(bool on) { _inhibitUpdates = on; }
     void update() override;
 
 private:
     void addMaterialController(std::unique_ptr<TXMaterialController> controller);
+    /// The folder's view as tall as its heading and rows (the pane told).
+    void fitToRows();
     /// Removes the editors of the materials that serve no facet (every
     /// editor with all).
     void dropMaterialControllers(bool all);
 
     TXMaterialAssignmentFolderEnclosedGroupController* _pEnclosedGroup = nullptr;
+    TXMaterialAssignmentLabelController* _materialAssignmentLabelCtrl = nullptr;
+    TXMaterialAssignmentController* _materialAssignmentCtrl = nullptr;
     TXMultipleLayersNoticeController* _multipleLayersCtrl = nullptr;
     std::vector<TXMaterialController*> _materialCtrls;
     YNBuildContext* _pMyContext = nullptr;

@@ -11,9 +11,206 @@
 #include <Talvex/Application/QVMaterialFactory.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 
-#include <paramlink/QVChannelUint16.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/Undo/QVPasteList.h>
 
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+
+#include <paneline/QVKitViews.h>
+#include <paneline/QVViewCtlrDelegate.h>
+#include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelUint16.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
+
+#include <ui/Menu.h>
+#include <ui/View.h>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
+
+namespace {
+
+/// The pop-up's place and size, points; a title's width is estimated from
+/// its characters (the kit measures text only while drawing).
+constexpr double kTxmalPopUpGap = 12;
+constexpr double kTxmalPopUpWidth = 600;
+constexpr double kTxmalPopUpHeight = 22;
+constexpr double kTxmalRightGap = 24;
+constexpr double kTxmalCharAdvance = 6.5;
+constexpr double kTxmalPopUpChrome = 28;
+
+double txmalTextWidth(const std::string& utf8)
+{
+    std::size_t characters = 0;
+    for (unsigned char c : utf8)
+        characters += (c & 0xC0) != 0x80;
+    return std::ceil(static_cast<double>(characters) * kTxmalCharAdvance);
+}
+
+CMTime txmalTimeFor(QVViewController& controller, QVChannelBase* channel)
+{
+    QVViewCtlrDelegate* d = controller.delegate();
+    return d && channel ? d->currentTimeForChannel(channel) : kCMTimeZero;
+}
+
+} // namespace
+
+TXMaterialAssignmentLabelController::TXMaterialAssignmentLabelController(QVChannelBase* modeChannel,
+                                                                         YNBuildContext* context,
+                                                                         TXMaterialAssignmentFolderController* folder)
+    : QVFolderLabelController(modeChannel, context, false, true), _folder(folder)
+{
+    if (!modeChannel || !view())
+        return;
+    const ui::Rect row = view()->frame();
+    view()->setFrame(ui::Rect(row.minX(), row.minY(), YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth,
+                              std::max(row.height(), kTxmalPopUpHeight + 2)));
+    const double labelX = labelText() ? labelText()->frame().minX() : 0.0;
+    const double x = txmalTextWidth(labelTextForChannel(modeChannel).toUTF8()) + labelX + kTxmalPopUpGap;
+    _materialModePopUp = std::make_shared<WGPopUpButton>(ui::Rect(x, 1, kTxmalPopUpWidth, kTxmalPopUpHeight));
+    _materialModePopUp->cell().setBordered(false);
+    _materialModePopUp->setMenu(std::make_shared<ui::Menu>());
+    _materialModePopUp->setAction([this](WGPopUpButton&) { popUpAction(); });
+    recreateMaterialModePopUpMenu();
+    view()->addSubview(_materialModePopUp);
+    update();
+}
+
+TXMaterialAssignmentLabelController::TXMaterialAssignmentLabelController(TXMaterialAssignmentFolderController* folder)
+    : TXMaterialAssignmentLabelController(
+          folder ? TXMaterialAssignmentFolderController::modeChannelOf(folder->channel()) : nullptr,
+          folder ? folder->buildContext() : nullptr, folder)
+{
+}
+
+TXMaterialAssignmentLabelController::~TXMaterialAssignmentLabelController()
+{
+    if (_materialModePopUp)
+        _materialModePopUp->setAction(nullptr);
+}
+
+bool TXMaterialAssignmentLabelController::isKindOfClass(const std::string& name) const
+{
+    return name == "TXMaterialAssignmentLabelController" || QVFolderLabelController::isKindOfClass(name);
+}
+
+bool TXMaterialAssignmentLabelController::areAllChannelsEqual()
+{
+    if (pChanList.empty())
+        return true;
+    auto* own = dynamic_cast<QVChannelEnum*>(pChan);
+    if (!own)
+        return false;
+    const double value = own->getValueAsDouble(txmalTimeFor(*this, own));
+    for (QVChannelBase* channel : pChanList) {
+        auto* other = dynamic_cast<QVChannelEnum*>(channel);
+        if (!other || std::fabs(other->getValueAsDouble(txmalTimeFor(*this, other)) - value) > 1e-7)
+            return false;
+    }
+    return true;
+}
+
+void TXMaterialAssignmentLabelController::recreateMaterialModePopUpMenu()
+{
+    auto* modes = dynamic_cast<QVChannelEnum*>(pChan);
+    if (!_materialModePopUp || !modes)
+        return;
+    _materialModePopUp->removeAllItems();
+    std::vector<std::string> names;
+    for (const KWString& name : modes->getStringList())
+        names.push_back(name.toUTF8());
+    int index = 0;
+    for (const std::string& title : menuTitles(names, _areAllChansEqual)) {
+        std::shared_ptr<ui::MenuItem> item =
+            title == "-" ? ui::MenuItem::separator() : std::make_shared<ui::MenuItem>(title, "");
+        if (modes->hasTags())
+            item->setTag(index);
+        _materialModePopUp->addMenuItem(item);
+        ++index;
+    }
+}
+
+void TXMaterialAssignmentLabelController::populateMaterialModePopUp()
+{
+    if (!dynamic_cast<QVChannelEnum*>(pChan))
+        return;
+    const bool equal = areAllChannelsEqual();
+    if (equal == _areAllChansEqual)
+        return;
+    _areAllChansEqual = equal;
+    recreateMaterialModePopUpMenu();
+}
+
+void TXMaterialAssignmentLabelController::update()
+{
+    auto* modes = dynamic_cast<QVChannelEnum*>(pChan);
+    if (_materialModePopUp && modes) {
+        const int value = static_cast<int>(std::llround(modes->getValueAsDouble(txmalTimeFor(*this, modes))));
+        populateMaterialModePopUp();
+        int index = value;
+        if (!_areAllChansEqual) {
+            index = 0;
+        } else if (modes->hasTags()) {
+            index = -1;
+            for (int i = 0; i < _materialModePopUp->numberOfItems(); ++i)
+                if (ui::MenuItem* item = _materialModePopUp->itemAtIndex(i); item && item->tag() == value)
+                    index = i;
+        }
+        _materialModePopUp->selectItemAtIndex(index);
+        placeMaterialModePopUp();
+    }
+    QVFolderLabelController::update();
+}
+
+void TXMaterialAssignmentLabelController::placeMaterialModePopUp()
+{
+    if (!_materialModePopUp || !view())
+        return;
+    const double width = txmalTextWidth(_materialModePopUp->titleOfSelectedItem()) + kTxmalPopUpChrome;
+    const ui::Rect frame = _materialModePopUp->frame();
+    _materialModePopUp->setFrame(
+        ui::Rect(view()->frame().width() - width - kTxmalRightGap, frame.minY(), width, frame.height()));
+}
+
+void TXMaterialAssignmentLabelController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVFolderLabelController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    if (ui::View* own = view()) {
+        const ui::Rect f = own->frame();
+        own->setFrame(ui::Rect(f.minX(), f.minY(), labelWidth + paramWidth, f.height()));
+    }
+    placeMaterialModePopUp();
+}
+
+void TXMaterialAssignmentLabelController::popUpAction()
+{
+    auto* modes = dynamic_cast<QVChannelEnum*>(pChan);
+    if (!_materialModePopUp || !modes)
+        return;
+    int value = valueForIndex(_materialModePopUp->indexOfSelectedItem(), _areAllChansEqual);
+    if (value < 0)
+        return;
+    if (modes->hasTags())
+        value = modes->getTag(static_cast<std::uint32_t>(value));
+    setChannelValue(static_cast<std::uint32_t>(value));
+}
+
+void TXMaterialAssignmentLabelController::applyPreset(const QVLibraryPresetsMapDatum* datum)
+{
+    std::unique_ptr<QVPasteList> list = datum ? QVLibraryModule::getObjectForPreset(datum) : nullptr;
+    if (!list || !_folder)
+        return;
+    TXTextStyle* own = _folder->style();
+    const bool makeNew =
+        own && own->getExtrusionProperties().getAssignmentModeChannel().getValueAsInt(kCMTimeZero) == 0;
+    _folder->applyPresetInPasteList(std::move(list), own, kTXAllFacets, makeNew);
+    if (TXMaterialAssignmentController* summary = _folder->materialAssignmentCtrl())
+        summary->updateUIAfterApplyingPreset(kTXAllFacets);
+}
 
 std::vector<std::string> TXMaterialAssignmentLabelController::menuTitles(const std::vector<std::string>& modeNames,
                                                                        bool allEqual)

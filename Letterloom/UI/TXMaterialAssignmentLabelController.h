@@ -2,19 +2,56 @@
 
 #include <Letterloom/UI/LetterloomUIExport.h>
 
+#include <paneline/QVChanLabelController.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QVLibraryPresetsMapDatum;
 class QVMaterialBase;
 class TXMaterialAssignmentFolderController;
 class TXMaterialControllerDelegate;
+class WGPopUpButton;
 
-/// The mode pop-up's logic of the assignment folder's heading: one material,
-/// multiple materials, or an existing material for every facet.
-class TXUI_EXPORT TXMaterialAssignmentLabelController {
+/// The label of the assignment folder's heading with the mode pop-up: one
+/// material, multiple materials, or an existing material for every facet.
+class TXUI_EXPORT TXMaterialAssignmentLabelController : public QVFolderLabelController {
 public:
-    explicit TXMaterialAssignmentLabelController(TXMaterialAssignmentFolderController* folder) : _folder(folder) {}
+    /// The label of the mode channel, its pop-up after the label text and
+    /// then moved to the row's right end.
+    TXMaterialAssignmentLabelController(QVChannelBase* modeChannel, YNBuildContext* context,
+                                        TXMaterialAssignmentFolderController* folder);
+    /// The label of the folder's own mode channel.
+    explicit TXMaterialAssignmentLabelController(TXMaterialAssignmentFolderController* folder);
+    ~TXMaterialAssignmentLabelController() override;
+    bool isKindOfClass(const std::string& name) const override;
+    bool rejectsTwoColumnLayout() const { return true; }
+
+    TXMaterialAssignmentFolderController* materialAssignmentFolder() const { return _folder; }
+    void setMaterialAssignmentFolder(TXMaterialAssignmentFolderController* folder) { _folder = folder; }
+    WGPopUpButton* materialModePopUp() const { return _materialModePopUp.get(); }
+    /// True without associated channels; otherwise every associated mode
+    /// within 1e-7 of the own one (each at its current time).
+    bool areAllChannelsEqual() override;
+    /// The items: the mixed item and a separator while the modes differ,
+    /// then one per mode name ("-" a separator), tagged by index when the
+    /// enumeration has tags.
+    void recreateMaterialModePopUpMenu();
+    /// Rebuilds the items when the all-equal state changed.
+    void populateMaterialModePopUp();
+    /// Selects the item of the mode (the mixed item while they differ).
+    void update() override;
+    /// The label takes the whole row (it rejects the two-column layout); the
+    /// pop-up stays at the row's right end.
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+    /// The pop-up's action: its selected index to a mode (the mixed item
+    /// does nothing).
+    void popUpAction();
+    /// A material preset from the library for all facets: a new material
+    /// in mode 0, else loaded; then the summary follows.
+    void applyPreset(const QVLibraryPresetsMapDatum* datum);
 
     /// The pop-up's items: with differing channels the mixed item and a
     /// separator first; then one per mode name ("-" a separator).
@@ -32,9 +69,13 @@ public:
     void setExistingMaterial(QVMaterialBase* material);
 
 private:
+    /// The pop-up fitted to its title at the row's right end.
+    void placeMaterialModePopUp();
     /// After every facet went to one material: the unused materials are
     /// deleted, the folder follows the mode and the root hears of the change.
     void finishSingleMaterialChange(TXMaterialControllerDelegate* root);
 
     TXMaterialAssignmentFolderController* _folder;
+    std::shared_ptr<WGPopUpButton> _materialModePopUp;
+    bool _areAllChansEqual = true;
 };

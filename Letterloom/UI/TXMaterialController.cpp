@@ -42,7 +42,10 @@
 #include <Talvex/Undo/QVPasteList.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <runtime/Pasteboard.h>
+#include <widgetry/WGButton.h>
+
 #include <ui/Menu.h>
+#include <ui/Responder.h>
 #include <ui/View.h>
 
 #include <algorithm>
@@ -138,6 +141,15 @@ void TXMaterialController::build(YNBuildContext* context)
     inner->addController(std::move(notice), true);
     auto add = std::make_unique<TXAddNewLayerController>(root, context);
     _addNewLayerCtrl = add.get();
+    if (ui::View* row = add->view()) {
+        // The row's button pops the add-layer menu up; its layer goes to the top.
+        row->setFrame(ui::Rect(0, 0, YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth, 24));
+        auto button = std::make_shared<WGButton>(ui::Rect(8, 2, 120, 20));
+        button->setTitle(QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
+        button->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
+        button->setAction([this](WGButton& sender) { addLayerButtonAction(sender); });
+        row->addSubview(button);
+    }
     inner->addController(std::move(add), true);
 
     // The options: the shared texture transform and the global placement.
@@ -498,6 +510,44 @@ void TXMaterialController::resetChannel()
         if (channel)
             channel->reset();
     postNotification(0x880008);
+}
+
+namespace {
+
+/// Hands the add-layer menu's items to the editor.
+class TxmcAddLayerTarget final : public ui::Responder {
+public:
+    TxmcAddLayerTarget(TXMaterialController& editor, QVViewController*& source) : _editor(editor), _source(source) {}
+    bool respondsToCommand(const std::string& name) const override
+    {
+        return name == kTXAddLayerCommand || ui::Responder::respondsToCommand(name);
+    }
+    bool perform(const std::string& name, void* sender) override
+    {
+        if (name != kTXAddLayerCommand || !sender)
+            return ui::Responder::perform(name, sender);
+        _editor.addLayer(static_cast<ui::MenuItem*>(sender)->tag(), _source);
+        return true;
+    }
+
+private:
+    TXMaterialController& _editor;
+    QVViewController*& _source;
+};
+
+} // namespace
+
+ui::Responder* TXMaterialController::addLayerTarget()
+{
+    if (!_addLayerTarget)
+        _addLayerTarget = std::make_unique<TxmcAddLayerTarget>(*this, _addLayerSource);
+    return _addLayerTarget.get();
+}
+
+std::shared_ptr<ui::Menu> TXMaterialController::addLayerButtonAction(ui::View& sender, QVViewController* source)
+{
+    _addLayerSource = source;
+    return AddLayerButtonAction(sender, addLayerTarget());
 }
 
 // --- The swatch's controller -----------------------------------------------------------------------

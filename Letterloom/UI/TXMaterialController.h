@@ -125,6 +125,12 @@ public:
     /// is not one; the top without a source), in the same material of every
     /// text layer shown. False, nothing added, for another tag.
     bool addLayer(long tag, QVViewController* source);
+    /// The add-layer menu, its items adding at the position of source (null:
+    /// the top), popped up at sender; the menu.
+    std::shared_ptr<ui::Menu> addLayerButtonAction(ui::View& sender, QVViewController* source = nullptr);
+    /// What the add-layer menu's items are sent to ("addLayer:" with the
+    /// item's tag, at the position of the last menu's source).
+    ui::Responder* addLayerTarget();
     /// A copy of the material (copy suffix, same facets) added to its text
     /// layer; the material is deselected.
     void duplicateMaterial();
@@ -163,6 +169,8 @@ private:
     QVViewController* _materialOptionsCtrl = nullptr;
     std::vector<QVViewController*> _materialLayerCtrls;
     std::unique_ptr<QVLibraryPresetsMap> _pPresets;
+    std::unique_ptr<ui::Responder> _addLayerTarget;
+    QVViewController* _addLayerSource = nullptr;
     QVViewCtlrDelegate* _materialCtrlDelegate = nullptr;
     QVViewController* _materialAssignmentFolderController = nullptr;
     bool _inhibitUpdates = false;

@@ -42,7 +42,11 @@
 #include <widgetry/WGPopUpButtonCell.h>
 
 #include <ui/Image.h>
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Menu.h>
+#include <ui/View.h>
+#include <ui/Window.h>
 
 #include <runtime/PropertyList.h>
 
@@ -540,5 +544,17 @@ std::shared_ptr<ui::Menu> MakeAddLayerMenu(ui::Responder* target)
     emit->setTarget(target);
     emit->setTag(kTXAddEmitLayerTag);
     menu->addItem(std::move(emit));
+    return menu;
+}
+
+std::shared_ptr<ui::Menu> AddLayerButtonAction(ui::View& button, ui::Responder* target)
+{
+    std::shared_ptr<ui::Menu> menu = MakeAddLayerMenu(target);
+    ui::Window* window = button.window();
+    if (!window)
+        return menu;
+    const ui::Rect b = button.bounds();
+    const ui::Point corner = button.convertToWindow(ui::Point{b.minX(), button.isFlipped() ? b.maxY() : b.minY()});
+    window->application().backend().popUpContextMenu(menu, *window, corner);
     return menu;
 }

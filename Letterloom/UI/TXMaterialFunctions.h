@@ -173,3 +173,11 @@ enum : long {
 /// the kinds' types, then the emissive item; every command item sends
 /// addLayer: to target. Items are enabled by hand.
 TXUI_EXPORT std::shared_ptr<ui::Menu> MakeAddLayerMenu(ui::Responder* target);
+
+namespace ui {
+class View;
+}
+/// Pops the add-layer menu for target up at the button's lower left corner
+/// (through the window's back-end); the menu, or null when the button is in
+/// no window.
+TXUI_EXPORT std::shared_ptr<ui::Menu> AddLayerButtonAction(ui::View& button, ui::Responder* target);

@@ -13,6 +13,8 @@
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 
 #include <paneline/QVControllerClasses.h>
+
+#include <typeinfo>
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrDelegate.h>
@@ -525,6 +527,19 @@ QVViewController* TXMaterialLayerFolderGroupController::createControllerForChann
     rows.restack();
     resizedSubview(&rows, 0);
     return built;
+}
+
+bool TXMaterialLayerFolderGroupController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)
+{
+    auto* own = dynamic_cast<QVChannelFolder*>(pChan);
+    auto* other = dynamic_cast<QVChannelFolder*>(channel);
+    if (own && channel && (isAdd || !force)) {
+        if (!other || (isAdd && typeid(*other) != typeid(*own)))
+            return false;
+        if (other->getNumberOfChildren() != own->getNumberOfChildren())
+            return false;
+    }
+    return QVChanFolderController::addOrResetAssociatedChannel(channel, isAdd, force);
 }
 
 bool TXMaterialLayerFolderGroupController::isControllerBuiltForChannelID(std::uint32_t id) const

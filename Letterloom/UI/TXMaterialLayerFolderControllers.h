@@ -117,6 +117,12 @@ public:
     QVViewController* createControllerForChannel(QVChannelBase* channel, QVViewControllerGroup& group,
                                                  std::size_t index);
     bool isControllerBuiltForChannelID(std::uint32_t id) const;
+    /// Another text layer's layer edits with this folder only while it has
+    /// the same structure: a layer of the same kind (when adding) with as
+    /// many channels; otherwise false and nothing changes (the inspector
+    /// then builds anew).
+    bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
+    using QVViewController::addOrResetAssociatedChannel;
     const std::vector<std::uint32_t>& missingCtrlChanIDs() const { return _missingCtrlChanIDs; }
     TXMaterialLayerFolderLabelController* labelController() const;
     /// The editor: folder → inner group → outer folder → editor.

@@ -6,7 +6,9 @@
 #include <Letterloom/UI/TXKerningController.h>
 #include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/TXAddRemoveChanController.h>
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
 #include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
+#include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
 #include <Letterloom/UI/TXMaterialLabelCtlr.h>
 #include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
 #include <Letterloom/UI/TXSequenceBHController.h>
@@ -162,6 +164,17 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
         QVControllerClasses::registerClass("TXMaterialAssignmentFolderController",
                                            [](QVChannelBase* channel, YNBuildContext* context) {
                                                return std::make_unique<TXMaterialAssignmentFolderController>(channel, context);
+                                           });
+    if (!QVControllerClasses::hasClass("TXMaterialAssignmentController"))
+        QVControllerClasses::registerClass("TXMaterialAssignmentController",
+                                           [](QVChannelBase* channel, YNBuildContext* context) {
+                                               return std::make_unique<TXMaterialAssignmentController>(channel, context);
+                                           });
+    if (!QVControllerClasses::hasClass("TXMaterialAssignmentLabelController"))
+        QVControllerClasses::registerClass("TXMaterialAssignmentLabelController",
+                                           [](QVChannelBase* channel, YNBuildContext* context) {
+                                               return std::make_unique<TXMaterialAssignmentLabelController>(channel, context,
+                                                                                                            nullptr);
                                            });
     TXRegisterMaterialLayerFolderControllers();
     if (!QVControllerClasses::hasClass("TX3DExtrusionPropsLabelController"))

@@ -9,6 +9,10 @@
 
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+#include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
+#include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
+#include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialRenderNode.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
@@ -236,10 +240,94 @@ bool mediaTabRow(QVViewController& c, const QVChannelBase* root, std::vector<Row
     return true;
 }
 
+/// The row path of the assignment mode, as --set takes it.
+constexpr const char* kInspectAssignmentModeRow = "Material Assignment Mode";
+
+/// The material assignment folder of a 3D text style: the mode, the facet
+/// summary (the selection, then each shown facet's material) and below them
+/// the material editor's rows.
+bool materialAssignmentRow(QVViewController& c, const QVChannelBase* root, std::vector<Row>& out)
+{
+    auto* folder = dynamic_cast<TXMaterialAssignmentFolderController*>(&c);
+    if (!folder || !c.channel())
+        return false;
+    Row row;
+    row.controller = className(c);
+    row.label = c.channel()->getName().toUTF8();
+    row.path = pathOf(c.channel(), root);
+    row.enabled = c.isEnabled();
+    row.hidden = c.view() && c.view()->isHidden();
+    if (TXMaterialAssignmentLabelController* label = folder->materialAssignmentLabelCtrl()) {
+        Row mode;
+        mode.controller = className(*label);
+        mode.label = label->channel() ? label->channel()->getName().toUTF8() : std::string();
+        mode.path = kInspectAssignmentModeRow;
+        if (WGPopUpButton* popUp = label->materialModePopUp())
+            mode.value = popUp->titleOfSelectedItem();
+        row.rows.push_back(mode);
+    }
+    if (TXMaterialAssignmentController* summary = folder->materialAssignmentCtrl()) {
+        summary->setNeedsMaterialUpdate(true);
+        summary->update();
+        Row selection;
+        selection.controller = className(*summary);
+        selection.label = "Facet Selection";
+        selection.path = "Material Facet Selection";
+        selection.value = StringForFacetAssignment(summary->facetSelection()).toUTF8();
+        row.rows.push_back(selection);
+        for (std::uint32_t facet : TXMaterialAssignmentController::kFacets) {
+            if (!(summary->facetsToDisplayInUI() & facet))
+                continue;
+            Row material;
+            material.controller = className(*summary);
+            material.label = summary->facetsToDisplayInUI() == kTXFacetFront
+                                 ? StringForFacetAssignment(kTXAllFacets).toUTF8()
+                                 : StringForFacetAssignment(facet).toUTF8();
+            material.path = "Material Facet/" + material.label;
+            if (TXMaterialAssignmentLabelText* name = summary->previewLabelForFacet(facet))
+                material.value = name->stringValue();
+            row.rows.push_back(material);
+        }
+    }
+    if (folder->group())
+        for (const auto& child : folder->group()->controllers())
+            if (dynamic_cast<TXMaterialController*>(child.get()) && child->view() && !child->view()->isHidden())
+                collect(*child, root, row.rows);
+    out.push_back(row);
+    return true;
+}
+
+/// --set "Material Assignment Mode=N": the mode pop-up's choice (0 one
+/// material, 1 one per facet, k ≥ 2 existing material k − 2 for all).
+bool setMaterialAssignmentMode(QVViewController& tree, const std::string& text, bool& taken)
+{
+    for (const auto& child : tree.controllers()) {
+        if (auto* folder = dynamic_cast<TXMaterialAssignmentFolderController*>(child.get())) {
+            TXMaterialAssignmentLabelController* label = folder->materialAssignmentLabelCtrl();
+            char* end = nullptr;
+            const long value = std::strtol(text.c_str(), &end, 10);
+            taken = label && end && *end == '\0' && end != text.c_str() && value >= 0;
+            TXTextStyle* style = folder->style();
+            if (taken && value >= 2)
+                taken = style && static_cast<std::size_t>(value - 2) < style->getNumberOfMaterials();
+            if (taken && value >= 2)
+                label->setExistingMaterial(style->getMaterials()[static_cast<std::size_t>(value - 2)]);
+            else if (taken)
+                label->setChannelValue(static_cast<std::uint32_t>(value));
+            return true;
+        }
+        if (setMaterialAssignmentMode(*child, text, taken))
+            return true;
+    }
+    return false;
+}
+
 void collect(QVViewController& controller, const QVChannelBase* root, std::vector<Row>& out)
 {
     for (const auto& child : controller.controllers()) {
         Row readOut;
+        if (materialAssignmentRow(*child, root, out))
+            continue;
         if (isRow(*child))
             out.push_back(rowOf(*child, root));
         else if (readOutRow(*child, readOut))
@@ -778,6 +866,15 @@ int inspectCommand(int argc, char** argv)
     QVChannelBase* root = node->getRootChannel();
 
     for (const auto& [path, value] : sets) {
+        if (bool taken = false; textInspector && shown && path == kInspectAssignmentModeRow &&
+                                setMaterialAssignmentMode(*shown, value, taken)) {
+            if (!taken) {
+                std::fprintf(stderr, "plexa: %s: the row \"%s\" does not take \"%s\"\n", file, path.c_str(),
+                             value.c_str());
+                return 2;
+            }
+            continue;
+        }
         QVChannelBase* channel = textInspector ? nullptr : findChannel(root, path);
         QVViewController* found = channel && shown ? shown->getControllerForChan(channel) : nullptr;
         if (textInspector && shown)

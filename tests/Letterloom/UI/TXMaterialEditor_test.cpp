@@ -8,6 +8,7 @@
 #include "../TextLayerFixture.h"
 #include "../TextMaterialSupport.h"
 
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
 #include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
 #include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
 #include <Letterloom/UI/TXMaterialController.h>
@@ -669,6 +670,298 @@ TEST_F(TXMaterialEditorTest, APresetLoadsIntoEveryShownMaterialAndKeepsTheUsersN
     // Nothing without a list.
     editor->loadPreset(nullptr, nullptr);
     EXPECT_EQ(root.will, 1);
+}
+
+TEST_F(TXMaterialEditorTest, FacetSummarySelectsLinksAndUnlinksFacets)
+{
+    TXTextInput* layer = addLayer("AB");
+    RootController root(&context);
+    root.addController(folderFor({layer}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    ASSERT_NE(f, nullptr);
+    TXMaterialAssignmentController* summary = f->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    ASSERT_NE(f->materialAssignmentLabelCtrl(), nullptr);
+    EXPECT_GE(summary->minWidth(), TXMaterialAssignmentController::kMinWidth);
+    // One material: the front tab alone, captioned for all facets.
+    EXPECT_EQ(summary->facetsToDisplayInUI(), kTXFacetFront);
+    summary->updateMaterialButtons();
+    EXPECT_EQ(summary->captionForFacet(kTXFacetFront)->stringValue(),
+              QVLocalizedString(KWString("Material Assignment Controller All Facets")).toUTF8());
+    EXPECT_TRUE(summary->materialViewForFacet(kTXFacetSide)->isHidden());
+
+    TXMaterialAssignmentLabelController(f).setChannelValue(1);
+    const TXTextStyle& style = *layer->getStyleList().front();
+    ASSERT_EQ(style.getNumberOfMaterials(), 5u);
+    EXPECT_EQ(summary->facetsToDisplayInUI(), kTXAllFacets);
+    summary->updateMaterialButtons();
+    EXPECT_FALSE(summary->materialViewForFacet(kTXFacetSide)->isHidden());
+    EXPECT_EQ(summary->facetSelection(), kTXFacetFront) << "a mode change goes back to the front";
+
+    // Clicks on the tabs, one after the other: (facet, modifiers) →
+    // (selection, primary).
+    struct Click {
+        std::uint32_t facet;
+        ui::ModifierFlags modifiers;
+        std::uint32_t selection, primary;
+    };
+    const Click clicks[] = {
+        {kTXFacetSide, 0, kTXFacetSide, kTXFacetSide},
+        {kTXFacetBack, ui::kShiftKeyMask, kTXFacetSide | kTXFacetBack, kTXFacetSide},
+        {kTXFacetFront, ui::kCommandKeyMask, kTXFacetSide | kTXFacetBack | kTXFacetFront, kTXFacetSide},
+        // The selection less the side: the primary left it, the first left.
+        {kTXFacetSide, ui::kShiftKeyMask, kTXFacetBack | kTXFacetFront, kTXFacetFront},
+        {kTXFacetBack, 0, kTXFacetBack, kTXFacetBack},
+        // Shift on the only selected facet keeps it.
+        {kTXFacetBack, ui::kShiftKeyMask, kTXFacetBack, kTXFacetBack},
+    };
+    for (const Click& c : clicks) {
+        summary->materialViewForFacet(c.facet)->mouseDown([&] {
+            ui::Event e;
+            e.modifierFlags = c.modifiers;
+            return e;
+        }());
+        EXPECT_EQ(summary->facetSelection(), c.selection) << c.facet << " " << c.modifiers;
+        EXPECT_EQ(summary->primaryFacetSelection(), c.primary) << c.facet << " " << c.modifiers;
+    }
+    // The back's editor shows, and its swatch is marked selected.
+    EXPECT_TRUE(summary->previewForFacet(kTXFacetBack)->isSelected());
+    EXPECT_FALSE(summary->previewForFacet(kTXFacetSide)->isSelected());
+    EXPECT_EQ(summary->captionColorForFacet(kTXFacetBack), ui::Color::bytes(147, 181, 229));
+    TXMaterialController* back = f->materialControllerForFacet(kTXFacetBack);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->view()->isHidden());
+
+    // Link the side to the back's material (the primary): the side's own
+    // material goes; one bracket, the inspector rebuilt.
+    summary->updateMaterialLabelsAndLinkButtons();
+    TXButton* sideLink = summary->linkButtonForFacet(kTXFacetSide);
+    EXPECT_FALSE(sideLink->isHidden());
+    EXPECT_EQ(sideLink->state(), WGButton::kOffState);
+    const int will = root.will;
+    summary->linkFacetButtonAction(*sideLink);
+    EXPECT_EQ(root.will, will + 1);
+    EXPECT_TRUE(root.lastFull);
+    ASSERT_EQ(style.getNumberOfMaterials(), 4u);
+    QVMaterialBase* shared = TXMaterialAssignmentController::materialForFacet(&style, kTXFacetBack);
+    EXPECT_EQ(facetsOf(shared), kTXFacetBack | kTXFacetSide);
+    EXPECT_EQ(summary->facetSelection(), kTXFacetBack | kTXFacetSide);
+    summary->updateMaterialLabelsAndLinkButtons();
+    EXPECT_EQ(summary->linkButtonForFacet(kTXFacetSide)->state(), WGButton::kOnState);
+
+    // Unlink it again: the side gets a copy of its own; the back keeps its
+    // material and the selection.
+    summary->linkFacetButtonAction(*summary->linkButtonForFacet(kTXFacetSide));
+    ASSERT_EQ(style.getNumberOfMaterials(), 5u);
+    EXPECT_EQ(facetsOf(shared), kTXFacetBack);
+    QVMaterialBase* side = TXMaterialAssignmentController::materialForFacet(&style, kTXFacetSide);
+    ASSERT_NE(side, shared);
+    EXPECT_EQ(facetsOf(side), kTXFacetSide);
+    EXPECT_EQ(side->getName(), shared->getName());
+    EXPECT_EQ(summary->facetSelection(), kTXFacetBack);
+    EXPECT_FALSE(root.lastFull);
+    EXPECT_NE(f->materialControllerForFacet(kTXFacetSide), nullptr) << "an editor for the unlinked facet";
+}
+
+TEST_F(TXMaterialEditorTest, FacetSummaryNamesDifferingMaterialsAndRenames)
+{
+    TXTextInput* a = addLayer("AB");
+    TXTextInput* b = addLayer("CD");
+    RootController root(&context);
+    root.addController(folderFor({a}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    TXMaterialAssignmentController* summary = f->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    // One text layer: no facet differs.
+    for (std::uint32_t facet : TXMaterialAssignmentController::kFacets)
+        EXPECT_FALSE(summary->areMultipleMaterialsSelectedForFacet(facet)) << facet;
+    // A second layer with the same default material: equal by static hash.
+    f->addOrResetAssociatedChannel(assignmentFolder(*b), true, false);
+    EXPECT_FALSE(summary->areMultipleMaterialsSelectedForFacet(kTXFacetFront));
+    // By hand: the front's editor edits the material of every selected
+    // style of both layers (the first resets, the other is added).
+    TXMaterialController* editor = f->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    a->setSelection(0, 2);
+    b->setSelection(0, 2);
+    f->manuallyAssociateChannelsToMaterialController(*editor);
+    std::vector<QVChannelBase*> edited = editor->associatedChannelList();
+    edited.push_back(editor->associatedChannel());
+    std::sort(edited.begin(), edited.end());
+    std::vector<QVChannelBase*> roots{a->getStyleList().front()->getMaterials()[0]->getRootChannel(),
+                                      b->getStyleList().front()->getMaterials()[0]->getRootChannel()};
+    std::sort(roots.begin(), roots.end());
+    EXPECT_EQ(edited, roots);
+    // Its material gets a layer more: it differs, and the name says so.
+    layered(b->getStyleList().front(), 0).pushLayer(newSubstanceLayer("Extra"));
+    EXPECT_TRUE(summary->areMultipleMaterialsSelectedForFacet(kTXFacetFront));
+    summary->updateMaterialLabelsAndLinkButtons();
+    TXMaterialAssignmentLabelText* name = summary->previewLabelForFacet(kTXFacetFront);
+    EXPECT_EQ(name->stringValue(), QVLocalizedString(KWString("Material Inspector Multiple Materials Selected")).toUTF8());
+    EXPECT_TRUE(name->font().italic);
+    // No rename while the materials differ.
+    summary->didDoubleMouseDownOnTF(name);
+    EXPECT_FALSE(name->isEditable());
+
+    // Alone again: a double click makes the name editable, Return renames.
+    f->addOrResetAssociatedChannel(assignmentFolder(*a), false, false);
+    summary->updateMaterialLabelsAndLinkButtons();
+    QVMaterialBase* own = a->getStyleList().front()->getMaterials()[0];
+    EXPECT_EQ(name->stringValue(), own->getName().toUTF8());
+    summary->didDoubleMouseDownOnTF(name);
+    ASSERT_TRUE(name->isEditable());
+    EXPECT_TRUE(name->typeText("Brushed"));
+    EXPECT_EQ(own->getName().toUTF8(), "Brushed");
+    EXPECT_EQ(name->stringValue(), "Brushed");
+    EXPECT_FALSE(name->isEditable());
+}
+
+TEST_F(TXMaterialEditorTest, NewExistingAndPresetMaterialsFromTheFacetSummary)
+{
+    TXTextInput* layer = addLayer("AB");
+    RootController root(&context);
+    root.addController(folderFor({layer}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    TXMaterialAssignmentController* summary = f->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    const TXTextStyle& style = *layer->getStyleList().front();
+    QVMaterialBase* first = style.getMaterials()[0];
+
+    // The preset: the material with one layer more.
+    QVLayeredMaterial preset(layered(layer->getStyleList().front(), 0), 0);
+    preset.pushLayer(newSubstanceLayer("Preset Substance"));
+    const std::size_t presetLayers = preset.getNumberOfLayers();
+    auto listOf = [&preset] {
+        auto list = std::make_unique<QVPasteList>();
+        list->append(new QVPasteEntry(&preset, &preset, nullptr, KWString(), KWString(), 0));
+        return list;
+    };
+    // Mode 0: the swatch's preset would load into the one material; the
+    // heading's makes a new material for all facets.
+    std::uint32_t target = 0;
+    EXPECT_FALSE(summary->presetMakesNewMaterial(target));
+    EXPECT_EQ(target, kTXAllFacets);
+    f->applyPresetInPasteList(listOf(), f->style(), kTXAllFacets, true);
+    ASSERT_EQ(style.getNumberOfMaterials(), 1u) << "the replaced material goes";
+    EXPECT_NE(style.getMaterials()[0], first);
+    EXPECT_EQ(layered(layer->getStyleList().front(), 0).getNumberOfLayers(), presetLayers);
+    EXPECT_EQ(facetsOf(style.getMaterials()[0]), kTXAllFacets);
+    EXPECT_TRUE(root.lastFull);
+
+    // Mode 1, the side clicked: it has its own material, which takes the
+    // preset in place.
+    TXMaterialAssignmentLabelController(f).setChannelValue(1);
+    ASSERT_EQ(style.getNumberOfMaterials(), 5u);
+    summary->materialViewForFacet(kTXFacetSide)->mouseDown(ui::Event());
+    summary->setClickedPreview(summary->previewForFacet(kTXFacetSide));
+    EXPECT_FALSE(summary->presetMakesNewMaterial(target));
+    EXPECT_EQ(target, kTXFacetSide);
+    QVLayeredMaterial& side = layered(layer->getStyleList().front(), 2);
+    side.pushLayer(newSubstanceLayer("Other"));
+    ASSERT_NE(side.getNumberOfLayers(), presetLayers);
+    f->applyPresetInPasteList(listOf(), f->style(), target, false);
+    EXPECT_EQ(style.getNumberOfMaterials(), 5u);
+    EXPECT_EQ(layered(layer->getStyleList().front(), 2).getNumberOfLayers(), presetLayers);
+    // The side and the back selected, the side clicked: they share no
+    // material, so a new one is made for both.
+    summary->materialViewForFacet(kTXFacetBack)->mouseDown([] {
+        ui::Event e;
+        e.modifierFlags = ui::kShiftKeyMask;
+        return e;
+    }());
+    EXPECT_TRUE(summary->presetMakesNewMaterial(target));
+    EXPECT_EQ(target, kTXFacetSide | kTXFacetBack);
+
+    // A new default material for the clicked facet.
+    const int will = root.will;
+    summary->newLayeredMaterial();
+    EXPECT_EQ(root.will, will + 1);
+    ASSERT_EQ(style.getNumberOfMaterials(), 6u);
+    EXPECT_EQ(facetsOf(style.getMaterials()[5]), kTXFacetSide);
+    EXPECT_EQ(summary->facetSelection(), kTXFacetSide);
+    f->deleteUnusedMaterials();
+    EXPECT_EQ(style.getNumberOfMaterials(), 5u) << "the side's former material served nothing";
+    // An existing material (the front's) for the clicked facet.
+    summary->setExistingMaterial(style.getMaterials()[0]);
+    EXPECT_EQ(facetsOf(style.getMaterials()[0]), kTXFacetFront | kTXFacetSide);
+    EXPECT_EQ(style.getNumberOfMaterials(), 4u);
+}
+
+TEST_F(TXMaterialEditorTest, TheModePopUpAndTheAddLayerButton)
+{
+    TXTextInput* a = addLayer("AB");
+    TXTextInput* b = addLayer("CD");
+    RootController root(&context);
+    root.addController(folderFor({a}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    TXMaterialAssignmentLabelController* label = f->materialAssignmentLabelCtrl();
+    ASSERT_NE(label, nullptr);
+    WGPopUpButton* popUp = label->materialModePopUp();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_EQ(popUp->numberOfItems(), 2);
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+    // At the row's right end, 24 points in.
+    EXPECT_DOUBLE_EQ(popUp->frame().maxX(), label->view()->frame().width() - 24);
+    // A second layer in another mode: the mixed item and a separator first.
+    b->setMaterialAssignmentModeValue(1);
+    f->addOrResetAssociatedChannel(assignmentFolder(*b), true, false);
+    label->update();
+    ASSERT_EQ(popUp->numberOfItems(), 4);
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+    EXPECT_EQ(popUp->titleOfSelectedItem(), QVLocalizedString(KWString("Enum Unequal Multiselection")).toUTF8());
+    // The mixed item does nothing; item 3 (multiple) gives the first layer
+    // five materials and leaves the second as it was.
+    const int will = root.will;
+    popUp->selectItemAtIndex(0);
+    label->popUpAction();
+    EXPECT_EQ(root.will, will);
+    const std::size_t others = b->getStyleList().front()->getNumberOfMaterials();
+    popUp->selectItemAtIndex(3);
+    label->popUpAction();
+    EXPECT_EQ(a->getStyleList().front()->getNumberOfMaterials(), 5u);
+    EXPECT_EQ(b->getStyleList().front()->getNumberOfMaterials(), others);
+    EXPECT_EQ(root.will, will + 1);
+
+    // The add-layer menu's items go to the editor: the emit item adds an
+    // emissive layer at the top.
+    TXMaterialController* editor = f->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    auto* material = dynamic_cast<QVLayeredMaterial*>(editor->material());
+    ASSERT_NE(material, nullptr);
+    const std::size_t before = material->getNumberOfLayers();
+    ui::View button(ui::Rect(0, 0, 20, 20));
+    std::shared_ptr<ui::Menu> menu = editor->addLayerButtonAction(button);
+    ASSERT_NE(menu, nullptr);
+    ui::MenuItem* emit = menu->items().back().get();
+    ASSERT_EQ(emit->tag(), kTXAddEmitLayerTag);
+    ASSERT_EQ(emit->target(), editor->addLayerTarget());
+    EXPECT_TRUE(emit->target()->perform(emit->command(), emit));
+    ASSERT_EQ(material->getNumberOfLayers(), before + 1);
+    EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(material->getLayer(0)), nullptr);
+}
+
+TEST_F(TXMaterialEditorTest, LayerFoldersTakeOnlyLayersOfTheirOwnStructure)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    std::unique_ptr<QVChannelFolder> own(newSubstanceLayer("Own"));
+    std::unique_ptr<QVChannelFolder> same(newSubstanceLayer("Same"));
+    std::unique_ptr<QVChannelFolder> fewer(newSubstanceLayer("Fewer"));
+    std::unique_ptr<QVMaterialPaintLayer> paint(txtest::newSamplePaint(txtest::SamplePaint::smoothLatex));
+    ASSERT_TRUE(own && same && fewer && paint);
+    QVChannelBase* gone = fewer->getChildren().back();
+    fewer->removeDescendant(gone);
+    delete gone;
+    TXMaterialLayerFolderGroupController folder(own.get(), &context);
+    // A layer of another kind, or with another number of channels: refused,
+    // nothing associated.
+    EXPECT_FALSE(folder.addOrResetAssociatedChannel(paint.get(), true, false));
+    EXPECT_FALSE(folder.addOrResetAssociatedChannel(fewer.get(), true, false));
+    EXPECT_TRUE(folder.associatedChannelList().empty());
+    EXPECT_TRUE(folder.addOrResetAssociatedChannel(same.get(), true, false));
+    ASSERT_EQ(folder.associatedChannelList().size(), 1u);
+    EXPECT_EQ(folder.associatedChannelList()[0], same.get());
+    // Replacing with force takes any folder.
+    EXPECT_TRUE(folder.addOrResetAssociatedChannel(fewer.get(), false, true));
 }
 
 } // namespace txmaterialeditor_test

@@ -252,3 +252,45 @@ TEST_F(InspectCommandTest, ATextLayersFormatPaneEditsOnlyTheSelectedCharacters)
     EXPECT_EQ(run("inspect " + quoted(in) + " --object styled.txt --tab object --select-text 0-100000", log()), 2);
     EXPECT_EQ(run("inspect " + quoted(in) + " --object styled.txt --pane style", log()), 2);
 }
+
+TEST_F(InspectCommandTest, AThreeDTextsStylePaneListsItsMaterialAssignmentAndSetsTheMode)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string in = std::string(source ? source : ".") + "/samples/text/extruded.plxn";
+    const std::string pane = " --object extruded.txt --tab object --pane style";
+    ASSERT_EQ(run("inspect " + quoted(in) + pane, log()), 0) << contents(log());
+    const std::string one = contents(log());
+    // The folder, its mode, the summary's selection and one row for every
+    // facet, then the editor of the selected facets.
+    std::size_t at = 0;
+    for (const char* row : {"TXMaterialAssignmentFolderController", "Material Assignment Mode",
+                            "Material Facet Selection", "Material Facet/All Facets", "QVFolderGroupController"}) {
+        const std::size_t found = one.find(row, at);
+        EXPECT_NE(found, std::string::npos) << row << " in order:\n" << one;
+        if (found != std::string::npos)
+            at = found;
+    }
+    EXPECT_EQ(one.find("Material Facet/Sides"), std::string::npos) << one;
+    EXPECT_EQ(one.find("TXMaterialAssignmentFolderController  (hidden)"), std::string::npos) << one;
+
+    // One material per facet, saved: five facet rows.
+    const std::string out = _folder + "/per-facet.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + pane + " --set \"Material Assignment Mode=1\" -o " + quoted(out), log()), 0)
+        << contents(log());
+    ASSERT_EQ(run("inspect " + quoted(out) + pane + " --json", log()), 0) << contents(log());
+    const std::string five = contents(log());
+    for (const char* facet : {"Front", "Front Edge", "Sides", "Back Edge", "Back"})
+        EXPECT_NE(five.find(std::string("\"path\": \"Material Facet/") + facet + "\""), std::string::npos)
+            << facet << "\n"
+            << five;
+    // Not a mode, or no such material: refused.
+    const std::string refused = _folder + "/refused.plxn";
+    for (const char* value : {"x", "9", "-1"}) {
+        EXPECT_EQ(run("inspect " + quoted(in) + pane + " --set \"Material Assignment Mode=" + value + "\" -o " +
+                          quoted(refused),
+                      log()),
+                  2)
+            << value;
+        EXPECT_NE(contents(log()).find("does not take"), std::string::npos) << value << ": " << contents(log());
+    }
+}

@@ -1,0 +1,257 @@
+// The material assignment of a text layer's style in a real window under
+// the suite's X server: the mode pop-up, clicked, offers its modes as a Qt
+// menu; choosing multiple materials shows the five facet tabs, and a click
+// on the side tab selects it (drawn in the selected colour) and shows the
+// side's material editor.
+
+#include "support/GoldenImage.h"
+#include "support/XvfbServer.h"
+
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+#include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
+#include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
+#include <Letterloom/UI/TXMaterialController.h>
+#include <Letterloom/UI/TXUIComponentRegistration.h>
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVControllerClasses.h>
+#include <paneline/YNBuildContext.h>
+#include <paramlink/QVFactories.h>
+
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+
+#include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtBackend.h>
+#include <ui/Application.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <widgetry/WGPopUpButton.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr double kWindowWidth = 420;
+
+class MaterialAssignmentWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        server = new uitest::XvfbServer;
+        ASSERT_TRUE(server->start(error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        static int argc = 1;
+        static char name[] = "ui-qt_tests";
+        static char* argv[] = {name, nullptr};
+        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
+        ASSERT_FALSE(error) << error.message;
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        TXRegisterTextFramework(*app.factories);
+        TXRegisterTextInspectorComponents();
+        previousApp = theApp;
+        theApp = &app;
+        document = std::make_unique<QVObjCDocument>();
+        app.setCurrentDoc(document->getDocument());
+        scene = document->getDocument()->getScene();
+        layer = TXTextInput::create(KWString("extruded"), 0);
+        layer->setText(kCMTimeZero, KWString("Ag"));
+        scene->addRootNode(layer);
+        backend = std::make_unique<ui::qt::QtBackend>();
+        application = std::make_unique<ui::Application>(*backend, loop);
+        delegate = std::make_unique<QVYtViewCtlrDelegate>(scene);
+        context.setDelegate(delegate.get());
+        QVChannelBase* channel = layer->getStyleList().front()->getExtrusionProperties().getChildWithID(
+            QV3DExtrusionProperties::kAssignmentFolderID);
+        ASSERT_NE(channel, nullptr);
+        folderCtrl = QVControllerClasses::create("TXMaterialAssignmentFolderController", channel, &context);
+        folder = dynamic_cast<TXMaterialAssignmentFolderController*>(folderCtrl.get());
+        ASSERT_NE(folder, nullptr);
+        folder->setDelegate(delegate.get());
+        folder->resizeColumnsLabelWidth(110, kWindowWidth - 110);
+        folder->update();
+        window = std::make_unique<ui::Window>(*application, ui::Rect(40, 40, kWindowWidth, 520));
+        window->setContentView(folder->sharedView());
+        window->makeKeyAndOrderFront();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->width() == static_cast<int>(kWindowWidth))
+                widget = w;
+        ASSERT_NE(widget, nullptr);
+    }
+    void TearDown() override
+    {
+        settle();
+        window.reset();
+        folderCtrl.reset();
+        delegate.reset();
+        app.setCurrentDoc(nullptr);
+        document.reset();
+        application.reset();
+        backend.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::MainLoop::install(nullptr);
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        loop.runUntilIdle();
+    }
+    static QPoint centreOf(const ui::View& view)
+    {
+        const ui::Rect w = view.convertRectToWindow(view.bounds());
+        return QPoint(static_cast<int>(w.minX() + w.width() / 2), static_cast<int>(w.minY() + w.height() / 2));
+    }
+    QMenu* waitForMenu()
+    {
+        for (int i = 0; i < 200; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                if (m->isVisible())
+                    return m;
+        }
+        return nullptr;
+    }
+    ui::Image grab(const char* name)
+    {
+        settle();
+        window->contentView()->setNeedsDisplay();
+        settle();
+        ui::Image image = ui::qt::grabWindow(*window);
+        if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+            ui::offscreen::writePNG(image, std::string(shot) + "/" + name);
+        return image;
+    }
+    /// The colour at a point of a view (its bounds coordinates) in a grab.
+    static ui::Color colourAt(const ui::Image& image, const ui::View& view, ui::Point p)
+    {
+        const ui::Point w = view.convertToWindow(p);
+        const double s = image.scale();
+        const int x = static_cast<int>(w.x * s), y = static_cast<int>(w.y * s);
+        const unsigned char* px = image.data() + (static_cast<std::size_t>(y) * image.pixelWidth() + x) * 4;
+        return ui::Color::bytes(px[0], px[1], px[2], px[3]);
+    }
+    static bool near(const ui::Color& a, const ui::Color& b)
+    {
+        return std::fabs(a.red - b.red) < 3.0 / 255 && std::fabs(a.green - b.green) < 3.0 / 255 &&
+               std::fabs(a.blue - b.blue) < 3.0 / 255;
+    }
+
+    static inline uitest::XvfbServer* server = nullptr;
+    rt::ManualLoop loop;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    std::unique_ptr<QVObjCDocument> document;
+    QVScene* scene = nullptr;
+    TXTextInput* layer = nullptr;
+    std::unique_ptr<ui::qt::QtBackend> backend;
+    std::unique_ptr<ui::Application> application;
+    std::unique_ptr<QVYtViewCtlrDelegate> delegate;
+    YNBuildContext context{false, KWString("org.plexa.Talvex")};
+    std::unique_ptr<QVViewController> folderCtrl;
+    TXMaterialAssignmentFolderController* folder = nullptr;
+    std::unique_ptr<ui::Window> window;
+    QWidget* widget = nullptr;
+};
+
+TEST_F(MaterialAssignmentWindowTest, MultipleMaterialsShowFiveFacetTabsAndTheSideTabSelectsTheSide)
+{
+    TXMaterialAssignmentController* summary = folder->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    WGPopUpButton* popUp = folder->materialAssignmentLabelCtrl()->materialModePopUp();
+    ASSERT_NE(popUp, nullptr);
+    grab("material-assignment-one.png");
+    EXPECT_TRUE(summary->materialViewForFacet(kTXFacetSide)->isHidden()) << "one material: the front tab alone";
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(*popUp));
+    QMenu* menu = waitForMenu();
+    ASSERT_NE(menu, nullptr) << "the mode pop-up's menu";
+    QAction* multiple = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().toStdString() == popUp->itemAtIndex(1)->title())
+            multiple = a;
+    ASSERT_NE(multiple, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(multiple).center());
+    settle();
+    const TXTextStyle& style = *layer->getStyleList().front();
+    ASSERT_EQ(style.getNumberOfMaterials(), 5u) << "one material per facet";
+    summary->setNeedsMaterialUpdate(true);
+    summary->update();
+    for (std::uint32_t facet : TXMaterialAssignmentController::kFacets)
+        EXPECT_FALSE(summary->materialViewForFacet(facet)->isHidden()) << facet;
+
+    TXMaterialAssignmentMaterialView* side = summary->materialViewForFacet(kTXFacetSide);
+    // The tab's lower edge, below the link button: nothing else covers it.
+    const ui::Point inside{4, side->bounds().height() - 3};
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(side->convertToWindow(inside).x),
+                             static_cast<int>(side->convertToWindow(inside).y)));
+    settle();
+    EXPECT_EQ(summary->facetSelection(), kTXFacetSide);
+    TXMaterialController* sideEditor = folder->materialControllerForFacet(kTXFacetSide);
+    ASSERT_NE(sideEditor, nullptr);
+    EXPECT_FALSE(sideEditor->view()->isHidden());
+    EXPECT_TRUE(folder->materialControllerForFacet(kTXFacetFront)->view()->isHidden());
+
+    const ui::Image shot = grab("material-assignment-side-selected.png");
+    EXPECT_TRUE(near(colourAt(shot, *side, inside), TXMaterialAssignmentMaterialView::selectedColor()))
+        << "the side tab is drawn selected";
+    TXMaterialAssignmentMaterialView* front = summary->materialViewForFacet(kTXFacetFront);
+    EXPECT_TRUE(near(colourAt(shot, *front, inside), TXMaterialAssignmentMaterialView::defaultColor()))
+        << "the front tab is not";
+
+    // The golden: the folder with the mode pop-up, the five facets (their
+    // swatches rendered on llvmpipe) and the side's editor. Written with
+    // PLEXA_UPDATE_GOLDENS=1 and looked at; the colour checks above are its
+    // independent check.
+    auto bitmap = std::make_shared<KWBitmap>(shot.pixelWidth(), shot.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < shot.pixelHeight(); ++y)
+        std::copy_n(shot.row(y), 4 * shot.pixelWidth(), bitmap->getRowAddress(y));
+    const std::string golden = PLEXA_UI_TEST_DATA_DIR "/material-assignment-window.png";
+    if (const char* update = std::getenv("PLEXA_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+        ui::offscreen::writePNG(shot, golden);
+        return;
+    }
+    plexa::test::expectGoldenImage(bitmap, golden, "the material assignment with the side selected");
+}
+
+} // namespace
