@@ -26,6 +26,7 @@
 #include <paramlink/QVChannelFolder.h>
 
 #include <rasterine/RSTesselator.h>
+#include <rasterine/GLConstants.h>
 
 #include <cmath>
 #include <mutex>
@@ -67,8 +68,8 @@ void setUpEdgeTexture(NBGLNode& g, const NBRef<NBNode>& edge)
     }
     g.nbglTexParameteri(NBGLNode::kTextureRectangle, NBGLNode::kMinFilter, NBGLNode::kLinear);
     g.nbglTexParameteri(NBGLNode::kTextureRectangle, NBGLNode::kMagFilter, NBGLNode::kLinear);
-    g.nbglTexParameteri(NBGLNode::kTextureRectangle, 0x2802, NBGLNode::kClampToEdge);
-    g.nbglTexParameteri(NBGLNode::kTextureRectangle, 0x2803, NBGLNode::kClampToEdge);
+    g.nbglTexParameteri(NBGLNode::kTextureRectangle, Rasterine::GLenums::kTextureWrapS, NBGLNode::kClampToEdge);
+    g.nbglTexParameteri(NBGLNode::kTextureRectangle, Rasterine::GLenums::kTextureWrapT, NBGLNode::kClampToEdge);
     g.nbglActiveTexture(NBGLNode::kTexture0);
 }
 

@@ -39,9 +39,9 @@ int txFindTextInput(QVXDocumentRef* doc, std::uint32_t objectID, TXTextInput** l
 {
     QVScene* scene = txSceneOf(doc);
     if (!scene)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     *layer = dynamic_cast<TXTextInput*>(scene->getObject(objectID));
-    return *layer ? 0 : 11;
+    return *layer ? QVX_SUCCESS : QVX_NOT_DONE;
 }
 
 /// Document notifications are taken on the main thread only: a call from
@@ -76,14 +76,14 @@ int QVXGetTextInput(QVXDocumentRef* doc, uint32_t index, uint32_t* objectID)
     try {
         QVScene* scene = txSceneOf(doc);
         if (!scene || !objectID)
-            return 7;
+            return QVX_INVALID_ARGUMENT;
         const std::vector<std::uint32_t> ids = scene->getAllTextInputElements();
         if (index >= ids.size())
-            return 11;
+            return QVX_NOT_DONE;
         *objectID = ids[index];
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -94,7 +94,7 @@ int QVXSetTextInputString(QVXDocumentRef* doc, uint32_t objectID, const char* ut
         if (const int code = txFindTextInput(doc, objectID, &layer))
             return code;
         if (!utf8)
-            return 7;
+            return QVX_INVALID_ARGUMENT;
         // setText aborts the scene's renders before it takes the layer lock:
         // never abort while holding it (a render may wait for the lock while
         // holding its renderer, which the abort asks for).
@@ -108,9 +108,9 @@ int QVXSetTextInputString(QVXDocumentRef* doc, uint32_t objectID, const char* ut
             layer->dirty();
         }
         txPostOnMain(doc->document, 8);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -126,7 +126,7 @@ int QVXGetTextInputString(QVXDocumentRef* doc, uint32_t objectID, char** utf8, d
         if (utf8) {
             char* copy = static_cast<char*>(std::malloc(text.size() + 1));
             if (!copy)
-                return 11;
+                return QVX_NOT_DONE;
             std::memcpy(copy, text.c_str(), text.size() + 1);
             *utf8 = copy;
         }
@@ -134,9 +134,9 @@ int QVXGetTextInputString(QVXDocumentRef* doc, uint32_t objectID, char** utf8, d
             *size = style ? static_cast<double>(style->getSize(kCMTimeZero)) : 0.0;
         if (tracking)
             *tracking = style ? style->getTrackingChannel().getValueAsDouble(kCMTimeZero) : 0.0;
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -181,19 +181,19 @@ private:
 int QVXTextCreate(QVXTextRef** out)
 {
     if (!out)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     if (!theApp)
-        return 6;
+        return QVX_NO_DOCUMENT;
     qvx::ThreadContextScope context;
     QVDocument* document = nullptr;
     try {
         document = new QVDocument(false);
     } catch (...) {
-        return 6;
+        return QVX_NO_DOCUMENT;
     }
     if (!document->getScene()) {
         delete document;
-        return 6;
+        return QVX_NO_DOCUMENT;
     }
     try {
         TXTextInput* layer = nullptr;
@@ -217,10 +217,10 @@ int QVXTextCreate(QVXTextRef** out)
         auto* handle = new QVXDocumentRef;
         handle->document = document;
         *out = new QVXTextRef{layer, handle};
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
         delete document;
-        return 6;
+        return QVX_NO_DOCUMENT;
     }
 }
 
@@ -235,44 +235,44 @@ void QVXTextDestroy(QVXTextRef* text)
 int QVXTextSetString(QVXTextRef* text, const char* utf8)
 {
     if (!text || !text->layer || !utf8)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         text->layer->setText(kCMTimeZero, KWString(std::string(utf8)));
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     }
 }
 
 int QVXTextSetFontSize(QVXTextRef* text, double size)
 {
     if (!text || !text->layer)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     std::lock_guard<QVLockingGroupMutex> lock(text->layer->getGroupMutex());
     if (std::shared_ptr<TXTextStyle> style = text->layer->getCurrentStyleForInsertion()) {
         style->getSizeChannel().setValue(kCMTimeZero, size);
         text->layer->dirty();
     }
-    return 0;
+    return QVX_SUCCESS;
 }
 
 int QVXTextSetTracking(QVXTextRef* text, double tracking)
 {
     if (!text || !text->layer)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     std::lock_guard<QVLockingGroupMutex> lock(text->layer->getGroupMutex());
     if (std::shared_ptr<TXTextStyle> style = text->layer->getCurrentStyleForInsertion()) {
         style->getTrackingChannel().setValue(kCMTimeZero, tracking);
         text->layer->dirty();
     }
-    return 0;
+    return QVX_SUCCESS;
 }
 
 int QVXTextGetFrameAsTexture(QVXTextRef* text, CMTime time, QVXRenderQuality quality, unsigned fields,
                              int outputSpace, int workingSpace, _QVXTexture** out)
 {
     if (!text)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     return QVXGetFrameAsTexture(text->document, quality, fields != 0 ? 1 : 0, 0, outputSpace, workingSpace, 1.0f,
                                 1.0f, time, out);
 }

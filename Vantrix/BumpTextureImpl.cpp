@@ -15,8 +15,11 @@
 #include <kernwell/KWRect.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <chrono>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -83,18 +86,18 @@ Rasterine::TextureHandle BumpTextureImpl::makeTexture(Rasterine::GL& gl)
     if (!bitmap)
         return Rasterine::TextureHandle();
     Rasterine::TextureHandle texture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(kTexture2D, bitmap->getWidth(), bitmap->getHeight(), 0x881A));
-    gl.activeTexture(0x84C0);
+        gl, Rasterine::TextureDescription(kTexture2D, bitmap->getWidth(), bitmap->getHeight(), GLe::kRGBA16F));
+    gl.activeTexture(GLe::kTexture0);
     gl.bindTexture(kTexture2D, texture.getName());
-    gl.texParameteri(kTexture2D, 0x2800 /* MAG */, 0x2601 /* LINEAR */);
-    gl.texParameteri(kTexture2D, 0x2801 /* MIN */, 0x2703 /* LINEAR_MIPMAP_LINEAR */);
-    gl.texParameteri(kTexture2D, 0x2802, 0x812F /* CLAMP_TO_EDGE */);
-    gl.texParameteri(kTexture2D, 0x2803, 0x812F);
-    gl.texParameteri(kTexture2D, 0x813C /* BASE_LEVEL */, 0);
-    gl.texParameteri(kTexture2D, 0x813D /* MAX_LEVEL */, 7);
-    gl.texParameteri(kTexture2D, 0x8191 /* GENERATE_MIPMAP */, 1);
+    gl.texParameteri(kTexture2D, GLe::kTextureMagFilter, GLe::kLinear);
+    gl.texParameteri(kTexture2D, GLe::kTextureMinFilter, GLe::kLinearMipmapLinear);
+    gl.texParameteri(kTexture2D, GLe::kTextureWrapS, GLe::kClampToEdge);
+    gl.texParameteri(kTexture2D, GLe::kTextureWrapT, GLe::kClampToEdge);
+    gl.texParameteri(kTexture2D, GLe::kTextureBaseLevel, 0);
+    gl.texParameteri(kTexture2D, GLe::kTextureMaxLevel, 7);
+    gl.texParameteri(kTexture2D, GLe::kGenerateMipmap, 1);
     if (gl.hasExtension("GL_EXT_texture_filter_anisotropic"))
-        gl.texParameterf(kTexture2D, 0x84FE /* MAX_ANISOTROPY */, 8.0f);
+        gl.texParameterf(kTexture2D, GLe::kTextureMaxAnisotropy, 8.0f);
     SimpleTextureImpl::upload(gl, kTexture2D, *bitmap);
     gl.bindTexture(kTexture2D, 0);
     return texture;

@@ -6,6 +6,7 @@
 #include <kernwell/KWBitmap.h>
 #include <imageio/KWImageReader.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <runtime/Locations.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <iostream>
 #include <mutex>
 #include <sys/stat.h>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -125,10 +128,10 @@ bool CubeTextureImpl::gpuCanSupport(const std::string& file)
         // A proxy cube map of the face's size: the GPU answers a width of 0
         // for one it cannot hold (or for faces that are not square).
         Rasterine::GL gl;
-        gl.texImage2D(0x851B /* GL_PROXY_TEXTURE_CUBE_MAP */, 0, 0x881A /* RGBA16F */, int(header.width),
-                      int(header.height), 0, 0x1908 /* RGBA */, 0x140B /* HALF_FLOAT */, nullptr);
+        gl.texImage2D(GLe::kProxyTextureCubeMap, 0, GLe::kRGBA16F, int(header.width),
+                      int(header.height), 0, GLe::kRGBA, GLe::kHalfFloat, nullptr);
         int width = 0;
-        gl.getTexLevelParameteriv(0x851B, 0, 0x1000 /* GL_TEXTURE_WIDTH */, &width);
+        gl.getTexLevelParameteriv(GLe::kProxyTextureCubeMap, 0, GLe::kTextureWidth, &width);
         while (gl.getError() != 0) {
         }
         supported = width != 0;
@@ -165,7 +168,7 @@ Rasterine::TextureHandle CubeTextureImpl::makeTexture(Rasterine::GL& gl)
     }
     // Every face square and of one size, within the GPU's cube-map limit.
     int limit = 0;
-    gl.getIntegerv(0x851C /* GL_MAX_CUBE_MAP_TEXTURE_SIZE */, &limit);
+    gl.getIntegerv(GLe::kMaxCubeMapTextureSize, &limit);
     const int size = faces[0]->getWidth();
     for (const std::shared_ptr<KWBitmap>& face : faces)
         if (face->getWidth() != size || face->getHeight() != size || size < 1 || (limit > 0 && size > limit)) {
@@ -173,15 +176,15 @@ Rasterine::TextureHandle CubeTextureImpl::makeTexture(Rasterine::GL& gl)
             return Rasterine::TextureHandle();
         }
     Rasterine::TextureHandle texture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(kCubeMap, faces[0]->getWidth(), faces[0]->getHeight(), 0x881A));
-    gl.activeTexture(0x84C0);
+        gl, Rasterine::TextureDescription(kCubeMap, faces[0]->getWidth(), faces[0]->getHeight(), GLe::kRGBA16F));
+    gl.activeTexture(GLe::kTexture0);
     gl.bindTexture(kCubeMap, texture.getName());
-    gl.texParameteri(kCubeMap, 0x2801, 0x2703 /* LINEAR_MIPMAP_LINEAR */);
-    gl.texParameteri(kCubeMap, 0x2800, 0x2601);
-    gl.texParameteri(kCubeMap, 0x2802, 0x812F);
-    gl.texParameteri(kCubeMap, 0x2803, 0x812F);
-    gl.texParameteri(kCubeMap, 0x8072 /* WRAP_R */, 0x812F);
-    gl.texParameteri(kCubeMap, 0x8191 /* GENERATE_MIPMAP */, 1);
+    gl.texParameteri(kCubeMap, GLe::kTextureMinFilter, GLe::kLinearMipmapLinear);
+    gl.texParameteri(kCubeMap, GLe::kTextureMagFilter, GLe::kLinear);
+    gl.texParameteri(kCubeMap, GLe::kTextureWrapS, GLe::kClampToEdge);
+    gl.texParameteri(kCubeMap, GLe::kTextureWrapT, GLe::kClampToEdge);
+    gl.texParameteri(kCubeMap, GLe::kTextureWrapR, GLe::kClampToEdge);
+    gl.texParameteri(kCubeMap, GLe::kGenerateMipmap, 1);
     for (int f = 0; f < 6; ++f)
         SimpleTextureImpl::upload(gl, kCubeMapPositiveX + static_cast<unsigned>(f), *faces[f]);
     gl.bindTexture(kCubeMap, 0);

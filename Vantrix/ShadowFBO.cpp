@@ -9,8 +9,11 @@
 #include <rasterine/GL.h>
 #include <rasterine/Program.h>
 #include <rasterine/ProgramHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <algorithm>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace shadowfbo_gl {
 
@@ -31,12 +34,12 @@ constexpr unsigned kClampToEdge = 0x812F;
 
 void clampedFiltered(Rasterine::GL& gl, unsigned target, unsigned filter)
 {
-    gl.texParameteri(target, 0x2801 /* MIN_FILTER */, static_cast<int>(filter));
-    gl.texParameteri(target, 0x2800 /* MAG_FILTER */, static_cast<int>(filter));
-    gl.texParameteri(target, 0x2802 /* WRAP_S */, static_cast<int>(shadowfbo_gl::kClampToEdge));
-    gl.texParameteri(target, 0x2803 /* WRAP_T */, static_cast<int>(shadowfbo_gl::kClampToEdge));
-    gl.texParameteri(target, 0x813C /* BASE_LEVEL */, 0);
-    gl.texParameteri(target, 0x813D /* MAX_LEVEL */, 0);
+    gl.texParameteri(target, GLe::kTextureMinFilter, static_cast<int>(filter));
+    gl.texParameteri(target, GLe::kTextureMagFilter, static_cast<int>(filter));
+    gl.texParameteri(target, GLe::kTextureWrapS, static_cast<int>(shadowfbo_gl::kClampToEdge));
+    gl.texParameteri(target, GLe::kTextureWrapT, static_cast<int>(shadowfbo_gl::kClampToEdge));
+    gl.texParameteri(target, GLe::kTextureBaseLevel, 0);
+    gl.texParameteri(target, GLe::kTextureMaxLevel, 0);
 }
 
 /// Writes the red channel of a picture as the fragments' depth.
@@ -58,12 +61,12 @@ void ShadowFBO::_create(Rasterine::GL& gl, std::int32_t size)
         KW_THROW(KWIllegalArgumentException, "a shadow map needs a size of at least 1");
     _size = size;
     _depthTexture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(shadowfbo_gl::kTexture2D, size, size, 0x8CAC /* GL_DEPTH_COMPONENT32F */));
+        gl, Rasterine::TextureDescription(shadowfbo_gl::kTexture2D, size, size, GLe::kDepthComponent32F));
     _depthTexture.texImage2D(gl, 0, shadowfbo_gl::kDepthComponent, shadowfbo_gl::kFloat, nullptr);
     gl.bindTexture(shadowfbo_gl::kTexture2D, _depthTexture.getName());
     shadowfbo_gl::clampedFiltered(gl, shadowfbo_gl::kTexture2D, shadowfbo_gl::kNearest);
     _texture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(shadowfbo_gl::kTexture2D, size, size, 0x822E /* GL_R32F */));
+        gl, Rasterine::TextureDescription(shadowfbo_gl::kTexture2D, size, size, GLe::kR32F));
     gl.bindTexture(shadowfbo_gl::kTexture2D, _texture.getName());
     shadowfbo_gl::clampedFiltered(gl, shadowfbo_gl::kTexture2D, shadowfbo_gl::kLinear);
     gl.bindTexture(shadowfbo_gl::kTexture2D, 0);
@@ -100,15 +103,15 @@ bool ShadowFBO::createCubeMap(Rasterine::GL& gl, std::int32_t size)
         KW_THROW(KWIllegalArgumentException, "a shadow map needs a size of at least 1");
     _size = size;
     _depthTexture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(shadowfbo_gl::kCubeMap, size, size, 0x81A6 /* GL_DEPTH_COMPONENT24 */));
+        gl, Rasterine::TextureDescription(shadowfbo_gl::kCubeMap, size, size, GLe::kDepthComponent24));
     for (unsigned face = 0; face < 6; ++face)
         _depthTexture.texImage2D(gl, 0, shadowfbo_gl::kDepthComponent, shadowfbo_gl::kFloat, nullptr, shadowfbo_gl::kCubeMapPositiveX + face);
     gl.bindTexture(shadowfbo_gl::kCubeMap, _depthTexture.getName());
     shadowfbo_gl::clampedFiltered(gl, shadowfbo_gl::kCubeMap, shadowfbo_gl::kLinear);
-    gl.texParameteri(shadowfbo_gl::kCubeMap, 0x8072 /* WRAP_R */, static_cast<int>(shadowfbo_gl::kClampToEdge));
-    gl.texParameteri(shadowfbo_gl::kCubeMap, 0x884B /* DEPTH_TEXTURE_MODE */, 0x1909 /* LUMINANCE */);
-    gl.texParameteri(shadowfbo_gl::kCubeMap, 0x884C /* COMPARE_MODE */, 0x884E /* COMPARE_REF_TO_TEXTURE */);
-    gl.texParameteri(shadowfbo_gl::kCubeMap, 0x884D /* COMPARE_FUNC */, 0x0203 /* LEQUAL */);
+    gl.texParameteri(shadowfbo_gl::kCubeMap, GLe::kTextureWrapR, static_cast<int>(shadowfbo_gl::kClampToEdge));
+    gl.texParameteri(shadowfbo_gl::kCubeMap, GLe::kDepthTextureMode, GLe::kLuminance);
+    gl.texParameteri(shadowfbo_gl::kCubeMap, GLe::kTextureCompareMode, GLe::kCompareRefToTexture);
+    gl.texParameteri(shadowfbo_gl::kCubeMap, GLe::kTextureCompareFunc, GLe::kLequal);
     gl.bindTexture(shadowfbo_gl::kCubeMap, 0);
     _framebuffer.emplace(gl);
     Rasterine::Framebuffer::unbind(gl);
@@ -129,7 +132,7 @@ void ShadowFBO::renderBeginCubeMap(Rasterine::GL& gl, const VxLight&, const Ligh
     ShadowUtility::setupProjectionModelView(info.lightProjectionMatrix, ShadowUtility::cubeFaceView(position, face));
     gl.clearDepth(1.0);
     gl.depthMask(1);
-    gl.clear(0x0100 /* DEPTH_BUFFER_BIT */);
+    gl.clear(GLe::kDepthBufferBit);
     gl.depthFunc(shadowfbo_gl::kLess);
     gl.enable(shadowfbo_gl::kDepthTest);
 }
@@ -144,9 +147,9 @@ void ShadowFBO::writeFaceDepth(Rasterine::GL& gl, const Rasterine::TextureHandle
     const Rasterine::ProgramHandle& program = shadowfbo_gl::depthFromRedProgram();
     program.use(gl);
     gl.uniform1i(program.uniformLocation(gl, "picture"), 0);
-    gl.activeTexture(0x84C0);
+    gl.activeTexture(GLe::kTexture0);
     gl.bindTexture(shadowfbo_gl::kTexture2D, red.getName());
-    gl.begin(0x0007 /* GL_QUADS */);
+    gl.begin(GLe::kQuads);
     gl.texCoord2f(0, 0);
     gl.vertex2f(-1, -1);
     gl.texCoord2f(1, 0);

@@ -1,11 +1,14 @@
 #include <Vantrix/VxFBOCompositor.h>
 
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
 #include <string>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -45,7 +48,7 @@ void fboSetSources(Tintwork::ProgramBase& program, const char* samplers, const s
 
 void fboDrawFullScreen(Rasterine::GL& gl)
 {
-    gl.begin(0x0005); // GL_TRIANGLE_STRIP
+    gl.begin(GLe::kTriangleStrip);
     gl.texCoord2f(0, 1);
     gl.vertex2f(-1, 1);
     gl.texCoord2f(0, 0);
@@ -69,11 +72,11 @@ void fboPass(Tintwork::ProgramBase& program, std::initializer_list<std::pair<con
     // on, so it is on (passing every fragment) whatever the caller left.
     const bool depthTest = gl.isEnabled(0x0B71) != 0; // GL_DEPTH_TEST
     int depthFunc = 0x0201;                           // GL_LESS
-    gl.getIntegerv(0x0B74, &depthFunc);               // GL_DEPTH_FUNC
+    gl.getIntegerv(GLe::kDepthFunc, &depthFunc);
     int depthWrites = 1;
-    gl.getIntegerv(0x0B72, &depthWrites); // GL_DEPTH_WRITEMASK
-    gl.enable(0x0B71);
-    gl.depthFunc(0x0207); // GL_ALWAYS
+    gl.getIntegerv(GLe::kDepthWritemask, &depthWrites);
+    gl.enable(GLe::kDepthTest);
+    gl.depthFunc(GLe::kAlways);
     gl.depthMask(1);
     program.use();
     int unit = 0;
@@ -93,7 +96,7 @@ void fboPass(Tintwork::ProgramBase& program, std::initializer_list<std::pair<con
     gl.depthMask(depthWrites ? 1 : 0);
     gl.depthFunc(static_cast<unsigned>(depthFunc));
     if (!depthTest)
-        gl.disable(0x0B71);
+        gl.disable(GLe::kDepthTest);
     program.unuse();
     gl.useProgram(0);
 }
@@ -191,10 +194,10 @@ Rasterine::TextureHandle VxFBOCompositor::initColorTex(Rasterine::GL& gl, int wi
 {
     Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {kFboTexture2D, width, height, kFboRGBA16F});
     gl.bindTexture(kFboTexture2D, t.getName());
-    gl.texParameteri(kFboTexture2D, 0x2801, 0x2600); // nearest
-    gl.texParameteri(kFboTexture2D, 0x2800, 0x2600);
-    gl.texParameteri(kFboTexture2D, 0x2802, 0x812F); // clamp to edge
-    gl.texParameteri(kFboTexture2D, 0x2803, 0x812F);
+    gl.texParameteri(kFboTexture2D, GLe::kTextureMinFilter, GLe::kNearest); // nearest
+    gl.texParameteri(kFboTexture2D, GLe::kTextureMagFilter, GLe::kNearest);
+    gl.texParameteri(kFboTexture2D, GLe::kTextureWrapS, GLe::kClampToEdge); // clamp to edge
+    gl.texParameteri(kFboTexture2D, GLe::kTextureWrapT, GLe::kClampToEdge);
     gl.bindTexture(kFboTexture2D, 0);
     return t;
 }
@@ -203,10 +206,10 @@ Rasterine::TextureHandle VxFBOCompositor::initDepthTex(Rasterine::GL& gl, int wi
 {
     Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {kFboTexture2D, width, height, kFboDepth32});
     gl.bindTexture(kFboTexture2D, t.getName());
-    gl.texParameteri(kFboTexture2D, 0x2801, 0x2600);
-    gl.texParameteri(kFboTexture2D, 0x2800, 0x2600);
-    gl.texParameteri(kFboTexture2D, 0x2802, 0x812F);
-    gl.texParameteri(kFboTexture2D, 0x2803, 0x812F);
+    gl.texParameteri(kFboTexture2D, GLe::kTextureMinFilter, GLe::kNearest);
+    gl.texParameteri(kFboTexture2D, GLe::kTextureMagFilter, GLe::kNearest);
+    gl.texParameteri(kFboTexture2D, GLe::kTextureWrapS, GLe::kClampToEdge);
+    gl.texParameteri(kFboTexture2D, GLe::kTextureWrapT, GLe::kClampToEdge);
     gl.bindTexture(kFboTexture2D, 0);
     return t;
 }
@@ -217,20 +220,20 @@ void VxFBOCompositor::bindAndClear(const Rasterine::Framebuffer& framebuffer)
     framebuffer.bind(gl);
     gl.viewport(0, 0, _width, _height);
     gl.clearColor(0, 0, 0, 0);
-    gl.clear(0x4000 | 0x0100);
+    gl.clear(GLe::kColorBufferBit | GLe::kDepthBufferBit);
 }
 
 void VxFBOCompositor::init()
 {
     Rasterine::GL gl;
     int viewport[4] = {0, 0, 0, 0};
-    gl.getIntegerv(0x0BA2, viewport); // GL_VIEWPORT
+    gl.getIntegerv(GLe::kViewport, viewport);
     _width = viewport[2];
     _height = viewport[3];
-    gl.getIntegerv(0x8CA6, &_previousFramebuffer); // GL_FRAMEBUFFER_BINDING
+    gl.getIntegerv(GLe::kFramebufferBinding, &_previousFramebuffer);
     if (_samples > 0) {
         int maxSamples = 0;
-        gl.getIntegerv(0x8D57, &maxSamples); // GL_MAX_SAMPLES
+        gl.getIntegerv(GLe::kMaxSamples, &maxSamples);
         _samples = std::min(_samples, maxSamples);
     }
     _batchColor = initColorTex(gl, _width, _height);
@@ -291,7 +294,7 @@ void VxFBOCompositor::endDrawToFBO()
         gl.disable(kFboScissorTest);
         _resolve->bind(gl, kFboDrawFramebuffer);
         _batch->bind(gl, kFboReadFramebuffer);
-        Rasterine::Framebuffer::blit(gl, *_batch, *_resolve, _width, _height, 0x4000 | 0x0100, 0x2600);
+        Rasterine::Framebuffer::blit(gl, *_batch, *_resolve, _width, _height, GLe::kColorBufferBit | GLe::kDepthBufferBit, GLe::kNearest);
         if (scissor)
             gl.enable(kFboScissorTest);
     }

@@ -47,6 +47,8 @@
 #include <limits>
 #include <vector>
 
+namespace GLe = Rasterine::GLenums;
+
 namespace {
 
 using Matrix = KWMatrix44Tmpl<double>;
@@ -426,7 +428,7 @@ void VxNbSolidRendererNode::collectInputTextures(Rasterine::GL& gl, NBPage* page
             const float texel[4] = {0, 0, 0, 1};
             gl.bindTexture(kTextureRectangle, name);
             gl.texParameteri(kTextureRectangle, gle::kTextureMinFilter, int(gle::kNearest));
-            gl.texParameteri(kTextureRectangle, 0x2800 /* mag filter */, int(gle::kNearest));
+            gl.texParameteri(kTextureRectangle, GLe::kTextureMagFilter, int(gle::kNearest));
             gl.texParameteri(kTextureRectangle, gle::kTextureWrapS, int(gle::kClampToEdge));
             gl.texParameteri(kTextureRectangle, gle::kTextureWrapT, int(gle::kClampToEdge));
             gl.texImage2D(kTextureRectangle, 0, gle::kRGBA16F, 1, 1, 0, gle::kRGBA, gle::kFloat, texel);
@@ -572,9 +574,9 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
                                                    target.rect.y1 - target.rect.y0,
                                                    static_cast<int>(target.internalFormat)));
     int previous = 0;
-    gl.getIntegerv(0x8CA6 /* GL_FRAMEBUFFER_BINDING */, &previous);
-    framebuffer.attachTexture(gl, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, texture);
-    gl.bindFramebuffer(0x8D40, static_cast<unsigned>(previous));
+    gl.getIntegerv(GLe::kFramebufferBinding, &previous);
+    framebuffer.attachTexture(gl, GLe::kColorAttachment0, texture);
+    gl.bindFramebuffer(GLe::kFramebuffer, static_cast<unsigned>(previous));
 
     // Anti-aliasing type 4 draws supersampled tiles and filters them down.
     std::unique_ptr<VxSolidRenderer> ownRenderer;
@@ -631,7 +633,7 @@ int VxNbSolidRendererNode::RenderPage(NBPage* page)
         Tintwork::UniformData& uniforms = Tintwork::UniformData::getCurrentContextUniformData();
         uniforms.set(VxMaterial::rootMatrix(), objectToWorld);
         uniforms.set(VxMaterial::eyePosH(), eyePosition);
-        gl.bindFramebuffer(0x8D40, static_cast<unsigned>(previous));
+        gl.bindFramebuffer(GLe::kFramebuffer, static_cast<unsigned>(previous));
     }
     // A shadow pass, or a page that drew no map, draws the materials
     // unshadowed (a shadowed material would look its shadows up in no

@@ -12,6 +12,8 @@
 #include <iostream>
 #include <string>
 
+namespace GLe = Rasterine::GLenums;
+
 namespace vxssaa_detail {
 
 constexpr unsigned kSsTexture2D = 0x0DE1;
@@ -267,7 +269,7 @@ Rasterine::TextureHandle VxSSAASolidRenderer::filterTexture(Rasterine::GL& gl, c
     fb.bind(gl);
     gl.viewport(0, 0, dstWidth, dstHeight);
     gl.clearColor(0, 0, 0, 0);
-    gl.clear(0x4000 | 0x0100);
+    gl.clear(GLe::kColorBufferBit | GLe::kDepthBufferBit);
     gl.disable(gle::kDepthTest);
     gl.disable(gle::kBlend);
     gl.matrixMode(gle::kProjection);
@@ -322,7 +324,7 @@ Rasterine::TextureHandle VxSSAASolidRenderer::filterDepthTexture(Rasterine::GL& 
 {
     namespace gle = Rasterine::GLenums;
     Rasterine::TextureHandle destination = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(gle::kTexture2D, dstWidth, dstHeight, 0x822E /* GL_R32F */));
+        gl, Rasterine::TextureDescription(gle::kTexture2D, dstWidth, dstHeight, GLe::kR32F));
     Rasterine::Framebuffer fb(gl);
     fb.attachTexture(gl, gle::kColorAttachment0, destination);
     fb.bind(gl);

@@ -18,11 +18,14 @@
 #include <kernwell/KWMutex.h>
 
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -546,15 +549,15 @@ void unbindAllTextures()
     Rasterine::GL gl;
     static const int units = [&gl] {
         int n = 0;
-        gl.getIntegerv(0x84E2 /* GL_MAX_TEXTURE_UNITS */, &n);
+        gl.getIntegerv(GLe::kMaxTextureUnits, &n);
         return std::max(n, 1);
     }();
     for (int unit = units - 1; unit >= 0; --unit) {
-        gl.activeTexture(0x84C0 + static_cast<unsigned>(unit));
-        gl.bindTexture(0x0DE1, 0);
-        gl.bindTexture(0x8513, 0);
-        gl.disable(0x0DE1);
-        gl.disable(0x8513);
+        gl.activeTexture(GLe::kTexture0 + static_cast<unsigned>(unit));
+        gl.bindTexture(GLe::kTexture2D, 0);
+        gl.bindTexture(GLe::kTextureCubeMap, 0);
+        gl.disable(GLe::kTexture2D);
+        gl.disable(GLe::kTextureCubeMap);
     }
-    gl.activeTexture(0x84C0);
+    gl.activeTexture(GLe::kTexture0);
 }

@@ -16,6 +16,7 @@
 #include <rasterine/ProgramHandle.h>
 #include <rasterine/RSInfo.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <algorithm>
 #include <vector>
@@ -27,6 +28,8 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -106,7 +109,7 @@ std::int32_t VxSolidRenderer::tileSizeForBudget(std::int64_t budgetBytes, std::i
 std::int32_t VxSolidRenderer::probeWorkingSamples(Rasterine::GL& gl, std::int32_t samples, std::int32_t size)
 {
     int previous = 0;
-    gl.getIntegerv(0x8CA6 /* GL_FRAMEBUFFER_BINDING */, &previous);
+    gl.getIntegerv(GLe::kFramebufferBinding, &previous);
     std::int32_t s = samples;
     while (s > 0) {
         unsigned status = 0;
@@ -118,7 +121,7 @@ std::int32_t VxSolidRenderer::probeWorkingSamples(Rasterine::GL& gl, std::int32_
             framebuffer.attachRenderbuffer(gl, kDepthAttachment, depth);
             const unsigned error = gl.getError();
             status = error != 0 ? error : framebuffer.status(gl);
-            gl.bindFramebuffer(0x8D40, static_cast<unsigned>(previous));
+            gl.bindFramebuffer(GLe::kFramebuffer, static_cast<unsigned>(previous));
         }
         if (status == kFramebufferComplete)
             break;
@@ -189,7 +192,7 @@ void VxSolidRenderer::setupTile(Rasterine::GL& gl, int x, int y, int tileWidth, 
 {
     gl.clearColor(float(clearColor[0]), float(clearColor[1]), float(clearColor[2]), float(clearColor[3]));
     gl.depthMask(1);
-    gl.clear(0x4000 | 0x0100);
+    gl.clear(GLe::kColorBufferBit | GLe::kDepthBufferBit);
     gl.viewport(0, 0, tileWidth + 2 * padding, tileHeight + 2 * padding);
     const KWMatrix44Tmpl<double> p = tileProjection(x, y, tileWidth, tileHeight, fullWidth, fullHeight, padding);
     loadMatrix(gl, kProjection, p);
@@ -308,13 +311,13 @@ private:
 Rasterine::TextureHandle makeDepthTexture(Rasterine::GL& gl, int width, int height)
 {
     auto depth = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(kTexture2D, width, height, kDepth32));
-    depth.texImage2D(gl, 0, 0x1902 /* GL_DEPTH_COMPONENT */, 0x1406 /* GL_FLOAT */, nullptr);
+    depth.texImage2D(gl, 0, GLe::kDepthComponent, GLe::kFloat, nullptr);
     gl.bindTexture(kTexture2D, depth.getName());
-    gl.texParameteri(kTexture2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
-    gl.texParameteri(kTexture2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
-    gl.texParameteri(kTexture2D, 0x2802 /* GL_TEXTURE_WRAP_S */, 0x812F /* GL_CLAMP_TO_EDGE */);
-    gl.texParameteri(kTexture2D, 0x2803 /* GL_TEXTURE_WRAP_T */, 0x812F);
-    gl.texParameteri(kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
+    gl.texParameteri(kTexture2D, GLe::kTextureMinFilter, GLe::kNearest);
+    gl.texParameteri(kTexture2D, GLe::kTextureMagFilter, GLe::kNearest);
+    gl.texParameteri(kTexture2D, GLe::kTextureWrapS, GLe::kClampToEdge);
+    gl.texParameteri(kTexture2D, GLe::kTextureWrapT, GLe::kClampToEdge);
+    gl.texParameteri(kTexture2D, GLe::kTextureMaxLevel, 0);
     gl.bindTexture(kTexture2D, 0);
     return depth;
 }
@@ -507,17 +510,17 @@ void VxSolidRenderer::renderScene(Rasterine::GL& gl, VxSceneObject* scene, VxTex
             gl.loadIdentity();
             gl.matrixMode(kModelview);
             gl.loadIdentity();
-            gl.activeTexture(0x84C0);
+            gl.activeTexture(GLe::kTexture0);
             gl.bindTexture(kTexture2D, drawn.getName());
-            gl.texParameteri(kTexture2D, 0x2801 /* GL_TEXTURE_MIN_FILTER */, 0x2600 /* GL_NEAREST */);
-            gl.texParameteri(kTexture2D, 0x2800 /* GL_TEXTURE_MAG_FILTER */, 0x2600);
+            gl.texParameteri(kTexture2D, GLe::kTextureMinFilter, GLe::kNearest);
+            gl.texParameteri(kTexture2D, GLe::kTextureMagFilter, GLe::kNearest);
             // The placed texture is the padded tile at the output's resolution.
             const float placedWidth = float(tileWidth + 2 * tilePadding);
             const float placedHeight = float(tileHeight + 2 * tilePadding);
             const float s0 = float(padding) / placedWidth, t0 = float(padding) / placedHeight;
             const float s1 = float(padding + w) / placedWidth, t1 = float(padding + h) / placedHeight;
             gl.color4f(1, 1, 1, 1);
-            gl.begin(0x0007 /* GL_QUADS */);
+            gl.begin(GLe::kQuads);
             gl.texCoord2f(s0, t0);
             gl.vertex2f(-1, -1);
             gl.texCoord2f(s1, t0);
@@ -555,9 +558,9 @@ void VxSolidRenderer::renderMultisampleTile(Rasterine::GL& gl, VxSceneObject* sc
     const bool withDepth = (dof.apply || resolveDepth) && !depth.isNull();
     if (withDepth)
         resolve.attachTexture(gl, kDepthAttachment, depth);
-    Rasterine::Framebuffer::blit(gl, multisampled, resolve, width, height, 0x4000, 0x2601 /* GL_LINEAR */);
+    Rasterine::Framebuffer::blit(gl, multisampled, resolve, width, height, GLe::kColorBufferBit, GLe::kLinear);
     if (withDepth)
-        Rasterine::Framebuffer::blit(gl, multisampled, resolve, width, height, 0x0100 /* depth */, 0x2600);
+        Rasterine::Framebuffer::blit(gl, multisampled, resolve, width, height, GLe::kDepthBufferBit, GLe::kNearest);
     multisampled.bind(gl);
 }
 
@@ -648,12 +651,12 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
         gl.viewport(0, 0, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
         gl.clearColor(float(clearColor[0]), float(clearColor[1]), float(clearColor[2]), float(clearColor[3]));
         gl.depthMask(1);
-        gl.clear(0x4000 | 0x0100);
+        gl.clear(GLe::kColorBufferBit | GLe::kDepthBufferBit);
     }
     const KWMatrix44Tmpl<double> projection =
         tileProjection(x, y, tileWidth, tileHeight, tileScale(fullWidth), tileScale(fullHeight), drawnPadding);
     gl.enable(kDepthTest);
-    gl.depthFunc(0x0201 /* GL_LESS */);
+    gl.depthFunc(GLe::kLess);
     gl.depthMask(1);
     if (sampleCount > 1)
         gl.enable(kMultisample);
@@ -664,7 +667,7 @@ void VxSolidRenderer::renderTile(Rasterine::GL& gl, VxSceneObject* scene, VxText
         gl.disable(kBlend);
     } else {
         gl.enable(kBlend);
-        gl.blendFunc(1 /* GL_ONE */, 0x0303 /* GL_ONE_MINUS_SRC_ALPHA */);
+        gl.blendFunc(1 /* GL_ONE */, GLe::kOneMinusSrcAlpha);
     }
     drawTile(scene, coordinator, projection, tileWidth + 2 * drawnPadding, tileHeight + 2 * drawnPadding);
     gl.disable(kBlend);

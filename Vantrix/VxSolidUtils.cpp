@@ -179,7 +179,7 @@ void fullScreenState(Rasterine::GL& gl)
     gl.disable(Rasterine::GLenums::kBlend);
     gl.disable(kSuLighting);
     gl.disable(kSuCullFace);
-    gl.matrixMode(0x1702 /* GL_TEXTURE */);
+    gl.matrixMode(Rasterine::GLenums::kTexture);
     gl.loadIdentity();
     gl.matrixMode(Rasterine::GLenums::kProjection);
     gl.loadIdentity();
@@ -431,7 +431,7 @@ Rasterine::TextureHandle copyRectInto2D(Rasterine::GL& gl, unsigned source, unsi
                              source, Rasterine::TextureDescription(target, x + width, y + height, gle::kRGBA16F)));
         fb.bind(gl);
         gl.readBuffer(gle::kColorAttachment0);
-        gl.pixelStorei(0x0D05 /* GL_PACK_ALIGNMENT */, 4);
+        gl.pixelStorei(Rasterine::GLenums::kPackAlignment, 4);
         gl.readPixels(x, y, width, height, gle::kRGBA, gle::kFloat, texels.data());
         Rasterine::Framebuffer::unbind(gl);
     }

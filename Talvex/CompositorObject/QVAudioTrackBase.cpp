@@ -18,6 +18,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWImageAttributes.h>
 #include <rasterine/RSTexture.h>
+#include <rasterine/GLConstants.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
@@ -288,7 +289,7 @@ std::shared_ptr<KWImage> QVAudioTrackBase::getEmptyImage(const QVRenderParams& p
     if (params.getImageType() == KWImageAttributes::kImageTypeBitmap)
         return bitmap;
     // 0x85BE: the pool's cached storage, as the footage's 8-bit frames.
-    if (std::shared_ptr<RSTexture> texture = QVFootage::createRectangleTexture(*bitmap, params.getImageContext(), 0x85BE))
+    if (std::shared_ptr<RSTexture> texture = QVFootage::createRectangleTexture(*bitmap, params.getImageContext(), Rasterine::GLenums::kStorageCached))
         return std::make_shared<QVTextureImage>(std::move(texture), params.getWorkingColorSpace(), true);
     return bitmap;
 }

@@ -27,6 +27,7 @@
 #include <rasterine/RSInfo.h>
 #include <rasterine/RSTexture.h>
 #include <rasterine/RSTexture1D.h>
+#include <rasterine/GLConstants.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -41,6 +42,8 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -147,7 +150,7 @@ std::shared_ptr<RSTexture> ffUploadTexture(const KWBitmap& bitmap, Rasterine::Co
     attributes.channelOrder = static_cast<KWPixelFormat::ChannelOrder>(order);
     attributes.colorSpace = bitmap.getAttributes().colorSpace;
     attributes.imageContext = context;
-    attributes.textureTarget = 0x84F5;
+    attributes.textureTarget = GLe::kTextureRectangle;
     attributes.storageHint = storageHint;
     std::unique_ptr<Rasterine::CurrentContextSentry> sentry;
     if (context && context != Rasterine::currentContext())
@@ -164,10 +167,10 @@ std::shared_ptr<RSTexture> ffUploadTexture(const KWBitmap& bitmap, Rasterine::Co
     for (int y = 0; y < height; ++y)
         std::memcpy(pixels.data() + rowBytes * static_cast<std::size_t>(y), packed.getRowAddress(y), rowBytes);
     Rasterine::GL gl;
-    gl.pixelStorei(0x0CF5 /* GL_UNPACK_ALIGNMENT */, 1);
-    texture->getHandle().texImage2D(gl, 0, 0x1908 /* GL_RGBA */, deep ? 0x1406u /* GL_FLOAT */ : 0x1401u /* GL_UNSIGNED_BYTE */,
+    gl.pixelStorei(GLe::kUnpackAlignment, 1);
+    texture->getHandle().texImage2D(gl, 0, GLe::kRGBA, deep ? GLe::kFloat : GLe::kUnsignedByte,
                                     pixels.data());
-    gl.pixelStorei(0x0CF5, 4);
+    gl.pixelStorei(GLe::kUnpackAlignment, 4);
     return texture;
 }
 
@@ -584,7 +587,7 @@ std::shared_ptr<RSTexture> QVFootage::getTexture(const QVRenderParams& params, c
         return nullptr;
     const bool deep = KWPixelFormat::isFloat(bitmap->getChannelOrder()) ||
                       KWPixelFormat::bitsPerChannel(bitmap->getChannelOrder()) == 16;
-    std::shared_ptr<RSTexture> texture = ffUploadTexture(*bitmap, params.getImageContext(), deep ? 0x85BF : 0x85BE);
+    std::shared_ptr<RSTexture> texture = ffUploadTexture(*bitmap, params.getImageContext(), deep ? GLe::kStorageShared : GLe::kStorageCached);
     if (!texture)
         return nullptr;
     if (auto* rect = dynamic_cast<RSTextureRect*>(texture.get()))
@@ -607,7 +610,7 @@ std::shared_ptr<RSTexture> QVFootage::getPlaceHolderTexture(const QVRenderParams
     if (!_placeHolderTextureValid || !_placeHolderTexture) {
         // The placeholder's four channels (alpha, red, green, blue) go up as
         // they are.
-        _placeHolderTexture = bitmap ? ffUploadTexture(*bitmap, params.getImageContext(), 0x85BD) : nullptr;
+        _placeHolderTexture = bitmap ? ffUploadTexture(*bitmap, params.getImageContext(), GLe::kStoragePrivate) : nullptr;
         _placeHolderTextureValid = _placeHolderTexture != nullptr;
     }
     return _placeHolderTexture;

@@ -19,6 +19,7 @@
 #include <kernwell/KWVector2.h>
 
 #include <cmath>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
@@ -79,8 +80,8 @@ void QVFillExportRenderParams(QVDocument& document, const CMTime& time, int qual
     attributes.bitsPerChannel = 8;
     attributes.channels = 4;
     attributes.channelOrder = KWPixelFormat::kARGB8;
-    attributes.textureTarget = 0x84F5;
-    attributes.storageHint = 0x85BD;
+    attributes.textureTarget = Rasterine::GLenums::kTextureRectangle;
+    attributes.storageHint = Rasterine::GLenums::kStoragePrivate;
     VxRenderingTechnology renderTechnology = technology;
     switch (depth) {
     case 0:

@@ -11,9 +11,12 @@
 #include <rasterine/ProgramHandle.h>
 #include <rasterine/RSContext.h>
 #include <rasterine/RSTexture1D.h>
+#include <rasterine/GLConstants.h>
 
 #include <mutex>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -164,7 +167,7 @@ void QVGLGradientRadial::makeTexture()
     attributes.premultiplied = false;
     attributes.colorSpace = getColorSpace();
     attributes.textureTarget = kTexture1D;
-    attributes.storageHint = 0x85BD;
+    attributes.storageHint = GLe::kStoragePrivate;
     attributes.imageRequest = false;
     texture = std::dynamic_pointer_cast<RSTexture1D>(RSCreatePooledImage(attributes));
 }
@@ -187,7 +190,7 @@ void QVGLGradientRadial::init(const KWColorSpaceHandle& space)
     if (texture && Rasterine::currentContext()) {
         Rasterine::GL gl;
         int previous = 0;
-        gl.getIntegerv(0x8068 /* GL_TEXTURE_BINDING_1D */, &previous);
+        gl.getIntegerv(GLe::kTextureBinding1D, &previous);
         gl.bindTexture(kTexture1D, texture->getID());
         gl.texParameteri(kTexture1D, kTextureMagFilter, kLinear);
         gl.texParameteri(kTexture1D, kTextureMinFilter, kLinear);
@@ -324,7 +327,7 @@ void QVGLGradientRadial::setTransparentBeyondEdge(bool transparent)
         return;
     Rasterine::GL gl;
     int previous = 0;
-    gl.getIntegerv(0x8068 /* GL_TEXTURE_BINDING_1D */, &previous);
+    gl.getIntegerv(GLe::kTextureBinding1D, &previous);
     gl.bindTexture(kTexture1D, texture->getID());
     gl.texParameteri(kTexture1D, kTextureWrapS, transparent ? kClampToBorder : kClampToEdge);
     gl.bindTexture(kTexture1D, static_cast<unsigned>(previous));

@@ -33,6 +33,7 @@
 
 #include <pictora/RSNBRenderQueue.h>
 #include <rasterine/RSInfo.h>
+#include <rasterine/GLConstants.h>
 #include <reelbase/RBApplication.h>
 #include <runtime/DocumentController.h>
 #include <runtime/MainLoop.h>
@@ -410,8 +411,8 @@ void QVGLViewer::fillRenderParams(const RenderInputs& in, QVRenderParams& params
     attributes.channels = 4;
     if (forTexture) {
         attributes.imageType = KWImageAttributes::kImageTypeTexture;
-        attributes.textureTarget = 0x84F5;
-        attributes.storageHint = 0x85BD;
+        attributes.textureTarget = Rasterine::GLenums::kTextureRectangle;
+        attributes.storageHint = Rasterine::GLenums::kStoragePrivate;
     } else {
         attributes.imageType = KWImageAttributes::kImageTypeBitmap;
     }

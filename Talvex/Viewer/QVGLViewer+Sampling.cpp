@@ -20,6 +20,8 @@
 #include <cstring>
 #include <limits>
 
+namespace GLe = Rasterine::GLenums;
+
 namespace {
 
 constexpr double kSampleByte = 0.00392156862745098;
@@ -148,15 +150,15 @@ void QVGLViewer::getImageSample(KWColor& color, double filmX, double filmY, bool
         return;
     Rasterine::GL gl;
     int viewport[4] = {0, 0, 0, 0};
-    gl.getIntegerv(0x0BA2 /* GL_VIEWPORT */, viewport);
+    gl.getIntegerv(GLe::kViewport, viewport);
     Rasterine::Framebuffer fbo(gl);
-    const Rasterine::RenderbufferHandle rb = Rasterine::RenderbufferHandle::create(gl, 0x8814 /* RGBA32F */, 32, 32);
-    fbo.attachRenderbuffer(gl, 0x8CE0, rb);
+    const Rasterine::RenderbufferHandle rb = Rasterine::RenderbufferHandle::create(gl, GLe::kRGBA32F, 32, 32);
+    fbo.attachRenderbuffer(gl, GLe::kColorAttachment0, rb);
     fbo.bind(gl);
     gl.viewport(0, 0, 32, 32);
     gl.clearColor(0, 0, 0, 0);
-    gl.clear(0x4000);
-    gl.disable(0x0B71 /* depth test */);
+    gl.clear(GLe::kColorBufferBit);
+    gl.disable(GLe::kDepthTest);
     gl.disable(Rasterine::GLenums::kBlend);
     gl.colorMask(1, 1, 1, 1);
     gl.color4f(1, 1, 1, 1);
@@ -165,13 +167,13 @@ void QVGLViewer::getImageSample(KWColor& color, double filmX, double filmY, bool
         if (settings->backgroundColor.getColorSpace())
             settings->backgroundColor.getRGBA(scene->getWorkingColorSpace(), R, G, B, A);
         gl.clearColor(R * A, G * A, B * A, A);
-        gl.clear(0x4000);
+        gl.clear(GLe::kColorBufferBit);
     }
-    gl.matrixMode(0x1701 /* projection */);
+    gl.matrixMode(GLe::kProjection);
     gl.pushMatrix();
     gl.loadIdentity();
     gl.ortho(filmX, filmX + 1, filmY - 1, filmY, -1, 1);
-    gl.matrixMode(0x1700 /* model-view */);
+    gl.matrixMode(GLe::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
     // The inverse of the projective 3 × 3 part (rows and columns 0, 1, 3).
@@ -189,7 +191,7 @@ void QVGLViewer::getImageSample(KWColor& color, double filmX, double filmY, bool
     }
     gl.multMatrixd(inv);
     if (withBG) {
-        gl.pushAttrib(0x4000);
+        gl.pushAttrib(GLe::kColorBufferBit);
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(1, Rasterine::GLenums::kOneMinusSrcAlpha);
     }
@@ -197,7 +199,7 @@ void QVGLViewer::getImageSample(KWColor& color, double filmX, double filmY, bool
     gl.bindTexture(target, _pRenderTex->getID());
     gl.enable(target);
     if (_roi.width >= 0 && _roi.height >= 0) {
-        const bool rect = target == 0x84F5;
+        const bool rect = target == GLe::kTextureRectangle;
         const float sw = rect ? 1.0f : 1.0f / std::max(1, _pRenderTex->getWidth());
         const float sh = rect ? 1.0f : 1.0f / std::max(1, _pRenderTex->getHeight());
         const float x0 = static_cast<float>(_roi.x), y0 = static_cast<float>(_roi.y);
@@ -216,16 +218,16 @@ void QVGLViewer::getImageSample(KWColor& color, double filmX, double filmY, bool
     gl.disable(target);
     gl.bindTexture(target, 0);
     float rgba[4] = {0, 0, 0, 0};
-    gl.readPixels(0, 0, 1, 1, 0x1908, 0x1406, rgba);
+    gl.readPixels(0, 0, 1, 1, GLe::kRGBA, GLe::kFloat, rgba);
     color = KWColor(rgba[0], rgba[1], rgba[2], rgba[3], scene ? scene->getWorkingColorSpace() : color.getColorSpace());
     if (withBG)
         gl.popAttrib();
-    gl.matrixMode(0x1701);
+    gl.matrixMode(GLe::kProjection);
     gl.popMatrix();
-    gl.matrixMode(0x1700);
+    gl.matrixMode(GLe::kModelview);
     gl.popMatrix();
     Rasterine::Framebuffer::unbind(gl);
     if (const unsigned fb = framebuffer())
-        gl.bindFramebuffer(0x8D40, fb);
+        gl.bindFramebuffer(GLe::kFramebuffer, fb);
     gl.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }

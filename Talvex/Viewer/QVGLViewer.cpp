@@ -385,7 +385,7 @@ void QVGLViewer::drawGL()
         NBRenderLock::Unlock(currentVirtualScreen(), token);
     }
     // The painter's renderer may leave another framebuffer bound.
-    gl.bindFramebuffer(0x8D40, framebuffer());
+    gl.bindFramebuffer(GLe::kFramebuffer, framebuffer());
     if (const NBRef<NBGLTexture>& out = _painter->lastOutput())
         presentTexture(*out);
     if (!isVSyncOn())

@@ -31,6 +31,7 @@
 
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <ui/Application.h>
 #include <ui/Backend.h>
@@ -120,7 +121,7 @@ public:
         // Picking draws into the view's own framebuffer.
         if (const unsigned fb = viewer.framebuffer()) {
             Rasterine::GL gl;
-            gl.bindFramebuffer(0x8D40, fb);
+            gl.bindFramebuffer(Rasterine::GLenums::kFramebuffer, fb);
         }
     }
     ~ContextSwitch()

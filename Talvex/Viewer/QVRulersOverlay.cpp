@@ -135,7 +135,7 @@ unsigned uploadRulerLabels(unsigned texture, const QVRulerLabelImage& image)
                      static_cast<int>(Rasterine::GLenums::kNearest));
     gl.texParameteri(Rasterine::GLenums::kTexture2D, Rasterine::GLenums::kTextureMagFilter,
                      static_cast<int>(Rasterine::GLenums::kNearest));
-    gl.pixelStorei(0x0CF5 /* GL_UNPACK_ALIGNMENT */, 1);
+    gl.pixelStorei(Rasterine::GLenums::kUnpackAlignment, 1);
     gl.texImage2D(Rasterine::GLenums::kTexture2D, 0, static_cast<int>(Rasterine::GLenums::kRGBA8), image.width,
                   image.height, 0, Rasterine::GLenums::kRGBA, Rasterine::GLenums::kUnsignedByte, image.pixels.data());
     gl.bindTexture(Rasterine::GLenums::kTexture2D, 0);

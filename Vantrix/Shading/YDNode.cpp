@@ -17,6 +17,7 @@
 #include <deque>
 #include <iostream>
 #include <memory>
+#include <rasterine/GLConstants.h>
 
 namespace Tintwork {
 
@@ -118,7 +119,7 @@ Shape shapeMatrix(int n)
 Shape shapeTexture(unsigned target, bool shadow)
 {
     if (shadow) {
-        if (target == 0x8513)
+        if (target == Rasterine::GLenums::kTextureCubeMap)
             return ShapeSamplerCubeShadow;
     } else {
         switch (target) {

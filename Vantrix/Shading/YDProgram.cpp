@@ -9,6 +9,7 @@
 #include <kernwell/KWHashWriteStream.h>
 
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,8 @@
 #include <deque>
 #include <iostream>
 #include <sstream>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace Tintwork {
 
@@ -339,8 +342,8 @@ ProgramLimits currentLimits()
         Rasterine::GL gl;
         int varyings = 0;
         int units = 0;
-        gl.getIntegerv(0x8B4B, &varyings); // GL_MAX_VARYING_FLOATS
-        gl.getIntegerv(0x8872, &units);    // GL_MAX_TEXTURE_IMAGE_UNITS
+        gl.getIntegerv(GLe::kMaxVaryingFloats, &varyings);
+        gl.getIntegerv(GLe::kMaxTextureImageUnits, &units);
         if (varyings > 0)
             limits.maxVaryingFloats = varyings;
         if (units > 0)
@@ -400,14 +403,14 @@ void YDShaderBase::compile()
     gl.shaderSource(name, static_cast<int>(texts.size()), texts.data(), nullptr);
     gl.compileShader(name);
     int ok = 0;
-    gl.getShaderiv(name, 0x8B81, &ok); // GL_COMPILE_STATUS
+    gl.getShaderiv(name, GLe::kCompileStatus, &ok);
     if (ok) {
         compiled = true;
         infoLog = KWString();
         return;
     }
     int length = 0;
-    gl.getShaderiv(name, 0x8B84, &length); // GL_INFO_LOG_LENGTH
+    gl.getShaderiv(name, GLe::kInfoLogLength, &length);
     if (length <= 0)
         throw KWGLSLException("compile failed");
     std::string text(static_cast<std::size_t>(length), '\0');
@@ -495,10 +498,10 @@ bool ProgramBase::link()
             attach(fragmentShader);
         gl.linkProgram(program);
         int ok = 0;
-        gl.getProgramiv(program, 0x8B82, &ok); // GL_LINK_STATUS
+        gl.getProgramiv(program, GLe::kLinkStatus, &ok);
         if (!ok) {
             int length = 0;
-            gl.getProgramiv(program, 0x8B84, &length);
+            gl.getProgramiv(program, GLe::kInfoLogLength, &length);
             std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
             if (length > 0) {
                 int written = 0;
@@ -741,12 +744,12 @@ void Program::bindTextures()
         if (!node->getTextureID(texture))
             texture = 0;
         unsigned target = node->target();
-        gl.activeTexture(0x84C0 + static_cast<unsigned>(unit)); // GL_TEXTURE0 + unit
+        gl.activeTexture(GLe::kTexture0 + static_cast<unsigned>(unit));
         gl.bindTexture(target, static_cast<unsigned>(texture));
         int parameter = wrapModeParameter(node->getWrapMode(), target);
         if (parameter != 0) {
-            gl.texParameteri(target, 0x2802, parameter); // GL_TEXTURE_WRAP_S
-            gl.texParameteri(target, 0x2803, parameter); // GL_TEXTURE_WRAP_T
+            gl.texParameteri(target, GLe::kTextureWrapS, parameter);
+            gl.texParameteri(target, GLe::kTextureWrapT, parameter);
         }
     }
 }

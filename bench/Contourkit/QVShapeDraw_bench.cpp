@@ -71,6 +71,7 @@
 #include <rasterine/GL.h>
 #include <rasterine/ProgramHandle.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +81,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -352,42 +355,42 @@ void BareGLDrawArrays(benchmark::State& state)
                 ramp[static_cast<std::size_t>((j * 64 + i) * 4 + c)] = (*profile)[std::size_t(i)] * (*profile)[std::size_t(j)];
     Rasterine::GL gl;
     const Rasterine::TextureHandle edge = Rasterine::TextureHandle::create(gl, {0x0DE1, 64, 64, 0x8814});
-    gl.bindTexture(0x0DE1, edge.getName());
-    gl.texSubImage2D(0x0DE1, 0, 0, 0, 64, 64, 0x1908, 0x1406, ramp.data());
-    gl.texParameteri(0x0DE1, 0x2801, 0x2601); // linear
-    gl.texParameteri(0x0DE1, 0x2800, 0x2601);
-    gl.texParameteri(0x0DE1, 0x2802, 0x812F); // clamp to edge
-    gl.texParameteri(0x0DE1, 0x2803, 0x812F);
+    gl.bindTexture(GLe::kTexture2D, edge.getName());
+    gl.texSubImage2D(GLe::kTexture2D, 0, 0, 0, 64, 64, GLe::kRGBA, GLe::kFloat, ramp.data());
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMinFilter, GLe::kLinear); // linear
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMagFilter, GLe::kLinear);
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureWrapS, GLe::kClampToEdge); // clamp to edge
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureWrapT, GLe::kClampToEdge);
     const Rasterine::TextureHandle target = Rasterine::TextureHandle::create(gl, {0x0DE1, kWidth, kHeight, 0x8814});
     Rasterine::Framebuffer fbo(gl);
-    fbo.attachTexture(gl, 0x8CE0, target);
+    fbo.attachTexture(gl, GLe::kColorAttachment0, target);
     fbo.bind(gl);
     gl.viewport(0, 0, kWidth, kHeight);
     const Rasterine::ProgramHandle program = Rasterine::makeProgramHandle(kBareVertex, kBareFragment);
     program.use(gl);
     gl.uniform1i(program.uniformLocation(gl, "edge"), 0);
-    gl.enable(0x0BE2);
-    gl.blendEquation(0x8008); // maximum
+    gl.enable(GLe::kBlend);
+    gl.blendEquation(GLe::kMax); // maximum
     gl.blendFunc(1, 1);
-    gl.enableClientState(0x8074);
-    gl.enableClientState(0x8078);
-    gl.enableClientState(0x8076);
+    gl.enableClientState(GLe::kVertexArray);
+    gl.enableClientState(GLe::kTextureCoordArray);
+    gl.enableClientState(GLe::kColorArray);
     std::size_t k = 0;
     for (auto _ : state) {
         const std::vector<GLVertex>& v = sets[k++ % sets.size()];
         gl.clearColor(0, 0, 0, 0);
-        gl.clear(0x00004000);
-        gl.vertexPointer(2, 0x1406, sizeof(GLVertex), &v[0].x);
-        gl.texCoordPointer(2, 0x1406, sizeof(GLVertex), &v[0].s);
-        gl.colorPointer(4, 0x1406, sizeof(GLVertex), &v[0].r);
+        gl.clear(GLe::kColorBufferBit);
+        gl.vertexPointer(2, GLe::kFloat, sizeof(GLVertex), &v[0].x);
+        gl.texCoordPointer(2, GLe::kFloat, sizeof(GLVertex), &v[0].s);
+        gl.colorPointer(4, GLe::kFloat, sizeof(GLVertex), &v[0].r);
         gl.drawArrays(4, 0, static_cast<int>(v.size()));
         gl.finish();
     }
-    gl.disableClientState(0x8074);
-    gl.disableClientState(0x8078);
-    gl.disableClientState(0x8076);
-    gl.disable(0x0BE2);
-    gl.blendEquation(0x8006);
+    gl.disableClientState(GLe::kVertexArray);
+    gl.disableClientState(GLe::kTextureCoordArray);
+    gl.disableClientState(GLe::kColorArray);
+    gl.disable(GLe::kBlend);
+    gl.blendEquation(GLe::kFuncAdd);
     gl.useProgram(0);
     Rasterine::Framebuffer::unbind(gl);
     state.counters["triangles"] = static_cast<double>(sets[0].size() / 3);

@@ -53,6 +53,7 @@
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +62,8 @@
 #include <memory>
 #include <random>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -197,24 +200,24 @@ void SeparateQuads(benchmark::State& state)
     s.context->makeCurrent();
     Rasterine::GL& gl = *s.gl;
     Rasterine::Framebuffer framebuffer(gl);
-    framebuffer.attachTexture(gl, 0x8CE0, s.target);
+    framebuffer.attachTexture(gl, GLe::kColorAttachment0, s.target);
     for (auto _ : state) {
-        gl.bindFramebuffer(0x8D40, framebuffer.name());
+        gl.bindFramebuffer(GLe::kFramebuffer, framebuffer.name());
         gl.viewport(0, 0, 1920, 1080);
         gl.clearColor(0, 0, 0, 0);
-        gl.clear(0x4000);
-        gl.matrixMode(0x1701);
+        gl.clear(GLe::kColorBufferBit);
+        gl.matrixMode(GLe::kProjection);
         gl.loadIdentity();
         gl.ortho(0, 1920, 0, 1080, -1, 1);
-        gl.matrixMode(0x1700);
+        gl.matrixMode(GLe::kModelview);
         gl.enable(kGLTexture2D);
-        gl.enable(0x0BE2);
-        gl.blendFunc(1, 0x0303);
+        gl.enable(GLe::kBlend);
+        gl.blendFunc(1, GLe::kOneMinusSrcAlpha);
         for (int g = 0; g < kGlyphs; ++g) {
             const KWMatrix44Tmpl<double>& m = s.places[static_cast<std::size_t>(g)];
             gl.bindTexture(kGLTexture2D, s.own[static_cast<std::size_t>(g)].getName());
             const float x = static_cast<float>(m(0, 3)), y = static_cast<float>(m(1, 3));
-            gl.begin(0x0007);
+            gl.begin(GLe::kQuads);
             gl.texCoord2f(0, 0);
             gl.vertex2f(x, y);
             gl.texCoord2f(1, 0);
@@ -225,9 +228,9 @@ void SeparateQuads(benchmark::State& state)
             gl.vertex2f(x, y + kSide);
             gl.end();
         }
-        gl.disable(0x0BE2);
+        gl.disable(GLe::kBlend);
         gl.disable(kGLTexture2D);
-        gl.bindFramebuffer(0x8D40, 0);
+        gl.bindFramebuffer(GLe::kFramebuffer, 0);
         gl.finish();
     }
     state.SetItemsProcessed(state.iterations() * kGlyphs);

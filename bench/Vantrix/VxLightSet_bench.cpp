@@ -187,7 +187,7 @@ void BM_HandWrittenProgram8PointLights(benchmark::State& state)
     const Rasterine::ProgramHandle program = Rasterine::makeProgramHandle(kVertex, kFragment);
     Rasterine::TextureHandle color = Rasterine::TextureHandle::create(gl, {kTexture2D, kWidth, kHeight, kRGBA8});
     Rasterine::Framebuffer fb(gl);
-    fb.attachTexture(gl, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, color);
+    fb.attachTexture(gl, kColorAttachment0, color);
     const std::vector<VxLight> lights = pointLights();
     std::vector<unsigned char> pixels(std::size_t(kWidth) * kHeight * 4);
     for (auto _ : state) {
@@ -219,7 +219,7 @@ void BM_HandWrittenProgram8PointLights(benchmark::State& state)
         }
         gl.end();
         gl.useProgram(0);
-        gl.readPixels(0, 0, kWidth, kHeight, kRGBA, 0x1401 /* GL_UNSIGNED_BYTE */, pixels.data());
+        gl.readPixels(0, 0, kWidth, kHeight, kRGBA, kUnsignedByte, pixels.data());
         Rasterine::Framebuffer::unbind(gl);
         benchmark::DoNotOptimize(pixels.data());
     }

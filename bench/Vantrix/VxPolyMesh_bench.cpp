@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <random>
 
+namespace GLe = Rasterine::GLenums;
+
 namespace {
 
 constexpr int kTriangles = 100000;
@@ -53,7 +55,7 @@ Scene& scene()
         Rasterine::GL gl;
         out.colour = Rasterine::TextureHandle::create(gl, {0x0DE1, kSize, kSize, 0x8058});
         out.framebuffer = std::make_unique<Rasterine::Framebuffer>(gl);
-        out.framebuffer->attachTexture(gl, 0x8CE0, out.colour);
+        out.framebuffer->attachTexture(gl, GLe::kColorAttachment0, out.colour);
         out.framebuffer->bind(gl);
         gl.viewport(0, 0, kSize, kSize);
         out.mesh = KWPtr<VxPolyMesh>(new VxPolyMesh());
@@ -90,16 +92,16 @@ void BM_BareDrawElements(benchmark::State& state)
     Rasterine::GL gl;
     const auto set = s.mesh->buffersForCurrentContext();
     for (auto _ : state) {
-        gl.bindBuffer(0x8892, set->buffers[0].name());
+        gl.bindBuffer(GLe::kArrayBuffer, set->buffers[0].name());
         gl.vertexPointer(3, Rasterine::GLenums::kFloat, 0, nullptr);
-        gl.bindBuffer(0x8892, set->buffers[1].name());
+        gl.bindBuffer(GLe::kArrayBuffer, set->buffers[1].name());
         gl.normalPointer(Rasterine::GLenums::kFloat, 0, nullptr);
-        gl.bindBuffer(0x8893, set->buffers[2].name());
+        gl.bindBuffer(GLe::kElementArrayBuffer, set->buffers[2].name());
         gl.enableClientState(Rasterine::GLenums::kVertexArray);
-        gl.enableClientState(0x8075);
+        gl.enableClientState(GLe::kNormalArray);
         gl.drawElements(Rasterine::GLenums::kTriangles, 3 * kTriangles, Rasterine::GLenums::kUnsignedInt, nullptr);
         gl.disableClientState(Rasterine::GLenums::kVertexArray);
-        gl.disableClientState(0x8075);
+        gl.disableClientState(GLe::kNormalArray);
         gl.finish();
     }
 }
@@ -113,19 +115,19 @@ void BM_BareDrawElementsRestoring(benchmark::State& state)
     Rasterine::GL gl;
     const auto set = s.mesh->buffersForCurrentContext();
     for (auto _ : state) {
-        gl.bindBuffer(0x8892, set->buffers[0].name());
+        gl.bindBuffer(GLe::kArrayBuffer, set->buffers[0].name());
         gl.vertexPointer(3, Rasterine::GLenums::kFloat, 0, nullptr);
-        gl.bindBuffer(0x8892, set->buffers[1].name());
+        gl.bindBuffer(GLe::kArrayBuffer, set->buffers[1].name());
         gl.normalPointer(Rasterine::GLenums::kFloat, 0, nullptr);
-        gl.bindBuffer(0x8893, set->buffers[2].name());
+        gl.bindBuffer(GLe::kElementArrayBuffer, set->buffers[2].name());
         gl.color4f(0, 0, 0, 1);
         gl.enableClientState(Rasterine::GLenums::kVertexArray);
-        gl.enableClientState(0x8075);
+        gl.enableClientState(GLe::kNormalArray);
         gl.drawElements(Rasterine::GLenums::kTriangles, 3 * kTriangles, Rasterine::GLenums::kUnsignedInt, nullptr);
         gl.disableClientState(Rasterine::GLenums::kVertexArray);
-        gl.disableClientState(0x8075);
-        gl.bindBuffer(0x8892, 0);
-        gl.bindBuffer(0x8893, 0);
+        gl.disableClientState(GLe::kNormalArray);
+        gl.bindBuffer(GLe::kArrayBuffer, 0);
+        gl.bindBuffer(GLe::kElementArrayBuffer, 0);
         gl.finish();
     }
 }

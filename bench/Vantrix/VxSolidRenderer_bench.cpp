@@ -22,11 +22,14 @@
 #include <rasterine/GL.h>
 #include <rasterine/ProgramHandle.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -120,9 +123,9 @@ void BM_RenderScene(benchmark::State& state)
     data.set(VxMaterial::rootMatrix(), Matrix());
     data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
     auto texture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(0x0DE1, kWidth, kHeight, 0x881A /* GL_RGBA16F */));
+        gl, Rasterine::TextureDescription(GLe::kTexture2D, kWidth, kHeight, GLe::kRGBA16F));
     Rasterine::Framebuffer output(gl);
-    output.attachTexture(gl, 0x8CE0, texture);
+    output.attachTexture(gl, GLe::kColorAttachment0, texture);
     VxSolidRenderer renderer;
     renderer.setOutputFbo(output.name());
     renderer.setOutputToFbo(true);
@@ -145,10 +148,10 @@ void BM_BareDraw(benchmark::State& state)
     Rasterine::GL gl;
     const KWPtr<VxPolyMesh> mesh = randomMesh();
     auto texture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(0x0DE1, kWidth, kHeight, 0x881A /* GL_RGBA16F */));
+        gl, Rasterine::TextureDescription(GLe::kTexture2D, kWidth, kHeight, GLe::kRGBA16F));
     Rasterine::Framebuffer output(gl);
-    output.attachTexture(gl, 0x8CE0, texture);
-    output.attachRenderbuffer(gl, 0x8D00, Rasterine::RenderbufferHandle::create(gl, 0x81A7, kWidth, kHeight));
+    output.attachTexture(gl, GLe::kColorAttachment0, texture);
+    output.attachRenderbuffer(gl, GLe::kDepthAttachment, Rasterine::RenderbufferHandle::create(gl, GLe::kDepthComponent32, kWidth, kHeight));
     // Diffuse colour under the same two lights, in eye space.
     const Rasterine::ProgramHandle program = Rasterine::makeProgramHandle(
         "varying vec3 n;\n"
@@ -166,23 +169,23 @@ void BM_BareDraw(benchmark::State& state)
         output.bind(gl);
         gl.viewport(0, 0, kWidth, kHeight);
         gl.clearColor(0, 0, 0, 0);
-        gl.clear(0x4000 | 0x0100);
-        gl.enable(0x0B71);
+        gl.clear(GLe::kColorBufferBit | GLe::kDepthBufferBit);
+        gl.enable(GLe::kDepthTest);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
                 column[4 * c + r] = p(r, c);
-        gl.matrixMode(0x1701);
+        gl.matrixMode(GLe::kProjection);
         gl.loadMatrixd(column);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
                 column[4 * c + r] = view(r, c);
-        gl.matrixMode(0x1700);
+        gl.matrixMode(GLe::kModelview);
         gl.loadMatrixd(column);
         program.use(gl);
         VxContext context;
         mesh->draw(context);
         gl.useProgram(0);
-        gl.disable(0x0B71);
+        gl.disable(GLe::kDepthTest);
         Rasterine::Framebuffer::unbind(gl);
         gl.finish();
     }

@@ -11,6 +11,7 @@
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +66,7 @@ Fixture& fixture()
         auto* out = new Fixture();
         Rasterine::GL gl;
         const Rasterine::TextureHandle texture =
-            Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, 4, 4, 0x8058));
+            Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(Rasterine::GLenums::kTexture2D, 4, 4, Rasterine::GLenums::kRGBA8));
         for (int i = 0; i < kTokens; ++i) {
             KWHash128 key;
             key.w0 = static_cast<std::uint32_t>(i + 1);

@@ -8,12 +8,15 @@
 
 #include <rasterine/GL.h>
 #include <rasterine/PickRecorder.h>
+#include <rasterine/GLConstants.h>
 #include <support/GLTestContext.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <mutex>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace qvshapehittest_test {
 
@@ -142,19 +145,19 @@ TEST_F(QVShapeHitTestGL, PickSegmentsCarryTheirParameters)
         }
         Rasterine::GL& gl = *_gl;
         int viewport[4] = {0, 0, 0, 0};
-        gl.getIntegerv(0x0BA2, viewport);
-        gl.matrixMode(0x1701);
+        gl.getIntegerv(GLe::kViewport, viewport);
+        gl.matrixMode(GLe::kProjection);
         gl.pushMatrix();
         gl.loadIdentity();
         gl.ortho(0, viewport[2], 0, viewport[3], -1000, 1000);
-        gl.matrixMode(0x1700);
+        gl.matrixMode(GLe::kModelview);
         Rasterine::PickRecorder picker(4096);
         picker.begin(gl);
         s.drawCurvePick(state, identity, 0);
         const std::vector<Rasterine::PickRecorder::Hit> hits = picker.end(gl);
-        gl.matrixMode(0x1701);
+        gl.matrixMode(GLe::kProjection);
         gl.popMatrix();
-        gl.matrixMode(0x1700);
+        gl.matrixMode(GLe::kModelview);
         ASSERT_FALSE(picker.overflowed());
         ASSERT_EQ(hits.size(), closed ? n : n - 1) << "one line per segment, the closing one on a closed curve";
         for (const auto& h : hits) {
@@ -188,21 +191,21 @@ TEST_F(QVShapeHitTestGL, TheOnscreenCurveDrawsItsSegmentsAndRestoresTheState)
     };
     Rasterine::GL& gl = *_gl;
     int viewport[4] = {0, 0, 0, 0};
-    gl.getIntegerv(0x0BA2, viewport);
+    gl.getIntegerv(GLe::kViewport, viewport);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         shapetest::OwnedShape s;
         square(s);
         s.getClosedChannel()->setValue(kCMTimeZero, r.closed ? 1 : 0);
         gl.clearColor(0, 0, 0, 0);
-        gl.clear(0x00004000);
-        gl.matrixMode(0x1701);
+        gl.clear(GLe::kColorBufferBit);
+        gl.matrixMode(GLe::kProjection);
         gl.pushMatrix();
         gl.loadIdentity();
         gl.ortho(0, viewport[2], 0, viewport[3], -1000, 1000);
-        gl.matrixMode(0x1700);
+        gl.matrixMode(GLe::kModelview);
         gl.loadIdentity();
-        gl.blendFunc(0x0302, 0x0303); // source alpha, one minus source alpha
+        gl.blendFunc(GLe::kSrcAlpha, GLe::kOneMinusSrcAlpha); // source alpha, one minus source alpha
         gl.color4f(0.1f, 0.2f, 0.3f, 0.4f);
         KWMatrix44Tmpl<double> m;
         m(0, 3) = r.move;
@@ -211,16 +214,16 @@ TEST_F(QVShapeHitTestGL, TheOnscreenCurveDrawsItsSegmentsAndRestoresTheState)
         const double rgba[4] = {1, 0.5, 0, 0.5};
         s.drawCurveOSC(QVShapeRenderState(), m, 0, rgba, false);
         float colour[4] = {0, 0, 0, 0};
-        gl.getFloatv(0x0B00, colour); // the current colour
+        gl.getFloatv(GLe::kCurrentColor, colour); // the current colour
         EXPECT_FLOAT_EQ(colour[0], 0.1f);
         EXPECT_FLOAT_EQ(colour[3], 0.4f);
         EXPECT_EQ(gl.isEnabled(0x0BE2), 0) << "blending off again";
         int depth = 0;
-        gl.getIntegerv(0x0BA3, &depth); // the model-view stack depth
+        gl.getIntegerv(GLe::kModelviewStackDepth, &depth); // the model-view stack depth
         EXPECT_EQ(depth, 1);
-        gl.matrixMode(0x1701);
+        gl.matrixMode(GLe::kProjection);
         gl.popMatrix();
-        gl.matrixMode(0x1700);
+        gl.matrixMode(GLe::kModelview);
         const std::vector<float> px = _target->readRGBA(gl);
         const auto at = [&](int x, int y) { return &px[(std::size_t(y) * 200 + std::size_t(x)) * 4]; };
         for (const auto& p : r.probes) {

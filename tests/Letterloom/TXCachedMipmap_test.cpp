@@ -30,6 +30,7 @@
 
 #include <rasterine/Context.h>
 #include <rasterine/RSTexture.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -332,7 +333,7 @@ TEST_F(TXCachedMipmapGlyphTest, LevelNodesRenderTheLevelImagesOnTheProcessorAndO
     EXPECT_EQ(texture->getWidth(), image->getWidth());
     EXPECT_EQ(texture->getHeight(), image->getHeight());
     EXPECT_EQ(texture->getTarget(), 0x84F5u);
-    EXPECT_EQ(texture->getInternalFormat(), 0x803C) << "one alpha byte a texel";
+    EXPECT_EQ(texture->getInternalFormat(), Rasterine::GLenums::kAlpha8) << "one alpha byte a texel";
     auto* rect = dynamic_cast<RSTextureRect*>(texture.get());
     ASSERT_TRUE(rect);
     EXPECT_EQ(rect->getBitmapRef(), image);

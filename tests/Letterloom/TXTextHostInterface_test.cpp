@@ -8,6 +8,7 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextStyle.h>
 
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -59,21 +60,21 @@ TEST_F(TXTextHostInterfaceTest, CountsAndFindsOnlyTheHostEditableLayers)
     EXPECT_EQ(QVXTextInputCount(&handle), 2u);
     std::uint32_t id = 99;
     // In the scene's element order: the layer added last is on top.
-    EXPECT_EQ(QVXGetTextInput(&handle, 0, &id), 0);
+    EXPECT_EQ(QVXGetTextInput(&handle, 0, &id), QVX_SUCCESS);
     EXPECT_EQ(id, layers[2]->getInstanceID());
-    EXPECT_EQ(QVXGetTextInput(&handle, 1, &id), 0);
+    EXPECT_EQ(QVXGetTextInput(&handle, 1, &id), QVX_SUCCESS);
     EXPECT_EQ(id, layers[0]->getInstanceID());
-    EXPECT_EQ(QVXGetTextInput(&handle, 2, &id), 11);
+    EXPECT_EQ(QVXGetTextInput(&handle, 2, &id), QVX_NOT_DONE);
     EXPECT_EQ(id, 0u);
     EXPECT_EQ(QVXTextInputCount(nullptr), 0u);
-    EXPECT_EQ(QVXGetTextInput(nullptr, 0, &id), 7);
+    EXPECT_EQ(QVXGetTextInput(nullptr, 0, &id), QVX_INVALID_ARGUMENT);
 }
 
 TEST_F(TXTextHostInterfaceTest, ReplacesTheTextAndSetsEveryStyle)
 {
     TXTextInput& layer = *layers[0];
     const std::uint32_t id = layer.getInstanceID();
-    ASSERT_EQ(QVXSetTextInputString(&handle, id, "New\r\ntitle \xF0\x9F\x98\x80", 36.0, 0.25), 0);
+    ASSERT_EQ(QVXSetTextInputString(&handle, id, "New\r\ntitle \xF0\x9F\x98\x80", 36.0, 0.25), QVX_SUCCESS);
     EXPECT_EQ(layer.getString().utf16(), u"New\n\ntitle \U0001F600");
     for (const auto& style : layer.getStyleList()) {
         EXPECT_EQ(style->getSize(kCMTimeZero), 36.0f);
@@ -81,14 +82,14 @@ TEST_F(TXTextHostInterfaceTest, ReplacesTheTextAndSetsEveryStyle)
     }
     char* text = nullptr;
     double size = 0.0, tracking = 0.0;
-    ASSERT_EQ(QVXGetTextInputString(&handle, id, &text, &size, &tracking), 0);
+    ASSERT_EQ(QVXGetTextInputString(&handle, id, &text, &size, &tracking), QVX_SUCCESS);
     EXPECT_STREQ(text, "New\n\ntitle \xF0\x9F\x98\x80");
     std::free(text);
     EXPECT_EQ(size, 36.0);
     EXPECT_EQ(tracking, 0.25);
 
     // An empty text empties the layer and still sets the styles.
-    ASSERT_EQ(QVXSetTextInputString(&handle, id, "", 20.0, 0.0), 0);
+    ASSERT_EQ(QVXSetTextInputString(&handle, id, "", 20.0, 0.0), QVX_SUCCESS);
     EXPECT_EQ(layer.getLength(), 0u);
     EXPECT_EQ(layer.getStyleList().front()->getSize(kCMTimeZero), 20.0f);
 }
@@ -98,13 +99,13 @@ TEST_F(TXTextHostInterfaceTest, RefusesWhatIsMissingAndChangesNothing)
     const std::uint32_t id = layers[0]->getInstanceID();
     char* text = nullptr;
     double size = -1.0, tracking = -1.0;
-    EXPECT_EQ(QVXSetTextInputString(&handle, id, nullptr, 10.0, 0.0), 7);
+    EXPECT_EQ(QVXSetTextInputString(&handle, id, nullptr, 10.0, 0.0), QVX_INVALID_ARGUMENT);
     EXPECT_EQ(layers[0]->getString().toUTF8(), "first text");
-    EXPECT_EQ(QVXSetTextInputString(&handle, 0xFFFFFF, "x", 10.0, 0.0), 11);
-    EXPECT_EQ(QVXSetTextInputString(nullptr, id, "x", 10.0, 0.0), 7);
+    EXPECT_EQ(QVXSetTextInputString(&handle, 0xFFFFFF, "x", 10.0, 0.0), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetTextInputString(nullptr, id, "x", 10.0, 0.0), QVX_INVALID_ARGUMENT);
     QVXDocumentRef empty;
-    EXPECT_EQ(QVXGetTextInputString(&empty, id, &text, &size, &tracking), 7);
-    EXPECT_EQ(QVXGetTextInputString(&handle, 0xFFFFFF, &text, &size, &tracking), 11);
+    EXPECT_EQ(QVXGetTextInputString(&empty, id, &text, &size, &tracking), QVX_INVALID_ARGUMENT);
+    EXPECT_EQ(QVXGetTextInputString(&handle, 0xFFFFFF, &text, &size, &tracking), QVX_NOT_DONE);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(size, -1.0);
 }
@@ -113,7 +114,7 @@ TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectHasADocumentOfItsOwn)
 {
     QVDocument* current = _app.getCurrentDoc();
     QVXTextRef* text = nullptr;
-    ASSERT_EQ(QVXTextCreate(&text), 0);
+    ASSERT_EQ(QVXTextCreate(&text), QVX_SUCCESS);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(_app.getCurrentDoc(), current) << "the current document is given back";
     ASSERT_NE(text->layer, nullptr);
@@ -132,30 +133,30 @@ TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectHasADocumentOfItsOwn)
 
     // The setters: text, then size and tracking on the insertion style only.
     text->layer->getStyleList().front()->setSize(20.0);
-    ASSERT_EQ(QVXTextSetString(text, "Hosted \xE2\x9C\x93"), 0);
+    ASSERT_EQ(QVXTextSetString(text, "Hosted \xE2\x9C\x93"), QVX_SUCCESS);
     EXPECT_EQ(text->layer->getString().utf16(), u"Hosted \u2713");
-    ASSERT_EQ(QVXTextSetFontSize(text, 48.0), 0);
-    ASSERT_EQ(QVXTextSetTracking(text, 0.5), 0);
+    ASSERT_EQ(QVXTextSetFontSize(text, 48.0), QVX_SUCCESS);
+    ASSERT_EQ(QVXTextSetTracking(text, 0.5), QVX_SUCCESS);
     const std::shared_ptr<TXTextStyle> insertion = text->layer->getCurrentStyleForInsertion();
     EXPECT_EQ(insertion->getSize(kCMTimeZero), 48.0f);
     EXPECT_EQ(insertion->getTrackingChannel().getValueAsDouble(kCMTimeZero), 0.5);
     char* utf8 = nullptr;
     double size = 0, tracking = 0;
-    ASSERT_EQ(QVXGetTextInputString(text->document, text->layer->getInstanceID(), &utf8, &size, &tracking), 0);
+    ASSERT_EQ(QVXGetTextInputString(text->document, text->layer->getInstanceID(), &utf8, &size, &tracking), QVX_SUCCESS);
     EXPECT_STREQ(utf8, "Hosted \xE2\x9C\x93");
     std::free(utf8);
     EXPECT_EQ(size, 48.0);
 
     // What is missing.
-    EXPECT_EQ(QVXTextSetString(text, nullptr), 7);
+    EXPECT_EQ(QVXTextSetString(text, nullptr), QVX_INVALID_ARGUMENT);
     EXPECT_EQ(text->layer->getString().utf16(), u"Hosted \u2713") << "a null text changes nothing";
-    EXPECT_EQ(QVXTextSetString(nullptr, "x"), 7);
-    EXPECT_EQ(QVXTextSetFontSize(nullptr, 1.0), 7);
-    EXPECT_EQ(QVXTextSetTracking(nullptr, 1.0), 7);
+    EXPECT_EQ(QVXTextSetString(nullptr, "x"), QVX_INVALID_ARGUMENT);
+    EXPECT_EQ(QVXTextSetFontSize(nullptr, 1.0), QVX_INVALID_ARGUMENT);
+    EXPECT_EQ(QVXTextSetTracking(nullptr, 1.0), QVX_INVALID_ARGUMENT);
     _QVXTexture* texture = nullptr;
-    EXPECT_EQ(QVXTextGetFrameAsTexture(nullptr, kCMTimeZero, 1, 0, 0, 0, &texture), 7);
+    EXPECT_EQ(QVXTextGetFrameAsTexture(nullptr, kCMTimeZero, 1, 0, 0, 0, &texture), QVX_INVALID_ARGUMENT);
     EXPECT_EQ(texture, nullptr);
-    EXPECT_EQ(QVXTextCreate(nullptr), 7);
+    EXPECT_EQ(QVXTextCreate(nullptr), QVX_INVALID_ARGUMENT);
 
     QVXTextDestroy(text);
     QVXTextDestroy(nullptr);
@@ -165,14 +166,14 @@ TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectHasADocumentOfItsOwn)
 TEST_F(TXTextHostInterfaceTest, AStandaloneTextObjectRendersItsText)
 {
     QVXTextRef* text = nullptr;
-    ASSERT_EQ(QVXTextCreate(&text), 0);
-    ASSERT_EQ(QVXTextSetString(text, "Hosted"), 0);
-    ASSERT_EQ(QVXTextSetFontSize(text, 72.0), 0);
+    ASSERT_EQ(QVXTextCreate(&text), QVX_SUCCESS);
+    ASSERT_EQ(QVXTextSetString(text, "Hosted"), QVX_SUCCESS);
+    ASSERT_EQ(QVXTextSetFontSize(text, 72.0), QVX_SUCCESS);
     const QVSceneSettings& settings = text->document->document->getScene()->getSettings();
 
     // The same frame in memory: the text's ink over the empty background.
     _QVXBitmap* frame = nullptr;
-    ASSERT_EQ(QVXGetFrameAsBitmap(text->document, 1, 0, 0, 0, 0, 1.0f, 1.0f, kCMTimeZero, &frame), 0);
+    ASSERT_EQ(QVXGetFrameAsBitmap(text->document, 1, 0, 0, 0, 0, 1.0f, 1.0f, kCMTimeZero, &frame), QVX_SUCCESS);
     ASSERT_NE(frame, nullptr);
     std::size_t lit = 0;
     for (int y = 0; y < frame->height; ++y) {

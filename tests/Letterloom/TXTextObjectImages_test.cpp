@@ -25,6 +25,7 @@
 
 #include <rasterine/Context.h>
 #include <rasterine/RSTexture.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST_F(TXTextObjectImagesTest, GlyphTexturesAreUploadedOnceForEachVirtualScreenA
     EXPECT_EQ(TXCoreTextGlyph::textureUploads(), before + 1);
     EXPECT_EQ(first->getWidth(), static_cast<int>(rect.width));
     EXPECT_EQ(first->getHeight(), static_cast<int>(rect.height));
-    EXPECT_EQ(first->getInternalFormat(), 0x803C) << "one alpha byte a texel";
+    EXPECT_EQ(first->getInternalFormat(), Rasterine::GLenums::kAlpha8) << "one alpha byte a texel";
     // The texture holds the glyph's image for the same request.
     auto* backed = dynamic_cast<RSTextureRect*>(first.get());
     ASSERT_TRUE(backed);

@@ -24,6 +24,7 @@
 
 #include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <support/GLTestContext.h>
 #include <support/ICCProfileFixture.h>
@@ -335,7 +336,7 @@ protected:
                 rows.insert(rows.end(), bitmap->getRowAddress(y), bitmap->getRowAddress(y) + 4 * kSide);
             Rasterine::GL gl;
             texture = Rasterine::TextureHandle::create(gl, {0x0DE1 /* 2-D */, kSide, kSide, 0x8058 /* RGBA8 */});
-            texture.texImage2D(gl, 0, 0x1908 /* RGBA */, 0x1401 /* unsigned byte */, rows.data());
+            texture.texImage2D(gl, 0, Rasterine::GLenums::kRGBA, Rasterine::GLenums::kUnsignedByte, rows.data());
             if (entry == Entry::kTextureHandleNode)
                 return VxNimbrel::createTextureHandleNode(texture, kNBFormatRGBA8, nullptr,
                                                           KWVector2<int>{kSide, kSide});

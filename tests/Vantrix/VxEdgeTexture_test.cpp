@@ -67,10 +67,13 @@ TEST_F(VxEdgeTextureGL, TheTextureNodeDrawsTheSameTexelsOnGL)
 
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture1D.h>
+#include <rasterine/GLConstants.h>
 
 #include <atomic>
 #include <cstdint>
 #include <thread>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace vxedgetexture_test {
 
@@ -229,11 +232,11 @@ TEST_F(VxEdgeTextureGL, GLTexturesHoldTheKernelImage)
     ASSERT_FALSE(t.isNull());
     EXPECT_EQ(e.getTexture().getName(), t.getName()) << "made once";
     std::vector<unsigned char> back(64 * 64, 7);
-    gl.bindTexture(0x0DE1, t.getName());
-    gl.pixelStorei(0x0D05 /* GL_PACK_ALIGNMENT */, 1);
-    gl.getTexImage(0x0DE1, 0, 0x1909 /* GL_LUMINANCE */, 0x1401, back.data());
-    gl.pixelStorei(0x0D05, 4);
-    gl.bindTexture(0x0DE1, 0);
+    gl.bindTexture(GLe::kTexture2D, t.getName());
+    gl.pixelStorei(GLe::kPackAlignment, 1);
+    gl.getTexImage(GLe::kTexture2D, 0, GLe::kLuminance, GLe::kUnsignedByte, back.data());
+    gl.pixelStorei(GLe::kPackAlignment, 4);
+    gl.bindTexture(GLe::kTexture2D, 0);
     for (int r = 0; r < 64; ++r)
         for (int c = 0; c < 64; ++c)
             ASSERT_EQ(back[std::size_t(r * 64 + c)], VxEdgeTexture::evalTexel8(r, c, 64, 2.0, VxEdgeTexture::erfc_filter))

@@ -8,6 +8,7 @@
 #include <Vantrix/VxFBOCompositor.h>
 
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -28,12 +31,12 @@ class VxFBOCompositorGL : public plexa::test::GLContextTest {};
 /// one premultiplied colour.
 void drawQuad(Rasterine::GL& gl, CompositorRGBA color, float zLeft, float zRight)
 {
-    gl.matrixMode(0x1701);
+    gl.matrixMode(GLe::kProjection);
     gl.loadIdentity();
-    gl.matrixMode(0x1700);
+    gl.matrixMode(GLe::kModelview);
     gl.loadIdentity();
     gl.color4f(color[0], color[1], color[2], color[3]);
-    gl.begin(0x0007);
+    gl.begin(GLe::kQuads);
     gl.vertex3f(-1, -1, zLeft);
     gl.vertex3f(1, -1, zRight);
     gl.vertex3f(1, 1, zRight);
@@ -50,12 +53,12 @@ struct Batch {
 std::vector<float> composite(int samples, const std::vector<Batch>& batches, int* effectiveSamples = nullptr)
 {
     Rasterine::GL gl;
-    plexa::test::OffscreenTarget target(gl, kW, kH, 0x8814 /* RGBA32F */);
+    plexa::test::OffscreenTarget target(gl, kW, kH, GLe::kRGBA32F);
     target.bind(gl);
     gl.clearColor(0.25f, 0.25f, 0.25f, 0.25f);
-    gl.clear(0x4000 | 0x0100);
-    gl.enable(0x0B71); // the solid renderer draws with the depth test
-    gl.depthFunc(0x0201);
+    gl.clear(GLe::kColorBufferBit | GLe::kDepthBufferBit);
+    gl.enable(GLe::kDepthTest); // the solid renderer draws with the depth test
+    gl.depthFunc(GLe::kLess);
     {
         VxFBOCompositor compositor(samples);
         if (effectiveSamples)
@@ -68,7 +71,7 @@ std::vector<float> composite(int samples, const std::vector<Batch>& batches, int
         }
         compositor.renderResults();
     }
-    gl.disable(0x0B71);
+    gl.disable(GLe::kDepthTest);
     std::vector<float> pixels = target.readRGBA(gl);
     Rasterine::Framebuffer::unbind(gl);
     EXPECT_EQ(gl.getError(), 0u);
@@ -112,7 +115,7 @@ TEST_F(VxFBOCompositorGL, SampleCountsAndTheStateLeftBehind)
 {
     Rasterine::GL gl;
     int maxSamples = 0;
-    gl.getIntegerv(0x8D57, &maxSamples);
+    gl.getIntegerv(GLe::kMaxSamples, &maxSamples);
     ASSERT_GT(maxSamples, 0) << "the context offers no multisampling";
     struct Case {
         int requested;
@@ -124,23 +127,23 @@ TEST_F(VxFBOCompositorGL, SampleCountsAndTheStateLeftBehind)
         EXPECT_EQ(effective, c.effective) << "requested " << c.requested;
     }
 
-    plexa::test::OffscreenTarget target(gl, kW, kH, 0x8814);
+    plexa::test::OffscreenTarget target(gl, kW, kH, GLe::kRGBA32F);
     target.bind(gl);
     for (bool scissor : {false, true}) {
         SCOPED_TRACE(scissor);
         VxFBOCompositor compositor(4);
         compositor.beginDrawToFBO();
         if (scissor)
-            gl.enable(0x0C11);
+            gl.enable(GLe::kScissorTest);
         else
-            gl.disable(0x0C11);
-        gl.disable(0x0B44);
+            gl.disable(GLe::kScissorTest);
+        gl.disable(GLe::kCullFace);
         compositor.endDrawToFBO();
         EXPECT_EQ(gl.isEnabled(0x0C11) != 0, scissor) << "the scissor test as it was";
         EXPECT_NE(gl.isEnabled(0x0B44), 0) << "culling on after a pass";
         EXPECT_EQ(gl.isEnabled(0x0B71), 0) << "the depth test as it was";
     }
-    gl.disable(0x0C11);
+    gl.disable(GLe::kScissorTest);
     Rasterine::Framebuffer::unbind(gl);
 }
 

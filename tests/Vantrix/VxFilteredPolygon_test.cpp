@@ -423,8 +423,8 @@ unsigned fpEdgeTexture(Rasterine::GL& gl)
     unsigned name = 0;
     gl.genTextures(1, &name);
     gl.bindTexture(gle::kTexture2D, name);
-    gl.pixelStorei(0x0CF5 /* GL_UNPACK_ALIGNMENT */, 1);
-    gl.texImage2D(gle::kTexture2D, 0, 0x1909 /* GL_LUMINANCE */, n, n, 0, 0x1909, gle::kUnsignedByte, texels.data());
+    gl.pixelStorei(gle::kUnpackAlignment, 1);
+    gl.texImage2D(gle::kTexture2D, 0, gle::kLuminance, n, n, 0, gle::kLuminance, gle::kUnsignedByte, texels.data());
     gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kLinear));
     gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kLinear));
     gl.texParameteri(gle::kTexture2D, gle::kTextureWrapS, int(gle::kClampToEdge));
@@ -435,7 +435,7 @@ unsigned fpEdgeTexture(Rasterine::GL& gl)
 TEST_F(VxFilteredPolygonGL, DrawRectCoversTheRectangleWithSoftOrHardEdges)
 {
     Rasterine::GL gl;
-    plexa::test::OffscreenTarget target(gl, 64, 64, 0x8814 /* GL_RGBA32F */);
+    plexa::test::OffscreenTarget target(gl, 64, 64, gle::kRGBA32F);
     // Unit 0: a 1 × 1 image of colour (0.5, 1, 0.25, 1); unit 1: the edge falloff.
     unsigned image = 0;
     const float colour[4] = {0.5f, 1.0f, 0.25f, 1.0f};

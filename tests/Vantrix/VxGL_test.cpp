@@ -6,6 +6,7 @@
 #include <Vantrix/VxGLState.h>
 
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ int currentGLProgram()
 {
     Rasterine::GL gl;
     int name = -1;
-    gl.getIntegerv(0x8B8D, &name); // GL_CURRENT_PROGRAM
+    gl.getIntegerv(Rasterine::GLenums::kCurrentProgram, &name);
     return name;
 }
 

@@ -17,6 +17,7 @@
 
 #include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <support/GLTestContext.h>
 #include <support/GoldenImage.h>
@@ -24,6 +25,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -166,18 +169,18 @@ TEST_F(VxGradientEnvGeneratorGL, TexturesHoldTheMapsWithMipmaps)
     EXPECT_FALSE(specular == g.getSpecularTexture()); // nothing cached
     Rasterine::GL gl;
     std::vector<float> back(256 * 4, -1.0f);
-    gl.bindTexture(0x0DE1, specular.getName());
-    gl.getTexImage(0x0DE1, 0, 0x1908, 0x1406, back.data());
+    gl.bindTexture(GLe::kTexture2D, specular.getName());
+    gl.getTexImage(GLe::kTexture2D, 0, GLe::kRGBA, GLe::kFloat, back.data());
     // Internal format RGBA: the driver keeps 8 bits a channel.
     for (std::size_t i = 0; i < back.size(); ++i)
         ASSERT_NEAR(back[i], g.specular[i], 0.5f / 255 + 1e-6f) << i;
     // Level 1 was generated: 128 texels, each near the mean of its two.
     std::vector<float> level1(128 * 4, -1.0f);
-    gl.getTexImage(0x0DE1, 1, 0x1908, 0x1406, level1.data());
+    gl.getTexImage(GLe::kTexture2D, 1, GLe::kRGBA, GLe::kFloat, level1.data());
     EXPECT_NEAR(level1[4 * 100], 0.5f * (g.specular[4 * 200] + g.specular[4 * 201]), 1.5f / 255);
     std::vector<float> d(64 * 4, -1.0f);
-    gl.bindTexture(0x0DE1, diffuse.getName());
-    gl.getTexImage(0x0DE1, 0, 0x1908, 0x1406, d.data());
+    gl.bindTexture(GLe::kTexture2D, diffuse.getName());
+    gl.getTexImage(GLe::kTexture2D, 0, GLe::kRGBA, GLe::kFloat, d.data());
     for (std::size_t i = 0; i < d.size(); ++i)
         ASSERT_NEAR(d[i], g.diffuse[i], 0.5f / 255 + 1e-6f) << i;
     EXPECT_EQ(gl.getError(), 0u);

@@ -17,6 +17,7 @@
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <support/GLTestContext.h>
 
@@ -144,7 +145,7 @@ protected:
         plexa::test::OffscreenTarget target(gl, shadingtest::kWidth, shadingtest::kHeight, shadingtest::kRGBA32F);
         target.bind(gl);
         gl.clearColor(0.25f, 0.25f, 0.25f, 0.25f);
-        gl.clear(0x4000 | 0x0100);
+        gl.clear(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kDepthBufferBit);
         VxGL().useProgram(program.get());
         // The matrices' product is worked out on the processor.
         UniformWorkspace* ws = program->getUniformWorkspace();

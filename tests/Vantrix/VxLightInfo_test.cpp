@@ -20,6 +20,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <rasterine/GLConstants.h>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -154,11 +157,11 @@ TEST_F(VxDepthPeelGL, PeelAndScreenCoordinateCallTheSnippet)
     // (coordinate z above 0) pass the peel.
     Rasterine::TextureHandle depth = Rasterine::TextureHandle::create(gl, {0x0DE1, 1, 1, kRGBA32F});
     const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-    gl.bindTexture(0x0DE1, depth.getName());
-    gl.texSubImage2D(0x0DE1, 0, 0, 0, 1, 1, 0x1908, 0x1406, half);
-    gl.texParameteri(0x0DE1, 0x2801, 0x2600);
-    gl.texParameteri(0x0DE1, 0x2800, 0x2600);
-    gl.bindTexture(0x0DE1, 0);
+    gl.bindTexture(GLe::kTexture2D, depth.getName());
+    gl.texSubImage2D(GLe::kTexture2D, 0, 0, 0, 1, 1, GLe::kRGBA, GLe::kFloat, half);
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMinFilter, GLe::kNearest);
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMagFilter, GLe::kNearest);
+    gl.bindTexture(GLe::kTexture2D, 0);
     VxMaterial::depthPeel().setTexture(static_cast<int>(depth.getName()));
 
     const Var x(Tintwork::vertex.gl_MultiTexCoord[0].x);

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <vector>
+#include <rasterine/GLConstants.h>
 
 namespace materialtest {
 
@@ -41,7 +42,7 @@ inline std::vector<float> drawMaterialWith(VxMaterial& material, const StandardM
     plexa::test::OffscreenTarget target(gl, width, height, shadingtest::kRGBA32F);
     target.bind(gl);
     gl.clearColor(0.25f, 0.25f, 0.25f, 0.25f);
-    gl.clear(0x4000 | 0x0100);
+    gl.clear(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kDepthBufferBit);
     VxGL().useProgram(program.get());
     Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
     data.set(VxMaterial::projectionMatrix(), m.projection);
@@ -72,7 +73,7 @@ inline std::vector<float> drawMaterial(VxMaterial& material, const StandardMatri
     const VxContext freshContext;
     return drawMaterialWith(material, m, preference, drawContext ? *drawContext : freshContext, shadingtest::kWidth,
                             shadingtest::kHeight, [z](Rasterine::GL& gl) {
-                                gl.begin(0x0007); // GL_QUADS
+                                gl.begin(Rasterine::GLenums::kQuads);
                                 gl.vertex3f(-1, -1, static_cast<float>(z));
                                 gl.vertex3f(1, -1, static_cast<float>(z));
                                 gl.vertex3f(1, 1, static_cast<float>(z));

@@ -320,9 +320,9 @@ TEST_F(VxNbSolidRendererNodeGL, TiledAndUntiledRendersAgreeAndMultisamplingSofte
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(0x0DE1, width, height, 0x8814 /* GL_RGBA32F */));
+            gl, Rasterine::TextureDescription(GLe::kTexture2D, width, height, GLe::kRGBA32F));
         Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, 0x8CE0, texture);
+        output.attachTexture(gl, GLe::kColorAttachment0, texture);
         VxSolidRenderer renderer;
         renderer.setShouldTile(c.tiled);
         renderer.setOutputFbo(output.name());
@@ -354,7 +354,7 @@ TEST_F(VxNbSolidRendererNodeGL, TiledAndUntiledRendersAgreeAndMultisamplingSofte
         EXPECT_EQ(renderer.statistics().multisampled, c.samples > 1);
         std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4);
         output.bind(gl);
-        gl.readPixels(0, 0, width, height, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        gl.readPixels(0, 0, width, height, GLe::kRGBA, GLe::kFloat, pixels.data());
         Rasterine::Framebuffer::unbind(gl);
         EXPECT_EQ(gl.getError(), 0u);
         results.push_back(pixels);
@@ -402,9 +402,9 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+            gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
         Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, 0x8CE0, texture);
+        output.attachTexture(gl, GLe::kColorAttachment0, texture);
         std::unique_ptr<VxSolidRenderer> own;
         if (c.supersampling > 0) {
             own = std::make_unique<VxSSAASolidRenderer>();
@@ -440,7 +440,7 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
         EXPECT_EQ(renderer.statistics().depthBlurs, c.apply ? renderer.statistics().tiles : 0);
         std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
         output.bind(gl);
-        gl.readPixels(0, 0, kSize, kSize, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        gl.readPixels(0, 0, kSize, kSize, GLe::kRGBA, GLe::kFloat, pixels.data());
         Rasterine::Framebuffer::unbind(gl);
         EXPECT_EQ(gl.getError(), 0u);
         results.push_back(pixels);
@@ -479,9 +479,9 @@ TEST_F(VxNbSolidRendererNodeGL, ASixSidedIrisBlursTheOutlineByItsCircleOfConfusi
     // (500 − 200) · 8 / 500 = 4.8 pixels.
     Rasterine::GL gl;
     auto texture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+        gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
     Rasterine::Framebuffer output(gl);
-    output.attachTexture(gl, 0x8CE0, texture);
+    output.attachTexture(gl, GLe::kColorAttachment0, texture);
     VxSolidRenderer renderer;
     renderer.setOutputFbo(output.name());
     renderer.setOutputToFbo(true);
@@ -510,7 +510,7 @@ TEST_F(VxNbSolidRendererNodeGL, ASixSidedIrisBlursTheOutlineByItsCircleOfConfusi
     renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
     std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
     output.bind(gl);
-    gl.readPixels(0, 0, kSize, kSize, 0x1908, 0x1406, pixels.data());
+    gl.readPixels(0, 0, kSize, kSize, GLe::kRGBA, GLe::kFloat, pixels.data());
     Rasterine::Framebuffer::unbind(gl);
     EXPECT_EQ(gl.getError(), 0u);
     plexa::test::expectGoldenImage(toBitmap(pixels, kSize, kSize),
@@ -554,9 +554,9 @@ TEST_F(VxNbSolidRendererNodeGL, LightingInPassesAddsUpToTheSinglePassPicture)
     for (bool inPasses : {false, true}) {
         SCOPED_TRACE(inPasses);
         auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+            gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
         Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, 0x8CE0, texture);
+        output.attachTexture(gl, GLe::kColorAttachment0, texture);
         PassesRenderer passes;
         VxSolidRenderer single;
         VxSolidRenderer& renderer = inPasses ? static_cast<VxSolidRenderer&>(passes) : single;
@@ -581,7 +581,7 @@ TEST_F(VxNbSolidRendererNodeGL, LightingInPassesAddsUpToTheSinglePassPicture)
             EXPECT_TRUE(it->enabled) << "every light is back on";
         std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
         output.bind(gl);
-        gl.readPixels(0, 0, kSize, kSize, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        gl.readPixels(0, 0, kSize, kSize, GLe::kRGBA, GLe::kFloat, pixels.data());
         Rasterine::Framebuffer::unbind(gl);
         EXPECT_EQ(gl.getError(), 0u);
         results.push_back(pixels);
@@ -613,9 +613,9 @@ TEST_F(VxNbSolidRendererNodeGL, SupersamplingSmoothsTheOutlineAndKeepsTheInside)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+            gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
         Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, 0x8CE0, texture);
+        output.attachTexture(gl, GLe::kColorAttachment0, texture);
         VxSolidRenderer plain;
         VxSSAASolidRenderer supersampled;
         VxSolidRenderer& renderer = c.factor > 0 ? static_cast<VxSolidRenderer&>(supersampled) : plain;
@@ -642,7 +642,7 @@ TEST_F(VxNbSolidRendererNodeGL, SupersamplingSmoothsTheOutlineAndKeepsTheInside)
         EXPECT_FALSE(renderer.statistics().multisampled);
         std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
         output.bind(gl);
-        gl.readPixels(0, 0, kSize, kSize, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        gl.readPixels(0, 0, kSize, kSize, GLe::kRGBA, GLe::kFloat, pixels.data());
         Rasterine::Framebuffer::unbind(gl);
         EXPECT_EQ(gl.getError(), 0u);
         results.push_back(pixels);
@@ -737,9 +737,9 @@ TEST_F(VxNbSolidRendererNodeGL, PaintersModeLeavesOutASolidWithoutAMaterialAndDr
     for (const Case& c : {Case{"lists", false, 0}, Case{"painter's", true, 1}}) {
         SCOPED_TRACE(c.what);
         auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+            gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
         Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, 0x8CE0, texture);
+        output.attachTexture(gl, GLe::kColorAttachment0, texture);
         VxSolidRenderer renderer;
         renderer.setOutputFbo(output.name());
         renderer.setOutputToFbo(true);
@@ -757,7 +757,7 @@ TEST_F(VxNbSolidRendererNodeGL, PaintersModeLeavesOutASolidWithoutAMaterialAndDr
         // The drawn sphere's centre faces the eye: colour × (ambient + N·L).
         float centre[4] = {0, 0, 0, 0};
         output.bind(gl);
-        gl.readPixels(kSize / 2, kSize / 2, 1, 1, 0x1908, 0x1406, centre);
+        gl.readPixels(kSize / 2, kSize / 2, 1, 1, GLe::kRGBA, GLe::kFloat, centre);
         Rasterine::Framebuffer::unbind(gl);
         std::array<double, 3> want{};
         ASSERT_TRUE(expectedAt(kSize / 2, kSize / 2, want));
@@ -806,9 +806,9 @@ TEST_F(VxNbSolidRendererNodeGL, ListDrawingFollowsTheWalkWhereverTheMaterialsLie
     VxNbSolidRendererNode::prepareAllLights(scene.get());
     for (int run = 0; run < 2; ++run) {
         order.clear();
-        auto texture = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, 8, 8, 0x8814));
+        auto texture = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(GLe::kTexture2D, 8, 8, GLe::kRGBA32F));
         Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, 0x8CE0, texture);
+        output.attachTexture(gl, GLe::kColorAttachment0, texture);
         VxSolidRenderer renderer;
         renderer.setOutputFbo(output.name());
         renderer.setOutputToFbo(true);
@@ -827,20 +827,20 @@ TEST_F(VxNbSolidRendererNodeGL, ADrawingThatThrowsMidTileFailsThePageAndRestores
     // The caller's framebuffer and matrix stacks.
     Rasterine::Framebuffer callers(gl);
     auto callersTexture =
-        Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, 8, 8, 0x8814));
-    callers.attachTexture(gl, 0x8CE0, callersTexture);
+        Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(GLe::kTexture2D, 8, 8, GLe::kRGBA32F));
+    callers.attachTexture(gl, GLe::kColorAttachment0, callersTexture);
     callers.bind(gl);
     int depthBefore[2] = {0, 0};
-    gl.getIntegerv(0x0BA3 /* GL_MODELVIEW_STACK_DEPTH */, &depthBefore[0]);
-    gl.getIntegerv(0x0BA4 /* GL_PROJECTION_STACK_DEPTH */, &depthBefore[1]);
+    gl.getIntegerv(GLe::kModelviewStackDepth, &depthBefore[0]);
+    gl.getIntegerv(GLe::kProjectionStackDepth, &depthBefore[1]);
 
     NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene({}, KWPtr<VxSceneObject>(KWMakePtr<ThrowingSolid>())));
     auto texture =
-        Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814));
+        Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
     NBRef<NBGLTexture> target(new NBGLTexture());
     target->name = texture.getName();
-    target->target = 0x0DE1;
-    target->internalFormat = 0x8814;
+    target->target = GLe::kTexture2D;
+    target->internalFormat = GLe::kRGBA32F;
     target->format = kNBFormatRGBAFloat;
     target->rect = NBRect{0, 0, kSize, kSize};
     NBPage page;
@@ -850,9 +850,9 @@ TEST_F(VxNbSolidRendererNodeGL, ADrawingThatThrowsMidTileFailsThePageAndRestores
     EXPECT_THROW(node->RenderPage(&page), KWException);
 
     int framebuffer = 0, depthAfter[2] = {0, 0};
-    gl.getIntegerv(0x8CA6, &framebuffer);
-    gl.getIntegerv(0x0BA3, &depthAfter[0]);
-    gl.getIntegerv(0x0BA4, &depthAfter[1]);
+    gl.getIntegerv(GLe::kFramebufferBinding, &framebuffer);
+    gl.getIntegerv(GLe::kModelviewStackDepth, &depthAfter[0]);
+    gl.getIntegerv(GLe::kProjectionStackDepth, &depthAfter[1]);
     EXPECT_EQ(static_cast<unsigned>(framebuffer), callers.name());
     EXPECT_EQ(depthAfter[0], depthBefore[0]);
     EXPECT_EQ(depthAfter[1], depthBefore[1]);
@@ -1106,11 +1106,11 @@ TEST_F(VxNbSolidRendererNodeShadowGL, APageGivesTheMaterialsShadowFlagsAndTheSha
             scene->addChild(KWPtr<VxSceneObject>(KWMakePtr<vxnbsolidrenderernode_test::ThrowingSolid>()));
         NBRef<VxNbSolidRendererNode> node = shadowNode(scene, 1);
         node->mode = mode;
-        auto texture = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814));
+        auto texture = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
         NBRef<NBGLTexture> target(new NBGLTexture());
         target->name = texture.getName();
-        target->target = 0x0DE1;
-        target->internalFormat = 0x8814;
+        target->target = GLe::kTexture2D;
+        target->internalFormat = GLe::kRGBA32F;
         target->format = kNBFormatRGBAFloat;
         target->rect = NBRect{0, 0, kSize, kSize};
         NBPage page;
@@ -1147,8 +1147,11 @@ TEST_F(VxNbSolidRendererNodeShadowGL, APageGivesTheMaterialsShadowFlagsAndTheSha
 #include <nimbrel/nodes/NBBitmapLoader.h>
 #include <rasterine/RSContext.h>
 #include <rasterine/TextureMetaData.h>
+#include <rasterine/GLConstants.h>
 
 #include <set>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace vxnbsolidrenderernode_inputs_test {
 

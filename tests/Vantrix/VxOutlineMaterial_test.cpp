@@ -13,6 +13,7 @@
 #include <array>
 #include <sstream>
 #include <vector>
+#include <rasterine/GLConstants.h>
 
 namespace outlinematerialtest {
 
@@ -38,7 +39,7 @@ TEST_F(VxOutlineMaterialGL, BandsColourTheirRangesAndMeetHalfwayOnTheirEdges)
     const VxContext context;
     const std::vector<float> pixels =
         materialtest::drawMaterialWith(material, m, 0, context, width, height, [](Rasterine::GL& gl) {
-            gl.begin(0x0007); // GL_QUADS
+            gl.begin(Rasterine::GLenums::kQuads);
             gl.vertex3f(-1, -1, -0.25f);
             gl.vertex3f(1, -1, 39.75f);
             gl.vertex3f(1, 1, 39.75f);

@@ -89,10 +89,10 @@ TEST_F(VxPolyMeshGoldenGL, PrimitivesDrawnThroughTheirBuffers)
     target.bind(gl);
     gl.clearColor(0, 0, 0, 0);
     gl.clear(GLe::kColorBufferBit);
-    gl.enable(0x0B50); // GL_LIGHTING with light 0 as GL makes it
-    gl.enable(0x4000); // GL_LIGHT0
-    gl.enable(0x0B57); // GL_COLOR_MATERIAL: the colour is the material's
-    gl.enable(0x0B44); // GL_CULL_FACE: back faces
+    gl.enable(GLe::kLighting); // GL_LIGHTING with light 0 as GL makes it
+    gl.enable(GLe::kLight0);
+    gl.enable(GLe::kColorMaterial); // GL_COLOR_MATERIAL: the colour is the material's
+    gl.enable(GLe::kCullFace); // GL_CULL_FACE: back faces
     const std::vector<Cell> all = cells();
     for (std::size_t i = 0; i < all.size(); ++i) {
         gl.viewport(int(i % 4) * kCell, (1 - int(i / 4)) * kCell, kCell, kCell);
@@ -112,10 +112,10 @@ TEST_F(VxPolyMeshGoldenGL, PrimitivesDrawnThroughTheirBuffers)
         all[i].mesh->draw(context);
         all[i].mesh->setColor(KWVector4<float>(0, 0, 0, 1));
     }
-    gl.disable(0x0B50);
-    gl.disable(0x4000);
-    gl.disable(0x0B57);
-    gl.disable(0x0B44);
+    gl.disable(GLe::kLighting);
+    gl.disable(GLe::kLight0);
+    gl.disable(GLe::kColorMaterial);
+    gl.disable(GLe::kCullFace);
     std::vector<unsigned char> pixels(std::size_t(kWidth) * kHeight * 4);
     gl.readPixels(0, 0, kWidth, kHeight, GLe::kRGBA, GLe::kUnsignedByte, pixels.data());
     ASSERT_EQ(gl.getError(), 0u);

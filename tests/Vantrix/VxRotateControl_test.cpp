@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <rasterine/GLConstants.h>
 
 using namespace vxcontrol_test;
 using plexa::test::GLRecorder;
@@ -106,7 +107,7 @@ TEST(VxRotateControl, fiveRingsDrawnAsBandsWithADashedHiddenPass)
         EXPECT_EQ(n, i == 3 ? 628 : 503);
         const auto& hidden = ps[2 * i];
         const auto& visible = ps[2 * i + 1];
-        EXPECT_EQ(hidden.front().args.at(0), 0x0206); // GL_GEQUAL
+        EXPECT_EQ(hidden.front().args.at(0), GLe::kGequal);
         EXPECT_EQ(visible.front().args.at(0), GLe::kLess);
         if (i >= 3) {
             // Uncut: every segment where seen; dashes of four samples where

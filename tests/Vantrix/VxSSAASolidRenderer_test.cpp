@@ -9,6 +9,7 @@
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 
 #include <cmath>
 #include <cstdint>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace ssaatest {
 
@@ -131,10 +134,10 @@ TEST_F(VxSSAASolidRendererDepth, DepthIsReducedToTheNearestOfEachFootprint)
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             depth[static_cast<std::size_t>(y * kW + x)] = 0.2f + 0.7f * float((x * 7 + y * 5) % 13) / 13.0f;
-    auto source = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, kW, kH, 0x822E));
-    gl.bindTexture(0x0DE1, source.getName());
-    gl.texSubImage2D(0x0DE1, 0, 0, 0, kW, kH, 0x1903 /* GL_RED */, 0x1406, depth.data());
-    gl.bindTexture(0x0DE1, 0);
+    auto source = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(GLe::kTexture2D, kW, kH, GLe::kR32F));
+    gl.bindTexture(GLe::kTexture2D, source.getName());
+    gl.texSubImage2D(GLe::kTexture2D, 0, 0, 0, kW, kH, GLe::kRed, GLe::kFloat, depth.data());
+    gl.bindTexture(GLe::kTexture2D, 0);
     for (float factor : {2.0f, 3.0f}) {
         SCOPED_TRACE(factor);
         VxSSAASolidRenderer renderer;
@@ -144,9 +147,9 @@ TEST_F(VxSSAASolidRendererDepth, DepthIsReducedToTheNearestOfEachFootprint)
         const Rasterine::TextureHandle reduced = renderer.filterDepthTexture(gl, across.getName(), w, kH, w, h);
         std::vector<float> out(static_cast<std::size_t>(w) * h * 4);
         Rasterine::Framebuffer fb(gl);
-        fb.attachTexture(gl, 0x8CE0, reduced);
+        fb.attachTexture(gl, GLe::kColorAttachment0, reduced);
         fb.bind(gl);
-        gl.readPixels(0, 0, w, h, 0x1908, 0x1406, out.data());
+        gl.readPixels(0, 0, w, h, GLe::kRGBA, GLe::kFloat, out.data());
         Rasterine::Framebuffer::unbind(gl);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {

@@ -28,6 +28,7 @@
 #include <kernwell/KWVector4.h>
 
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@
 #include <vector>
 #include <iostream>
 #include <sstream>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -158,17 +161,17 @@ TEST_F(VxSolidRendererTiles, SetUpTileLoadsTheTileProjectionAndViewport)
     renderer.clearColor[0] = 0.5;
     renderer.setupTile(gl, 1, 0, 16, 16, 40, 24, 4);
     int viewport[4] = {};
-    gl.getIntegerv(0x0BA2, viewport);
+    gl.getIntegerv(GLe::kViewport, viewport);
     EXPECT_EQ(viewport[2], 24);
     EXPECT_EQ(viewport[3], 24);
     double column[16];
-    gl.getDoublev(0x0BA7 /* GL_PROJECTION_MATRIX */, column);
+    gl.getDoublev(GLe::kProjectionMatrix, column);
     const KWMatrix44Tmpl<double> p = renderer.tileProjection(1, 0, 16, 16, 40, 24, 4);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(column[4 * c + r], p(r, c), 1e-6) << r << "," << c; // GL keeps floats
     unsigned char pixel[4] = {};
-    gl.readPixels(2, 2, 1, 1, 0x1908, 0x1401, pixel);
+    gl.readPixels(2, 2, 1, 1, GLe::kRGBA, GLe::kUnsignedByte, pixel);
     EXPECT_NEAR(pixel[0], 128, 1);
     EXPECT_EQ(gl.getError(), 0u);
 }
@@ -324,9 +327,9 @@ Picture render(VxSolidRenderer& renderer, VxSceneObject* scene, VxTextureCoordin
     data.set(VxMaterial::rootMatrix(), Matrix());
     data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
     auto texture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(0x0DE1, kSize, kSize, 0x8814 /* GL_RGBA32F */));
+        gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
     Rasterine::Framebuffer output(gl);
-    output.attachTexture(gl, 0x8CE0, texture);
+    output.attachTexture(gl, GLe::kColorAttachment0, texture);
     renderer.setOutputFbo(output.name());
     renderer.setOutputToFbo(true);
     Matrix view;
@@ -342,7 +345,7 @@ Picture render(VxSolidRenderer& renderer, VxSceneObject* scene, VxTextureCoordin
     picture.stats = renderer.statistics();
     picture.rgba.resize(static_cast<std::size_t>(kSize) * kSize * 4);
     output.bind(gl);
-    gl.readPixels(0, 0, kSize, kSize, 0x1908, 0x1406, picture.rgba.data());
+    gl.readPixels(0, 0, kSize, kSize, GLe::kRGBA, GLe::kFloat, picture.rgba.data());
     Rasterine::Framebuffer::unbind(gl);
     EXPECT_EQ(gl.getError(), 0u);
     return picture;

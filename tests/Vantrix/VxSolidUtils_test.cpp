@@ -125,7 +125,7 @@ Rasterine::TextureHandle floatTexture(Rasterine::GL& gl, int w, int h, const std
     gl.bindTexture(gle::kTexture2D, t.getName());
     gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
     gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
-    gl.texParameteri(gle::kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMaxLevel, 0);
     gl.bindTexture(gle::kTexture2D, 0);
     return t;
 }
@@ -326,11 +326,11 @@ struct DofTile {
 Rasterine::TextureHandle depthTexture(Rasterine::GL& gl, int n, const std::vector<float>& depths)
 {
     Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, n, n, 0x81A7});
-    t.texImage2D(gl, 0, 0x1902 /* GL_DEPTH_COMPONENT */, gle::kFloat, depths.data());
+    t.texImage2D(gl, 0, gle::kDepthComponent, gle::kFloat, depths.data());
     gl.bindTexture(gle::kTexture2D, t.getName());
     gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
     gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
-    gl.texParameteri(gle::kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
+    gl.texParameteri(gle::kTexture2D, gle::kTextureMaxLevel, 0);
     gl.bindTexture(gle::kTexture2D, 0);
     return t;
 }
@@ -438,11 +438,11 @@ TEST_F(VxSolidUtilsGL, TheIrisGatherDrawnInBandsIsTheOneDrawAndStopsWhenAsked)
         colour.texImage2D(gl, 0, gle::kRGBA, gle::kFloat, texels.data());
         Rasterine::TextureHandle depth = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, w, h, 0x81A7});
         const std::vector<float> depths(std::size_t(w * h), float(tile.windowDepth(1.2)));
-        depth.texImage2D(gl, 0, 0x1902 /* GL_DEPTH_COMPONENT */, gle::kFloat, depths.data());
+        depth.texImage2D(gl, 0, gle::kDepthComponent, gle::kFloat, depths.data());
         gl.bindTexture(gle::kTexture2D, depth.getName());
         gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
         gl.texParameteri(gle::kTexture2D, gle::kTextureMagFilter, int(gle::kNearest));
-        gl.texParameteri(gle::kTexture2D, 0x813D /* GL_TEXTURE_MAX_LEVEL */, 0);
+        gl.texParameteri(gle::kTexture2D, gle::kTextureMaxLevel, 0);
         gl.bindTexture(gle::kTexture2D, 0);
         *whole = VxSolidUtils::depthBlur(gl, tile.dof, colour.getName(), depth.getName(), w, h, stop);
         return readBack(gl, colour);

@@ -126,11 +126,11 @@ TEST_F(VxTextExtrusionGoldenGL, ExtrudedTextDrawnThroughTheMeshBuffers)
     gl.viewport(0, 0, kWidth, kHeight);
     gl.clearColor(0, 0, 0, 0);
     gl.clear(GLe::kColorBufferBit | GLe::kDepthBufferBit);
-    gl.enable(0x0B71); // GL_DEPTH_TEST
-    gl.enable(0x0B50); // GL_LIGHTING with light 0 as GL makes it
-    gl.enable(0x4000); // GL_LIGHT0
-    gl.enable(0x0B57); // GL_COLOR_MATERIAL: the colour is the material's
-    gl.enable(0x0B44); // GL_CULL_FACE: back faces
+    gl.enable(GLe::kDepthTest);
+    gl.enable(GLe::kLighting); // GL_LIGHTING with light 0 as GL makes it
+    gl.enable(GLe::kLight0);
+    gl.enable(GLe::kColorMaterial); // GL_COLOR_MATERIAL: the colour is the material's
+    gl.enable(GLe::kCullFace); // GL_CULL_FACE: back faces
     gl.matrixMode(GLe::kProjection);
     gl.loadIdentity();
     gl.ortho(scene.x0, scene.x1, scene.y0, scene.y1, -1000, 1000);
@@ -146,11 +146,11 @@ TEST_F(VxTextExtrusionGoldenGL, ExtrudedTextDrawnThroughTheMeshBuffers)
         p.mesh->setColor(kFacetColour[std::clamp(static_cast<int>(p.mesh->index()), 0, 4)]);
         p.mesh->draw(context);
     }
-    gl.disable(0x0B71);
-    gl.disable(0x0B50);
-    gl.disable(0x4000);
-    gl.disable(0x0B57);
-    gl.disable(0x0B44);
+    gl.disable(GLe::kDepthTest);
+    gl.disable(GLe::kLighting);
+    gl.disable(GLe::kLight0);
+    gl.disable(GLe::kColorMaterial);
+    gl.disable(GLe::kCullFace);
     std::vector<unsigned char> pixels(std::size_t(kWidth) * kHeight * 4);
     gl.readPixels(0, 0, kWidth, kHeight, GLe::kRGBA, GLe::kUnsignedByte, pixels.data());
     ASSERT_EQ(gl.getError(), 0u);

@@ -14,6 +14,7 @@
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/RSContext.h>
+#include <rasterine/GLConstants.h>
 #include <runtime/Locations.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace vxtexturestore_test {
 
@@ -66,9 +69,9 @@ TEST_F(VxTextureStoreGL, EqualKeysShareOneTokenAndItsTextureHoldsTheFile)
     EXPECT_EQ(mask.redeem().getName(), texture.getName());
     EXPECT_EQ(diffuse.textureCount(), 1u);
     std::vector<float> texels(100 * 80 * 4);
-    gl.bindTexture(0x0DE1, texture.getName());
-    gl.getTexImage(0x0DE1, 0, 0x1908, 0x1406, texels.data());
-    gl.bindTexture(0x0DE1, 0);
+    gl.bindTexture(GLe::kTexture2D, texture.getName());
+    gl.getTexImage(GLe::kTexture2D, 0, GLe::kRGBA, GLe::kFloat, texels.data());
+    gl.bindTexture(GLe::kTexture2D, 0);
     for (std::size_t i : {std::size_t(0), std::size_t(100 * 40 + 50), std::size_t(100 * 80 - 1)}) {
         EXPECT_NEAR(texels[i * 4 + 0], 1.0f, 1e-3);
         EXPECT_NEAR(texels[i * 4 + 1], 0.0f, 1e-3);
@@ -104,16 +107,16 @@ TEST_F(VxTextureStoreGL, SpecularAnglesAreOneGrayChannelSampledNearest)
     Rasterine::GL gl;
     const Rasterine::TextureHandle texture = angles.redeem(gl);
     ASSERT_NE(texture.getName(), 0u);
-    gl.bindTexture(0x0DE1, texture.getName());
+    gl.bindTexture(GLe::kTexture2D, texture.getName());
     int mag = 0, min = 0, maxLevel = 0;
-    gl.getTexParameteriv(0x0DE1, 0x2800, &mag);
-    gl.getTexParameteriv(0x0DE1, 0x2801, &min);
-    gl.getTexParameteriv(0x0DE1, 0x813D, &maxLevel);
+    gl.getTexParameteriv(GLe::kTexture2D, GLe::kTextureMagFilter, &mag);
+    gl.getTexParameteriv(GLe::kTexture2D, GLe::kTextureMinFilter, &min);
+    gl.getTexParameteriv(GLe::kTexture2D, GLe::kTextureMaxLevel, &maxLevel);
     std::vector<float> texels(100 * 80);
-    gl.getTexImage(0x0DE1, 0, 0x1903 /* RED */, 0x1406, texels.data());
-    gl.bindTexture(0x0DE1, 0);
-    EXPECT_EQ(mag, 0x2600) << "nearest";
-    EXPECT_EQ(min, 0x2700) << "nearest level, nearest texel";
+    gl.getTexImage(GLe::kTexture2D, 0, GLe::kRed, GLe::kFloat, texels.data());
+    gl.bindTexture(GLe::kTexture2D, 0);
+    EXPECT_EQ(mag, static_cast<int>(GLe::kNearest)) << "nearest";
+    EXPECT_EQ(min, static_cast<int>(GLe::kNearestMipmapNearest)) << "nearest level, nearest texel";
     EXPECT_EQ(maxLevel, 7);
     // The red picture's gray, unconverted: its red channel's share of the luminance.
     EXPECT_GT(texels[100 * 40 + 50], 0.0f);
@@ -179,9 +182,9 @@ TEST_F(VxTextureStoreGL, BumpTexturesHoldTheNormalsOrLeanMapsOfTheirFileOncePerK
         const Rasterine::TextureHandle texture = token.redeem(gl);
         ASSERT_NE(texture.getName(), 0u);
         std::vector<float> texels(100 * 80 * 4);
-        gl.bindTexture(0x0DE1, texture.getName());
-        gl.getTexImage(0x0DE1, 0, 0x1908, 0x1406, texels.data());
-        gl.bindTexture(0x0DE1, 0);
+        gl.bindTexture(GLe::kTexture2D, texture.getName());
+        gl.getTexImage(GLe::kTexture2D, 0, GLe::kRGBA, GLe::kFloat, texels.data());
+        gl.bindTexture(GLe::kTexture2D, 0);
         for (std::size_t i : {std::size_t(0), std::size_t(100 * 40 + 50), std::size_t(100 * 80 - 1)})
             for (std::size_t k = 0; k < 4; ++k)
                 EXPECT_NEAR(texels[i * 4 + k], c.texel[k], 2e-3) << "texel " << i << " channel " << k;
@@ -287,10 +290,10 @@ TEST_F(VxCubeMapSearch, TheQualityAskedForOrEachHalfBelowIsFound)
     EXPECT_NE(cube.getName(), 0u);
     Rasterine::GL gl;
     int bound = 0;
-    gl.bindTexture(0x8513, cube.getName());
-    gl.getIntegerv(0x8514 /* GL_TEXTURE_BINDING_CUBE_MAP */, &bound);
+    gl.bindTexture(GLe::kTextureCubeMap, cube.getName());
+    gl.getIntegerv(GLe::kTextureBindingCubeMap, &bound);
     EXPECT_EQ(static_cast<unsigned>(bound), cube.getName()) << "a cube-map texture";
-    gl.bindTexture(0x8513, 0);
+    gl.bindTexture(GLe::kTextureCubeMap, 0);
     // Faces that are not square cannot make a cube map: none, no GL error.
     VxCubeTextureInfo oblong{"Oblong", "warm", 1};
     EXPECT_EQ(VxTextureStore::getToken(VxMakeCubeMapTextureFactory(oblong, KWColorSpaceHandle())).redeem().getName(),

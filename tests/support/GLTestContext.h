@@ -8,6 +8,7 @@
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -52,14 +53,14 @@ private:
 /// width × height; bound and with the viewport set by bind.
 class OffscreenTarget {
 public:
-    OffscreenTarget(Rasterine::GL& gl, int width, int height, int colorFormat = 0x8058 /* GL_RGBA8 */)
+    OffscreenTarget(Rasterine::GL& gl, int width, int height, int colorFormat = Rasterine::GLenums::kRGBA8)
         : _width(width), _height(height),
           _color(Rasterine::TextureHandle::create(gl, {0x0DE1, width, height, colorFormat})),
-          _depth(Rasterine::RenderbufferHandle::create(gl, 0x81A6 /* GL_DEPTH_COMPONENT24 */, width, height)),
+          _depth(Rasterine::RenderbufferHandle::create(gl, Rasterine::GLenums::kDepthComponent24, width, height)),
           _framebuffer(gl)
     {
-        _framebuffer.attachTexture(gl, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, _color);
-        _framebuffer.attachRenderbuffer(gl, 0x8D00 /* GL_DEPTH_ATTACHMENT */, _depth);
+        _framebuffer.attachTexture(gl, Rasterine::GLenums::kColorAttachment0, _color);
+        _framebuffer.attachRenderbuffer(gl, Rasterine::GLenums::kDepthAttachment, _depth);
         Rasterine::Framebuffer::unbind(gl);
     }
 
@@ -74,7 +75,7 @@ public:
     {
         std::vector<float> pixels(std::size_t(_width) * std::size_t(_height) * 4);
         _framebuffer.bind(gl);
-        gl.readPixels(0, 0, _width, _height, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, pixels.data());
+        gl.readPixels(0, 0, _width, _height, Rasterine::GLenums::kRGBA, Rasterine::GLenums::kFloat, pixels.data());
         return pixels;
     }
 

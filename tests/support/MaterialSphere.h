@@ -18,6 +18,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,7 @@ public:
     /// Immediate-mode triangles: each vertex is its own unit normal.
     void draw(Rasterine::GL& gl) const
     {
-        gl.begin(0x0004); // GL_TRIANGLES
+        gl.begin(Rasterine::GLenums::kTriangles);
         for (const auto& t : triangles)
             for (int k : t) {
                 const V3& p = points[static_cast<std::size_t>(k)];

@@ -53,13 +53,13 @@ int QVXGetAudio2(QVXDocumentRef* doc, std::uint64_t startSample, std::uint32_t f
     if (out)
         *out = nullptr;
     if (!qvx::hasScene(doc) || !out)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         QVDocument& document = *doc->document;
         QVScene& scene = *document.getScene();
         QVAudioMasterTrack* master = QVAudioMasterTrack::findInScene(&scene);
         if (!master && !document.isEncodraDoc())
-            return 10;
+            return QVX_NO_AUDIO;
         qvx::EngineLock lock;
         qvx::ThreadContextScope context;
         std::shared_ptr<KWAudioBuffer> buffer;
@@ -78,11 +78,11 @@ int QVXGetAudio2(QVXDocumentRef* doc, std::uint64_t startSample, std::uint32_t f
                                            bytesPerSample, doc->audioMixer, theApp && theApp->noUI);
         }
         if (!buffer)
-            return 2;
+            return QVX_NOT_STARTED;
         *out = audioRecord(buffer, sampleRate);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 9;
+        return QVX_RENDER_FAILED;
     }
 }
 

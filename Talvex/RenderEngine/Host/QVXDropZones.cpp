@@ -210,15 +210,15 @@ int QVXGetDropZone(QVXDocumentRef* doc, std::uint32_t index, std::uint32_t* outI
     if (outID)
         *outID = 0;
     if (!qvx::hasScene(doc) || !outID)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         const std::vector<std::uint32_t> zones = doc->document->getScene()->getAllDropZones();
         if (index >= zones.size())
-            return 11;
+            return QVX_NOT_DONE;
         *outID = zones[index];
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -227,31 +227,31 @@ int QVXGetDropZoneIndex(QVXDocumentRef* doc, std::uint32_t objectID, std::uint32
     if (outIndex)
         *outIndex = 0;
     if (!qvx::hasScene(doc) || !outIndex)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         const std::vector<std::uint32_t> zones = doc->document->getScene()->getAllDropZones();
         for (std::size_t i = 0; i < zones.size(); ++i)
             if (zones[i] == objectID) {
                 *outIndex = static_cast<std::uint32_t>(i);
-                return 0;
+                return QVX_SUCCESS;
             }
-        return 11;
+        return QVX_NOT_DONE;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
 int QVXGetDropZoneIDMap(QVXDocumentRef* doc, std::map<std::uint32_t, std::uint32_t>* outMap)
 {
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     if (!outMap)
-        return 0;
+        return QVX_SUCCESS;
     try {
         *outMap = doc->document->getScene()->getAllDropZonesMap();
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -260,16 +260,16 @@ int QVXGetDropZoneIDMap(QVXDocumentRef* doc, std::map<std::uint32_t, std::uint32
 int QVXIsValidFootage(QVXDocumentRef* doc, const char* path)
 {
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     if (!path || !*path)
-        return 11;
+        return QVX_NOT_DONE;
     try {
         std::shared_ptr<FLClip> clip;
         const std::int32_t opened = FLMediaManager::getInstance().open(KWURL(KWString(path)), clip, nullptr, true);
         clip.reset();
-        return opened == 0 ? 0 : 11;
+        return opened == 0 ? QVX_SUCCESS : QVX_NOT_DONE;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -277,16 +277,16 @@ int QVXSetDropZoneFootage(QVXDocumentRef* doc, std::uint32_t objectID, const cha
                           double y)
 {
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
         QVImageElement* element = dropZoneElement(doc, objectID);
         if (!element)
-            return 11;
+            return QVX_NOT_DONE;
         if (!path) {
             placeAtHostPosition(scene, *element, x, y);
-            return 0;
+            return QVX_SUCCESS;
         }
         bool restored = false;
         KWURL url;
@@ -302,17 +302,17 @@ int QVXSetDropZoneFootage(QVXDocumentRef* doc, std::uint32_t objectID, const cha
         if (url.isEmpty() || FLMediaManager::getInstance().open(url, clip, nullptr, true) != 0 || !clip) {
             std::fprintf(stderr, "Couldn't load footage at path '%s' url '%s'\n", path,
                          url.getPath().toUTF8().c_str());
-            return 0;
+            return QVX_SUCCESS;
         }
         FLVideoDescription video;
         if (clip->getVideoDescription(video) != 0) {
             std::fprintf(stderr, "Clip '%s' does not contain video\n", path);
-            return 11;
+            return QVX_NOT_DONE;
         }
         QVFootage* footage = makeFootage(url);
         if (!footage) {
             std::fprintf(stderr, "Couldn't create footage '%s'\n", path);
-            return 2;
+            return QVX_NOT_STARTED;
         }
         if (startFrame != -1 && !restored) {
             const double sceneRate = 1.0 / CMTimeGetSeconds(scene.getFrameDuration());
@@ -348,9 +348,9 @@ int QVXSetDropZoneFootage(QVXDocumentRef* doc, std::uint32_t objectID, const cha
             if (auto* parentRoot = dynamic_cast<QVChannelObjectRoot*>(parent->getRootChannel()))
                 parentRoot->recomputeTimeRangeFromChildren(true, true, false, true, false);
         followLoopOffset(root, endCondition, oldWasStill, loopOffset, maxLoopOffset);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -359,23 +359,23 @@ int QVXSetImageElementFootage(void* docRef, std::uint32_t objectID, char* path, 
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
         QVImageElement* element = dropZoneElement(doc, objectID);
         if (!element || !path || !*path)
-            return 11;
+            return QVX_NOT_DONE;
         const KWURL url{KWString(path)};
         std::shared_ptr<FLClip> clip;
         if (FLMediaManager::getInstance().open(url, clip, nullptr, true) != 0 || !clip)
-            return 0;
+            return QVX_SUCCESS;
         FLVideoDescription video;
         if (clip->getVideoDescription(video) != 0)
-            return 11;
+            return QVX_NOT_DONE;
         QVFootage* footage = makeFootage(url);
         if (!footage)
-            return 2;
+            return QVX_NOT_STARTED;
         const CMTime duration = QVX_mediaDuration(video.frameCount, video.displayFrameRate);
         if (setProjectDuration)
             QVXSetDuration(doc, duration);
@@ -400,9 +400,9 @@ int QVXSetImageElementFootage(void* docRef, std::uint32_t objectID, char* path, 
             if (auto* parentRoot = dynamic_cast<QVChannelObjectRoot*>(parent->getRootChannel()))
                 parentRoot->recomputeTimeRangeFromChildren(true, true, true, true, false);
         followLoopOffset(root, endCondition, oldWasStill, loopOffset, maxLoopOffset);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -417,12 +417,12 @@ CMTime QVX_mediaDuration(std::uint64_t frameCount, double frameRate)
 int QVXGetDropZoneFootage(QVXDocumentRef* doc, std::uint32_t objectID, char** outPath, double* outX, double* outY)
 {
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         QVScene& scene = *doc->document->getScene();
         QVImageElement* element = dropZoneElement(doc, objectID);
         if (!element)
-            return 11;
+            return QVX_NOT_DONE;
         if (outPath) {
             QVFootage* footage = element->getFootage();
             const KWURL shown = footage ? footage->getURL() : KWURL();
@@ -440,7 +440,7 @@ int QVXGetDropZoneFootage(QVXDocumentRef* doc, std::uint32_t objectID, char** ou
         };
         if (QVBehavior::IsChannelAffectedByBehaviors(&position, true) || keyed(position.getX()) ||
             keyed(position.getY()) || keyed(position.getZ()))
-            return 12;
+            return QVX_POSITION_DRIVEN;
         if (outX && outY) {
             const QVRenderState state = frameZeroState(scene);
             double x = 0.0, y = 0.0, z = 0.0;
@@ -450,9 +450,9 @@ int QVXGetDropZoneFootage(QVXDocumentRef* doc, std::uint32_t objectID, char** ou
             *outX = x;
             *outY = y;
         }
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -462,7 +462,7 @@ int QVXSetDuration(void* docRef, const CMTime& duration)
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
@@ -494,9 +494,9 @@ int QVXSetDuration(void* docRef, const CMTime& duration)
             }
         }
         scene.setTimeRange(KWTimeRange(range.start, duration));
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -519,7 +519,7 @@ int QVXSetDropZoneScale(QVXDocumentRef* doc, std::uint32_t objectID, double x, d
 int QVXSetDropZoneScaleAtTime(QVXDocumentRef* doc, std::uint32_t objectID, const CMTime* time, double x, double y)
 {
     if (!time)
-        return qvx::hasScene(doc) ? 11 : 7;
+        return qvx::hasScene(doc) ? QVX_NOT_DONE : QVX_INVALID_ARGUMENT;
     return changeDropZone(doc, objectID, [&](QVImageElement& element) { element.setScale(x, y, 1.0, *time); });
 }
 
@@ -544,7 +544,7 @@ int QVXSetDropZoneTranslationAtTime(QVXDocumentRef* doc, std::uint32_t objectID,
                                     double y)
 {
     if (!time)
-        return qvx::hasScene(doc) ? 11 : 7;
+        return qvx::hasScene(doc) ? QVX_NOT_DONE : QVX_INVALID_ARGUMENT;
     return changeDropZone(doc, objectID,
                           [&](QVImageElement& element) { element.setTranslation(x, y, 0.0, *time); });
 }
@@ -579,7 +579,7 @@ int QVXSetDropZoneZoom(QVXDocumentRef* doc, std::uint32_t objectID, double x, do
 int QVXSetDropZoneZoomAtTime(QVXDocumentRef* doc, std::uint32_t objectID, const CMTime* time, double x, double y)
 {
     if (!time)
-        return qvx::hasScene(doc) ? 11 : 7;
+        return qvx::hasScene(doc) ? QVX_NOT_DONE : QVX_INVALID_ARGUMENT;
     return changeDropZone(doc, objectID, [&](QVImageElement& element) { element.multiplyDropScale(x, y, *time); });
 }
 
@@ -591,7 +591,7 @@ int QVXSetDropZonePan(QVXDocumentRef* doc, std::uint32_t objectID, double x, dou
 int QVXSetDropZonePanAtTime(QVXDocumentRef* doc, std::uint32_t objectID, const CMTime* time, double x, double y)
 {
     if (!time)
-        return qvx::hasScene(doc) ? 11 : 7;
+        return qvx::hasScene(doc) ? QVX_NOT_DONE : QVX_INVALID_ARGUMENT;
     return changeDropZone(doc, objectID, [&](QVImageElement& element) { element.offsetDropPan(x, y, *time); });
 }
 
@@ -600,28 +600,28 @@ int QVXSetDropZonePanAtTime(QVXDocumentRef* doc, std::uint32_t objectID, const C
 int QVXGetObjectDisplayName(QVXDocumentRef* doc, std::uint32_t objectID, char** outName)
 {
     if (!qvx::hasScene(doc) || !outName)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         QVSceneNode* node = doc->document->getScene()->getNode(objectID);
         if (!node)
-            return 11;
+            return QVX_NOT_DONE;
         *outName = hostString(node->getName().toUTF8());
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
 int QVXSetShapeVertices(QVXDocumentRef* doc, std::vector<KWVector2<double>>* vertices)
 {
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
         const std::vector<QVRotoshape*> shapes = sceneShapes(scene);
         if (shapes.empty())
-            return 4;
+            return QVX_DOCUMENT_FAILED;
         std::vector<KWVector2<double>> points = vertices ? *vertices : std::vector<KWVector2<double>>();
         if (points.empty()) {
             // The frame of the scene, closed by repeating its first corner.
@@ -637,29 +637,29 @@ int QVXSetShapeVertices(QVXDocumentRef* doc, std::vector<KWVector2<double>>* ver
             shape->finishCurve();
             shape->setInterpolation(1);
         }
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
 int QVXSetShapeRGBColor(QVXDocumentRef* doc, double red, double green, double blue)
 {
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         const std::vector<QVRotoshape*> shapes = sceneShapes(*doc->document->getScene());
         if (shapes.empty())
-            return 4;
+            return QVX_DOCUMENT_FAILED;
         const KWColor color(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), 1.0f,
                             KWColorSpaceCache::sRGB());
         for (QVRotoshape* shape : shapes)
             if (QVChannelColorNoAlpha* channel = shape->getShape().getFillColorChannel())
                 channel->setColor(kCMTimeZero, color, true);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -674,9 +674,9 @@ namespace {
 int retargetSequences(QVXDocumentRef* doc, const KWString* path, bool keepFileName)
 {
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     if (!path || path->empty())
-        return 11;
+        return QVX_NOT_DONE;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
@@ -685,7 +685,7 @@ int retargetSequences(QVXDocumentRef* doc, const KWString* path, bool keepFileNa
             if ((media = dynamic_cast<QVFootageLayer*>(node)))
                 break;
         if (!media)
-            return 0;
+            return QVX_SUCCESS;
         for (auto it = scene.begin(); it != scene.end(); ++it) {
             auto* footage = dynamic_cast<QVFootage*>(*it);
             if (!footage || !footage->isDescendantOf(media) || !footage->getRelativeFileURL().isSequence())
@@ -695,9 +695,9 @@ int retargetSequences(QVXDocumentRef* doc, const KWString* path, bool keepFileNa
                              : path->toUTF8();
             footage->setAbsoluteFileURL(KWURL(KWString(target)));
         }
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 4;
+        return QVX_DOCUMENT_FAILED;
     }
 }
 

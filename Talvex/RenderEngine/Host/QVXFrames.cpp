@@ -248,9 +248,9 @@ int QVXGetFrame(QVXDocumentRef* doc, QVXRenderQuality quality, int fields, QVXRe
                 _QVXTexture** outTexture)
 {
     if (!qvx::hasScene(doc) || !qvx::isColorSpaceID(outputSpace) || !qvx::isColorSpaceID(workingSpace))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     if ((type == 0 && !outBitmap) || (type != 0 && !outTexture))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     QVScene* scene = doc->document->getScene();
     try {
@@ -269,26 +269,26 @@ int QVXGetFrame(QVXDocumentRef* doc, QVXRenderQuality quality, int fields, QVXRe
             const auto texture = textureImage ? std::dynamic_pointer_cast<RSTextureRect>(textureImage->getTexture())
                                               : nullptr;
             if (!texture)
-                return 9;
+                return QVX_RENDER_FAILED;
             auto* record = static_cast<_QVXTexture*>(std::calloc(1, sizeof(_QVXTexture)));
             if (!record)
-                return 9;
+                return QVX_RENDER_FAILED;
             record->width = texture->getWidth();
             record->height = texture->getHeight();
             record->textureName = texture->getID();
             record->holder = new std::shared_ptr<KWImage>(image);
             *outTexture = record;
-            return 0;
+            return QVX_SUCCESS;
         }
         std::shared_ptr<KWBitmap> bitmap = image ? image->toBitmap() : nullptr;
         if (!bitmap) {
             *outBitmap = bitmapRecord(redFrame(*scene));
-            return 9;
+            return QVX_RENDER_FAILED;
         }
         if (doc->document->isEncodraDoc())
             bitmap = exportConverted(bitmap, *scene);
         *outBitmap = bitmapRecord(bitmap);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
         if (type == 0) {
             try {
@@ -296,7 +296,7 @@ int QVXGetFrame(QVXDocumentRef* doc, QVXRenderQuality quality, int fields, QVXRe
             } catch (...) {
             }
         }
-        return 9;
+        return QVX_RENDER_FAILED;
     }
 }
 
@@ -366,7 +366,7 @@ int QVXGetFrameAsNimbrelNodeWithInputs(void* docRef, CMTime time, const std::map
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene* scene = doc->document->getScene();
@@ -405,9 +405,9 @@ int QVXGetFrameAsNimbrelNodeWithInputs(void* docRef, CMTime time, const std::map
 
         out = QVXGetRenderGraph(scene, params, context, *doc->sceneRenderer, false, renderer);
         params.setHostInputNodes(nullptr);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 9;
+        return QVX_RENDER_FAILED;
     }
 }
 
@@ -417,7 +417,7 @@ int QVXGetFrameAsNimbrelNode(void* docRef, CMTime time, QVXRenderQuality quality
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVRenderParams params;
@@ -427,9 +427,9 @@ int QVXGetFrameAsNimbrelNode(void* docRef, CMTime time, QVXRenderQuality quality
         qvx::HostProcessControl control(*doc, params);
         out = QVXGetRenderGraph(doc->document->getScene(), params, context, *doc->sceneRenderer,
                                 doc->document->isEncodraDoc(), nullptr);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 9;
+        return QVX_RENDER_FAILED;
     }
 }
 
@@ -441,7 +441,7 @@ int QVXGetFrameAsCGImageWithInput(void* docRef, CMTime time, NBRef<NBNode>& inpu
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc) || !out)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene* scene = doc->document->getScene();
@@ -485,11 +485,11 @@ int QVXGetFrameAsCGImageWithInput(void* docRef, CMTime time, NBRef<NBNode>& inpu
                                                    params.getRenderingTechnology());
         params.setHostInputNodes(nullptr);
         if (!bitmap)
-            return 11;
+            return QVX_NOT_DONE;
         *out = bitmapRecord(bitmap);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 9;
+        return QVX_RENDER_FAILED;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/RenderEngine/QVProcessControl.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -46,16 +47,16 @@ template <class T, class Change>
 int changeNode(QVXDocumentRef* doc, std::uint32_t objectID, Change&& change)
 {
     if (!hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     EngineLock lock;
     try {
         T* node = dynamic_cast<T*>(doc->document->getScene()->getNode(objectID));
         if (!node)
-            return 11;
+            return QVX_NOT_DONE;
         change(*node);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 

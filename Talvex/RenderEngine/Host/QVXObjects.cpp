@@ -93,20 +93,20 @@ int QVXGetPosterFrameTime(void* docRef, CMTime* out)
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc) || !out)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         const QVTimeMarkerSet* markers = doc->document->getScene()->getRootChannel()->getTimeMarkers();
         if (!markers)
-            return 13;
+            return QVX_NOT_FOUND;
         // Forward from time zero (a marker at zero itself counts).
         for (const QVTimeMarker& marker : *markers)
             if (CMTimeCompare(marker.range.start, kCMTimeZero) >= 0 && marker.type == kQVMarkerPosterFrame) {
                 *out = marker.range.start;
-                return 0;
+                return QVX_SUCCESS;
             }
-        return 13;
+        return QVX_NOT_FOUND;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -114,15 +114,15 @@ int QVXGetTopLevelGroupID(void* docRef, std::uint32_t& outID)
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         QVSceneNode* group = topLevelGroup(*doc->document->getScene());
         if (!group)
-            return 13;
+            return QVX_NOT_FOUND;
         outID = group->getInstanceID();
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -130,7 +130,7 @@ int QVXMakeTopLevelGroup3D(void* docRef)
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
@@ -139,15 +139,15 @@ int QVXMakeTopLevelGroup3D(void* docRef)
             if (node && isKindOf(node, kHostGroupClassID) && (group = dynamic_cast<QVGroup*>(node)))
                 break;
         if (!group)
-            return 13;
+            return QVX_NOT_FOUND;
         group->setDimensionType(1, true);
         doc->document->postNotification(12);
         if (QVNotificationManager* notifications = doc->document->getNotificationManager())
             notifications->processNotifications();
         scene.dirty();
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -156,17 +156,17 @@ int QVXGetObjectBounds(void* docRef, const CMTime& time, std::uint32_t objectID,
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         QVElement* element = elementOf(doc, objectID);
         if (!element)
-            return 11;
+            return QVX_NOT_DONE;
         QVRenderState state(time);
         state.setUseParagraphBox((options & 1) != 0);
         element->getBounds(&out, state);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -179,15 +179,15 @@ int QVXGetObjectOpacity(void* docRef, const CMTime& time, std::uint32_t objectID
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         QVElement* element = elementOf(doc, objectID);
         if (!element)
-            return 11;
+            return QVX_NOT_DONE;
         out = element->getOpacity(time);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -210,7 +210,7 @@ int QVXSetBorderScaleAndTranslation(void* docRef, double scaleX, double scaleY, 
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
@@ -219,9 +219,9 @@ int QVXSetBorderScaleAndTranslation(void* docRef, double scaleX, double scaleY, 
                 shape->setScale(scaleX, scaleY, 1.0, kCMTimeZero);
                 shape->setTranslation(x, y, 0.0, kCMTimeZero);
             }
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -229,7 +229,7 @@ int QVXSetCutawayFadeInOut(void* docRef, const CMTime& fadeIn, const CMTime& fad
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
@@ -258,9 +258,9 @@ int QVXSetCutawayFadeInOut(void* docRef, const CMTime& fadeIn, const CMTime& fad
                 }
             }
         }
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -268,7 +268,7 @@ int QVXFindFilter(void* docRef, const KWString& internalName, QVXFxFilter* out)
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         bool found = false;
         QVScene& scene = *doc->document->getScene();
@@ -282,9 +282,9 @@ int QVXFindFilter(void* docRef, const KWString& internalName, QVXFxFilter* out)
                     found = true;
                 }
         }
-        return found ? 0 : 11;
+        return found ? QVX_SUCCESS : QVX_NOT_DONE;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -293,18 +293,18 @@ int QVXGetObjectTransform(void* docRef, const CMTime& time, unsigned long option
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         QVElement* element = elementOf(doc, objectID);
         if (!element)
-            return 11;
+            return QVX_NOT_DONE;
         QVRenderState state(time);
         state.setIncludeFlattenTransform((options & 1u) != 0);
         state.setFourCorner((options & 2u) != 0);
         element->getTransformMatrix(&out, state);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -328,28 +328,28 @@ int QVXSetObjectTransform(void* doc, const CMTime& time, std::uint32_t objectID,
         element.setScale(parts.scaleX, parts.scaleY, parts.scaleZ, time);
         element.setShear(parts.shearXZ, parts.shearYZ, time);
     });
-    return result == 0 && !decomposed ? 11 : result;
+    return result == QVX_SUCCESS && !decomposed ? QVX_NOT_DONE : result;
 }
 
 int QVXSetCameraQuaternion(void* docRef, const CMTime& time, KWQuat<double>& rotation)
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
         auto* camera = dynamic_cast<QVCamera*>(scene.getNode(scene.getActiveCamera(time)));
         if (!camera)
-            return 11;
+            return QVX_NOT_DONE;
         if (QVRenderManager* renders = scene.getRenderManager())
             renders->abort(true);
         double x = 0.0, y = 0.0, z = 0.0;
         rotation.getEulerAngles(&x, &y, &z, kRotationOrderZXY);
         camera->setRotation(x, y, z, kCMTimeZero);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -357,7 +357,7 @@ int QVXSetSeedValue(void* docRef, std::uint32_t seed)
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
@@ -379,9 +379,9 @@ int QVXSetSeedValue(void* docRef, std::uint32_t seed)
                 }
             }
         }
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 

@@ -33,7 +33,7 @@ int runPlaybackRequest(void* docRef, CMTime time, QVXRenderQuality quality, QVXF
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc) || !qvx::isColorSpaceID(outputSpace) || !qvx::isColorSpaceID(workingSpace))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
@@ -45,9 +45,9 @@ int runPlaybackRequest(void* docRef, CMTime time, QVXRenderQuality quality, QVXF
         params.clearHashes();
         qvx::HostProcessControl control(*doc, params);
         step(scene, params);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 9;
+        return QVX_RENDER_FAILED;
     }
 }
 
@@ -83,7 +83,7 @@ int QVXScheduleFrame(void* docRef, CMTime time, QVXRenderQuality quality, QVXFie
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
@@ -104,8 +104,8 @@ int QVXScheduleFrame(void* docRef, CMTime time, QVXRenderQuality quality, QVXFie
         const CMTime at = params.getTime();
         const QVTokenRequestList requests{{at, {at}}};
         scene.scheduleTokens(params, requests, tokens);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 9;
+        return QVX_RENDER_FAILED;
     }
 }

@@ -90,12 +90,12 @@ int setPublishedByName(void* docRef, const KWString& name, Set&& set)
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         std::vector<PublishedProxy> proxies;
         if (!publishedProxies(doc, proxies))
-            return 11;
+            return QVX_NOT_DONE;
         int result = 11;
         for (const PublishedProxy& p : proxies) {
             if (p.proxy->getName() != name)
@@ -106,7 +106,7 @@ int setPublishedByName(void* docRef, const KWString& name, Set&& set)
         }
         return result;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -254,19 +254,19 @@ int __QVXGetPublishedChannel(void* docRef, const KWString& name, QVChannel** out
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc) || !out)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     try {
         std::vector<PublishedProxy> proxies;
         if (!publishedProxies(doc, proxies))
-            return 11;
+            return QVX_NOT_DONE;
         for (const PublishedProxy& p : proxies)
             if (p.proxy->getName() == name) {
                 *out = dynamic_cast<QVChannel*>(p.proxy);
-                return 0;
+                return QVX_SUCCESS;
             }
-        return 11;
+        return QVX_NOT_DONE;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -313,12 +313,12 @@ int QVXDisableElementWithPublishedParam(void* docRef, const KWString& name, bool
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         std::vector<PublishedProxy> proxies;
         if (!publishedProxies(doc, proxies))
-            return 11;
+            return QVX_NOT_DONE;
         for (const PublishedProxy& p : proxies) {
             if (p.proxy->getName() != name)
                 continue;
@@ -330,11 +330,11 @@ int QVXDisableElementWithPublishedParam(void* docRef, const KWString& name, bool
                 else
                     object->enable(true);
             }
-            return 0;
+            return QVX_SUCCESS;
         }
-        return 11;
+        return QVX_NOT_DONE;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -360,14 +360,14 @@ int QVXSetPublishedSettings(void* docRef, const QVXValue& settings)
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVDocument& document = *doc->document;
         processNotifications(document);
         std::vector<PublishedProxy> proxies;
         if (!publishedProxies(doc, proxies))
-            return 11;
+            return QVX_NOT_DONE;
         int result = 11;
         for (const PublishedProxy& p : proxies) {
             if (!p.target || p.target == p.proxy)
@@ -383,7 +383,7 @@ int QVXSetPublishedSettings(void* docRef, const QVXValue& settings)
         document.getScene()->dirty();
         return result;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -391,7 +391,7 @@ int QVXSetRigValue(void* docRef, double value)
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene& scene = *doc->document->getScene();
@@ -399,9 +399,9 @@ int QVXSetRigValue(void* docRef, double value)
             if (auto* widget = dynamic_cast<QVRigWidget*>(*it))
                 if (QVChannel* channel = widget->getValueChannel())
                     channel->setValue(kCMTimeZero, value);
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }
 
@@ -418,11 +418,11 @@ int QVXEquirectProjectFilterSetQuaternion(void* doc, QVXFxFilter*, double x, dou
 {
     const auto* handle = static_cast<QVXDocumentRef*>(doc);
     if (!qvx::hasScene(handle))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     setPublishedDouble(doc, KWString("PellixEffectQuaternionX"), x);
     setPublishedDouble(doc, KWString("PellixEffectQuaternionY"), y);
     setPublishedDouble(doc, KWString("PellixEffectQuaternionZ"), z);
-    return setPublishedDouble(doc, KWString("PellixEffectQuaternionW"), w) == 0 ? 0 : 11;
+    return setPublishedDouble(doc, KWString("PellixEffectQuaternionW"), w) == QVX_SUCCESS ? QVX_SUCCESS : QVX_NOT_DONE;
 }
 
 int QVXSetPellixRollRadians(void* doc, double radians)
@@ -434,14 +434,14 @@ int QVXSetStickerPathWithPublishedParam(void* docRef, const KWString& name, cons
 {
     auto* doc = static_cast<QVXDocumentRef*>(docRef);
     if (!qvx::hasScene(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     if (path.empty())
-        return 11;
+        return QVX_NOT_DONE;
     qvx::EngineLock lock;
     try {
         std::vector<PublishedProxy> proxies;
         if (!publishedProxies(doc, proxies))
-            return 11;
+            return QVX_NOT_DONE;
         for (const PublishedProxy& p : proxies) {
             if (p.proxy->getName() != name)
                 continue;
@@ -449,7 +449,7 @@ int QVXSetStickerPathWithPublishedParam(void* docRef, const KWString& name, cons
                 p.target && dynamic_cast<QVChannelPercent*>(p.target) ? p.target->getChannelRoot() : nullptr);
             auto* element = root ? dynamic_cast<QVImageElement*>(root->getManipulator()) : nullptr;
             if (!element)
-                return 0;
+                return QVX_SUCCESS;
             std::string file = path.toUTF8();
             const int result = QVXSetImageElementFootage(doc, element->getInstanceID(), file.data(), 1, true);
             if (result != 0)
@@ -465,10 +465,10 @@ int QVXSetStickerPathWithPublishedParam(void* docRef, const KWString& name, cons
                         markers->insert(moved);
                         break;
                     }
-            return 0;
+            return QVX_SUCCESS;
         }
-        return 11;
+        return QVX_NOT_DONE;
     } catch (...) {
-        return 11;
+        return QVX_NOT_DONE;
     }
 }

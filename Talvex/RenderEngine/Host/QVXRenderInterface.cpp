@@ -161,14 +161,14 @@ int QVXInitializeWithDelegateAndBundlePath(void* hostDelegate)
         RSInitRSContext();
         RSInitTextures();
     } catch (...) {
-        return 2;
+        return QVX_NOT_STARTED;
     }
     if (gInitialised.load())
-        return 0;
+        return QVX_SUCCESS;
     if (theApp) {
         // Inside the application, which made its object and its modes.
         gInitialised.store(true);
-        return 0;
+        return QVX_SUCCESS;
     }
     QVApplication* application = nullptr;
     try {
@@ -185,14 +185,14 @@ int QVXInitializeWithDelegateAndBundlePath(void* hostDelegate)
         if (theApp == application)
             theApp = nullptr;
         delete application;
-        return 2;
+        return QVX_NOT_STARTED;
     }
     gOwnApplication = application;
     // A host's shares of movies export in this process.
     if (!RBQTMovieExporter::shared())
         QVShareMovieExporter::installShared();
     gInitialised.store(true);
-    return 0;
+    return QVX_SUCCESS;
 }
 
 void QVXCleanup(void)
@@ -239,7 +239,7 @@ int QVXIsFloatRenderingAvailable(void)
 int QVXNewDocument(QVXDocumentRef** out)
 {
     if (!out)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         qvx::ThreadContextScope context;
@@ -251,19 +251,19 @@ int QVXNewDocument(QVXDocumentRef** out)
         handle->document = document;
         processPendingNotifications(*document);
         *out = handle;
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
-        return 4;
+        return QVX_DOCUMENT_FAILED;
     }
 }
 
 int QVXCopyDocument(QVXDocumentRef* source, QVXDocumentRef** out)
 {
     if (!out)
-        return 0;
+        return QVX_SUCCESS;
     *out = nullptr;
     if (!qvx::hasDocument(source))
-        return 0;
+        return QVX_SUCCESS;
     qvx::EngineLock lock;
     try {
         auto* document = new QVDocument(*source->document, false);
@@ -273,7 +273,7 @@ int QVXCopyDocument(QVXDocumentRef* source, QVXDocumentRef** out)
     } catch (...) {
         *out = nullptr;
     }
-    return 0;
+    return QVX_SUCCESS;
 }
 
 int QVXLoadDocument(const char* filePath, QVXDocumentRef** out, double* loadSeconds, int hostProjectWidth,
@@ -285,7 +285,7 @@ int QVXLoadDocument(const char* filePath, QVXDocumentRef** out, double* loadSeco
     if (loadSeconds)
         *loadSeconds = 0.0;
     if (!out || !filePath)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     QVDocument* document = nullptr;
     try {
@@ -318,7 +318,7 @@ int QVXLoadDocument(const char* filePath, QVXDocumentRef** out, double* loadSeco
         if (!opened) {
             // Nothing refers to the document any more.
             deleteDocument(document);
-            return 4;
+            return QVX_DOCUMENT_FAILED;
         }
         gDocumentCount.fetch_add(1);
         auto* handle = new QVXDocumentRef;
@@ -326,35 +326,35 @@ int QVXLoadDocument(const char* filePath, QVXDocumentRef** out, double* loadSeco
         document = nullptr;
         processPendingNotifications(*handle->document);
         *out = handle;
-        return 0;
+        return QVX_SUCCESS;
     } catch (...) {
         if (theApp)
             theApp->setPerThreadCurrentDoc(nullptr);
         if (document)
             deleteDocument(document);
-        return 4;
+        return QVX_DOCUMENT_FAILED;
     }
 }
 
 int QVXOpenDocumentMedia(QVXDocumentRef* doc)
 {
     if (!qvx::hasDocument(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         QVScene* scene = doc->document->getScene();
         if (!scene)
-            return 1;
-        return scene->openMedia() != 0 ? 1 : 0;
+            return QVX_MEDIA_NOT_OPEN;
+        return scene->openMedia() != 0 ? QVX_MEDIA_NOT_OPEN : QVX_SUCCESS;
     } catch (...) {
-        return 4;
+        return QVX_DOCUMENT_FAILED;
     }
 }
 
 int QVXCloseDocumentMedia(QVXDocumentRef* doc)
 {
     if (!qvx::hasDocument(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         if (QVScene* scene = doc->document->getScene()) {
@@ -365,25 +365,25 @@ int QVXCloseDocumentMedia(QVXDocumentRef* doc)
                 }
             }
         }
-        return 1;
+        return QVX_MEDIA_NOT_OPEN;
     } catch (...) {
-        return 4;
+        return QVX_DOCUMENT_FAILED;
     }
 }
 
 int QVXSaveDocument(QVXDocumentRef* doc, const char* filePath)
 {
     if (!qvx::hasDocument(doc) || !filePath)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     qvx::EngineLock lock;
     try {
         const KWURL url(KWString::fromUTF8(filePath));
-        return doc->document->save(url, url) ? 0 : 7;
+        return doc->document->save(url, url) ? QVX_SUCCESS : QVX_INVALID_ARGUMENT;
     } catch (const KWIOException&) {
         // The file could not be written: the save failed.
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     } catch (...) {
-        return 4;
+        return QVX_DOCUMENT_FAILED;
     }
 }
 
@@ -422,7 +422,7 @@ void QVXFreeDocument(QVXDocumentRef* doc, int freeDocument, int purgeWhenLast)
 int QVXSetAbortFunction(QVXDocumentRef* doc, int (*abortFunction)(void))
 {
     if (!qvx::hasDocument(doc))
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     doc->abortFunction.store(abortFunction);
-    return 0;
+    return QVX_SUCCESS;
 }

@@ -11,10 +11,11 @@
  * scene's working space); times are CMTime with the layout of the engine's
  * own rational time.
  *
- * Result codes: 0 success; 1 the media failed or were idled; 2 the engine
- * could not start; 4 a document operation failed; 7 an invalid argument (null
- * handle, handle without document or scene, a save that failed); 9 a render
- * failed; 11 nothing was rendered.
+ * Result codes (QVXResult below): 0 success; 1 the media failed or were
+ * idled; 2 the engine could not start; 4 a document operation failed; 7 an
+ * invalid argument (null handle, handle without document or scene, a save
+ * that failed); 9 a render failed; 11 nothing was rendered. Each call's
+ * comment says which of them, and of the further ones, it answers.
  *
  * No call lets an exception reach the host. Records handed out are freed
  * only by the matching free call. Document, media and frame calls hold one
@@ -48,6 +49,23 @@ typedef struct QVXTimeLayout CMTime;
 #endif
 
 #define QVX_TIME_VALID 1u
+
+/* The result codes of the calls that answer one; the numbers are the
+ * interface's and do not change. */
+typedef enum QVXResult {
+    QVX_SUCCESS = 0,
+    QVX_MEDIA_NOT_OPEN = 1,   /* the media failed to open or were idled */
+    QVX_NOT_STARTED = 2,      /* the engine could not start; nothing was mixed or made */
+    QVX_FILE_NOT_OPENED = 3,  /* the file does not open */
+    QVX_DOCUMENT_FAILED = 4,  /* a document operation failed */
+    QVX_NO_DOCUMENT = 6,      /* no document could be made */
+    QVX_INVALID_ARGUMENT = 7, /* null handle, handle without document or scene, a failed save */
+    QVX_RENDER_FAILED = 9,    /* a render failed */
+    QVX_NO_AUDIO = 10,        /* the document has no audio */
+    QVX_NOT_DONE = 11,        /* nothing was rendered or changed: a missing object, the wrong kind, an exception */
+    QVX_POSITION_DRIVEN = 12, /* a position driven by a behaviour or keyed more than once */
+    QVX_NOT_FOUND = 13        /* no such marker, group or object in the scene */
+} QVXResult;
 
 /* A document handle; its fields are the engine's own. */
 typedef struct QVXDocumentRef QVXDocumentRef;

@@ -93,13 +93,13 @@ bool readSettingsLine(const char* text, _QVXDocInfo& info)
 int QVXGetURLInfo(const char* filePath, _QVXDocInfo* out)
 {
     if (!out)
-        return 7;
+        return QVX_INVALID_ARGUMENT;
     std::memset(out, 0, sizeof(*out));
     if (!filePath || std::strlen(filePath) >= static_cast<std::size_t>(kURLInfoLineBuffer))
-        return 3;
+        return QVX_FILE_NOT_OPENED;
     ScanFile file(filePath);
     if (!file.isOpen())
-        return 3;
+        return QVX_FILE_NOT_OPENED;
 
     bool rootSeen = false;
     int linesBeforeRoot = 0;
@@ -113,7 +113,7 @@ int QVXGetURLInfo(const char* filePath, _QVXDocInfo* out)
                 rootSeen = true;
             } else {
                 if (linesBeforeRoot >= kURLInfoLinesBeforeRoot)
-                    return 7;
+                    return QVX_INVALID_ARGUMENT;
                 ++linesBeforeRoot;
             }
             text = file.next();
@@ -151,5 +151,5 @@ int QVXGetURLInfo(const char* filePath, _QVXDocInfo* out)
     out->audioChannels = 2;
     out->audioBytesPerSample = 4;
     out->audioSampleRate = 44100.0;
-    return 0;
+    return QVX_SUCCESS;
 }

@@ -26,6 +26,7 @@
 #include <paramlink/QVFactoryBase.h>
 
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <algorithm>
 #include <cmath>
@@ -492,11 +493,11 @@ void QVOSCObjectDelegate::drawElementOutline(QVElement* element, const QVRenderS
         if (visibleCorners[static_cast<std::size_t>(i)] || visibleCorners[static_cast<std::size_t>((i + 1) % 4)])
             lines.emplace_back(map(segments[2 * i]), map(segments[2 * i + 1]));
     Rasterine::GL gl;
-    gl.matrixMode(0x1700);
+    gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
     QVGLOSCLines(lines, color);
-    gl.matrixMode(0x1700);
+    gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.popMatrix();
 }
 

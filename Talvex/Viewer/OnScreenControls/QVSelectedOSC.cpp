@@ -11,8 +11,11 @@
 
 #include <kernwell/KWBox.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 QV_REGISTER_CANVAS_CLASS(QVSelectedOSC);
 
@@ -64,11 +67,11 @@ void QVSelectedOSC::draw()
             if (visible[i] || visible[(i + 1) % 4])
                 lines.emplace_back(map(edges[2 * i]), map(edges[2 * i + 1]));
         Rasterine::GL gl;
-        gl.matrixMode(0x1700);
+        gl.matrixMode(GLe::kModelview);
         gl.pushMatrix();
         gl.loadIdentity();
         QVGLOSCLines(lines, color);
-        gl.matrixMode(0x1700);
+        gl.matrixMode(GLe::kModelview);
         gl.popMatrix();
         return;
     }
@@ -86,11 +89,11 @@ void QVSelectedOSC::draw()
             for (int c = 0; c < 4; ++c)
                 m[4 * c + r] = f(r, c);
         Rasterine::GL gl;
-        gl.matrixMode(0x1700);
+        gl.matrixMode(GLe::kModelview);
         gl.pushMatrix();
         gl.loadMatrixd(m);
         QVGLOSCLines({{c1, c2}, {c2, c3}, {c3, c4}, {c4, c1}}, color);
-        gl.matrixMode(0x1700);
+        gl.matrixMode(GLe::kModelview);
         gl.popMatrix();
         return;
     }

@@ -503,7 +503,7 @@ void QVEditTool::draw()
     const double x2 = QVOSCRoundToPixel(_currentFilmX), y2 = QVOSCRoundToPixel(_currentFilmY);
     Rasterine::GL gl;
     gl.enable(Rasterine::GLenums::kBlend);
-    gl.blendFunc(0x0302, 0x0303); // source alpha, one minus source alpha
+    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha); // source alpha, one minus source alpha
     gl.color4f(0.6f, 0.7f, 0.9f, 0.15f);
     gl.begin(Rasterine::GLenums::kQuads);
     gl.vertex2d(x1, y1);

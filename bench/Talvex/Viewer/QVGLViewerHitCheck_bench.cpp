@@ -26,6 +26,7 @@
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/PickRecorder.h>
+#include <rasterine/GLConstants.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
@@ -37,6 +38,8 @@
 #include <memory>
 #include <random>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -50,7 +53,7 @@ struct Quad {
 
 void drawQuad(Rasterine::GL& gl, const Quad& q)
 {
-    gl.begin(0x0007);
+    gl.begin(GLe::kQuads);
     gl.vertex2d(q.x, q.y);
     gl.vertex2d(q.x + kSide, q.y);
     gl.vertex2d(q.x + kSide, q.y + kSide);
@@ -149,7 +152,7 @@ void BM_BareSelectionPasses(benchmark::State& state)
         return;
     }
     Rasterine::GL gl;
-    gl.bindFramebuffer(0x8D40, f.viewer->framebuffer());
+    gl.bindFramebuffer(GLe::kFramebuffer, f.viewer->framebuffer());
     const int viewport[4] = {0, 0, 800, 600};
     std::vector<std::uint32_t> buffer(512);
     std::size_t i = 0;
@@ -158,24 +161,24 @@ void BM_BareSelectionPasses(benchmark::State& state)
         const ui::Event& e = f.events[i];
         const double x = e.locationInWindow.x, y = 600 - e.locationInWindow.y;
         for (int k = kControls - 1; k >= 0; --k) {
-            gl.matrixMode(0x1701);
+            gl.matrixMode(GLe::kProjection);
             gl.pushMatrix();
             gl.loadIdentity();
             Rasterine::PickRecorder::pickMatrix(gl, x, y, 4, 4, viewport);
             gl.ortho(0, 800, 0, 600, -1000, 1000);
-            gl.matrixMode(0x1700);
+            gl.matrixMode(GLe::kModelview);
             gl.pushMatrix();
             gl.loadIdentity();
             gl.selectBuffer(512, buffer.data());
-            gl.renderMode(0x1C02);
+            gl.renderMode(GLe::kSelect);
             gl.initNames();
             gl.pushName(0);
             gl.loadName(1);
             drawQuad(gl, f.quads[static_cast<std::size_t>(k)]);
-            const int n = gl.renderMode(0x1C00);
-            gl.matrixMode(0x1701);
+            const int n = gl.renderMode(GLe::kRender);
+            gl.matrixMode(GLe::kProjection);
             gl.popMatrix();
-            gl.matrixMode(0x1700);
+            gl.matrixMode(GLe::kModelview);
             gl.popMatrix();
             if (n > 0) {
                 ++hits;

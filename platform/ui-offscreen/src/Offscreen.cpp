@@ -116,7 +116,7 @@ public:
         gl.finish();
         _framebuffer->bind(gl);
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
-        gl.pixelStorei(0x0D05, 1); // GL_PACK_ALIGNMENT
+        gl.pixelStorei(Rasterine::GLenums::kPackAlignment, 1);
         gl.readPixels(0, 0, w, h, Rasterine::GLenums::kRGBA, Rasterine::GLenums::kUnsignedByte, pixels.data());
         Rasterine::Framebuffer::unbind(gl);
         Rasterine::Context::clearCurrent();

@@ -49,8 +49,8 @@ protected:
     {
         _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         rt::Interaction::install(&_interaction);
-        EXPECT_EQ(QVXInitialize(), 0);
-        EXPECT_EQ(QVXNewDocument(&doc), 0);
+        EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
+        EXPECT_EQ(QVXNewDocument(&doc), QVX_SUCCESS);
         scene = doc ? doc->document->getScene() : nullptr;
         if (!scene)
             return;
@@ -259,10 +259,10 @@ TEST_F(RigBehaviorTest, ARigRoundTripsThroughASavedProject)
     const std::uint32_t layerID = layer->getObjectID();
     const std::uint32_t widgetID = slider->getObjectID();
     const std::string file = ::testing::TempDir() + "/rigbehavior-roundtrip.plxn";
-    ASSERT_EQ(QVXSaveDocument(doc, file.c_str()), 0);
+    ASSERT_EQ(QVXSaveDocument(doc, file.c_str()), QVX_SUCCESS);
 
     QVXDocumentRef* loaded = nullptr;
-    ASSERT_EQ(QVXLoadDocument(file.c_str(), &loaded, nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument(file.c_str(), &loaded, nullptr, 0, 0), QVX_SUCCESS);
     QVScene* read = loaded->document->getScene();
     auto* readLayer = dynamic_cast<QVGroup*>(read->getNode(layerID));
     auto* readWidget = dynamic_cast<QVRigWidget*>(read->getNode(widgetID));
@@ -283,7 +283,7 @@ TEST_F(RigBehaviorTest, ARigRoundTripsThroughASavedProject)
     readWidget->setActiveSnapshot(2, false);
     EXPECT_EQ(readX->getCurveValue(kCMTimeZero), 100.0) << "the stored state read back";
     // The host's rig value drives the rigged channel.
-    EXPECT_EQ(QVXSetRigValue(loaded, 0.25), 0);
+    EXPECT_EQ(QVXSetRigValue(loaded, 0.25), QVX_SUCCESS);
     EXPECT_DOUBLE_EQ(readX->getValueAsDouble(kCMTimeZero), 25.0);
     QVXFreeDocument(loaded, 1, 1);
     std::remove(file.c_str());
@@ -300,7 +300,7 @@ TEST_F(RigBehaviorTest, AnOlderFilesTwoComponentStatesBecomeThreeComponentOnes)
     const std::uint32_t layerID = layer->getObjectID();
     const std::uint32_t widgetID = slider->getObjectID();
     const std::string file = ::testing::TempDir() + "/rigbehavior-older.plxn";
-    ASSERT_EQ(QVXSaveDocument(doc, file.c_str()), 0);
+    ASSERT_EQ(QVXSaveDocument(doc, file.c_str()), QVX_SUCCESS);
     std::string text;
     {
         std::ifstream in(file, std::ios::binary);
@@ -343,7 +343,7 @@ TEST_F(RigBehaviorTest, AnOlderFilesTwoComponentStatesBecomeThreeComponentOnes)
     }
 
     QVXDocumentRef* loaded = nullptr;
-    ASSERT_EQ(QVXLoadDocument(file.c_str(), &loaded, nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument(file.c_str(), &loaded, nullptr, 0, 0), QVX_SUCCESS);
     QVScene* read = loaded->document->getScene();
     auto* readLayer = dynamic_cast<QVGroup*>(read->getNode(layerID));
     auto* readWidget = dynamic_cast<QVRigWidget*>(read->getNode(widgetID));

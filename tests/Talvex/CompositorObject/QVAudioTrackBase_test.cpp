@@ -15,6 +15,7 @@
 #include <kernwell/KWImageAttributes.h>
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture.h>
+#include <rasterine/GLConstants.h>
 
 #include <support/GLTestContext.h>
 
@@ -22,6 +23,8 @@
 
 #include <memory>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace qvaudiobasetest {
 
@@ -191,9 +194,9 @@ TEST_F(QVAudioTrackBaseGL, ATextureRenderGetsATransparentRectangleTextureOfTheOu
         Rasterine::GL gl;
         std::vector<unsigned char> read(static_cast<std::size_t>(c.width * c.height * 4), 0xAB);
         gl.bindTexture(texture->getTarget(), texture->getID());
-        gl.pixelStorei(0x0D05 /* GL_PACK_ALIGNMENT */, 1);
-        gl.getTexImage(texture->getTarget(), 0, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, read.data());
-        gl.pixelStorei(0x0D05, 4);
+        gl.pixelStorei(GLe::kPackAlignment, 1);
+        gl.getTexImage(texture->getTarget(), 0, GLe::kRGBA, GLe::kUnsignedByte, read.data());
+        gl.pixelStorei(GLe::kPackAlignment, 4);
         gl.bindTexture(texture->getTarget(), 0);
         EXPECT_EQ(gl.getError(), 0u);
         for (std::size_t i = 0; i < read.size(); ++i)

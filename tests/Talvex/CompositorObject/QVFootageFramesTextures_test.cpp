@@ -15,6 +15,7 @@
 #include <kernwell/KWImageAttributes.h>
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture.h>
+#include <rasterine/GLConstants.h>
 
 #include <support/GLTestContext.h>
 
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace qvfootageframestexturestest {
 
@@ -121,9 +124,9 @@ std::vector<unsigned char> texels(const RSTexture& texture)
     Rasterine::GL gl;
     std::vector<unsigned char> read(static_cast<std::size_t>(texture.getWidth() * texture.getHeight() * 4), 1);
     gl.bindTexture(texture.getTarget(), texture.getID());
-    gl.pixelStorei(0x0D05 /* GL_PACK_ALIGNMENT */, 1);
-    gl.getTexImage(texture.getTarget(), 0, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, read.data());
-    gl.pixelStorei(0x0D05, 4);
+    gl.pixelStorei(GLe::kPackAlignment, 1);
+    gl.getTexImage(texture.getTarget(), 0, GLe::kRGBA, GLe::kUnsignedByte, read.data());
+    gl.pixelStorei(GLe::kPackAlignment, 4);
     gl.bindTexture(texture.getTarget(), 0);
     EXPECT_EQ(gl.getError(), 0u);
     return read;

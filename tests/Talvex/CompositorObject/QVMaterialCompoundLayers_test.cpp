@@ -54,6 +54,7 @@
 #include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
 #include <rasterine/TextureMetaData.h>
+#include <rasterine/GLConstants.h>
 #include <support/GLTestContext.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace qvmaterialcompoundlayers_test {
 
@@ -567,10 +570,10 @@ TEST_F(QVMaterialCompoundSamplerGLTest, ATexturesTransparencyIsFoundOnceAndKeptI
     Rasterine::GL gl;
     auto texture = [&](unsigned char alpha) {
         Rasterine::TextureHandle t =
-            Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(0x0DE1, 4, 4, 0x8058 /* RGBA8 */));
+            Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(GLe::kTexture2D, 4, 4, GLe::kRGBA8));
         std::vector<unsigned char> texels(4 * 4 * 4, 255);
         texels[3] = alpha; // one texel of sixteen
-        t.texImage2D(gl, 0, 0x1908 /* RGBA */, 0x1401 /* UNSIGNED_BYTE */, texels.data());
+        t.texImage2D(gl, 0, GLe::kRGBA, GLe::kUnsignedByte, texels.data());
         return t;
     };
     auto flag = [](const Rasterine::TextureHandle& t, std::uint32_t tag) {

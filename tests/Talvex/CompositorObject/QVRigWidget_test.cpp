@@ -66,8 +66,8 @@ protected:
     {
         _sink = rt::Log::setSink([this](rt::LogLevel, const std::string& message) { logged += message + "\n"; });
         rt::Interaction::install(&_interaction);
-        EXPECT_EQ(QVXInitialize(), 0);
-        EXPECT_EQ(QVXNewDocument(&doc), 0);
+        EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
+        EXPECT_EQ(QVXNewDocument(&doc), QVX_SUCCESS);
         scene = doc ? doc->document->getScene() : nullptr;
         if (!scene)
             return;
@@ -104,9 +104,9 @@ protected:
     QVScene* roundTrip(const char* name)
     {
         const std::string file = ::testing::TempDir() + "/" + name + ".plxn";
-        EXPECT_EQ(QVXSaveDocument(doc, file.c_str()), 0);
+        EXPECT_EQ(QVXSaveDocument(doc, file.c_str()), QVX_SUCCESS);
         QVXDocumentRef* read = nullptr;
-        EXPECT_EQ(QVXLoadDocument(file.c_str(), &read, nullptr, 0, 0), 0);
+        EXPECT_EQ(QVXLoadDocument(file.c_str(), &read, nullptr, 0, 0), QVX_SUCCESS);
         std::remove(file.c_str());
         _loaded.push_back(read);
         return read ? read->document->getScene() : nullptr;

@@ -43,8 +43,8 @@ protected:
     {
         _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         rt::Interaction::install(&_interaction);
-        EXPECT_EQ(QVXInitialize(), 0);
-        EXPECT_EQ(QVXNewDocument(&doc), 0);
+        EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
+        EXPECT_EQ(QVXNewDocument(&doc), QVX_SUCCESS);
         scene = doc ? doc->document->getScene() : nullptr;
         if (!scene)
             return;
@@ -136,17 +136,17 @@ TEST_F(RigTest, ARigDrivingALayerReadsBackAndTakesTheHostsValue)
     EXPECT_EQ(x->getValueAsDouble(kCMTimeZero), 0.0);
 
     // The host's value reaches the widget inside the rig.
-    EXPECT_EQ(QVXSetRigValue(doc, 0.5), 0);
+    EXPECT_EQ(QVXSetRigValue(doc, 0.5), QVX_SUCCESS);
     EXPECT_DOUBLE_EQ(x->getValueAsDouble(kCMTimeZero), 50.0);
 
     const std::uint32_t rigID = rig->getObjectID();
     const std::uint32_t sliderID = slider->getObjectID();
     const std::uint32_t layerID = layer->getObjectID();
     const std::string file = ::testing::TempDir() + "/rig-roundtrip.plxn";
-    ASSERT_EQ(QVXSaveDocument(doc, file.c_str()), 0);
+    ASSERT_EQ(QVXSaveDocument(doc, file.c_str()), QVX_SUCCESS);
 
     QVXDocumentRef* loaded = nullptr;
-    ASSERT_EQ(QVXLoadDocument(file.c_str(), &loaded, nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument(file.c_str(), &loaded, nullptr, 0, 0), QVX_SUCCESS);
     QVScene* read = loaded->document->getScene();
     auto* readRig = dynamic_cast<QVRig*>(read->getNode(rigID));
     ASSERT_NE(readRig, nullptr);
@@ -159,7 +159,7 @@ TEST_F(RigTest, ARigDrivingALayerReadsBackAndTakesTheHostsValue)
     ASSERT_NE(readLayer, nullptr);
     auto* readX = dynamic_cast<QVChannel*>(readLayer->getPositionChannel().getChild(0));
     EXPECT_DOUBLE_EQ(readX->getValueAsDouble(kCMTimeZero), 50.0);
-    EXPECT_EQ(QVXSetRigValue(loaded, 1.0), 0);
+    EXPECT_EQ(QVXSetRigValue(loaded, 1.0), QVX_SUCCESS);
     EXPECT_DOUBLE_EQ(readX->getValueAsDouble(kCMTimeZero), 100.0);
     readSlider->setActiveSnapshot(2, false);
     EXPECT_EQ(readX->getCurveValue(kCMTimeZero), 100.0);

@@ -32,6 +32,7 @@
 #include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <support/GLTestContext.h>
 #include <support/GoldenImage.h>
@@ -44,6 +45,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -505,7 +508,7 @@ protected:
         gl.shaderSource(shader, 1, &text, nullptr);
         gl.compileShader(shader);
         int ok = 0;
-        gl.getShaderiv(shader, 0x8B81 /* GL_COMPILE_STATUS */, &ok);
+        gl.getShaderiv(shader, GLe::kCompileStatus, &ok);
         EXPECT_EQ(ok, 1) << text;
         return shader;
     }
@@ -515,17 +518,17 @@ protected:
         GLContextTest::SetUp();
         Rasterine::GL gl;
         program = gl.createProgram();
-        gl.attachShader(program, compile(gl, 0x8B31 /* GL_VERTEX_SHADER */,
+        gl.attachShader(program, compile(gl, GLe::kVertexShader,
                                          "#version 120\nvarying vec3 n;\n"
                                          "void main() { n = gl_NormalMatrix * gl_Normal; gl_Position = ftransform(); }\n"));
-        gl.attachShader(program, compile(gl, 0x8B30 /* GL_FRAGMENT_SHADER */,
+        gl.attachShader(program, compile(gl, GLe::kFragmentShader,
                                          "#version 120\nvarying vec3 n;\nuniform vec4 color;\n"
                                          "void main() { vec3 l = normalize(vec3(-0.4, 0.5, 1.0));\n"
                                          "  float k = 0.25 + 0.75 * max(dot(normalize(n), l), 0.0);\n"
                                          "  gl_FragColor = vec4(color.rgb * k, 1.0); }\n"));
         gl.linkProgram(program);
         int linked = 0;
-        gl.getProgramiv(program, 0x8B82 /* GL_LINK_STATUS */, &linked);
+        gl.getProgramiv(program, GLe::kLinkStatus, &linked);
         ASSERT_EQ(linked, 1);
     }
 
@@ -545,12 +548,12 @@ protected:
         target.bind(gl);
         gl.clearColor(0, 0, 0, 0);
         gl.clearDepth(1.0);
-        gl.clear(0x4000 | 0x0100);
-        gl.enable(0x0B71 /* GL_DEPTH_TEST */);
-        gl.matrixMode(0x1701 /* GL_PROJECTION */);
+        gl.clear(GLe::kColorBufferBit | GLe::kDepthBufferBit);
+        gl.enable(GLe::kDepthTest);
+        gl.matrixMode(GLe::kProjection);
         gl.loadIdentity();
         gl.ortho(-160, 160, -160, 160, -1000, 1000);
-        gl.matrixMode(0x1700 /* GL_MODELVIEW */);
+        gl.matrixMode(GLe::kModelview);
         gl.loadIdentity();
         double columns[16];
         for (int r = 0; r < 4; ++r)
@@ -565,7 +568,7 @@ protected:
         context.transform = g.group->transform;
         g.mesh->draw(context);
         gl.useProgram(0);
-        gl.disable(0x0B71);
+        gl.disable(GLe::kDepthTest);
         const std::vector<float> pixels = target.readRGBA(gl);
         Rasterine::Framebuffer::unbind(gl);
         EXPECT_EQ(gl.getError(), 0u);

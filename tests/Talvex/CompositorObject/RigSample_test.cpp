@@ -92,7 +92,7 @@ protected:
     {
         _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         rt::Interaction::install(&_interaction);
-        EXPECT_EQ(QVXInitialize(), 0);
+        EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
     }
     ~RigSampleTest() override
     {
@@ -171,9 +171,9 @@ TEST_F(RigSampleTest, TheCommittedSampleHoldsTheRigTheBuilderMakes)
     const std::string committed = samplesDir() + "/rig.plxn";
     if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
         QVXDocumentRef* doc = nullptr;
-        ASSERT_EQ(QVXLoadDocument((samplesDir() + "/layers2d.plxn").c_str(), &doc, nullptr, 0, 0), 0);
+        ASSERT_EQ(QVXLoadDocument((samplesDir() + "/layers2d.plxn").c_str(), &doc, nullptr, 0, 0), QVX_SUCCESS);
         build(*doc);
-        ASSERT_EQ(QVXSaveDocument(doc, committed.c_str()), 0);
+        ASSERT_EQ(QVXSaveDocument(doc, committed.c_str()), QVX_SUCCESS);
         QVXFreeDocument(doc, 1, 1);
         // Stills are named by file name alone, found beside the project.
         const std::string bare = std::regex_replace(readText(committed), std::regex("<pathURL>[^<]*/([^/<]*)</pathURL>"),
@@ -181,7 +181,7 @@ TEST_F(RigSampleTest, TheCommittedSampleHoldsTheRigTheBuilderMakes)
         std::ofstream(committed, std::ios::binary | std::ios::trunc) << bare;
     }
     QVXDocumentRef* doc = nullptr;
-    ASSERT_EQ(QVXLoadDocument(committed.c_str(), &doc, nullptr, 0, 0), 0) << "make it with PLEXA_UPDATE_SAMPLES=1";
+    ASSERT_EQ(QVXLoadDocument(committed.c_str(), &doc, nullptr, 0, 0), QVX_SUCCESS) << "make it with PLEXA_UPDATE_SAMPLES=1";
     QVScene& scene = *doc->document->getScene();
     QVRig* rig = nullptr;
     for (QVSceneNode* node : scene.getRootNodes())
@@ -256,7 +256,7 @@ public:
 TEST_F(RigSampleTest, FramesRenderWhileTheMainThreadSwitchesSnapshots)
 {
     QVXDocumentRef* doc = nullptr;
-    ASSERT_EQ(QVXLoadDocument((samplesDir() + "/rig.plxn").c_str(), &doc, nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument((samplesDir() + "/rig.plxn").c_str(), &doc, nullptr, 0, 0), QVX_SUCCESS);
     QVXOpenDocumentMedia(doc);
     QVDocument& document = *doc->document;
     QVScene& scene = *document.getScene();
@@ -474,9 +474,9 @@ TEST_F(RigInterfaceSampleTest, TheRigInterfaceSampleHoldsTheSliderTheWidgetsAndT
                                   .c_str()),
                   0);
         QVXDocumentRef* doc = nullptr;
-        ASSERT_EQ(QVXLoadDocument(imported.c_str(), &doc, nullptr, 0, 0), 0);
+        ASSERT_EQ(QVXLoadDocument(imported.c_str(), &doc, nullptr, 0, 0), QVX_SUCCESS);
         build(*doc);
-        ASSERT_EQ(QVXSaveDocument(doc, file().c_str()), 0);
+        ASSERT_EQ(QVXSaveDocument(doc, file().c_str()), QVX_SUCCESS);
         QVXFreeDocument(doc, 1, 1);
         // The still is named by file name alone, found beside the project.
         const std::string bare = std::regex_replace(readText(file()), std::regex("<pathURL>[^<]*/([^/<]*)</pathURL>"),
@@ -484,7 +484,7 @@ TEST_F(RigInterfaceSampleTest, TheRigInterfaceSampleHoldsTheSliderTheWidgetsAndT
         std::ofstream(file(), std::ios::binary | std::ios::trunc) << bare;
     }
     QVXDocumentRef* doc = nullptr;
-    ASSERT_EQ(QVXLoadDocument(file().c_str(), &doc, nullptr, 0, 0), 0) << "make it with PLEXA_UPDATE_SAMPLES=1";
+    ASSERT_EQ(QVXLoadDocument(file().c_str(), &doc, nullptr, 0, 0), QVX_SUCCESS) << "make it with PLEXA_UPDATE_SAMPLES=1";
     QVScene& scene = *doc->document->getScene();
     EXPECT_EQ(scene.getSettings().width, 1920);
     EXPECT_EQ(scene.getSettings().height, 1080);

@@ -6,6 +6,7 @@
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLError.h>
+#include <rasterine/GLConstants.h>
 
 #include <support/GLTestContext.h>
 
@@ -27,7 +28,7 @@ TEST_F(QVErrorCheckGLFuncGL, ReportsAPendingErrorWithFileAndLine)
     const unsigned error = QVErrorCheckGLFunc("Render.cpp", 42);
     const std::string text = testing::internal::GetCapturedStderr();
     EXPECT_EQ(error, 0x0500u);
-    EXPECT_EQ(text, "OpenGL Error: " + Rasterine::glErrorString(0x0500) + ", File: Render.cpp, Line: 42\n");
+    EXPECT_EQ(text, "OpenGL Error: " + Rasterine::glErrorString(Rasterine::GLenums::kInvalidEnum) + ", File: Render.cpp, Line: 42\n");
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(QVErrorCheckGLFunc("Render.cpp", 43), 0u);

@@ -95,7 +95,7 @@ TEST_F(QVNimbrelViewPainterGL, WithoutAFrameOnlyTheBackgroundIsCleared)
     framebuffer.attachTexture(gl, Rasterine::GLenums::kColorAttachment0, target);
     ASSERT_TRUE(framebuffer.isComplete(gl));
     gl.clearColor(1, 0, 1, 1);
-    gl.clear(0x4000);
+    gl.clear(Rasterine::GLenums::kColorBufferBit);
 
     QVDocument document(false);
     FakeViewer viewer;

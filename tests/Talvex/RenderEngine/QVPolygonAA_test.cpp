@@ -7,6 +7,7 @@
 #include <rasterine/GL.h>
 #include <rasterine/RSContext.h>
 #include <rasterine/RSTexture.h>
+#include <rasterine/GLConstants.h>
 
 #include <support/GLTestContext.h>
 
@@ -16,6 +17,8 @@
 #include <barrier>
 #include <thread>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -83,11 +86,11 @@ TEST_F(QVPolygonAAGL, TextureHoldsTheTexelsInOrderAndIsRebuiltAfterAPurge)
 
     Rasterine::GL gl;
     std::vector<std::uint8_t> read(64 * 64, 7);
-    gl.bindTexture(0x0DE1, texture->getID());
-    gl.pixelStorei(0x0D05 /* GL_PACK_ALIGNMENT */, 1);
-    gl.getTexImage(0x0DE1, 0, 0x1906 /* GL_ALPHA */, 0x1401 /* GL_UNSIGNED_BYTE */, read.data());
-    gl.pixelStorei(0x0D05, 4);
-    gl.bindTexture(0x0DE1, 0);
+    gl.bindTexture(GLe::kTexture2D, texture->getID());
+    gl.pixelStorei(GLe::kPackAlignment, 1);
+    gl.getTexImage(GLe::kTexture2D, 0, GLe::kAlpha, GLe::kUnsignedByte, read.data());
+    gl.pixelStorei(GLe::kPackAlignment, 4);
+    gl.bindTexture(GLe::kTexture2D, 0);
     EXPECT_EQ(gl.getError(), 0u);
     EXPECT_EQ(read, QVPolygonAA::createEdgeAATexels(64, 2.0, 1.0));
 

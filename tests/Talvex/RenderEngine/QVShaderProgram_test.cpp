@@ -8,6 +8,7 @@
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <support/GLTestContext.h>
 
@@ -15,6 +16,8 @@
 
 #include <cstdint>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -42,36 +45,36 @@ TEST_F(QVShaderProgramGL, MaskEdgeAAMultipliesColourMaskAndEdge)
     // A 1 × 1 mask of alpha 128/255.
     Rasterine::TextureHandle mask = Rasterine::TextureHandle::create(gl, {0x0DE1, 1, 1, 0x8058});
     const std::uint8_t maskPixel[4] = {0, 0, 0, 128};
-    gl.bindTexture(0x0DE1, mask.getName());
-    gl.texImage2D(0x0DE1, 0, 0x8058, 1, 1, 0, 0x1908, 0x1401, maskPixel);
+    gl.bindTexture(GLe::kTexture2D, mask.getName());
+    gl.texImage2D(GLe::kTexture2D, 0, GLe::kRGBA8, 1, 1, 0, GLe::kRGBA, GLe::kUnsignedByte, maskPixel);
 
     plexa::test::OffscreenTarget target(gl, 4, 4);
     target.bind(gl);
     gl.clearColor(0, 0, 0, 0);
-    gl.clear(0x4000);
-    gl.activeTexture(0x84C0);
-    gl.bindTexture(0x0DE1, mask.getName());
-    gl.activeTexture(0x84C1);
-    gl.bindTexture(0x0DE1, edge->getID());
+    gl.clear(GLe::kColorBufferBit);
+    gl.activeTexture(GLe::kTexture0);
+    gl.bindTexture(GLe::kTexture2D, mask.getName());
+    gl.activeTexture(GLe::kTexture1);
+    gl.bindTexture(GLe::kTexture2D, edge->getID());
     p->useBilinearMaskEdgeAA(gl);
     // Left half at the edge (texture corner (1, 1): texel 255), right half
     // at distance 2 (corner (0, 0): texel 0).
     gl.color4f(1.0f, 0.5f, 0.25f, 1.0f);
-    gl.begin(0x0007 /* GL_QUADS */);
+    gl.begin(GLe::kQuads);
     for (const float x0 : {-1.0f, 0.0f}) {
         const float s = x0 < 0.0f ? 1.0f : 0.0f;
         const float corners[4][2] = {{x0, -1}, {x0 + 1, -1}, {x0 + 1, 1}, {x0, 1}};
         for (const auto& c : corners) {
-            gl.multiTexCoord4f(0x84C0, 0.5f, 0.5f, 0, 1);
-            gl.multiTexCoord4f(0x84C1, s, s, 0, 1);
+            gl.multiTexCoord4f(GLe::kTexture0, 0.5f, 0.5f, 0, 1);
+            gl.multiTexCoord4f(GLe::kTexture1, s, s, 0, 1);
             gl.vertex2f(c[0], c[1]);
         }
     }
     gl.end();
     gl.useProgram(0);
-    gl.bindTexture(0x0DE1, 0);
-    gl.activeTexture(0x84C0);
-    gl.bindTexture(0x0DE1, 0);
+    gl.bindTexture(GLe::kTexture2D, 0);
+    gl.activeTexture(GLe::kTexture0);
+    gl.bindTexture(GLe::kTexture2D, 0);
     EXPECT_EQ(gl.getError(), 0u);
 
     const std::vector<float> px = target.readRGBA(gl);

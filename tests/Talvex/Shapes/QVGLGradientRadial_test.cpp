@@ -13,6 +13,7 @@
 
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture1D.h>
+#include <rasterine/GLConstants.h>
 
 #include <support/GLTestContext.h>
 
@@ -21,6 +22,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -50,21 +53,21 @@ TEST_F(RadialGradient, OneFloatTexelPerSample)
     QVGLGradientRadial g(channel, 8, linear(), false);
     ASSERT_NE(g.getTexture(), nullptr);
     EXPECT_EQ(g.getTexture()->getWidth(), 8);
-    EXPECT_EQ(g.getTexture()->getInternalFormat(), 0x8814);
+    EXPECT_EQ(g.getTexture()->getInternalFormat(), GLe::kRGBA32F);
     Rasterine::GL gl;
     EXPECT_EQ(g.getTexture()->readRGBA(gl), samples(g));
     // Linear filtering, clamped to the edge unless asked for transparency.
-    gl.bindTexture(0x0DE0, g.getTexture()->getID());
+    gl.bindTexture(GLe::kTexture1D, g.getTexture()->getID());
     int value = 0;
-    gl.getTexParameteriv(0x0DE0, 0x2801, &value);
-    EXPECT_EQ(value, 0x2601);
-    gl.getTexParameteriv(0x0DE0, 0x2802, &value);
-    EXPECT_EQ(value, 0x812F);
+    gl.getTexParameteriv(GLe::kTexture1D, GLe::kTextureMinFilter, &value);
+    EXPECT_EQ(value, static_cast<int>(GLe::kLinear));
+    gl.getTexParameteriv(GLe::kTexture1D, GLe::kTextureWrapS, &value);
+    EXPECT_EQ(value, static_cast<int>(GLe::kClampToEdge));
     g.setTransparentBeyondEdge(true);
-    gl.bindTexture(0x0DE0, g.getTexture()->getID());
-    gl.getTexParameteriv(0x0DE0, 0x2802, &value);
-    EXPECT_EQ(value, 0x812D);
-    gl.bindTexture(0x0DE0, 0);
+    gl.bindTexture(GLe::kTexture1D, g.getTexture()->getID());
+    gl.getTexParameteriv(GLe::kTexture1D, GLe::kTextureWrapS, &value);
+    EXPECT_EQ(value, static_cast<int>(GLe::kClampToBorder));
+    gl.bindTexture(GLe::kTexture1D, 0);
     EXPECT_FALSE(g.multiTexture || g.premultiplied || g.withOutline || g.whiteSamples || g.multiplyColor ||
                  g.overrideLastSample || g.textMask);
     EXPECT_TRUE(g.outlineOnTop && g.useTexgen);
@@ -125,13 +128,13 @@ TEST_F(RadialGradient, EnableChoosesTheProgramAndDisableReleasesIt)
         EXPECT_EQ(g.chosenProgram(), expected);
         g.enable();
         int current = 0;
-        gl.getIntegerv(0x8B8D /* GL_CURRENT_PROGRAM */, &current);
+        gl.getIntegerv(GLe::kCurrentProgram, &current);
         EXPECT_EQ(static_cast<unsigned>(current), expected->program().id(gl));
         EXPECT_TRUE(gl.isEnabled(0x0DE0));
         EXPECT_TRUE(gl.isEnabled(0x0C60) && gl.isEnabled(0x0C61) && gl.isEnabled(0x0C63));
         EXPECT_FALSE(gl.isEnabled(0x0C62)); // r is not generated
         g.disable();
-        gl.getIntegerv(0x8B8D, &current);
+        gl.getIntegerv(GLe::kCurrentProgram, &current);
         EXPECT_EQ(current, 0);
         EXPECT_FALSE(gl.isEnabled(0x0DE0) || gl.isEnabled(0x0C60) || gl.isEnabled(0x0C61) || gl.isEnabled(0x0C63));
         EXPECT_EQ(gl.getError(), 0u);
@@ -246,17 +249,17 @@ TEST_F(RadialGradient, HashCountsTheSampleFlags)
 std::vector<float> drawRadial(QVGLGradientRadial& g, int size)
 {
     Rasterine::GL gl;
-    plexa::test::OffscreenTarget target(gl, size, size, 0x8814);
+    plexa::test::OffscreenTarget target(gl, size, size, GLe::kRGBA32F);
     target.bind(gl);
     gl.clearColor(0, 0, 0, 0);
-    gl.clear(0x4000);
-    gl.matrixMode(0x1701);
+    gl.clear(GLe::kColorBufferBit);
+    gl.matrixMode(GLe::kProjection);
     gl.loadIdentity();
-    gl.matrixMode(0x1700);
+    gl.matrixMode(GLe::kModelview);
     gl.loadIdentity();
     g.enable();
     gl.color4f(0.5f, 1, 1, 0.5f);
-    gl.begin(0x0007);
+    gl.begin(GLe::kQuads);
     gl.vertex2f(-1, -1);
     gl.vertex2f(1, -1);
     gl.vertex2f(1, 1);

@@ -14,6 +14,7 @@
 
 #include <rasterine/GL.h>
 #include <rasterine/ObjectHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -206,7 +209,7 @@ Rasterine::ObjectHandle compile(Rasterine::GL& gl, unsigned type, const char* te
     gl.shaderSource(s, 1, &text, nullptr);
     gl.compileShader(s);
     int ok = 0;
-    gl.getShaderiv(s, 0x8B81 /* GL_COMPILE_STATUS */, &ok);
+    gl.getShaderiv(s, GLe::kCompileStatus, &ok);
     char log[1024] = {};
     gl.getShaderInfoLog(s, sizeof log, nullptr, log);
     EXPECT_TRUE(ok) << log;
@@ -220,13 +223,13 @@ TEST_F(ShapeCoverage, DrawnTrianglesCoverWhatTheEvenOddRuleFills)
     Rasterine::GL gl;
     const Rasterine::ObjectHandle programObject = Rasterine::createProgramObject(gl);
     const unsigned program = programObject.name();
-    const Rasterine::ObjectHandle vs = compile(gl, 0x8B31 /* GL_VERTEX_SHADER */, kVertexShader);
-    const Rasterine::ObjectHandle fs = compile(gl, 0x8B30 /* GL_FRAGMENT_SHADER */, kFragmentShader);
+    const Rasterine::ObjectHandle vs = compile(gl, GLe::kVertexShader, kVertexShader);
+    const Rasterine::ObjectHandle fs = compile(gl, GLe::kFragmentShader, kFragmentShader);
     gl.attachShader(program, vs.name());
     gl.attachShader(program, fs.name());
     gl.linkProgram(program);
     int linked = 0;
-    gl.getProgramiv(program, 0x8B82 /* GL_LINK_STATUS */, &linked);
+    gl.getProgramiv(program, GLe::kLinkStatus, &linked);
     ASSERT_TRUE(linked);
 
     for (const Outline& o : kOutlines) {
@@ -243,9 +246,9 @@ TEST_F(ShapeCoverage, DrawnTrianglesCoverWhatTheEvenOddRuleFills)
         plexa::test::OffscreenTarget target(gl, kSize, kSize);
         target.bind(gl);
         gl.clearColor(0, 0, 0, 0);
-        gl.clear(0x4000);
+        gl.clear(GLe::kColorBufferBit);
         gl.useProgram(program);
-        gl.begin(0x0004); // GL_TRIANGLES
+        gl.begin(GLe::kTriangles);
         int drawn = 0;
         for (const PTTriangle* t : shape.triangles()) {
             if (t->kind == 3)

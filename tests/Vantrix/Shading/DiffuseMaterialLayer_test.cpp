@@ -34,6 +34,8 @@
 #include <cmath>
 #include <string>
 
+namespace GLe = Rasterine::GLenums;
+
 using namespace Tintwork;
 using namespace shadingtest;
 
@@ -363,10 +365,10 @@ TEST_F(DiffuseMaterialLayerGL, SampledSphereFragmentsMatchTheInterpolatedLambert
         matrices.model.rightScale(kRadius, kRadius, kRadius);
         const std::vector<float> pixels =
             materialtest::drawMaterialWith(m, matrices, 0, context, kSize, kSize, [&sphere](Rasterine::GL& gl) {
-                gl.enable(0x0B71);    // GL_DEPTH_TEST
-                gl.depthFunc(0x0201); // GL_LESS
+                gl.enable(GLe::kDepthTest);
+                gl.depthFunc(GLe::kLess);
                 sphere.draw(gl);
-                gl.disable(0x0B71);
+                gl.disable(GLe::kDepthTest);
             });
         if (!orenNayar) {
             // The picture as 8-bit RGBA, rows from the top.

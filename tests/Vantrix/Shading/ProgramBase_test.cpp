@@ -9,6 +9,7 @@
 #include <Vantrix/Shading/YDTexture.h>
 
 #include <rasterine/Context.h>
+#include <rasterine/GLConstants.h>
 
 #include <algorithm>
 #include <atomic>
@@ -102,7 +103,7 @@ TEST_F(ProgramBaseTest, UseRecordsNoShadingProgramAndVxGLRecordsIt)
     EXPECT_EQ(current, nullptr);
     Rasterine::GL gl;
     int bound = 0;
-    gl.getIntegerv(0x8B8D, &bound); // GL_CURRENT_PROGRAM
+    gl.getIntegerv(Rasterine::GLenums::kCurrentProgram, &bound);
     EXPECT_EQ(unsigned(bound), program->id());
 
     VxGL().useProgram(program.get());
@@ -200,7 +201,7 @@ TEST_F(ProgramBaseTest, LimitsComeFromTheContext)
 {
     Rasterine::GL gl;
     int units = 0;
-    gl.getIntegerv(0x8872, &units);
+    gl.getIntegerv(Rasterine::GLenums::kMaxTextureImageUnits, &units);
     ASSERT_GT(units, 0);
     std::vector<Sampler2D> samplers(std::size_t(units) + 1);
     Var sum = Vec4(0.0, 0.0, 0.0, 0.0);

@@ -9,10 +9,13 @@
 #include <Vantrix/Shading/YDTexture.h>
 
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 using namespace Tintwork;
 using namespace shadingtest;
@@ -141,11 +144,11 @@ Rasterine::TextureHandle makeTexture(Rasterine::GL& gl)
         for (int i = 0; i < kTexels; ++i)
             for (int k = 0; k < 4; ++k)
                 data.push_back(texel(i, j, k));
-    gl.bindTexture(0x0DE1, texture.getName());
-    gl.texSubImage2D(0x0DE1, 0, 0, 0, kTexels, kTexels, 0x1908, 0x1406, data.data());
-    gl.texParameteri(0x0DE1, 0x2801, 0x2600); // nearest
-    gl.texParameteri(0x0DE1, 0x2800, 0x2600);
-    gl.bindTexture(0x0DE1, 0);
+    gl.bindTexture(GLe::kTexture2D, texture.getName());
+    gl.texSubImage2D(GLe::kTexture2D, 0, 0, 0, kTexels, kTexels, GLe::kRGBA, GLe::kFloat, data.data());
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMinFilter, GLe::kNearest); // nearest
+    gl.texParameteri(GLe::kTexture2D, GLe::kTextureMagFilter, GLe::kNearest);
+    gl.bindTexture(GLe::kTexture2D, 0);
     return texture;
 }
 
@@ -192,8 +195,8 @@ TEST_F(ProgramGPUTest, SamplerWithoutTextureReadsTextureZero)
     program->fragmentProgram.gl_FragColor = sampler(Var(vertex.gl_MultiTexCoord[0].xy)) + Vec4(0.0, 0.0, 0.5, 0.0);
     int id = 0;
     ASSERT_FALSE(sampler->getTextureID(id));
-    gl.activeTexture(0x84C0);
-    gl.bindTexture(0x0DE1, texture.getName());
+    gl.activeTexture(GLe::kTexture0);
+    gl.bindTexture(GLe::kTexture2D, texture.getName());
     std::vector<float> pixels = drawProgram(*program);
     for (std::size_t px = 0; px < pixels.size(); px += 4) {
         ASSERT_EQ(pixels[px + 0], 0.0f);
@@ -210,11 +213,11 @@ TEST_F(ProgramGPUTest, RectangleSamplerClampsItsDefaultRepeat)
     Rasterine::GL gl;
     Rasterine::TextureHandle texture = Rasterine::TextureHandle::create(gl, {0x84F5, 2, 1, kRGBA32F});
     const float data[8] = {0.25f, 0, 0, 1, 0.75f, 0, 0, 1};
-    gl.bindTexture(0x84F5, texture.getName());
-    gl.texSubImage2D(0x84F5, 0, 0, 0, 2, 1, 0x1908, 0x1406, data);
-    gl.texParameteri(0x84F5, 0x2801, 0x2600);
-    gl.texParameteri(0x84F5, 0x2800, 0x2600);
-    gl.bindTexture(0x84F5, 0);
+    gl.bindTexture(GLe::kTextureRectangle, texture.getName());
+    gl.texSubImage2D(GLe::kTextureRectangle, 0, 0, 0, 2, 1, GLe::kRGBA, GLe::kFloat, data);
+    gl.texParameteri(GLe::kTextureRectangle, GLe::kTextureMinFilter, GLe::kNearest);
+    gl.texParameteri(GLe::kTextureRectangle, GLe::kTextureMagFilter, GLe::kNearest);
+    gl.bindTexture(GLe::kTextureRectangle, 0);
     SamplerT<0x84F5, false, false, false> sampler("gpuRect");
     sampler.setTexture(static_cast<int>(texture.getName()));
     EXPECT_EQ(sampler->getWrapMode(), WrapRepeat);

@@ -10,6 +10,7 @@
 #include <Vantrix/VxGL.h>
 
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -36,18 +37,18 @@ inline double pixelY(int j)
 /// Draws the quad over the whole viewport, matrices identity.
 inline void drawQuad(Rasterine::GL& gl)
 {
-    gl.matrixMode(0x1701); // GL_PROJECTION
+    gl.matrixMode(Rasterine::GLenums::kProjection);
     gl.loadIdentity();
-    gl.matrixMode(0x1700); // GL_MODELVIEW
+    gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.loadIdentity();
-    gl.begin(0x0007); // GL_QUADS
-    gl.multiTexCoord4f(0x84C0, 0, 0, 0, 1);
+    gl.begin(Rasterine::GLenums::kQuads);
+    gl.multiTexCoord4f(Rasterine::GLenums::kTexture0, 0, 0, 0, 1);
     gl.vertex2f(-1, -1);
-    gl.multiTexCoord4f(0x84C0, 1, 0, 0, 1);
+    gl.multiTexCoord4f(Rasterine::GLenums::kTexture0, 1, 0, 0, 1);
     gl.vertex2f(1, -1);
-    gl.multiTexCoord4f(0x84C0, 1, 1, 0, 1);
+    gl.multiTexCoord4f(Rasterine::GLenums::kTexture0, 1, 1, 0, 1);
     gl.vertex2f(1, 1);
-    gl.multiTexCoord4f(0x84C0, 0, 1, 0, 1);
+    gl.multiTexCoord4f(Rasterine::GLenums::kTexture0, 0, 1, 0, 1);
     gl.vertex2f(-1, 1);
     gl.end();
 }
@@ -66,7 +67,7 @@ inline std::vector<float> drawProgram(Tintwork::Program& program, const std::vec
     plexa::test::OffscreenTarget target(gl, kWidth, kHeight, kRGBA32F);
     target.bind(gl);
     gl.clearColor(0.25f, 0.25f, 0.25f, 0.25f);
-    gl.clear(0x4000 | 0x0100);
+    gl.clear(Rasterine::GLenums::kColorBufferBit | Rasterine::GLenums::kDepthBufferBit);
     VxGL().useProgram(&program);
     Tintwork::UniformWorkspace* ws = program.getUniformWorkspace();
     if (ws) {

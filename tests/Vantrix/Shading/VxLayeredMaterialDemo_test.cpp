@@ -324,10 +324,10 @@ TEST_F(VxLayeredMaterialDemoGL, DemoSpheresMatchTheirGoldenImagesAndTheirShading
         matrices.model.rightScale(kRadius, kRadius, kRadius);
         const std::vector<float> pixels =
             materialtest::drawMaterialWith(m, matrices, 0, context, kSize, kSize, [&sphere](Rasterine::GL& g) {
-                g.enable(0x0B71);    // GL_DEPTH_TEST
-                g.depthFunc(0x0201); // GL_LESS
+                g.enable(gle::kDepthTest);    // GL_DEPTH_TEST
+                g.depthFunc(gle::kLess); // GL_LESS
                 sphere.draw(g);
-                g.disable(0x0B71);
+                g.disable(gle::kDepthTest);
             });
         plexa::test::expectGoldenImage(plexa::test::sphereBitmap(pixels, kSize),
                                        std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/demo-").append(demo.name).append(".png"),

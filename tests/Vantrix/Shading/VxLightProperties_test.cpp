@@ -20,6 +20,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <rasterine/GLConstants.h>
+
+namespace GLe = Rasterine::GLenums;
 
 using namespace Tintwork;
 using namespace shadingtest;
@@ -237,11 +240,11 @@ TEST_F(VxLightPropertiesGL, ShadowColourReplacesTheLightByItsAlpha)
     auto mapOf = [&gl](float stored) {
         Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {0x0DE1, 1, 1, kRGBA32F});
         const float texel[4] = {stored, stored, stored, 1};
-        gl.bindTexture(0x0DE1, t.getName());
-        gl.texSubImage2D(0x0DE1, 0, 0, 0, 1, 1, 0x1908, 0x1406, texel);
-        gl.texParameteri(0x0DE1, 0x2801, 0x2600);
-        gl.texParameteri(0x0DE1, 0x2800, 0x2600);
-        gl.bindTexture(0x0DE1, 0);
+        gl.bindTexture(GLe::kTexture2D, t.getName());
+        gl.texSubImage2D(GLe::kTexture2D, 0, 0, 0, 1, 1, GLe::kRGBA, GLe::kFloat, texel);
+        gl.texParameteri(GLe::kTexture2D, GLe::kTextureMinFilter, GLe::kNearest);
+        gl.texParameteri(GLe::kTexture2D, GLe::kTextureMagFilter, GLe::kNearest);
+        gl.bindTexture(GLe::kTexture2D, 0);
         return t;
     };
     Rasterine::TextureHandle shadowed = mapOf(0.25f), lit = mapOf(0.75f), noise = mapOf(0.5f);

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <rasterine/GLConstants.h>
 
 using namespace Tintwork;
 using shadingtest::text;
@@ -30,8 +31,8 @@ TEST(Shapes, TablesAndErrors)
     EXPECT_EQ(shapeVector(1), ShapeScalar);
     EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { shapeVector(5); }, "invalid size"));
     EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { shapeMatrix(1); }, "invalid size"));
-    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { shapeTexture(0x0DE1, true); }, "invalid target"));
-    EXPECT_EQ(shapeTexture(0x8513, true), ShapeSamplerCubeShadow);
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { shapeTexture(Rasterine::GLenums::kTexture2D, true); }, "invalid target"));
+    EXPECT_EQ(shapeTexture(Rasterine::GLenums::kTextureCubeMap, true), ShapeSamplerCubeShadow);
     EXPECT_EQ(shapeString(ShapeVec3, TypeBool).str(), "bvec3");
     EXPECT_EQ(shapeString(ShapeVec2, TypeInt).str(), "ivec2");
     EXPECT_EQ(shapeString(ShapeSampler2DRect, TypeNone).str(), "sampler2DRect");

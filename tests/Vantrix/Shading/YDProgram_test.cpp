@@ -9,6 +9,9 @@
 #include <kernwell/KWHashWriteStream.h>
 
 #include <string>
+#include <rasterine/GLConstants.h>
+
+namespace GLe = Rasterine::GLenums;
 
 using namespace Tintwork;
 using shadingtest::text;
@@ -254,7 +257,7 @@ TEST_F(ProgramTest, InputsOfTheWrongFrequencyAreRefused)
 TEST_F(ProgramTest, UnsupportedLookupFailsGeneration)
 {
     KWPtr<Program> p(new Program());
-    Sampler s(new SamplerNode(0x806F, false, false, false, "volume"));
+    Sampler s(new SamplerNode(GLe::kTexture3D, false, false, false, "volume"));
     p->fragmentProgram.gl_FragColor = s(Var(vertex.gl_MultiTexCoord[0].xyz));
     try {
         p->code();
@@ -311,10 +314,10 @@ TEST_F(ProgramTest, ShaderSegments)
     EXPECT_EQ(s.getNumSources(), 7);
     s.setSource("", 6);
     EXPECT_EQ(s.getNumSources(), 0);
-    EXPECT_STREQ(ProgramBase::typestring(0x8B64), "sampler2DShadowRect");
-    EXPECT_STREQ(ProgramBase::typestring(0x1401), "int");
+    EXPECT_STREQ(ProgramBase::typestring(GLe::kSampler2DRectShadow), "sampler2DShadowRect");
+    EXPECT_STREQ(ProgramBase::typestring(GLe::kUnsignedByte), "int");
     EXPECT_EQ(ProgramBase::typestring(0x1234), nullptr);
-    EXPECT_STREQ(ProgramBase::texturestring(0x84F5), "texture2DRect");
+    EXPECT_STREQ(ProgramBase::texturestring(GLe::kTextureRectangle), "texture2DRect");
 }
 
 TEST_F(ProgramTest, DebugPrintWritesTheStatements)

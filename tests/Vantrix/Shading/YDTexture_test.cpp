@@ -8,6 +8,9 @@
 
 #include <set>
 #include <thread>
+#include <rasterine/GLConstants.h>
+
+namespace GLe = Rasterine::GLenums;
 
 using namespace Tintwork;
 using shadingtest::text;
@@ -25,9 +28,9 @@ Var coords2()
 
 TEST(Samplers, KindsAndNames)
 {
-    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { delete new SamplerNode(0x0DE1, true, false, false); },
+    EXPECT_TRUE(throwsWith<KWIllegalArgumentException>([] { delete new SamplerNode(GLe::kTexture2D, true, false, false); },
                                                        "invalid target"));
-    Var cube(new SamplerNode(0x8513, true, false, false));
+    Var cube(new SamplerNode(GLe::kTextureCubeMap, true, false, false));
     EXPECT_EQ(cube->shape, ShapeSamplerCubeShadow);
     auto* node = static_cast<SamplerNode*>(cube.get());
     EXPECT_EQ(cube->description().str(), "samplerCubeShadow _sampler" + std::to_string(node->serial()));
@@ -60,7 +63,7 @@ TEST(Samplers, LookupText)
     EXPECT_EQ(text(lod(dir, x)), "textureCubeLod(c, gl_Normal, x)");
     EXPECT_EQ(text(shadow(Var(vertex.gl_Vertex))), "shadowCube(d, gl_Vertex)");
     EXPECT_THROW(text(lod(dir)), KWNullPointerException);
-    Sampler rect(new SamplerNode(0x84F5, false, false, false, "r"));
+    Sampler rect(new SamplerNode(GLe::kTextureRectangle, false, false, false, "r"));
     EXPECT_EQ(text(rect(c)), "texture2DRect(r, (gl_MultiTexCoord0).xy)");
     Texture t;
     EXPECT_EQ(text(t(c)), "texture2D(, (gl_MultiTexCoord0).xy)");

@@ -1,5 +1,6 @@
 #include <rasterine/GL.h>
 #include <rasterine/GLError.h>
+#include <rasterine/GLConstants.h>
 
 #include "support/GLTestContext.h"
 
@@ -31,5 +32,5 @@ TEST(GLErrorNoContextTest, ReportsNothingWithoutAContext)
     Rasterine::Context::clearCurrent();
     EXPECT_EQ(Rasterine::collectGLErrors("file.cpp", 1), "");
     EXPECT_FALSE(Rasterine::checkGLError("file.cpp", 1, "glFlush"));
-    EXPECT_EQ(Rasterine::glErrorString(0x0502), "invalid operation");
+    EXPECT_EQ(Rasterine::glErrorString(Rasterine::GLenums::kInvalidOperation), "invalid operation");
 }

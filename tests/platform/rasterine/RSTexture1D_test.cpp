@@ -4,6 +4,7 @@
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture1D.h>
 #include <rasterine/TexturePool.h>
+#include <rasterine/GLConstants.h>
 
 #include <kernwell/KWImageAttributes.h>
 
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -26,8 +29,8 @@ KWImageAttributes lookupRow(int width)
     a.bitsPerChannel = 32;
     a.channels = 4;
     a.channelOrder = KWPixelFormat::kRGBAFloat;
-    a.textureTarget = 0x0DE0; // GL_TEXTURE_1D
-    a.storageHint = 0x85BD;
+    a.textureTarget = GLe::kTexture1D;
+    a.storageHint = GLe::kStoragePrivate;
     return a;
 }
 
@@ -38,7 +41,7 @@ TEST_F(RSTexture1DTest, PooledLookupRowHoldsOneFloatTexelPerSample)
     EXPECT_EQ(texture->getTarget(), 0x0DE0u);
     EXPECT_EQ(texture->getWidth(), 5);
     EXPECT_EQ(texture->getHeight(), 1);
-    EXPECT_EQ(texture->getInternalFormat(), 0x8814); // GL_RGBA32F
+    EXPECT_EQ(texture->getInternalFormat(), GLe::kRGBA32F);
     EXPECT_EQ(RSTexture::findRSTextureForID(texture->getID()), texture);
 
     Rasterine::GL gl;
@@ -60,11 +63,11 @@ TEST_F(RSTexture1DTest, OtherTargetsAndRefusals)
 {
     KWImageAttributes rect = lookupRow(4);
     rect.height = 3;
-    rect.textureTarget = 0x84F5;
+    rect.textureTarget = GLe::kTextureRectangle;
     rect.bitsPerChannel = 8;
     const auto r = RSCreatePooledImage(rect);
     ASSERT_NE(std::dynamic_pointer_cast<RSTextureRect>(r), nullptr);
-    EXPECT_EQ(r->getInternalFormat(), 0x8058); // GL_RGBA8
+    EXPECT_EQ(r->getInternalFormat(), GLe::kRGBA8);
 
     KWImageAttributes bitmap = lookupRow(4);
     bitmap.imageType = KWImageAttributes::kImageTypeBitmap;

@@ -9,6 +9,7 @@
 
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <runtime/ManualLoop.h>
 
 #include <QtGui/QOpenGLContext>
@@ -23,6 +24,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace {
 
@@ -197,11 +200,11 @@ struct TextureView : GLView {
         Rasterine::GL gl;
         gl.viewport(0, 0, pixelWidth(), pixelHeight());
         gl.clearColor(0, 0, 0, 1);
-        gl.clear(0x4000); // GL_COLOR_BUFFER_BIT
-        gl.enable(0x0DE1); // GL_TEXTURE_2D
-        gl.bindTexture(0x0DE1, texture);
+        gl.clear(GLe::kColorBufferBit);
+        gl.enable(GLe::kTexture2D);
+        gl.bindTexture(GLe::kTexture2D, texture);
         gl.color4f(1, 1, 1, 1);
-        gl.begin(0x0007); // GL_QUADS: the left half of the view
+        gl.begin(GLe::kQuads); // GL_QUADS: the left half of the view
         gl.texCoord2f(0, 0);
         gl.vertex2f(-1, -1);
         gl.texCoord2f(1, 0);
@@ -211,8 +214,8 @@ struct TextureView : GLView {
         gl.texCoord2f(0, 1);
         gl.vertex2f(-1, 1);
         gl.end();
-        gl.disable(0x0DE1);
-        gl.bindTexture(0x0DE1, 0);
+        gl.disable(GLe::kTexture2D);
+        gl.bindTexture(GLe::kTexture2D, 0);
     }
 };
 
@@ -225,12 +228,12 @@ TEST_F(QtWindowTest, AGLViewDrawsATextureMadeOnARenderWorkersContext)
             Rasterine::PerThreadContextSentry current;
             Rasterine::GL gl;
             gl.genTextures(1, &texture);
-            gl.bindTexture(0x0DE1, texture);
-            gl.texParameteri(0x0DE1, 0x2801, 0x2600); // min filter: nearest
-            gl.texParameteri(0x0DE1, 0x2800, 0x2600); // mag filter: nearest
+            gl.bindTexture(GLe::kTexture2D, texture);
+            gl.texParameteri(GLe::kTexture2D, GLe::kTextureMinFilter, GLe::kNearest); // min filter: nearest
+            gl.texParameteri(GLe::kTexture2D, GLe::kTextureMagFilter, GLe::kNearest); // mag filter: nearest
             const unsigned char pixels[16] = {30, 200, 120, 255, 30, 200, 120, 255, 30, 200, 120, 255, 30, 200, 120, 255};
-            gl.texImage2D(0x0DE1, 0, 0x8058, 2, 2, 0, 0x1908, 0x1401, pixels); // RGBA8 from RGBA bytes
-            gl.bindTexture(0x0DE1, 0);
+            gl.texImage2D(GLe::kTexture2D, 0, GLe::kRGBA8, 2, 2, 0, GLe::kRGBA, GLe::kUnsignedByte, pixels); // RGBA8 from RGBA bytes
+            gl.bindTexture(GLe::kTexture2D, 0);
             gl.finish();
             if (gl.getError() != 0)
                 failure = "GL error on the worker";
@@ -275,7 +278,7 @@ struct ColourView : GLView {
         Rasterine::GL gl;
         gl.viewport(0, 0, pixelWidth(), pixelHeight());
         gl.clearColor(red, green, blue, 1);
-        gl.clear(0x4000); // GL_COLOR_BUFFER_BIT
+        gl.clear(GLe::kColorBufferBit);
         ++draws;
     }
 };

@@ -6,6 +6,7 @@
 #include <rasterine/ObjectHandle.h>
 #include <rasterine/RasterineExport.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <vector>
 
@@ -49,7 +50,7 @@ public:
 
     /// Binds it to target (GL_FRAMEBUFFER 0x8D40, GL_READ_FRAMEBUFFER 0x8CA8,
     /// GL_DRAW_FRAMEBUFFER 0x8CA9).
-    void bind(GL& gl, unsigned target = 0x8D40) const;
+    void bind(GL& gl, unsigned target = Rasterine::GLenums::kFramebuffer) const;
     /// Binds framebuffer 0 to GL_FRAMEBUFFER.
     static void unbind(GL& gl);
 
@@ -68,7 +69,7 @@ public:
     /// mask) to another's, resolving multisampled sources. Leaves framebuffer
     /// 0 bound.
     static void blit(GL& gl, const Framebuffer& from, const Framebuffer& to, int width, int height,
-                     unsigned mask = 0x4000 /* GL_COLOR_BUFFER_BIT */, unsigned filter = 0x2600 /* GL_NEAREST */);
+                     unsigned mask = Rasterine::GLenums::kColorBufferBit, unsigned filter = Rasterine::GLenums::kNearest);
 
 private:
     ObjectHandle _object;

@@ -19,9 +19,11 @@ inline constexpr unsigned kPolygon = 0x0009;
 
 // Types
 inline constexpr unsigned kUnsignedByte = 0x1401;
+inline constexpr unsigned kUnsignedShort = 0x1403;
 inline constexpr unsigned kInt = 0x1404;
 inline constexpr unsigned kUnsignedInt = 0x1405;
 inline constexpr unsigned kFloat = 0x1406;
+inline constexpr unsigned kHalfFloat = 0x140B;
 
 // Errors
 inline constexpr unsigned kNoError = 0;
@@ -33,8 +35,14 @@ inline constexpr unsigned kInvalidOperation = 0x0502;
 inline constexpr unsigned kDepthTest = 0x0B71;
 inline constexpr unsigned kBlend = 0x0BE2;
 inline constexpr unsigned kScissorTest = 0x0C11;
+inline constexpr unsigned kCullFace = 0x0B44;
+inline constexpr unsigned kLighting = 0x0B50;
+inline constexpr unsigned kColorMaterial = 0x0B57;
+inline constexpr unsigned kLight0 = 0x4000;
 inline constexpr unsigned kLess = 0x0201;
 inline constexpr unsigned kLequal = 0x0203;
+inline constexpr unsigned kGequal = 0x0206;
+inline constexpr unsigned kAlways = 0x0207;
 inline constexpr unsigned kColorBufferBit = 0x4000;
 inline constexpr unsigned kDepthBufferBit = 0x0100;
 inline constexpr unsigned kModelview = 0x1700;
@@ -44,9 +52,21 @@ inline constexpr unsigned kModelviewMatrix = 0x0BA6;
 inline constexpr unsigned kProjectionMatrix = 0x0BA7;
 inline constexpr unsigned kSrcAlpha = 0x0302;
 inline constexpr unsigned kOneMinusSrcAlpha = 0x0303;
+inline constexpr unsigned kFuncAdd = 0x8006;
+inline constexpr unsigned kMax = 0x8008;
 inline constexpr unsigned kSelect = 0x1C02;
 inline constexpr unsigned kRender = 0x1C00;
 inline constexpr unsigned kCurrentProgram = 0x8B8D;
+inline constexpr unsigned kCurrentColor = 0x0B00;
+inline constexpr unsigned kDepthWritemask = 0x0B72;
+inline constexpr unsigned kDepthFunc = 0x0B74;
+inline constexpr unsigned kModelviewStackDepth = 0x0BA3;
+inline constexpr unsigned kProjectionStackDepth = 0x0BA4;
+inline constexpr unsigned kAttribStackDepth = 0x0BB0;
+inline constexpr unsigned kTextureBinding1D = 0x8068;
+inline constexpr unsigned kTextureBinding2D = 0x8069;
+inline constexpr unsigned kTextureBindingRectangle = 0x84F6;
+inline constexpr unsigned kTextureBindingCubeMap = 0x8514;
 
 // Strings
 inline constexpr unsigned kVendor = 0x1F00;
@@ -59,6 +79,9 @@ inline constexpr unsigned kMaxTextureSize = 0x0D33;
 inline constexpr unsigned kMaxTextureImageUnits = 0x8872;
 inline constexpr unsigned kMaxVaryingFloats = 0x8B4B;
 inline constexpr unsigned kMaxSamples = 0x8D57;
+inline constexpr unsigned kSubpixelBits = 0x0D50;
+inline constexpr unsigned kMaxTextureUnits = 0x84E2;
+inline constexpr unsigned kMaxCubeMapTextureSize = 0x851C;
 
 // Shaders and programs
 inline constexpr unsigned kFragmentShader = 0x8B30;
@@ -66,30 +89,65 @@ inline constexpr unsigned kVertexShader = 0x8B31;
 inline constexpr unsigned kCompileStatus = 0x8B81;
 inline constexpr unsigned kLinkStatus = 0x8B82;
 inline constexpr unsigned kInfoLogLength = 0x8B84;
+inline constexpr unsigned kSampler2DRectShadow = 0x8B64;
 
 // Textures
 inline constexpr unsigned kTexture2D = 0x0DE1;
+inline constexpr unsigned kTexture1D = 0x0DE0;
+inline constexpr unsigned kTexture3D = 0x806F;
 inline constexpr unsigned kTextureRectangle = 0x84F5;
 inline constexpr unsigned kTextureCubeMap = 0x8513;
 inline constexpr unsigned kTextureCubeMapPositiveX = 0x8515;
+inline constexpr unsigned kProxyTextureCubeMap = 0x851B;
 inline constexpr unsigned kTexture0 = 0x84C0;
+inline constexpr unsigned kTexture1 = 0x84C1;
 inline constexpr unsigned kTextureMinFilter = 0x2801;
 inline constexpr unsigned kTextureMagFilter = 0x2800;
 inline constexpr unsigned kTextureWrapS = 0x2802;
 inline constexpr unsigned kTextureWrapT = 0x2803;
 inline constexpr unsigned kTextureWrapR = 0x8072;
+inline constexpr unsigned kTextureBaseLevel = 0x813C;
+inline constexpr unsigned kTextureMaxLevel = 0x813D;
+inline constexpr unsigned kGenerateMipmap = 0x8191;
+inline constexpr unsigned kTextureMaxAnisotropy = 0x84FE;
+inline constexpr unsigned kTextureWidth = 0x1000;
+inline constexpr unsigned kDepthTextureMode = 0x884B;
+inline constexpr unsigned kTextureCompareMode = 0x884C;
+inline constexpr unsigned kTextureCompareFunc = 0x884D;
+inline constexpr unsigned kCompareRefToTexture = 0x884E;
 inline constexpr unsigned kNearest = 0x2600;
 inline constexpr unsigned kLinear = 0x2601;
+inline constexpr unsigned kNearestMipmapNearest = 0x2700;
+inline constexpr unsigned kLinearMipmapLinear = 0x2703;
 inline constexpr unsigned kRepeat = 0x2901;
 inline constexpr unsigned kClampToEdge = 0x812F;
 inline constexpr unsigned kMirroredRepeat = 0x8370;
 inline constexpr unsigned kClampToBorder = 0x812D;
 inline constexpr unsigned kRGBA = 0x1908;
+inline constexpr unsigned kRed = 0x1903;
+inline constexpr unsigned kAlpha = 0x1906;
+inline constexpr unsigned kLuminance = 0x1909;
+inline constexpr unsigned kDepthComponent = 0x1902;
 inline constexpr int kRGBA8 = 0x8058;
 inline constexpr int kRGBA16F = 0x881A;
 inline constexpr int kRGBA32F = 0x8814;
+inline constexpr int kR16F = 0x822D;
+inline constexpr int kR32F = 0x822E;
+inline constexpr int kAlpha8 = 0x803C;
 inline constexpr int kDepthComponent24 = 0x81A6;
 inline constexpr int kDepthComponent32 = 0x81A7;
+inline constexpr int kDepthComponent32F = 0x8CAC;
+
+// Texture storage hints (the client-storage hints the texture pool takes)
+inline constexpr int kStoragePrivate = 0x85BD;
+inline constexpr int kStorageCached = 0x85BE;
+inline constexpr int kStorageShared = 0x85BF;
+
+// Pixel storage
+inline constexpr unsigned kUnpackRowLength = 0x0CF2;
+inline constexpr unsigned kUnpackAlignment = 0x0CF5;
+inline constexpr unsigned kPackRowLength = 0x0D02;
+inline constexpr unsigned kPackAlignment = 0x0D05;
 
 // Matrix modes, client arrays and texture-coordinate generation
 inline constexpr unsigned kTexture = 0x1702;
@@ -99,6 +157,8 @@ inline constexpr unsigned kActiveTexture = 0x84E0;
 inline constexpr unsigned kClientActiveTexture = 0x84E1;
 inline constexpr unsigned kVertexArray = 0x8074;
 inline constexpr unsigned kTextureCoordArray = 0x8078;
+inline constexpr unsigned kNormalArray = 0x8075;
+inline constexpr unsigned kColorArray = 0x8076;
 inline constexpr unsigned kS = 0x2000;
 inline constexpr unsigned kT = 0x2001;
 inline constexpr unsigned kTextureGenMode = 0x2500;
@@ -117,5 +177,10 @@ inline constexpr unsigned kDrawFramebuffer = 0x8CA9;
 inline constexpr unsigned kColorAttachment0 = 0x8CE0;
 inline constexpr unsigned kDepthAttachment = 0x8D00;
 inline constexpr unsigned kFramebufferComplete = 0x8CD5;
+inline constexpr unsigned kFramebufferBinding = 0x8CA6;
+
+// Buffers
+inline constexpr unsigned kArrayBuffer = 0x8892;
+inline constexpr unsigned kElementArrayBuffer = 0x8893;
 
 } // namespace Rasterine::GLenums

@@ -3,6 +3,7 @@
 #include <rasterine/RasterineExport.h>
 #include <rasterine/TextureImpl.h>
 #include <rasterine/TextureMetaData.h>
+#include <rasterine/GLConstants.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +25,10 @@ struct TextureDescription {
     {
     }
 
-    unsigned target = 0x0DE1;
+    unsigned target = Rasterine::GLenums::kTexture2D;
     int width = 0;
     int height = 0;
-    int internalFormat = 0x8058; // GL_RGBA8
+    int internalFormat = Rasterine::GLenums::kRGBA8;
     /// The context to make it in; null for the current one.
     Context* context = nullptr;
     int levels = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <rasterine/RasterineExport.h>
+#include <rasterine/GLConstants.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace Rasterine::Private {
 /// What a texture is: its GL name and storage.
 struct TextureInfo {
     unsigned name = 0;
-    unsigned target = 0x0DE1; // GL_TEXTURE_2D
+    unsigned target = Rasterine::GLenums::kTexture2D;
     int width = 0;
     int height = 0;
     int levels = 1;

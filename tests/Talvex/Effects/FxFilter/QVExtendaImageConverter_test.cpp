@@ -13,11 +13,14 @@
 #include <kernwell/KWRect.h>
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace extenda_image_converter_test {
 
@@ -213,7 +216,7 @@ protected:
         Rasterine::GL gl;
         std::vector<float> read(std::size_t(width * height * 4), -1.0f);
         gl.bindTexture(target, id);
-        gl.getTexImage(target, 0, 0x1908 /* GL_RGBA */, 0x1406 /* GL_FLOAT */, read.data());
+        gl.getTexImage(target, 0, GLe::kRGBA, GLe::kFloat, read.data());
         gl.bindTexture(target, 0);
         EXPECT_EQ(gl.getError(), 0u);
         return read;
@@ -274,7 +277,7 @@ TEST_F(QVExtendaImageConverterGL, ABitmapRegionBecomesATextureAndATextureReadsBa
     ASSERT_TRUE(image);
     ASSERT_EQ(image->kind(), FxImage::kTexture);
     const auto& texture = static_cast<const QVExtendaFxTexture&>(*image);
-    EXPECT_EQ(texture.handle().getInternalFormat(), 0x8814) << "the bitmap's own depth";
+    EXPECT_EQ(texture.handle().getInternalFormat(), GLe::kRGBA32F) << "the bitmap's own depth";
     EXPECT_EQ(texture.bounds().right, 2);
     EXPECT_EQ(texture.bounds().top, 3);
     const std::vector<float> read = texels(texture.target, texture.textureID, 2, 3);

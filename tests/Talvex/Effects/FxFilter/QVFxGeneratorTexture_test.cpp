@@ -22,6 +22,7 @@
 #include <paramlink/QVChannel.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace generatortexturetest {
 
@@ -56,14 +59,14 @@ struct GLBindings {
     {
         Rasterine::GL gl;
         GLBindings b;
-        gl.getIntegerv(0x8CA6, &b.framebuffer);      // GL_FRAMEBUFFER_BINDING
-        gl.getIntegerv(0x84F6, &b.rectangleTexture); // GL_TEXTURE_BINDING_RECTANGLE
-        gl.getIntegerv(0x8069, &b.texture2D);        // GL_TEXTURE_BINDING_2D
-        gl.getIntegerv(0x0BA2, b.viewport);          // GL_VIEWPORT
-        gl.getIntegerv(0x0BA4, &b.projectionDepth);  // GL_PROJECTION_STACK_DEPTH
-        gl.getIntegerv(0x0BA3, &b.modelviewDepth);   // GL_MODELVIEW_STACK_DEPTH
-        gl.getIntegerv(0x0BB0, &b.attribDepth);      // GL_ATTRIB_STACK_DEPTH
-        gl.getIntegerv(0x0BA0, &b.matrixMode);       // GL_MATRIX_MODE
+        gl.getIntegerv(GLe::kFramebufferBinding, &b.framebuffer);
+        gl.getIntegerv(GLe::kTextureBindingRectangle, &b.rectangleTexture);
+        gl.getIntegerv(GLe::kTextureBinding2D, &b.texture2D);
+        gl.getIntegerv(GLe::kViewport, b.viewport);
+        gl.getIntegerv(GLe::kProjectionStackDepth, &b.projectionDepth);
+        gl.getIntegerv(GLe::kModelviewStackDepth, &b.modelviewDepth);
+        gl.getIntegerv(GLe::kAttribStackDepth, &b.attribDepth);
+        gl.getIntegerv(GLe::kMatrixMode, &b.matrixMode);
         b.scissor = gl.isEnabled(0x0C11);
         b.blend = gl.isEnabled(0x0BE2);
         b.depthTest = gl.isEnabled(0x0B71);

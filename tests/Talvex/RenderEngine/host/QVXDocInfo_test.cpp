@@ -99,7 +99,7 @@ TEST(QVXGetURLInfo, ScansTheSettingsWithFixedAudioBeforeInitialisation)
     std::memset(&info, 0xAB, sizeof(info));
     const std::string file = scratch.write("a.plxn", "<?xml version=\"1.0\"?>\n<qvml version=\"5.10\">\n" + kSettings +
                                                          "<audioTracks>0</audioTracks>\n</qvml>\n");
-    ASSERT_EQ(QVXGetURLInfo(file.c_str(), &info), 0);
+    ASSERT_EQ(QVXGetURLInfo(file.c_str(), &info), QVX_SUCCESS);
     EXPECT_EQ(info.valid, 1);
     EXPECT_EQ(info.width, 1920);
     EXPECT_EQ(info.height, 1080);
@@ -167,15 +167,15 @@ TEST(QVXGetURLInfo, TheTableOfScans)
         EXPECT_EQ(info.audioSampleRate, 44100.0) << c.name;
     }
     _QVXDocInfo info;
-    EXPECT_EQ(QVXGetURLInfo("/nonexistent/missing.plxn", &info), 3);
-    EXPECT_EQ(QVXGetURLInfo(nullptr, &info), 3);
-    EXPECT_EQ(QVXGetURLInfo(std::string(3000, 'a').c_str(), &info), 3);
+    EXPECT_EQ(QVXGetURLInfo("/nonexistent/missing.plxn", &info), QVX_FILE_NOT_OPENED);
+    EXPECT_EQ(QVXGetURLInfo(nullptr, &info), QVX_FILE_NOT_OPENED);
+    EXPECT_EQ(QVXGetURLInfo(std::string(3000, 'a').c_str(), &info), QVX_FILE_NOT_OPENED);
 }
 
 TEST(QVXGetURLInfo, TheWritersOwnFileScans)
 {
     _QVXDocInfo info;
-    ASSERT_EQ(QVXGetURLInfo(sample("hello/hello.plxn").c_str(), &info), 0);
+    ASSERT_EQ(QVXGetURLInfo(sample("hello/hello.plxn").c_str(), &info), QVX_SUCCESS);
     EXPECT_EQ(info.width, 640);
     EXPECT_EQ(info.height, 360);
     EXPECT_EQ(info.duration, 300);
@@ -193,7 +193,7 @@ protected:
     {
         _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         rt::Interaction::install(&_interaction);
-        EXPECT_EQ(QVXInitialize(), 0);
+        EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
     }
     ~QVXDocInfoTest() override
     {
@@ -204,7 +204,7 @@ protected:
     QVXDocumentRef* load(const char* name)
     {
         QVXDocumentRef* doc = nullptr;
-        EXPECT_EQ(QVXLoadDocument(sample(name).c_str(), &doc, nullptr, 0, 0), 0) << name;
+        EXPECT_EQ(QVXLoadDocument(sample(name).c_str(), &doc, nullptr, 0, 0), QVX_SUCCESS) << name;
         return doc;
     }
 
@@ -279,15 +279,15 @@ TEST_F(QVXDocInfoTest, FieldModes)
 TEST_F(QVXDocInfoTest, AudioMixerMadeOnceAndSilenceForAnEncodingDocument)
 {
     QVXDocumentRef* doc = nullptr;
-    ASSERT_EQ(QVXNewDocument(&doc), 0);
+    ASSERT_EQ(QVXNewDocument(&doc), QVX_SUCCESS);
     _QVXAudioBuffer* buffer = reinterpret_cast<_QVXAudioBuffer*>(this);
     // Without a master track and not encoding: no audio, nothing handed out.
-    EXPECT_EQ(QVXGetAudio(doc, 0, 256, 2, &buffer, 48000.0), 10);
+    EXPECT_EQ(QVXGetAudio(doc, 0, 256, 2, &buffer, 48000.0), QVX_NO_AUDIO);
     EXPECT_EQ(buffer, nullptr);
 
     // An encoding-application document gets silence of the requested size.
     doc->document->modalExportBegin();
-    ASSERT_EQ(QVXGetAudio2(doc, 0, 300, 2, 4, &buffer, 44100.0), 0);
+    ASSERT_EQ(QVXGetAudio2(doc, 0, 300, 2, 4, &buffer, 44100.0), QVX_SUCCESS);
     doc->document->modalExportEnd();
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->frameCount, 300u);
@@ -303,19 +303,19 @@ TEST_F(QVXDocInfoTest, AudioMixerMadeOnceAndSilenceForAnEncodingDocument)
     // reuses it.
     auto* master = new QVAudioMasterTrack(nullptr, KWString("Master"), 0);
     doc->document->getScene()->addRootNodeBefore(master, nullptr);
-    ASSERT_EQ(QVXGetAudio(doc, 0, 128, 2, &buffer, 48000.0), 0);
+    ASSERT_EQ(QVXGetAudio(doc, 0, 128, 2, &buffer, 48000.0), QVX_SUCCESS);
     QVAudioMixer* mixer = doc->audioMixer;
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(buffer->frameCount, 128u);
     QVXFreeAudioBuffer(buffer);
-    ASSERT_EQ(QVXGetAudio(doc, 128, 128, 2, &buffer, 48000.0), 0);
+    ASSERT_EQ(QVXGetAudio(doc, 128, 128, 2, &buffer, 48000.0), QVX_SUCCESS);
     EXPECT_EQ(doc->audioMixer, mixer);
     QVXFreeAudioBuffer(buffer);
     QVXFreeAudioBuffer(nullptr);
 
     QVXDocumentRef empty;
-    EXPECT_EQ(QVXGetAudio(nullptr, 0, 1, 2, &buffer, 48000.0), 7);
-    EXPECT_EQ(QVXGetAudio(&empty, 0, 1, 2, &buffer, 48000.0), 7);
+    EXPECT_EQ(QVXGetAudio(nullptr, 0, 1, 2, &buffer, 48000.0), QVX_INVALID_ARGUMENT);
+    EXPECT_EQ(QVXGetAudio(&empty, 0, 1, 2, &buffer, 48000.0), QVX_INVALID_ARGUMENT);
     // A new document was never counted as loaded: free it without the count.
     QVXFreeDocument(doc, 1, 0);
 }

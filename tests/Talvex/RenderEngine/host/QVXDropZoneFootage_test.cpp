@@ -67,8 +67,8 @@ protected:
     {
         _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         rt::Interaction::install(&_interaction);
-        EXPECT_EQ(QVXInitialize(), 0);
-        EXPECT_EQ(QVXNewDocument(&doc), 0);
+        EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
+        EXPECT_EQ(QVXNewDocument(&doc), QVX_SUCCESS);
         scene = doc ? doc->document->getScene() : nullptr;
         if (!scene)
             return;
@@ -125,43 +125,43 @@ TEST_F(QVXDropZoneFootageTest, AFillShowsTheHostsMediaAndTheTemplatesMediaReadsA
     const std::uint32_t id = zone->getInstanceID();
     // An empty zone shows nothing it was not given: an empty path.
     char* path = nullptr;
-    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, nullptr, nullptr), 0);
+    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, nullptr, nullptr), QVX_SUCCESS);
     EXPECT_EQ(take(path), "");
 
     // The template's own media.
-    ASSERT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>(sample("frame.png").c_str()), 0, false), 0);
+    ASSERT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>(sample("frame.png").c_str()), 0, false), QVX_SUCCESS);
     EXPECT_EQ(zone->getRecordedMediaURL().getPath().toUTF8(), sample("frame.png"));
     path = nullptr;
-    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, nullptr, nullptr), 0);
+    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, nullptr, nullptr), QVX_SUCCESS);
     EXPECT_EQ(take(path), "") << "template media";
     QVFootage* templateMedia = zone->getFootage();
     ASSERT_NE(templateMedia, nullptr);
     const std::uint32_t templateID = templateMedia->getInstanceID();
 
     // The host's media, from frame 0; the template's footage goes.
-    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, sample("count24.mov").c_str(), -1, 0, 0), 0);
+    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, sample("count24.mov").c_str(), -1, 0, 0), QVX_SUCCESS);
     EXPECT_EQ(shownPath(zone), sample("count24.mov"));
     EXPECT_EQ(scene->getNode(templateID), nullptr) << "unused footage is deleted";
     path = nullptr;
-    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, nullptr, nullptr), 0);
+    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, nullptr, nullptr), QVX_SUCCESS);
     EXPECT_EQ(take(path), sample("count24.mov"));
     // The recorded media stay the template's.
     EXPECT_EQ(zone->getRecordedMediaURL().getPath().toUTF8(), sample("frame.png"));
 
     // Media that do not open change nothing and still succeed.
-    EXPECT_EQ(QVXSetDropZoneFootage(doc, id, "/nonexistent/clip.mov", -1, 0, 0), 0);
+    EXPECT_EQ(QVXSetDropZoneFootage(doc, id, "/nonexistent/clip.mov", -1, 0, 0), QVX_SUCCESS);
     EXPECT_EQ(shownPath(zone), sample("count24.mov"));
 
     // An empty path restores the template's media.
-    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, "", -1, 0, 0), 0);
+    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, "", -1, 0, 0), QVX_SUCCESS);
     EXPECT_EQ(shownPath(zone), sample("frame.png"));
 
-    EXPECT_EQ(QVXSetDropZoneFootage(doc, layer->getInstanceID(), "", -1, 0, 0), 11);
-    EXPECT_EQ(QVXSetDropZoneFootage(nullptr, id, "", -1, 0, 0), 7);
-    EXPECT_EQ(QVXGetDropZoneFootage(doc, 987654, &path, nullptr, nullptr), 11);
-    EXPECT_EQ(QVXSetImageElementFootage(doc, id, nullptr, 0, false), 11);
-    EXPECT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>(""), 0, false), 11);
-    EXPECT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>("/nonexistent/a.png"), 0, false), 0);
+    EXPECT_EQ(QVXSetDropZoneFootage(doc, layer->getInstanceID(), "", -1, 0, 0), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetDropZoneFootage(nullptr, id, "", -1, 0, 0), QVX_INVALID_ARGUMENT);
+    EXPECT_EQ(QVXGetDropZoneFootage(doc, 987654, &path, nullptr, nullptr), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetImageElementFootage(doc, id, nullptr, 0, false), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>(""), 0, false), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>("/nonexistent/a.png"), 0, false), QVX_SUCCESS);
 }
 
 TEST_F(QVXDropZoneFootageTest, EmptyingAZoneWhoseTemplateMediaWentGivesItsPlaceholder)
@@ -170,16 +170,16 @@ TEST_F(QVXDropZoneFootageTest, EmptyingAZoneWhoseTemplateMediaWentGivesItsPlaceh
     QVImageElement* zone = addDropZone("zone");
     const std::uint32_t id = zone->getInstanceID();
     const std::string gone = copy("frame.png");
-    ASSERT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>(gone.c_str()), 0, false), 0);
-    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, sample("count24.mov").c_str(), -1, 0, 0), 0);
+    ASSERT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>(gone.c_str()), 0, false), QVX_SUCCESS);
+    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, sample("count24.mov").c_str(), -1, 0, 0), QVX_SUCCESS);
     std::filesystem::remove(gone);
-    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, "", -1, 0, 0), 0);
+    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, "", -1, 0, 0), QVX_SUCCESS);
     const KWURL placeholder = QVImageElement::defaultDropZoneFootageForType(0, false);
     ASSERT_FALSE(placeholder.isEmpty()) << "the core framework's drop-zone placeholder";
     EXPECT_EQ(shownPath(zone), placeholder.getPath().toUTF8());
     // The placeholder reads as empty too.
     char* path = nullptr;
-    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, nullptr, nullptr), 0);
+    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, nullptr, nullptr), QVX_SUCCESS);
     EXPECT_EQ(take(path), "");
 }
 
@@ -215,7 +215,7 @@ TEST_F(QVXDropZoneFootageTest, ANullPathPlacesTheZoneAtTheHostsScenePosition)
     QVImageElement* zone = addDropZone("zone");
     zone->setTranslation(3.0, 4.0, 0.0, kCMTimeZero);
     const std::uint32_t id = zone->getInstanceID();
-    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, nullptr, 12345, 10.0, 20.0), 0);
+    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, nullptr, 12345, 10.0, 20.0), QVX_SUCCESS);
     double x = 0, y = 0, z = 0;
     zone->getPositionChannel().getValue(kCMTimeZero, x, y, z);
     // In the layer's space: (10 - 100) / 2, (20 - 50) / 2.
@@ -223,7 +223,7 @@ TEST_F(QVXDropZoneFootageTest, ANullPathPlacesTheZoneAtTheHostsScenePosition)
     EXPECT_NEAR(y, -15.0, 1e-9);
     EXPECT_EQ(z, 0.0);
     double hx = 0, hy = 0;
-    ASSERT_EQ(QVXGetDropZoneFootage(doc, id, nullptr, &hx, &hy), 0);
+    ASSERT_EQ(QVXGetDropZoneFootage(doc, id, nullptr, &hx, &hy), QVX_SUCCESS);
     EXPECT_NEAR(hx, 10.0, 1e-9);
     EXPECT_NEAR(hy, 20.0, 1e-9);
     EXPECT_EQ(zone->getFootage(), nullptr) << "placing binds no media";
@@ -234,17 +234,17 @@ TEST_F(QVXDropZoneFootageTest, AKeyedPositionAnswers12AfterThePath)
     ASSERT_NE(layer, nullptr);
     QVImageElement* zone = addDropZone("zone");
     const std::uint32_t id = zone->getInstanceID();
-    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, sample("count24.mov").c_str(), -1, 0, 0), 0);
+    ASSERT_EQ(QVXSetDropZoneFootage(doc, id, sample("count24.mov").c_str(), -1, 0, 0), QVX_SUCCESS);
     QVCurve& x = *zone->getPositionChannel().getX().getCurve();
     x.setKeyframe(frames(0), 1.0);
     double hx = 99, hy = 99;
     char* path = nullptr;
-    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, &hx, &hy), 0) << "one keyframe is no animation";
+    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, &hx, &hy), QVX_SUCCESS) << "one keyframe is no animation";
     take(path);
     x.setKeyframe(frames(10), 2.0);
     hx = 99;
     path = nullptr;
-    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, &hx, &hy), 12);
+    EXPECT_EQ(QVXGetDropZoneFootage(doc, id, &path, &hx, &hy), QVX_POSITION_DRIVEN);
     EXPECT_EQ(take(path), "") << "the first media it was given is its template's";
     EXPECT_EQ(hx, 99.0) << "no position for an animated zone";
 }
@@ -279,8 +279,8 @@ TEST_F(QVXDropZoneFootageTest, ImageElementFootageSetsTheProjectDurationAndTheEn
     ASSERT_NE(layer, nullptr);
     QVImageElement* zone = addDropZone("zone");
     const std::uint32_t id = zone->getInstanceID();
-    ASSERT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>(sample("frame.png").c_str()), 0, false), 0);
-    ASSERT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>(sample("count24.mov").c_str()), 1, true), 0);
+    ASSERT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>(sample("frame.png").c_str()), 0, false), QVX_SUCCESS);
+    ASSERT_EQ(QVXSetImageElementFootage(doc, id, const_cast<char*>(sample("count24.mov").c_str()), 1, true), QVX_SUCCESS);
     EXPECT_EQ(framesOf(scene->getTimeRange().duration), 60) << "2 s";
     auto* root = dynamic_cast<QVChannelObjectRoot*>(zone->getRootChannel());
     ASSERT_NE(root, nullptr);
@@ -321,33 +321,33 @@ TEST_F(QVXDropZoneFootageTest, CropZoomAndPan)
     ASSERT_NE(layer, nullptr);
     QVImageElement* zone = addDropZone("zone");
     const std::uint32_t id = zone->getInstanceID();
-    EXPECT_EQ(QVXSetDropZoneCrop(doc, id, 1, 2, 3, 4), 0);
+    EXPECT_EQ(QVXSetDropZoneCrop(doc, id, 1, 2, 3, 4), QVX_SUCCESS);
     EXPECT_TRUE(zone->getCropChannel().isEnabled());
     double l = 0, r = 0, b = 0, t = 0;
     zone->getCropChannel().getValue(kCMTimeZero, l, r, b, t);
     EXPECT_EQ((std::vector<double>{l, r, b, t}), (std::vector<double>{1, 2, 3, 4}));
 
-    EXPECT_EQ(QVXSetDropZoneZoom(doc, id, 2.0, 3.0), 0);
-    EXPECT_EQ(QVXSetDropZoneZoom(doc, id, 2.0, 0.5), 0);
+    EXPECT_EQ(QVXSetDropZoneZoom(doc, id, 2.0, 3.0), QVX_SUCCESS);
+    EXPECT_EQ(QVXSetDropZoneZoom(doc, id, 2.0, 0.5), QVX_SUCCESS);
     double x = 0, y = 0;
     zone->getDropScaleChannel().getValue(kCMTimeZero, x, y);
     EXPECT_EQ(x, 4.0);
     EXPECT_EQ(y, 1.5);
     // At a time: the factor applies to the value at time zero.
     const CMTime at = frames(30);
-    EXPECT_EQ(QVXSetDropZoneZoomAtTime(doc, id, &at, 0.5, 2.0), 0);
+    EXPECT_EQ(QVXSetDropZoneZoomAtTime(doc, id, &at, 0.5, 2.0), QVX_SUCCESS);
     zone->getDropScaleChannel().getValue(at, x, y);
     EXPECT_EQ(x, 2.0);
     EXPECT_EQ(y, 3.0);
 
-    EXPECT_EQ(QVXSetDropZonePan(doc, id, 5.0, -5.0), 0);
-    EXPECT_EQ(QVXSetDropZonePan(doc, id, 1.0, 1.0), 0);
+    EXPECT_EQ(QVXSetDropZonePan(doc, id, 5.0, -5.0), QVX_SUCCESS);
+    EXPECT_EQ(QVXSetDropZonePan(doc, id, 1.0, 1.0), QVX_SUCCESS);
     zone->getDropPanChannel().getValue(kCMTimeZero, x, y);
     EXPECT_EQ(x, 6.0);
     EXPECT_EQ(y, -4.0);
-    EXPECT_EQ(QVXSetDropZonePanAtTime(doc, id, nullptr, 1, 1), 11);
-    EXPECT_EQ(QVXSetDropZoneCrop(doc, layer->getInstanceID(), 0, 0, 0, 0), 11);
-    EXPECT_EQ(QVXSetDropZoneZoom(nullptr, id, 1, 1), 7);
+    EXPECT_EQ(QVXSetDropZonePanAtTime(doc, id, nullptr, 1, 1), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetDropZoneCrop(doc, layer->getInstanceID(), 0, 0, 0, 0), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetDropZoneZoom(nullptr, id, 1, 1), QVX_INVALID_ARGUMENT);
 }
 
 TEST(QVXDropZoneFootageLoadedTest, ALoadedTemplatesEmptyZoneReportsTheHostsMediaAndEmptiesToItsPlaceholder)
@@ -355,29 +355,29 @@ TEST(QVXDropZoneFootageLoadedTest, ALoadedTemplatesEmptyZoneReportsTheHostsMedia
     const rt::Log::Sink sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
     rt::ScriptedInteraction interaction;
     rt::Interaction::install(&interaction);
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     QVXDocumentRef* doc = nullptr;
-    ASSERT_EQ(QVXLoadDocument(sample("dropzones.plxn").c_str(), &doc, nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument(sample("dropzones.plxn").c_str(), &doc, nullptr, 0, 0), QVX_SUCCESS);
     std::uint32_t empty = 0, filled = 0;
-    ASSERT_EQ(QVXGetDropZone(doc, 0, &empty), 0);
-    ASSERT_EQ(QVXGetDropZone(doc, 1, &filled), 0);
+    ASSERT_EQ(QVXGetDropZone(doc, 0, &empty), QVX_SUCCESS);
+    ASSERT_EQ(QVXGetDropZone(doc, 1, &filled), QVX_SUCCESS);
     char* path = nullptr;
     // The template's own media read as empty.
-    ASSERT_EQ(QVXGetDropZoneFootage(doc, filled, &path, nullptr, nullptr), 0);
+    ASSERT_EQ(QVXGetDropZoneFootage(doc, filled, &path, nullptr, nullptr), QVX_SUCCESS);
     EXPECT_EQ(take(path), "");
     // The empty zone had no media: the host's are reported.
-    ASSERT_EQ(QVXSetDropZoneFootage(doc, empty, sample("count_0003.png").c_str(), -1, 0, 0), 0);
+    ASSERT_EQ(QVXSetDropZoneFootage(doc, empty, sample("count_0003.png").c_str(), -1, 0, 0), QVX_SUCCESS);
     path = nullptr;
-    ASSERT_EQ(QVXGetDropZoneFootage(doc, empty, &path, nullptr, nullptr), 0);
+    ASSERT_EQ(QVXGetDropZoneFootage(doc, empty, &path, nullptr, nullptr), QVX_SUCCESS);
     EXPECT_EQ(take(path), sample("count_0003.png"));
     // Emptied, it shows its type's placeholder, which reads as empty.
-    ASSERT_EQ(QVXSetDropZoneFootage(doc, empty, "", -1, 0, 0), 0);
+    ASSERT_EQ(QVXSetDropZoneFootage(doc, empty, "", -1, 0, 0), QVX_SUCCESS);
     auto* zone = dynamic_cast<QVImageElement*>(doc->document->getScene()->getNode(empty));
     ASSERT_NE(zone, nullptr);
     ASSERT_NE(zone->getFootage(), nullptr);
     EXPECT_EQ(zone->getFootage()->getURL(), QVImageElement::defaultDropZoneFootageForType(0, false));
     path = nullptr;
-    ASSERT_EQ(QVXGetDropZoneFootage(doc, empty, &path, nullptr, nullptr), 0);
+    ASSERT_EQ(QVXGetDropZoneFootage(doc, empty, &path, nullptr, nullptr), QVX_SUCCESS);
     EXPECT_EQ(take(path), "");
     QVXFreeDocument(doc, 1, 1);
     QVXCleanup();

@@ -56,8 +56,8 @@ protected:
     {
         _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         rt::Interaction::install(&_interaction);
-        EXPECT_EQ(QVXInitialize(), 0);
-        EXPECT_EQ(QVXNewDocument(&doc), 0);
+        EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
+        EXPECT_EQ(QVXNewDocument(&doc), QVX_SUCCESS);
         scene = doc ? doc->document->getScene() : nullptr;
         if (!scene)
             return;
@@ -113,39 +113,39 @@ TEST_F(QVXDropZonesTest, ListingByIndexIDAndMap)
 
     EXPECT_EQ(QVXDropZoneCount(doc), 2);
     std::uint32_t id = 99;
-    EXPECT_EQ(QVXGetDropZone(doc, 1, &id), 0);
+    EXPECT_EQ(QVXGetDropZone(doc, 1, &id), QVX_SUCCESS);
     EXPECT_EQ(id, second->getInstanceID());
     // An index equal to the count: 11 with the ID cleared.
     id = 99;
-    EXPECT_EQ(QVXGetDropZone(doc, 2, &id), 11);
+    EXPECT_EQ(QVXGetDropZone(doc, 2, &id), QVX_NOT_DONE);
     EXPECT_EQ(id, 0u);
     std::uint32_t index = 99;
-    EXPECT_EQ(QVXGetDropZoneIndex(doc, first->getInstanceID(), &index), 0);
+    EXPECT_EQ(QVXGetDropZoneIndex(doc, first->getInstanceID(), &index), QVX_SUCCESS);
     EXPECT_EQ(index, 0u);
     index = 99;
-    EXPECT_EQ(QVXGetDropZoneIndex(doc, layer->getInstanceID(), &index), 11);
+    EXPECT_EQ(QVXGetDropZoneIndex(doc, layer->getInstanceID(), &index), QVX_NOT_DONE);
     EXPECT_EQ(index, 0u);
     std::map<std::uint32_t, std::uint32_t> map{{40, 41}};
-    EXPECT_EQ(QVXGetDropZoneIDMap(doc, &map), 0);
+    EXPECT_EQ(QVXGetDropZoneIDMap(doc, &map), QVX_SUCCESS);
     EXPECT_EQ(map, (std::map<std::uint32_t, std::uint32_t>{{0, first->getInstanceID()}, {1, second->getInstanceID()}}));
-    EXPECT_EQ(QVXGetDropZoneIDMap(doc, nullptr), 0);
+    EXPECT_EQ(QVXGetDropZoneIDMap(doc, nullptr), QVX_SUCCESS);
 
     QVXDocumentRef empty;
     EXPECT_EQ(QVXDropZoneCount(nullptr), 0);
-    EXPECT_EQ(QVXGetDropZone(&empty, 0, &id), 7);
-    EXPECT_EQ(QVXGetDropZoneIndex(nullptr, 0, &index), 7);
-    EXPECT_EQ(QVXGetDropZoneIDMap(&empty, &map), 7);
+    EXPECT_EQ(QVXGetDropZone(&empty, 0, &id), QVX_INVALID_ARGUMENT);
+    EXPECT_EQ(QVXGetDropZoneIndex(nullptr, 0, &index), QVX_INVALID_ARGUMENT);
+    EXPECT_EQ(QVXGetDropZoneIDMap(&empty, &map), QVX_INVALID_ARGUMENT);
 }
 
 TEST_F(QVXDropZonesTest, ValidFootageOpens)
 {
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(QVXIsValidFootage(doc, sample("media/frame.png").c_str()), 0);
-    EXPECT_EQ(QVXIsValidFootage(doc, sample("hello/hello.plxn").c_str()), 11);
-    EXPECT_EQ(QVXIsValidFootage(doc, "/nonexistent/frame.png"), 11);
-    EXPECT_EQ(QVXIsValidFootage(doc, ""), 11);
-    EXPECT_EQ(QVXIsValidFootage(doc, nullptr), 11);
-    EXPECT_EQ(QVXIsValidFootage(nullptr, "x.png"), 7);
+    EXPECT_EQ(QVXIsValidFootage(doc, sample("media/frame.png").c_str()), QVX_SUCCESS);
+    EXPECT_EQ(QVXIsValidFootage(doc, sample("hello/hello.plxn").c_str()), QVX_NOT_DONE);
+    EXPECT_EQ(QVXIsValidFootage(doc, "/nonexistent/frame.png"), QVX_NOT_DONE);
+    EXPECT_EQ(QVXIsValidFootage(doc, ""), QVX_NOT_DONE);
+    EXPECT_EQ(QVXIsValidFootage(doc, nullptr), QVX_NOT_DONE);
+    EXPECT_EQ(QVXIsValidFootage(nullptr, "x.png"), QVX_INVALID_ARGUMENT);
 }
 
 TEST_F(QVXDropZonesTest, DurationStretchesWhatEndedFromOneFrameBeforeTheOldEnd)
@@ -171,7 +171,7 @@ TEST_F(QVXDropZonesTest, DurationStretchesWhatEndedFromOneFrameBeforeTheOldEnd)
         node->setTimeExtent(KWTimeRange(frames(row.start), frames(row.duration)), true);
         nodes.push_back(node);
     }
-    EXPECT_EQ(QVXSetDuration(doc, frames(450)), 0);
+    EXPECT_EQ(QVXSetDuration(doc, frames(450)), QVX_SUCCESS);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const KWTimeRange extent = nodes[i]->getTimeExtent();
         EXPECT_EQ(CMTimeCompare(extent.start, frames(rows[i].start)), 0) << rows[i].name;
@@ -189,7 +189,7 @@ TEST_F(QVXDropZonesTest, AnimationEndsTakeTheEnabledEndKeyframesAndLeaveOthersAl
     QVCurve& opacity = *zone->getOpacityChannel().getCurve();
     // A fade on a single keyframe: it is both the first and the last.
     opacity.setKeyframe(frames(10), 1.0);
-    EXPECT_EQ(QVXSetDropZoneOpacityAnimation(doc, zone->getInstanceID(), 0.25, 0.75), 0);
+    EXPECT_EQ(QVXSetDropZoneOpacityAnimation(doc, zone->getInstanceID(), 0.25, 0.75), QVX_SUCCESS);
     ASSERT_EQ(opacity.getKeyframes().size(), 1u);
     EXPECT_EQ(opacity.getKeyframes()[0].value, 0.75);
 
@@ -204,7 +204,7 @@ TEST_F(QVXDropZonesTest, AnimationEndsTakeTheEnabledEndKeyframesAndLeaveOthersAl
     x.setKeyframe(keys.front());
     // Y has no keyframes: it keeps its value.
     const double y0 = zone->getPositionChannel().getY().getInitialValue();
-    EXPECT_EQ(QVXSetDropZoneTranslationAnimation(doc, zone->getInstanceID(), -1, -2, -3, -4), 0);
+    EXPECT_EQ(QVXSetDropZoneTranslationAnimation(doc, zone->getInstanceID(), -1, -2, -3, -4), QVX_SUCCESS);
     keys = x.getKeyframes();
     ASSERT_EQ(keys.size(), 4u);
     EXPECT_EQ(keys[0].value, 1.0);
@@ -214,8 +214,8 @@ TEST_F(QVXDropZonesTest, AnimationEndsTakeTheEnabledEndKeyframesAndLeaveOthersAl
     EXPECT_FALSE(zone->getPositionChannel().getY().isAnimated());
     EXPECT_EQ(zone->getPositionChannel().getY().getInitialValue(), y0);
 
-    EXPECT_EQ(QVXSetDropZoneOpacityAnimation(doc, layer->getInstanceID(), 0, 1), 11);
-    EXPECT_EQ(QVXSetDropZoneScaleAnimation(doc, 987654, 0, 1, 0, 1), 11);
+    EXPECT_EQ(QVXSetDropZoneOpacityAnimation(doc, layer->getInstanceID(), 0, 1), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetDropZoneScaleAnimation(doc, 987654, 0, 1, 0, 1), QVX_NOT_DONE);
 }
 
 TEST_F(QVXDropZonesTest, ScaleAndTranslationAtTimeZeroOrAtATime)
@@ -223,23 +223,23 @@ TEST_F(QVXDropZonesTest, ScaleAndTranslationAtTimeZeroOrAtATime)
     ASSERT_NE(layer, nullptr);
     QVImageElement* zone = addDropZone("zone");
     const std::uint32_t id = zone->getInstanceID();
-    EXPECT_EQ(QVXSetDropZoneScale(doc, id, 2.0, 3.0), 0);
+    EXPECT_EQ(QVXSetDropZoneScale(doc, id, 2.0, 3.0), QVX_SUCCESS);
     EXPECT_EQ(zone->getScaleChannel().getX().getValueAsDouble(kCMTimeZero, 0.0), 2.0);
     EXPECT_EQ(zone->getScaleChannel().getY().getValueAsDouble(kCMTimeZero, 0.0), 3.0);
-    EXPECT_EQ(QVXSetDropZoneTranslation(doc, id, 40.0, -20.0), 0);
+    EXPECT_EQ(QVXSetDropZoneTranslation(doc, id, 40.0, -20.0), QVX_SUCCESS);
     double x = 0, y = 0;
     zone->getTranslation(&x, &y, kCMTimeZero);
     EXPECT_EQ(x, 40.0);
     EXPECT_EQ(y, -20.0);
     const CMTime at = frames(15);
-    EXPECT_EQ(QVXSetDropZoneTranslationAtTime(doc, id, &at, 5.0, 6.0), 0);
+    EXPECT_EQ(QVXSetDropZoneTranslationAtTime(doc, id, &at, 5.0, 6.0), QVX_SUCCESS);
     zone->getTranslation(&x, &y, at);
     EXPECT_EQ(x, 5.0);
     EXPECT_EQ(y, 6.0);
-    EXPECT_EQ(QVXSetDropZoneScaleAtTime(doc, id, &at, 0.5, 0.5), 0);
-    EXPECT_EQ(QVXSetDropZoneScaleAtTime(doc, id, nullptr, 0.5, 0.5), 11);
-    EXPECT_EQ(QVXSetDropZoneTranslation(doc, layer->getInstanceID(), 1, 1), 11);
-    EXPECT_EQ(QVXSetDropZoneTranslation(nullptr, id, 1, 1), 7);
+    EXPECT_EQ(QVXSetDropZoneScaleAtTime(doc, id, &at, 0.5, 0.5), QVX_SUCCESS);
+    EXPECT_EQ(QVXSetDropZoneScaleAtTime(doc, id, nullptr, 0.5, 0.5), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetDropZoneTranslation(doc, layer->getInstanceID(), 1, 1), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetDropZoneTranslation(nullptr, id, 1, 1), QVX_INVALID_ARGUMENT);
 }
 
 TEST_F(QVXDropZonesTest, ObjectNamesAreHostCopies)
@@ -247,21 +247,21 @@ TEST_F(QVXDropZonesTest, ObjectNamesAreHostCopies)
     ASSERT_NE(layer, nullptr);
     QVImageElement* zone = addDropZone("Zoné 1");
     char* name = nullptr;
-    ASSERT_EQ(QVXGetObjectDisplayName(doc, zone->getInstanceID(), &name), 0);
+    ASSERT_EQ(QVXGetObjectDisplayName(doc, zone->getInstanceID(), &name), QVX_SUCCESS);
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, "Zoné 1");
     std::free(name);
-    EXPECT_EQ(QVXGetObjectDisplayName(doc, 987654, &name), 11);
+    EXPECT_EQ(QVXGetObjectDisplayName(doc, 987654, &name), QVX_NOT_DONE);
 }
 
 TEST_F(QVXDropZonesTest, AnEmptyVertexListMakesTheFrameRectangleOfEveryShape)
 {
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(QVXSetShapeVertices(doc, nullptr), 4) << "no shape yet";
-    EXPECT_EQ(QVXSetShapeRGBColor(doc, 1, 0, 0), 4);
+    EXPECT_EQ(QVXSetShapeVertices(doc, nullptr), QVX_DOCUMENT_FAILED) << "no shape yet";
+    EXPECT_EQ(QVXSetShapeRGBColor(doc, 1, 0, 0), QVX_DOCUMENT_FAILED);
     QVRotoshape* shapes[] = {addShape("a"), addShape("b")};
     std::vector<KWVector2<double>> none;
-    ASSERT_EQ(QVXSetShapeVertices(doc, &none), 0);
+    ASSERT_EQ(QVXSetShapeVertices(doc, &none), QVX_SUCCESS);
     const double w = scene->getSettings().width, h = scene->getSettings().height;
     for (QVRotoshape* shape : shapes) {
         ASSERT_EQ(shape->getNumberOfVertices(), 5u) << shape->getName().toUTF8();
@@ -281,10 +281,10 @@ TEST_F(QVXDropZonesTest, AnEmptyVertexListMakesTheFrameRectangleOfEveryShape)
     }
 
     std::vector<KWVector2<double>> triangle{{0, 0}, {5, 0}, {0, 5}};
-    ASSERT_EQ(QVXSetShapeVertices(doc, &triangle), 0);
+    ASSERT_EQ(QVXSetShapeVertices(doc, &triangle), QVX_SUCCESS);
     EXPECT_EQ(shapes[0]->getNumberOfVertices(), 3u);
 
-    ASSERT_EQ(QVXSetShapeRGBColor(doc, 0.25, 0.5, 0.75), 0);
+    ASSERT_EQ(QVXSetShapeRGBColor(doc, 0.25, 0.5, 0.75), QVX_SUCCESS);
     for (QVRotoshape* shape : shapes) {
         const KWColor color = shape->getShape().getFillColorChannel()->getColor(kCMTimeZero);
         EXPECT_NEAR(color.getRed(), 0.25, 1e-6);
@@ -300,7 +300,7 @@ TEST_F(QVXDropZonesTest, SequencePathsKeepTheirFileNamesOrTakeTheStickersPath)
     const KWUUID kFootageClass{0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u};
     KWString folder("/new/shots");
     // No media layer: nothing to do.
-    EXPECT_EQ(QVXSetImageSequencePath(doc, &folder), 0);
+    EXPECT_EQ(QVXSetImageSequencePath(doc, &folder), QVX_SUCCESS);
     auto* media = make<QVFootageLayer>(kFootageLayerClass, "Media");
     scene->addRootNode(media);
     auto* sequence = make<QVFootage>(kFootageClass, "take");
@@ -312,15 +312,15 @@ TEST_F(QVXDropZonesTest, SequencePathsKeepTheirFileNamesOrTakeTheStickersPath)
     still->setRelativeFileURL(KWURL(KWString("/old/still.png")));
     still->setAbsoluteFileURL(KWURL(KWString("/old/still.png")));
 
-    EXPECT_EQ(QVXSetImageSequencePath(doc, &folder), 0);
+    EXPECT_EQ(QVXSetImageSequencePath(doc, &folder), QVX_SUCCESS);
     EXPECT_EQ(sequence->getAbsoluteFileURL().getPath().toUTF8(), "/new/shots/take[001-120].png");
     EXPECT_EQ(still->getAbsoluteFileURL().getPath().toUTF8(), "/old/still.png");
     KWString sticker("/stickers/star[1-9].png");
-    EXPECT_EQ(QVXSetStickerPath(doc, &sticker), 0);
+    EXPECT_EQ(QVXSetStickerPath(doc, &sticker), QVX_SUCCESS);
     EXPECT_EQ(sequence->getAbsoluteFileURL().getPath().toUTF8(), "/stickers/star[1-9].png");
     KWString empty;
-    EXPECT_EQ(QVXSetStickerPath(doc, &empty), 11);
-    EXPECT_EQ(QVXSetImageSequencePath(nullptr, &folder), 7);
+    EXPECT_EQ(QVXSetStickerPath(doc, &empty), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetImageSequencePath(nullptr, &folder), QVX_INVALID_ARGUMENT);
 }
 
 } // namespace qvxdropzones_test

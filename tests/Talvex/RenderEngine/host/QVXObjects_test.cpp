@@ -52,8 +52,8 @@ protected:
     {
         _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         rt::Interaction::install(&_interaction);
-        EXPECT_EQ(QVXInitialize(), 0);
-        EXPECT_EQ(QVXNewDocument(&doc), 0);
+        EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
+        EXPECT_EQ(QVXNewDocument(&doc), QVX_SUCCESS);
         scene = doc ? doc->document->getScene() : nullptr;
         if (!scene)
             return;
@@ -85,19 +85,19 @@ TEST_F(QVXObjectsTest, PosterFrameAndTopLevelGroup)
 {
     ASSERT_NE(shape, nullptr);
     CMTime poster = kCMTimeInvalid;
-    EXPECT_EQ(QVXGetPosterFrameTime(doc, &poster), 13);
-    EXPECT_EQ(QVXGetPosterFrameTime(doc, nullptr), 7);
+    EXPECT_EQ(QVXGetPosterFrameTime(doc, &poster), QVX_NOT_FOUND);
+    EXPECT_EQ(QVXGetPosterFrameTime(doc, nullptr), QVX_INVALID_ARGUMENT);
     auto* markers = new QVTimeMarkerSet;
     markers->insert(QVTimeMarker(KWTimeRange(frames(5), kCMTimeZero), KWString("a"), KWString(), 1, kQVMarkerStandard));
     markers->insert(QVTimeMarker(KWTimeRange(frames(40), kCMTimeZero), KWString("p"), KWString(), 1, kQVMarkerPosterFrame));
     scene->getRootChannel()->setTimeMarkers(markers);
-    ASSERT_EQ(QVXGetPosterFrameTime(doc, &poster), 0);
+    ASSERT_EQ(QVXGetPosterFrameTime(doc, &poster), QVX_SUCCESS);
     EXPECT_EQ(CMTimeCompare(poster, frames(40)), 0);
 
     std::uint32_t id = 0;
-    ASSERT_EQ(QVXGetTopLevelGroupID(doc, id), 0);
+    ASSERT_EQ(QVXGetTopLevelGroupID(doc, id), QVX_SUCCESS);
     EXPECT_EQ(id, group->getInstanceID());
-    ASSERT_EQ(QVXMakeTopLevelGroup3D(doc), 0);
+    ASSERT_EQ(QVXMakeTopLevelGroup3D(doc), QVX_SUCCESS);
     EXPECT_EQ(group->getDimensionType(), 1);
 }
 
@@ -107,23 +107,23 @@ TEST_F(QVXObjectsTest, BoundsOpacityAndRenderCache)
     const std::uint32_t id = shape->getInstanceID();
     for (bool flag : {false, true}) {
         KWRect<double> bounds, editing;
-        ASSERT_EQ(QVXGetObjectBounds(doc, kCMTimeZero, id, flag ? 1 : 0, bounds), 0);
-        ASSERT_EQ(QVXGetTextEditingBounds(doc, kCMTimeZero, id, editing, flag), 0);
+        ASSERT_EQ(QVXGetObjectBounds(doc, kCMTimeZero, id, flag ? 1 : 0, bounds), QVX_SUCCESS);
+        ASSERT_EQ(QVXGetTextEditingBounds(doc, kCMTimeZero, id, editing, flag), QVX_SUCCESS);
         EXPECT_EQ(bounds.x, editing.x);
         EXPECT_EQ(bounds.y, editing.y);
         EXPECT_EQ(bounds.width, editing.width);
         EXPECT_EQ(bounds.height, editing.height);
     }
-    EXPECT_EQ(QVXSetObjectOpacity(doc, kCMTimeZero, id, 0.25), 0);
+    EXPECT_EQ(QVXSetObjectOpacity(doc, kCMTimeZero, id, 0.25), QVX_SUCCESS);
     double opacity = 0;
-    ASSERT_EQ(QVXGetObjectOpacity(doc, kCMTimeZero, id, opacity), 0);
+    ASSERT_EQ(QVXGetObjectOpacity(doc, kCMTimeZero, id, opacity), QVX_SUCCESS);
     EXPECT_DOUBLE_EQ(opacity, 0.25);
-    EXPECT_EQ(QVXSetUseRenderCache(doc, id, true), 0);
+    EXPECT_EQ(QVXSetUseRenderCache(doc, id, true), QVX_SUCCESS);
     EXPECT_TRUE(shape->shouldCacheRenders());
-    EXPECT_EQ(QVXClearCachedRender(doc, id), 0);
+    EXPECT_EQ(QVXClearCachedRender(doc, id), QVX_SUCCESS);
     KWRect<double> none;
-    EXPECT_EQ(QVXGetObjectBounds(doc, kCMTimeZero, 987654, 0, none), 11);
-    EXPECT_EQ(QVXSetUseRenderCache(nullptr, id, true), 7);
+    EXPECT_EQ(QVXGetObjectBounds(doc, kCMTimeZero, 987654, 0, none), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetUseRenderCache(nullptr, id, true), QVX_INVALID_ARGUMENT);
 }
 
 TEST_F(QVXObjectsTest, CutawayFadesNeedTheKeyframeBesideTheEnd)
@@ -133,7 +133,7 @@ TEST_F(QVXObjectsTest, CutawayFadesNeedTheKeyframeBesideTheEnd)
     // A single keyframe: no next or previous one, the channel stays.
     curve.setKeyframe(frames(10), 1.0);
     ASSERT_TRUE(group->getOpacityChannel().isAnimated());
-    EXPECT_EQ(QVXSetCutawayFadeInOut(doc, frames(15), frames(15)), 0);
+    EXPECT_EQ(QVXSetCutawayFadeInOut(doc, frames(15), frames(15)), QVX_SUCCESS);
     ASSERT_EQ(curve.getKeyframes().size(), 1u);
     EXPECT_EQ(curve.getKeyframes()[0].value, 1.0);
     EXPECT_EQ(CMTimeCompare(curve.getKeyframes()[0].time, frames(10)), 0);
@@ -143,7 +143,7 @@ TEST_F(QVXObjectsTest, CutawayFadesNeedTheKeyframeBesideTheEnd)
     curve.setKeyframe(frames(0), 1.0);
     curve.setKeyframe(frames(200), 1.0);
     curve.setKeyframe(frames(300), 1.0);
-    EXPECT_EQ(QVXSetCutawayFadeInOut(doc, frames(15), frames(15)), 0);
+    EXPECT_EQ(QVXSetCutawayFadeInOut(doc, frames(15), frames(15)), QVX_SUCCESS);
     const std::vector<QVKeyframe> keys = curve.getKeyframes();
     ASSERT_EQ(keys.size(), 4u);
     EXPECT_EQ(keys[0].value, 0.0);
@@ -155,7 +155,7 @@ TEST_F(QVXObjectsTest, CutawayFadesNeedTheKeyframeBesideTheEnd)
 TEST_F(QVXObjectsTest, BorderScaleAndTranslationOfEveryShape)
 {
     ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(QVXSetBorderScaleAndTranslation(doc, 2.0, 3.0, 10.0, -5.0), 0);
+    EXPECT_EQ(QVXSetBorderScaleAndTranslation(doc, 2.0, 3.0, 10.0, -5.0), QVX_SUCCESS);
     double x = 0, y = 0;
     shape->getTranslation(&x, &y, kCMTimeZero);
     EXPECT_EQ(x, 10.0);
@@ -163,7 +163,7 @@ TEST_F(QVXObjectsTest, BorderScaleAndTranslationOfEveryShape)
     EXPECT_EQ(shape->getScaleChannel().getX().getValueAsDouble(kCMTimeZero), 2.0);
     EXPECT_EQ(shape->getScaleChannel().getY().getValueAsDouble(kCMTimeZero), 3.0);
     QVXFxFilter found;
-    EXPECT_EQ(QVXFindFilter(doc, KWString("nothing"), &found), 11);
+    EXPECT_EQ(QVXFindFilter(doc, KWString("nothing"), &found), QVX_NOT_DONE);
     EXPECT_EQ(found.filter, nullptr);
 }
 
@@ -182,15 +182,15 @@ TEST_F(QVXObjectsTest, AnObjectsTransformReadsBackThroughItsParts)
     m[0][3] = 10.0;
     m[1][3] = -20.0;
     KWMatrix44Tmpl<double> asSet = m;
-    ASSERT_EQ(QVXSetObjectTransform(doc, kCMTimeZero, id, asSet), 0);
+    ASSERT_EQ(QVXSetObjectTransform(doc, kCMTimeZero, id, asSet), QVX_SUCCESS);
     double x = 0, y = 0, z = 0;
     shape->getTranslation(&x, &y, &z, kCMTimeZero);
     EXPECT_NEAR(x, 10.0, 1e-9);
     EXPECT_NEAR(y, -20.0, 1e-9);
     EXPECT_NEAR(z, 0.0, 1e-9);
     KWMatrix44Tmpl<double> back;
-    ASSERT_EQ(QVXGetObjectTransform(doc, kCMTimeZero, id, back), 0);
-    ASSERT_EQ(QVXGetObjectTransform(doc, kCMTimeZero, 1ul, id, withOptions), 0);
+    ASSERT_EQ(QVXGetObjectTransform(doc, kCMTimeZero, id, back), QVX_SUCCESS);
+    ASSERT_EQ(QVXGetObjectTransform(doc, kCMTimeZero, 1ul, id, withOptions), QVX_SUCCESS);
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(back[r][k], withOptions[r][k]) << "the short call passes options 1";
@@ -199,13 +199,13 @@ TEST_F(QVXObjectsTest, AnObjectsTransformReadsBackThroughItsParts)
     // The transform read with the flattening has no depth: it does not
     // decompose, and setting it leaves the element alone.
     KWMatrix44Tmpl<double> flat = back;
-    EXPECT_EQ(QVXSetObjectTransform(doc, kCMTimeZero, id, flat), 11);
+    EXPECT_EQ(QVXSetObjectTransform(doc, kCMTimeZero, id, flat), QVX_NOT_DONE);
     shape->getTranslation(&x, &y, &z, kCMTimeZero);
     EXPECT_NEAR(x, 10.0, 1e-9);
     EXPECT_NEAR(shape->getRotationZ(kCMTimeZero), 0.3, 1e-9);
 
-    EXPECT_EQ(QVXGetObjectTransform(doc, kCMTimeZero, 987654u, back), 11);
-    EXPECT_EQ(QVXSetObjectTransform(nullptr, kCMTimeZero, id, m), 7);
+    EXPECT_EQ(QVXGetObjectTransform(doc, kCMTimeZero, 987654u, back), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetObjectTransform(nullptr, kCMTimeZero, id, m), QVX_INVALID_ARGUMENT);
 }
 
 TEST_F(QVXObjectsTest, TheActiveCameraTakesAQuaternionsAngles)
@@ -213,31 +213,31 @@ TEST_F(QVXObjectsTest, TheActiveCameraTakesAQuaternionsAngles)
     ASSERT_NE(shape, nullptr);
     // About Y by 90 degrees.
     KWQuat<double> q(std::cos(M_PI / 4), 0.0, std::sin(M_PI / 4), 0.0);
-    EXPECT_EQ(QVXSetCameraQuaternion(doc, kCMTimeZero, q), 11) << "no camera";
+    EXPECT_EQ(QVXSetCameraQuaternion(doc, kCMTimeZero, q), QVX_NOT_DONE) << "no camera";
     auto* camera = dynamic_cast<QVCamera*>(theApp->createSceneNode(qvChanRefClassID::kCamera, KWString("cam"), 0));
     ASSERT_NE(camera, nullptr);
     scene->addRootNode(camera);
-    ASSERT_EQ(QVXSetCameraQuaternion(doc, frames(10), q), 0);
+    ASSERT_EQ(QVXSetCameraQuaternion(doc, frames(10), q), QVX_SUCCESS);
     EXPECT_NEAR(camera->getRotationX(kCMTimeZero), 0.0, 1e-9);
     EXPECT_NEAR(camera->getRotationY(kCMTimeZero), M_PI / 2, 1e-9);
     EXPECT_NEAR(camera->getRotationZ(kCMTimeZero), 0.0, 1e-9);
-    EXPECT_EQ(QVXSetCameraQuaternion(nullptr, kCMTimeZero, q), 7);
+    EXPECT_EQ(QVXSetCameraQuaternion(nullptr, kCMTimeZero, q), QVX_INVALID_ARGUMENT);
 }
 
 TEST_F(QVXObjectsTest, ExcludingFromRendersKeepsOneEntry)
 {
     ASSERT_NE(shape, nullptr);
     const std::uint32_t id = shape->getInstanceID();
-    EXPECT_EQ(QVXDisableRenderingObject(doc, id, false), 0) << "not excluded: nothing to do";
+    EXPECT_EQ(QVXDisableRenderingObject(doc, id, false), QVX_SUCCESS) << "not excluded: nothing to do";
     EXPECT_TRUE(scene->getUnrenderedElements().empty());
-    EXPECT_EQ(QVXDisableRenderingObject(doc, id, true), 0);
-    EXPECT_EQ(QVXDisableRenderingObject(doc, id, true), 0);
+    EXPECT_EQ(QVXDisableRenderingObject(doc, id, true), QVX_SUCCESS);
+    EXPECT_EQ(QVXDisableRenderingObject(doc, id, true), QVX_SUCCESS);
     EXPECT_EQ(scene->getUnrenderedElements().size(), 1u);
     EXPECT_EQ(scene->getUnrenderedElements().count(shape), 1u);
-    EXPECT_EQ(QVXDisableRenderingObject(doc, id, false), 0);
+    EXPECT_EQ(QVXDisableRenderingObject(doc, id, false), QVX_SUCCESS);
     EXPECT_TRUE(scene->getUnrenderedElements().empty());
-    EXPECT_EQ(QVXDisableRenderingObject(doc, 987654u, true), 11);
-    EXPECT_EQ(QVXDisableRenderingObject(nullptr, id, true), 7);
+    EXPECT_EQ(QVXDisableRenderingObject(doc, 987654u, true), QVX_NOT_DONE);
+    EXPECT_EQ(QVXDisableRenderingObject(nullptr, id, true), QVX_INVALID_ARGUMENT);
 }
 
 TEST_F(QVXObjectsTest, SeedsOfEveryBehaviourTakeTheHostsValue)
@@ -262,13 +262,13 @@ TEST_F(QVXObjectsTest, SeedsOfEveryBehaviourTakeTheHostsValue)
                                static_cast<QVChannel*>(groupSeed)})
         channel->setValue(kCMTimeZero, 5.0);
 
-    EXPECT_EQ(QVXSetSeedValue(doc, 4000000000u), 0);
+    EXPECT_EQ(QVXSetSeedValue(doc, 4000000000u), QVX_SUCCESS);
     EXPECT_EQ(seed->getValueAsDouble(kCMTimeZero), 4000000000.0);
     EXPECT_EQ(groupSeed->getValueAsDouble(kCMTimeZero), 4000000000.0);
     EXPECT_EQ(hidden->getValueAsDouble(kCMTimeZero), 5.0);
     EXPECT_EQ(nested->getValueAsDouble(kCMTimeZero), 5.0);
     EXPECT_EQ(plain->getValueAsDouble(kCMTimeZero), 5.0);
-    EXPECT_EQ(QVXSetSeedValue(nullptr, 1u), 7);
+    EXPECT_EQ(QVXSetSeedValue(nullptr, 1u), QVX_INVALID_ARGUMENT);
 }
 
 } // namespace qvxobjects_test

@@ -112,8 +112,8 @@ protected:
     {
         _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         rt::Interaction::install(&_interaction);
-        EXPECT_EQ(QVXInitialize(), 0);
-        EXPECT_EQ(QVXNewDocument(&doc), 0);
+        EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
+        EXPECT_EQ(QVXNewDocument(&doc), QVX_SUCCESS);
         if (doc && doc->document->getScene()) {
             recorder = new RecordingElement(&log, &seen);
             doc->document->getScene()->addRootNodeBefore(recorder, nullptr);
@@ -140,9 +140,9 @@ TEST_F(QVXPrerollTest, PrerollEndAndRateArePreparedAtTimeZeroWhateverThePlayhead
 {
     ASSERT_NE(recorder, nullptr);
     RBPrerollSync sync;
-    EXPECT_EQ(QVXPrerollBegin(doc, seconds(90, 30), 2.0, &sync, 1, 0, 1.0f, 1.0f, 0, 3, 0), 0);
-    EXPECT_EQ(QVXSetRate(doc, -1.0, 1, 0, 1.0f, 1.0f, 0, 3, 0), 0);
-    EXPECT_EQ(QVXPrerollEnd(doc, 1, 0, 1.0f, 1.0f, 0, 3, 0), 0);
+    EXPECT_EQ(QVXPrerollBegin(doc, seconds(90, 30), 2.0, &sync, 1, 0, 1.0f, 1.0f, 0, 3, 0), QVX_SUCCESS);
+    EXPECT_EQ(QVXSetRate(doc, -1.0, 1, 0, 1.0f, 1.0f, 0, 3, 0), QVX_SUCCESS);
+    EXPECT_EQ(QVXPrerollEnd(doc, 1, 0, 1.0f, 1.0f, 0, 3, 0), QVX_SUCCESS);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].operation, "prerollBegin");
     EXPECT_EQ(CMTimeCompare(seen[0].time, seconds(3, 1)), 0);
@@ -170,7 +170,7 @@ TEST_F(QVXPrerollTest, ScheduleFrameHandsTheSceneOneRequestOfExactlyItsTime)
     KWMatrix44Tmpl<double> transform;
     transform[0][3] = 12.5;
     std::vector<RBScheduleToken*> tokens;
-    EXPECT_EQ(QVXScheduleFrame(doc, seconds(7, 24), 1, 0, 1.0f, 1.0f, transform, 0, context, &tokens), 0);
+    EXPECT_EQ(QVXScheduleFrame(doc, seconds(7, 24), 1, 0, 1.0f, 1.0f, transform, 0, context, &tokens), QVX_SUCCESS);
     ASSERT_EQ(seen.size(), 1u);
     const Seen& s = seen[0];
     ASSERT_EQ(s.requests.size(), 1u);
@@ -191,7 +191,7 @@ TEST_F(QVXPrerollTest, ScheduleFrameHandsTheSceneOneRequestOfExactlyItsTime)
     // A hint names the graphics processor to render on.
     seen.clear();
     context->locationHint = 0;
-    EXPECT_EQ(QVXScheduleFrame(doc, seconds(1, 24), 1, 0, 1.0f, 1.0f, transform, 0, context, nullptr), 0);
+    EXPECT_EQ(QVXScheduleFrame(doc, seconds(1, 24), 1, 0, 1.0f, 1.0f, transform, 0, context, nullptr), QVX_SUCCESS);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(seen[0].cpu);
     EXPECT_EQ(seen[0].virtualScreen, 0);
@@ -201,7 +201,7 @@ TEST_F(QVXPrerollTest, ScheduleFrameHandsTheSceneOneRequestOfExactlyItsTime)
 TEST_F(QVXPrerollTest, FieldModeTwoCarriesFieldsAndTheMode)
 {
     ASSERT_NE(recorder, nullptr);
-    EXPECT_EQ(QVXSetRate(doc, 1.0, 1, 2, 1.0f, 1.0f, 0, 3, 0), 0);
+    EXPECT_EQ(QVXSetRate(doc, 1.0, 1, 2, 1.0f, 1.0f, 0, 3, 0), QVX_SUCCESS);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].fieldMode, 2u);
     // A new document's export settings allow fields.
@@ -214,12 +214,12 @@ TEST_F(QVXPrerollTest, InvalidHandlesAnswerSevenAndAskNobody)
     RBPrerollSync sync;
     const KWMatrix44Tmpl<double> identity;
     for (QVXDocumentRef* handle : {static_cast<QVXDocumentRef*>(nullptr), &empty}) {
-        EXPECT_EQ(QVXPrerollBegin(handle, kCMTimeZero, 1.0, &sync, 1, 0, 1.0f, 1.0f, 0, 3, 0), 7);
-        EXPECT_EQ(QVXPrerollEnd(handle, 1, 0, 1.0f, 1.0f, 0, 3, 0), 7);
-        EXPECT_EQ(QVXSetRate(handle, 1.0, 1, 0, 1.0f, 1.0f, 0, 3, 0), 7);
-        EXPECT_EQ(QVXScheduleFrame(handle, kCMTimeZero, 1, 0, 1.0f, 1.0f, identity, 0, nullptr, nullptr), 7);
+        EXPECT_EQ(QVXPrerollBegin(handle, kCMTimeZero, 1.0, &sync, 1, 0, 1.0f, 1.0f, 0, 3, 0), QVX_INVALID_ARGUMENT);
+        EXPECT_EQ(QVXPrerollEnd(handle, 1, 0, 1.0f, 1.0f, 0, 3, 0), QVX_INVALID_ARGUMENT);
+        EXPECT_EQ(QVXSetRate(handle, 1.0, 1, 0, 1.0f, 1.0f, 0, 3, 0), QVX_INVALID_ARGUMENT);
+        EXPECT_EQ(QVXScheduleFrame(handle, kCMTimeZero, 1, 0, 1.0f, 1.0f, identity, 0, nullptr, nullptr), QVX_INVALID_ARGUMENT);
     }
-    EXPECT_EQ(QVXSetRate(doc, 1.0, 1, 0, 1.0f, 1.0f, 0, 9999, 0), 7);
+    EXPECT_EQ(QVXSetRate(doc, 1.0, 1, 0, 1.0f, 1.0f, 0, 9999, 0), QVX_INVALID_ARGUMENT);
     EXPECT_TRUE(seen.empty());
 }
 

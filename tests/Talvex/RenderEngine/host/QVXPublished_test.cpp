@@ -52,8 +52,8 @@ protected:
     {
         _sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         rt::Interaction::install(&_interaction);
-        EXPECT_EQ(QVXInitialize(), 0);
-        EXPECT_EQ(QVXNewDocument(&doc), 0);
+        EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
+        EXPECT_EQ(QVXNewDocument(&doc), QVX_SUCCESS);
         scene = doc ? doc->document->getScene() : nullptr;
         if (!scene || !scene->getPublishSettings())
             return;
@@ -101,15 +101,15 @@ TEST_F(QVXPublishedTest, TwoProxiesOfANameChangeTogether)
     ASSERT_NE(published, nullptr);
     publish(shape(0).getClosedChannel(), "Closed");
     publish(shape(1).getClosedChannel(), "Closed");
-    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Closed"), true), 0);
+    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Closed"), true), QVX_SUCCESS);
     EXPECT_EQ(shape(0).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
     EXPECT_EQ(shape(1).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
-    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Closed"), false), 0);
+    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Closed"), false), QVX_SUCCESS);
     EXPECT_EQ(shape(1).getClosedChannel()->getValueAsInt(kCMTimeZero), 0);
     // The wrong class, or a name nobody publishes.
-    EXPECT_EQ(QVXSetPublishedRGBColor(doc, KWString("Closed"), 1, 0, 0), 11);
-    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Open"), true), 11);
-    EXPECT_EQ(QVXSetPublishedCheckBox(nullptr, KWString("Closed"), true), 7);
+    EXPECT_EQ(QVXSetPublishedRGBColor(doc, KWString("Closed"), 1, 0, 0), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetPublishedCheckBox(doc, KWString("Open"), true), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetPublishedCheckBox(nullptr, KWString("Closed"), true), QVX_INVALID_ARGUMENT);
 
     QVChannel* proxy = nullptr;
     EXPECT_EQ(__QVXGetPublishedChannel(doc, KWString("Closed"), &proxy), 0);
@@ -125,9 +125,9 @@ TEST_F(QVXPublishedTest, PopupsByItemIndexWithinTheItems)
     const std::uint32_t count = mode.getNumberOfStrings();
     ASSERT_GT(count, 1u);
     const double before = mode.getValueAsDouble(kCMTimeZero);
-    EXPECT_EQ(QVXSetPublishedPopup(doc, KWString("Mode"), count), 11);
+    EXPECT_EQ(QVXSetPublishedPopup(doc, KWString("Mode"), count), QVX_NOT_DONE);
     EXPECT_EQ(mode.getValueAsDouble(kCMTimeZero), before);
-    EXPECT_EQ(QVXSetPublishedPopup(doc, KWString("Mode"), 1), 0);
+    EXPECT_EQ(QVXSetPublishedPopup(doc, KWString("Mode"), 1), QVX_SUCCESS);
     EXPECT_EQ(mode.getValueAsDouble(kCMTimeZero), mode.hasTags() ? mode.getTag(1) : 1.0);
 }
 
@@ -187,20 +187,20 @@ TEST_F(QVXPublishedTest, SettingsByNameADottedNameIsOneKey)
 
     QVXValue unknown = QVXValue::dictionary();
     unknown.set("Nobody", QVXValue::real(3.0));
-    EXPECT_EQ(QVXSetPublishedSettings(doc, unknown), 11);
+    EXPECT_EQ(QVXSetPublishedSettings(doc, unknown), QVX_NOT_DONE);
 
     QVXValue settings = QVXValue::dictionary();
     settings.set("Stroke.Offset", QVXValue::real(7.5));
     settings.set("Closed", QVXValue::integer(1));
     settings.set("Fill", QVXValue::color(0.0, 0.5, 1.0));
-    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), 0);
+    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), QVX_SUCCESS);
     EXPECT_EQ(shape(0).getStrokeOffsetChannel()->getValueAsDouble(kCMTimeZero), 7.5);
     EXPECT_EQ(shape(1).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
     const KWColor fill = shape(1).getFillColorChannel()->getColor(kCMTimeZero);
     EXPECT_NEAR(fill.getGreen(), 0.5, 1e-6);
     EXPECT_NEAR(fill.getBlue(), 1.0, 1e-6);
 
-    EXPECT_EQ(QVXSetPublishedRGBColor(doc, KWString("Fill"), 1.0, 0.0, 0.0), 0);
+    EXPECT_EQ(QVXSetPublishedRGBColor(doc, KWString("Fill"), 1.0, 0.0, 0.0), QVX_SUCCESS);
     EXPECT_NEAR(shape(1).getFillColorChannel()->getColor(kCMTimeZero).getRed(), 1.0, 1e-6);
 }
 
@@ -210,21 +210,21 @@ TEST_F(QVXPublishedTest, FrontCameraValues)
     QVChannelDouble& roll = *shape(0).getStrokeOffsetChannel();
     QVChannelDouble& w = *shape(1).getStrokeOffsetChannel();
     // Nothing published yet.
-    EXPECT_EQ(QVXSetPellixRollRadians(doc, M_PI), 11);
-    EXPECT_EQ(QVXEquirectProjectFilterSetQuaternion(doc, nullptr, 0.1, 0.2, 0.3, 0.4), 11);
+    EXPECT_EQ(QVXSetPellixRollRadians(doc, M_PI), QVX_NOT_DONE);
+    EXPECT_EQ(QVXEquirectProjectFilterSetQuaternion(doc, nullptr, 0.1, 0.2, 0.3, 0.4), QVX_NOT_DONE);
 
     publish(&roll, "PellixDeviceRollAngle");
-    EXPECT_EQ(QVXSetPellixRollRadians(doc, M_PI), 0);
+    EXPECT_EQ(QVXSetPellixRollRadians(doc, M_PI), QVX_SUCCESS);
     EXPECT_DOUBLE_EQ(roll.getValueAsDouble(kCMTimeZero), 0.5);
 
     // Only W published: 0, and only W set.
     publish(&w, "PellixEffectQuaternionW");
-    EXPECT_EQ(QVXEquirectProjectFilterSetQuaternion(doc, nullptr, 0.1, 0.2, 0.3, 0.4), 0);
+    EXPECT_EQ(QVXEquirectProjectFilterSetQuaternion(doc, nullptr, 0.1, 0.2, 0.3, 0.4), QVX_SUCCESS);
     EXPECT_DOUBLE_EQ(w.getValueAsDouble(kCMTimeZero), 0.4);
     EXPECT_DOUBLE_EQ(roll.getValueAsDouble(kCMTimeZero), 0.5);
 
     publish(shape(0).getClosedChannel(), "PellixEffectUsesCameraFacing");
-    EXPECT_EQ(QVXEquirectProjectFilterSetFrontFacing(doc, nullptr, 1), 0);
+    EXPECT_EQ(QVXEquirectProjectFilterSetFrontFacing(doc, nullptr, 1), QVX_SUCCESS);
     EXPECT_EQ(shape(0).getClosedChannel()->getValueAsInt(kCMTimeZero), 1);
 }
 
@@ -233,11 +233,11 @@ TEST_F(QVXPublishedTest, DisablingTheObjectOfAPublishedParameter)
     ASSERT_NE(published, nullptr);
     publish(shape(0).getStrokeOffsetChannel(), "Offset");
     ASSERT_TRUE(shapes[0]->isEnabled());
-    EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Offset"), true), 0);
+    EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Offset"), true), QVX_SUCCESS);
     EXPECT_FALSE(shapes[0]->isEnabled());
-    EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Offset"), false), 0);
+    EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Offset"), false), QVX_SUCCESS);
     EXPECT_TRUE(shapes[0]->isEnabled());
-    EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Other"), true), 11);
+    EXPECT_EQ(QVXDisableElementWithPublishedParam(doc, KWString("Other"), true), QVX_NOT_DONE);
 }
 
 TEST(QVXValue, NumbersConvertAndDictionariesKeepTheirOrder)
@@ -270,7 +270,7 @@ TEST_F(QVXPublishedTest, AStickerOnAPublishedOpacityFillsItsElementAndMovesTheLo
     scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
 
     // Without a loop-end marker: the media, and no marker moves.
-    ASSERT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Sticker"), KWString(movie)), 0);
+    ASSERT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Sticker"), KWString(movie)), QVX_SUCCESS);
     ASSERT_NE(element->getFootage(), nullptr);
     EXPECT_EQ(element->getFootage()->getURL().getPath().toUTF8(), movie);
     EXPECT_EQ(CMTimeCompare(scene->getTimeRange().duration, CMTimeMake(2, 1)), 0) << "the sticker's length";
@@ -282,7 +282,7 @@ TEST_F(QVXPublishedTest, AStickerOnAPublishedOpacityFillsItsElementAndMovesTheLo
                                  kQVMarkerLoopEnd));
     scene->getRootChannel()->setTimeMarkers(markers);
     scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
-    ASSERT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Sticker"), KWString(movie)), 0);
+    ASSERT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Sticker"), KWString(movie)), QVX_SUCCESS);
     ASSERT_EQ(markers->size(), 2u);
     EXPECT_EQ(CMTimeCompare(markers->begin()->range.start, CMTimeMake(1, 30)), 0);
     EXPECT_EQ(std::next(markers->begin())->type, kQVMarkerLoopEnd);
@@ -290,10 +290,10 @@ TEST_F(QVXPublishedTest, AStickerOnAPublishedOpacityFillsItsElementAndMovesTheLo
     EXPECT_EQ(std::next(markers->begin())->label.toUTF8(), "end");
 
     // A target of another kind: nothing, and 0.
-    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Closed"), KWString(movie)), 0);
-    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Nobody"), KWString(movie)), 11);
-    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Sticker"), KWString()), 11);
-    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(nullptr, KWString("Sticker"), KWString(movie)), 7);
+    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Closed"), KWString(movie)), QVX_SUCCESS);
+    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Nobody"), KWString(movie)), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(doc, KWString("Sticker"), KWString()), QVX_NOT_DONE);
+    EXPECT_EQ(QVXSetStickerPathWithPublishedParam(nullptr, KWString("Sticker"), KWString(movie)), QVX_INVALID_ARGUMENT);
 }
 
 TEST_F(QVXPublishedTest, RigWidgetsKindsAndSnapshots)
@@ -370,22 +370,22 @@ TEST_F(QVXPublishedTest, RigValuesFromTheHostPickTheirSnapshot)
     EXPECT_EQ(value.getValueAsDouble(kCMTimeZero), 0.25) << "already active";
 
     // The host's rig value reaches every widget; the active snapshot stays.
-    EXPECT_EQ(QVXSetRigValue(doc, 0.0), 0);
+    EXPECT_EQ(QVXSetRigValue(doc, 0.0), QVX_SUCCESS);
     EXPECT_EQ(value.getValueAsDouble(kCMTimeZero), 0.0);
     EXPECT_EQ(slider->getActiveSnapshotID(), 2u);
-    EXPECT_EQ(QVXSetRigValue(nullptr, 0.0), 7);
+    EXPECT_EQ(QVXSetRigValue(nullptr, 0.0), QVX_INVALID_ARGUMENT);
 
     // Published, the value set by the host makes the snapshot it names active.
     publish(&value, "Amount");
     QVXValue settings = QVXValue::dictionary();
     settings.set("Amount", QVXValue::real(0.0));
-    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), 0);
+    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), QVX_SUCCESS);
     EXPECT_EQ(slider->getActiveSnapshotID(), 1u);
     settings.set("Amount", QVXValue::real(0.5));
-    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), 0);
+    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), QVX_SUCCESS);
     EXPECT_EQ(slider->getActiveSnapshotID(), 1u) << "no snapshot at 0.5";
     settings.set("Amount", QVXValue::real(1.0));
-    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), 0);
+    EXPECT_EQ(QVXSetPublishedSettings(doc, settings), QVX_SUCCESS);
     EXPECT_EQ(slider->getActiveSnapshotID(), 2u);
 }
 
@@ -399,10 +399,10 @@ TEST_F(QVXPublishedTest, ARigWidgetReadsBackFromItsProject)
     scene->addRootNode(popup);
     const std::uint32_t id = popup->getObjectID();
     const std::string file = ::testing::TempDir() + "/qvxpublished-rig.plxn";
-    ASSERT_EQ(QVXSaveDocument(doc, file.c_str()), 0);
+    ASSERT_EQ(QVXSaveDocument(doc, file.c_str()), QVX_SUCCESS);
 
     QVXDocumentRef* loaded = nullptr;
-    ASSERT_EQ(QVXLoadDocument(file.c_str(), &loaded, nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument(file.c_str(), &loaded, nullptr, 0, 0), QVX_SUCCESS);
     auto* read = dynamic_cast<QVRigWidget*>(loaded->document->getScene()->getNode(id));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->getWidgetType(), static_cast<std::uint32_t>(QVRigWidget::kPopUp));

@@ -54,10 +54,10 @@ TEST(QVXRenderInterfaceConcurrentTest, TwoHostThreadsRenderWhileAThirdSetsTheirA
     const rt::Log::Sink sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
     rt::ScriptedInteraction interaction;
     rt::Interaction::install(&interaction);
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     QVXDocumentRef* documents[2] = {nullptr, nullptr};
-    ASSERT_EQ(QVXLoadDocument(sample("hello/hello.plxn").c_str(), &documents[0], nullptr, 0, 0), 0);
-    ASSERT_EQ(QVXLoadDocument(sample("render/layers2d.plxn").c_str(), &documents[1], nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument(sample("hello/hello.plxn").c_str(), &documents[0], nullptr, 0, 0), QVX_SUCCESS);
+    ASSERT_EQ(QVXLoadDocument(sample("render/layers2d.plxn").c_str(), &documents[1], nullptr, 0, 0), QVX_SUCCESS);
 
     constexpr int kFrames = 3;
     std::atomic<int> rendering{2};
@@ -84,7 +84,7 @@ TEST(QVXRenderInterfaceConcurrentTest, TwoHostThreadsRenderWhileAThirdSetsTheirA
         int round = 0;
         while (rendering.load() > 0) {
             for (QVXDocumentRef* doc : documents)
-                EXPECT_EQ(QVXSetAbortFunction(doc, (round & 1) ? &neverAbort : &neverAbortEither), 0);
+                EXPECT_EQ(QVXSetAbortFunction(doc, (round & 1) ? &neverAbort : &neverAbortEither), QVX_SUCCESS);
             ++round;
             std::this_thread::yield();
         }
@@ -102,7 +102,7 @@ TEST(QVXRenderInterfaceConcurrentTest, TwoHostThreadsRenderWhileAThirdSetsTheirA
             time.timescale = 30;
             time.flags = QVX_TIME_VALID;
             _QVXBitmap* frame = nullptr;
-            ASSERT_EQ(QVXGetFrameAsBitmap(documents[d], 0, 0, 0, 3, 0, 0.5f, 0.5f, time, &frame), 0);
+            ASSERT_EQ(QVXGetFrameAsBitmap(documents[d], 0, 0, 0, 3, 0, 0.5f, 0.5f, time, &frame), QVX_SUCCESS);
             EXPECT_EQ(bytesOf(*frame), frames[d][i]) << d << " " << i;
             QVXFreeBitmap(frame);
         }
@@ -119,20 +119,20 @@ TEST(QVXRenderInterfaceConcurrentTest, OneThreadRendersWhileAnotherSetsATemplate
     const rt::Log::Sink sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
     rt::ScriptedInteraction interaction;
     rt::Interaction::install(&interaction);
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     QVXDocumentRef* rendered = nullptr;
     QVXDocumentRef* edited = nullptr;
-    ASSERT_EQ(QVXLoadDocument(sample("hello/hello.plxn").c_str(), &rendered, nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument(sample("hello/hello.plxn").c_str(), &rendered, nullptr, 0, 0), QVX_SUCCESS);
     const std::string card =
         std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/host/published-card.plxn");
-    ASSERT_EQ(QVXLoadDocument(card.c_str(), &edited, nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument(card.c_str(), &edited, nullptr, 0, 0), QVX_SUCCESS);
     // A template whose drop zones the editor fills meanwhile.
     QVXDocumentRef* zones = nullptr;
-    ASSERT_EQ(QVXLoadDocument(sample("media/dropzones.plxn").c_str(), &zones, nullptr, 0, 0), 0);
+    ASSERT_EQ(QVXLoadDocument(sample("media/dropzones.plxn").c_str(), &zones, nullptr, 0, 0), QVX_SUCCESS);
     std::uint32_t zoneIDs[2] = {0, 0};
     ASSERT_EQ(QVXDropZoneCount(zones), 2);
-    ASSERT_EQ(QVXGetDropZone(zones, 0, &zoneIDs[0]), 0);
-    ASSERT_EQ(QVXGetDropZone(zones, 1, &zoneIDs[1]), 0);
+    ASSERT_EQ(QVXGetDropZone(zones, 0, &zoneIDs[0]), QVX_SUCCESS);
+    ASSERT_EQ(QVXGetDropZone(zones, 1, &zoneIDs[1]), QVX_SUCCESS);
     const std::string stills[2] = {sample("media/count_0001.png"), sample("media/frame.png")};
 
     constexpr int kFrames = 3;
@@ -158,15 +158,15 @@ TEST(QVXRenderInterfaceConcurrentTest, OneThreadRendersWhileAnotherSetsATemplate
         // At least a few rounds, however fast the frames are.
         while (!done.load() || round < 4) {
             const double v = (round & 1) ? 1.0 : 0.0;
-            EXPECT_EQ(QVXSetPublishedRGBColor(edited, KWString("Card Colour"), v, 0.0, 1.0 - v), 0);
+            EXPECT_EQ(QVXSetPublishedRGBColor(edited, KWString("Card Colour"), v, 0.0, 1.0 - v), QVX_SUCCESS);
             std::vector<KWVector2<double>> vertices{{-10.0, -10.0}, {10.0 + round % 5, -10.0}, {0.0, 10.0}};
-            EXPECT_EQ(QVXSetShapeVertices(edited, &vertices), 0);
-            EXPECT_EQ(QVXSetShapeRGBColor(edited, v, v, v), 0);
+            EXPECT_EQ(QVXSetShapeVertices(edited, &vertices), QVX_SUCCESS);
+            EXPECT_EQ(QVXSetShapeRGBColor(edited, v, v, v), QVX_SUCCESS);
             const std::uint32_t zone = zoneIDs[round & 1];
-            EXPECT_EQ(QVXSetDropZoneFootage(zones, zone, stills[(round >> 1) & 1].c_str(), -1, 0.0, 0.0), 0);
-            EXPECT_EQ(QVXSetDropZoneZoom(zones, zone, 1.0, 1.0), 0);
+            EXPECT_EQ(QVXSetDropZoneFootage(zones, zone, stills[(round >> 1) & 1].c_str(), -1, 0.0, 0.0), QVX_SUCCESS);
+            EXPECT_EQ(QVXSetDropZoneZoom(zones, zone, 1.0, 1.0), QVX_SUCCESS);
             if (round % 3 == 2) {
-                EXPECT_EQ(QVXSetDropZoneFootage(zones, zone, "", -1, 0.0, 0.0), 0);
+                EXPECT_EQ(QVXSetDropZoneFootage(zones, zone, "", -1, 0.0, 0.0), QVX_SUCCESS);
             }
             ++round;
         }
@@ -182,7 +182,7 @@ TEST(QVXRenderInterfaceConcurrentTest, OneThreadRendersWhileAnotherSetsATemplate
         time.timescale = 30;
         time.flags = QVX_TIME_VALID;
         _QVXBitmap* frame = nullptr;
-        ASSERT_EQ(QVXGetFrameAsBitmap(rendered, 0, 0, 0, 3, 0, 0.5f, 0.5f, time, &frame), 0);
+        ASSERT_EQ(QVXGetFrameAsBitmap(rendered, 0, 0, 0, 3, 0, 0.5f, 0.5f, time, &frame), QVX_SUCCESS);
         EXPECT_EQ(bytesOf(*frame), frames[i]) << i;
         QVXFreeBitmap(frame);
     }

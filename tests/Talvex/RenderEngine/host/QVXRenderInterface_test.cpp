@@ -82,7 +82,7 @@ protected:
     QVXDocumentRef* load(const std::string& path)
     {
         QVXDocumentRef* doc = nullptr;
-        EXPECT_EQ(QVXLoadDocument(path.c_str(), &doc, nullptr, 0, 0), 0) << path;
+        EXPECT_EQ(QVXLoadDocument(path.c_str(), &doc, nullptr, 0, 0), QVX_SUCCESS) << path;
         return doc;
     }
 
@@ -98,18 +98,18 @@ TEST_F(QVXRenderInterfaceTest, CleanupFirstDoesNothingAndInitialisingTwiceMakesO
     QVXCleanup();
     EXPECT_EQ(theApp, nullptr);
 
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     QVApplication* first = theApp;
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->noUI);
     EXPECT_TRUE(first->hosted);
-    EXPECT_EQ(QVXInitializeWithPath(), 0);
+    EXPECT_EQ(QVXInitializeWithPath(), QVX_SUCCESS);
     EXPECT_EQ(theApp, first);
 
     QVXCleanup();
     EXPECT_EQ(theApp, nullptr);
     // Started again after a stop.
-    EXPECT_EQ(QVXInitializeWithDelegateAndBundlePath(nullptr), 0);
+    EXPECT_EQ(QVXInitializeWithDelegateAndBundlePath(nullptr), QVX_SUCCESS);
     EXPECT_NE(theApp, nullptr);
     EXPECT_EQ(QVXVersion(), 131072);
 }
@@ -120,7 +120,7 @@ TEST_F(QVXRenderInterfaceTest, InsideAnApplicationItsObjectAndModesStay)
     application.noUI = false;
     application.hosted = false;
     theApp = &application;
-    EXPECT_EQ(QVXInitialize(), 0);
+    EXPECT_EQ(QVXInitialize(), QVX_SUCCESS);
     EXPECT_EQ(theApp, &application);
     EXPECT_FALSE(application.noUI);
     EXPECT_FALSE(application.hosted);
@@ -134,10 +134,10 @@ TEST_F(QVXRenderInterfaceTest, InsideAnApplicationItsObjectAndModesStay)
 
 TEST_F(QVXRenderInterfaceTest, AMissingFileIsFourWithTheLoadTime)
 {
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     QVXDocumentRef* doc = reinterpret_cast<QVXDocumentRef*>(this);
     double seconds = -1.0;
-    EXPECT_EQ(QVXLoadDocument("/nonexistent/missing.plxn", &doc, &seconds, 0, 0), 4);
+    EXPECT_EQ(QVXLoadDocument("/nonexistent/missing.plxn", &doc, &seconds, 0, 0), QVX_DOCUMENT_FAILED);
     EXPECT_EQ(doc, nullptr);
     EXPECT_GE(seconds, 0.0);
     EXPECT_LT(seconds, 60.0);
@@ -145,7 +145,7 @@ TEST_F(QVXRenderInterfaceTest, AMissingFileIsFourWithTheLoadTime)
 
 TEST_F(QVXRenderInterfaceTest, TheDocumentTypeFollowsTheFileName)
 {
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     const ScratchFolder scratch;
     struct Case {
         const char* name;
@@ -173,7 +173,7 @@ TEST_F(QVXRenderInterfaceTest, TheDocumentTypeFollowsTheFileName)
 
 TEST_F(QVXRenderInterfaceTest, FreeingTheLastLoadedDocumentPurgesOnce)
 {
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     static std::atomic<int> purges{0};
     RSAddPurge([] { purges.fetch_add(1); }, 1000);
     QVXDocumentRef* first = load(sample("hello/hello.plxn"));
@@ -189,10 +189,10 @@ TEST_F(QVXRenderInterfaceTest, FreeingTheLastLoadedDocumentPurgesOnce)
 
 TEST_F(QVXRenderInterfaceTest, DocumentCallsAnswerTheirCodes)
 {
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     QVXDocumentRef empty; // a handle without document
     QVXDocumentRef* copy = reinterpret_cast<QVXDocumentRef*>(this);
-    EXPECT_EQ(QVXCopyDocument(nullptr, &copy), 0);
+    EXPECT_EQ(QVXCopyDocument(nullptr, &copy), QVX_SUCCESS);
     EXPECT_EQ(copy, nullptr);
 
     struct Case {
@@ -201,7 +201,7 @@ TEST_F(QVXRenderInterfaceTest, DocumentCallsAnswerTheirCodes)
         int expected;
     };
     QVXDocumentRef* fresh = nullptr;
-    ASSERT_EQ(QVXNewDocument(&fresh), 0);
+    ASSERT_EQ(QVXNewDocument(&fresh), QVX_SUCCESS);
     ASSERT_NE(fresh, nullptr);
     const ScratchFolder scratch;
     const std::string saved = (scratch.path() / "saved.plxn").string();
@@ -235,7 +235,7 @@ TEST_F(QVXRenderInterfaceTest, DocumentCallsAnswerTheirCodes)
     }
     EXPECT_TRUE(fs::exists(saved));
 
-    ASSERT_EQ(QVXCopyDocument(fresh, &copy), 0);
+    ASSERT_EQ(QVXCopyDocument(fresh, &copy), QVX_SUCCESS);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->document, fresh->document);
     QVXFreeDocument(copy, 1, 0);
@@ -275,7 +275,7 @@ TEST(QVXRecentScenesTest, TheNinthSceneGivesTheFirstOneBackButRepeatsGiveNothing
 
 TEST_F(QVXRenderInterfaceTest, QualityFiveIsDraftAndAHostDocumentTakesNoCamera)
 {
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     QVXDocumentRef* doc = load(sample("hello/hello.plxn"));
     ASSERT_NE(doc, nullptr);
     ASSERT_FALSE(doc->document->isEncodraDoc());
@@ -366,7 +366,7 @@ TEST(QVXThreadRendererTest, EachThreadHasASlotOfItsOwn)
 
 TEST_F(QVXRenderInterfaceTest, FrameCallsWithoutDocumentOrSceneAnswerSeven)
 {
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     QVXDocumentRef empty;
     // A document made while nothing makes scenes has none.
     const QVDocumentSceneHooks previous = QVDocument::getSceneHooks();
@@ -381,9 +381,9 @@ TEST_F(QVXRenderInterfaceTest, FrameCallsWithoutDocumentOrSceneAnswerSeven)
     for (QVXDocumentRef* doc : {static_cast<QVXDocumentRef*>(nullptr), &empty, &noScene}) {
         _QVXBitmap* bitmap = nullptr;
         _QVXTexture* texture = nullptr;
-        EXPECT_EQ(QVXGetFrameAsBitmap(doc, 0, 0, 0, 3, 0, 1.0f, 1.0f, kCMTimeZero, &bitmap), 7);
+        EXPECT_EQ(QVXGetFrameAsBitmap(doc, 0, 0, 0, 3, 0, 1.0f, 1.0f, kCMTimeZero, &bitmap), QVX_INVALID_ARGUMENT);
         EXPECT_EQ(bitmap, nullptr);
-        EXPECT_EQ(QVXGetFrameAsTexture(doc, 0, 0, 0, 3, 0, 1.0f, 1.0f, kCMTimeZero, &texture), 7);
+        EXPECT_EQ(QVXGetFrameAsTexture(doc, 0, 0, 0, 3, 0, 1.0f, 1.0f, kCMTimeZero, &texture), QVX_INVALID_ARGUMENT);
         EXPECT_EQ(texture, nullptr);
         NBRef<NBNode> node;
         EXPECT_EQ(QVXGetFrameAsNimbrelNode(doc, kCMTimeZero, 0, 0, 1.0f, 1.0f, KWMatrix44Tmpl<double>(), 0, nullptr,
@@ -391,13 +391,13 @@ TEST_F(QVXRenderInterfaceTest, FrameCallsWithoutDocumentOrSceneAnswerSeven)
                   7);
         EXPECT_FALSE(node);
     }
-    EXPECT_EQ(QVXOpenDocumentMedia(&noScene), 1);
-    EXPECT_EQ(QVXCloseDocumentMedia(&noScene), 1);
+    EXPECT_EQ(QVXOpenDocumentMedia(&noScene), QVX_MEDIA_NOT_OPEN);
+    EXPECT_EQ(QVXCloseDocumentMedia(&noScene), QVX_MEDIA_NOT_OPEN);
 }
 
 TEST_F(QVXRenderInterfaceTest, HostInputKeysAreVisitedAndTheMapsStayAsGiven)
 {
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     QVXDocumentRef* doc = load(sample("hello/hello.plxn"));
     ASSERT_NE(doc, nullptr);
     const std::map<unsigned, NBRef<NBNode>> inputs;
@@ -423,13 +423,13 @@ int alwaysAbort()
 
 TEST_F(QVXRenderInterfaceTest, AFailedBitmapRenderHandsOutTheRedFrameOfTheScenesSize)
 {
-    ASSERT_EQ(QVXInitialize(), 0);
+    ASSERT_EQ(QVXInitialize(), QVX_SUCCESS);
     QVXDocumentRef* doc = load(sample("render/layers2d.plxn"));
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(QVXSetAbortFunction(doc, &alwaysAbort), 0);
+    ASSERT_EQ(QVXSetAbortFunction(doc, &alwaysAbort), QVX_SUCCESS);
     _QVXBitmap* frame = nullptr;
     // Half size asked: the red frame has the scene's own size.
-    EXPECT_EQ(QVXGetFrameAsBitmap(doc, 0, 0, 0, 3, 0, 0.5f, 0.5f, kCMTimeZero, &frame), 9);
+    EXPECT_EQ(QVXGetFrameAsBitmap(doc, 0, 0, 0, 3, 0, 0.5f, 0.5f, kCMTimeZero, &frame), QVX_RENDER_FAILED);
     ASSERT_NE(frame, nullptr);
     const QVSceneSettings& settings = doc->document->getScene()->getSettings();
     EXPECT_EQ(frame->width, settings.width);
@@ -453,12 +453,12 @@ TEST_F(QVXRenderInterfaceTest, AFailedBitmapRenderHandsOutTheRedFrameOfTheScenes
 
     // The texture request of the same failure hands out nothing.
     _QVXTexture* texture = nullptr;
-    EXPECT_EQ(QVXGetFrameAsTexture(doc, 0, 0, 0, 3, 0, 1.0f, 1.0f, kCMTimeZero, &texture), 9);
+    EXPECT_EQ(QVXGetFrameAsTexture(doc, 0, 0, 0, 3, 0, 1.0f, 1.0f, kCMTimeZero, &texture), QVX_RENDER_FAILED);
     EXPECT_EQ(texture, nullptr);
 
     // Without the abort the frame renders.
-    ASSERT_EQ(QVXSetAbortFunction(doc, nullptr), 0);
-    EXPECT_EQ(QVXGetFrameAsBitmap(doc, 0, 0, 0, 3, 0, 0.5f, 0.5f, kCMTimeZero, &frame), 0);
+    ASSERT_EQ(QVXSetAbortFunction(doc, nullptr), QVX_SUCCESS);
+    EXPECT_EQ(QVXGetFrameAsBitmap(doc, 0, 0, 0, 3, 0, 0.5f, 0.5f, kCMTimeZero, &frame), QVX_SUCCESS);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->width, (settings.width + 1) / 2);
     QVXFreeBitmap(frame);

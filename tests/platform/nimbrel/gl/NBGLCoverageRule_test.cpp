@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <rasterine/GLConstants.h>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace nbglcoverage_test {
 
@@ -60,7 +63,7 @@ TEST_F(NBGLCoverageRuleTest, CentresOnEdgesGoToLeftEdgesAndEdgesAboveOnSnappedVe
 {
     Rasterine::GL gl;
     int subpixelBits = 0;
-    gl.getIntegerv(0x0D50 /* GL_SUBPIXEL_BITS */, &subpixelBits);
+    gl.getIntegerv(GLe::kSubpixelBits, &subpixelBits);
     EXPECT_EQ(subpixelBits, 8) << "the tile path snaps vertices to 1/256 pixel";
 
     const double off = 1.0 / 1024.0; // snaps back onto the grid point
@@ -75,15 +78,15 @@ TEST_F(NBGLCoverageRuleTest, CentresOnEdgesGoToLeftEdgesAndEdgesAboveOnSnappedVe
         {"a vertex a quarter step off the grid", {{{2.5 + off, 2.5 - off}, {12.5, 2.5}, {2.5, 12.5 + off}}}},
         {"a vertex three quarters of a step off", {{{2.5 + far, 2.5}, {12.5, 2.5 + far}, {2.5 - far, 12.5}}}},
     };
-    plexa::test::OffscreenTarget target(gl, kSize, kSize, 0x8814 /* GL_RGBA32F */);
+    plexa::test::OffscreenTarget target(gl, kSize, kSize, GLe::kRGBA32F);
     for (const auto& [name, t] : cases) {
         SCOPED_TRACE(name);
         target.bind(gl);
         gl.clearColor(0, 0, 0, 0);
-        gl.clear(0x4000 /* GL_COLOR_BUFFER_BIT */);
+        gl.clear(GLe::kColorBufferBit);
         gl.useProgram(0);
         gl.color4f(1, 1, 1, 1);
-        gl.begin(0x0004 /* GL_TRIANGLES */);
+        gl.begin(GLe::kTriangles);
         for (const Point& p : t)
             gl.vertex2f(static_cast<float>(p.x / (kSize / 2) - 1.0), static_cast<float>(p.y / (kSize / 2) - 1.0));
         gl.end();
@@ -104,22 +107,22 @@ TEST_F(NBGLCoverageRuleTest, CentresOnEdgesGoToLeftEdgesAndEdgesAboveOnSnappedVe
 TEST_F(NBGLCoverageRuleTest, TwoTrianglesSharingAnEdgeThroughCentresFillEachPixelOnce)
 {
     Rasterine::GL gl;
-    plexa::test::OffscreenTarget target(gl, kSize, kSize, 0x8814 /* GL_RGBA32F */);
+    plexa::test::OffscreenTarget target(gl, kSize, kSize, GLe::kRGBA32F);
     target.bind(gl);
     gl.clearColor(0, 0, 0, 0);
-    gl.clear(0x4000);
+    gl.clear(GLe::kColorBufferBit);
     gl.useProgram(0);
-    gl.enable(0x0BE2 /* GL_BLEND */);
+    gl.enable(GLe::kBlend);
     gl.blendFunc(1, 1);
     gl.color4f(1, 1, 1, 1);
     const Triangle a{{{1.5, 1.5}, {13.5, 5.5}, {5.5, 13.5}}};
     const Triangle b{{{13.5, 5.5}, {14.5, 14.5}, {5.5, 13.5}}};
-    gl.begin(0x0004);
+    gl.begin(GLe::kTriangles);
     for (const Triangle* t : {&a, &b})
         for (const Point& p : *t)
             gl.vertex2f(static_cast<float>(p.x / (kSize / 2) - 1.0), static_cast<float>(p.y / (kSize / 2) - 1.0));
     gl.end();
-    gl.disable(0x0BE2);
+    gl.disable(GLe::kBlend);
     const std::vector<float> px = target.readRGBA(gl);
     for (int j = 0; j < kSize; ++j)
         for (int i = 0; i < kSize; ++i) {

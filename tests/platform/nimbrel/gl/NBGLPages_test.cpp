@@ -16,8 +16,11 @@
 #include <rasterine/GL.h>
 #include <rasterine/RSInfo.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <cmath>
+
+namespace GLe = Rasterine::GLenums;
 
 using namespace nbtest;
 
@@ -195,9 +198,9 @@ TEST_F(NBGLPagesTest, ATextureOutputLargerThanTheDeviceAllowsFails)
         EXPECT_EQ(handle.takeOwnershipOfTexture(), 0);
         std::vector<NBVec4f> px(static_cast<std::size_t>(NBRectArea(k.rect)));
         Rasterine::GL calls;
-        calls.bindTexture(0x0DE1, handle.getName());
-        calls.getTexImage(0x0DE1, 0, 0x1908, 0x1406, px.data());
-        calls.bindTexture(0x0DE1, 0);
+        calls.bindTexture(GLe::kTexture2D, handle.getName());
+        calls.getTexImage(GLe::kTexture2D, 0, GLe::kRGBA, GLe::kFloat, px.data());
+        calls.bindTexture(GLe::kTexture2D, 0);
         EXPECT_FLOAT_EQ(px.back().z, 0.75f);
         EXPECT_FLOAT_EQ(px.front().w, 1.0f);
     }

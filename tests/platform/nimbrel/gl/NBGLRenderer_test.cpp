@@ -15,6 +15,7 @@
 #include <rasterine/GL.h>
 #include <rasterine/ProgramHandle.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <atomic>
 #include <future>
@@ -22,6 +23,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+
+namespace GLe = Rasterine::GLenums;
 
 using namespace nbtest;
 
@@ -129,8 +132,8 @@ TEST_F(NBGLRendererTest, TextureResultsBelongToTheCaller)
     EXPECT_EQ(handle.takeOwnershipOfTexture(), 0);
     Rasterine::GL calls;
     std::vector<float> px(7 * 5 * 4);
-    calls.bindTexture(0x0DE1, handle.getName());
-    calls.getTexImage(0x0DE1, 0, 0x1908, 0x1406, px.data());
+    calls.bindTexture(GLe::kTexture2D, handle.getName());
+    calls.getTexImage(GLe::kTexture2D, 0, GLe::kRGBA, GLe::kFloat, px.data());
     EXPECT_FLOAT_EQ(px[0], 0.25f);
     EXPECT_FLOAT_EQ(px[1], 0.5f);
     EXPECT_FLOAT_EQ(px[3], 0.5f);
@@ -549,9 +552,9 @@ void drawWithoutTheRenderer(Rasterine::Context* context)
     Rasterine::GL gl;
     const Rasterine::ProgramHandle p = Rasterine::makeProgramHandle(
         "void main() { gl_Position = gl_Vertex; }", "void main() { gl_FragColor = vec4(0.5); }");
-    const Rasterine::RenderbufferHandle colour = Rasterine::RenderbufferHandle::create(gl, 0x8814 /* RGBA32F */, 8, 8);
+    const Rasterine::RenderbufferHandle colour = Rasterine::RenderbufferHandle::create(gl, GLe::kRGBA32F, 8, 8);
     Rasterine::Framebuffer fb(gl);
-    fb.attachRenderbuffer(gl, 0x8CE0 /* colour attachment 0 */, colour);
+    fb.attachRenderbuffer(gl, GLe::kColorAttachment0 /* colour attachment 0 */, colour);
     fb.bind(gl);
     gl.viewport(0, 0, 8, 8);
     p.use(gl);

@@ -19,6 +19,7 @@
 
 #include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 #include <cmath>
 #include <functional>
@@ -188,7 +189,7 @@ TEST_F(NBGLSphereAndEffectNodesTest, TextureSourcesReadTheirTexture)
     out.location = kNBBufferGLTexture;
     ASSERT_EQ(gl->RenderNode(out), 0);
     Rasterine::TextureHandle handle = Rasterine::TextureHandle::wrap(
-        out.texture->name, Rasterine::TextureDescription(0x0DE1, kIn.x1, kIn.y1, static_cast<int>(out.texture->internalFormat)));
+        out.texture->name, Rasterine::TextureDescription(Rasterine::GLenums::kTexture2D, kIn.x1, kIn.y1, static_cast<int>(out.texture->internalFormat)));
     ASSERT_EQ(handle.takeOwnershipOfTexture(), 0);
     for (bool flipped : {true, false}) {
         SCOPED_TRACE(flipped);
