@@ -2,6 +2,7 @@
 // the tool controls and applying entries from them.
 #include <Talvex/UI/QVLibraryModule.h>
 
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/UI/QVLibraryBrowser.h>
@@ -11,6 +12,7 @@
 #include <Talvex/UI/QVListContentsViews.h>
 
 #include <runtime/Pasteboard.h>
+#include <ui/DragSession.h>
 
 #include <functional>
 #include <ui/Color.h>
@@ -76,7 +78,8 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     _libraryView = std::make_shared<QVLibraryModuleView>([this] { layoutLibraryView(); });
     // The context menu's and the buttons' commands.
     for (const char* command : {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "renameEntry:",
-                                "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:"}) {
+                                "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:", "copy:",
+                                "cut:", "paste:", "delete:", "libraryDelete:", "selectAll:", "selectNone:"}) {
         const std::string name = command;
         _libraryView->addCommand(name, [this, name](void* sender) {
             performLibraryCommand(name, static_cast<const ui::MenuItem*>(sender));
@@ -288,10 +291,80 @@ bool QVLibraryModule::writeEntriesToPasteboard(const std::vector<QVLibraryEntry*
         std::unique_ptr<QVPasteList> list = getObjectForPreset(&datum);
         if (!list)
             continue;
-        for (auto& e : list->getEntries())
+        // A file's objects carry the file and its place in the library, so
+        // that a drop back into the library moves or copies the file.
+        const std::optional<std::string> file = entry->isFileSystemEntry() ? entry->getAbsolutePath(false) : std::nullopt;
+        const std::optional<std::string> place = file ? entry->getAbsolutePath(false, 0) : std::nullopt;
+        for (auto& e : list->getEntries()) {
+            if (e && file) {
+                e->setXMLPath(KWString(*file));
+                e->setLibraryPath(KWString(place.value_or("")));
+            }
             combined.getEntries().push_back(std::move(e));
+        }
         for (auto& e : list->linkedEntries())
             combined.linkedEntries().push_back(std::move(e));
     }
     return !combined.empty() && combined.writeToPasteboard(board);
+}
+
+// --- Drops onto the category pane --------------------------------------------------------------
+
+QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switchToBestLocation)
+{
+    // 1.
+    QVLibraryBrowserMatrix* m0 = _browser ? _browser->matrixInColumn(0) : nullptr;
+    QVLibraryBrowserMatrix* m1 = _browser ? _browser->matrixInColumn(1) : nullptr;
+    if (!m0 || !m1)
+        return nullptr;
+    // 2. Onto a category: into its folder.
+    if (m0->targetRow() >= 0) {
+        QVLibraryTopPaneEntry* row = m0->representedObject(m0->targetRow());
+        if (!switchToBestLocation || !row)
+            return nullptr;
+        QVLibraryEntry* folder = topPane().switchToCategory(*row);
+        _browser->loadColumns();
+        return folder;
+    }
+    // 3. Onto a folder of the category: the drop parent stands.
+    if (m1->targetRow() >= 0)
+        return nullptr;
+    // 4. A category that takes one kind sends objects where they belong.
+    QVLibraryTopPaneEntry* category = m0->representedObject(m0->selectedRow());
+    if (!category)
+        return nullptr;
+    const bool picky = !category->getIncludeType1().isNull() ||
+                       (category->getIncludeType1().isNull() && !category->getExcludeType().isNull());
+    if (switchToBestLocation && picky)
+        if (QVLibraryTopPaneEntry* best = topPane().findBestCategory(board)) {
+            QVLibraryEntry* folder = topPane().switchToCategory(*best);
+            _browser->loadColumns();
+            if (folder)
+                return folder;
+        }
+    // 5. The all-items view holds no folder of its own.
+    QVLibraryTopPaneEntry* row1 = m1->representedObject(m1->selectedRow());
+    if (_dropParent == _topEntry && row1 && row1->getIsAllItem())
+        return category->getLibraryEntryFromRoot(getRootEntry());
+    return nullptr;
+}
+
+std::uint32_t QVLibraryModule::validateDrag(const ui::DraggingInfo& info)
+{
+    QVLibraryBrowserMatrix* m0 = _browser ? _browser->matrixInColumn(0) : nullptr;
+    QVLibraryBrowserMatrix* m1 = _browser ? _browser->matrixInColumn(1) : nullptr;
+    if (!m0 || !m1)
+        return QVLibraryModuleBase::validateDrag(info);
+    QVLibraryTopPaneEntry* selected1 = m1->representedObject(m1->selectedRow());
+    const bool allItemsShown = selected1 && selected1->getIsAllItem();
+    // 1.
+    if (m1->targetRow() >= 0 && m1->targetRow() == m1->selectedRow() && allItemsShown)
+        return 0;
+    // 2.
+    if (m0->targetRow() >= 0 || m1->targetRow() >= 0)
+        return QVLibraryModuleBase::validateDrag(info);
+    // 3. Entries are not moved within the flattened all-items view.
+    if (isOwnView(info.source) && info.sourceOperationMask != ui::kDragOperationCopy && allItemsShown)
+        return 0;
+    return QVLibraryModuleBase::validateDrag(info);
 }

@@ -167,6 +167,11 @@ public:
     void show(WGViewModule* sender) override;
     void updateTopPaneSelection() override;
     bool writeEntriesToPasteboard(const std::vector<QVLibraryEntry*>& entries, rt::Pasteboard& board) override;
+    /// A drop onto a category goes into its folder; objects dropped while a
+    /// category of one kind is shown go to the category that suits them.
+    QVLibraryEntry* retargetDrop(rt::Pasteboard& board, bool switchToBestLocation) override;
+    /// No moves within the all-items view.
+    std::uint32_t validateDrag(const ui::DraggingInfo& info) override;
     /// The view-mode control: segment 0 the icon view, 1 the list view.
     void changeViewMode(int segment);
     QVLibraryBrowser* topPaneBrowser() const { return _browser.get(); }

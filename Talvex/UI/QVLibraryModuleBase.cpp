@@ -414,5 +414,19 @@ bool QVLibraryModuleBase::validateUserInterfaceItem(const std::string& action) c
         return canGoForward();
     if (action == "createFolder:")
         return _topEntry && !_topEntry->isReadOnly();
+    // The edit commands of the views.
+    if (action == "copy:")
+        return !getSelectedEntries().empty();
+    if (action == "cut:")
+        return false;
+    if (action == "paste:")
+        return canPaste();
+    if (action == "duplicate:")
+        return canDuplicate();
+    if (action == "delete:" || action == "libraryDelete:") {
+        const std::vector<QVLibraryEntry*> selected = getSelectedEntries();
+        return !selected.empty() &&
+               std::all_of(selected.begin(), selected.end(), [](QVLibraryEntry* e) { return e->canBeDeleted(); });
+    }
     return true;
 }
