@@ -12,6 +12,23 @@
 #include <Talvex/UI/QVListContentsViews.h>
 
 #include <runtime/Pasteboard.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVXMLHelpers.h>
+#include <Talvex/Document/XMLtoPasteBoard.h>
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVFactory.h>
+#include <ui/Application.h>
+
+#include <fstream>
+#include <iterator>
 #include <ui/DragSession.h>
 
 #include <functional>
@@ -85,6 +102,10 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
             performLibraryCommand(name, static_cast<const ui::MenuItem*>(sender));
         });
     }
+    _libraryView->addCommand("performFavoriteMenuItem:", [this](void* sender) {
+        if (sender)
+            performFavoriteMenuItem(*static_cast<const ui::MenuItem*>(sender));
+    });
     _commandTarget = _libraryView.get();
     loadSettings();
 
@@ -367,4 +388,92 @@ std::uint32_t QVLibraryModule::validateDrag(const ui::DraggingInfo& info)
     if (isOwnView(info.source) && info.sourceOperationMask != ui::kDragOperationCopy && allItemsShown)
         return 0;
     return QVLibraryModuleBase::validateDrag(info);
+}
+
+// --- The favourites menu ---------------------------------------------------------------------
+
+void QVLibraryModule::buildFavoritesMenu(ui::Menu* mainMenu)
+{
+    if (!mainMenu)
+        if (ui::Application* app = ui::Application::shared())
+            mainMenu = app->mainMenu();
+    ui::MenuItem* holder = mainMenu ? mainMenu->itemWithTag(kFavoritesMenuTag) : nullptr;
+    ui::Menu* submenu = holder ? holder->submenu().get() : nullptr;
+    if (!submenu)
+        return;
+    while (submenu->items().size() > 1)
+        submenu->removeItemAt(1);
+    _favoritePaths.clear();
+    QVLibraryEntry* folder =
+        _rootEntry ? getEntryForPath(std::string("Favorites Menu.localized"), _rootEntry.get(), false) : nullptr;
+    if (!folder)
+        return;
+    buildFavoritesMenuForEntry(*folder, *submenu);
+    if (submenu->items().size() > 1)
+        submenu->insertItem(ui::MenuItem::separator(), 1);
+}
+
+void QVLibraryModule::buildFavoritesMenuForEntry(QVLibraryEntry& folder, ui::Menu& menu)
+{
+    if (!dynamic_cast<QVFileSystemLibEntry*>(&folder))
+        return;
+    folder.forceReadOfContents();
+    for (const auto& child : folder.getDescendants()) {
+        if (!child || !(child->hasDescendantArray() || child->isLeaf()))
+            continue;
+        auto item = std::make_shared<ui::MenuItem>(child->getDisplayName(), "performFavoriteMenuItem:");
+        item->setTarget(_commandTarget);
+        if (!child->isLeaf()) {
+            auto sub = std::make_shared<ui::Menu>(child->getDisplayName());
+            buildFavoritesMenuForEntry(*child, *sub);
+            item->setSubmenu(sub);
+        } else if (std::optional<std::string> path = child->getAbsolutePath(true)) {
+            _favoritePaths.push_back(*path);
+            item->setRepresentedObject(&_favoritePaths.back());
+        }
+        menu.addItem(item);
+    }
+}
+
+bool QVLibraryModule::performFavoriteMenuItem(const ui::MenuItem& item)
+{
+    const auto* path = static_cast<const std::string*>(item.representedObject());
+    QVDocument* document = theApp ? theApp->getCurrentDoc() : nullptr;
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!path || !scene)
+        return false;
+    // 1. A project file's objects, 2. else the file as media.
+    auto list = std::make_unique<QVPasteList>();
+    bool parsed = false;
+    if (std::ifstream in{*path, std::ios::binary}) {
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        try {
+            KWXMLReadStream stream(xml.data(), xml.size());
+            XMLtoPasteBoard reader(list.get(), KWString(*path), KWString());
+            stream.pushHandler(&reader);
+            parsed = stream.parse();
+        } catch (const KWException&) {
+            parsed = false;
+        }
+    }
+    if (!parsed || list->empty()) {
+        list = std::make_unique<QVPasteList>();
+        const QVFactory* footage = QVXMLHelpers::builtInFactory("QVFootage_Factory");
+        QVSceneNode* media =
+            footage ? theApp->createSceneNode(footage->getClassID(), KWString(*path), QVChannelBase::nextID()) : nullptr;
+        if (!media)
+            return false;
+        list->append(new QVPasteEntry(media, media->getSerializer(), nullptr, KWString(*path), KWString(), 1));
+    }
+    // 3. Pasted as a drop onto the scene, no drop point.
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!list->writeToPasteboard(board))
+        return false;
+    QVDropTargetInfo info;
+    info.scene = scene;
+    info.setNoDropPoint();
+    info.placeAtViewCenter = false;
+    info.dragOperation = 1;
+    QVDragManager::dragManager().paste(&info, &board);
+    return true;
 }

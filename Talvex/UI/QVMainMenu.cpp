@@ -1,4 +1,5 @@
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVLibraryModule.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 
@@ -141,6 +142,11 @@ const MenuEntry kWindowItems[] = {
     {"Main Menu Previous HUD", "cycleHUDsBackward:", 0, "\xEF\x9C\x8A", ui::kShiftKeyMask | ui::kOptionKeyMask},
 };
 
+// The favourites: the library's "Favorites Menu" folder fills the rest.
+const MenuEntry kFavoritesItems[] = {
+    {"Main Menu Show Favorites", "showFavorites:", 0, "", 0},
+};
+
 // The File menu's Share submenu: the render quality of exports.
 const MenuEntry kShareItems[] = {
     {"Main Menu Share Render Quality", "showShareRenderQuality:", 0, "", 0},
@@ -189,5 +195,7 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     addMenu(*main, "Main Menu Mark", kMarkItems);
     addMenu(*main, "Main Menu Object", kObjectItems);
     addMenu(*main, "Main Menu Window", kWindowItems);
+    addMenu(*main, "Main Menu Favorites", kFavoritesItems);
+    main->items().back()->setTag(QVLibraryModule::kFavoritesMenuTag);
     return main;
 }

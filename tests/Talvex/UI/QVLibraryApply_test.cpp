@@ -7,6 +7,7 @@
 #include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/QVLibraryBrowser.h>
+#include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/UI/QVLibraryOutlineView.h>
@@ -19,6 +20,7 @@
 
 #include <runtime/Pasteboard.h>
 #include <runtime/Trash.h>
+#include <ui/Menu.h>
 #include <runtime/UndoManager.h>
 #include <ui/DragSession.h>
 #include <widgetry/WGTableColumn.h>
@@ -474,4 +476,54 @@ TEST_F(QVLibraryApplyTest, CopyAndPasteWriteTheSelectedObjectsIntoTheShownFolder
     EXPECT_EQ(module->getSelectedEntries().size(), readable);
     ASSERT_TRUE(module->performLibraryCommand("selectNone:", nullptr));
     EXPECT_TRUE(module->getSelectedEntries().empty());
+}
+
+TEST_F(QVLibraryApplyTest, TheFavoritesMenuListsItsFolderAndPastesAFavouriteIntoTheDocument)
+{
+    // Two favourites: a library object at the top of the folder, one in a
+    // folder of its own.
+    Entry* folder = at("Favorites Menu.localized");
+    ASSERT_NE(folder, nullptr);
+    QVSceneNode* badge = layer("Badge");
+    QVPasteList list;
+    list.append(badge->getPasteEntry(badge->getRootChannel()));
+    rt::Pasteboard board("library-favourites-test");
+    ASSERT_TRUE(list.writeToPasteboard(board));
+    module->setDropParent(folder);
+    ASSERT_TRUE(module->dropIntoMultipleFiles(board));
+    const std::string path = temp / "user/Favorites Menu.localized";
+    std::filesystem::create_directories(path + "/Logos");
+    std::filesystem::copy_file(path + "/Badge.plxl", path + "/Logos/Mark.plxl");
+    module->reReadDirectoryContents(*folder);
+
+    std::shared_ptr<ui::Menu> main = QVMakeMainMenu();
+    for (int pass = 0; pass < 2; ++pass) {
+        module->buildFavoritesMenu(main.get());
+        ui::MenuItem* holder = main->itemWithTag(QVLibraryModule::kFavoritesMenuTag);
+        ASSERT_NE(holder, nullptr);
+        std::vector<std::string> titles;
+        for (const auto& item : holder->submenu()->items())
+            titles.push_back(item->isSeparator() ? "-" : item->title() + (item->submenu() ? "/" : ""));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Show Favorites in Library", "-", "Badge", "Logos/"}))
+            << "the menu bar's own item stays; a rebuild replaces the rest";
+    }
+    ui::Menu& favourites = *main->itemWithTag(QVLibraryModule::kFavoritesMenuTag)->submenu();
+    ASSERT_EQ(favourites.itemWithTitle("Logos")->submenu()->items().size(), 1u);
+    EXPECT_EQ(favourites.itemWithTitle("Logos")->submenu()->items()[0]->title(), "Mark");
+
+    // Chosen: the favourite's layer goes into the current document.
+    const auto badges = [&] {
+        int n = 0;
+        for (QVObjectManipulator* node : scene().getNodeMap().getAllNodes())
+            n += node && dynamic_cast<QVSceneNode*>(node) && node->getName().toUTF8() == "Badge";
+        return n;
+    };
+    const int before = badges();
+    EXPECT_TRUE(module->validateUserInterfaceItem("performFavoriteMenuItem:"));
+    ASSERT_TRUE(module->performFavoriteMenuItem(*favourites.itemWithTitle("Badge")));
+    EXPECT_EQ(badges(), before + 1);
+    // Without a document: disabled, and nothing happens.
+    app.currentDocument = nullptr;
+    EXPECT_FALSE(module->validateUserInterfaceItem("performFavoriteMenuItem:"));
+    EXPECT_FALSE(module->performFavoriteMenuItem(*favourites.itemWithTitle("Badge")));
 }

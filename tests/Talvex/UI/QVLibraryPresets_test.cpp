@@ -5,6 +5,7 @@
 #include "LayerDocumentFixture.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Library/QVLibraryObjectWriter.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryPresetViewCtlr.h>
@@ -17,6 +18,7 @@
 #include "../../platform/runtime/fixtures/TempFolder.h"
 #include "support/LibraryRoots.h"
 
+#include <kernwell/KWException.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelGradient.h>
 #include <runtime/Interaction.h>
@@ -180,6 +182,15 @@ TEST_F(QVLibraryPresetsTest, TheSavePanelSavesAFreeNameAtOnceAndProposesTheFreeV
         EXPECT_TRUE(std::filesystem::exists(gradientFolder() + "/" + c.written + ".plxl")) << c.written;
     }
     EXPECT_FALSE(std::filesystem::exists(temp / "user/b.plxl"));
+    // A write that fails: the write-error alert, and the panel stays open
+    // (the helper's Cancel closes it).
+    QVLibraryObjectWriter::setWriteHook([] { throw KWException(KWString("disk full")); });
+    const std::size_t alerts = interaction.alerts().size();
+    saveThroughPanel({"Red"});
+    QVLibraryObjectWriter::setWriteHook(nullptr);
+    ASSERT_EQ(interaction.alerts().size(), alerts + 1);
+    EXPECT_EQ(interaction.alerts().back().message, QVLocalizedString(KWString("Library Preset Write Error")).toUTF8());
+    EXPECT_FALSE(std::filesystem::exists(gradientFolder() + "/Red.plxl"));
     // Cancel saves nothing.
     const auto count = [&] {
         return std::distance(std::filesystem::directory_iterator(gradientFolder()), std::filesystem::directory_iterator());
