@@ -233,6 +233,11 @@ WELL_BORDER = minus(box(0, 0, 32, 32), box(2, 2, 30, 30))
 IMAGES["M_Inspector_ImageWell_RG"] = (32, [((128, 128, 128), WELL_BORDER)])
 IMAGES["M_Inspector_ImageWell_RG_Selected"] = (32, [((96, 164, 240), WELL_BORDER)])
 
+# The presets pop-up's glyph, 16 x 16: three grey lines of a list and a
+# small arrow pointing down below them.
+IMAGES["M_Inspector_LibraryPresetMenuGlyph"] = (16, [(GREY, union(box(3, 2, 13, 3.5), box(3, 5.5, 13, 7),
+                                                                 box(3, 9, 13, 10.5), triangle((5, 11.5), (11, 11.5), (8, 15))))])
+
 
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Talvex", "Resources")

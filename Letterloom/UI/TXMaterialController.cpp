@@ -29,6 +29,7 @@
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVLibraryPresetViewCtlr.h>
 
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/YNBuildContext.h>
@@ -619,7 +620,7 @@ void TXMaterialController::loadPreset(QVPasteList* list, TXMaterialImagePreview*
     const bool named = _material->isUserNamed();
 
     QVChannelBase* own = associatedChannel();
-    LoadPasteboardIntoChannel(board, own);
+    LoadPasteboardIntoChan(board, own);
     if (named && index >= 0 && layout)
         layout->setNameOfMaterialAtIndex(name, static_cast<std::uint32_t>(index), false, false);
     if (scene)
@@ -629,7 +630,7 @@ void TXMaterialController::loadPreset(QVPasteList* list, TXMaterialImagePreview*
         layout->setSelection(selection.anchor, selection.moving);
     }
     for (QVChannelBase* other : associatedChannelList()) {
-        LoadPasteboardIntoChannel(board, other);
+        LoadPasteboardIntoChan(board, other);
         auto* material = other ? dynamic_cast<QVMaterialBase*>(other->getObjectManipulator()) : nullptr;
         auto* otherStyle = material ? dynamic_cast<TXTextStyle*>(material->getOwner()) : nullptr;
         if (TXTextLayout* otherLayout = otherStyle ? otherStyle->getTextLayer() : nullptr)

@@ -13,8 +13,6 @@
 #include <Talvex/CompositorObject/QVMaterialDescriptions.h>
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/Document/DragManager/QVDragManager.h>
-#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
@@ -243,38 +241,6 @@ void AddMaterialPresetsToMenu(const QVLibraryPresetsMap& presets, ui::Menu& menu
         throw;
     }
     preferences->setLibraryCreateIcons(created);
-}
-
-bool LoadPasteboardIntoChannel(rt::Pasteboard& board, QVChannelBase* channel)
-{
-    QVObjectManipulator* object = channel ? channel->getObjectManipulator() : nullptr;
-    if (!object)
-        return false;
-    QVDropTargetInfo info;
-    info.scene = dynamic_cast<QVScene*>(object->getScene());
-    info.target = object->getSceneNode();
-    info.channel = channel;
-    info.setNoDropPoint();
-    info.placeAtViewCenter = false;
-    info.dragOperation = 1;
-    info.dropLocation = 1;
-    QVDragManager& manager = QVDragManager::dragManager();
-    if (!manager.validateDrop(board, &info))
-        return false;
-    QVDocument* document = info.scene ? info.scene->getDocument() : nullptr;
-    if (document)
-        document->beginUndoGroup(QVLocalizedString(KWString("Undo Load Preset")));
-    bool done = false;
-    try {
-        done = manager.prepareForDragOperation(board, &info) && manager.performDrop(board, &info);
-    } catch (...) {
-        if (document)
-            document->endUndoGroup();
-        throw;
-    }
-    if (document)
-        document->endUndoGroup();
-    return done;
 }
 
 std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, bool enlarge, const CMTime& time,

@@ -29,9 +29,6 @@ class TXTextLayout;
 class TXTextStyle;
 class WGPopUpButton;
 class YNBuildContext;
-namespace rt {
-class Pasteboard;
-}
 namespace ui {
 class Menu;
 class Responder;
@@ -95,12 +92,6 @@ TXUI_EXPORT void AddExistingMaterialsToMenu(const TXTextStyle& style, ui::Menu& 
 /// create-icons preference is on meanwhile and restored afterwards.
 TXUI_EXPORT void AddMaterialPresetsToMenu(const QVLibraryPresetsMap& presets, ui::Menu& menu,
                                           ui::Responder* controller);
-
-/// Drops the board onto the channel (no drop point) as the drag manager
-/// would: validated first, then prepared and performed inside one "Undo Load
-/// Preset" group of the scene's document. False, nothing changed, when the
-/// drop is refused; the group is closed when preparing fails too.
-TXUI_EXPORT bool LoadPasteboardIntoChannel(rt::Pasteboard& board, QVChannelBase* channel);
 
 /// The quality every swatch, icon and style preview renders at: text
 /// quality 6, high-quality resampling and shape antialiasing on, 3D

@@ -8,6 +8,8 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelScope.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 
@@ -44,6 +46,10 @@ XMLtoPasteBoard::~XMLtoPasteBoard()
 bool XMLtoPasteBoard::parseBegin(KWSerializerReadStream& stream)
 {
     QVXMLHelpers::clearLoadState();
+    // Beneath the root scope, the channels' own: a channel saved alone (a
+    // parameter preset) is a "parameter" element at the top, read with its
+    // attributes as inside an object.
+    stream.pushScope(kQVChannelScope);
     stream.pushScope(QVXMLRootScope);
     return true;
 }
@@ -123,7 +129,12 @@ bool XMLtoPasteBoard::parseElement(KWSerializerReadStream& stream, KWStreamEleme
         stream.skip();
         return true;
     }
-    stream.pushHandler(object->getSerializer());
+    // A channel reads its attributes (name, flags, value) from the element
+    // it is handed with.
+    if (auto* channel = dynamic_cast<QVChannelBase*>(object); channel && channel->getSerializer() == channel)
+        channel->parse(stream, element);
+    else
+        stream.pushHandler(object->getSerializer());
     addEntry(object, stream, false);
     return true;
 }

@@ -5,6 +5,9 @@
 #include <Talvex/Library/QVLibraryText.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <runtime/Pasteboard.h>
 
 #include <ui/Color.h>
 #include <ui/Painter.h>
@@ -305,4 +308,64 @@ void QVLibraryBrowser::layoutColumns()
         _matrices[column]->setFrame(ui::Rect(0, 0, _scrollViews[column]->bounds().width(),
                                              QVLibraryBrowserCell::kHeight *
                                                  static_cast<double>(_matrices[column]->numberOfRows())));
+}
+
+// --- Drops ----------------------------------------------------------------------------------
+
+std::vector<std::string> QVLibraryBrowserMatrix::registeredDraggedTypes() const
+{
+    return {rt::Pasteboard::kTypeFileNames, QVPasteList::kPasteboardType};
+}
+
+ui::DragOperation QVLibraryBrowserMatrix::updateDropTarget(const ui::DraggingInfo& info)
+{
+    QVLibraryTopPaneController& pane = _browser->delegate();
+    QVLibraryModule& module = pane.getController();
+    const long row = rowAtPoint(convertFromWindow(info.locationInWindow));
+    QVLibraryTopPaneEntry* entry = representedObject(row);
+    long target = -1;
+    module.setDropParent(module.getTopEntry());
+    if (entry && info.pasteboard) {
+        if (_column == 0 && pane.categoryAcceptsPasteList(*entry, *info.pasteboard)) {
+            target = row;
+        } else if (_column == 1 && !entry->getIsAllItem()) {
+            if (QVLibraryEntry* folder = entry->getLibraryEntryFromRoot(module.getRootEntry())) {
+                target = row;
+                module.setDropParent(folder);
+            }
+        }
+    }
+    setDropTargetRow(target);
+    if (target < 0)
+        return ui::kDragOperationNone;
+    const ui::DragOperation operation = module.draggingUpdated(info, this);
+    if (operation == ui::kDragOperationNone)
+        setDropTargetRow(-1);
+    return operation;
+}
+
+ui::DragOperation QVLibraryBrowserMatrix::draggingEntered(const ui::DraggingInfo& info)
+{
+    return updateDropTarget(info);
+}
+
+ui::DragOperation QVLibraryBrowserMatrix::draggingUpdated(const ui::DraggingInfo& info)
+{
+    return updateDropTarget(info);
+}
+
+void QVLibraryBrowserMatrix::draggingExited(const ui::DraggingInfo& info)
+{
+    setDropTargetRow(-1);
+    _browser->delegate().getController().draggingExited(info, this);
+}
+
+bool QVLibraryBrowserMatrix::performDragOperation(const ui::DraggingInfo& info)
+{
+    if (updateDropTarget(info) == ui::kDragOperationNone)
+        return false;
+    QVLibraryModule& module = _browser->delegate().getController();
+    const bool done = module.performDragOperation(info);
+    setDropTargetRow(-1);
+    return done;
 }

@@ -2,11 +2,13 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <ui/DragSession.h>
 #include <ui/Event.h>
 #include <ui/View.h>
 #include <widgetry/WGCell.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QVLibraryBrowser;
@@ -31,7 +33,7 @@ public:
 /// represent) in list mode with one selected row that a click into empty
 /// space never clears, type-select in the column's own order, and the ring
 /// of a drop target row.
-class QV_EXPORT QVLibraryBrowserMatrix : public ui::View {
+class QV_EXPORT QVLibraryBrowserMatrix : public ui::View, public ui::DragDestination {
 public:
     QVLibraryBrowserMatrix(QVLibraryBrowser* browser, int column);
 
@@ -53,7 +55,18 @@ public:
     void mouseDown(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;
 
+    // Drops: objects onto a category that takes them go into its folder,
+    // onto a folder of the second column into that folder.
+    std::vector<std::string> registeredDraggedTypes() const override;
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
+    void draggingExited(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
+
 private:
+    /// The row a drop at the pointer goes to (−1: none) and the module's answer.
+    ui::DragOperation updateDropTarget(const ui::DraggingInfo& info);
+
     QVLibraryBrowser* _browser;
     int _column;
     std::vector<QVLibraryTopPaneEntry*> _rows;

@@ -2,6 +2,7 @@
 // the tool controls and applying entries from them.
 #include <Talvex/UI/QVLibraryModule.h>
 
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/UI/QVLibraryBrowser.h>
@@ -11,6 +12,24 @@
 #include <Talvex/UI/QVListContentsViews.h>
 
 #include <runtime/Pasteboard.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVXMLHelpers.h>
+#include <Talvex/Document/XMLtoPasteBoard.h>
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <paramlink/QVChannelBase.h>
+#include <paramlink/QVFactory.h>
+#include <ui/Application.h>
+
+#include <fstream>
+#include <iterator>
+#include <ui/DragSession.h>
 
 #include <functional>
 #include <ui/Color.h>
@@ -76,12 +95,17 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     _libraryView = std::make_shared<QVLibraryModuleView>([this] { layoutLibraryView(); });
     // The context menu's and the buttons' commands.
     for (const char* command : {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "renameEntry:",
-                                "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:"}) {
+                                "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:", "copy:",
+                                "cut:", "paste:", "delete:", "libraryDelete:", "selectAll:", "selectNone:"}) {
         const std::string name = command;
         _libraryView->addCommand(name, [this, name](void* sender) {
             performLibraryCommand(name, static_cast<const ui::MenuItem*>(sender));
         });
     }
+    _libraryView->addCommand("performFavoriteMenuItem:", [this](void* sender) {
+        if (sender)
+            performFavoriteMenuItem(*static_cast<const ui::MenuItem*>(sender));
+    });
     _commandTarget = _libraryView.get();
     loadSettings();
 
@@ -288,10 +312,168 @@ bool QVLibraryModule::writeEntriesToPasteboard(const std::vector<QVLibraryEntry*
         std::unique_ptr<QVPasteList> list = getObjectForPreset(&datum);
         if (!list)
             continue;
-        for (auto& e : list->getEntries())
+        // A file's objects carry the file and its place in the library, so
+        // that a drop back into the library moves or copies the file.
+        const std::optional<std::string> file = entry->isFileSystemEntry() ? entry->getAbsolutePath(false) : std::nullopt;
+        const std::optional<std::string> place = file ? entry->getAbsolutePath(false, 0) : std::nullopt;
+        for (auto& e : list->getEntries()) {
+            if (e && file) {
+                e->setXMLPath(KWString(*file));
+                e->setLibraryPath(KWString(place.value_or("")));
+            }
             combined.getEntries().push_back(std::move(e));
+        }
         for (auto& e : list->linkedEntries())
             combined.linkedEntries().push_back(std::move(e));
     }
     return !combined.empty() && combined.writeToPasteboard(board);
+}
+
+// --- Drops onto the category pane --------------------------------------------------------------
+
+QVLibraryEntry* QVLibraryModule::retargetDrop(rt::Pasteboard& board, bool switchToBestLocation)
+{
+    // 1.
+    QVLibraryBrowserMatrix* m0 = _browser ? _browser->matrixInColumn(0) : nullptr;
+    QVLibraryBrowserMatrix* m1 = _browser ? _browser->matrixInColumn(1) : nullptr;
+    if (!m0 || !m1)
+        return nullptr;
+    // 2. Onto a category: into its folder.
+    if (m0->targetRow() >= 0) {
+        QVLibraryTopPaneEntry* row = m0->representedObject(m0->targetRow());
+        if (!switchToBestLocation || !row)
+            return nullptr;
+        QVLibraryEntry* folder = topPane().switchToCategory(*row);
+        _browser->loadColumns();
+        return folder;
+    }
+    // 3. Onto a folder of the category: the drop parent stands.
+    if (m1->targetRow() >= 0)
+        return nullptr;
+    // 4. A category that takes one kind sends objects where they belong.
+    QVLibraryTopPaneEntry* category = m0->representedObject(m0->selectedRow());
+    if (!category)
+        return nullptr;
+    const bool picky = !category->getIncludeType1().isNull() ||
+                       (category->getIncludeType1().isNull() && !category->getExcludeType().isNull());
+    if (switchToBestLocation && picky)
+        if (QVLibraryTopPaneEntry* best = topPane().findBestCategory(board)) {
+            QVLibraryEntry* folder = topPane().switchToCategory(*best);
+            _browser->loadColumns();
+            if (folder)
+                return folder;
+        }
+    // 5. The all-items view holds no folder of its own.
+    QVLibraryTopPaneEntry* row1 = m1->representedObject(m1->selectedRow());
+    if (_dropParent == _topEntry && row1 && row1->getIsAllItem())
+        return category->getLibraryEntryFromRoot(getRootEntry());
+    return nullptr;
+}
+
+std::uint32_t QVLibraryModule::validateDrag(const ui::DraggingInfo& info)
+{
+    QVLibraryBrowserMatrix* m0 = _browser ? _browser->matrixInColumn(0) : nullptr;
+    QVLibraryBrowserMatrix* m1 = _browser ? _browser->matrixInColumn(1) : nullptr;
+    if (!m0 || !m1)
+        return QVLibraryModuleBase::validateDrag(info);
+    QVLibraryTopPaneEntry* selected1 = m1->representedObject(m1->selectedRow());
+    const bool allItemsShown = selected1 && selected1->getIsAllItem();
+    // 1.
+    if (m1->targetRow() >= 0 && m1->targetRow() == m1->selectedRow() && allItemsShown)
+        return 0;
+    // 2.
+    if (m0->targetRow() >= 0 || m1->targetRow() >= 0)
+        return QVLibraryModuleBase::validateDrag(info);
+    // 3. Entries are not moved within the flattened all-items view.
+    if (isOwnView(info.source) && info.sourceOperationMask != ui::kDragOperationCopy && allItemsShown)
+        return 0;
+    return QVLibraryModuleBase::validateDrag(info);
+}
+
+// --- The favourites menu ---------------------------------------------------------------------
+
+void QVLibraryModule::buildFavoritesMenu(ui::Menu* mainMenu)
+{
+    if (!mainMenu)
+        if (ui::Application* app = ui::Application::shared())
+            mainMenu = app->mainMenu();
+    ui::MenuItem* holder = mainMenu ? mainMenu->itemWithTag(kFavoritesMenuTag) : nullptr;
+    ui::Menu* submenu = holder ? holder->submenu().get() : nullptr;
+    if (!submenu)
+        return;
+    while (submenu->items().size() > 1)
+        submenu->removeItemAt(1);
+    _favoritePaths.clear();
+    QVLibraryEntry* folder =
+        _rootEntry ? getEntryForPath(std::string("Favorites Menu.localized"), _rootEntry.get(), false) : nullptr;
+    if (!folder)
+        return;
+    buildFavoritesMenuForEntry(*folder, *submenu);
+    if (submenu->items().size() > 1)
+        submenu->insertItem(ui::MenuItem::separator(), 1);
+}
+
+void QVLibraryModule::buildFavoritesMenuForEntry(QVLibraryEntry& folder, ui::Menu& menu)
+{
+    if (!dynamic_cast<QVFileSystemLibEntry*>(&folder))
+        return;
+    folder.forceReadOfContents();
+    for (const auto& child : folder.getDescendants()) {
+        if (!child || !(child->hasDescendantArray() || child->isLeaf()))
+            continue;
+        auto item = std::make_shared<ui::MenuItem>(child->getDisplayName(), "performFavoriteMenuItem:");
+        item->setTarget(_commandTarget);
+        if (!child->isLeaf()) {
+            auto sub = std::make_shared<ui::Menu>(child->getDisplayName());
+            buildFavoritesMenuForEntry(*child, *sub);
+            item->setSubmenu(sub);
+        } else if (std::optional<std::string> path = child->getAbsolutePath(true)) {
+            _favoritePaths.push_back(*path);
+            item->setRepresentedObject(&_favoritePaths.back());
+        }
+        menu.addItem(item);
+    }
+}
+
+bool QVLibraryModule::performFavoriteMenuItem(const ui::MenuItem& item)
+{
+    const auto* path = static_cast<const std::string*>(item.representedObject());
+    QVDocument* document = theApp ? theApp->getCurrentDoc() : nullptr;
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!path || !scene)
+        return false;
+    // 1. A project file's objects, 2. else the file as media.
+    auto list = std::make_unique<QVPasteList>();
+    bool parsed = false;
+    if (std::ifstream in{*path, std::ios::binary}) {
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        try {
+            KWXMLReadStream stream(xml.data(), xml.size());
+            XMLtoPasteBoard reader(list.get(), KWString(*path), KWString());
+            stream.pushHandler(&reader);
+            parsed = stream.parse();
+        } catch (const KWException&) {
+            parsed = false;
+        }
+    }
+    if (!parsed || list->empty()) {
+        list = std::make_unique<QVPasteList>();
+        const QVFactory* footage = QVXMLHelpers::builtInFactory("QVFootage_Factory");
+        QVSceneNode* media =
+            footage ? theApp->createSceneNode(footage->getClassID(), KWString(*path), QVChannelBase::nextID()) : nullptr;
+        if (!media)
+            return false;
+        list->append(new QVPasteEntry(media, media->getSerializer(), nullptr, KWString(*path), KWString(), 1));
+    }
+    // 3. Pasted as a drop onto the scene, no drop point.
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!list->writeToPasteboard(board))
+        return false;
+    QVDropTargetInfo info;
+    info.scene = scene;
+    info.setNoDropPoint();
+    info.placeAtViewCenter = false;
+    info.dragOperation = 1;
+    QVDragManager::dragManager().paste(&info, &board);
+    return true;
 }

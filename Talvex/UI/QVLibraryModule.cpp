@@ -365,6 +365,7 @@ void QVLibraryModule::buildTree()
         rt::PropertyList::Dictionary registered;
         registered["QVLibrary::ContentsListRoot"] = rt::PropertyList(std::string());
         defaults().registerDefaults(registered);
+        buildFavoritesMenu();
         if (!fromCache && !_cacheWritten) {
             writeLibraryCacheToDisk();
             _cacheWritten = true;

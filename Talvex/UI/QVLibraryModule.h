@@ -4,6 +4,7 @@
 
 #include <kernwell/KWHash128.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -167,6 +168,22 @@ public:
     void show(WGViewModule* sender) override;
     void updateTopPaneSelection() override;
     bool writeEntriesToPasteboard(const std::vector<QVLibraryEntry*>& entries, rt::Pasteboard& board) override;
+    /// A drop onto a category goes into its folder; objects dropped while a
+    /// category of one kind is shown go to the category that suits them.
+    QVLibraryEntry* retargetDrop(rt::Pasteboard& board, bool switchToBestLocation) override;
+    /// No moves within the all-items view.
+    std::uint32_t validateDrag(const ui::DraggingInfo& info) override;
+
+    // The favourites menu: the main menu's item with this tag; its first
+    // item stays, the rest is the library folder "Favorites Menu.localized".
+    static constexpr long kFavoritesMenuTag = 1234;
+    /// Rebuilds the favourites menu of `mainMenu` (the application's when
+    /// null; nothing without one).
+    void buildFavoritesMenu(ui::Menu* mainMenu = nullptr);
+    void buildFavoritesMenuForEntry(QVLibraryEntry& folder, ui::Menu& menu);
+    /// Pastes the favourite's objects (or the file as media) into the
+    /// application's current document; false when nothing was pasted.
+    bool performFavoriteMenuItem(const ui::MenuItem& item);
     /// The view-mode control: segment 0 the icon view, 1 the list view.
     void changeViewMode(int segment);
     QVLibraryBrowser* topPaneBrowser() const { return _browser.get(); }
@@ -199,6 +216,8 @@ private:
     std::shared_ptr<ui::View> makePreviewPane();
 
     std::unique_ptr<QVLibraryTopPaneController> _topPaneCtrl;
+    /// The favourites' file paths the menu items point at.
+    std::deque<std::string> _favoritePaths;
     std::shared_ptr<ui::View> _libraryView;
     std::shared_ptr<WGSplitView> _splitView;
     std::shared_ptr<QVLibraryBrowser> _browser;

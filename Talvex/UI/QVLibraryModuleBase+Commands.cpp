@@ -357,7 +357,31 @@ bool QVLibraryModuleBase::performLibraryCommand(const std::string& command, cons
         duplicateSelected();
     else if (command == "apply:")
         apply();
-    else
+    else if (command == "copy:")
+        copySelected();
+    else if (command == "cut:")
+        cutSelected();
+    else if (command == "paste:")
+        paste();
+    else if (command == "delete:" || command == "libraryDelete:")
+        deleteSelected();
+    else if (command == "selectAll:" || command == "selectNone:") {
+        const bool all = command == "selectAll:";
+        if (_viewMode == 1 && _thumbnailView) {
+            if (all)
+                _thumbnailView->selectAll();
+            else
+                _thumbnailView->selectNone();
+            return true;
+        }
+        deselectAll();
+        if (all)
+            for (QVLibraryEntry* entry : visibleEntries())
+                if (entry->isReadable())
+                    entry->select();
+        setPreviewedEntry(nullptr);
+        updateSelection();
+    } else
         return false;
     return true;
 }

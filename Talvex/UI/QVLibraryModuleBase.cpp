@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVLibraryModuleBase.h>
 
+#include <Talvex/Application/QVApplication.h>
+
 #include <Talvex/Application/QVPreferenceManager.h>
 
 #include <runtime/UserDefaults.h>
@@ -414,5 +416,22 @@ bool QVLibraryModuleBase::validateUserInterfaceItem(const std::string& action) c
         return canGoForward();
     if (action == "createFolder:")
         return _topEntry && !_topEntry->isReadOnly();
+    // A favourite goes into the current document.
+    if (action == "performFavoriteMenuItem:")
+        return theApp && theApp->getCurrentDoc();
+    // The edit commands of the views.
+    if (action == "copy:")
+        return !getSelectedEntries().empty();
+    if (action == "cut:")
+        return false;
+    if (action == "paste:")
+        return canPaste();
+    if (action == "duplicate:")
+        return canDuplicate();
+    if (action == "delete:" || action == "libraryDelete:") {
+        const std::vector<QVLibraryEntry*> selected = getSelectedEntries();
+        return !selected.empty() &&
+               std::all_of(selected.begin(), selected.end(), [](QVLibraryEntry* e) { return e->canBeDeleted(); });
+    }
     return true;
 }

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ui {
+struct DraggingInfo;
 class Menu;
 class MenuItem;
 class Responder;
@@ -275,6 +277,51 @@ public:
     /// changed, and by the views when none or several are selected).
     virtual void previewDidChange() {}
 
+    // --- Drops into the library (the views pass their drag messages on)
+    /// The operation a drop into the drop parent performs: 0 none, 1 copy,
+    /// 2 link, 16 move.
+    virtual std::uint32_t validateDrag(const ui::DraggingInfo& info);
+    std::uint32_t draggingEntered(const ui::DraggingInfo& info);
+    /// A drag from elsewhere resting over `view` may open the drop-choice
+    /// menu (one file for all the objects, or one each).
+    std::uint32_t draggingUpdated(const ui::DraggingInfo& info, ui::View* view);
+    void draggingExited(const ui::DraggingInfo& info, ui::View* view);
+    bool performDragOperation(const ui::DraggingInfo& info);
+    /// The list view's drop onto an item (index −1) or between rows.
+    std::uint32_t validateOutlineDrop(const ui::DraggingInfo& info, QVLibraryEntry* item, long childIndex);
+    bool acceptOutlineDrop(const ui::DraggingInfo& info, QVLibraryEntry* item, long childIndex);
+    void setDropParent(QVLibraryEntry* entry) { _dropParent = entry; }
+    QVLibraryEntry* getDropParent() const { return _dropParent; }
+    /// The pasteboard of the drop under way (not owned).
+    void setDropSource(rt::Pasteboard* board) { _dropSourcePasteboard = board; }
+    /// A better folder for what the board holds; none in the base.
+    virtual QVLibraryEntry* retargetDrop(rt::Pasteboard& board, bool switchToBestLocation);
+    /// Copies (1), links (2) or moves (16) the dropped library files into
+    /// the drop parent, never replacing a file; objects that come from no
+    /// file are written as new library object files.
+    bool handleFileDragOperation(std::uint32_t operation);
+    /// The board's objects as one library object file each.
+    bool dropIntoMultipleFiles(rt::Pasteboard& board);
+    bool dropIntoMultipleFiles();
+    /// The board's objects in one library object file.
+    bool dropIntoOneFile();
+    /// Whether a view is the module's own list or icon view.
+    bool isOwnView(const ui::View* view) const;
+    /// The theme new library object files carry; none in the base.
+    virtual std::optional<std::string> currentTheme() const { return std::nullopt; }
+    /// A drag out of the icon or list view ended on the Trash: the files of
+    /// the dragged entries are deleted.
+    void dragEndedOnTrash(rt::Pasteboard& board);
+
+    // --- Edit commands of the views
+    /// The selected entries' objects onto the general pasteboard.
+    bool copySelected();
+    bool cutSelected();
+    /// The general pasteboard's objects written into the top entry (or the
+    /// folder that suits them); nothing when the top entry is read-only.
+    bool paste();
+    bool canPaste() const;
+
     // --- Views (made by the subclass's view, null before)
     QVLibraryOutlineView* outlineView() const { return _outlineView.get(); }
     QVLibraryThumbnailMatrix* thumbnailView() const { return _thumbnailView.get(); }
@@ -319,6 +366,9 @@ protected:
     /// Expires with the module (delayed work checks it).
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
     ui::Responder* _commandTarget = nullptr;
+    /// The folder a drop goes into, and the pasteboard of the drop under way.
+    QVLibraryEntry* _dropParent = nullptr;
+    rt::Pasteboard* _dropSourcePasteboard = nullptr;
     /// The theme names the last context menu's items point at.
     std::vector<std::string> _menuThemes;
 };

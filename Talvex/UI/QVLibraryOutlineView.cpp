@@ -136,8 +136,11 @@ void QVLibraryOutlineView::startDrag(const ui::Event& e)
         return;
     _dragSession = std::make_unique<ui::DragSession>(board, this, draggingSourceOperationMaskForLocal(true),
                                                      draggingSourceOperationMaskForLocal(false));
-    _dragSession->ended = [this](ui::DragOperation) {
+    _dragSession->ended = [this](ui::DragOperation operation) {
         _didDrag = true;
+        // Dropped on the Trash: the dragged files go.
+        if (operation == ui::kDragOperationDelete && _module)
+            _module->dragEndedOnTrash(rt::Pasteboard::drag());
         // The board's copies go with the drag.
         QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
         // The session is let go once its callbacks have returned.
@@ -177,4 +180,42 @@ void QVNavOutlineDateCell::drawWithFrame(ui::Painter& painter, const ui::Rect& c
     ui::Rect lower = cellFrame;
     lower.size.height = std::max(0.0, cellFrame.height() - 2);
     WGTextFieldCell::drawWithFrame(painter, lower, controlView);
+}
+
+// --- Drops ----------------------------------------------------------------------------------
+
+std::vector<std::string> QVLibraryOutlineView::registeredDraggedTypes() const
+{
+    return {rt::Pasteboard::kTypeFileNames, QVPasteList::kPasteboardType};
+}
+
+ui::DragOperation QVLibraryOutlineView::draggingEntered(const ui::DraggingInfo& info)
+{
+    if (!_module)
+        return ui::kDragOperationNone;
+    _module->draggingEntered(info);
+    return draggingUpdated(info);
+}
+
+ui::DragOperation QVLibraryOutlineView::draggingUpdated(const ui::DraggingInfo& info)
+{
+    if (!_module)
+        return ui::kDragOperationNone;
+    const long row = rowAtPoint(convertFromWindow(info.locationInWindow));
+    QVLibraryEntry* entry = row >= 0 ? QVLibraryModuleBase::entryOfItem(itemAtRow(row)) : nullptr;
+    // A file's row proposes a drop between rows, which goes to its folder.
+    return _module->validateOutlineDrop(info, entry, entry && entry->isLeaf() ? 0 : -1);
+}
+
+void QVLibraryOutlineView::draggingExited(const ui::DraggingInfo& info)
+{
+    if (_module)
+        _module->draggingExited(info, this);
+}
+
+bool QVLibraryOutlineView::performDragOperation(const ui::DraggingInfo& info)
+{
+    if (!_module || draggingUpdated(info) == ui::kDragOperationNone)
+        return false;
+    return _module->acceptOutlineDrop(info, _module->getDropParent(), -1);
 }

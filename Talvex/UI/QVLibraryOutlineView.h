@@ -5,18 +5,17 @@
 #include <widgetry/WGCell.h>
 #include <widgetry/WGOutlineView.h>
 
+#include <ui/DragSession.h>
+
 class QVLibraryModuleBase;
 
-namespace ui {
-class DragSession;
-}
 
 /// The library's list view: the entries of the shown folder as rows under
 /// columns. Its data source and delegate is the library module; the view
 /// adds Return and double clicks that open, type-select in the user's
 /// collation and clicks on unreadable rows that fall through to the
 /// outline's own handling.
-class QV_EXPORT QVLibraryOutlineView : public WGOutlineView {
+class QV_EXPORT QVLibraryOutlineView : public WGOutlineView, public ui::DragDestination {
 public:
     explicit QVLibraryOutlineView(QVLibraryModuleBase* module);
     ~QVLibraryOutlineView() override;
@@ -35,6 +34,14 @@ public:
     void mouseUp(const ui::Event& e) override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
     bool isDragging() const { return _dragSession != nullptr; }
+
+    // Drops: onto a folder's row into that folder, onto a file's row into
+    // its folder, below the rows into the shown folder.
+    std::vector<std::string> registeredDraggedTypes() const override;
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
+    void draggingExited(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
 
     int hitRow() const { return _hitRow; }
     int hitColumn() const { return _hitColumn; }

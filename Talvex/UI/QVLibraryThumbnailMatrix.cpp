@@ -381,7 +381,10 @@ void QVLibraryThumbnailMatrix::mouseDragged(const ui::Event& e)
     if (!_delegate->writeEntriesToPasteboard(selectedEntries(), board))
         return;
     _dragSession = std::make_unique<ui::DragSession>(board, this, 19, 19);
-    _dragSession->ended = [this](ui::DragOperation) {
+    _dragSession->ended = [this](ui::DragOperation operation) {
+        // Dropped on the Trash: the dragged files go.
+        if (operation == ui::kDragOperationDelete && _delegate)
+            _delegate->dragEndedOnTrash(rt::Pasteboard::drag());
         // The board's copies go with the drag.
         QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
         // The session is let go once its callbacks have returned.
@@ -617,4 +620,74 @@ void QVLibraryThumbnailMatrix::cancel()
     _editingCell = nullptr;
     _editText.clear();
     setNeedsDisplay();
+}
+
+// --- Drop target ----------------------------------------------------------------------------
+
+std::vector<std::string> QVLibraryThumbnailMatrix::registeredDraggedTypes() const
+{
+    return {rt::Pasteboard::kTypeFileNames, QVPasteList::kPasteboardType};
+}
+
+ui::DragOperation QVLibraryThumbnailMatrix::draggingEntered(const ui::DraggingInfo& info)
+{
+    if (!_delegate)
+        return ui::kDragOperationNone;
+    _delegate->setDropParent(_delegate->getTopEntry());
+    return _delegate->draggingEntered(info);
+}
+
+ui::DragOperation QVLibraryThumbnailMatrix::draggingUpdated(const ui::DraggingInfo& info)
+{
+    if (_dragHighlightedCell) {
+        _dragHighlightedCell->setHighlighted(_dragHighlightedCell->getEntry() &&
+                                             _dragHighlightedCell->getEntry()->isSelected());
+        _dragHighlightedCell = nullptr;
+        setNeedsDisplay();
+    }
+    if (!_delegate)
+        return ui::kDragOperationNone;
+    _delegate->setDropParent(_delegate->getTopEntry());
+    // Over a folder's icon square: into that folder.
+    const ui::Point p = convertFromWindow(info.locationInWindow);
+    int row = -1, column = -1;
+    QVLibraryThumbnailCell* folder = nullptr;
+    if (getRowColumn(p, row, column))
+        if (QVLibraryThumbnailCell* cell = cellAt(row, column);
+            cell && cell->getEntry() && !cell->getEntry()->isLeaf() &&
+            cell->getIconSquare(cellFrame(row, column)).contains(p)) {
+            folder = cell;
+            _delegate->setDropParent(cell->getEntry());
+        }
+    const ui::DragOperation operation = _delegate->draggingUpdated(info, this);
+    if (operation != ui::kDragOperationNone && folder) {
+        folder->setHighlighted(true);
+        _dragHighlightedCell = folder;
+        setNeedsDisplay();
+    }
+    return operation;
+}
+
+void QVLibraryThumbnailMatrix::draggingExited(const ui::DraggingInfo& info)
+{
+    if (_dragHighlightedCell) {
+        _dragHighlightedCell->setHighlighted(_dragHighlightedCell->getEntry() &&
+                                             _dragHighlightedCell->getEntry()->isSelected());
+        _dragHighlightedCell = nullptr;
+        setNeedsDisplay();
+    }
+    if (_delegate)
+        _delegate->draggingExited(info, this);
+}
+
+bool QVLibraryThumbnailMatrix::prepareForDragOperation(const ui::DraggingInfo&) { return true; }
+
+bool QVLibraryThumbnailMatrix::performDragOperation(const ui::DraggingInfo& info)
+{
+    if (_dragHighlightedCell) {
+        _dragHighlightedCell->setHighlighted(false);
+        _dragHighlightedCell = nullptr;
+        setNeedsDisplay();
+    }
+    return _delegate && _delegate->performDragOperation(info);
 }

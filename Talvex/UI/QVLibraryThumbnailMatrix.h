@@ -3,6 +3,7 @@
 #include <Talvex/TalvexExport.h>
 
 #include <runtime/MainLoop.h>
+#include <ui/DragSession.h>
 #include <ui/Event.h>
 #include <ui/Image.h>
 #include <ui/View.h>
@@ -14,9 +15,6 @@
 #include <vector>
 
 class KWBitmap;
-namespace ui {
-class DragSession;
-}
 class QVLibraryEntry;
 class QVLibraryModuleBase;
 
@@ -63,7 +61,7 @@ private:
 /// selected), arrow keys that never wrap, type-select in the user's
 /// collation and renaming by a slow second click. Its delegate is the
 /// library module that fills it.
-class QV_EXPORT QVLibraryThumbnailMatrix : public ui::View {
+class QV_EXPORT QVLibraryThumbnailMatrix : public ui::View, public ui::DragDestination {
 public:
     explicit QVLibraryThumbnailMatrix(QVLibraryModuleBase* delegate);
     ~QVLibraryThumbnailMatrix() override;
@@ -78,6 +76,17 @@ public:
     void mouseDragged(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;
     bool isDragging() const { return _dragSession != nullptr; }
+
+    // --- Drop target: into the top entry, or into a folder whose icon the
+    // pointer is over (that folder highlighted while the module accepts)
+    std::vector<std::string> registeredDraggedTypes() const override;
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
+    void draggingExited(const ui::DraggingInfo& info) override;
+    bool prepareForDragOperation(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
+    /// The folder cell shown as the drop's target, or null.
+    QVLibraryThumbnailCell* dragHighlightedCell() const { return _dragHighlightedCell; }
 
     // --- The grid (the module's layout) --------------------------------------------------
     /// Lays the top entry's children out for a content width: columns of
@@ -137,6 +146,7 @@ private:
     int _pressColumn = -1;
     ui::Point _pressPoint;
     std::unique_ptr<ui::DragSession> _dragSession;
+    QVLibraryThumbnailCell* _dragHighlightedCell = nullptr;
     rt::PerformId _pendingEdit = 0;
     QVLibraryEntry* _editingEntry = nullptr;
     QVLibraryThumbnailCell* _editingCell = nullptr;

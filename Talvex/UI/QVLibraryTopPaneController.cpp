@@ -5,9 +5,17 @@
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/UI/QVDrovenelAdditions.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVFactory.h>
+#include <paramlink/QVFactoryBase.h>
 
 #include <runtime/FileSystem.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -311,5 +319,90 @@ bool QVLibraryTopPaneController::renameRow(QVLibraryTopPaneEntry& row, const std
         return false;
     }
     row.setPath(folder->getAbsolutePath(false, 0).value_or(row.getPath()));
+    return true;
+}
+
+// --- Types of dropped objects ----------------------------------------------------------------
+
+bool QVLibraryTopPaneEntry::IsObjectTypeAllowed(const QVFactory* factory) const
+{
+    if (!factory)
+        return false;
+    if (!_includeType1.isNull() && !factory->isKindOfClass(_includeType1) &&
+        (_includeType2.isNull() || !factory->isKindOfClass(_includeType2)))
+        return false;
+    return _excludeType.isNull() || !factory->isKindOfClass(_excludeType);
+}
+
+int QVLibraryTopPaneEntry::getInheritanceLevel() const
+{
+    const QVFactories& registry = QVFactories::getInstance();
+    auto depth = [&registry](const KWUUID& type) {
+        int level = 1;
+        for (QVFactory* f = type.isNull() ? nullptr : registry.findFactory(type); f && !f->getClassID().isNull();
+             f = f->getSuperFactory())
+            ++level;
+        return level;
+    };
+    return std::max(depth(_includeType1), depth(_includeType2));
+}
+
+namespace {
+
+/// The factory an object is filed under: a shape also counts as a shape
+/// style when its own kind does not fit.
+bool topPaneAccepts(const QVLibraryTopPaneEntry& category, QVFactoryBase* object)
+{
+    QVFactory* factory = object ? object->getFactory() : nullptr;
+    if (category.IsObjectTypeAllowed(factory))
+        return true;
+    if (!dynamic_cast<QVRotoshape*>(object))
+        return false;
+    return category.IsObjectTypeAllowed(QVFactories::getInstance().findFactory(QVLibraryModule::kShapeStyleType));
+}
+
+} // namespace
+
+QVLibraryTopPaneEntry* QVLibraryTopPaneController::findBestCategory(rt::Pasteboard& board) const
+{
+    // 1.
+    if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board)) {
+        QVLibraryTopPaneEntry* result = nullptr;
+        bool agreed = true;
+        for (const auto& paste : list->getEntries()) {
+            QVLibraryTopPaneEntry* best = nullptr;
+            int bestLevel = 0;
+            for (const auto& row : _entries) {
+                if (row->getIncludeType1().isNull() || !topPaneAccepts(*row, paste ? paste->getInstance() : nullptr))
+                    continue;
+                if (const int level = row->getInheritanceLevel(); level > bestLevel) {
+                    best = row.get();
+                    bestLevel = level;
+                }
+            }
+            if (result && result != best)
+                agreed = false;
+            if (!result)
+                result = best;
+        }
+        if (agreed && result)
+            return result;
+    }
+    // 2.
+    for (const auto& row : _entries)
+        if (row->getPath() == "Content.localized")
+            return row.get();
+    return nullptr;
+}
+
+bool QVLibraryTopPaneController::categoryAcceptsPasteList(const QVLibraryTopPaneEntry& category,
+                                                          rt::Pasteboard& board) const
+{
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    if (!list || category.getIncludeType1().isNull())
+        return true;
+    for (const auto& paste : list->getEntries())
+        if (!topPaneAccepts(category, paste ? paste->getInstance() : nullptr))
+            return false;
     return true;
 }

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+class QVFactory;
 class QVLibraryModule;
+namespace rt {
+class Pasteboard;
+}
 
 /// One row of the library's category pane: a category (first column) or
 /// one of its folders, or its all-items row (second column).
@@ -46,6 +50,12 @@ public:
     QVLibraryTopPaneEntry* getDescendant(std::size_t index) const;
     QVLibraryTopPaneEntry* findDescendant(const std::string& name, int& index) const;
     QVLibraryEntry* getLibraryEntryFromRoot(QVLibraryEntry* root) const;
+    /// Whether objects of the factory belong here: of include type 1 (or 2
+    /// when set) and not of the exclude type; every factory without include
+    /// type 1.
+    bool IsObjectTypeAllowed(const QVFactory* factory) const;
+    /// How specific the include types are: their depth in the factory tree.
+    int getInheritanceLevel() const;
 
 private:
     std::string _name;
@@ -82,6 +92,11 @@ public:
     void selectRow(std::size_t row);
     /// Shows the selected category's all-items folder.
     void switchToAllDir();
+    /// The category whose types suit every object on the board best (the
+    /// most specific one), else the content category; none without one.
+    QVLibraryTopPaneEntry* findBestCategory(rt::Pasteboard& board) const;
+    /// Whether the category takes every object on the board.
+    bool categoryAcceptsPasteList(const QVLibraryTopPaneEntry& category, rt::Pasteboard& board) const;
     QVLibraryTopPaneEntry* selectedCategory() const { return _selected; }
     /// Renames a second-column folder row to `name`: refused by the file
     /// name rules; moved without replacing; a failure restores the names.

@@ -1,4 +1,5 @@
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVLibraryModule.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 
@@ -160,6 +161,11 @@ const MenuEntry kWindowItems[] = {
     {"Main Menu Previous HUD", "cycleHUDsBackward:", 0, "\xEF\x9C\x8A", ui::kShiftKeyMask | ui::kOptionKeyMask},
 };
 
+// The favourites: the library's "Favorites Menu" folder fills the rest.
+const MenuEntry kFavoritesItems[] = {
+    {"Main Menu Show Favorites", "showFavorites:", 0, "", 0},
+};
+
 // The File menu's Share submenu: the render quality of exports.
 const MenuEntry kShareItems[] = {
     {"Main Menu Share Render Quality", "showShareRenderQuality:", 0, "", 0},
@@ -222,5 +228,7 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     setupItem->setSubmenu(setups);
     object->insertItem(setupItem, 2);
     addMenu(*main, "Main Menu Window", kWindowItems);
+    addMenu(*main, "Main Menu Favorites", kFavoritesItems);
+    main->items().back()->setTag(QVLibraryModule::kFavoritesMenuTag);
     return main;
 }

@@ -75,26 +75,6 @@ KWString stripText(const char* key) { return QVLocalizedString(KWString(key)); }
 
 } // namespace
 
-// --- Presets base and button -------------------------------------------------------------
-
-QVLibraryPresetViewCtlr::QVLibraryPresetViewCtlr(QVChannelBase* channel, YNBuildContext* context)
-    : QVViewController(channel, context)
-{
-    setView(std::make_shared<ui::View>(ui::Rect(0, 0, kStripRowWidth, 22)));
-}
-
-QVLibraryPresetViewCtlr::~QVLibraryPresetViewCtlr() = default;
-
-void QVLibraryPresetViewCtlr::didTwiddle(bool) {}
-
-void QVLibraryPresetsButton::setSaveItemText(const std::string& text)
-{
-    _saveItemText = text;
-    auto items = std::make_shared<ui::Menu>();
-    items->addItem(text, "savePreset:").setEnabled(false);
-    setMenu(items);
-}
-
 // --- Gradient strip ----------------------------------------------------------------------
 
 QVYtChanGradientStripController::QVYtChanGradientStripController(QVChannelBase* channel, YNBuildContext* context)

@@ -1,15 +1,15 @@
 #pragma once
 
-// Small channel rows of the inspector: the gradient strip (on the least
-// presets base and button of the library, until its window completes them),
-// the position in percent with the size 100 % stands for, and the
-// environment rotation that edits only its Y angle.
+// Small channel rows of the inspector: the gradient strip (with the
+// library's presets pop-up), the position in percent with the size 100 %
+// stands for, and the environment rotation that edits only its Y angle.
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVLibraryPresetViewCtlr.h>
+#include <Talvex/UI/QVLibraryPresetsButton.h>
 
 #include <paneline/QVChanParamControllers.h>
 #include <paneline/QVViewController.h>
-#include <widgetry/WGPopUpButton.h>
 
 #include <kernwell/KWUUID.h>
 
@@ -18,34 +18,6 @@
 
 class QVAnimIndicator;
 class QVGradientView;
-
-/// A row that offers the library's presets of its channel's kind; this
-/// least form only holds the row.
-class QV_EXPORT QVLibraryPresetViewCtlr : public QVViewController {
-public:
-    QVLibraryPresetViewCtlr(QVChannelBase* channel, YNBuildContext* context);
-    ~QVLibraryPresetViewCtlr() override;
-    /// The folder of the row was opened (true) or closed.
-    virtual void didTwiddle(bool open);
-};
-
-/// The pop-up of saved presets of one type; this least form lists no
-/// presets, only its save item.
-class QV_EXPORT QVLibraryPresetsButton : public WGPopUpButton {
-public:
-    using WGPopUpButton::WGPopUpButton;
-    void setViewController(QVViewController* controller) { _viewController = controller; }
-    QVViewController* viewController() const { return _viewController; }
-    void setSaveItemText(const std::string& text);
-    const std::string& saveItemText() const { return _saveItemText; }
-    void setPresetType(const KWUUID& type) { _presetType = type; }
-    const KWUUID& presetType() const { return _presetType; }
-
-private:
-    QVViewController* _viewController = nullptr;
-    std::string _saveItemText;
-    KWUUID _presetType;
-};
 
 /// A gradient channel's row: the strip (QVGradientView), the presets button
 /// and the keyframe indicator, from the nib "ChannelGradientStrip" (or

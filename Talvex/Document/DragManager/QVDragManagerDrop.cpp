@@ -29,6 +29,7 @@
 
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLClip.h>
+#include <paramlink/QVChannelBase.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
 #include <kernwell/KWMatrix44Parameters.h>
@@ -713,8 +714,11 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
 
             // 9. Copy or use. A paste list kept by the board is never put
             // into a scene itself: an owned object is always copied.
+            // A channel is never put anywhere: its value is taken over by
+            // the target's channel, so it is used as it stands.
             bool copied = false;
-            if ((entry->getFlags() & kQVPasteEntryOwnsObject) || (fromScene && fromScene != scene)) {
+            const bool valueOnly = dynamic_cast<QVChannelBase*>(instance) != nullptr;
+            if (!valueOnly && ((entry->getFlags() & kQVPasteEntryOwnsObject) || (fromScene && fromScene != scene))) {
                 QVFactory* factory = instance->getFactory();
                 QVFactoryBase* made = factory ? factory->createCopy(instance, 8) : nullptr;
                 auto* madeManipulator = dynamic_cast<QVObjectManipulator*>(made);

@@ -128,6 +128,16 @@ QVChannelGradient::QVChannelGradient(const QVChannelGradient& other, QVChannelFo
 
 QVChannelGradient::~QVChannelGradient() = default;
 
+bool QVChannelGradient::assign(const QVChannelBase* other)
+{
+    const bool result = QVCompoundChannel::assign(other);
+    if (const auto* gradient = dynamic_cast<const QVChannelGradient*>(other); result && gradient && gradient != this) {
+        _colorStops = gradient->_colorStops;
+        _opacityStops = gradient->_opacityStops;
+    }
+    return result;
+}
+
 bool QVChannelGradient::copy(const QVChannelBase* other, bool copyID)
 {
     const bool result = QVCompoundChannel::copy(other, copyID);

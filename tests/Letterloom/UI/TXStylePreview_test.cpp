@@ -11,6 +11,7 @@
 
 #include "../TextLayerFixture.h"
 #include "support/GoldenImage.h"
+#include "support/LibraryRoots.h"
 
 #include <Letterloom/UI/TXLibraryPresetsButton.h>
 #include <Letterloom/UI/TXLibraryPresetsCell.h>
@@ -136,8 +137,6 @@ protected:
         rt::MainLoop::install(&loop);
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});
         TXRegisterTextInspectorComponents();
-        savedRoots = {QVLibraryEntry::kUserRootPath, QVLibraryEntry::kPreTollanUserRootPath,
-                      QVLibraryEntry::kGlobalRootPath, QVLibraryEntry::kAppBundleRootPath};
         home = std::filesystem::temp_directory_path() /
                ("txstylepreview-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -160,10 +159,6 @@ protected:
         _app.setCurrentDoc(nullptr);
         project.reset();
         loop.runUntilIdle();
-        QVLibraryEntry::kUserRootPath = savedRoots[0];
-        QVLibraryEntry::kPreTollanUserRootPath = savedRoots[1];
-        QVLibraryEntry::kGlobalRootPath = savedRoots[2];
-        QVLibraryEntry::kAppBundleRootPath = savedRoots[3];
         QVLibraryModule::cleanup();
         TXLibraryPresetsCell::resetSharedCache();
         std::filesystem::remove_all(home);
@@ -192,7 +187,7 @@ protected:
 
     rt::ManualLoop loop;
     rt::Log::Sink sink;
-    std::array<std::string, 4> savedRoots;
+    plexatest::LibraryRoots roots;
     std::filesystem::path home;
     std::unique_ptr<QVObjCDocument> project;
 };

@@ -1,6 +1,7 @@
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 
 #include "../../platform/runtime/fixtures/TempFolder.h"
+#include "support/LibraryRoots.h"
 
 #include <runtime/FileSystem.h>
 #include <runtime/Json.h>
@@ -21,27 +22,6 @@ public:
     bool isLibraryModule() const override { return true; }
     bool collapseSequences() const override { return collapse; }
     bool collapse = true;
-};
-
-// Points the four roots at the fixture for one test.
-struct FixtureRoots {
-    FixtureRoots()
-    {
-        saved = {Entry::kUserRootPath, Entry::kPreTollanUserRootPath, Entry::kGlobalRootPath,
-                 Entry::kAppBundleRootPath};
-        Entry::kUserRootPath = kFixture + "/user/";
-        Entry::kPreTollanUserRootPath = kFixture + "/legacy/";
-        Entry::kGlobalRootPath = kFixture + "/global/";
-        Entry::kAppBundleRootPath = kFixture + "/bundle/";
-    }
-    ~FixtureRoots()
-    {
-        Entry::kUserRootPath = saved[0];
-        Entry::kPreTollanUserRootPath = saved[1];
-        Entry::kGlobalRootPath = saved[2];
-        Entry::kAppBundleRootPath = saved[3];
-    }
-    std::vector<std::string> saved;
 };
 
 // The library's merge of the four roots, in the library module's order.
@@ -69,7 +49,7 @@ std::map<std::string, Entry*> childrenByName(Entry& folder)
 
 TEST(QVFileSystemLibEntry, MergesTheFourRoots)
 {
-    FixtureRoots roots;
+    plexatest::LibraryRoots roots(kFixture);
     LibraryOwner owner;
     auto root = buildMergedTree(owner);
 
@@ -117,7 +97,7 @@ TEST(QVFileSystemLibEntry, MergesTheFourRoots)
 
 TEST(QVFileSystemLibEntry, SequencesAndTheLinkLoop)
 {
-    FixtureRoots roots;
+    plexatest::LibraryRoots roots(kFixture);
     LibraryOwner owner;
     auto root = buildMergedTree(owner);
     Entry* content = root->findDescendant("Content.localized", false, 0);
@@ -181,7 +161,7 @@ TEST(QVFileSystemLibEntry, RootTestIsExactAtAComponentBoundary)
     temp.write("Library2/Content/x.txt", "x");
     temp.write("Library/content/y.txt", "y");
     temp.write("Library/Content/z.txt", "z");
-    FixtureRoots saved;
+    plexatest::LibraryRoots saved;
     Entry::kUserRootPath = temp / "Library";
     Entry::kGlobalRootPath = temp / "Library2";
     Entry::kPreTollanUserRootPath.clear();

@@ -2,6 +2,7 @@
 
 #include "../../platform/runtime/fixtures/ScopedEnvironment.h"
 #include "../../platform/runtime/fixtures/TempFolder.h"
+#include "support/LibraryRoots.h"
 
 #include <runtime/FileSystem.h>
 #include <runtime/Json.h>
@@ -38,20 +39,12 @@ Ref folder(Entry& parent, const std::string& name, std::uint32_t flags = 0)
     return child;
 }
 
-struct Roots {
+struct Roots : plexatest::LibraryRoots {
     Roots(const std::string& user, const std::string& global)
     {
-        saved[0] = Entry::kUserRootPath;
-        saved[1] = Entry::kGlobalRootPath;
         Entry::kUserRootPath = user;
         Entry::kGlobalRootPath = global;
     }
-    ~Roots()
-    {
-        Entry::kUserRootPath = saved[0];
-        Entry::kGlobalRootPath = saved[1];
-    }
-    std::string saved[2];
 };
 
 TEST(QVLibraryEntry, NewEntriesAndTheTree)

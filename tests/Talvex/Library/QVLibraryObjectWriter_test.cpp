@@ -3,6 +3,7 @@
 
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 #include "../../platform/runtime/fixtures/TempFolder.h"
+#include "support/LibraryRoots.h"
 
 #include <Talvex/Application/QVFilenameRules.h>
 #include <Talvex/Document/XMLtoPasteBoard.h>
@@ -65,7 +66,6 @@ class QVLibraryObjectWriterTest : public SceneCommandTest {
 protected:
     QVLibraryObjectWriterTest()
     {
-        saved = QVLibraryEntry::kUserRootPath;
         QVLibraryEntry::kUserRootPath = temp.path() + "/";
         root = QVFileSystemLibEntry::buildTreeForPath("", "Library Root", 0x20, &owner);
         root->forceReadOfContents(0x20);
@@ -73,7 +73,6 @@ protected:
     ~QVLibraryObjectWriterTest() override
     {
         QVLibraryObjectWriter::setWriteHook(nullptr);
-        QVLibraryEntry::kUserRootPath = saved;
     }
     QVGroup* addLayer(const char* name)
     {
@@ -90,7 +89,7 @@ protected:
     }
 
     rt::test::TempFolder temp;
-    std::string saved;
+    plexatest::LibraryRoots roots;
     QVLibraryOwner owner;
     QVLibraryEntry::Ref root;
 };
@@ -253,8 +252,6 @@ TEST(QVLibraryPresetsMapTest, EqualNamesStayInOrderAndSharedSubmapsOutliveTheirM
 
 TEST_F(QVLibraryObjectWriterTest, PresetsAreSavedWhereTheNameCheckSaysAndListedByKind)
 {
-    const std::vector<std::string> roots = {QVLibraryEntry::kPreTollanUserRootPath, QVLibraryEntry::kGlobalRootPath,
-                                            QVLibraryEntry::kAppBundleRootPath};
     QVLibraryEntry::kPreTollanUserRootPath = temp / "none-legacy/";
     QVLibraryEntry::kGlobalRootPath = temp / "none-global/";
     QVLibraryEntry::kAppBundleRootPath = temp / "none-bundle/";
@@ -309,9 +306,6 @@ TEST_F(QVLibraryObjectWriterTest, PresetsAreSavedWhereTheNameCheckSaysAndListedB
     EXPECT_FALSE(QVLibraryModule::getPresets(KWUUID(1u, 2u, 3u, 4u), KWUUID()));
 
     QVLibraryModule::cleanup();
-    QVLibraryEntry::kPreTollanUserRootPath = roots[0];
-    QVLibraryEntry::kGlobalRootPath = roots[1];
-    QVLibraryEntry::kAppBundleRootPath = roots[2];
 }
 
 } // namespace qvcommandtest

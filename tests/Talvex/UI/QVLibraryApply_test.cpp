@@ -6,14 +6,21 @@
 
 #include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/UI/QVLibraryBrowser.h>
+#include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
+#include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
 #include "../../platform/runtime/fixtures/TempFolder.h"
+#include "support/LibraryRoots.h"
 
 #include <runtime/Pasteboard.h>
+#include <runtime/Trash.h>
+#include <ui/Menu.h>
 #include <runtime/UndoManager.h>
 #include <ui/DragSession.h>
 #include <widgetry/WGTableColumn.h>
@@ -30,14 +37,7 @@ class QVLibraryApplyTest : public layerdoc::LayerDocumentFixture {
 protected:
     QVLibraryApplyTest()
     {
-        std::filesystem::copy(std::string(PLEXA_TEST_DATA_DIR) + "/library", temp.path(),
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
-        saved = {Entry::kUserRootPath, Entry::kPreTollanUserRootPath, Entry::kGlobalRootPath,
-                 Entry::kAppBundleRootPath};
-        Entry::kUserRootPath = temp / "user/";
-        Entry::kPreTollanUserRootPath = temp / "legacy/";
-        Entry::kGlobalRootPath = temp / "global/";
-        Entry::kAppBundleRootPath = temp / "bundle/";
+        plexatest::LibraryRoots::copyFixtureTo(temp.path());
         defaults = std::make_unique<rt::UserDefaults>(temp / "defaults");
         module = std::make_unique<QVLibraryModule>();
         module->setDefaults(defaults.get());
@@ -50,10 +50,6 @@ protected:
     ~QVLibraryApplyTest() override
     {
         module.reset();
-        Entry::kUserRootPath = saved[0];
-        Entry::kPreTollanUserRootPath = saved[1];
-        Entry::kGlobalRootPath = saved[2];
-        Entry::kAppBundleRootPath = saved[3];
     }
     /// The first behaviour the registry lists in the library.
     Entry* firstBehaviour()
@@ -80,8 +76,13 @@ protected:
         entry->select();
     }
 
+    Entry* at(const std::string& path)
+    {
+        return QVLibraryModuleBase::getEntryForPath(path, module->getRootEntry(), false);
+    }
+
     rt::test::TempFolder temp;
-    std::vector<std::string> saved;
+    plexatest::LibraryRoots roots;
     std::unique_ptr<rt::UserDefaults> defaults;
     std::unique_ptr<QVLibraryModule> module;
 };
@@ -198,4 +199,331 @@ TEST_F(QVLibraryApplyTest, ASelectedRowDraggedMoreThanThreePointsCarriesItsObjec
     ui::DragSession::current()->cancel();
     loop.runUntilIdle();
     EXPECT_FALSE(grid->isDragging());
+}
+
+namespace {
+
+/// The drag of `board` at `point` of `view`, from `source` (null: another
+/// part of the program) offering `mask`.
+ui::DraggingInfo libraryDrag(rt::Pasteboard& board, ui::View* source, ui::DragOperation mask, ui::View* view = nullptr,
+                             ui::Point point = {})
+{
+    ui::DraggingInfo info;
+    info.pasteboard = &board;
+    info.source = source;
+    info.sourceOperationMask = mask;
+    info.locationInWindow = view ? view->convertToWindow(point) : point;
+    return info;
+}
+
+/// A paste list whose entries say they come from library files.
+void writeFilesToBoard(rt::Pasteboard& board, QVSceneNode* object, const std::vector<std::string>& files,
+                       const std::vector<std::string>& places)
+{
+    QVPasteList list;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        QVPasteEntry* entry = object->getPasteEntry(object->getRootChannel());
+        entry->setXMLPath(KWString(files[i]));
+        entry->setLibraryPath(KWString(places[i]));
+        list.append(entry);
+    }
+    ASSERT_TRUE(list.writeToPasteboard(board));
+}
+
+} // namespace
+
+TEST_F(QVLibraryApplyTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAsALibraryObject)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowserMatrix* categories = module->topPaneBrowser()->matrixInColumn(0);
+    long favorites = -1;
+    for (long row = 0; row < categories->numberOfRows(); ++row)
+        if (categories->representedObject(row)->getDisplayName() == "Favorites")
+            favorites = row;
+    ASSERT_GE(favorites, 0);
+    // A layer's paste list, as the layers list drags it.
+    QVSceneNode* title = layer("Title/Card");
+    QVPasteList list;
+    list.append(title->getPasteEntry(title->getRootChannel()));
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    ASSERT_TRUE(list.writeToPasteboard(board));
+    const ui::Rect row = categories->cellFrameAtRow(favorites);
+    const ui::DraggingInfo info =
+        libraryDrag(board, nullptr, 19, categories, ui::Point{row.minX() + 20, row.minY() + row.height() / 2});
+    EXPECT_EQ(categories->draggingEntered(info), ui::kDragOperationCopy);
+    EXPECT_EQ(categories->targetRow(), favorites);
+    // Off the rows: no target.
+    const ui::DraggingInfo below = libraryDrag(board, nullptr, 19, categories,
+                                               ui::Point{20, categories->cellFrameAtRow(categories->numberOfRows() - 1).maxY() + 40});
+    EXPECT_EQ(categories->draggingUpdated(below), ui::kDragOperationNone);
+    EXPECT_EQ(categories->targetRow(), -1);
+    EXPECT_EQ(categories->draggingUpdated(info), ui::kDragOperationCopy);
+    ASSERT_TRUE(categories->performDragOperation(info));
+    EXPECT_EQ(categories->targetRow(), -1);
+    // The file is named after the layer ("/" made a blank) and shown,
+    // selected and previewed in the category it was dropped on.
+    const std::string file = temp / "user/Favorites.localized/Title Card.plxl";
+    EXPECT_TRUE(std::filesystem::exists(file));
+    ASSERT_NE(module->getTopEntry(), nullptr);
+    EXPECT_EQ(module->getTopEntry()->getDisplayName(), "Favorites");
+    Entry* written = nullptr;
+    for (QVLibraryEntry* entry : module->visibleEntries())
+        if (entry->getDisplayName() == "Title Card")
+            written = entry;
+    ASSERT_NE(written, nullptr);
+    EXPECT_TRUE(written->isSelected());
+    EXPECT_EQ(module->getPreviewedEntry(), written);
+    // It reads back as the layer.
+    rt::Pasteboard& general = rt::Pasteboard::general();
+    module->deselectAll();
+    written->select();
+    ASSERT_TRUE(module->copySelected());
+    std::unique_ptr<QVPasteList> back = QVPasteList::CreateFromPasteboard(general);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->size(), 1u);
+    auto* node = dynamic_cast<QVSceneNode*>(back->getEntries()[0]->getInstance());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getName().toUTF8(), "Title/Card");
+    EXPECT_EQ(back->getEntries()[0]->getName1().toUTF8(), file) << "it carries its file";
+}
+
+TEST_F(QVLibraryApplyTest, TheDropOperationFollowsTheSourceTheMaskAndTheFolder)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    ui::View* own = module->thumbnailView();
+    ASSERT_NE(own, nullptr);
+    Entry* content = at("Content.localized");
+    Entry* stills = at("Content.localized/Stills");
+    Entry* behaviours = at("Behaviors.localized");
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(stills, nullptr);
+    ASSERT_NE(behaviours, nullptr);
+    // Shown: another folder, so that no drop is sent elsewhere.
+    module->setTopEntry(stills);
+    QVSceneNode* object = layer("Logo");
+    rt::Pasteboard board("library-drop-test");
+    const std::string logo = temp / "user/Content.localized/Logo.plxl";
+    struct Case {
+        const char* what;
+        bool fromOwnView;
+        bool withList;
+        bool fromFiles;
+        Entry* into;
+        ui::DragOperation mask;
+        ui::DragOperation answer;
+    };
+    for (const Case& c : {
+             Case{"from elsewhere", false, true, false, behaviours, 19, ui::kDragOperationCopy},
+             Case{"back into its own folder", true, true, true, content, 19, ui::kDragOperationNone},
+             Case{"back into its own folder, copy only", true, true, true, content, 1, ui::kDragOperationCopy},
+             Case{"into another folder", true, true, true, behaviours, 19, ui::kDragOperationMove},
+             Case{"into another folder, link only", true, true, true, behaviours, 2, ui::kDragOperationLink},
+             Case{"objects of no file", true, true, false, behaviours, 19, ui::kDragOperationCopy},
+             Case{"objects of no file, link only", true, true, false, behaviours, 2, ui::kDragOperationNone},
+             Case{"no objects", true, false, false, behaviours, 19, ui::kDragOperationCopy},
+         }) {
+        board.clearContents();
+        if (c.withList && c.fromFiles) {
+            writeFilesToBoard(board, object, {logo}, {"Content.localized/Logo.plxl"});
+        } else if (c.withList) {
+            QVPasteList list;
+            list.append(object->getPasteEntry(object->getRootChannel()));
+            ASSERT_TRUE(list.writeToPasteboard(board));
+        }
+        module->setDropParent(c.into);
+        EXPECT_EQ(module->QVLibraryModuleBase::validateDrag(libraryDrag(board, c.fromOwnView ? own : nullptr, c.mask)),
+                  c.answer)
+            << c.what;
+    }
+}
+
+TEST_F(QVLibraryApplyTest, DroppedLibraryFilesAreCopiedLinkedOrMovedNeverOverAnotherFile)
+{
+    Entry* content = at("Content.localized");
+    Entry* stills = at("Content.localized/Stills");
+    ASSERT_NE(stills, nullptr);
+    module->setTopEntry(content);
+    QVSceneNode* object = layer("Logo");
+    const std::string from = temp / "user/Content.localized/Logo.plxl";
+    const std::string into = temp / "user/Content.localized/Stills";
+    rt::Pasteboard board("library-file-drop-test");
+    struct Case {
+        ui::DragOperation operation;
+        const char* made;
+    };
+    // Copies never replace: the second is "Logo 1.plxl". A link points back.
+    for (const Case& c : {Case{ui::kDragOperationCopy, "Logo.plxl"}, Case{ui::kDragOperationCopy, "Logo 1.plxl"},
+                          Case{ui::kDragOperationLink, "Logo 2.plxl"}}) {
+        writeFilesToBoard(board, object, {from, from}, {"Content.localized/Logo.plxl", "Content.localized/Logo.plxl"});
+        module->setDropParent(at("Content.localized/Stills"));
+        module->setDropSource(&board);
+        ASSERT_TRUE(module->handleFileDragOperation(c.operation));
+        EXPECT_TRUE(std::filesystem::exists(into + "/" + c.made)) << c.made;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(into + "/Logo 2.plxl"));
+    EXPECT_EQ(std::filesystem::read_symlink(into + "/Logo 2.plxl").string(), from);
+    EXPECT_FALSE(std::filesystem::exists(into + "/Logo 3.plxl")) << "one path, one file";
+    // A move takes the file out of its folder, both folders re-read.
+    writeFilesToBoard(board, object, {from}, {"Content.localized/Logo.plxl"});
+    module->setDropParent(at("Content.localized/Stills"));
+    module->setDropSource(&board);
+    ASSERT_TRUE(module->handleFileDragOperation(ui::kDragOperationMove));
+    EXPECT_FALSE(std::filesystem::exists(from));
+    EXPECT_TRUE(std::filesystem::exists(into + "/Logo 3.plxl"));
+    EXPECT_EQ(at("Content.localized/Logo.plxl"), nullptr);
+    EXPECT_NE(at("Content.localized/Stills/Logo 3.plxl"), nullptr);
+}
+
+TEST_F(QVLibraryApplyTest, TheIconViewDropsIntoAFolderUnderItsIconAndItsDragToTheTrashDeletesTheFile)
+{
+    module->setTopEntry(at("Content.localized"));
+    auto grid = std::make_shared<QVLibraryThumbnailMatrix>(module.get());
+    grid->configureThumbnailView(4000);
+    int row = -1, column = -1;
+    for (int r = 0; r < grid->numberOfRows(); ++r)
+        for (int c = 0; c < grid->numberOfColumns(); ++c)
+            if (grid->cellAt(r, c) && grid->cellAt(r, c)->getEntry() &&
+                grid->cellAt(r, c)->getEntry()->getDisplayName() == "Stills") {
+                row = r;
+                column = c;
+            }
+    ASSERT_GE(row, 0);
+    QVSceneNode* object = layer("Logo");
+    rt::Pasteboard board("library-grid-drop-test");
+    QVPasteList list;
+    list.append(object->getPasteEntry(object->getRootChannel()));
+    ASSERT_TRUE(list.writeToPasteboard(board));
+    const ui::Rect frame = grid->cellFrame(row, column);
+    QVLibraryThumbnailCell* cell = grid->cellAt(row, column);
+    const ui::Rect icon = cell->getIconSquare(frame);
+    const ui::Rect name = cell->getTextFrame(frame);
+    struct Case {
+        ui::Point at;
+        const char* into;
+        bool highlighted;
+    };
+    for (const Case& c : {Case{{icon.minX() + icon.width() / 2, icon.minY() + icon.height() / 2}, "Stills", true},
+                          Case{{name.minX() + name.width() / 2, name.minY() + name.height() / 2}, "Content", false}}) {
+        const ui::DraggingInfo info = libraryDrag(board, nullptr, 19, grid.get(), c.at);
+        EXPECT_EQ(grid->draggingUpdated(info), ui::kDragOperationCopy);
+        ASSERT_NE(module->getDropParent(), nullptr);
+        EXPECT_EQ(module->getDropParent()->getDisplayName(), c.into);
+        EXPECT_EQ(grid->dragHighlightedCell() == cell, c.highlighted) << c.into;
+    }
+    grid->draggingExited(libraryDrag(board, nullptr, 19));
+    EXPECT_EQ(grid->dragHighlightedCell(), nullptr);
+    EXPECT_FALSE(cell->isHighlighted());
+
+    // Dragged onto the Trash: the file goes, and the preview with it.
+    module->setDropParent(at("Content.localized"));
+    ASSERT_TRUE(module->dropIntoMultipleFiles(board));
+    Entry* logo = module->getPreviewedEntry();
+    ASSERT_NE(logo, nullptr);
+    const std::string file = logo->getAbsolutePath(false).value_or("");
+    EXPECT_EQ(file, temp / "user/Content.localized/Logo 1.plxl") << "the fixture's Logo.plxl stays";
+    rt::Pasteboard& drag = rt::Pasteboard::drag();
+    ASSERT_TRUE(module->writeEntriesToPasteboard({logo}, drag));
+    rt::FreedesktopTrash trash(temp / "Trash");
+    rt::TrashScope trashScope(trash);
+    module->dragEndedOnTrash(drag);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::exists(temp / "user/Content.localized/Logo.plxl"));
+    EXPECT_EQ(module->getPreviewedEntry(), nullptr);
+    EXPECT_EQ(at("Content.localized/Logo 1.plxl"), nullptr);
+}
+
+TEST_F(QVLibraryApplyTest, CopyAndPasteWriteTheSelectedObjectsIntoTheShownFolder)
+{
+    rt::Pasteboard::general().clearContents();
+    module->setTopEntry(at("Content.localized"));
+    // A library object of a layer in the shown folder.
+    QVSceneNode* object = layer("Badge");
+    QVPasteList list;
+    list.append(object->getPasteEntry(object->getRootChannel()));
+    rt::Pasteboard board("library-copy-test");
+    ASSERT_TRUE(list.writeToPasteboard(board));
+    module->setDropParent(at("Content.localized"));
+    ASSERT_TRUE(module->dropIntoMultipleFiles(board));
+    module->deselectAll();
+    EXPECT_FALSE(module->validateUserInterfaceItem("copy:"));
+    EXPECT_FALSE(module->validateUserInterfaceItem("paste:"));
+    ASSERT_NE(at("Content.localized/Badge.plxl"), nullptr);
+    at("Content.localized/Badge.plxl")->select();
+    EXPECT_TRUE(module->validateUserInterfaceItem("copy:"));
+    EXPECT_FALSE(module->validateUserInterfaceItem("cut:")) << "cut is never offered";
+    ASSERT_TRUE(module->performLibraryCommand("copy:", nullptr));
+    const std::string stills = temp / "user/Content.localized/Stills";
+    const auto objects = [&] {
+        int n = 0;
+        for (const auto& file : std::filesystem::directory_iterator(stills))
+            n += file.path().extension() == ".plxl";
+        return n;
+    };
+    const int before = objects();
+    module->setTopEntry(at("Content.localized/Stills"));
+    EXPECT_TRUE(module->validateUserInterfaceItem("paste:"));
+    ASSERT_TRUE(module->performLibraryCommand("paste:", nullptr));
+    EXPECT_EQ(objects(), before + 1);
+    EXPECT_TRUE(std::filesystem::exists(stills + "/Badge.plxl"));
+    // Select all, in the list: every readable entry of the shown folder.
+    module->setViewMode(2);
+    ASSERT_TRUE(module->performLibraryCommand("selectAll:", nullptr));
+    std::size_t readable = 0;
+    for (QVLibraryEntry* entry : module->visibleEntries())
+        readable += entry->isReadable();
+    EXPECT_EQ(module->getSelectedEntries().size(), readable);
+    ASSERT_TRUE(module->performLibraryCommand("selectNone:", nullptr));
+    EXPECT_TRUE(module->getSelectedEntries().empty());
+}
+
+TEST_F(QVLibraryApplyTest, TheFavoritesMenuListsItsFolderAndPastesAFavouriteIntoTheDocument)
+{
+    // Two favourites: a library object at the top of the folder, one in a
+    // folder of its own.
+    Entry* folder = at("Favorites Menu.localized");
+    ASSERT_NE(folder, nullptr);
+    QVSceneNode* badge = layer("Badge");
+    QVPasteList list;
+    list.append(badge->getPasteEntry(badge->getRootChannel()));
+    rt::Pasteboard board("library-favourites-test");
+    ASSERT_TRUE(list.writeToPasteboard(board));
+    module->setDropParent(folder);
+    ASSERT_TRUE(module->dropIntoMultipleFiles(board));
+    const std::string path = temp / "user/Favorites Menu.localized";
+    std::filesystem::create_directories(path + "/Logos");
+    std::filesystem::copy_file(path + "/Badge.plxl", path + "/Logos/Mark.plxl");
+    module->reReadDirectoryContents(*folder);
+
+    std::shared_ptr<ui::Menu> main = QVMakeMainMenu();
+    for (int pass = 0; pass < 2; ++pass) {
+        module->buildFavoritesMenu(main.get());
+        ui::MenuItem* holder = main->itemWithTag(QVLibraryModule::kFavoritesMenuTag);
+        ASSERT_NE(holder, nullptr);
+        std::vector<std::string> titles;
+        for (const auto& item : holder->submenu()->items())
+            titles.push_back(item->isSeparator() ? "-" : item->title() + (item->submenu() ? "/" : ""));
+        EXPECT_EQ(titles, (std::vector<std::string>{"Show Favorites in Library", "-", "Badge", "Logos/"}))
+            << "the menu bar's own item stays; a rebuild replaces the rest";
+    }
+    ui::Menu& favourites = *main->itemWithTag(QVLibraryModule::kFavoritesMenuTag)->submenu();
+    ASSERT_EQ(favourites.itemWithTitle("Logos")->submenu()->items().size(), 1u);
+    EXPECT_EQ(favourites.itemWithTitle("Logos")->submenu()->items()[0]->title(), "Mark");
+
+    // Chosen: the favourite's layer goes into the current document.
+    const auto badges = [&] {
+        int n = 0;
+        for (QVObjectManipulator* node : scene().getNodeMap().getAllNodes())
+            n += node && dynamic_cast<QVSceneNode*>(node) && node->getName().toUTF8() == "Badge";
+        return n;
+    };
+    const int before = badges();
+    EXPECT_TRUE(module->validateUserInterfaceItem("performFavoriteMenuItem:"));
+    ASSERT_TRUE(module->performFavoriteMenuItem(*favourites.itemWithTitle("Badge")));
+    EXPECT_EQ(badges(), before + 1);
+    // Without a document: disabled, and nothing happens.
+    app.currentDocument = nullptr;
+    EXPECT_FALSE(module->validateUserInterfaceItem("performFavoriteMenuItem:"));
+    EXPECT_FALSE(module->performFavoriteMenuItem(*favourites.itemWithTitle("Badge")));
 }

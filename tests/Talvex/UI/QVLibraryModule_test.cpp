@@ -6,6 +6,7 @@
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 
 #include "../../platform/runtime/fixtures/TempFolder.h"
+#include "support/LibraryRoots.h"
 
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
@@ -27,14 +28,7 @@ protected:
     void SetUp() override
     {
         registerBuiltInFactories(QVFactories::getInstance());
-        std::filesystem::copy(std::string(PLEXA_TEST_DATA_DIR) + "/library", temp.path(),
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
-        saved = {Entry::kUserRootPath, Entry::kPreTollanUserRootPath, Entry::kGlobalRootPath,
-                 Entry::kAppBundleRootPath};
-        Entry::kUserRootPath = temp / "user/";
-        Entry::kPreTollanUserRootPath = temp / "legacy/";
-        Entry::kGlobalRootPath = temp / "global/";
-        Entry::kAppBundleRootPath = temp / "bundle/";
+        plexatest::LibraryRoots::copyFixtureTo(temp.path());
         defaults = std::make_unique<rt::UserDefaults>(temp / "defaults");
         module = std::make_unique<QVLibraryModule>();
         module->setDefaults(defaults.get());
@@ -42,15 +36,11 @@ protected:
     void TearDown() override
     {
         module.reset();
-        Entry::kUserRootPath = saved[0];
-        Entry::kPreTollanUserRootPath = saved[1];
-        Entry::kGlobalRootPath = saved[2];
-        Entry::kAppBundleRootPath = saved[3];
     }
     Entry* at(const std::string& path) { return QVLibraryModuleBase::getEntryForPath(path, module->getRootEntry(), false); }
 
     rt::test::TempFolder temp;
-    std::vector<std::string> saved;
+    plexatest::LibraryRoots roots;
     std::unique_ptr<rt::UserDefaults> defaults;
     std::unique_ptr<QVLibraryModule> module;
 };

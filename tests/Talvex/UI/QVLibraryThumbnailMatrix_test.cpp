@@ -12,6 +12,7 @@
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 
 #include "../../platform/runtime/fixtures/TempFolder.h"
+#include "support/LibraryRoots.h"
 
 #include <paramlink/QVFactories.h>
 #include <ui/Menu.h>
@@ -37,14 +38,7 @@ protected:
     {
         rt::MainLoop::install(&loop);
         registerBuiltInFactories(QVFactories::getInstance());
-        std::filesystem::copy(std::string(PLEXA_TEST_DATA_DIR) + "/library", temp.path(),
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
-        saved = {Entry::kUserRootPath, Entry::kPreTollanUserRootPath, Entry::kGlobalRootPath,
-                 Entry::kAppBundleRootPath};
-        Entry::kUserRootPath = temp / "user/";
-        Entry::kPreTollanUserRootPath = temp / "legacy/";
-        Entry::kGlobalRootPath = temp / "global/";
-        Entry::kAppBundleRootPath = temp / "bundle/";
+        plexatest::LibraryRoots::copyFixtureTo(temp.path());
         defaults = std::make_unique<rt::UserDefaults>(temp / "defaults");
         module = std::make_unique<QVLibraryModule>();
         module->setDefaults(defaults.get());
@@ -59,10 +53,6 @@ protected:
     {
         matrix.reset();
         module.reset();
-        Entry::kUserRootPath = saved[0];
-        Entry::kPreTollanUserRootPath = saved[1];
-        Entry::kGlobalRootPath = saved[2];
-        Entry::kAppBundleRootPath = saved[3];
         rt::MainLoop::install(nullptr);
     }
     std::string name(int row, int column) const
@@ -106,7 +96,7 @@ protected:
 
     rt::ManualLoop loop;
     rt::test::TempFolder temp;
-    std::vector<std::string> saved;
+    plexatest::LibraryRoots roots;
     std::unique_ptr<rt::UserDefaults> defaults;
     std::unique_ptr<QVLibraryModule> module;
     std::shared_ptr<QVLibraryThumbnailMatrix> matrix;

@@ -16,6 +16,7 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/state/QVViewerState.h>
@@ -97,14 +98,17 @@ protected:
     {
         ui::Menu* main = application.mainMenu();
         EXPECT_NE(main, nullptr);
-        // The bar shows File, Edit, View, Mark, Object and Window, in that order.
-        EXPECT_EQ(main->items().size(), 6u);
+        // The bar shows File, Edit, View, Mark, Object, Window and the
+        // library's Favorites, in that order.
+        EXPECT_EQ(main->items().size(), 7u);
         EXPECT_EQ(main->items().at(0)->title(), "File");
         EXPECT_EQ(main->items().at(1)->title(), "Edit");
         EXPECT_EQ(main->items().at(2)->title(), "View");
         EXPECT_EQ(main->items().at(3)->title(), "Mark");
         EXPECT_EQ(main->items().at(4)->title(), "Object");
         EXPECT_EQ(main->items().at(5)->title(), "Window");
+        EXPECT_EQ(main->items().at(6)->title(), "Favorites");
+        EXPECT_EQ(main->items().at(6)->tag(), QVLibraryModule::kFavoritesMenuTag);
         return *main->items().at(2)->submenu();
     }
     ui::MenuItem* item(const std::string& title) const

@@ -56,6 +56,9 @@ public:
     QVChannelGradient(const QVChannelGradient& other, QVChannelFolder* parent);
     ~QVChannelGradient() override;
 
+    /// The compound channel's assignment, then the stops of another
+    /// gradient (a gradient dropped or undone onto this one takes them).
+    bool assign(const QVChannelBase* other) override;
     /// The compound channel's copy, then the stops of another gradient.
     bool copy(const QVChannelBase* other, bool copyID) override;
     QVChannelBase* clone() const override;
