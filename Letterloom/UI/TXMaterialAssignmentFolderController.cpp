@@ -12,6 +12,7 @@
 #include <Talvex/Application/QVMaterialFactory.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/UI/QVLibraryPresetViewCtlr.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
@@ -410,7 +411,7 @@ void TXMaterialAssignmentFolderController::createNewMaterial(QVPasteList& list, 
             if (s->getNumberOfMaterials() == 0)
                 continue;
             QVMaterialBase* last = s->getMaterials().back();
-            LoadPasteboardIntoChannel(board, last->getRootChannel());
+            LoadPasteboardIntoChan(board, last->getRootChannel());
             last->facetAssignmentChannel().setValue(kCMTimeZero, static_cast<double>(facets));
             s->selectMaterial(last);
             s->didSetFacetAssignmentForMaterial(last);
@@ -430,7 +431,7 @@ void TXMaterialAssignmentFolderController::loadPreset(QVPasteList& list, std::ui
             QVMaterialBase* material = materialForFacets(s.get(), facets);
             if (!material)
                 continue;
-            LoadPasteboardIntoChannel(board, material->getRootChannel());
+            LoadPasteboardIntoChan(board, material->getRootChannel());
             s->selectMaterial(material);
             s->didSetFacetAssignmentForMaterial(material);
         }
