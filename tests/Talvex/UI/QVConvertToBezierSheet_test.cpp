@@ -59,6 +59,9 @@ protected:
         QVConvertToBezierSheetController sheet(canvas);
         sheet.setDocument(doc);
         sheet.okConvert();
+        // The button's pass ends, closing the undo group of its event,
+        // whether or not a render's answer is due meanwhile.
+        loop.runOnePass();
         loop.runUntilIdle();
         return static_cast<int>(recorder.words);
     }
