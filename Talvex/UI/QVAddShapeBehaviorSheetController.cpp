@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVAddShapeBehaviorSheetController.h>
 
+#include <Talvex/UI/detail/QVMessageSheetNib.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
 #include <Talvex/Document/QVDocument.h>
@@ -25,29 +27,15 @@ namespace {
 
 const char* const asbKNib = "QVAddShapeBehaviorSheetController";
 
-std::string asbText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 void asbRegisterNib()
 {
     if (ui::NibRegistry::contains(asbKNib))
         return;
     ui::NibRegistry::registerBuilder<QVAddShapeBehaviorSheetController>(
         asbKNib, [](QVAddShapeBehaviorSheetController& owner) {
-            auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 420, 110));
-            auto text = std::make_shared<WGTextField>(ui::Rect(16, 16, 388, 40));
-            text->setStringValue(asbText("Add Shape Behavior Sheet Message"));
-            text->setEditable(false);
-            content->addSubview(text);
-            owner._cancelButton = std::make_shared<WGButton>(ui::Rect(224, 70, 84, 24));
-            owner._cancelButton->setTitle(asbText("Add Shape Behavior Sheet Cancel"));
-            owner._okButton = std::make_shared<WGButton>(ui::Rect(320, 70, 84, 24));
-            owner._okButton->setTitle(asbText("Add Shape Behavior Sheet Add"));
-            content->addSubview(owner._cancelButton);
-            content->addSubview(owner._okButton);
-            QVAddShapeBehaviorSheetController* self = &owner;
-            owner._okButton->setAction([self](WGButton&) { self->okAdd(); });
-            owner._cancelButton->setAction([self](WGButton&) { self->cancelAdd(); });
-            owner._contentView = content;
+            QVBuildMessageSheetContent(owner, "Add Shape Behavior Sheet Message", "Add Shape Behavior Sheet Cancel",
+                                       "Add Shape Behavior Sheet Add", &QVAddShapeBehaviorSheetController::okAdd,
+                                       &QVAddShapeBehaviorSheetController::cancelAdd);
         });
 }
 
@@ -86,7 +74,7 @@ bool QVAddShapeBehaviorSheetController::loadNib()
         const ui::Rect frame = _contentView->frame();
         _window = std::make_unique<ui::Window>(*app, ui::Rect(240, 200, frame.width(), frame.height()),
                                                ui::kTitledWindowMask | ui::kClosableWindowMask);
-        _window->setTitle(asbText("Add Shape Behavior Sheet Title"));
+        _window->setTitle(QVLocalizedUTF8("Add Shape Behavior Sheet Title"));
         _window->setContentView(_contentView);
     }
     windowDidLoad();

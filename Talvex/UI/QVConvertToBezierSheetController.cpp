@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVConvertToBezierSheetController.h>
 
+#include <Talvex/UI/detail/QVMessageSheetNib.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
@@ -40,29 +42,15 @@ namespace {
 
 const char* const cbKNib = "QVConvertToBezierSheetController";
 
-std::string cbText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
-
 void cbRegisterNib()
 {
     if (ui::NibRegistry::contains(cbKNib))
         return;
     ui::NibRegistry::registerBuilder<QVConvertToBezierSheetController>(
         cbKNib, [](QVConvertToBezierSheetController& owner) {
-            auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 420, 110));
-            auto text = std::make_shared<WGTextField>(ui::Rect(16, 16, 388, 40));
-            text->setStringValue(cbText("Convert To Bezier Sheet Message"));
-            text->setEditable(false);
-            content->addSubview(text);
-            owner._cancelButton = std::make_shared<WGButton>(ui::Rect(224, 70, 84, 24));
-            owner._cancelButton->setTitle(cbText("Convert To Bezier Sheet Cancel"));
-            owner._okButton = std::make_shared<WGButton>(ui::Rect(320, 70, 84, 24));
-            owner._okButton->setTitle(cbText("Convert To Bezier Sheet Convert"));
-            content->addSubview(owner._cancelButton);
-            content->addSubview(owner._okButton);
-            QVConvertToBezierSheetController* self = &owner;
-            owner._okButton->setAction([self](WGButton&) { self->okConvert(); });
-            owner._cancelButton->setAction([self](WGButton&) { self->cancelConvert(); });
-            owner._contentView = content;
+            QVBuildMessageSheetContent(owner, "Convert To Bezier Sheet Message", "Convert To Bezier Sheet Cancel",
+                                       "Convert To Bezier Sheet Convert", &QVConvertToBezierSheetController::okConvert,
+                                       &QVConvertToBezierSheetController::cancelConvert);
         });
 }
 
@@ -96,7 +84,7 @@ bool QVConvertToBezierSheetController::loadNib()
         const ui::Rect frame = _contentView->frame();
         _window = std::make_unique<ui::Window>(*app, ui::Rect(240, 200, frame.width(), frame.height()),
                                                ui::kTitledWindowMask | ui::kClosableWindowMask);
-        _window->setTitle(cbText("Convert To Bezier Sheet Title"));
+        _window->setTitle(QVLocalizedUTF8("Convert To Bezier Sheet Title"));
         _window->setContentView(_contentView);
         _window->willClose = [this] { windowWillClose(); };
     }

@@ -328,7 +328,11 @@ LibDropObjects libDropReadObjects(rt::Pasteboard* board)
 
 } // namespace
 
-bool QVLibraryModuleBase::dropIntoMultipleFiles()
+bool QVLibraryModuleBase::dropIntoMultipleFiles() { return dropDraggedObjects(false); }
+
+bool QVLibraryModuleBase::dropIntoOneFile() { return dropDraggedObjects(true); }
+
+bool QVLibraryModuleBase::dropDraggedObjects(bool oneFile)
 {
     rt::Pasteboard* board = _dropSourcePasteboard;
     if (board)
@@ -341,11 +345,13 @@ bool QVLibraryModuleBase::dropIntoMultipleFiles()
     std::vector<std::string> open;
     if (QVLibraryEntry* root = getRootEntry())
         open = root->backupCollapsedEntries();
+    // One file holding every object (index -1), or one file each.
     std::vector<std::string> written;
     const std::optional<std::string> theme = currentTheme();
-    for (std::size_t i = 0; i < read.list->getEntries().size(); ++i)
+    const long count = oneFile ? 1 : static_cast<long>(read.list->getEntries().size());
+    for (long i = 0; i < count; ++i)
         if (std::optional<std::string> path = QVLibraryObjectWriter::writePasteEntryToXML(
-                *read.list, static_cast<long>(i), parent, nullptr, "", theme.value_or(""), nullptr))
+                *read.list, oneFile ? -1 : i, parent, nullptr, "", theme.value_or(""), nullptr))
             written.push_back(*path);
     deselectAll();
     read.list.reset();
@@ -361,37 +367,7 @@ bool QVLibraryModuleBase::dropIntoMultipleFiles()
     sortList();
     refreshList();
     setPreviewedEntry(written.size() == 1 ? last : nullptr);
-    return true;
-}
-
-bool QVLibraryModuleBase::dropIntoOneFile()
-{
-    rt::Pasteboard* board = _dropSourcePasteboard;
-    if (board)
-        if (QVLibraryEntry* better = retargetDrop(*board, true))
-            _dropParent = better;
-    LibDropObjects read = libDropReadObjects(board);
-    if (!read.list)
-        return read.answer;
-    QVLibraryEntry* parent = _dropParent ? _dropParent : _topEntry;
-    std::vector<std::string> open;
-    if (QVLibraryEntry* root = getRootEntry())
-        open = root->backupCollapsedEntries();
-    const std::optional<std::string> theme = currentTheme();
-    const std::optional<std::string> written =
-        QVLibraryObjectWriter::writePasteEntryToXML(*read.list, -1, parent, nullptr, "", theme.value_or(""), nullptr);
-    deselectAll();
-    read.list.reset();
-    didModifyEntries();
-    if (QVLibraryEntry* root = getRootEntry())
-        root->restoreCollapsedEntries(open);
-    QVLibraryEntry* entry = written ? getEntryForPath(*written, _rootEntry.get(), true) : nullptr;
-    if (entry)
-        entry->select();
-    sortList();
-    refreshList();
-    setPreviewedEntry(entry);
-    return written.has_value();
+    return oneFile ? !written.empty() : true;
 }
 
 void QVLibraryModuleBase::dragEndedOnTrash(rt::Pasteboard& board)

@@ -305,6 +305,9 @@ public:
     bool dropIntoMultipleFiles();
     /// The board's objects in one library object file.
     bool dropIntoOneFile();
+    /// The dragged objects written into the drop's folder, in one file or
+    /// one file each, then selected (and previewed when there is one).
+    bool dropDraggedObjects(bool oneFile);
     /// Whether a view is the module's own list or icon view.
     bool isOwnView(const ui::View* view) const;
     /// The theme new library object files carry; none in the base.
