@@ -1,5 +1,6 @@
 // plexa fonts [--json]: the core font catalogue, as font pickers list it.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -14,36 +15,36 @@
 
 namespace plexa {
 
+namespace {
+
+CommandOptions fontsOptions(bool& json)
+{
+    return CommandOptions("fonts", {"[--json]"},
+                          "Lists the installed font families as the font pickers show them: each\n"
+                          "family (in menu order) with its typefaces, their PostScript names (the\n"
+                          "names projects store) and the font IDs this run gave them; then the\n"
+                          "default font and size new text takes.",
+                          "")
+        .flag("--json",
+              "one JSON object: {\"collection\", \"families\": [{\"name\", \"displayName\",\n"
+              "\"typefaces\": [{\"name\", \"postScriptName\", \"fontID\"}]}], \"defaultFont\",\n"
+              "\"defaultFontSize\"}",
+              json);
+}
+
+} // namespace
+
 void fontsUsage()
 {
-    std::printf("Usage: plexa fonts [--json]\n"
-                "\n"
-                "Lists the installed font families as the font pickers show them: each\n"
-                "family (in menu order) with its typefaces, their PostScript names (the\n"
-                "names projects store) and the font IDs this run gave them; then the\n"
-                "default font and size new text takes.\n"
-                "\n"
-                "Options:\n"
-                "  --json   one JSON object: {\"collection\", \"families\": [{\"name\", \"displayName\",\n"
-                "           \"typefaces\": [{\"name\", \"postScriptName\", \"fontID\"}]}], \"defaultFont\",\n"
-                "           \"defaultFontSize\"}\n");
+    bool json = false;
+    fontsOptions(json).printUsage();
 }
 
 int fontsCommand(int argc, char** argv)
 {
     bool json = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            fontsUsage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "plexa: fonts: unexpected argument '%s'\n", argv[i]);
-            fontsUsage();
-            return 2;
-        }
-    }
+    if (const int status = fontsOptions(json).parse(argc, argv); status >= 0)
+        return status;
 
     QVApplication application(nullptr);
     if (!startHeadlessEngine(application))

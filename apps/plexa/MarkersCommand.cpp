@@ -3,6 +3,7 @@
 // through the marker set's own operations, one undo step each, and the
 // project written to OUT.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
@@ -74,70 +75,68 @@ void printSet(const char* owner, std::uint32_t id, const QVTimeMarkerSet& set, c
     }
 }
 
-} // namespace
-
-void markersUsage()
-{
-    std::printf("Usage: plexa markers FILE [--json]\n"
-                "       plexa markers FILE [--add FRAME[:NAME]]... [--delete FRAME]... -o OUT [--overwrite] [--json]\n"
-                "\n"
-                "Lists the project's markers (the scene's own) and each object's markers: owner,\n"
-                "start frame, duration in frames and name. --add puts a project marker at a\n"
-                "frame (nothing when one starts there), --delete removes the project marker\n"
-                "starting at a frame; each is one undo step, and the project is written to OUT.\n"
-                "Exit codes: 0 done, 1 usage, 2 bad frame or no marker to delete, 3 unreadable\n"
-                "FILE, 4 OUT cannot be written (exists without --overwrite).\n");
-}
-
-int markersCommand(int argc, char** argv)
-{
+struct MarkersArguments {
     const char* file = nullptr;
     const char* out = nullptr;
     bool overwrite = false;
     bool json = false;
     std::vector<MarkerEdit> edits;
-    for (int i = 0; i < argc; ++i) {
-        const char* a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            markersUsage();
-            return 0;
-        } else if (std::strcmp(a, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(a, "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(a, "-o") == 0 && hasValue) {
-            out = argv[++i];
-        } else if ((std::strcmp(a, "--add") == 0 || std::strcmp(a, "--delete") == 0) && hasValue) {
-            MarkerEdit edit;
-            edit.add = std::strcmp(a, "--add") == 0;
-            std::string value = argv[++i];
-            if (edit.add)
+};
+
+CommandOptions markersOptions(MarkersArguments& a)
+{
+    const auto edit = [&a](bool add) {
+        return [&a, add](const char* given) {
+            MarkerEdit e;
+            e.add = add;
+            std::string value = given;
+            if (add)
                 if (const std::size_t colon = value.find(':'); colon != std::string::npos) {
-                    edit.name = value.substr(colon + 1);
+                    e.name = value.substr(colon + 1);
                     value.resize(colon);
                 }
-            if (!readFrame(value, edit.frame)) {
-                std::fprintf(stderr, "plexa: markers: %s takes a frame number, not '%s'\n", a, value.c_str());
-                return 2;
-            }
-            edits.push_back(edit);
-        } else if (a[0] == '-' || file) {
-            std::fprintf(stderr, "plexa: markers: unexpected '%s'\n", a);
-            markersUsage();
-            return 1;
-        } else {
-            file = a;
-        }
-    }
-    if (!file) {
-        markersUsage();
-        return 1;
-    }
-    if (!edits.empty() && !out) {
-        std::fprintf(stderr, "plexa: markers: --add and --delete write the project: give -o OUT\n");
-        return 1;
-    }
+            if (!readFrame(value, e.frame))
+                return std::string("a frame number");
+            a.edits.push_back(e);
+            return std::string();
+        };
+    };
+    return CommandOptions("markers", {"FILE [--json]", "FILE [--add FRAME[:NAME]]... [--delete FRAME]... -o OUT [--overwrite] [--json]"},
+                          "Lists the project's markers (the scene's own) and each object's markers: owner,\n"
+                          "start frame, duration in frames and name. --add puts a project marker at a\n"
+                          "frame (nothing when one starts there), --delete removes the project marker\n"
+                          "starting at a frame; each is one undo step, and the project is written to OUT.",
+                          "Exit codes: 0 done, 2 usage, bad frame or no marker to delete, 3 unreadable\n"
+                          "FILE, 4 OUT cannot be written (exists without --overwrite).")
+        .custom("--add", "FRAME[:NAME]", "put a project marker at FRAME, named NAME (repeatable)", edit(true))
+        .custom("--delete", "FRAME", "remove the project marker starting at FRAME (repeatable)", edit(false))
+        .text("-o", "OUT", "write the edited project to OUT", a.out)
+        .flag("--overwrite", "replace OUT when it exists", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file);
+}
+
+} // namespace
+
+void markersUsage()
+{
+    MarkersArguments a;
+    markersOptions(a).printUsage();
+}
+
+int markersCommand(int argc, char** argv)
+{
+    MarkersArguments a;
+    const CommandOptions options = markersOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    if (!a.edits.empty() && !a.out)
+        return options.usageError("--add and --delete write the project: give -o OUT");
+    const char* file = a.file;
+    const char* out = a.out;
+    const bool overwrite = a.overwrite;
+    const bool json = a.json;
+    const std::vector<MarkerEdit>& edits = a.edits;
     if (out)
         if (const int refused = refuseOutput(file, out, overwrite))
             return refused;

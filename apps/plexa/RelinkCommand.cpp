@@ -1,6 +1,7 @@
 // plexa relink IN OUT: finds the media a project misses and writes the
 // project again, pointing at where they were found.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -28,62 +29,59 @@
 
 namespace plexa {
 
+namespace {
+
+struct RelinkArguments {
+    bool json = false, deep = false, overwrite = false, quiet = false;
+    std::vector<std::string> searchFolders;
+    const char* in = nullptr;
+    const char* out = nullptr;
+};
+
+CommandOptions relinkOptions(RelinkArguments& a)
+{
+    return CommandOptions("relink", {"[--search DIR]... [--deep] [--overwrite] [--json] [--quiet] IN OUT"},
+                          "Reads the project IN, looks for the media files it misses and writes the\n"
+                          "project to OUT pointing at the files found. Files are matched by name,\n"
+                          "letter case counting. The search looks in IN's folder and the content\n"
+                          "folders, then in each --search folder, each two folder levels deep;\n"
+                          "--deep then also searches every missing file's old folder and the\n"
+                          "library folders, all levels deep, with a progress line on standard error\n"
+                          "when it is a terminal (--quiet: none). Symbolic links to folders are not\n"
+                          "followed. IN is never changed; an existing OUT is replaced only with\n"
+                          "--overwrite.",
+                          "Exit status: 0 every file found, 1 some still missing (OUT is written),\n"
+                          "2 usage error, 3 IN unreadable or refused, 4 refused or the write failed\n"
+                          "(nothing changed).")
+        .custom("--search", "DIR", "a folder searched two levels deep (repeatable)",
+                [&a](const char* v) {
+                    a.searchFolders.push_back(absolutePath(v));
+                    return std::string();
+                })
+        .flag("--deep", "also search the old folders and the library folders, all levels deep", a.deep)
+        .flag("--quiet", "no progress line", a.quiet)
+        .flag("--overwrite", "replace OUT if it exists", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("IN", a.in)
+        .operand("OUT", a.out);
+}
+
+} // namespace
+
 void relinkUsage()
 {
-    std::printf("Usage: plexa relink [--search DIR]... [--deep] [--overwrite] [--json] [--quiet] IN OUT\n"
-                "\n"
-                "Reads the project IN, looks for the media files it misses and writes the\n"
-                "project to OUT pointing at the files found. Files are matched by name,\n"
-                "letter case counting. The search looks in IN's folder and the content\n"
-                "folders, then in each --search folder, each two folder levels deep;\n"
-                "--deep then also searches every missing file's old folder and the\n"
-                "library folders, all levels deep, with a progress line on standard error\n"
-                "when it is a terminal (--quiet: none). Symbolic links to folders are not\n"
-                "followed. IN is never changed; an existing OUT is replaced only with\n"
-                "--overwrite.\n"
-                "\n"
-                "Exit status: 0 every file found, 1 some still missing (OUT is written),\n"
-                "2 usage error, 3 IN unreadable or refused, 4 refused or the write failed\n"
-                "(nothing changed).\n");
+    RelinkArguments a;
+    relinkOptions(a).printUsage();
 }
 
 int relinkCommand(int argc, char** argv)
 {
-    bool json = false, deep = false, overwrite = false, quiet = false;
-    std::vector<std::string> searchFolders;
-    const char* operands[2] = {nullptr, nullptr};
-    int count = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--deep") == 0) {
-            deep = true;
-        } else if (std::strcmp(argv[i], "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(argv[i], "--quiet") == 0) {
-            quiet = true;
-        } else if (std::strcmp(argv[i], "--search") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "plexa: relink: --search needs a folder\n");
-                relinkUsage();
-                return 2;
-            }
-            searchFolders.push_back(absolutePath(argv[++i]));
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            relinkUsage();
-            return 0;
-        } else if (argv[i][0] == '-' || count == 2) {
-            std::fprintf(stderr, "plexa: relink: unexpected argument '%s'\n", argv[i]);
-            relinkUsage();
-            return 2;
-        } else {
-            operands[count++] = argv[i];
-        }
-    }
-    if (count != 2) {
-        relinkUsage();
-        return 2;
-    }
+    RelinkArguments a;
+    if (const int status = relinkOptions(a).parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json, deep = a.deep, overwrite = a.overwrite, quiet = a.quiet;
+    const std::vector<std::string>& searchFolders = a.searchFolders;
+    const char* operands[2] = {a.in, a.out};
     const std::string in = absolutePath(operands[0]);
     const std::string out = absolutePath(operands[1]);
     for (const std::string& folder : searchFolders) {

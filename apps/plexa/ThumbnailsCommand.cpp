@@ -1,6 +1,7 @@
 // plexa thumbnails FILE --layer ID|NAME [--frames A-B] [--size S] -o PATTERN.png: the pictures
 // the image timeline shows of a layer, rendered at the timeline's thumbnail size.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "FrameSelection.h"
 #include "HeadlessSession.h"
@@ -34,92 +35,73 @@
 
 namespace plexa {
 
-void thumbnailsUsage()
-{
-    std::printf("usage: plexa thumbnails FILE --layer ID|NAME [--frames A-B] [--size S] [--cpu] [--overwrite]\n"
-                "                         [--json] -o PATTERN.png\n"
-                "  Writes the pictures the image timeline shows of a layer: the layer alone, framed by\n"
-                "  its own bounds, S pixels on its longer side (default 56, the timeline's size), at\n"
-                "  the scene frames A to B (default the layer's first frame). PATTERN holds one frame\n"
-                "  number (\"%%04d\") unless one frame is written.\n"
-                "  --cpu        render on the processor instead of the graphics processor\n"
-                "  --overwrite  replace files that exist\n"
-                "  --json       one JSON object on standard output\n"
-                "Exit codes: 0 written, 1 a render failed, 2 usage or unknown layer, 3 FILE unreadable,\n"
-                "4 an output exists (without --overwrite) or cannot be written.\n");
-}
-
 namespace {
 
-int thumbnailsUsageError(const std::string& why)
-{
-    std::fprintf(stderr, "plexa: thumbnails: %s\n", why.c_str());
-    thumbnailsUsage();
-    return 2;
-}
-
-} // namespace
-
-int thumbnailsCommand(int argc, char** argv)
-{
+struct ThumbnailsArguments {
     const char* file = nullptr;
     const char* out = nullptr;
     std::string layer;
     std::optional<FrameSelection::Range> frames;
     double size = 56;
     bool json = false, cpu = false, overwrite = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            thumbnailsUsage();
-            return 0;
-        }
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--cpu") {
-            cpu = true;
-        } else if (a == "--overwrite") {
-            overwrite = true;
-        } else if (a == "--layer") {
-            if (++i >= argc)
-                return thumbnailsUsageError("--layer wants an identifier or a name");
-            layer = argv[i];
-        } else if (a == "--frames") {
-            std::string why;
-            if (++i >= argc || !(frames = FrameSelection::parseRange(argv[i], &why)))
-                return thumbnailsUsageError("--frames wants A-B" + (why.empty() ? std::string() : ": " + why));
-        } else if (a == "--size") {
-            char* end = nullptr;
-            errno = 0;
-            if (++i >= argc)
-                return thumbnailsUsageError("--size wants a number of pixels");
-            size = std::strtod(argv[i], &end);
-            if (end == argv[i] || *end != '\0' || errno != 0 || !(size >= 1 && size <= 4096))
-                return thumbnailsUsageError("--size wants a number of pixels from 1 to 4096");
-        } else if (a == "-o" || a == "--output") {
-            if (++i >= argc)
-                return thumbnailsUsageError("-o wants a file name pattern");
-            out = argv[i];
-        } else if (!a.empty() && a[0] == '-') {
-            return thumbnailsUsageError("unknown option " + a);
-        } else if (!file) {
-            file = argv[i];
-        } else {
-            return thumbnailsUsageError("one project only");
-        }
-    }
-    if (!file)
-        return thumbnailsUsageError("no project named");
-    if (layer.empty())
-        return thumbnailsUsageError("--layer ID|NAME is missing");
-    if (!out)
-        return thumbnailsUsageError("-o PATTERN.png is missing");
+};
+
+CommandOptions thumbnailsOptions(ThumbnailsArguments& a)
+{
+    return CommandOptions("thumbnails",
+                          {"FILE --layer ID|NAME [--frames A-B] [--size S] [--cpu] [--overwrite] [--json] -o PATTERN.png"},
+                          "Writes the pictures the image timeline shows of a layer: the layer alone, framed by\n"
+                          "its own bounds, S pixels on its longer side (default 56, the timeline's size), at\n"
+                          "the scene frames A to B (default the layer's first frame). PATTERN holds one frame\n"
+                          "number (\"%04d\") unless one frame is written.",
+                          "Exit codes: 0 written, 1 a render failed, 2 usage or unknown layer, 3 FILE unreadable,\n"
+                          "4 an output exists (without --overwrite) or cannot be written.")
+        .text("--layer", "ID|NAME", "the layer, by identifier or name", a.layer)
+        .custom("--frames", "A-B", "the scene frames drawn (default the layer's first)",
+                [&a](const char* v) {
+                    std::string why;
+                    if (!(a.frames = FrameSelection::parseRange(v, &why)))
+                        return "A-B" + (why.empty() ? std::string() : ": " + why);
+                    return std::string();
+                })
+        .number("--size", "S", "pixels on the longer side (default 56)", a.size, 1, 4096)
+        .text("-o|--output", "PATTERN.png", "the PNG files written", a.out)
+        .flag("--cpu", "render on the processor instead of the graphics processor", a.cpu)
+        .flag("--overwrite", "replace files that exist", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file);
+}
+
+} // namespace
+
+void thumbnailsUsage()
+{
+    ThumbnailsArguments a;
+    thumbnailsOptions(a).printUsage();
+}
+
+int thumbnailsCommand(int argc, char** argv)
+{
+    ThumbnailsArguments a;
+    const CommandOptions options = thumbnailsOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    if (a.layer.empty())
+        return options.usageError("--layer ID|NAME is missing");
+    if (!a.out)
+        return options.usageError("-o PATTERN.png is missing");
+    const char* file = a.file;
+    const char* out = a.out;
+    const std::string& layer = a.layer;
+    const std::optional<FrameSelection::Range>& frames = a.frames;
+    const double size = a.size;
+    const bool json = a.json, cpu = a.cpu, overwrite = a.overwrite;
     std::string why;
     const std::optional<RenderPattern> pattern = RenderPattern::parse(out, &why);
     if (!pattern)
-        return thumbnailsUsageError(why);
+        return options.usageError(why);
     if (std::filesystem::path(out).extension() != ".png")
-        return thumbnailsUsageError("the pictures are written as PNG files (PATTERN.png)");
+        return options.usageError("the pictures are written as PNG files (PATTERN.png)");
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {
         std::fprintf(stderr, "plexa: %s: no such file\n", file);
@@ -148,7 +130,7 @@ int thumbnailsCommand(int argc, char** argv)
                                  : 0);
     }
     if (numbers.size() > 1 && !pattern->hasNumber())
-        return thumbnailsUsageError("several frames need a frame number in PATTERN (\"%04d\")");
+        return options.usageError("several frames need a frame number in PATTERN (\"%04d\")");
     std::vector<std::string> files;
     for (long long f : numbers)
         files.push_back(pattern->fileFor(f));

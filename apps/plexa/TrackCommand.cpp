@@ -3,6 +3,7 @@
 // frame by frame over each tracker's range, and the project written with
 // the results.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -54,63 +55,54 @@ bool namedBy(const TrackedBehavior& t, const std::string& key)
 
 } // namespace
 
+namespace {
+
+struct TrackArguments {
+    bool json = false, overwrite = false;
+    const char* file = nullptr;
+    const char* out = nullptr;
+    long long frameLimit = 0;
+    std::vector<std::string> keys;
+};
+
+CommandOptions trackOptions(TrackArguments& a)
+{
+    return CommandOptions("track", {"IN -o OUT [BEHAVIOR...] [--frames N] [--overwrite] [--json]"},
+                          "Analyses the trackers of the project's tracking behaviours (Analyze Motion, Match Move,\n"
+                          "Stabilize, Match Move Position), each over its tracker's range from its start, and\n"
+                          "writes the project with the results to OUT. BEHAVIOR is a behaviour's identifier or\n"
+                          "name (default: every tracking behaviour).",
+                          "Exit codes: 0 written, 2 usage or unknown behaviour, 3 IN unreadable, 4 OUT exists\n"
+                          "(without --overwrite) or cannot be written.")
+        .text("-o|--output", "OUT", "the project written with the results", a.out)
+        .integer("--frames", "N", "at most N frames a behaviour", a.frameLimit, 1, 10000000)
+        .flag("--overwrite", "replace OUT if it exists", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("IN", a.file)
+        .operands("BEHAVIOR", a.keys);
+}
+
+} // namespace
+
 void trackUsage()
 {
-    std::printf("usage: plexa track IN -o OUT [BEHAVIOR...] [--frames N] [--overwrite] [--json]\n"
-                "  Analyses the trackers of the project's tracking behaviours (Analyze Motion, Match Move,\n"
-                "  Stabilize, Match Move Position), each over its tracker's range from its start, and\n"
-                "  writes the project with the results to OUT.\n"
-                "  BEHAVIOR   a behaviour's identifier or name (default: every tracking behaviour)\n"
-                "  --frames N at most N frames a behaviour\n");
+    TrackArguments a;
+    trackOptions(a).printUsage();
 }
 
 int trackCommand(int argc, char** argv)
 {
-    bool json = false, overwrite = false;
-    const char* file = nullptr;
-    const char* out = nullptr;
-    long frameLimit = 0;
-    std::vector<std::string> keys;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(arg, "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            trackUsage();
-            return 0;
-        } else if (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "plexa: track: %s needs a file\n", arg);
-                return 2;
-            }
-            out = argv[++i];
-        } else if (std::strcmp(arg, "--frames") == 0) {
-            char* end = nullptr;
-            errno = 0;
-            frameLimit = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
-            if (i + 1 >= argc || errno != 0 || !end || *end != '\0' || frameLimit < 1 || frameLimit > 10000000) {
-                std::fprintf(stderr, "plexa: track: --frames needs a whole number from 1 to 10000000\n");
-                return 2;
-            }
-            ++i;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "plexa: track: unexpected argument '%s'\n", arg);
-            trackUsage();
-            return 2;
-        } else if (!file) {
-            file = arg;
-        } else {
-            keys.emplace_back(arg);
-        }
-    }
-    if (!file || !out) {
-        if (file)
-            std::fprintf(stderr, "plexa: track: -o OUT is needed\n");
-        trackUsage();
-        return 2;
-    }
+    TrackArguments a;
+    const CommandOptions options = trackOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    if (!a.out)
+        return options.usageError("-o OUT is needed");
+    const bool json = a.json, overwrite = a.overwrite;
+    const char* file = a.file;
+    const char* out = a.out;
+    const long long frameLimit = a.frameLimit;
+    const std::vector<std::string>& keys = a.keys;
     if (const int refused = refuseOutput(file, out, overwrite))
         return refused;
 

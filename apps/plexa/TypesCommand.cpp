@@ -1,5 +1,6 @@
 // plexa types [--json]: the registered object types.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -79,35 +80,33 @@ bool startHeadlessEngine(QVApplication& application)
     return true;
 }
 
+namespace {
+
+CommandOptions typesOptions(bool& json)
+{
+    return CommandOptions("types", {"[--json]"},
+                          "Starts the engine without its interface and lists every registered object\n"
+                          "type: the built-in factories in registration order, then the others (the\n"
+                          "channel library's own, plug-ins') by identifier, numbered \"-\".",
+                          "plexa --list-types is the same as plexa types.")
+        .flag("--json",
+              "one JSON object: {\"types\": [...], \"plugins\": [bundle identifiers]}",
+              json);
+}
+
+} // namespace
+
 void typesUsage()
 {
-    std::printf("Usage: plexa types [--json]\n"
-                "\n"
-                "Starts the engine without its interface and lists every registered object\n"
-                "type: the built-in factories in registration order, then the others (the\n"
-                "channel library's own, plug-ins') by identifier, numbered \"-\".\n"
-                "\n"
-                "Options:\n"
-                "  --json   one JSON object: {\"types\": [...], \"plugins\": [bundle identifiers]}\n"
-                "\n"
-                "plexa --list-types is the same as plexa types.\n");
+    bool json = false;
+    typesOptions(json).printUsage();
 }
 
 int typesCommand(int argc, char** argv)
 {
     bool json = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            typesUsage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "plexa: types: unexpected argument '%s'\n", argv[i]);
-            typesUsage();
-            return 2;
-        }
-    }
+    if (const int status = typesOptions(json).parse(argc, argv); status >= 0)
+        return status;
 
     QVApplication application(nullptr);
     if (!startHeadlessEngine(application))

@@ -1,6 +1,7 @@
 // plexa waveform FILE --track ID|NAME --pixels-per-second P [--height H] -o OUT.png: the
 // waveform strip of an audio track as the audio timeline draws it.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
 #include "RenderOutput.h"
@@ -28,88 +29,69 @@
 
 namespace plexa {
 
-void waveformUsage()
-{
-    std::printf("usage: plexa waveform FILE --track ID|NAME --pixels-per-second P [--height H] [--overwrite]\n"
-                "                       [--json] -o OUT.png\n"
-                "  Writes the waveform of an audio track over its whole bar as the audio timeline draws\n"
-                "  it at P pixels a second: chunks of ten pixels' worth of whole samples, each from the\n"
-                "  track's peak data, one column per pixel, in the waveform colour on transparency,\n"
-                "  H pixels high (default 34, the waveform of a 40-point bar).\n"
-                "  --overwrite  replace OUT if it exists\n"
-                "  --json       one JSON object on standard output\n"
-                "Exit codes: 0 written, 1 the track has no sound to draw, 2 usage or unknown track,\n"
-                "3 FILE unreadable, 4 OUT exists (without --overwrite) or cannot be written.\n");
-}
-
 namespace {
 
-int waveformUsageError(const std::string& why)
-{
-    std::fprintf(stderr, "plexa: waveform: %s\n", why.c_str());
-    waveformUsage();
-    return 2;
-}
+struct WaveformArguments {
+    const char* file = nullptr;
+    const char* out = nullptr;
+    std::string track;
+    double pps = 0, height = 34;
+    bool json = false, overwrite = false;
+};
 
-bool waveformNumber(const char* text, double& value)
+CommandOptions waveformOptions(WaveformArguments& a)
 {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return end != text && *end == '\0' && errno == 0 && std::isfinite(value);
+    return CommandOptions(
+               "waveform", {"FILE --track ID|NAME --pixels-per-second P [--height H] [--overwrite] [--json] -o OUT.png"},
+               "Writes the waveform of an audio track over its whole bar as the audio timeline draws\n"
+               "it at P pixels a second: chunks of ten pixels' worth of whole samples, each from the\n"
+               "track's peak data, one column per pixel, in the waveform colour on transparency,\n"
+               "H pixels high (default 34, the waveform of a 40-point bar).",
+               "Exit codes: 0 written, 1 the track has no sound to draw, 2 usage or unknown track,\n"
+               "3 FILE unreadable, 4 OUT exists (without --overwrite) or cannot be written.")
+        .text("--track", "ID|NAME", "the audio track, by identifier or name", a.track)
+        .custom("--pixels-per-second", "P", "the timeline's scale",
+                [&a](const char* v) {
+                    double d = 0;
+                    if (!readFiniteNumber(v, d) || !(d > 0 && d <= 1e6))
+                        return std::string("a number above 0, up to 1000000");
+                    a.pps = d;
+                    return std::string();
+                })
+        .number("--height", "H", "the strip's height in pixels (default 34)", a.height, 1, 4096)
+        .text("-o|--output", "OUT.png", "the PNG file written", a.out)
+        .flag("--overwrite", "replace OUT if it exists", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file);
 }
 
 } // namespace
 
+void waveformUsage()
+{
+    WaveformArguments a;
+    waveformOptions(a).printUsage();
+}
+
 int waveformCommand(int argc, char** argv)
 {
-    const char* file = nullptr;
-    const char* out = nullptr;
-    std::string trackName;
-    double pps = 0, height = 34;
-    bool json = false, overwrite = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            waveformUsage();
-            return 0;
-        }
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--overwrite") {
-            overwrite = true;
-        } else if (a == "--track") {
-            if (++i >= argc)
-                return waveformUsageError("--track wants an identifier or a name");
-            trackName = argv[i];
-        } else if (a == "--pixels-per-second") {
-            if (++i >= argc || !waveformNumber(argv[i], pps) || !(pps > 0 && pps <= 1e6))
-                return waveformUsageError("--pixels-per-second wants a number above 0");
-        } else if (a == "--height") {
-            if (++i >= argc || !waveformNumber(argv[i], height) || !(height >= 1 && height <= 4096))
-                return waveformUsageError("--height wants a number of pixels from 1 to 4096");
-        } else if (a == "-o" || a == "--output") {
-            if (++i >= argc)
-                return waveformUsageError("-o wants a file name");
-            out = argv[i];
-        } else if (!a.empty() && a[0] == '-') {
-            return waveformUsageError("unknown option " + a);
-        } else if (!file) {
-            file = argv[i];
-        } else {
-            return waveformUsageError("one project only");
-        }
-    }
-    if (!file)
-        return waveformUsageError("no project named");
-    if (trackName.empty())
-        return waveformUsageError("--track ID|NAME is missing");
-    if (!(pps > 0))
-        return waveformUsageError("--pixels-per-second P is missing");
-    if (!out)
-        return waveformUsageError("-o OUT.png is missing");
-    if (std::filesystem::path(out).extension() != ".png")
-        return waveformUsageError("the strip is written as a PNG file (OUT.png)");
+    WaveformArguments a;
+    const CommandOptions options = waveformOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    if (a.track.empty())
+        return options.usageError("--track ID|NAME is missing");
+    if (!(a.pps > 0))
+        return options.usageError("--pixels-per-second P is missing");
+    if (!a.out)
+        return options.usageError("-o OUT.png is missing");
+    if (std::filesystem::path(a.out).extension() != ".png")
+        return options.usageError("the strip is written as a PNG file (OUT.png)");
+    const char* file = a.file;
+    const char* out = a.out;
+    const std::string& trackName = a.track;
+    const double pps = a.pps, height = a.height;
+    const bool json = a.json, overwrite = a.overwrite;
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {
         std::fprintf(stderr, "plexa: %s: no such file\n", file);

@@ -99,7 +99,7 @@ TEST_F(CurvesMarkersTest, MarkersAreAddedListedAndDeleted)
 
     const std::string fewer = out("fewer.plxn");
     EXPECT_EQ(runPlexa("markers '" + marked + "' --delete 31 -o '" + fewer + "'").exitCode, 2);
-    EXPECT_EQ(runPlexa("markers '" + marked + "' --add 10").exitCode, 1) << "edits need -o";
+    EXPECT_EQ(runPlexa("markers '" + marked + "' --add 10").exitCode, 2) << "edits need -o";
     EXPECT_EQ(runPlexa("markers '" + marked + "' --add x -o '" + fewer + "'").exitCode, 2);
     ASSERT_EQ(runPlexa("markers '" + marked + "' --delete 30 -o '" + fewer + "'").exitCode, 0);
     const plexatest::PlexaRun after = runPlexa("markers '" + fewer + "'");

@@ -1,0 +1,164 @@
+// The commands' option tables: what a table reads from the arguments, the
+// one form of its usage errors, and the help printed from it; and for every
+// command built on a table, that its help lists each option it takes.
+
+#include "CommandOptions.h"
+#include "PlexaTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace commandoptionstest {
+
+using plexa::CommandOptions;
+
+struct Parsed {
+    const char* file = nullptr;
+    const char* out = nullptr;
+    std::string layer;
+    std::vector<std::string> sets;
+    std::vector<std::string> rest;
+    double size = 56;
+    long long count = 1;
+    bool json = false;
+};
+
+CommandOptions table(Parsed& p)
+{
+    return CommandOptions("example", {"FILE [OPTIONS] [NAME...]"}, "Does nothing, in order.", "Exit codes: 0, 2.")
+        .flag("--json", "one JSON object on standard output", p.json)
+        .text("-o|--output", "OUT", "the file written", p.out)
+        .text("--layer", "ID|NAME", "the layer", p.layer)
+        .texts("--set", "NAME=VALUE", "a value set\n(repeatable)", p.sets)
+        .number("--size", "S", "pixels on the longer side", p.size, 1, 4096)
+        .integer("--count", "N", "how many", p.count, 1, 10)
+        .custom("--even", "N", "an even number",
+                [](const char* v) { return std::string(v).find_first_of("13579") == std::string::npos
+                                               ? std::string()
+                                               : std::string("an even number"); })
+        .operand("FILE", p.file)
+        .operands("NAME", p.rest);
+}
+
+struct Outcome {
+    int status;
+    std::string error; // what standard error holds; empty for none
+};
+
+Outcome parse(Parsed& p, std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = table(p).parse(static_cast<int>(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    return {status, testing::internal::GetCapturedStderr()};
+}
+
+TEST(CommandOptionsTest, ReadsWhatTheTableNamesAndRefusesTheRestInOneForm)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"a.plxn"}, -1, ""},
+        {{"a.plxn", "--json", "-o", "b.png", "--layer", "Title"}, -1, ""},
+        {{"--output=b.png", "a.plxn", "x", "y"}, -1, ""},
+        {{"a.plxn", "--", "--json"}, -1, ""},
+        {{"--help"}, 0, ""},
+        {{"a.plxn", "-h", "--bogus"}, 0, ""},
+        {{}, 2, "plexa: example: FILE is missing\n"},
+        {{"a.plxn", "--bogus"}, 2, "plexa: example: unknown option '--bogus'\n"},
+        {{"a.plxn", "--layer"}, 2, "plexa: example: --layer wants ID|NAME\n"},
+        {{"a.plxn", "--json=yes"}, 2, "plexa: example: --json takes no value\n"},
+        {{"a.plxn", "--size", "0"}, 2, "plexa: example: --size wants a number from 1 to 4096, not '0'\n"},
+        {{"a.plxn", "--size", "nan"}, 2, "plexa: example: --size wants a number from 1 to 4096, not 'nan'\n"},
+        {{"a.plxn", "--count", "2x"}, 2, "plexa: example: --count wants a whole number from 1 to 10, not '2x'\n"},
+        {{"a.plxn", "--even", "3"}, 2, "plexa: example: --even wants an even number, not '3'\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        Parsed p;
+        const Outcome outcome = parse(p, c.arguments);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.error, c.error);
+    }
+}
+
+TEST(CommandOptionsTest, ValuesLandInTheirTargetsInOrder)
+{
+    Parsed p;
+    ASSERT_EQ(parse(p, {"--set", "a=1", "a.plxn", "--set=b=2", "--size", "12.5", "--count", "3", "n1", "--", "-n2"})
+                  .status,
+              -1);
+    EXPECT_STREQ(p.file, "a.plxn");
+    EXPECT_EQ(p.sets, (std::vector<std::string>{"a=1", "b=2"}));
+    EXPECT_EQ(p.rest, (std::vector<std::string>{"n1", "-n2"}));
+    EXPECT_EQ(p.size, 12.5);
+    EXPECT_EQ(p.count, 3);
+    EXPECT_FALSE(p.json);
+}
+
+TEST(CommandOptionsTest, TheHelpListsEveryOptionWithItsValueAndLinesUpTheHelpTexts)
+{
+    Parsed p;
+    const std::string help = table(p).usage();
+    EXPECT_EQ(help, "Usage: plexa example FILE [OPTIONS] [NAME...]\n"
+                    "\n"
+                    "Does nothing, in order.\n"
+                    "\n"
+                    "Options:\n"
+                    "  --json            one JSON object on standard output\n"
+                    "  -o, --output OUT  the file written\n"
+                    "  --layer ID|NAME   the layer\n"
+                    "  --set NAME=VALUE  a value set\n"
+                    "                    (repeatable)\n"
+                    "  --size S          pixels on the longer side\n"
+                    "  --count N         how many\n"
+                    "  --even N          an even number\n"
+                    "  -h, --help        print this help\n"
+                    "\n"
+                    "Exit codes: 0, 2.\n");
+}
+
+// The commands whose arguments are read by a table: each option name the
+// table holds is in the command's help, whichever way it is asked.
+TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
+{
+    struct Case {
+        const char* command;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"markers", {"--add FRAME[:NAME]", "--delete FRAME", "-o OUT", "--overwrite", "--json", "-h, --help"}},
+        {"waveform", {"--track ID|NAME", "--pixels-per-second P", "--height H", "-o, --output OUT.png", "--overwrite"}},
+        {"thumbnails", {"--layer ID|NAME", "--frames A-B", "--size S", "-o, --output PATTERN.png", "--cpu"}},
+        {"track", {"-o, --output OUT", "--frames N", "--overwrite", "--json"}},
+        {"relink", {"--search DIR", "--deep", "--quiet", "--overwrite", "--json"}},
+        {"types", {"--json"}},
+        {"fonts", {"--json"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const std::string& asked : {std::string("help ") + c.command, std::string(c.command) + " --help"}) {
+            const plexatest::PlexaRun help = plexatest::runPlexa(asked);
+            EXPECT_EQ(help.exitCode, 0);
+            for (const std::string& option : c.options)
+                EXPECT_NE(help.output.find("  " + option), std::string::npos) << option << "\n" << help.output;
+        }
+        const plexatest::PlexaRun wrong = plexatest::runPlexa(std::string(c.command) + " --no-such-option", true);
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_EQ(wrong.output, std::string("plexa: ") + c.command + ": unknown option '--no-such-option'\n");
+    }
+}
+
+} // namespace commandoptionstest
