@@ -1,6 +1,7 @@
 // plexa outline FILE OBJECT [--frames A-B[:K]] [--sampling contour|arc|natural|rounded] [--json]:
 // a shape's sampled outline frame by frame, as the shapes framework builds it.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "FrameSelection.h"
 #include "HeadlessSession.h"
@@ -90,75 +91,77 @@ OutlineFrame sampleOutline(QVShape& shape, const CMTime& t, Sampling sampling)
 
 } // namespace
 
+namespace {
+
+struct OutlineArguments {
+    bool json = false;
+    const char* file = nullptr;
+    const char* object = nullptr;
+    FrameSelection::Range range;
+    Sampling sampling = Sampling::Contour;
+    const char* samplingName = "contour";
+};
+
+CommandOptions outlineOptions(OutlineArguments& a)
+{
+    return CommandOptions("outline", {"FILE OBJECT [--frames A-B[:K]] [--sampling contour|arc|natural|rounded] [--json]"},
+                          "Prints, per frame, the samples (x, y, parameter) of the outline of the shape OBJECT\n"
+                          "(its identifier or name), their bounds, the control polygon, the closed, convex,\n"
+                          "self-intersecting and winding flags, the signed area and the length.",
+                          "Exit codes: 0 done, 2 usage or no such shape, 3 FILE unreadable.")
+        .custom("--frames", "A-B[:K]", "the frames to sample (default: 0)",
+                [&a](const char* v) {
+                    std::string why;
+                    const std::optional<FrameSelection::Range> parsed = FrameSelection::parseRange(v, &why);
+                    if (!parsed)
+                        return "A-B[:K]" + (why.empty() ? std::string() : ": " + why);
+                    a.range = *parsed;
+                    return std::string();
+                })
+        .custom("--sampling", "contour|arc|natural|rounded",
+                "contour: the outline as the curve samples it (the default);\n"
+                "arc: resampled every 2 units of length; natural: every 0.05 of the\n"
+                "curve's parameter; rounded: with the shape's roundness applied",
+                [&a](const char* name) {
+                    static const std::pair<const char*, Sampling> names[] = {{"contour", Sampling::Contour},
+                                                                             {"arc", Sampling::Arc},
+                                                                             {"natural", Sampling::Natural},
+                                                                             {"rounded", Sampling::Rounded}};
+                    for (const auto& [text, sampling] : names)
+                        if (std::strcmp(name, text) == 0) {
+                            a.sampling = sampling;
+                            a.samplingName = text;
+                            return std::string();
+                        }
+                    return std::string("contour, arc, natural or rounded");
+                })
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file)
+        .operand("OBJECT", a.object);
+}
+
+} // namespace
+
 void outlineUsage()
 {
-    std::printf("usage: plexa outline FILE OBJECT [--frames A-B[:K]] [--sampling contour|arc|natural|rounded] [--json]\n"
-                "  OBJECT      a shape's identifier or name\n"
-                "  --frames    the frames to sample (default: 0)\n"
-                "  --sampling  contour: the outline as the curve samples it (the default);\n"
-                "              arc: resampled every 2 units of length; natural: every 0.05 of the\n"
-                "              curve's parameter; rounded: with the shape's roundness applied\n"
-                "  Prints, per frame, the samples (x, y, parameter), their bounds, the control polygon,\n"
-                "  the closed, convex, self-intersecting and winding flags, the signed area and the length.\n");
+    OutlineArguments a;
+    outlineOptions(a).printUsage();
 }
 
 int outlineCommand(int argc, char** argv)
 {
-    bool json = false;
-    std::vector<const char*> operands;
-    FrameSelection::Range range;
-    Sampling sampling = Sampling::Contour;
-    const char* samplingName = "contour";
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            outlineUsage();
-            return 0;
-        } else if (std::strcmp(arg, "--frames") == 0) {
-            std::string why;
-            const std::optional<FrameSelection::Range> parsed =
-                i + 1 < argc ? FrameSelection::parseRange(argv[i + 1], &why) : std::nullopt;
-            if (!parsed) {
-                std::fprintf(stderr, "plexa: outline: --frames needs A-B[:K]%s%s\n", why.empty() ? "" : ": ",
-                             why.c_str());
-                return 2;
-            }
-            range = *parsed;
-            ++i;
-        } else if (std::strcmp(arg, "--sampling") == 0) {
-            const char* name = i + 1 < argc ? argv[i + 1] : "";
-            if (std::strcmp(name, "contour") == 0)
-                sampling = Sampling::Contour;
-            else if (std::strcmp(name, "arc") == 0)
-                sampling = Sampling::Arc;
-            else if (std::strcmp(name, "natural") == 0)
-                sampling = Sampling::Natural;
-            else if (std::strcmp(name, "rounded") == 0)
-                sampling = Sampling::Rounded;
-            else {
-                std::fprintf(stderr, "plexa: outline: --sampling takes contour, arc, natural or rounded\n");
-                return 2;
-            }
-            samplingName = name;
-            ++i;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "plexa: outline: unexpected argument '%s'\n", arg);
-            outlineUsage();
-            return 2;
-        } else {
-            operands.push_back(arg);
-        }
-    }
-    if (operands.size() != 2) {
-        outlineUsage();
-        return 2;
-    }
+    OutlineArguments a;
+    const CommandOptions options = outlineOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json;
+    const FrameSelection::Range& range = a.range;
+    const Sampling sampling = a.sampling;
+    const char* samplingName = a.samplingName;
+    const std::vector<const char*> operands{a.file, a.object};
     const std::vector<long long> frames = FrameSelection::framesOf(range);
     if (frames.size() > 100000) {
-        std::fprintf(stderr, "plexa: outline: at most 100000 frames at a time\n");
-        return 2;
+        return options.usageError("at most 100000 frames at a time");
     }
     const char* file = operands[0];
 

@@ -5,6 +5,7 @@
 // window shows it; the changes are made through the window's controls, in
 // the order given, and OK's store is written to OUT.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -59,108 +60,108 @@ bool isOn(const std::shared_ptr<WGButton>& button) { return button && button->st
 
 } // namespace
 
-void qualityUsage()
-{
-    std::printf("Usage: plexa quality FILE [--level draft|normal|best|custom] [--text-quality Q]\n"
-                "                     [--resampling on|off] [--shape-antialiasing on|off]\n"
-                "                     [--intersection-antialiasing on|off] [-o OUT [--overwrite]] [--json]\n"
-                "\n"
-                "Reports the render quality of the project's export settings as the Render\n"
-                "Quality window (File > Share) shows it: the level the switches amount to\n"
-                "(custom when they match none), the text quality (0-6) and the three switches.\n"
-                "The options change the window's controls in the order given, as a click\n"
-                "would: a level sets the text quality and the switches with it, a switch or\n"
-                "text quality of its own makes the level follow. With -o the window's OK is\n"
-                "pressed and the project written to OUT.\n"
-                "Exit codes: 0 done, 2 usage error or bad value, 3 unreadable FILE, 4 OUT cannot\n"
-                "be written (exists without --overwrite).\n");
-}
+namespace {
 
-int qualityCommand(int argc, char** argv)
-{
+using QualityChange = std::function<void(QVShareQualityController&)>;
+
+struct QualityArguments {
     const char* file = nullptr;
     const char* out = nullptr;
     bool overwrite = false;
     bool json = false;
     // The control changes, run on the window once it is loaded.
-    std::vector<std::function<void(QVShareQualityController&)>> changes;
-    for (int i = 0; i < argc; ++i) {
-        const char* a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            qualityUsage();
-            return 0;
-        } else if (std::strcmp(a, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(a, "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(a, "-o") == 0 && hasValue) {
-            out = argv[++i];
-        } else if (std::strcmp(a, "--level") == 0 && hasValue) {
-            const std::string v = argv[++i];
-            int level = -1;
-            if (v == "draft")
-                level = 0;
-            else if (v == "normal")
-                level = 2;
-            else if (v == "best")
-                level = 6;
-            else if (v == "custom")
-                level = QVRenderQualityController::kCustomQuality;
-            if (level < 0) {
-                std::fprintf(stderr, "plexa: quality: --level takes draft, normal, best or custom, not '%s'\n",
-                             v.c_str());
-                return 2;
-            }
-            changes.push_back([level](QVShareQualityController& w) {
-                QVRenderQualityController::selectItemWithTag(*w._qualityPopUp, level);
-                w._qualityPopUp->sendAction();
-            });
-        } else if (std::strcmp(a, "--text-quality") == 0 && hasValue) {
-            const std::string v = argv[++i];
-            if (v.size() != 1 || v[0] < '0' || v[0] > '6') {
-                std::fprintf(stderr, "plexa: quality: --text-quality takes a level from 0 to 6, not '%s'\n",
-                             v.c_str());
-                return 2;
-            }
-            const long level = v[0] - '0';
-            changes.push_back([level](QVShareQualityController& w) {
-                w.addLevelItemIfMissing(level);
-                QVRenderQualityController::selectItemWithTag(*w._textQualityPopUp, level);
-                w._textQualityPopUp->sendAction();
-            });
-        } else if ((std::strcmp(a, "--resampling") == 0 || std::strcmp(a, "--shape-antialiasing") == 0 ||
-                    std::strcmp(a, "--intersection-antialiasing") == 0) &&
-                   hasValue) {
-            bool on = false;
-            if (!readSwitch(argv[++i], on)) {
-                std::fprintf(stderr, "plexa: quality: %s takes on or off, not '%s'\n", a, argv[i]);
-                return 2;
-            }
-            const char which = a[2];
-            changes.push_back([which, on](QVShareQualityController& w) {
-                const std::shared_ptr<WGButton>& box = which == 'r'   ? w._highQualityResamplingButton
-                                                       : which == 's' ? w._shapeAntialiasingButton
-                                                                      : w._intersectionAntialiasingButton;
-                if (isOn(box) != on)
-                    box->performClick();
-            });
-        } else if (a[0] == '-' || file) {
-            std::fprintf(stderr, "plexa: quality: unexpected '%s'\n", a);
-            qualityUsage();
-            return 2;
-        } else {
-            file = a;
-        }
-    }
-    if (!file) {
-        qualityUsage();
-        return 2;
-    }
-    if (!changes.empty() && !out) {
-        std::fprintf(stderr, "plexa: quality: a change is stored in a project: give -o OUT\n");
-        return 2;
-    }
+    std::vector<QualityChange> changes;
+};
+
+CommandOptions::Reader qualitySwitch(QualityArguments& a, char which)
+{
+    return [&a, which](const char* v) {
+        bool on = false;
+        if (!readSwitch(v, on))
+            return std::string("on or off");
+        a.changes.push_back([which, on](QVShareQualityController& w) {
+            const std::shared_ptr<WGButton>& box = which == 'r'   ? w._highQualityResamplingButton
+                                                   : which == 's' ? w._shapeAntialiasingButton
+                                                                  : w._intersectionAntialiasingButton;
+            if (isOn(box) != on)
+                box->performClick();
+        });
+        return std::string();
+    };
+}
+
+CommandOptions qualityOptions(QualityArguments& a)
+{
+    return CommandOptions("quality",
+                          {"FILE [--level L] [--text-quality Q] [--resampling on|off] [--shape-antialiasing on|off]\n"
+                           "                     [--intersection-antialiasing on|off] [-o OUT [--overwrite]] [--json]"},
+                          "Reports the render quality of the project's export settings as the Render\n"
+                          "Quality window (File > Share) shows it: the level the switches amount to\n"
+                          "(custom when they match none), the text quality (0-6) and the three switches.\n"
+                          "The options change the window's controls in the order given, as a click\n"
+                          "would: a level sets the text quality and the switches with it, a switch or\n"
+                          "text quality of its own makes the level follow. With -o the window's OK is\n"
+                          "pressed and the project written to OUT.",
+                          "Exit codes: 0 done, 2 usage error or bad value, 3 unreadable FILE, 4 OUT cannot\n"
+                          "be written (exists without --overwrite).")
+        .custom("--level", "draft|normal|best|custom", "choose a level",
+                [&a](const char* given) {
+                    const std::string v = given;
+                    const long level = v == "draft"    ? 0
+                                       : v == "normal" ? 2
+                                       : v == "best"   ? 6
+                                       : v == "custom" ? long(QVRenderQualityController::kCustomQuality)
+                                                       : -1;
+                    if (level < 0)
+                        return std::string("draft, normal, best or custom");
+                    a.changes.push_back([level](QVShareQualityController& w) {
+                        QVRenderQualityController::selectItemWithTag(*w._qualityPopUp, level);
+                        w._qualityPopUp->sendAction();
+                    });
+                    return std::string();
+                })
+        .custom("--text-quality", "Q", "choose a text quality from 0 to 6",
+                [&a](const char* given) {
+                    const std::string v = given;
+                    if (v.size() != 1 || v[0] < '0' || v[0] > '6')
+                        return std::string("a level from 0 to 6");
+                    const long level = v[0] - '0';
+                    a.changes.push_back([level](QVShareQualityController& w) {
+                        w.addLevelItemIfMissing(level);
+                        QVRenderQualityController::selectItemWithTag(*w._textQualityPopUp, level);
+                        w._textQualityPopUp->sendAction();
+                    });
+                    return std::string();
+                })
+        .custom("--resampling", "on|off", "switch high-quality resampling", qualitySwitch(a, 'r'))
+        .custom("--shape-antialiasing", "on|off", "switch shape antialiasing", qualitySwitch(a, 's'))
+        .custom("--intersection-antialiasing", "on|off", "switch intersection antialiasing", qualitySwitch(a, 'i'))
+        .text("-o", "OUT", "press OK and write the project to OUT", a.out)
+        .flag("--overwrite", "replace OUT when it exists", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file);
+}
+
+} // namespace
+
+void qualityUsage()
+{
+    QualityArguments a;
+    qualityOptions(a).printUsage();
+}
+
+int qualityCommand(int argc, char** argv)
+{
+    QualityArguments a;
+    const CommandOptions options = qualityOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    if (!a.changes.empty() && !a.out)
+        return options.usageError("a change is stored in a project: give -o OUT");
+    const char* file = a.file;
+    const char* out = a.out;
+    const bool overwrite = a.overwrite, json = a.json;
+    const std::vector<QualityChange>& changes = a.changes;
     if (out)
         if (const int refused = refuseOutput(file, out, overwrite))
             return refused;

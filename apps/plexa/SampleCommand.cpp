@@ -1,6 +1,7 @@
 // plexa sample: the colour of one point of a frame, as the canvas shows it
 // at zoom 1, with the info bar's readouts.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
 #include "RenderFrame.h"
@@ -26,22 +27,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <limits>
 #include <string>
 
 namespace plexa {
-
-void sampleUsage()
-{
-    std::printf("usage: plexa sample FILE --at X,Y [--frame N] [--background] [--cpu] [--json]\n"
-                "  Renders frame N (default 0) of the project FILE as the canvas shows it at zoom 1 and\n"
-                "  reports the colour at the film point X,Y (project pixels, origin at the frame's\n"
-                "  centre, y up): red, green, blue and alpha from 0 to 1, as percentages and as HSV,\n"
-                "  and whether it is outside the view gamut.\n"
-                "  --background  composite the project's background under a transparent project\n"
-                "  --cpu         render on the processor instead of the graphics processor\n"
-                "  --json        one JSON object on standard output\n"
-                "Exit codes: 0 sampled, 1 the render failed, 2 a bad argument or point, 3 FILE unreadable.\n");
-}
 
 namespace {
 
@@ -57,63 +46,52 @@ bool parsePoint(const char* text, double& x, double& y)
     return end != second && *end == '\0' && errno == 0 && std::isfinite(x) && std::isfinite(y);
 }
 
-bool parseFrame(const char* text, long long& frame)
-{
-    char* end = nullptr;
-    errno = 0;
-    frame = std::strtoll(text, &end, 10);
-    return end != text && *end == '\0' && errno == 0 && frame >= 0;
-}
-
-int sampleUsageError(const std::string& why)
-{
-    std::fprintf(stderr, "plexa: sample: %s\n", why.c_str());
-    sampleUsage();
-    return 2;
-}
-
-} // namespace
-
-int sampleCommand(int argc, char** argv)
-{
+struct SampleArguments {
     const char* file = nullptr;
     const char* at = nullptr;
     long long frame = 0;
     bool json = false, background = false, cpu = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            sampleUsage();
-            return 0;
-        }
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--background") {
-            background = true;
-        } else if (a == "--cpu") {
-            cpu = true;
-        } else if (a == "--at") {
-            if (++i >= argc)
-                return sampleUsageError("--at wants X,Y");
-            at = argv[i];
-        } else if (a == "--frame") {
-            if (++i >= argc || !parseFrame(argv[i], frame))
-                return sampleUsageError("--frame wants a frame number of 0 or more");
-        } else if (!a.empty() && a[0] == '-') {
-            return sampleUsageError("unknown option " + a);
-        } else if (!file) {
-            file = argv[i];
-        } else {
-            return sampleUsageError("one project only");
-        }
-    }
-    if (!file)
-        return sampleUsageError("no project named");
+};
+
+CommandOptions sampleOptions(SampleArguments& a)
+{
+    return CommandOptions("sample", {"FILE --at X,Y [--frame N] [--background] [--cpu] [--json]"},
+                          "Renders frame N (default 0) of the project FILE as the canvas shows it at zoom 1 and\n"
+                          "reports the colour at the film point X,Y (project pixels, origin at the frame's\n"
+                          "centre, y up): red, green, blue and alpha from 0 to 1, as percentages and as HSV,\n"
+                          "and whether it is outside the view gamut.",
+                          "Exit codes: 0 sampled, 1 the render failed, 2 a bad argument or point, 3 FILE unreadable.")
+        .text("--at", "X,Y", "the film point sampled", a.at)
+        .integer("--frame", "N", "the frame rendered (default 0)", a.frame, 0, std::numeric_limits<long long>::max())
+        .flag("--background", "composite the project's background under a transparent project", a.background)
+        .flag("--cpu", "render on the processor instead of the graphics processor", a.cpu)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file);
+}
+
+} // namespace
+
+void sampleUsage()
+{
+    SampleArguments a;
+    sampleOptions(a).printUsage();
+}
+
+int sampleCommand(int argc, char** argv)
+{
+    SampleArguments given;
+    const CommandOptions options = sampleOptions(given);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const char* file = given.file;
+    const char* at = given.at;
+    const long long frame = given.frame;
+    const bool json = given.json, background = given.background, cpu = given.cpu;
     double x = 0.0, y = 0.0;
     if (!at)
-        return sampleUsageError("--at X,Y is missing");
+        return options.usageError("--at X,Y is missing");
     if (!parsePoint(at, x, y))
-        return sampleUsageError(std::string("\"") + at + "\" is not a point X,Y");
+        return options.usageError(std::string("\"") + at + "\" is not a point X,Y");
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {
         std::fprintf(stderr, "plexa: %s: no such file\n", file);
@@ -140,7 +118,7 @@ int sampleCommand(int argc, char** argv)
     const double par = settings.pixelAspectRatio > 0.0 ? settings.pixelAspectRatio : 1.0;
     const double px = x / par + bitmap->getWidth() / 2.0, py = bitmap->getHeight() / 2.0 - y;
     if (px < 0 || py < 0 || px >= bitmap->getWidth() || py >= bitmap->getHeight())
-        return sampleUsageError("the point lies outside the frame");
+        return options.usageError("the point lies outside the frame");
     KWColor c;
     if (!QVGLViewer::getBitmapPixel(*bitmap, static_cast<int>(px), static_cast<int>(py), c)) {
         std::fprintf(stderr, "plexa: %s: the frame's pixel format cannot be sampled\n", file);

@@ -1,6 +1,7 @@
 // plexa vault [list [PROJECT] | restore COPY OUT]: the autosave vault's
 // projects and copies, and a copy restored to a file of its own.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "OutputFolder.h"
@@ -179,46 +180,48 @@ int restoreCopy(const std::string& vault, const std::string& copy, const std::st
 
 } // namespace
 
+namespace {
+
+struct VaultArguments {
+    bool json = false, overwrite = false;
+    std::vector<std::string> operands;
+};
+
+CommandOptions vaultOptions(VaultArguments& a)
+{
+    return CommandOptions("vault", {"[--json] [list [PROJECT]]", "[--json] [--overwrite] restore COPY OUT"},
+                          "The autosave vault keeps dated copies of open projects: the folder\n"
+                          "\"Autosave Vault\" in the folder the autosave-vault preference names (by\n"
+                          "default \"Plexa Projects\" in the videos folder), one folder per project.\n"
+                          "\n"
+                          "  list            the projects in the vault, most recently changed first\n"
+                          "  list PROJECT    the copies of PROJECT (its folder name, or the path of\n"
+                          "                  the project file), newest first\n"
+                          "  restore COPY OUT  writes the copy (a path, or one relative to the vault)\n"
+                          "                  to OUT once it reads as a project; OUT is replaced only\n"
+                          "                  with --overwrite. The vault is never changed.",
+                          "Exit status: 0 done, 2 usage error, 3 no such project or copy, or the copy\n"
+                          "is unreadable, 4 OUT exists or the write failed (nothing changed).")
+        .flag("--overwrite", "replace OUT when restoring", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operands("ACTION", a.operands);
+}
+
+} // namespace
+
 void vaultUsage()
 {
-    std::printf("Usage: plexa vault [--json] [list [PROJECT]]\n"
-                "       plexa vault [--json] [--overwrite] restore COPY OUT\n"
-                "\n"
-                "The autosave vault keeps dated copies of open projects: the folder\n"
-                "\"Autosave Vault\" in the folder the autosave-vault preference names (by\n"
-                "default \"Plexa Projects\" in the videos folder), one folder per project.\n"
-                "\n"
-                "  list            the projects in the vault, most recently changed first\n"
-                "  list PROJECT    the copies of PROJECT (its folder name, or the path of\n"
-                "                  the project file), newest first\n"
-                "  restore COPY OUT  writes the copy (a path, or one relative to the vault)\n"
-                "                  to OUT once it reads as a project; OUT is replaced only\n"
-                "                  with --overwrite. The vault is never changed.\n"
-                "\n"
-                "Exit status: 0 done, 2 usage error, 3 no such project or copy, or the copy\n"
-                "is unreadable, 4 OUT exists or the write failed (nothing changed).\n");
+    VaultArguments a;
+    vaultOptions(a).printUsage();
 }
 
 int vaultCommand(int argc, char** argv)
 {
-    bool json = false, overwrite = false;
-    std::vector<std::string> operands;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            vaultUsage();
-            return 0;
-        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            std::fprintf(stderr, "plexa: vault: unexpected argument '%s'\n", argv[i]);
-            vaultUsage();
-            return 2;
-        } else {
-            operands.emplace_back(argv[i]);
-        }
-    }
+    VaultArguments a;
+    if (const int status = vaultOptions(a).parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json, overwrite = a.overwrite;
+    const std::vector<std::string>& operands = a.operands;
     const std::string action = operands.empty() ? "list" : operands[0];
     const bool listing = action == "list" && operands.size() <= 2;
     const bool restoring = action == "restore" && operands.size() == 3;

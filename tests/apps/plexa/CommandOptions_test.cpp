@@ -146,6 +146,11 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"relink", {"--search DIR", "--deep", "--quiet", "--overwrite", "--json"}},
         {"types", {"--json"}},
         {"fonts", {"--json"}},
+        {"quality", {"--level draft|normal|best|custom", "--text-quality Q", "--resampling on|off",
+                     "--shape-antialiasing on|off", "--intersection-antialiasing on|off", "-o OUT"}},
+        {"outline", {"--frames A-B[:K]", "--sampling contour|arc|natural|rounded", "--json"}},
+        {"vault", {"--overwrite", "--json"}},
+        {"sample", {"--at X,Y", "--frame N", "--background", "--cpu", "--json"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
