@@ -1,5 +1,6 @@
 // plexa gl-info: what the OpenGL layer finds on this machine.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 
 #include <rasterine/Context.h>
@@ -22,7 +23,6 @@ namespace plexa {
 
 namespace {
 
-constexpr int kExitUsage = 2;
 constexpr int kExitNoContext = 3;
 
 std::vector<std::pair<const char*, double>> limitRows(const Rasterine::Limits& limits)
@@ -129,36 +129,31 @@ void printText(const Rasterine::GLInfo& info)
 
 } // namespace
 
+namespace {
+
+CommandOptions glInfoOptions(bool& json)
+{
+    return CommandOptions("gl-info", {"[--json]"},
+                          "Makes an OpenGL context (headless, EGL) and reports the renderer, the\n"
+                          "OpenGL and GLSL versions, the limits the engine reads and whether each\n"
+                          "extension it relies on is present.",
+                          "Exit codes: 0 done; 2 usage error; 3 no OpenGL context can be made.")
+        .flag("--json", "one JSON object on standard output", json);
+}
+
+} // namespace
+
 void glInfoUsage()
 {
-    std::printf("Usage: plexa gl-info [--json]\n"
-                "\n"
-                "Makes an OpenGL context (headless, EGL) and reports the renderer, the\n"
-                "OpenGL and GLSL versions, the limits the engine reads and whether each\n"
-                "extension it relies on is present.\n"
-                "\n"
-                "Options:\n"
-                "  --json   one JSON object on standard output\n"
-                "  --help   print this help and exit\n"
-                "\n"
-                "Exit codes: 0 done; 2 usage error; 3 no OpenGL context can be made.\n");
+    bool json = false;
+    glInfoOptions(json).printUsage();
 }
 
 int glInfoCommand(int argc, char** argv)
 {
     bool json = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            glInfoUsage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "plexa: gl-info: unknown option '%s'\n", argv[i]);
-            glInfoUsage();
-            return kExitUsage;
-        }
-    }
+    if (const int status = glInfoOptions(json).parse(argc, argv); status >= 0)
+        return status;
 
     Rasterine::ContextPtr context;
     try {

@@ -2,6 +2,7 @@
 // into the template browser, as the save-as-template sheet does;
 // plexa template --regenerate TEMPLATE remakes a template's posters and movie.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
 #include "RenderFrame.h"
@@ -253,84 +254,62 @@ int templateCommandSave(const TemplateCommandChoices& c)
 
 } // namespace
 
+namespace {
+
+CommandOptions templateOptions(TemplateCommandChoices& c, const char*& file)
+{
+    return CommandOptions("template",
+                          {"FILE --collection NAME [--new-collection] [--theme T] [--name N] [--include-unused]\n"
+                           "                      [--preview-movie] [--generator] [--overwrite] [--json]",
+                           "--regenerate TEMPLATE [--json]"},
+                          "Saves the project FILE as a template into the template browser, as File >\n"
+                          "Save as Template does: into <collection>[/<theme>]/<name>/ with the project\n"
+                          "file, its collected media, the posters small.png (192 x 108) and large.png\n"
+                          "(640 x 360) and, with --preview-movie, <name>.mov. A system collection is\n"
+                          "saved into the user folder that mirrors it. FILE is not changed.",
+                          "Exit status: 0 saved, 2 usage error or unknown collection or theme, 3 FILE\n"
+                          "unreadable, 4 refused (an invalid name, an existing template without\n"
+                          "--overwrite, a collection that cannot be written) or the save failed.")
+        .text("--collection", "NAME", "the collection (see plexa templates) of the project's kind", c.collection)
+        .flag("--new-collection", "make a user collection NAME first (when there is none)", c.newCollection)
+        .text("--theme", "T", "file the template under the theme T", c.theme)
+        .text("--name", "N", "the template's name (default \"New Template\")", c.name)
+        .flag("--include-unused", "also collect media no layer uses", c.includeUnused)
+        .flag("--preview-movie", "make the preview movie", c.previewMovie)
+        .flag("--generator", "save a composition as a generator", c.generator)
+        .flag("--overwrite", "replace a template of that name", c.overwrite)
+        .text("--regenerate", "T", "remake the posters (and movie) of the template file T", c.regenerate)
+        .flag("--json", "report the files as JSON", c.json)
+        .operand("FILE", file, false);
+}
+
+} // namespace
+
 void templateUsage()
 {
-    std::printf("Usage: plexa template FILE --collection NAME [--new-collection] [--theme T]\n"
-                "                      [--name N] [--include-unused] [--preview-movie]\n"
-                "                      [--generator] [--overwrite] [--json]\n"
-                "       plexa template --regenerate TEMPLATE [--json]\n"
-                "\n"
-                "Saves the project FILE as a template into the template browser, as File >\n"
-                "Save as Template does: into <collection>[/<theme>]/<name>/ with the project\n"
-                "file, its collected media, the posters small.png (192 x 108) and large.png\n"
-                "(640 x 360) and, with --preview-movie, <name>.mov. A system collection is\n"
-                "saved into the user folder that mirrors it. FILE is not changed.\n"
-                "\n"
-                "Options:\n"
-                "  --collection NAME  the collection (see plexa templates) of the project's kind\n"
-                "  --new-collection   make a user collection NAME first (when there is none)\n"
-                "  --theme T          file the template under the theme T\n"
-                "  --name N           the template's name (default \"New Template\")\n"
-                "  --include-unused   also collect media no layer uses\n"
-                "  --preview-movie    make the preview movie\n"
-                "  --generator        save a composition as a generator\n"
-                "  --overwrite        replace a template of that name\n"
-                "  --regenerate T     remake the posters (and movie) of the template file T\n"
-                "  --json             report the files as JSON\n"
-                "\n"
-                "Exit status: 0 saved, 2 usage error or unknown collection or theme, 3 FILE\n"
-                "unreadable, 4 refused (an invalid name, an existing template without\n"
-                "--overwrite, a collection that cannot be written) or the save failed.\n");
+    TemplateCommandChoices c;
+    const char* file = nullptr;
+    templateOptions(c, file).printUsage();
 }
 
 int templateCommand(int argc, char** argv)
 {
     TemplateCommandChoices c;
-    for (int i = 0; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        const char* a = argv[i];
-        if (hasValue && std::strcmp(a, "--collection") == 0) {
-            c.collection = argv[++i];
-        } else if (hasValue && std::strcmp(a, "--theme") == 0) {
-            c.theme = argv[++i];
-        } else if (hasValue && std::strcmp(a, "--name") == 0) {
-            c.name = argv[++i];
-        } else if (hasValue && std::strcmp(a, "--regenerate") == 0) {
-            c.regenerate = argv[++i];
-        } else if (std::strcmp(a, "--new-collection") == 0) {
-            c.newCollection = true;
-        } else if (std::strcmp(a, "--include-unused") == 0) {
-            c.includeUnused = true;
-        } else if (std::strcmp(a, "--preview-movie") == 0) {
-            c.previewMovie = true;
-        } else if (std::strcmp(a, "--generator") == 0) {
-            c.generator = true;
-        } else if (std::strcmp(a, "--overwrite") == 0) {
-            c.overwrite = true;
-        } else if (std::strcmp(a, "--json") == 0) {
-            c.json = true;
-        } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            templateUsage();
-            return 0;
-        } else if (a[0] == '-' || !c.file.empty()) {
-            std::fprintf(stderr, "plexa: template: unexpected argument '%s'\n", a);
-            templateUsage();
-            return 2;
-        } else {
-            c.file = a;
-        }
-    }
+    const char* file = nullptr;
+    const CommandOptions options = templateOptions(c, file);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    if (file)
+        c.file = file;
     if (!c.regenerate.empty()) {
-        if (!c.file.empty()) {
-            std::fprintf(stderr, "plexa: template: --regenerate takes no FILE\n");
-            return 2;
-        }
+        if (!c.file.empty())
+            return options.usageError("--regenerate takes no FILE");
         return templateCommandRegenerate(c);
     }
-    if (c.file.empty() || c.collection.empty()) {
-        templateUsage();
-        return 2;
-    }
+    if (c.file.empty())
+        return options.usageError("FILE is missing");
+    if (c.collection.empty())
+        return options.usageError("--collection NAME is missing");
     return templateCommandSave(c);
 }
 

@@ -1,6 +1,7 @@
 // plexa values FILE OBJECT CHANNEL [--from F --to F] [--json]: a channel's
 // value frame by frame, as keyed and as the behaviours acting on it make it.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -99,53 +100,63 @@ int openSceneObject(QVDocument& document, HeadlessSession& session, const char* 
     return 0;
 }
 
-void valuesUsage()
-{
-    std::printf("usage: plexa values FILE OBJECT CHANNEL [--from FRAME --to FRAME] [--json]\n"
-                "  OBJECT   a scene node's identifier or name\n"
-                "  CHANNEL  a path below the object's root, of identifiers or names joined by '/'\n"
-                "           (\"Properties/Transform/Position/X\" or \"1/100/101/1\")\n"
-                "  Prints, for each frame (default: every frame of the scene), the frame, the keyframed\n"
-                "  value and the value with the behaviours acting on the channel.\n");
-}
+namespace {
 
-int valuesCommand(int argc, char** argv)
-{
+struct ValuesArguments {
     bool json = false;
-    std::vector<const char*> operands;
+    const char* file = nullptr;
+    const char* object = nullptr;
+    const char* channel = nullptr;
     long long from = 0;
     long long to = -1;
     bool haveFrom = false;
     bool haveTo = false;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            valuesUsage();
-            return 0;
-        } else if (std::strcmp(arg, "--from") == 0 || std::strcmp(arg, "--to") == 0) {
-            long long value = 0;
-            if (i + 1 >= argc || !readNumber(argv[i + 1], value)) {
-                std::fprintf(stderr, "plexa: values: %s needs a whole frame number\n", arg);
-                valuesUsage();
-                return 2;
-            }
-            (arg[2] == 'f' ? from : to) = value;
-            (arg[2] == 'f' ? haveFrom : haveTo) = true;
-            ++i;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "plexa: values: unexpected argument '%s'\n", arg);
-            valuesUsage();
-            return 2;
-        } else {
-            operands.push_back(arg);
-        }
-    }
-    if (operands.size() != 3) {
-        valuesUsage();
-        return 2;
-    }
+};
+
+CommandOptions::Reader valuesFrame(long long& target, bool& given)
+{
+    return [&target, &given](const char* v) {
+        if (!readNumber(v, target))
+            return std::string("a whole frame number");
+        given = true;
+        return std::string();
+    };
+}
+
+CommandOptions valuesOptions(ValuesArguments& a)
+{
+    return CommandOptions("values", {"FILE OBJECT CHANNEL [--from FRAME --to FRAME] [--json]"},
+                          "Prints, for each frame (default: every frame of the scene), the frame, the keyframed\n"
+                          "value and the value with the behaviours acting on the channel. OBJECT is a scene\n"
+                          "node's identifier or name; CHANNEL a path below the object's root, of identifiers\n"
+                          "or names joined by '/' (\"Properties/Transform/Position/X\" or \"1/100/101/1\").",
+                          "Exit codes: 0 done, 2 usage or no such object or channel, 3 FILE unreadable.")
+        .custom("--from", "FRAME", "the first frame listed", valuesFrame(a.from, a.haveFrom))
+        .custom("--to", "FRAME", "the last frame listed", valuesFrame(a.to, a.haveTo))
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file)
+        .operand("OBJECT", a.object)
+        .operand("CHANNEL", a.channel);
+}
+
+} // namespace
+
+void valuesUsage()
+{
+    ValuesArguments a;
+    valuesOptions(a).printUsage();
+}
+
+int valuesCommand(int argc, char** argv)
+{
+    ValuesArguments a;
+    if (const int status = valuesOptions(a).parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json;
+    const std::vector<const char*> operands{a.file, a.object, a.channel};
+    long long from = a.from;
+    long long to = a.to;
+    const bool haveFrom = a.haveFrom, haveTo = a.haveTo;
     const char* file = operands[0];
 
     HeadlessSession session(HeadlessSession::Application::headless);

@@ -151,6 +151,10 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"outline", {"--frames A-B[:K]", "--sampling contour|arc|natural|rounded", "--json"}},
         {"vault", {"--overwrite", "--json"}},
         {"sample", {"--at X,Y", "--frame N", "--background", "--cpu", "--json"}},
+        {"gl-info", {"--json"}},
+        {"values", {"--from FRAME", "--to FRAME", "--json"}},
+        {"template", {"--collection NAME", "--new-collection", "--theme T", "--name N", "--include-unused",
+                      "--preview-movie", "--generator", "--overwrite", "--regenerate T", "--json"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
