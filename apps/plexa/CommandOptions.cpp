@@ -226,8 +226,7 @@ int CommandOptions::parse(int argc, char** argv) const
 
 int CommandOptions::usageError(const std::string& why) const
 {
-    std::fprintf(stderr, "plexa: %s: %s\n", _command.c_str(), why.c_str());
-    printUsage();
+    std::fprintf(stderr, "plexa: %s: %s\nTry 'plexa %s --help'.\n", _command.c_str(), why.c_str(), _command.c_str());
     return 2;
 }
 

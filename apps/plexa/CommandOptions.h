@@ -3,9 +3,9 @@
 // One declarative table of a subcommand's options and operands: what it
 // reads, what each option sets, and the help line of each. The command's
 // --help is printed from the same table, so no option goes unlisted, and
-// every usage error is reported by one function in one form:
-// "plexa: COMMAND: WHY" on standard error, the usage on standard output,
-// exit status 2.
+// every usage error is reported by one function in one form: the lines
+// "plexa: COMMAND: WHY" and "Try 'plexa COMMAND --help'." on standard error
+// (standard output carries results only), exit status 2.
 //
 //     MarkersArguments a;
 //     CommandOptions options = markersOptions(a); // the table, also for --help
@@ -61,7 +61,7 @@ public:
     int parse(int argc, char** argv) const;
 
     /// Reports a usage error found after parsing (a missing option, two
-    /// that exclude each other): the message, the usage, and 2.
+    /// that exclude each other): the message and the hint, and 2.
     int usageError(const std::string& why) const;
 
     /// The usage: synopsis, about, the option table, the exit codes.

@@ -4,6 +4,7 @@
 // own. Frames are rendered with the export's render parameters, as
 // `plexa render` renders them, so saved frames are the same files.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "FrameSelection.h"
@@ -81,68 +82,59 @@ struct PlayOptions {
     bool json = false;
 };
 
-int playUsageError(const std::string& message)
+CommandOptions playOptions(PlayOptions& o)
 {
-    std::fprintf(stderr, "plexa: play: %s\n", message.c_str());
-    std::fprintf(stderr, "Try 'plexa play --help'.\n");
-    return 2;
+    return CommandOptions("play", {"FILE --headless [options]"},
+                          "Plays a project without a window, through the same playback path as the\n"
+                          "viewer: frames are rendered ahead into a small queue and shown on a\n"
+                          "display timer at the project's frame rate (the \"LimitFrameRate\"\n"
+                          "preference, on by default). Reports, on the display timer's clock, the\n"
+                          "frames shown and the seconds from the first to the last, the rate\n"
+                          "achieved, the frames missed against the project's rate (those it asked\n"
+                          "for in that time that were not shown) and the frames not rendered\n"
+                          "(stepped over without a picture).",
+                          "Without --loop the run ends after the last frame; with --loop at the end\n"
+                          "of --seconds, or at SIGINT or SIGTERM (exit status 130 or 143).\n"
+                          "Frames drawn without some of their media (missing, empty or unreadable\n"
+                          "files) are listed as \"plexa: MEDIA: frames A-B: REASON\" (with --json in\n"
+                          "\"mediaProblems\").\n"
+                          "Exit status: 0 done; 1 some frames failed or lacked media (listed); 2\n"
+                          "usage error; 3 the project is unreadable; 4 a file of --save-frames\n"
+                          "exists or could not be written.")
+        .flag("--headless", "required: play without a window", o.headless)
+        .text("--frames", "A-B", "play frames A to B (inclusive); default the\nproject's play range", o.frames)
+        .flag("--loop", "start again after the last frame", o.loop)
+        .custom("--seconds", "S", "stop S seconds after the first frame is shown",
+                [&o](const char* text) {
+                    char* end = nullptr;
+                    const double seconds = std::strtod(text, &end);
+                    if (end == text || *end || !std::isfinite(seconds) || seconds <= 0.0 || seconds > 86400.0)
+                        return std::string("a number above 0 and at most 86400");
+                    o.seconds = seconds;
+                    return std::string();
+                })
+        .flag("--ram-preview",
+              "render the frames into the RAM cache first (a\nprogress line on standard error when it is a\n"
+              "terminal), then play them from memory",
+              o.ramPreview)
+        .text("--save-frames", "PATTERN",
+              "write the frames of the first pass as PNG files,\nnamed and written as 'plexa render -o PATTERN'\n"
+              "names and writes them",
+              o.saveFrames)
+        .flag("--overwrite", "replace existing files of --save-frames", o.overwrite)
+        .flag("--cpu", "render on the processor instead of with OpenGL", o.cpu)
+        .flag("-q|--quiet", "no progress line", o.quiet)
+        .flag("--json", "report as one JSON object", o.json)
+        .operand("FILE", o.file);
 }
 
 int readPlayOptions(int argc, char** argv, PlayOptions& o)
 {
-    auto value = [&](int& i, const char* name) -> const char* {
-        if (i + 1 >= argc) {
-            playUsageError(std::string(name) + " needs a value");
-            return nullptr;
-        }
-        return argv[++i];
-    };
-    for (int i = 0; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            playUsage();
-            return 0;
-        } else if (std::strcmp(a, "--headless") == 0) {
-            o.headless = true;
-        } else if (std::strcmp(a, "--frames") == 0) {
-            if (!(o.frames = value(i, a)))
-                return 2;
-        } else if (std::strcmp(a, "--loop") == 0) {
-            o.loop = true;
-        } else if (std::strcmp(a, "--seconds") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            char* end = nullptr;
-            o.seconds = std::strtod(text, &end);
-            if (end == text || *end || !std::isfinite(o.seconds) || o.seconds <= 0.0 || o.seconds > 86400.0)
-                return playUsageError(std::string("--seconds wants a number above 0 and at most 86400, not \"") + text +
-                                  "\"");
-        } else if (std::strcmp(a, "--ram-preview") == 0) {
-            o.ramPreview = true;
-        } else if (std::strcmp(a, "--save-frames") == 0) {
-            if (!(o.saveFrames = value(i, a)))
-                return 2;
-        } else if (std::strcmp(a, "--overwrite") == 0) {
-            o.overwrite = true;
-        } else if (std::strcmp(a, "--cpu") == 0) {
-            o.cpu = true;
-        } else if (std::strcmp(a, "--quiet") == 0 || std::strcmp(a, "-q") == 0) {
-            o.quiet = true;
-        } else if (std::strcmp(a, "--json") == 0) {
-            o.json = true;
-        } else if (a[0] == '-' && a[1]) {
-            return playUsageError(std::string("unknown option '") + a + "'");
-        } else if (o.file) {
-            return playUsageError(std::string("unexpected argument '") + a + "'");
-        } else {
-            o.file = a;
-        }
-    }
-    if (!o.file)
-        return playUsageError("no project file given");
+    const CommandOptions options = playOptions(o);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
     if (!o.headless)
-        return playUsageError("plays without a window only: give --headless (the window is 'plexa open')");
+        return options.usageError("plays without a window only: give --headless (the window is 'plexa open')");
     return -1;
 }
 
@@ -248,44 +240,8 @@ std::string rateText(double rate)
 
 void playUsage()
 {
-    std::printf(
-        "Usage: plexa play FILE --headless [options]\n"
-        "\n"
-        "Plays a project without a window, through the same playback path as the\n"
-        "viewer: frames are rendered ahead into a small queue and shown on a\n"
-        "display timer at the project's frame rate (the \"LimitFrameRate\"\n"
-        "preference, on by default). Reports, on the display timer's clock, the\n"
-        "frames shown and the seconds from the first to the last, the rate\n"
-        "achieved, the frames missed against the project's rate (those it asked\n"
-        "for in that time that were not shown) and the frames not rendered\n"
-        "(stepped over without a picture).\n"
-        "\n"
-        "Options:\n"
-        "  --headless          required: play without a window\n"
-        "  --frames A-B        play frames A to B (inclusive); default the\n"
-        "                      project's play range\n"
-        "  --loop              start again after the last frame\n"
-        "  --seconds S         stop S seconds after the first frame is shown\n"
-        "  --ram-preview       render the frames into the RAM cache first (a\n"
-        "                      progress line on standard error when it is a\n"
-        "                      terminal), then play them from memory\n"
-        "  --save-frames PATTERN\n"
-        "                      write the frames of the first pass as PNG files,\n"
-        "                      named and written as 'plexa render -o PATTERN'\n"
-        "                      names and writes them\n"
-        "  --overwrite         replace existing files of --save-frames\n"
-        "  --cpu               render on the processor instead of with OpenGL\n"
-        "  --quiet             no progress line\n"
-        "  --json              report as one JSON object\n"
-        "\n"
-        "Without --loop the run ends after the last frame; with --loop at the end\n"
-        "of --seconds, or at SIGINT or SIGTERM (exit status 130 or 143).\n"
-        "Frames drawn without some of their media (missing, empty or unreadable\n"
-        "files) are listed as \"plexa: MEDIA: frames A-B: REASON\" (with --json in\n"
-        "\"mediaProblems\").\n"
-        "Exit status: 0 done; 1 some frames failed or lacked media (listed); 2\n"
-        "usage error; 3 the project is unreadable; 4 a file of --save-frames\n"
-        "exists or could not be written.\n");
+    PlayOptions o;
+    playOptions(o).printUsage();
 }
 
 int playCommand(int argc, char** argv)
@@ -293,17 +249,18 @@ int playCommand(int argc, char** argv)
     PlayOptions o;
     if (const int code = readPlayOptions(argc, argv, o); code >= 0)
         return code;
+    const CommandOptions options = playOptions(o);
     std::string why;
     std::optional<FrameSelection::Range> range;
     if (o.frames) {
         if (!(range = FrameSelection::parseRange(o.frames, &why)))
-            return playUsageError(why);
+            return options.usageError(why);
         if (range->step != 1)
-            return playUsageError("--frames wants A-B without a step: playback shows every frame");
+            return options.usageError("--frames wants A-B without a step: playback shows every frame");
     }
     std::optional<RenderPattern> pattern;
     if (o.saveFrames && !(pattern = RenderPattern::parse(o.saveFrames, &why)))
-        return playUsageError(why);
+        return options.usageError(why);
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
@@ -322,7 +279,7 @@ int playCommand(int argc, char** argv)
     }
     const long long frameCount = range->last - range->first + 1;
     if (pattern && !pattern->hasNumber() && frameCount > 1)
-        return playUsageError(std::string("\"") + o.saveFrames + "\" has no frame number (%d), so it can name one frame, not " +
+        return options.usageError(std::string("\"") + o.saveFrames + "\" has no frame number (%d), so it can name one frame, not " +
                           std::to_string(frameCount));
     // Playback loops inside the play range: the chosen frames become it
     // (in memory only; the project file is never written).

@@ -73,14 +73,14 @@ TEST(CommandOptionsTest, ReadsWhatTheTableNamesAndRefusesTheRestInOneForm)
         {{"a.plxn", "--", "--json"}, -1, ""},
         {{"--help"}, 0, ""},
         {{"a.plxn", "-h", "--bogus"}, 0, ""},
-        {{}, 2, "plexa: example: FILE is missing\n"},
-        {{"a.plxn", "--bogus"}, 2, "plexa: example: unknown option '--bogus'\n"},
-        {{"a.plxn", "--layer"}, 2, "plexa: example: --layer wants ID|NAME\n"},
-        {{"a.plxn", "--json=yes"}, 2, "plexa: example: --json takes no value\n"},
-        {{"a.plxn", "--size", "0"}, 2, "plexa: example: --size wants a number from 1 to 4096, not '0'\n"},
-        {{"a.plxn", "--size", "nan"}, 2, "plexa: example: --size wants a number from 1 to 4096, not 'nan'\n"},
-        {{"a.plxn", "--count", "2x"}, 2, "plexa: example: --count wants a whole number from 1 to 10, not '2x'\n"},
-        {{"a.plxn", "--even", "3"}, 2, "plexa: example: --even wants an even number, not '3'\n"},
+        {{}, 2, "plexa: example: FILE is missing\nTry 'plexa example --help'.\n"},
+        {{"a.plxn", "--bogus"}, 2, "plexa: example: unknown option '--bogus'\nTry 'plexa example --help'.\n"},
+        {{"a.plxn", "--layer"}, 2, "plexa: example: --layer wants ID|NAME\nTry 'plexa example --help'.\n"},
+        {{"a.plxn", "--json=yes"}, 2, "plexa: example: --json takes no value\nTry 'plexa example --help'.\n"},
+        {{"a.plxn", "--size", "0"}, 2, "plexa: example: --size wants a number from 1 to 4096, not '0'\nTry 'plexa example --help'.\n"},
+        {{"a.plxn", "--size", "nan"}, 2, "plexa: example: --size wants a number from 1 to 4096, not 'nan'\nTry 'plexa example --help'.\n"},
+        {{"a.plxn", "--count", "2x"}, 2, "plexa: example: --count wants a whole number from 1 to 10, not '2x'\nTry 'plexa example --help'.\n"},
+        {{"a.plxn", "--even", "3"}, 2, "plexa: example: --even wants an even number, not '3'\nTry 'plexa example --help'.\n"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -152,6 +152,8 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"vault", {"--overwrite", "--json"}},
         {"sample", {"--at X,Y", "--frame N", "--background", "--cpu", "--json"}},
         {"gl-info", {"--json"}},
+        {"play", {"--headless", "--frames A-B", "--loop", "--seconds S", "--ram-preview", "--save-frames PATTERN",
+                  "--overwrite", "--cpu", "-q, --quiet", "--json"}},
         {"values", {"--from FRAME", "--to FRAME", "--json"}},
         {"template", {"--collection NAME", "--new-collection", "--theme T", "--name N", "--include-unused",
                       "--preview-movie", "--generator", "--overwrite", "--regenerate T", "--json"}},
@@ -164,9 +166,12 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
             for (const std::string& option : c.options)
                 EXPECT_NE(help.output.find("  " + option), std::string::npos) << option << "\n" << help.output;
         }
+        EXPECT_EQ(plexatest::runPlexa(std::string(c.command) + " --no-such-option").output, "")
+            << "standard output carries results only";
         const plexatest::PlexaRun wrong = plexatest::runPlexa(std::string(c.command) + " --no-such-option", true);
         EXPECT_EQ(wrong.exitCode, 2);
-        EXPECT_EQ(wrong.output, std::string("plexa: ") + c.command + ": unknown option '--no-such-option'\n");
+        EXPECT_EQ(wrong.output, std::string("plexa: ") + c.command + ": unknown option '--no-such-option'\nTry 'plexa " +
+                                    c.command + " --help'.\n");
     }
 }
 

@@ -39,7 +39,7 @@ TEST(ValuesCommandTest, FramesByNameOrIdentifier)
         {"a folder", file + " Layer 1/100/101", 2, ""},
         {"no such object", file + " Nobody 1", 2, ""},
         {"to before from", file + " Layer 1/100/101/1 --from 5 --to 4", 2, ""},
-        {"missing operands", file + " Layer", 2, "usage"},
+        {"missing operands", file + " Layer", 2, ""},
         {"unreadable", "/nonexistent.plxn Layer 1", 3, ""},
     };
     for (const Case& c : cases) {
