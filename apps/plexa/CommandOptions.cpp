@@ -178,7 +178,9 @@ int CommandOptions::parse(int argc, char** argv) const
             onlyOperands = true;
             continue;
         }
-        if (!onlyOperands && a.size() > 1 && a[0] == '-') {
+        // A negative number ("-2.5") is an operand, not an option.
+        const bool negativeNumber = a.size() > 1 && a[0] == '-' && ((a[1] >= '0' && a[1] <= '9') || a[1] == '.');
+        if (!onlyOperands && a.size() > 1 && a[0] == '-' && !negativeNumber) {
             if (a == "--help" || a == "-h") {
                 printUsage();
                 return 0;

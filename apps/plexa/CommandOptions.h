@@ -57,7 +57,7 @@ public:
     /// Reads the arguments after the command's name. Answers -1 when the
     /// command goes on, 0 after --help or -h (the usage printed), 2 after a
     /// usage error. "--name=value" gives a value too; after "--" every
-    /// argument is an operand.
+    /// argument is an operand, and so is "-" and a negative number.
     int parse(int argc, char** argv) const;
 
     /// Reports a usage error found after parsing (a missing option, two

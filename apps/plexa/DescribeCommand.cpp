@@ -1,6 +1,7 @@
 // plexa describe TYPE: what a new object of a type holds, its channel tree and
 // its element in a project file.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
 
@@ -240,30 +241,44 @@ std::string elementOf(KWSerializer& serializer)
 
 } // namespace
 
+namespace {
+
+struct DescribeArguments {
+    bool json = false;
+    const char* type = nullptr;
+    std::vector<std::string> plugins; // taken before the table reads the rest
+};
+
+CommandOptions describeOptions(DescribeArguments& a)
+{
+    return CommandOptions("describe", {"[--json] [--plugins DIR]... TYPE"},
+                          "Makes a new object of TYPE and reports its channel tree (ID path, name,\n"
+                          "class, flags, default value and range of each channel) and the element a\n"
+                          "project file holds for it. TYPE is a class name (\"QVCamera\"), its\n"
+                          "factory's name (\"QVCamera_Factory\") or the factory's class identifier,\n"
+                          "or an effects plug-in's UUID or class name.",
+                          "Exit status: 0 done, 2 usage error or unknown type.")
+        .flag("--json", "one JSON object on standard output", a.json)
+        .texts("--plugins", "DIR", "also search DIR for effects plug-in bundles (repeatable;\nsee plexa plugins)",
+               a.plugins)
+        .operand("TYPE", a.type);
+}
+
+} // namespace
+
 void describeUsage()
 {
-    std::printf("Usage: plexa describe [--json] [--plugins DIR]... TYPE\n"
-                "\n"
-                "Makes a new object of TYPE and reports its channel tree (ID path, name,\n"
-                "class, flags, default value and range of each channel) and the element a\n"
-                "project file holds for it. TYPE is a class name (\"QVCamera\"), its\n"
-                "factory's name (\"QVCamera_Factory\") or the factory's class identifier,\n"
-                "or an effects plug-in's UUID or class name.\n"
-                "\n"
-                "Options:\n"
-                "  --json          one JSON object on standard output\n"
-                "  --plugins DIR   also search DIR for effects plug-in bundles (repeatable;\n"
-                "                  see plexa plugins)\n"
-                "\n"
-                "Exit status: 0 done, 2 usage error or unknown type.\n");
+    DescribeArguments a;
+    describeOptions(a).printUsage();
 }
 
 int describeCommand(int argc, char** argv)
 {
-    bool json = false;
-    const char* type = nullptr;
-    if (const int exitCode = readJsonAndOperand("describe", argc, argv, &describeUsage, json, type); exitCode >= 0)
-        return exitCode;
+    DescribeArguments a;
+    if (const int status = describeOptions(a).parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json;
+    const char* type = a.type;
 
     HeadlessSession session(HeadlessSession::Application::headless);
 

@@ -3,6 +3,7 @@
 // plexa flow remap ... TIME: a template's time for a host clip's time, or
 // back, as QFTimeRemap maps it.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 
 #include <Talvex/Application/QFTimeRemap.h>
@@ -44,17 +45,25 @@ const char* cacheResultText(int code)
     }
 }
 
+CommandOptions flowInfoOptions(bool& json, const char*& file)
+{
+    return CommandOptions("flow info", {"[--json] FILE.mv"},
+                          "What an optical-flow cache file holds: its version and byte order, the\n"
+                          "clip's size, the number of fields its table has room for, field or frame mode,\n"
+                          "the resolution and size of its vector grids, the fields present and the largest\n"
+                          "horizontal and vertical displacement of each.",
+                          "Exit status: 0 done, 2 usage error or a file that cannot be opened,\n"
+                          "4 a damaged cache file or unreadable fields.")
+        .flag("--json", "one JSON object on standard output", json)
+        .operand("FILE.mv", file);
+}
+
 int flowInfo(int argc, char** argv)
 {
     bool json = false;
     const char* file = nullptr;
-    const int status = readJsonAndOperand("flow info", argc, argv, &flowUsage, json, file);
-    if (status >= 0)
+    if (const int status = flowInfoOptions(json, file).parse(argc, argv); status >= 0)
         return status;
-    if (!file) {
-        flowUsage();
-        return 2;
-    }
     using QVOpticalFlow::CacheFile;
     CacheFile cache;
     const int opened = CacheFile::openForReading(KWURL(KWString(file)), cache);
@@ -155,74 +164,82 @@ bool readTime(const char* text, CMTime& time)
     return true;
 }
 
-int flowRemap(int argc, char** argv)
-{
+struct FlowRemapArguments {
     QFTimeRemap remap;
     bool json = false, back = false, haveClip = false;
+    bool loop = false, introOptional = false, outroOptional = false;
     CMTimeRange clip = kCMTimeRangeZero;
-    const char* timeText = nullptr;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto value = [&](CMTime& t) {
-            if (i + 1 >= argc || !readTime(argv[i + 1], t)) {
-                std::fprintf(stderr, "plexa: flow remap: %s needs a time (seconds or value/timescale)\n", arg.c_str());
-                return false;
-            }
-            ++i;
-            return true;
-        };
+    const char* time = nullptr;
+};
+
+CommandOptions::Reader flowRemapDuration(FlowRemapArguments& a, void (QFTimeRemap::*set)(const CMTime&))
+{
+    return [&a, set](const char* v) {
         CMTime t = kCMTimeZero;
-        if (arg == "--json") {
-            json = true;
-        } else if (arg == "--help" || arg == "-h") {
-            flowUsage();
-            return 0;
-        } else if (arg == "--intro" || arg == "--scalable" || arg == "--outro") {
-            if (!value(t))
-                return 2;
-            if (arg == "--intro")
-                remap.setIntroDuration(t);
-            else if (arg == "--scalable")
-                remap.setScaleableDuration(t);
-            else
-                remap.setOutroDuration(t);
-        } else if (arg == "--loop") {
-            remap.setIsLoop(true);
-        } else if (arg == "--intro-optional") {
-            remap.setIsIntroOptional(true);
-        } else if (arg == "--outro-optional") {
-            remap.setIsOutroOptional(true);
-        } else if (arg == "--back") {
-            back = true;
-        } else if (arg == "--clip") {
-            const std::string spec = i + 1 < argc ? argv[i + 1] : "";
-            const std::size_t comma = spec.find(',');
-            CMTime start, duration;
-            if (comma == std::string::npos || !readTime(spec.substr(0, comma).c_str(), start) ||
-                !readTime(spec.substr(comma + 1).c_str(), duration) || CMTimeCompare(duration, kCMTimeZero) < 0) {
-                std::fprintf(stderr, "plexa: flow remap: --clip needs START,DURATION (a duration not below 0)\n");
-                return 2;
-            }
-            clip = CMTimeRangeMake(start, duration);
-            haveClip = true;
-            ++i;
-        } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9') && arg[1] != '.') {
-            std::fprintf(stderr, "plexa: flow remap: unexpected argument '%s'\n", arg.c_str());
-            flowUsage();
-            return 2;
-        } else if (!timeText) {
-            timeText = argv[i];
-        } else {
-            std::fprintf(stderr, "plexa: flow remap: unexpected argument '%s'\n", argv[i]);
-            return 2;
-        }
-    }
+        if (!readTime(v, t))
+            return std::string("a time (seconds or value/timescale)");
+        (a.remap.*set)(t);
+        return std::string();
+    };
+}
+
+CommandOptions flowRemapOptions(FlowRemapArguments& a)
+{
+    return CommandOptions("flow remap",
+                          {"[--json] [--intro T] [--scalable T] [--outro T] [--loop] [--intro-optional]\n"
+                           "                        [--outro-optional] [--back] --clip START,DURATION TIME"},
+                          "The template time shown at TIME of a host clip (START, DURATION) that\n"
+                          "shows a template of an intro, a scalable middle and an outro: the intro and\n"
+                          "outro play at their own speed, the middle stretches to fill the clip (or\n"
+                          "repeats, with --loop; the pass is the number of finished repeats); optional\n"
+                          "sections are hidden. With --back, TIME is a template time and the answer the\n"
+                          "clip's time. Times are seconds (2.5) or value/timescale (5/2).",
+                          "Exit status: 0 done, 2 usage error.")
+        .custom("--intro", "T", "the intro's duration", flowRemapDuration(a, &QFTimeRemap::setIntroDuration))
+        .custom("--scalable", "T", "the scalable middle's duration",
+                flowRemapDuration(a, &QFTimeRemap::setScaleableDuration))
+        .custom("--outro", "T", "the outro's duration", flowRemapDuration(a, &QFTimeRemap::setOutroDuration))
+        .flag("--loop", "repeat the middle instead of stretching it", a.loop)
+        .flag("--intro-optional", "the intro is hidden", a.introOptional)
+        .flag("--outro-optional", "the outro is hidden", a.outroOptional)
+        .flag("--back", "TIME is a template time; answer the clip's time", a.back)
+        .custom("--clip", "START,DURATION", "the host clip",
+                [&a](const char* v) {
+                    const std::string spec = v;
+                    const std::size_t comma = spec.find(',');
+                    CMTime start, duration;
+                    if (comma == std::string::npos || !readTime(spec.substr(0, comma).c_str(), start) ||
+                        !readTime(spec.substr(comma + 1).c_str(), duration) ||
+                        CMTimeCompare(duration, kCMTimeZero) < 0)
+                        return std::string("START,DURATION (a duration not below 0)");
+                    a.clip = CMTimeRangeMake(start, duration);
+                    a.haveClip = true;
+                    return std::string();
+                })
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("TIME", a.time);
+}
+
+int flowRemap(int argc, char** argv)
+{
+    FlowRemapArguments a;
+    const CommandOptions options = flowRemapOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    if (!a.haveClip)
+        return options.usageError("--clip START,DURATION is missing");
     CMTime time;
-    if (!haveClip || !timeText || !readTime(timeText, time)) {
-        std::fprintf(stderr, "plexa: flow remap: needs --clip START,DURATION and a TIME\n");
-        flowUsage();
-        return 2;
-    }
+    if (!readTime(a.time, time))
+        return options.usageError(std::string("TIME wants seconds or value/timescale, not '") + a.time + "'");
+    if (a.loop)
+        a.remap.setIsLoop(true);
+    if (a.introOptional)
+        a.remap.setIsIntroOptional(true);
+    if (a.outroOptional)
+        a.remap.setIsOutroOptional(true);
+    QFTimeRemap& remap = a.remap;
+    const bool json = a.json, back = a.back;
+    const CMTimeRange clip = a.clip;
     const CMTimeRange valid = remap.getValidPlexaRange();
     if (back) {
         const CMTime component = remap.componentTimeFromPlexaTime(time, clip);
@@ -256,39 +273,30 @@ int flowRemap(int argc, char** argv)
 
 void flowUsage()
 {
-    std::printf("Usage: plexa flow info [--json] FILE.mv\n"
-                "       plexa flow remap [--json] [--intro T] [--scalable T] [--outro T] [--loop]\n"
-                "                        [--intro-optional] [--outro-optional] [--back] --clip START,DURATION TIME\n"
-                "\n"
-                "info: what an optical-flow cache file holds: its version and byte order, the\n"
-                "clip's size, the number of fields its table has room for, field or frame mode,\n"
-                "the resolution and size of its vector grids, the fields present and the largest\n"
-                "horizontal and vertical displacement of each.\n"
-                "\n"
-                "remap: the template time shown at TIME of a host clip (START, DURATION) that\n"
-                "shows a template of an intro, a scalable middle and an outro: the intro and\n"
-                "outro play at their own speed, the middle stretches to fill the clip (or\n"
-                "repeats, with --loop; the pass is the number of finished repeats); optional\n"
-                "sections are hidden. With --back, TIME is a template time and the answer the\n"
-                "clip's time. Times are seconds (2.5) or value/timescale (5/2).\n"
-                "\n"
-                "Exit status: 0 done, 2 usage error or a file that cannot be opened,\n"
-                "4 a damaged cache file or unreadable fields.\n");
+    bool json = false;
+    const char* file = nullptr;
+    flowInfoOptions(json, file).printUsage();
+    std::printf("\n");
+    FlowRemapArguments remap;
+    flowRemapOptions(remap).printUsage();
 }
 
 int flowCommand(int argc, char** argv)
 {
-    if (argc < 1 || std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0) {
+    if (argc >= 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0)) {
         flowUsage();
-        return argc < 1 ? 2 : 0;
+        return 0;
     }
-    if (std::strcmp(argv[0], "info") == 0)
+    if (argc >= 1 && std::strcmp(argv[0], "info") == 0)
         return flowInfo(argc - 1, argv + 1);
-    if (std::strcmp(argv[0], "remap") == 0)
+    if (argc >= 1 && std::strcmp(argv[0], "remap") == 0)
         return flowRemap(argc - 1, argv + 1);
-    std::fprintf(stderr, "plexa: flow: unknown action '%s'\n", argv[0]);
-    flowUsage();
-    return 2;
+    // The actions' tables read everything after the action's name.
+    const char* action = nullptr;
+    const CommandOptions options = CommandOptions("flow", {"info|remap ..."}, "", "").operand("ACTION", action);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    return options.usageError(std::string("unknown action '") + action + "' (info or remap)");
 }
 
 } // namespace plexa

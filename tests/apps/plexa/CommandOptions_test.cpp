@@ -97,12 +97,13 @@ TEST(CommandOptionsTest, ReadsWhatTheTableNamesAndRefusesTheRestInOneForm)
 TEST(CommandOptionsTest, ValuesLandInTheirTargetsInOrder)
 {
     Parsed p;
-    ASSERT_EQ(parse(p, {"--set", "a=1", "a.plxn", "--set=b=2", "--size", "12.5", "--count", "3", "n1", "--", "-n2"})
+    ASSERT_EQ(parse(p, {"--set", "a=1", "a.plxn", "--set=b=2", "--size", "12.5", "--count", "3", "n1", "-", "-2.5", "--",
+                        "-n2"})
                   .status,
               -1);
     EXPECT_STREQ(p.file, "a.plxn");
     EXPECT_EQ(p.sets, (std::vector<std::string>{"a=1", "b=2"}));
-    EXPECT_EQ(p.rest, (std::vector<std::string>{"n1", "-n2"}));
+    EXPECT_EQ(p.rest, (std::vector<std::string>{"n1", "-", "-2.5", "-n2"}));
     EXPECT_EQ(p.size, 12.5);
     EXPECT_EQ(p.count, 3);
     EXPECT_FALSE(p.json);
@@ -152,6 +153,9 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"vault", {"--overwrite", "--json"}},
         {"sample", {"--at X,Y", "--frame N", "--background", "--cpu", "--json"}},
         {"gl-info", {"--json"}},
+        {"describe", {"--json", "--plugins DIR"}},
+        {"flow", {"--intro T", "--scalable T", "--outro T", "--loop", "--intro-optional", "--outro-optional", "--back",
+                  "--clip START,DURATION", "--json"}},
         {"play", {"--headless", "--frames A-B", "--loop", "--seconds S", "--ram-preview", "--save-frames PATTERN",
                   "--overwrite", "--cpu", "-q, --quiet", "--json"}},
         {"values", {"--from FRAME", "--to FRAME", "--json"}},
