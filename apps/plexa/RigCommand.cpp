@@ -2,6 +2,7 @@
 // channels; with --set, --snapshot or --add-widget, changes them and writes
 // a new project.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -362,152 +363,124 @@ int rigDarCommand(const char* file, const char* addArg, bool set, const char* ou
 
 } // namespace
 
-void rigUsage()
-{
-    std::printf("Usage: plexa rig FILE [--at FRAME] [--json]\n"
-                "       plexa rig FILE (--set WIDGET=VALUE [--at FRAME] | --snapshot WIDGET=ID)\n"
-                "                 -o OUT [--overwrite] [--json]\n"
-                "       plexa rig FILE --add-widget RIG:KIND --rig OBJECT:CHANNEL [--rig ...]\n"
-                "                 -o OUT [--overwrite] [--json]\n"
-                "       plexa rig FILE --aspect-ratios [--json]\n"
-                "       plexa rig FILE --add-aspect-ratio R|W:H [--set] -o OUT [--overwrite] [--json]\n"
-                "\n"
-                "Lists the rigs of the project FILE: each widget with its kind, its value at\n"
-                "FRAME (default 0; a slider's on its range), its snapshots (identifier and\n"
-                "position) with the active one, and the channels it rigs as paths that\n"
-                "`plexa values FILE OBJECT CHANNEL` takes.\n"
-                "\n"
-                "--set gives a widget (identifier or name) a value at FRAME; when the value\n"
-                "is a snapshot's position that snapshot becomes active. --snapshot makes a\n"
-                "snapshot active, loading its stored states into the rigged channels.\n"
-                "--add-widget makes a widget of KIND (checkbox, popup, slider or 1 to 3) at\n"
-                "the front of RIG rigging each --rig channel (OBJECT an identifier or name,\n"
-                "CHANNEL a path of identifiers or names joined by '/'). Each change is one\n"
-                "undo step; the project is written to OUT. FILE is never changed; an\n"
-                "existing OUT is replaced only with --overwrite.\n"
-                "\n"
-                "--aspect-ratios lists the project's display aspect ratios as its aspect-ratio\n"
-                "list shows them (the base ratio marked default, * the current one).\n"
-                "--add-aspect-ratio adds one (a number or W:H), the current ratio first when\n"
-                "the list is empty; --set also changes the project's width to reach it.\n"
-                "A ratio already held, outside the widget's range, or not finite and\n"
-                "positive is refused (exit 2).\n"
-                "\n"
-                "Exit status: 0 done, 2 usage error (also an unknown rig, widget, snapshot\n"
-                "or channel, or a channel that cannot be rigged), 3 FILE unreadable or\n"
-                "refused, 4 the output exists, is the input, or could not be written.\n");
-}
+namespace {
 
-int rigCommand(int argc, char** argv)
-{
+struct RigArguments {
     bool json = false, overwrite = false;
     const char* file = nullptr;
     const char* out = nullptr;
     const char* setArg = nullptr;
     const char* snapshotArg = nullptr;
     const char* addWidgetArg = nullptr;
-    std::vector<const char*> rigArgs;
+    std::vector<std::string> rigArgs;
     bool listAspectRatios = false, setAspectRatio = false;
     const char* addAspectRatioArg = nullptr;
+    double at = 0.0;
+};
+
+// With --add-aspect-ratio, --set is a switch (choose the new ratio);
+// otherwise it gives a widget a value.
+CommandOptions rigOptions(RigArguments& a, bool addsAspectRatio)
+{
+    CommandOptions options(
+        "rig",
+        {"FILE [--at FRAME] [--json]", "FILE (--set WIDGET=VALUE [--at FRAME] | --snapshot WIDGET=ID) -o OUT [--overwrite] [--json]",
+         "FILE --add-widget RIG:KIND --rig OBJECT:CHANNEL [--rig ...] -o OUT [--overwrite] [--json]",
+         "FILE --aspect-ratios [--json]", "FILE --add-aspect-ratio R|W:H [--set] -o OUT [--overwrite] [--json]"},
+        "Lists the rigs of the project FILE: each widget with its kind, its value at\n"
+        "FRAME (default 0; a slider's on its range), its snapshots (identifier and\n"
+        "position) with the active one, and the channels it rigs as paths that\n"
+        "`plexa values FILE OBJECT CHANNEL` takes.\n"
+        "\n"
+        "--set gives a widget (identifier or name) a value at FRAME; when the value\n"
+        "is a snapshot's position that snapshot becomes active. --snapshot makes a\n"
+        "snapshot active, loading its stored states into the rigged channels.\n"
+        "--add-widget makes a widget of KIND (checkbox, popup, slider or 1 to 3) at\n"
+        "the front of RIG rigging each --rig channel (OBJECT an identifier or name,\n"
+        "CHANNEL a path of identifiers or names joined by '/'). Each change is one\n"
+        "undo step; the project is written to OUT. FILE is never changed; an\n"
+        "existing OUT is replaced only with --overwrite.\n"
+        "\n"
+        "--aspect-ratios lists the project's display aspect ratios as its aspect-ratio\n"
+        "list shows them (the base ratio marked default, * the current one).\n"
+        "--add-aspect-ratio adds one (a number or W:H), the current ratio first when\n"
+        "the list is empty; --set also changes the project's width to reach it.\n"
+        "A ratio already held, outside the widget's range, or not finite and\n"
+        "positive is refused (exit 2).",
+        "Exit status: 0 done, 2 usage error (also an unknown rig, widget, snapshot\n"
+        "or channel, or a channel that cannot be rigged), 3 FILE unreadable or\n"
+        "refused, 4 the output exists, is the input, or could not be written.");
+    if (addsAspectRatio)
+        options.flag("--set", "also change the project's width to reach the new ratio", a.setAspectRatio);
+    else
+        options.text("--set", "WIDGET=VALUE", "give a widget a value at FRAME (with --add-aspect-ratio a switch:\n"
+                     "also change the project's width to reach the new ratio)", a.setArg);
+    return options.text("--snapshot", "WIDGET=ID", "make a snapshot active", a.snapshotArg)
+        .text("--add-widget", "RIG:KIND", "make a widget of KIND at the front of RIG", a.addWidgetArg)
+        .texts("--rig", "OBJECT:CHANNEL", "a channel the new widget rigs (repeatable)", a.rigArgs)
+        .flag("--aspect-ratios", "list the project's display aspect ratios", a.listAspectRatios)
+        .text("--add-aspect-ratio", "R|W:H", "add a display aspect ratio", a.addAspectRatioArg)
+        .custom("--at", "FRAME", "the frame of values listed or set (default 0)",
+                [&a](const char* v) { return readRigNumber(v, a.at) ? std::string() : std::string("a frame number"); })
+        .text("-o|--output", "OUT", "the project written", a.out)
+        .flag("--overwrite", "replace OUT if it exists", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file);
+}
+
+} // namespace
+
+void rigUsage()
+{
+    RigArguments a;
+    rigOptions(a, false).printUsage();
+}
+
+int rigCommand(int argc, char** argv)
+{
     bool addsAspectRatio = false;
     for (int i = 0; i < argc; ++i)
         if (std::strcmp(argv[i], "--add-aspect-ratio") == 0)
             addsAspectRatio = true;
-    double at = 0.0;
-    auto needs = [&](int i, const char* what) {
-        if (i + 1 < argc)
-            return true;
-        std::fprintf(stderr, "plexa: rig: %s needs %s\n", argv[i], what);
-        rigUsage();
-        return false;
-    };
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(arg, "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            rigUsage();
-            return 0;
-        } else if (std::strcmp(arg, "--set") == 0 && addsAspectRatio) {
-            // With --add-aspect-ratio, --set is a switch: choose the new ratio.
-            setAspectRatio = true;
-        } else if (std::strcmp(arg, "--set") == 0) {
-            if (!needs(i, "WIDGET=VALUE"))
-                return 2;
-            setArg = argv[++i];
-        } else if (std::strcmp(arg, "--snapshot") == 0) {
-            if (!needs(i, "WIDGET=ID"))
-                return 2;
-            snapshotArg = argv[++i];
-        } else if (std::strcmp(arg, "--add-widget") == 0) {
-            if (!needs(i, "RIG:KIND"))
-                return 2;
-            addWidgetArg = argv[++i];
-        } else if (std::strcmp(arg, "--rig") == 0) {
-            if (!needs(i, "OBJECT:CHANNEL"))
-                return 2;
-            rigArgs.push_back(argv[++i]);
-        } else if (std::strcmp(arg, "--aspect-ratios") == 0) {
-            listAspectRatios = true;
-        } else if (std::strcmp(arg, "--add-aspect-ratio") == 0) {
-            if (!needs(i, "R or W:H"))
-                return 2;
-            addAspectRatioArg = argv[++i];
-        } else if (std::strcmp(arg, "--at") == 0) {
-            if (!needs(i, "a frame"))
-                return 2;
-            if (!readRigNumber(argv[i + 1], at)) {
-                std::fprintf(stderr, "plexa: rig: --at needs a frame number, not '%s'\n", argv[i + 1]);
-                return 2;
-            }
-            ++i;
-        } else if (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output") == 0) {
-            if (!needs(i, "an output file"))
-                return 2;
-            out = argv[++i];
-        } else if ((arg[0] == '-' && arg[1] != '\0') || file) {
-            std::fprintf(stderr, "plexa: rig: unexpected argument '%s'\n", arg);
-            rigUsage();
-            return 2;
-        } else {
-            file = arg;
-        }
-    }
+    RigArguments a;
+    const CommandOptions options = rigOptions(a, addsAspectRatio);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json, overwrite = a.overwrite;
+    const char* file = a.file;
+    const char* out = a.out;
+    const char* setArg = a.setArg;
+    const char* snapshotArg = a.snapshotArg;
+    const char* addWidgetArg = a.addWidgetArg;
+    std::vector<const char*> rigArgs;
+    for (const std::string& r : a.rigArgs)
+        rigArgs.push_back(r.c_str());
+    const bool listAspectRatios = a.listAspectRatios, setAspectRatio = a.setAspectRatio;
+    const char* addAspectRatioArg = a.addAspectRatioArg;
+    const double at = a.at;
     const int changes = (setArg ? 1 : 0) + (snapshotArg ? 1 : 0) + (addWidgetArg ? 1 : 0);
-    if (!file) {
-        rigUsage();
-        return 2;
-    }
     if (listAspectRatios || addAspectRatioArg || setAspectRatio) {
         if (changes > 0 || !rigArgs.empty() || (listAspectRatios && addAspectRatioArg) ||
             (setAspectRatio && !addAspectRatioArg) || (listAspectRatios && (out || overwrite))) {
-            std::fprintf(stderr, "plexa: rig: --aspect-ratios and --add-aspect-ratio [--set] go alone "
-                                 "(--add-aspect-ratio with -o OUT)\n");
-            return 2;
+            return options.usageError("--aspect-ratios and --add-aspect-ratio [--set] go alone "
+                                  "(--add-aspect-ratio with -o OUT)");
         }
         return rigDarCommand(file, addAspectRatioArg, setAspectRatio, out, overwrite, json);
     }
     if (changes > 1) {
-        std::fprintf(stderr, "plexa: rig: give one of --set, --snapshot and --add-widget\n");
-        return 2;
+        return options.usageError("give one of --set, --snapshot and --add-widget");
     }
     if (changes == 1 && !out) {
-        std::fprintf(stderr, "plexa: rig: a change needs -o OUT\n");
-        return 2;
+        return options.usageError("a change needs -o OUT");
     }
     if (changes == 0 && (out || overwrite)) {
-        std::fprintf(stderr, "plexa: rig: -o and --overwrite go with --set, --snapshot or --add-widget\n");
-        return 2;
+        return options.usageError("-o and --overwrite go with --set, --snapshot or --add-widget");
     }
     if (!rigArgs.empty() && !addWidgetArg) {
-        std::fprintf(stderr, "plexa: rig: --rig goes with --add-widget\n");
-        return 2;
+        return options.usageError("--rig goes with --add-widget");
     }
     if (addWidgetArg && rigArgs.empty()) {
-        std::fprintf(stderr, "plexa: rig: --add-widget needs at least one --rig OBJECT:CHANNEL\n");
-        return 2;
+        return options.usageError("--add-widget needs at least one --rig OBJECT:CHANNEL");
     }
     std::string setKey, setValue, snapshotKey, snapshotValue, rigKey, kindText;
     double value = 0.0;

@@ -153,6 +153,8 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"vault", {"--overwrite", "--json"}},
         {"sample", {"--at X,Y", "--frame N", "--background", "--cpu", "--json"}},
         {"gl-info", {"--json"}},
+        {"rig", {"--set WIDGET=VALUE", "--snapshot WIDGET=ID", "--add-widget RIG:KIND", "--rig OBJECT:CHANNEL",
+                 "--aspect-ratios", "--add-aspect-ratio R|W:H", "--at FRAME", "-o, --output OUT", "--overwrite"}},
         {"describe", {"--json", "--plugins DIR"}},
         {"flow", {"--intro T", "--scalable T", "--outro T", "--loop", "--intro-optional", "--outro-optional", "--back",
                   "--clip START,DURATION", "--json"}},
