@@ -2,6 +2,7 @@
 // the bevelled meshes 3D text is built of, glyph by glyph and facet by facet,
 // as a report, a Wavefront OBJ file or a shaded picture.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "RenderOutput.h"
@@ -271,120 +272,107 @@ bool readNumber(const char* value, double lo, double hi, double& out)
 
 } // namespace
 
+namespace {
+
+struct ExtrudeArguments {
+    bool json = false, overwrite = false;
+    const char* png = nullptr;
+    const char* obj = nullptr;
+    const char* font = nullptr;
+    const char* text = nullptr;
+    double size = 72, depth = 10, frontWidth = 1, frontDepth = 1, backWidth = 1, backDepth = 1, weight = 0;
+    int frontType = 1, backType = 0;
+    VxCornerStyle corner = kVxCornerNone;
+};
+
+CommandOptions::Reader extrudeNumber(double& target, double low, double high)
+{
+    return [&target, low, high](const char* v) {
+        return readNumber(v, low, high, target) ? std::string() : std::string("a number from ") +
+                                                                     shortNumber(low) + " to " + shortNumber(high);
+    };
+}
+
+CommandOptions::Reader extrudeBevel(int& target)
+{
+    return [&target](const char* v) {
+        const int t = bevelType(v);
+        if (t < 0)
+            return std::string("Square, Bevel, Round, Concave, Groove, Ridge or Double_Round");
+        target = t;
+        return std::string();
+    };
+}
+
+CommandOptions extrudeOptions(ExtrudeArguments& a)
+{
+    return CommandOptions(
+               "extrude",
+               {"FONT TEXT [--size PT] [--front TYPE] [--back TYPE] [--depth D] [--front-width W] [--front-depth D]\n"
+                "                     [--back-width W] [--back-depth D] [--weight W] [--corner none|round|cut] [--json]\n"
+                "                     [--obj OUT] [--png OUT] [--overwrite]"},
+               "Extrudes TEXT, shaped in FONT (an installed face's PostScript or family name), into\n"
+               "the bevelled meshes of 3D text and reports them glyph by glyph and facet by facet\n"
+               "(0 front face, 1 front edge, 2 side, 3 back edge, 4 back face): triangles, bounds in\n"
+               "points, and whether each glyph's meshes close into a solid.",
+               "Exit codes: 0 done; 1 a glyph could not be extruded (named on standard error);\n"
+               "2 usage; 3 no such font; 4 OUT exists or cannot be written.")
+        .custom("--size", "PT", "the text size in points (72 unless given, at most 2000)",
+                extrudeNumber(a.size, 1e-3, kMaxExtrudeSize))
+        .custom("--front", "TYPE", "the front's bevel: Square, Bevel, Round, Concave, Groove,\nRidge or Double_Round (Bevel)",
+                extrudeBevel(a.frontType))
+        .custom("--back", "TYPE", "the back's bevel, of the same kinds (Square)", extrudeBevel(a.backType))
+        .custom("--depth", "D", "the extrusion's depth at 72 points (10)", extrudeNumber(a.depth, 0, kMaxLength))
+        .custom("--front-width", "W", "the front bevel's width across the extrusion (1)",
+                extrudeNumber(a.frontWidth, 0, kMaxLength))
+        .custom("--front-depth", "D", "the front bevel's depth along the extrusion (1)",
+                extrudeNumber(a.frontDepth, 0, kMaxLength))
+        .custom("--back-width", "W", "the back bevel's width across the extrusion (1)",
+                extrudeNumber(a.backWidth, 0, kMaxLength))
+        .custom("--back-depth", "D", "the back bevel's depth along the extrusion (1)",
+                extrudeNumber(a.backDepth, 0, kMaxLength))
+        .custom("--weight", "W", "the side wall's outward offset (0)", extrudeNumber(a.weight, -kMaxLength, kMaxLength))
+        .custom("--corner", "STYLE", "sharp corners: none (kept), round or cut",
+                [&a](const char* given) {
+                    const std::string v = given;
+                    if (v != "none" && v != "round" && v != "cut")
+                        return std::string("none, round or cut");
+                    a.corner = v == "round" ? kVxCornerRound : (v == "cut" ? kVxCornerCut : kVxCornerNone);
+                    return std::string();
+                })
+        .text("--obj", "OUT", "write the meshes as a Wavefront OBJ file, a group per glyph and facet", a.obj)
+        .text("--png", "OUT", "write the meshes shaded, each facet in its colour, as a PNG file", a.png)
+        .flag("--overwrite", "replace OUT when it exists", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FONT", a.font)
+        .operand("TEXT", a.text);
+}
+
+} // namespace
+
 void extrudeUsage()
 {
-    std::printf(
-        "usage: plexa extrude FONT TEXT [--size PT] [--front TYPE] [--back TYPE] [--depth D]\n"
-        "                     [--front-width W] [--front-depth D] [--back-width W] [--back-depth D]\n"
-        "                     [--weight W] [--corner none|round|cut] [--json] [--obj OUT] [--png OUT]\n"
-        "                     [--overwrite]\n"
-        "\n"
-        "Extrudes TEXT, shaped in FONT (an installed face's PostScript or family name), into\n"
-        "the bevelled meshes of 3D text and reports them glyph by glyph and facet by facet\n"
-        "(0 front face, 1 front edge, 2 side, 3 back edge, 4 back face): triangles, bounds in\n"
-        "points, and whether each glyph's meshes close into a solid.\n"
-        "  --size PT        the text size in points (72 unless given, at most 2000)\n"
-        "  --front, --back  the bevel of each side: Square, Bevel, Round, Concave, Groove,\n"
-        "                   Ridge or Double_Round (Bevel at the front, Square at the back)\n"
-        "  --depth D        the extrusion's depth at 72 points (10)\n"
-        "  --front-width W, --front-depth D, --back-width W, --back-depth D\n"
-        "                   each bevel's width across and depth along the extrusion (1)\n"
-        "  --weight W       the side wall's outward offset (0)\n"
-        "  --corner STYLE   sharp corners: none (kept), round or cut\n"
-        "  --obj OUT        write the meshes as a Wavefront OBJ file, a group per glyph and facet\n"
-        "  --png OUT        write the meshes shaded, each facet in its colour, as a PNG file\n"
-        "  --overwrite      replace OUT when it exists\n"
-        "  --json           one JSON object on standard output\n"
-        "Exit codes: 0 done; 1 a glyph could not be extruded (named on standard error);\n"
-        "2 usage; 3 no such font; 4 OUT exists or cannot be written.\n");
+    ExtrudeArguments a;
+    extrudeOptions(a).printUsage();
 }
 
 int extrudeCommand(int argc, char** argv)
 {
-    bool json = false, overwrite = false;
-    const char* png = nullptr;
-    const char* obj = nullptr;
-    double size = 72, depth = 10, frontWidth = 1, frontDepth = 1, backWidth = 1, backDepth = 1, weight = 0;
-    int frontType = 1, backType = 0;
-    VxCornerStyle corner = kVxCornerNone;
-    std::vector<const char*> operands;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            extrudeUsage();
-            return 0;
-        }
-        if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-            continue;
-        }
-        if (std::strcmp(arg, "--overwrite") == 0) {
-            overwrite = true;
-            continue;
-        }
-        if (arg[0] == '-' && arg[1] != '\0') {
-            static const char* const kValued[] = {"--png",        "--obj",         "--size",       "--front",
-                                                  "--back",       "--depth",       "--front-width", "--front-depth",
-                                                  "--back-width", "--back-depth",  "--weight",     "--corner"};
-            bool known = false;
-            for (const char* k : kValued)
-                known = known || std::strcmp(arg, k) == 0;
-            if (!known) {
-                std::fprintf(stderr, "plexa: extrude: unexpected argument '%s'\n", arg);
-                extrudeUsage();
-                return 2;
-            }
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "plexa: extrude: %s needs a value\n", arg);
-                extrudeUsage();
-                return 2;
-            }
-            const char* value = argv[++i];
-            const std::string name = arg;
-            bool ok = true;
-            if (name == "--png")
-                png = value;
-            else if (name == "--obj")
-                obj = value;
-            else if (name == "--size")
-                ok = readNumber(value, 1e-3, kMaxExtrudeSize, size);
-            else if (name == "--front" || name == "--back") {
-                const int t = bevelType(value);
-                ok = t >= 0;
-                (name == "--front" ? frontType : backType) = t;
-            } else if (name == "--depth")
-                ok = readNumber(value, 0, kMaxLength, depth);
-            else if (name == "--front-width")
-                ok = readNumber(value, 0, kMaxLength, frontWidth);
-            else if (name == "--front-depth")
-                ok = readNumber(value, 0, kMaxLength, frontDepth);
-            else if (name == "--back-width")
-                ok = readNumber(value, 0, kMaxLength, backWidth);
-            else if (name == "--back-depth")
-                ok = readNumber(value, 0, kMaxLength, backDepth);
-            else if (name == "--weight")
-                ok = readNumber(value, -kMaxLength, kMaxLength, weight);
-            else if (name == "--corner") {
-                const std::string v = value;
-                ok = v == "none" || v == "round" || v == "cut";
-                corner = v == "round" ? kVxCornerRound : (v == "cut" ? kVxCornerCut : kVxCornerNone);
-            }
-            if (!ok) {
-                std::fprintf(stderr, "plexa: extrude: %s does not take '%s'\n", arg, value);
-                return 2;
-            }
-            continue;
-        }
-        operands.push_back(arg);
-    }
-    if (operands.size() != 2) {
-        extrudeUsage();
-        return 2;
-    }
+    ExtrudeArguments a;
+    const CommandOptions options = extrudeOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json, overwrite = a.overwrite;
+    const char* png = a.png;
+    const char* obj = a.obj;
+    const double size = a.size, depth = a.depth, frontWidth = a.frontWidth, frontDepth = a.frontDepth,
+                 backWidth = a.backWidth, backDepth = a.backDepth, weight = a.weight;
+    const int frontType = a.frontType, backType = a.backType;
+    const VxCornerStyle corner = a.corner;
+    const std::vector<const char*> operands{a.font, a.text};
     const std::string text = operands[1];
     if (text.empty() || text.size() > 4000) {
-        std::fprintf(stderr, "plexa: extrude: TEXT takes 1 to 4000 bytes\n");
-        return 2;
+        return options.usageError("TEXT takes 1 to 4000 bytes");
     }
     for (const char* out : {png, obj})
         if (out && !overwrite && std::filesystem::exists(out)) {

@@ -3,6 +3,7 @@
 // text serialisation, the triangles the text framework's curve shader draws
 // the glyph with, or the filled outlines as a picture.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "RenderOutput.h"
@@ -314,88 +315,75 @@ private:
 
 } // namespace
 
+namespace {
+
+struct GlyphArguments {
+    bool json = false, clipper = false, stream = false, overwrite = false, triangles = false;
+    const char* png = nullptr;
+    const char* font = nullptr;
+    const char* text = nullptr;
+    double size = 72;
+};
+
+CommandOptions glyphOptions(GlyphArguments& a)
+{
+    return CommandOptions("glyph", {"FONT TEXT [--clipper] [--size PT] [--json] [--stream] [--triangles] [--png OUT [--overwrite]]"},
+                          "Builds the renderer's outline of each character's glyph in FONT (an installed\n"
+                          "face's PostScript or family name, or a font file) at PT points (72 unless\n"
+                          "given, at most 2000) and reports its loops: depth, parent, edges and bounds.",
+                          "Exit codes: 0 done; 1 a character without a glyph or a glyph that failed;\n"
+                          "2 usage; 3 no such font or an unreadable font file; 4 OUT exists or cannot be written.")
+        .custom("--size", "PT", "the text size in points (72 unless given)",
+                [&a](const char* v) {
+                    char* end = nullptr;
+                    const double size = std::strtod(v, &end);
+                    if (end == v || *end != '\0' || !(size > 0) || size > kMaxSize)
+                        return std::string("a number of points above 0, at most 2000");
+                    a.size = size;
+                    return std::string();
+                })
+        .flag("--clipper", "clean the glyph up with the polygon clipper (merges overlaps)", a.clipper)
+        .flag("--stream", "also print each outline as the renderer's text object stream", a.stream)
+        .flag("--triangles",
+              "also print the triangles the text framework tessellates the\n"
+              "glyph into for its curve shader: their count by kind (inside,\n"
+              "curveControlSide, curveChordSide, outside: within the\n"
+              "glyph's frame) and each one's vertices, in points, y up\n"
+              "(FONT an installed face, not a font file)",
+              a.triangles)
+        .text("--png", "OUT", "write the filled outlines, set along a line, as a PNG file", a.png)
+        .flag("--overwrite", "replace OUT when it exists", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FONT", a.font)
+        .operand("TEXT", a.text);
+}
+
+} // namespace
+
 void glyphUsage()
 {
-    std::printf(
-        "usage: plexa glyph FONT TEXT [--clipper] [--size PT] [--json] [--stream] [--triangles]\n"
-        "                  [--png OUT [--overwrite]]\n"
-        "\n"
-        "Builds the renderer's outline of each character's glyph in FONT (an installed\n"
-        "face's PostScript or family name, or a font file) at PT points (72 unless\n"
-        "given, at most 2000) and reports its loops: depth, parent, edges and bounds.\n"
-        "  --clipper    clean the glyph up with the polygon clipper (merges overlaps)\n"
-        "  --stream     also print each outline as the renderer's text object stream\n"
-        "  --triangles  also print the triangles the text framework tessellates the\n"
-        "               glyph into for its curve shader: their count by kind (inside,\n"
-        "               curveControlSide, curveChordSide, outside: within the\n"
-        "               glyph's frame) and each one's vertices, in points, y up\n"
-        "               (FONT an installed face, not a font file)\n"
-        "  --png OUT    write the filled outlines, set along a line, as a PNG file\n"
-        "  --overwrite  replace OUT when it exists\n"
-        "  --json       one JSON object on standard output\n"
-        "Exit codes: 0 done; 1 a character without a glyph or a glyph that failed;\n"
-        "2 usage; 3 no such font or an unreadable font file; 4 OUT exists or cannot be written.\n");
+    GlyphArguments a;
+    glyphOptions(a).printUsage();
 }
 
 int glyphCommand(int argc, char** argv)
 {
-    bool json = false, clipper = false, stream = false, overwrite = false, triangles = false;
-    const char* png = nullptr;
-    double size = 72;
-    std::vector<const char*> operands;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            glyphUsage();
-            return 0;
-        } else if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(arg, "--clipper") == 0) {
-            clipper = true;
-        } else if (std::strcmp(arg, "--stream") == 0) {
-            stream = true;
-        } else if (std::strcmp(arg, "--triangles") == 0) {
-            triangles = true;
-        } else if (std::strcmp(arg, "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(arg, "--png") == 0 || std::strcmp(arg, "--size") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "plexa: glyph: %s needs a value\n", arg);
-                glyphUsage();
-                return 2;
-            }
-            const char* value = argv[++i];
-            if (arg[2] == 'p') {
-                png = value;
-            } else {
-                char* end = nullptr;
-                size = std::strtod(value, &end);
-                if (end == value || *end != '\0' || !(size > 0) || size > kMaxSize) {
-                    std::fprintf(stderr, "plexa: glyph: --size takes a number of points above 0, at most 2000\n");
-                    return 2;
-                }
-            }
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "plexa: glyph: unexpected argument '%s'\n", arg);
-            glyphUsage();
-            return 2;
-        } else {
-            operands.push_back(arg);
-        }
-    }
-    if (operands.size() != 2) {
-        glyphUsage();
-        return 2;
-    }
+    GlyphArguments given;
+    const CommandOptions options = glyphOptions(given);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const bool json = given.json, clipper = given.clipper, stream = given.stream, overwrite = given.overwrite,
+               triangles = given.triangles;
+    const char* png = given.png;
+    const double size = given.size;
+    const std::vector<const char*> operands{given.font, given.text};
     const std::string fontName = operands[0];
     std::vector<char32_t> characters;
     if (!decodeUTF8(operands[1], characters)) {
-        std::fprintf(stderr, "plexa: glyph: TEXT is not UTF-8\n");
-        return 2;
+        return options.usageError("TEXT is not UTF-8");
     }
     if (characters.empty() || characters.size() > kMaxCharacters) {
-        std::fprintf(stderr, "plexa: glyph: TEXT takes 1 to 1000 characters\n");
-        return 2;
+        return options.usageError("TEXT takes 1 to 1000 characters");
     }
     if (png && !overwrite && std::filesystem::exists(png)) {
         std::fprintf(stderr, "plexa: %s: exists; give --overwrite to replace it\n", png);

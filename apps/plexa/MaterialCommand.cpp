@@ -4,6 +4,7 @@
 // plexa material --library [--json]: the material description library.
 // plexa material FILE --preview -o PNG: each material's preview picture.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
@@ -446,35 +447,9 @@ int writeMaterialPreviews(const char* file, QVScene& scene, std::vector<Material
 
 } // namespace
 
-void materialUsage()
-{
-    std::fprintf(stderr,
-                 "usage: plexa material FILE [--layer ID|NAME] [--build] [--json]\n"
-                 "       plexa material FILE --preview -o PNG [--size N] [--frame N] [--cpu]\n"
-                 "                      [--overwrite] [--layer ID|NAME] [--json]\n"
-                 "       plexa material --library [--json]\n"
-                 "  lists the materials of each 3D text style: name, ID, facets and the\n"
-                 "  layers from the top of the stack down with their kind and state\n"
-                 "  --layer ID|NAME  only this text layer (an unknown one is a usage error)\n"
-                 "  --build          also each material's renderer material at frame 0: its\n"
-                 "                   renderer layers, their operators (outermost first) and\n"
-                 "                   the uniform values in the order they are applied\n"
-                 "  --preview        writes each material's preview (its rounded block under\n"
-                 "                   the preview lights, as its swatch shows it) as a PNG:\n"
-                 "                   -o PNG names it, \"%%d\" standing for the material's\n"
-                 "                   number in the listing (needed with several materials);\n"
-                 "                   --size N pixels (16 to 2048, default 128), at --frame N\n"
-                 "                   (default 0), --cpu on the processor; an existing file\n"
-                 "                   needs --overwrite\n"
-                 "  --library        the material description library instead: per section its\n"
-                 "                   kinds and their subtypes (tag and name), and every texture\n"
-                 "                   asset with its size and whether its file is found (exit 1\n"
-                 "                   when one is missing)\n"
-                 "  --json           one JSON object on standard output\n");
-}
+namespace {
 
-int materialCommand(int argc, char** argv)
-{
+struct MaterialArguments {
     bool json = false;
     bool library = false;
     bool buildIt = false;
@@ -482,72 +457,90 @@ int materialCommand(int argc, char** argv)
     const char* layerKey = nullptr;
     bool preview = false;
     MaterialPreviewRequest previewRequest;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(arg, "--library") == 0) {
-            library = true;
-        } else if (std::strcmp(arg, "--build") == 0) {
-            buildIt = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            materialUsage();
-            return 0;
-        } else if (std::strcmp(arg, "--layer") == 0 && i + 1 < argc) {
-            layerKey = argv[++i];
-        } else if (std::strcmp(arg, "--preview") == 0) {
-            preview = true;
-        } else if (std::strcmp(arg, "-o") == 0 && i + 1 < argc) {
-            previewRequest.out = argv[++i];
-        } else if (std::strcmp(arg, "--cpu") == 0) {
-            previewRequest.cpu = true;
-        } else if (std::strcmp(arg, "--overwrite") == 0) {
-            previewRequest.overwrite = true;
-        } else if ((std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--frame") == 0) && i + 1 < argc) {
-            const bool isSize = arg[2] == 's';
-            double value = 0.0;
-            if (!readFiniteNumber(argv[i + 1], value) || value != std::floor(value) ||
-                (isSize ? value < 16.0 || value > 2048.0 : value < 0.0 || value > 1e9)) {
-                std::fprintf(stderr, "plexa: material: %s wants %s, not \"%s\"\n", arg,
-                             isSize ? "a whole number of pixels from 16 to 2048" : "a frame number from 0",
-                             argv[i + 1]);
-                return 2;
-            }
-            if (isSize)
-                previewRequest.size = static_cast<int>(value);
-            else
-                previewRequest.frame = static_cast<long long>(value);
-            ++i;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "plexa: material: unexpected argument '%s'\n", arg);
-            materialUsage();
-            return 2;
-        } else if (!file) {
-            file = arg;
-        } else {
-            std::fprintf(stderr, "plexa: material: unexpected argument '%s'\n", arg);
-            materialUsage();
-            return 2;
-        }
-    }
+};
+
+CommandOptions::Reader materialWhole(long long& target, double low, double high, const char* what)
+{
+    return [&target, low, high, what](const char* v) {
+        double value = 0.0;
+        if (!readFiniteNumber(v, value) || value != std::floor(value) || value < low || value > high)
+            return std::string(what);
+        target = static_cast<long long>(value);
+        return std::string();
+    };
+}
+
+CommandOptions materialOptions(MaterialArguments& a, long long& size)
+{
+    return CommandOptions("material",
+                          {"FILE [--layer ID|NAME] [--build] [--json]",
+                           "FILE --preview -o PNG [--size N] [--frame N] [--cpu] [--overwrite] [--layer ID|NAME] [--json]",
+                           "--library [--json]"},
+                          "Lists the materials of each 3D text style: name, ID, facets and the\n"
+                          "layers from the top of the stack down with their kind and state.",
+                          "Exit codes: 0 done, 1 a texture asset or the library is missing or a preview\n"
+                          "could not be rendered, 2 usage or unknown layer, 3 FILE unreadable, 4 a\n"
+                          "preview exists (without --overwrite) or cannot be written.")
+        .text("--layer", "ID|NAME", "only this text layer (an unknown one is a usage error)", a.layerKey)
+        .flag("--build",
+              "also each material's renderer material at frame 0: its\n"
+              "renderer layers, their operators (outermost first) and\n"
+              "the uniform values in the order they are applied",
+              a.buildIt)
+        .flag("--preview",
+              "writes each material's preview (its rounded block under\n"
+              "the preview lights, as its swatch shows it) as a PNG",
+              a.preview)
+        .text("-o", "PNG", "the preview's file, \"%d\" standing for the material's\n"
+                           "number in the listing (needed with several materials)",
+              a.previewRequest.out)
+        .custom("--size", "N", "the preview's size in pixels (16 to 2048, default 128)",
+                materialWhole(size, 16.0, 2048.0, "a whole number of pixels from 16 to 2048"))
+        .custom("--frame", "N", "the preview's frame (default 0)",
+                materialWhole(a.previewRequest.frame, 0.0, 1e9, "a frame number from 0"))
+        .flag("--cpu", "render the preview on the processor", a.previewRequest.cpu)
+        .flag("--overwrite", "replace an existing preview file", a.previewRequest.overwrite)
+        .flag("--library",
+              "the material description library instead: per section its\n"
+              "kinds and their subtypes (tag and name), and every texture\n"
+              "asset with its size and whether its file is found (exit 1\n"
+              "when one is missing)",
+              a.library)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file, false);
+}
+
+} // namespace
+
+void materialUsage()
+{
+    MaterialArguments a;
+    long long size = 128;
+    materialOptions(a, size).printUsage();
+}
+
+int materialCommand(int argc, char** argv)
+{
+    MaterialArguments given;
+    long long size = given.previewRequest.size;
+    const CommandOptions options = materialOptions(given, size);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    given.previewRequest.size = static_cast<int>(size);
+    const bool json = given.json, library = given.library, buildIt = given.buildIt, preview = given.preview;
+    const char* file = given.file;
+    const char* layerKey = given.layerKey;
+    const MaterialPreviewRequest previewRequest = given.previewRequest;
     const bool previewOptions = previewRequest.out || previewRequest.cpu || previewRequest.overwrite;
-    if (preview ? !previewRequest.out : previewOptions) {
-        std::fprintf(stderr, "plexa: material: %s\n",
-                     preview ? "--preview needs -o PNG" : "-o, --cpu and --overwrite go with --preview");
-        return 2;
-    }
+    if (preview ? !previewRequest.out : previewOptions)
+        return options.usageError(preview ? "--preview needs -o PNG" : "-o, --cpu and --overwrite go with --preview");
     if (library) {
-        if (file || layerKey || buildIt || preview) {
-            std::fprintf(stderr, "plexa: material: --library takes no project\n");
-            materialUsage();
-            return 2;
-        }
+        if (file || layerKey || buildIt || preview)
+            return options.usageError("--library takes no project");
         return libraryCommand(json);
     }
-    if (!file) {
-        materialUsage();
-        return 2;
-    }
+    if (!file)
+        return options.usageError("FILE is missing");
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);

@@ -261,7 +261,7 @@ TEST_F(GlyphCommandTest, ExitCodes)
         {"", 2, ""},
         {"'DejaVu Sans'", 2, ""},
         {"'DejaVu Sans' a --size 0", 2, "--size"},
-        {"'DejaVu Sans' a --frobnicate", 2, "unexpected argument"},
+        {"'DejaVu Sans' a --frobnicate", 2, "unknown option '--frobnicate'"},
         {"'DejaVu Sans' \"$(printf '\\377')\"", 2, "not UTF-8"},
         {"NoSuchFontAnywhere a", 3, "no installed font"},
         {"'" + out("notes.txt") + "' a", 3, "plexa: " + out("notes.txt") + ":"},
