@@ -1,6 +1,7 @@
 // plexa library categories|list|search|info|thumbnail|apply|save|presets|preview:
 // the library's content tree, headless.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -34,6 +35,7 @@
 #include <runtime/Pasteboard.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -695,114 +697,75 @@ int runPreview(QVLibraryModule& module, const LibraryOptions& options)
     return 0;
 }
 
+CommandOptions libraryOptions(LibraryOptions& o)
+{
+    return CommandOptions(
+               "library",
+               {"categories [--json]", "list [CATEGORY|PATH] [--all] [--sort name|date|size|duration] [--descending] [--json]",
+                "search TEXT [--category C] [--theme T] [--json]", "info PATH [--json]",
+                "thumbnail PATH -o PNG [--overwrite] [--json]",
+                "apply ENTRY PROJECT -o OUT [--select ID]... [--overwrite] [--json]",
+                "save PROJECT ID... [--category C | --folder PATH] [--name N] [--theme T] [--one-file] [--json]",
+                "presets KIND [--json]", "preview ENTRY -o PNG [--frame N] [--overwrite] [--json]"},
+               "Builds the library's tree (the library folders of the user, the machine and\n"
+               "the application, and the built-in content) and lists, searches or describes\n"
+               "it. PATH is a path of shown names from the library's top (\"Content/Stills\").\n"
+               "KIND: gradient, behavior, parameter-behavior, filter, text-style, shape-style,\n"
+               "generator, material.",
+               "Exit codes: 0 done, 2 usage or an unknown entry, kind or object, 3 an unreadable\n"
+               "project, 4 the drop was refused or a write was refused.")
+        .text("--library-root", "DIR", "the user's library folder (default: the data home's)", o.root)
+        .flag("--all", "every item below the folder, flattened", o.all)
+        .text("--sort", "name|date|size|duration", "the order of a listing (default name)", o.sort)
+        .flag("--descending", "the listing in the reverse order", o.descending)
+        .text("--category", "C", "search in, or save into, the category C", o.category)
+        .text("--theme", "T", "search for, or save with, the theme T", o.theme)
+        .text("--folder", "PATH", "save into this library folder", o.folder)
+        .text("--name", "N", "the saved object's name", o.name)
+        .flag("--one-file", "save every object into one library object file", o.oneFile)
+        .texts("--select", "ID", "apply onto this object (repeatable; else the active layer)", o.select)
+        .custom("--frame", "N", "the frame a preview shows (default 0)",
+                [&o](const char* v) {
+                    char* end = nullptr;
+                    errno = 0;
+                    const long frame = std::strtol(v, &end, 10);
+                    if (!*v || *end != '\0' || errno != 0 || frame < 0)
+                        return std::string("a frame number");
+                    o.frame = frame;
+                    return std::string();
+                })
+        .text("-o", "OUT", "the file written (a picture, or the project of apply)", o.output)
+        .flag("--overwrite", "replace the file written when it exists", o.overwrite)
+        .flag("--json", "one JSON object", o.json)
+        .operands("OPERAND", o.operands);
+}
+
 } // namespace
 
 void libraryUsage()
 {
-    std::printf(
-        "Usage: plexa library categories [--json]\n"
-        "       plexa library list [CATEGORY|PATH] [--all] [--sort name|date|size|duration] [--descending] [--json]\n"
-        "       plexa library search TEXT [--category C] [--theme T] [--json]\n"
-        "       plexa library info PATH [--json]\n"
-        "       plexa library thumbnail PATH -o PNG [--overwrite] [--json]\n"
-        "       plexa library apply ENTRY PROJECT -o OUT [--select ID]... [--overwrite] [--json]\n"
-        "       plexa library save PROJECT ID... [--category C | --folder PATH] [--name N] [--theme T]\n"
-        "                          [--one-file] [--json]\n"
-        "       plexa library presets KIND [--json]\n"
-        "       plexa library preview ENTRY -o PNG [--frame N] [--overwrite] [--json]\n"
-        "\n"
-        "Builds the library's tree (the library folders of the user, the machine and\n"
-        "the application, and the built-in content) and lists, searches or describes\n"
-        "it. PATH is a path of shown names from the library's top (\"Content/Stills\").\n"
-        "\n"
-        "Options:\n"
-        "  --library-root DIR  the user's library folder (default: the data home's)\n"
-        "  --all               every item below the folder, flattened\n"
-        "  --select ID         apply onto this object (repeatable; else the active layer)\n"
-        "  --one-file          save every object into one library object file\n"
-        "KIND: gradient, behavior, parameter-behavior, filter, text-style, shape-style,\n"
-        "generator, material.\n"
-        "  --json              one JSON object\n");
+    LibraryOptions o;
+    libraryOptions(o).printUsage();
 }
 
 int libraryCommand(int argc, char** argv)
 {
-    if (argc < 1) {
-        libraryUsage();
-        return 2;
-    }
-    const std::string verb = argv[0];
-    if (verb == "--help" || verb == "-h") {
+    LibraryOptions options;
+    const CommandOptions table = libraryOptions(options);
+    if (argc >= 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0)) {
         libraryUsage();
         return 0;
     }
-    LibraryOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        bool ok = true;
-        if (arg == "--json")
-            options.json = true;
-        else if (arg == "--all")
-            options.all = true;
-        else if (arg == "--descending")
-            options.descending = true;
-        else if (arg == "--overwrite")
-            options.overwrite = true;
-        else if (arg == "--sort")
-            ok = value(options.sort);
-        else if (arg == "--category")
-            ok = value(options.category);
-        else if (arg == "--theme")
-            ok = value(options.theme);
-        else if (arg == "-o")
-            ok = value(options.output);
-        else if (arg == "--library-root")
-            ok = value(options.root);
-        else if (arg == "--folder")
-            ok = value(options.folder);
-        else if (arg == "--name")
-            ok = value(options.name);
-        else if (arg == "--one-file")
-            options.oneFile = true;
-        else if (arg == "--select") {
-            std::string key;
-            ok = value(key);
-            options.select.push_back(key);
-        } else if (arg == "--frame") {
-            std::string text;
-            ok = value(text);
-            char* end = nullptr;
-            options.frame = ok ? std::strtol(text.c_str(), &end, 10) : 0;
-            if (ok && (text.empty() || *end != '\0' || options.frame < 0)) {
-                std::fprintf(stderr, "plexa: library: --frame takes a frame number\n");
-                return 2;
-            }
-        }
-        else if (arg == "--help" || arg == "-h") {
-            libraryUsage();
-            return 0;
-        } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "plexa: library: unknown option '%s'\n", arg.c_str());
-            libraryUsage();
-            return 2;
-        } else
-            options.operands.push_back(arg);
-        if (!ok) {
-            std::fprintf(stderr, "plexa: library: %s needs a value\n", arg.c_str());
-            return 2;
-        }
-    }
+    if (argc < 1 || argv[0][0] == '-')
+        return table.usageError(argc < 1 ? "a command is missing (categories, list, search, info, thumbnail, apply, "
+                                           "save, presets or preview)"
+                                         : std::string("unknown option '") + argv[0] + "'");
+    const std::string verb = argv[0];
+    if (const int status = table.parse(argc - 1, argv + 1); status >= 0)
+        return status;
     if (verb != "categories" && verb != "list" && verb != "search" && verb != "info" && verb != "thumbnail" &&
         verb != "apply" && verb != "save" && verb != "presets" && verb != "preview") {
-        std::fprintf(stderr, "plexa: library: unknown command '%s'\n", verb.c_str());
-        libraryUsage();
-        return 2;
+        return table.usageError("unknown command '" + verb + "'");
     }
 
     HeadlessSession session(HeadlessSession::Application::headless);
