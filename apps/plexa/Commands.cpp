@@ -101,32 +101,6 @@ const Command* findCommand(const char* name)
     return nullptr;
 }
 
-int readJsonAndOperand(const char* commandName, int argc, char** argv, void (*printUsage)(), bool& json,
-                       const char*& operand)
-{
-    json = false;
-    operand = nullptr;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            printUsage();
-            return 0;
-        } else if (argv[i][0] == '-' || operand) {
-            std::fprintf(stderr, "plexa: %s: unexpected argument '%s'\n", commandName, argv[i]);
-            printUsage();
-            return 2;
-        } else {
-            operand = argv[i];
-        }
-    }
-    if (!operand) {
-        printUsage();
-        return 2;
-    }
-    return -1;
-}
-
 std::string jsonExactNumber(double value)
 {
     if (!std::isfinite(value))

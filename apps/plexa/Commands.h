@@ -30,13 +30,6 @@ const Command* commands();
 /// The subcommand called name, or null.
 const Command* findCommand(const char* name);
 
-/// Reads the arguments of a command that takes "--json" and one operand:
-/// sets json and operand (null when none is given). Returns -1 to go on,
-/// else the exit code: 0 after "--help" or "-h", 2 on an unexpected or
-/// missing argument; the usage is printed in both cases.
-int readJsonAndOperand(const char* commandName, int argc, char** argv, void (*printUsage)(), bool& json,
-                       const char*& operand);
-
 int typesCommand(int argc, char** argv);
 void typesUsage();
 int fontsCommand(int argc, char** argv);

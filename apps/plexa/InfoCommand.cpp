@@ -1,5 +1,6 @@
 // plexa info FILE: what a project file holds, read without changing it.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "TimingReport.h"
 #include "HeadlessSession.h"
@@ -43,6 +44,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -704,89 +706,85 @@ int peekCommand(const char* file, bool json)
 
 } // namespace
 
-void infoUsage()
-{
-    std::printf("Usage: plexa info [--json] [--layout [--time T] [--glyphs]] [--plugins DIR]... FILE\n"
-                "       plexa info [--json] --peek FILE\n"
-                "\n"
-                "Reports what a project file holds: format and display version, document\n"
-                "type, description, template theme and flags, scene settings (the texts\n"
-                "of the file and the values the document holds after reading), interface\n"
-                "states, the scene (current frame, ranges, markers, guides, the node tree\n"
-                "with each node's behaviours and effects, masks, group modes, cameras and\n"
-                "lights; with --json also each node's channels, the object and\n"
-                "dependency maps and the static hash), each text layer (string, styles\n"
-                "with the font asked and the face found, runs, paragraphs, kernings),\n"
-                "the fonts no installed face answers, the media files that are not\n"
-                "where the project says, and the problems met while\n"
-                "reading. The file is never changed.\n"
-                "\n"
-                "--peek reads only the scene settings and whether the project has audio\n"
-                "from the file's text, without loading it, as a host application peeks\n"
-                "at a template (the audio format is always what a host is told: 2\n"
-                "channels, 4 bytes a sample, 44100 Hz).\n"
-                "\n"
-                "--layout lays out every text layer at time T (seconds, 0 unless --time\n"
-                "says) and adds its lines: per paragraph the line count, the offsets\n"
-                "where lines end, the width and the directional runs, and the text's\n"
-                "typographic bounds and first baseline; --glyphs adds each glyph's\n"
-                "characters, glyph ID, face (and whether it replaces the style's font),\n"
-                "position and bounds, and what sequence behaviours give it at T (offset,\n"
-                "rotation, scale, face opacity). A text generator shows the string it\n"
-                "generates at T.\n"
-                "\n"
-                "--plugins DIR also searches DIR for effects plug-in bundles (repeatable;\n"
-                "see plexa plugins); the plug-ins a project names that none of them has\n"
-                "are listed as missing.\n"
-                "\n"
-                "Exit status: 0 clean, 1 problems listed, 2 usage error, 3 the file is\n"
-                "unreadable or refused (damaged, or of a newer format).\n");
-}
+namespace {
 
-int infoCommand(int argc, char** argv)
-{
+struct InfoArguments {
     bool json = false;
     const char* file = nullptr;
     bool layout = false;
     bool glyphs = false;
     double layoutTime = 0.0;
     bool peek = false;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--peek") == 0) {
-            peek = true;
-        } else if (std::strcmp(argv[i], "--layout") == 0) {
-            layout = true;
-        } else if (std::strcmp(argv[i], "--glyphs") == 0) {
-            glyphs = true;
-        } else if (std::strcmp(argv[i], "--time") == 0) {
-            char* end = nullptr;
-            if (i + 1 < argc)
-                layoutTime = std::strtod(argv[i + 1], &end);
-            if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !std::isfinite(layoutTime)) {
-                std::fprintf(stderr, "plexa: info: --time needs a number of seconds\n");
-                infoUsage();
-                return 2;
-            }
-            ++i;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
-    if ((glyphs || layoutTime != 0.0) && !layout) {
-        std::fprintf(stderr, "plexa: info: --time and --glyphs go with --layout\n");
-        infoUsage();
-        return 2;
-    }
-    if (const int exitCode =
-            readJsonAndOperand("info", static_cast<int>(rest.size()), rest.data(), &infoUsage, json, file);
-        exitCode >= 0)
-        return exitCode;
+    std::vector<std::string> plugins; // taken before the table reads the rest
+};
+
+CommandOptions infoOptions(InfoArguments& a)
+{
+    return CommandOptions(
+               "info", {"[--json] [--layout [--time T] [--glyphs]] [--plugins DIR]... FILE", "[--json] --peek FILE"},
+               "Reports what a project file holds: format and display version, document\n"
+               "type, description, template theme and flags, scene settings (the texts\n"
+               "of the file and the values the document holds after reading), interface\n"
+               "states, the scene (current frame, ranges, markers, guides, the node tree\n"
+               "with each node's behaviours and effects, masks, group modes, cameras and\n"
+               "lights; with --json also each node's channels, the object and\n"
+               "dependency maps and the static hash), each text layer (string, styles\n"
+               "with the font asked and the face found, runs, paragraphs, kernings),\n"
+               "the fonts no installed face answers, the media files that are not\n"
+               "where the project says, and the problems met while\n"
+               "reading. The file is never changed.",
+               "Exit status: 0 clean, 1 problems listed, 2 usage error, 3 the file is\n"
+               "unreadable or refused (damaged, or of a newer format).")
+        .flag("--json", "one JSON object on standard output", a.json)
+        .flag("--peek",
+              "read only the scene settings and whether the project has audio\n"
+              "from the file's text, without loading it, as a host application peeks\n"
+              "at a template (the audio format is always what a host is told: 2\n"
+              "channels, 4 bytes a sample, 44100 Hz)",
+              a.peek)
+        .flag("--layout",
+              "lay out every text layer at time T and add its lines: per paragraph\n"
+              "the line count, the offsets where lines end, the width and the\n"
+              "directional runs, and the text's typographic bounds and first baseline;\n"
+              "a text generator shows the string it generates at T",
+              a.layout)
+        .number("--time", "T", "the layout's time in seconds (0 unless given)", a.layoutTime,
+                -std::numeric_limits<double>::max(), std::numeric_limits<double>::max())
+        .flag("--glyphs",
+              "add each glyph's characters, glyph ID, face (and whether it replaces\n"
+              "the style's font), position and bounds, and what sequence behaviours\n"
+              "give it at T (offset, rotation, scale, face opacity)",
+              a.glyphs)
+        .texts("--plugins", "DIR",
+               "also search DIR for effects plug-in bundles (repeatable;\n"
+               "see plexa plugins); the plug-ins a project names that none of them has\n"
+               "are listed as missing",
+               a.plugins)
+        .operand("FILE", a.file);
+}
+
+} // namespace
+
+void infoUsage()
+{
+    InfoArguments a;
+    infoOptions(a).printUsage();
+}
+
+int infoCommand(int argc, char** argv)
+{
+    InfoArguments a;
+    const CommandOptions options = infoOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    if ((a.glyphs || a.layoutTime != 0.0) && !a.layout)
+        return options.usageError("--time and --glyphs go with --layout");
+    const bool json = a.json, layout = a.layout, glyphs = a.glyphs, peek = a.peek;
+    const double layoutTime = a.layoutTime;
+    const char* file = a.file;
     if (peek) {
         if (layout) {
-            std::fprintf(stderr, "plexa: info: --peek and --layout exclude each other\n");
-            infoUsage();
-            return 2;
+            return options.usageError("--peek and --layout exclude each other");
         }
         return peekCommand(file, json);
     }
