@@ -10,7 +10,15 @@ KWRegularFile::KWRegularFile(const std::string& path)
 {
     _fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (_fd < 0) {
-        _reason = std::strerror(errno);
+        const int openError = errno;
+        // A socket cannot be opened at all (ENXIO): say what it is.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            _status = Status::notRegular;
+            _reason = "not a regular file";
+            return;
+        }
+        _reason = std::strerror(openError);
         return;
     }
     struct stat st {};
