@@ -200,3 +200,96 @@ TEST_F(RenderMediaProblemsTest, AStopDuringTheChecksIsReported)
     EXPECT_FALSE(fs::exists(at("stop/f.0.png")));
     EXPECT_FALSE(fs::exists(at("stop/f.mov")));
 }
+
+TEST_F(RenderMediaProblemsTest, WithAllowMissingMediaTheProblemsAreListedAndTheStatusIsZero)
+{
+    damage("still.png", "missing");
+    damage("tone.wav", "missing");
+    const std::string still = at("still.png");
+    const std::string tone = at("tone.wav");
+    const struct {
+        const char* command;
+        std::string arguments;
+        std::string line;
+    } commands[] = {
+        {"render (PNG)",
+         "render " + quoted(at("still.plxn")) + " -o " + quoted(at("allow/f.%d.png")) + " --frames 0-1 --cpu --quiet",
+         "plexa: " + still + ": frames 0-1: missing"},
+        {"render (movie)",
+         "render " + quoted(at("still.plxn")) + " -o " + quoted(at("allow/f.mov")) + " --frames 0-1 --cpu --quiet",
+         "plexa: " + still + ": frames 0-1: missing"},
+        {"audio", "audio " + quoted(at("tone.plxn")) + " -o " + quoted(at("allow/mix.wav")) + " --seconds 0-1 --quiet",
+         "plexa: " + tone + ": missing (its sound mixed as silence)"},
+    };
+    for (const auto& c : commands) {
+        const PlexaRun refused = errors(c.arguments);
+        EXPECT_EQ(refused.exitCode, 1) << c.command << "\n" << refused.output;
+        const PlexaRun allowed = errors(c.arguments + " --overwrite --allow-missing-media");
+        EXPECT_EQ(allowed.exitCode, 0) << c.command << "\n" << allowed.output;
+        EXPECT_NE(allowed.output.find(c.line), std::string::npos) << c.command << "\n" << allowed.output;
+    }
+    EXPECT_TRUE(fs::exists(at("allow/f.1.png")));
+    EXPECT_TRUE(fs::exists(at("allow/f.mov")));
+    // The JSON report lists them all the same.
+    const PlexaRun report = runPlexa("render " + quoted(at("still.plxn")) + " -o " + quoted(at("allow/j.%d.png")) +
+                                     " --frames 0 --cpu --json --allow-missing-media");
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_NE(report.output.find("\"reason\": \"missing\", \"frames\": [0]"), std::string::npos) << report.output;
+}
+
+TEST_F(RenderMediaProblemsTest, MediaOrAProjectThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    // A named pipe with a media name used to make probe, import and render
+    // wait for a writer for ever. Each run is bounded so that a regression
+    // fails instead of hanging the suite.
+    const std::string bounded = "timeout 120 ";
+    const std::string still = at("still.png");
+    const std::string tone = at("tone.wav");
+    for (const char* kind : {"pipe", "folder", "socket"}) {
+        for (const std::string& path : {still, tone}) {
+            fs::remove(path);
+            const std::string k = kind;
+            if (k == "pipe")
+                ASSERT_EQ(std::system(("mkfifo " + quoted(path)).c_str()), 0);
+            else if (k == "folder")
+                fs::create_directory(path);
+            else
+                ASSERT_EQ(std::system(("python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
+                                       quoted(path))
+                                          .c_str()),
+                          0);
+        }
+        const PlexaRun probe = runPlexa("probe " + quoted(still), true, bounded);
+        EXPECT_EQ(probe.exitCode, 3) << kind << "\n" << probe.output;
+        EXPECT_NE(probe.output.find("plexa: " + still + ": not a regular file"), std::string::npos) << probe.output;
+        const PlexaRun import =
+            runPlexa("import " + quoted(still) + " -o " + quoted(at(std::string("imported-") + kind + ".plxn")), true, bounded);
+        EXPECT_EQ(import.exitCode, 3) << kind << "\n" << import.output;
+        EXPECT_NE(import.output.find("not a regular file"), std::string::npos) << import.output;
+        const PlexaRun render = runPlexa("render " + quoted(at("still.plxn")) + " -o " +
+                                             quoted(at(std::string("pipe/") + kind + ".%d.png")) + " --frames 0 --cpu --quiet",
+                                         true, bounded);
+        EXPECT_EQ(render.exitCode, 1) << kind << "\n" << render.output;
+        EXPECT_NE(render.output.find("plexa: " + still + ": frame 0: not a regular file"), std::string::npos)
+            << render.output;
+        const PlexaRun mix = runPlexa("audio " + quoted(at("tone.plxn")) + " -o " +
+                                          quoted(at(std::string("pipe/") + kind + ".wav")) + " --seconds 0-1 --quiet",
+                                      true, bounded);
+        EXPECT_EQ(mix.exitCode, 1) << kind << "\n" << mix.output;
+        EXPECT_NE(mix.output.find("plexa: " + tone + ": not a regular file (its sound mixed as silence)"),
+                  std::string::npos)
+            << mix.output;
+        fs::remove_all(still);
+        fs::remove_all(tone);
+    }
+    // The project itself on a pipe: unreadable (3), at once.
+    const std::string project = at("pipe.plxn");
+    ASSERT_EQ(std::system(("mkfifo " + quoted(project)).c_str()), 0);
+    for (const std::string& command :
+         {"info " + quoted(project), "info --peek " + quoted(project),
+          "render " + quoted(project) + " -o " + quoted(at("pipe/p.%d.png")) + " --frames 0 --cpu",
+          "audio " + quoted(project) + " -o " + quoted(at("pipe/p.wav"))}) {
+        const PlexaRun run = runPlexa(command, true, bounded);
+        EXPECT_EQ(run.exitCode, 3) << command << "\n" << run.output;
+    }
+}
