@@ -1,6 +1,7 @@
 // Renders, movies, shares, playback and mixes of projects whose media is
 // missing, empty or not readable as media: done with problems listed, each
-// frame with the file and the reason, exit status 1; intact media: 0.
+// frame with the file, the reason and the layer, exit status 1; intact
+// media: 0.
 
 #include "PlexaTestRun.h"
 
@@ -111,11 +112,12 @@ TEST_F(RenderMediaProblemsTest, AStillMissingEmptyOrUndecodableIsListedByEveryCo
     const PlexaRun report = runPlexa("render " + project + " -o " + quoted(at("json/f.%d.png")) + " --frames 0-1 --cpu --json");
     EXPECT_EQ(report.exitCode, 1);
     EXPECT_NE(report.output.find("\"mediaProblems\": [{\"file\": " + json(still) +
-                               ", \"name\": \"still.png\", \"reason\": \"missing\"}]"),
+                               ", \"name\": \"still.png\", \"reason\": \"missing\", \"layer\": \"still.png\"}]"),
               std::string::npos)
         << report.output;
     EXPECT_NE(report.output.find("\"mediaProblems\": [{\"file\": " + json(still) +
-                               ", \"name\": \"still.png\", \"reason\": \"missing\", \"frames\": [0, 1], \"sound\": false}]"),
+                               ", \"name\": \"still.png\", \"reason\": \"missing\", \"layer\": \"still.png\", "
+                               "\"frames\": [0, 1], \"sound\": false}]"),
               std::string::npos)
         << report.output;
     EXPECT_TRUE(fs::exists(at("json/f.1.png"))) << "the frames are written, with the offline picture";
@@ -133,13 +135,15 @@ TEST_F(RenderMediaProblemsTest, SoundMissingOrEmptyIsListedAsMixedAsSilence)
         EXPECT_EQ(mix.exitCode, intact ? 0 : 1) << how << "\n" << mix.output;
         EXPECT_NE(mix.output.find(intact ? std::string("\"mediaProblems\": []")
                                          : "\"mediaProblems\": [{\"file\": " + json(tone) +
-                                               ", \"name\": \"tone.wav\", \"reason\": \"" + how + "\"}]"),
+                                               ", \"name\": \"tone.wav\", \"reason\": \"" + how +
+                                               "\", \"layer\": \"tone.wav\"}]"),
                   std::string::npos)
             << how << "\n" << mix.output;
         const PlexaRun movie = errors("render " + project + " -o " + quoted(at(std::string("tone-") + how + ".mov")) +
                                       " --frames 0-5 --cpu --quiet");
         EXPECT_EQ(movie.exitCode, intact ? 0 : 1) << how << "\n" << movie.output;
-        EXPECT_EQ(movie.output.find("plexa: " + tone + ": " + how + " (its sound mixed as silence)") != std::string::npos,
+        EXPECT_EQ(movie.output.find("plexa: " + tone + ": " + how + " (its sound mixed as silence in track \"tone.wav\")") !=
+                      std::string::npos,
                   !intact)
             << how << "\n" << movie.output;
     }
@@ -157,9 +161,11 @@ TEST_F(RenderMediaProblemsTest, ASequenceWithGapsListsEachFrameAndProbeReportsTh
     const PlexaRun render = errors("render " + quoted(at("seq.plxn")) + " -o " + quoted(at("out/s.%d.png")) +
                                    " --frames 0-5 --cpu --quiet");
     EXPECT_EQ(render.exitCode, 1) << render.output;
-    EXPECT_NE(render.output.find("plexa: " + at("seq_0003.png") + ": frame 2: missing\n"), std::string::npos)
+    // The layer that draws the sequence is named.
+    const std::string layer = " (layer \"seq_[0001-0006].png\")\n";
+    EXPECT_NE(render.output.find("plexa: " + at("seq_0003.png") + ": frame 2: missing" + layer), std::string::npos)
         << render.output;
-    EXPECT_NE(render.output.find("plexa: " + at("seq_0005.png") + ": frame 4: empty\n"), std::string::npos)
+    EXPECT_NE(render.output.find("plexa: " + at("seq_0005.png") + ": frame 4: empty" + layer), std::string::npos)
         << render.output;
     EXPECT_EQ(render.output.find("seq_0004.png"), std::string::npos) << render.output;
 
@@ -214,12 +220,12 @@ TEST_F(RenderMediaProblemsTest, WithAllowMissingMediaTheProblemsAreListedAndTheS
     } commands[] = {
         {"render (PNG)",
          "render " + quoted(at("still.plxn")) + " -o " + quoted(at("allow/f.%d.png")) + " --frames 0-1 --cpu --quiet",
-         "plexa: " + still + ": frames 0-1: missing"},
+         "plexa: " + still + ": frames 0-1: missing (layer \"still.png\")\n"},
         {"render (movie)",
          "render " + quoted(at("still.plxn")) + " -o " + quoted(at("allow/f.mov")) + " --frames 0-1 --cpu --quiet",
-         "plexa: " + still + ": frames 0-1: missing"},
+         "plexa: " + still + ": frames 0-1: missing (layer \"still.png\")\n"},
         {"audio", "audio " + quoted(at("tone.plxn")) + " -o " + quoted(at("allow/mix.wav")) + " --seconds 0-1 --quiet",
-         "plexa: " + tone + ": missing (its sound mixed as silence)"},
+         "plexa: " + tone + ": missing (its sound mixed as silence in track \"tone.wav\")\n"},
     };
     for (const auto& c : commands) {
         const PlexaRun refused = errors(c.arguments);
@@ -234,7 +240,8 @@ TEST_F(RenderMediaProblemsTest, WithAllowMissingMediaTheProblemsAreListedAndTheS
     const PlexaRun report = runPlexa("render " + quoted(at("still.plxn")) + " -o " + quoted(at("allow/j.%d.png")) +
                                      " --frames 0 --cpu --json --allow-missing-media");
     EXPECT_EQ(report.exitCode, 0);
-    EXPECT_NE(report.output.find("\"reason\": \"missing\", \"frames\": [0]"), std::string::npos) << report.output;
+    EXPECT_NE(report.output.find("\"reason\": \"missing\", \"layer\": \"still.png\", \"frames\": [0]"), std::string::npos)
+        << report.output;
 }
 
 TEST_F(RenderMediaProblemsTest, MediaOrAProjectThatIsNoRegularFileIsRefusedWithoutWaiting)
@@ -276,7 +283,7 @@ TEST_F(RenderMediaProblemsTest, MediaOrAProjectThatIsNoRegularFileIsRefusedWitho
                                           quoted(at(std::string("pipe/") + kind + ".wav")) + " --seconds 0-1 --quiet",
                                       true, bounded);
         EXPECT_EQ(mix.exitCode, 1) << kind << "\n" << mix.output;
-        EXPECT_NE(mix.output.find("plexa: " + tone + ": not a regular file (its sound mixed as silence)"),
+        EXPECT_NE(mix.output.find("plexa: " + tone + ": not a regular file (its sound mixed as silence in track"),
                   std::string::npos)
             << mix.output;
         fs::remove_all(still);
