@@ -56,10 +56,16 @@ FLWaveExtent FLFindWaveExtent(KWRegularFile& file)
             extent.tagsPastTheEnd = true;
             break;
         }
-        if (std::memcmp(chunk.data(), "data", 4) == 0 && (size == 0 || size == 0xFFFFFFFFu || at + 8 + size > end)) {
-            // A sound chunk of unknown size (0 or 0xFFFFFFFF, as a recorder
-            // that stopped leaves it) or one cut short runs to the
-            // end: nothing after it can be told apart from its samples.
+        if (std::memcmp(chunk.data(), "data", 4) == 0 && (size == 0 || size == 0xFFFFFFFFu)) {
+            // A sound chunk of unknown size (as a recorder that stopped
+            // leaves it, with a RIFF size of its header alone) runs to the
+            // end of the file: nothing after it can be told from its samples.
+            end = fileSize;
+            break;
+        }
+        if (std::memcmp(chunk.data(), "data", 4) == 0 && at + 8 + size > end) {
+            // One cut short, or longer than its RIFF chunk says: the RIFF
+            // chunk's end holds.
             break;
         }
         at += 8 + size + (size & 1);

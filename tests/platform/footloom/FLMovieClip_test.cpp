@@ -511,6 +511,22 @@ TEST(FLMovieClip, TheWAVChunkWalkIsBounded)
     const FLWaveExtent cut = FLFindWaveExtent(again);
     EXPECT_EQ(cut.headersRead, 2u);
     EXPECT_EQ(cut.end, 36u);
+
+    // A recorder that stopped: RIFF and sound sizes of an empty file, the
+    // samples after them. The sound runs to the end of the file.
+    std::vector<unsigned char> stopped(bytes.begin(), bytes.begin() + 36);
+    stopped[4] = 36;
+    stopped[5] = stopped[6] = stopped[7] = 0;
+    stopped.insert(stopped.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
+    stopped.resize(stopped.size() + 1000, 0x55);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(stopped.data()), static_cast<std::streamsize>(stopped.size()));
+    }
+    KWRegularFile recorded(path);
+    const FLWaveExtent whole = FLFindWaveExtent(recorded);
+    EXPECT_EQ(whole.end, stopped.size());
+    EXPECT_EQ(whole.headersRead, 2u);
 }
 
 TEST(FLMovieClip, AWAVWhoseTagsClaimToRunPastItsEndIsRefused)

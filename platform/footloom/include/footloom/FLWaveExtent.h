@@ -12,7 +12,8 @@ class KWRegularFile;
 /// its RIFF chunk says, the end of the file, a chunk ID of four NULs (the
 /// zeros a recorder that preallocated its file leaves after the sound), an
 /// ID that is no four printable characters, or the last of `kMaxChunks`
-/// chunks. The movie reader hands only that much to the demuxer, which would
+/// chunks. A sound chunk of unknown size (0 or 0xFFFFFFFF) runs to the end
+/// of the file, whatever the RIFF chunk says. The movie reader hands only that much to the demuxer, which would
 /// otherwise walk zero padding eight bytes at a time.
 struct FLWaveExtent {
     /// Chunk headers read before the walk gives up on a file.
