@@ -2,6 +2,7 @@
 
 #include <kernwell/KWRegularFile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
