@@ -599,6 +599,7 @@ std::shared_ptr<const QVAudioTrackSampleSource> QVAudioTrack::makeSampleSource()
         d.modificationDate = static_cast<std::uint32_t>(footage->getModificationDate());
         d.clip = footage->getClip();
         d.mediaName = footage->getName().toUTF8();
+        d.trackName = getName().toUTF8();
         if (footage->getIsFileMissing())
             d.missingReason = footage->getMissingReason().empty() ? "missing" : footage->getMissingReason();
         d.mono = getChannelsLayout() == kMonoLayout && footage->getAllAudioChannels() >= 2;

@@ -57,6 +57,7 @@ void QVAudioTrackSampleSource::noteSilence(const std::string& reason) const
     problem.file = _d.path.toUTF8();
     problem.name = _d.mediaName;
     problem.reason = reason;
+    problem.layer = _d.trackName;
     QVMediaRenderReport::note(problem);
 }
 

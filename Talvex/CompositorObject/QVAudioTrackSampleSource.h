@@ -43,6 +43,8 @@ public:
         /// while it does): what the render report says of silence read.
         std::string mediaName;
         std::string missingReason;
+        /// The audio track's name, for the same report.
+        std::string trackName;
         std::uint32_t trackID = 0;
         std::uint32_t channelID = 0;
         /// Mono layout over media of two or more channels in all.

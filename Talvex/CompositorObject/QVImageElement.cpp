@@ -1,4 +1,5 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVMediaRenderReport.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -1088,6 +1089,8 @@ NBRef<NBNode> QVImageElement::getFootageNimbrelGraph(QVFootage& footageItem, con
                                                      KWMatrix44Tmpl<double>& pixelTransform)
 {
     QVFootage* footage = &footageItem;
+    // Media the footage draws without is reported as this layer's.
+    const QVMediaRenderReport::LayerScope reportedLayer(getName().toUTF8());
     // The footage shows the frame of the element's retimed time; its graph
     // already places the picture on the centred origin.
     QVRenderParams footageParams = params;

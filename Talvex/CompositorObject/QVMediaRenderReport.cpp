@@ -25,6 +25,8 @@ std::atomic<bool> gCollecting{false};
 /// The frame this thread renders, when one is named.
 thread_local bool tInFrame = false;
 thread_local CMTime tFrameTime = kCMTimeZero;
+/// The layer whose picture this thread builds, when one is named.
+thread_local std::string tLayer;
 
 std::mutex& notesLock()
 {
@@ -75,14 +77,24 @@ QVMediaRenderReport::FrameScope::~FrameScope()
         tInFrame = false;
 }
 
+QVMediaRenderReport::LayerScope::LayerScope(std::string layer) : _outer(std::move(tLayer))
+{
+    tLayer = std::move(layer);
+}
+
+QVMediaRenderReport::LayerScope::~LayerScope() { tLayer = std::move(_outer); }
+
 void QVMediaRenderReport::note(const Problem& problem)
 {
     if (!gCollecting.load())
         return;
+    Problem named = problem;
+    if (named.layer.empty())
+        named.layer = tLayer;
     std::lock_guard<std::mutex> hold(notesLock());
     // A frame reads its media more than once (fields, motion blur, a read
     // that failed and is tried again): one note a frame and problem.
-    addOnce(tInFrame ? notes().frames[tFrameTime] : notes().outside, problem);
+    addOnce(tInFrame ? notes().frames[tFrameTime] : notes().outside, named);
 }
 
 std::vector<QVMediaRenderReport::Problem> QVMediaRenderReport::take(const CMTime& from, const CMTime& to)

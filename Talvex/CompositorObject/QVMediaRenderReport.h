@@ -26,7 +26,13 @@ public:
         std::string file;   ///< the media file (a sequence's frame file when known)
         std::string name;   ///< the media item's name in the project; may be empty
         std::string reason; ///< "missing", "empty", or the media layer's words
-        bool operator==(const Problem& other) const { return file == other.file && reason == other.reason; }
+        /// The layer that draws it, or the audio track that plays it; may be
+        /// empty.
+        std::string layer;
+        bool operator==(const Problem& other) const
+        {
+            return file == other.file && reason == other.reason && layer == other.layer;
+        }
     };
 
     /// Starts (or stops) collecting; stopping forgets what was noted.
@@ -45,6 +51,20 @@ public:
 
     private:
         bool _named = false;
+    };
+
+    /// Names the layer whose picture this thread builds, for the scope's
+    /// life: a note made meanwhile without a layer of its own names it.
+    /// Within a layer already named the inner name holds until it ends.
+    class QV_EXPORT LayerScope {
+    public:
+        explicit LayerScope(std::string layer);
+        ~LayerScope();
+        LayerScope(const LayerScope&) = delete;
+        LayerScope& operator=(const LayerScope&) = delete;
+
+    private:
+        std::string _outer;
     };
 
     /// Notes a problem under the frame this thread renders, or outside any

@@ -57,6 +57,7 @@ struct AudioOptions {
     bool quiet = false;
     bool play = false;
     bool loop = false;
+    bool allowMissingMedia = false; // --allow-missing-media: sound mixed as silence leaves the status 0
     const char* device = "default";
     double playFor = 0.0; // 0: until the range ends (or a signal, with --loop)
 };
@@ -123,6 +124,8 @@ int readAudioOptions(int argc, char** argv, AudioOptions& o)
                 return audioUsageError(std::string("--format wants s16, s24 or f32, not \"") + o.format + "\"");
         } else if (std::strcmp(a, "--overwrite") == 0) {
             o.overwrite = true;
+        } else if (std::strcmp(a, "--allow-missing-media") == 0) {
+            o.allowMissingMedia = true;
         } else if (std::strcmp(a, "--json") == 0) {
             o.json = true;
         } else if (std::strcmp(a, "--quiet") == 0 || std::strcmp(a, "-q") == 0) {
@@ -372,7 +375,7 @@ int mixdown(const AudioOptions& o, QVScene& scene)
         std::printf("%s: %llu frames at %g Hz, %u channels, %s, peak %.6f\n", o.output,
                     static_cast<unsigned long long>(range.count), rate, channels, formatName.c_str(), double(peak));
     }
-    return soundLacking.empty() ? 0 : 1;
+    return soundLacking.empty() || o.allowMissingMedia ? 0 : 1;
 }
 
 int play(const AudioOptions& o, QVScene& scene)
@@ -481,6 +484,9 @@ void audioUsage()
         "  --seconds A-B       mix from A to B seconds\n"
         "                      (default for both: the project's play range)\n"
         "  --overwrite         replace OUT when it exists\n"
+        "  --allow-missing-media\n"
+        "                      sound mixed as silence (missing, empty, unreadable)\n"
+        "                      is still listed but leaves the exit status 0\n"
         "  --play              play the mix through the output device\n"
         "  --device default|null\n"
         "                      the sound server (PulseAudio or PipeWire), or the\n"
@@ -492,7 +498,8 @@ void audioUsage()
         "\n"
         "Sound whose file is missing, empty or unreadable mixes as silence: -o\n"
         "writes the mix and lists each as \"plexa: MEDIA: REASON (its sound mixed\n"
-        "as silence)\" (with --json in \"mediaProblems\"), exit status 1.\n"
+        "as silence)\" (with --json in \"mediaProblems\"), exit status 1 (0 with\n"
+        "--allow-missing-media).\n"
         "Exit status: 0 done; 1 mixing failed or some sound was missing (listed);\n"
         "2 usage error; 3 the project is unreadable, or (--play) no output device\n"
         "opens; 4 OUT exists or cannot be written.\n");

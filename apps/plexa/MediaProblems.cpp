@@ -54,15 +54,19 @@ void printFrameMediaProblems(const std::vector<FrameMediaProblems>& frames)
                 text += "-" + std::to_string(numbers[end]);
             i = end + 1;
         }
-        std::fprintf(stderr, "plexa: %s: %s %s: %s\n", problem.file.c_str(), numbers.size() == 1 ? "frame" : "frames",
-                     text.c_str(), problem.reason.c_str());
+        const std::string layer = problem.layer.empty() ? std::string() : " (layer \"" + problem.layer + "\")";
+        std::fprintf(stderr, "plexa: %s: %s %s: %s%s\n", problem.file.c_str(), numbers.size() == 1 ? "frame" : "frames",
+                     text.c_str(), problem.reason.c_str(), layer.c_str());
     }
 }
 
 void printSoundProblems(const std::vector<MediaProblem>& problems)
 {
-    for (const MediaProblem& p : problems)
-        std::fprintf(stderr, "plexa: %s: %s (its sound mixed as silence)\n", p.file.c_str(), p.reason.c_str());
+    for (const MediaProblem& p : problems) {
+        const std::string track = p.layer.empty() ? std::string() : " in track \"" + p.layer + "\"";
+        std::fprintf(stderr, "plexa: %s: %s (its sound mixed as silence%s)\n", p.file.c_str(), p.reason.c_str(),
+                     track.c_str());
+    }
 }
 
 namespace {
@@ -70,7 +74,7 @@ namespace {
 std::string problemJSON(const MediaProblem& p)
 {
     return "{\"file\": " + jsonText(p.file) + ", \"name\": " + jsonText(p.name) + ", \"reason\": " +
-           jsonText(p.reason);
+           jsonText(p.reason) + ", \"layer\": " + jsonText(p.layer);
 }
 
 } // namespace

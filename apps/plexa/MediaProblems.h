@@ -35,17 +35,18 @@ std::vector<MediaProblem> takeFrameMediaProblems(const QVScene& scene, long long
 /// The frames from `first` to `last` that had problems, in order; forgotten.
 std::vector<FrameMediaProblems> takeFramesMediaProblems(const QVScene& scene, long long first, long long last);
 
-/// "plexa: FILE: frames A-B, C: REASON", a line for each problem, with
-/// the frames it was found in (runs of consecutive frames as "A-B").
+/// "plexa: FILE: frames A-B, C: REASON (layer "NAME")", a line for each
+/// problem, with the frames it was found in (runs of consecutive frames as
+/// "A-B") and the layer that drew it when known.
 void printFrameMediaProblems(const std::vector<FrameMediaProblems>& frames);
-/// "plexa: FILE: REASON (its sound mixed as silence)" for each problem of
-/// the mix.
+/// "plexa: FILE: REASON (its sound mixed as silence in track "NAME")" for
+/// each problem of the mix.
 void printSoundProblems(const std::vector<MediaProblem>& problems);
 
-/// A JSON array of the problems: {"file", "name", "reason"} each.
+/// A JSON array of the problems: {"file", "name", "reason", "layer"} each.
 std::string mediaProblemsJSON(const std::vector<MediaProblem>& problems);
 /// A JSON array of the media with problems: {"file", "name", "reason",
-/// "frames": [N...], "sound": true|false} each, the frames' in the order of
+/// "layer", "frames": [N...], "sound": true|false} each, the frames' in the order of
 /// their first frame, then the sound's.
 std::string problemMediaJSON(const std::vector<FrameMediaProblems>& frames,
                              const std::vector<MediaProblem>& sound = {});

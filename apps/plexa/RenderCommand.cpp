@@ -128,6 +128,7 @@ struct RenderOptions {
     const char* codec = nullptr; // --codec: a movie's
     bool noAudio = false;        // --no-audio: a movie without its sound
     bool beyondEnd = false;      // --beyond-end: frames after the project's last one are asked for
+    bool allowMissingMedia = false; // --allow-missing-media: media drawn as offline leaves the status 0
 };
 
 int renderUsageError(const std::string& message)
@@ -172,6 +173,8 @@ int readRenderOptions(int argc, char** argv, RenderOptions& o)
             o.noAudio = true;
         } else if (std::strcmp(a, "--beyond-end") == 0) {
             o.beyondEnd = true;
+        } else if (std::strcmp(a, "--allow-missing-media") == 0) {
+            o.allowMissingMedia = true;
         } else if (std::strcmp(a, "--scale") == 0) {
             const char* text = value(i, a);
             if (!text)
@@ -730,6 +733,9 @@ void renderUsage()
         "                      prores422hq, prores422, png (lossless, with alpha)\n"
         "                      or h264 (.mp4 default; .mp4 holds H.264 only)\n"
         "  --no-audio          a movie without the project's sound\n"
+        "  --allow-missing-media\n"
+        "                      media drawn as offline (missing, empty, unreadable)\n"
+        "                      are still listed but leave the exit status 0\n"
         "  --overwrite         replace existing files\n"
         "  --skip-existing     leave frames whose file exists (not with --overwrite)\n"
         "  --scale S           render at S times the project's size\n"
@@ -805,7 +811,8 @@ void renderUsage()
         "file missing, empty or unreadable: its offline picture, or nothing, was\n"
         "drawn) is written and listed as \"plexa: MEDIA: frames A-B: REASON\" (with\n"
         "--json in the frame's \"mediaProblems\" and the run's).\n"
-        "Exit status: 0 done; 1 some frames failed or lacked media (listed); 2\n"
+        "Exit status: 0 done; 1 some frames failed or lacked media (listed;\n"
+        "media alone not with --allow-missing-media); 2\n"
         "usage error; 3 the project is unreadable; 4 refused (a file exists, a\n"
         "folder cannot be made; nothing written) or a write failed; 130/143\n"
         "stopped by SIGINT/SIGTERM.\n");
@@ -856,6 +863,7 @@ int renderMovieOfRange(const RenderOptions& o, QVDocument& document, const Frame
     movie.technology = renderTechnologyOf(o);
     movie.first = range.first;
     movie.last = range.last;
+    movie.allowMissingMedia = o.allowMissingMedia;
     const int code = renderMovie(movie, document);
     return code == 0 && fontsMissing ? 1 : code;
 }
@@ -1260,7 +1268,7 @@ int renderCommand(int argc, char** argv)
         printStats(reports, run);
     if (run.interruptedBy)
         return RenderInterruption::exitCodeFor(run.interruptedBy);
-    return pass.failed || fontsMissing || effectsDropped || mediaMissing ? 1 : 0;
+    return pass.failed || fontsMissing || effectsDropped || (mediaMissing && !o.allowMissingMedia) ? 1 : 0;
 }
 
 } // namespace plexa

@@ -221,7 +221,8 @@ int renderMovie(const MovieOptions& o, QVDocument& document)
                      result.soundChannels ? ", with sound" : "");
     }
     const bool effectsDropped = reportDroppedEffects(o.file.c_str(), skipped);
-    return effectsDropped || !framesLacking.empty() || !soundLacking.empty() ? 1 : 0;
+    const bool mediaLacking = !framesLacking.empty() || !soundLacking.empty();
+    return effectsDropped || (mediaLacking && !o.allowMissingMedia) ? 1 : 0;
 }
 
 } // namespace plexa

@@ -29,6 +29,9 @@ struct MovieOptions {
     std::optional<int> quality;
     VxRenderingTechnology technology;
     long long first = 0, last = 0; ///< frames, both included
+    /// Media drawn as offline (or sound mixed as silence) are listed but do
+    /// not make the exit status 1.
+    bool allowMissingMedia = false;
 };
 
 /// Whether the output names a movie (by its extension).

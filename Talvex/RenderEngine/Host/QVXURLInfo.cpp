@@ -4,9 +4,13 @@
 
 #include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 
+#include <kernwell/KWRegularFile.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +22,17 @@ constexpr int kURLInfoLinesBeforeRoot = 100;
 /// The file of a scan, closed on every way out.
 class ScanFile {
 public:
-    explicit ScanFile(const char* path) : _file(std::fopen(path, "r")) {}
+    explicit ScanFile(const char* path)
+    {
+        // Opened without blocking and checked first: a pipe with a project's
+        // name is refused instead of waiting for a writer.
+        KWRegularFile regular(path);
+        if (!regular.isOpen())
+            return;
+        const int fd = ::fcntl(regular.descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0 && !(_file = ::fdopen(fd, "r")))
+            ::close(fd);
+    }
     ~ScanFile()
     {
         if (_file)
@@ -42,7 +56,7 @@ public:
     }
 
 private:
-    std::FILE* _file;
+    std::FILE* _file = nullptr;
     char _line[kURLInfoLineBuffer];
 };
 

@@ -1,4 +1,5 @@
 #include <footloom/FLMovieClip.h>
+#include <footloom/FLWaveExtent.h>
 
 #include <footloom/FLChannelsLayout.h>
 #include <footloom/FLFrameRequest.h>
@@ -142,32 +143,18 @@ int openUntrustedInput(const std::string& path, const char* formats, AVFormatCon
     // The "file:" prefix keeps a path with a colon from naming a protocol.
     std::string location = "file:" + path;
     std::string protocols = "file";
-    // A WAV ends where its RIFF chunk says: what follows (the zeros a
-    // recorder that preallocated its file leaves) is no part of it, and the
-    // reader would walk it eight bytes at a time looking for more chunks.
-    const std::vector<unsigned char> head = file.readHead(12);
-    if (head.size() == 12 && std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0) {
-        const std::uint64_t riff = std::uint64_t(head[4]) | std::uint64_t(head[5]) << 8 |
-                                   std::uint64_t(head[6]) << 16 | std::uint64_t(head[7]) << 24;
-        // 0xFFFFFFFF: the size is given elsewhere (RF64), or unknown.
-        const std::uint64_t end = riff + 8 + (riff & 1);
-        if (riff != 0xFFFFFFFFu && riff >= 4 && end < file.size()) {
-            location = "subfile,,start,0,end," + std::to_string(end) + ",,:" + location;
-            protocols = "file,subfile";
-        }
-        // A LIST chunk (the file's tags) that claims to run past the end of
-        // the file is damaged or hostile: the reader allocates the size it
-        // claims (up to 4 GB) before it reads a byte. The chunks before the
-        // sound are walked (a sound chunk's own size may be unknown).
-        const std::vector<unsigned char> chunks = file.readHead(65536);
-        std::uint64_t at = 12;
-        while (at + 8 <= chunks.size() && std::memcmp(chunks.data() + at, "data", 4) != 0) {
-            const std::uint64_t size = std::uint64_t(chunks[at + 4]) | std::uint64_t(chunks[at + 5]) << 8 |
-                                       std::uint64_t(chunks[at + 6]) << 16 | std::uint64_t(chunks[at + 7]) << 24;
-            if (std::memcmp(chunks.data() + at, "LIST", 4) == 0 && at + 8 + size > file.size())
-                return kTagsPastTheEnd;
-            at += 8 + size + (size & 1);
-        }
+    // A WAV ends where its chunks do: what follows (the zeros a recorder
+    // that preallocated its file leaves) is no part of it, and the demuxer
+    // would walk it eight bytes at a time looking for more chunks. A LIST
+    // chunk (the file's tags) that claims to run past the end of the file is
+    // damaged or hostile: the demuxer allocates the size it claims (up to
+    // 4 GB) before it reads a byte.
+    const FLWaveExtent wave = FLFindWaveExtent(file);
+    if (wave.tagsPastTheEnd)
+        return kTagsPastTheEnd;
+    if (wave.isWave && wave.end < file.size()) {
+        location = "subfile,,start,0,end," + std::to_string(wave.end) + ",,:" + location;
+        protocols = "file,subfile";
     }
     format = avformat_alloc_context();
     if (!format)

@@ -10,7 +10,15 @@ KWRegularFile::KWRegularFile(const std::string& path)
 {
     _fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (_fd < 0) {
-        _reason = std::strerror(errno);
+        const int openError = errno;
+        // A socket cannot be opened at all (ENXIO): say what it is.
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            _status = Status::notRegular;
+            _reason = "not a regular file";
+            return;
+        }
+        _reason = std::strerror(openError);
         return;
     }
     struct stat st {};
@@ -39,7 +47,7 @@ KWRegularFile::~KWRegularFile()
 namespace {
 
 /// Reads up to `count` bytes at `offset`; the number read, or -1.
-long long readAt(int fd, unsigned char* into, std::size_t count, off_t offset)
+long long preadFully(int fd, unsigned char* into, std::size_t count, off_t offset)
 {
     std::size_t done = 0;
     while (done < count) {
@@ -63,9 +71,20 @@ std::vector<unsigned char> KWRegularFile::readHead(std::size_t count)
     if (_fd < 0)
         return head;
     head.resize(count);
-    const long long n = readAt(_fd, head.data(), count, 0);
+    const long long n = preadFully(_fd, head.data(), count, 0);
     head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return head;
+}
+
+std::vector<unsigned char> KWRegularFile::readAt(std::uint64_t offset, std::size_t count)
+{
+    std::vector<unsigned char> bytes;
+    if (_fd < 0 || offset >= _size)
+        return bytes;
+    bytes.resize(count);
+    const long long n = preadFully(_fd, bytes.data(), count, static_cast<off_t>(offset));
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return bytes;
 }
 
 bool KWRegularFile::readInto(std::uint64_t maxBytes, void* (*resize)(void* buffer, std::size_t size), void* buffer)
@@ -79,7 +98,7 @@ bool KWRegularFile::readInto(std::uint64_t maxBytes, void* (*resize)(void* buffe
     }
     const std::size_t size = static_cast<std::size_t>(_size);
     auto* into = static_cast<unsigned char*>(resize(buffer, size));
-    if (readAt(_fd, into, size, 0) != static_cast<long long>(size)) {
+    if (preadFully(_fd, into, size, 0) != static_cast<long long>(size)) {
         _status = Status::unreadable;
         _reason = "cannot be read completely";
         return false;

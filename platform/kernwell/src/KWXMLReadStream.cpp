@@ -1,6 +1,7 @@
 #include <kernwell/KWXMLReadStream.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWRegularFile.h>
 #include <kernwell/KWString.h>
 
 // The amplification limits are declared only for builds with DTD support,
@@ -182,11 +183,14 @@ bool KWXMLReadStream::feedMemory(Parser& parser)
 bool KWXMLReadStream::feedFile(Parser& parser)
 {
     const std::string path = _url.getPath().toUTF8();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        fail(KWString::ssprintf("cannot open the file (%s)", std::strerror(errno)), 0);
+    // Opened without blocking and checked: a pipe, device or socket with a
+    // project's name is refused at once instead of waiting for a writer.
+    KWRegularFile file(path);
+    if (!file.isOpen()) {
+        fail(KWString::ssprintf("cannot open the file (%s)", file.reason().c_str()), 0);
         return false;
     }
+    const int fd = file.descriptor();
     bool reading = true;
     while (reading) {
         void* buffer = XML_GetBuffer(parser.expat, static_cast<int>(kChunkSize));
@@ -212,6 +216,5 @@ bool KWXMLReadStream::feedFile(Parser& parser)
         if (last)
             break;
     }
-    ::close(fd);
     return reading;
 }

@@ -71,6 +71,39 @@ TEST_F(QVMediaRenderReportTest, NotesAreKeptUnderTheFrameTheThreadRenders)
     EXPECT_TRUE(QVMediaRenderReport::takeOutsideFrames().empty());
 }
 
+TEST_F(QVMediaRenderReportTest, ANoteNamesTheLayerWhosePictureTheThreadBuilds)
+{
+    auto layersOf = [](const std::vector<Problem>& problems) {
+        std::vector<std::string> out;
+        for (const Problem& p : problems)
+            out.push_back(p.file + " in " + p.layer);
+        return out;
+    };
+    {
+        const QVMediaRenderReport::FrameScope frame(CMTimeMake(1, 30));
+        QVMediaRenderReport::note(problem("/m/a.png", "missing")); // no layer named
+        {
+            const QVMediaRenderReport::LayerScope group("Group");
+            {
+                // The innermost layer holds; the outer one comes back after it.
+                const QVMediaRenderReport::LayerScope layer("Background");
+                QVMediaRenderReport::note(problem("/m/a.png", "missing"));
+            }
+            QVMediaRenderReport::note(problem("/m/a.png", "missing"));
+            Problem own = problem("/m/b.png", "empty");
+            own.layer = "Track 1"; // a note that names its own layer keeps it
+            QVMediaRenderReport::note(own);
+        }
+        // Two layers showing the same missing file are two problems.
+        const QVMediaRenderReport::LayerScope other("Foreground");
+        QVMediaRenderReport::note(problem("/m/a.png", "missing"));
+        QVMediaRenderReport::note(problem("/m/a.png", "missing"));
+    }
+    EXPECT_EQ(layersOf(QVMediaRenderReport::take(CMTimeMake(1, 30), CMTimeMake(2, 30))),
+              (std::vector<std::string>{"/m/a.png in ", "/m/a.png in Background", "/m/a.png in Group",
+                                        "/m/b.png in Track 1", "/m/a.png in Foreground"}));
+}
+
 TEST_F(QVMediaRenderReportTest, NothingIsKeptWhileNotCollecting)
 {
     QVMediaRenderReport::setCollecting(false);

@@ -1,6 +1,7 @@
 // Renders, movies, shares, playback and mixes of projects whose media is
 // missing, empty or not readable as media: done with problems listed, each
-// frame with the file and the reason, exit status 1; intact media: 0.
+// frame with the file, the reason and the layer, exit status 1; intact
+// media: 0.
 
 #include "PlexaTestRun.h"
 
@@ -111,11 +112,12 @@ TEST_F(RenderMediaProblemsTest, AStillMissingEmptyOrUndecodableIsListedByEveryCo
     const PlexaRun report = runPlexa("render " + project + " -o " + quoted(at("json/f.%d.png")) + " --frames 0-1 --cpu --json");
     EXPECT_EQ(report.exitCode, 1);
     EXPECT_NE(report.output.find("\"mediaProblems\": [{\"file\": " + json(still) +
-                               ", \"name\": \"still.png\", \"reason\": \"missing\"}]"),
+                               ", \"name\": \"still.png\", \"reason\": \"missing\", \"layer\": \"still.png\"}]"),
               std::string::npos)
         << report.output;
     EXPECT_NE(report.output.find("\"mediaProblems\": [{\"file\": " + json(still) +
-                               ", \"name\": \"still.png\", \"reason\": \"missing\", \"frames\": [0, 1], \"sound\": false}]"),
+                               ", \"name\": \"still.png\", \"reason\": \"missing\", \"layer\": \"still.png\", "
+                               "\"frames\": [0, 1], \"sound\": false}]"),
               std::string::npos)
         << report.output;
     EXPECT_TRUE(fs::exists(at("json/f.1.png"))) << "the frames are written, with the offline picture";
@@ -133,13 +135,15 @@ TEST_F(RenderMediaProblemsTest, SoundMissingOrEmptyIsListedAsMixedAsSilence)
         EXPECT_EQ(mix.exitCode, intact ? 0 : 1) << how << "\n" << mix.output;
         EXPECT_NE(mix.output.find(intact ? std::string("\"mediaProblems\": []")
                                          : "\"mediaProblems\": [{\"file\": " + json(tone) +
-                                               ", \"name\": \"tone.wav\", \"reason\": \"" + how + "\"}]"),
+                                               ", \"name\": \"tone.wav\", \"reason\": \"" + how +
+                                               "\", \"layer\": \"tone.wav\"}]"),
                   std::string::npos)
             << how << "\n" << mix.output;
         const PlexaRun movie = errors("render " + project + " -o " + quoted(at(std::string("tone-") + how + ".mov")) +
                                       " --frames 0-5 --cpu --quiet");
         EXPECT_EQ(movie.exitCode, intact ? 0 : 1) << how << "\n" << movie.output;
-        EXPECT_EQ(movie.output.find("plexa: " + tone + ": " + how + " (its sound mixed as silence)") != std::string::npos,
+        EXPECT_EQ(movie.output.find("plexa: " + tone + ": " + how + " (its sound mixed as silence in track \"tone.wav\")") !=
+                      std::string::npos,
                   !intact)
             << how << "\n" << movie.output;
     }
@@ -157,9 +161,11 @@ TEST_F(RenderMediaProblemsTest, ASequenceWithGapsListsEachFrameAndProbeReportsTh
     const PlexaRun render = errors("render " + quoted(at("seq.plxn")) + " -o " + quoted(at("out/s.%d.png")) +
                                    " --frames 0-5 --cpu --quiet");
     EXPECT_EQ(render.exitCode, 1) << render.output;
-    EXPECT_NE(render.output.find("plexa: " + at("seq_0003.png") + ": frame 2: missing\n"), std::string::npos)
+    // The layer that draws the sequence is named.
+    const std::string layer = " (layer \"seq_[0001-0006].png\")\n";
+    EXPECT_NE(render.output.find("plexa: " + at("seq_0003.png") + ": frame 2: missing" + layer), std::string::npos)
         << render.output;
-    EXPECT_NE(render.output.find("plexa: " + at("seq_0005.png") + ": frame 4: empty\n"), std::string::npos)
+    EXPECT_NE(render.output.find("plexa: " + at("seq_0005.png") + ": frame 4: empty" + layer), std::string::npos)
         << render.output;
     EXPECT_EQ(render.output.find("seq_0004.png"), std::string::npos) << render.output;
 
@@ -199,4 +205,98 @@ TEST_F(RenderMediaProblemsTest, AStopDuringTheChecksIsReported)
     }
     EXPECT_FALSE(fs::exists(at("stop/f.0.png")));
     EXPECT_FALSE(fs::exists(at("stop/f.mov")));
+}
+
+TEST_F(RenderMediaProblemsTest, WithAllowMissingMediaTheProblemsAreListedAndTheStatusIsZero)
+{
+    damage("still.png", "missing");
+    damage("tone.wav", "missing");
+    const std::string still = at("still.png");
+    const std::string tone = at("tone.wav");
+    const struct {
+        const char* command;
+        std::string arguments;
+        std::string line;
+    } commands[] = {
+        {"render (PNG)",
+         "render " + quoted(at("still.plxn")) + " -o " + quoted(at("allow/f.%d.png")) + " --frames 0-1 --cpu --quiet",
+         "plexa: " + still + ": frames 0-1: missing (layer \"still.png\")\n"},
+        {"render (movie)",
+         "render " + quoted(at("still.plxn")) + " -o " + quoted(at("allow/f.mov")) + " --frames 0-1 --cpu --quiet",
+         "plexa: " + still + ": frames 0-1: missing (layer \"still.png\")\n"},
+        {"audio", "audio " + quoted(at("tone.plxn")) + " -o " + quoted(at("allow/mix.wav")) + " --seconds 0-1 --quiet",
+         "plexa: " + tone + ": missing (its sound mixed as silence in track \"tone.wav\")\n"},
+    };
+    for (const auto& c : commands) {
+        const PlexaRun refused = errors(c.arguments);
+        EXPECT_EQ(refused.exitCode, 1) << c.command << "\n" << refused.output;
+        const PlexaRun allowed = errors(c.arguments + " --overwrite --allow-missing-media");
+        EXPECT_EQ(allowed.exitCode, 0) << c.command << "\n" << allowed.output;
+        EXPECT_NE(allowed.output.find(c.line), std::string::npos) << c.command << "\n" << allowed.output;
+    }
+    EXPECT_TRUE(fs::exists(at("allow/f.1.png")));
+    EXPECT_TRUE(fs::exists(at("allow/f.mov")));
+    // The JSON report lists them all the same.
+    const PlexaRun report = runPlexa("render " + quoted(at("still.plxn")) + " -o " + quoted(at("allow/j.%d.png")) +
+                                     " --frames 0 --cpu --json --allow-missing-media");
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_NE(report.output.find("\"reason\": \"missing\", \"layer\": \"still.png\", \"frames\": [0]"), std::string::npos)
+        << report.output;
+}
+
+TEST_F(RenderMediaProblemsTest, MediaOrAProjectThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    // A named pipe with a media name used to make probe, import and render
+    // wait for a writer for ever. Each run is bounded so that a regression
+    // fails instead of hanging the suite.
+    const std::string bounded = "timeout 120 ";
+    const std::string still = at("still.png");
+    const std::string tone = at("tone.wav");
+    for (const char* kind : {"pipe", "folder", "socket"}) {
+        for (const std::string& path : {still, tone}) {
+            fs::remove(path);
+            const std::string k = kind;
+            if (k == "pipe")
+                ASSERT_EQ(std::system(("mkfifo " + quoted(path)).c_str()), 0);
+            else if (k == "folder")
+                fs::create_directory(path);
+            else
+                ASSERT_EQ(std::system(("python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' " +
+                                       quoted(path))
+                                          .c_str()),
+                          0);
+        }
+        const PlexaRun probe = runPlexa("probe " + quoted(still), true, bounded);
+        EXPECT_EQ(probe.exitCode, 3) << kind << "\n" << probe.output;
+        EXPECT_NE(probe.output.find("plexa: " + still + ": not a regular file"), std::string::npos) << probe.output;
+        const PlexaRun import =
+            runPlexa("import " + quoted(still) + " -o " + quoted(at(std::string("imported-") + kind + ".plxn")), true, bounded);
+        EXPECT_EQ(import.exitCode, 3) << kind << "\n" << import.output;
+        EXPECT_NE(import.output.find("not a regular file"), std::string::npos) << import.output;
+        const PlexaRun render = runPlexa("render " + quoted(at("still.plxn")) + " -o " +
+                                             quoted(at(std::string("pipe/") + kind + ".%d.png")) + " --frames 0 --cpu --quiet",
+                                         true, bounded);
+        EXPECT_EQ(render.exitCode, 1) << kind << "\n" << render.output;
+        EXPECT_NE(render.output.find("plexa: " + still + ": frame 0: not a regular file"), std::string::npos)
+            << render.output;
+        const PlexaRun mix = runPlexa("audio " + quoted(at("tone.plxn")) + " -o " +
+                                          quoted(at(std::string("pipe/") + kind + ".wav")) + " --seconds 0-1 --quiet",
+                                      true, bounded);
+        EXPECT_EQ(mix.exitCode, 1) << kind << "\n" << mix.output;
+        EXPECT_NE(mix.output.find("plexa: " + tone + ": not a regular file (its sound mixed as silence in track"),
+                  std::string::npos)
+            << mix.output;
+        fs::remove_all(still);
+        fs::remove_all(tone);
+    }
+    // The project itself on a pipe: unreadable (3), at once.
+    const std::string project = at("pipe.plxn");
+    ASSERT_EQ(std::system(("mkfifo " + quoted(project)).c_str()), 0);
+    for (const std::string& command :
+         {"info " + quoted(project), "info --peek " + quoted(project),
+          "render " + quoted(project) + " -o " + quoted(at("pipe/p.%d.png")) + " --frames 0 --cpu",
+          "audio " + quoted(project) + " -o " + quoted(at("pipe/p.wav"))}) {
+        const PlexaRun run = runPlexa(command, true, bounded);
+        EXPECT_EQ(run.exitCode, 3) << command << "\n" << run.output;
+    }
 }

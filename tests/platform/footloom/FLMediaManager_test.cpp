@@ -13,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -116,6 +119,15 @@ TEST(KWRegularFile, OnlyARegularFileOpensAndIsReadWithinItsLimit)
     std::ofstream(temp / "five.bin", std::ios::binary) << "12345";
     ::mkdir((temp / "folder").c_str(), 0700);
     ASSERT_TRUE(makePipe(temp / "pipe.png"));
+    // A socket cannot even be opened (ENXIO): it is named for what it is.
+    const std::string socketPath = temp / "socket.png";
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     struct Case {
         std::string path;
         KWRegularFile::Status status;
@@ -126,6 +138,7 @@ TEST(KWRegularFile, OnlyARegularFileOpensAndIsReadWithinItsLimit)
         {temp / "folder", KWRegularFile::Status::notRegular},
         {temp / "pipe.png", KWRegularFile::Status::notRegular},
         {"/dev/null", KWRegularFile::Status::notRegular},
+        {socketPath, KWRegularFile::Status::notRegular},
     };
     for (const Case& c : cases) {
         std::unique_ptr<KWRegularFile> opened;
@@ -134,12 +147,19 @@ TEST(KWRegularFile, OnlyARegularFileOpensAndIsReadWithinItsLimit)
         EXPECT_EQ(file.status(), c.status) << c.path;
         EXPECT_EQ(file.isOpen(), c.status == KWRegularFile::Status::ok) << c.path;
         EXPECT_EQ(file.reason().empty(), c.status == KWRegularFile::Status::ok) << c.path;
+        if (c.status == KWRegularFile::Status::notRegular) {
+            EXPECT_EQ(file.reason(), "not a regular file") << c.path;
+        }
     }
+    ::close(listening);
 
     KWRegularFile five(temp / "five.bin");
     EXPECT_EQ(five.size(), 5u);
     EXPECT_EQ(five.readHead(3), (std::vector<unsigned char>{'1', '2', '3'}));
     EXPECT_EQ(five.readHead(10).size(), 5u);
+    EXPECT_EQ(five.readAt(3, 8), (std::vector<unsigned char>{'4', '5'}));
+    EXPECT_TRUE(five.readAt(5, 8).empty());
+    EXPECT_TRUE(five.readAt(std::uint64_t(1) << 62, 8).empty());
     std::vector<unsigned char> bytes;
     EXPECT_TRUE(five.readAll(5, bytes));
     EXPECT_EQ(bytes.size(), 5u);

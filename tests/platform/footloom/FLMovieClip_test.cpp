@@ -3,12 +3,14 @@
 #include <footloom/FLMovieClip.h>
 #include <footloom/FLMovieWriter.h>
 #include <footloom/FLResult.h>
+#include <footloom/FLWaveExtent.h>
 
 #include "platform/runtime/fixtures/TempFolder.h"
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWImageAttributes.h>
+#include <kernwell/KWRegularFile.h>
 
 #include <support/MediaFixtures.h>
 
@@ -416,27 +418,115 @@ TEST(FLMovieClip, OpeningIsBoundedInTimeAndPastTheLimitRefusedByName)
 
 TEST(FLMovieClip, AWAVPaddedWithZerosOpensAsItsSoundAlone)
 {
-    // A recorder that preallocated its file leaves zeros after the sound:
-    // the reader used to walk them eight bytes at a time (minutes for a
-    // gigabyte). The padding is sparse: it costs no disk.
+    // A recorder that preallocated its file leaves zeros after the sound,
+    // and its RIFF size may cover them, be unknown or be left at zero: the
+    // reader used to walk the zeros eight bytes at a time (minutes for a
+    // gigabyte). The chunk walk reads a few headers and ends at the first
+    // chunk ID of four NULs. The padding is sparse: it costs no disk.
     TempFolder temp;
     MovieSpec spec;
     spec.codec.clear();
     spec.container = "wav";
     spec.audio.push_back(AudioTrackSpec{});
     writeMovie(temp / "tone.wav", spec);
-    std::filesystem::copy_file(temp / "tone.wav", temp / "padded.wav");
-    std::filesystem::resize_file(temp / "padded.wav", std::uintmax_t(4) << 30);
-    std::uint64_t samples[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        const std::shared_ptr<FLMovieClip> clip = openMovie(temp / (k ? "padded.wav" : "tone.wav"));
-        ASSERT_TRUE(clip) << k;
+    const std::uint64_t soundBytes = std::filesystem::file_size(temp / "tone.wav");
+    const std::uint64_t padded = std::uint64_t(4) << 30;
+    struct Case {
+        const char* what;
+        bool setRiff;
+        std::uint32_t riff;
+    };
+    const Case cases[] = {
+        {"not padded", false, 0},
+        {"RIFF size of the sound alone", false, 0},
+        {"RIFF size covering the zeros", true, 0xFFFFFFF0u},
+        {"RIFF size unknown", true, 0xFFFFFFFFu},
+        {"RIFF size zero", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = temp / "padded.wav";
+        std::filesystem::copy_file(temp / "tone.wav", path, std::filesystem::copy_options::overwrite_existing);
+        if (c.setRiff) {
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            const unsigned char size[4] = {static_cast<unsigned char>(c.riff), static_cast<unsigned char>(c.riff >> 8),
+                                           static_cast<unsigned char>(c.riff >> 16),
+                                           static_cast<unsigned char>(c.riff >> 24)};
+            f.seekp(4);
+            f.write(reinterpret_cast<const char*>(size), 4);
+        }
+        if (&c != &cases[0])
+            std::filesystem::resize_file(path, padded);
+        {
+            KWRegularFile file(path);
+            ASSERT_TRUE(file.isOpen());
+            const FLWaveExtent extent = FLFindWaveExtent(file);
+            EXPECT_TRUE(extent.isWave);
+            EXPECT_FALSE(extent.tagsPastTheEnd);
+            EXPECT_EQ(extent.end, soundBytes);
+            // "fmt ", perhaps "LIST", "data" and the first header of zeros.
+            EXPECT_LE(extent.headersRead, 4u);
+        }
+        const std::shared_ptr<FLMovieClip> clip = openMovie(path);
+        ASSERT_TRUE(clip);
         FLAudioDescription audio;
         ASSERT_EQ(clip->getAudioDescription(0, audio), kFLNoErr);
-        samples[k] = audio.sampleCount;
+        EXPECT_EQ(audio.sampleCount, 48000u);
     }
-    EXPECT_EQ(samples[0], 48000u);
-    EXPECT_EQ(samples[1], samples[0]);
+}
+
+TEST(FLMovieClip, TheWAVChunkWalkIsBounded)
+{
+    // Thousands of empty chunks before the sound: the walk stops after its
+    // bound and the file counts as ending there.
+    TempFolder temp;
+    std::vector<unsigned char> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+                                        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1f, 0, 0,
+                                        0x80, 0x3e, 0, 0, 2, 0, 16, 0};
+    for (int k = 0; k < 5000; ++k)
+        bytes.insert(bytes.end(), {'J', 'U', 'N', 'K', 0, 0, 0, 0});
+    bytes.insert(bytes.end(), {'d', 'a', 't', 'a', 16, 0, 0, 0});
+    bytes.resize(bytes.size() + 16, 0);
+    const std::uint32_t riff = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int k = 0; k < 4; ++k)
+        bytes[4 + k] = static_cast<unsigned char>(riff >> (8 * k));
+    const std::string path = temp / "chunks.wav";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    KWRegularFile file(path);
+    ASSERT_TRUE(file.isOpen());
+    const FLWaveExtent extent = FLFindWaveExtent(file);
+    EXPECT_TRUE(extent.isWave);
+    EXPECT_EQ(extent.headersRead, FLWaveExtent::kMaxChunks);
+    EXPECT_EQ(extent.end, 12u + 24u + 8u * (FLWaveExtent::kMaxChunks - 1));
+    // Bytes that are no chunk ID end the walk too.
+    bytes[36] = 0x01;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    KWRegularFile again(path);
+    const FLWaveExtent cut = FLFindWaveExtent(again);
+    EXPECT_EQ(cut.headersRead, 2u);
+    EXPECT_EQ(cut.end, 36u);
+
+    // A recorder that stopped: RIFF and sound sizes of an empty file, the
+    // samples after them. The sound runs to the end of the file.
+    std::vector<unsigned char> stopped(bytes.begin(), bytes.begin() + 36);
+    stopped[4] = 36;
+    stopped[5] = stopped[6] = stopped[7] = 0;
+    stopped.insert(stopped.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
+    stopped.resize(stopped.size() + 1000, 0x55);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(stopped.data()), static_cast<std::streamsize>(stopped.size()));
+    }
+    KWRegularFile recorded(path);
+    const FLWaveExtent whole = FLFindWaveExtent(recorded);
+    EXPECT_EQ(whole.end, stopped.size());
+    EXPECT_EQ(whole.headersRead, 2u);
 }
 
 TEST(FLMovieClip, AWAVWhoseTagsClaimToRunPastItsEndIsRefused)

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -1002,4 +1005,22 @@ TEST(KWXMLReadStream, readsAFileAndNamesItInErrors)
         EXPECT_EQ(bad.errorMessage().toUTF8(), c.message);
         EXPECT_EQ(bad.errorLine(), c.line) << c.file;
     }
+}
+
+TEST(KWXMLReadStream, OnlyARegularFileIsReadAndAPipeIsRefusedWithoutWaitingForAWriter)
+{
+    // A project name on a named pipe used to wait for a writer for ever.
+    std::string folder = (std::filesystem::temp_directory_path() / "kwxml-nonregular.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string pipe = folder + "/pipe.plxn";
+    const std::string directory = folder + "/folder.plxn";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+    for (const std::string& path : {pipe, directory, std::string("/dev/null")}) {
+        KWXMLReadStream bad{KWURL(KWString(path))};
+        EXPECT_FALSE(bad.parse()) << path;
+        EXPECT_EQ(bad.errorMessage().toUTF8(), path + ": cannot open the file (not a regular file)");
+        EXPECT_EQ(bad.errorLine(), 0u) << path;
+    }
+    std::filesystem::remove_all(folder);
 }

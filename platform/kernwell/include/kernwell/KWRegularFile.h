@@ -38,6 +38,8 @@ public:
 
     /// Up to `count` bytes from the start; fewer for a shorter file.
     std::vector<unsigned char> readHead(std::size_t count);
+    /// Up to `count` bytes from `offset`; fewer (or none) past the end.
+    std::vector<unsigned char> readAt(std::uint64_t offset, std::size_t count);
     /// The whole file, when it holds at most `maxBytes`; sets the status to
     /// tooLarge or unreadable otherwise.
     bool readAll(std::uint64_t maxBytes, std::vector<unsigned char>& bytes);

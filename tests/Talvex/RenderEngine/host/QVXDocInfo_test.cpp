@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qvxdocinfo_test {
@@ -170,6 +171,14 @@ TEST(QVXGetURLInfo, TheTableOfScans)
     EXPECT_EQ(QVXGetURLInfo("/nonexistent/missing.plxn", &info), QVX_FILE_NOT_OPENED);
     EXPECT_EQ(QVXGetURLInfo(nullptr, &info), QVX_FILE_NOT_OPENED);
     EXPECT_EQ(QVXGetURLInfo(std::string(3000, 'a').c_str(), &info), QVX_FILE_NOT_OPENED);
+    // A pipe (which used to wait for a writer for ever), a folder and a
+    // device are not opened.
+    std::string folder = (std::filesystem::temp_directory_path() / "qvx-urlinfo.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    ASSERT_EQ(::mkfifo((folder + "/pipe.plxn").c_str(), 0600), 0);
+    for (const std::string& path : {folder + "/pipe.plxn", folder, std::string("/dev/null")})
+        EXPECT_EQ(QVXGetURLInfo(path.c_str(), &info), QVX_FILE_NOT_OPENED) << path;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(QVXGetURLInfo, TheWritersOwnFileScans)
