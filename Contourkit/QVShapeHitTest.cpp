@@ -14,14 +14,20 @@
 #include <cstdint>
 #include <mutex>
 #include <vector>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
 constexpr double kHitEps = 0.0000001;
-constexpr unsigned kHitProjection = 0x1701, kHitModelView = 0x1700, kHitViewport = 0x0BA2, kHitPolygon = 0x0009,
-                   kHitLines = 0x0001;
+constexpr unsigned kHitProjection = Rasterine::GLenums::kProjection;
+constexpr unsigned kHitModelView = Rasterine::GLenums::kModelview;
+constexpr unsigned kHitViewport = Rasterine::GLenums::kViewport;
+constexpr unsigned kHitPolygon = Rasterine::GLenums::kPolygon;
+constexpr unsigned kHitLines = Rasterine::GLenums::kLines;
 constexpr unsigned kHitWindingNonZero = 100131;
-constexpr unsigned kHitCurrentBit = 0x00000001, kHitColorBufferBit = 0x00004000, kHitBlend = 0x0BE2;
+constexpr unsigned kHitCurrentBit = Rasterine::GLenums::kCurrentBit;
+constexpr unsigned kHitColorBufferBit = Rasterine::GLenums::kColorBufferBit;
+constexpr unsigned kHitBlend = Rasterine::GLenums::kBlend;
 
 // The pick volume of a size × size region around (x, y) in window units, with
 // window coordinates as the drawing's; restored by ~HitPick.

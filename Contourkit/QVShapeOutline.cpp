@@ -90,6 +90,83 @@ D2 projected(const V4& p) { return {p.x / p.w, p.y / p.w}; }
 
 V4 unprojected(const D2& p, const V4& like) { return V4(p.x * like.w, p.y * like.w, like.z, like.w); }
 
+// Repeated samples (coincident vertices, a rectangle walk's closing
+// sample) would give zero-length segments, whose normals are not finite
+// and leave a notch at the joints beside them: keep only samples more
+// than 1e-7 from the previous kept one, and on a closed band drop a last
+// sample equal to the first.
+void dropRepeatedOutlineSamples(std::vector<double>& xs, std::vector<double>& ys, std::vector<double>& ps,
+                                bool closed)
+{
+    std::vector<double> kx, ky, kp;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (!kx.empty() && std::fabs(xs[i] - kx.back()) <= kOutlineEps && std::fabs(ys[i] - ky.back()) <= kOutlineEps)
+            continue;
+        kx.push_back(xs[i]);
+        ky.push_back(ys[i]);
+        kp.push_back(i < ps.size() ? ps[i] : 0.0);
+    }
+    if (closed && kx.size() > 1 && std::fabs(kx.back() - kx.front()) <= kOutlineEps &&
+        std::fabs(ky.back() - ky.front()) <= kOutlineEps) {
+        kx.pop_back();
+        ky.pop_back();
+        kp.pop_back();
+    }
+    xs.swap(kx);
+    ys.swap(ky);
+    ps.swap(kp);
+}
+
+// The fringe of an outlined stroke, in output space, added after each
+// sample's quads: the quads from `from` on are mapped by C and, on a closed
+// antialiased band, each gets a fringe quad outside it (joined to the one
+// before where the quads connect; the last sample closes the ring).
+struct OutlineFringe {
+    std::vector<QVShapeEdgePolygon>& out;
+    QVShapeRenderParams* params;
+    const Matrix& C;
+    const double& fringe;
+    std::size_t fringeStart;
+    bool outlineStroke;
+    bool closed;
+    bool negative;
+    bool mapped = false;
+
+    void add(std::size_t from, bool last)
+    {
+        if (!outlineStroke)
+            return;
+        mapped = true;
+        for (std::size_t k = from; k < out.size(); ++k)
+            out[k].transformPoints(C);
+        if (!(closed && params->antialias))
+            return;
+        std::vector<QVShapeEdgePolygon>& fr = params->antialiasFringePolygons;
+        for (std::size_t k = from; k < out.size(); ++k) {
+            const QVShapeEdgePolygon& q = out[k];
+            const D2 d = projectedDifference(q.p3, q.p2);
+            const double L = d.length();
+            if (L < kOutlineEps || !std::isfinite(L))
+                continue;
+            const double g = q.checkWindingOrder() ? 1.0 : -1.0;
+            const double vx = g * fringe / L * -d.y, vy = g * fringe / L * d.x;
+            auto off = [](const V4& p, double x, double y) {
+                const double w = std::fabs(p.w);
+                return V4(p.x + w * x, p.y + w * y, p.z, p.w);
+            };
+            QVShapeEdgePolygon F = quad(q.p3, q.p2, off(q.p2, vx, vy), off(q.p3, vx, vy), q.negativeSide);
+            if (k != 0 && q.connected && fr.size() > fringeStart)
+                fr.push_back(quad(q.p3, q.p3, F.p3, fr.back().p2, q.negativeSide));
+            fr.push_back(F);
+        }
+        if (last && fr.size() > fringeStart + 1) {
+            const QVShapeEdgePolygon G = fr[fringeStart];
+            const QVShapeEdgePolygon F = fr.back();
+            fr.push_back(quad(F.p1, G.p0, G.p3, F.p2, negative));
+        }
+    }
+};
+
 } // namespace
 
 void QVShape::strokeWidths(double e, double& inner, double& fringe)
@@ -272,7 +349,7 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
                                      bool isStroke)
 {
     const std::int32_t interpolation = getInterpolation();
-    // 2: the samples; an open filled band runs around the implied closing.
+    // The samples; an open filled band runs around the implied closing.
     std::vector<double> xs = contour->xs, ys = contour->ys, ps = contour->params;
     // A stroke drawn in part takes the drawn samples and is built as an open
     // band (no closing segment, no closed-loop fringe).
@@ -301,33 +378,10 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
             ps.push_back(contour->params.empty() ? 0.0 : contour->params[i % contour->params.size()]);
         }
     }
-    // Repeated samples (coincident vertices, a rectangle walk's closing
-    // sample) would give zero-length segments, whose normals are not finite
-    // and leave a notch at the joints beside them: keep only samples more
-    // than 1e-7 from the previous kept one, and on a closed band drop a last
-    // sample equal to the first.
-    {
-        std::vector<double> kx, ky, kp;
-        for (std::size_t i = 0; i < xs.size(); ++i) {
-            if (!kx.empty() && std::fabs(xs[i] - kx.back()) <= kOutlineEps && std::fabs(ys[i] - ky.back()) <= kOutlineEps)
-                continue;
-            kx.push_back(xs[i]);
-            ky.push_back(ys[i]);
-            kp.push_back(i < ps.size() ? ps[i] : 0.0);
-        }
-        if (closed && kx.size() > 1 && std::fabs(kx.back() - kx.front()) <= kOutlineEps &&
-            std::fabs(ky.back() - ky.front()) <= kOutlineEps) {
-            kx.pop_back();
-            ky.pop_back();
-            kp.pop_back();
-        }
-        xs.swap(kx);
-        ys.swap(ky);
-        ps.swap(kp);
-    }
+    dropRepeatedOutlineSamples(xs, ys, ps, closed);
     const std::size_t n = xs.size();
 
-    // 3: widths.
+    // The widths.
     double fringe = 0.0;
     if (isStroke) {
         strokeWidths(width, width, fringe);
@@ -336,7 +390,7 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
     } else if (width < 0 && width > -2) {
         width = (params->drawOutline != 0 && params->strokeWidth < 2 && params->shapeType == 0) ? -1.0 : -2.0;
     }
-    // 4, 5: scale pair and matrices.
+    // The scale pair and the matrices.
     Frame f;
     if (params->drawOutline == 0 && std::fabs(params->softEdgeRadius) >= kOutlineEps) {
         f.sx = initialScale(false);
@@ -370,7 +424,7 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
         f.a = 1.0;
         M = matrix;
     }
-    // 6.
+    // The output lists.
     const std::size_t firstOut = clearFirst ? 0 : out.size();
     if (clearFirst) {
         out.clear();
@@ -378,7 +432,7 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
             params->antialiasFringePolygons.clear();
     }
     const std::size_t fringeStart = params->antialiasFringePolygons.size();
-    // 7: an inward soft edge builds on the other side.
+    // An inward soft edge builds on the other side.
     if (width < 0 && params->drawOutline == 0) {
         width = -width;
         side = -side;
@@ -418,40 +472,8 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
     };
     auto plus = [&](const V4& p, const D2& v) { return f.offset(p, v.x, v.y); };
 
-    // 9: the stroke's fringe, in output space, after each sample's quads.
-    bool mapped = false;
-    auto addFringe = [&](std::size_t from, bool last) {
-        if (!outlineStroke)
-            return;
-        mapped = true;
-        for (std::size_t k = from; k < out.size(); ++k)
-            out[k].transformPoints(C);
-        if (!(closed && params->antialias))
-            return;
-        std::vector<QVShapeEdgePolygon>& fr = params->antialiasFringePolygons;
-        for (std::size_t k = from; k < out.size(); ++k) {
-            const QVShapeEdgePolygon& q = out[k];
-            const D2 d = projectedDifference(q.p3, q.p2);
-            const double L = d.length();
-            if (L < kOutlineEps || !std::isfinite(L))
-                continue;
-            const double g = q.checkWindingOrder() ? 1.0 : -1.0;
-            const double vx = g * fringe / L * -d.y, vy = g * fringe / L * d.x;
-            auto off = [](const V4& p, double x, double y) {
-                const double w = std::fabs(p.w);
-                return V4(p.x + w * x, p.y + w * y, p.z, p.w);
-            };
-            QVShapeEdgePolygon F = quad(q.p3, q.p2, off(q.p2, vx, vy), off(q.p3, vx, vy), q.negativeSide);
-            if (k != 0 && q.connected && fr.size() > fringeStart)
-                fr.push_back(quad(q.p3, q.p3, F.p3, fr.back().p2, q.negativeSide));
-            fr.push_back(F);
-        }
-        if (last && fr.size() > fringeStart + 1) {
-            const QVShapeEdgePolygon G = fr[fringeStart];
-            const QVShapeEdgePolygon F = fr.back();
-            fr.push_back(quad(F.p1, G.p0, G.p3, F.p2, negative));
-        }
-    };
+    // The stroke's fringe, in output space, after each sample's quads.
+    OutlineFringe outlineFringe{out, params, C, fringe, fringeStart, outlineStroke, closed, negative};
 
     if (!closed) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -472,7 +494,7 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
                                       sidePositive, false, isStroke);
                 }
             }
-            addFringe(before, i + 1 == n);
+            outlineFringe.add(before, i + 1 == n);
         }
     } else {
         for (std::size_t i = 0; i < n; ++i) {
@@ -486,11 +508,11 @@ void QVShape::computeOutlinePolygons(std::vector<QVShapeEdgePolygon>& out, const
             QVShapeEdgePolygon nextQuad = quad(Pi, Pn, plus(Pn, nout), plus(Pi, nout), negative);
             subdivideTriangle(width, jointAt(i), state, params, out, wedge, prevQuad, nextQuad, C, sidePositive,
                               false, isStroke);
-            addFringe(before, i + 1 == n);
+            outlineFringe.add(before, i + 1 == n);
         }
     }
-    // 10.
-    if (buildLocal && !mapped && closed)
+    // Local polygons into output space.
+    if (buildLocal && !outlineFringe.mapped && closed)
         transformOutlinePolygonList(out, firstOut, C);
 }
 

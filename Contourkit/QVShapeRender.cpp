@@ -36,7 +36,7 @@ namespace {
 using Matrix = KWMatrix44Tmpl<double>;
 
 constexpr double kRenderEps = 0.0000001;
-constexpr unsigned kGLTriangles = 4;
+constexpr unsigned kGLTriangles = Rasterine::GLenums::kTriangles;
 constexpr unsigned kWindingNonZero = 100131;
 constexpr float kCropReach = 1000000.0f;
 

@@ -6,16 +6,17 @@
 #include <rasterine/GL.h>
 #include <rasterine/RSTexture.h>
 #include <rasterine/TextureHandle.h>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
-constexpr unsigned kGlyphTextureRectangle = 0x84F5;
-constexpr int kGlyphAlpha8 = 0x803C;
-constexpr int kGlyphRGBA8 = 0x8058;
-constexpr unsigned kGlyphAlpha = 0x1906;
-constexpr unsigned kGlyphRGBA = 0x1908;
-constexpr unsigned kGlyphUnsignedByte = 0x1401;
-constexpr unsigned kGlyphUnpackAlignment = 0x0CF5;
+constexpr unsigned kGlyphTextureRectangle = Rasterine::GLenums::kTextureRectangle;
+constexpr int kGlyphAlpha8 = Rasterine::GLenums::kAlpha8;
+constexpr int kGlyphRGBA8 = Rasterine::GLenums::kRGBA8;
+constexpr unsigned kGlyphAlpha = Rasterine::GLenums::kAlpha;
+constexpr unsigned kGlyphRGBA = Rasterine::GLenums::kRGBA;
+constexpr unsigned kGlyphUnsignedByte = Rasterine::GLenums::kUnsignedByte;
+constexpr unsigned kGlyphUnpackAlignment = Rasterine::GLenums::kUnpackAlignment;
 
 } // namespace
 

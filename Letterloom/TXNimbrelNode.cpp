@@ -16,25 +16,26 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
-constexpr unsigned kGLFramebuffer = 0x8D40;
-constexpr unsigned kGLColorAttachment0 = 0x8CE0;
-constexpr unsigned kGLColorBufferBit = 0x00004000;
-constexpr unsigned kGLScissorTest = 0x0C11;
-constexpr unsigned kGLBlend = 0x0BE2;
-constexpr unsigned kGLTexture2D = 0x0DE1;
-constexpr unsigned kGLTextureRectangle = 0x84F5;
-constexpr unsigned kGLQuads = 0x0007;
-constexpr unsigned kGLProjection = 0x1701;
-constexpr unsigned kGLModelView = 0x1700;
-constexpr unsigned kGLTexture = 0x1702;
-constexpr unsigned kGLTexture0 = 0x84C0;
-constexpr unsigned kGLMaxTextureSize = 0x0D33;
-constexpr unsigned kGLOne = 1;
-constexpr unsigned kGLOneMinusSrcAlpha = 0x0303;
-constexpr unsigned kGLRGBA32F = 0x8814;
+constexpr unsigned kGLFramebuffer = Rasterine::GLenums::kFramebuffer;
+constexpr unsigned kGLColorAttachment0 = Rasterine::GLenums::kColorAttachment0;
+constexpr unsigned kGLColorBufferBit = Rasterine::GLenums::kColorBufferBit;
+constexpr unsigned kGLScissorTest = Rasterine::GLenums::kScissorTest;
+constexpr unsigned kGLBlend = Rasterine::GLenums::kBlend;
+constexpr unsigned kGLTexture2D = Rasterine::GLenums::kTexture2D;
+constexpr unsigned kGLTextureRectangle = Rasterine::GLenums::kTextureRectangle;
+constexpr unsigned kGLQuads = Rasterine::GLenums::kQuads;
+constexpr unsigned kGLProjection = Rasterine::GLenums::kProjection;
+constexpr unsigned kGLModelView = Rasterine::GLenums::kModelview;
+constexpr unsigned kGLTexture = Rasterine::GLenums::kTexture;
+constexpr unsigned kGLTexture0 = Rasterine::GLenums::kTexture0;
+constexpr unsigned kGLMaxTextureSize = Rasterine::GLenums::kMaxTextureSize;
+constexpr unsigned kGLOne = Rasterine::GLenums::kOne;
+constexpr unsigned kGLOneMinusSrcAlpha = Rasterine::GLenums::kOneMinusSrcAlpha;
+constexpr unsigned kGLRGBA32F = Rasterine::GLenums::kRGBA32F;
 
 /// Input pixel at (x, y) sampled bilinearly between pixel centres.
 NBVec4f bilinear(const NBTile& tile, int input, double x, double y)

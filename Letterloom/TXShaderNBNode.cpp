@@ -22,22 +22,23 @@
 
 #include <cstdio>
 #include <mutex>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
 using DiagnosticMatrix = KWMatrix44Tmpl<double>;
 
-constexpr unsigned kGLBlend = 0x0BE2;
-constexpr unsigned kGLLineSmooth = 0x0B20;
-constexpr unsigned kGLLines = 0x0001;
-constexpr unsigned kGLLineLoop = 0x0002;
-constexpr unsigned kGLTriangles = 0x0004;
-constexpr unsigned kGLProjection = 0x1701;
-constexpr unsigned kGLModelView = 0x1700;
-constexpr unsigned kGLTexture = 0x1702;
-constexpr unsigned kGLTexture0 = 0x84C0;
-constexpr unsigned kGLSrcAlpha = 0x0302;
-constexpr unsigned kGLOneMinusSrcAlpha = 0x0303;
+constexpr unsigned kGLBlend = Rasterine::GLenums::kBlend;
+constexpr unsigned kGLLineSmooth = Rasterine::GLenums::kLineSmooth;
+constexpr unsigned kGLLines = Rasterine::GLenums::kLines;
+constexpr unsigned kGLLineLoop = Rasterine::GLenums::kLineLoop;
+constexpr unsigned kGLTriangles = Rasterine::GLenums::kTriangles;
+constexpr unsigned kGLProjection = Rasterine::GLenums::kProjection;
+constexpr unsigned kGLModelView = Rasterine::GLenums::kModelview;
+constexpr unsigned kGLTexture = Rasterine::GLenums::kTexture;
+constexpr unsigned kGLTexture0 = Rasterine::GLenums::kTexture0;
+constexpr unsigned kGLSrcAlpha = Rasterine::GLenums::kSrcAlpha;
+constexpr unsigned kGLOneMinusSrcAlpha = Rasterine::GLenums::kOneMinusSrcAlpha;
 
 // The matrix in GL's column order.
 void glColumns(const DiagnosticMatrix& m, double out[16])

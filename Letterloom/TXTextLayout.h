@@ -70,6 +70,10 @@ class QVRenderGraphState;
 class QVRenderParams;
 class QVRenderState;
 class VxGeode;
+class VxSolidGroup;
+class TXExtrude3DGlyph;
+class TXExtrude3DGlyphSequence;
+class QV3DExtrusionProperties;
 class VxLightSet;
 class VxMaterialProperties;
 class VxGraphBuilder;
@@ -1879,6 +1883,44 @@ protected:
     void followWholeString();
 
 private:
+    // Steps of doLayout: with the scale-to-margins setting 1 (or 2), the
+    // margin scale that fits the laid-out lines between the left and right
+    // (top and bottom) margins, and the paragraphs laid out again by it.
+    void fitToLeftAndRightMargins(int method, bool vertical, double left, double right, const QVRenderState& state);
+    void fitToTopAndBottomMargins(int method, bool vertical, double top, double bottom, double width,
+                                  const QVRenderState& state);
+
+    // The steps of buildSolidScene.
+    struct SolidGlyphPass;
+    /// The layer's solid group: its IDs, name, render mode and shadow switches.
+    KWPtr<VxSolidGroup> makeSolidGroup(const QVRenderParams& params, const QVRenderGraphState& state,
+                                       const CMTime& local);
+    /// The group's lights: the first style's lighting style, or one ambient
+    /// light (and the group unlit) when lighting is not shown.
+    void addSolidLights(const QVRenderParams& params, VxSolidGroup& group, const CMTime& time,
+                        QVMaterialStatistics& statistics);
+    /// One extrusion record for each glyph that shows: its jitter, transform,
+    /// materials, extrusion and effects.
+    void addSolidGlyphs(const QVRenderParams& params, const QVRenderGraphState& state, double pan, double ticker,
+                        TXExtrude3DGlyphSequence& sequence, QVMaterialStatistics& statistics);
+    /// The renderer materials of a glyph's record, made again only when the
+    /// style, the opacity or a sequenced material asks for it.
+    void addSolidGlyphMaterials(SolidGlyphPass& pass, TXExtrude3DGlyph& record, TXTextObject& glyph,
+                                const std::shared_ptr<TXTextStyle>& style, double glyphOpacity,
+                                const KWMatrix44Tmpl<double>& transform, std::size_t position);
+    /// A glyph record's extrusion values, bevel profile, font and identity.
+    void describeSolidGlyph(TXExtrude3DGlyph& record, TXTextObject& glyph, TXTextStyle& style,
+                            const QV3DExtrusionProperties& extrusion, std::size_t position, const CMTime& time);
+    /// Extrudes the records into the builder's current group.
+    void extrudeSolidGlyphs(const QVRenderParams& params, VxGraphBuilder& builder, const QVRenderGraphState& state,
+                            TXExtrude3DGlyphSequence& sequence);
+    /// Reports the glyphs the extruder made nothing of.
+    void reportGlyphsThatDidNotExtrude(TXExtrude3DGlyphSequence& sequence);
+    /// The 3D geode that shows the solids: unlit, casting and receiving no
+    /// flat shadows, reflected.
+    void setSolidGeodeProperties(const QVRenderParams& params, const QVRenderGraphState& state,
+                                 VxGraphBuilder& builder);
+
     /// Finds the layer's channels in its object folder (a copy holds them
     /// already) and makes the missing ones, in the channel tree's order.
     void bindChannels();

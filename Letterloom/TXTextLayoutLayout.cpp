@@ -276,6 +276,66 @@ bool TXTextLayout::doLayoutForParagraphs(double width, const QVRenderState& stat
     return runParagraphLoop(width, state);
 }
 
+void TXTextLayout::fitToLeftAndRightMargins(int method, bool vertical, double left, double right,
+                                            const QVRenderState& state)
+{
+    double sumHeights = 0.0, maxHeight = 0.0, sumWidths = 0.0, maxWidth = 0.0;
+    for (const auto& p : _paragraphStyles) {
+        for (const TXLineMetrics& m : p->getLineMetrics()) {
+            const double h = m.ascender - m.descender;
+            sumHeights += h;
+            maxHeight = std::max(maxHeight, h);
+        }
+        sumWidths += p->getWidth();
+        maxWidth = std::max(maxWidth, p->getWidth());
+    }
+    const double measure = method == kLayoutCrawl ? (vertical ? maxHeight : sumWidths)
+                                                  : (vertical ? sumHeights : maxWidth);
+    double& stored = vertical ? _blockMarginScale : _inlineMarginScale;
+    stored = marginScale(right - left, measure);
+    if (stored < 1.0) {
+        setAllParagraphsDirty();
+        _layoutDirty = true;
+        runParagraphLoop(right - left + 1.0, state);
+    } else {
+        stored = 1.0;
+        for (const auto& p : _paragraphStyles)
+            if (p->getAlignment() != 0)
+                p->dirty(true);
+        runParagraphLoop(right - left, state);
+    }
+}
+
+void TXTextLayout::fitToTopAndBottomMargins(int method, bool vertical, double top, double bottom, double width,
+                                            const QVRenderState& state)
+{
+    const CMTime& time = state.getTime();
+    double sumLines = 0.0, maxLine = 0.0, sumWidths = 0.0, maxWidth = 0.0, lastSpacing = 0.0;
+    const double layerSpacing = layerValue(kLineSpacingID, time);
+    for (const auto& p : _paragraphStyles) {
+        const double spacing = p->getLineSpacingChannel().getValueAsDouble(time);
+        lastSpacing = spacing;
+        for (const TXLineMetrics& m : p->getLineMetrics()) {
+            const double counted = m.ascender - m.descender + spacing + layerSpacing;
+            sumLines += counted;
+            maxLine = std::max(maxLine, counted);
+        }
+        sumWidths += p->getWidth();
+        maxWidth = std::max(maxWidth, p->getWidth());
+    }
+    const double measure = method == kLayoutCrawl ? (vertical ? sumWidths : maxLine)
+                                                  : (vertical ? maxWidth : sumLines - lastSpacing);
+    double& stored = vertical ? _inlineMarginScale : _blockMarginScale;
+    stored = marginScale(top - bottom, measure);
+    if (stored < 1.0) {
+        setAllParagraphsDirty();
+        _layoutDirty = true;
+        runParagraphLoop(width, state);
+    } else {
+        stored = 1.0;
+    }
+}
+
 int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
 {
     TxLock lock(getGroupMutex());
@@ -394,59 +454,10 @@ int TXTextLayout::doLayout(const QVRenderState& state, KWHash128* textHashOut)
         }
     }
 
-    if (laidOut && marginMethod && scaleToMargins == 1) {
-        double sumHeights = 0.0, maxHeight = 0.0, sumWidths = 0.0, maxWidth = 0.0;
-        for (const auto& p : _paragraphStyles) {
-            for (const TXLineMetrics& m : p->getLineMetrics()) {
-                const double h = m.ascender - m.descender;
-                sumHeights += h;
-                maxHeight = std::max(maxHeight, h);
-            }
-            sumWidths += p->getWidth();
-            maxWidth = std::max(maxWidth, p->getWidth());
-        }
-        const double measure = method == kLayoutCrawl ? (vertical ? maxHeight : sumWidths)
-                                                      : (vertical ? sumHeights : maxWidth);
-        double& stored = vertical ? _blockMarginScale : _inlineMarginScale;
-        stored = marginScale(right - left, measure);
-        if (stored < 1.0) {
-            setAllParagraphsDirty();
-            _layoutDirty = true;
-            runParagraphLoop(right - left + 1.0, state);
-        } else {
-            stored = 1.0;
-            for (const auto& p : _paragraphStyles)
-                if (p->getAlignment() != 0)
-                    p->dirty(true);
-            runParagraphLoop(right - left, state);
-        }
-    }
-    if (laidOut && marginMethod && scaleToMargins == 2) {
-        double sumLines = 0.0, maxLine = 0.0, sumWidths = 0.0, maxWidth = 0.0, lastSpacing = 0.0;
-        const double layerSpacing = layerValue(kLineSpacingID, time);
-        for (const auto& p : _paragraphStyles) {
-            const double spacing = p->getLineSpacingChannel().getValueAsDouble(time);
-            lastSpacing = spacing;
-            for (const TXLineMetrics& m : p->getLineMetrics()) {
-                const double counted = m.ascender - m.descender + spacing + layerSpacing;
-                sumLines += counted;
-                maxLine = std::max(maxLine, counted);
-            }
-            sumWidths += p->getWidth();
-            maxWidth = std::max(maxWidth, p->getWidth());
-        }
-        const double measure = method == kLayoutCrawl ? (vertical ? sumWidths : maxLine)
-                                                      : (vertical ? maxWidth : sumLines - lastSpacing);
-        double& stored = vertical ? _inlineMarginScale : _blockMarginScale;
-        stored = marginScale(top - bottom, measure);
-        if (stored < 1.0) {
-            setAllParagraphsDirty();
-            _layoutDirty = true;
-            runParagraphLoop(width, state);
-        } else {
-            stored = 1.0;
-        }
-    }
+    if (laidOut && marginMethod && scaleToMargins == 1)
+        fitToLeftAndRightMargins(method, vertical, left, right, state);
+    if (laidOut && marginMethod && scaleToMargins == 2)
+        fitToTopAndBottomMargins(method, vertical, top, bottom, width, state);
 
     if (scaleToMargins == 3 && marginMethod)
         scaleToBothMargins(state);

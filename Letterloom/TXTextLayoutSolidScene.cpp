@@ -202,10 +202,54 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
     const CMTime& time = params.getTime();
     const CMTime local = globalToLocalTime(time);
 
-    // 1. Reference glyph positions.
     updateReferenceGlyphPositions(params);
+    KWPtr<VxSolidGroup> group = makeSolidGroup(params, state, local);
+    builder->addGroupAndMakeCurrent(KWPtr<VxGroup>(group));
 
-    // 2. The solid group.
+    // Pan and ticker.
+    QVChannelFolder& object = getObjectFolder();
+    const double pan = solidFolderValue(object, kPanFolderID, kPanPositionID, time);
+    const double ticker = solidFolderValue(object, kPanFolderID, kTickerPositionID, time);
+
+    group->lit = getObjectLighting(time) != 2;
+    QVMaterialStatistics statistics;
+    addSolidLights(params, *group, time, statistics);
+
+    TXExtrude3DGlyphSequence sequence(getInstanceID(), state);
+    addSolidGlyphs(params, state, pan, ticker, sequence, statistics);
+    extrudeSolidGlyphs(params, *builder, state, sequence);
+    reportGlyphsThatDidNotExtrude(sequence);
+    setSolidGeodeProperties(params, state, *builder);
+}
+
+/// What the glyph loop of addSolidGlyphs carries from one glyph to the next:
+/// the values every glyph's materials are made from, and the last materials
+/// made, kept for the glyphs after while nothing they depend on changes.
+struct TXTextLayout::SolidGlyphPass {
+    SolidGlyphPass(const QVRenderGraphState& state, const CMTime& time, QVRenderParams& glyphParams,
+                   const KWMatrix44Tmpl<double>& elementMatrix, double elementOpacity,
+                   QVMaterialStatistics& statistics)
+        : state(state), time(time), glyphParams(glyphParams), elementMatrix(elementMatrix),
+          elementOpacity(elementOpacity), statistics(statistics)
+    {
+    }
+
+    const QVRenderGraphState& state;
+    const CMTime& time;
+    QVRenderParams& glyphParams;
+    const KWMatrix44Tmpl<double>& elementMatrix;
+    double elementOpacity;
+    QVMaterialStatistics& statistics;
+    const TXTextStyle* lastStyle = nullptr;
+    double lastOpacity = 1.0;
+    KWPtr<VxMaterial> lastMaterial;
+    KWHash128 lastHash;
+    bool anyRecord = false;
+};
+
+KWPtr<VxSolidGroup> TXTextLayout::makeSolidGroup(const QVRenderParams& params, const QVRenderGraphState& state,
+                                                 const CMTime& local)
+{
     KWPtr<VxSolidGroup> group = VxSolidGroup::make();
     group->elementID[0] = getInstanceID();
     group->setIndex(getInstanceID());
@@ -219,19 +263,13 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
     }
     group->shadowsOnly = shadows && shadows->only().getValueAsDouble(local) != 0.0;
 
-    // 3. Into the builder.
-    builder->addGroupAndMakeCurrent(KWPtr<VxGroup>(group));
+    return group;
+}
 
-    // 4. Pan and ticker.
-    QVChannelFolder& object = getObjectFolder();
-    const double pan = solidFolderValue(object, kPanFolderID, kPanPositionID, time);
-    const double ticker = solidFolderValue(object, kPanFolderID, kTickerPositionID, time);
-
-    // 5. Lighting switch.
-    group->lit = getObjectLighting(time) != 2;
-
-    // 6. Lights.
-    QVMaterialStatistics statistics;
+void TXTextLayout::addSolidLights(const QVRenderParams& params, VxSolidGroup& solidGroup, const CMTime& time,
+                                  QVMaterialStatistics& statistics)
+{
+    VxSolidGroup* group = &solidGroup;
     std::shared_ptr<TXTextStyle> firstStyle = _styleRuns.empty() ? nullptr : _styleRuns.front()->getStyle();
     if (params.getShowLighting()) {
         int index = 0;
@@ -275,10 +313,14 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
         group->addChild(KWPtr<VxSceneObject>(light));
         group->lit = false;
     }
+}
 
-    // 7. Glyphs.
+void TXTextLayout::addSolidGlyphs(const QVRenderParams& params, const QVRenderGraphState& state, double pan,
+                                  double ticker, TXExtrude3DGlyphSequence& sequence,
+                                  QVMaterialStatistics& statistics)
+{
+    const CMTime& time = params.getTime();
     QVRenderParams glyphParams(params);
-    TXExtrude3DGlyphSequence sequence(getInstanceID(), state);
     KWMatrix44Tmpl<double> elementMatrix;
     {
         QVRenderState elementState = params.getRenderState();
@@ -296,11 +338,7 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
         sequenceOpacity = nullptr;
     const int direction = static_cast<int>(layerValue(kDirectionID, kCMTimeZero));
 
-    const TXTextStyle* lastStyle = nullptr;
-    double lastOpacity = 1.0;
-    KWPtr<VxMaterial> lastMaterial;
-    KWHash128 lastHash;
-    bool anyRecord = false;
+    SolidGlyphPass pass(state, time, glyphParams, elementMatrix, elementOpacity, statistics);
     std::uint32_t k = 0;
     for (std::size_t position = 0; position < _textObjects.size(); ++position) {
         const std::shared_ptr<TXTextObject>& glyph = _textObjects[position];
@@ -312,7 +350,7 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
             continue;
         const QV3DExtrusionProperties& extrusion = style->getExtrusionProperties();
 
-        // a. Placement jitter.
+        // Placement jitter.
         const std::uint32_t seed = static_cast<std::uint32_t>(style->getSeedChannel().getValueAsInt(kCMTimeZero));
         const double R = static_cast<double>(style->getSize(time)) / 48.0 * 32.0;
         const std::uint32_t key = seed * k;
@@ -323,14 +361,14 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
         const KWVector2<double> jitterY(h(5 * k, 6 * k) * R, h(7 * k, 8 * k) * R);
         const KWVector2<double> jitterZ(h(9 * k, 10 * k) * R, h(11 * k, 12 * k) * R);
 
-        // b. Visibility.
+        // Visibility.
         if (!glyph->isFaceVisible(time) || !glyph->visible || glyph->uniChar == 10 || glyph->glyphID == 65535)
             continue;
         const KWRect<double> bounds = glyph->getImageBounds(params.getRenderState());
         if (bounds.width == 0.0 || bounds.height == 0.0)
             continue;
 
-        // c. Degenerate transforms.
+        // Degenerate transforms.
         if (_glyphTransforms) {
             if (solidNearZero(det3(getGlyphTransform(glyph->getID()))))
                 continue;
@@ -341,20 +379,20 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
                 continue;
         }
 
-        // d. Opacity.
+        // Opacity.
         const double glyphOpacity =
             elementOpacity * glyph->getOpacityFactor(time) *
             (sequenceOpacity ? txglyph::valueOf(sequenceOpacity, time, glyph->getID(), 1.0) : 1.0);
         if (!(glyphOpacity > 0.0))
             continue;
 
-        // e. The record.
+        // The record.
         TXExtrude3DGlyph* record = sequence.addExtrudeGlyph();
         record->placementJitterX = jitterX;
         record->placementJitterY = jitterY;
         record->placementJitterZ = jitterZ;
 
-        // The glyph's transform (step g). Taken before the materials, which
+        // The glyph's transform. Taken before the materials, which
         // are given it too: looking the glyph up in the layer's transform
         // map would make the map when the layer has none (a build outside
         // the layer's own graph), and every glyph after would be placed by
@@ -365,47 +403,9 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
         else
             glyph->getTransformMatrix(transform, params, true, false, ticker, pan, nullptr);
 
-        // f. Materials.
-        const std::vector<QVMaterialBase*>& materials = style->getMaterials();
-        bool sequenced = false;
-        for (std::size_t m = 0; m < materials.size(); ++m)
-            if (_sequenceChannels.isMaterialEnabled(m))
-                sequenced = true;
-        if (!anyRecord || style.get() != lastStyle || glyphOpacity != lastOpacity || sequenced) {
-            for (std::size_t m = 0; m < materials.size(); ++m) {
-                const auto* layered = dynamic_cast<const QVLayeredMaterial*>(materials[m]);
-                if (!layered)
-                    continue;
-                try {
-                    const KWHash128 hash =
-                        materialHash(*layered, glyphOpacity, glyph->alignmentOffset[0], glyph->alignmentOffset[1]);
-                    const bool materialSequenced = _sequenceChannels.isMaterialEnabled(m);
-                    if (materialSequenced || !lastMaterial || hash != lastHash) {
-                        VxMaterialAlpha alpha;
-                        alpha.first = elementOpacity;
-                        alpha.second = glyphOpacity / (elementOpacity > 0.0 ? elementOpacity : 1.0);
-                        KWPtr<VxLayeredMaterial> made = makeLayeredMaterial(
-                            glyphParams, state, layered, time, elementMatrix, transform, *glyph, alpha,
-                            statistics);
-                        if (!made)
-                            continue;
-                        made->setParts(static_cast<int>(layered->facetAssignmentChannel().getValueAsInt(kCMTimeZero)));
-                        lastMaterial = KWPtr<VxMaterial>(made);
-                        lastHash = hash;
-                        record->materials.push_back(lastMaterial);
-                    } else if (position == 0) {
-                        record->materials.push_back(lastMaterial);
-                    }
-                } catch (const KWException&) {
-                    // A material that cannot be made is left out.
-                }
-            }
-            lastStyle = style.get();
-            lastOpacity = glyphOpacity;
-        }
-        anyRecord = true;
+        addSolidGlyphMaterials(pass, *record, *glyph, style, glyphOpacity, transform, position);
 
-        // g. Transform: vertical text is moved by the glyph's texture box.
+        // The transform: vertical text is moved by the glyph's texture box.
         if (direction != 0) {
             KWMatrix44Tmpl<double> textureMatrix;
             const KWRect<double> T = glyph->getTextureBounds(params, false, 0.0, textureMatrix, false, false);
@@ -417,65 +417,121 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
         }
         record->transform = transform;
 
-        // h. Extrusion values.
-        record->extrusionDirection = extrusion.getDirectionChannel().getValueAsInt(kCMTimeZero);
-        record->extrusionDepth = glyph->getExtrusionDepth(time);
-        const int corner = extrusion.getCornerStyleChannel().getValueAsInt(kCMTimeZero);
-        double frontWidth = 0.0, frontDepth = 0.0, backWidth = 0.0, backDepth = 0.0;
-        ::getBevelSize(&frontWidth, &frontDepth, 0, extrusion, glyph->getID(), _sequenceChannels, time);
-        ::getBevelSize(&backWidth, &backDepth, 1, extrusion, glyph->getID(), _sequenceChannels, time);
+        describeSolidGlyph(*record, *glyph, *style, extrusion, position, time);
 
-        // i. Font.
-        const KWString fontName = glyph->substituteFontName.empty() ? style->getFontName() : glyph->substituteFontName;
-        const float pointSize = style->getSize(time);
-        const float s = pointSize / 72.0f;
-
-        // j. Bevel profile.
-        const int frontProfile = extrusion.getFrontProfileChannel().getValueAsInt(kCMTimeZero);
-        const int backProfile = extrusion.getBackProfileChannel().getValueAsInt(kCMTimeZero);
-        int frontType = frontProfile;
-        int backType = backProfile != 0 ? backProfile - 2 : frontProfile;
-        if (backType < 0)
-            backType = 0;
-        if (frontWidth == 0.0 && frontDepth == 0.0 && VxExtrudeProfile::hasFace(static_cast<VxMATExtrusionType>(frontType)))
-            frontType = 0;
-        if (backWidth == 0.0 && backDepth == 0.0 && VxExtrudeProfile::hasFace(static_cast<VxMATExtrusionType>(backType)))
-            backType = 0;
-        VxExtrusionParameters& parameters = record->extrusionParameters;
-        parameters.cornerStyle = static_cast<VxCornerStyle>(corner);
-        parameters.sampling = 3;
-        parameters.tolerance = 0.1;
-        const double sd = s != 0.0f ? static_cast<double>(s) : 1.0;
-        try {
-            parameters.profile.build(frontDepth / sd, backDepth / sd, frontWidth / sd, backWidth / sd, frontType,
-                                     backType, record->extrusionDepth / sd,
-                                     static_cast<double>(static_cast<float>(
-                                         extrusion.getWeightChannel().getValueAsDouble(time))));
-        } catch (const KWException&) {
-            // A profile the extruder cannot build: a plain square edge.
-            parameters.profile.build(0.0, 0.0, 0.0, 0.0, 0, 0, record->extrusionDepth / sd,
-                                     static_cast<double>(static_cast<float>(
-                                         extrusion.getWeightChannel().getValueAsDouble(time))));
-        }
-
-        // k. Identity.
-        record->glyph = glyph->glyphID;
-        record->character = glyph->uniChar;
-        record->fontName = fontName;
-        record->fullFontName = fontName;
-        record->size = pointSize;
-        const KWVector3<double> placed = getReferenceGlyphPosition(position);
-        const KWVector2<double> offset = getReferenceImageOffset(position);
-        record->placementTranslation = placed;
-        record->placementBoundsTranslation = offset;
-        record->index = glyph->getID();
-
-        // l. Effects.
+        // Its effects.
         record->setUpEffects(params, glyph.get());
     }
+}
 
-    // 8. Extrude and add. The 3D pass the glyphs open is lit by the scene's
-    // lights as well when nothing above the layer chose lights for it.
+void TXTextLayout::addSolidGlyphMaterials(SolidGlyphPass& pass, TXExtrude3DGlyph& record, TXTextObject& glyph,
+                                          const std::shared_ptr<TXTextStyle>& style, double glyphOpacity,
+                                          const KWMatrix44Tmpl<double>& transform, std::size_t position)
+{
+    const std::vector<QVMaterialBase*>& materials = style->getMaterials();
+    bool sequenced = false;
+    for (std::size_t m = 0; m < materials.size(); ++m)
+        if (_sequenceChannels.isMaterialEnabled(m))
+            sequenced = true;
+    if (!pass.anyRecord || style.get() != pass.lastStyle || glyphOpacity != pass.lastOpacity || sequenced) {
+        for (std::size_t m = 0; m < materials.size(); ++m) {
+            const auto* layered = dynamic_cast<const QVLayeredMaterial*>(materials[m]);
+            if (!layered)
+                continue;
+            try {
+                const KWHash128 hash =
+                    materialHash(*layered, glyphOpacity, glyph.alignmentOffset[0], glyph.alignmentOffset[1]);
+                const bool materialSequenced = _sequenceChannels.isMaterialEnabled(m);
+                if (materialSequenced || !pass.lastMaterial || hash != pass.lastHash) {
+                    VxMaterialAlpha alpha;
+                    alpha.first = pass.elementOpacity;
+                    alpha.second = glyphOpacity / (pass.elementOpacity > 0.0 ? pass.elementOpacity : 1.0);
+                    KWPtr<VxLayeredMaterial> made = makeLayeredMaterial(
+                        pass.glyphParams, pass.state, layered, pass.time, pass.elementMatrix, transform, glyph, alpha,
+                        pass.statistics);
+                    if (!made)
+                        continue;
+                    made->setParts(static_cast<int>(layered->facetAssignmentChannel().getValueAsInt(kCMTimeZero)));
+                    pass.lastMaterial = KWPtr<VxMaterial>(made);
+                    pass.lastHash = hash;
+                    record.materials.push_back(pass.lastMaterial);
+                } else if (position == 0) {
+                    record.materials.push_back(pass.lastMaterial);
+                }
+            } catch (const KWException&) {
+                // A material that cannot be made is left out.
+            }
+        }
+        pass.lastStyle = style.get();
+        pass.lastOpacity = glyphOpacity;
+    }
+    pass.anyRecord = true;
+}
+
+void TXTextLayout::describeSolidGlyph(TXExtrude3DGlyph& record, TXTextObject& glyph, TXTextStyle& style,
+                                      const QV3DExtrusionProperties& extrusion, std::size_t position,
+                                      const CMTime& time)
+{
+    // The extrusion values.
+    record.extrusionDirection = extrusion.getDirectionChannel().getValueAsInt(kCMTimeZero);
+    record.extrusionDepth = glyph.getExtrusionDepth(time);
+    const int corner = extrusion.getCornerStyleChannel().getValueAsInt(kCMTimeZero);
+    double frontWidth = 0.0, frontDepth = 0.0, backWidth = 0.0, backDepth = 0.0;
+    ::getBevelSize(&frontWidth, &frontDepth, 0, extrusion, glyph.getID(), _sequenceChannels, time);
+    ::getBevelSize(&backWidth, &backDepth, 1, extrusion, glyph.getID(), _sequenceChannels, time);
+
+    // The font.
+    const KWString fontName = glyph.substituteFontName.empty() ? style.getFontName() : glyph.substituteFontName;
+    const float pointSize = style.getSize(time);
+    const float s = pointSize / 72.0f;
+
+    // The bevel profile.
+    const int frontProfile = extrusion.getFrontProfileChannel().getValueAsInt(kCMTimeZero);
+    const int backProfile = extrusion.getBackProfileChannel().getValueAsInt(kCMTimeZero);
+    int frontType = frontProfile;
+    int backType = backProfile != 0 ? backProfile - 2 : frontProfile;
+    if (backType < 0)
+        backType = 0;
+    if (frontWidth == 0.0 && frontDepth == 0.0 && VxExtrudeProfile::hasFace(static_cast<VxMATExtrusionType>(frontType)))
+        frontType = 0;
+    if (backWidth == 0.0 && backDepth == 0.0 && VxExtrudeProfile::hasFace(static_cast<VxMATExtrusionType>(backType)))
+        backType = 0;
+    VxExtrusionParameters& parameters = record.extrusionParameters;
+    parameters.cornerStyle = static_cast<VxCornerStyle>(corner);
+    parameters.sampling = 3;
+    parameters.tolerance = 0.1;
+    const double sd = s != 0.0f ? static_cast<double>(s) : 1.0;
+    try {
+        parameters.profile.build(frontDepth / sd, backDepth / sd, frontWidth / sd, backWidth / sd, frontType,
+                                 backType, record.extrusionDepth / sd,
+                                 static_cast<double>(static_cast<float>(
+                                     extrusion.getWeightChannel().getValueAsDouble(time))));
+    } catch (const KWException&) {
+        // A profile the extruder cannot build: a plain square edge.
+        parameters.profile.build(0.0, 0.0, 0.0, 0.0, 0, 0, record.extrusionDepth / sd,
+                                 static_cast<double>(static_cast<float>(
+                                     extrusion.getWeightChannel().getValueAsDouble(time))));
+    }
+
+    // What the glyph is.
+    record.glyph = glyph.glyphID;
+    record.character = glyph.uniChar;
+    record.fontName = fontName;
+    record.fullFontName = fontName;
+    record.size = pointSize;
+    const KWVector3<double> placed = getReferenceGlyphPosition(position);
+    const KWVector2<double> offset = getReferenceImageOffset(position);
+    record.placementTranslation = placed;
+    record.placementBoundsTranslation = offset;
+    record.index = glyph.getID();
+}
+
+void TXTextLayout::extrudeSolidGlyphs(const QVRenderParams& params, VxGraphBuilder& solidBuilder,
+                                      const QVRenderGraphState& state, TXExtrude3DGlyphSequence& sequence)
+{
+    // The 3D pass the glyphs open is lit by the scene's lights as well when
+    // nothing above the layer chose lights for it.
+    VxGraphBuilder* builder = &solidBuilder;
     const VxLightSet builderLights = builder->getLights();
     if (params.getShowLighting() && builderLights.lights.empty() && !state.shadowLights.lights.empty()) {
         // A precomposed layer (one drawn into an image of its own, for its
@@ -502,8 +558,10 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
         sequence.process(builder, params.getWorkingGamut(), KWPtr<const VxCamera>(), VxLightSet(), 0, 0);
     builder->setLights(builderLights);
     builder->endInsertingIntoGroup();
+}
 
-    // 9. Glyphs that made nothing.
+void TXTextLayout::reportGlyphsThatDidNotExtrude(TXExtrude3DGlyphSequence& sequence)
+{
     std::vector<std::pair<KWString, std::uint16_t>> failed;
     sequence.getGlyphsThatDidNotProcess(failed);
     if (!failed.empty()) {
@@ -513,8 +571,12 @@ void TXTextLayout::buildSolidScene(const QVRenderParams& params, VxGraphBuilder*
         reportErrorWithGlyphs(pairs);
     }
 
-    // 10. The 3D geode.
-    if (const KWPtr<VxGeode>& geode = builder->get3dGeode()) {
+}
+
+void TXTextLayout::setSolidGeodeProperties(const QVRenderParams& params, const QVRenderGraphState& state,
+                                           VxGraphBuilder& builder)
+{
+    if (const KWPtr<VxGeode>& geode = builder.get3dGeode()) {
         geode->setIndex(getInstanceID());
         setGeodeProperties(params, state, *geode);
         // The solids light and shadow themselves in the solid renderer: the

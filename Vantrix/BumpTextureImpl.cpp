@@ -23,7 +23,7 @@ namespace GLe = Rasterine::GLenums;
 
 namespace {
 
-constexpr unsigned kTexture2D = 0x0DE1;
+constexpr unsigned kTexture2D = Rasterine::GLenums::kTexture2D;
 
 } // namespace
 

@@ -19,12 +19,14 @@
 
 namespace vxmultipass_detail {
 
-constexpr unsigned kMpLighting = 0x0B50;
-constexpr unsigned kMpCullFace = 0x0B44;
+constexpr unsigned kMpLighting = Rasterine::GLenums::kLighting;
+constexpr unsigned kMpCullFace = Rasterine::GLenums::kCullFace;
 constexpr unsigned kMpTextureMatrixMode = 0x1702;
-constexpr unsigned kMpZero = 0, kMpOne = 1, kMpSrcAlpha = 0x0302;
-constexpr unsigned kMpFuncAdd = 0x8006, kMpMax = 0x8008;
-constexpr unsigned kMpGLRenderer = 0x1F01;
+constexpr unsigned kMpZero = Rasterine::GLenums::kZero;
+constexpr unsigned kMpOne = Rasterine::GLenums::kOne;
+constexpr unsigned kMpSrcAlpha = Rasterine::GLenums::kSrcAlpha;
+constexpr unsigned kMpFuncAdd = Rasterine::GLenums::kFuncAdd, kMpMax = Rasterine::GLenums::kMax;
+constexpr unsigned kMpGLRenderer = Rasterine::GLenums::kRenderer;
 
 using LightWalk = VxSceneIterator<VxLight, VxSceneIteratorAlways>;
 using MaterialWalk = VxSceneIterator<VxLayeredMaterial, VxSceneIteratorAlways>;

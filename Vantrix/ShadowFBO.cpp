@@ -17,20 +17,20 @@ namespace GLe = Rasterine::GLenums;
 
 namespace shadowfbo_gl {
 
-constexpr unsigned kTexture2D = 0x0DE1;
+constexpr unsigned kTexture2D = Rasterine::GLenums::kTexture2D;
 constexpr unsigned kCubeMap = 0x8513;
 constexpr unsigned kCubeMapPositiveX = 0x8515;
-constexpr unsigned kFramebuffer = 0x8D40;
-constexpr unsigned kColorAttachment0 = 0x8CE0;
-constexpr unsigned kDepthAttachment = 0x8D00;
-constexpr unsigned kDepthTest = 0x0B71;
-constexpr unsigned kLess = 0x0201;
-constexpr unsigned kAlways = 0x0207;
-constexpr unsigned kDepthComponent = 0x1902;
-constexpr unsigned kFloat = 0x1406;
-constexpr unsigned kLinear = 0x2601;
-constexpr unsigned kNearest = 0x2600;
-constexpr unsigned kClampToEdge = 0x812F;
+constexpr unsigned kFramebuffer = Rasterine::GLenums::kFramebuffer;
+constexpr unsigned kColorAttachment0 = Rasterine::GLenums::kColorAttachment0;
+constexpr unsigned kDepthAttachment = Rasterine::GLenums::kDepthAttachment;
+constexpr unsigned kDepthTest = Rasterine::GLenums::kDepthTest;
+constexpr unsigned kLess = Rasterine::GLenums::kLess;
+constexpr unsigned kAlways = Rasterine::GLenums::kAlways;
+constexpr unsigned kDepthComponent = Rasterine::GLenums::kDepthComponent;
+constexpr unsigned kFloat = Rasterine::GLenums::kFloat;
+constexpr unsigned kLinear = Rasterine::GLenums::kLinear;
+constexpr unsigned kNearest = Rasterine::GLenums::kNearest;
+constexpr unsigned kClampToEdge = Rasterine::GLenums::kClampToEdge;
 
 void clampedFiltered(Rasterine::GL& gl, unsigned target, unsigned filter)
 {

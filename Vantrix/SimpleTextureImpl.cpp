@@ -11,7 +11,7 @@ namespace GLe = Rasterine::GLenums;
 
 namespace {
 
-constexpr unsigned kSimpleTexture2D = 0x0DE1;
+constexpr unsigned kSimpleTexture2D = Rasterine::GLenums::kTexture2D;
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
@@ -131,8 +132,12 @@ TextureCache& textureCache()
 /// process shares one device).
 int virtualScreen(const Rasterine::ContextPtr&) { return 0; }
 
-constexpr unsigned kTexture2D = 0x0DE1, kTextureRect = 0x84F5, kLuminance = 0x1909, kLuminance8 = 0x8040,
-                   kUnsignedByte = 0x1401, kUnpackAlignment = 0x0CF5;
+constexpr unsigned kTexture2D = Rasterine::GLenums::kTexture2D;
+constexpr unsigned kTextureRect = 0x84F5;
+constexpr unsigned kLuminance = Rasterine::GLenums::kLuminance;
+constexpr unsigned kLuminance8 = Rasterine::GLenums::kLuminance8;
+constexpr unsigned kUnsignedByte = Rasterine::GLenums::kUnsignedByte;
+constexpr unsigned kUnpackAlignment = Rasterine::GLenums::kUnpackAlignment;
 
 Rasterine::TextureHandle uploadKernel(unsigned target, int kernel, int N, double R)
 {

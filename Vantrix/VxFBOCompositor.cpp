@@ -12,17 +12,17 @@ namespace GLe = Rasterine::GLenums;
 
 namespace {
 
-constexpr unsigned kFboTexture2D = 0x0DE1;
-constexpr int kFboRGBA16F = 0x881A;
+constexpr unsigned kFboTexture2D = Rasterine::GLenums::kTexture2D;
+constexpr int kFboRGBA16F = Rasterine::GLenums::kRGBA16F;
 constexpr int kFboDepth32 = 0x81A7;
-constexpr unsigned kFboFramebuffer = 0x8D40;
-constexpr unsigned kFboReadFramebuffer = 0x8CA8;
-constexpr unsigned kFboDrawFramebuffer = 0x8CA9;
-constexpr unsigned kFboColorAttachment0 = 0x8CE0;
-constexpr unsigned kFboDepthAttachment = 0x8D00;
-constexpr unsigned kFboScissorTest = 0x0C11;
-constexpr unsigned kFboCullFace = 0x0B44;
-constexpr unsigned kFboTexture0 = 0x84C0;
+constexpr unsigned kFboFramebuffer = Rasterine::GLenums::kFramebuffer;
+constexpr unsigned kFboReadFramebuffer = Rasterine::GLenums::kReadFramebuffer;
+constexpr unsigned kFboDrawFramebuffer = Rasterine::GLenums::kDrawFramebuffer;
+constexpr unsigned kFboColorAttachment0 = Rasterine::GLenums::kColorAttachment0;
+constexpr unsigned kFboDepthAttachment = Rasterine::GLenums::kDepthAttachment;
+constexpr unsigned kFboScissorTest = Rasterine::GLenums::kScissorTest;
+constexpr unsigned kFboCullFace = Rasterine::GLenums::kCullFace;
+constexpr unsigned kFboTexture0 = Rasterine::GLenums::kTexture0;
 
 /// The program text: each line indented and padded with spaces to `width`,
 /// blank lines all spaces, ending with a line of eight spaces.

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <rasterine/GLConstants.h>
 
 VxGLState* VxGL::state()
 {
@@ -40,7 +41,7 @@ bool VxGL::currentProgram(Tintwork::Program*& program)
 
 namespace {
 
-constexpr unsigned kRenderer = 0x1F01; // GL_RENDERER
+constexpr unsigned kRenderer = Rasterine::GLenums::kRenderer; // GL_RENDERER
 
 const char* rendererString(Rasterine::GL& gl)
 {

@@ -15,23 +15,24 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
-constexpr unsigned kEnvTexture2D = 0x0DE1;
+constexpr unsigned kEnvTexture2D = Rasterine::GLenums::kTexture2D;
 constexpr unsigned kEnvBaseLevel = 0x813C;
 constexpr unsigned kEnvMaxLevel = 0x813D;
-constexpr unsigned kEnvGenerateMipmap = 0x8191;
-constexpr unsigned kEnvMinFilter = 0x2801;
-constexpr unsigned kEnvMagFilter = 0x2800;
-constexpr unsigned kEnvWrapS = 0x2802;
-constexpr unsigned kEnvWrapT = 0x2803;
+constexpr unsigned kEnvGenerateMipmap = Rasterine::GLenums::kGenerateMipmap;
+constexpr unsigned kEnvMinFilter = Rasterine::GLenums::kTextureMinFilter;
+constexpr unsigned kEnvMagFilter = Rasterine::GLenums::kTextureMagFilter;
+constexpr unsigned kEnvWrapS = Rasterine::GLenums::kTextureWrapS;
+constexpr unsigned kEnvWrapT = Rasterine::GLenums::kTextureWrapT;
 constexpr unsigned kEnvMaxAnisotropy = 0x84FE;
-constexpr int kEnvLinear = 0x2601;
-constexpr int kEnvLinearMipmapLinear = 0x2703;
-constexpr int kEnvClampToEdge = 0x812F;
-constexpr unsigned kEnvRGBA = 0x1908;
-constexpr unsigned kEnvFloat = 0x1406;
+constexpr int kEnvLinear = Rasterine::GLenums::kLinear;
+constexpr int kEnvLinearMipmapLinear = Rasterine::GLenums::kLinearMipmapLinear;
+constexpr int kEnvClampToEdge = Rasterine::GLenums::kClampToEdge;
+constexpr unsigned kEnvRGBA = Rasterine::GLenums::kRGBA;
+constexpr unsigned kEnvFloat = Rasterine::GLenums::kFloat;
 // The renderer option that must be off for these small one-row renders.
 constexpr int kEnvRendererOption35 = 35;
 

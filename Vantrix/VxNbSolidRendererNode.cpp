@@ -398,7 +398,7 @@ void VxNbSolidRendererNode::addNimbrelImageSourceInput(const NimbrelImageSourceI
 void VxNbSolidRendererNode::collectInputTextures(Rasterine::GL& gl, NBPage* page)
 {
     namespace gle = Rasterine::GLenums;
-    constexpr unsigned kTextureRectangle = 0x84F5;
+    constexpr unsigned kTextureRectangle = Rasterine::GLenums::kTextureRectangle;
     for (std::int32_t i = 0; i < _imageInputCount; ++i) {
         const NBGLTexture* in =
             page && static_cast<std::size_t>(i) < page->inputs.size() ? page->inputs[static_cast<std::size_t>(i)].get()

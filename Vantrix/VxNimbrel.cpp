@@ -37,14 +37,15 @@
 #include <cmath>
 #include <optional>
 #include <vector>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
 constexpr double kTolerance = 1.0000000116860974e-7;
-constexpr unsigned kGLTextureRectangle = 0x84F5;
-constexpr unsigned kGLRGBA = 0x1908;
-constexpr unsigned kGLFloat = 0x1406;
-constexpr int kGLRGBA32F = 0x8814;
+constexpr unsigned kGLTextureRectangle = Rasterine::GLenums::kTextureRectangle;
+constexpr unsigned kGLRGBA = Rasterine::GLenums::kRGBA;
+constexpr unsigned kGLFloat = Rasterine::GLenums::kFloat;
+constexpr int kGLRGBA32F = Rasterine::GLenums::kRGBA32F;
 
 std::atomic<NBRenderQueue*> gRenderQueue{nullptr};
 

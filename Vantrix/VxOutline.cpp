@@ -1329,7 +1329,7 @@ void VxProfile::joints(KWArray<double>& list) const
 
 namespace {
 
-constexpr unsigned kOlCompile = 0x1300;
+constexpr unsigned kOlCompile = Rasterine::GLenums::kCompile;
 
 // The vertices an edge gives a drawing: its start, and for a curve the
 // points at t = 0.2, 0.4, 0.6 and 0.8.

@@ -220,13 +220,13 @@ PmCache<PmSuperquadricKey>& pmSuperquadrics() { return pmCaches().superquadrics;
 PmCache<int>& pmPolyhedra() { return pmCaches().polyhedra; }
 
 // GL numbers the buffers and the draw pass.
-constexpr unsigned kPmArrayBuffer = 0x8892;
-constexpr unsigned kPmElementArrayBuffer = 0x8893;
-constexpr unsigned kPmDynamicDraw = 0x88E8;
-constexpr unsigned kPmNormalArray = 0x8075;
-constexpr unsigned kPmFrontFace = 0x0B46;
+constexpr unsigned kPmArrayBuffer = Rasterine::GLenums::kArrayBuffer;
+constexpr unsigned kPmElementArrayBuffer = Rasterine::GLenums::kElementArrayBuffer;
+constexpr unsigned kPmDynamicDraw = Rasterine::GLenums::kDynamicDraw;
+constexpr unsigned kPmNormalArray = Rasterine::GLenums::kNormalArray;
+constexpr unsigned kPmFrontFace = Rasterine::GLenums::kFrontFace;
 constexpr unsigned kPmCW = 0x0900;
-constexpr unsigned kPmCCW = 0x0901;
+constexpr unsigned kPmCCW = Rasterine::GLenums::kCCW;
 
 bool pmNearOne(double v) { return std::fabs(v - 1.0) <= 0.00001; }
 

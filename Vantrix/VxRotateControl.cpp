@@ -21,8 +21,8 @@ namespace vxrotatecontrol_detail {
 
 using V3 = KWVector3<double>;
 namespace GLe = Rasterine::GLenums;
-constexpr unsigned kLighting = 0x0B50;
-constexpr unsigned kGequal = 0x0206;
+constexpr unsigned kLighting = Rasterine::GLenums::kLighting;
+constexpr unsigned kGequal = Rasterine::GLenums::kGequal;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kRings = 5;
 

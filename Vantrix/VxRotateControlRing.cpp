@@ -13,7 +13,7 @@
 namespace vxrotatecontrolring_detail {
 
 namespace GLe = Rasterine::GLenums;
-constexpr unsigned kGequal = 0x0206;
+constexpr unsigned kGequal = Rasterine::GLenums::kGequal;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 /// The nearest whole number of steps of `step` display units round a ring;

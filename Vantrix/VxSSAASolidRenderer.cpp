@@ -16,8 +16,8 @@ namespace GLe = Rasterine::GLenums;
 
 namespace vxssaa_detail {
 
-constexpr unsigned kSsTexture2D = 0x0DE1;
-constexpr int kSsRGBA16F = 0x881A;
+constexpr unsigned kSsTexture2D = Rasterine::GLenums::kTexture2D;
+constexpr int kSsRGBA16F = Rasterine::GLenums::kRGBA16F;
 
 void report(const char* what, int line)
 {

@@ -33,15 +33,15 @@ namespace GLe = Rasterine::GLenums;
 
 namespace {
 
-constexpr unsigned kMaxSamplesQuery = 0x8D57; // GL_MAX_SAMPLES
-constexpr unsigned kFramebufferComplete = 0x8CD5;
-constexpr unsigned kFramebufferUnsupported = 0x8CDD;
-constexpr unsigned kColorAttachment0 = 0x8CE0;
-constexpr unsigned kDepthAttachment = 0x8D00;
-constexpr int kRGBA16F = 0x881A;
-constexpr int kDepth32 = 0x81A7; // GL_DEPTH_COMPONENT32
-constexpr unsigned kProjection = 0x1701;
-constexpr unsigned kModelview = 0x1700;
+constexpr unsigned kMaxSamplesQuery = Rasterine::GLenums::kMaxSamples; // GL_MAX_SAMPLES
+constexpr unsigned kFramebufferComplete = Rasterine::GLenums::kFramebufferComplete;
+constexpr unsigned kFramebufferUnsupported = Rasterine::GLenums::kFramebufferUnsupported;
+constexpr unsigned kColorAttachment0 = Rasterine::GLenums::kColorAttachment0;
+constexpr unsigned kDepthAttachment = Rasterine::GLenums::kDepthAttachment;
+constexpr int kRGBA16F = Rasterine::GLenums::kRGBA16F;
+constexpr int kDepth32 = Rasterine::GLenums::kDepthComponent32; // GL_DEPTH_COMPONENT32
+constexpr unsigned kProjection = Rasterine::GLenums::kProjection;
+constexpr unsigned kModelview = Rasterine::GLenums::kModelview;
 
 std::int32_t gMaxSamples = 0;
 std::int32_t gTileSize = 1024;
@@ -244,19 +244,19 @@ void VxSolidRenderer::setMaxTransparencyLayers(int layers)
 
 namespace {
 
-constexpr unsigned kFramebuffer = 0x8D40;
-constexpr unsigned kFramebufferBinding = 0x8CA6;
-constexpr unsigned kViewport = 0x0BA2;
-constexpr unsigned kTexture2D = 0x0DE1;
-constexpr unsigned kDepthTest = 0x0B71;
-constexpr unsigned kBlend = 0x0BE2;
-constexpr unsigned kCullFace = 0x0B44;
+constexpr unsigned kFramebuffer = Rasterine::GLenums::kFramebuffer;
+constexpr unsigned kFramebufferBinding = Rasterine::GLenums::kFramebufferBinding;
+constexpr unsigned kViewport = Rasterine::GLenums::kViewport;
+constexpr unsigned kTexture2D = Rasterine::GLenums::kTexture2D;
+constexpr unsigned kDepthTest = Rasterine::GLenums::kDepthTest;
+constexpr unsigned kBlend = Rasterine::GLenums::kBlend;
+constexpr unsigned kCullFace = Rasterine::GLenums::kCullFace;
 constexpr unsigned kClockwise = 0x0900;
 constexpr unsigned kCounterClockwise = 0x0901;
-constexpr unsigned kFront = 0x0404;
-constexpr unsigned kBack = 0x0405;
-constexpr unsigned kScissorTest = 0x0C11;
-constexpr unsigned kMultisample = 0x809D;
+constexpr unsigned kFront = Rasterine::GLenums::kFront;
+constexpr unsigned kBack = Rasterine::GLenums::kBack;
+constexpr unsigned kScissorTest = Rasterine::GLenums::kScissorTest;
+constexpr unsigned kMultisample = Rasterine::GLenums::kMultisample;
 
 /// The GL state renderScene changes, put back when it goes, however it goes.
 class RenderStateKeeper {
@@ -330,7 +330,7 @@ Rasterine::TextureHandle makeColorTexture(Rasterine::GL& gl, int width, int heig
 /// A shadow map's casters keep their depth in the colour: in half floats
 /// it would round by up to 2^-12 near the far plane, more than the
 /// casters' bias, and let surfaces shadow themselves.
-constexpr int kRGBA32F = 0x8814;
+constexpr int kRGBA32F = Rasterine::GLenums::kRGBA32F;
 
 /// The framebuffers one tile is drawn in: a multisampled one resolved into
 /// textures, and the textures' own (colour and a depth texture, which the

@@ -129,14 +129,14 @@ KWBox<double> VxSolidUtils::getBoundsOfGeometry(VxSceneObject* scene, const KWMa
 
 namespace vxsolidutils_gl {
 
-constexpr unsigned kSuLighting = 0x0B50;
-constexpr unsigned kSuCullFace = 0x0B44;
-constexpr unsigned kSuOne = 1;
-constexpr unsigned kSuSrcAlpha = 0x0302;
-constexpr int kSuR32F = 0x822E;
-constexpr unsigned kSuRed = 0x1903;
+constexpr unsigned kSuLighting = Rasterine::GLenums::kLighting;
+constexpr unsigned kSuCullFace = Rasterine::GLenums::kCullFace;
+constexpr unsigned kSuOne = Rasterine::GLenums::kOne;
+constexpr unsigned kSuSrcAlpha = Rasterine::GLenums::kSrcAlpha;
+constexpr int kSuR32F = Rasterine::GLenums::kR32F;
+constexpr unsigned kSuRed = Rasterine::GLenums::kRed;
 constexpr unsigned kSuArrayBufferTarget = 0x8892;
-constexpr unsigned kSuStaticDraw = 0x88E4;
+constexpr unsigned kSuStaticDraw = Rasterine::GLenums::kStaticDraw;
 constexpr unsigned kSuTextureMagFilterName = 0x2800;
 constexpr unsigned kSuTextureMaxLevelName = 0x813D;
 constexpr unsigned kSuTextureBaseLevelName = 0x813C;
@@ -419,8 +419,10 @@ Rasterine::TextureHandle copyRectInto2D(Rasterine::GL& gl, unsigned source, unsi
                                         int height, bool mipmaps)
 {
     namespace gle = Rasterine::GLenums;
-    constexpr unsigned kGenerateMipmap = 0x8191, kMaxAnisotropy = 0x84FE, kLinearMipmapLinear = 0x2703;
-    constexpr unsigned kMaxLevel = 0x813D, kMagFilter = 0x2800;
+    constexpr unsigned kGenerateMipmap = Rasterine::GLenums::kGenerateMipmap;
+    constexpr unsigned kMaxAnisotropy = 0x84FE;
+    constexpr unsigned kLinearMipmapLinear = Rasterine::GLenums::kLinearMipmapLinear;
+    constexpr unsigned kMaxLevel = 0x813D, kMagFilter = Rasterine::GLenums::kTextureMagFilter;
     width = std::max(width, 1);
     height = std::max(height, 1);
     std::vector<float> texels(std::size_t(width) * std::size_t(height) * 4);

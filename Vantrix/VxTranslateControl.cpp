@@ -23,7 +23,7 @@ namespace vxtranslatecontrol_detail {
 
 using V3 = KWVector3<double>;
 namespace GLe = Rasterine::GLenums;
-constexpr unsigned kLighting = 0x0B50;
+constexpr unsigned kLighting = Rasterine::GLenums::kLighting;
 
 VxWorkspace& need(const KWPtr<VxWorkspace>& w)
 {

@@ -9,7 +9,7 @@
 
 namespace tx::detail {
 
-inline constexpr unsigned kFramebufferBinding = 0x8CA6;
+inline constexpr unsigned kFramebufferBinding = Rasterine::GLenums::kFramebufferBinding;
 inline constexpr unsigned kAllAttribBits = 0x000FFFFF;
 
 /// Keeps the caller's framebuffer, program, viewport and attributes over a

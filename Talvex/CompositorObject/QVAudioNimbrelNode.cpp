@@ -10,25 +10,26 @@
 #include <rasterine/TextureHandle.h>
 
 #include <algorithm>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
-constexpr unsigned kGLFramebuffer = 0x8D40;
-constexpr unsigned kGLFramebufferBinding = 0x8CA6;
-constexpr unsigned kGLColorAttachment0 = 0x8CE0;
-constexpr unsigned kGLCurrentProgram = 0x8B8D;
-constexpr unsigned kGLViewport = 0x0BA2;
+constexpr unsigned kGLFramebuffer = Rasterine::GLenums::kFramebuffer;
+constexpr unsigned kGLFramebufferBinding = Rasterine::GLenums::kFramebufferBinding;
+constexpr unsigned kGLColorAttachment0 = Rasterine::GLenums::kColorAttachment0;
+constexpr unsigned kGLCurrentProgram = Rasterine::GLenums::kCurrentProgram;
+constexpr unsigned kGLViewport = Rasterine::GLenums::kViewport;
 constexpr unsigned kGLAllAttribBits = 0x000FFFFF;
-constexpr unsigned kGLColorBufferBit = 0x00004000;
-constexpr unsigned kGLScissorTest = 0x0C11;
-constexpr unsigned kGLLineSmooth = 0x0B20;
-constexpr unsigned kGLBlend = 0x0BE2;
-constexpr unsigned kGLDepthTest = 0x0B71;
-constexpr unsigned kGLTexture2D = 0x0DE1;
-constexpr unsigned kGLTextureRectangle = 0x84F5;
-constexpr unsigned kGLLines = 0x0001;
-constexpr unsigned kGLProjection = 0x1701;
-constexpr unsigned kGLModelView = 0x1700;
+constexpr unsigned kGLColorBufferBit = Rasterine::GLenums::kColorBufferBit;
+constexpr unsigned kGLScissorTest = Rasterine::GLenums::kScissorTest;
+constexpr unsigned kGLLineSmooth = Rasterine::GLenums::kLineSmooth;
+constexpr unsigned kGLBlend = Rasterine::GLenums::kBlend;
+constexpr unsigned kGLDepthTest = Rasterine::GLenums::kDepthTest;
+constexpr unsigned kGLTexture2D = Rasterine::GLenums::kTexture2D;
+constexpr unsigned kGLTextureRectangle = Rasterine::GLenums::kTextureRectangle;
+constexpr unsigned kGLLines = Rasterine::GLenums::kLines;
+constexpr unsigned kGLProjection = Rasterine::GLenums::kProjection;
+constexpr unsigned kGLModelView = Rasterine::GLenums::kModelview;
 
 } // namespace
 

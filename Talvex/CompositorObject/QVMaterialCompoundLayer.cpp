@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
@@ -395,7 +396,7 @@ void QVMaterialCompoundLayer::setUpSampler(LayeredMaterialInfo& info, const Rast
     const auto width = static_cast<std::uint32_t>(std::max(texture.getWidth(), 0));
     const auto height = static_cast<std::uint32_t>(std::max(texture.getHeight(), 0));
     const KWMatrix44Tmpl<double> m = samplerMatrix(width, height, scale);
-    constexpr unsigned kTexture2D = 0x0DE1;
+    constexpr unsigned kTexture2D = Rasterine::GLenums::kTexture2D;
     if (texture.getTarget() == kTexture2D)
         material.setTexture(sampler, texture, m);
     else

@@ -38,25 +38,26 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
-constexpr unsigned kQvTexture2D = 0x0DE1;
+constexpr unsigned kQvTexture2D = Rasterine::GLenums::kTexture2D;
 constexpr unsigned kQvBaseLevel = 0x813C;
 constexpr unsigned kQvMaxLevel = 0x813D;
-constexpr unsigned kQvGenerateMipmap = 0x8191;
-constexpr unsigned kQvMinFilter = 0x2801;
-constexpr unsigned kQvMagFilter = 0x2800;
-constexpr unsigned kQvWrapS = 0x2802;
-constexpr unsigned kQvWrapT = 0x2803;
+constexpr unsigned kQvGenerateMipmap = Rasterine::GLenums::kGenerateMipmap;
+constexpr unsigned kQvMinFilter = Rasterine::GLenums::kTextureMinFilter;
+constexpr unsigned kQvMagFilter = Rasterine::GLenums::kTextureMagFilter;
+constexpr unsigned kQvWrapS = Rasterine::GLenums::kTextureWrapS;
+constexpr unsigned kQvWrapT = Rasterine::GLenums::kTextureWrapT;
 constexpr unsigned kQvMaxAnisotropy = 0x84FE;
-constexpr int kQvNearest = 0x2600;
-constexpr int kQvLinear = 0x2601;
-constexpr int kQvLinearMipmapLinear = 0x2703;
-constexpr int kQvClampToEdge = 0x812F;
-constexpr int kQvRepeat = 0x2901;
-constexpr unsigned kQvRGBA = 0x1908;
-constexpr unsigned kQvFloat = 0x1406;
+constexpr int kQvNearest = Rasterine::GLenums::kNearest;
+constexpr int kQvLinear = Rasterine::GLenums::kLinear;
+constexpr int kQvLinearMipmapLinear = Rasterine::GLenums::kLinearMipmapLinear;
+constexpr int kQvClampToEdge = Rasterine::GLenums::kClampToEdge;
+constexpr int kQvRepeat = Rasterine::GLenums::kRepeat;
+constexpr unsigned kQvRGBA = Rasterine::GLenums::kRGBA;
+constexpr unsigned kQvFloat = Rasterine::GLenums::kFloat;
 
 constexpr int kQvNoiseWidth = 2048;
 constexpr int kQvNoiseHeight = 16;

@@ -36,12 +36,13 @@
 #include <rasterine/RSTexture.h>
 
 #include <cmath>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
 constexpr double kWholePixelTolerance = 0.0000001;
-constexpr unsigned kGLColorBufferBit = 0x4000;
-constexpr unsigned kGLBlend = 0x0BE2;
+constexpr unsigned kGLColorBufferBit = Rasterine::GLenums::kColorBufferBit;
+constexpr unsigned kGLBlend = Rasterine::GLenums::kBlend;
 
 /// A colour of the interface (sRGB) in the working space.
 KWWorkingColor interfaceColor(const ui::Color& c, const KWColorSpaceHandle& space)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
@@ -27,16 +28,16 @@ const bool gPolygonAAPurgeAdded = [] {
 constexpr double kEdgeFloor = 0.0024787521766663585; // e^-6, the profile at distance 2
 constexpr double kEdgeSpan = 0.9975212478233336;     // 1 - e^-6
 
-constexpr unsigned kGLTexture2D = 0x0DE1;
-constexpr unsigned kGLAlpha = 0x1906;
-constexpr unsigned kGLUnsignedByte = 0x1401;
-constexpr unsigned kGLUnpackAlignment = 0x0CF5;
-constexpr unsigned kGLLinear = 0x2601;
-constexpr unsigned kGLClampToEdge = 0x812F;
-constexpr unsigned kGLMinFilter = 0x2801;
-constexpr unsigned kGLMagFilter = 0x2800;
-constexpr unsigned kGLWrapS = 0x2802;
-constexpr unsigned kGLWrapT = 0x2803;
+constexpr unsigned kGLTexture2D = Rasterine::GLenums::kTexture2D;
+constexpr unsigned kGLAlpha = Rasterine::GLenums::kAlpha;
+constexpr unsigned kGLUnsignedByte = Rasterine::GLenums::kUnsignedByte;
+constexpr unsigned kGLUnpackAlignment = Rasterine::GLenums::kUnpackAlignment;
+constexpr unsigned kGLLinear = Rasterine::GLenums::kLinear;
+constexpr unsigned kGLClampToEdge = Rasterine::GLenums::kClampToEdge;
+constexpr unsigned kGLMinFilter = Rasterine::GLenums::kTextureMinFilter;
+constexpr unsigned kGLMagFilter = Rasterine::GLenums::kTextureMagFilter;
+constexpr unsigned kGLWrapS = Rasterine::GLenums::kTextureWrapS;
+constexpr unsigned kGLWrapT = Rasterine::GLenums::kTextureWrapT;
 
 } // namespace
 

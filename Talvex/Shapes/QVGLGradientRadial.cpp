@@ -20,20 +20,20 @@ namespace GLe = Rasterine::GLenums;
 
 namespace {
 
-constexpr unsigned kTexture1D = 0x0DE0;
-constexpr unsigned kTextureMagFilter = 0x2800;
-constexpr unsigned kTextureMinFilter = 0x2801;
-constexpr unsigned kTextureWrapS = 0x2802;
-constexpr int kLinear = 0x2601;
-constexpr int kClampToEdge = 0x812F;
-constexpr int kClampToBorder = 0x812D;
-constexpr unsigned kTexGenMode = 0x2500;
-constexpr unsigned kObjectPlane = 0x2501;
-constexpr int kObjectLinear = 0x2401;
+constexpr unsigned kTexture1D = Rasterine::GLenums::kTexture1D;
+constexpr unsigned kTextureMagFilter = Rasterine::GLenums::kTextureMagFilter;
+constexpr unsigned kTextureMinFilter = Rasterine::GLenums::kTextureMinFilter;
+constexpr unsigned kTextureWrapS = Rasterine::GLenums::kTextureWrapS;
+constexpr int kLinear = Rasterine::GLenums::kLinear;
+constexpr int kClampToEdge = Rasterine::GLenums::kClampToEdge;
+constexpr int kClampToBorder = Rasterine::GLenums::kClampToBorder;
+constexpr unsigned kTexGenMode = Rasterine::GLenums::kTextureGenMode;
+constexpr unsigned kObjectPlane = Rasterine::GLenums::kObjectPlane;
+constexpr int kObjectLinear = Rasterine::GLenums::kObjectLinear;
 constexpr unsigned kS = 0x2000;
-constexpr unsigned kTextureGenS = 0x0C60;
-constexpr unsigned kTextureGenT = 0x0C61;
-constexpr unsigned kTextureGenQ = 0x0C63;
+constexpr unsigned kTextureGenS = Rasterine::GLenums::kTextureGenS;
+constexpr unsigned kTextureGenT = Rasterine::GLenums::kTextureGenT;
+constexpr unsigned kTextureGenQ = Rasterine::GLenums::kTextureGenQ;
 
 // The zero-radius plane scale: the float nearest 1/0.001f.
 constexpr float kZeroRadiusScale = 999.9999389648438f;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
@@ -18,13 +19,24 @@ constexpr double veloKTiny = 1e-7;
 /// 1e-7 in single precision, what lengths are compared against.
 constexpr double veloKEpsilon = 1.0000000116860974e-7;
 
-constexpr unsigned veloKColorBufferBit = 0x4000, veloKDepthBufferBit = 0x0100;
-constexpr unsigned veloKProjection = 0x1701, veloKModelView = 0x1700;
-constexpr unsigned veloKBlend = 0x0BE2, veloKSrcAlpha = 0x0302, veloKOneMinusSrcAlpha = 0x0303;
-constexpr unsigned veloKDepthTest = 0x0B71, veloKLessOrEqual = 0x0203;
-constexpr unsigned veloKLighting = 0x0B50, veloKLight0 = 0x4000, veloKColorMaterial = 0x0B57, veloKMultisample = 0x809D;
-constexpr unsigned veloKNormalize = 0x0BA1, veloKPolygonSmooth = 0x0B41;
-constexpr unsigned veloKLines = 1, veloKLineLoop = 2, veloKTriangles = 4, veloKTriangleFan = 6, veloKQuadStrip = 8;
+constexpr unsigned veloKColorBufferBit = Rasterine::GLenums::kColorBufferBit;
+constexpr unsigned veloKDepthBufferBit = Rasterine::GLenums::kDepthBufferBit;
+constexpr unsigned veloKProjection = Rasterine::GLenums::kProjection, veloKModelView = Rasterine::GLenums::kModelview;
+constexpr unsigned veloKBlend = Rasterine::GLenums::kBlend;
+constexpr unsigned veloKSrcAlpha = Rasterine::GLenums::kSrcAlpha;
+constexpr unsigned veloKOneMinusSrcAlpha = Rasterine::GLenums::kOneMinusSrcAlpha;
+constexpr unsigned veloKDepthTest = Rasterine::GLenums::kDepthTest, veloKLessOrEqual = Rasterine::GLenums::kLequal;
+constexpr unsigned veloKLighting = Rasterine::GLenums::kLighting;
+constexpr unsigned veloKLight0 = Rasterine::GLenums::kLight0;
+constexpr unsigned veloKColorMaterial = Rasterine::GLenums::kColorMaterial;
+constexpr unsigned veloKMultisample = Rasterine::GLenums::kMultisample;
+constexpr unsigned veloKNormalize = Rasterine::GLenums::kNormalize;
+constexpr unsigned veloKPolygonSmooth = Rasterine::GLenums::kPolygonSmooth;
+constexpr unsigned veloKLines = Rasterine::GLenums::kLines;
+constexpr unsigned veloKLineLoop = Rasterine::GLenums::kLineLoop;
+constexpr unsigned veloKTriangles = Rasterine::GLenums::kTriangles;
+constexpr unsigned veloKTriangleFan = Rasterine::GLenums::kTriangleFan;
+constexpr unsigned veloKQuadStrip = Rasterine::GLenums::kQuadStrip;
 
 bool veloWithin(double value, double tolerance) { return -tolerance < value && value < tolerance; }
 
@@ -109,7 +121,7 @@ void veloSphereSilhouette(Rasterine::GL& gl, double r, int slices, int stacks)
     }
     for (int i = 0; i < slices; ++i) {
         double a = 2 * std::numbers::pi * i / slices;
-        gl.begin(0x0003 /* line strip */);
+        gl.begin(Rasterine::GLenums::kLineStrip);
         for (int j = 0; j <= stacks; ++j) {
             double phi = std::numbers::pi * j / stacks;
             KWVector3<double> n(std::sin(phi) * std::cos(a), std::sin(phi) * std::sin(a), std::cos(phi));

@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr unsigned kGLLineSmooth = 0x0B20;
-constexpr unsigned kGLEnableBit = 0x2000;
-constexpr unsigned kGLLineBit = 0x0004;
-constexpr unsigned kGLCurrentBit = 0x0001;
-constexpr unsigned kGLColorBufferBit = 0x4000;
+constexpr unsigned kGLLineSmooth = Rasterine::GLenums::kLineSmooth;
+constexpr unsigned kGLEnableBit = Rasterine::GLenums::kEnableBit;
+constexpr unsigned kGLLineBit = Rasterine::GLenums::kLineBit;
+constexpr unsigned kGLCurrentBit = Rasterine::GLenums::kCurrentBit;
+constexpr unsigned kGLColorBufferBit = Rasterine::GLenums::kColorBufferBit;
 
 } // namespace
 

@@ -33,13 +33,13 @@ using namespace QVRulerGeometry;
 
 namespace {
 
-constexpr unsigned kRulerGLLineSmooth = 0x0B20;
-constexpr unsigned kRulerGLEnableBit = 0x2000;
-constexpr unsigned kRulerGLLineBit = 0x0004;
-constexpr unsigned kRulerGLCurrentBit = 0x0001;
-constexpr unsigned kRulerGLColorBufferBit = 0x4000;
-constexpr unsigned kRulerGLTextureBit = 0x00040000;
-constexpr unsigned kRulerGLOne = 1;
+constexpr unsigned kRulerGLLineSmooth = Rasterine::GLenums::kLineSmooth;
+constexpr unsigned kRulerGLEnableBit = Rasterine::GLenums::kEnableBit;
+constexpr unsigned kRulerGLLineBit = Rasterine::GLenums::kLineBit;
+constexpr unsigned kRulerGLCurrentBit = Rasterine::GLenums::kCurrentBit;
+constexpr unsigned kRulerGLColorBufferBit = Rasterine::GLenums::kColorBufferBit;
+constexpr unsigned kRulerGLTextureBit = Rasterine::GLenums::kTextureBit;
+constexpr unsigned kRulerGLOne = Rasterine::GLenums::kOne;
 
 double gRulerSize = 16.0;
 

@@ -8,13 +8,14 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <rasterine/GLConstants.h>
 
 namespace Tintwork {
 
 namespace {
 
-constexpr unsigned kTexture2D = 0x0DE1;
-constexpr unsigned kTextureRectangle = 0x84F5;
+constexpr unsigned kTexture2D = Rasterine::GLenums::kTexture2D;
+constexpr unsigned kTextureRectangle = Rasterine::GLenums::kTextureRectangle;
 constexpr unsigned kTextureCube = 0x8513;
 
 // Texture serial numbers; textures may be made on any thread.

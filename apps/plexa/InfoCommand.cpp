@@ -671,11 +671,11 @@ int peekCommand(const char* file, bool json)
 {
     _QVXDocInfo info;
     const int result = QVXGetURLInfo(file, &info);
-    if (result == 3) {
+    if (result == QVX_FILE_NOT_OPENED) {
         std::fprintf(stderr, "plexa: %s: cannot be opened\n", file);
         return 3;
     }
-    if (result != 0) {
+    if (result != QVX_SUCCESS) {
         std::fprintf(stderr, "plexa: %s: no project root element within its first 101 lines\n", file);
         return 3;
     }

@@ -16,6 +16,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/Host/QVXDocumentRef.h>
+#include <Talvex/RenderEngine/Host/QVXRenderInterface.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
 
 #include <kernwell/KWURL.h>
@@ -57,7 +58,7 @@ struct TextLayerInfo {
 bool readLayer(QVXDocumentRef& handle, std::uint32_t id, TextLayerInfo& info)
 {
     char* text = nullptr;
-    if (QVXGetTextInputString(&handle, id, &text, &info.size, &info.tracking) != 0)
+    if (QVXGetTextInputString(&handle, id, &text, &info.size, &info.tracking) != QVX_SUCCESS)
         return false;
     info.id = id;
     // Tracking is a fraction in the style; people and scripts see percent.
@@ -76,7 +77,7 @@ bool findEditable(QVXDocumentRef& handle, const std::string& key, std::uint32_t&
     std::vector<std::uint32_t> ids;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t at = 0;
-        if (QVXGetTextInput(&handle, i, &at) == 0)
+        if (QVXGetTextInput(&handle, i, &at) == QVX_SUCCESS)
             ids.push_back(at);
     }
     char* end = nullptr;
@@ -426,7 +427,7 @@ int textCommand(int argc, char** argv)
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t id = 0;
             TextLayerInfo info;
-            if (QVXGetTextInput(&handle, i, &id) == 0 && readLayer(handle, id, info))
+            if (QVXGetTextInput(&handle, i, &id) == QVX_SUCCESS && readLayer(handle, id, info))
                 layers.push_back(info);
         }
     }
@@ -437,7 +438,7 @@ int textCommand(int argc, char** argv)
 
     TextLayerInfo& layer = layers.front();
     if (QVXSetTextInputString(&handle, layer.id, replacement.c_str(), haveSize ? size : layer.size,
-                              (haveTracking ? tracking : layer.tracking) / 100.0) != 0) {
+                              (haveTracking ? tracking : layer.tracking) / 100.0) != QVX_SUCCESS) {
         std::fprintf(stderr, "plexa: %s: the text of \"%s\" could not be set\n", file, layerKey);
         return 4;
     }

@@ -70,10 +70,10 @@ namespace {
 constexpr int kGlyphs = 2000;
 constexpr int kImages = 64;
 constexpr int kSide = 24;
-constexpr unsigned kGLTexture2D = 0x0DE1;
-constexpr unsigned kGLRGBA32F = 0x8814;
-constexpr unsigned kGLRGBA = 0x1908;
-constexpr unsigned kGLFloat = 0x1406;
+constexpr unsigned kGLTexture2D = Rasterine::GLenums::kTexture2D;
+constexpr unsigned kGLRGBA32F = Rasterine::GLenums::kRGBA32F;
+constexpr unsigned kGLRGBA = Rasterine::GLenums::kRGBA;
+constexpr unsigned kGLFloat = Rasterine::GLenums::kFloat;
 
 std::vector<float> randomImage(std::mt19937& random, int w, int h)
 {

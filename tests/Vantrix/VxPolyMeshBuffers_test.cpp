@@ -24,7 +24,7 @@ namespace vxmeshbuffertest {
 
 using plexa::test::GLRecorder;
 
-constexpr unsigned kArrayBuffer = 0x8892;
+constexpr unsigned kArrayBuffer = Rasterine::GLenums::kArrayBuffer;
 
 TEST(VxPolyMeshBuffer, GrowsByDoublingFrom128AndNeverShrinks)
 {

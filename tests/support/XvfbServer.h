@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -86,5 +87,22 @@ private:
     std::string _display;
     std::string _screen = "1280x1024x24";
 };
+
+/// The test program's one X server: started by the first caller, kept until
+/// the program ends (the toolkit's application lives as long as the process
+/// and stays on the display it opened). screen as XvfbServer takes it (""
+/// for the default; a later caller asking for another size gets the running
+/// server). False, with the reason in error, when it cannot start.
+inline bool startProgramXvfb(std::string& error, const std::string& screen = {})
+{
+    static std::unique_ptr<XvfbServer> server;
+    if (server)
+        return true;
+    auto made = screen.empty() ? std::make_unique<XvfbServer>() : std::make_unique<XvfbServer>(screen);
+    if (!made->start(error))
+        return false;
+    server = std::move(made);
+    return true;
+}
 
 } // namespace uitest

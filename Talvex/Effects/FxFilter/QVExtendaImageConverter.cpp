@@ -20,8 +20,8 @@
 namespace QVExtendaImageConverterDetail {
 
 namespace gle = Rasterine::GLenums;
-constexpr unsigned kGLHalfFloat = 0x140B;
-constexpr unsigned kGLPackAlignment = 0x0D05;
+constexpr unsigned kGLHalfFloat = Rasterine::GLenums::kHalfFloat;
+constexpr unsigned kGLPackAlignment = Rasterine::GLenums::kPackAlignment;
 
 /// How the components of one side are stored.
 enum class Encoding { uint8, uint16, half, float32 };

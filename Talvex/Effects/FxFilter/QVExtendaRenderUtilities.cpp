@@ -262,12 +262,12 @@ KWRect<double> QVExtenda_ClampRectToMaxTextureSize(const KWRect<double>& rect)
 
 namespace {
 
-constexpr unsigned kGLFramebufferBinding = 0x8CA6;
-constexpr unsigned kGLTextureBindingRectangle = 0x84F6;
-constexpr unsigned kGLColorAttachment0 = 0x8CE0;
-constexpr unsigned kGLEnableBit = 0x2000;
-constexpr unsigned kGLViewportBit = 0x0800;
-constexpr unsigned kGLScissorBit = 0x00080000;
+constexpr unsigned kGLFramebufferBinding = Rasterine::GLenums::kFramebufferBinding;
+constexpr unsigned kGLTextureBindingRectangle = Rasterine::GLenums::kTextureBindingRectangle;
+constexpr unsigned kGLColorAttachment0 = Rasterine::GLenums::kColorAttachment0;
+constexpr unsigned kGLEnableBit = Rasterine::GLenums::kEnableBit;
+constexpr unsigned kGLViewportBit = Rasterine::GLenums::kViewportBit;
+constexpr unsigned kGLScissorBit = Rasterine::GLenums::kScissorBit;
 
 } // namespace
 

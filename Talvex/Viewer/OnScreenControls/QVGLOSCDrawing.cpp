@@ -7,23 +7,24 @@
 
 #include <cmath>
 #include <vector>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
-constexpr unsigned kLineBit = 0x0004;         // GL_LINE_BIT
-constexpr unsigned kEnableBit = 0x2000;       // GL_ENABLE_BIT
-constexpr unsigned kColorBufferBit = 0x4000;  // GL_COLOR_BUFFER_BIT
-constexpr unsigned kCurrentBit = 0x0001;      // GL_CURRENT_BIT
-constexpr unsigned kLineWidthQuery = 0x0B21;  // GL_LINE_WIDTH
-constexpr unsigned kLineSmooth = 0x0B20;
-constexpr unsigned kBlend = 0x0BE2;
-constexpr unsigned kSrcAlpha = 0x0302;
-constexpr unsigned kOneMinusSrcAlpha = 0x0303;
-constexpr unsigned kLines = 0x0001;
-constexpr unsigned kLineStrip = 0x0003;
+constexpr unsigned kLineBit = Rasterine::GLenums::kLineBit;         // GL_LINE_BIT
+constexpr unsigned kEnableBit = Rasterine::GLenums::kEnableBit;       // GL_ENABLE_BIT
+constexpr unsigned kColorBufferBit = Rasterine::GLenums::kColorBufferBit;  // GL_COLOR_BUFFER_BIT
+constexpr unsigned kCurrentBit = Rasterine::GLenums::kCurrentBit;      // GL_CURRENT_BIT
+constexpr unsigned kLineWidthQuery = Rasterine::GLenums::kLineWidth;  // GL_LINE_WIDTH
+constexpr unsigned kLineSmooth = Rasterine::GLenums::kLineSmooth;
+constexpr unsigned kBlend = Rasterine::GLenums::kBlend;
+constexpr unsigned kSrcAlpha = Rasterine::GLenums::kSrcAlpha;
+constexpr unsigned kOneMinusSrcAlpha = Rasterine::GLenums::kOneMinusSrcAlpha;
+constexpr unsigned kLines = Rasterine::GLenums::kLines;
+constexpr unsigned kLineStrip = Rasterine::GLenums::kLineStrip;
 
-constexpr unsigned kLineLoop = 0x0002;
-constexpr unsigned kTriangleFan = 0x0006;
+constexpr unsigned kLineLoop = Rasterine::GLenums::kLineLoop;
+constexpr unsigned kTriangleFan = Rasterine::GLenums::kTriangleFan;
 constexpr double kFullCircle = 6.283185307179586;
 constexpr double kAngleStep = 0.1;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <rasterine/GLConstants.h>
 
 QV_REGISTER_CANVAS_CLASS(QVMagnifyTool);
 
@@ -121,7 +122,7 @@ void QVMagnifyTool::draw()
 {
     if (!_showCrosshairs && !_showBoundingBox)
         return;
-    constexpr unsigned kLines = 0x0001, kLineLoop = 0x0002;
+    constexpr unsigned kLines = Rasterine::GLenums::kLines, kLineLoop = Rasterine::GLenums::kLineLoop;
     Rasterine::GL gl;
     gl.color4f(0.85f, 0.85f, 0.85f, 1.0f);
     if (_showCrosshairs) {

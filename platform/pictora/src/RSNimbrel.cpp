@@ -25,16 +25,17 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
-constexpr unsigned kGLTextureRectangle = 0x84F5;
-constexpr unsigned kGLRGBA = 0x1908;
-constexpr unsigned kGLFloat = 0x1406;
-constexpr int kGLRGBA8 = 0x8058;
-constexpr int kGLRGBA16 = 0x805B;
-constexpr int kGLRGBA16F = 0x881A;
-constexpr int kGLRGBA32F = 0x8814;
+constexpr unsigned kGLTextureRectangle = Rasterine::GLenums::kTextureRectangle;
+constexpr unsigned kGLRGBA = Rasterine::GLenums::kRGBA;
+constexpr unsigned kGLFloat = Rasterine::GLenums::kFloat;
+constexpr int kGLRGBA8 = Rasterine::GLenums::kRGBA8;
+constexpr int kGLRGBA16 = Rasterine::GLenums::kRGBA16;
+constexpr int kGLRGBA16F = Rasterine::GLenums::kRGBA16F;
+constexpr int kGLRGBA32F = Rasterine::GLenums::kRGBA32F;
 
 // The GL internal format a texture of the graph format is made with.
 int rsInternalFormatOf(NBFormat format)

@@ -4,10 +4,11 @@
 
 #include <map>
 #include <mutex>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
-constexpr unsigned kTextureRectangle = 0x84F5;
+constexpr unsigned kTextureRectangle = Rasterine::GLenums::kTextureRectangle;
 
 struct Registry {
     std::mutex mutex;

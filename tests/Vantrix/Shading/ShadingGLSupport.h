@@ -21,7 +21,7 @@ namespace shadingtest {
 
 constexpr int kWidth = 8;
 constexpr int kHeight = 6;
-constexpr int kRGBA32F = 0x8814;
+constexpr int kRGBA32F = Rasterine::GLenums::kRGBA32F;
 
 /// The texture coordinate at the centre of pixel (i, j), as the rasteriser
 /// interpolates it over the quad.

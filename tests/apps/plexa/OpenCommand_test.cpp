@@ -52,18 +52,10 @@ protected:
     static void SetUpTestSuite()
     {
         std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
+        ASSERT_TRUE(uitest::startProgramXvfb(error)) << error;
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-    static uitest::XvfbServer* server;
     const std::string hello = quoted(sourceFile("samples/hello/hello.plxn"));
 };
-uitest::XvfbServer* OpenCommandTest::server = nullptr;
 
 TEST(OpenCommand, PlexaItselfNeverLoadsTheToolkit)
 {

@@ -882,13 +882,6 @@ protected:
         viewer->zoomToOneHundred();
         loop.runUntilIdle();
     }
-    void settle()
-    {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-        loop.runUntilIdle();
-    }
     void clickAt(const QPoint& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         settle();

@@ -65,13 +65,6 @@ protected:
         QVMarkerInfoPanel::setRunner(nullptr);
         HelloWindowFixture::TearDown();
     }
-    void settle()
-    {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-        loop.runUntilIdle();
-    }
     QAction* viewAction(const QString& startsWith)
     {
         QMenuBar* bar = ui::qt::menuBarOf(*window);

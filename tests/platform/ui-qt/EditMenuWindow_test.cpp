@@ -69,13 +69,6 @@ protected:
         if (!folder.empty())
             fs::remove_all(folder, ignored);
     }
-    void settle()
-    {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-        loop.runUntilIdle();
-    }
     void key(int k, Qt::KeyboardModifiers modifiers)
     {
         QTest::keyClick(widget, static_cast<Qt::Key>(k), modifiers);

@@ -3,7 +3,7 @@
 // each highlighted family is set at once; Escape keeps the last previewed
 // family and the whole visit is one undo step; Return chooses.
 
-#include "support/XvfbServer.h"
+#include "support/QtWindowFixture.h"
 #include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -63,27 +63,12 @@ namespace {
 
 /// samples/hello read into a document; the font row of a font channel on
 /// its first layer alone in a small real window.
-class FontRowWindowTest : public ::testing::Test {
+class FontRowWindowTest : public uitest::QtWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
+        ASSERT_NO_FATAL_FAILURE(startToolkit());
         plexatest::installApp(app, previousApp);
         document = std::make_unique<QVObjCDocument>();
         std::string why;
@@ -137,11 +122,6 @@ protected:
         theApp = previousApp;
         rt::MainLoop::install(nullptr);
     }
-    static QPoint centreOf(const ui::View& view, const ui::Rect& r)
-    {
-        const ui::Rect w = view.convertRectToWindow(r);
-        return QPoint(static_cast<int>(w.minX() + w.width() / 2), static_cast<int>(w.minY() + w.height() / 2));
-    }
     /// Waits (handling events) for the pop-up menu to show.
     QMenu* waitForMenu()
     {
@@ -153,12 +133,7 @@ protected:
         }
         return nullptr;
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        loop.runUntilIdle();
-    }
+    void settle() { settleToolkit(loop); }
     QPoint familyButtonCentre()
     {
         WGPopUpButton* b = fontRow->familyController()->popUpButton();
@@ -166,7 +141,6 @@ protected:
     }
     double family() { return font->getFamilyChannel().getValueAsDouble(kCMTimeZero); }
 
-    static inline uitest::XvfbServer* server = nullptr;
     rt::ManualLoop loop;
     QVApplication app{nullptr};
     QVApplication* previousApp = nullptr;

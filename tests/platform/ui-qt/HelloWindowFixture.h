@@ -3,7 +3,7 @@
 // samples/hello (or another project) in a project window of the real Qt back-end, under an X
 // server of the test suite's own, on a manual main loop.
 
-#include "support/XvfbServer.h"
+#include "support/QtWindowFixture.h"
 #include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -35,27 +35,12 @@
 
 namespace uitest {
 
-class HelloWindowFixture : public ::testing::Test {
+class HelloWindowFixture : public uitest::QtWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
+        ASSERT_NO_FATAL_FAILURE(startToolkit());
         plexatest::installApp(app, previousApp);
         beforeReading();
         document = std::make_unique<QVObjCDocument>();
@@ -101,16 +86,20 @@ protected:
     /// Called when the queued work is done, before the window closes.
     virtual void beforeClosing() {}
 
-    static QPoint centreOf(const ui::View& view, const ui::Rect& r)
+    /// Lets the render queue and the main loop finish what is queued, then
+    /// the toolkit's events and what they queued.
+    void settle()
     {
-        const ui::Rect w = view.convertRectToWindow(r);
-        return QPoint(static_cast<int>(w.minX() + w.width() / 2), static_cast<int>(w.minY() + w.height() / 2));
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+        loop.runUntilIdle();
     }
+
 
     /// The window's content size (a fixture sets another in its constructor,
     /// on a screen that holds it).
     ui::Size windowSize{1280, 800};
-    static inline uitest::XvfbServer* server = nullptr;
     rt::ManualLoop loop;
     QVApplication app{nullptr};
     QVApplication* previousApp = nullptr;

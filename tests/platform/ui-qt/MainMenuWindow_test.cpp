@@ -32,13 +32,6 @@ protected:
         if (QVUIComponents::getInstance().size() == 0)
             QVRegisterCoreUIComponents(QVUIComponents::getInstance());
     }
-    void settle()
-    {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-        loop.runUntilIdle();
-    }
     /// The bar's menu with the title; it validates its items as it opens.
     QMenu* openMenu(QMenuBar& bar, const QString& title)
     {

@@ -5,7 +5,7 @@
 // side's material editor.
 
 #include "support/GoldenImage.h"
-#include "support/XvfbServer.h"
+#include "support/QtWindowFixture.h"
 
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
@@ -59,27 +59,12 @@ namespace {
 
 constexpr double kWindowWidth = 420;
 
-class MaterialAssignmentWindowTest : public ::testing::Test {
+class MaterialAssignmentWindowTest : public uitest::QtWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
+        ASSERT_NO_FATAL_FAILURE(startToolkit());
         app.noUI = true;
         app.factories = &QVFactories::getInstance();
         registerBuiltInFactories(*app.factories);
@@ -129,12 +114,7 @@ protected:
         theApp = previousApp;
         rt::MainLoop::install(nullptr);
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        loop.runUntilIdle();
-    }
+    void settle() { settleToolkit(loop); }
     static QPoint centreOf(const ui::View& view)
     {
         const ui::Rect w = view.convertRectToWindow(view.bounds());
@@ -175,7 +155,6 @@ protected:
                std::fabs(a.blue - b.blue) < 3.0 / 255;
     }
 
-    static inline uitest::XvfbServer* server = nullptr;
     rt::ManualLoop loop;
     QVApplication app{nullptr};
     QVApplication* previousApp = nullptr;

@@ -160,12 +160,7 @@ TEST_F(MediaListWindowTest, TheZoomSlidersEndControlsResizeTheRow)
 class WideMediaListWindowTest : public MediaListWindowTest {
 protected:
     WideMediaListWindowTest() { windowSize = ui::Size{1600, 900}; }
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer("1920x1200");
-        ASSERT_TRUE(server->start(error)) << error;
-    }
+    static void SetUpTestSuite() { startXvfb("1920x1200"); }
     void afterShown() override
     {
         const std::string source = std::string(PLEXA_UI_TEST_DATA_DIR) + "/../../../";

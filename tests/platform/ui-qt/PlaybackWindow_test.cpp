@@ -87,13 +87,6 @@ protected:
             viewer->setFrameDisplayedHook({});
     }
 
-    void settle()
-    {
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-        loop.runUntilIdle();
-    }
     void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(widget, static_cast<Qt::Key>(k), modifiers);

@@ -2,7 +2,7 @@
 // own: the toolkit's mouse and key events drive the toolbar's time display
 // and the layer/audio pane's tabs.
 
-#include "support/XvfbServer.h"
+#include "support/QtWindowFixture.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -35,27 +35,12 @@
 
 namespace projectwindow_test {
 
-class ProjectWindowTest : public ::testing::Test {
+class ProjectWindowTest : public uitest::QtWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
+        ASSERT_NO_FATAL_FAILURE(startToolkit());
         app.noUI = true;
         previousApp = theApp;
         theApp = &app;
@@ -89,11 +74,6 @@ protected:
         rt::MainLoop::install(nullptr);
     }
     CMTime frames(std::int64_t n) const { return CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(n)); }
-    static QPoint centreOf(const ui::View& view, const ui::Rect& r)
-    {
-        const ui::Rect w = view.convertRectToWindow(r);
-        return QPoint(static_cast<int>(w.minX() + w.width() / 2), static_cast<int>(w.minY() + w.height() / 2));
-    }
     void drag(QPoint from, QPoint to)
     {
         QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
@@ -106,7 +86,6 @@ protected:
         loop.runUntilIdle();
     }
 
-    static uitest::XvfbServer* server;
     rt::ManualLoop loop;
     QVApplication app{nullptr};
     QVApplication* previousApp = nullptr;
@@ -118,7 +97,6 @@ protected:
     QWidget* widget = nullptr;
     QVScene* scene = nullptr;
 };
-uitest::XvfbServer* ProjectWindowTest::server = nullptr;
 
 TEST_F(ProjectWindowTest, DragsOnTheTimeDisplayScrubAndATypedFrameMovesThere)
 {

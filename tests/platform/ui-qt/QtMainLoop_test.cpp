@@ -1,4 +1,4 @@
-#include "support/XvfbServer.h"
+#include "support/QtWindowFixture.h"
 
 #include <ui-qt/QtBackend.h>
 #include <ui-qt/QtMainLoop.h>
@@ -24,26 +24,11 @@ namespace {
 
 using namespace ui;
 
-class QtMainLoopTest : public ::testing::Test {
+class QtMainLoopTest : public uitest::QtWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const qt::StartError error = qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
+        ASSERT_NO_FATAL_FAILURE(startToolkit());
         loop = std::make_unique<qt::QtMainLoop>();
     }
     void TearDown() override { loop.reset(); }
@@ -58,11 +43,9 @@ protected:
     }
     void done() { quit(); }
 
-    static uitest::XvfbServer* server;
     std::unique_ptr<qt::QtMainLoop> loop;
     std::function<void()> quit;
 };
-uitest::XvfbServer* QtMainLoopTest::server = nullptr;
 
 TEST_F(QtMainLoopTest, ItBecomesTheMainLoop)
 {

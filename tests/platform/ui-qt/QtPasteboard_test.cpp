@@ -5,7 +5,7 @@
 // reads next, with a new change count; the board's own contents coming back
 // from the display server do not count as a change.
 
-#include "support/XvfbServer.h"
+#include "support/QtWindowFixture.h"
 
 #include <ui-qt/QtBackend.h>
 #include <ui-qt/QtPasteboard.h>
@@ -30,26 +30,11 @@ namespace {
 
 using namespace ui;
 
-class QtPasteboardTest : public ::testing::Test {
+class QtPasteboardTest : public uitest::QtWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const qt::StartError error = qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
+        ASSERT_NO_FATAL_FAILURE(startToolkit());
         ASSERT_TRUE(qt::pasteboardBridgeInstalled()) << "starting the toolkit installs the bridge";
         // Whatever the display server still has to say about earlier
         // contents is heard before the test begins.
@@ -63,9 +48,7 @@ protected:
     static QClipboard& clipboard() { return *QGuiApplication::clipboard(); }
     static rt::Pasteboard& board() { return rt::Pasteboard::general(); }
 
-    static uitest::XvfbServer* server;
 };
-uitest::XvfbServer* QtPasteboardTest::server = nullptr;
 
 TEST_F(QtPasteboardTest, TheTypesOfTheBoardMapToMimeTypesAndBack)
 {

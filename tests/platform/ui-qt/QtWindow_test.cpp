@@ -1,5 +1,5 @@
 #include "support/DrawingScene.h"
-#include "support/XvfbServer.h"
+#include "support/QtWindowFixture.h"
 
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
@@ -50,27 +50,12 @@ TEST(QtStart, WithoutADisplayItSaysSoAndStartsNothing)
     rt::MainLoop::install(nullptr);
 }
 
-class QtWindowTest : public ::testing::Test {
+class QtWindowTest : public uitest::QtWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const qt::StartError error = qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
+        ASSERT_NO_FATAL_FAILURE(startToolkit());
         backend = std::make_unique<qt::QtBackend>();
     }
     void TearDown() override
@@ -79,11 +64,9 @@ protected:
         rt::MainLoop::install(nullptr);
     }
 
-    static uitest::XvfbServer* server;
     rt::ManualLoop loop;
     std::unique_ptr<qt::QtBackend> backend;
 };
-uitest::XvfbServer* QtWindowTest::server = nullptr;
 
 int differing(const Image& a, const Image& b, int tolerance)
 {

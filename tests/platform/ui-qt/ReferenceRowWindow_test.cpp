@@ -3,7 +3,7 @@
 // (filled when it is pressed), choosing one links it as one undo step; a
 // drag of the velocity dial's arrow in a HUD's dial is one undo step.
 
-#include "support/XvfbServer.h"
+#include "support/QtWindowFixture.h"
 #include "support/InstalledApp.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
@@ -59,27 +59,12 @@ namespace {
 
 /// samples/hello read into a document; a scene-node reference on its first
 /// element, its row alone in a small real window.
-class ReferenceRowWindowTest : public ::testing::Test {
+class ReferenceRowWindowTest : public uitest::QtWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
+        ASSERT_NO_FATAL_FAILURE(startToolkit());
         plexatest::installApp(app, previousApp);
         document = std::make_unique<QVObjCDocument>();
         std::string why;
@@ -146,12 +131,7 @@ protected:
         }
         return nullptr;
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        loop.runUntilIdle();
-    }
+    void settle() { settleToolkit(loop); }
     QPoint pullDownCentre()
     {
         WGPopUpButton* b = row->_pPopUp.get();
@@ -160,7 +140,6 @@ protected:
     }
     std::uint32_t idOf(QVObjectManipulator* o) { return o->getRootChannel()->getID(); }
 
-    static inline uitest::XvfbServer* server = nullptr;
     rt::ManualLoop loop;
     QVApplication app{nullptr};
     QVApplication* previousApp = nullptr;

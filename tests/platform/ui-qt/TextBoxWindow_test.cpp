@@ -3,7 +3,7 @@
 // joins one undo step), Backspace deletes and Return types a line break,
 // and the box's drawing follows.
 
-#include "support/XvfbServer.h"
+#include "support/QtWindowFixture.h"
 
 #include <Letterloom/TXChannelString.h>
 #include <Letterloom/TXTextFramework.h>
@@ -46,27 +46,12 @@
 
 namespace {
 
-class TextBoxWindowTest : public ::testing::Test {
+class TextBoxWindowTest : public uitest::QtWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
         rt::MainLoop::install(&loop);
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
+        ASSERT_NO_FATAL_FAILURE(startToolkit());
         app.noUI = true;
         app.factories = &QVFactories::getInstance();
         registerBuiltInFactories(*app.factories);
@@ -109,12 +94,7 @@ protected:
         theApp = previousApp;
         rt::MainLoop::install(nullptr);
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        loop.runUntilIdle();
-    }
+    void settle() { settleToolkit(loop); }
     ui::Image grab(const char* name)
     {
         settle();
@@ -124,7 +104,6 @@ protected:
         return image;
     }
 
-    static inline uitest::XvfbServer* server = nullptr;
     rt::ManualLoop loop;
     QVApplication app{nullptr};
     QVApplication* previousApp = nullptr;

@@ -5,7 +5,7 @@
 // session. The sheet's screenshot is checked against what it must show:
 // the progress bar filled to the analysed fraction of the range.
 
-#include "support/XvfbServer.h"
+#include "support/QtWindowFixture.h"
 #include "support/InstalledApp.h"
 
 #include <Behaviors/Tracking/QVTrack.h>
@@ -110,26 +110,11 @@ public:
     int ends = 0;
 };
 
-class TrackerSheetWindowTest : public ::testing::Test {
+class TrackerSheetWindowTest : public uitest::QtWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        server = new uitest::XvfbServer;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "ui-qt_tests";
-        static char* argv[] = {name, nullptr};
-        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
-        ASSERT_FALSE(error) << error.message;
+        ASSERT_NO_FATAL_FAILURE(startToolkit());
         loop = std::make_unique<ui::qt::QtMainLoop>();
         backend = std::make_unique<ui::qt::QtBackend>();
         application = std::make_unique<ui::Application>(*backend, *loop);
@@ -168,7 +153,6 @@ protected:
         quit = nullptr;
     }
 
-    static uitest::XvfbServer* server;
     std::unique_ptr<ui::qt::QtMainLoop> loop;
     std::unique_ptr<ui::qt::QtBackend> backend;
     std::unique_ptr<ui::Application> application;
@@ -181,7 +165,6 @@ protected:
     std::function<void()> quit;
 };
 
-uitest::XvfbServer* TrackerSheetWindowTest::server = nullptr;
 
 TEST_F(TrackerSheetWindowTest, TheSheetShowsTheProgressAndItsStopButtonEndsTheSession)
 {

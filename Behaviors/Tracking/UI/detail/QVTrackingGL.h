@@ -5,31 +5,32 @@
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
+#include <rasterine/GLConstants.h>
 
 namespace qvtrackinggl {
 
-inline constexpr unsigned kLines = 0x0001;
-inline constexpr unsigned kLineLoop = 0x0002;
-inline constexpr unsigned kQuads = 0x0007;
-inline constexpr unsigned kBlend = 0x0BE2;
-inline constexpr unsigned kOne = 1;
-inline constexpr unsigned kOneMinusSrcAlpha = 0x0303;
-inline constexpr unsigned kSelect = 0x1C02;
-inline constexpr unsigned kRender = 0x1C00;
-inline constexpr unsigned kViewport = 0x0BA2;
-inline constexpr unsigned kModelview = 0x1700;
-inline constexpr unsigned kProjection = 0x1701;
-inline constexpr unsigned kCurrentColor = 0x0B00;
-inline constexpr unsigned kLineWidth = 0x0B21;
-inline constexpr unsigned kLineStipple = 0x0B24;
-inline constexpr unsigned kTexture2D = 0x0DE1;
-inline constexpr unsigned kTextureRectangle = 0x84F5;
-inline constexpr unsigned kDepthTest = 0x0B71;
-inline constexpr unsigned kLighting = 0x0B50;
-inline constexpr unsigned kCurrentBit = 0x00000001;
-inline constexpr unsigned kLineBit = 0x00000004;
-inline constexpr unsigned kEnableBit = 0x00002000;
-inline constexpr unsigned kColorBufferBit = 0x00004000;
+inline constexpr unsigned kLines = Rasterine::GLenums::kLines;
+inline constexpr unsigned kLineLoop = Rasterine::GLenums::kLineLoop;
+inline constexpr unsigned kQuads = Rasterine::GLenums::kQuads;
+inline constexpr unsigned kBlend = Rasterine::GLenums::kBlend;
+inline constexpr unsigned kOne = Rasterine::GLenums::kOne;
+inline constexpr unsigned kOneMinusSrcAlpha = Rasterine::GLenums::kOneMinusSrcAlpha;
+inline constexpr unsigned kSelect = Rasterine::GLenums::kSelect;
+inline constexpr unsigned kRender = Rasterine::GLenums::kRender;
+inline constexpr unsigned kViewport = Rasterine::GLenums::kViewport;
+inline constexpr unsigned kModelview = Rasterine::GLenums::kModelview;
+inline constexpr unsigned kProjection = Rasterine::GLenums::kProjection;
+inline constexpr unsigned kCurrentColor = Rasterine::GLenums::kCurrentColor;
+inline constexpr unsigned kLineWidth = Rasterine::GLenums::kLineWidth;
+inline constexpr unsigned kLineStipple = Rasterine::GLenums::kLineStipple;
+inline constexpr unsigned kTexture2D = Rasterine::GLenums::kTexture2D;
+inline constexpr unsigned kTextureRectangle = Rasterine::GLenums::kTextureRectangle;
+inline constexpr unsigned kDepthTest = Rasterine::GLenums::kDepthTest;
+inline constexpr unsigned kLighting = Rasterine::GLenums::kLighting;
+inline constexpr unsigned kCurrentBit = Rasterine::GLenums::kCurrentBit;
+inline constexpr unsigned kLineBit = Rasterine::GLenums::kLineBit;
+inline constexpr unsigned kEnableBit = Rasterine::GLenums::kEnableBit;
+inline constexpr unsigned kColorBufferBit = Rasterine::GLenums::kColorBufferBit;
 
 /// The state the controls' flat marks draw with: no texturing, lighting or
 /// depth test left on by what the canvas drew before (inside a saved
@@ -41,9 +42,9 @@ void plainDrawingState(GL& gl)
     gl.disable(kTextureRectangle);
     gl.disable(kDepthTest);
     gl.disable(kLighting);
-    gl.disable(0x0B44); // cull face
-    gl.disable(0x0BC0); // alpha test
-    gl.disable(0x0B90); // stencil test
+    gl.disable(Rasterine::GLenums::kCullFace);
+    gl.disable(Rasterine::GLenums::kAlphaTest);
+    gl.disable(Rasterine::GLenums::kStencilTest);
     gl.useProgram(0);
 }
 

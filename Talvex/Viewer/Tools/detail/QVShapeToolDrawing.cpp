@@ -16,8 +16,8 @@ namespace GLenums = Rasterine::GLenums;
 
 namespace {
 
-constexpr unsigned kBandCurrentBit = 0x0001;
-constexpr unsigned kBandPolygonBit = 0x0008;
+constexpr unsigned kBandCurrentBit = Rasterine::GLenums::kCurrentBit;
+constexpr unsigned kBandPolygonBit = Rasterine::GLenums::kPolygonBit;
 
 QVOSCColor bandColor(const ui::Color& c)
 {

@@ -15,13 +15,14 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <rasterine/GLConstants.h>
 
 class NBNode;
 
 namespace nbgl {
 
 /// GL enums the GL sides pass (kept here so node sources need no GL header).
-inline constexpr unsigned kTexture2D = 0x0DE1;
+inline constexpr unsigned kTexture2D = Rasterine::GLenums::kTexture2D;
 
 /// A texture of `rect` in `format` in the renderer's context (pooled, every
 /// texel transparent, nearest sampling, transparent beyond its edges).

@@ -138,6 +138,129 @@ void setUniform(unsigned program, const std::string& name, const NBVec4f& v)
         glUniform4f(loc, v.x, v.y, v.z, v.w);
 }
 
+// The viewport takes in every vertex when it can (up to the largest
+// viewport), so that no primitive is clipped: clipping would move the
+// vertices and with them which pixel centres on an edge are drawn. Its
+// side is a power of two, which keeps the positions exact on their way
+// to the window. The scissor keeps the drawing on the page.
+struct ReplayViewport {
+    int x;
+    int y;
+    int side;
+};
+
+ReplayViewport replayViewport(const std::vector<NBGLNode::Primitive>& primitives, const NBGLTexture* target)
+{
+    double bx0 = 0, by0 = 0, bx1 = target->rect.Width(), by1 = target->rect.Height();
+    for (const NBGLNode::Primitive& p : primitives)
+        for (const NBGLNode::Vertex& v : p.vertices) {
+            const double x = static_cast<double>(v.x) - target->rect.x0, y = static_cast<double>(v.y) - target->rect.y0;
+            if (std::isfinite(x) && std::isfinite(y)) {
+                bx0 = std::min(bx0, x);
+                by0 = std::min(by0, y);
+                bx1 = std::max(bx1, x);
+                by1 = std::max(by1, y);
+            }
+        }
+    GLint dims[2] = {4096, 4096};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    GLfloat range[2] = {-32768.0f, 32767.0f};
+    glGetFloatv(GL_VIEWPORT_BOUNDS_RANGE, range);
+    const int largest = std::max(1, std::min(dims[0], dims[1]));
+    const double extent = std::max(bx1 - bx0, by1 - by0) + 4.0;
+    int side = 1;
+    while (side < extent && side < largest)
+        side *= 2;
+    side = std::min(side, largest);
+    // Beyond the largest viewport the primitives are clipped; the viewport
+    // is then centred on the target (llvmpipe loses clipped primitives over
+    // a target near the viewport's far edges).
+    const bool clipped = extent > side;
+    auto origin = [&](double low, int size) {
+        const double o = clipped ? -std::floor((side - size) / 2.0) : std::floor(low) - 2.0;
+        return static_cast<int>(std::clamp(o, static_cast<double>(range[0]), 0.0));
+    };
+    return ReplayViewport{origin(bx0, target->rect.Width()), origin(by0, target->rect.Height()), side};
+}
+
+// The replay program's uniforms (page size, target origin, the first
+// input's domain, the fragment's parameters) and each input on its texture
+// unit, a missing one as the transparent texture none.
+void bindReplayInputs(unsigned id, NBGLNode& node, NBPage* page, NBGLTexture* target, NBGLTexture* in0,
+                      NBGLTexture* none, NBNode* fragment, int units, int side)
+{
+    setUniform(id, "nb_PageSize", NBVec4f{static_cast<float>(side), static_cast<float>(side), 0, 0});
+    setUniform(id, "nb_ProgramLocal2",
+               NBVec4f{static_cast<float>(target->rect.x0), static_cast<float>(target->rect.y0), 0, 0});
+    const NBRect domain = in0 && node.GetInput(0) && page->renderer ? page->renderer->GetDOD(node.GetInput(0))
+                                                                    : NBRectNull();
+    setUniform(id, "nb_ProgramLocal1",
+               NBRectIsNull(domain) ? NBVec4f{}
+                                    : NBVec4f{static_cast<float>(domain.x0), static_cast<float>(domain.y0),
+                                              static_cast<float>(domain.x1), static_cast<float>(domain.y1)});
+    for (int k = 0; k < kFragmentParams; ++k)
+        setUniform(id, "nb_Param" + std::to_string(k), fragment ? nbgl::Param(*fragment, k) : NBVec4f{});
+    for (int i = 0; i < units; ++i) {
+        NBGLTexture* t = page->inputs[static_cast<std::size_t>(i)].get();
+        const bool missing = !t;
+        if (missing)
+            t = none;
+        const std::string num = std::to_string(i);
+        glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(i));
+        glBindTexture(GL_TEXTURE_2D, t ? t->name : 0);
+        if (!t)
+            continue;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        if (const int loc = glGetUniformLocation(id, ("nb_Texture" + num).c_str()); loc >= 0)
+            glUniform1i(loc, i);
+        const NBRect r = missing ? NBRect{0, 0, 0, 0} : t->rect;
+        setUniform(id, "nb_Slot" + num,
+                   NBVec4f{static_cast<float>(t->offsetX), static_cast<float>(t->offsetY),
+                           1.0f / static_cast<float>(t->rect.Width()), 1.0f / static_cast<float>(t->rect.Height())});
+        setUniform(id, "nb_Rect" + num,
+                   NBVec4f{static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1),
+                           static_cast<float>(r.y1)});
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// A polygon drawn by its winding count in the stencil: every pixel centre
+// the count covers is coloured by one quad over the polygon's bounds with
+// the first vertex's values, and the stencil is left clear (mark 0).
+void drawReplayPolygon(const std::vector<GLVertex>& vs, int& mark)
+{
+    if (mark != 0)
+        glClear(GL_STENCIL_BUFFER_BIT);
+    mark = 0;
+    // The winding count of every pixel centre.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+    glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+    drawArrays(GL_TRIANGLE_FAN, vs);
+    // One quad over the bounds colours what the count covers (the
+    // polygon's colour and coordinates are its first vertex's) and
+    // leaves the stencil clear.
+    float x0 = vs[0].x, y0 = vs[0].y, x1 = vs[0].x, y1 = vs[0].y;
+    for (const GLVertex& v : vs) {
+        x0 = std::min(x0, v.x);
+        y0 = std::min(y0, v.y);
+        x1 = std::max(x1, v.x);
+        y1 = std::max(y1, v.y);
+    }
+    GLVertex c = vs[0];
+    std::vector<GLVertex> quad(4, c);
+    quad[0].x = quad[3].x = x0 - 1.0f;
+    quad[1].x = quad[2].x = x1 + 1.0f;
+    quad[0].y = quad[1].y = y0 - 1.0f;
+    quad[2].y = quad[3].y = y1 + 1.0f;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    drawArrays(GL_TRIANGLE_FAN, quad);
+}
+
 int glNodePage(NBNode& n, NBPage* page)
 {
     auto& node = static_cast<NBGLNode&>(n);
@@ -183,77 +306,11 @@ int glNodePage(NBNode& n, NBPage* page)
         nbgl::AttachStencil(page, target, false);
         return -1;
     }
-    // The viewport takes in every vertex when it can (up to the largest
-    // viewport), so that no primitive is clipped: clipping would move the
-    // vertices and with them which pixel centres on an edge are drawn. Its
-    // side is a power of two, which keeps the positions exact on their way
-    // to the window. The scissor keeps the drawing on the page.
-    double bx0 = 0, by0 = 0, bx1 = target->rect.Width(), by1 = target->rect.Height();
-    for (const NBGLNode::Primitive& p : primitives)
-        for (const NBGLNode::Vertex& v : p.vertices) {
-            const double x = static_cast<double>(v.x) - target->rect.x0, y = static_cast<double>(v.y) - target->rect.y0;
-            if (std::isfinite(x) && std::isfinite(y)) {
-                bx0 = std::min(bx0, x);
-                by0 = std::min(by0, y);
-                bx1 = std::max(bx1, x);
-                by1 = std::max(by1, y);
-            }
-        }
-    GLint dims[2] = {4096, 4096};
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-    GLfloat range[2] = {-32768.0f, 32767.0f};
-    glGetFloatv(GL_VIEWPORT_BOUNDS_RANGE, range);
-    const int largest = std::max(1, std::min(dims[0], dims[1]));
-    const double extent = std::max(bx1 - bx0, by1 - by0) + 4.0;
-    int side = 1;
-    while (side < extent && side < largest)
-        side *= 2;
-    side = std::min(side, largest);
-    // Beyond the largest viewport the primitives are clipped; the viewport
-    // is then centred on the target (llvmpipe loses clipped primitives over
-    // a target near the viewport's far edges).
-    const bool clipped = extent > side;
-    auto origin = [&](double low, int size) {
-        const double o = clipped ? -std::floor((side - size) / 2.0) : std::floor(low) - 2.0;
-        return static_cast<int>(std::clamp(o, static_cast<double>(range[0]), 0.0));
-    };
-    const int vx = origin(bx0, target->rect.Width()), vy = origin(by0, target->rect.Height());
+    const ReplayViewport viewport = replayViewport(primitives, target);
+    const int vx = viewport.x, vy = viewport.y, side = viewport.side;
     glViewport(vx, vy, side, side);
     const double ox = static_cast<double>(target->rect.x0) + vx, oy = static_cast<double>(target->rect.y0) + vy;
-    setUniform(id, "nb_PageSize", NBVec4f{static_cast<float>(side), static_cast<float>(side), 0, 0});
-    setUniform(id, "nb_ProgramLocal2",
-               NBVec4f{static_cast<float>(target->rect.x0), static_cast<float>(target->rect.y0), 0, 0});
-    const NBRect domain = in0 && node.GetInput(0) && page->renderer ? page->renderer->GetDOD(node.GetInput(0))
-                                                                    : NBRectNull();
-    setUniform(id, "nb_ProgramLocal1",
-               NBRectIsNull(domain) ? NBVec4f{}
-                                    : NBVec4f{static_cast<float>(domain.x0), static_cast<float>(domain.y0),
-                                              static_cast<float>(domain.x1), static_cast<float>(domain.y1)});
-    for (int k = 0; k < kFragmentParams; ++k)
-        setUniform(id, "nb_Param" + std::to_string(k), fragment ? nbgl::Param(*fragment, k) : NBVec4f{});
-    for (int i = 0; i < units; ++i) {
-        NBGLTexture* t = page->inputs[static_cast<std::size_t>(i)].get();
-        const bool missing = !t;
-        if (missing)
-            t = none;
-        const std::string num = std::to_string(i);
-        glActiveTexture(GL_TEXTURE0 + static_cast<unsigned>(i));
-        glBindTexture(GL_TEXTURE_2D, t ? t->name : 0);
-        if (!t)
-            continue;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        if (const int loc = glGetUniformLocation(id, ("nb_Texture" + num).c_str()); loc >= 0)
-            glUniform1i(loc, i);
-        const NBRect r = missing ? NBRect{0, 0, 0, 0} : t->rect;
-        setUniform(id, "nb_Slot" + num,
-                   NBVec4f{static_cast<float>(t->offsetX), static_cast<float>(t->offsetY),
-                           1.0f / static_cast<float>(t->rect.Width()), 1.0f / static_cast<float>(t->rect.Height())});
-        setUniform(id, "nb_Rect" + num,
-                   NBVec4f{static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1),
-                           static_cast<float>(r.y1)});
-    }
-    glActiveTexture(GL_TEXTURE0);
+    bindReplayInputs(id, node, page, target, in0, none, fragment, units, side);
 
     glEnable(GL_SCISSOR_TEST);
     glScissor(part.x0 - target->rect.x0, part.y0 - target->rect.y0, part.Width(), part.Height());
@@ -304,35 +361,7 @@ int glNodePage(NBNode& n, NBPage* page)
         }
         glClientActiveTexture(GL_TEXTURE0);
         if (p.mode == NBGLNode::kPolygon) {
-            if (mark != 0)
-                glClear(GL_STENCIL_BUFFER_BIT);
-            mark = 0;
-            // The winding count of every pixel centre.
-            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            glStencilFunc(GL_ALWAYS, 0, 0xFF);
-            glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
-            glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
-            drawArrays(GL_TRIANGLE_FAN, vs);
-            // One quad over the bounds colours what the count covers (the
-            // polygon's colour and coordinates are its first vertex's) and
-            // leaves the stencil clear.
-            float x0 = vs[0].x, y0 = vs[0].y, x1 = vs[0].x, y1 = vs[0].y;
-            for (const GLVertex& v : vs) {
-                x0 = std::min(x0, v.x);
-                y0 = std::min(y0, v.y);
-                x1 = std::max(x1, v.x);
-                y1 = std::max(y1, v.y);
-            }
-            GLVertex c = vs[0];
-            std::vector<GLVertex> quad(4, c);
-            quad[0].x = quad[3].x = x0 - 1.0f;
-            quad[1].x = quad[2].x = x1 + 1.0f;
-            quad[0].y = quad[1].y = y0 - 1.0f;
-            quad[2].y = quad[3].y = y1 + 1.0f;
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
-            drawArrays(GL_TRIANGLE_FAN, quad);
+            drawReplayPolygon(vs, mark);
         } else {
             if (mark == 255) {
                 glClear(GL_STENCIL_BUFFER_BIT);

@@ -183,4 +183,41 @@ inline constexpr unsigned kFramebufferBinding = 0x8CA6;
 inline constexpr unsigned kArrayBuffer = 0x8892;
 inline constexpr unsigned kElementArrayBuffer = 0x8893;
 
+// Further names the engine's files use (values as glext.h gives them)
+inline constexpr unsigned kZero = 0x0000;
+inline constexpr unsigned kOne = 0x0001;
+inline constexpr unsigned kCurrentBit = 0x0001;
+inline constexpr unsigned kLineBit = 0x0004;
+inline constexpr unsigned kPolygonBit = 0x0008;
+inline constexpr unsigned kFront = 0x0404;
+inline constexpr unsigned kBack = 0x0405;
+inline constexpr unsigned kViewportBit = 0x0800;
+inline constexpr unsigned kCCW = 0x0901;
+inline constexpr unsigned kLineSmooth = 0x0B20;
+inline constexpr unsigned kLineWidth = 0x0B21;
+inline constexpr unsigned kLineStipple = 0x0B24;
+inline constexpr unsigned kPolygonSmooth = 0x0B41;
+inline constexpr unsigned kFrontFace = 0x0B46;
+inline constexpr unsigned kNormalize = 0x0BA1;
+inline constexpr unsigned kRenderMode = 0x0C40;
+inline constexpr unsigned kTextureGenQ = 0x0C63;
+inline constexpr unsigned kCompile = 0x1300;
+inline constexpr unsigned kDouble = 0x140A;
+inline constexpr unsigned kEnableBit = 0x2000;
+inline constexpr int kLuminance8 = 0x8040;
+inline constexpr int kRGBA16 = 0x805B;
+inline constexpr unsigned kMultisample = 0x809D;
+inline constexpr unsigned kStaticDraw = 0x88E4;
+inline constexpr unsigned kDynamicDraw = 0x88E8;
+inline constexpr unsigned kSampler2D = 0x8B5E;
+inline constexpr unsigned kSampler2DRect = 0x8B63;
+inline constexpr unsigned kFramebufferUnsupported = 0x8CDD;
+inline constexpr unsigned kTextureBit = 0x40000;
+inline constexpr unsigned kScissorBit = 0x80000;
+inline constexpr unsigned kPointSmooth = 0x0B10;
+inline constexpr unsigned kStencilTest = 0x0B90;
+inline constexpr unsigned kAlphaTest = 0x0BC0;
+inline constexpr unsigned kBlendDstRGB = 0x80C8;
+inline constexpr unsigned kBlendSrcRGB = 0x80C9;
+
 } // namespace Rasterine::GLenums

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <vector>
+#include <rasterine/GLConstants.h>
 
 namespace Rasterine {
 
@@ -30,8 +31,8 @@ public:
 class RS_EXPORT Program {
 public:
     /// GL sampler types the wrapper declares.
-    static constexpr unsigned kSampler2D = 35678;     // GL_SAMPLER_2D
-    static constexpr unsigned kSampler2DRect = 35683; // GL_SAMPLER_2D_RECT
+    static constexpr unsigned kSampler2D = Rasterine::GLenums::kSampler2D;     // GL_SAMPLER_2D
+    static constexpr unsigned kSampler2DRect = Rasterine::GLenums::kSampler2DRect; // GL_SAMPLER_2D_RECT
 
     struct Sampler {
         std::string name;

@@ -10,14 +10,15 @@
 #include <rasterine/TextureHandle.h>
 
 #include <cstddef>
+#include <rasterine/GLConstants.h>
 
 namespace Rasterine {
 
 class GL;
 
 /// The colour and depth formats the pool serves by default.
-inline constexpr int kPoolColorFormat = 0x881A; // GL_RGBA16F
-inline constexpr int kPoolDepthFormat = 0x81A7; // GL_DEPTH_COMPONENT32
+inline constexpr int kPoolColorFormat = Rasterine::GLenums::kRGBA16F; // GL_RGBA16F
+inline constexpr int kPoolDepthFormat = Rasterine::GLenums::kDepthComponent32; // GL_DEPTH_COMPONENT32
 
 /// A texture of the description from the pool (made when none is idle).
 /// Filtering is reset to nearest and wrapping to clamp-to-edge.

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <rasterine/GLConstants.h>
 
 namespace qvgloscdrawing_test {
 
@@ -45,8 +46,8 @@ TEST(QVGLOSCDrawing, LinesAreWholeWidthsTimesTheBackingScale)
     ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
     Rasterine::ContextPtr context = Rasterine::makeSharedContext();
     ASSERT_TRUE(context && context->makeCurrent()) << "the test's OpenGL context could not be made current";
-    constexpr unsigned kLineWidth = 0x0B21;
-    constexpr unsigned kLineBit = 0x0004;
+    constexpr unsigned kLineWidth = Rasterine::GLenums::kLineWidth;
+    constexpr unsigned kLineBit = Rasterine::GLenums::kLineBit;
     Rasterine::GL gl;
     const float before = HKGetBackingScaleFactor();
     HKSetBackingScaleFactor(2.0f);

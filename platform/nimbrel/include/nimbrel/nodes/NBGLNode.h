@@ -3,6 +3,7 @@
 #include <nimbrel/core/NBNode.h>
 
 #include <vector>
+#include <rasterine/GLConstants.h>
 
 struct NBTile;
 
@@ -81,14 +82,25 @@ public:
 class NB_EXPORT NBGLNode : public NBNode {
 public:
     // Numbers of the calls, as GL's.
-    static constexpr int kPoints = 0, kTriangles = 4, kTriangleStrip = 5, kTriangleFan = 6;
+    static constexpr int kPoints = Rasterine::GLenums::kPoints;
+    static constexpr int kTriangles = Rasterine::GLenums::kTriangles;
+    static constexpr int kTriangleStrip = Rasterine::GLenums::kTriangleStrip;
+    static constexpr int kTriangleFan = Rasterine::GLenums::kTriangleFan;
     static constexpr int kPolygon = 0xFF09; ///< one polygon over the whole contour (non-zero winding)
-    static constexpr int kModelView = 0x1700, kProjection = 0x1701, kTextureMatrix = 0x1702;
-    static constexpr int kTexture = 0x0DE1, kTextureRectangle = 34037;
-    static constexpr int kNearest = 9728, kLinear = 9729, kClampToEdge = 33071;
-    static constexpr int kMinFilter = 0x2801, kMagFilter = 0x2800;
-    static constexpr int kTexture0 = 33984;
-    static constexpr int kVertexArray = 0x8074, kTexCoordArray = 0x8078, kColorArray = 0x8076;
+    static constexpr int kModelView = Rasterine::GLenums::kModelview;
+    static constexpr int kProjection = Rasterine::GLenums::kProjection;
+    static constexpr int kTextureMatrix = 0x1702;
+    static constexpr int kTexture = Rasterine::GLenums::kTexture2D;
+    static constexpr int kTextureRectangle = Rasterine::GLenums::kTextureRectangle;
+    static constexpr int kNearest = Rasterine::GLenums::kNearest;
+    static constexpr int kLinear = Rasterine::GLenums::kLinear;
+    static constexpr int kClampToEdge = Rasterine::GLenums::kClampToEdge;
+    static constexpr int kMinFilter = Rasterine::GLenums::kTextureMinFilter;
+    static constexpr int kMagFilter = Rasterine::GLenums::kTextureMagFilter;
+    static constexpr int kTexture0 = Rasterine::GLenums::kTexture0;
+    static constexpr int kVertexArray = Rasterine::GLenums::kVertexArray;
+    static constexpr int kTexCoordArray = Rasterine::GLenums::kTextureCoordArray;
+    static constexpr int kColorArray = Rasterine::GLenums::kColorArray;
     /// Coordinate sets a vertex may carry (units 0 to 7).
     static constexpr int kMaxCoordSets = 8;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <vector>
+#include <rasterine/GLConstants.h>
 
 namespace {
 
@@ -37,17 +38,17 @@ Vec4 transform(const Mat& m, const Vec4& v)
     return r;
 }
 
-constexpr unsigned kModelview = 0x1700;
-constexpr unsigned kProjection = 0x1701;
-constexpr unsigned kRender = 0x1C00;
-constexpr unsigned kSelect = 0x1C02;
-constexpr unsigned kRenderMode = 0x0C40;
-constexpr unsigned kViewport = 0x0BA2;
-constexpr unsigned kMatrixMode = 0x0BA0;
-constexpr unsigned kModelviewMatrix = 0x0BA6;
-constexpr unsigned kProjectionMatrix = 0x0BA7;
-constexpr unsigned kFloat = 0x1406;
-constexpr unsigned kDouble = 0x140A;
+constexpr unsigned kModelview = Rasterine::GLenums::kModelview;
+constexpr unsigned kProjection = Rasterine::GLenums::kProjection;
+constexpr unsigned kRender = Rasterine::GLenums::kRender;
+constexpr unsigned kSelect = Rasterine::GLenums::kSelect;
+constexpr unsigned kRenderMode = Rasterine::GLenums::kRenderMode;
+constexpr unsigned kViewport = Rasterine::GLenums::kViewport;
+constexpr unsigned kMatrixMode = Rasterine::GLenums::kMatrixMode;
+constexpr unsigned kModelviewMatrix = Rasterine::GLenums::kModelviewMatrix;
+constexpr unsigned kProjectionMatrix = Rasterine::GLenums::kProjectionMatrix;
+constexpr unsigned kFloat = Rasterine::GLenums::kFloat;
+constexpr unsigned kDouble = Rasterine::GLenums::kDouble;
 
 template <class R>
 R zero()

@@ -17,8 +17,8 @@ HKDrawingSpaceResolver gResolver = nullptr;
 thread_local float tBackingScale = 1.0f;
 std::atomic<HKPickMode> gPickMode{HKPickMode::automatic};
 
-constexpr unsigned kControlRenderModeQuery = 0x0C40; // GL_RENDER_MODE
-constexpr int kControlSelectMode = 0x1C02;          // GL_SELECT
+constexpr unsigned kControlRenderModeQuery = Rasterine::GLenums::kRenderMode; // GL_RENDER_MODE
+constexpr int kControlSelectMode = Rasterine::GLenums::kSelect;          // GL_SELECT
 
 } // namespace
 
@@ -162,12 +162,12 @@ void HKSetContextAttributes()
     if (!Rasterine::currentContext() && !HKPicking::cpuRecorderActive())
         return;
     Rasterine::GL gl;
-    gl.enable(0x0BE2);                 // GL_BLEND
-    gl.blendFunc(0x0302, 0x0303);      // source alpha, one minus source alpha
-    gl.disable(0x0B71);                // GL_DEPTH_TEST
-    gl.disable(0x0B20);                // GL_LINE_SMOOTH
-    gl.disable(0x0B10);                // GL_POINT_SMOOTH
-    gl.disable(0x0DE1);                // GL_TEXTURE_2D
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+    gl.disable(Rasterine::GLenums::kDepthTest);
+    gl.disable(Rasterine::GLenums::kLineSmooth);
+    gl.disable(Rasterine::GLenums::kPointSmooth);
+    gl.disable(Rasterine::GLenums::kTexture2D);
     gl.lineWidth(HKGetBackingScaleFactor());
 }
 

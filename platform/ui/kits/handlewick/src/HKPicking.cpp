@@ -15,9 +15,9 @@ namespace HKPicking {
 
 namespace {
 
-constexpr unsigned kPickViewport = 0x0BA2; // GL_VIEWPORT
-constexpr unsigned kPickModelview = 0x1700;
-constexpr unsigned kPickProjection = 0x1701;
+constexpr unsigned kPickViewport = Rasterine::GLenums::kViewport; // GL_VIEWPORT
+constexpr unsigned kPickModelview = Rasterine::GLenums::kModelview;
+constexpr unsigned kPickProjection = Rasterine::GLenums::kProjection;
 
 /// The view's size in GL pixels, from the drawing space or the viewport.
 void viewSize(HKOnScreenControl& control, Rasterine::GL& gl, int viewport[4])

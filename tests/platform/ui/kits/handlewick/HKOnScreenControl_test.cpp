@@ -305,21 +305,21 @@ TEST(HandlewickPoof, APuffFadesOutOverAThirdOfASecondAndIsRecorded)
 TEST_F(HandlewickTest, TheContextAttributesAreTheBlendAndDepthStateControlsExpect)
 {
     Rasterine::GL gl;
-    gl.enable(0x0B71);
-    gl.disable(0x0BE2);
+    gl.enable(Rasterine::GLenums::kDepthTest);
+    gl.disable(Rasterine::GLenums::kBlend);
     HKSetBackingScaleFactor(2.0f);
     HKSetContextAttributes();
     HKSetBackingScaleFactor(1.0f);
-    EXPECT_TRUE(gl.isEnabled(0x0BE2));
-    EXPECT_FALSE(gl.isEnabled(0x0B71));
-    EXPECT_FALSE(gl.isEnabled(0x0B20));
+    EXPECT_TRUE(gl.isEnabled(Rasterine::GLenums::kBlend));
+    EXPECT_FALSE(gl.isEnabled(Rasterine::GLenums::kDepthTest));
+    EXPECT_FALSE(gl.isEnabled(Rasterine::GLenums::kLineSmooth));
     int src = 0, dst = 0;
-    gl.getIntegerv(0x80C9, &src); // GL_BLEND_SRC_RGB
-    gl.getIntegerv(0x80C8, &dst); // GL_BLEND_DST_RGB
-    EXPECT_EQ(src, 0x0302);
-    EXPECT_EQ(dst, 0x0303);
+    gl.getIntegerv(Rasterine::GLenums::kBlendSrcRGB, &src);
+    gl.getIntegerv(Rasterine::GLenums::kBlendDstRGB, &dst);
+    EXPECT_EQ(src, static_cast<int>(Rasterine::GLenums::kSrcAlpha));
+    EXPECT_EQ(dst, static_cast<int>(Rasterine::GLenums::kOneMinusSrcAlpha));
     float width = 0;
-    gl.getFloatv(0x0B21, &width);
+    gl.getFloatv(Rasterine::GLenums::kLineWidth, &width);
     EXPECT_FLOAT_EQ(width, 2.0f);
 }
 

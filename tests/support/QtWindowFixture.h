@@ -1,0 +1,72 @@
+#pragma once
+
+// The base of the tests that open real Qt windows: the program's X server
+// (support/XvfbServer.h), the toolkit's application and the helpers every
+// window test uses.
+//
+// The server is started once per test program, by the first suite that
+// asks, and lives until the program ends: the toolkit's application lives
+// as long as the process (ui::qt::startApplication) and stays on the
+// display it opened, so a server of each suite's own would leave the later
+// suites of a whole-program run on a display that is gone. A suite that
+// asks for another screen size gets the running server (ctest runs each
+// suite in its own process, where the first ask decides).
+
+#include "support/XvfbServer.h"
+
+#include <runtime/ManualLoop.h>
+#include <ui-qt/QtBackend.h>
+#include <ui/Geometry.h>
+#include <ui/View.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPoint>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace uitest {
+
+class QtWindowFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { startXvfb(); }
+
+    /// The program's X server (a suite whose windows need a larger screen
+    /// calls it from its own SetUpTestSuite with "WIDTHxHEIGHT").
+    static void startXvfb(const std::string& screen = {})
+    {
+        std::string error;
+        ASSERT_TRUE(startProgramXvfb(error, screen)) << error;
+    }
+
+    /// Starts the toolkit's application once per program (call with
+    /// ASSERT_NO_FATAL_FAILURE).
+    static void startToolkit()
+    {
+        static int argc = 1;
+        static char name[] = "ui-qt_tests";
+        static char* argv[] = {name, nullptr};
+        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
+        ASSERT_FALSE(error) << error.message;
+    }
+
+    /// The toolkit's point at the centre of r, a rectangle of view.
+    static QPoint centreOf(const ui::View& view, const ui::Rect& r)
+    {
+        const ui::Rect w = view.convertRectToWindow(r);
+        return QPoint(static_cast<int>(w.minX() + w.width() / 2), static_cast<int>(w.minY() + w.height() / 2));
+    }
+
+    /// Handles the toolkit's pending events (five passes, for the events
+    /// the first ones post), then runs loop until it has nothing to do.
+    static void settleToolkit(rt::ManualLoop& loop)
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        loop.runUntilIdle();
+    }
+};
+
+} // namespace uitest
