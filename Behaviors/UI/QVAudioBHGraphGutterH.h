@@ -22,7 +22,7 @@ public:
     bool isHUD() const { return _isHUD; }
     bool acceptsFirstMouse() const { return true; }
     bool mouseDownCanMoveWindow() const { return false; }
-    void flagsChanged(const ui::Event&) {}
+    void flagsChanged(const ui::Event&) override {}
 
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void mouseDown(const ui::Event& e) override;
