@@ -7,6 +7,7 @@
 
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/TXQFUndoInfo.h>
+#include <Letterloom/UI/TXTimeDateController.h>
 #include <Letterloom/UI/TXUseCurrentLocaleController.h>
 #include <Letterloom/TXTimeDateGenerator.h>
 #include <Letterloom/UI/TXRulersOverlay.h>
@@ -16,11 +17,14 @@
 #include <Letterloom/TXTextInput.h>
 
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
 #include <reelbase/HostBridge.h>
 #include <runtime/NotificationCenter.h>
 #include <typeset/TSLocale.h>
 #include <ui/Menu.h>
+#include <widgetry/WGDatePicker.h>
 #include <reelbase/HostBridgeFake.h>
 #include <reelbase/RBPlexaEffect.h>
 
@@ -455,6 +459,54 @@ TEST_F(TXTextControlsTest, TheRegionMenuListsLanguagesWithTheirRegionsAndSetsThe
         setenv("LANGUAGE", before.c_str(), 1);
     else
         unsetenv("LANGUAGE");
+}
+
+// The date row of a time/date generator: the picker shows the value as its
+// ISO 8601 UTC date (seconds since 2001-01-01 00:00 UTC), a typed date is one
+// edit of the value, a text that is no date (a 30 February, a stray letter)
+// changes nothing; a region chosen elsewhere gives the picker the
+// generator's locale again.
+TEST_F(TXTextControlsTest, TheDateRowShowsAndTakesDatesAsSecondsSinceTheReferenceDate)
+{
+    struct Case {
+        const char* text;
+        double seconds;
+    };
+    for (const Case& c : {Case{"2001-01-01T00:00:00Z", 0}, Case{"2001-01-02T00:00:01Z", 86401},
+                          Case{"2000-12-31T23:59:59Z", -1}, Case{"2025-01-31T12:00:00Z", 760017600}}) {
+        EXPECT_EQ(WGDatePicker::isoText(c.seconds), c.text);
+        ASSERT_TRUE(WGDatePicker::parseISOText(c.text).has_value()) << c.text;
+        EXPECT_DOUBLE_EQ(*WGDatePicker::parseISOText(c.text), c.seconds) << c.text;
+    }
+    EXPECT_DOUBLE_EQ(*WGDatePicker::parseISOText("2024-02-29"), 730857600);
+    for (const char* bad : {"2025-02-30T00:00:00Z", "2025-01-31T24:00:00Z", "2025-01-31X", "31/01/2025", ""})
+        EXPECT_FALSE(WGDatePicker::parseISOText(bad).has_value()) << bad;
+
+    auto* generator = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    ASSERT_NE(generator, nullptr);
+    generator->setLocale(TSLocale::make("en_US"));
+    scene()->addNode(generator, KWString("Date"), 0, false, nullptr);
+    QVChannelDouble* value = generator->getValueChannel();
+    ASSERT_NE(value, nullptr);
+    value->setValue(kCMTimeZero, 86401.0);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    TXTimeDateController row(value, &context);
+    ASSERT_NE(row.datePicker(), nullptr);
+    EXPECT_EQ(row.displayedValue(), "2001-01-02T00:00:01Z");
+    EXPECT_EQ(row.datePicker()->stringValue(), "2001-01-02T00:00:01Z");
+    EXPECT_EQ(row.datePicker()->localeIdentifier(), "en_US");
+    ASSERT_TRUE(row.setValueFromString("2025-01-31T12:00:00Z"));
+    EXPECT_DOUBLE_EQ(value->getValueAsDouble(kCMTimeZero), 760017600.0);
+    EXPECT_FALSE(row.setValueFromString("2025-02-30"));
+    EXPECT_DOUBLE_EQ(value->getValueAsDouble(kCMTimeZero), 760017600.0);
+
+    generator->setLocale(TSLocale::make("de_DE"));
+    rt::NotificationCenter::defaultCenter().post(TXUseCurrentLocaleController::kNtfyLocaleChanged);
+    EXPECT_EQ(row.datePicker()->localeIdentifier(), "de_DE");
+    value->setValue(kCMTimeZero, 0.0);
+    rt::NotificationCenter::defaultCenter().post(TXTimeDateController::kNtfySetCurrentTime);
+    EXPECT_EQ(row.datePicker()->stringValue(), "2001-01-01T00:00:00Z");
 }
 
 } // namespace txtextcontrols_test
