@@ -16,6 +16,7 @@
 #include <Behaviors/UI/QVAudioBehaviorHUDController.h>
 
 #include <Talvex/Application/Factories/QVAudioBehavior_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVAudioBehavior.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
@@ -24,6 +25,7 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 
 #include <kernwell/KWAudioBuffer.h>
 #include <kernwell/KWBitmap.h>

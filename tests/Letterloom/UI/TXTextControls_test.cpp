@@ -7,9 +7,13 @@
 
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/TXQFUndoInfo.h>
+#include <Letterloom/UI/TXChanTimecodeController.h>
 #include <Letterloom/UI/TXTimeDateController.h>
+#include <Letterloom/UI/TXTimecodeBaseController.h>
 #include <Letterloom/UI/TXUseCurrentLocaleController.h>
 #include <Letterloom/TXTimeDateGenerator.h>
+#include <Letterloom/TXTimecodeGenerator.h>
+#include <kernwell/KWTimecode.h>
 #include <Letterloom/UI/TXRulersOverlay.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
 #include <Letterloom/UI/TXSearchOverlay.h>
@@ -20,6 +24,7 @@
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelTimecode.h>
 #include <reelbase/HostBridge.h>
 #include <runtime/NotificationCenter.h>
 #include <typeset/TSLocale.h>
@@ -507,6 +512,42 @@ TEST_F(TXTextControlsTest, TheDateRowShowsAndTakesDatesAsSecondsSinceTheReferenc
     value->setValue(kCMTimeZero, 0.0);
     rt::NotificationCenter::defaultCenter().post(TXTimeDateController::kNtfySetCurrentTime);
     EXPECT_EQ(row.datePicker()->stringValue(), "2001-01-01T00:00:00Z");
+}
+
+// The timecode row's mode follows its generator's timecode base: a fixed
+// 29.97 drop-frame base (tag 7) gives mode 6; a base of another rate (16,
+// tag 14) or of no timecode (17) leaves the mode as it was. A change on the
+// base row tells the timecode rows.
+TEST_F(TXTextControlsTest, TheTimecodeRowsModeFollowsTheTimecodeBase)
+{
+    auto* generator = dynamic_cast<TXTimecodeGenerator*>(
+        theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Timecode"), 0));
+    ASSERT_NE(generator, nullptr);
+    scene()->addNode(generator, KWString("Timecode"), 0, false, nullptr);
+    QVChannelEnum* base = generator->getTimecodeBaseChannel();
+    ASSERT_NE(base, nullptr);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    base->setValue(kCMTimeZero, 7);
+    TXChanTimecodeController row(generator->getValueChannel(), &context);
+    EXPECT_EQ(row.timecodeMode(), KWTimecodeMode::k29_97Drop);
+    base->setValue(kCMTimeZero, 14);
+    ASSERT_EQ(generator->getTimecodeBase(), KWTimecodeMode::kOther);
+    row.updateTimecodeMode();
+    EXPECT_EQ(row.timecodeMode(), KWTimecodeMode::k29_97Drop) << "another rate keeps the mode";
+    base->setValue(kCMTimeZero, 11);
+    TXTimecodeBaseController baseRow(base, &context);
+    baseRow.channelChanged(base, kCMTimeZero, 0);
+    EXPECT_EQ(row.timecodeMode(), KWTimecodeMode::k59_94Drop) << "told by the base row";
+
+    auto* loose = dynamic_cast<TXTimecodeGenerator*>(
+        theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Loose"), 0));
+    ASSERT_NE(loose, nullptr);
+    ASSERT_EQ(loose->getTimecodeBase(), KWTimecodeMode::kNone) << "the project's base outside a scene";
+    TXChanTimecodeController none(loose->getValueChannel(), &context);
+    none.setTimecodeMode(KWTimecodeMode::k25);
+    none.updateTimecodeMode();
+    EXPECT_EQ(none.timecodeMode(), KWTimecodeMode::k25) << "no timecode keeps the mode";
+    delete loose;
 }
 
 } // namespace txtextcontrols_test
