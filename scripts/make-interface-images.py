@@ -41,11 +41,14 @@ def png(path, width, height, rows):
 
 
 def render(size, shapes):
-    """shapes: (colour, inside(x, y)) pairs, later ones over earlier ones."""
+    """shapes: (colour, inside(x, y)) pairs, later ones over earlier ones; a
+    colour of four values carries its own opacity (0-255). size: the side of
+    a square, or (width, height)."""
+    width, height = size if isinstance(size, tuple) else (size, size)
     rows = []
-    for py in range(size):
+    for py in range(height):
         row = []
-        for px in range(size):
+        for px in range(width):
             r = g = b = a = 0.0
             for colour, inside in shapes:
                 hits = 0
@@ -54,6 +57,8 @@ def render(size, shapes):
                         if inside(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES):
                             hits += 1
                 cover = hits / (SAMPLES * SAMPLES)
+                if len(colour) > 3:
+                    cover *= colour[3] / 255
                 if cover:
                     # Source over, straight alpha.
                     out = cover + a * (1 - cover)
@@ -239,10 +244,33 @@ IMAGES["M_Inspector_LibraryPresetMenuGlyph"] = (16, [(GREY, union(box(3, 2, 13, 
                                                                  box(3, 9, 13, 10.5), triangle((5, 11.5), (11, 11.5), (8, 15))))])
 
 
+# The Audio behaviour's graph: the gutters' dark track (stretched), the green
+# band between the handles (across and up), the four 8 x 8 handles pointing
+# into the band, the value bar's channel, the bezel behind the bars and the
+# lens over the band (both stretched; the HUD's a shade darker and clearer).
+TRACK = (58, 58, 58)
+BAND = (96, 176, 116)
+IMAGES["M_AudioBehaviorGraph_Track"] = ((16, 8), [((34, 34, 34), box(0, 0, 16, 8)), (TRACK, box(1, 1, 15, 7))])
+IMAGES["M_AudioBehaviorGraph_OutputFill_HUD_Normal"] = ((16, 8), [(BAND, box(0, 1, 16, 7))])
+IMAGES["M_AudioBehaviorGraph_OutputVerticalFill_HUD_Normal"] = ((8, 16), [(BAND, box(1, 0, 7, 16))])
+IMAGES["M_AudioBehaviorGraph_HandleRight"] = (8, [(GREY, triangle((0, 0), (8, 4), (0, 8)))])
+IMAGES["M_AudioBehaviorGraph_HandleLeft"] = (8, [(GREY, triangle((8, 0), (0, 4), (8, 8)))])
+IMAGES["M_AudioBehaviorGraph_HandleUp"] = (8, [(GREY, triangle((0, 8), (4, 0), (8, 8)))])
+IMAGES["M_AudioBehaviorGraph_HandleDown"] = (8, [(GREY, triangle((0, 0), (4, 8), (8, 0)))])
+IMAGES["M_AudioBehaviorGraph_OutputChannel"] = ((16, 8), [((90, 90, 90), box(0, 0, 16, 8)), ((24, 24, 24), box(1, 1, 15, 7))])
+IMAGES["M_AudioBehaviorGraph_LCDBezel"] = (32, [((96, 96, 96), box(0, 0, 32, 32)), ((18, 26, 22), box(1, 1, 31, 31))])
+IMAGES["M_AudioBehaviorGraph_LCDBezel_HUD"] = (32, [((70, 70, 70), box(0, 0, 32, 32)), ((10, 14, 12), box(1, 1, 31, 31))])
+IMAGES["M_AudioBehaviorGraph_Lens"] = (32, [((200, 230, 210, 160), minus(box(0, 0, 32, 32), box(1, 1, 31, 31))),
+                                            ((120, 160, 135, 48), box(1, 1, 31, 31))])
+IMAGES["M_AudioBehaviorGraph_Lens_HUD"] = (32, [((200, 230, 210, 120), minus(box(0, 0, 32, 32), box(1, 1, 31, 31))),
+                                                ((120, 160, 135, 32), box(1, 1, 31, 31))])
+
+
 def main():
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Talvex", "Resources")
     for name, (size, shapes) in sorted(IMAGES.items()):
-        png(os.path.join(folder, name + ".png"), size, size, render(size, shapes))
+        width, height = size if isinstance(size, tuple) else (size, size)
+        png(os.path.join(folder, name + ".png"), width, height, render(size, shapes))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,14 @@
 #include <Letterloom/UI/TXUIComponentRegistration.h>
 
+#include <Letterloom/TXTimeDateGenerator.h>
+#include <Letterloom/TXTimecodeGenerator.h>
+
 #include <Letterloom/UI/QVTextInspectorController.h>
 #include <Letterloom/UI/TXFontController.h>
 #include <Letterloom/UI/TXLayoutMethodController.h>
+#include <Letterloom/UI/TXChanTimecodeController.h>
+#include <Letterloom/UI/TXTimeDateController.h>
+#include <Letterloom/UI/TXTimecodeBaseController.h>
 #include <Letterloom/UI/TXKerningController.h>
 #include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/TXAddRemoveChanController.h>
@@ -97,6 +103,41 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
     TXFontController::registerControllerClasses();
     TXRegisterStylePreviewController();
     TXSequenceTimelineRow::install();
+    if (!QVControllerClasses::hasClass("TXTimeDateController")) {
+        QVControllerClasses::registerClass("TXTimeDateController",
+                                           [](QVChannelBase* channel, YNBuildContext* context) {
+                                               return std::make_unique<TXTimeDateController>(channel, context);
+                                           });
+        // A time/date generator's dates (its value, start and end) get the
+        // date picker.
+        QVControllerClasses::setNamer([before = QVControllerClasses::namer()](const QVChannelBase* channel) -> std::string {
+            if (dynamic_cast<TXTimeDateGenerator*>(channel->getObjectManipulator()) &&
+                (channel->getID() == TXTimeDateGenerator::kValueID || channel->getID() == TXTimeDateGenerator::kStartID ||
+                 channel->getID() == TXTimeDateGenerator::kEndID))
+                return "TXTimeDateController";
+            return before ? before(channel) : std::string();
+        });
+    }
+    if (!QVControllerClasses::hasClass("TXChanTimecodeController")) {
+        QVControllerClasses::registerClass("TXChanTimecodeController",
+                                           [](QVChannelBase* channel, YNBuildContext* context) {
+                                               return std::make_unique<TXChanTimecodeController>(channel, context);
+                                           });
+        QVControllerClasses::registerClass("TXTimecodeBaseController",
+                                           [](QVChannelBase* channel, YNBuildContext* context) {
+                                               return std::make_unique<TXTimecodeBaseController>(channel, context);
+                                           });
+        // A timecode generator's timecode follows its base.
+        QVControllerClasses::setNamer([before = QVControllerClasses::namer()](const QVChannelBase* channel) -> std::string {
+            if (dynamic_cast<TXTimecodeGenerator*>(channel->getObjectManipulator())) {
+                if (channel->getID() == TXTimecodeGenerator::kValueID)
+                    return "TXChanTimecodeController";
+                if (channel->getID() == TXTimecodeGenerator::kTimecodeBaseID)
+                    return "TXTimecodeBaseController";
+            }
+            return before ? before(channel) : std::string();
+        });
+    }
     if (!QVControllerClasses::hasClass("TXLayoutMethodController"))
         QVControllerClasses::registerClass(
             "TXLayoutMethodController", [](QVChannelBase* channel, YNBuildContext* context) -> std::unique_ptr<QVViewController> {

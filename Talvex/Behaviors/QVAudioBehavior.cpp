@@ -1077,7 +1077,43 @@ CMTime QVAudioBehavior::getPlaybackTime() const { return _mainThread->getPlaybac
 
 void QVAudioBehavior::setPlaybackTime(const CMTime& t) { _mainThread->setPlaybackTime(t); }
 
-void QVAudioBehavior::deletePlaybackMixer() { _previewMixer.reset(); }
+void QVAudioBehavior::deletePlaybackMixer()
+{
+    if (_previewMixer && _previewMixer->isPlaying())
+        stopAudio(true);
+    // stopAudio leaves the timer alone without audio tracks: the mixer goes
+    // in any case, so the timer stops here too.
+    if (_previewMixer)
+        _mainThread->stopTimer();
+    _previewMixer.reset();
+}
+
+CMTime QVAudioBehavior::getAnalysisLength() const
+{
+    if (_lastSample.timescale <= 0 || CMTimeCompare(_lastSample, _firstSample) <= 0)
+        return CMTimeMake(0, _lastSample.timescale > 0 ? _lastSample.timescale : 48000);
+    return CMTimeSubtract(_lastSample, _firstSample);
+}
+
+CMTime QVAudioBehavior::getAnalysisLengthDone() const
+{
+    const CMTime current = getCurrentSample();
+    if (CMTimeCompare(current, _firstSample) <= 0)
+        return CMTimeMake(0, current.timescale);
+    const CMTime total = getAnalysisLength();
+    const CMTime done = CMTimeSubtract(current, _firstSample);
+    return CMTimeCompare(done, total) > 0 ? total : done;
+}
+
+double QVAudioBehavior::getEnergyValue(int band, bool smooth, const CMTime& time) const
+{
+    // The store's band channels exist only while it is enabled, and nothing
+    // enables it, so no band has a channel to read.
+    (void)band;
+    (void)smooth;
+    (void)time;
+    return 0.0;
+}
 
 // ---- Reacting to changes -------------------------------------------------------------------------
 

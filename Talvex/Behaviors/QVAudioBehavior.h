@@ -185,6 +185,8 @@ public:
     void stopAudio(bool updateClock);
     CMTime getPlaybackTime() const;
     void setPlaybackTime(const CMTime& t);
+    /// Stops a playing preview first (its timer must not tick on a freed
+    /// mixer), then frees the mixer.
     void deletePlaybackMixer();
 
     // --- Readers -------------------------------------------------------------------------
@@ -192,6 +194,17 @@ public:
     bool isAnalysisRunning() const;
     CMTime getCurrentSample() const;
     CMTime getLastSample() const { return _lastSample; }
+    /// The span the running (or last) analysis covers, and how much of it
+    /// is analysed so far (both in samples; never negative).
+    CMTime getAnalysisLength() const;
+    CMTime getAnalysisLengthDone() const;
+    /// Whether the behaviour keeps per-band graph energies (the energy
+    /// store; off unless something turns it on).
+    bool hasEnergyStore() const { return _energyStoreEnabled; }
+    /// The stored energy of octave band `band` at `time`: the smoothed (RMS)
+    /// or the peak set, its mix, left or right part by Channel (any other
+    /// Channel value answers 0). 0 with the store off or no band there.
+    double getEnergyValue(int band, bool smooth, const CMTime& time) const;
     QVAudioTrackBase* getSourceTrack() const { return _sourceTrack; }
     /// Looks Source up and remembers it when it is an audio track base.
     QVAudioTrackBase* lookUpSource();

@@ -22,11 +22,14 @@
 #include <paneline/YNBuildContext.h>
 
 #include <Contourkit/QVChannelShape.h>
+#include <Contourkit/QVShape.h>
 
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannel3D.h>
 #include <paramlink/QVChannelButton.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -38,6 +41,8 @@
 #include <kernwell/KWBitmap.h>
 
 #include <widgetry/WGButton.h>
+#include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
 
 #include <runtime/Log.h>
 
@@ -174,7 +179,13 @@ QVChannel3D* position3D(QVChannelBase* channel) { return dynamic_cast<QVChannel3
 
 std::uint64_t keyAt(QVChannelDouble& channel, std::size_t index)
 {
-    return channel.getKeyframe(CMTimeMakeWithSeconds(static_cast<double>(index), 600));
+    return channel.getKeyframe(QVVertex2DController::pointTime(index));
+}
+
+/// "x, y" of two finite numbers.
+bool parseVertexPair(const std::string& text, double& x, double& y)
+{
+    return std::sscanf(text.c_str(), "%lf , %lf", &x, &y) == 2 && std::isfinite(x) && std::isfinite(y);
 }
 
 double keyValue(const QVChannelDouble& channel, std::uint64_t handle)
@@ -249,10 +260,126 @@ bool QVVertexPosition3DController::setValueFromString(const std::string& text)
     return true;
 }
 
+CMTime QVVertex2DController::pointTime(std::size_t index)
+{
+    return CMTimeMake(static_cast<std::int64_t>(index) * 262144, 262144);
+}
+
+QVVertex2DController::QVVertex2DController(QVChannelBase* channel, std::size_t index, YNBuildContext* context)
+    : QVLabeledParamController(channel, context), _index(index)
+{
+    // A label, and neither the animation indicator nor the parameter menu.
+    buildRow(context, true, false);
+}
+
+void QVVertex2DController::get(double& x, double& y)
+{
+    x = y = 0;
+    auto* p = dynamic_cast<QVChannel2D*>(channel());
+    if (_index == 0 || !p)
+        return;
+    const std::uint64_t hx = keyAt(p->getX(), _index);
+    const std::uint64_t hy = keyAt(p->getY(), _index);
+    if (hx && hy) {
+        x = keyValue(p->getX(), hx);
+        y = keyValue(p->getY(), hy);
+    }
+    localToGlobal(x, y);
+}
+
+void QVVertex2DController::set(double x, double y)
+{
+    if (_index == 0) {
+        setObjectTranslation(x, y);
+        return;
+    }
+    auto* p = dynamic_cast<QVChannel2D*>(channel());
+    if (!p)
+        return;
+    globalToLocal(x, y);
+    const std::uint64_t hx = keyAt(p->getX(), _index);
+    const std::uint64_t hy = keyAt(p->getY(), _index);
+    if (!hx || !hy)
+        return;
+    performEdit([&](QVChannelBase* c) {
+        if (c != channel())
+            return;
+        p->willBeModified(1);
+        CMTime t{};
+        double old = 0;
+        if (p->getX().getKeyframe(hx, t, old))
+            p->getX().setValue(t, x, true);
+        if (p->getY().getKeyframe(hy, t, old))
+            p->getY().setValue(t, y, true);
+    });
+}
+
+std::string QVVertex2DController::displayedValue()
+{
+    double x, y;
+    get(x, y);
+    char text[64];
+    std::snprintf(text, sizeof text, "%g, %g", x, y);
+    return text;
+}
+
+bool QVVertex2DController::setValueFromString(const std::string& text)
+{
+    double x = 0, y = 0;
+    if (!parseVertexPair(text, x, y))
+        return false;
+    set(x, y);
+    return true;
+}
+
+QVShapeVertexGroupController::QVShapeVertexGroupController(QVChannelBase* channel, YNBuildContext* context)
+    : QVViewControllerGroup(channel, context)
+{
+}
+
+bool QVShapeVertexGroupController::isFolded() const
+{
+    if (auto* curve = dynamic_cast<QVChannelCurve*>(channel()))
+        return curve->testFoldFlag(kQVFoldFlagDisplayState);
+    return _folded;
+}
+
+void QVShapeVertexGroupController::setFolded(bool on)
+{
+    if (auto* curve = dynamic_cast<QVChannelCurve*>(channel())) {
+        if (on)
+            curve->setFoldFlag(kQVFoldFlagDisplayState);
+        else
+            curve->resetFoldFlag(kQVFoldFlagDisplayState);
+        return;
+    }
+    _folded = on;
+}
+
 QVVerticesController::QVVerticesController(QVChannelBase* channel, YNBuildContext* context)
     : QVViewController(channel, context)
 {
     (void)context;
+}
+
+std::unique_ptr<QVViewControllerGroup> QVVerticesController::newVertexGroupController(QVChannelBase* channel,
+                                                                                      YNBuildContext* context)
+{
+    return std::make_unique<QVViewControllerGroup>(channel, context);
+}
+
+void QVVerticesController::twiddle()
+{
+    QVViewController::twiddle();
+    auto* group = dynamic_cast<QVShapeVertexGroupController*>(_rows);
+    if (!group || !group->view())
+        return;
+    const bool folded = group->isFolded();
+    if (group->view()->isHidden() == folded)
+        return;
+    const double height = group->view()->frame().height();
+    group->view()->setHidden(folded);
+    resizedSubview(group, folded ? -height : height);
 }
 
 void QVVerticesController::build(YNBuildContext* context)
@@ -265,9 +392,10 @@ void QVVerticesController::build(YNBuildContext* context)
     if (heading->labelText())
         heading->labelText()->setStringValue(title.toUTF8());
     addController(std::move(heading), true);
-    auto group = std::make_unique<QVViewControllerGroup>(channel(), context);
+    std::unique_ptr<QVViewControllerGroup> group = newVertexGroupController(channel(), context);
     group->view()->setFrame(ui::Rect(0, 0, width, 0));
     group->indent();
+    _verticesController.clear();
     const std::size_t n = getNumberOfVertices(channel());
     const std::string format = QVLocalizedString(KWString("Vertex Controller Vertex")).toUTF8();
     for (std::size_t i = 0; i < n; ++i)
@@ -278,6 +406,7 @@ void QVVerticesController::build(YNBuildContext* context)
                     std::snprintf(label, sizeof label, format.c_str(), static_cast<int>(i + 1));
                     text->setStringValue(label);
                 }
+            _verticesController.push_back(row.get());
             group->addController(std::move(row), true);
         }
     _rows = group.get();
@@ -290,11 +419,13 @@ void QVVerticesController::updateLockFlags()
 {
     if (!_rows)
         return;
-    for (const auto& row : _rows->controllers()) {
+    for (QVViewController* row : _verticesController) {
         row->updateEnableState();
-        auto* vertex = dynamic_cast<QVVertexPosition3DController*>(row.get());
+        auto* vertex = dynamic_cast<QVVertexPosition3DController*>(row);
         QVChannel3D* p = vertex ? position3D(vertex->channel()) : nullptr;
         if (p && p->getX().isLocked())
+            row->disable();
+        if (auto* point = dynamic_cast<QVShapeVertexController*>(row); point && !point->isVertexEnabled())
             row->disable();
     }
 }
@@ -304,6 +435,44 @@ void QVVerticesController::notify(std::uint32_t flags)
     QVViewController::notify(flags);
     if ((flags & (0x4 | 0x8)) && !(flags & 0x1000000) && _rows)
         _rows->update();
+}
+
+std::unique_ptr<QVShapeVerticesController> QVShapeVerticesController::make(QVChannelBase* channel,
+                                                                           YNBuildContext* context)
+{
+    auto list = std::make_unique<QVShapeVerticesController>(channel, context);
+    list->build(context);
+    list->updateLockFlags();
+    return list;
+}
+
+std::unique_ptr<QVViewController> QVShapeVerticesController::newVertexController(QVChannelBase* channel,
+                                                                                std::size_t index,
+                                                                                YNBuildContext* context)
+{
+    return std::make_unique<QVShapeVertexController>(channel, index, context);
+}
+
+std::unique_ptr<QVViewControllerGroup> QVShapeVerticesController::newVertexGroupController(QVChannelBase* channel,
+                                                                                          YNBuildContext* context)
+{
+    return std::make_unique<QVShapeVertexGroupController>(channel, context);
+}
+
+QVChanShapeController::QVChanShapeController(QVChannelBase* channel, YNBuildContext* context)
+    : QVChanDoubleController(channel, context)
+{
+    if (WGTextField* f = field())
+        f->setHidden(true);
+    if (WGSlider* s = slider())
+        s->setHidden(true);
+    encloseViewInBox();
+    setMinWidth(150);
+}
+
+bool QVChanShapeController::isKindOfClass(const std::string& name) const
+{
+    return name == "QVChanShapeController" || QVChanDoubleController::isKindOfClass(name);
 }
 
 std::size_t QVShapeVerticesController::getNumberOfVertices(QVChannelBase* channel)
@@ -435,13 +604,54 @@ QVShapeVertexController::QVShapeVertexController(QVChannelBase* channel, std::si
 
 QVChannelShape* QVShapeVertexController::getShape() const { return dynamic_cast<QVChannelShape*>(channel()); }
 
-std::string QVShapeVertexController::displayedValue()
+void QVShapeVertexController::get(double& x, double& y)
 {
+    x = y = 0;
     QVChannelShape* shape = getShape();
     if (!shape || _index >= shape->getNumberOfVertices())
-        return {};
-    double x = 0, y = 0;
+        return;
     shape->getVertexValue(_index, currentTime(), x, y);
+}
+
+bool QVShapeVertexController::isVertexEnabled() const
+{
+    QVChannelShape* shape = getShape();
+    return isEnabled() && !(shape && _index < shape->getNumberOfVertices() && shape->isVertexLocked(_index));
+}
+
+void QVShapeVertexController::updateEnableState()
+{
+    QVLabeledParamController::updateEnableState();
+    QVChannelShape* shape = getShape();
+    if (shape && _index < shape->getNumberOfVertices() && shape->isVertexLocked(_index))
+        disable();
+}
+
+bool QVShapeVertexController::set(double x, double y)
+{
+    QVChannelShape* shape = getShape();
+    if (!shape || _index >= shape->getNumberOfVertices() || shape->isVertexLocked(_index) || !std::isfinite(x) ||
+        !std::isfinite(y))
+        return false;
+    performEdit([&](QVChannelBase* c) {
+        if (c != channel())
+            return;
+        shape->willBeModified(1);
+        abortAndWait();
+        const CMTime t = currentTime();
+        if (shape->hasKeypoints())
+            shape->addKeypointAt(t);
+        shape->setVertexValue(_index, t, x, y);
+        if (QVShape* owner = shape->getShape())
+            owner->setDirty(true, true);
+    });
+    return true;
+}
+
+std::string QVShapeVertexController::displayedValue()
+{
+    double x = 0, y = 0;
+    get(x, y);
     char text[64];
     std::snprintf(text, sizeof text, "%g, %g", x, y);
     return text;
@@ -449,18 +659,13 @@ std::string QVShapeVertexController::displayedValue()
 
 bool QVShapeVertexController::setValueFromString(const std::string& text)
 {
-    QVChannelShape* shape = getShape();
     double x = 0, y = 0;
-    if (!shape || _index >= shape->getNumberOfVertices() || std::sscanf(text.c_str(), "%lf , %lf", &x, &y) != 2 ||
-        !std::isfinite(x) || !std::isfinite(y))
-        return false;
-    const CMTime t = currentTime();
-    performEdit([&](QVChannelBase* c) {
-        if (c == channel())
-            shape->setVertexValue(_index, t, x, y);
-    });
-    return true;
+    return parseVertexPair(text, x, y) && set(x, y);
 }
+
+double QVShapeVertexController::chanMin() const { return -std::numeric_limits<double>::max(); }
+
+double QVShapeVertexController::chanMax() const { return std::numeric_limits<double>::max(); }
 
 QVYtShapeVertexController::QVYtShapeVertexController(QVChannelBase* channel, std::size_t index,
                                                      YNBuildContext* context)
@@ -532,9 +737,6 @@ void QVYtShapeVertexController::notify(std::uint32_t flags)
     QVShapeVertexController::notify(flags);
 }
 
-double QVYtShapeVertexController::chanMin() const { return -std::numeric_limits<double>::max(); }
-
-double QVYtShapeVertexController::chanMax() const { return std::numeric_limits<double>::max(); }
 
 std::unique_ptr<QVMotionPathVerticesController> QVMotionPathVerticesController::make(QVChannelBase* channel,
                                                                                      YNBuildContext* context)

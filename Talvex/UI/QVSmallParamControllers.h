@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class FLMovieClip;
 class KWBitmap;
@@ -101,8 +103,49 @@ private:
     std::size_t _index;
 };
 
+/// One point of a list of 2-D points kept as keyframes: point i (i ≥ 1) is
+/// the key of the X and of the Y sub-channel at i seconds; point 0 stands
+/// for the object's own position, which the row neither shows nor edits.
+class QV_EXPORT QVVertex2DController : public QVLabeledParamController {
+public:
+    /// The time of point i.
+    static CMTime pointTime(std::size_t index);
+
+    QVVertex2DController(QVChannelBase* channel, std::size_t index, YNBuildContext* context);
+    std::size_t associatedIndex() const { return _index; }
+    /// The point in the space shown: (0, 0) for point 0 or a point without a
+    /// key on either axis.
+    void get(double& x, double& y);
+    /// Sets both keys (point 0 moves the object instead).
+    void set(double x, double y);
+    std::string displayedValue() override;
+    /// "x, y" (finite numbers).
+    bool setValueFromString(const std::string& text) override;
+    virtual void localToGlobal(double&, double&) {}
+    virtual void globalToLocal(double&, double&) {}
+    virtual void setObjectTranslation(double, double) {}
+
+private:
+    std::size_t _index;
+};
+
+/// The group that holds a vertex list's rows; for a shape's curve its
+/// collapsed state is kept in the curve (fold flag 4), so it outlives a
+/// rebuild of the inspector.
+class QV_EXPORT QVShapeVertexGroupController : public QVViewControllerGroup {
+public:
+    QVShapeVertexGroupController(QVChannelBase* channel, YNBuildContext* context);
+    /// The curve's flag for a curve channel, else the group's own state.
+    bool isFolded() const;
+    void setFolded(bool on);
+
+private:
+    bool _folded = false;
+};
+
 /// The vertex list of a channel: a bold heading and an indented group of one
-/// row per vertex, made by newVertexController.
+/// row per vertex, made by newVertexController, each labelled with its
+/// number ("Vertex Controller Vertex" with i + 1).
 class QV_EXPORT QVVerticesController : public QVViewController {
 public:
     QVVerticesController(QVChannelBase* channel, YNBuildContext* context);
@@ -113,20 +156,47 @@ public:
     {
         return nullptr;
     }
-    /// Each row whose X keyframe is locked is disabled.
+    /// The group the rows go in (an indented group of the channel here).
+    virtual std::unique_ptr<QVViewControllerGroup> newVertexGroupController(QVChannelBase* channel,
+                                                                            YNBuildContext* context);
+    /// Rows are never selected.
+    bool isSelected() const { return false; }
+    /// Each row whose X keyframe is locked, or whose shape vertex is
+    /// locked, is disabled.
     void updateLockFlags();
+    /// Shows the rows or hides them as the group's folded state says.
+    void twiddle() override;
+    /// Values changed (0x4, 0x8) refresh the rows unless the change is the
+    /// owner's own rewrite (0x1000000).
     void notify(std::uint32_t flags) override;
     QVViewControllerGroup* rows() const { return _rows; }
+    /// The vertex rows in list order.
+    const std::vector<QVViewController*>& vertexControllers() const { return _verticesController; }
 
 private:
     QVViewControllerGroup* _rows = nullptr;
+    std::vector<QVViewController*> _verticesController;
 };
 
 /// The vertex list of shapes: as many vertices as the shape's position has keys.
 class QV_EXPORT QVShapeVerticesController : public QVVerticesController {
 public:
     using QVVerticesController::QVVerticesController;
+    /// A built list of a shape's curve with the shapes framework's rows.
+    static std::unique_ptr<QVShapeVerticesController> make(QVChannelBase* channel, YNBuildContext* context);
     std::size_t getNumberOfVertices(QVChannelBase* channel) override;
+    std::unique_ptr<QVViewController> newVertexController(QVChannelBase* channel, std::size_t index,
+                                                          YNBuildContext* context) override;
+    std::unique_ptr<QVViewControllerGroup> newVertexGroupController(QVChannelBase* channel,
+                                                                    YNBuildContext* context) override;
+};
+
+/// The row of a shape channel: the animation menu only (the number field
+/// and slider hidden), at least 150 points wide.
+class QV_EXPORT QVChanShapeController : public QVChanDoubleController {
+public:
+    QVChanShapeController(QVChannelBase* channel, YNBuildContext* context);
+    bool isKindOfClass(const std::string& name) const override;
 };
 
 /// One control point of a motion path, shown in the object's space: the
@@ -171,9 +241,29 @@ public:
     std::size_t index() const { return _index; }
     /// The row's shape channel, or null.
     QVChannelShape* getShape() const;
+    /// The vertex at the current time; (0, 0) for an index the curve no
+    /// longer has (a vertex removed before the rows were rebuilt).
+    void get(double& x, double& y);
+    /// One edit of the point at the current time: the shape is told, renders
+    /// are stopped, the curve is keyed there when animated, the point set and
+    /// the shape marked dirty. Nothing for a missing or locked vertex or a
+    /// value that is no finite number.
+    bool set(double x, double y);
+    /// The kit's state, and false while the curve locks the vertex.
+    bool isVertexEnabled() const;
+    void updateEnableState() override;
     std::string displayedValue() override;
     /// "x, y" (finite numbers), as one edit of the point.
     bool setValueFromString(const std::string& text) override;
+
+    double valueScale() const { return 1.0; }
+    std::string suffixString() const { return {}; }
+    double sliderMin() const { return 0.0; }
+    double sliderMax() const { return 100.0; }
+    double chanMin() const;
+    double chanMax() const;
+    double fineIncrement() const { return 0.01; }
+    double coarseIncrement() const { return 1.0; }
 
 private:
     std::size_t _index;
@@ -193,15 +283,6 @@ public:
     QVDocument* document() const;
     void notify(std::uint32_t flags) override;
     WGButton* behaviorToggle() const { return _behavior.get(); }
-
-    double valueScale() const { return 1.0; }
-    std::string suffixString() const { return {}; }
-    double sliderMin() const { return 0.0; }
-    double sliderMax() const { return 100.0; }
-    double chanMin() const;
-    double chanMax() const;
-    double fineIncrement() const { return 0.01; }
-    double coarseIncrement() const { return 1.0; }
 
 private:
     std::shared_ptr<WGButton> _behavior;

@@ -40,6 +40,7 @@
 #include <Talvex/UI/QVMaterialTextureTransformsController.h>
 #include <Talvex/CompositorObject/QVImageEnvironment.h>
 #include <Talvex/CompositorObject/QVSolid.h>
+#include <Talvex/UI/QVContourkitInspectorComponents.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVRigWidgetSliderCtlr.h>
@@ -629,6 +630,9 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVRigWidgetSliderCtlr::registerControllerClass();
     for (const QVUIComponentRow& row : QVCoreUIComponentRows())
         registry.addUIComponent(QVMakeCoreUIComponent(row));
+    // The shapes framework's components go into the process's registry only.
+    if (&registry == &QVUIComponents::getInstance())
+        QVContourkitInspectorComponents::addComponents();
 }
 
 int QVUIComponentRegistrationCount()

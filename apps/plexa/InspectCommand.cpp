@@ -44,12 +44,14 @@
 #include <Talvex/UI/QVFootageInspectorController.h>
 #include <Talvex/UI/QVFrameRateController.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
 #include <paneline/QVFolderGroupController.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGTextField.h>
 
 #include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanLabelController.h>
+#include <paneline/QVKitViews.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/QVViewCtlrRoot.h>
@@ -322,10 +324,43 @@ bool setMaterialAssignmentMode(QVViewController& tree, const std::string& text, 
     return false;
 }
 
+/// A vertex list as a row "Vertices" with one row "Vertex N" per point, by
+/// the paths `--set` takes ("Vertices/Vertex 2").
+bool vertexListRow(QVViewController& c, std::vector<Row>& out)
+{
+    auto* list = dynamic_cast<QVVerticesController*>(&c);
+    if (!list)
+        return false;
+    Row heading;
+    heading.controller = className(c);
+    heading.label = QVLocalizedUTF8("Vertices Controller Vertices");
+    heading.path = heading.label;
+    heading.enabled = c.isEnabled();
+    heading.hidden = c.view() && c.view()->isHidden();
+    for (QVViewController* vertex : list->vertexControllers()) {
+        auto* labelled = dynamic_cast<QVLabeledParamController*>(vertex);
+        QVChanLabelController* name = labelled ? labelled->labelController() : nullptr;
+        if (!labelled || !name || !name->labelText())
+            continue;
+        Row row;
+        row.controller = className(*vertex);
+        row.label = name->labelText()->stringValue();
+        row.path = heading.path + "/" + row.label;
+        row.value = labelled->displayedValue();
+        row.enabled = vertex->isEnabled();
+        row.hidden = heading.hidden || (vertex->view() && vertex->view()->isHidden());
+        heading.rows.push_back(row);
+    }
+    out.push_back(heading);
+    return true;
+}
+
 void collect(QVViewController& controller, const QVChannelBase* root, std::vector<Row>& out)
 {
     for (const auto& child : controller.controllers()) {
         Row readOut;
+        if (vertexListRow(*child, out))
+            continue;
         if (materialAssignmentRow(*child, root, out))
             continue;
         if (isRow(*child))
@@ -474,6 +509,29 @@ QVViewController* rowByPath(QVViewController& tree, const QVChannelBase* root, c
         if (QVViewController* found = rowByPath(c, root, path))
             return found;
     }
+    return nullptr;
+}
+
+/// A row of a vertex list by the list's title and the row's label
+/// ("Vertices/Vertex 2"), or null.
+QVLabeledParamController* vertexRowByPath(QVViewController& tree, const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path.substr(0, slash) != QVLocalizedUTF8("Vertices Controller Vertices"))
+        return nullptr;
+    const std::string label = path.substr(slash + 1);
+    if (auto* list = dynamic_cast<QVVerticesController*>(&tree)) {
+        for (QVViewController* row : list->vertexControllers()) {
+            auto* labelled = dynamic_cast<QVLabeledParamController*>(row);
+            QVChanLabelController* name = labelled ? labelled->labelController() : nullptr;
+            if (name && name->labelText() && name->labelText()->stringValue() == label)
+                return labelled;
+        }
+        return nullptr;
+    }
+    for (const auto& child : tree.controllers())
+        if (QVLabeledParamController* found = vertexRowByPath(*child, path))
+            return found;
     return nullptr;
 }
 
@@ -879,6 +937,8 @@ int inspectCommand(int argc, char** argv)
         QVViewController* found = channel && shown ? shown->getControllerForChan(channel) : nullptr;
         if (textInspector && shown)
             found = rowByPath(*shown, rowRoot, path);
+        if (!found && shown)
+            found = vertexRowByPath(*shown, path);
         if (!found) {
             const InspectChooserRow* row = nullptr;
             for (const InspectChooserRow& c : choosers)

@@ -4,6 +4,8 @@
 
 #include <Behaviors/Tracking/UI/QVMatchMovePositionInspectorController.h>
 #include <Behaviors/Tracking/UI/QVTrackerInspectorController.h>
+#include <Behaviors/UI/QVAudioBehaviorController.h>
+#include <Behaviors/UI/QVAudioBehaviorHUDController.h>
 #include <Behaviors/UI/QVGenericBHController.h>
 #include <Behaviors/UI/QVLinkHUDController.h>
 #include <Behaviors/UI/QVLinkInspectorController.h>
@@ -171,6 +173,10 @@ std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry
         return std::make_unique<BundleHUD<QVShapeTrackPointsHUDController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::behaviorInspector && creates == "QVGenericBHController")
         return std::make_unique<BundlePage<QVGenericBHController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::behaviorInspector && creates == "QVAudioBehaviorController")
+        return std::make_unique<BundlePage<QVAudioBehaviorController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVAudioBehaviorHUDController")
+        return std::make_unique<BundleHUD<QVAudioBehaviorHUDController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::behaviorInspector && creates == "QVLinkInspectorController")
         return std::make_unique<BundlePage<QVLinkInspectorController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::hud && creates == "QVLinkHUDController")

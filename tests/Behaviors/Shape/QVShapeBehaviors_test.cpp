@@ -609,7 +609,9 @@ protected:
     }
     /// An image layer of a 40-frame 64 × 48 clip, right after `after` in the
     /// root list (at the end when null).
-    QVImageElement* footageLayer(const char* name, QVSceneNode* after = nullptr, QVScene* into = nullptr)
+    /// `id` 0 draws the next object ID.
+    QVImageElement* footageLayer(const char* name, QVSceneNode* after = nullptr, QVScene* into = nullptr,
+                                 std::uint32_t id = 0)
     {
         QVScene& target = into ? *into : scene();
         auto* footage = new QVFootage(nullptr, "clip", _nextFootageID++);
@@ -618,7 +620,7 @@ protected:
         clip->setVideo(64, 48, 40, CMTimeMake(1, 30));
         footage->setClip(clip);
         auto* element = dynamic_cast<QVImageElement*>(
-            _app.createSceneNode(behtest::builtInClass("QVImageElement_Factory"), KWString(name), 0));
+            _app.createSceneNode(behtest::builtInClass("QVImageElement_Factory"), KWString(name), id));
         if (after)
             target.addRootNodeAfter(element, after);
         else
@@ -1145,13 +1147,15 @@ TEST_F(TrackPointsTest, TheTrackPointsPaneForAFootageAndABehaviourSourceIsItsGol
 {
     ui::offscreen::Backend backend;
     ui::Application application(backend, _loop);
+    // The Source row shows the Source's object ID: fixed ones, so that the
+    // pictures do not follow how many objects the process made before.
     QVImageElement* image = footageLayer("Tracked");
     auto* motion = dynamic_cast<QVAnalyseMotionBehavior*>(
         QVAnalyseMotionBehavior_Factory::_instance->createBehavior(
-            QVAnalyseMotionBehavior_Factory::_instance->description(), 0));
+            QVAnalyseMotionBehavior_Factory::_instance->description(), 900002));
     image->addBehavior(motion, nullptr);
     QVRotoshape* shape = shapeWith({{-10, 5}, {20, 7}, {3, -12}});
-    QVImageElement* below = footageLayer("Footage", shape);
+    QVImageElement* below = footageLayer("Footage", shape, nullptr, 900001);
     auto* b = trackPoints(shape);
     ASSERT_EQ(b->getSourceChannel()->getObject(), below);
     struct Case {

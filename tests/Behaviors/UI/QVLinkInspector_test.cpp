@@ -610,6 +610,45 @@ TEST_F(LinkPageTest, TheLinkPaneWithAnAttributeSourceIsItsGolden)
     EXPECT_GT(heights[1], heights[0]) << "the Size Offset X row";
 }
 
+// The Link HUD of a link from the width of Source (attribute 2) in an
+// offscreen window; golden as the note in tests/data/Behaviors/README.md
+// says. Independently of the golden: the HUD has no Source Frame, size or
+// edge rows, so it is shorter than the inspector pane of the same link.
+TEST_F(LinkPageTest, TheLinkHUDWithAnAttributeSourceIsItsGolden)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application(backend, _loop);
+    QVLinkBehavior* b = link();
+    b->getSourceAttributeChannel()->setValue(kCMTimeZero, 2.0);
+    b->setSourceChannelRef(QVChannelRef(), true);
+    auto* component = QVUIComponents::getInstance().findByClassID<QVHUDComponent>(kLinkHUDID);
+    ASSERT_NE(component, nullptr);
+    std::unique_ptr<QVUIObject> made = component->create({b});
+    auto* hud = dynamic_cast<QVLinkHUDController*>(made.get());
+    ASSERT_NE(hud, nullptr);
+    std::shared_ptr<ui::View> content = hud->view();
+    ASSERT_NE(content, nullptr);
+    const double width = std::ceil(content->frame().width());
+    const double height = std::ceil(content->frame().height());
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    std::unique_ptr<QVLinkInspectorController> page = QVLinkInspectorController::initWithBehaviors({b});
+    ASSERT_NE(page, nullptr);
+    EXPECT_LT(height, std::ceil(page->view()->frame().height())) << "fewer rows than the pane";
+    ui::Window window(application, ui::Rect(0, 0, width, height));
+    window.setBackgroundColor(ui::Color::white(0.1));
+    content->setFrame(ui::Rect(0, 0, width, height));
+    window.setContentView(content);
+    const ui::Image shown = ui::offscreen::renderToImage(window);
+    ASSERT_FALSE(shown.isNull());
+    auto bitmap = std::make_shared<KWBitmap>(shown.pixelWidth(), shown.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < shown.pixelHeight(); ++y)
+        std::copy_n(shown.row(y), 4 * shown.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR) + "/Behaviors/link-hud-width.png",
+                                   "the Link HUD with the source's width");
+}
+
 /// Records what the picker's own menu delegate hears.
 struct RecordingDelegate : QVChanObjectRefWithPickerController::MenuDelegate {
     std::vector<std::string> heard;

@@ -7,8 +7,13 @@
 
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/TXQFUndoInfo.h>
+#include <Letterloom/UI/TXChanTimecodeController.h>
+#include <Letterloom/UI/TXTimeDateController.h>
+#include <Letterloom/UI/TXTimecodeBaseController.h>
 #include <Letterloom/UI/TXUseCurrentLocaleController.h>
 #include <Letterloom/TXTimeDateGenerator.h>
+#include <Letterloom/TXTimecodeGenerator.h>
+#include <kernwell/KWTimecode.h>
 #include <Letterloom/UI/TXRulersOverlay.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
 #include <Letterloom/UI/TXSearchOverlay.h>
@@ -16,11 +21,15 @@
 #include <Letterloom/TXTextInput.h>
 
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelTimecode.h>
 #include <reelbase/HostBridge.h>
 #include <runtime/NotificationCenter.h>
 #include <typeset/TSLocale.h>
 #include <ui/Menu.h>
+#include <widgetry/WGDatePicker.h>
 #include <reelbase/HostBridgeFake.h>
 #include <reelbase/RBPlexaEffect.h>
 
@@ -455,6 +464,90 @@ TEST_F(TXTextControlsTest, TheRegionMenuListsLanguagesWithTheirRegionsAndSetsThe
         setenv("LANGUAGE", before.c_str(), 1);
     else
         unsetenv("LANGUAGE");
+}
+
+// The date row of a time/date generator: the picker shows the value as its
+// ISO 8601 UTC date (seconds since 2001-01-01 00:00 UTC), a typed date is one
+// edit of the value, a text that is no date (a 30 February, a stray letter)
+// changes nothing; a region chosen elsewhere gives the picker the
+// generator's locale again.
+TEST_F(TXTextControlsTest, TheDateRowShowsAndTakesDatesAsSecondsSinceTheReferenceDate)
+{
+    struct Case {
+        const char* text;
+        double seconds;
+    };
+    for (const Case& c : {Case{"2001-01-01T00:00:00Z", 0}, Case{"2001-01-02T00:00:01Z", 86401},
+                          Case{"2000-12-31T23:59:59Z", -1}, Case{"2025-01-31T12:00:00Z", 760017600}}) {
+        EXPECT_EQ(WGDatePicker::isoText(c.seconds), c.text);
+        ASSERT_TRUE(WGDatePicker::parseISOText(c.text).has_value()) << c.text;
+        EXPECT_DOUBLE_EQ(*WGDatePicker::parseISOText(c.text), c.seconds) << c.text;
+    }
+    EXPECT_DOUBLE_EQ(*WGDatePicker::parseISOText("2024-02-29"), 730857600);
+    for (const char* bad : {"2025-02-30T00:00:00Z", "2025-01-31T24:00:00Z", "2025-01-31X", "31/01/2025", ""})
+        EXPECT_FALSE(WGDatePicker::parseISOText(bad).has_value()) << bad;
+
+    auto* generator = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    ASSERT_NE(generator, nullptr);
+    generator->setLocale(TSLocale::make("en_US"));
+    scene()->addNode(generator, KWString("Date"), 0, false, nullptr);
+    QVChannelDouble* value = generator->getValueChannel();
+    ASSERT_NE(value, nullptr);
+    value->setValue(kCMTimeZero, 86401.0);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    TXTimeDateController row(value, &context);
+    ASSERT_NE(row.datePicker(), nullptr);
+    EXPECT_EQ(row.displayedValue(), "2001-01-02T00:00:01Z");
+    EXPECT_EQ(row.datePicker()->stringValue(), "2001-01-02T00:00:01Z");
+    EXPECT_EQ(row.datePicker()->localeIdentifier(), "en_US");
+    ASSERT_TRUE(row.setValueFromString("2025-01-31T12:00:00Z"));
+    EXPECT_DOUBLE_EQ(value->getValueAsDouble(kCMTimeZero), 760017600.0);
+    EXPECT_FALSE(row.setValueFromString("2025-02-30"));
+    EXPECT_DOUBLE_EQ(value->getValueAsDouble(kCMTimeZero), 760017600.0);
+
+    generator->setLocale(TSLocale::make("de_DE"));
+    rt::NotificationCenter::defaultCenter().post(TXUseCurrentLocaleController::kNtfyLocaleChanged);
+    EXPECT_EQ(row.datePicker()->localeIdentifier(), "de_DE");
+    value->setValue(kCMTimeZero, 0.0);
+    rt::NotificationCenter::defaultCenter().post(TXTimeDateController::kNtfySetCurrentTime);
+    EXPECT_EQ(row.datePicker()->stringValue(), "2001-01-01T00:00:00Z");
+}
+
+// The timecode row's mode follows its generator's timecode base: a fixed
+// 29.97 drop-frame base (tag 7) gives mode 6; a base of another rate (16,
+// tag 14) or of no timecode (17) leaves the mode as it was. A change on the
+// base row tells the timecode rows.
+TEST_F(TXTextControlsTest, TheTimecodeRowsModeFollowsTheTimecodeBase)
+{
+    auto* generator = dynamic_cast<TXTimecodeGenerator*>(
+        theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Timecode"), 0));
+    ASSERT_NE(generator, nullptr);
+    scene()->addNode(generator, KWString("Timecode"), 0, false, nullptr);
+    QVChannelEnum* base = generator->getTimecodeBaseChannel();
+    ASSERT_NE(base, nullptr);
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    base->setValue(kCMTimeZero, 7);
+    TXChanTimecodeController row(generator->getValueChannel(), &context);
+    EXPECT_EQ(row.timecodeMode(), KWTimecodeMode::k29_97Drop);
+    base->setValue(kCMTimeZero, 14);
+    ASSERT_EQ(generator->getTimecodeBase(), KWTimecodeMode::kOther);
+    row.updateTimecodeMode();
+    EXPECT_EQ(row.timecodeMode(), KWTimecodeMode::k29_97Drop) << "another rate keeps the mode";
+    base->setValue(kCMTimeZero, 11);
+    TXTimecodeBaseController baseRow(base, &context);
+    baseRow.channelChanged(base, kCMTimeZero, 0);
+    EXPECT_EQ(row.timecodeMode(), KWTimecodeMode::k59_94Drop) << "told by the base row";
+
+    auto* loose = dynamic_cast<TXTimecodeGenerator*>(
+        theApp->createSceneNode(TXTimecodeGenerator::kFactoryID, KWString("Loose"), 0));
+    ASSERT_NE(loose, nullptr);
+    ASSERT_EQ(loose->getTimecodeBase(), KWTimecodeMode::kNone) << "the project's base outside a scene";
+    TXChanTimecodeController none(loose->getValueChannel(), &context);
+    none.setTimecodeMode(KWTimecodeMode::k25);
+    none.updateTimecodeMode();
+    EXPECT_EQ(none.timecodeMode(), KWTimecodeMode::k25) << "no timecode keeps the mode";
+    delete loose;
 }
 
 } // namespace txtextcontrols_test

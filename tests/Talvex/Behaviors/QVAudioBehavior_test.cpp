@@ -321,6 +321,28 @@ TEST_F(QVAudioBehaviorTest, ACopyHasItsOwnRuntimeState)
         << "the copy binds to its copied channels";
 }
 
+// Freeing the preview's mixer (the graph row going while the preview plays)
+// stops the preview first: its timer does not outlive the mixer. The
+// analysis readers: nothing analysed before an analysis, the whole range once
+// it is over; no stored band energies.
+TEST_F(QVAudioBehaviorTest, FreeingThePreviewMixerStopsThePreviewFirst)
+{
+    behavior = addBehavior(picture);
+    behavior->getSourceChannel().setObjectID(track->getObjectID());
+    behavior->playAudio();
+    ASSERT_TRUE(behavior->getMainThreadObject()->isTimerRunning()) << "the preview plays";
+    behavior->deletePlaybackMixer();
+    EXPECT_FALSE(behavior->getMainThreadObject()->isTimerRunning());
+    behavior->deletePlaybackMixer();
+    EXPECT_FALSE(behavior->hasEnergyStore());
+    EXPECT_DOUBLE_EQ(behavior->getEnergyValue(3, true, kCMTimeZero), 0.0);
+    EXPECT_EQ(CMTimeGetSeconds(behavior->getAnalysisLengthDone()), 0.0) << "nothing analysed yet";
+    ASSERT_TRUE(behavior->initAudioProcessing());
+    ASSERT_TRUE(waitForAnalysis(behavior));
+    EXPECT_GT(CMTimeGetSeconds(behavior->getAnalysisLength()), 0.0);
+    EXPECT_EQ(CMTimeCompare(behavior->getAnalysisLengthDone(), behavior->getAnalysisLength()), 0);
+}
+
 } // namespace
 
 TEST_F(QVAudioBehaviorTest, SmoothnessReducesTheValueKeys)

@@ -15,15 +15,21 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/UI/QVContourkitInspectorComponents.h>
+#include <Talvex/UI/QVShapeVerticesController_UIComponent.h>
 #include <Talvex/UI/QVSmallParamControllers.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 
 #include <Contourkit/QVChannelShape.h>
 
+#include <paneline/QVChanLabelController.h>
 #include <paneline/QVControllerClasses.h>
+#include <paneline/QVKitViews.h>
+#include <paneline/QVUIComponents.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelButton.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
@@ -33,6 +39,8 @@
 #include <runtime/UndoManager.h>
 #include <ui/View.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
 
 #include <gtest/gtest.h>
 
@@ -396,6 +404,175 @@ TEST(QVQTMovieLayer, APlaceholderIsSwappedForTheRealMovieOnce)
     EXPECT_FALSE(holder.isPlaceholderMovie());
     holder.play();
     EXPECT_EQ(delegate.asked, 2) << "swapped once";
+}
+
+/// A shape list whose rows count their refreshes.
+class CountingRow final : public QVShapeVertexController {
+public:
+    using QVShapeVertexController::QVShapeVertexController;
+    void update() override
+    {
+        ++updates;
+        QVShapeVertexController::update();
+    }
+    int updates = 0;
+};
+
+class CountingShapeList final : public QVShapeVerticesController {
+public:
+    using QVShapeVerticesController::QVShapeVerticesController;
+    std::unique_ptr<QVViewController> newVertexController(QVChannelBase* channel, std::size_t index,
+                                                          YNBuildContext* context) override
+    {
+        return std::make_unique<CountingRow>(channel, index, context);
+    }
+};
+
+/// The label text of a vertex row.
+std::string rowLabel(QVViewController* row)
+{
+    auto* labelled = dynamic_cast<QVLabeledParamController*>(row);
+    QVChanLabelController* label = labelled ? labelled->labelController() : nullptr;
+    return label && label->labelText() ? label->labelText()->stringValue() : std::string();
+}
+
+// A shape's vertex list: one row per point numbered from 1, the second row
+// disabled while its point is locked, refreshed on 0x8 but not on
+// 0x4 | 0x1000000, and folded again after a rebuild when it was folded.
+TEST_F(SmallControllersTest, AShapesVertexListNumbersLocksRefreshesAndFoldsItsRows)
+{
+    auto* roto = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+    scene().addRootNode(roto);
+    for (int i = 0; i < 3; ++i)
+        roto->addVertex(i, 10.0 * i, 20.0 * i);
+    QVChannelShape* curve = roto->getShape().getCurve();
+    ASSERT_NE(curve, nullptr);
+    CountingShapeList list(curve, &context);
+    list.build(&context);
+    ASSERT_EQ(list.vertexControllers().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(rowLabel(list.vertexControllers()[i]), "Vertex " + std::to_string(i + 1));
+
+    curve->lockVertex(1, true);
+    list.updateLockFlags();
+    EXPECT_TRUE(list.vertexControllers()[0]->isEnabled());
+    EXPECT_FALSE(list.vertexControllers()[1]->isEnabled()) << "the locked point's row";
+    EXPECT_TRUE(list.vertexControllers()[2]->isEnabled());
+    auto* second = dynamic_cast<QVShapeVertexController*>(list.vertexControllers()[1]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->setValueFromString("1, 2")) << "a locked point takes no edit";
+    double x = 0, y = 0;
+    curve->getVertexValue(1, CMTime{}, x, y);
+    EXPECT_DOUBLE_EQ(x, 10.0);
+    curve->lockVertex(1, false);
+
+    auto* counted = dynamic_cast<CountingRow*>(list.vertexControllers()[0]);
+    ASSERT_NE(counted, nullptr);
+    const int before = counted->updates;
+    list.notify(0x4 | 0x1000000);
+    EXPECT_EQ(counted->updates, before) << "the shape's own rewrite";
+    list.notify(0x8);
+    EXPECT_GT(counted->updates, before);
+
+    auto* group = dynamic_cast<QVShapeVertexGroupController*>(list.rows());
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(group->isFolded());
+    group->setFolded(true);
+    list.twiddle();
+    EXPECT_TRUE(group->view()->isHidden());
+    std::unique_ptr<QVShapeVerticesController> rebuilt = QVShapeVerticesController::make(curve, &context);
+    auto* again = dynamic_cast<QVShapeVertexGroupController*>(rebuilt->rows());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isFolded()) << "kept in the curve";
+    EXPECT_TRUE(again->view()->isHidden());
+    again->setFolded(false);
+    rebuilt->twiddle();
+    EXPECT_FALSE(again->view()->isHidden());
+}
+
+// A shape vertex row edits its point as one undo step at the current time
+// (keying an animated curve there first); a row whose point was removed
+// before the rebuild reads (0, 0) and edits nothing.
+TEST_F(SmallControllersTest, AShapeVertexRowEditsItsPointAndARowPastTheEndEditsNothing)
+{
+    auto* roto = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+    scene().addRootNode(roto);
+    for (int i = 0; i < 3; ++i)
+        roto->addVertex(i, 10.0 * i, 20.0 * i);
+    QVChannelShape* curve = roto->getShape().getCurve();
+    std::unique_ptr<QVShapeVerticesController> list = QVShapeVerticesController::make(curve, &context);
+    ASSERT_EQ(list->vertexControllers().size(), 3u);
+    auto* third = dynamic_cast<QVShapeVertexController*>(list->vertexControllers()[2]);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->displayedValue(), "20, 40");
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    ASSERT_TRUE(third->setValueFromString("-3.5, 8"));
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one undo step";
+    double x = 0, y = 0;
+    curve->getVertexValue(2, CMTime{}, x, y);
+    EXPECT_DOUBLE_EQ(x, -3.5);
+    EXPECT_DOUBLE_EQ(y, 8.0);
+    EXPECT_FALSE(third->setValueFromString("nan, 1"));
+    EXPECT_DOUBLE_EQ(third->chanMax(), 1.7976931348623157e308);
+    EXPECT_DOUBLE_EQ(third->chanMin(), -1.7976931348623157e308);
+    EXPECT_DOUBLE_EQ(third->sliderMax(), 100.0);
+    EXPECT_DOUBLE_EQ(third->fineIncrement(), 0.01);
+
+    ASSERT_TRUE(curve->deleteVertex(curve->getVertex(2)));
+    EXPECT_EQ(third->displayedValue(), "0, 0") << "a point the curve no longer has";
+    EXPECT_FALSE(third->setValueFromString("5, 5"));
+    EXPECT_EQ(curve->getNumberOfVertices(), 2u);
+
+    QVChanShapeController main(curve, &context);
+    EXPECT_TRUE(main.field() == nullptr || main.field()->isHidden());
+    EXPECT_TRUE(main.slider() == nullptr || main.slider()->isHidden());
+    EXPECT_GE(main.minWidth(), 150);
+}
+
+// A 2-D point list kept as keys at i seconds: point 2 reads and writes the
+// keys at 2 s; point 0 (the object) reads (0, 0) and ignores edits; a point
+// without a key on one axis reads (0, 0).
+TEST_F(SmallControllersTest, A2DPointRowReadsAndWritesTheKeysAtItsSeconds)
+{
+    QVChannel2D points(KWString("Points"), nullptr, 77, 0);
+    for (int i = 1; i <= 2; ++i) {
+        points.getX().getCurve()->setKeyframe(QVVertex2DController::pointTime(i), 1.5 * i);
+        points.getY().getCurve()->setKeyframe(QVVertex2DController::pointTime(i), -2.0 * i);
+    }
+    points.getX().getCurve()->setKeyframe(QVVertex2DController::pointTime(3), 9);
+    EXPECT_EQ(QVVertex2DController::pointTime(2).timescale, 262144);
+    QVVertex2DController zero(&points, 0, &context);
+    QVVertex2DController two(&points, 2, &context);
+    QVVertex2DController three(&points, 3, &context);
+    EXPECT_EQ(zero.displayedValue(), "0, 0");
+    EXPECT_EQ(two.displayedValue(), "3, -4");
+    EXPECT_EQ(three.displayedValue(), "0, 0") << "no Y key at 3 s";
+    ASSERT_TRUE(two.setValueFromString("7, 8"));
+    EXPECT_DOUBLE_EQ(points.getX().getValueAsDouble(QVVertex2DController::pointTime(2)), 7);
+    EXPECT_DOUBLE_EQ(points.getY().getValueAsDouble(QVVertex2DController::pointTime(2)), 8);
+    ASSERT_TRUE(zero.setValueFromString("5, 5"));
+    EXPECT_DOUBLE_EQ(points.getX().getValueAsDouble(QVVertex2DController::pointTime(1)), 1.5) << "point 0 edits nothing";
+    EXPECT_EQ(points.getX().getNumberOfKeyframes(), 3u);
+}
+
+// The shape channel's vertex list is registered once, whatever the number
+// of calls, and makes a built list of the curve it is given.
+TEST_F(SmallControllersTest, TheShapeVertexListComponentIsRegisteredOnce)
+{
+    QVContourkitInspectorComponents::addComponents();
+    EXPECT_FALSE(QVContourkitInspectorComponents::addComponents()) << "a later call does nothing";
+    auto* component = QVUIComponents::getInstance().findByClassID<QVChannelInspectorComponent>(
+        QVShapeVerticesController_UIComponent::kClassID);
+    ASSERT_NE(component, nullptr);
+    auto* roto = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+    scene().addRootNode(roto);
+    roto->addVertex(0, 1, 2);
+    std::unique_ptr<QVUIObject> made = component->create(roto->getShape().getCurve(), &context);
+    auto* list = dynamic_cast<QVShapeVerticesController*>(made.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->vertexControllers().size(), 1u);
 }
 
 } // namespace smallctl_test

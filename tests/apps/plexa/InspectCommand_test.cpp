@@ -294,3 +294,31 @@ TEST_F(InspectCommandTest, AThreeDTextsStylePaneListsItsMaterialAssignmentAndSet
         EXPECT_NE(contents(log()).find("does not take"), std::string::npos) << value << ": " << contents(log());
     }
 }
+
+// A shape's object tab lists its vertex rows by number; a vertex row takes
+// "X,Y" (the outline then has the point there); a point the outline does not
+// have, or a text that is no pair of numbers, exits with status 2.
+TEST_F(InspectCommandTest, AShapesVertexRowIsSetByItsNumber)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string in = std::string(source ? source : ".") + "/samples/render/shapes.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object \"Open Curve\" --tab object", log()), 0) << contents(log());
+    const std::string listed = contents(log());
+    EXPECT_NE(listed.find("Vertices/Vertex 2"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("-20, 50"), std::string::npos) << listed;
+    const std::string out = _folder + "/moved.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object \"Open Curve\" --tab object --set \"Vertices/Vertex 2=40,50\" -o " +
+                      quoted(out),
+                  log()),
+              0)
+        << contents(log());
+    ASSERT_EQ(run("outline " + quoted(out) + " \"Open Curve\"", log()), 0) << contents(log());
+    EXPECT_NE(contents(log()).find("control polygon: (-60, -50) (40, 50) (20, -50) (60, 50)"), std::string::npos)
+        << contents(log());
+    for (const char* set : {"Vertices/Vertex 9=1,2", "Vertices/Vertex 2=east"})
+        EXPECT_EQ(run("inspect " + quoted(in) + " --object \"Open Curve\" --tab object --set \"" + set + "\" -o " +
+                          quoted(out) + " --overwrite",
+                      log()),
+                  2)
+            << set;
+}
