@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,13 +79,78 @@ KWFileWriteStream::KWFileWriteStream(const KWURL& url) : KWByteStream(url)
         mode = info.st_mode & 07777;
     }
 
-    _temporary = folderOf(_destination) + "/." + nameOf(_destination) + ".XXXXXX";
-    _fd = ::mkostemp(_temporary.data(), O_CLOEXEC);
+    _temporary = createLockedTemporaryBeside(_destination, mode, _fd);
     if (_fd < 0)
         KW_THROW(KWIOException, KWString::ssprintf("cannot create the file %@ (%s)", &path, std::strerror(errno)));
-    if (::fchmod(_fd, mode) != 0)
-        fail("cannot create the file", errno);
     _buffer.reserve(kBufferSize);
+}
+
+std::string KWFileWriteStream::createLockedTemporaryBeside(const std::string& path, mode_t mode, int& fd)
+{
+    fd = -1;
+    const std::string pattern = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";
+    // Another run's clean-up may take the lock of a file just made, before
+    // this one holds it, and remove it: then the name no longer names the
+    // file locked here, and another is made. (It removes only files changed
+    // before it started, so this ends at once in practice.)
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string temporary = pattern;
+        const int made = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (made < 0)
+            return {};
+        int locked;
+        do
+            locked = ::flock(made, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        struct stat held{}, named{};
+        if (locked != 0 || ::fstat(made, &held) != 0) {
+            const int error = errno;
+            ::close(made);
+            ::unlink(temporary.c_str());
+            errno = error;
+            return {};
+        }
+        if (::lstat(temporary.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+            ::close(made);
+            continue;
+        }
+        if (::fchmod(made, mode) != 0) {
+            const int error = errno;
+            ::close(made);
+            ::unlink(temporary.c_str());
+            errno = error;
+            return {};
+        }
+        fd = made;
+        return temporary;
+    }
+    errno = EEXIST;
+    return {};
+}
+
+bool KWFileWriteStream::removeAbandonedTemporary(int folderFd, const std::string& name, const timespec& notAfter)
+{
+    struct stat named{};
+    if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid())
+        return false;
+    const bool changedSince = named.st_mtim.tv_sec > notAfter.tv_sec ||
+                              (named.st_mtim.tv_sec == notAfter.tv_sec && named.st_mtim.tv_nsec > notAfter.tv_nsec);
+    if (changedSince)
+        return false;
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat opened{}, again{};
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folderFd, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == opened.st_dev &&
+        again.st_ino == opened.st_ino)
+        removed = ::unlinkat(folderFd, name.c_str(), 0) == 0;
+    ::close(fd); // and with it the lock
+    return removed;
 }
 
 KWFileWriteStream::~KWFileWriteStream()
