@@ -217,28 +217,6 @@ bool rangeFromOptions(const AudioOptions& o, const QVScene& scene, double rate, 
     return true;
 }
 
-/// The hidden temporary file the mix goes to, held locked through lock while
-/// this run writes it (a later run's clean-up then leaves it alone).
-std::string temporaryBeside(const std::string& path, int& lock)
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return KWFileWriteStream::createLockedTemporaryBeside(path, 0666 & ~mask, lock);
-}
-
-/// Closes the lock of the temporary file when the mix ends, however it ends.
-struct AudioTemporaryLock {
-    int fd = -1;
-    AudioTemporaryLock() = default;
-    AudioTemporaryLock(const AudioTemporaryLock&) = delete;
-    AudioTemporaryLock& operator=(const AudioTemporaryLock&) = delete;
-    ~AudioTemporaryLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 int mixdown(const AudioOptions& o, QVScene& scene)
 {
     const QVSceneSettings& settings = scene.getSettings();
@@ -281,8 +259,9 @@ int mixdown(const AudioOptions& o, QVScene& scene)
     RenderInterruption interruption;
     // What a killed run left beside the output.
     RenderOutput::removeStaleTemporaries({o.output}, true);
-    AudioTemporaryLock temporaryLock;
-    const std::string temporary = temporaryBeside(o.output, temporaryLock.fd);
+    // Held locked while this run writes it: a later run's clean-up leaves it.
+    const KWLockedTemporary held(o.output);
+    const std::string temporary = held.path();
     if (temporary.empty()) {
         std::fprintf(stderr, "plexa: %s: cannot be written: %s\n", o.output, std::strerror(errno));
         return 4;

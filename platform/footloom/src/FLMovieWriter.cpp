@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,17 +47,6 @@ std::string movieLowerExtension(const std::string& path)
     std::string ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ext;
-}
-
-/// A hidden temporary file beside path (".NAME.XXXXXX"), with the mode a
-/// file made by open(2) would get, held locked through lock (so that a later
-/// run's clean-up leaves it while this writer lives); empty when it cannot
-/// be made.
-std::string movieTemporaryBeside(const std::string& path, int& lock)
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return KWFileWriteStream::createLockedTemporaryBeside(path, 0666 & ~mask, lock);
 }
 
 /// 0..1 to 0..maximum, rounded to nearest (NaN as 0).
@@ -130,7 +120,7 @@ int movieSwsMatrixOf(int matrix)
 struct FLMovieWriter::Impl {
     Settings settings;
     std::string path, temporary;
-    int temporaryLock = -1; // held while the temporary file is this writer's
+    std::unique_ptr<KWLockedTemporary> held; // the temporary file, locked while this writes it
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
@@ -159,12 +149,7 @@ struct FLMovieWriter::Impl {
         unlockTemporary();
     }
 
-    void unlockTemporary()
-    {
-        if (temporaryLock >= 0)
-            ::close(temporaryLock);
-        temporaryLock = -1;
-    }
+    void unlockTemporary() { held.reset(); }
 
     void release()
     {
@@ -672,7 +657,10 @@ bool FLMovieWriter::open(const std::string& path, const Settings& settings, std:
     w.encoding = moviePictureEncodingOf(settings.colorSpace);
     w.pendingAudio.clear();
 
-    w.temporary = movieTemporaryBeside(path, w.temporaryLock);
+    // A hidden temporary file beside path (".NAME.XXXXXX"), held locked
+    // while this writes it so that a later run's clean-up leaves it.
+    w.held = std::make_unique<KWLockedTemporary>(path);
+    w.temporary = w.held->path();
     if (w.temporary.empty())
         return movieFail(error, std::string("cannot be written: ") + std::strerror(errno));
     const auto failOpen = [&](const std::string& text) {

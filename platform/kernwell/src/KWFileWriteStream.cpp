@@ -49,7 +49,51 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+/// The temporary files this process is writing, for removeLiveTemporaries:
+/// fixed slots a signal handler can read without locks or allocation. A
+/// slot goes free -> filling -> live (its path complete) -> free.
+constexpr int kLiveSlots = 32;
+constexpr std::size_t kLivePathMax = 4096;
+enum : int { kSlotFree = 0, kSlotFilling = 1, kSlotLive = 2 };
+struct LiveTemporarySlot {
+    std::atomic<int> state{kSlotFree};
+    char path[kLivePathMax];
+};
+LiveTemporarySlot gLiveTemporaries[kLiveSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots' states");
+
+/// Notes path as a live temporary; answers its slot (-1: not noted, when
+/// every slot is taken or the path is too long).
+int noteLiveTemporary(const std::string& path)
+{
+    if (path.size() >= kLivePathMax)
+        return -1;
+    for (int i = 0; i < kLiveSlots; ++i) {
+        int expected = kSlotFree;
+        if (gLiveTemporaries[i].state.compare_exchange_strong(expected, kSlotFilling)) {
+            std::memcpy(gLiveTemporaries[i].path, path.c_str(), path.size() + 1);
+            gLiveTemporaries[i].state.store(kSlotLive);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void forgetLiveTemporary(int& slot)
+{
+    if (slot >= 0)
+        gLiveTemporaries[slot].state.store(kSlotFree);
+    slot = -1;
+}
+
 } // namespace
+
+void KWFileWriteStream::removeLiveTemporaries() noexcept
+{
+    for (LiveTemporarySlot& slot : gLiveTemporaries)
+        if (slot.state.load() == kSlotLive)
+            ::unlink(slot.path);
+}
 
 KWFileWriteStream::KWFileWriteStream(const KWURL& url) : KWByteStream(url)
 {
@@ -82,6 +126,7 @@ KWFileWriteStream::KWFileWriteStream(const KWURL& url) : KWByteStream(url)
     _temporary = createLockedTemporaryBeside(_destination, mode, _fd);
     if (_fd < 0)
         KW_THROW(KWIOException, KWString::ssprintf("cannot create the file %@ (%s)", &path, std::strerror(errno)));
+    _liveSlot = noteLiveTemporary(_temporary);
     _buffer.reserve(kBufferSize);
 }
 
@@ -165,6 +210,7 @@ void KWFileWriteStream::discard() noexcept
     ::close(_fd);
     _fd = -1;
     ::unlink(_temporary.c_str());
+    forgetLiveTemporary(_liveSlot);
 }
 
 void KWFileWriteStream::setStopTest(StopTest test)
@@ -249,11 +295,15 @@ void KWFileWriteStream::close()
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(_temporary.c_str());
+        forgetLiveTemporary(_liveSlot);
         const KWString destination(_destination);
         KW_THROW(KWIOException,
             KWString::ssprintf("cannot write the file %@ (%s)", &destination, std::strerror(error)));
     }
-    if (::rename(_temporary.c_str(), _destination.c_str()) != 0) {
+    const int renamed = ::rename(_temporary.c_str(), _destination.c_str());
+    // Renamed, the file is no longer a temporary to remove on a signal.
+    forgetLiveTemporary(_liveSlot);
+    if (renamed != 0) {
         const int error = errno;
         ::unlink(_temporary.c_str());
         const KWString destination(_destination);
@@ -267,4 +317,18 @@ void KWFileWriteStream::close()
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+KWLockedTemporary::KWLockedTemporary(const std::string& destination)
+{
+    _path = KWFileWriteStream::createLockedTemporaryBeside(destination, 0666 & ~currentUmask(), _fd);
+    if (_fd >= 0)
+        _liveSlot = noteLiveTemporary(_path);
+}
+
+KWLockedTemporary::~KWLockedTemporary()
+{
+    forgetLiveTemporary(_liveSlot);
+    if (_fd >= 0)
+        ::close(_fd);
 }

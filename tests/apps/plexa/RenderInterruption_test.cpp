@@ -8,7 +8,9 @@
 // ("TERM:K:wait") until this process sends the signal: never a sleep. The
 // other writers (convert, text --set, share) take PLEXA_TEST_WRITE_SIGNAL
 // ("TERM:raise" the first time a file write asks whether to go on,
-// "TERM:wait" to say so on standard error and wait there for a signal).
+// "TERM:wait" to say so on standard error and wait there for a signal);
+// any command, PLEXA_TEST_ANY_WRITE_SIGNAL ("TERM:wait", in its first file
+// write).
 
 #include "PlexaTestRun.h"
 
@@ -110,7 +112,8 @@ protected:
         std::vector<std::string> environment;
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("PLEXA_TEST_RENDER_SIGNAL=", 0) != 0 &&
-                std::string(*e).rfind("PLEXA_TEST_WRITE_SIGNAL=", 0) != 0)
+                std::string(*e).rfind("PLEXA_TEST_WRITE_SIGNAL=", 0) != 0 &&
+                std::string(*e).rfind("PLEXA_TEST_ANY_WRITE_SIGNAL=", 0) != 0)
                 environment.emplace_back(*e);
         environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> argv, envp;
@@ -328,6 +331,9 @@ protected:
     {
         if (command == "convert")
             return {"convert", dataFile("Talvex/RenderEngine/background-mode1.plxn"), out(name)};
+        if (command == "quality") // one of the commands saving through the shared project save
+            return {"quality", dataFile("Talvex/RenderEngine/background-mode1.plxn"), "--level", "draft", "-o",
+                    out(name)};
         if (command == "text")
             return {"text",  dataFile("../../samples/text/hello.plxn"), "--layer", "hello.txt", "--set", "Evening",
                     "-o",    out(name)};
@@ -398,7 +404,7 @@ TEST_F(StoppedWriterTest, EveryWriterRemovesTheStaleTemporariesOfItsOutputOnly)
 {
     // What a kill leaves, planted beside each command's output (and one of
     // another file's, which stays).
-    for (const char* command : {"convert", "text", "audio"}) {
+    for (const char* command : {"convert", "text", "audio", "quality"}) {
         SCOPED_TRACE(command);
         const std::string name = std::string("stale-") + command + (std::string(command) == "audio" ? ".wav" : ".plxn");
         fs::create_directories(_folder + "/out");
@@ -468,6 +474,37 @@ TEST_F(StoppedWriterTest, ASecondWriterOfTheSameFileLeavesTheFirstsTemporary)
     EXPECT_EQ(first.status, 143) << first.errors;
     EXPECT_EQ(temporariesOf(name), std::set<std::string>{});
     EXPECT_TRUE(fs::exists(out(name)));
+}
+
+TEST_F(StoppedWriterTest, ACommandWithoutStopHandlingOfItsOwnStoppedInItsWriteLeavesNoTemporary)
+{
+    // Commands that do not look for a stop request end at the signal as by
+    // default, after removing the temporary file they were writing.
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        int signal;
+    };
+    const Case cases[] = {
+        {"n.plxn", {"new", out("n.plxn")}, SIGTERM},
+        {"n2.plxn", {"new", out("n2.plxn")}, SIGINT},
+        {"i.plxn", {"import", dataFile("../../samples/hello/hello.png"), "-o", out("i.plxn")}, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.name);
+        std::set<std::string> whileWaiting;
+        const std::function<bool()> waiting = waitingInAWrite();
+        const Child stopped = run(c.arguments, {"PLEXA_TEST_ANY_WRITE_SIGNAL=TERM:wait"}, [&] {
+            if (!waiting())
+                return false;
+            whileWaiting = temporariesOf(c.name);
+            return true;
+        }, c.signal);
+        EXPECT_EQ(stopped.status, 128 + c.signal) << stopped.errors;
+        EXPECT_EQ(whileWaiting.size(), 1u) << "it waits in the write of its output";
+        EXPECT_EQ(temporariesOf(c.name), std::set<std::string>{});
+        EXPECT_FALSE(fs::exists(out(c.name)));
+    }
 }
 
 /// plexa share in a temporary folder of its own ($XDG_RUNTIME_DIR/plexa).

@@ -62,6 +62,12 @@ public:
     /// changes while it is looked at. Answers whether it removed it.
     static bool removeAbandonedTemporary(int folderFd, const std::string& name, const timespec& notAfter);
 
+    /// Removes the temporary file of every stream still writing and every
+    /// KWLockedTemporary still held in this process, nothing else.
+    /// Async-signal-safe: for a handler of a signal that ends the process,
+    /// so that a command stopped that way leaves nothing half written.
+    static void removeLiveTemporaries() noexcept;
+
     /// The file that close replaces (after following a symbolic link).
     const std::string& getDestinationPath() const { return _destination; }
     bool isClosed() const { return _fd < 0; }
@@ -77,4 +83,26 @@ private:
     std::string _temporary;
     std::string _buffer;
     int _fd = -1;
+    int _liveSlot = -1; // where removeLiveTemporaries finds _temporary
+};
+
+/// A hidden temporary file beside a destination for a writer that opens it
+/// by name (the movie and sound writers): made by
+/// KWFileWriteStream::createLockedTemporaryBeside with the mode a new file
+/// gets (0666 less the umask) and held locked until this goes. Renaming or
+/// removing the file stays the writer's task.
+class KW_EXPORT KWLockedTemporary {
+public:
+    explicit KWLockedTemporary(const std::string& destination);
+    ~KWLockedTemporary();
+    KWLockedTemporary(const KWLockedTemporary&) = delete;
+    KWLockedTemporary& operator=(const KWLockedTemporary&) = delete;
+
+    /// Its path; empty, with errno set, when it could not be made.
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+    int _fd = -1;
+    int _liveSlot = -1;
 };
