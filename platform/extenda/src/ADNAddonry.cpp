@@ -17,6 +17,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// The UUIDs the manifest at path offers, read as data only (so that a
+/// render missing one of a refused bundle's effects can name the bundle):
+/// a regular file within limits; none when it does not read.
+std::vector<std::string> offeredUUIDs(const std::string& path, const rt::Json::Limits& limits)
+{
+    std::vector<std::string> uuids;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return uuids;
+    rt::Json manifest;
+    std::string ignored;
+    if (!rt::Json::parseFile(path, manifest, ignored, limits))
+        return uuids;
+    if (const rt::Json* entries = manifest.find("Extenda"); entries && entries->isArray())
+        for (std::size_t i = 0; i < entries->size(); ++i)
+            if (const rt::Json* uuid = entries->at(i).find("UUID");
+                uuid && uuid->isString() && ADNPlugIn::isUUIDText(uuid->asString()))
+                uuids.push_back(uuid->asString());
+    return uuids;
+}
+
 const char* const kKnownProtocols[] = {"FxFilter", "FxGenerator", "FxOnScreenControl"};
 
 bool isKnownProtocol(const std::string& name)
@@ -164,31 +185,20 @@ void ADNAddonry::scanFolders(const std::vector<std::string>& folders)
         for (const fs::path& path : entries) {
             std::string refusal;
             std::unique_ptr<rt::PluginBundle> bundle = rt::PluginBundle::open(path.string(), &refusal);
+            rt::Json::Limits limits;
+            limits.maxBytes = 64 * 1024;
+            limits.maxDepth = 16;
             if (!bundle) {
                 if (!refusal.empty())
-                    refused.push_back({path.string(), refusal, {}});
+                    refused.push_back({path.string(), refusal, offeredUUIDs((path / "Info.json").string(), limits)});
                 continue;
             }
             // The loader's checks of the code, made now: a bundle it would
             // refuse is listed as refused (naming the file and why), never
             // as usable.
-            rt::Json::Limits limits;
-            limits.maxBytes = 64 * 1024;
-            limits.maxDepth = 16;
             if (const std::string unsafe = bundle->unsafeFiles(); !unsafe.empty()) {
                 rt::Log::warning("Refusing the plug-in bundle " + bundle->path() + ": " + unsafe);
-                ADNRefusedBundle refusal{bundle->path(), unsafe, {}};
-                // Its manifest's UUIDs, read as data only, so that a render
-                // missing one of its effects can say which bundle was refused.
-                rt::Json manifest;
-                std::string ignored;
-                if (rt::Json::parseFile(bundle->infoPath(), manifest, ignored, limits))
-                    if (const rt::Json* entries = manifest.find("Extenda"); entries && entries->isArray())
-                        for (std::size_t i = 0; i < entries->size(); ++i)
-                            if (const rt::Json* uuid = entries->at(i).find("UUID");
-                                uuid && uuid->isString() && ADNPlugIn::isUUIDText(uuid->asString()))
-                                refusal.uuids.push_back(uuid->asString());
-                refused.push_back(std::move(refusal));
+                refused.push_back({bundle->path(), unsafe, offeredUUIDs(bundle->infoPath(), limits)});
                 continue;
             }
             rt::Json info;
