@@ -334,6 +334,8 @@ protected:
         if (command == "quality") // one of the commands saving through the shared project save
             return {"quality", dataFile("Talvex/RenderEngine/background-mode1.plxn"), "--level", "draft", "-o",
                     out(name)};
+        if (command == "new")
+            return {"new", out(name)};
         if (command == "text")
             return {"text",  dataFile("../../samples/text/hello.plxn"), "--layer", "hello.txt", "--set", "Evening",
                     "-o",    out(name)};
@@ -404,7 +406,7 @@ TEST_F(StoppedWriterTest, EveryWriterRemovesTheStaleTemporariesOfItsOutputOnly)
 {
     // What a kill leaves, planted beside each command's output (and one of
     // another file's, which stays).
-    for (const char* command : {"convert", "text", "audio", "quality"}) {
+    for (const char* command : {"convert", "text", "audio", "quality", "new"}) {
         SCOPED_TRACE(command);
         const std::string name = std::string("stale-") + command + (std::string(command) == "audio" ? ".wav" : ".plxn");
         fs::create_directories(_folder + "/out");
