@@ -9,6 +9,7 @@
 #include <cmtime/CMTime.h>
 #include <footloom/FLAudioWriter.h>
 #include <kernwell/KWAudioBuffer.h>
+#include <kernwell/KWFileWriteStream.h>
 #include <kernwell/KWURL.h>
 #include <reelbase/RBRenderFormat.h>
 #include <reelbase/RBShareStatus.h>
@@ -56,21 +57,6 @@ void framesOf(const QVShareSource& source, std::int64_t& first, std::int64_t& la
     last = source.outPoint ? source.outPoint->signedVideoFrames() : std::max<std::int64_t>(source.durationFrames, 1) - 1;
     if (last < first)
         last = first;
-}
-
-std::string temporaryBeside(const std::string& path)
-{
-    const std::filesystem::path p(path);
-    const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return {};
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    return pattern;
 }
 
 } // namespace
@@ -287,7 +273,9 @@ RBQTMovieExporter::Outcome QVShareExportAudio(const std::string& projectPath, co
     QVAudioMixer mixer(&scene, rate);
     mixer.setLive(false);
     mixer.createMixerTracks(nullptr, QVAudioMixer::kPlayTimeline, channels);
-    const std::string temporary = temporaryBeside(path);
+    // Held locked while this writes it: a later run's clean-up leaves it.
+    const KWLockedTemporary held(path);
+    const std::string temporary = held.path();
     if (temporary.empty())
         return Outcome::failed(path + ": cannot be written: " + std::strerror(errno));
     std::string why;

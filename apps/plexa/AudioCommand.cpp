@@ -21,6 +21,7 @@
 #include <cmtime/KWTimeRange.h>
 #include <footloom/FLAudioWriter.h>
 #include <kernwell/KWAudioBuffer.h>
+#include <kernwell/KWFileWriteStream.h>
 #include <kernwell/KWURL.h>
 #include <runtime/PollLoop.h>
 #include <sonavel/QXMixer.h>
@@ -219,24 +220,6 @@ bool rangeFromOptions(const AudioOptions& o, const QVScene& scene, double rate, 
     return true;
 }
 
-std::string temporaryBeside(const std::string& path)
-{
-    const std::filesystem::path p(path);
-    const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());
-    if (fd < 0)
-        return {};
-    // As a file made by open(2) would be.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    return buffer.data();
-}
-
 int mixdown(const AudioOptions& o, QVScene& scene)
 {
     const QVSceneSettings& settings = scene.getSettings();
@@ -279,7 +262,9 @@ int mixdown(const AudioOptions& o, QVScene& scene)
     RenderInterruption interruption;
     // What a killed run left beside the output.
     RenderOutput::removeStaleTemporaries({o.output}, true);
-    const std::string temporary = temporaryBeside(o.output);
+    // Held locked while this run writes it: a later run's clean-up leaves it.
+    const KWLockedTemporary held(o.output);
+    const std::string temporary = held.path();
     if (temporary.empty()) {
         std::fprintf(stderr, "plexa: %s: cannot be written: %s\n", o.output, std::strerror(errno));
         return 4;

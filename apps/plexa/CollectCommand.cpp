@@ -5,6 +5,7 @@
 #include "ErrorText.h"
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
+#include "RenderOutput.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -260,6 +261,8 @@ int collectCommand(int argc, char** argv)
     QVCopyFootageMap copied = manager.footageList() ? *manager.footageList() : QVCopyFootageMap{};
     manager.forgetDocument(&document);
 
+    // What a killed run left beside the project file.
+    RenderOutput::removeStaleTemporaries({OutputFolder::absolute(project)}, true);
     try {
         const KWURL saved{KWString(OutputFolder::absolute(project))};
         core->save(saved, saved);

@@ -6,6 +6,7 @@
 #include "ErrorText.h"
 #include "OutputFolder.h"
 #include "PresetLookup.h"
+#include "RenderOutput.h"
 #include "HeadlessSession.h"
 #include "NewProjectRange.h"
 
@@ -179,6 +180,8 @@ int newCommand(int argc, char** argv)
         try {
             if (!OutputFolder::prepareFor(out))
                 return 4;
+            // What a killed run left beside OUT.
+            RenderOutput::removeStaleTemporaries({OutputFolder::absolute(out)}, true);
             const KWURL saved{KWString(OutputFolder::absolute(out))};
             document.save(saved, saved);
         } catch (const std::exception& error) {
@@ -234,10 +237,13 @@ int newCommand(int argc, char** argv)
                                                   {kNewDocumentCreateBlankDocument, rt::PropertyList(true)}});
             const QVSceneSettings& settings = scene->getSettings();
             try {
-                if (!OutputFolder::prepareFor(out))
+                if (!OutputFolder::prepareFor(out)) {
                     exitCode = 4;
-                else
+                } else {
+                    // What a killed run left beside OUT.
+                    RenderOutput::removeStaleTemporaries({OutputFolder::absolute(out)}, true);
                     document.save(KWURL(KWString(out)), KWURL(KWString(out)));
+                }
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "plexa: %s: %s\n", out, errorText(error, out).c_str());
                 exitCode = 4;

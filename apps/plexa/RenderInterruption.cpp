@@ -30,18 +30,46 @@ std::atomic<long long> gAsked{0};
 std::atomic<int> gWriteTestSignal{0};
 std::atomic<bool> gWriteTestWaits{false};
 
+/// Ends the process by signal with the default action, after removing the
+/// temporary files being written.
+void endBySignal(int signal)
+{
+    KWFileWriteStream::removeLiveTemporaries();
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    // Blocked while this handler runs: delivered as it returns.
+    ::raise(signal);
+}
+
+extern "C" void removeTemporariesAndEnd(int signal)
+{
+    endBySignal(signal);
+}
+
+/// The first file write's test point under PLEXA_TEST_ANY_WRITE_SIGNAL.
+std::atomic<bool> gAnyWriteTestWaits{false};
+
+bool anyWriteTestPoint()
+{
+    if (gAnyWriteTestWaits.exchange(false)) {
+        const std::string line = "plexa: test: waiting in a write\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+        // The signal's handler ends the process.
+        for (;;)
+            ::pause();
+    }
+    return false;
+}
+
 extern "C" void noteStopRequest(int signal)
 {
-    // A second request means "now": the default action ends the process
-    // (a rerun removes what the frame in flight left).
+    // A second request means "now": the default action ends the process,
+    // the temporary files being written removed first.
     int expected = 0;
-    if (!gRequested.compare_exchange_strong(expected, signal)) {
-        struct sigaction byDefault{};
-        byDefault.sa_handler = SIG_DFL;
-        sigemptyset(&byDefault.sa_mask);
-        ::sigaction(signal, &byDefault, nullptr);
-        ::raise(signal);
-    }
+    if (!gRequested.compare_exchange_strong(expected, signal))
+        endBySignal(signal);
 }
 
 } // namespace
@@ -109,6 +137,20 @@ int RenderInterruption::abortTest()
             ::usleep(1000);
     }
     return gRequested.load() != 0 ? 1 : 0;
+}
+
+void RenderInterruption::removeTemporariesOnStop()
+{
+    struct sigaction action{};
+    action.sa_handler = removeTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    if (const char* hook = std::getenv("PLEXA_TEST_ANY_WRITE_SIGNAL"); hook && std::string(hook) == "TERM:wait") {
+        gAnyWriteTestWaits.store(true);
+        KWFileWriteStream::setStopTest(&anyWriteTestPoint);
+    }
 }
 
 void RenderInterruption::stopFileWrites()

@@ -61,6 +61,17 @@ public:
     /// The question file writes ask: whether a stop was requested.
     static bool fileWriteStopTest();
 
+    /// For the whole run of plexa, set up first: while no command's own stop
+    /// handling (an instance of this class) is in place, SIGTERM and SIGINT
+    /// remove the temporary files being written
+    /// (KWFileWriteStream::removeLiveTemporaries) and then end the process
+    /// as the signal's default action does (status 143 or 130 to the shell),
+    /// so that no command leaves a half-written file behind. A test asks,
+    /// with PLEXA_TEST_ANY_WRITE_SIGNAL "TERM:wait", for the run to say
+    /// "plexa: test: waiting in a write" on standard error in its first
+    /// file write and wait there for the signal.
+    static void removeTemporariesOnStop();
+
 private:
     int _testSignal = 0;
     long long _testFrame = -1;

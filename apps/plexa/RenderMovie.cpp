@@ -15,6 +15,7 @@
 #include <Talvex/Transcode/QVShareMovieExporter.h>
 
 #include <cmtime/CMTime.h>
+#include <extenda/ADNAddonry.h>
 #include <kernwell/KWBitmap.h>
 #include <reelbase/RBQTMovieExporter.h>
 #include <reelbase/RBRenderFormat.h>
@@ -93,10 +94,19 @@ bool reportDroppedEffects(const char* file, const std::vector<std::pair<long lon
             list += (i ? ", " : "") + std::to_string(frames[i]);
         if (frames.size() > 8)
             list += ", ... (" + std::to_string(frames.size()) + " frames)";
-        std::fprintf(stderr,
-                     "plexa: %s: effect \"%s\" left out of frame%s %s: its plug-in is missing, "
-                     "refused or turned off (`plexa plugins` lists refused bundles and why)\n",
-                     file, name.c_str(), frames.size() == 1 ? "" : "s", list.c_str());
+        // A bundle refused at discovery whose manifest offers the effect
+        // is named with the reason; otherwise the plug-in may be missing,
+        // refused or turned off.
+        if (const auto refused = ADNAddonry::sharedAddonry().refusedBundleOffering(name))
+            std::fprintf(stderr,
+                         "plexa: %s: effect \"%s\" left out of frame%s %s: its plug-in's bundle %s was refused: %s\n",
+                         file, name.c_str(), frames.size() == 1 ? "" : "s", list.c_str(), refused->path.c_str(),
+                         refused->reason.c_str());
+        else
+            std::fprintf(stderr,
+                         "plexa: %s: effect \"%s\" left out of frame%s %s: its plug-in is missing, "
+                         "refused or turned off (`plexa plugins` lists refused bundles and why)\n",
+                         file, name.c_str(), frames.size() == 1 ? "" : "s", list.c_str());
     }
     return !dropped.empty();
 }

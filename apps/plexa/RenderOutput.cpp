@@ -3,10 +3,12 @@
 #include <imageio/KWImageWriter.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWFileWriteStream.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -110,6 +112,21 @@ bool isTemporaryOf(const std::string& entry, const std::set<std::string>& names)
     return names.count(entry.substr(1, entry.size() - kRandom - 2)) != 0;
 }
 
+/// When this run began: a temporary changed later is never taken for an
+/// abandoned one.
+timespec runStartForTemporaries()
+{
+    static const timespec start = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return now;
+    }();
+    return start;
+}
+
+// Taken as the program starts, before any clean-up can ask.
+[[maybe_unused]] const timespec gRunStartForTemporaries = runStartForTemporaries();
+
 } // namespace
 
 std::vector<std::string> RenderOutput::removeStaleTemporaries(const std::vector<std::string>& files, bool report)
@@ -138,11 +155,10 @@ std::vector<std::string> RenderOutput::removeStaleTemporaries(const std::vector<
             if (isTemporaryOf(entry->d_name, names))
                 stale.emplace_back(entry->d_name);
         for (const std::string& name : stale) {
-            // Regular files only; a link of that name is left, and so is
-            // whatever it points to.
-            struct stat info{};
-            if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-                ::unlinkat(fd, name.c_str(), 0) == 0)
+            // Regular files of this user only, that no living writer holds
+            // locked and unchanged since this run began; a link of that name
+            // is left, and so is whatever it points to.
+            if (KWFileWriteStream::removeAbandonedTemporary(fd, name, runStartForTemporaries()))
                 removed.push_back(folder == "/" ? "/" + name : folder + "/" + name);
         }
         ::closedir(dir); // closes fd

@@ -84,7 +84,9 @@ public:
     /// Removes the temporary files that writes of these files left behind
     /// when the process was killed during them: regular files beside each
     /// file named exactly as writeAtomically names them (".NAME." and six
-    /// letters or digits), nothing else. Answers the paths removed; with
+    /// letters or digits), owned by this user, unchanged since this run
+    /// began and not held locked by a living writer (every writer holds its
+    /// temporary file locked), nothing else. Answers the paths removed; with
     /// report, also names each on standard error. Every command that writes
     /// files this way calls it for its outputs before writing them.
     static std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files,

@@ -6,6 +6,7 @@
 #include "ErrorText.h"
 #include "HeadlessSession.h"
 #include "OutputFolder.h"
+#include "RenderOutput.h"
 #include "ScratchPreferences.h"
 
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -71,6 +72,8 @@ int saveProjectTo(QVDocument& document, const char* out)
 {
     if (!OutputFolder::prepareFor(out))
         return 4;
+    // What a killed run left beside OUT.
+    RenderOutput::removeStaleTemporaries({OutputFolder::absolute(out)}, true);
     try {
         const KWURL saved{KWString(OutputFolder::absolute(out))};
         document.save(saved, saved);

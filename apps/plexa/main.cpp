@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "PlexaBuildInfo.gen.h"
 #include "PluginsOption.h"
+#include "RenderInterruption.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,9 @@ void printReport()
 
 int main(int argc, char** argv)
 {
+    // A command stopped by SIGTERM or SIGINT leaves no temporary file of a
+    // write behind, whether or not it handles the stop itself.
+    plexa::RenderInterruption::removeTemporariesOnStop();
     if (argc > 1 && argv[1][0] != '-') {
         if (std::strcmp(argv[1], "help") == 0)
             return help(argc - 2, argv + 2);

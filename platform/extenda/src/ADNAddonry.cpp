@@ -17,6 +17,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// The UUIDs the manifest at path offers, read as data only (so that a
+/// render missing one of a refused bundle's effects can name the bundle):
+/// a regular file within limits; none when it does not read.
+std::vector<std::string> offeredUUIDs(const std::string& path, const rt::Json::Limits& limits)
+{
+    std::vector<std::string> uuids;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return uuids;
+    rt::Json manifest;
+    std::string ignored;
+    if (!rt::Json::parseFile(path, manifest, ignored, limits))
+        return uuids;
+    if (const rt::Json* entries = manifest.find("Extenda"); entries && entries->isArray())
+        for (std::size_t i = 0; i < entries->size(); ++i)
+            if (const rt::Json* uuid = entries->at(i).find("UUID");
+                uuid && uuid->isString() && ADNPlugIn::isUUIDText(uuid->asString()))
+                uuids.push_back(uuid->asString());
+    return uuids;
+}
+
 const char* const kKnownProtocols[] = {"FxFilter", "FxGenerator", "FxOnScreenControl"};
 
 bool isKnownProtocol(const std::string& name)
@@ -164,9 +185,12 @@ void ADNAddonry::scanFolders(const std::vector<std::string>& folders)
         for (const fs::path& path : entries) {
             std::string refusal;
             std::unique_ptr<rt::PluginBundle> bundle = rt::PluginBundle::open(path.string(), &refusal);
+            rt::Json::Limits limits;
+            limits.maxBytes = 64 * 1024;
+            limits.maxDepth = 16;
             if (!bundle) {
                 if (!refusal.empty())
-                    refused.push_back({path.string(), refusal});
+                    refused.push_back({path.string(), refusal, offeredUUIDs((path / "Info.json").string(), limits)});
                 continue;
             }
             // The loader's checks of the code, made now: a bundle it would
@@ -174,23 +198,20 @@ void ADNAddonry::scanFolders(const std::vector<std::string>& folders)
             // as usable.
             if (const std::string unsafe = bundle->unsafeFiles(); !unsafe.empty()) {
                 rt::Log::warning("Refusing the plug-in bundle " + bundle->path() + ": " + unsafe);
-                refused.push_back({bundle->path(), unsafe});
+                refused.push_back({bundle->path(), unsafe, offeredUUIDs(bundle->infoPath(), limits)});
                 continue;
             }
             rt::Json info;
             std::string parseError;
-            rt::Json::Limits limits;
-            limits.maxBytes = 64 * 1024;
-            limits.maxDepth = 16;
             if (!rt::Json::parseFile(bundle->infoPath(), info, parseError, limits)) {
-                refused.push_back({bundle->path(), parseError});
+                refused.push_back({bundle->path(), parseError, {}});
                 continue;
             }
             const rt::Json* extenda = info.find("Extenda");
             if (!extenda)
                 continue; // Not an effects bundle.
             if (!extenda->isArray()) {
-                refused.push_back({bundle->path(), "\"Extenda\" is not an array"});
+                refused.push_back({bundle->path(), "\"Extenda\" is not an array", {}});
                 continue;
             }
             for (std::size_t i = 0; i < extenda->size(); ++i) {
@@ -199,7 +220,7 @@ void ADNAddonry::scanFolders(const std::vector<std::string>& folders)
                     makeRecord(bundle->path(), bundle->identifier(), &extenda->at(i), reason);
                 if (!record) {
                     rt::Log::warning("Refusing an effects plug-in of " + bundle->path() + ": " + reason);
-                    refused.push_back({bundle->path(), reason});
+                    refused.push_back({bundle->path(), reason, {}});
                     continue;
                 }
                 const auto known = std::find_if(records.begin(), records.end(), [&](const auto& other) {
@@ -208,7 +229,7 @@ void ADNAddonry::scanFolders(const std::vector<std::string>& folders)
                 if (known != records.end()) {
                     reason = "the UUID " + record->uuid + " is already given by " + (*known)->bundlePath;
                     rt::Log::warning("Refusing an effects plug-in of " + bundle->path() + ": " + reason);
-                    refused.push_back({bundle->path(), reason});
+                    refused.push_back({bundle->path(), reason, {}});
                     continue;
                 }
                 records.push_back(std::move(record));
@@ -232,6 +253,16 @@ std::vector<std::shared_ptr<const ADNPlugIn>> ADNAddonry::plugIns() const
 {
     std::lock_guard<std::mutex> lock(_mutex);
     return {_plugIns.begin(), _plugIns.end()};
+}
+
+std::optional<ADNRefusedBundle> ADNAddonry::refusedBundleOffering(const std::string& uuid) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (const ADNRefusedBundle& bundle : _refused)
+        for (const std::string& offered : bundle.uuids)
+            if (ADNPlugIn::sameTextIgnoringCase(offered, uuid))
+                return bundle;
+    return std::nullopt;
 }
 
 std::vector<ADNRefusedBundle> ADNAddonry::refusedBundles() const

@@ -3,6 +3,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorConform.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWFileWriteStream.h>
 #include <kernwell/KWImageAttributes.h>
 #include <kernwell/KWPixelFormat.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,26 +47,6 @@ std::string movieLowerExtension(const std::string& path)
     std::string ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ext;
-}
-
-/// A hidden temporary file beside path (".NAME.XXXXXX"), with the mode a
-/// file made by open(2) would get; empty when it cannot be made.
-std::string movieTemporaryBeside(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());
-    if (fd < 0)
-        return {};
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    return buffer.data();
 }
 
 /// 0..1 to 0..maximum, rounded to nearest (NaN as 0).
@@ -138,6 +120,7 @@ int movieSwsMatrixOf(int matrix)
 struct FLMovieWriter::Impl {
     Settings settings;
     std::string path, temporary;
+    std::unique_ptr<KWLockedTemporary> held; // the temporary file, locked while this writes it
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
@@ -160,7 +143,13 @@ struct FLMovieWriter::Impl {
     std::int64_t frames = 0, samples = 0, audioPts = 0;
     bool failed = false;
 
-    ~Impl() { release(); }
+    ~Impl()
+    {
+        release();
+        unlockTemporary();
+    }
+
+    void unlockTemporary() { held.reset(); }
 
     void release()
     {
@@ -188,6 +177,7 @@ struct FLMovieWriter::Impl {
         if (!temporary.empty())
             ::unlink(temporary.c_str());
         temporary.clear();
+        unlockTemporary();
     }
 
     // The steps of `open` after the muxer is made, in order; each answers
@@ -667,7 +657,10 @@ bool FLMovieWriter::open(const std::string& path, const Settings& settings, std:
     w.encoding = moviePictureEncodingOf(settings.colorSpace);
     w.pendingAudio.clear();
 
-    w.temporary = movieTemporaryBeside(path);
+    // A hidden temporary file beside path (".NAME.XXXXXX"), held locked
+    // while this writes it so that a later run's clean-up leaves it.
+    w.held = std::make_unique<KWLockedTemporary>(path);
+    w.temporary = w.held->path();
     if (w.temporary.empty())
         return movieFail(error, std::string("cannot be written: ") + std::strerror(errno));
     const auto failOpen = [&](const std::string& text) {
@@ -838,5 +831,6 @@ bool FLMovieWriter::close(std::string* error)
         return failClose(error);
     }
     w.temporary.clear();
+    w.unlockTemporary();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,7 +49,51 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+/// The temporary files this process is writing, for removeLiveTemporaries:
+/// fixed slots a signal handler can read without locks or allocation. A
+/// slot goes free -> filling -> live (its path complete) -> free.
+constexpr int kLiveSlots = 32;
+constexpr std::size_t kLivePathMax = 4096;
+enum : int { kSlotFree = 0, kSlotFilling = 1, kSlotLive = 2 };
+struct LiveTemporarySlot {
+    std::atomic<int> state{kSlotFree};
+    char path[kLivePathMax];
+};
+LiveTemporarySlot gLiveTemporaries[kLiveSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots' states");
+
+/// Notes path as a live temporary; answers its slot (-1: not noted, when
+/// every slot is taken or the path is too long).
+int noteLiveTemporary(const std::string& path)
+{
+    if (path.size() >= kLivePathMax)
+        return -1;
+    for (int i = 0; i < kLiveSlots; ++i) {
+        int expected = kSlotFree;
+        if (gLiveTemporaries[i].state.compare_exchange_strong(expected, kSlotFilling)) {
+            std::memcpy(gLiveTemporaries[i].path, path.c_str(), path.size() + 1);
+            gLiveTemporaries[i].state.store(kSlotLive);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void forgetLiveTemporary(int& slot)
+{
+    if (slot >= 0)
+        gLiveTemporaries[slot].state.store(kSlotFree);
+    slot = -1;
+}
+
 } // namespace
+
+void KWFileWriteStream::removeLiveTemporaries() noexcept
+{
+    for (LiveTemporarySlot& slot : gLiveTemporaries)
+        if (slot.state.load() == kSlotLive)
+            ::unlink(slot.path);
+}
 
 KWFileWriteStream::KWFileWriteStream(const KWURL& url) : KWByteStream(url)
 {
@@ -78,13 +123,79 @@ KWFileWriteStream::KWFileWriteStream(const KWURL& url) : KWByteStream(url)
         mode = info.st_mode & 07777;
     }
 
-    _temporary = folderOf(_destination) + "/." + nameOf(_destination) + ".XXXXXX";
-    _fd = ::mkostemp(_temporary.data(), O_CLOEXEC);
+    _temporary = createLockedTemporaryBeside(_destination, mode, _fd);
     if (_fd < 0)
         KW_THROW(KWIOException, KWString::ssprintf("cannot create the file %@ (%s)", &path, std::strerror(errno)));
-    if (::fchmod(_fd, mode) != 0)
-        fail("cannot create the file", errno);
+    _liveSlot = noteLiveTemporary(_temporary);
     _buffer.reserve(kBufferSize);
+}
+
+std::string KWFileWriteStream::createLockedTemporaryBeside(const std::string& path, mode_t mode, int& fd)
+{
+    fd = -1;
+    const std::string pattern = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";
+    // Another run's clean-up may take the lock of a file just made, before
+    // this one holds it, and remove it: then the name no longer names the
+    // file locked here, and another is made. (It removes only files changed
+    // before it started, so this ends at once in practice.)
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string temporary = pattern;
+        const int made = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (made < 0)
+            return {};
+        int locked;
+        do
+            locked = ::flock(made, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        struct stat held{}, named{};
+        if (locked != 0 || ::fstat(made, &held) != 0) {
+            const int error = errno;
+            ::close(made);
+            ::unlink(temporary.c_str());
+            errno = error;
+            return {};
+        }
+        if (::lstat(temporary.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+            ::close(made);
+            continue;
+        }
+        if (::fchmod(made, mode) != 0) {
+            const int error = errno;
+            ::close(made);
+            ::unlink(temporary.c_str());
+            errno = error;
+            return {};
+        }
+        fd = made;
+        return temporary;
+    }
+    errno = EEXIST;
+    return {};
+}
+
+bool KWFileWriteStream::removeAbandonedTemporary(int folderFd, const std::string& name, const timespec& notAfter)
+{
+    struct stat named{};
+    if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid())
+        return false;
+    const bool changedSince = named.st_mtim.tv_sec > notAfter.tv_sec ||
+                              (named.st_mtim.tv_sec == notAfter.tv_sec && named.st_mtim.tv_nsec > notAfter.tv_nsec);
+    if (changedSince)
+        return false;
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat opened{}, again{};
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folderFd, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && again.st_dev == opened.st_dev &&
+        again.st_ino == opened.st_ino)
+        removed = ::unlinkat(folderFd, name.c_str(), 0) == 0;
+    ::close(fd); // and with it the lock
+    return removed;
 }
 
 KWFileWriteStream::~KWFileWriteStream()
@@ -99,6 +210,7 @@ void KWFileWriteStream::discard() noexcept
     ::close(_fd);
     _fd = -1;
     ::unlink(_temporary.c_str());
+    forgetLiveTemporary(_liveSlot);
 }
 
 void KWFileWriteStream::setStopTest(StopTest test)
@@ -183,11 +295,15 @@ void KWFileWriteStream::close()
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(_temporary.c_str());
+        forgetLiveTemporary(_liveSlot);
         const KWString destination(_destination);
         KW_THROW(KWIOException,
             KWString::ssprintf("cannot write the file %@ (%s)", &destination, std::strerror(error)));
     }
-    if (::rename(_temporary.c_str(), _destination.c_str()) != 0) {
+    const int renamed = ::rename(_temporary.c_str(), _destination.c_str());
+    // Renamed, the file is no longer a temporary to remove on a signal.
+    forgetLiveTemporary(_liveSlot);
+    if (renamed != 0) {
         const int error = errno;
         ::unlink(_temporary.c_str());
         const KWString destination(_destination);
@@ -201,4 +317,18 @@ void KWFileWriteStream::close()
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+KWLockedTemporary::KWLockedTemporary(const std::string& destination)
+{
+    _path = KWFileWriteStream::createLockedTemporaryBeside(destination, 0666 & ~currentUmask(), _fd);
+    if (_fd >= 0)
+        _liveSlot = noteLiveTemporary(_path);
+}
+
+KWLockedTemporary::~KWLockedTemporary()
+{
+    forgetLiveTemporary(_liveSlot);
+    if (_fd >= 0)
+        ::close(_fd);
 }

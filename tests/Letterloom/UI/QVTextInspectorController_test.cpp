@@ -839,6 +839,7 @@ TEST_F(TextInspectorTest, TabStopRowsEditTheParagraphsTabStops)
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/Viewer/Tools/QVShapeTool.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 namespace textinspectortest {
@@ -850,7 +851,10 @@ protected:
     TextInspectorWindowTest()
     {
         TXRegisterTextFramework(*app.factories);
-        if (QVUIComponents::getInstance().size() == 0)
+        // The core set may be missing even when the registry is not empty:
+        // an earlier suite of this program may have registered only the text
+        // inspector's components. Its edit tool tells.
+        if (!QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVShapeTool::kEditToolID))
             QVRegisterCoreUIComponents(QVUIComponents::getInstance());
         TXRegisterTextToolComponents();
         sink = rt::Log::setSink([](rt::LogLevel, const std::string&) {});

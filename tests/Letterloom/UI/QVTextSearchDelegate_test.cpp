@@ -36,7 +36,10 @@ protected:
     TextSearchTest()
     {
         TXRegisterTextFramework(QVFactories::getInstance());
-        if (QVUIComponents::getInstance().size() == 0)
+        // The core set may be missing even when the registry is not empty:
+        // an earlier suite of this program may have registered only the text
+        // inspector's components. Its edit tool tells.
+        if (!QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVShapeTool::kEditToolID))
             QVRegisterCoreUIComponents(QVUIComponents::getInstance());
         TXRegisterTextToolComponents();
         app.currentDocument = doc;

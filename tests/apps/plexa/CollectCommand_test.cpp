@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -150,6 +151,30 @@ TEST_F(CollectCommandTest, FilesThatDoNotOpenAsMediaAreRefusedAndListed)
         EXPECT_NE(run.output.find("{\"source\": \"" + refused + "\", \"reason\": "), std::string::npos) << run.output;
     }
     EXPECT_NE(run.output.find("\"fileCount\": 1"), std::string::npos) << run.output;
+}
+
+TEST_F(CollectCommandTest, ALinkToAFileThatIsNotMediaAFifoAndAFolderAreRefused)
+{
+    // Imported as stills, then c.png becomes a link to a text file outside
+    // the media's folder, d.png a FIFO (which must not stall the run) and
+    // e.png a folder: none is copied, each is listed.
+    const std::string a = still("a.png"), c = still("c.png"), d = still("d.png"), e = still("e.png");
+    const std::string in = project(quoted(a) + " " + quoted(c) + " " + quoted(d) + " " + quoted(e));
+    const std::string secret = _folder + "/passwd";
+    std::ofstream(secret) << "root:x:0:0:root:/root:/bin/sh\n";
+    std::filesystem::remove(c);
+    std::filesystem::create_symlink(secret, c);
+    std::filesystem::remove(d);
+    ASSERT_EQ(::mkfifo(d.c_str(), 0600), 0);
+    std::filesystem::remove(e);
+    std::filesystem::create_directory(e);
+
+    const plexatest::PlexaRun run = plexatest::runPlexa("collect --json " + quoted(in) + " " + quoted(_folder + "/out"));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(collectTree(_folder + "/out/project"), (std::set<std::string>{"project.plxn", "Media", "Media/a.png"}));
+    for (const std::string& refused : {c, d, e})
+        EXPECT_NE(run.output.find("{\"source\": \"" + refused + "\", \"reason\": "), std::string::npos)
+            << refused << "\n" << run.output;
 }
 
 TEST_F(CollectCommandTest, RefusalsAndUsage)

@@ -8,7 +8,9 @@
 // ("TERM:K:wait") until this process sends the signal: never a sleep. The
 // other writers (convert, text --set, share) take PLEXA_TEST_WRITE_SIGNAL
 // ("TERM:raise" the first time a file write asks whether to go on,
-// "TERM:wait" to say so on standard error and wait there for a signal).
+// "TERM:wait" to say so on standard error and wait there for a signal);
+// any command, PLEXA_TEST_ANY_WRITE_SIGNAL ("TERM:wait", in its first file
+// write).
 
 #include "PlexaTestRun.h"
 
@@ -25,6 +27,7 @@
 #include <functional>
 #include <set>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -103,13 +106,14 @@ protected:
     Child run(const std::vector<std::string>& plexaArguments, const std::vector<std::string>& extraEnvironment,
               const std::function<bool()>& reached = {}, int signal = 0)
     {
-        const std::string stdoutFile = _folder + "/stdout", stderrFile = _folder + "/stderr";
+        const std::string stdoutFile = _folder + "/" + _streams + "out", stderrFile = _folder + "/" + _streams + "err";
         std::vector<std::string> arguments = {PLEXA_PROGRAM};
         arguments.insert(arguments.end(), plexaArguments.begin(), plexaArguments.end());
         std::vector<std::string> environment;
         for (char** e = environ; *e; ++e)
             if (std::string(*e).rfind("PLEXA_TEST_RENDER_SIGNAL=", 0) != 0 &&
-                std::string(*e).rfind("PLEXA_TEST_WRITE_SIGNAL=", 0) != 0)
+                std::string(*e).rfind("PLEXA_TEST_WRITE_SIGNAL=", 0) != 0 &&
+                std::string(*e).rfind("PLEXA_TEST_ANY_WRITE_SIGNAL=", 0) != 0)
                 environment.emplace_back(*e);
         environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> argv, envp;
@@ -163,6 +167,11 @@ protected:
         fs::remove(stderrFile);
         return child;
     }
+
+    /// The first part of the names of the files that take a child's
+    /// standard output and error ("std": stdout, stderr): another for a run
+    /// started while one runs.
+    std::string _streams = "std";
 
     /// Whether the running child said it waits in a write.
     std::function<bool()> waitingInAWrite() const
@@ -322,6 +331,11 @@ protected:
     {
         if (command == "convert")
             return {"convert", dataFile("Talvex/RenderEngine/background-mode1.plxn"), out(name)};
+        if (command == "quality") // one of the commands saving through the shared project save
+            return {"quality", dataFile("Talvex/RenderEngine/background-mode1.plxn"), "--level", "draft", "-o",
+                    out(name)};
+        if (command == "new")
+            return {"new", out(name)};
         if (command == "text")
             return {"text",  dataFile("../../samples/text/hello.plxn"), "--layer", "hello.txt", "--set", "Evening",
                     "-o",    out(name)};
@@ -392,7 +406,7 @@ TEST_F(StoppedWriterTest, EveryWriterRemovesTheStaleTemporariesOfItsOutputOnly)
 {
     // What a kill leaves, planted beside each command's output (and one of
     // another file's, which stays).
-    for (const char* command : {"convert", "text", "audio"}) {
+    for (const char* command : {"convert", "text", "audio", "quality", "new"}) {
         SCOPED_TRACE(command);
         const std::string name = std::string("stale-") + command + (std::string(command) == "audio" ? ".wav" : ".plxn");
         fs::create_directories(_folder + "/out");
@@ -404,6 +418,94 @@ TEST_F(StoppedWriterTest, EveryWriterRemovesTheStaleTemporariesOfItsOutputOnly)
         EXPECT_EQ(temporariesOf(name), std::set<std::string>{});
         EXPECT_TRUE(fs::exists(out(".other.plxn.Ab12Cd")));
         EXPECT_TRUE(fs::exists(out(name)));
+    }
+}
+
+TEST_F(StoppedWriterTest, ATemporaryALivingWriterHoldsOrChangedSinceTheRunBeganStays)
+{
+    // Beside each output: one held locked by a process that lives (this
+    // one, as a writer holds its own), one changed after the run began
+    // (set an hour ahead), and one abandoned, which alone goes.
+    for (const char* command : {"convert", "text", "audio"}) {
+        SCOPED_TRACE(command);
+        const std::string name = std::string("live-") + command + (std::string(command) == "audio" ? ".wav" : ".plxn");
+        fs::create_directories(_folder + "/out");
+        const std::string held = out("." + name + ".He1d00"), later = out("." + name + ".Later0"),
+                          abandoned = out("." + name + ".Ab12Cd");
+        for (const std::string& path : {held, later, abandoned})
+            std::ofstream(path) << "partial";
+        fs::last_write_time(later, fs::file_time_type::clock::now() + std::chrono::hours(1));
+        const int lock = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        const Child rerun = run(writer(command, name), {});
+        ::close(lock);
+        EXPECT_EQ(rerun.status, 0) << rerun.errors;
+        EXPECT_NE(rerun.errors.find(abandoned + ": removed"), std::string::npos) << rerun.errors;
+        EXPECT_EQ(temporariesOf(name), (std::set<std::string>{"." + name + ".He1d00", "." + name + ".Later0"}));
+        EXPECT_EQ(rerun.errors.find(held), std::string::npos) << rerun.errors;
+        EXPECT_EQ(rerun.errors.find(later), std::string::npos) << rerun.errors;
+        EXPECT_TRUE(fs::exists(out(name)));
+    }
+}
+
+TEST_F(StoppedWriterTest, ASecondWriterOfTheSameFileLeavesTheFirstsTemporary)
+{
+    // The first convert waits inside its write; a second one writes the
+    // same file to the end meanwhile and leaves the first's temporary; the
+    // first, stopped, removes it itself.
+    const std::string name = "both.plxn";
+    const std::vector<std::string> arguments = writer("convert", name);
+    std::set<std::string> whileWaiting, afterSecond;
+    Child second;
+    const std::function<bool()> waiting = waitingInAWrite();
+    const Child first = run(arguments, {"PLEXA_TEST_WRITE_SIGNAL=TERM:wait"}, [&] {
+        if (!waiting())
+            return false;
+        whileWaiting = temporariesOf(name);
+        _streams = "second-std";
+        second = run(arguments, {});
+        _streams = "std";
+        afterSecond = temporariesOf(name);
+        return true;
+    }, SIGTERM);
+    EXPECT_EQ(whileWaiting.size(), 1u);
+    EXPECT_EQ(second.status, 0) << second.errors;
+    EXPECT_EQ(second.errors.find("removed"), std::string::npos) << second.errors;
+    EXPECT_EQ(afterSecond, whileWaiting);
+    EXPECT_EQ(first.status, 143) << first.errors;
+    EXPECT_EQ(temporariesOf(name), std::set<std::string>{});
+    EXPECT_TRUE(fs::exists(out(name)));
+}
+
+TEST_F(StoppedWriterTest, ACommandWithoutStopHandlingOfItsOwnStoppedInItsWriteLeavesNoTemporary)
+{
+    // Commands that do not look for a stop request end at the signal as by
+    // default, after removing the temporary file they were writing.
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        int signal;
+    };
+    const Case cases[] = {
+        {"n.plxn", {"new", out("n.plxn")}, SIGTERM},
+        {"n2.plxn", {"new", out("n2.plxn")}, SIGINT},
+        {"i.plxn", {"import", dataFile("../../samples/hello/hello.png"), "-o", out("i.plxn")}, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.name);
+        std::set<std::string> whileWaiting;
+        const std::function<bool()> waiting = waitingInAWrite();
+        const Child stopped = run(c.arguments, {"PLEXA_TEST_ANY_WRITE_SIGNAL=TERM:wait"}, [&] {
+            if (!waiting())
+                return false;
+            whileWaiting = temporariesOf(c.name);
+            return true;
+        }, c.signal);
+        EXPECT_EQ(stopped.status, 128 + c.signal) << stopped.errors;
+        EXPECT_EQ(whileWaiting.size(), 1u) << "it waits in the write of its output";
+        EXPECT_EQ(temporariesOf(c.name), std::set<std::string>{});
+        EXPECT_FALSE(fs::exists(out(c.name)));
     }
 }
 

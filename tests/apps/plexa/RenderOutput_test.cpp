@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -296,27 +297,42 @@ TEST(RenderOutput, AnAbandonedWriteLeavesNeitherFileNorTemporary)
 TEST(RenderOutput, StaleTemporariesAreTheWritersOwnNames)
 {
     // The temporary file of a write still open is of the form the cleaner
-    // removes (a killed writer leaves just that), in a relative folder too.
-    std::string pattern = (std::filesystem::temp_directory_path() / "plexa-output-XXXXXX").string();
+    // removes, and the cleaner leaves it while its writer holds it; the
+    // same file left without a writer (what a killed writer leaves) goes,
+    // in a relative folder too. Files are dated an hour back: one changed
+    // since the run began is never taken for an abandoned one.
+    namespace fs = std::filesystem;
+    const auto anHourAgo = [] { return fs::file_time_type::clock::now() - std::chrono::hours(1); };
+    std::string pattern = (fs::temp_directory_path() / "plexa-output-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path folder = pattern;
+    const fs::path folder = pattern;
     const std::string file = (folder / "f.0001.png").string();
-    std::vector<std::string> removed;
+    std::vector<std::string> removed = {"not asked"};
+    std::string temporary;
     EXPECT_FALSE(RenderOutput::writeAtomically(file, {1, 2}, [&] {
+        for (const auto& entry : fs::directory_iterator(folder))
+            temporary = entry.path().string();
+        fs::last_write_time(temporary, anHourAgo());
         removed = RenderOutput::removeStaleTemporaries({file, (folder / "f.0002.png").string()});
         return false;
     }));
-    ASSERT_EQ(removed.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(removed[0]).parent_path(), folder);
-    EXPECT_EQ(std::filesystem::path(removed[0]).filename().string().rfind(".f.0001.png.", 0), 0u) << removed[0];
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(removed, std::vector<std::string>{}) << "held by its writer";
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(fs::path(temporary).filename().string().rfind(".f.0001.png.", 0), 0u) << temporary;
+    EXPECT_TRUE(fs::is_empty(folder));
+    std::ofstream(temporary) << "";
+    fs::last_write_time(temporary, anHourAgo());
+    EXPECT_EQ(RenderOutput::removeStaleTemporaries({file, (folder / "f.0002.png").string()}),
+              std::vector<std::string>{temporary});
+    EXPECT_TRUE(fs::is_empty(folder));
 
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
     std::ofstream(".g.png.abcDEF") << "";
+    fs::last_write_time(".g.png.abcDEF", anHourAgo());
     EXPECT_EQ(RenderOutput::removeStaleTemporaries({"g.png"}), std::vector<std::string>{"./.g.png.abcDEF"});
-    std::filesystem::current_path(previous);
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::is_empty(folder));
     std::filesystem::remove_all(folder);
 }
 

@@ -344,9 +344,12 @@ TEST_F(RenderPlugInsTest, ABundleOthersMayWriteToIsRefusedByNameAndItsEffectIsAP
                                                      " --frames 0-1 --cpu",
                                                  true, renderpluginstest::kEnvironment);
             EXPECT_EQ(run.exitCode, 1) << out << "\n" << run.output;
+            // The effect, the bundle that offers it and why it was refused.
             EXPECT_NE(run.output.find("plexa: " + path + ": effect \"" +
                                       std::string(renderpluginstest::kServiceInvertUUID) +
-                                      "\" left out of frames 0, 1: its plug-in is missing, refused or turned off"),
+                                      "\" left out of frames 0, 1: its plug-in's bundle " + folder + "/" + bundle +
+                                      " was refused: " + std::filesystem::canonical(writable).string() +
+                                      " is writable by group or others"),
                       std::string::npos)
                 << out << "\n" << run.output;
         }

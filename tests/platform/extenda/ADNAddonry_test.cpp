@@ -187,6 +187,16 @@ TEST_F(AddonryFolder, RefusesBundlesOthersCanWriteAndDamagedManifests)
     EXPECT_EQ(reasons["NoUUID.qvb"], "an \"Extenda\" entry needs \"UUID\" (a UUID)");
     EXPECT_EQ(reasons["BadProtocol.qvb"],
               "the entry 11111111-2222-4333-8444-555555555555 names an unknown protocol \"FxOther\"");
+
+    // The bundle refused for its files still tells which effects it offers
+    // (read from its manifest, in any case), so that a render missing one
+    // can name it; a manifest refused for its content offers none.
+    const auto offering = addonry.refusedBundleOffering("3f2a1c55-7d0e-4b1a-9c61-5e2b7a0d4f10");
+    ASSERT_TRUE(offering.has_value());
+    EXPECT_EQ(offering->path, writable);
+    EXPECT_EQ(offering->reason, writable + " is writable by group or others");
+    EXPECT_FALSE(addonry.refusedBundleOffering("11111111-2222-4333-8444-555555555555").has_value());
+    EXPECT_FALSE(addonry.refusedBundleOffering("00000000-0000-4000-8000-000000000000").has_value());
 }
 
 TEST_F(AddonryFolder, FirstBundleOfAUUIDWinsAndCodeChecksRepeatBeforeLoading)

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct FxPlugInClassEntry;
 struct ADNRefusedBundle {
     std::string path;
     std::string reason;
+    /// The UUIDs its manifest offers, when a bundle refused for its files
+    /// has a manifest that reads (only to name it where one of its effects
+    /// is missing; nothing of it is used).
+    std::vector<std::string> uuids;
 };
 
 /// Lists effects plug-ins from the manifests of the bundles in its folders,
@@ -61,6 +66,8 @@ public:
     std::vector<std::shared_ptr<const ADNPlugIn>> plugIns() const;
     /// Bundles (or manifest entries) refused by the last scan.
     std::vector<ADNRefusedBundle> refusedBundles() const;
+    /// The refused bundle whose manifest offers uuid (any case), if any.
+    std::optional<ADNRefusedBundle> refusedBundleOffering(const std::string& uuid) const;
     /// By UUID (any case) or exact class name; null when unknown.
     std::shared_ptr<const ADNPlugIn> plugInWithUUID(const std::string& uuid) const;
     std::shared_ptr<const ADNPlugIn> plugInWithClassName(const std::string& className) const;

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include <ctime>
+#include <sys/types.h>
+
 /// Writes bytes to a file, replacing it as a whole when the stream closes.
 ///
 /// The bytes go to a temporary file in the same folder; `close` makes them
@@ -13,7 +16,9 @@
 /// it was, never truncated or half written. A replaced file keeps its
 /// permission bits; a new one gets the usual 0666 less the process umask.
 /// When the destination is a symbolic link, the file it names is replaced
-/// and the link stays.
+/// and the link stays. The temporary file is held under a flock while the
+/// stream writes it, so that another run's clean-up can tell it from one a
+/// killed write left.
 ///
 /// The stream's URL starts as the destination and can be replaced
 /// (`setURL`): writers then see the new URL, while the bytes still go to the
@@ -41,6 +46,28 @@ public:
     using StopTest = bool (*)();
     static void setStopTest(StopTest test);
 
+    /// Makes the hidden temporary file ".NAME.XXXXXX" beside path (NAME its
+    /// last component) with permission bits mode, and holds an exclusive
+    /// flock on it through fd until fd is closed: the mark of a live writer,
+    /// which removeAbandonedTemporary respects. Every writer of such a file
+    /// (this stream, the movie and sound writers) makes it here. Answers its
+    /// path and sets fd (close-on-exec); empty with errno set on failure.
+    static std::string createLockedTemporaryBeside(const std::string& path, mode_t mode, int& fd);
+
+    /// Removes the entry name of the folder open as folderFd when it is a
+    /// temporary file that a write abandoned: a regular file (never a link),
+    /// owned by this user, last changed no later than notAfter (the start of
+    /// the run that cleans up), and whose flock can be taken (no living
+    /// writer holds it). Anything else is left; so is a file whose name
+    /// changes while it is looked at. Answers whether it removed it.
+    static bool removeAbandonedTemporary(int folderFd, const std::string& name, const timespec& notAfter);
+
+    /// Removes the temporary file of every stream still writing and every
+    /// KWLockedTemporary still held in this process, nothing else.
+    /// Async-signal-safe: for a handler of a signal that ends the process,
+    /// so that a command stopped that way leaves nothing half written.
+    static void removeLiveTemporaries() noexcept;
+
     /// The file that close replaces (after following a symbolic link).
     const std::string& getDestinationPath() const { return _destination; }
     bool isClosed() const { return _fd < 0; }
@@ -56,4 +83,26 @@ private:
     std::string _temporary;
     std::string _buffer;
     int _fd = -1;
+    int _liveSlot = -1; // where removeLiveTemporaries finds _temporary
+};
+
+/// A hidden temporary file beside a destination for a writer that opens it
+/// by name (the movie and sound writers): made by
+/// KWFileWriteStream::createLockedTemporaryBeside with the mode a new file
+/// gets (0666 less the umask) and held locked until this goes. Renaming or
+/// removing the file stays the writer's task.
+class KW_EXPORT KWLockedTemporary {
+public:
+    explicit KWLockedTemporary(const std::string& destination);
+    ~KWLockedTemporary();
+    KWLockedTemporary(const KWLockedTemporary&) = delete;
+    KWLockedTemporary& operator=(const KWLockedTemporary&) = delete;
+
+    /// Its path; empty, with errno set, when it could not be made.
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+    int _fd = -1;
+    int _liveSlot = -1;
 };
