@@ -4,7 +4,7 @@ toolbar's timeline buttons, the rig slider's snapshot tags, the list
 segments' add and remove signs, the current-time/duration switch, the media
 list's row pictures of sound-only and of missing media, the reference
 wells' pictures of behaviours and filters, the previews' play and pause
-buttons (32 x 32, on a dark disc), the align-to pop-up's alignment points
+buttons (32 x 32, on a dark disc), the library preview's sound switch, the align-to pop-up's alignment points
 (16 x 16) and the reference wells' frame (32 x 32).
 
 Each image is a 20 x 20 PNG (16 x 16 for the switch, 32 x 32 for the media
@@ -203,6 +203,9 @@ ORANGE = (242, 160, 48)
 RIG_TAG = union(triangle((7, 1), (1.5, 6.5), (12.5, 6.5)), box(2.5, 6.5, 11.5, 13))
 IMAGES["M_Inspector_Rigging_SliderRigTag"] = (14, [(GREY, RIG_TAG)])
 IMAGES["M_Inspector_Rigging_SliderRigTag_Selected"] = (14, [(ORANGE, RIG_TAG)])
+# The library preview's sound switch: on, the speaker sounding; off, crossed.
+IMAGES["M_Library_PreviewAudioMute-On"] = IMAGES["M_TransportControls_AudioActive"]
+IMAGES["M_Library_PreviewAudioMute-Off"] = IMAGES["M_TransportControls_AudioMuted"]
 IMAGES["M_General_Add"] = (20, [(GREY, union(box(9, 4, 11, 16), box(4, 9, 16, 11)))])
 IMAGES["M_General_Remove"] = (20, [(GREY, box(4, 9, 16, 11))])
 

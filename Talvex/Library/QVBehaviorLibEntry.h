@@ -17,7 +17,7 @@ public:
     /// Fills the Behaviors category folder from the factory registry.
     static void buildTreeWithRoot(QVLibraryEntry* folder);
     /// The name the entry's preview file is found by.
-    std::string getPreviewName() const;
+    std::string getPreviewName() const override;
     std::string getDescriptionLine(std::size_t n) const;
     std::string getDescriptionLine2() override { return getDescriptionLine(1); }
     std::string getDescriptionLine3() override { return getDescriptionLine(2); }

@@ -128,6 +128,14 @@ public:
     /// when there are fewer lines.
     std::string getXMLDescription(std::size_t line) const;
 
+    // Previews: a still of a picture (at most the thumbnail box), the file
+    // itself as the movie of movies and sequences, the live preview of
+    // library object files.
+    std::int32_t getPreviewType() override;
+    std::uint32_t getPreviewOptions() override;
+    QVLibraryIconRef getPreviewImage() override;
+    std::optional<std::string> getPreviewMovie() override;
+
     // Media facts (filled when the entry is first shown).
     std::uint32_t getWidth() const { return _width; }
     std::uint32_t getHeight() const { return _height; }

@@ -16,6 +16,7 @@ class KWBitmap;
 class QVFactory;
 class QVLibraryEntry;
 class QVLibraryEntryFilter;
+class QVLibraryPreviewCtrl;
 
 namespace rt {
 class Json;
@@ -272,6 +273,43 @@ public:
     /// Where loadIcons finds its artwork: a function from resource name to
     /// icon (null: the framework bundle's PNG of that name). For tests.
     static void setIconLoader(std::function<QVLibraryIconRef(const std::string&)> loader);
+
+    // Previews (what the library's preview pane shows of the entry).
+    /// The name the entry's preview file is looked for by: "NAME.plxp"
+    /// beside the content it previews.
+    virtual std::string getPreviewName() const { return _name; }
+    /// The path of the entry's preview file, when one exists: in the
+    /// entry's own user folder, else in the machine-wide library and then
+    /// the application bundle (so the machine-wide library may hold preview
+    /// files for content of the bundle), else beside an entry of no root.
+    std::optional<std::string> getPreviewPath() const;
+    /// 0 none (the icon shows), 1 a still (getPreviewImage), 2 a movie
+    /// (getPreviewMovie), 3 and 4 a live preview (getPreviewController; 4
+    /// can play). Entries with a preview file answer 4; filters and
+    /// behaviours without one 2 (their default movie); the rest 0.
+    virtual std::int32_t getPreviewType();
+    /// 1 plays the preview 0.3 seconds after selection; 2 does so only while
+    /// the click-to-play preference is on.
+    virtual std::uint32_t getPreviewOptions() { return 2; }
+    virtual QVLibraryIconRef getPreviewImage() { return nullptr; }
+    /// The movie file the pane plays (an image sequence in KWURL's
+    /// notation): here the default movie of filters and behaviours, none
+    /// for other entries or when the movie is missing.
+    virtual std::optional<std::string> getPreviewMovie();
+    /// The movie shown in full (the same here).
+    std::optional<std::string> fullPreviewMovie() { return getPreviewMovie(); }
+    /// A live preview: a new controller with a preview scene of its own,
+    /// made by the maker the interface installs (none without one). Nothing
+    /// is cached: each call builds a new document.
+    virtual std::shared_ptr<QVLibraryPreviewCtrl> getPreviewController();
+    using PreviewControllerMaker = std::function<std::shared_ptr<QVLibraryPreviewCtrl>(QVLibraryEntry& entry)>;
+    static void setPreviewControllerMaker(PreviewControllerMaker maker);
+    /// The default movie of filters (true) or behaviours (false) in the
+    /// framework bundle, when it is there.
+    static std::optional<std::string> defaultPreviewMoviePath(bool filter);
+    /// The two kinds of a plug-in bundle that have no default preview.
+    static const KWUUID& kNoDefaultPreviewType1();
+    static const KWUUID& kNoDefaultPreviewType2();
 
     // Browsing state and maintenance.
     std::vector<std::string> backupCollapsedEntries();

@@ -1,15 +1,23 @@
-// The library's preview pane: the previewed entry's picture, its small icon
-// and its five description lines.
+// The library's preview pane: the previewed entry's still, movie or live
+// preview with its play button and sound switch, its small icon and its five
+// description lines; playing and stopping the preview.
 #include <Talvex/UI/QVLibraryModule.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVLibraryPreviewCtrl.h>
+#include <Talvex/UI/QVMovieViewToo.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
 #include <ui/Color.h>
 #include <ui/Painter.h>
+#include <ui/Window.h>
+#include <widgetry/WGButton.h>
 #include <widgetry/WGImageView.h>
 #include <widgetry/WGTextField.h>
 
@@ -20,14 +28,34 @@ namespace {
 
 constexpr double kLibraryPreviewImage = 96;
 constexpr double kLibraryPreviewLine = 16;
+constexpr double kLibraryPreviewSwitch = 16;
+/// The delay of the automatic start after a selection, and the movie's
+/// check while it plays.
+constexpr double kLibraryPreviewStartDelay = 0.3;
+constexpr double kLibraryPreviewPlayCheck = 0.5;
 
-/// The pane: the picture at the left, the small icon and the lines beside it.
+/// The pane: the picture area at the left (a still, the movie or the live
+/// preview's view under the play button, the sound switch in its corner),
+/// the small icon and the lines beside it.
 class QVLibraryPreviewPaneView : public ui::View {
 public:
-    QVLibraryPreviewPaneView()
+    explicit QVLibraryPreviewPaneView(QVPreviewModule* owner)
     {
         image = std::make_shared<WGImageView>();
         addSubview(image);
+        movie = std::make_shared<QVMovieViewToo>();
+        // The movie only shows: clicks reach the play button.
+        movie->setUserInteractionEnabled(false);
+        movie->setHidden(true);
+        addSubview(movie);
+        playButton = std::make_shared<QVPreviewPlayButtonView>();
+        playButton->setOwner(owner);
+        addSubview(playButton);
+        soundSwitch = std::make_shared<WGButton>();
+        soundSwitch->setButtonType(WGButton::Type::toggle);
+        soundSwitch->setBordered(false);
+        soundSwitch->setHidden(true);
+        addSubview(soundSwitch);
         smallIcon = std::make_shared<WGImageView>();
         addSubview(smallIcon);
         for (auto& line : lines) {
@@ -43,10 +71,21 @@ public:
         painter.setFillColor(ui::SystemColor::windowBackground());
         painter.fillRect(bounds());
     }
+    ui::Rect pictureFrame() const
+    {
+        return ui::Rect(6, 6, kLibraryPreviewImage, std::max(0.0, std::min(kLibraryPreviewImage, bounds().height() - 12)));
+    }
     void frameDidChange(const ui::Rect&) override
     {
         const ui::Rect b = bounds();
-        image->setFrame(ui::Rect(6, 6, kLibraryPreviewImage, std::min(kLibraryPreviewImage, b.height() - 12)));
+        const ui::Rect picture = pictureFrame();
+        image->setFrame(picture);
+        movie->setFrame(picture);
+        playButton->setFrame(picture);
+        if (custom)
+            custom->setFrame(picture);
+        soundSwitch->setFrame(ui::Rect(picture.maxX() - kLibraryPreviewSwitch, picture.maxY() - kLibraryPreviewSwitch,
+                                       kLibraryPreviewSwitch, kLibraryPreviewSwitch));
         const double x = 6 + kLibraryPreviewImage + 8;
         smallIcon->setFrame(ui::Rect(x, 8, 16, 16));
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -55,8 +94,29 @@ public:
                                         std::max(0.0, b.width() - lx - 6), kLibraryPreviewLine));
         }
     }
+    /// The live preview's view goes directly below the play button, over
+    /// the picture's area.
+    void setCustomView(std::shared_ptr<ui::View> view)
+    {
+        if (custom)
+            custom->removeFromSuperview();
+        custom = std::move(view);
+        if (!custom)
+            return;
+        custom->removeFromSuperview();
+        playButton->removeFromSuperview();
+        addSubview(custom);
+        addSubview(playButton);
+        soundSwitch->removeFromSuperview();
+        addSubview(soundSwitch);
+        custom->setFrame(pictureFrame());
+    }
 
     std::shared_ptr<WGImageView> image;
+    std::shared_ptr<QVMovieViewToo> movie;
+    std::shared_ptr<QVPreviewPlayButtonView> playButton;
+    std::shared_ptr<WGButton> soundSwitch;
+    std::shared_ptr<ui::View> custom;
     std::shared_ptr<WGImageView> smallIcon;
     std::array<std::shared_ptr<WGTextField>, 5> lines;
     bool showsImage = false;
@@ -67,15 +127,52 @@ ui::Image libraryPreviewImageOf(const QVLibraryIconRef& icon)
     return icon && icon->bitmap ? KWImageFromBitmap(*icon->bitmap) : ui::Image();
 }
 
+void libraryPreviewShowSoundState(WGButton& button)
+{
+    const ui::Image image = KWImageForResource(button.state() == WGButton::kOnState ? "M_Library_PreviewAudioMute-On"
+                                                                                     : "M_Library_PreviewAudioMute-Off");
+    button.setImage(image);
+}
+
 } // namespace
+
+static QVLibraryPreviewPaneView* libraryPreviewPane(const std::shared_ptr<ui::View>& view)
+{
+    return static_cast<QVLibraryPreviewPaneView*>(view.get());
+}
+
+void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry)
+{
+    QVMsgTracerEnableSentry sentry(false);
+    showEntryPreview(entry, false);
+}
 
 void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelection)
 {
-    auto* pane = static_cast<QVLibraryPreviewPaneView*>(_previewPane.get());
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
     if (!pane)
         return;
+    const std::int32_t type = entry ? entry->getPreviewType() : 0;
+
+    // The previous preview goes, and with it a start still pending for it
+    // (it would play this entry, which may not start by itself).
+    abortDelayedPreviewPlaying();
+    if ((_previewMode == 3 || _previewMode == 4) && _customPreviewCtrl)
+        _customPreviewCtrl->stopPlaying();
+    pane->setCustomView(nullptr);
+    _customPreviewCtrl.reset();
+    if (_playTimer) {
+        _playTimer->invalidate();
+        _playTimer.reset();
+    }
+    pane->soundSwitch->setHidden(true);
+    pane->movie->setClip(nullptr);
+    pane->movie->setHidden(true);
     pane->image->setImage(ui::Image());
+    pane->image->setHidden(true);
     pane->showsImage = false;
+    pane->playButton->setShowPauseButton(false);
+
     if (!entry) {
         pane->smallIcon->setImage(ui::Image());
         pane->lines[0]->setStringValue(
@@ -84,39 +181,258 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelec
         for (std::size_t i = 1; i < pane->lines.size(); ++i)
             pane->lines[i]->setStringValue(std::string());
         _previewMode = 0;
+        pane->playButton->setNeedsDisplay();
         pane->setNeedsDisplay();
         return;
     }
-    // Previews without a picture of their own show the entry's icon.
-    const ui::Image picture = libraryPreviewImageOf(entry->getIcon(256, 256));
-    pane->image->setImage(picture);
-    pane->showsImage = !picture.isNull();
+
+    int mode = type;
+    auto showStill = [&](const ui::Image& picture) {
+        pane->image->setImage(picture);
+        pane->image->setHidden(false);
+        pane->showsImage = !picture.isNull();
+    };
+    switch (type) {
+    case 0: showStill(ui::Image()); break;
+    case 1: showStill(libraryPreviewImageOf(entry->getPreviewImage())); break;
+    case 2: {
+        pane->soundSwitch->setState(playAudio() ? WGButton::kOnState : WGButton::kOffState);
+        libraryPreviewShowSoundState(*pane->soundSwitch);
+        pane->soundSwitch->setHidden(false);
+        pane->movie->setHidden(false);
+        pane->movie->setMuted(!playAudio());
+        if (const auto movie = entry->getPreviewMovie())
+            pane->movie->setURL(KWURL(KWString(*movie)));
+        break;
+    }
+    case 3:
+    case 4:
+        _customPreviewCtrl = entry->getPreviewController();
+        if (_customPreviewCtrl) {
+            pane->setCustomView(_customPreviewCtrl->view());
+            if (auto* node = dynamic_cast<QVLibraryNodePreviewCtrl*>(_customPreviewCtrl.get()))
+                if (node->imagePreview())
+                    node->imagePreview()->setPlayButtonView(pane->playButton.get());
+        } else {
+            // Without a controller the entry's large icon stands in.
+            showStill(libraryPreviewImageOf(entry->getIcon(256, 256)));
+            mode = 1;
+        }
+        break;
+    default: break;
+    }
+
     pane->smallIcon->setImage(libraryPreviewImageOf(entry->getSmallPreviewIcon(16, 16, false)));
     pane->lines[0]->setStringValue(entry->getDescriptionLine1());
     pane->lines[1]->setStringValue(entry->getDescriptionLine2());
     pane->lines[2]->setStringValue(entry->getDescriptionLine3());
     pane->lines[3]->setStringValue(entry->getDescriptionLine4());
     pane->lines[4]->setStringValue(entry->getDescriptionLine5());
-    _previewMode = 1;
+    _previewMode = mode;
+    pane->playButton->setNeedsDisplay();
     pane->setNeedsDisplay();
+
+    // The automatic start.
+    const std::uint32_t options = entry->getPreviewOptions();
+    const bool clickToPlay = options == 2 && QVPreferenceManager::Instance()->getLibraryClickToPlay();
+    if (options == 1 || clickToPlay) {
+        abortDelayedPreviewPlaying();
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            _delayedStart = loop->performAfter(kLibraryPreviewStartDelay, [this] {
+                _delayedStart = 0;
+                startPreviewPlaying();
+            });
+    }
+}
+
+void QVLibraryModule::togglePlay(void*)
+{
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
+    if (!pane)
+        return;
+    if (_previewMode == 4) {
+        if (!_customPreviewCtrl)
+            return;
+        _customPreviewCtrl->togglePlay(this);
+        pane->playButton->setShowPauseButton(_customPreviewCtrl->isPlaying());
+        return;
+    }
+    if (_previewMode != 2)
+        return;
+    QVMovieViewToo& movie = *pane->movie;
+    if (movie.rate() == 0.0) {
+        // At the end, play starts again from the beginning.
+        if (movie.isAtEnd())
+            movie.seekToStart();
+        movie.setMuted(pane->soundSwitch->state() != WGButton::kOnState);
+        movie.play();
+        pane->playButton->setShowPauseButton(movie.isPlaying());
+        if (!_playTimer && movie.isPlaying()) {
+            if (rt::MainLoop* loop = rt::MainLoop::main()) {
+                _playTimer = rt::RunLoopTimer::create(kLibraryPreviewPlayCheck, true,
+                                                      [this](rt::RunLoopTimer&) { playCheck(); });
+                loop->addTimer(_playTimer, rt::kDefaultMode | rt::kEventTrackingMode);
+            }
+        }
+    } else {
+        if (_playTimer) {
+            _playTimer->invalidate();
+            _playTimer.reset();
+        }
+        movie.pause();
+        pane->playButton->setShowPauseButton(false);
+    }
+}
+
+void QVLibraryModule::playCheck()
+{
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
+    if (!pane || pane->movie->rate() != 0.0)
+        return;
+    if (_playTimer) {
+        _playTimer->invalidate();
+        _playTimer.reset();
+    }
+    pane->playButton->setShowPauseButton(false);
+}
+
+void QVLibraryModule::startPreviewPlaying()
+{
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
+    ui::Window* window = _libraryView ? _libraryView->window() : nullptr;
+    if (!pane || !window || !window->isKeyWindow())
+        return;
+    const bool stopped = _previewMode == 4 ? !(_customPreviewCtrl && _customPreviewCtrl->isPlaying())
+                                           : pane->movie->rate() == 0.0;
+    if (stopped)
+        togglePlay(this);
+}
+
+void QVLibraryModule::stopPreviewPlaying()
+{
+    abortDelayedPreviewPlaying();
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
+    if (!pane)
+        return;
+    if (_previewMode == 4) {
+        if (_customPreviewCtrl && _customPreviewCtrl->isPlaying())
+            togglePlay(this);
+    } else if (_previewMode == 2 && pane->movie->rate() != 0.0) {
+        togglePlay(this);
+    }
+}
+
+void QVLibraryModule::abortDelayedPreviewPlaying()
+{
+    if (_delayedStart == 0)
+        return;
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->cancelPerform(_delayedStart);
+    _delayedStart = 0;
+}
+
+void QVLibraryModule::playAudio(void*)
+{
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
+    if (!pane)
+        return;
+    const bool on = pane->soundSwitch->state() == WGButton::kOnState;
+    libraryPreviewShowSoundState(*pane->soundSwitch);
+    setPlayAudio(on);
+    pane->movie->setMuted(!on);
+}
+
+void QVLibraryModule::windowDidResignKey(ui::Window* window)
+{
+    if (window && _libraryView && _libraryView->window() == window)
+        stopPreviewPlaying();
+}
+
+void QVLibraryModule::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    if (&module == this)
+        stopPreviewPlaying();
+    QVLibraryModuleBase::moduleViewWillBeRemoved(module);
+}
+
+QVMovieViewToo* QVLibraryModule::previewMovieView() const
+{
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
+    return pane ? pane->movie.get() : nullptr;
+}
+
+QVPreviewPlayButtonView* QVLibraryModule::previewPlayButtonView() const
+{
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
+    return pane ? pane->playButton.get() : nullptr;
+}
+
+WGButton* QVLibraryModule::playAudioButton() const
+{
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
+    return pane ? pane->soundSwitch.get() : nullptr;
 }
 
 std::string QVLibraryModule::previewLine(int n) const
 {
-    auto* pane = static_cast<QVLibraryPreviewPaneView*>(_previewPane.get());
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
     return pane && n >= 1 && n <= 5 ? pane->lines[static_cast<std::size_t>(n - 1)]->stringValue() : std::string();
 }
 
 bool QVLibraryModule::previewShowsImage() const
 {
-    auto* pane = static_cast<QVLibraryPreviewPaneView*>(_previewPane.get());
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
     return pane && pane->showsImage;
 }
 
 void QVLibraryModule::previewDidChange()
 {
     QVLibraryEntry* entry = getPreviewedEntry();
-    showEntryPreview(entry, !entry && getSelectedEntries().size() > 1);
+    if (entry)
+        showEntryPreview(entry);
+    else
+        showEntryPreview(nullptr, getSelectedEntries().size() > 1);
 }
 
-std::shared_ptr<ui::View> QVLibraryModule::makePreviewPane() { return std::make_shared<QVLibraryPreviewPaneView>(); }
+void QVLibraryModule::tearDownPreview()
+{
+    abortDelayedPreviewPlaying();
+    if (_playTimer) {
+        _playTimer->invalidate();
+        _playTimer.reset();
+    }
+    if (_resignKeyToken != 0)
+        rt::NotificationCenter::defaultCenter().removeObserver(_resignKeyToken);
+    _resignKeyToken = 0;
+    if (QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane)) {
+        // The pane may outlive the module inside a view tree.
+        pane->movie->setRateObserver(nullptr);
+        pane->movie->setClip(nullptr);
+        pane->soundSwitch->setAction(nullptr);
+        pane->playButton->setOwner(nullptr);
+        pane->setCustomView(nullptr);
+    }
+    if (_customPreviewCtrl)
+        _customPreviewCtrl->stopPlaying();
+    _customPreviewCtrl.reset();
+}
+
+std::shared_ptr<ui::View> QVLibraryModule::makePreviewPane()
+{
+    auto pane = std::make_shared<QVLibraryPreviewPaneView>(this);
+    pane->soundSwitch->setState(playAudio() ? WGButton::kOnState : WGButton::kOffState);
+    libraryPreviewShowSoundState(*pane->soundSwitch);
+    pane->soundSwitch->setAction([this](WGButton& sender) { playAudio(&sender); });
+    // The movie says when it stops by itself (its end): the play symbol.
+    pane->movie->setRateObserver([this](QVPreviewPlayer& player) {
+        if (player.rate() == 0.0)
+            if (QVPreviewPlayButtonView* button = previewPlayButtonView())
+                button->setShowPauseButton(false);
+    });
+    if (_resignKeyToken == 0)
+        _resignKeyToken = rt::NotificationCenter::defaultCenter().addObserver(
+            ui::Window::kDidResignKey, nullptr, [this](const rt::Notification& note) {
+                windowDidResignKey(static_cast<ui::Window*>(note.object));
+            });
+    return pane;
+}

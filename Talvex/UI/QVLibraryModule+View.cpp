@@ -8,6 +8,8 @@
 #include <Talvex/UI/QVLibraryBrowser.h>
 #include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
+#include <Talvex/UI/QVLibraryThumbnailScrollView.h>
+#include <widgetry/WGScroller.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/UI/QVListContentsViews.h>
 
@@ -31,7 +33,10 @@
 #include <iterator>
 #include <ui/DragSession.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <ui/Color.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
@@ -93,6 +98,9 @@ constexpr QVLibraryListColumn kLibraryListColumns[] = {
 std::shared_ptr<ui::View> QVLibraryModule::makeView()
 {
     _libraryView = std::make_shared<QVLibraryModuleView>([this] { layoutLibraryView(); });
+    // The themes are read once, with the view.
+    loadThemes();
+    refreshThemePopup();
     // The context menu's and the buttons' commands.
     for (const char* command : {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "renameEntry:",
                                 "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:", "copy:",
@@ -119,7 +127,7 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
 
     // The icon view.
     _thumbnailView = std::make_shared<QVLibraryThumbnailMatrix>(this);
-    _thumbnailScrollView = std::make_shared<WGScrollView>();
+    _thumbnailScrollView = std::make_shared<QVLibraryThumbnailScrollView>(this);
     _thumbnailScrollView->setHasVerticalScroller(true);
     _thumbnailScrollView->setupWithOverlayScrollers();
     _thumbnailScrollView->setDocumentView(_thumbnailView);
@@ -476,4 +484,64 @@ bool QVLibraryModule::performFavoriteMenuItem(const ui::MenuItem& item)
     info.dragOperation = 1;
     QVDragManager::dragManager().paste(&info, &board);
     return true;
+}
+
+QVLibraryThumbnailScrollView* QVLibraryModule::thumbnailScrollView() const
+{
+    return dynamic_cast<QVLibraryThumbnailScrollView*>(_thumbnailScrollView.get());
+}
+
+double QVLibraryModule::constrainDividerPosition(double proposed, const DividerMeasures& m)
+{
+    const double least = 5 * m.categoryCellHeight + m.thickness;
+    double most = 0;
+    std::optional<double> catchAt;
+    if (m.listView) {
+        most = m.height - (m.listHeaderHeight + m.thickness + 3 * m.listRowHeight + m.listScrollerHeight + 2);
+    } else {
+        most = m.height - m.iconCellHeight - m.thickness - 2;
+        catchAt = m.height - 3 * m.iconCellHeight - m.thickness - 2;
+    }
+    double p = proposed;
+    if (catchAt && *catchAt - 15 < p && p < *catchAt + 15)
+        p = *catchAt;
+    p = std::max(least, p);
+    p = std::min(most, p);
+    return std::floor(p + 0.5 + 0.0000001);
+}
+
+QVLibraryModule::DividerMeasures QVLibraryModule::dividerMeasures() const
+{
+    DividerMeasures m;
+    if (_splitView) {
+        m.height = _splitView->bounds().height();
+        m.thickness = _splitView->dividerThickness();
+    }
+    if (_browser)
+        if (QVLibraryBrowserMatrix* categories = _browser->matrixInColumn(0))
+            m.categoryCellHeight = categories->cellFrameAtRow(0).height();
+    m.listView = _viewMode == 2;
+    if (QVLibraryOutlineView* list = outlineView()) {
+        if (list->headerView())
+            m.listHeaderHeight = list->headerView()->frame().height();
+        m.listRowHeight = list->rowHeight() + list->intercellSpacing().height;
+    }
+    if (_outlineScrollView && _outlineScrollView->horizontalScroller() && _outlineScrollView->hasHorizontalScroller())
+        m.listScrollerHeight = _outlineScrollView->horizontalScroller()->frame().height();
+    if (QVLibraryThumbnailMatrix* icons = thumbnailView())
+        m.iconCellHeight = icons->cellSize().height;
+    return m;
+}
+
+double QVLibraryModule::splitViewConstrainMinCoordinate(WGSplitView&, double proposed, int)
+{
+    const DividerMeasures m = dividerMeasures();
+    return std::max(proposed, 5 * m.categoryCellHeight + m.thickness);
+}
+
+double QVLibraryModule::splitViewConstrainMaxCoordinate(WGSplitView&, double proposed, int)
+{
+    const DividerMeasures m = dividerMeasures();
+    // The largest position the rule allows.
+    return std::min(proposed, constrainDividerPosition(1.0e9, m));
 }

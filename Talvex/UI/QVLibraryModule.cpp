@@ -1,4 +1,5 @@
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVLibraryThumbnailScrollView.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
@@ -157,6 +158,9 @@ QVLibraryModule::QVLibraryModule() : QVLibraryModuleBase("QVLibraryModule", "Lib
 
 QVLibraryModule::~QVLibraryModule()
 {
+    tearDownPreview();
+    if (QVLibraryThumbnailScrollView* scroll = thumbnailScrollView())
+        scroll->setModule(nullptr);
     if (_allDirectory && _topEntry == _allDirectory.get())
         _topEntry = nullptr;
     _allDirectory.reset();

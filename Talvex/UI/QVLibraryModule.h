@@ -1,6 +1,10 @@
 #pragma once
 
+#include <Talvex/UI/QVInspectorPreviewModule.h>
 #include <Talvex/UI/QVLibraryModuleBase.h>
+
+#include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
 
 #include <kernwell/KWHash128.h>
 
@@ -9,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QVFactoryBase;
 class QVLibraryModule;
@@ -18,9 +23,12 @@ class QVLibraryBrowser;
 class QVLibraryTopPaneController;
 class QVListContentsViews;
 class WGScrollView;
+class QVLibraryThumbnailScrollView;
 class WGSegmentedControl;
 class QVPasteList;
 class KWBitmap;
+class QVLibraryPreviewCtrl;
+class QVMovieViewToo;
 
 /// What the library module shows, kept for its back and forward history.
 class QV_EXPORT QVLibraryHistoryEntry : public QVLibraryBaseHistoryEntry {
@@ -55,7 +63,7 @@ private:
 ///
 /// The four roots are set once per process by the first module made (or
 /// before it, by whoever sets QVLibraryEntry's root paths first).
-class QV_EXPORT QVLibraryModule : public QVLibraryModuleBase {
+class QV_EXPORT QVLibraryModule : public QVLibraryModuleBase, public QVPreviewModule {
 public:
     QVLibraryModule();
     ~QVLibraryModule() override;
@@ -196,16 +204,103 @@ public:
     /// lists).
     bool switchToFavoritesMenuCategory() { return showCategory("Favorites Menu.localized"); }
 
-    // The preview pane: the previewed entry's picture (its icon), its small
-    // icon and five description lines; "Nothing Selected" or "Multiple
-    // Selected" without one.
+    // The preview pane: the previewed entry's still, movie (with a sound
+    // switch) or live preview, its small icon and five description lines;
+    // "Nothing Selected" or "Multiple Selected" without one. Mode 0 shows
+    // nothing, 1 a still, 2 a movie, 3 and 4 a live preview (4 can play).
     void showEntryPreview(QVLibraryEntry* entry, bool multipleSelection);
+    /// The same with usage logging off (the selection's own call).
+    void showEntryPreview(QVLibraryEntry* entry);
     int previewMode() const { return _previewMode; }
     /// Line n (1 to 5) of the description as shown.
     std::string previewLine(int n) const;
     bool previewShowsImage() const;
+    /// The movie player of mode 2 and the controller of modes 3 and 4.
+    QVMovieViewToo* previewMovieView() const;
+    /// The icon view's scroll view.
+    QVLibraryThumbnailScrollView* thumbnailScrollView() const;
+    QVLibraryPreviewCtrl* customPreviewController() const { return _customPreviewCtrl.get(); }
+    QVPreviewPlayButtonView* previewPlayButtonView() const;
+    WGButton* playAudioButton() const;
 
     void previewDidChange() override;
+
+    // Themes: the library filtered by a theme, and the theme menu. The
+    // global themes are the bundle library's "themes" file, the user's own
+    // the user library's (written back whenever they change); names match
+    // without regard to case.
+    void loadThemes();
+    const std::vector<std::string>& globalThemes() const { return _globalThemes; }
+    const std::vector<std::string>& userThemes() const { return _userThemes; }
+    /// The global themes, then the user's.
+    std::vector<std::string> themes() const override;
+    /// The theme in force (new library object files carry it too).
+    std::optional<std::string> currentTheme() const override { return _currentTheme; }
+    void setCurrentTheme(std::optional<std::string> theme) { _currentTheme = std::move(theme); }
+    /// The theme menu's item tags.
+    static constexpr long kThemeTagAll = -1;
+    static constexpr long kThemeTagNew = -2;
+    static constexpr long kThemeTagRemove = -3;
+    static constexpr long kThemeTagUser = 10000;
+    /// Builds the theme menu again and selects the current theme's item
+    /// (else the all-themes item).
+    void refreshThemePopup();
+    const std::shared_ptr<ui::Menu>& themeMenu() const { return _themeMenu; }
+    long selectedThemeTag() const { return _selectedThemeTag; }
+    /// "Theme: TITLE" of the selected item ("-" without one).
+    std::string themePopupLabel() const;
+    /// A theme item was chosen (its tag); no tag: the current theme again.
+    /// The filter follows, the category's all-items row is shown.
+    void setTheme(std::optional<long> tag);
+    /// The new-theme panel answered OK with `name`.
+    void newThemePanelOK(const std::string& name);
+    /// Removes the current theme when it is a user theme.
+    void removeTheme();
+
+    // The divider between the category pane and the views.
+    /// What the divider's position is held to, from the view's measures.
+    struct DividerMeasures {
+        double height = 0;            ///< the split view's height
+        double thickness = 0;         ///< the divider's
+        double categoryCellHeight = 0; ///< a row of the category column
+        bool listView = false;
+        double listHeaderHeight = 0;
+        double listRowHeight = 0;     ///< row height and vertical spacing
+        double listScrollerHeight = 0;
+        double iconCellHeight = 0;
+    };
+    /// At least five category rows; at most room for three list rows (the
+    /// header and scroller too) or one row of icons; in the icon view a
+    /// position within 15 points of room for three icon rows is pulled
+    /// there. Rounded to a whole number.
+    static double constrainDividerPosition(double proposed, const DividerMeasures& m);
+    /// The measures of the module's own views.
+    DividerMeasures dividerMeasures() const;
+    double splitViewConstrainMinCoordinate(WGSplitView& split, double proposed, int divider) override;
+    double splitViewConstrainMaxCoordinate(WGSplitView& split, double proposed, int divider) override;
+
+    // Playing the preview.
+    void togglePlay(void* sender);
+    void togglePreviewPlayback(void* sender) override { togglePlay(sender); }
+    bool selectedObjectHasPlayablePreview() const override { return _previewMode >= 2; }
+    bool hasSelection() const override { return getPreviewedEntry() != nullptr; }
+    /// The movie's check while it plays (every 0.5 s): the play symbol once
+    /// it stopped by itself.
+    void playCheck();
+    bool hasPlayCheckTimer() const { return _playTimer != nullptr; }
+    /// Plays the preview, only while the module's window is the key window.
+    void startPreviewPlaying();
+    void stopPreviewPlaying() override;
+    void abortDelayedPreviewPlaying();
+    /// Whether a start 0.3 seconds after a selection is pending.
+    bool hasDelayedPreviewStart() const { return _delayedStart != 0; }
+    /// The sound switch was clicked: its state becomes the "PlayAudio"
+    /// setting and the movie is muted exactly while it is off.
+    void playAudio(void* sender);
+    using QVLibraryModuleBase::playAudio;
+    /// A window stopped being key: playback stops when it is the module's.
+    void windowDidResignKey(ui::Window* window);
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
 
 protected:
     void listDidChange() override;
@@ -214,6 +309,8 @@ private:
     void layoutLibraryView();
     void installEntryView();
     std::shared_ptr<ui::View> makePreviewPane();
+    /// Stops everything the pane runs and lets go of the module.
+    void tearDownPreview();
 
     std::unique_ptr<QVLibraryTopPaneController> _topPaneCtrl;
     /// The favourites' file paths the menu items point at.
@@ -229,6 +326,17 @@ private:
     std::unique_ptr<QVListContentsViews> _contents;
     std::shared_ptr<ui::View> _previewPane;
     int _previewMode = 0;
+    std::shared_ptr<QVLibraryPreviewCtrl> _customPreviewCtrl;
+    std::vector<std::string> _globalThemes;
+    std::vector<std::string> _userThemes;
+    std::optional<std::string> _currentTheme;
+    std::shared_ptr<ui::Menu> _themeMenu;
+    long _selectedThemeTag = kThemeTagAll;
+    /// Writes the user themes to their file.
+    void saveUserThemes() const;
+    std::shared_ptr<rt::RunLoopTimer> _playTimer;
+    rt::PerformId _delayedStart = 0;
+    rt::NotificationCenter::ObserverToken _resignKeyToken = 0;
     bool _contentsLoaded = false;
     QVLibraryEntry::Ref _allDirectory;
     KWHash128 _libraryCacheKey;

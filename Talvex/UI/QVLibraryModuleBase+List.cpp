@@ -463,6 +463,7 @@ void QVLibraryModuleBase::updateApplyButtonState()
 
 bool QVLibraryModuleBase::apply()
 {
+    stopPreviewPlaying();
     QVDocument* document = qv_currentQVDocument();
     const std::vector<QVLibraryEntry*> selected = getSelectedEntries();
     QVScene* scene = document ? document->getScene() : nullptr;

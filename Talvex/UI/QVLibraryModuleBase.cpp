@@ -49,6 +49,12 @@ void QVLibraryModuleBase::loadSettings()
     updateSortSelector();
 }
 
+void QVLibraryModuleBase::setPlayAudio(bool on)
+{
+    _playAudio = on;
+    defaults().setBool(makePrefsName("PlayAudio"), on);
+}
+
 void QVLibraryModuleBase::setViewMode(int mode)
 {
     if (mode != 1 && mode != 2)

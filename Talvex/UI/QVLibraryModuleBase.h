@@ -276,6 +276,10 @@ public:
     /// Shows the previewed entry again (called in the update pass after it
     /// changed, and by the views when none or several are selected).
     virtual void previewDidChange() {}
+    /// Stops the preview's playback (before the selection is applied).
+    virtual void stopPreviewPlaying() {}
+    /// Stores the sound switch's state ("PlayAudio").
+    void setPlayAudio(bool on);
 
     // --- Drops into the library (the views pass their drag messages on)
     /// The operation a drop into the drop parent performs: 0 none, 1 copy,

@@ -323,6 +323,18 @@ void QVLibraryThumbnailMatrix::reportSelection(QVLibraryEntry* clicked)
 
 // --- Mouse ---------------------------------------------------------------------------------------
 
+std::shared_ptr<ui::Menu> QVLibraryThumbnailMatrix::menuForEvent(const ui::Event& e)
+{
+    int row = -1, column = -1;
+    QVLibraryThumbnailCell* cell =
+        getRowColumn(convertFromWindow(e.locationInWindow), row, column) ? cellAt(row, column) : nullptr;
+    if (!cell || !cell->getEntry() || !_delegate)
+        return nullptr;
+    if (cell->getEntry()->isReadable() && !cell->isHighlighted())
+        selectCellAlone(row, column);
+    return _delegate->menuForSelection(_delegate->commandTarget());
+}
+
 void QVLibraryThumbnailMatrix::mouseDown(const ui::Event& e)
 {
     if (_editingEntry)

@@ -16,6 +16,9 @@
 
 class KWBitmap;
 class QVLibraryEntry;
+namespace ui {
+class Menu;
+}
 class QVLibraryModuleBase;
 
 /// One position of the library's icon grid: an entry's icon above its
@@ -76,6 +79,9 @@ public:
     void mouseDragged(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;
     bool isDragging() const { return _dragSession != nullptr; }
+    /// The selection's context menu: a readable cell under the pointer that
+    /// is not selected is selected alone first; none over empty space.
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
 
     // --- Drop target: into the top entry, or into a folder whose icon the
     // pointer is over (that folder highlighted while the module accepts)

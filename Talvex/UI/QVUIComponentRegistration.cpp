@@ -6,6 +6,7 @@
 #include <Talvex/UI/QVAutoInspectorController.h>
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 #include <Talvex/UI/QVFontController.h>
+#include <Talvex/UI/QVLibraryPreviewScene.h>
 #include <Talvex/UI/QVProjectHUDCtlr.h>
 #include <Talvex/UI/QVProjectObjectCtlr.h>
 #include <Talvex/UI/QVProjectPropertiesCtlr.h>
@@ -628,6 +629,7 @@ void QVRegisterCoreUIComponents(QVUIComponents& registry)
     QVRigSliderRangeCtlr::registerControllerClasses();
     QVRigEditWindowCtlr::registerNib();
     QVRigWidgetSliderCtlr::registerControllerClass();
+    QVInstallLibraryPreviewControllers();
     for (const QVUIComponentRow& row : QVCoreUIComponentRows())
         registry.addUIComponent(QVMakeCoreUIComponent(row));
     // The shapes framework's components go into the process's registry only.

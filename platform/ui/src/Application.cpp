@@ -42,8 +42,10 @@ void Application::removeWindow(Window* w)
 
 void Application::windowOrderedOut(Window* w)
 {
-    if (_key == w)
+    if (_key == w) {
         _key = nullptr;
+        rt::NotificationCenter::defaultCenter().post(Window::kDidResignKey, w);
+    }
     if (_main == w)
         _main = nullptr;
     if (_menuBarWindow == w) {
@@ -59,7 +61,10 @@ void Application::makeKey(Window* w)
 {
     if (w && !w->canBecomeKeyWindow())
         return;
+    Window* previous = _key;
     _key = w;
+    if (previous && previous != w)
+        rt::NotificationCenter::defaultCenter().post(Window::kDidResignKey, previous);
     if (w && w->canBecomeMainWindow()) {
         _main = w;
         placeMenuBar();

@@ -9,6 +9,7 @@
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
+#include <Talvex/UI/QVLibraryThumbnailScrollView.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 
 #include "../../platform/runtime/fixtures/TempFolder.h"
@@ -576,3 +577,60 @@ TEST_F(QVLibraryThumbnailMatrixTest, ANewFolderTakesTheNextFreeNameAndNeverAnExi
     }
     EXPECT_TRUE(std::filesystem::exists(folder + "/untitled folder 2/keep.txt")) << "the folder there is kept";
 }
+
+namespace {
+
+TEST_F(QVLibraryThumbnailMatrixTest, TheIconViewsScrollViewClearsTheSelectionInEmptySpaceAndPassesMenusAndEditsOn)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    module->setViewMode(1);
+    module->setTopEntryByPath("Content/Stills", true);
+    module->refreshList();
+    QVLibraryThumbnailScrollView* scroll = module->thumbnailScrollView();
+    ASSERT_NE(scroll, nullptr);
+    QVLibraryThumbnailMatrix* icons = scroll->matrix();
+    ASSERT_NE(icons, nullptr);
+    ASSERT_EQ(icons, module->thumbnailView());
+    ASSERT_GE(icons->numberOfRows() * icons->numberOfColumns(), 2);
+
+    // Every edit command goes to the module: select all, then none.
+    for (const char* command : {"copy:", "cut:", "paste:", "duplicate:", "delete:", "selectAll:", "selectNone:"})
+        EXPECT_TRUE(scroll->respondsToCommand(command)) << command;
+    EXPECT_FALSE(scroll->respondsToCommand("apply:"));
+    EXPECT_TRUE(scroll->perform("selectAll:", nullptr));
+    EXPECT_GE(icons->selectedEntries().size(), 2u);
+    EXPECT_TRUE(scroll->perform("selectNone:", nullptr));
+    EXPECT_TRUE(icons->selectedEntries().empty());
+
+    // The context menu of a cell selects it alone first; none over nothing
+    // (a scroll view of its own round the fixture's grid, at the origin).
+    QVLibraryThumbnailScrollView own(module.get(), ui::Rect(0, 0, 240, 400));
+    own.setDocumentView(matrix);
+    ASSERT_EQ(own.matrix(), matrix.get());
+    ASSERT_GE(matrix->numberOfColumns(), 2);
+    ui::Event e = click(0, 1);
+    e.type = ui::EventType::rightMouseDown;
+    EXPECT_TRUE(own.menuForEvent(e));
+    ASSERT_EQ(matrix->selectedEntries().size(), 1u);
+    EXPECT_EQ(matrix->selectedEntries().front(), matrix->cellAt(0, 1)->getEntry());
+    e.locationInWindow = ui::Point{2, matrix->frame().height() + 300};
+    EXPECT_FALSE(own.menuForEvent(e));
+
+    // A click on a cell reaches the matrix; one below the cells reaches the
+    // scroll view, which selects nothing.
+    const ui::Rect first = matrix->cellFrame(0, 0);
+    EXPECT_EQ(own.hitTest(ui::Point{first.minX() + first.width() / 2, first.minY() + first.height() / 2}),
+              static_cast<ui::View*>(matrix.get()));
+    matrix->setFrame(ui::Rect(0, 0, matrix->frame().width(), 60));
+    EXPECT_EQ(own.hitTest(ui::Point{10, 390}), static_cast<ui::View*>(&own));
+    ASSERT_FALSE(matrix->selectedEntries().empty());
+    ui::Event down;
+    down.type = ui::EventType::leftMouseDown;
+    down.clickCount = 1;
+    down.locationInWindow = ui::Point{10, 390};
+    own.mouseDown(down);
+    EXPECT_TRUE(matrix->selectedEntries().empty());
+}
+
+} // namespace

@@ -21,6 +21,7 @@
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVMovieViewToo.h>
 
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
@@ -164,6 +165,21 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
     QVLibraryEntry* spin = nullptr;
     ASSERT_NO_FATAL_FAILURE(selectInLibrary("Spin", library, spin));
     EXPECT_EQ(library->previewLine(1), spin->getDescriptionLine1()) << "the preview pane describes it";
+    // Its preview is the behaviours' default movie, which the play button
+    // plays on the loop's clock.
+    ASSERT_EQ(library->previewMode(), 2);
+    QVMovieViewToo* movie = library->previewMovieView();
+    ASSERT_TRUE(movie && movie->clip()) << (movie ? movie->lastError() : std::string("no player"));
+    const std::uint64_t decoded = movie->framesDecoded();
+    QVPreviewPlayButtonView& play = *library->previewPlayButtonView();
+    click(play, play.bounds());
+    EXPECT_TRUE(movie->isPlaying());
+    EXPECT_TRUE(play.showsPauseButton());
+    loop.advance(5 * movie->tickInterval());
+    settle();
+    EXPECT_GE(movie->framesDecoded(), decoded + 4) << "the movie's frames are shown";
+    click(play, play.bounds());
+    EXPECT_FALSE(movie->isPlaying());
     ASSERT_TRUE(library->applyButton()->isEnabled());
     shot("library-list.png");
     click(*library->applyButton(), library->applyButton()->bounds());

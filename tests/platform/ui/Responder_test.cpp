@@ -7,10 +7,12 @@
 
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,27 @@ TEST_F(ResponderTest, ActionsGoToTheKeyWindowThenTheMainWindowThenTheApplication
     // An explicit target that does not answer is not replaced by the chain.
     EXPECT_FALSE(app.sendAction("quit:", &main, nullptr));
     EXPECT_EQ(calls, (std::vector<std::string>{"field copy", "main save", "app quit"}));
+}
+
+TEST_F(ResponderTest, AWindowThatStopsBeingKeySaysSoOnceWhetherAnotherBecomesKeyOrItGoes)
+{
+    Application app(backend, loop);
+    std::vector<const void*> resigned;
+    const auto token = rt::NotificationCenter::defaultCenter().addObserver(
+        Window::kDidResignKey, nullptr, [&](const rt::Notification& note) { resigned.push_back(note.object); });
+    {
+        Window first(app, Rect(0, 0, 100, 100));
+        Window second(app, Rect(0, 0, 100, 100));
+        first.makeKeyAndOrderFront();
+        EXPECT_TRUE(resigned.empty());
+        first.makeKeyAndOrderFront(); // already key: nothing
+        EXPECT_TRUE(resigned.empty());
+        second.makeKeyAndOrderFront();
+        EXPECT_EQ(resigned, (std::vector<const void*>{&first}));
+        second.orderOut();
+        EXPECT_EQ(resigned, (std::vector<const void*>{&first, &second}));
+    }
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST_F(ResponderTest, MenusAreEnabledByTheirTargetsValidation)

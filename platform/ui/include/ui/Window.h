@@ -64,6 +64,9 @@ public:
     bool performClose();
 
     bool isKeyWindow() const;
+    /// Posted on the default notification centre (object: the window) when
+    /// the window stops being the key window.
+    static constexpr const char* kDidResignKey = "ui::Window::DidResignKey";
     bool isMainWindow() const;
     void makeKeyAndOrderFront();
     virtual bool canBecomeKeyWindow() const { return true; }

@@ -1,0 +1,109 @@
+// What a file-system entry offers the preview pane.
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+
+#include <Talvex/Library/QVLibThumbnail.h>
+
+#include <footloom/FLClip.h>
+#include <footloom/FLFrameRequest.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLResult.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWString.h>
+#include <kernwell/KWURL.h>
+#include <runtime/FileSystem.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string fileSystemPreviewExtension(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+} // namespace
+
+std::int32_t QVFileSystemLibEntry::getPreviewType()
+{
+    const std::int32_t base = QVLibraryEntry::getPreviewType();
+    if (base != 0)
+        return base;
+    if (isXML())
+        return 4;
+    if (!isLeaf())
+        return 0;
+    const std::string extension = fileSystemPreviewExtension(_name);
+    if (extension == "txt" || extension == "rtf")
+        return 0;
+    const auto path = getAbsolutePath(true);
+    if (path && !isSequence()) {
+        const auto reader = FLMediaManager::getInstance().findReader(KWURL(KWString(*path)));
+        if (reader && reader->isStill())
+            return 1;
+    }
+    return 2;
+}
+
+std::uint32_t QVFileSystemLibEntry::getPreviewOptions()
+{
+    if (isXML())
+        return 2;
+    return !isSequence() && _frames != 1 ? 2 : 0;
+}
+
+QVLibraryIconRef QVFileSystemLibEntry::getPreviewImage()
+{
+    const auto path = getAbsolutePath(true);
+    if (!path || !isReadable())
+        return nullptr;
+    std::shared_ptr<FLClip> clip;
+    if (FLMediaManager::getInstance().open(KWURL(KWString(*path)), clip) != kFLNoErr || !clip || !clip->hasVideo())
+        return nullptr;
+    std::shared_ptr<KWBitmap> bitmap;
+    FLFrameRequest request;
+    if (clip->getFrameAsBitmap(kCMTimeZero, request, bitmap) != kFLNoErr || !bitmap)
+        return nullptr;
+    // A still's facts: one frame, no rate.
+    _width = clip->getWidth();
+    _height = clip->getHeight();
+    _frames = 1;
+    _frameRate = 0;
+    auto icon = std::make_shared<QVLibraryIcon>();
+    const auto w = static_cast<std::uint32_t>(bitmap->getWidth());
+    const auto h = static_cast<std::uint32_t>(bitmap->getHeight());
+    if (w > QVLibThumbnail::kBoxWidth || h > QVLibThumbnail::kBoxHeight) {
+        const auto [bw, bh] = QVLibThumbnail::boxSize(w, h);
+        if (auto smaller = QVLibThumbnail::scaled(*bitmap, bw, bh))
+            bitmap = std::move(smaller);
+    }
+    icon->bitmap = bitmap;
+    icon->width = icon->pixelWidth();
+    icon->height = icon->pixelHeight();
+    return icon;
+}
+
+std::optional<std::string> QVFileSystemLibEntry::getPreviewMovie()
+{
+    if (isXML())
+        return QVLibraryEntry::getPreviewMovie();
+    if (!isReadable())
+        return std::nullopt;
+    const auto path = getAbsolutePath(true);
+    if (!path)
+        return std::nullopt;
+    FLMediaManager& media = FLMediaManager::getInstance();
+    if (media.findReader(KWURL(KWString(*path))))
+        return path;
+    // A package may hold its rendered movie.
+    if (isBundle()) {
+        const std::string inside = rt::FileSystem::join(*path, "render.mov");
+        if (rt::FileSystem::exists(inside) && media.findReader(KWURL(KWString(inside))))
+            return inside;
+    }
+    return std::nullopt;
+}

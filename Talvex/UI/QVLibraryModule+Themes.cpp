@@ -1,0 +1,181 @@
+// The library's themes: the filter by theme, the theme menu, new and
+// removed user themes.
+#include <Talvex/UI/QVLibraryModule.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/detail/QVTalvexBundle.h>
+#include <Talvex/UI/QVLibraryBrowser.h>
+#include <Talvex/UI/QVLibraryTopPaneController.h>
+
+#include <kernwell/KWString.h>
+#include <runtime/Bundle.h>
+#include <runtime/FileSystem.h>
+#include <runtime/PropertyList.h>
+#include <ui/Menu.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::vector<std::string> libraryThemesFromFile(const std::string& path)
+{
+    std::vector<std::string> themes;
+    std::string text;
+    rt::PropertyList list;
+    if (!rt::FileSystem::readFile(path, text) || !rt::PropertyList::readXML(text, list) || !list.isArray())
+        return themes;
+    for (const rt::PropertyList& item : list.array())
+        if (item.isString())
+            themes.push_back(item.string());
+    return themes;
+}
+
+std::string libraryThemeFolded(const std::string& text)
+{
+    std::string folded = text;
+    std::transform(folded.begin(), folded.end(), folded.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return folded;
+}
+
+bool libraryThemeSame(const std::string& a, const std::string& b)
+{
+    return libraryThemeFolded(a) == libraryThemeFolded(b);
+}
+
+std::string libraryThemeText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
+
+} // namespace
+
+void QVLibraryModule::loadThemes()
+{
+    _globalThemes = libraryThemesFromFile(rt::FileSystem::join(QVLibraryEntry::kAppBundleRootPath, "themes"));
+    _userThemes = libraryThemesFromFile(rt::FileSystem::join(QVLibraryEntry::kUserRootPath, "themes"));
+}
+
+void QVLibraryModule::saveUserThemes() const
+{
+    rt::PropertyList::Array array;
+    for (const std::string& theme : _userThemes)
+        array.emplace_back(theme);
+    std::string text;
+    if (!rt::PropertyList::writeXML(rt::PropertyList(std::move(array)), text))
+        return;
+    rt::FileSystem::writeFileAtomically(rt::FileSystem::join(QVLibraryEntry::kUserRootPath, "themes"), text);
+}
+
+std::vector<std::string> QVLibraryModule::themes() const
+{
+    std::vector<std::string> all = _globalThemes;
+    all.insert(all.end(), _userThemes.begin(), _userThemes.end());
+    return all;
+}
+
+void QVLibraryModule::refreshThemePopup()
+{
+    auto menu = std::make_shared<ui::Menu>("Themes");
+    long selected = kThemeTagAll;
+    bool canRemove = false;
+    auto add = [&](const std::string& title, const char* command, long tag) -> ui::MenuItem& {
+        ui::MenuItem& item = menu->addItem(title, command);
+        item.setTag(tag);
+        return item;
+    };
+    add(libraryThemeText("Library Theme Menu All"), "setTheme:", kThemeTagAll);
+    menu->addItem(ui::MenuItem::separator());
+    auto addTheme = [&](const std::string& theme, long tag, bool user) {
+        // The bundle's title of the theme, else its own name.
+        std::string title = theme;
+        if (const std::shared_ptr<rt::Bundle> bundle = QVTalvexBundle())
+            title = bundle->localizedString(theme + " Library Theme", rt::Bundle::kDefaultTable, theme);
+        add(title, "setTheme:", tag);
+        if (_currentTheme && libraryThemeSame(theme, *_currentTheme)) {
+            selected = tag;
+            canRemove = user;
+        }
+    };
+    for (std::size_t i = 0; i < _globalThemes.size(); ++i)
+        addTheme(_globalThemes[i], static_cast<long>(i), false);
+    for (std::size_t i = 0; i < _userThemes.size(); ++i)
+        addTheme(_userThemes[i], kThemeTagUser + static_cast<long>(i), true);
+    if (!_globalThemes.empty() || !_userThemes.empty())
+        menu->addItem(ui::MenuItem::separator());
+    add(libraryThemeText("Library Theme Menu New"), "createNewTheme:", kThemeTagNew);
+    if (canRemove)
+        add(libraryThemeText("Library Theme Menu Remove"), "removeTheme:", kThemeTagRemove);
+    for (const auto& item : menu->items())
+        if (!item->isSeparator() && item->command() == "setTheme:")
+            item->setState(item->tag() == selected ? ui::ControlState::on : ui::ControlState::off);
+    _themeMenu = menu;
+    _selectedThemeTag = selected;
+}
+
+std::string QVLibraryModule::themePopupLabel() const
+{
+    std::string title = "-";
+    if (_themeMenu)
+        for (const auto& item : _themeMenu->items())
+            if (!item->isSeparator() && item->command() == "setTheme:" && item->tag() == _selectedThemeTag)
+                title = item->title();
+    return libraryThemeText("Library Menu Theme") + ": " + title;
+}
+
+void QVLibraryModule::setTheme(std::optional<long> tag)
+{
+    std::optional<std::string> theme = _currentTheme;
+    if (tag) {
+        theme.reset();
+        if (*tag >= 0 && *tag < kThemeTagUser && static_cast<std::size_t>(*tag) < _globalThemes.size())
+            theme = _globalThemes[static_cast<std::size_t>(*tag)];
+        else if (*tag >= kThemeTagUser && static_cast<std::size_t>(*tag - kThemeTagUser) < _userThemes.size())
+            theme = _userThemes[static_cast<std::size_t>(*tag - kThemeTagUser)];
+    }
+    _currentTheme = theme;
+    getViewFilter().setTheme(theme.value_or(std::string()));
+    // The category's all-items row, filtered anew.
+    if (_browser)
+        topPane().switchToAllDir();
+    doSearch(getSearchFieldText());
+    if (_browser) {
+        topPane().refreshDescendants();
+        _browser->reloadColumn1();
+        _browser->selectRowInColumn(0, 1);
+    }
+    refreshThemePopup();
+}
+
+void QVLibraryModule::newThemePanelOK(const std::string& name)
+{
+    if (name.empty() || libraryThemeSame(name, libraryThemeText("Library Theme Menu All"))) {
+        _currentTheme.reset();
+    } else {
+        auto same = [&](const std::string& theme) { return libraryThemeSame(theme, name); };
+        if (auto g = std::find_if(_globalThemes.begin(), _globalThemes.end(), same); g != _globalThemes.end()) {
+            _currentTheme = *g;
+        } else if (auto u = std::find_if(_userThemes.begin(), _userThemes.end(), same); u != _userThemes.end()) {
+            _currentTheme = *u;
+        } else {
+            _userThemes.push_back(name);
+            _currentTheme = name;
+            setTheme(std::nullopt);
+            saveUserThemes();
+            return;
+        }
+    }
+    setTheme(std::nullopt);
+}
+
+void QVLibraryModule::removeTheme()
+{
+    if (!_currentTheme)
+        return;
+    auto it = std::find_if(_userThemes.begin(), _userThemes.end(),
+                           [&](const std::string& theme) { return libraryThemeSame(theme, *_currentTheme); });
+    if (it == _userThemes.end())
+        return;
+    _userThemes.erase(it);
+    _currentTheme.reset();
+    setTheme(std::nullopt);
+    saveUserThemes();
+}

@@ -1,0 +1,351 @@
+// The library's preview pane: the kinds of preview, the delayed start only
+// while the window is key, playing to the end and again, the sound switch,
+// live previews and stopping when the window stops being key.
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVLibraryPreviewCtrl.h>
+#include <Talvex/UI/QVMovieViewToo.h>
+
+#include "../../platform/runtime/fixtures/TempFolder.h"
+#include "support/LibraryRoots.h"
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWURL.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/UserDefaults.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+#include <widgetry/WGButton.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// An entry whose preview a test chooses.
+class QVPreviewTestEntry : public QVLibraryEntry {
+public:
+    QVPreviewTestEntry(std::int32_t type, std::uint32_t options, std::string movie = {})
+        : QVLibraryEntry(nullptr, "Preview Test"), type(type), options(options), movie(std::move(movie))
+    {
+    }
+    std::int32_t getPreviewType() override { return type; }
+    std::uint32_t getPreviewOptions() override { return options; }
+    std::optional<std::string> getPreviewMovie() override
+    {
+        return movie.empty() ? std::nullopt : std::optional<std::string>(movie);
+    }
+    std::shared_ptr<QVLibraryPreviewCtrl> getPreviewController() override { return controller; }
+    std::string getDescriptionLine2() override { return "line two"; }
+
+    std::int32_t type;
+    std::uint32_t options;
+    std::string movie;
+    std::shared_ptr<QVLibraryPreviewCtrl> controller;
+};
+
+/// A live preview that only counts.
+class QVPreviewTestCtrl : public QVLibraryPreviewCtrl {
+public:
+    QVPreviewTestCtrl() : QVLibraryPreviewCtrl(nullptr, nullptr) {}
+    void togglePlay(void*) override { playing = !playing; }
+    void stopPlaying() override
+    {
+        playing = false;
+        ++stops;
+    }
+    bool isPlaying() const override { return playing; }
+    bool playing = false;
+    int stops = 0;
+};
+
+class QVLibraryPreviewPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        registerBuiltInFactories(QVFactories::getInstance());
+        plexatest::LibraryRoots::copyFixtureTo(temp.path());
+        defaults = std::make_unique<rt::UserDefaults>(temp / "defaults");
+        module = std::make_unique<QVLibraryModule>();
+        module->setDefaults(defaults.get());
+        module->buildTree();
+        module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+        window.contentView()->addSubview(module->view());
+        application.makeKey(&window);
+        // Eight frames of a sequence, frame n red n × 20.
+        for (int n = 1; n <= 8; ++n) {
+            KWBitmap bitmap(2, 2, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x) {
+                    const unsigned char px[4] = {static_cast<unsigned char>(n * 20), 0, 0, 255};
+                    std::memcpy(bitmap.getRowAddress(y) + 4 * x, px, 4);
+                }
+            KWImageIO::writePNG(bitmap, KWURL(KWString(temp / ("clip" + std::to_string(n) + ".png"))));
+        }
+        movie = temp / "clip[1-8].png";
+    }
+    void TearDown() override
+    {
+        module->view()->removeFromSuperview();
+        module.reset();
+        rt::MainLoop::install(nullptr);
+    }
+    QVMovieViewToo& player() { return *module->previewMovieView(); }
+    bool showsPause() { return module->previewPlayButtonView()->showsPauseButton(); }
+
+    rt::ManualLoop loop;
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 500, 800)};
+    ui::Window other{application, ui::Rect(600, 0, 200, 200)};
+    rt::test::TempFolder temp;
+    plexatest::LibraryRoots roots;
+    std::unique_ptr<rt::UserDefaults> defaults;
+    std::unique_ptr<QVLibraryModule> module;
+    std::string movie;
+};
+
+TEST_F(QVLibraryPreviewPaneTest, AMovieStartsThreeTenthsOfASecondAfterSelectionOnlyWhileTheWindowIsKey)
+{
+    QVPreviewTestEntry entry(2, 1, movie);
+    struct Case {
+        bool key;
+        bool plays;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        application.makeKey(c.key ? &window : &other);
+        module->showEntryPreview(&entry, false);
+        EXPECT_EQ(module->previewMode(), 2);
+        EXPECT_TRUE(module->selectedObjectHasPlayablePreview());
+        EXPECT_FALSE(module->playAudioButton()->isHidden());
+        EXPECT_EQ(module->previewLine(2), "line two");
+        EXPECT_TRUE(module->hasDelayedPreviewStart());
+        loop.advance(0.25);
+        EXPECT_FALSE(player().isPlaying()) << c.key;
+        loop.advance(0.1);
+        EXPECT_FALSE(module->hasDelayedPreviewStart());
+        EXPECT_EQ(player().isPlaying(), c.plays) << c.key;
+        EXPECT_EQ(showsPause(), c.plays) << c.key;
+        EXPECT_EQ(module->hasPlayCheckTimer(), c.plays) << c.key;
+        module->stopPreviewPlaying();
+        EXPECT_FALSE(player().isPlaying());
+    }
+}
+
+TEST_F(QVLibraryPreviewPaneTest, SelectingAnotherEntryWithinTheDelayCancelsTheStart)
+{
+    QVPreviewTestEntry first(2, 1, movie);
+    QVPreviewTestEntry second(2, 0, movie);
+    module->showEntryPreview(&first, false);
+    loop.advance(0.2);
+    module->showEntryPreview(&second, false);
+    EXPECT_FALSE(module->hasDelayedPreviewStart());
+    loop.advance(1.0);
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_FALSE(showsPause());
+}
+
+TEST_F(QVLibraryPreviewPaneTest, AMovieAtItsEndShowsPlayAndStartsAgainFromTheBeginning)
+{
+    QVPreviewTestEntry entry(2, 0, movie);
+    module->showEntryPreview(&entry, false);
+    module->togglePlay(nullptr);
+    ASSERT_TRUE(player().isPlaying());
+    const double length = CMTimeGetSeconds(player().duration());
+    ASSERT_GT(length, 0);
+    loop.advance(length + 1.0);
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_TRUE(player().isAtEnd());
+    EXPECT_FALSE(showsPause());
+    EXPECT_FALSE(module->hasPlayCheckTimer());
+    EXPECT_EQ(static_cast<int>(player().currentImage().data()[0]), 160);
+    module->togglePlay(nullptr);
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_TRUE(showsPause());
+    EXPECT_EQ(static_cast<int>(player().currentImage().data()[0]), 20);
+    // Pause and play again.
+    module->togglePlay(nullptr);
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_FALSE(module->hasPlayCheckTimer());
+}
+
+TEST_F(QVLibraryPreviewPaneTest, TheSoundSwitchMutesThePlayingMovieAndIsRemembered)
+{
+    QVPreviewTestEntry entry(2, 0, movie);
+    module->showEntryPreview(&entry, false);
+    WGButton& sound = *module->playAudioButton();
+    EXPECT_EQ(sound.state(), WGButton::kOnState);
+    // Off: the movie plays muted.
+    sound.performClick();
+    EXPECT_EQ(sound.state(), WGButton::kOffState);
+    EXPECT_FALSE(defaults->boolForKey(module->makePrefsName("PlayAudio")));
+    module->togglePlay(nullptr);
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_TRUE(player().isMuted());
+    // On again while it plays.
+    sound.performClick();
+    EXPECT_FALSE(player().isMuted());
+    EXPECT_TRUE(defaults->boolForKey(module->makePrefsName("PlayAudio")));
+    EXPECT_TRUE(player().isPlaying());
+}
+
+TEST_F(QVLibraryPreviewPaneTest, LivePreviewsPlayThroughTheirControllerAndWithoutOneTheIconStandsIn)
+{
+    QVPreviewTestEntry without(3, 0);
+    module->showEntryPreview(&without, false);
+    EXPECT_EQ(module->previewMode(), 1);
+    EXPECT_FALSE(module->selectedObjectHasPlayablePreview());
+    EXPECT_EQ(module->customPreviewController(), nullptr);
+    module->togglePlay(nullptr);
+    EXPECT_FALSE(showsPause());
+
+    QVPreviewTestEntry live(4, 0);
+    auto controller = std::make_shared<QVPreviewTestCtrl>();
+    live.controller = controller;
+    module->showEntryPreview(&live, false);
+    EXPECT_EQ(module->previewMode(), 4);
+    EXPECT_EQ(module->customPreviewController(), controller.get());
+    EXPECT_TRUE(module->playAudioButton()->isHidden());
+    module->togglePreviewPlayback(nullptr);
+    EXPECT_TRUE(controller->playing);
+    EXPECT_TRUE(showsPause());
+    // The window stops being key: playback stops.
+    application.makeKey(&other);
+    EXPECT_FALSE(controller->playing);
+    EXPECT_FALSE(showsPause());
+    // A new preview stops the old one and lets its controller go.
+    application.makeKey(&window);
+    module->togglePreviewPlayback(nullptr);
+    module->showEntryPreview(nullptr, false);
+    EXPECT_FALSE(controller->playing);
+    EXPECT_EQ(controller->stops, 1);
+    EXPECT_EQ(module->customPreviewController(), nullptr);
+    EXPECT_EQ(module->previewMode(), 0);
+    EXPECT_FALSE(module->hasSelection());
+}
+
+} // namespace
+
+namespace {
+
+std::vector<long> libraryThemeMenuTags(const ui::Menu& menu)
+{
+    std::vector<long> tags;
+    for (const auto& item : menu.items())
+        tags.push_back(item->isSeparator() ? 99 : item->tag());
+    return tags;
+}
+
+TEST_F(QVLibraryPreviewPaneTest, ThemesMatchWithoutCaseOnlyUserThemesAreRemovedAndTheUserFileFollows)
+{
+    const std::string plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>%s</array></plist>\n";
+    auto file = [&](std::initializer_list<const char*> names) {
+        std::string items;
+        for (const char* n : names)
+            items += std::string("<string>") + n + "</string>";
+        std::string text = plist;
+        text.replace(text.find("%s"), 2, items);
+        return text;
+    };
+    temp.write("bundle/themes", file({"Sports", "Wedding"}));
+    temp.write("user/themes", file({"Mine"}));
+    module->loadThemes();
+    EXPECT_EQ(module->themes(), (std::vector<std::string>{"Sports", "Wedding", "Mine"}));
+    module->refreshThemePopup();
+    const long U = QVLibraryModule::kThemeTagUser;
+    EXPECT_EQ(libraryThemeMenuTags(*module->themeMenu()), (std::vector<long>{-1, 99, 0, 1, U, 99, -2}));
+    EXPECT_EQ(module->selectedThemeTag(), -1);
+
+    // A user theme chosen: its item selected and the remove item offered.
+    module->setTheme(U);
+    EXPECT_EQ(module->currentTheme(), std::optional<std::string>("Mine"));
+    EXPECT_EQ(module->getViewFilter().getTheme(), "Mine");
+    EXPECT_EQ(module->selectedThemeTag(), U);
+    EXPECT_EQ(libraryThemeMenuTags(*module->themeMenu()), (std::vector<long>{-1, 99, 0, 1, U, 99, -2, -3}));
+    EXPECT_NE(module->themePopupLabel().find(": Mine"), std::string::npos);
+    // A global theme has no remove item.
+    module->setTheme(1);
+    EXPECT_EQ(module->currentTheme(), std::optional<std::string>("Wedding"));
+    EXPECT_EQ(libraryThemeMenuTags(*module->themeMenu()).back(), -2);
+    module->removeTheme();
+    EXPECT_EQ(module->userThemes(), (std::vector<std::string>{"Mine"}));
+
+    struct Case {
+        const char* typed;
+        std::optional<std::string> current;
+        std::vector<std::string> user;
+    };
+    const Case cases[] = {
+        {"SPORTS", "Sports", {"Mine"}},        // a global theme, whatever its case
+        {"mine", "Mine", {"Mine"}},            // a user theme
+        {"Travel", "Travel", {"Mine", "Travel"}}, // a new one, written to the user file
+        {"", std::nullopt, {"Mine", "Travel"}}, // nothing: no filter
+    };
+    for (const Case& c : cases) {
+        module->newThemePanelOK(c.typed);
+        EXPECT_EQ(module->currentTheme(), c.current) << c.typed;
+        EXPECT_EQ(module->userThemes(), c.user) << c.typed;
+        EXPECT_EQ(module->getViewFilter().getTheme(), c.current.value_or("")) << c.typed;
+    }
+    // The user file holds the new theme; removing it writes the file again.
+    module->loadThemes();
+    EXPECT_EQ(module->userThemes(), (std::vector<std::string>{"Mine", "Travel"}));
+    module->newThemePanelOK("travel");
+    module->removeTheme();
+    EXPECT_FALSE(module->currentTheme());
+    module->loadThemes();
+    EXPECT_EQ(module->userThemes(), (std::vector<std::string>{"Mine"}));
+    EXPECT_EQ(module->globalThemes(), (std::vector<std::string>{"Sports", "Wedding"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(QVLibraryDividerTest, TheDividerKeepsFiveCategoryRowsRoomForTheViewsAndCatchesAtThreeIconRows)
+{
+    QVLibraryModule::DividerMeasures icons;
+    icons.height = 500;
+    icons.thickness = 1;
+    icons.categoryCellHeight = 18;
+    icons.iconCellHeight = 100;
+    QVLibraryModule::DividerMeasures list = icons;
+    list.listView = true;
+    list.listHeaderHeight = 17;
+    list.listRowHeight = 19;
+    list.listScrollerHeight = 15;
+    struct Case {
+        const QVLibraryModule::DividerMeasures* m;
+        double proposed;
+        double position;
+    };
+    const Case cases[] = {
+        {&icons, 50, 91},   // five category rows and the divider
+        {&icons, 182, 182}, // just outside the catch
+        {&icons, 183, 197}, // caught: room for three rows of icons
+        {&icons, 211.9, 197},
+        {&icons, 212, 212},
+        {&icons, 300.4, 300},
+        {&icons, 300.5, 301},
+        {&icons, 450, 397}, // one row of icons stays
+        {&list, 190, 190},  // no catch in the list
+        {&list, 450, 408},  // header, three rows, the scroller
+        {&list, 10, 91},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QVLibraryModule::constrainDividerPosition(c.proposed, *c.m), c.position)
+            << c.proposed << (c.m->listView ? " list" : " icons");
+}
+
+} // namespace
