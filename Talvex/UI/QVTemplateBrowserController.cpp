@@ -19,6 +19,7 @@
 #include <runtime/Log.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/UserDefaults.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 #include <cctype>

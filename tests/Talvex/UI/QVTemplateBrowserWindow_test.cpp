@@ -16,6 +16,7 @@
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGScrollView.h>
 #include <widgetry/WGSearchField.h>
 #include <widgetry/WGTableColumn.h>
@@ -29,6 +30,7 @@
 #include <runtime/UserDefaults.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 
 #include "platform/ui/FakeBackend.h"

@@ -209,8 +209,9 @@ TEST(Interaction, ScriptedOpenPanelsChooseOnlyWhatThePanelAllows)
         panel.allowsMultipleSelection = c.multiple;
         const rt::OpenPanelResult result = scripted.runOpenPanel(panel);
         EXPECT_EQ(result.ok, c.ok) << c.paths.size();
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(result.paths, c.paths);
+        }
         ASSERT_EQ(scripted.openPanels().size(), 1u);
         EXPECT_EQ(scripted.openPanels()[0].allowedFileTypes.size(), 4u);
         // Nothing queued: cancelled.
