@@ -443,6 +443,87 @@ TEST_F(TemplateBrowserWindowTest, TheFunctionBarButtonsFollowTheWindowAndReachIt
     EXPECT_EQ(untitled.size(), 1u);
 }
 
+TEST_F(TemplateBrowserWindowTest, ChangingTheRateKeepsTheTimeInTimecodeAndTheFramesInFrames)
+{
+    struct Case {
+        int display; // the duration pop-up's item: 0 frames, 1 timecode, 2 seconds
+        std::int64_t after;
+    };
+    const Case cases[] = {{1, 250}, {2, 250}, {0, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        browser->_frameRatePopUp->selectItemAtIndex(QVTemplateBrowserController::frameRatePopUpIndexForFrameRate(30));
+        browser->selectFrameRate();
+        browser->_durationTypePopUp->selectItemAtIndex(c.display);
+        browser->toggleDurationDisplay();
+        browser->setDurationFieldFrames(300);
+        browser->_frameRatePopUp->selectItemAtIndex(QVTemplateBrowserController::frameRatePopUpIndexForFrameRate(25));
+        browser->selectFrameRate();
+        EXPECT_EQ(browser->durationFieldFrames(), c.after);
+        EXPECT_EQ(browser->durationFormatter()->getFrameRate(), 25);
+    }
+    // 29.97 goes to the formatter as 30 with the NTSC flag.
+    browser->_frameRatePopUp->selectItemAtIndex(5);
+    browser->selectFrameRate();
+    EXPECT_EQ(browser->durationFormatter()->getFrameRate(), 30);
+    EXPECT_TRUE(browser->durationFormatter()->getIsNTSC());
+    // A typed duration is read through the formatter, at least one frame.
+    browser->_durationTypePopUp->selectItemAtIndex(0);
+    browser->toggleDurationDisplay();
+    browser->templateDurationTextField->setStringValue("120");
+    EXPECT_EQ(browser->durationFieldFrames(), 120);
+    browser->templateDurationTextField->setStringValue("0");
+    EXPECT_EQ(browser->durationFieldFrames(), 1);
+    // With the custom item a width of 0 turns Open off.
+    browser->_presetPopUp->selectItemAtIndex(browser->_presetPopUp->numberOfItems() - 1);
+    browser->selectPreset();
+    browser->templateWidthTextField->setStringValue("0");
+    browser->enableDisableTemplateButton();
+    EXPECT_FALSE(browser->openTemplateButton->isEnabled());
+    EXPECT_FALSE(browser->functionBarButtons()[0].enabled);
+    browser->templateWidthTextField->setStringValue("640");
+    browser->enableDisableTemplateButton();
+    EXPECT_TRUE(browser->openTemplateButton->isEnabled());
+}
+
+TEST_F(TemplateBrowserWindowTest, AProjectionResetsAndDisablesFieldOrderAndAspect)
+{
+    browser->_fieldOrderPopUp->selectItemAtIndex(2);
+    browser->_aspectRatioPopUp->selectItemAtIndex(1);
+    browser->_360ProjectModePopUpButton->selectItemAtIndex(1);
+    browser->select360ProjectMode();
+    EXPECT_EQ(browser->_fieldOrderPopUp->indexOfSelectedItem(), 0);
+    EXPECT_EQ(browser->_aspectRatioPopUp->indexOfSelectedItem(), 0);
+    EXPECT_FALSE(browser->_fieldOrderPopUp->cell().isEnabled());
+    EXPECT_FALSE(browser->_aspectRatioPopUp->cell().isEnabled());
+    browser->_360ProjectModePopUpButton->selectItemAtIndex(0);
+    browser->select360ProjectMode();
+    EXPECT_TRUE(browser->_fieldOrderPopUp->cell().isEnabled());
+}
+
+TEST(TemplateBrowserTextField, AClickTellsItsTargetOnlyWhileEnabledAndNotEditable)
+{
+    struct Case {
+        bool enabled;
+        bool editable;
+        bool told;
+    };
+    const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const Case& c : cases) {
+        TBTextField field(ui::Rect(0, 0, 100, 20));
+        int clicks = 0;
+        const int target = 0;
+        field.setClickTarget(&target);
+        field.setClickAction([&](TBTextField&) { ++clicks; });
+        field.setEnabled(c.enabled);
+        field.setEditable(c.editable);
+        ui::Event down;
+        down.type = ui::EventType::leftMouseDown;
+        field.mouseDown(down);
+        EXPECT_EQ(clicks, c.told ? 1 : 0) << c.enabled << c.editable;
+    }
+}
+
 TEST(TemplateBrowserSegmentedCell, ImageNamesFollowTheActionAndState)
 {
     struct Case {
