@@ -501,6 +501,31 @@ TEST_F(TemplateBrowserWindowTest, AProjectionResetsAndDisablesFieldOrderAndAspec
     EXPECT_TRUE(browser->_fieldOrderPopUp->cell().isEnabled());
 }
 
+TEST_F(TemplateBrowserWindowTest, InSheetModeCancelEndsWithZeroAndOpenWithOneWithoutOpening)
+{
+    std::vector<int> codes;
+    browser->setSheetEndHandler([&](int code) { codes.push_back(code); });
+    browser->willStartSheet();
+    EXPECT_TRUE(browser->collectionSegmentedControl->isHidden());
+    EXPECT_TRUE(browser->createFromFileButton->isHidden());
+    EXPECT_TRUE(browser->chooseOtherTemplateButton->isHidden());
+    EXPECT_EQ(browser->collectionTableView->numberOfRows(), 10);
+    browser->callSelectorWithShortIdentifier("projectbrowser.Cancel");
+    EXPECT_EQ(codes, std::vector<int>{0});
+    EXPECT_FALSE(browser->window()->isVisible());
+
+    browser->showWindow();
+    browser->collectionTableView->selectRowIndexes({0}, false); // Blank, first in sheet mode
+    browser->templateMatrix().selectIndex(0);
+    ASSERT_NE(browser->selectedDocument(), nullptr);
+    EXPECT_TRUE(browser->openTemplateAction());
+    EXPECT_EQ(codes, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(untitled.empty()); // the settings become the default new document instead
+    browser->willEndSheet();
+    EXPECT_FALSE(browser->collectionSegmentedControl->isHidden());
+    EXPECT_EQ(browser->collectionTableView->numberOfRows(), 12);
+}
+
 TEST(TemplateBrowserTextField, AClickTellsItsTargetOnlyWhileEnabledAndNotEditable)
 {
     struct Case {
