@@ -1,4 +1,8 @@
 #include <Talvex/Document/QVDocumentController.h>
+#include <cmtime/CMTime.h>
+#include <kernwell/KWVector2.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <runtime/Interaction.h>
 #include <Talvex/Document/QVNewDocumentSettings.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -262,6 +266,32 @@ QVDocumentController::BatchResult QVDocumentController::generateTemplatePreviews
 void QVDocumentController::setDictionaryForPendingDocument(rt::PropertyList::Dictionary settings)
 {
     _pendingDocumentSettings = std::move(settings);
+}
+
+QVObjCDocument* QVDocumentController::importAsDocument(bool display, std::string* error)
+{
+    rt::OpenPanel panel;
+    panel.title = QVLocalizedString("Import Files Window Title").toUTF8();
+    panel.canChooseFiles = true;
+    panel.canChooseDirectories = false;
+    panel.allowsMultipleSelection = false;
+    const rt::OpenPanelResult chosen = rt::Interaction::current().runOpenPanel(panel);
+    if (!chosen.ok || chosen.paths.empty())
+        return nullptr;
+    rt::Document* opened = openUntitledDocumentAndDisplay(false, error);
+    auto* document = dynamic_cast<QVObjCDocument*>(opened);
+    if (document == nullptr || document->getDocument() == nullptr)
+        return nullptr;
+    QVDocument& core = *document->getDocument();
+    core.import({chosen.paths.front()}, nullptr, KWVector2<float>(0.0f, 0.0f), false,
+                QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch, kCMTimeZero, nullptr);
+    if (!core.getLastImportFailures().empty() && error != nullptr)
+        *error = chosen.paths.front() + ": cannot be imported";
+    if (display) {
+        document->makeWindowControllers();
+        document->showWindows();
+    }
+    return document;
 }
 
 QVObjCDocument* QVDocumentController::openUntitledDocumentWithPendingSettings(bool display, std::string* error)

@@ -87,6 +87,11 @@ public:
     /// Opens an untitled document that takes the pending settings (which
     /// are used up), then displays it when asked. Null when none opens.
     QVObjCDocument* openUntitledDocumentWithPendingSettings(bool display, std::string* error);
+    /// Import as Project: asks for one media file in an open panel, then
+    /// opens an untitled document whose first layer is that file, and
+    /// displays it when asked. Null when the panel is cancelled (error
+    /// empty) or nothing opens (error set).
+    QVObjCDocument* importAsDocument(bool display, std::string* error);
 
     /// "file://" and the path, percent-escaped.
     static std::string fileURLString(const std::string& path);

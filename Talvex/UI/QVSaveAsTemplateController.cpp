@@ -14,11 +14,13 @@
 #include <Talvex/Document/QVSaveManager.h>
 #include <Talvex/Library/QVLibThumbnail.h>
 #include <Talvex/Library/TMCollection.h>
+#include <Talvex/Library/TMCollectionHeader.h>
 #include <Talvex/Library/TMDocument.h>
 #include <Talvex/Library/TMManager.h>
 #include <Talvex/Library/TMTheme.h>
 #include <Talvex/Transcode/QVShareManager.h>
 #include <Talvex/UI/QVModalWindowRun.h>
+#include <Talvex/UI/QVNewCollectionController.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <widgetry/WGButton.h>
@@ -402,11 +404,16 @@ void QVSaveAsTemplateController::createNewCollection()
     std::shared_ptr<TMCollection> made;
     if (const NewCollectionPanel& panel = satNewCollectionPanel()) {
         made = panel(_categoryType);
+    } else if (TMCollectionHeader* header = satManager().collectionHeaderOfType(_categoryType);
+               header && rt::MainLoop::main() && ui::Application::shared()) {
+        // The new-collection panel asks for the name.
+        QVNewCollectionController named(satManager(), header);
+        if (named.openModalDialogue() == 1)
+            made = named.newCollection();
     } else {
-        // The new-collection panel's suggestion: a free "New Collection" name
-        // in the category's folder.
+        // Without a window to ask in: the panel's suggestion, a free "New
+        // Collection" name in the category's folder.
         TMManager& manager = satManager();
-        TMCollectionHeader* header = manager.collectionHeaderOfType(_categoryType);
         if (header) {
             const std::string path = manager.generateUniqueCollectionName(header);
             made = manager.newCollectionWithName(rt::FileSystem::lastComponent(path), header);
@@ -429,8 +436,16 @@ void QVSaveAsTemplateController::selectNoTheme() { _theme.reset(); }
 void QVSaveAsTemplateController::createNewTheme()
 {
     std::shared_ptr<TMTheme> theme;
-    if (const NewThemePanel& panel = satNewThemePanel())
+    if (const NewThemePanel& panel = satNewThemePanel()) {
         theme = panel();
+    } else if (rt::MainLoop::main() && ui::Application::shared()) {
+        // The new-theme panel asks for the name; the theme joins the user's.
+        QVNewThemeController named(satManager());
+        if (named.openModalDialogue() == 1 && named.newTheme()) {
+            theme = named.newTheme();
+            satManager().addTheme(theme);
+        }
+    }
     if (!theme)
         theme = _lastSelectedTheme;
     _theme.reset();

@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Document/QVNewDocumentSettings.h>
 #include <Talvex/Library/TMCollection.h>
 #include <Talvex/Library/TMCollectionHeader.h>
@@ -18,6 +19,7 @@
 #include <runtime/Log.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/UserDefaults.h>
+#include <ui/Window.h>
 
 #include <algorithm>
 #include <cctype>
@@ -56,21 +58,9 @@ QVTemplateBrowserController::QVTemplateBrowserController(TMManager& manager, rt:
 
 QVTemplateBrowserController::~QVTemplateBrowserController()
 {
+    discardWindow();
     _manager.setSelectedItemProvider(nullptr);
     _matrix->setDataSource(nullptr);
-}
-
-void QVTemplateBrowserController::willStartSheet()
-{
-    _isSheet = true;
-    refreshCollectionList();
-    refreshTemplateList(true);
-}
-
-void QVTemplateBrowserController::willEndSheet()
-{
-    _isSheet = false;
-    refreshCollectionList();
 }
 
 TMCollection* QVTemplateBrowserController::itemAtRow(long row) const
@@ -284,6 +274,21 @@ bool QVTemplateBrowserController::openTemplate()
     if (!document || !document->attributes())
         return false;
     const rt::PropertyList::Dictionary settings = newDocumentDictionary(*document);
+    // The usage log: what kind of project, from which preset.
+    const NewDocumentChoices& c = _choices;
+    std::string projectType = document->title();
+    std::string presetName;
+    if (document->isDocumentOnDisk()) {
+        const TMCollection* owner = document->collection();
+        if (owner == nullptr || !owner->isSystemCollection())
+            projectType = "Custom";
+    } else {
+        presetName = c.preset && !c.preset->isUserCreated() ? c.preset->name() : std::string("Custom");
+    }
+    QVMsgTracerLogNewProjectInfo(projectType.c_str(), presetName.c_str(), c.durationInFrames, int(c.width),
+                                 int(c.height), c.frameRate);
+    if (presetName == "Custom")
+        QVMsgTracerLogUIUsage("New Project Projection Type", std::to_string(c.projection).c_str(), "");
     if (_isSheet) {
         if (QVPreferenceManager* preferences = QVPreferenceManager::Instance())
             preferences->setDefaultNewDocument(rt::PropertyList(settings));

@@ -19,9 +19,11 @@ namespace plexa {
 
 void openUsage()
 {
-    std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
+    std::printf("Usage: plexa open [FILE] [--size WxH] [--frame N] [--select ID|NAME]...\n"
                 "                  [--inspector properties|behaviors|filters|object] [--screenshot PNG [--overwrite]]\n"
                 "Opens the project FILE in its window (the one subcommand that needs a display).\n"
+                "Without FILE (or with --templates) the template browser comes first: the\n"
+                "chosen template, or a new blank project, then opens in the project window.\n"
                 "  --size WxH        the window's content size (default 1280x800)\n"
                 "  --frame N         the frame shown first\n"
                 "  --select ID|NAME  selects the object at start (repeatable; an unknown one exits 2)\n"
@@ -41,10 +43,6 @@ int openCommand(int argc, char** argv)
             openUsage();
             return 0;
         }
-    if (argc == 0) {
-        openUsage();
-        return 2;
-    }
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i)
         arguments.emplace_back(argv[i]);

@@ -33,6 +33,9 @@
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVTemplateBrowserController.h>
+#include <Talvex/Document/QVDocumentController.h>
+#include <Talvex/Library/TMManager.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
@@ -82,6 +85,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -137,6 +141,8 @@ struct Options {
     std::string camera;
     /// The library shown at start, on this category ("" for none).
     std::string library;
+    /// No FILE, or --templates: the template browser comes first.
+    bool templates = false;
 };
 
 /// The overlay options a --show word switches on, or none for an unknown word.
@@ -195,6 +201,9 @@ void usage()
                 "       plexa open FILE --play [--frames A-B] [--loop] [--screenshot PNG [--overwrite]]\n"
                 "       (--play starts playback in the window; with --screenshot the window is\n"
                 "        grabbed after the first pass)\n"
+                "       plexa open [--templates] [--screenshot PNG [--overwrite]]\n"
+                "       (without FILE, or with --templates: the template browser, where a\n"
+                "        template or a blank project is chosen and opened in the project window)\n"
                 "       plexa open FILE --sheet NAME [--screenshot PNG [--overwrite]]\n"
                 "       (NAME: render-quality, preset (the default or first preset), recording-options,\n"
                 "        bake, restore,\n"
@@ -304,6 +313,8 @@ int parse(int argc, char** argv, Options& options)
                 std::fprintf(stderr, "plexa: open: --frames takes A-B (0 <= A <= B), not '%s'\n", argv[i]);
                 return 2;
             }
+        } else if (std::strcmp(a, "--templates") == 0) {
+            options.templates = true;
         } else if (std::strcmp(a, "--curve-editor") == 0) {
             options.curveEditor = true;
         } else if (std::strcmp(a, "--mini-timeline") == 0) {
@@ -325,9 +336,19 @@ int parse(int argc, char** argv, Options& options)
             options.file = a;
         }
     }
-    if (options.file.empty()) {
-        usage();
-        return 2;
+    if (options.file.empty())
+        options.templates = true;
+    if (options.templates) {
+        // The browser chooses the project: nothing may name what is in it.
+        const bool projectOptions = !options.file.empty() || !options.select.empty() || options.inspectorTab >= 0 ||
+                                    options.textPane >= 0 || !options.events.empty() || !options.save.empty() ||
+                                    !options.sheet.empty() || options.play || options.frame >= 0 ||
+                                    !options.showOptions.empty() || !options.camera.empty() ||
+                                    !options.library.empty() || options.curveEditor || options.miniTimeline;
+        if (projectOptions) {
+            std::fprintf(stderr, "plexa: open: the template browser takes only --size, --screenshot and --overwrite\n");
+            return 2;
+        }
     }
     if (!options.save.empty() && options.events.empty()) {
         std::fprintf(stderr, "plexa: open: --save comes with --events\n");
@@ -615,6 +636,76 @@ void reportReadError(const std::string& file, std::string why)
     std::fprintf(stderr, "plexa: %s: %s\n", file.c_str(), why.c_str());
 }
 
+
+// The template browser in window mode. Answers an exit status when the run
+// ends in the browser (a screenshot, or closed without a choice: -1 is
+// never answered then), else -1 with the chosen document in `document`
+// (null when nothing was chosen).
+int runTemplateBrowser(const Options& options, QVDocumentController& documents, QVObjCDocument*& document,
+                       std::string& error)
+{
+    QVTemplateBrowserController& browser = QVTemplateBrowserController::sharedController();
+    bool chosen = false;
+    QVTemplateBrowserController::Opener opener;
+    opener.openFile = [&](const std::string& path) {
+        chosen = true;
+        rt::Document* opened = documents.openDocumentWithContentsOfURL(path, false, &error);
+        document = dynamic_cast<QVObjCDocument*>(opened);
+        ui::qt::quit(0);
+        return document != nullptr;
+    };
+    opener.openUntitled = [&](const rt::PropertyList::Dictionary& settings) {
+        chosen = true;
+        documents.setDictionaryForPendingDocument(settings);
+        document = documents.openUntitledDocumentWithPendingSettings(false, &error);
+        ui::qt::quit(0);
+        return document != nullptr;
+    };
+    browser.setOpener(opener);
+    browser.setOpenOtherHandler([&](const std::vector<std::string>& paths) {
+        // The project window shows one project: the first chosen.
+        if (!paths.empty())
+            opener.openFile(paths.front());
+    });
+    browser.setImportAsDocumentHandler([&] {
+        // Import as Project: a media file becomes the first layer of a new
+        // project, which the project window then shows.
+        QVObjCDocument* imported = documents.importAsDocument(false, &error);
+        if (imported == nullptr)
+            return;
+        chosen = true;
+        document = imported;
+        browser.close();
+        ui::qt::quit(0);
+    });
+    browser.selectBlankCollection();
+    browser.showWindow();
+    ui::Window* window = browser.window();
+    if (window == nullptr) {
+        std::fprintf(stderr, "plexa: open: the template browser could not be made\n");
+        return 4;
+    }
+    if (!options.screenshot.empty()) {
+        int status = 0;
+        if (!ui::qt::waitUntilDrawn(*window)) {
+            std::fprintf(stderr, "plexa: open: the template browser was never shown and drawn\n");
+            status = 4;
+        } else if (!writeAtomically(ui::qt::grabWindow(*window), options.screenshot)) {
+            std::fprintf(stderr, "plexa: %s: cannot be written\n", options.screenshot.c_str());
+            status = 4;
+        }
+        browser.close();
+        return status;
+    }
+    // The run ends with the browser: closed without a choice, or once the
+    // chosen project is open.
+    browser.setFinishedHandler([] { ui::qt::quit(0); });
+    ui::qt::exec();
+    browser.setFinishedHandler(nullptr);
+    if (!chosen)
+        return 0;
+    return -1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -684,11 +775,38 @@ int main(int argc, char** argv)
         // The share panel's movies export in this process.
         QVShareMovieExporter::installShared();
 
+        // The browser's run: the application's document controller makes
+        // untitled documents with the browser's settings; the toolkit's
+        // application serves the browser, then the project window.
+        std::unique_ptr<QVDocumentController> documents;
+        if (options.templates)
+            documents = std::make_unique<QVDocumentController>();
         rt::DocumentController& controller = rt::DocumentController::shared();
         QVObjCDocument::installInDocumentController(controller);
         std::string error;
-        rt::Document* opened = controller.openDocumentWithContentsOfURL(options.file, false, &error);
-        auto* document = dynamic_cast<QVObjCDocument*>(opened);
+        QVObjCDocument* document = nullptr;
+        ui::qt::QtBackend backend;
+        ui::Application app(backend, loop);
+        if (options.templates) {
+            const int shown = runTemplateBrowser(options, *documents, document, error);
+            QVTemplateBrowserController::sharedController().discardWindow();
+            if (shown >= 0) {
+                controller.closeAllDocuments();
+                controller.purgeClosedDocuments();
+                theApp = nullptr;
+                return shown;
+            }
+            if (!document) {
+                if (!error.empty())
+                    std::fprintf(stderr, "plexa: open: %s\n", error.c_str());
+                theApp = nullptr;
+                return error.empty() ? 0 : 3;
+            }
+            options.file = document->fileURL();
+        } else {
+            rt::Document* opened = controller.openDocumentWithContentsOfURL(options.file, false, &error);
+            document = dynamic_cast<QVObjCDocument*>(opened);
+        }
         if (!document) {
             reportReadError(options.file, error);
             theApp = nullptr;
@@ -728,8 +846,6 @@ int main(int argc, char** argv)
 
         // Playing sounds through the sound server when there is one.
         QVAudioMixer::useSoundServer();
-        ui::qt::QtBackend backend;
-        ui::Application app(backend, loop);
         // The main window shows the main menu's bar.
         app.setMainMenu(QVMakeMainMenu());
         // Key commands reach what the main menu's items reach.

@@ -3,6 +3,10 @@
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include <utility>
 
 namespace rt {
@@ -74,6 +78,11 @@ void Interaction::beginSavePanelSheet(const SavePanel& panel, const void*,
     const SavePanelResult result = runSavePanel(panel);
     if (completion)
         completion(result);
+}
+
+OpenPanelResult Interaction::runOpenPanel(const OpenPanel&)
+{
+    return OpenPanelResult::cancelled();
 }
 
 std::optional<std::size_t> Interaction::runChoice(const Choice&)
@@ -150,6 +159,34 @@ void ScriptedInteraction::queueSavePanelPath(const std::string& path)
     result.ok = true;
     result.path = path;
     _savePanelResults.push_back({std::move(result), true});
+}
+
+OpenPanelResult ScriptedInteraction::runOpenPanel(const OpenPanel& panel)
+{
+    _openPanels.push_back(panel);
+    if (_openPanelAnswers.empty())
+        return OpenPanelResult::cancelled();
+    std::vector<std::string> paths = std::move(_openPanelAnswers.front());
+    _openPanelAnswers.pop_front();
+    if (paths.empty() || (paths.size() > 1 && !panel.allowsMultipleSelection))
+        return OpenPanelResult::cancelled();
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const bool folder = std::filesystem::is_directory(path, error);
+        if ((folder && !panel.canChooseDirectories) || (!folder && !panel.canChooseFiles))
+            return OpenPanelResult::cancelled();
+        if (!folder && !panel.allowedFileTypes.empty()) {
+            const std::string extension = std::filesystem::path(path).extension().string();
+            const std::string bare = extension.empty() ? std::string() : extension.substr(1);
+            if (std::find(panel.allowedFileTypes.begin(), panel.allowedFileTypes.end(), bare) ==
+                panel.allowedFileTypes.end())
+                return OpenPanelResult::cancelled();
+        }
+    }
+    OpenPanelResult result;
+    result.ok = true;
+    result.paths = std::move(paths);
+    return result;
 }
 
 std::optional<std::size_t> ScriptedInteraction::runChoice(const Choice& choice)

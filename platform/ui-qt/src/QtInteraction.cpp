@@ -104,6 +104,47 @@ rt::SavePanelResult QtInteraction::runSavePanel(const rt::SavePanel& panel)
     return result;
 }
 
+rt::OpenPanelResult QtInteraction::runOpenPanel(const rt::OpenPanel& panel)
+{
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(panel.title));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const bool folders = panel.canChooseDirectories && !panel.canChooseFiles;
+    dialog.setFileMode(folders ? QFileDialog::Directory
+                               : panel.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                               : QFileDialog::ExistingFile);
+    if (!panel.message.empty())
+        dialog.setLabelText(QFileDialog::LookIn, QString::fromStdString(panel.message));
+    if (!panel.directory.empty())
+        dialog.setDirectory(QString::fromStdString(panel.directory));
+    QStringList filters;
+    for (const std::string& type : panel.allowedFileTypes)
+        if (!type.empty() && type.find('.') == std::string::npos && type.find('/') == std::string::npos)
+            filters << QString::fromStdString("*." + type);
+    if (!filters.isEmpty())
+        dialog.setNameFilter(filters.join(' '));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return rt::OpenPanelResult::cancelled();
+    rt::OpenPanelResult result;
+    for (const QString& file : dialog.selectedFiles()) {
+        const std::string path = QDir::cleanPath(file).toStdString();
+        // The filter is a view: a typed name of another kind is not taken.
+        if (!filters.isEmpty() && !folders) {
+            const std::size_t dot = path.find_last_of('.');
+            const std::size_t slash = path.find_last_of('/');
+            const std::string extension =
+                dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
+            bool allowed = false;
+            for (const std::string& type : panel.allowedFileTypes)
+                allowed = allowed || type == extension;
+            if (!allowed)
+                continue;
+        }
+        result.paths.push_back(path);
+    }
+    result.ok = !result.paths.empty();
+    return result;
+}
+
 void QtInteraction::beep() { QApplication::beep(); }
 
 bool QtInteraction::runNumberEntry(double x, double y, double& value)

@@ -270,6 +270,7 @@ TEST_F(TemplateBrowserTest, DeletingGoesThroughTheTrash)
     std::string trashed;
     static std::string* gTrashed = nullptr;
     gTrashed = &trashed;
+    const QVFileManagerAdditions::MoveToTrash previousTrash = QVFileManagerAdditions::moveToTrashFunction();
     QVFileManagerAdditions::setMoveToTrash([](const std::string& path, std::string*) {
         *gTrashed = path;
         std::error_code error;
@@ -306,6 +307,7 @@ TEST_F(TemplateBrowserTest, DeletingGoesThroughTheTrash)
     std::string message;
     EXPECT_FALSE(browser->removeSelectedItem(false, &message));
     EXPECT_EQ(message, "Unable to delete the collection \"Other\".");
+    QVFileManagerAdditions::setMoveToTrash(previousTrash);
 }
 
 TEST_F(TemplateBrowserTest, ThemeMenuAndDisabledCommands)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -75,7 +76,11 @@ TEST(OpenCommand, ArgumentsAndTheDisplayAreCheckedFirst)
     };
     const std::string hello = "'" + sourceFile("samples/hello/hello.plxn") + "'";
     const std::vector<Case> cases = {
-        {"open", "", 2, ""},
+        // Without a file the browser needs the display too.
+        {"open", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ", 3,
+         "plexa: no display (set DISPLAY, or run under xvfb-run)"},
+        {"open --templates FILE", "", 2, "plexa: open: the template browser takes only"},
+        {"open --select 3", "", 2, "plexa: open: the template browser takes only"},
         {"open --help", "", 0, ""},
         {"open FILE --size 12", "", 2, "plexa: open: --size takes WxH"},
         {"open FILE --frame -3", "", 2, "plexa: open: --frame takes a frame number"},
@@ -615,6 +620,63 @@ TEST_F(OpenCommandTest, AnEventScriptDragsTheTitleAndTheSavedCopyHoldsTheMove)
     std::filesystem::copy_file(sourceFile("samples/hello/hello.plxn"), copy);
     const plexatest::PlexaRun over = runPlexa("open " + quoted(copy) + " --events " + script + " --save " + quoted(copy) + " --overwrite", true);
     EXPECT_EQ(over.exitCode, 2) << over.output;
+}
+
+} // namespace opencommandtest
+
+namespace opencommandtest {
+
+// Without a file the template browser comes first, over the template fixture
+// (its system root as the shared content, its user root in the videos folder).
+TEST_F(OpenCommandTest, WithoutAFileTheTemplateBrowserShowsAndMatchesItsGolden)
+{
+    namespace fs = std::filesystem;
+    const std::string fixture = PLEXA_TEST_DATA_DIR "/templates";
+    fs::create_directories(_folder + "/shared/plexa/content");
+    fs::create_directories(_folder + "/home/Videos");
+    fs::copy(fixture + "/system/Templates.localized", _folder + "/shared/plexa/content/Templates.localized",
+             fs::copy_options::recursive);
+    fs::copy(fixture + "/user/Plexa Templates.localized", _folder + "/home/Videos/Plexa Templates.localized",
+             fs::copy_options::recursive);
+    const std::string environment = "HOME=" + quoted(_folder + "/home") + " XDG_DATA_HOME=" +
+                                    quoted(_folder + "/data") + " XDG_DATA_DIRS=" + quoted(_folder + "/shared") +
+                                    " XDG_CONFIG_HOME=" + quoted(_folder + "/config") + " LANGUAGE= LANG=C ";
+    const std::string shot = _folder + "/browser.png";
+    const plexatest::PlexaRun run = runPlexa("open --screenshot " + quoted(shot), true, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(pngSize(shot), (std::pair<std::uint32_t, std::uint32_t>(1100, 700)));
+    // --templates says the same.
+    const std::string again = _folder + "/browser-again.png";
+    ASSERT_EQ(runPlexa("open --templates --screenshot " + quoted(again), true, environment).exitCode, 0);
+    EXPECT_EQ(plexatest::contents(again).size() > 0, true);
+
+    std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(shot)));
+    ASSERT_TRUE(got);
+    // Independently of the golden: the window's background is the browser's
+    // dark grey where nothing is drawn (between the grid and the side
+    // column), and the selected Blank row and the Open button stand out of it.
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = got->getRowAddress(y) + 4 * x;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const std::array<int, 3> background = pixel(785, 600);
+    // The calibrated grey 0.12 of the browser, as sRGB bytes.
+    EXPECT_LE(std::abs(background[0] - 41), 2);
+    EXPECT_EQ(background[0], background[1]);
+    EXPECT_EQ(background[1], background[2]);
+    long differing = 0;
+    for (int y = 666; y < 690; ++y)
+        for (int x = 1100 - 108; x < 1100 - 12; ++x)
+            differing += pixel(x, y) != background ? 1 : 0;
+    EXPECT_GT(differing, 100) << "the Open button draws";
+
+    const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/ui/template-browser-window.png");
+    const char* update = std::getenv("PLEXA_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    plexa::test::expectGoldenImage(got, golden, "plexa open --screenshot (the template browser)");
 }
 
 } // namespace opencommandtest

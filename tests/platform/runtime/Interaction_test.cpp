@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -163,6 +165,7 @@ TEST(Interaction, WithoutAnInterfaceNothingIsChosen)
 {
     rt::LogInteraction log;
     EXPECT_FALSE(log.runSavePanel(rt::SavePanel{}).ok);
+    EXPECT_FALSE(log.runOpenPanel(rt::OpenPanel{}).ok);
     rt::Choice choice;
     choice.items = {"a"};
     EXPECT_EQ(log.runChoice(choice), std::nullopt);
@@ -171,4 +174,48 @@ TEST(Interaction, WithoutAnInterfaceNothingIsChosen)
     bool checked = false;
     EXPECT_EQ(log.runAlertWithCheckBox(alert, checked), rt::kAlertFirstButton);
     EXPECT_TRUE(checked);
+}
+
+TEST(Interaction, ScriptedOpenPanelsChooseOnlyWhatThePanelAllows)
+{
+    const std::string folder = ::testing::TempDir() + "interaction-open-panel";
+    std::filesystem::create_directories(folder);
+    const std::string a = folder + "/a.plxn", b = folder + "/b.plxi", other = folder + "/c.mov",
+                      capital = folder + "/d.PLXN";
+    for (const std::string& path : {a, b, other, capital})
+        std::ofstream(path) << "x";
+    rt::OpenPanel panel;
+    panel.allowedFileTypes = {"plxn", "plxe", "plxt", "plxi"};
+    panel.allowsMultipleSelection = true;
+    struct Case {
+        std::vector<std::string> paths;
+        bool multiple;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {{a, b}, true, true},      // several, in order
+        {{a, b}, false, false},    // several where one may be chosen
+        {{other}, true, false},    // a kind the panel does not list
+        {{capital}, true, false},  // extensions compare as they stand
+        {{folder}, true, false},   // a folder where files are chosen
+        {{}, true, false},         // cancelled
+    };
+    for (const Case& c : cases) {
+        rt::ScriptedInteraction scripted;
+        if (c.paths.empty())
+            scripted.queueOpenPanelCancel();
+        else
+            scripted.queueOpenPanelPaths(c.paths);
+        panel.allowsMultipleSelection = c.multiple;
+        const rt::OpenPanelResult result = scripted.runOpenPanel(panel);
+        EXPECT_EQ(result.ok, c.ok) << c.paths.size();
+        if (c.ok) {
+            EXPECT_EQ(result.paths, c.paths);
+        }
+        ASSERT_EQ(scripted.openPanels().size(), 1u);
+        EXPECT_EQ(scripted.openPanels()[0].allowedFileTypes.size(), 4u);
+        // Nothing queued: cancelled.
+        EXPECT_FALSE(scripted.runOpenPanel(panel).ok);
+    }
+    std::filesystem::remove_all(folder);
 }

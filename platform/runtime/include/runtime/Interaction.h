@@ -78,6 +78,32 @@ struct RT_EXPORT SavePanelResult {
     static SavePanelResult cancelled() { return {}; }
 };
 
+/// The open panel: existing files to open.
+struct RT_EXPORT OpenPanel {
+    std::string title;
+    std::string message;
+    /// File extensions the files may have (without the dot, compared as
+    /// they stand); empty allows any.
+    std::vector<std::string> allowedFileTypes;
+    /// Several files may be chosen at once.
+    bool allowsMultipleSelection = false;
+    /// Files may be chosen; folders may be chosen.
+    bool canChooseFiles = true;
+    bool canChooseDirectories = false;
+    /// The folder the panel opens in ("" leaves it to the panel).
+    std::string directory;
+};
+
+/// The answer of an open panel.
+struct RT_EXPORT OpenPanelResult {
+    /// False when cancelled.
+    bool ok = false;
+    /// The chosen files as absolute paths, in the order chosen.
+    std::vector<std::string> paths;
+
+    static OpenPanelResult cancelled() { return {}; }
+};
+
 /// A choice among items (a list of titles): answers the chosen index or none.
 struct RT_EXPORT Choice {
     std::string title;
@@ -123,6 +149,8 @@ public:
     /// completion with the answer. Here: at once, through runSavePanel.
     virtual void beginSavePanelSheet(const SavePanel& panel, const void* window,
                                      std::function<void(const SavePanelResult& result)> completion);
+    /// Runs the open panel modally. Here: cancelled (nothing to ask with).
+    virtual OpenPanelResult runOpenPanel(const OpenPanel& panel);
     /// Lets the user pick one of the items; none when cancelled. Here: none.
     virtual std::optional<std::size_t> runChoice(const Choice& choice);
     /// The system's warning sound. Here: nothing.
@@ -169,6 +197,10 @@ public:
     void beginSheet(const Alert& alert, const void* window, std::function<void(int answer)> completion) override;
     int runModalQuestion(const Question& question) override;
     SavePanelResult runSavePanel(const SavePanel& panel) override;
+    /// The queued answer; a queued path whose extension the panel does not
+    /// allow, a folder when only files may be chosen, or more than one path
+    /// when only one may be, is refused as the panel would (cancelled).
+    OpenPanelResult runOpenPanel(const OpenPanel& panel) override;
     std::optional<std::size_t> runChoice(const Choice& choice) override;
     void beep() override { ++_beeps; }
 
@@ -184,6 +216,9 @@ public:
     void queueSavePanelPath(const std::string& path);
     void queueSavePanelCancel() { _savePanelResults.push_back({SavePanelResult::cancelled(), false}); }
     void queueChoice(std::optional<std::size_t> index) { _choices.push_back(index); }
+    /// The next open panel chooses these files (none: cancelled).
+    void queueOpenPanelPaths(std::vector<std::string> paths) { _openPanelAnswers.push_back(std::move(paths)); }
+    void queueOpenPanelCancel() { _openPanelAnswers.emplace_back(); }
 
     /// Every alert, sheets included, in order.
     const std::vector<Alert>& alerts() const { return _alerts; }
@@ -192,6 +227,7 @@ public:
     const std::vector<Question>& questions() const { return _questions; }
     const std::vector<SavePanel>& savePanels() const { return _savePanels; }
     const std::vector<Choice>& choicesShown() const { return _choicesShown; }
+    const std::vector<OpenPanel>& openPanels() const { return _openPanels; }
     int beepCount() const { return _beeps; }
 
 private:
@@ -205,6 +241,8 @@ private:
     std::vector<SavePanel> _savePanels;
     std::deque<std::optional<std::size_t>> _choices;
     std::vector<Choice> _choicesShown;
+    std::deque<std::vector<std::string>> _openPanelAnswers;
+    std::vector<OpenPanel> _openPanels;
     int _beeps = 0;
 };
 

@@ -8,7 +8,7 @@ namespace ui::qt {
 
 /// The program's questions as the toolkit's own dialogs: alerts as message
 /// boxes (the buttons in their order, the first the default; a check box
-/// when the alert has one), the save panel as the file dialog and a typed
+/// when the alert has one), the save and open panels as the file dialog and a typed
 /// value as a frameless number field at the point asked (Return takes it,
 /// Escape or a click outside cancels). Sheets run as modal dialogs. Main
 /// thread only; the window program installs it.
@@ -17,6 +17,7 @@ public:
     int runAlert(const rt::Alert& alert) override;
     int runAlertWithCheckBox(const rt::Alert& alert, bool& checked) override;
     rt::SavePanelResult runSavePanel(const rt::SavePanel& panel) override;
+    rt::OpenPanelResult runOpenPanel(const rt::OpenPanel& panel) override;
     void beep() override;
     bool runNumberEntry(double x, double y, double& value) override;
 };

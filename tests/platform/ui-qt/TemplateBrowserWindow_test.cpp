@@ -1,0 +1,320 @@
+// The template browser in a real Qt window under the tests' own X server,
+// over the template fixture, driven with QTest: Blank, the custom item,
+// 1280 x 720 typed, 25 fps and Open make a project window whose document has
+// those settings; typing in the search field narrows the grid; the + control
+// makes a collection that shows in the outline and on disk, and deleting it
+// asks first; the facts pane of a fixture template shows its size, rate and
+// duration. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+
+#include "support/InstalledApp.h"
+#include "support/XvfbServer.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVDocumentController.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Library/TMCollection.h>
+#include <Talvex/Library/TMDocument.h>
+#include <Talvex/Library/TMManager.h>
+#include <Talvex/UI/QVNewCollectionController.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVTemplateBrowserController.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
+#include <Talvex/UI/TMMatrix.h>
+
+#include <widgetry/WGButton.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGSearchField.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGTextField.h>
+
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/Interaction.h>
+#include <runtime/MainLoop.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/Trash.h>
+#include <runtime/UserDefaults.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtBackend.h>
+#include <ui/Application.h>
+#include <ui/View.h>
+#include <ui/Window.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace templatebrowserwindow_test {
+
+namespace fs = std::filesystem;
+
+class TemplateBrowserWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string error;
+        server = new uitest::XvfbServer;
+        ASSERT_TRUE(server->start(error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        rt::MainLoop::install(&loop);
+        rt::Interaction::install(&answers);
+        static int argc = 1;
+        static char name[] = "ui-qt_tests";
+        static char* argv[] = {name, nullptr};
+        const ui::qt::StartError error = ui::qt::startApplication(argc, argv);
+        ASSERT_FALSE(error) << error.message;
+        plexatest::installApp(app, previousApp);
+        std::string pattern = (fs::temp_directory_path() / "tmbrowserqt-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        // Deleted collections go to a Trash of the test's own.
+        trash = std::make_unique<rt::FreedesktopTrash>(scratch + "/Trash");
+        rt::Trash::install(trash.get());
+        fs::copy(std::string(PLEXA_UI_TEST_DATA_DIR "/../templates"), scratch, fs::copy_options::recursive);
+        manager = std::make_unique<TMManager>(TMManager::Roots{
+            scratch + "/system/Templates.localized", scratch + "/bundle/Resources/Templates.localized",
+            scratch + "/user/Plexa Templates.localized/"});
+        backend = std::make_unique<ui::qt::QtBackend>();
+        application = std::make_unique<ui::Application>(*backend, loop);
+        documents = std::make_unique<QVDocumentController>();
+        browser = std::make_unique<QVTemplateBrowserController>(*manager, defaults);
+        QVTemplateBrowserController::Opener opener;
+        opener.openUntitled = [this](const rt::PropertyList::Dictionary& settings) {
+            documents->setDictionaryForPendingDocument(settings);
+            opened = documents->openUntitledDocumentWithPendingSettings(false, nullptr);
+            return opened != nullptr;
+        };
+        opener.openFile = [this](const std::string& path) {
+            opened = dynamic_cast<QVObjCDocument*>(documents->openDocumentWithContentsOfURL(path, false, nullptr));
+            return opened != nullptr;
+        };
+        browser->setOpener(opener);
+        browser->selectBlankCollection();
+        browser->showWindow();
+        ASSERT_NE(browser->window(), nullptr);
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*browser->window()));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == QString("Project Browser"))
+                widget = top;
+        ASSERT_NE(widget, nullptr);
+        settle();
+    }
+    void TearDown() override
+    {
+        QVTBNamePanel::setRunHook(nullptr);
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        if (projectController)
+            projectController->close();
+        projectController.reset();
+        projectWindow.reset();
+        browser.reset();
+        documents->closeAllDocuments();
+        documents->purgeClosedDocuments();
+        documents.reset();
+        application.reset();
+        backend.reset();
+        manager.reset();
+        loop.runUntilIdle();
+        theApp = previousApp;
+        rt::Trash::install(nullptr);
+        rt::Interaction::install(nullptr);
+        rt::MainLoop::install(nullptr);
+        std::error_code ignored;
+        fs::remove_all(scratch, ignored);
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+    }
+    static QPoint centreOf(const ui::View& view, const ui::Rect& r)
+    {
+        const ui::Rect w = view.convertRectToWindow(r);
+        return QPoint(static_cast<int>(w.minX() + w.width() / 2), static_cast<int>(w.minY() + w.height() / 2));
+    }
+    void click(const ui::View& view, const ui::Rect& r)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centreOf(view, r));
+        settle();
+    }
+    void click(const ui::View& view) { click(view, view.bounds()); }
+    void clickRow(const std::string& title)
+    {
+        for (long row = 0; row < browser->numberOfRows(); ++row)
+            if (browser->itemAtRow(row)->title() == title) {
+                click(*browser->collectionTableView, browser->collectionTableView->rectOfRow(row));
+                return;
+            }
+        ADD_FAILURE() << "no row " << title;
+    }
+    void clickCell(const std::string& title)
+    {
+        TMMatrix& grid = browser->templateMatrix();
+        const auto& shown = browser->searchFilteredTemplates();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i]->title() == title) {
+                const int columns = std::max(grid.numberOfColumns(), 1);
+                click(grid, grid.cellFrame(int(i) / columns, int(i) % columns));
+                return;
+            }
+        ADD_FAILURE() << "no template " << title;
+    }
+    void type(WGTextField& field, const char* text)
+    {
+        click(field);
+        QTest::keyClicks(widget, text);
+        QTest::keyClick(widget, Qt::Key_Return);
+        settle();
+    }
+    void shot(const char* name)
+    {
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(ui::qt::grabWindow(*browser->window()), std::string(dir) + "/" + name);
+    }
+    long rowTitled(const std::string& title) const
+    {
+        for (long row = 0; row < browser->numberOfRows(); ++row)
+            if (browser->itemAtRow(row)->title() == title)
+                return row;
+        return -1;
+    }
+
+    static inline uitest::XvfbServer* server = nullptr;
+    rt::ManualLoop loop;
+    rt::ScriptedInteraction answers;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = nullptr;
+    std::string scratch;
+    std::unique_ptr<rt::FreedesktopTrash> trash;
+    rt::UserDefaults defaults{std::string()};
+    std::unique_ptr<TMManager> manager;
+    std::unique_ptr<ui::qt::QtBackend> backend;
+    std::unique_ptr<ui::Application> application;
+    std::unique_ptr<QVDocumentController> documents;
+    std::unique_ptr<QVTemplateBrowserController> browser;
+    std::unique_ptr<ui::Window> projectWindow;
+    std::unique_ptr<QVProjectWindowController> projectController;
+    QVObjCDocument* opened = nullptr;
+    QWidget* widget = nullptr;
+};
+
+TEST_F(TemplateBrowserWindowTest, BlankCustomSizeAndRateOpenAProjectWindowWithThem)
+{
+    clickRow("Blank");
+    clickCell("Plexa Project");
+    ASSERT_NE(browser->selectedDocument(), nullptr);
+    EXPECT_EQ(browser->selectedDocument()->title(), "Plexa Project");
+    // The custom item (the pop-up's last) and 25 fps (the pop-ups' menus are
+    // the toolkit's own: chosen as a choice in them does).
+    browser->_presetPopUp->selectItemAtIndex(browser->_presetPopUp->numberOfItems() - 1);
+    browser->_presetPopUp->sendAction();
+    browser->_frameRatePopUp->selectItemAtIndex(QVTemplateBrowserController::frameRatePopUpIndexForFrameRate(25));
+    browser->_frameRatePopUp->sendAction();
+    settle();
+    ASSERT_TRUE(browser->customOptionsAreVisible());
+    type(*browser->templateWidthTextField, "1280");
+    type(*browser->templateHeightTextField, "720");
+    EXPECT_EQ(browser->templateWidthTextField->stringValue(), "1280");
+    shot("template-browser-custom.png");
+    click(*browser->openTemplateButton);
+    EXPECT_FALSE(browser->window()->isVisible());
+    ASSERT_NE(opened, nullptr);
+    QVScene* scene = opened->getDocument()->getScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getSettings().width, 1280);
+    EXPECT_EQ(scene->getSettings().height, 720);
+    EXPECT_EQ(scene->getSettings().frameRate, 25.0);
+    EXPECT_FALSE(scene->getSettings().ntsc);
+    // The project window shows that document.
+    projectWindow = std::make_unique<ui::Window>(*application, ui::Rect(0, 0, 1280, 800));
+    projectController = std::make_unique<QVProjectWindowController>(opened);
+    projectController->showInWindow(*projectWindow);
+    projectWindow->makeKeyAndOrderFront();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*projectWindow));
+    EXPECT_EQ(projectController->document(), opened);
+}
+
+TEST_F(TemplateBrowserWindowTest, TypingInTheSearchFieldNarrowsTheGrid)
+{
+    clickRow("Compositions");
+    const std::size_t all = browser->searchFilteredTemplates().size();
+    ASSERT_GT(all, 2u);
+    click(*browser->searchField);
+    QTest::keyClicks(widget, "Int");
+    settle();
+    EXPECT_EQ(browser->searchField->stringValue(), "Int");
+    ASSERT_EQ(browser->searchFilteredTemplates().size(), 1u);
+    EXPECT_EQ(browser->searchFilteredTemplates()[0]->title(), "Intro");
+    EXPECT_EQ(browser->numberOfObjectsInMatrix(browser->templateMatrix()), 1u);
+    shot("template-browser-search.png");
+}
+
+TEST_F(TemplateBrowserWindowTest, ANewCollectionShowsInTheOutlineAndOnDiskAndDeletingAsksFirst)
+{
+    clickRow("Titles");
+    QVTBNamePanel::setRunHook([](QVTBNamePanel& panel) {
+        panel.nameTextField().setStringValue("Credits");
+        panel.validateName();
+        panel.createButton().performClick();
+    });
+    click(*browser->collectionSegmentedControl, browser->collectionSegmentedControl->rectForSegment(0));
+    const std::string folder = scratch + "/user/Plexa Templates.localized/Titles.localized/Credits";
+    EXPECT_TRUE(fs::is_directory(folder));
+    ASSERT_GE(rowTitled("Credits"), 0);
+    EXPECT_EQ(browser->collectionTableView->selectedRow(), rowTitled("Credits"));
+    shot("template-browser-new-collection.png");
+
+    answers.queueAnswer(rt::kAlertSecondButton);
+    click(*browser->collectionSegmentedControl, browser->collectionSegmentedControl->rectForSegment(1));
+    ASSERT_EQ(answers.alerts().size(), 1u);
+    EXPECT_EQ(answers.alerts()[0].message, "Are you sure you want to delete the collection \"Credits\"?");
+    EXPECT_TRUE(fs::is_directory(folder));
+    answers.queueAnswer(rt::kAlertFirstButton);
+    click(*browser->collectionSegmentedControl, browser->collectionSegmentedControl->rectForSegment(1));
+    EXPECT_EQ(answers.alerts().size(), 2u);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::is_directory(scratch + "/Trash/files/Credits"));
+    EXPECT_LT(rowTitled("Credits"), 0);
+}
+
+TEST_F(TemplateBrowserWindowTest, TheFactsPaneShowsAFixtureTemplatesSizeRateAndDuration)
+{
+    clickRow("Basics");
+    clickCell("Intro");
+    ASSERT_NE(browser->selectedDocument(), nullptr);
+    EXPECT_EQ(browser->templateResolutionTextField->stringValue(), "1920 x 1080");
+    EXPECT_EQ(browser->durationFormatter()->getFrameRate(), 25);
+    EXPECT_EQ(browser->durationFieldFrames(), 250);
+    EXPECT_EQ(browser->templateProjectTypeTextField->stringValue(), "Project");
+    EXPECT_FALSE(browser->previewMoviePath().empty());
+    // The panes' exchange runs on the loop's clock: past its second the
+    // facts pane alone shows.
+    loop.advance(QVTemplateBrowserController::kPaneExchangeSeconds + 0.1);
+    settle();
+    EXPECT_FALSE(browser->isExchangingPanes());
+    EXPECT_TRUE(browser->documentCustomOptionsStackView->isHidden());
+    EXPECT_FALSE(browser->documentAttributesStackView->isHidden());
+    shot("template-browser-facts.png");
+}
+
+} // namespace templatebrowserwindow_test
