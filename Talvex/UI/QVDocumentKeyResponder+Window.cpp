@@ -184,9 +184,9 @@ void QVDocumentKeyResponder::addWindowCommands()
             return true;
         });
     // No headset output here: the toggle only tells the viewers, which find
-    // none.
+    // none. The notification asks for the opposite of the preference.
     addCommand("toggleHMDRendering:", [](void*) {
-        static bool on = false;
+        bool on = !QVPreferenceManager::Instance()->getOutputToHMD();
         rt::NotificationCenter::defaultCenter().post("QVHMDRender::HMDRenderingToggle", &on);
     });
     addCommand("toggleVideoOutput:", [](void*) {});

@@ -43,6 +43,7 @@
 #include <ui/Menu.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/UndoManager.h>
 #include <runtime/Workspace.h>
 #include <kernwell/KWQuat.h>
@@ -584,6 +585,27 @@ TEST_F(TransportCommandsTest, KeyUpGoesOnToTheNextResponder)
     }
     responder->setNextResponder(next);
     EXPECT_EQ(probe.released, (std::vector<std::string>{" ", "5", "a"}));
+}
+
+// The headset toggle tells the viewers the opposite of the output
+// preference: on while output is off, off while it is on.
+TEST_F(TransportCommandsTest, TheHeadsetToggleAsksForTheOppositeOfThePreference)
+{
+    std::vector<bool> asked;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver("QVHMDRender::HMDRenderingToggle", nullptr, [&](const rt::Notification& n) {
+        const auto* on = static_cast<const bool*>(n.object);
+        asked.push_back(on && *on);
+    });
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    const bool was = prefs->getOutputToHMD();
+    for (const bool output : {false, true}) {
+        prefs->setOutputToHMD(output);
+        responder->perform("toggleHMDRendering:", nullptr);
+    }
+    prefs->setOutputToHMD(was);
+    center.removeObserver(token);
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
 }
 
 } // namespace qvdkrtransport_test
