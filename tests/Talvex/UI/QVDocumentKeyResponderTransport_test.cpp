@@ -32,6 +32,7 @@
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/UI/QVToolbarSegmentedCell.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVExposeOverlay.h>
 

@@ -6,6 +6,7 @@
 #include <Talvex/UI/QVRamCacheProgressPanel.h>
 
 #include <kernwell/KWBitmap.h>
+#include <widgetry/WGButton.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
