@@ -6,7 +6,7 @@
 // a selection (the opened menus against their goldens); F9 and Shift+F10
 // open and close expose on the canvas; the RAM preview of the play range
 // shows its last frame in the progress window and marks its frames in the
-// timeline's ruler.
+// timeline's ruler; a favourite of the menu bar reaches the window.
 // The display timer ticks on the test's manual loop, one frame a tick.
 
 #include "HelloWindowFixture.h"
@@ -483,6 +483,35 @@ TEST_F(PlaybackWindowTest, ARamPreviewShowsItsLastFrameAndMarksTheRuler)
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(dialog, std::string(dir) + "/ram-preview-progress.png");
     panel->hide();
+    settle();
+}
+
+// A favourite of the menu bar's Favorites menu, sent without a target as
+// its items are, reaches the window's responder, which validates it by the
+// library's rule (a current project); the menu's own Show Favorites item is
+// enabled. (What the library then pastes is tested offscreen.)
+TEST_F(PlaybackWindowTest, AFavouriteFromTheMenuBarReachesTheWindowsResponder)
+{
+    application->updateMenus();
+    ui::MenuItem* show = menuItem("Favorites", "showLibraryFavoritesMenuCategory:");
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isEnabled());
+    std::string path = std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + "samples/media/dropshadow-picture.png";
+    ui::MenuItem favourite("picture", "performFavoriteMenuItem:");
+    favourite.setRepresentedObject(&path);
+    ASSERT_NE(controller->keyResponder()->libraryModule(), nullptr);
+    EXPECT_EQ(application->targetForAction(favourite.command(), nullptr), controller->keyResponder())
+        << "the window's responder takes it";
+    ASSERT_NE(theApp, nullptr);
+    theApp->setCurrentDoc(nullptr);
+    EXPECT_FALSE(controller->keyResponder()->validate(favourite.command(), &favourite)) << "no current project";
+    // The window's project is the current one, as when its window became key.
+    theApp->setCurrentDoc(document->getDocument());
+    struct Restore {
+        ~Restore() { theApp->setCurrentDoc(nullptr); }
+    } restore;
+    EXPECT_TRUE(controller->keyResponder()->validate(favourite.command(), &favourite));
+    EXPECT_TRUE(application->sendAction(favourite.command(), nullptr, &favourite));
     settle();
 }
 
