@@ -276,6 +276,10 @@ void QVRamCacheManager::updateProgressDialog(const std::shared_ptr<QVRamCacheRen
     if (!completion || !_controller.isOpen())
         return;
     _controller.updatePreview(completion->getImage());
+    // A frame's news that arrives after the end leaves the finished or
+    // failed texts standing.
+    if (!isRendering())
+        return;
     double elapsed = 0.0;
     {
         KWLockGuard<KWMutex> guard(_dialogMutex);

@@ -133,6 +133,24 @@ TEST_F(RamCacheManagerTest, EachFinishedFrameSchedulesOneMoreAndAFailureEndsTheP
     EXPECT_EQ(view.remaining, "A frame failed to render");
 }
 
+// With close-when-done off the dialog stays open at the end; a frame's
+// progress that arrives after it leaves the finished text standing.
+TEST_F(RamCacheManagerTest, ProgressArrivingAfterTheEndKeepsTheFinishedText)
+{
+    loop.post([this] {
+        manager->setCloseProgressWhenDone(false);
+        ASSERT_EQ(jobs.size(), 2u);
+        finish(jobTime(0)); // its progress is on its way to the main loop
+        finish(jobTime(1)); // the last frame: done
+        EXPECT_EQ(view.remaining, "Finished");
+        // Close, once what the frames posted has arrived.
+        loop.post([this] { manager->getController().abortRenderPressed(); }, rt::kModalPanelMode);
+    }, rt::kModalPanelMode);
+    manager->renderScene(&scene, ramFrame(0), ramFrame(1));
+    EXPECT_GE(view.frameTexts.size(), 2u);
+    EXPECT_EQ(view.remaining, "Finished") << "not a frame's estimate";
+}
+
 /// The canvas of the time bars: the test's scene.
 class SceneCanvas : public QVCacheDisplayCanvas {
 public:

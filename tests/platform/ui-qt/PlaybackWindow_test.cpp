@@ -454,6 +454,7 @@ TEST_F(PlaybackWindowTest, ARamPreviewShowsItsLastFrameAndMarksTheRuler)
     ASSERT_NE(cached, nullptr);
     ASSERT_EQ(cached->getRanges().size(), 1u);
     EXPECT_EQ(CMTimeCompare(cached->getRanges()[0].start, kCMTimeZero), 0);
+    EXPECT_EQ(CMTimeCompare(cached->getRanges()[0].duration, frames(30)), 0) << "the 30 frames, not one more";
     const ui::Image shot = ui::qt::grabWindow(*window);
     // 30 of the ruler's 300 frames: a band some 85 points wide and 2 high.
     EXPECT_GT(bandPixels(shot), 100u) << "the ruler marks the cached frames";
