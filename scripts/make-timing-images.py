@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the timing area's own interface images: the timeline's fit,
-snapping and show-keyframes buttons and the play line's playhead.
+snapping and show-keyframes buttons, the play line's playhead and the time
+bars' band of frames held in the RAM cache (4 x 3, opaque green, stretched
+along a cached range).
 
 Same form as the other interface images (make-interface-images.py, whose
 drawing helpers this script uses): 8-bit RGBA PNGs with straight alpha,
@@ -65,12 +67,21 @@ def playhead():
     return w, h, rows
 
 
+def ram_preview_region():
+    """The cached-frames band: 4 x 3 opaque green, a lighter top row."""
+    w, h = 4, 3
+    rows = [[96, 214, 112, 255] * w] + [[56, 168, 72, 255] * w for _ in range(h - 1)]
+    return w, h, rows
+
+
 def main():
     folder = os.path.join(HERE, "..", "Talvex", "Resources")
     for name, (w, h, shapes) in sorted(IMAGES.items()):
         ii.png(os.path.join(folder, name + ".png"), w, h, ii.render(w, shapes))
     w, h, rows = playhead()
     ii.png(os.path.join(folder, "M_Timeline_Playhead_Normal.png"), w, h, rows)
+    w, h, rows = ram_preview_region()
+    ii.png(os.path.join(folder, "M_Timeline_RAMPreviewRegion.png"), w, h, rows)
 
 
 if __name__ == "__main__":

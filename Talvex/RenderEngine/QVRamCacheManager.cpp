@@ -2,6 +2,7 @@
 #include <Talvex/RenderEngine/QVRamCacheRenderCompletion.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVProgressTimeFormatter.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -114,7 +115,9 @@ bool QVRamCacheManager::renderScene(QVScene* scene, QVCacheDisplayManager* displ
         _lastDialogUpdate = -1.0;
     }
     _aborted.store(false);
-    const std::string title = QVLocalizedUTF8("Ram Cache Progress Title");
+    // The title names the project ("%@" in the string table).
+    const std::string title = QVProgressTimeFormatter::fill(QVLocalizedUTF8("Ram Cache Progress Title"),
+                                                            {_document ? _document->displayName() : std::string()});
     const std::string windowTitle = QVLocalizedUTF8("Ram Cache Progress Window Title");
     const std::string finished = QVLocalizedUTF8("Ram Cache Progress Finished");
     _controller.prepareDialog(this, title, windowTitle, finished, _startTime, _endTime, frameDuration);
@@ -201,15 +204,10 @@ void QVRamCacheManager::cleanupRender()
 void QVRamCacheManager::renderFailed(const CMTime& time)
 {
     _failed.store(true);
+    // Each finished frame marked itself in the time bars; the frames from
+    // the start to the failed one are not all rendered (several render at
+    // once), and the failed one is not cached at all.
     _controller.updateRenderFailed(time);
-    if (_displays) {
-        KWPtr<QVRamCacheManager> self(this);
-        const CMTime start = _startTime;
-        ramOnMainThread([self, start, time] {
-            if (self->_displays)
-                self->_displays->addCachedStartEnd(start, time);
-        });
-    }
     if (_closeProgressWhenDone.exchange(false))
         _controller.closeDialog();
 }
@@ -259,10 +257,10 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
         });
     }
     if (_displays && _scene) {
-        const CMTime next = KW_CMTimeSaferAdd(time, _scene->getSettings().getFrameDuration());
-        ramOnMainThread([self, time, next] {
+        // This frame alone: the end is the start of the last cached frame.
+        ramOnMainThread([self, time] {
             if (self->_displays)
-                self->_displays->addCachedStartEnd(time, next);
+                self->_displays->addCachedStartEnd(time, time);
         });
     }
     KWLockGuard<KWMutex> guard(_playbackMutex);
@@ -278,6 +276,10 @@ void QVRamCacheManager::updateProgressDialog(const std::shared_ptr<QVRamCacheRen
     if (!completion || !_controller.isOpen())
         return;
     _controller.updatePreview(completion->getImage());
+    // A frame's news that arrives after the end leaves the finished or
+    // failed texts standing.
+    if (!isRendering())
+        return;
     double elapsed = 0.0;
     {
         KWLockGuard<KWMutex> guard(_dialogMutex);

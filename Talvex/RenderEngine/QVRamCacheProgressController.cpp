@@ -6,11 +6,13 @@
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <runtime/MainLoop.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -209,8 +211,24 @@ void QVRamCacheProgressController::updateAudioInfo(double sample, double lastSam
     _view->setElapsedText(durationText(tenths(elapsed), false));
 }
 
-void QVRamCacheProgressController::updatePreview(const std::shared_ptr<KWBitmap>& bitmap)
+void QVRamCacheProgressController::updatePreview(const std::shared_ptr<KWBitmap>& frame)
 {
+    // Frames of more than eight bits a channel (the canvas renders in half
+    // or full floats, often in linear light) are brought to eight-bit sRGB
+    // first, as a picture is shown.
+    std::shared_ptr<KWBitmap> bitmap = frame;
+    int probe[3];
+    if (bitmap && bitmap->getWidth() > 0 && bitmap->getHeight() > 0
+        && !ramProgressChannels(bitmap->getPixelFormat().getChannelOrder(), probe)) {
+        try {
+            auto eight = std::make_shared<KWBitmap>(bitmap->getWidth(), bitmap->getHeight(), KWPixelFormat::kRGBA8,
+                                                    KWColorSpaceCache::sRGB(), bitmap->isPremultiplied());
+            copyWithColorSpaceConversion(*bitmap, *eight);
+            bitmap = eight;
+        } catch (const std::exception&) {
+            // Unconvertible: the picture stays black, as before.
+        }
+    }
     if (!bitmap) {
         _view->setPicture(nullptr);
         return;

@@ -18,8 +18,12 @@ public:
     bool isPlaying() override { return _module.isPlaying(); }
     bool getCacheDisplayRenderParams(QVRenderParams* params, const CMTime& time) override
     {
+        // As the RAM preview renders them: bitmaps, not textures.
         QVGLViewer* viewer = _module.activeView();
-        return params && viewer && viewer->getRenderRequestRenderParams(*params, time);
+        if (!params || !viewer || !viewer->getRenderRequestRenderParams(*params, time))
+            return false;
+        params->setImageType(KWImageAttributes::kImageTypeBitmap);
+        return true;
     }
 
 private:

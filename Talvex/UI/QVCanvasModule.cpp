@@ -31,6 +31,7 @@
 #include <Talvex/UI/QVRenderQualityController.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/Viewer/QVCanvasView.h>
+#include <Talvex/Viewer/QVExposeOverlay.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 #include <Vantrix/VxCamera.h>
@@ -299,6 +300,8 @@ std::shared_ptr<ui::View> QVCanvasModule::makeView()
     _canvasView->setCanvasModule(this);
     view->addSubview(_canvasView);
     _timeline = std::make_shared<QVTimelineViewForViewer>();
+    // The mini timeline marks the frames the RAM cache holds.
+    _timeline->setCacheDisplayManager(cacheDisplayManager());
     view->addSubview(_timeline);
     // The canvas view fills the module's view above the mini timeline.
     view->layout = [this] { layoutCanvasAndMiniTimeline(); };
@@ -773,6 +776,41 @@ void QVCanvasModule::zoomOutKeepCentered()
 {
     if (_activeView)
         _activeView->zoomOutKeepCentered();
+}
+
+void QVCanvasModule::enableExposeAllLayers()
+{
+    if (_activeView)
+        _activeView->enableExposeAllLayers();
+}
+void QVCanvasModule::enableExposeLayers()
+{
+    if (_activeView)
+        _activeView->enableExposeLayers();
+}
+void QVCanvasModule::enableExposeAllObjects()
+{
+    if (_activeView)
+        _activeView->enableExposeAllObjects();
+}
+void QVCanvasModule::enableExposeObjects()
+{
+    if (_activeView)
+        _activeView->enableExposeObjects();
+}
+
+std::uint32_t QVCanvasModule::exposeWordOf(const std::string& action)
+{
+    // The words the viewer opens expose with.
+    if (action == "enableExposeAllLayers:")
+        return 0x004;
+    if (action == "enableExposeLayers:")
+        return 0x006;
+    if (action == "enableExposeAllObjects:")
+        return 0x100;
+    if (action == "enableExposeObjects:")
+        return 0x102;
+    return 0;
 }
 QVGLViewer* QVCanvasModule::playingView() const
 {
@@ -1275,6 +1313,12 @@ bool QVCanvasModule::validateMenuItem(const std::string& action, ui::MenuItem* m
     } else if (action == "resetCamera:" || action == "selectNextCamera:" || action == "selectCurrentCamera:" ||
                action == "frameAll:" || action == "frameObject:" || action == "focusOnObject:") {
         return has3D;
+    } else if (const std::uint32_t word = exposeWordOf(action)) {
+        // Checked while the active view's expose shows that listing; a
+        // second choice closes it.
+        const auto* expose = _activeView ? dynamic_cast<const QVExposeOverlay*>(_activeView->getExposeOverlay()) : nullptr;
+        mark(expose && expose->isEnabled() && !expose->isDisabling() && expose->flags() == word);
+        return _activeView != nullptr && s != nullptr;
     } else if (action == "dummyToDisableMenuItem:") {
         return false;
     }

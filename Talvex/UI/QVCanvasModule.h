@@ -196,6 +196,16 @@ public:
     void zoomToFitInWindow();
     void zoomInKeepCentered();
     void zoomOutKeepCentered();
+    /// Expose in the active view, opened or, when open, closed: every layer,
+    /// the layers at the current time, every object, the objects at the
+    /// current time.
+    void enableExposeAllLayers();
+    void enableExposeLayers();
+    void enableExposeAllObjects();
+    void enableExposeObjects();
+    /// The expose overlay's word of an expose command ("enableExposeLayers:"
+    /// ...), 0 for another action.
+    static std::uint32_t exposeWordOf(const std::string& action);
     bool isPlaying() const;
     // Forwarded to every viewer.
     void invalidatePendingRenders();

@@ -203,8 +203,13 @@ void QVDocumentKeyResponder::renderRamPreview(const CMTime& start, const CMTime&
     if (!viewer)
         return;
     QVGLViewer* parameters = viewer.get();
+    // The cache keeps bitmaps (and the progress window shows one): the
+    // canvas's parameters, asking for a bitmap instead of a texture.
     auto filler = [parameters](QVRenderParams* params, const CMTime& time) {
-        return params && parameters->getRenderRequestRenderParams(*params, time);
+        if (!params || !parameters->getRenderRequestRenderParams(*params, time))
+            return false;
+        params->setImageType(KWImageAttributes::kImageTypeBitmap);
+        return true;
     };
     if (!_ramPreviewPanel)
         _ramPreviewPanel = std::make_unique<QVRamCacheProgressPanel>();

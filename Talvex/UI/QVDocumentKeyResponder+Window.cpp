@@ -124,6 +124,40 @@ void QVDocumentKeyResponder::addWindowCommands()
         if (QVCanvasModule* module = canvas())
             module->zoomToFitInWindow();
     });
+    // Expose in the active view; the canvas checks the listing that shows.
+    using Expose = void (QVCanvasModule::*)();
+    static const std::pair<const char*, Expose> exposes[] = {
+        {"enableExposeAllLayers:", &QVCanvasModule::enableExposeAllLayers},
+        {"enableExposeLayers:", &QVCanvasModule::enableExposeLayers},
+        {"enableExposeAllObjects:", &QVCanvasModule::enableExposeAllObjects},
+        {"enableExposeObjects:", &QVCanvasModule::enableExposeObjects},
+    };
+    for (const auto& [name, open] : exposes) {
+        const std::string action = name;
+        const Expose expose = open;
+        addCommand(
+            action,
+            [this, expose](void*) {
+                if (QVCanvasModule* module = canvas())
+                    (module->*expose)();
+            },
+            [this, action](ui::MenuItem* item) {
+                QVCanvasModule* module = canvas();
+                return module && module->validateMenuItem(action, item);
+            });
+    }
+    // A favourite of the menu bar goes into this window's document.
+    addCommand(
+        "performFavoriteMenuItem:",
+        [this](void* sender) {
+            QVLibraryModule* library = libraryModule();
+            if (library && sender)
+                library->performFavoriteMenuItem(*static_cast<const ui::MenuItem*>(sender));
+        },
+        [this](ui::MenuItem*) {
+            QVLibraryModule* library = libraryModule();
+            return library && library->validateUserInterfaceItem("performFavoriteMenuItem:");
+        });
     // The time display: timecode or frames, in every window.
     addCommand(
         "frameDisplayTimecode:",
@@ -150,9 +184,9 @@ void QVDocumentKeyResponder::addWindowCommands()
             return true;
         });
     // No headset output here: the toggle only tells the viewers, which find
-    // none.
+    // none. The notification asks for the opposite of the preference.
     addCommand("toggleHMDRendering:", [](void*) {
-        static bool on = false;
+        bool on = !QVPreferenceManager::Instance()->getOutputToHMD();
         rt::NotificationCenter::defaultCenter().post("QVHMDRender::HMDRenderingToggle", &on);
     });
     addCommand("toggleVideoOutput:", [](void*) {});
@@ -171,6 +205,12 @@ void QVDocumentKeyResponder::addWindowCommands()
                 item->setState(_controller.isFunctionStripShown() ? ui::ControlState::on : ui::ControlState::off);
             return true;
         });
+}
+
+QVLibraryModule* QVDocumentKeyResponder::libraryModule() const
+{
+    QVLibraryInspectorContainerModule* container = _controller.mainLibraryInspectorContainerModule();
+    return container ? container->libraryModule() : nullptr;
 }
 
 QVLayerListModule* QVDocumentKeyResponder::layerListModule() const
@@ -269,6 +309,8 @@ void QVDocumentKeyResponder::addGuideAndPaneCommands()
         if (auto* pane = _controller.mainLibraryInspectorContainerModule())
             pane->togglePane();
     });
+    // The canvas alone in the window, and back.
+    addCommand("togglePlayerMode:", [this](void* sender) { _controller.togglePlayerMode(sender); });
     addCommand("editProjectSettings:", [this](void*) {
         QVScene* s = scene();
         if (!s)

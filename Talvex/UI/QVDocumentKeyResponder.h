@@ -22,6 +22,7 @@ class QVCanvasModule;
 class QVChannelObjectRoot;
 class QVFootageListModule;
 class QVLayerListModule;
+class QVLibraryModule;
 class QVPlugin;
 class QVRamCacheProgressPanel;
 class QVProjectWindowController;
@@ -126,6 +127,8 @@ public:
     /// Stops playback, then renders [start, last] into the RAM cache with the
     /// active viewer's parameters while the progress panel shows.
     void renderRamPreview(const CMTime& start, const CMTime& last);
+    /// The RAM preview's progress window, null before the first preview.
+    QVRamCacheProgressPanel* ramPreviewPanel() const { return _ramPreviewPanel.get(); }
     /// Opens the web address the string table holds under `key` (only an
     /// http or https address; false when nothing was opened).
     bool openHelpPage(const char* key);
@@ -207,6 +210,8 @@ public:
     /// The layers and media lists of the window's project panel, or null.
     QVLayerListModule* layerListModule() const;
     QVFootageListModule* footageListModule() const;
+    /// The library of the window's utility pane, or null.
+    QVLibraryModule* libraryModule() const;
 
     // Markers and keyframes (the Mark menu): the selected objects' markers,
     // or the project's with nothing selected. Times are scene times; an

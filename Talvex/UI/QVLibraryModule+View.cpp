@@ -429,8 +429,9 @@ void QVLibraryModule::buildFavoritesMenuForEntry(QVLibraryEntry& folder, ui::Men
     for (const auto& child : folder.getDescendants()) {
         if (!child || !(child->hasDescendantArray() || child->isLeaf()))
             continue;
+        // No target: the key window's responder chain takes the item to its
+        // own library, whichever window built the menu.
         auto item = std::make_shared<ui::MenuItem>(child->getDisplayName(), "performFavoriteMenuItem:");
-        item->setTarget(_commandTarget);
         if (!child->isLeaf()) {
             auto sub = std::make_shared<ui::Menu>(child->getDisplayName());
             buildFavoritesMenuForEntry(*child, *sub);

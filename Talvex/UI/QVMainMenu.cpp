@@ -39,6 +39,12 @@ const MenuEntry kViewItems[] = {
     {"Main Menu Show Overlays", "setOSCOption:", 4, "/", ui::kCommandKeyMask},
     {"Main Menu Snapping", "toggleSnapping:", 0, "n", ui::kCommandKeyMask | ui::kShiftKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},
+    // Expose: F9 the layers, F10 the objects; Shift keeps to the current time.
+    {"Main Menu Expose All Layers", "enableExposeAllLayers:", 0, "\xEF\x9C\x8C", 0},
+    {"Main Menu Expose Layers", "enableExposeLayers:", 0, "\xEF\x9C\x8C", ui::kShiftKeyMask},
+    {"Main Menu Expose All Objects", "enableExposeAllObjects:", 0, "\xEF\x9C\x8D", 0},
+    {"Main Menu Expose Objects", "enableExposeObjects:", 0, "\xEF\x9C\x8D", ui::kShiftKeyMask},
+    {nullptr, nullptr, 0, nullptr, 0},
     {"Show Curve Editor", "toggleCurveEditor:", 0, "8", ui::kCommandKeyMask},
     {"Main Menu Show Function Strip", "toggleFunctionStrip:", 0, "", 0},
 };
@@ -163,7 +169,7 @@ const MenuEntry kWindowItems[] = {
 
 // The favourites: the library's "Favorites Menu" folder fills the rest.
 const MenuEntry kFavoritesItems[] = {
-    {"Main Menu Show Favorites", "showFavorites:", 0, "", 0},
+    {"Main Menu Show Favorites", "showLibraryFavoritesMenuCategory:", 0, "", 0},
 };
 
 // The File menu's Share submenu: the render quality of exports.

@@ -1,5 +1,10 @@
 #include <Talvex/UI/QVRamCacheProgressPanel.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+
+#include <kernwell/KWBitmap.h>
+
 #include <widgetry/WGButton.h>
 #include <widgetry/WGColor.h>
 #include <widgetry/WGProgressIndicator.h>
@@ -11,6 +16,11 @@
 
 #include <runtime/MainLoop.h>
 
+#include <ui/Painter.h>
+
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 std::shared_ptr<WGTextField> rcpLabel(ui::View& content, const ui::Rect& frame)
@@ -21,7 +31,65 @@ std::shared_ptr<WGTextField> rcpLabel(ui::View& content, const ui::Rect& frame)
     return field;
 }
 
+/// The dialog's picture (eight-bit ARGB, stored bottom row first) upright
+/// with straight alpha, as the interface draws it.
+ui::Image rcpUpright(const KWBitmap& picture)
+{
+    if (picture.getChannelOrder() != KWPixelFormat::kARGB8 || picture.getWidth() <= 0 || picture.getHeight() <= 0)
+        return ui::Image();
+    const int w = picture.getWidth();
+    const int h = picture.getHeight();
+    ui::Image image(w, h);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = picture.getRowAddress(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* px = row + 4 * x;
+            image.setPixel(x, y, px[1], px[2], px[3], px[0]);
+        }
+    }
+    return image;
+}
+
 } // namespace
+
+QVRamCachePreview::QVRamCachePreview(const ui::Rect& frame)
+    : ui::View(frame), _backgroundColor(ContextSpecificAdditions::qvRamCacheDefaultBackgroundColor())
+{
+}
+
+void QVRamCachePreview::setImage(ui::Image image)
+{
+    _image = std::move(image);
+    setNeedsDisplay();
+}
+
+void QVRamCachePreview::setBackgroundColor(const ui::Color& color)
+{
+    _backgroundColor = color;
+    setNeedsDisplay();
+}
+
+ui::Rect QVRamCachePreview::imageRect() const
+{
+    const ui::Rect b = bounds();
+    const ui::Size size = _image.size();
+    return ui::Rect(b.minX() + (b.width() - size.width) * 0.5, b.minY() + (b.height() - size.height) * 0.5,
+                    size.width, size.height);
+}
+
+void QVRamCachePreview::draw(ui::Painter& painter, const ui::Rect&)
+{
+    if (_image.isNull())
+        return;
+    const ui::Rect to = imageRect();
+    painter.save();
+    painter.setFillColor(ContextSpecificAdditions::qvRamCacheDefaultBackgroundColor());
+    painter.fillRect(to);
+    painter.setFillColor(_backgroundColor);
+    painter.fillRect(to);
+    painter.drawImage(_image, to);
+    painter.restore();
+}
 
 QVRamCacheProgressPanel::QVRamCacheProgressPanel() = default;
 
@@ -40,20 +108,30 @@ void QVRamCacheProgressPanel::build()
     ui::Application* app = ui::Application::shared();
     if (!app)
         return;
-    _content = std::make_shared<ui::View>(ui::Rect(0, 0, 380, 150));
-    _titleField = rcpLabel(*_content, ui::Rect(16, 12, 348, 20));
-    _frameField = rcpLabel(*_content, ui::Rect(16, 36, 348, 20));
-    _bar = std::make_shared<WGProgressIndicator>(ui::Rect(16, 62, 348, 14));
+    // The picture on the left, the texts and the bar beside it, the box and
+    // the button along the bottom.
+    _content = std::make_shared<ui::View>(ui::Rect(0, 0, 540, 150));
+    _preview = std::make_shared<QVRamCachePreview>(ui::Rect(16, 12, pictureWidth(), pictureHeight()));
+    _content->addSubview(_preview);
+    _titleField = rcpLabel(*_content, ui::Rect(192, 12, 332, 20));
+    _frameField = rcpLabel(*_content, ui::Rect(192, 36, 332, 20));
+    _bar = std::make_shared<WGProgressIndicator>(ui::Rect(192, 62, 332, 14));
     _bar->setIndeterminate(false);
     _bar->setMinValue(0);
     _bar->setMaxValue(100);
     _content->addSubview(_bar);
-    _elapsedField = rcpLabel(*_content, ui::Rect(16, 84, 170, 20));
-    _remainingField = rcpLabel(*_content, ui::Rect(194, 84, 170, 20));
-    _button = std::make_shared<WGButton>(ui::Rect(280, 114, 84, 24));
+    _elapsedField = rcpLabel(*_content, ui::Rect(192, 84, 160, 20));
+    _remainingField = rcpLabel(*_content, ui::Rect(356, 84, 168, 20));
+    _closeWhenDoneBox = std::make_shared<WGButton>(ui::Rect(16, 116, 240, 20));
+    _closeWhenDoneBox->setButtonType(WGButton::Type::checkBox);
+    _closeWhenDoneBox->setTitle(QVLocalizedUTF8("Ram Cache Progress Close When Done"));
+    _closeWhenDoneBox->setAction(
+        [this](WGButton& box) { closeWhenDonePressed(box.state() != WGButton::kOffState); });
+    _content->addSubview(_closeWhenDoneBox);
+    _button = std::make_shared<WGButton>(ui::Rect(440, 114, 84, 24));
     _button->setAction([this](WGButton&) { cancelPressed(); });
     _content->addSubview(_button);
-    _window = std::make_unique<ui::Window>(*app, ui::Rect(260, 220, 380, 150),
+    _window = std::make_unique<ui::Window>(*app, ui::Rect(260, 220, 540, 150),
                                            ui::kTitledWindowMask | ui::kClosableWindowMask);
     _window->setBackgroundColor(WGColor::windowBackgroundColor());
     _window->setContentView(_content);
@@ -81,6 +159,26 @@ void QVRamCacheProgressPanel::cancelPressed()
         _controller->abortRenderPressed();
 }
 
+void QVRamCacheProgressPanel::closeWhenDonePressed(bool on)
+{
+    {
+        KWLockGuard<KWMutex> guard(_mutex);
+        _closeWhenDone = on;
+    }
+    if (_controller)
+        _controller->closeProgressWhenDoneChanged(on);
+    refresh();
+}
+
+void QVRamCacheProgressPanel::setCloseWhenDone(bool on)
+{
+    {
+        KWLockGuard<KWMutex> guard(_mutex);
+        _closeWhenDone = on;
+    }
+    refresh();
+}
+
 void QVRamCacheProgressPanel::refresh()
 {
     if (!_window || !rt::MainLoop::isMainThread())
@@ -93,6 +191,8 @@ void QVRamCacheProgressPanel::refresh()
     _elapsedField->setStringValue(_elapsedText);
     _remainingField->setStringValue(_remainingText);
     _button->setTitle(_buttonTitle);
+    _closeWhenDoneBox->setState(_closeWhenDone ? WGButton::kOnState : WGButton::kOffState);
+    _preview->setImage(_picture);
 }
 
 #define QV_RCP_SETTER(member)                                                                                         \
@@ -129,4 +229,11 @@ void QVRamCacheProgressPanel::setRemainingText(const std::string& text, bool fai
     refresh();
 }
 
-void QVRamCacheProgressPanel::setPicture(const std::shared_ptr<KWBitmap>&) {}
+void QVRamCacheProgressPanel::setPicture(const std::shared_ptr<KWBitmap>& picture)
+{
+    {
+        KWLockGuard<KWMutex> guard(_mutex);
+        _picture = picture ? rcpUpright(*picture) : ui::Image();
+    }
+    refresh();
+}

@@ -3,6 +3,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVFrameSet.h>
+#include <Talvex/UI/KWImageForResource.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <runtime/Log.h>
@@ -25,7 +27,52 @@ void reportAbstract(const char* what)
 
 QVTimebarViewBase::QVTimebarViewBase(const ui::Rect& frame) : ui::View(frame) {}
 
-QVTimebarViewBase::~QVTimebarViewBase() = default;
+QVTimebarViewBase::~QVTimebarViewBase()
+{
+    if (_cacheDisplayManager)
+        _cacheDisplayManager->removeDisplay(this);
+}
+
+void QVTimebarViewBase::setCacheDisplayManager(QVCacheDisplayManager* manager)
+{
+    if (_cacheDisplayManager == manager)
+        return;
+    if (_cacheDisplayManager)
+        _cacheDisplayManager->removeDisplay(this);
+    _cacheDisplayManager = manager;
+    if (_cacheDisplayManager)
+        _cacheDisplayManager->addDisplay(this);
+}
+
+void QVTimebarViewBase::updateCacheDisplay()
+{
+    setNeedsDisplay();
+    _useViewRectCache = false;
+    _viewRectCacheNeedsRedraw = true;
+}
+
+const ui::Image& QVTimebarViewBase::cachedFramesImage()
+{
+    static const ui::Image strip = KWImageForResource("M_Timeline_RAMPreviewRegion");
+    return strip;
+}
+
+void QVTimebarViewBase::drawCachedFrames(ui::Painter& painter, const QVFrameSet* frames, double pixelsPerSecond,
+                                         double xOffset, double height)
+{
+    if (!frames)
+        return;
+    const ui::Image& strip = cachedFramesImage();
+    if (strip.isNull())
+        return;
+    const double h = strip.size().height;
+    for (const KWTimeRange& range : frames->getRanges()) {
+        const double x0 = barNearest(CMTimeGetSeconds(range.start) * pixelsPerSecond) + xOffset;
+        const double x1 = barNearest(CMTimeGetSeconds(range.getEnd()) * pixelsPerSecond) + xOffset;
+        if (x1 > x0)
+            painter.drawImage(strip, ui::Rect(x0, height - h - 2, x1 - x0, h));
+    }
+}
 
 const CMTime* QVTimebarViewBase::getDraggingTime() const
 {
@@ -155,9 +202,12 @@ void QVTimebarViewBase::drawPlayRangeHandles(ui::Painter& painter)
         painter.drawImage(*out, playRangeEndRect());
 }
 
-void QVTimebarViewBase::drawCachedRange(ui::Painter&, const ui::Rect&)
+void QVTimebarViewBase::drawCachedRange(ui::Painter& painter, const ui::Rect&)
 {
-    // The cached-frame band comes with the cache display manager's ranges.
+    if (!_cacheDisplayManager)
+        return;
+    drawCachedFrames(painter, _cacheDisplayManager->getFrames(), getPixelsPerSecond(),
+                     controlBounds().minX() - bounds().minX(), bounds().height());
 }
 
 ui::Rect QVTimebarViewBase::controlBounds() const { return bounds().insetBy(0, 5); }

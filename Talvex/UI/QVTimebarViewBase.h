@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/TalvexExport.h>
 
 #include <cmtime/CMTime.h>
@@ -12,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-class QVCacheDisplayManager;
 class QVDocument;
+class QVFrameSet;
 struct QVTimeSnap;
 
 /// Supplies further snap targets to a time bar when it gathers its snaps.
@@ -31,7 +32,10 @@ public:
 ///
 /// A subclass supplies the time and the ranges (the base's own answers say
 /// "must be implemented by a subclass" and give zero values) and the scale.
-class QV_EXPORT QVTimebarViewBase : public ui::View {
+///
+/// As a display of the canvas's cache display manager it marks the frames
+/// the RAM cache holds with a band along its bottom.
+class QV_EXPORT QVTimebarViewBase : public ui::View, public QVCacheDisplay {
 public:
     /// Drag modes of `_moving`.
     enum Moving : std::uint32_t {
@@ -55,9 +59,19 @@ public:
     bool scrubbingAudio() const { return _scrubbingAudio; }
     /// The play head's time while it is dragged, else null.
     const CMTime* getDraggingTime() const;
-    /// Not owned.
-    void setCacheDisplayManager(QVCacheDisplayManager* manager) { _cacheDisplayManager = manager; }
+    /// Not owned: leaves the previous manager's displays and joins the new
+    /// one's (null: leaves only).
+    void setCacheDisplayManager(QVCacheDisplayManager* manager) override;
     QVCacheDisplayManager* cacheDisplayManager() const { return _cacheDisplayManager; }
+    /// The cached frames changed: redrawn, through the view-rect cache too.
+    void updateCacheDisplay() override;
+    /// The band of cached frames: the strip image stretched over each range
+    /// of `frames` (x = nearest(seconds × pixelsPerSecond) + xOffset), its
+    /// bottom 2 points above `height`. Nothing without frames.
+    static void drawCachedFrames(ui::Painter& painter, const QVFrameSet* frames, double pixelsPerSecond,
+                                 double xOffset, double height);
+    /// The strip image ("M_Timeline_RAMPreviewRegion").
+    static const ui::Image& cachedFramesImage();
     void setFrameChangedDelta(std::uint32_t delta, std::uint32_t done);
     std::uint32_t getFrameChangedDelta() const { return _frameChangedDelta; }
     std::uint32_t getFrameChangedDone() const { return _frameChangedDone; }

@@ -11,6 +11,7 @@
 #include <Talvex/UI/QVMainContainerModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVModuleFillView.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVProScroller.h>
 #include <Talvex/UI/QVTimelineContainerView.h>
@@ -199,6 +200,10 @@ void QVTimelineModule::moduleViewWasInstalled(WGViewModule& module)
     updateLayerListTools();
     if (!state.getDisplayVideo() && !state.getDisplayAudio())
         state.setDisplayVideo(true);
+    // The ruler marks the frames the window's canvas holds in the RAM cache.
+    if (auto* controller = dynamic_cast<QVProjectWindowController*>(windowController()))
+        if (QVCanvasModule* canvas = controller->mainCanvasModule())
+            _timeAxis->setCacheDisplayManager(canvas->cacheDisplayManager());
     setTimelineDisplayed(0, state.getDisplayVideo());
     setTimelineDisplayed(1, state.getDisplayAudio());
     _timingCoordinator->setCurrentFrameField(_currentFrameField);
@@ -215,6 +220,7 @@ void QVTimelineModule::moduleViewWillBeRemoved(WGViewModule& module)
         removeTimeline(0);
         removeTimeline(1);
         _timingCoordinator->removeView(_timeAxis.get());
+        _timeAxis->setCacheDisplayManager(nullptr);
         _timingCoordinator->setDelegate(nullptr);
         _timingCoordinator.reset();
         QVPreferenceManager::Instance()->setTimelineSnapping(_isSnapped);

@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 
+#include <Talvex/UI/QVTimebarViewBase.h>
+
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
@@ -48,7 +50,11 @@ QVTimelineViewForViewer::QVTimelineViewForViewer(const ui::Rect& frame) : QVTime
     _allowRangeSelect = false;
 }
 
-QVTimelineViewForViewer::~QVTimelineViewForViewer() = default;
+QVTimelineViewForViewer::~QVTimelineViewForViewer()
+{
+    if (_cacheDisplayManager)
+        _cacheDisplayManager->removeDisplay(this);
+}
 
 // --- Hooks ------------------------------------------------------------------------------------
 
@@ -264,4 +270,18 @@ void QVTimelineViewForViewer::drawBackground(ui::Painter& painter, const ui::Rec
         drawMarkersAndSnaps(painter, rect);
     }
     drawPlayRange(painter, rect);
+    if (_cacheDisplayManager)
+        QVTimebarViewBase::drawCachedFrames(painter, _cacheDisplayManager->getFrames(), getPixelsPerSecond(), 0,
+                                            bounds().height());
+}
+
+void QVTimelineViewForViewer::setCacheDisplayManager(QVCacheDisplayManager* manager)
+{
+    if (_cacheDisplayManager == manager)
+        return;
+    if (_cacheDisplayManager)
+        _cacheDisplayManager->removeDisplay(this);
+    _cacheDisplayManager = manager;
+    if (_cacheDisplayManager)
+        _cacheDisplayManager->addDisplay(this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/UI/QVTimelineView.h>
 
 #include <vector>
@@ -17,8 +18,11 @@ class QVDropTargetInfo;
 /// A scene of no duration or a view narrower than 2 points has no scale:
 /// nothing is drawn and nothing is hit until both are positive.
 ///
+/// As a display of the canvas's cache display manager it marks the frames
+/// the RAM cache holds with a band along its bottom.
+///
 /// Main thread only.
-class QV_EXPORT QVTimelineViewForViewer : public QVTimelineView {
+class QV_EXPORT QVTimelineViewForViewer : public QVTimelineView, public QVCacheDisplay {
 public:
     explicit QVTimelineViewForViewer(const ui::Rect& frame = ui::Rect());
     ~QVTimelineViewForViewer() override;
@@ -70,6 +74,13 @@ public:
     void createDropInfo(QVDropTargetInfo& info, ui::Point location) override;
     bool dropOnLayer() const { return _dropOnLayer; }
 
+    // --- The RAM cache's frames
+    /// Not owned: leaves the previous manager's displays and joins the new
+    /// one's (null: leaves only).
+    void setCacheDisplayManager(QVCacheDisplayManager* manager) override;
+    QVCacheDisplayManager* cacheDisplayManager() const { return _cacheDisplayManager; }
+    void updateCacheDisplay() override { setNeedsDisplay(); }
+
     // --- Drawing
     void drawBackground(ui::Painter& painter, const ui::Rect& rect) override;
     void drawDropBar(ui::Painter&, const ui::Rect&) override {}
@@ -77,4 +88,5 @@ public:
 private:
     mutable KWTimeRange _singleRange;
     std::vector<QVChannelObjectRoot*> _singleSelected;
+    QVCacheDisplayManager* _cacheDisplayManager = nullptr;
 };

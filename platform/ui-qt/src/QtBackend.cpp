@@ -522,6 +522,8 @@ QString keyText(const MenuItem& item)
         return text + "Del";
     if (key.size() == 1 && key.at(0).unicode() == kDeleteCharacter)
         return text + "Backspace";
+    if (key.size() == 1 && key.at(0).unicode() >= kF1Key && key.at(0).unicode() <= kF1Key + 34)
+        return text + "F" + QString::number(key.at(0).unicode() - kF1Key + 1);
     return text + key.toUpper();
 }
 

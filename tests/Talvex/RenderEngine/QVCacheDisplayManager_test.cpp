@@ -251,12 +251,12 @@ TEST_F(CacheDisplayManagerTest, TheRamPreviewLendsItsLocksAndMarksEveryFrame)
     EXPECT_FALSE(grabbing);
     EXPECT_TRUE(manager->isGrabbingLocks());
     loop.runUntilIdle();
-    // The frame's time and one frame more show as cached.
+    // The frame shows as cached, and no frame after it (none was rendered).
     ASSERT_NE(manager->getFrames(), nullptr);
     const std::vector<KWTimeRange> ranges = manager->getFrames()->getRanges();
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_EQ(CMTimeCompare(ranges[0].start, displayFrame(0)), 0);
-    EXPECT_EQ(CMTimeCompare(ranges[0].duration, displayFrame(2)), 0);
+    EXPECT_EQ(CMTimeCompare(ranges[0].duration, displayFrame(1)), 0);
     jobs.clear();
     ram = nullptr;
     loop.runUntilIdle();

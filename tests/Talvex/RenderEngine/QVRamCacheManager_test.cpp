@@ -1,6 +1,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVFrameSet.h>
 #include <Talvex/RenderEngine/QVNBBuilderJob.h>
 #include <Talvex/RenderEngine/QVRamCacheManager.h>
 #include <Talvex/RenderEngine/QVRamCacheRenderCompletion.h>
@@ -129,6 +131,62 @@ TEST_F(RamCacheManagerTest, EachFinishedFrameSchedulesOneMoreAndAFailureEndsTheP
     EXPECT_TRUE(manager->failed());
     EXPECT_TRUE(view.failed);
     EXPECT_EQ(view.remaining, "A frame failed to render");
+}
+
+// With close-when-done off the dialog stays open at the end; a frame's
+// progress that arrives after it leaves the finished text standing.
+TEST_F(RamCacheManagerTest, ProgressArrivingAfterTheEndKeepsTheFinishedText)
+{
+    loop.post([this] {
+        manager->setCloseProgressWhenDone(false);
+        ASSERT_EQ(jobs.size(), 2u);
+        finish(jobTime(0)); // its progress is on its way to the main loop
+        finish(jobTime(1)); // the last frame: done
+        EXPECT_EQ(view.remaining, "Finished");
+        // Close, once what the frames posted has arrived.
+        loop.post([this] { manager->getController().abortRenderPressed(); }, rt::kModalPanelMode);
+    }, rt::kModalPanelMode);
+    manager->renderScene(&scene, ramFrame(0), ramFrame(1));
+    EXPECT_GE(view.frameTexts.size(), 2u);
+    EXPECT_EQ(view.remaining, "Finished") << "not a frame's estimate";
+}
+
+/// The canvas of the time bars: the test's scene.
+class SceneCanvas : public QVCacheDisplayCanvas {
+public:
+    explicit SceneCanvas(QVScene* scene) : _scene(scene) {}
+    QVScene* getCacheDisplayScene() override { return _scene; }
+    bool isPlaying() override { return false; }
+    bool getCacheDisplayRenderParams(QVRenderParams*, const CMTime&) override { return false; }
+
+private:
+    QVScene* _scene;
+};
+
+// The time bars mark exactly the frames that finished: each its own frame,
+// nothing for the failed one or those not rendered, also when a frame
+// finishes after the failure.
+TEST_F(RamCacheManagerTest, TheTimeBarsMarkOnlyTheFramesThatFinished)
+{
+    SceneCanvas canvas(&scene);
+    QVCacheDisplayManager displays(&canvas);
+    displays.setWorkClock([] { return 0.0; });
+    loop.post([this] {
+        ASSERT_EQ(jobs.size(), 2u);
+        finish(jobTime(0)); // frame 0; frame 2 is scheduled
+        const CMTime failed = jobTime(1);
+        manager->renderNodeCancelled(&failed, nullptr);
+        finish(jobTime(2)); // frame 2 arrives after the failure
+    }, rt::kModalPanelMode);
+    EXPECT_FALSE(manager->renderScene(&scene, &displays, ramFrame(0), ramFrame(9)));
+    loop.runUntilIdle();
+    ASSERT_NE(displays.getFrames(), nullptr);
+    const std::vector<KWTimeRange> ranges = displays.getFrames()->getRanges();
+    // Frames 0 and 2 (the set bridges the one-frame gap of the failed
+    // frame 1), and nothing past frame 2.
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0], KWTimeRange(ramFrame(0), ramFrame(3)));
+    displays.clearCached();
 }
 
 TEST(QVRamCacheRenderCompletion, StartsEmptyAndKeepsWhatItIsGiven)

@@ -98,6 +98,34 @@ TEST(QVRamCacheProgressController, PicturesFitTheViewWithWidthsRoundedUpToEight)
     EXPECT_EQ(static_cast<const std::uint8_t*>(view.picture->getData())[0], 255); // opaque
 }
 
+// The canvas renders in floats: such a frame is depth converted, not shown
+// black.
+TEST(QVRamCacheProgressController, AFloatFrameShowsItsColours)
+{
+    auto frame = std::make_shared<KWBitmap>(64, 36, KWPixelFormat::kRGBAFloat, KWColorSpaceHandle(), false);
+    for (int y = 0; y < 36; ++y) {
+        auto* row = reinterpret_cast<float*>(frame->getRowAddress(y));
+        for (int x = 0; x < 64; ++x) {
+            row[4 * x + 0] = 1.0f; // red
+            row[4 * x + 1] = 0.0f;
+            row[4 * x + 2] = 0.5f;
+            row[4 * x + 3] = 1.0f;
+        }
+    }
+    RecordedProgressView view;
+    QVRamCacheProgressController controller(&view);
+    controller.updatePreview(frame);
+    ASSERT_NE(view.picture, nullptr);
+    ASSERT_EQ(view.picture->getWidth(), 320);
+    ASSERT_EQ(view.picture->getHeight(), 180);
+    // Alpha, red, green, blue in each stored pixel.
+    const auto* px = static_cast<const std::uint8_t*>(view.picture->getData()) + 4 * 10;
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 255);
+    EXPECT_EQ(px[2], 0);
+    EXPECT_NEAR(px[3], 128, 2);
+}
+
 class RamProgressDialogTest : public ::testing::Test {
 protected:
     RamProgressDialogTest() { rt::MainLoop::install(&loop); QVPreferenceManager::Instance()->setFirstFrameNumber(1); }

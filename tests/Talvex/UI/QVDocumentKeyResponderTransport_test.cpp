@@ -3,13 +3,19 @@
 // the actions they declare, digits start a time entry, a camera added from
 // the viewer reproduces the view, the shape-to-mask item names its way, the
 // tool bar's segments widen for their rounded ends, a light set-up and a rig
-// are added in one step each, the recording options open from the menu, and
-// the RAM-cache renders cover the range their command names.
+// are added in one step each, the recording options open from the menu, the
+// RAM-cache renders cover the range their command names, expose opens and
+// closes from the View menu, a favourite of the menu bar reaches the
+// window's library, the time bars mark the cached frames and key up goes on
+// down the chain.
 
 #include "ProjectWindowFixture.h"
 
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVPlugin.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLight.h>
 #include <Talvex/CompositorObject/QVLightingStyle.h>
 #include <Talvex/CompositorObject/QVRig.h>
@@ -20,14 +26,30 @@
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVRecordingOptionsPanel.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/UI/QVToolbarSegmentedCell.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/QVExposeOverlay.h>
 
 #include <Vantrix/VxCamera.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLTestClip.h>
+#include <paneline/QVUIComponents.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/UndoManager.h>
 #include <runtime/Workspace.h>
 #include <kernwell/KWQuat.h>
+
+#include <support/RecordingPainter.h>
 
 #include <gtest/gtest.h>
 
@@ -386,6 +408,205 @@ TEST_F(TransportCommandsTest, RamPreviewOfThePlayRangeMarksItsFramesCached)
     EXPECT_GE(CMTimeCompare(CMTimeAdd(ranges[0].start, ranges[0].duration), frames(6)), 0) << "to the last frame";
     ASSERT_TRUE(run("clearCache:"));
     EXPECT_TRUE(!canvas->cacheDisplayManager()->getFrames() || canvas->cacheDisplayManager()->getFrames()->empty());
+}
+
+// Expose from the View menu: each command opens the active view's expose
+// with its listing and closes it again; the item is checked while its
+// listing shows, and the key equivalents are the menu's.
+TEST_F(TransportCommandsTest, TheExposeCommandsOpenAndCloseTheActiveViewsExpose)
+{
+    if (QVUIComponents::getInstance().size() == 0)
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    double clock = 10.0;
+    QVExposeOverlay::setClock([&] { return clock; });
+    // One layer with a picture, so that expose has a tile to show.
+    static const KWUUID kLayerFactory(0xee6b4918, 0x387a11d7, 0xa0210003, 0x9375d2ba);
+    static const KWUUID kFootageFactory(0x0D38AC82u, 0xF69B11D6u, 0xB2920003u, 0x93670732u);
+    auto* layer = dynamic_cast<QVGroup*>(app.createSceneNode(kLayerFactory, KWString("Picture"), 0));
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNode(layer);
+    auto* media = dynamic_cast<QVFootage*>(app.createSceneNode(kFootageFactory, KWString("expose media"), 0));
+    ASSERT_NE(media, nullptr);
+    const KWURL url{KWString("expose-command-clip")};
+    auto clip = std::make_shared<FLTestClip>(url);
+    clip->setVideo(320, 180, 1);
+    FLMediaManager::getInstance().registerClip(url, clip);
+    ASSERT_EQ(media->openURL(url), 0);
+    ASSERT_TRUE(scene->addFootageNode(media, layer, KWVector2<float>(0.0f, 0.0f), true, QVScene::kFootageVisual,
+                                      kCMTimeZero, kCMTimeNegativeInfinity, 0, nullptr, false, nullptr));
+    ASSERT_GT(viewer->getPixelBounds().width, 1.0);
+    // The additions' notifications are delivered first: a selection change
+    // closes expose.
+    loop.runUntilIdle();
+
+    struct Row {
+        const char* command;
+        std::uint32_t word;
+        const char* key;
+        ui::ModifierFlags modifiers;
+    } rows[] = {
+        {"enableExposeAllLayers:", 0x004, "\xEF\x9C\x8C", 0},
+        {"enableExposeLayers:", 0x006, "\xEF\x9C\x8C", ui::kShiftKeyMask},
+        {"enableExposeAllObjects:", 0x100, "\xEF\x9C\x8D", 0},
+        {"enableExposeObjects:", 0x102, "\xEF\x9C\x8D", ui::kShiftKeyMask},
+    };
+    std::shared_ptr<ui::Menu> main = QVMakeMainMenu();
+    ui::Menu* view = nullptr;
+    for (const auto& top : main->items())
+        if (top->submenu() && top->submenu()->title() == "View")
+            view = top->submenu().get();
+    ASSERT_NE(view, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        ui::MenuItem* item = nullptr;
+        for (const auto& i : view->items())
+            if (i->command() == row.command)
+                item = i.get();
+        ASSERT_NE(item, nullptr) << "in the View menu";
+        EXPECT_EQ(item->keyEquivalent(), row.key);
+        EXPECT_EQ(item->keyEquivalentModifiers(), row.modifiers);
+        EXPECT_EQ(QVCanvasModule::exposeWordOf(row.command), row.word);
+
+        ASSERT_TRUE(responder->validate(row.command, item));
+        EXPECT_EQ(item->state(), ui::ControlState::off);
+        ASSERT_TRUE(run(row.command));
+        auto* expose = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
+        ASSERT_NE(expose, nullptr);
+        EXPECT_TRUE(expose->isEnabled());
+        EXPECT_EQ(expose->flags(), row.word);
+        ASSERT_TRUE(responder->validate(row.command, item));
+        EXPECT_EQ(item->state(), ui::ControlState::on) << "checked while its listing shows";
+        for (const Row& other : rows)
+            if (other.word != row.word) {
+                ui::MenuItem scratch("", other.command);
+                ASSERT_TRUE(responder->validate(other.command, &scratch));
+                EXPECT_EQ(scratch.state(), ui::ControlState::off) << other.command;
+            }
+        // The same command again closes it: the tiles fly back, then it goes.
+        ASSERT_TRUE(run(row.command));
+        EXPECT_TRUE(expose->isDisabling());
+        ASSERT_TRUE(responder->validate(row.command, item));
+        EXPECT_EQ(item->state(), ui::ControlState::off);
+        clock += 0.31;
+        expose->heartbeat();
+        EXPECT_EQ(viewer->getExposeOverlay(), nullptr);
+        loop.runUntilIdle();
+    }
+    QVExposeOverlay::setClock(nullptr);
+}
+
+// A favourite chosen from the menu bar goes through the window's responder
+// to its library, which puts it into the document; without a document the
+// item is greyed and nothing happens. The menu bar's Show Favorites item
+// shows the library's favourites.
+TEST_F(TransportCommandsTest, AFavouriteFromTheMenuBarGoesThroughTheWindowIntoItsDocument)
+{
+    ASSERT_NE(responder->libraryModule(), nullptr);
+    const std::string picture = PLEXA_TEST_DATA_DIR "/../../samples/hello/hello.png";
+    ui::MenuItem favourite("hello", "performFavoriteMenuItem:");
+    std::string path = picture;
+    favourite.setRepresentedObject(&path);
+    EXPECT_EQ(favourite.target(), nullptr) << "the key window's chain decides";
+    auto media = [this] {
+        int n = 0;
+        for (QVObjectManipulator* node : scene->getNodeMap().getAllNodes())
+            n += dynamic_cast<QVFootage*>(node) != nullptr;
+        return n;
+    };
+    const int before = media();
+    ASSERT_TRUE(responder->validate("performFavoriteMenuItem:", &favourite));
+    ASSERT_TRUE(run("performFavoriteMenuItem:", &favourite));
+    EXPECT_EQ(media(), before + 1) << "the picture is the document's media now";
+
+    ASSERT_TRUE(responder->validate("showLibraryFavoritesMenuCategory:", nullptr));
+    std::shared_ptr<ui::Menu> main = QVMakeMainMenu();
+    ui::MenuItem* holder = main->itemWithTag(QVLibraryModule::kFavoritesMenuTag);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->submenu()->items().front()->command(), "showLibraryFavoritesMenuCategory:");
+
+    app.setCurrentDoc(nullptr);
+    EXPECT_FALSE(responder->validate("performFavoriteMenuItem:", &favourite)) << "no document to take it";
+    responder->perform("performFavoriteMenuItem:", &favourite);
+    loop.runUntilIdle();
+    EXPECT_EQ(media(), before + 1);
+}
+
+// The window's time bars show the canvas's RAM cache: the timeline's ruler
+// and the canvas's mini timeline join its display manager and mark each
+// cached range with the band along their bottom.
+TEST_F(TransportCommandsTest, TheRulerAndTheMiniTimelineMarkTheCachedFrames)
+{
+    QVCacheDisplayManager* manager = canvas->cacheDisplayManager();
+    QVTimelineModule* timing = controller->mainTimelineModule();
+    ASSERT_NE(timing, nullptr);
+    ASSERT_NE(timing->timeAxis(), nullptr);
+    EXPECT_EQ(timing->timeAxis()->cacheDisplayManager(), manager);
+    QVTimelineViewForViewer* mini = canvas->miniTimeline();
+    ASSERT_NE(mini, nullptr);
+    EXPECT_EQ(mini->cacheDisplayManager(), manager);
+
+    mini->setFrame(ui::Rect(0, 0, 600, 16));
+    ASSERT_TRUE(mini->hasScale());
+    manager->addCachedStartEnd(frames(10), frames(19)); // frames 10 to 19
+    EXPECT_TRUE(mini->needsDisplay()) << "told when the cached frames change";
+    plexa::test::RecordingPainter painter;
+    mini->drawBackground(painter, mini->bounds());
+    const double pps = mini->getPixelsPerSecond();
+    const double x0 = std::floor(CMTimeGetSeconds(frames(10)) * pps + 0.5 + 1e-7);
+    const double x1 = std::floor(CMTimeGetSeconds(frames(20)) * pps + 0.5 + 1e-7);
+    const auto band = std::find_if(painter.marks.begin(), painter.marks.end(), [&](const auto& mark) {
+        return mark.kind == plexa::test::RecordingPainter::Mark::image &&
+               mark.bounds == ui::Rect(x0, 16 - 3 - 2, x1 - x0, 3);
+    });
+    EXPECT_NE(band, painter.marks.end()) << "the band over frames 10 to 19 along the bottom";
+    ASSERT_TRUE(run("clearCache:"));
+    painter.marks.clear();
+    mini->drawBackground(painter, mini->bounds());
+    for (const auto& mark : painter.marks)
+        EXPECT_FALSE(mark.kind == plexa::test::RecordingPainter::Mark::image && mark.bounds.height() == 3)
+            << "cleared";
+}
+
+// Key up goes on to the next responder whatever the key (Space's release
+// included); only key down starts a time entry.
+TEST_F(TransportCommandsTest, KeyUpGoesOnToTheNextResponder)
+{
+    struct Probe : ui::Responder {
+        void keyUp(const ui::Event& e) override { released.push_back(e.characters); }
+        std::vector<std::string> released;
+    } probe;
+    ui::Responder* next = responder->nextResponder();
+    responder->setNextResponder(&probe);
+    for (const char* key : {" ", "5", "a"}) {
+        ui::Event up;
+        up.type = ui::EventType::keyUp;
+        up.characters = key;
+        up.charactersIgnoringModifiers = key;
+        responder->keyUp(up);
+    }
+    responder->setNextResponder(next);
+    EXPECT_EQ(probe.released, (std::vector<std::string>{" ", "5", "a"}));
+}
+
+// The headset toggle tells the viewers the opposite of the output
+// preference: on while output is off, off while it is on.
+TEST_F(TransportCommandsTest, TheHeadsetToggleAsksForTheOppositeOfThePreference)
+{
+    std::vector<bool> asked;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver("QVHMDRender::HMDRenderingToggle", nullptr, [&](const rt::Notification& n) {
+        const auto* on = static_cast<const bool*>(n.object);
+        asked.push_back(on && *on);
+    });
+    QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+    const bool was = prefs->getOutputToHMD();
+    for (const bool output : {false, true}) {
+        prefs->setOutputToHMD(output);
+        responder->perform("toggleHMDRendering:", nullptr);
+    }
+    prefs->setOutputToHMD(was);
+    center.removeObserver(token);
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
 }
 
 } // namespace qvdkrtransport_test

@@ -6,6 +6,8 @@
 
 #include <support/RecordingPainter.h>
 
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVFrameSet.h>
 #include <Talvex/UI/QVTimebarViewBase.h>
 
 #include <runtime/Log.h>
@@ -129,6 +131,67 @@ TEST_F(QVTimebarViewBaseTest, DrawingRunsBackgroundMidgroundForegroundThenTheMar
     EXPECT_FALSE(bar.useViewRectCache()) << "a play-range change turns the cache off";
     EXPECT_TRUE(bar.viewRectCacheNeedsRedraw());
     EXPECT_TRUE(bar.needsDisplay());
+}
+
+/// The time bars' canvas: the bar's scene.
+class BarCanvas : public QVCacheDisplayCanvas {
+public:
+    explicit BarCanvas(QVScene* scene) : _scene(scene) {}
+    QVScene* getCacheDisplayScene() override { return _scene; }
+    bool isPlaying() override { return false; }
+    bool getCacheDisplayRenderParams(QVRenderParams*, const CMTime&) override { return false; }
+
+private:
+    QVScene* _scene;
+};
+
+// The frames the RAM cache holds: a band of the strip image over each
+// cached range along the bottom, redrawn whenever the ranges change; the bar
+// and its manager let go of each other whichever goes first.
+TEST_F(QVTimebarViewBaseTest, CachedFramesAreMarkedAlongTheBottom)
+{
+    const ui::Image& strip = QVTimebarViewBase::cachedFramesImage();
+    ASSERT_FALSE(strip.isNull());
+    EXPECT_EQ(strip.pixelHeight(), 3) << "the strip image of the resources, not the placeholder";
+    BarCanvas canvas(document->getScene());
+    auto manager = std::make_unique<QVCacheDisplayManager>(&canvas);
+    bar.setCacheDisplayManager(manager.get());
+    EXPECT_EQ(bar.cacheDisplayManager(), manager.get());
+    plexa::test::RecordingPainter painter;
+    bar.drawCachedRange(painter, bar.bounds());
+    EXPECT_TRUE(painter.marks.empty()) << "nothing cached yet";
+
+    bar.setUseViewRectCache(true);
+    bar.draw(painter, bar.bounds());
+    ASSERT_FALSE(bar.viewRectCacheNeedsRedraw());
+    manager->addCachedStartEnd(frames(3), frames(5)); // frames 3, 4, 5
+    manager->addCachedStartEnd(frames(10), frames(10));
+    EXPECT_TRUE(bar.needsDisplay());
+    EXPECT_FALSE(bar.useViewRectCache()) << "the band changed: drawn again in full";
+    EXPECT_TRUE(bar.viewRectCacheNeedsRedraw());
+    painter.marks.clear();
+    bar.drawCachedRange(painter, bar.bounds());
+    ASSERT_EQ(painter.marks.size(), 2u);
+    // Ten points a frame; the band's bottom 2 points above the bar's.
+    EXPECT_EQ(painter.marks[0].kind, plexa::test::RecordingPainter::Mark::image);
+    EXPECT_EQ(painter.marks[0].bounds, ui::Rect(30, 30 - 3 - 2, 30, 3));
+    EXPECT_EQ(painter.marks[1].bounds, ui::Rect(100, 25, 10, 3));
+
+    manager->clearCached();
+    painter.marks.clear();
+    bar.drawCachedRange(painter, bar.bounds());
+    EXPECT_TRUE(painter.marks.empty()) << "cleared";
+
+    // A manager that goes first leaves the bar without one; a bar that goes
+    // first leaves the manager's displays.
+    manager.reset();
+    EXPECT_EQ(bar.cacheDisplayManager(), nullptr);
+    manager = std::make_unique<QVCacheDisplayManager>(&canvas);
+    {
+        SceneBar other(document.get(), ui::Image(9, 12), ui::Image(7, 12));
+        other.setCacheDisplayManager(manager.get());
+    }
+    manager->addCachedStartEnd(frames(1), frames(1)); // tells no dead display
 }
 
 TEST_F(QVTimebarViewBaseTest, APressScrubsTheCurrentTimeAndPostsTheFrameFlags)

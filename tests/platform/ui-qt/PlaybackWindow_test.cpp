@@ -3,7 +3,10 @@
 // order and the play line moves) and pauses; the loop button with a play
 // range of 30 frames wraps; the Object menu adds a camera that Ctrl+Z takes
 // back; and with nothing selected the Edit and Object menus grey what needs
-// a selection (the opened menus against their goldens).
+// a selection (the opened menus against their goldens); F9 and Shift+F10
+// open and close expose on the canvas; the RAM preview of the play range
+// shows its last frame in the progress window and marks its frames in the
+// timeline's ruler; a favourite of the menu bar reaches the window.
 // The display timer ticks on the test's manual loop, one frame a tick.
 
 #include "HelloWindowFixture.h"
@@ -17,7 +20,16 @@
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/RenderEngine/QVPlaybackScheduler.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
+#include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVFrameSet.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVRamCacheProgressPanel.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/Viewer/QVExposeOverlay.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVToolbarModule.h>
@@ -48,6 +60,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -317,6 +330,183 @@ TEST_F(PlaybackWindowTest, TheOpenedEditAndObjectMenusMatchTheirGoldens)
         menu->hide();
         settle();
     }
+}
+
+/// Pixels of two grabs of one size that differ by more than 12 in a channel.
+std::size_t differingPixels(const ui::Image& a, const ui::Image& b)
+{
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight())
+        return std::numeric_limits<std::size_t>::max();
+    std::size_t n = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y)
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            const std::uint8_t* p = a.row(y) + 4 * x;
+            const std::uint8_t* q = b.row(y) + 4 * x;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(p[c]) - int(q[c])) > 12) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+// Expose from the keyboard in the real window: F9 shows every layer as a
+// tile (the View menu's item checked), F9 again flies them back and closes
+// it; Shift+F10 lists the objects at the current time.
+TEST_F(PlaybackWindowTest, F9OpensExposeOnTheCanvasAndF9AgainClosesIt)
+{
+    double clock = 100.0;
+    QVExposeOverlay::setClock([&] { return clock; });
+    struct Restore {
+        ~Restore() { QVExposeOverlay::setClock(nullptr); }
+    } restore;
+    const ui::Image before = ui::qt::grabWindow(*window);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* command;
+        std::uint32_t word;
+        const char* shot;
+    } rows[] = {
+        {Qt::Key_F9, Qt::NoModifier, "enableExposeAllLayers:", 0x004, "expose-all-layers.png"},
+        {Qt::Key_F10, Qt::ShiftModifier, "enableExposeObjects:", 0x102, "expose-objects.png"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        key(row.key, row.modifiers);
+        auto* expose = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
+        ASSERT_NE(expose, nullptr) << "the key opens expose";
+        EXPECT_TRUE(expose->isEnabled());
+        EXPECT_TRUE(expose->anythingExposed());
+        EXPECT_EQ(expose->flags(), row.word);
+        application->updateMenus();
+        ui::MenuItem* item = menuItem("View", row.command);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isEnabled());
+        EXPECT_EQ(item->state(), ui::ControlState::on) << "checked while it shows";
+        // The tiles fly in over 0.3 s of the overlay's clock.
+        clock += 0.31;
+        for (int i = 0; i < 10; ++i) {
+            loop.advance(1.0 / 60);
+            settle();
+        }
+        const ui::Image open = ui::qt::grabWindow(*window);
+        EXPECT_GT(differingPixels(before, open), 2000u) << "the canvas shows the tiles";
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            ui::offscreen::writePNG(open, std::string(dir) + "/" + row.shot);
+
+        key(row.key, row.modifiers);
+        EXPECT_TRUE(expose->isDisabling()) << "the same key closes it";
+        clock += 0.31;
+        for (int i = 0; i < 200 && viewer->getExposeOverlay(); ++i) {
+            loop.advance(1.0 / 60);
+            settle();
+        }
+        EXPECT_EQ(viewer->getExposeOverlay(), nullptr);
+        application->updateMenus();
+        EXPECT_EQ(menuItem("View", row.command)->state(), ui::ControlState::off);
+    }
+}
+
+// The play range rendered into the RAM cache from the Mark menu: the
+// progress window keeps the last frame as its picture and the close-when-done
+// box checked, and the timeline's ruler marks the rendered frames with its
+// band.
+TEST_F(PlaybackWindowTest, ARamPreviewShowsItsLastFrameAndMarksTheRuler)
+{
+    QVCacheManager::Instance()->setImageCache(std::uint64_t(256) << 20);
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(30)));
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_NE(timeline->timeAxis(), nullptr);
+    EXPECT_EQ(timeline->timeAxis()->cacheDisplayManager(), canvas->cacheDisplayManager())
+        << "the ruler shows the canvas's cache";
+    settle();
+    // The band's colours (the strip image's lower rows).
+    const auto bandPixels = [](const ui::Image& image) {
+        std::size_t n = 0;
+        for (int y = 0; y < image.pixelHeight(); ++y)
+            for (int x = 0; x < image.pixelWidth(); ++x) {
+                const std::uint8_t* p = image.row(y) + 4 * x;
+                n += std::abs(p[0] - 56) <= 6 && std::abs(p[1] - 168) <= 6 && std::abs(p[2] - 72) <= 6;
+            }
+        return n;
+    };
+    EXPECT_EQ(bandPixels(ui::qt::grabWindow(*window)), 0u) << "nothing cached yet";
+
+    ui::MenuItem* render = menuItem("Mark", "renderPlayRange:");
+    ASSERT_NE(render, nullptr);
+    application->updateMenus();
+    ASSERT_TRUE(render->isEnabled());
+    ASSERT_TRUE(application->sendAction(render->command(), render->target(), render));
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    settle();
+
+    QVFrameSet* cached = canvas->cacheDisplayManager()->getFrames();
+    ASSERT_NE(cached, nullptr);
+    ASSERT_EQ(cached->getRanges().size(), 1u);
+    EXPECT_EQ(CMTimeCompare(cached->getRanges()[0].start, kCMTimeZero), 0);
+    EXPECT_EQ(CMTimeCompare(cached->getRanges()[0].duration, frames(30)), 0) << "the 30 frames, not one more";
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    // 30 of the ruler's 300 frames: a band some 85 points wide and 2 high.
+    EXPECT_GT(bandPixels(shot), 100u) << "the ruler marks the cached frames";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/ram-preview-ruler.png");
+
+    QVRamCacheProgressPanel* panel = controller->keyResponder()->ramPreviewPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->closeWhenDone()) << "it closed by itself when done";
+    const ui::Image& picture = panel->picture();
+    ASSERT_FALSE(picture.isNull()) << "the last frame stays as the picture";
+    EXPECT_EQ(picture.pixelWidth(), 160);
+    EXPECT_EQ(picture.pixelHeight(), 90);
+    // The last frame is hello's: not one colour.
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < picture.pixelHeight(); y += 3)
+        for (int x = 0; x < picture.pixelWidth(); x += 3)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 20u);
+    // Shown again to look at: the picture, the texts and the box.
+    panel->show();
+    ASSERT_NE(panel->window(), nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel->window()));
+    settle();
+    const ui::Image dialog = ui::qt::grabWindow(*panel->window());
+    EXPECT_GT(dialog.pixelWidth(), 400);
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(dialog, std::string(dir) + "/ram-preview-progress.png");
+    panel->hide();
+    settle();
+}
+
+// A favourite of the menu bar's Favorites menu, sent without a target as
+// its items are, reaches the window's responder, which validates it by the
+// library's rule (a current project); the menu's own Show Favorites item is
+// enabled. (What the library then pastes is tested offscreen.)
+TEST_F(PlaybackWindowTest, AFavouriteFromTheMenuBarReachesTheWindowsResponder)
+{
+    application->updateMenus();
+    ui::MenuItem* show = menuItem("Favorites", "showLibraryFavoritesMenuCategory:");
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isEnabled());
+    std::string path = std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + "samples/media/dropshadow-picture.png";
+    ui::MenuItem favourite("picture", "performFavoriteMenuItem:");
+    favourite.setRepresentedObject(&path);
+    ASSERT_NE(controller->keyResponder()->libraryModule(), nullptr);
+    EXPECT_EQ(application->targetForAction(favourite.command(), nullptr), controller->keyResponder())
+        << "the window's responder takes it";
+    ASSERT_NE(theApp, nullptr);
+    theApp->setCurrentDoc(nullptr);
+    EXPECT_FALSE(controller->keyResponder()->validate(favourite.command(), &favourite)) << "no current project";
+    // The window's project is the current one, as when its window became key.
+    theApp->setCurrentDoc(document->getDocument());
+    struct Restore {
+        ~Restore() { theApp->setCurrentDoc(nullptr); }
+    } restore;
+    EXPECT_TRUE(controller->keyResponder()->validate(favourite.command(), &favourite));
+    EXPECT_TRUE(application->sendAction(favourite.command(), nullptr, &favourite));
+    settle();
 }
 
 } // namespace playbackwindow_test
