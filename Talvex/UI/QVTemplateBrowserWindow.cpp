@@ -3,6 +3,7 @@
 // theme editing, Open Other and Import as Project, and the function bar's
 // buttons.
 
+#include <Talvex/UI/QVMovieViewToo.h>
 #include <Talvex/UI/QVTemplateBrowserController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -93,16 +94,6 @@ public:
 };
 
 /// The preview player's place: a dark frame until the player is given one.
-class TBWMovieSlot : public ui::View {
-public:
-    explicit TBWMovieSlot(const ui::Rect& frame) : ui::View(frame) {}
-    void draw(ui::Painter& painter, const ui::Rect&) override
-    {
-        painter.setFillColor(ui::Color::bytes(0, 0, 0));
-        painter.fillRect(bounds());
-    }
-};
-
 /// The add/remove control: each segment drawn with its image of the state.
 class TBWCollectionControl : public WGSegmentedControl {
 public:
@@ -187,7 +178,7 @@ void tbwBuild(QVTemplateBrowserController& owner)
 
     // The side column (in the right pane's space).
     const double side = kTBWSideX - kTBWOutlineWidth - 1;
-    owner.movieView = std::make_shared<TBWMovieSlot>(ui::Rect(side, 40, kTBWSideWidth, 169));
+    owner.movieView = std::make_shared<QVMovieViewToo>(ui::Rect(side, 40, kTBWSideWidth, 169));
     right->addSubview(owner.movieView);
     auto settingLabel = [&](const char* key, double y) {
         tbwLabel(*right, tbwText(key), ui::Rect(side, y + 2, 110, 20));
@@ -640,7 +631,9 @@ void QVTemplateBrowserController::registerObservers()
     _observerTokens.push_back(centre.addObserver(kDocumentWillOpenNotification, nullptr,
                                                  [self](const rt::Notification&) {
                                                      // The preview pauses while a document opens.
-                                                     self->setPreviewMovieForPath(self->_previewMoviePath);
+                                                     if (auto* player = dynamic_cast<QVMovieViewToo*>(
+                                                             self->movieView.get()))
+                                                         player->pause();
                                                  }));
     _observersRegistered = true;
 }
@@ -1261,10 +1254,19 @@ void QVTemplateBrowserController::refreshTemplatePreview()
 
 void QVTemplateBrowserController::setPreviewMovieForPath(const std::string& path)
 {
-    // The preview player takes its movie from here once it sits in the slot.
     _previewMoviePath = path;
-    if (movieView)
-        movieView->setNeedsDisplay();
+    auto* player = dynamic_cast<QVMovieViewToo*>(movieView.get());
+    if (!player)
+        return;
+    // A movie that opens loops and plays; one that does not (or no path)
+    // leaves the view empty, without a word.
+    if (!path.empty() && player->setURL(KWURL(KWString(path)))) {
+        player->setLoops(true);
+        player->play();
+    } else {
+        player->setClip(nullptr);
+    }
+    player->setNeedsDisplay();
 }
 
 // --- Collections and themes ------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <Talvex/Library/TMCollectionHeader.h>
 #include <Talvex/Library/TMDocument.h>
 #include <Talvex/Library/TMManager.h>
+#include <Talvex/UI/QVMovieViewToo.h>
 #include <Talvex/UI/QVNewCollectionController.h>
 #include <Talvex/UI/QVTemplateBrowserController.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
@@ -301,6 +302,36 @@ TEST_F(TemplateBrowserWindowTest, TheFactsPaneShowsATemplatesSizeRateAndDuration
         EXPECT_EQ(field->stringValue(), "N/A");
     EXPECT_FALSE(browser->openTemplateButton->isEnabled());
     EXPECT_FALSE(browser->functionBarButtons()[0].enabled);
+}
+
+TEST_F(TemplateBrowserWindowTest, APreviewMovieLoopsInThePlayerAndAnotherFileLeavesItEmpty)
+{
+    auto* player = dynamic_cast<QVMovieViewToo*>(browser->movieView.get());
+    ASSERT_NE(player, nullptr) << "the facts pane holds the preview player";
+    const std::string movie = scratch + "/Intro.mov";
+    fs::copy_file(PLEXA_TEST_DATA_DIR "/../../samples/media/count24.mov", movie);
+
+    browser->setPreviewMovieForPath(movie);
+    ASSERT_NE(player->clip(), nullptr) << player->lastError();
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(player->loops());
+    // A document about to open pauses it and keeps the movie.
+    rt::NotificationCenter::defaultCenter().post(QVTemplateBrowserController::kDocumentWillOpenNotification);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_NE(player->clip(), nullptr);
+
+    // A template's own project file (what a template without a movie
+    // answers), a missing file and no path: an empty view, no message.
+    for (const std::string& other : {scratch + "/system/Templates.localized/Compositions.localized/"
+                                               "Basics.localized/Intro/Intro.plxn",
+                                     scratch + "/missing.mov", std::string()}) {
+        SCOPED_TRACE(other);
+        browser->setPreviewMovieForPath(movie);
+        browser->setPreviewMovieForPath(other);
+        EXPECT_EQ(player->clip(), nullptr);
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_EQ(browser->previewMoviePath(), other);
+    }
 }
 
 TEST_F(TemplateBrowserWindowTest, TheCustomPaneCrossFadesWithTheFactsPaneOverOneSecond)
