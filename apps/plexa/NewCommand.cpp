@@ -2,6 +2,7 @@
 // settings of a project preset (the default one unless named), written to
 // OUT; plexa new OUT --template TEMPLATE: a project made from a template.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "OutputFolder.h"
@@ -68,74 +69,75 @@ std::string findTemplate(const std::string& name)
 
 } // namespace
 
-void newUsage()
-{
-    std::printf("Usage: plexa new [--preset NAME] [--kind K] [--overwrite] [--json] OUT\n"
-                "       plexa new --template TEMPLATE [--overwrite] [--json] OUT\n"
-                "\n"
-                "Writes a new empty project to OUT with the frame size, pixel aspect\n"
-                "ratio, field dominance, frame rate and 360 mode of a project preset:\n"
-                "the one named NAME (its name, shown name or tag, see plexa presets),\n"
-                "else the default preset, else the regional default among the built-in\n"
-                "presets, else the engine's own defaults. An existing OUT is replaced\n"
-                "only with --overwrite. With --json, reports the settings written.\n"
-                "--kind makes a blank document of another kind: project (the default),\n"
-                "effect, generator, transition or title. --template writes a project\n"
-                "made from a template, as the template browser opens it: TEMPLATE is a\n"
-                "template file or \"Collection/Title\" (see plexa templates).\n"
-                "\n"
-                "Exit status: 0 written, 2 usage error, no preset, kind or template of\n"
-                "that name, 3 the preset's settings cannot make a project or the\n"
-                "template cannot be read, 4 the write was refused or failed (nothing\n"
-                "changed).\n");
-}
+namespace {
 
-int newCommand(int argc, char** argv)
-{
+struct NewArguments {
     bool json = false;
     bool overwrite = false;
     const char* out = nullptr;
     const char* presetName = nullptr;
     const char* kindName = nullptr;
     const char* templateName = nullptr;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(argv[i], "--preset") == 0) {
-            if (i + 1 >= argc || presetName) {
-                newUsage();
-                return 2;
-            }
-            presetName = argv[++i];
-        } else if (std::strcmp(argv[i], "--kind") == 0 || std::strcmp(argv[i], "--template") == 0) {
-            const char*& into = argv[i][2] == 'k' ? kindName : templateName;
-            if (i + 1 >= argc || into) {
-                newUsage();
-                return 2;
-            }
-            into = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            newUsage();
-            return 0;
-        } else if ((argv[i][0] == '-' && argv[i][1] != '\0') || out) {
-            std::fprintf(stderr, "plexa: new: unexpected argument '%s'\n", argv[i]);
-            newUsage();
-            return 2;
-        } else {
-            out = argv[i];
-        }
-    }
-    if (!out) {
-        newUsage();
-        return 2;
-    }
-    if (templateName && (presetName || kindName)) {
-        std::fprintf(stderr, "plexa: new: --template takes its settings from the template (no --preset or --kind)\n");
-        newUsage();
-        return 2;
-    }
+};
+
+// An option that names one thing, once.
+CommandOptions::Reader newOnce(const char*& target, const char* what)
+{
+    return [&target, what](const char* v) {
+        if (target)
+            return std::string(what) + " given once";
+        target = v;
+        return std::string();
+    };
+}
+
+CommandOptions newOptions(NewArguments& a)
+{
+    return CommandOptions("new", {"[--preset NAME] [--kind K] [--overwrite] [--json] OUT",
+                                  "--template TEMPLATE [--overwrite] [--json] OUT"},
+                          "Writes a new empty project to OUT with the frame size, pixel aspect\n"
+                          "ratio, field dominance, frame rate and 360 mode of a project preset:\n"
+                          "the one named NAME (its name, shown name or tag, see plexa presets),\n"
+                          "else the default preset, else the regional default among the built-in\n"
+                          "presets, else the engine's own defaults. An existing OUT is replaced\n"
+                          "only with --overwrite. With --json, reports the settings written.",
+                          "Exit status: 0 written, 2 usage error, no preset, kind or template of\n"
+                          "that name, 3 the preset's settings cannot make a project or the\n"
+                          "template cannot be read, 4 the write was refused or failed (nothing\n"
+                          "changed).")
+        .custom("--preset", "NAME", "the project preset whose settings the project takes", newOnce(a.presetName, "a preset"))
+        .custom("--kind", "K", "a blank document of another kind: project (the default),\neffect, generator, transition or title",
+                newOnce(a.kindName, "a kind"))
+        .custom("--template", "TEMPLATE",
+                "a project made from a template, as the template browser opens it:\n"
+                "a template file or \"Collection/Title\" (see plexa templates)",
+                newOnce(a.templateName, "a template"))
+        .flag("--overwrite", "replace OUT when it exists", a.overwrite)
+        .flag("--json", "report the settings written as one JSON object", a.json)
+        .operand("OUT", a.out);
+}
+
+} // namespace
+
+void newUsage()
+{
+    NewArguments a;
+    newOptions(a).printUsage();
+}
+
+int newCommand(int argc, char** argv)
+{
+    NewArguments a;
+    const CommandOptions options = newOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json, overwrite = a.overwrite;
+    const char* out = a.out;
+    const char* presetName = a.presetName;
+    const char* kindName = a.kindName;
+    const char* templateName = a.templateName;
+    if (templateName && (presetName || kindName))
+        return options.usageError("--template takes its settings from the template (no --preset or --kind)");
     int kind = 0;
     if (kindName) {
         kind = -1;
@@ -143,9 +145,8 @@ int newCommand(int argc, char** argv)
             if (std::strcmp(kindName, kBlankKinds[k]) == 0)
                 kind = k;
         if (kind < 0) {
-            std::fprintf(stderr, "plexa: new: unknown kind '%s' (project, effect, generator, transition, title)\n",
-                         kindName);
-            return 2;
+            return options.usageError(std::string("unknown kind '") + kindName +
+                                      "' (project, effect, generator, transition, title)");
         }
     }
     struct stat outInfo{};

@@ -2,6 +2,7 @@
 // plexa templates themes [--json]: the template browser's templates, from
 // their headers, without a window.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "PresetLookup.h"
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,13 +42,6 @@ const char* templateKindName(int collectionType)
         if (kind.collectionType == collectionType)
             return kind.name;
     return "project";
-}
-
-int templatesUsageError(const char* message)
-{
-    std::fprintf(stderr, "plexa: templates: %s\n", message);
-    templatesUsage();
-    return 2;
 }
 
 std::string lowered(std::string text)
@@ -105,73 +100,64 @@ int listThemes(TMManager& manager, bool json)
 
 } // namespace
 
+namespace {
+
+struct TemplatesArguments {
+    bool json = false;
+    std::string kind;
+    std::optional<std::string> theme;
+    std::string search;
+    std::vector<std::string> words;
+};
+
+CommandOptions templatesOptions(TemplatesArguments& a)
+{
+    return CommandOptions("templates", {"[list] [--kind K] [--theme T] [--search TEXT] [--json]", "themes [--json]"},
+                          "Lists the templates the template browser offers: the collection\n"
+                          "headers, the collections (system or the user's) and every template\n"
+                          "with its title, theme, kind, size, frame rate and duration as its\n"
+                          "header gives them. Templates come from $XDG_DATA_DIRS'\n"
+                          "plexa/content/Templates.localized, the application's\n"
+                          "Resources/Templates.localized and the videos folder's\n"
+                          "\"Plexa Templates.localized\".",
+                          "Exit status: 0 done, 1 done but some headers could not be read (listed\n"
+                          "as unreadable), 2 usage error or an unknown kind or theme.")
+        .text("--kind", "K", "only templates of a kind: project, effect, generator, transition or title", a.kind)
+        .text("--theme", "T", "only templates of a theme (plexa templates themes lists them)", a.theme)
+        .text("--search", "TEXT", "only templates whose title holds TEXT, ignoring case", a.search)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operands("ACTION", a.words);
+}
+
+} // namespace
+
 void templatesUsage()
 {
-    std::printf("Usage: plexa templates [list] [--kind K] [--theme T] [--search TEXT] [--json]\n"
-                "       plexa templates themes [--json]\n"
-                "\n"
-                "Lists the templates the template browser offers: the collection\n"
-                "headers, the collections (system or the user's) and every template\n"
-                "with its title, theme, kind, size, frame rate and duration as its\n"
-                "header gives them. K is project, effect, generator, transition or\n"
-                "title; T a theme's name (plexa templates themes lists them); TEXT\n"
-                "keeps the templates whose title holds it, ignoring case. Templates come\n"
-                "from $XDG_DATA_DIRS' plexa/content/Templates.localized, the\n"
-                "application's Resources/Templates.localized and the videos folder's\n"
-                "\"Plexa Templates.localized\".\n"
-                "\n"
-                "Exit status: 0 done, 1 done but some headers could not be read (listed\n"
-                "as unreadable), 2 usage error or an unknown kind or theme.\n");
+    TemplatesArguments a;
+    templatesOptions(a).printUsage();
 }
 
 int templatesCommand(int argc, char** argv)
 {
-    bool json = false;
-    std::string kind;
-    std::string theme;
-    std::string search;
-    bool hasTheme = false;
-    std::vector<std::string> words;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        const auto next = [&](std::string& into) {
-            if (i + 1 >= argc)
-                return false;
-            into = argv[++i];
-            return true;
-        };
-        if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            templatesUsage();
-            return 0;
-        } else if (std::strcmp(arg, "--kind") == 0) {
-            if (!next(kind))
-                return templatesUsageError("--kind needs a kind");
-        } else if (std::strcmp(arg, "--theme") == 0) {
-            if (!next(theme))
-                return templatesUsageError("--theme needs a theme");
-            hasTheme = true;
-        } else if (std::strcmp(arg, "--search") == 0) {
-            if (!next(search))
-                return templatesUsageError("--search needs a text");
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "plexa: templates: unknown option '%s'\n", arg);
-            templatesUsage();
-            return 2;
-        } else {
-            words.push_back(arg);
-        }
-    }
+    TemplatesArguments a;
+    const CommandOptions options = templatesOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json;
+    const std::string& kind = a.kind;
+    const std::string theme = a.theme.value_or(std::string());
+    const std::string& search = a.search;
+    const bool hasTheme = a.theme.has_value();
+    const std::vector<std::string>& words = a.words;
     const std::string action = words.empty() ? "list" : words[0];
     if (words.size() > 1 || (action != "list" && action != "themes"))
-        return templatesUsageError("expected list or themes");
+        return options.usageError("expected list or themes");
 
     rt::Log::setSink([](rt::LogLevel, const std::string&) {});
     TMManager& manager = TMManager::sharedManager();
     if (action == "themes") {
         if (!kind.empty() || hasTheme || !search.empty())
-            return templatesUsageError("themes takes no options but --json");
+            return options.usageError("themes takes no options but --json");
         return listThemes(manager, json);
     }
 

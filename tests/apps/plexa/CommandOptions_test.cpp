@@ -153,6 +153,8 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"vault", {"--overwrite", "--json"}},
         {"sample", {"--at X,Y", "--frame N", "--background", "--cpu", "--json"}},
         {"gl-info", {"--json"}},
+        {"new", {"--preset NAME", "--kind K", "--template TEMPLATE", "--overwrite", "--json"}},
+        {"templates", {"--kind K", "--theme T", "--search TEXT", "--json"}},
         {"info", {"--json", "--peek", "--layout", "--time T", "--glyphs", "--plugins DIR"}},
         {"library", {"--library-root DIR", "--all", "--sort name|date|size|duration", "--descending", "--category C",
                      "--theme T", "--folder PATH", "--name N", "--one-file", "--select ID", "--frame N", "-o OUT",
