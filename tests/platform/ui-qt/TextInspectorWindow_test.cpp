@@ -4,8 +4,9 @@
 // tests/data/ui/text-inspector-*.png, and checked without it); keys typed
 // into the text entry box change the text in the canvas and Ctrl+Z brings
 // the first picture back; the size slider dragged with the text tool on one
-// selected word grows that word only; the outline's enable box draws the outline in the
-// canvas; the layout method pop-up set to Path shows the path rows; the text
+// selected word grows that word only; the style pane scrolled to the outline
+// shows its rows one below the other (compared with its golden) and the
+// outline's enable box draws the outline in the canvas; the layout method pop-up set to Path shows the path rows; the text
 // HUD's tracking slider spreads the letters in the canvas (the HUD compared
 // with its golden). Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
@@ -358,6 +359,23 @@ TEST_F(TextInspectorWindowTest, TheSegmentsSwitchThePanesAsTheirGoldensAndTheirS
     ASSERT_TRUE(settleDrawn(false));
     const int state = box->state();
     const ui::Image first = grab("text-outline-first.png");
+    // Scrolled to the outline, its rows stand below one another: the face's
+    // four corners (hidden lighting above them changed size while hidden)
+    // end where the outline begins, and the picture is the golden's.
+    {
+        ASSERT_NE(style->_faceCtrl, nullptr);
+        const ui::View* faceView = style->_faceCtrl->view();
+        const ui::View* outlineView = outline->view();
+        EXPECT_EQ(faceView->convertRectToWindow(faceView->bounds()).maxY(),
+                  outlineView->convertRectToWindow(outlineView->bounds()).minY());
+        const ui::View* inspectorView = module->view().get();
+        const ui::Rect area = style->view()->convertRectToWindow(style->view()->bounds())
+                                  .intersection(inspectorView->convertRectToWindow(inspectorView->bounds()));
+        plexa::test::expectGoldenImage(crop(first, int(area.minX()), int(area.minY()), int(area.maxX()),
+                                            int(area.maxY())),
+                                       PLEXA_UI_TEST_DATA_DIR "/text-inspector-style-outline.png",
+                                       "the style pane of samples/text/styled.plxn scrolled to the outline");
+    }
     click(*box, box->bounds());
     settleDrawn(false);
     EXPECT_NE(heading->enableButton() ? heading->enableButton()->state() : state, state);

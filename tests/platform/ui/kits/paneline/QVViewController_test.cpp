@@ -374,6 +374,40 @@ TEST_F(KitTest, HiddenChannelsLeaveTheStackAndComeBack)
     EXPECT_FALSE(opacity->setValueFromString("0.2"));
 }
 
+TEST_F(KitTest, AHiddenFolderRowThatChangesSizeMovesNoRow)
+{
+    // A hidden folder stands at the y of the row after it; opening and
+    // closing it must not move that row nor the ones below, nor the pane.
+    PaneObject a(1.0);
+    auto* folder = new QVChannelFolder(nullptr, KWString("Shadow"), &a.root, 400, kQVChannelFlagHiddenForNow);
+    new QVChannelDouble(1.0, KWString("Distance"), folder, 1, 0);
+    new QVChannelDouble(1.0, KWString("Blur"), folder, 2, 0);
+    auto* next = new QVChannelDouble(1.0, KWString("Next"), &a.root, 401, 0);
+    auto* last = new QVChannelDouble(1.0, KWString("Last"), &a.root, 402, 0);
+    auto root = pane(a);
+    auto* rows = row<QVChanFolderController>(*root, folder);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->view()->isHidden());
+    QVViewController* nextRow = root->getControllerForChan(next);
+    QVViewController* lastRow = root->getControllerForChan(last);
+    const double nextY = nextRow->view()->frame().minY();
+    const double lastY = lastRow->view()->frame().minY();
+    const double height = root->view()->frame().height();
+    ASSERT_EQ(lastY, nextY + QVLabeledParamController::kRowHeight);
+    for (int i = 0; i < 3; ++i) {
+        rows->twiddle();
+        EXPECT_EQ(nextRow->view()->frame().minY(), nextY) << i;
+        EXPECT_EQ(lastRow->view()->frame().minY(), lastY) << i;
+        EXPECT_EQ(root->view()->frame().height(), height) << i;
+    }
+    // Shown again, it takes its room as it is now.
+    folder->resetFlag(kQVChannelFlagHiddenForNow);
+    root->updateHideShowState();
+    EXPECT_EQ(nextRow->view()->frame().minY(), rows->view()->frame().maxY());
+    EXPECT_EQ(lastRow->view()->frame().minY(), nextRow->view()->frame().maxY());
+    EXPECT_EQ(root->view()->frame().height(), height + rows->view()->frame().height());
+}
+
 TEST_F(KitTest, AssociationRefusesAChannelOfAnotherKind)
 {
     PaneObject a(1.0), b(1.0);
