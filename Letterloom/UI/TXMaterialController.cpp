@@ -27,6 +27,7 @@
 #include <Talvex/CompositorObject/QVMaterialSpecularFinishIF.h>
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryPresetViewCtlr.h>
@@ -582,8 +583,19 @@ bool TXMaterialController::materialMenuCommand(const std::string& command, ui::M
 void TXMaterialController::doDelayedLoad(const QVLibraryPresetsMapDatum* datum)
 {
     std::unique_ptr<QVPasteList> list = datum ? QVLibraryModule::getObjectForPreset(datum) : nullptr;
-    if (list)
-        loadPreset(list.get(), nullptr);
+    if (!list)
+        return;
+    setPreset(datum);
+    loadPreset(list.get(), nullptr);
+}
+
+void TXMaterialController::setPreset(const QVLibraryPresetsMapDatum* datum)
+{
+    // The material's name string is its name: a name the user gave it is
+    // left for loadPreset to keep.
+    const QVLibraryEntry* entry = datum ? datum->entry() : nullptr;
+    if (_material && entry && !_material->isUserNamed())
+        static_cast<QVObjectManipulator*>(_material)->setName(KWString::fromUTF8(entry->getDisplayName()), false);
 }
 
 void TXMaterialController::saveNotify()
@@ -625,6 +637,9 @@ void TXMaterialController::loadPreset(QVPasteList* list, TXMaterialImagePreview*
         layout->setNameOfMaterialAtIndex(name, static_cast<std::uint32_t>(index), false, false);
     if (scene)
         scene->setCurrentObject(current);
+    // The canvas hears of the selection put back, keeping its tool (there
+    // is no host inspector here to leave it alone).
+    PostMaterialSelectionToMainCanvas(scene);
     if (layout) {
         layout->openMedia();
         layout->setSelection(selection.anchor, selection.moving);

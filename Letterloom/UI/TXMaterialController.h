@@ -148,9 +148,12 @@ public:
     /// Opens the save panel with the edited material (the associated
     /// channel without one); notification flags 12 after.
     void saveNotify();
-    /// Loads the datum's preset (a menu item's) with loadPreset; nothing for
-    /// a preset without a paste list.
+    /// Loads the datum's preset (a menu item's): setPreset, then loadPreset;
+    /// nothing for a preset without a paste list.
     void doDelayedLoad(const QVLibraryPresetsMapDatum* datum);
+    /// A material the user has not named takes the preset's display name;
+    /// nothing for a datum without a library entry.
+    void setPreset(const QVLibraryPresetsMapDatum* datum);
     /// Loads the preset into the edited material of every text layer shown,
     /// as one material change: a name the user gave the material stays, the
     /// text selection and the scene's current object stay.

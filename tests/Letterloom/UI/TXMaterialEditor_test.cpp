@@ -35,6 +35,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
@@ -670,6 +672,47 @@ TEST_F(TXMaterialEditorTest, APresetLoadsIntoEveryShownMaterialAndKeepsTheUsersN
     // Nothing without a list.
     editor->loadPreset(nullptr, nullptr);
     EXPECT_EQ(root.will, 1);
+}
+
+TEST_F(TXMaterialEditorTest, AChosenPresetNamesOnlyAnUnnamedMaterial)
+{
+    TXTextInput* a = addLayer("AB");
+    QVLayeredMaterial& own = layered(a->getStyleList().front(), 0);
+    TXMaterialController editor(&own, &context);
+    QVLibraryEntry entry(nullptr, "gold.plxm");
+    entry.setDisplayName("Gold");
+    const QVLibraryPresetsMapDatum datum(&entry);
+    // Unnamed: the preset's display name.
+    ASSERT_FALSE(own.isUserNamed());
+    editor.setPreset(&datum);
+    EXPECT_EQ(own.getName().toUTF8(), "Gold");
+    // Named by the user: kept.
+    own.setName(KWString("Mine"), false);
+    own.setUserNamed(true);
+    editor.setPreset(&datum);
+    EXPECT_EQ(own.getName().toUTF8(), "Mine");
+    // A folder's datum (no entry) and none change nothing.
+    own.setUserNamed(false);
+    const QVLibraryPresetsMapDatum folder;
+    editor.setPreset(nullptr);
+    editor.setPreset(&folder);
+    EXPECT_EQ(own.getName().toUTF8(), "Mine");
+}
+
+TEST_F(TXMaterialEditorTest, TheFacetSummaryNamesAnExistingMaterialAsTheStylesMode)
+{
+    TXTextInput* layer = addLayer("AB");
+    RootController root(&context);
+    root.addController(folderFor({layer}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    ASSERT_NE(f, nullptr);
+    TXMaterialAssignmentController* summary = f->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    TXTextStyle& style = *layer->getStyleList().front();
+    for (std::uint32_t index : {0u, 3u}) {
+        summary->setNewMaterialAssignmentMode(style, index);
+        EXPECT_EQ(layer->getMaterialAssignmentModeValue(), index + 2) << index;
+    }
 }
 
 TEST_F(TXMaterialEditorTest, FacetSummarySelectsLinksAndUnlinksFacets)
