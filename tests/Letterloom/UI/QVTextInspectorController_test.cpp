@@ -905,6 +905,11 @@ TEST_F(TextInspectorTest, TabStopRowsEditTheParagraphsTabStops)
 
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Letterloom/UI/TXMaterialController.h>
+#include "../TextMaterialSupport.h"
 
 namespace textinspectortest {
 
@@ -948,6 +953,25 @@ TEST_F(TextInspectorWindowTest, GlyphModeFollowsTheCanvasControlAndTool)
     canvas->setCurrentOSCClass(KWUUID());
     EXPECT_FALSE(inspector->useGlyphTool());
     inspector.reset();
+    loop.runUntilIdle();
+}
+
+TEST_F(TextInspectorWindowTest, APresetLoadedIntoAMaterialTellsTheCanvasOfTheSelectionKeepingItsTool)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Preset"), 0);
+    layer->setText(kCMTimeZero, KWString("abc"));
+    scene->addRootNode(layer);
+    QVLayeredMaterial& own = txtest::layered(layer->getStyleList().front(), 0);
+    QVLayeredMaterial preset(own, 0);
+    QVPasteList list;
+    list.append(new QVPasteEntry(&preset, &preset, nullptr, KWString(), KWString(), 0));
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    TXMaterialController editor(&own, &context);
+    canvas->setUpdateToolOnSelectionChanged(true);
+    layer->setSelection(1, 2);
+    editor.loadPreset(&list, nullptr);
+    EXPECT_FALSE(canvas->updateToolOnSelectionChanged()) << "the selection posted without a tool change";
+    EXPECT_EQ(layer->getSelectionRange(), (TXSelectionRange{1, 2}));
     loop.runUntilIdle();
 }
 
