@@ -22,6 +22,13 @@
 #include <Letterloom/UI/QVAutoTextStyleController.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
 #include <Letterloom/UI/TXLayoutMethodController.h>
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+#include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
+#include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
+#include <Letterloom/UI/TXMaterialController.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Letterloom/UI/TXTextPathVerticesController.h>
 #include <Letterloom/UI/TXTextTool.h>
@@ -78,6 +85,8 @@ namespace textinspectorwindow_test {
 class TextInspectorWindowTest : public uitest::HelloWindowFixture {
 protected:
     std::string projectFile() const override { return "samples/text/styled.plxn"; }
+    /// The text layer the cases select.
+    virtual std::string layerName() const { return "styled.txt"; }
     void beforeReading() override
     {
         TXRegisterTextFramework(*app.factories);
@@ -102,7 +111,7 @@ protected:
         viewer->setFrameDisplayedHook([this](const CMTime&) { ++framesShown; });
         for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
             if (auto* text = dynamic_cast<TXTextInput*>(static_cast<QVObjectManipulator*>(*it)))
-                if (text->getName().toUTF8() == "styled.txt")
+                if (text->getName().toUTF8() == layerName())
                     layer = text;
         ASSERT_NE(layer, nullptr);
     }
@@ -551,6 +560,82 @@ TEST_F(TextInspectorWindowTest, TheTextHUDsTrackingSliderSpreadsTheLettersAsItsG
         << "the drag spread the letters";
     const ui::Image spread = grab("text-hud-tracking.png");
     EXPECT_GT(changedPixels(first, spread, *viewer), 200) << "the canvas draws the letters further apart";
+}
+
+/// The same window on samples/text/extruded.plxn: 3D text, whose style pane
+/// holds the material assignment.
+class ExtrudedTextInspectorWindowTest : public TextInspectorWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/text/extruded.plxn"; }
+    std::string layerName() const override { return "extruded.txt"; }
+    TXMaterialAssignmentFolderController* assignment() const
+    {
+        QVTextInspectorController* text = textInspector();
+        QVAutoTextStyleController* style = text ? text->styleController() : nullptr;
+        return style ? dynamic_cast<TXMaterialAssignmentFolderController*>(style->_materialAssignmentFolderCtrl)
+                     : nullptr;
+    }
+};
+
+TEST_F(ExtrudedTextInspectorWindowTest, MultipleMaterialsShowFiveFacetTabsAndTheSideTabShowsItsEditor)
+{
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kStylePane));
+    TXMaterialAssignmentFolderController* folder = assignment();
+    ASSERT_NE(folder, nullptr) << "3D text's style pane holds the material assignment";
+    QVAutoTextStyleController* style = textInspector()->styleController();
+    style->scrollToChannel(folder->channel());
+    settleDrawn(false);
+    TXMaterialAssignmentLabelController* label = folder->materialAssignmentLabelCtrl();
+    ASSERT_NE(label, nullptr);
+    WGPopUpButton* popUp = label->materialModePopUp();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_NE(popUp->window(), nullptr) << "the mode pop-up is in the window";
+    const TXTextStyle& own = *layer->getStyleList().front();
+    ASSERT_EQ(own.getNumberOfMaterials(), 1u);
+
+    // The mode pop-up's second item: multiple materials.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the modes pop up";
+    std::vector<QAction*> items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            items.push_back(a);
+    ASSERT_GE(items.size(), 2u);
+    items[1]->trigger();
+    menu->hide();
+    settleDrawn(false);
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
+    ASSERT_EQ(own.getNumberOfMaterials(), 5u) << "one material per facet";
+    folder = assignment();
+    ASSERT_NE(folder, nullptr);
+    TXMaterialAssignmentController* summary = folder->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    for (std::uint32_t facet : TXMaterialAssignmentController::kFacets) {
+        ui::View* tab = summary->materialViewForFacet(facet);
+        ASSERT_NE(tab, nullptr) << facet;
+        EXPECT_FALSE(tab->isHiddenOrHasHiddenAncestor()) << "facet tab " << facet;
+    }
+
+    // The side tab clicked (its lower edge, below its swatch and link
+    // button): the side's editor shows.
+    ui::View* side = summary->materialViewForFacet(kTXFacetSide);
+    click(*side, ui::Rect(4, side->bounds().height() - 3, 0, 0));
+    EXPECT_EQ(summary->facetSelection(), kTXFacetSide);
+    TXMaterialController* editor = folder->materialControllerForFacet(kTXFacetSide);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->view()->isHiddenOrHasHiddenAncestor()) << "the side's editor shows";
+    ASSERT_TRUE(settleDrawn(false));
+    grab("text-inspector-style-materials.png");
 }
 
 } // namespace textinspectorwindow_test
