@@ -443,6 +443,14 @@ void TXMaterialAssignmentController::updateUIAfterApplyingPreset(std::uint32_t f
     updateUIForNewFacetAssignment(facets);
 }
 
+void TXMaterialAssignmentController::setNewMaterialAssignmentMode(TXTextStyle& style, std::uint32_t index)
+{
+    TXMaterialAssignmentFolderController* folder = materialAssignmentFolderController();
+    QVChannelBase* assignment = style.getExtrusionProperties().getChildWithID(QV3DExtrusionProperties::kAssignmentFolderID);
+    if (folder && assignment)
+        folder->setMaterialAssignmentModeValue(index + 2, assignment);
+}
+
 bool TXMaterialAssignmentController::areMultipleMaterialsSelectedForFacet(std::uint32_t facet) const
 {
     if (pChanList.empty())

@@ -170,6 +170,10 @@ public:
     void updateUIForFacetSelection();
     void updateUIForNewFacetAssignment(std::uint32_t facets);
     void updateUIAfterApplyingPreset(std::uint32_t facets);
+    /// The style's assignment mode becomes existing material `index`
+    /// (mode index + 2) through the folder; nothing without the folder or
+    /// the style's assignment folder.
+    void setNewMaterialAssignmentMode(TXTextStyle& style, std::uint32_t index);
     /// Whether an associated style's material of the facet differs (by
     /// static hash) from the own style's.
     bool areMultipleMaterialsSelectedForFacet(std::uint32_t facet) const;

@@ -4,6 +4,7 @@
 #include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
 
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
@@ -12,6 +13,7 @@
 #include <Talvex/Application/QVMaterialFactory.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVLibraryPresetViewCtlr.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -404,6 +406,7 @@ void TXMaterialAssignmentFolderController::createNewMaterial(QVPasteList& list, 
     if (!copy)
         return;
     copy->facetAssignmentChannel().setValue(kCMTimeZero, 0.0);
+    QVScene* scene = nullptr;
     for (TXTextLayout* layer : textLayers()) {
         layer->addNewMaterial(copy.get());
         const TXSelectionRange selection = layer->getSelectionRange();
@@ -418,7 +421,9 @@ void TXMaterialAssignmentFolderController::createNewMaterial(QVPasteList& list, 
         }
         layer->openMedia();
         layer->setSelection(selection.anchor, selection.moving);
+        scene = scene ? scene : layer->getScene();
     }
+    PostMaterialSelectionToMainCanvas(scene);
 }
 
 void TXMaterialAssignmentFolderController::loadPreset(QVPasteList& list, std::uint32_t facets)

@@ -27,10 +27,12 @@
 #include <Talvex/CompositorObject/QVMaterialSpecularFinishIF.h>
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryPresetViewCtlr.h>
 
+#include <paneline/QVChanLabelController.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/YNBuildContext.h>
 
@@ -42,6 +44,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <paneline/QVViewCtlrDelegate.h>
+#include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
 #include <widgetry/WGButton.h>
 
@@ -164,6 +167,15 @@ void TXMaterialController::build(YNBuildContext* context)
             if (folded)
                 group->twiddle();
         }
+        // The options heading's add-layer button: its menu adds at the top.
+        if (QVFolderLabelController* heading = chanFolderControllerForLayerController(_materialOptionsCtrl)) {
+            _addLayerButton = std::make_shared<WGButton>(ui::Rect(0, 0, 96, 16));
+            _addLayerButton->setTitle(QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
+            _addLayerButton->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
+            _addLayerButton->setBordered(false);
+            _addLayerButton->setAction([this](WGButton& sender) { addLayerButtonAction(sender); });
+            heading->setCustomButton(_addLayerButton);
+        }
     }
     // One folder per layer, in the layers folder's order.
     for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i) {
@@ -172,7 +184,27 @@ void TXMaterialController::build(YNBuildContext* context)
         if (auto* group = dynamic_cast<QVViewControllerGroup*>(folder))
             group->setIsLevelOneBrick(true);
         _materialLayerCtrls.push_back(folder);
+        // Its heading's add button (shown while the pointer is over it)
+        // adds at this layer's place.
+        if (QVFolderLabelController* heading = chanFolderControllerForLayerController(folder)) {
+            auto add = std::make_shared<WGButton>(ui::Rect(0, 0, 18, 16));
+            add->setTitle("+");
+            add->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
+            add->setBordered(false);
+            add->setAction([this, folder](WGButton& sender) { addLayerButtonAction(sender, folder); });
+            heading->setCustomButton(add);
+            heading->setDisplayCustomButton(false);
+            heading->setHoverHandler([this, folder](bool inside) {
+                if (inside)
+                    mouseEnteredLayerController(folder);
+                else
+                    mouseExitedLayerController(folder);
+            });
+        }
     }
+    // After building, the first layer's heading shows its add button.
+    if (!_materialLayerCtrls.empty())
+        delayedDisplayFirstCustomButton(nullptr);
     auto heading = std::make_unique<QVViewController>(root, context);
     auto outer = std::make_unique<QVFolderGroupController>(std::move(heading), std::move(inner), context);
     _outerGroupCtrl = outer.get();
@@ -545,6 +577,66 @@ ui::Responder* TXMaterialController::addLayerTarget()
     return _addLayerTarget.get();
 }
 
+QVFolderLabelController* TXMaterialController::chanFolderControllerForLayerController(QVViewController* folder)
+{
+    auto* rows = dynamic_cast<QVFolderGroupController*>(folder);
+    QVViewController* heading = rows ? rows->heading() : nullptr;
+    if (auto* label = dynamic_cast<QVFolderLabelController*>(heading))
+        return label;
+    if (heading)
+        for (const auto& part : heading->controllers())
+            if (auto* label = dynamic_cast<QVFolderLabelController*>(part.get()))
+                return label;
+    return nullptr;
+}
+
+void TXMaterialController::mouseEnteredLayerController(QVViewController* folder)
+{
+    QVFolderLabelController* heading = chanFolderControllerForLayerController(folder);
+    if (!heading)
+        return;
+    if (_ctrlShowingAddLayerButton && _ctrlShowingAddLayerButton != heading)
+        _ctrlShowingAddLayerButton->setDisplayCustomButton(false);
+    heading->setDisplayCustomButton(true);
+    _ctrlShowingAddLayerButton = heading;
+}
+
+void TXMaterialController::mouseExitedLayerController(QVViewController* folder)
+{
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!loop) {
+        delayedDisplayFirstCustomButton(folder);
+        return;
+    }
+    // The pointer may be on its way to another heading: that one's entry
+    // comes first, then the first layer's button, unless the pointer stays.
+    std::weak_ptr<int> alive = _alive;
+    loop->post([this, alive, folder] {
+        if (!alive.expired())
+            delayedDisplayFirstCustomButton(folder);
+    });
+}
+
+void TXMaterialController::delayedDisplayFirstCustomButton(QVViewController* folder)
+{
+    if (folder && std::find(_materialLayerCtrls.begin(), _materialLayerCtrls.end(), folder) == _materialLayerCtrls.end())
+        folder = nullptr;
+    QVFolderLabelController* left = chanFolderControllerForLayerController(folder);
+    // The pointer went on to another heading: that one keeps its button.
+    if (left && _ctrlShowingAddLayerButton && _ctrlShowingAddLayerButton != left) {
+        left->setDisplayCustomButton(false);
+        return;
+    }
+    if (left)
+        left->setDisplayCustomButton(false);
+    if (_ctrlShowingAddLayerButton)
+        _ctrlShowingAddLayerButton->setDisplayCustomButton(false);
+    _ctrlShowingAddLayerButton =
+        _materialLayerCtrls.empty() ? nullptr : chanFolderControllerForLayerController(_materialLayerCtrls.front());
+    if (_ctrlShowingAddLayerButton)
+        _ctrlShowingAddLayerButton->setDisplayCustomButton(true);
+}
+
 std::shared_ptr<ui::Menu> TXMaterialController::addLayerButtonAction(ui::View& sender, QVViewController* source)
 {
     _addLayerSource = source;
@@ -582,8 +674,19 @@ bool TXMaterialController::materialMenuCommand(const std::string& command, ui::M
 void TXMaterialController::doDelayedLoad(const QVLibraryPresetsMapDatum* datum)
 {
     std::unique_ptr<QVPasteList> list = datum ? QVLibraryModule::getObjectForPreset(datum) : nullptr;
-    if (list)
-        loadPreset(list.get(), nullptr);
+    if (!list)
+        return;
+    setPreset(datum);
+    loadPreset(list.get(), nullptr);
+}
+
+void TXMaterialController::setPreset(const QVLibraryPresetsMapDatum* datum)
+{
+    // The material's name string is its name: a name the user gave it is
+    // left for loadPreset to keep.
+    const QVLibraryEntry* entry = datum ? datum->entry() : nullptr;
+    if (_material && entry && !_material->isUserNamed())
+        static_cast<QVObjectManipulator*>(_material)->setName(KWString::fromUTF8(entry->getDisplayName()), false);
 }
 
 void TXMaterialController::saveNotify()
@@ -625,6 +728,9 @@ void TXMaterialController::loadPreset(QVPasteList* list, TXMaterialImagePreview*
         layout->setNameOfMaterialAtIndex(name, static_cast<std::uint32_t>(index), false, false);
     if (scene)
         scene->setCurrentObject(current);
+    // The canvas hears of the selection put back, keeping its tool (there
+    // is no host inspector here to leave it alone).
+    PostMaterialSelectionToMainCanvas(scene);
     if (layout) {
         layout->openMedia();
         layout->setSelection(selection.anchor, selection.moving);

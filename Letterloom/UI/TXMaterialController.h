@@ -11,6 +11,8 @@
 #include <vector>
 
 class QVFolderGroupController;
+class QVFolderLabelController;
+class WGButton;
 class QVLayeredMaterial;
 class QVLibraryPresetsMap;
 class QVLibraryPresetsMapDatum;
@@ -131,6 +133,20 @@ public:
     /// What the add-layer menu's items are sent to ("addLayer:" with the
     /// item's tag, at the position of the last menu's source).
     ui::Responder* addLayerTarget();
+    /// The options heading's add-layer button (its menu adds at the top).
+    WGButton* addLayerButton() const { return _addLayerButton.get(); }
+    /// The layer heading showing its add button (the first layer's while
+    /// the pointer is over none).
+    QVFolderLabelController* headingShowingAddLayerButton() const { return _ctrlShowingAddLayerButton; }
+    /// The pointer came over a layer folder's heading: its add button shows
+    /// instead of the one shown.
+    void mouseEnteredLayerController(QVViewController* folder);
+    /// The pointer left it: on the next main-loop pass the first layer's
+    /// add button shows again (delayedDisplayFirstCustomButton).
+    void mouseExitedLayerController(QVViewController* folder);
+    void delayedDisplayFirstCustomButton(QVViewController* folder);
+    /// The heading (folder label) of a layer or options folder, or null.
+    static QVFolderLabelController* chanFolderControllerForLayerController(QVViewController* folder);
     /// A copy of the material (copy suffix, same facets) added to its text
     /// layer; the material is deselected.
     void duplicateMaterial();
@@ -148,9 +164,12 @@ public:
     /// Opens the save panel with the edited material (the associated
     /// channel without one); notification flags 12 after.
     void saveNotify();
-    /// Loads the datum's preset (a menu item's) with loadPreset; nothing for
-    /// a preset without a paste list.
+    /// Loads the datum's preset (a menu item's): setPreset, then loadPreset;
+    /// nothing for a preset without a paste list.
     void doDelayedLoad(const QVLibraryPresetsMapDatum* datum);
+    /// A material the user has not named takes the preset's display name;
+    /// nothing for a datum without a library entry.
+    void setPreset(const QVLibraryPresetsMapDatum* datum);
     /// Loads the preset into the edited material of every text layer shown,
     /// as one material change: a name the user gave the material stays, the
     /// text selection and the scene's current object stay.
@@ -170,6 +189,10 @@ private:
     std::vector<QVViewController*> _materialLayerCtrls;
     std::unique_ptr<QVLibraryPresetsMap> _pPresets;
     std::unique_ptr<ui::Responder> _addLayerTarget;
+    std::shared_ptr<WGButton> _addLayerButton;
+    QVFolderLabelController* _ctrlShowingAddLayerButton = nullptr;
+    /// Held while the editor lives: a deferred call checks it.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
     QVViewController* _addLayerSource = nullptr;
     QVViewCtlrDelegate* _materialCtrlDelegate = nullptr;
     QVViewController* _materialAssignmentFolderController = nullptr;

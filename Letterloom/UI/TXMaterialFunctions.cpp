@@ -14,6 +14,8 @@
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/RenderEngine/GLRenderer.h>
@@ -318,6 +320,16 @@ void SetUIOfBrickHeaderPopUp(WGPopUpButton& popUp, YNBuildContext*)
     // The kit's pop-up has one control size and font, and lays itself out
     // from the left: the flat look is all that is left to set.
     popUp.cell().setBordered(false);
+}
+
+void PostMaterialSelectionToMainCanvas(QVScene* scene)
+{
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!document || !document->getObjCDocument())
+        return;
+    const auto windows = QVProjectWindowController::controllersOfDocument(document->getObjCDocument());
+    if (QVCanvasModule* canvas = windows.empty() ? nullptr : windows.front()->mainCanvasModule())
+        canvas->postNotification(0x20, false);
 }
 
 TXMaterialControllerDelegate* TextInspectorController(QVViewController* controller)

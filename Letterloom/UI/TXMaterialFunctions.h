@@ -112,12 +112,18 @@ TXUI_EXPORT std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, d
 /// The flat styling of a material row's pop-up: no border.
 TXUI_EXPORT void SetUIOfBrickHeaderPopUp(WGPopUpButton& popUp, YNBuildContext* context);
 
+class QVScene;
 class QVViewController;
 class TXMaterialControllerDelegate;
 
 /// The controller or its nearest parent that answers the material
 /// controls' delegate protocol; null for null or when none does.
 TXUI_EXPORT TXMaterialControllerDelegate* TextInspectorController(QVViewController* controller);
+
+/// Tells the main canvas of the scene's project window that the selection
+/// changed (flag 0x20) without changing the canvas's tool: a material
+/// command put the text layers' selection back. Nothing without a window.
+TXUI_EXPORT void PostMaterialSelectionToMainCanvas(QVScene* scene);
 
 /// For the channel and every channel of the list: the text layer of the
 /// style that owns the channel's material, into layers (each once).

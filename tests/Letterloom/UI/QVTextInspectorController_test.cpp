@@ -37,7 +37,9 @@
 #include <Talvex/UI/QVYtViewCtlrDelegate.h>
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <paneline/QVChanFolderController.h>
 #include <paneline/QVLabeledParamController.h>
+#include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/YNAnimController.h>
 #include <paneline/YNBuildContext.h>
@@ -527,6 +529,69 @@ TEST_F(TextInspectorTest, TheStylePanesAttributeFoldersBuildTheirRowsOnFirstOpen
     EXPECT_EQ(folder->group(), built) << "the rows are built once";
 }
 
+/// Rows of `group` (and of every group inside, folders' too) that are
+/// shown, each right below the one before: the first at the top, none over
+/// another, the group as tall as they are.
+/// A pane's rows stand in its scroll view's document: `rows` names that view.
+static void expectRowsStacked(QVViewController& group, const std::string& path, ui::View* rows = nullptr)
+{
+    double y = 0;
+    ui::View* own = rows ? rows : group.view();
+    for (const auto& child : group.controllers()) {
+        ui::View* row = child->view();
+        if (!row || row->isHidden() || row->superview() != own)
+            continue;
+        const std::string name = path + "/" + (child->channel() ? child->channel()->getName().toUTF8() : std::string("-"));
+        EXPECT_EQ(row->frame().minY(), y) << name;
+        y = row->frame().maxY();
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(child.get())) {
+            if (folder->group() && folder->group()->view() && !folder->group()->view()->isHidden())
+                expectRowsStacked(*folder->group(), name);
+        } else if (dynamic_cast<QVViewControllerGroup*>(child.get())) {
+            expectRowsStacked(*child, name);
+        }
+    }
+    if (own && !group.controllers().empty())
+        EXPECT_EQ(own->frame().height(), y) << path;
+    EXPECT_GT(y, 0) << path << ": rows are shown";
+}
+
+TEST_F(TextInspectorTest, TheStylePanesRowsStackWithoutOverlapWhateverIsOpenOrHidden)
+{
+    // Flat text hides the lighting brick, whose rows change size while it is
+    // hidden; the face's and the outline's four-corner folders open below.
+    TXTextInput* first = addLayer("first", "abc");
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({first});
+    QVAutoTextStyleController* pane = inspector->styleController();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->_lightingCtrl, nullptr);
+    EXPECT_TRUE(hidden(pane->_lightingCtrl)) << "flat text shows no lighting";
+    ASSERT_NE(pane->_faceCtrl, nullptr);
+    expectRowsStacked(*pane, "style", pane->_faceCtrl->view()->superview());
+    ASSERT_NE(pane->_faceCtrl, nullptr);
+    ASSERT_NE(pane->_outlineCtrl, nullptr);
+    EXPECT_EQ(pane->_outlineCtrl->view()->frame().minY(), pane->_faceCtrl->view()->frame().maxY())
+        << "the outline starts where the face ends";
+    // The outline's four corners folded and unfolded, the colour source
+    // switched: the stack follows.
+    TXTextStyle& style = *first->getStyleList().front();
+    QVChannelFolder* outline = style.getAttributeFolder(TXTextStyle::kOutline);
+    auto* corners = dynamic_cast<QVChanFolderController*>(
+        pane->getControllerForChan(TXChannelWithID(outline, TXTextStyle::kOutlineFourCornerID)));
+    ASSERT_NE(corners, nullptr);
+    corners->twiddle();
+    expectRowsStacked(*pane, "style, corners twiddled", pane->_faceCtrl->view()->superview());
+    corners->twiddle();
+    auto* source = dynamic_cast<QVChannel*>(TXChannelWithID(outline, TXTextStyle::kOutlineColorSourceID));
+    ASSERT_NE(source, nullptr);
+    for (int value : {1, 2, 0}) {
+        source->setValue(kCMTimeZero, value);
+        pane->channelChanged(source, kCMTimeZero, 0);
+        expectRowsStacked(*pane, "style, colour source " + std::to_string(value), pane->_faceCtrl->view()->superview());
+    }
+}
+
 TEST_F(TextInspectorTest, TheLayoutPanesMethodAndPathShapeTables)
 {
     TXTextInput* first = addLayer("first", "abc");
@@ -841,6 +906,11 @@ TEST_F(TextInspectorTest, TabStopRowsEditTheParagraphsTabStops)
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/Viewer/Tools/QVShapeTool.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Letterloom/UI/TXMaterialController.h>
+#include "../TextMaterialSupport.h"
 
 namespace textinspectortest {
 
@@ -887,6 +957,25 @@ TEST_F(TextInspectorWindowTest, GlyphModeFollowsTheCanvasControlAndTool)
     canvas->setCurrentOSCClass(KWUUID());
     EXPECT_FALSE(inspector->useGlyphTool());
     inspector.reset();
+    loop.runUntilIdle();
+}
+
+TEST_F(TextInspectorWindowTest, APresetLoadedIntoAMaterialTellsTheCanvasOfTheSelectionKeepingItsTool)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Preset"), 0);
+    layer->setText(kCMTimeZero, KWString("abc"));
+    scene->addRootNode(layer);
+    QVLayeredMaterial& own = txtest::layered(layer->getStyleList().front(), 0);
+    QVLayeredMaterial preset(own, 0);
+    QVPasteList list;
+    list.append(new QVPasteEntry(&preset, &preset, nullptr, KWString(), KWString(), 0));
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    TXMaterialController editor(&own, &context);
+    canvas->setUpdateToolOnSelectionChanged(true);
+    layer->setSelection(1, 2);
+    editor.loadPreset(&list, nullptr);
+    EXPECT_FALSE(canvas->updateToolOnSelectionChanged()) << "the selection posted without a tool change";
+    EXPECT_EQ(layer->getSelectionRange(), (TXSelectionRange{1, 2}));
     loop.runUntilIdle();
 }
 

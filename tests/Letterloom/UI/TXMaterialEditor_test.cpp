@@ -14,6 +14,8 @@
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
+#include <paneline/QVChanLabelController.h>
+#include <widgetry/WGButton.h>
 #include <Letterloom/UI/TXMaterialLabelCtlr.h>
 #include <Letterloom/UI/TXMaterialImagePreview.h>
 #include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
@@ -35,6 +37,8 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/Library/QVLibraryPresetsMap.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
@@ -670,6 +674,107 @@ TEST_F(TXMaterialEditorTest, APresetLoadsIntoEveryShownMaterialAndKeepsTheUsersN
     // Nothing without a list.
     editor->loadPreset(nullptr, nullptr);
     EXPECT_EQ(root.will, 1);
+}
+
+TEST_F(TXMaterialEditorTest, AChosenPresetNamesOnlyAnUnnamedMaterial)
+{
+    TXTextInput* a = addLayer("AB");
+    QVLayeredMaterial& own = layered(a->getStyleList().front(), 0);
+    TXMaterialController editor(&own, &context);
+    QVLibraryEntry entry(nullptr, "gold.plxm");
+    entry.setDisplayName("Gold");
+    const QVLibraryPresetsMapDatum datum(&entry);
+    // Unnamed: the preset's display name.
+    ASSERT_FALSE(own.isUserNamed());
+    editor.setPreset(&datum);
+    EXPECT_EQ(own.getName().toUTF8(), "Gold");
+    // Named by the user: kept.
+    own.setName(KWString("Mine"), false);
+    own.setUserNamed(true);
+    editor.setPreset(&datum);
+    EXPECT_EQ(own.getName().toUTF8(), "Mine");
+    // A folder's datum (no entry) and none change nothing.
+    own.setUserNamed(false);
+    const QVLibraryPresetsMapDatum folder;
+    editor.setPreset(nullptr);
+    editor.setPreset(&folder);
+    EXPECT_EQ(own.getName().toUTF8(), "Mine");
+}
+
+TEST_F(TXMaterialEditorTest, TheFacetSummaryNamesAnExistingMaterialAsTheStylesMode)
+{
+    TXTextInput* layer = addLayer("AB");
+    RootController root(&context);
+    root.addController(folderFor({layer}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    ASSERT_NE(f, nullptr);
+    TXMaterialAssignmentController* summary = f->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    TXTextStyle& style = *layer->getStyleList().front();
+    for (std::uint32_t index : {0u, 3u}) {
+        summary->setNewMaterialAssignmentMode(style, index);
+        EXPECT_EQ(layer->getMaterialAssignmentModeValue(), index + 2) << index;
+    }
+}
+
+TEST_F(TXMaterialEditorTest, TheHeadingsAddButtonsFollowThePointerAndAddAtTheirLayer)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    while (material.getNumberOfLayers() < 2)
+        material.appendLayer(newSubstanceLayer("Substance"));
+    RootController root(&context);
+    root.addController(std::make_unique<TXMaterialController>(&material, &context), false);
+    auto* editor = dynamic_cast<TXMaterialController*>(root.controllers().back().get());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_GE(editor->materialLayerCtrls().size(), 2u);
+    // The options heading carries the add-layer button, always shown.
+    QVFolderLabelController* options = TXMaterialController::chanFolderControllerForLayerController(editor->materialOptionsCtrl());
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(editor->addLayerButton(), nullptr);
+    EXPECT_EQ(options->customButton(), editor->addLayerButton());
+    EXPECT_TRUE(options->isDisplayingCustomButton());
+    EXPECT_EQ(editor->addLayerButton()->title(), QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
+
+    QVViewController* first = editor->materialLayerCtrls()[0];
+    QVViewController* second = editor->materialLayerCtrls()[1];
+    QVFolderLabelController* firstHeading = TXMaterialController::chanFolderControllerForLayerController(first);
+    QVFolderLabelController* secondHeading = TXMaterialController::chanFolderControllerForLayerController(second);
+    ASSERT_TRUE(firstHeading && secondHeading);
+    ASSERT_NE(firstHeading->customButton(), nullptr);
+    ASSERT_NE(secondHeading->customButton(), nullptr);
+    auto shown = [&] { return std::make_pair(firstHeading->isDisplayingCustomButton(), secondHeading->isDisplayingCustomButton()); };
+    EXPECT_EQ(shown(), std::make_pair(true, false)) << "the first layer's, after building";
+    EXPECT_EQ(editor->headingShowingAddLayerButton(), firstHeading);
+    editor->mouseEnteredLayerController(second);
+    EXPECT_EQ(shown(), std::make_pair(false, true));
+    editor->mouseExitedLayerController(second);
+    EXPECT_EQ(shown(), std::make_pair(false, true)) << "until the next pass";
+    loop.runUntilIdle();
+    EXPECT_EQ(shown(), std::make_pair(true, false));
+    // From one heading straight onto the other: the other keeps its button.
+    editor->mouseEnteredLayerController(first);
+    editor->mouseExitedLayerController(first);
+    editor->mouseEnteredLayerController(second);
+    loop.runUntilIdle();
+    EXPECT_EQ(shown(), std::make_pair(false, true));
+    EXPECT_EQ(editor->headingShowingAddLayerButton(), secondHeading);
+
+    // The second heading's button adds at the second layer's place, the
+    // options button at the top.
+    ui::Responder* target = editor->addLayerTarget();
+    auto addEmissive = [&](WGButton& button) {
+        button.performClick();
+        std::shared_ptr<ui::Menu> menu = MakeAddLayerMenu(target);
+        ui::MenuItem* emit = menu->items().back().get();
+        ASSERT_EQ(emit->tag(), kTXAddEmitLayerTag);
+        EXPECT_TRUE(target->perform(emit->command(), emit));
+    };
+    addEmissive(*dynamic_cast<WGButton*>(secondHeading->customButton()));
+    EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(material.getLayer(1)), nullptr);
+    addEmissive(*editor->addLayerButton());
+    EXPECT_NE(dynamic_cast<QVMaterialEmissiveLayer*>(material.getLayer(0)), nullptr);
+    EXPECT_EQ(root.will, 2);
 }
 
 TEST_F(TXMaterialEditorTest, FacetSummarySelectsLinksAndUnlinksFacets)

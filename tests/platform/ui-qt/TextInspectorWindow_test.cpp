@@ -4,8 +4,9 @@
 // tests/data/ui/text-inspector-*.png, and checked without it); keys typed
 // into the text entry box change the text in the canvas and Ctrl+Z brings
 // the first picture back; the size slider dragged with the text tool on one
-// selected word grows that word only; the outline's enable box draws the outline in the
-// canvas; the layout method pop-up set to Path shows the path rows; the text
+// selected word grows that word only; the style pane scrolled to the outline
+// shows its rows one below the other (compared with its golden) and the
+// outline's enable box draws the outline in the canvas; the layout method pop-up set to Path shows the path rows; the text
 // HUD's tracking slider spreads the letters in the canvas (the HUD compared
 // with its golden). Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
@@ -21,6 +22,13 @@
 #include <Letterloom/UI/QVAutoTextStyleController.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
 #include <Letterloom/UI/TXLayoutMethodController.h>
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+#include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
+#include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
+#include <Letterloom/UI/TXMaterialController.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Letterloom/UI/TXTextPathVerticesController.h>
 #include <Letterloom/UI/TXTextTool.h>
@@ -77,6 +85,8 @@ namespace textinspectorwindow_test {
 class TextInspectorWindowTest : public uitest::HelloWindowFixture {
 protected:
     std::string projectFile() const override { return "samples/text/styled.plxn"; }
+    /// The text layer the cases select.
+    virtual std::string layerName() const { return "styled.txt"; }
     void beforeReading() override
     {
         TXRegisterTextFramework(*app.factories);
@@ -101,7 +111,7 @@ protected:
         viewer->setFrameDisplayedHook([this](const CMTime&) { ++framesShown; });
         for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
             if (auto* text = dynamic_cast<TXTextInput*>(static_cast<QVObjectManipulator*>(*it)))
-                if (text->getName().toUTF8() == "styled.txt")
+                if (text->getName().toUTF8() == layerName())
                     layer = text;
         ASSERT_NE(layer, nullptr);
     }
@@ -358,6 +368,23 @@ TEST_F(TextInspectorWindowTest, TheSegmentsSwitchThePanesAsTheirGoldensAndTheirS
     ASSERT_TRUE(settleDrawn(false));
     const int state = box->state();
     const ui::Image first = grab("text-outline-first.png");
+    // Scrolled to the outline, its rows stand below one another: the face's
+    // four corners (hidden lighting above them changed size while hidden)
+    // end where the outline begins, and the picture is the golden's.
+    {
+        ASSERT_NE(style->_faceCtrl, nullptr);
+        const ui::View* faceView = style->_faceCtrl->view();
+        const ui::View* outlineView = outline->view();
+        EXPECT_EQ(faceView->convertRectToWindow(faceView->bounds()).maxY(),
+                  outlineView->convertRectToWindow(outlineView->bounds()).minY());
+        const ui::View* inspectorView = module->view().get();
+        const ui::Rect area = style->view()->convertRectToWindow(style->view()->bounds())
+                                  .intersection(inspectorView->convertRectToWindow(inspectorView->bounds()));
+        plexa::test::expectGoldenImage(crop(first, int(area.minX()), int(area.minY()), int(area.maxX()),
+                                            int(area.maxY())),
+                                       PLEXA_UI_TEST_DATA_DIR "/text-inspector-style-outline.png",
+                                       "the style pane of samples/text/styled.plxn scrolled to the outline");
+    }
     click(*box, box->bounds());
     settleDrawn(false);
     EXPECT_NE(heading->enableButton() ? heading->enableButton()->state() : state, state);
@@ -533,6 +560,82 @@ TEST_F(TextInspectorWindowTest, TheTextHUDsTrackingSliderSpreadsTheLettersAsItsG
         << "the drag spread the letters";
     const ui::Image spread = grab("text-hud-tracking.png");
     EXPECT_GT(changedPixels(first, spread, *viewer), 200) << "the canvas draws the letters further apart";
+}
+
+/// The same window on samples/text/extruded.plxn: 3D text, whose style pane
+/// holds the material assignment.
+class ExtrudedTextInspectorWindowTest : public TextInspectorWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/text/extruded.plxn"; }
+    std::string layerName() const override { return "extruded.txt"; }
+    TXMaterialAssignmentFolderController* assignment() const
+    {
+        QVTextInspectorController* text = textInspector();
+        QVAutoTextStyleController* style = text ? text->styleController() : nullptr;
+        return style ? dynamic_cast<TXMaterialAssignmentFolderController*>(style->_materialAssignmentFolderCtrl)
+                     : nullptr;
+    }
+};
+
+TEST_F(ExtrudedTextInspectorWindowTest, MultipleMaterialsShowFiveFacetTabsAndTheSideTabShowsItsEditor)
+{
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    WGSegmentedControl* segments = text->segmentedControl();
+    ASSERT_NE(segments, nullptr);
+    click(*segments, segments->rectForSegment(QVTextInspectorController::kStylePane));
+    TXMaterialAssignmentFolderController* folder = assignment();
+    ASSERT_NE(folder, nullptr) << "3D text's style pane holds the material assignment";
+    QVAutoTextStyleController* style = textInspector()->styleController();
+    style->scrollToChannel(folder->channel());
+    settleDrawn(false);
+    TXMaterialAssignmentLabelController* label = folder->materialAssignmentLabelCtrl();
+    ASSERT_NE(label, nullptr);
+    WGPopUpButton* popUp = label->materialModePopUp();
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_NE(popUp->window(), nullptr) << "the mode pop-up is in the window";
+    const TXTextStyle& own = *layer->getStyleList().front();
+    ASSERT_EQ(own.getNumberOfMaterials(), 1u);
+
+    // The mode pop-up's second item: multiple materials.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the modes pop up";
+    std::vector<QAction*> items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            items.push_back(a);
+    ASSERT_GE(items.size(), 2u);
+    items[1]->trigger();
+    menu->hide();
+    settleDrawn(false);
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
+    ASSERT_EQ(own.getNumberOfMaterials(), 5u) << "one material per facet";
+    folder = assignment();
+    ASSERT_NE(folder, nullptr);
+    TXMaterialAssignmentController* summary = folder->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    for (std::uint32_t facet : TXMaterialAssignmentController::kFacets) {
+        ui::View* tab = summary->materialViewForFacet(facet);
+        ASSERT_NE(tab, nullptr) << facet;
+        EXPECT_FALSE(tab->isHiddenOrHasHiddenAncestor()) << "facet tab " << facet;
+    }
+
+    // The side tab clicked (its lower edge, below its swatch and link
+    // button): the side's editor shows.
+    ui::View* side = summary->materialViewForFacet(kTXFacetSide);
+    click(*side, ui::Rect(4, side->bounds().height() - 3, 0, 0));
+    EXPECT_EQ(summary->facetSelection(), kTXFacetSide);
+    TXMaterialController* editor = folder->materialControllerForFacet(kTXFacetSide);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->view()->isHiddenOrHasHiddenAncestor()) << "the side's editor shows";
+    ASSERT_TRUE(settleDrawn(false));
+    grab("text-inspector-style-materials.png");
 }
 
 } // namespace textinspectorwindow_test

@@ -9,6 +9,11 @@
 
 #include <widgetry/WGButton.h>
 
+#include <ui/Event.h>
+#include <ui/View.h>
+
+#include <functional>
+
 namespace {
 
 constexpr std::uint32_t kFoldFlagEnableButton = 0x20000;
@@ -25,6 +30,38 @@ QVChanFolderController* owningFolder(QVViewController* label)
     }
     return nullptr;
 }
+
+/// Follows the pointer over a heading: a view over the heading's bounds
+/// that takes no clicks (they reach the views below) and tells its handler
+/// when the pointer comes and goes.
+class PnHeadingHoverArea final : public ui::View {
+public:
+    explicit PnHeadingHoverArea(std::function<void(bool)> handler) : _handler(std::move(handler)) {}
+    View* hitTest(ui::Point) override { return nullptr; }
+    void mouseEntered(const ui::Event&) override
+    {
+        if (_handler)
+            _handler(true);
+    }
+    void mouseExited(const ui::Event&) override
+    {
+        if (_handler)
+            _handler(false);
+    }
+    void frameDidChange(const ui::Rect& old) override
+    {
+        ui::View::frameDidChange(old);
+        if (_tag)
+            removeTrackingArea(_tag);
+        _tag = addTrackingArea(bounds(), ui::kTrackMouseEnteredAndExited);
+    }
+
+private:
+    std::function<void(bool)> _handler;
+    int _tag = 0;
+};
+
+constexpr double kCustomButtonRightMargin = 4;
 
 } // namespace
 
@@ -151,6 +188,8 @@ void QVFolderLabelController::update()
         _enable->setAllowsMixedState(!equal);
         _enable->setState(equal ? (on ? WGButton::kOnState : WGButton::kOffState) : WGButton::kMixedState);
     }
+    // The row may have changed width since.
+    layOutCustomButton();
 }
 
 void QVFolderLabelController::setEnabledFromUser(bool on)
@@ -163,6 +202,59 @@ void QVFolderLabelController::setEnabledFromUser(bool on)
         editor = this;
     editor->performEdit([on](QVChannelBase* folder) { folder->enable(on, true); });
     update();
+}
+
+void QVFolderLabelController::setCustomButton(std::shared_ptr<ui::View> button)
+{
+    if (_custom == button)
+        return;
+    if (_custom)
+        _custom->removeFromSuperview();
+    _custom = std::move(button);
+    if (_custom && view()) {
+        view()->addSubview(_custom);
+        layOutCustomButton();
+    }
+}
+
+void QVFolderLabelController::setDisplayCustomButton(bool shown)
+{
+    if (!_custom)
+        return;
+    _custom->setHidden(!shown);
+    layOutCustomButton();
+}
+
+bool QVFolderLabelController::isDisplayingCustomButton() const { return _custom && !_custom->isHidden(); }
+
+void QVFolderLabelController::setHoverHandler(std::function<void(bool inside)> handler)
+{
+    if (_hoverArea) {
+        _hoverArea->removeFromSuperview();
+        _hoverArea.reset();
+    }
+    if (!handler || !view())
+        return;
+    _hoverArea = std::make_shared<PnHeadingHoverArea>(std::move(handler));
+    view()->addSubview(_hoverArea);
+    layOutCustomButton();
+}
+
+void QVFolderLabelController::layOutCustomButton()
+{
+    ui::View* row = view();
+    if (!row)
+        return;
+    const ui::Rect b = row->bounds();
+    if (_hoverArea && _hoverArea->frame() != b)
+        _hoverArea->setFrame(b);
+    if (!_custom)
+        return;
+    const ui::Rect f = _custom->frame();
+    const ui::Rect placed(b.maxX() - f.width() - kCustomButtonRightMargin, b.minY() + (b.height() - f.height()) / 2,
+                          f.width(), f.height());
+    if (placed != f)
+        _custom->setFrame(placed);
 }
 
 void QVFolderLabelController::enable()

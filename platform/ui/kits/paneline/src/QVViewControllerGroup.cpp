@@ -116,6 +116,12 @@ void QVViewControllerGroup::resizedSubview(QVViewController* controller, double 
     // The rows below the one that changed move by as much (it may tell us
     // before or after it changed its own frame).
     ui::View* changed = controller ? controller->view() : nullptr;
+    // A hidden row takes no room in the stack: its size changing moves
+    // nothing and leaves the group as tall as it was. (It stands at the y of
+    // the row that follows it, so moving "the rows below" would move every
+    // row after that one and leave that one where it was, under the next.)
+    if (changed && changed->superview() == view() && changed->isHidden())
+        return;
     if (changed && changed->superview() == view()) {
         const double top = changed->frame().minY();
         for (const auto& child : controllers()) {

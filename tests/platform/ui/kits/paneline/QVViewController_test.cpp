@@ -24,6 +24,7 @@
 #include <widgetry/WGSlider.h>
 #include <widgetry/WGTextField.h>
 
+#include <ui/Event.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -372,6 +373,88 @@ TEST_F(KitTest, HiddenChannelsLeaveTheStackAndComeBack)
     auto* opacity = row<QVChanDoubleController>(*root, a.opacity);
     EXPECT_FALSE(opacity->isEnabled());
     EXPECT_FALSE(opacity->setValueFromString("0.2"));
+}
+
+TEST_F(KitTest, AHiddenFolderRowThatChangesSizeMovesNoRow)
+{
+    // A hidden folder stands at the y of the row after it; opening and
+    // closing it must not move that row nor the ones below, nor the pane.
+    PaneObject a(1.0);
+    auto* folder = new QVChannelFolder(nullptr, KWString("Shadow"), &a.root, 400, kQVChannelFlagHiddenForNow);
+    new QVChannelDouble(1.0, KWString("Distance"), folder, 1, 0);
+    new QVChannelDouble(1.0, KWString("Blur"), folder, 2, 0);
+    auto* next = new QVChannelDouble(1.0, KWString("Next"), &a.root, 401, 0);
+    auto* last = new QVChannelDouble(1.0, KWString("Last"), &a.root, 402, 0);
+    auto root = pane(a);
+    auto* rows = row<QVChanFolderController>(*root, folder);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->view()->isHidden());
+    QVViewController* nextRow = root->getControllerForChan(next);
+    QVViewController* lastRow = root->getControllerForChan(last);
+    const double nextY = nextRow->view()->frame().minY();
+    const double lastY = lastRow->view()->frame().minY();
+    const double height = root->view()->frame().height();
+    ASSERT_EQ(lastY, nextY + QVLabeledParamController::kRowHeight);
+    for (int i = 0; i < 3; ++i) {
+        rows->twiddle();
+        EXPECT_EQ(nextRow->view()->frame().minY(), nextY) << i;
+        EXPECT_EQ(lastRow->view()->frame().minY(), lastY) << i;
+        EXPECT_EQ(root->view()->frame().height(), height) << i;
+    }
+    // Shown again, it takes its room as it is now.
+    folder->resetFlag(kQVChannelFlagHiddenForNow);
+    root->updateHideShowState();
+    EXPECT_EQ(nextRow->view()->frame().minY(), rows->view()->frame().maxY());
+    EXPECT_EQ(lastRow->view()->frame().minY(), nextRow->view()->frame().maxY());
+    EXPECT_EQ(root->view()->frame().height(), height + rows->view()->frame().height());
+}
+
+TEST_F(KitTest, AFolderHeadingKeepsItsCustomButtonAtTheRightAndTellsOfThePointer)
+{
+    QVChannelFolder folder(nullptr, KWString("Layer"), nullptr, 7, 0);
+    QVFolderLabelController heading(&folder, &context);
+    ui::View* row = heading.view();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(heading.customButton(), nullptr);
+    EXPECT_FALSE(heading.isDisplayingCustomButton());
+    heading.setDisplayCustomButton(true); // nothing to show
+    auto button = std::make_shared<WGButton>(ui::Rect(0, 0, 20, 16));
+    heading.setCustomButton(button);
+    ASSERT_EQ(heading.customButton(), button.get());
+    EXPECT_EQ(button->superview(), row);
+    EXPECT_TRUE(heading.isDisplayingCustomButton());
+    const ui::Rect r = row->bounds();
+    EXPECT_EQ(button->frame(), ui::Rect(r.maxX() - 24, (r.height() - 16) / 2, 20, 16)) << "4 points from the right, centred";
+    // The row grows: the button follows at the next update.
+    row->setFrame(ui::Rect(row->frame().minX(), row->frame().minY(), r.width() + 100, r.height()));
+    heading.update();
+    EXPECT_EQ(button->frame().maxX(), r.width() + 100 - 4);
+    heading.setDisplayCustomButton(false);
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_FALSE(heading.isDisplayingCustomButton());
+    heading.setDisplayCustomButton(true);
+    EXPECT_FALSE(button->isHidden());
+
+    // The pointer over the heading: told in and out, the clicks still the
+    // heading's own views'.
+    std::vector<bool> told;
+    heading.setHoverHandler([&](bool inside) { told.push_back(inside); });
+    ui::View* area = row->subviews().back().get();
+    ASSERT_EQ(area->trackingAreas().size(), 1u);
+    EXPECT_EQ(area->trackingAreas().front().rect, row->bounds());
+    const ui::Rect b = button->frame();
+    EXPECT_EQ(row->hitTest(ui::Point{row->frame().minX() + b.minX() + b.width() / 2, row->frame().minY() + b.minY() + b.height() / 2}), button.get())
+        << "the button still takes its clicks";
+    ui::Event e;
+    e.type = ui::EventType::mouseEntered;
+    area->dispatch(e);
+    e.type = ui::EventType::mouseExited;
+    area->dispatch(e);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    heading.setHoverHandler({});
+    EXPECT_NE(row->subviews().back().get(), area) << "no longer followed";
+    heading.setCustomButton(nullptr);
+    EXPECT_EQ(button->superview(), nullptr);
 }
 
 TEST_F(KitTest, AssociationRefusesAChannelOfAnotherKind)

@@ -3,10 +3,15 @@
 #include <paneline/PanelineExport.h>
 #include <paneline/QVViewController.h>
 
+#include <functional>
 #include <memory>
 
 class QVLabelText;
 class WGButton;
+
+namespace ui {
+class View;
+}
 
 /// The label at the start of a row: the channel's name (or the name the
 /// delegate puts in its place) in a label text.
@@ -57,7 +62,23 @@ public:
     void enable() override;
     void disable() override;
 
+    /// An optional button of the owner's at the heading's right end (a
+    /// pull-down, an add button): kept 4 points from the right edge and
+    /// centred in the row's height as the row resizes; its action is the
+    /// owner's. A null button takes the one there away.
+    void setCustomButton(std::shared_ptr<ui::View> button);
+    ui::View* customButton() const { return _custom.get(); }
+    /// Shows or hides the custom button (shown when set).
+    void setDisplayCustomButton(bool shown);
+    bool isDisplayingCustomButton() const;
+    /// Told true when the pointer comes over the heading and false when it
+    /// leaves (the heading's clicks stay its own); null stops following it.
+    void setHoverHandler(std::function<void(bool inside)> handler);
+
 private:
+    void layOutCustomButton();
     std::shared_ptr<WGButton> _disclosure;
     std::shared_ptr<WGButton> _enable;
+    std::shared_ptr<ui::View> _custom;
+    std::shared_ptr<ui::View> _hoverArea;
 };
