@@ -172,6 +172,7 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"values", {"--from FRAME", "--to FRAME", "--json"}},
         {"template", {"--collection NAME", "--new-collection", "--theme T", "--name N", "--include-unused",
                       "--preview-movie", "--generator", "--overwrite", "--regenerate T", "--json"}},
+        {"plugins", {"--plugins DIR", "--json", "-h, --help"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
