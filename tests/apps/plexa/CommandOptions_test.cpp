@@ -173,6 +173,7 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"template", {"--collection NAME", "--new-collection", "--theme T", "--name N", "--include-unused",
                       "--preview-movie", "--generator", "--overwrite", "--regenerate T", "--json"}},
         {"plugins", {"--plugins DIR", "--json", "-h, --help"}},
+        {"share", {"--setting NAME", "-o, --output OUT", "--frames A-B", "--overwrite", "--json", "--list"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
