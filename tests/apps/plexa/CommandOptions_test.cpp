@@ -174,6 +174,7 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
                       "--preview-movie", "--generator", "--overwrite", "--regenerate T", "--json"}},
         {"plugins", {"--plugins DIR", "--json", "-h, --help"}},
         {"share", {"--setting NAME", "-o, --output OUT", "--frames A-B", "--overwrite", "--json", "--list"}},
+        {"collect", {"--json", "--quiet", "--progress", "--skip-unused"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
