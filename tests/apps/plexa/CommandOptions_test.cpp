@@ -175,6 +175,9 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"plugins", {"--plugins DIR", "--json", "-h, --help"}},
         {"share", {"--setting NAME", "-o, --output OUT", "--frames A-B", "--overwrite", "--json", "--list"}},
         {"collect", {"--json", "--quiet", "--progress", "--skip-unused"}},
+        {"presets", {"--json", "--all", "--clear", "--name NEW", "--width W", "--height H", "--rate R",
+                     "--pixel-aspect P", "--fields none|upper|lower", "--projection none|equirectangular|cube",
+                     "--description TEXT", "--360"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
