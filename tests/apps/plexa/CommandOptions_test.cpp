@@ -178,6 +178,8 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"presets", {"--json", "--all", "--clear", "--name NEW", "--width W", "--height H", "--rate R",
                      "--pixel-aspect P", "--fields none|upper|lower", "--projection none|equirectangular|cube",
                      "--description TEXT", "--360"}},
+        {"inspect", {"--object ID|NAME", "--tab properties|object|behaviors|filters", "--hud", "--pane P",
+                     "--select-text A-B", "--set ROW=VALUE", "-o OUT", "--overwrite", "--swatch FACET", "--json"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
