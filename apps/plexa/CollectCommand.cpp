@@ -1,6 +1,7 @@
 // plexa collect IN DIR: saves a project with its media collected beside it,
 // in DIR/<name>/<name>.<ext> and DIR/<name>/Media/.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -122,53 +123,51 @@ std::string sizeText(std::uint64_t bytes)
 
 } // namespace
 
+namespace {
+
+struct CollectArguments {
+    bool json = false, quiet = false, forceProgress = false, skipUnused = false;
+    const char* in = nullptr;
+    const char* dir = nullptr;
+};
+
+CommandOptions collectOptions(CollectArguments& a)
+{
+    return CommandOptions("collect", {"[--json] [--quiet] [--progress] [--skip-unused] IN DIR"},
+                          "Saves the project IN with its media collected: the project goes to\n"
+                          "DIR/NAME/NAME.EXT (NAME and EXT those of IN) and every media file it uses\n"
+                          "is copied into DIR/NAME/Media, the project pointing at the copies. IN and\n"
+                          "its media are never changed. DIR must exist; DIR/NAME may, but not the\n"
+                          "project file in it. --skip-unused leaves out media that nothing in the\n"
+                          "project uses (and drops them from the saved project). A progress line\n"
+                          "goes to standard error when it is a terminal (--progress: always;\n"
+                          "--quiet: never).",
+                          "Exit status: 0 collected, 1 collected with problems listed, 2 usage\n"
+                          "error, 3 IN unreadable or refused, 4 refused, or a copy or the write\n"
+                          "failed: what this run copied is removed again, so nothing changed.")
+        .flag("--json", "one JSON object on standard output", a.json)
+        .flag("--quiet", "no progress line", a.quiet)
+        .flag("--progress", "a progress line on standard error even when it is no terminal", a.forceProgress)
+        .flag("--skip-unused", "leave out media that nothing in the project uses", a.skipUnused)
+        .operand("IN", a.in)
+        .operand("DIR", a.dir);
+}
+
+} // namespace
+
 void collectUsage()
 {
-    std::printf("Usage: plexa collect [--json] [--quiet] [--progress] [--skip-unused] IN DIR\n"
-                "\n"
-                "Saves the project IN with its media collected: the project goes to\n"
-                "DIR/NAME/NAME.EXT (NAME and EXT those of IN) and every media file it uses\n"
-                "is copied into DIR/NAME/Media, the project pointing at the copies. IN and\n"
-                "its media are never changed. DIR must exist; DIR/NAME may, but not the\n"
-                "project file in it. --skip-unused leaves out media that nothing in the\n"
-                "project uses (and drops them from the saved project). A progress line\n"
-                "goes to standard error when it is a terminal (--progress: always;\n"
-                "--quiet: never).\n"
-                "\n"
-                "Exit status: 0 collected, 1 collected with problems listed, 2 usage\n"
-                "error, 3 IN unreadable or refused, 4 refused, or a copy or the write\n"
-                "failed: what this run copied is removed again, so nothing changed.\n");
+    CollectArguments a;
+    collectOptions(a).printUsage();
 }
 
 int collectCommand(int argc, char** argv)
 {
-    bool json = false, quiet = false, forceProgress = false, skipUnused = false;
-    const char* operands[2] = {nullptr, nullptr};
-    int count = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--quiet") == 0) {
-            quiet = true;
-        } else if (std::strcmp(argv[i], "--progress") == 0) {
-            forceProgress = true;
-        } else if (std::strcmp(argv[i], "--skip-unused") == 0) {
-            skipUnused = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            collectUsage();
-            return 0;
-        } else if (argv[i][0] == '-' || count == 2) {
-            std::fprintf(stderr, "plexa: collect: unexpected argument '%s'\n", argv[i]);
-            collectUsage();
-            return 2;
-        } else {
-            operands[count++] = argv[i];
-        }
-    }
-    if (count != 2) {
-        collectUsage();
-        return 2;
-    }
+    CollectArguments a;
+    if (const int status = collectOptions(a).parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json, quiet = a.quiet, forceProgress = a.forceProgress, skipUnused = a.skipUnused;
+    const char* operands[2] = {a.in, a.dir};
     const std::string in = absolutePath(operands[0]);
     const std::string dir = absolutePath(operands[1]);
     const bool progress = !quiet && (forceProgress || ::isatty(STDERR_FILENO));

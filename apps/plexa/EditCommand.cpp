@@ -10,6 +10,7 @@
 // --ripple-delete A-B --insert-time A+N --play-range A-B ... -o OUT: the
 // timeline's edits, through the timeline's own drag and range code.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -799,240 +800,244 @@ int timeEditCommand(const char* file, const char* out, bool overwrite, bool json
 
 } // namespace
 
-void editUsage()
-{
-    std::printf("Usage: plexa edit FILE [--speed OBJ=S] [--reverse OBJ] [--remap OBJ=on|off]\n"
-                "                  [--duration OBJ=FRAMES] [--end-condition OBJ=none|loop|pingpong|hold]\n"
-                "                  [--loop-duration OBJ=FRAMES]... -o OUT [--overwrite] [--json]\n"
-                "       plexa edit FILE [--delete OBJ] [--duplicate OBJ]... -o OUT [--overwrite] [--json]\n"
-                "       plexa edit FILE [--shift OBJ=FRAMES] [--trim OBJ=START-END] [--split OBJ@FRAME]\n"
-                "                  [--ripple-delete A-B] [--insert-time A+N] [--play-range A-B]...\n"
-                "                  -o OUT [--overwrite] [--json]\n"
-                "       plexa edit FILE [--rename OBJ=NAME] [--set OBJ.STATE=VALUE] [--solo OBJ]\n"
-                "                  [--blend OBJ=MODE] [--move OBJ --before|--after|--into OBJ]...\n"
-                "                  -o OUT [--overwrite] [--json]\n"
-                "\n"
-                "Reads the project FILE, changes the timing of the objects named (an object\n"
-                "ID or name of an image layer, audio track or clone layer), in the order\n"
-                "given, each change one undo step, and writes the project to OUT. A speed\n"
-                "keeps the media and plays them over a new duration (0.5: twice as long);\n"
-                "durations are frames of the project; linked objects and the filters and\n"
-                "behaviours that shared the changed edge follow. FILE is never changed; an\n"
-                "existing OUT is replaced only with --overwrite. --json reports each\n"
-                "object's timing afterwards.\n"
-                "\n"
-                "--delete and --duplicate remove and copy objects (an object ID or name of\n"
-                "any object of the scene) as cut, copy and paste do in the window, each one\n"
-                "undo step; a duplicate goes right after its original, named \"... copy\".\n"
-                "They are not combined with the timing edits. --json lists the objects\n"
-                "removed and added.\n"
-                "\n"
-                "The time options edit as the timeline does, each one undo step: --shift\n"
-                "moves an object by FRAMES (negative: earlier), --trim sets its first and\n"
-                "last frame (held to its media), --split cuts it in two at FRAME (the copy\n"
-                "takes FRAME on), --ripple-delete removes frames A to B from every object\n"
-                "and closes the gap, --insert-time opens N frames at A, --play-range sets\n"
-                "the play range to frames A to B. --json lists every object's offset, first\n"
-                "and last frame and the play range afterwards.\n"
-                "\n"
-                "The list edits change objects as the layers list does, each one undo step:\n"
-                "--rename gives a new name (not empty, not only spaces); --set turns a state\n"
-                "on or off (enable, lock, solo, 3d, link: 0 or 1) or sets the opacity (0 to\n"
-                "1); --solo makes the object the only solo one, as an Option-click on its\n"
-                "check box; --blend sets the blend mode by its menu title (\"Multiply\") or\n"
-                "position; --move drops the object's row before or after another row, or\n"
-                "into a group. --json lists each change.\n"
-                "\n"
-                "Exit status: 0 done, 2 usage error (also an unknown object or a value that\n"
-                "is not a number), 3 FILE unreadable or refused, 4 OUT exists or the write\n"
-                "failed.\n");
-}
+namespace {
 
-int editCommand(int argc, char** argv)
-{
+struct EditArguments {
     bool json = false, overwrite = false;
     const char* file = nullptr;
     const char* out = nullptr;
     std::vector<Request> requests;
     std::vector<StructuralEdit> structural;
     std::vector<TimeEditRequest> timeEdits;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--delete") == 0 || std::strcmp(arg, "--duplicate") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "plexa: edit: %s needs OBJ\n", arg);
-                editUsage();
-                return 2;
-            }
-            StructuralEdit edit{std::strcmp(arg, "--duplicate") == 0 ? StructuralEdit::duplicate : StructuralEdit::remove,
-                                argv[++i], {}, {}, {}, {}};
-            structural.push_back(edit);
-            continue;
+    /// A --before, --after or --into that completes no --move.
+    std::string strayPlace;
+};
+
+const EditOption& timingOption(const char* flag)
+{
+    for (const EditOption& o : kOptions)
+        if (std::strcmp(o.flag, flag) == 0)
+            return o;
+    return kOptions[0];
+}
+
+/// A timing edit: OBJ, or OBJ=VALUE for the options that take a value.
+CommandOptions::Reader timingReader(EditArguments& a, const char* flag)
+{
+    const EditOption* option = &timingOption(flag);
+    return [&a, option](const char* v) {
+        const std::string operand = v;
+        Request request{option, operand, std::string()};
+        if (option->hasValue) {
+            const std::size_t equals = operand.rfind('=');
+            if (equals == std::string::npos || equals == 0)
+                return std::string("OBJ=VALUE");
+            request.object = operand.substr(0, equals);
+            request.value = operand.substr(equals + 1);
         }
-        const bool listOption = std::strcmp(arg, "--rename") == 0 || std::strcmp(arg, "--set") == 0 ||
-                                std::strcmp(arg, "--solo") == 0 || std::strcmp(arg, "--blend") == 0 ||
-                                std::strcmp(arg, "--move") == 0;
-        if (listOption) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "plexa: edit: %s needs an operand\n", arg);
-                editUsage();
-                return 2;
-            }
-            const std::string operand = argv[++i];
-            StructuralEdit edit{StructuralEdit::solo, operand, {}, {}, {}, {}};
-            if (std::strcmp(arg, "--solo") == 0) {
-                structural.push_back(edit);
-                continue;
-            }
-            if (std::strcmp(arg, "--move") == 0) {
-                edit.kind = StructuralEdit::move;
-                const char* where = i + 2 < argc ? argv[i + 1] : "";
-                if (std::strcmp(where, "--before") != 0 && std::strcmp(where, "--after") != 0 &&
-                    std::strcmp(where, "--into") != 0) {
-                    std::fprintf(stderr, "plexa: edit: --move OBJ needs --before, --after or --into OBJ\n");
-                    return 2;
-                }
-                edit.where = where + 2;
-                edit.relative = argv[i + 2];
-                i += 2;
-                structural.push_back(edit);
-                continue;
-            }
-            const std::size_t equals = operand.find('=');
-            if (equals == std::string::npos || equals == 0) {
-                std::fprintf(stderr, "plexa: edit: %s needs OBJ=VALUE, not '%s'\n", arg, operand.c_str());
-                return 2;
-            }
-            edit.object = operand.substr(0, equals);
-            edit.value = operand.substr(equals + 1);
-            if (std::strcmp(arg, "--rename") == 0) {
-                edit.kind = StructuralEdit::rename;
-            } else if (std::strcmp(arg, "--blend") == 0) {
-                edit.kind = StructuralEdit::blend;
-            } else {
-                edit.kind = StructuralEdit::set;
-                const std::size_t dot = edit.object.rfind('.');
-                if (dot == std::string::npos || dot == 0 || dot + 1 == edit.object.size()) {
-                    std::fprintf(stderr, "plexa: edit: --set needs OBJ.STATE=VALUE, not '%s'\n", operand.c_str());
-                    return 2;
-                }
-                edit.key = edit.object.substr(dot + 1);
-                edit.object = edit.object.substr(0, dot);
-            }
-            structural.push_back(edit);
-            continue;
+        a.requests.push_back(request);
+        return std::string();
+    };
+}
+
+CommandOptions::Reader structuralReader(EditArguments& a, StructuralEdit::Kind kind)
+{
+    return [&a, kind](const char* v) {
+        a.structural.push_back(StructuralEdit{kind, v, {}, {}, {}, {}});
+        return std::string();
+    };
+}
+
+/// --rename, --set and --blend: OBJ=VALUE (--set: OBJ.STATE=VALUE).
+CommandOptions::Reader listEditReader(EditArguments& a, StructuralEdit::Kind kind)
+{
+    return [&a, kind](const char* v) {
+        const std::string operand = v;
+        StructuralEdit edit{kind, operand, {}, {}, {}, {}};
+        const std::size_t equals = operand.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return std::string(kind == StructuralEdit::set ? "OBJ.STATE=VALUE" : "OBJ=VALUE");
+        edit.object = operand.substr(0, equals);
+        edit.value = operand.substr(equals + 1);
+        if (kind == StructuralEdit::set) {
+            const std::size_t dot = edit.object.rfind('.');
+            if (dot == std::string::npos || dot == 0 || dot + 1 == edit.object.size())
+                return std::string("OBJ.STATE=VALUE");
+            edit.key = edit.object.substr(dot + 1);
+            edit.object = edit.object.substr(0, dot);
         }
-        static const std::pair<const char*, TimeEdit> kTimeOptions[] = {
-            {"--shift", TimeEdit::shift},           {"--trim", TimeEdit::trim},
-            {"--split", TimeEdit::split},           {"--ripple-delete", TimeEdit::rippleDelete},
-            {"--insert-time", TimeEdit::insertTime}, {"--play-range", TimeEdit::playRange},
-        };
-        const TimeEdit* timeEdit = nullptr;
-        for (const auto& [flag, kind] : kTimeOptions)
-            if (std::strcmp(arg, flag) == 0)
-                timeEdit = &kind;
-        if (timeEdit) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "plexa: edit: %s needs a value\n", arg);
-                editUsage();
-                return 2;
-            }
-            TimeEditRequest request{*timeEdit, arg, std::string()};
-            std::string why;
-            if (!parseTimeEdit(request, argv[++i], why)) {
-                std::fprintf(stderr, "plexa: edit: %s '%s': %s\n", arg, argv[i], why.c_str());
-                return 2;
-            }
-            timeEdits.push_back(request);
-            continue;
+        a.structural.push_back(edit);
+        return std::string();
+    };
+}
+
+/// --before, --after and --into complete the --move just before them.
+CommandOptions::Reader placeReader(EditArguments& a, const char* where)
+{
+    return [&a, where](const char* v) {
+        if (a.structural.empty() || a.structural.back().kind != StructuralEdit::move ||
+            !a.structural.back().where.empty()) {
+            if (a.strayPlace.empty())
+                a.strayPlace = std::string("--") + where + " OBJ follows --move OBJ";
+            return std::string();
         }
-        const EditOption* option = nullptr;
-        for (const EditOption& o : kOptions)
-            if (std::strcmp(arg, o.flag) == 0)
-                option = &o;
-        if (option) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "plexa: edit: %s needs %s\n", arg, option->hasValue ? "OBJ=VALUE" : "OBJ");
-                editUsage();
-                return 2;
-            }
-            const std::string operand = argv[++i];
-            Request request{option, operand, std::string()};
-            if (option->hasValue) {
-                const std::size_t equals = operand.rfind('=');
-                if (equals == std::string::npos || equals == 0) {
-                    std::fprintf(stderr, "plexa: edit: %s needs OBJ=VALUE, not '%s'\n", arg, operand.c_str());
-                    return 2;
-                }
-                request.object = operand.substr(0, equals);
-                request.value = operand.substr(equals + 1);
-            }
-            requests.push_back(request);
-        } else if (std::strcmp(arg, "-o") == 0) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "plexa: edit: -o needs a file\n");
-                return 2;
-            }
-            out = argv[++i];
-        } else if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(arg, "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            editUsage();
-            return 0;
-        } else if (arg[0] == '-' || file) {
-            std::fprintf(stderr, "plexa: edit: unexpected argument '%s'\n", arg);
-            editUsage();
-            return 2;
-        } else {
-            file = arg;
-        }
-    }
+        a.structural.back().where = where;
+        a.structural.back().relative = v;
+        return std::string();
+    };
+}
+
+CommandOptions::Reader timeEditReader(EditArguments& a, TimeEdit kind, const char* flag)
+{
+    return [&a, kind, flag](const char* v) {
+        TimeEditRequest request{kind, flag, std::string()};
+        std::string why;
+        if (!parseTimeEdit(request, v, why))
+            return why.rfind("takes ", 0) == 0 ? why.substr(6) : why;
+        a.timeEdits.push_back(request);
+        return std::string();
+    };
+}
+
+CommandOptions editOptions(EditArguments& a)
+{
+    return CommandOptions(
+               "edit",
+               {"FILE [--speed OBJ=S] [--reverse OBJ] [--remap OBJ=on|off]\n"
+                "                  [--duration OBJ=FRAMES] [--end-condition OBJ=none|loop|pingpong|hold]\n"
+                "                  [--loop-duration OBJ=FRAMES]... -o OUT [--overwrite] [--json]",
+                "FILE [--delete OBJ] [--duplicate OBJ]... -o OUT [--overwrite] [--json]",
+                "FILE [--shift OBJ=FRAMES] [--trim OBJ=START-END] [--split OBJ@FRAME]\n"
+                "                  [--ripple-delete A-B] [--insert-time A+N] [--play-range A-B]...\n"
+                "                  -o OUT [--overwrite] [--json]",
+                "FILE [--rename OBJ=NAME] [--set OBJ.STATE=VALUE] [--solo OBJ]\n"
+                "                  [--blend OBJ=MODE] [--move OBJ --before|--after|--into OBJ]...\n"
+                "                  -o OUT [--overwrite] [--json]"},
+               "Reads the project FILE, changes the timing of the objects named (an object\n"
+               "ID or name of an image layer, audio track or clone layer), in the order\n"
+               "given, each change one undo step, and writes the project to OUT. A speed\n"
+               "keeps the media and plays them over a new duration (0.5: twice as long);\n"
+               "durations are frames of the project; linked objects and the filters and\n"
+               "behaviours that shared the changed edge follow. FILE is never changed; an\n"
+               "existing OUT is replaced only with --overwrite. --json reports each\n"
+               "object's timing afterwards.\n"
+               "\n"
+               "--delete and --duplicate remove and copy objects (an object ID or name of\n"
+               "any object of the scene) as cut, copy and paste do in the window, each one\n"
+               "undo step; a duplicate goes right after its original, named \"... copy\".\n"
+               "They are not combined with the timing edits. --json lists the objects\n"
+               "removed and added.\n"
+               "\n"
+               "The time options edit as the timeline does, each one undo step: --shift\n"
+               "moves an object by FRAMES (negative: earlier), --trim sets its first and\n"
+               "last frame (held to its media), --split cuts it in two at FRAME (the copy\n"
+               "takes FRAME on), --ripple-delete removes frames A to B from every object\n"
+               "and closes the gap, --insert-time opens N frames at A, --play-range sets\n"
+               "the play range to frames A to B. --json lists every object's offset, first\n"
+               "and last frame and the play range afterwards.\n"
+               "\n"
+               "The list edits change objects as the layers list does, each one undo step:\n"
+               "--rename gives a new name (not empty, not only spaces); --set turns a state\n"
+               "on or off (enable, lock, solo, 3d, link: 0 or 1) or sets the opacity (0 to\n"
+               "1); --solo makes the object the only solo one, as an Option-click on its\n"
+               "check box; --blend sets the blend mode by its menu title (\"Multiply\") or\n"
+               "position; --move drops the object's row before or after another row, or\n"
+               "into a group. --json lists each change.",
+               "Exit status: 0 done, 2 usage error (also an unknown object or a value that\n"
+               "is not a number), 3 FILE unreadable or refused, 4 OUT exists or the write\n"
+               "failed.")
+        .custom("--speed", "OBJ=S", "play the media over a new duration (0.5: twice as long)",
+                timingReader(a, "--speed"))
+        .custom("--reverse", "OBJ", "play the object's media backwards", timingReader(a, "--reverse"))
+        .custom("--remap", "OBJ=on|off", "time remapping on or off", timingReader(a, "--remap"))
+        .custom("--duration", "OBJ=FRAMES", "the object's duration in project frames", timingReader(a, "--duration"))
+        .custom("--end-condition", "OBJ=none|loop|pingpong|hold", "what the media do after their end",
+                timingReader(a, "--end-condition"))
+        .custom("--loop-duration", "OBJ=FRAMES", "the frames a loop lasts", timingReader(a, "--loop-duration"))
+        .custom("--delete", "OBJ", "remove the object, as a cut does",
+                structuralReader(a, StructuralEdit::remove))
+        .custom("--duplicate", "OBJ", "copy the object right after it, named \"... copy\"",
+                structuralReader(a, StructuralEdit::duplicate))
+        .custom("--shift", "OBJ=FRAMES", "move the object by FRAMES (negative: earlier)",
+                timeEditReader(a, TimeEdit::shift, "--shift"))
+        .custom("--trim", "OBJ=START-END", "the object's first and last frame (held to its media)",
+                timeEditReader(a, TimeEdit::trim, "--trim"))
+        .custom("--split", "OBJ@FRAME", "cut the object in two at FRAME (the copy takes FRAME on)",
+                timeEditReader(a, TimeEdit::split, "--split"))
+        .custom("--ripple-delete", "A-B", "remove frames A to B from every object and close the gap",
+                timeEditReader(a, TimeEdit::rippleDelete, "--ripple-delete"))
+        .custom("--insert-time", "A+N", "open N frames at A", timeEditReader(a, TimeEdit::insertTime, "--insert-time"))
+        .custom("--play-range", "A-B", "the play range: frames A to B",
+                timeEditReader(a, TimeEdit::playRange, "--play-range"))
+        .custom("--rename", "OBJ=NAME", "a new name (not empty, not only spaces)",
+                listEditReader(a, StructuralEdit::rename))
+        .custom("--set", "OBJ.STATE=VALUE",
+                "a state on or off (enable, lock, solo, 3d, link: 0 or 1) or\nthe opacity (0 to 1)",
+                listEditReader(a, StructuralEdit::set))
+        .custom("--solo", "OBJ", "the object the only solo one", structuralReader(a, StructuralEdit::solo))
+        .custom("--blend", "OBJ=MODE", "the blend mode by its menu title (\"Multiply\") or position",
+                listEditReader(a, StructuralEdit::blend))
+        .custom("--move", "OBJ", "drop the object's row where the --before, --after or\n--into that follows says",
+                structuralReader(a, StructuralEdit::move))
+        .custom("--before", "OBJ", "--move: before OBJ's row", placeReader(a, "before"))
+        .custom("--after", "OBJ", "--move: after OBJ's row", placeReader(a, "after"))
+        .custom("--into", "OBJ", "--move: into the group OBJ", placeReader(a, "into"))
+        .text("-o", "OUT", "the project written", a.out)
+        .flag("--overwrite", "replace an existing OUT", a.overwrite)
+        .flag("--json", "report the objects changed as JSON", a.json)
+        .operand("FILE", a.file);
+}
+
+} // namespace
+
+void editUsage()
+{
+    EditArguments a;
+    editOptions(a).printUsage();
+}
+
+int editCommand(int argc, char** argv)
+{
+    EditArguments a;
+    const CommandOptions options = editOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    if (!a.strayPlace.empty())
+        return options.usageError(a.strayPlace);
+    for (const StructuralEdit& edit : a.structural)
+        if (edit.kind == StructuralEdit::move && edit.where.empty())
+            return options.usageError("--move OBJ needs --before, --after or --into OBJ");
+    const bool json = a.json, overwrite = a.overwrite;
+    const char* file = a.file;
+    const char* out = a.out;
+    const std::vector<Request>& requests = a.requests;
+    const std::vector<StructuralEdit>& structural = a.structural;
+    const std::vector<TimeEditRequest>& timeEdits = a.timeEdits;
     if (!timeEdits.empty()) {
-        if (!requests.empty() || !structural.empty()) {
-            std::fprintf(stderr, "plexa: edit: the time options are not combined with other edits\n");
-            return 2;
-        }
-        if (!file || !out) {
-            if (file)
-                std::fprintf(stderr, "plexa: edit: -o OUT is needed\n");
-            editUsage();
-            return 2;
-        }
+        if (!requests.empty() || !structural.empty())
+            return options.usageError("the time options are not combined with other edits");
+        if (!out)
+            return options.usageError("-o OUT is needed");
         return timeEditCommand(file, out, overwrite, json, timeEdits);
     }
     if (!structural.empty()) {
-        if (!requests.empty()) {
-            std::fprintf(stderr, "plexa: edit: --delete, --duplicate and the list edits are not combined with timing "
-                                 "edits\n");
-            return 2;
-        }
-        if (!file || !out) {
-            if (file)
-                std::fprintf(stderr, "plexa: edit: -o OUT is needed\n");
-            editUsage();
-            return 2;
-        }
+        if (!requests.empty())
+            return options.usageError("--delete, --duplicate and the list edits are not combined with timing edits");
+        if (!out)
+            return options.usageError("-o OUT is needed");
         return structuralEditCommand(file, out, overwrite, json, structural);
     }
-    if (!file || !out || requests.empty()) {
-        if (file && !out)
-            std::fprintf(stderr, "plexa: edit: -o OUT is needed\n");
-        else if (file && requests.empty())
-            std::fprintf(stderr, "plexa: edit: nothing to change\n");
-        editUsage();
-        return 2;
-    }
+    if (!out)
+        return options.usageError("-o OUT is needed");
+    if (requests.empty())
+        return options.usageError("nothing to change");
     std::vector<double> values;
     for (const Request& r : requests) {
         double value = 0;
         std::string why;
-        if (!requestValue(r, value, why)) {
-            std::fprintf(stderr, "plexa: edit: %s %s: '%s' is not a value it takes (%s)\n", r.option->flag,
-                         r.object.c_str(), r.value.c_str(), why.c_str());
-            return 2;
-        }
+        if (!requestValue(r, value, why))
+            return options.usageError(std::string(r.option->flag) + " " + r.object + ": '" + r.value +
+                                      "' is not a value it takes (" + why + ")");
         values.push_back(value);
     }
     if (const int refused = refuseOutput(file, out, overwrite))

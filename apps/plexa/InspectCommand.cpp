@@ -2,6 +2,7 @@
 // [--overwrite]] [--json]: the rows the inspector shows for an object, as
 // its controllers build them, and edits made through those controllers.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -656,29 +657,10 @@ int inspectWriteSwatch(TXTextLayout& layer, std::uint32_t facets, const char* fi
 
 } // namespace
 
-void inspectUsage()
-{
-    std::printf("usage: plexa inspect FILE --object ID|NAME [--tab properties|object|behaviors|filters | --hud]\n"
-                "                     [--set ROW=VALUE]... [-o OUT [--overwrite]] [--json]\n"
-                "  --hud            lists (and edits) the rows of the HUD the object shows instead of a tab.\n"
-                "  --pane P         a text layer's object tab: its format, style or layout pane\n"
-                "  --select-text A-B  a text layer's characters A to B are selected first: the format and\n"
-                "                   style panes show and edit their styles (a --set gives them styles of their own)\n"
-                "  Lists the rows the inspector shows for the object in the tab (default: properties): the\n"
-                "  controller, the label, the channel's path as `plexa values` takes it, the value shown,\n"
-                "  whether the row is enabled and hidden, and the rows nested in folders.\n"
-                "  --set ROW=VALUE  types VALUE into the row of the channel path ROW (a number, a choice's\n"
-                "                   name or index, on/off, \"r, g, b[, a]\"), one undo step each; needs -o.\n"
-                "  -o OUT           writes the edited project to OUT (an existing OUT needs --overwrite).\n"
-                "  --swatch FACET   with -o PNG: writes the swatch of the 3D text layer's material of FACET\n"
-                "                   (front, front-edge, side, back-edge, back or a facet set 1-31)\n"
-                "  The project node's properties tab is the project pane: its rows go by label\n"
-                "  (--object Project --set Duration=500000).\n");
-}
+namespace {
 
-int inspectCommand(int argc, char** argv)
-{
-    bool json = false, overwrite = false;
+struct InspectArguments {
+    bool json = false, overwrite = false, hud = false;
     const char* file = nullptr;
     const char* objectKey = nullptr;
     const char* out = nullptr;
@@ -686,107 +668,110 @@ int inspectCommand(int argc, char** argv)
     std::string paneName;
     const char* selectText = nullptr;
     const char* swatch = nullptr;
-    bool hud = false;
     std::vector<std::pair<std::string, std::string>> sets;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(arg, "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            inspectUsage();
-            return 0;
-        } else if (std::strcmp(arg, "--object") == 0 && hasValue) {
-            objectKey = argv[++i];
-        } else if (std::strcmp(arg, "--tab") == 0 && hasValue) {
-            tab = argv[++i];
-        } else if (std::strcmp(arg, "--hud") == 0) {
-            hud = true;
-        } else if (std::strcmp(arg, "--pane") == 0 && hasValue) {
-            paneName = argv[++i];
-        } else if (std::strcmp(arg, "--swatch") == 0 && hasValue) {
-            swatch = argv[++i];
-        } else if (std::strcmp(arg, "--select-text") == 0 && hasValue) {
-            selectText = argv[++i];
-        } else if (std::strcmp(arg, "-o") == 0 && hasValue) {
-            out = argv[++i];
-        } else if (std::strcmp(arg, "--set") == 0 && hasValue) {
-            const std::string pair = argv[++i];
-            const std::size_t eq = pair.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                std::fprintf(stderr, "plexa: inspect: --set needs ROW=VALUE, not '%s'\n", pair.c_str());
-                return 2;
-            }
-            sets.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "plexa: inspect: unexpected argument '%s'\n", arg);
-            inspectUsage();
-            return 2;
-        } else if (!file) {
-            file = arg;
-        } else {
-            std::fprintf(stderr, "plexa: inspect: unexpected argument '%s'\n", arg);
-            inspectUsage();
-            return 2;
-        }
-    }
-    if (!file || !objectKey) {
-        inspectUsage();
-        return 2;
-    }
-    if (tab != "properties" && tab != "object" && tab != "behaviors" && tab != "filters") {
-        std::fprintf(stderr, "plexa: inspect: no tab \"%s\" (properties, object, behaviors or filters)\n", tab.c_str());
-        return 2;
-    }
+};
+
+CommandOptions inspectOptions(InspectArguments& a)
+{
+    return CommandOptions("inspect",
+                          {"FILE --object ID|NAME [--tab properties|object|behaviors|filters | --hud]\n"
+                           "                     [--set ROW=VALUE]... [-o OUT [--overwrite]] [--json]"},
+                          "Lists the rows the inspector shows for the object in the tab (default: properties): the\n"
+                          "controller, the label, the channel's path as `plexa values` takes it, the value shown,\n"
+                          "whether the row is enabled and hidden, and the rows nested in folders.\n"
+                          "The project node's properties tab is the project pane: its rows go by label\n"
+                          "(--object Project --set Duration=500000).",
+                          "")
+        .text("--object", "ID|NAME", "the object inspected", a.objectKey)
+        .text("--tab", "properties|object|behaviors|filters", "the inspector's tab (default: properties)", a.tab)
+        .flag("--hud", "lists (and edits) the rows of the HUD the object shows instead of a tab.", a.hud)
+        .text("--pane", "P", "a text layer's object tab: its format, style or layout pane", a.paneName)
+        .text("--select-text", "A-B",
+              "a text layer's characters A to B are selected first: the format and\n"
+              "style panes show and edit their styles (a --set gives them styles of their own)",
+              a.selectText)
+        .custom("--set", "ROW=VALUE",
+                "types VALUE into the row of the channel path ROW (a number, a choice's\n"
+                "name or index, on/off, \"r, g, b[, a]\"), one undo step each; needs -o.",
+                [&a](const char* v) {
+                    const std::string pair = v;
+                    const std::size_t eq = pair.find('=');
+                    if (eq == std::string::npos || eq == 0)
+                        return std::string("ROW=VALUE");
+                    a.sets.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+                    return std::string();
+                })
+        .text("-o", "OUT", "writes the edited project to OUT (an existing OUT needs --overwrite).", a.out)
+        .flag("--overwrite", "replace an existing OUT", a.overwrite)
+        .text("--swatch", "FACET",
+              "with -o PNG: writes the swatch of the 3D text layer's material of FACET\n"
+              "(front, front-edge, side, back-edge, back or a facet set 1-31)",
+              a.swatch)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file);
+}
+
+} // namespace
+
+void inspectUsage()
+{
+    InspectArguments a;
+    inspectOptions(a).printUsage();
+}
+
+int inspectCommand(int argc, char** argv)
+{
+    InspectArguments a;
+    const CommandOptions options = inspectOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json, overwrite = a.overwrite, hud = a.hud;
+    const char* file = a.file;
+    const char* objectKey = a.objectKey;
+    const char* out = a.out;
+    std::string tab = a.tab;
+    const std::string& paneName = a.paneName;
+    const char* selectText = a.selectText;
+    const char* swatch = a.swatch;
+    const std::vector<std::pair<std::string, std::string>>& sets = a.sets;
+    if (!objectKey)
+        return options.usageError("--object ID|NAME is missing");
+    if (tab != "properties" && tab != "object" && tab != "behaviors" && tab != "filters")
+        return options.usageError(std::string("no tab \"") + tab + "\" (properties, object, behaviors or filters)");
     int textPane = -1;
     if (!paneName.empty()) {
         const char* const panes[] = {"format", "style", "layout"};
         for (int p = 0; p < 3; ++p)
             if (paneName == panes[p])
                 textPane = p;
-        if (textPane < 0) {
-            std::fprintf(stderr, "plexa: inspect: no text pane \"%s\" (format, style or layout)\n", paneName.c_str());
-            return 2;
-        }
+        if (textPane < 0)
+            return options.usageError(std::string("no text pane \"") + paneName + "\" (format, style or layout)");
     }
-    if ((textPane >= 0 || selectText) && tab != "object") {
-        std::fprintf(stderr, "plexa: inspect: --pane and --select-text go with --tab object\n");
-        return 2;
-    }
+    if ((textPane >= 0 || selectText) && tab != "object")
+        return options.usageError("--pane and --select-text go with --tab object");
     long selectFrom = -1, selectTo = -1;
     if (selectText) {
         char* end = nullptr;
         selectFrom = std::strtol(selectText, &end, 10);
         if (end && *end == '-')
             selectTo = std::strtol(end + 1, &end, 10);
-        if (!end || *end || selectFrom < 0 || selectTo < 0) {
-            std::fprintf(stderr, "plexa: inspect: --select-text takes A-B (character offsets), not '%s'\n", selectText);
-            return 2;
-        }
+        if (!end || *end || selectFrom < 0 || selectTo < 0)
+            return options.usageError(std::string("--select-text takes A-B (character offsets), not '") + selectText +
+                                      "'");
     }
     std::uint32_t swatchFacets = 0;
     if (swatch) {
         swatchFacets = inspectSwatchFacets(swatch);
-        if (!swatchFacets) {
-            std::fprintf(stderr, "plexa: inspect: no facet \"%s\" (front, front-edge, side, back-edge, back or 1-31)\n",
-                         swatch);
-            return 2;
-        }
-        if (!out || !sets.empty()) {
-            std::fprintf(stderr, "plexa: inspect: --swatch needs -o PNG and no --set\n");
-            return 2;
-        }
+        if (!swatchFacets)
+            return options.usageError(std::string("no facet \"") + swatch +
+                                      "\" (front, front-edge, side, back-edge, back or 1-31)");
+        if (!out || !sets.empty())
+            return options.usageError("--swatch needs -o PNG and no --set");
     }
-    if (!sets.empty() && !out) {
-        std::fprintf(stderr, "plexa: inspect: --set needs -o OUT\n");
-        return 2;
-    }
-    if (out && sets.empty() && !swatch) {
-        std::fprintf(stderr, "plexa: inspect: -o goes with --set\n");
-        return 2;
-    }
+    if (!sets.empty() && !out)
+        return options.usageError("--set needs -o OUT");
+    if (out && sets.empty() && !swatch)
+        return options.usageError("-o goes with --set");
     if (out) {
         if (const int refused = refuseOutput(file, out, overwrite))
             return refused;

@@ -1,6 +1,7 @@
 // plexa plugins [--plugins DIR]... [--json]: the effects plug-ins the host
 // finds, from their bundles' manifests (no plug-in code runs).
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "HeadlessSession.h"
 
@@ -33,38 +34,42 @@ std::string jsonList(const std::vector<std::string>& items)
 
 } // namespace
 
+namespace {
+
+struct PluginsArguments {
+    bool json = false;
+    std::vector<std::string> plugins; // taken before the table reads the rest
+};
+
+CommandOptions pluginsOptions(PluginsArguments& a)
+{
+    return CommandOptions("plugins", {"[--plugins DIR]... [--json]"},
+                          "Lists the effects plug-ins the host finds: the bundles of the framework's\n"
+                          "PlugIns folder, of $XDG_DATA_HOME/plexa/Plug-Ins, of plexa/Plug-Ins in each\n"
+                          "$XDG_DATA_DIRS folder and of each DIR, read from their manifests (no plug-in\n"
+                          "code runs). Each plug-in: UUID, class, name, version, protocols, bundle,\n"
+                          "whether it runs in or out of process, whether it is blocked. Then the\n"
+                          "bundles refused, with the reason.",
+                          "Exit status: 0 done, 2 usage error.")
+        .texts("--plugins", "DIR",
+               "search DIR too (repeatable; also taken by info, describe,\nconvert and render)", a.plugins)
+        .flag("--json", "one JSON object: {\"plugins\": [...], \"refused\": [...]}", a.json);
+}
+
+} // namespace
+
 void pluginsUsage()
 {
-    std::printf("Usage: plexa plugins [--plugins DIR]... [--json]\n"
-                "\n"
-                "Lists the effects plug-ins the host finds: the bundles of the framework's\n"
-                "PlugIns folder, of $XDG_DATA_HOME/plexa/Plug-Ins, of plexa/Plug-Ins in each\n"
-                "$XDG_DATA_DIRS folder and of each DIR, read from their manifests (no plug-in\n"
-                "code runs). Each plug-in: UUID, class, name, version, protocols, bundle,\n"
-                "whether it runs in or out of process, whether it is blocked. Then the\n"
-                "bundles refused, with the reason.\n"
-                "\n"
-                "Options:\n"
-                "  --plugins DIR  search DIR too (repeatable; also taken by info, describe,\n"
-                "                 convert and render)\n"
-                "  --json         one JSON object: {\"plugins\": [...], \"refused\": [...]}\n");
+    PluginsArguments a;
+    pluginsOptions(a).printUsage();
 }
 
 int pluginsCommand(int argc, char** argv)
 {
-    bool json = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            pluginsUsage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "plexa: plugins: unexpected argument '%s'\n", argv[i]);
-            pluginsUsage();
-            return 2;
-        }
-    }
+    PluginsArguments a;
+    if (const int status = pluginsOptions(a).parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json;
 
     HeadlessSession session(HeadlessSession::Application::headless);
     session.endInteraction();

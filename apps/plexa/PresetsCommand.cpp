@@ -1,6 +1,7 @@
 // plexa presets [list | create | duplicate N | rename N NEW | delete N |
 // default [N]]: the project presets, built-in and the user's.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "PresetLookup.h"
 
@@ -126,11 +127,105 @@ bool readWhole(const char* text, long low, long high, long& value)
     return errno == 0 && end && *end == '\0' && value >= low && value <= high;
 }
 
-int presetsUsageError(const char* message, const std::string& detail = std::string())
+enum class PresetsAction { help, list, create, edit, other };
+
+struct PresetsArguments {
+    bool json = false, all = false, clear = false;
+    std::vector<std::string> words; // the action, then its operands
+    // create
+    long width = 0, height = 0, field = 0;
+    double rate = 0.0, aspect = 1.0;
+    bool haveWidth = false, haveHeight = false, haveRate = false, projection = false;
+    const char* description = nullptr;
+    // edit: each option with its value, in the order given
+    std::vector<std::pair<std::string, std::string>> edits;
+};
+
+/// The table of one action; the help's table (PresetsAction::help) lists
+/// the options of every action.
+CommandOptions presetsOptions(PresetsArguments& a, PresetsAction action)
 {
-    std::fprintf(stderr, "plexa: presets: %s%s\n", message, detail.c_str());
-    presetsUsage();
-    return 2;
+    CommandOptions options(
+        "presets",
+        {"[list [--all]] [--json]",
+         "create NAME --width W --height H --rate R\n"
+         "                     [--pixel-aspect P] [--fields none|upper|lower]\n"
+         "                     [--360] [--description TEXT] [--json]",
+         "duplicate N [--json]", "rename N NEW [--json]", "delete N", "default [N | --clear] [--json]",
+         "edit N [--name NEW] [--description TEXT] [--width W]\n"
+         "                     [--height H] [--pixel-aspect P] [--fields none|upper|lower]\n"
+         "                     [--rate R] [--projection none|equirectangular|cube] [--json]"},
+        "Lists and changes the project presets. N is a preset's name (its file\n"
+        "name), its shown name, its tag, or its place in the list. Built-in\n"
+        "presets come with the application and cannot be deleted; new, copied\n"
+        "and renamed presets are kept in the user folder\n"
+        "($XDG_DATA_HOME/plexa/Presets/Project). The default preset is the one\n"
+        "plexa new uses when no preset is named. --360 makes an equirectangular\n"
+        "360 project (square pixels, no fields). list --all also shows hidden\n"
+        "presets. edit changes a preset as its dialog does: sizes clamp to\n"
+        "2-65536, the pixel aspect to 0.1-5, a 360 projection resets the field order\n"
+        "and the pixel aspect; the preset is renamed first, then written.",
+        "Exit status: 0 done, 2 usage error or no such preset, 4 refused (a name\n"
+        "already taken, a built-in preset to delete) or a write failed (nothing\n"
+        "changed).");
+    options.flag("--json", "one JSON object on standard output", a.json)
+        .flag("--all", "list: the hidden presets too", a.all)
+        .flag("--clear", "default: no preset is the default", a.clear);
+    const bool edit = action == PresetsAction::edit;
+    const bool create = action == PresetsAction::create || action == PresetsAction::help;
+    // An option of edit is kept with its value, in order, for the dialog.
+    const auto row = [&](const char* name, const char* value, const char* help, CommandOptions::Reader forCreate) {
+        if (edit)
+            options.custom(name, value, help, [&a, name](const char* v) {
+                a.edits.emplace_back(name, v);
+                return std::string();
+            });
+        else if (create && forCreate)
+            options.custom(name, value, help, std::move(forCreate));
+        else if (action == PresetsAction::help)
+            options.custom(name, value, help, [](const char*) { return std::string(); });
+    };
+    const auto whole = [](long& target, bool& have) {
+        return [&target, &have](const char* v) {
+            if (!readWhole(v, 1, 65536, target))
+                return std::string("a whole number from 1 to 65536");
+            have = true;
+            return std::string();
+        };
+    };
+    if (edit || action == PresetsAction::help)
+        row("--name", "NEW", "edit: the new name", nullptr);
+    row("--width", "W", "the width in pixels", whole(a.width, a.haveWidth));
+    row("--height", "H", "the height in pixels", whole(a.height, a.haveHeight));
+    row("--rate", "R", "frames per second (create: above 0, at most 1000;\nedit: one of the dialog's rates)",
+        [&a](const char* v) {
+            if (!readFiniteNumber(v, a.rate) || a.rate <= 0.0 || a.rate > 1000.0)
+                return std::string("frames per second above 0 (at most 1000)");
+            a.haveRate = true;
+            return std::string();
+        });
+    row("--pixel-aspect", "P", "the pixel aspect ratio, 0.1 to 5", [&a](const char* v) {
+        if (!readFiniteNumber(v, a.aspect) || a.aspect < 0.1 || a.aspect > 5.0)
+            return std::string("a ratio from 0.1 to 5");
+        return std::string();
+    });
+    row("--fields", "none|upper|lower", "the field order", [&a](const char* v) {
+        const std::string mode = v;
+        a.field = mode == "none" ? 0 : mode == "upper" ? 1 : mode == "lower" ? 2 : -1;
+        if (a.field < 0)
+            return std::string("none, upper or lower");
+        return std::string();
+    });
+    if (edit || action == PresetsAction::help)
+        row("--projection", "none|equirectangular|cube", "edit: the 360 projection", nullptr);
+    row("--description", "TEXT", "the preset's description", [&a](const char* v) {
+        a.description = v;
+        return std::string();
+    });
+    if (create)
+        options.flag("--360", "create: an equirectangular 360 project", a.projection);
+    options.operands("ACTION", a.words);
+    return options;
 }
 
 /// Renames, mapping the manager's refusals to exit codes.
@@ -149,59 +244,21 @@ int renameTo(QVProjectPresetManager& presets, const QVPresetRef& preset, const s
     return 0;
 }
 
-int create(QVProjectPresetManager& presets, int argc, char** argv, bool json)
+int create(QVProjectPresetManager& presets, const CommandOptions& options, const PresetsArguments& a)
 {
-    const char* name = nullptr;
-    const char* description = nullptr;
-    long width = 0, height = 0, field = 0;
-    double rate = 0.0, aspect = 1.0;
-    bool haveWidth = false, haveHeight = false, haveRate = false, projection = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string option = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (option == "--width") {
-            if (!readWhole(value, 1, 65536, width))
-                return presetsUsageError("--width takes a whole number from 1 to 65536");
-            haveWidth = true;
-            ++i;
-        } else if (option == "--height") {
-            if (!readWhole(value, 1, 65536, height))
-                return presetsUsageError("--height takes a whole number from 1 to 65536");
-            haveHeight = true;
-            ++i;
-        } else if (option == "--rate") {
-            if (!readFiniteNumber(value, rate) || rate <= 0.0 || rate > 1000.0)
-                return presetsUsageError("--rate takes frames per second above 0 (at most 1000)");
-            haveRate = true;
-            ++i;
-        } else if (option == "--pixel-aspect") {
-            if (!readFiniteNumber(value, aspect) || aspect < 0.1 || aspect > 5.0)
-                return presetsUsageError("--pixel-aspect takes a ratio from 0.1 to 5");
-            ++i;
-        } else if (option == "--fields") {
-            const std::string mode = value ? value : "";
-            field = mode == "none" ? 0 : mode == "upper" ? 1 : mode == "lower" ? 2 : -1;
-            if (field < 0)
-                return presetsUsageError("--fields takes none, upper or lower");
-            ++i;
-        } else if (option == "--description") {
-            if (!value)
-                return presetsUsageError("--description takes a text");
-            description = value;
-            ++i;
-        } else if (option == "--360") {
-            projection = true;
-        } else if (option[0] == '-' || name) {
-            return presetsUsageError("unexpected argument ", "'" + option + "'");
-        } else {
-            name = argv[i];
-        }
-    }
-    if (!name || !haveWidth || !haveHeight || !haveRate)
-        return presetsUsageError("create needs NAME, --width, --height and --rate");
+    const bool json = a.json;
+    const long width = a.width, height = a.height, field = a.field;
+    const double rate = a.rate, aspect = a.aspect;
+    const bool projection = a.projection;
+    const char* description = a.description;
+    if (a.words.size() > 2)
+        return options.usageError("unexpected argument '" + a.words[2] + "'");
+    if (a.words.size() < 2 || !a.haveWidth || !a.haveHeight || !a.haveRate)
+        return options.usageError("create needs NAME, --width, --height and --rate");
+    const std::string name = a.words[1];
     if (!QVPresetManager::isAcceptableName(QVPresetManager::trimmedName(name)))
-        return presetsUsageError("a preset name cannot be empty or hold \"/\" or control characters: ",
-                          "'" + std::string(name) + "'");
+        return options.usageError("a preset name cannot be empty or hold \"/\" or control characters: '" + name +
+                                  "'");
 
     const QVPresetRef made = presets.createPreset();
     const auto preset = std::dynamic_pointer_cast<QVProjectPreset>(made);
@@ -232,11 +289,12 @@ int create(QVProjectPresetManager& presets, int argc, char** argv, bool json)
 
 /// plexa presets edit: the preset dialog's controls set from the options
 /// (in the order given) and its Done pressed.
-int editPreset(QVProjectPresetManager& presets, const QVPresetRef& any, const std::vector<char*>& options, bool json)
+int editPreset(QVProjectPresetManager& presets, const QVPresetRef& any, const CommandOptions& options,
+               const PresetsArguments& a)
 {
     const auto preset = std::dynamic_pointer_cast<QVProjectPreset>(any);
     if (!preset)
-        return presetsUsageError("not a project preset");
+        return options.usageError("not a project preset");
     rt::ScriptedInteraction interaction;
     rt::Interaction::install(&interaction);
     struct Uninstall {
@@ -260,11 +318,8 @@ int editPreset(QVProjectPresetManager& presets, const QVPresetRef& any, const st
         }
         return false;
     };
-    for (std::size_t i = 0; i < options.size(); i += 2) {
-        const std::string option = options[i];
-        if (i + 1 >= options.size())
-            return presetsUsageError("a value is missing after ", option);
-        const std::string value = options[i + 1];
+    const bool json = a.json;
+    for (const auto& [option, value] : a.edits) {
         if (option == "--name") {
             dialog._pNameTF->setStringValue(value);
         } else if (option == "--description") {
@@ -272,16 +327,16 @@ int editPreset(QVProjectPresetManager& presets, const QVPresetRef& any, const st
         } else if (option == "--width" || option == "--height") {
             WGTextField& field = option == "--width" ? *dialog._pWidthTF : *dialog._pHeightTF;
             if (!field.typeText(value))
-                return presetsUsageError("a size is a whole number of pixels, not ", "'" + value + "'");
+                return options.usageError("a size is a whole number of pixels, not '" + value + "'");
         } else if (option == "--pixel-aspect") {
             if (!dialog._pPixelARTF->typeText(value))
-                return presetsUsageError("--pixel-aspect takes a number, not ", "'" + value + "'");
+                return options.usageError("--pixel-aspect takes a number, not '" + value + "'");
         } else if (option == "--fields") {
             if (!choose(*dialog._pFieldDominancePopUp, value, {"none", "upper", "lower"}))
-                return presetsUsageError("--fields takes none, upper or lower, not ", "'" + value + "'");
+                return options.usageError("--fields takes none, upper or lower, not '" + value + "'");
         } else if (option == "--projection") {
             if (!choose(*dialog._pProjectionModePopUp, value, {"none", "equirectangular", "cube"}))
-                return presetsUsageError("--projection takes none, equirectangular or cube, not ", "'" + value + "'");
+                return options.usageError("--projection takes none, equirectangular or cube, not '" + value + "'");
         } else if (option == "--rate") {
             double rate = 0;
             int found = -1;
@@ -292,12 +347,10 @@ int editPreset(QVProjectPresetManager& presets, const QVPresetRef& any, const st
                         break;
                     }
             if (found < 0)
-                return presetsUsageError("--rate takes one of 10, 15, 23.98, 24, 25, 29.97, 30, 50, 59.94, 60, 90, 100, "
-                                  "120 or the preset's own rate, not ",
-                                  "'" + value + "'");
+                return options.usageError("--rate takes one of 10, 15, 23.98, 24, 25, 29.97, 30, 50, 59.94, 60, 90, "
+                                          "100, 120 or the preset's own rate, not '" +
+                                          value + "'");
             dialog._pFrameRatePopUp->selectItemAtIndex(found);
-        } else {
-            return presetsUsageError("edit does not take ", "'" + option + "'");
         }
     }
     if (!dialog.doneEdit()) {
@@ -314,70 +367,55 @@ int editPreset(QVProjectPresetManager& presets, const QVPresetRef& any, const st
 
 void presetsUsage()
 {
-    std::printf("Usage: plexa presets [list [--all]] [--json]\n"
-                "       plexa presets create NAME --width W --height H --rate R\n"
-                "                     [--pixel-aspect P] [--fields none|upper|lower]\n"
-                "                     [--360] [--description TEXT] [--json]\n"
-                "       plexa presets duplicate N [--json]\n"
-                "       plexa presets rename N NEW [--json]\n"
-                "       plexa presets delete N\n"
-                "       plexa presets default [N | --clear] [--json]\n"
-                "       plexa presets edit N [--name NEW] [--description TEXT] [--width W]\n"
-                "                     [--height H] [--pixel-aspect P] [--fields none|upper|lower]\n"
-                "                     [--rate R] [--projection none|equirectangular|cube] [--json]\n"
-                "\n"
-                "Lists and changes the project presets. N is a preset's name (its file\n"
-                "name), its shown name, its tag, or its place in the list. Built-in\n"
-                "presets come with the application and cannot be deleted; new, copied\n"
-                "and renamed presets are kept in the user folder\n"
-                "($XDG_DATA_HOME/plexa/Presets/Project). The default preset is the one\n"
-                "plexa new uses when no preset is named. --360 makes an equirectangular\n"
-                "360 project (square pixels, no fields). list --all also shows hidden\n"
-                "presets. edit changes a preset as its dialog does: sizes clamp to\n"
-                "2-65536, the pixel aspect to 0.1-5, a 360 projection resets the field order\n"
-                "and the pixel aspect; the preset is renamed first, then written.\n"
-                "\n"
-                "Exit status: 0 done, 2 usage error or no such preset, 4 refused (a name\n"
-                "already taken, a built-in preset to delete) or a write failed (nothing\n"
-                "changed).\n");
+    PresetsArguments a;
+    presetsOptions(a, PresetsAction::help).printUsage();
 }
 
 int presetsCommand(int argc, char** argv)
 {
-    bool json = false;
-    bool all = false;
-    bool clear = false;
-    std::vector<char*> words;
+    // The action is the first argument that is no option; --help, wherever
+    // it stands, prints the help of every action.
+    std::string first = "list";
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0)
-            json = true;
-        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+        const std::string argument = argv[i];
+        if (argument == "--")
+            break;
+        if (argument == "--help" || argument == "-h") {
             presetsUsage();
             return 0;
-        } else if (std::strcmp(argv[i], "--all") == 0)
-            all = true;
-        else if (std::strcmp(argv[i], "--clear") == 0)
-            clear = true;
-        else
-            words.push_back(argv[i]);
+        }
     }
+    for (int i = 0; i < argc; ++i)
+        if (argv[i][0] != '-' || argv[i][1] == '\0') {
+            first = argv[i];
+            break;
+        }
+    PresetsArguments a;
+    const CommandOptions options = presetsOptions(a, first == "list"     ? PresetsAction::list
+                                                     : first == "create" ? PresetsAction::create
+                                                     : first == "edit"   ? PresetsAction::edit
+                                                                         : PresetsAction::other);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json, all = a.all, clear = a.clear;
+    const std::vector<std::string>& words = a.words;
     const std::string action = words.empty() ? "list" : words[0];
-    const auto operand = [&](std::size_t k) { return k < words.size() ? std::string(words[k]) : std::string(); };
+    const auto operand = [&](std::size_t k) { return k < words.size() ? words[k] : std::string(); };
 
     rt::Log::setSink([](rt::LogLevel, const std::string&) {});
     QVProjectPresetManager& presets = QVProjectPresetManager::sharedInstance();
 
     if (action == "list") {
         if (words.size() > 1 || clear)
-            return presetsUsageError("list takes no operand");
+            return options.usageError("list takes no operand");
         return list(presets, all, json);
     }
     if (all && action != "list")
-        return presetsUsageError("--all goes with list");
+        return options.usageError("--all goes with list");
     if (action == "create")
-        return create(presets, int(words.size() - 1), words.data() + 1, json);
+        return create(presets, options, a);
     if (clear && action != "default")
-        return presetsUsageError("--clear goes with default");
+        return options.usageError("--clear goes with default");
 
     const auto findIndex = [&](const std::string& name, int& index) {
         index = findVisiblePresetIndex(presets, name);
@@ -388,7 +426,7 @@ int presetsCommand(int argc, char** argv)
     int index = -1;
     if (action == "duplicate") {
         if (words.size() != 2)
-            return presetsUsageError("duplicate takes one preset");
+            return options.usageError("duplicate takes one preset");
         if (!findIndex(operand(1), index))
             return 2;
         const QVPresetRef copy = presets.duplicatePresetAtIndex(index);
@@ -401,7 +439,7 @@ int presetsCommand(int argc, char** argv)
     }
     if (action == "rename") {
         if (words.size() != 3)
-            return presetsUsageError("rename takes a preset and its new name");
+            return options.usageError("rename takes a preset and its new name");
         if (!findIndex(operand(1), index))
             return 2;
         const QVPresetRef preset = presets.presetAtIndex(index);
@@ -411,15 +449,14 @@ int presetsCommand(int argc, char** argv)
     }
     if (action == "edit") {
         if (words.size() < 2)
-            return presetsUsageError("edit takes a preset");
+            return options.usageError("edit takes a preset");
         if (!findIndex(operand(1), index))
             return 2;
-        return editPreset(presets, presets.presetAtIndex(index), std::vector<char*>(words.begin() + 2, words.end()),
-                          json);
+        return editPreset(presets, presets.presetAtIndex(index), options, a);
     }
     if (action == "delete") {
         if (words.size() != 2)
-            return presetsUsageError("delete takes one preset");
+            return options.usageError("delete takes one preset");
         if (!findIndex(operand(1), index))
             return 2;
         const QVPresetRef preset = presets.presetAtIndex(index);
@@ -441,7 +478,7 @@ int presetsCommand(int argc, char** argv)
     }
     if (action == "default") {
         if (words.size() > 2 || (clear && words.size() > 1))
-            return presetsUsageError("default takes one preset or --clear");
+            return options.usageError("default takes one preset or --clear");
         if (clear) {
             presets.setIndexOfDefaultPreset(-1);
         } else if (words.size() == 2) {
@@ -460,7 +497,7 @@ int presetsCommand(int argc, char** argv)
         }
         return 0;
     }
-    return presetsUsageError("unknown action ", "'" + action + "'");
+    return options.usageError("unknown action '" + action + "'");
 }
 
 } // namespace plexa

@@ -5,6 +5,7 @@
 // sound goes through the offline mix, movies through the movie exporter.
 // plexa share --list: the settings a share offers.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "FrameSelection.h"
@@ -53,7 +54,7 @@ namespace plexa {
 
 namespace {
 
-struct ShareOptions {
+struct ShareArguments {
     const char* file = nullptr;
     const char* setting = nullptr;
     const char* output = nullptr;
@@ -63,60 +64,49 @@ struct ShareOptions {
     bool overwrite = false;
 };
 
-int shareUsageError(const std::string& message)
+CommandOptions shareOptions(ShareArguments& a)
 {
-    std::fprintf(stderr, "plexa: share: %s\n", message.c_str());
-    std::fprintf(stderr, "Try 'plexa share --help'.\n");
-    return 2;
+    return CommandOptions(
+               "share", {"FILE --setting NAME -o OUT [--frames A-B] [--overwrite] [--json]", "--list [--json]"},
+               "Exports a project the way the Share commands do: the project is written to a\n"
+               "temporary project, and the setting's export runs on the background queue.\n"
+               "Movies and sound go to OUT (the setting's extension is added when missing);\n"
+               "an image sequence writes OUT.NNNN.EXT, one file per frame.",
+               "SIGTERM or SIGINT stops the export: the frame in flight is abandoned, nothing\n"
+               "unfinished is left, and what was written is said on standard error.\n"
+               "\n"
+               "Frames drawn without some of their media (missing, empty or unreadable\n"
+               "files) are listed as \"plexa: MEDIA: frames A-B: REASON\", sound mixed as\n"
+               "silence for the same reasons as \"plexa: MEDIA: REASON (its sound mixed as\n"
+               "silence)\" (with --json in \"mediaProblems\"); the export is kept.\n"
+               "\n"
+               "Exit codes: 0 exported; 1 the export failed, was cancelled or a frame did not\n"
+               "render (nothing of it is left), or it lacked media (listed); 2 usage error; 3\n"
+               "the project cannot be read; 4 an output exists; 130/143 stopped by\n"
+               "SIGINT/SIGTERM.")
+        .text("--setting", "NAME", "the export setting ('plexa share --list' names them)", a.setting)
+        .text("-o|--output", "OUT", "where the export goes", a.output)
+        .text("--frames", "A-B", "project frames A to B (default: the play range)", a.frames)
+        .flag("--overwrite", "replace files that exist", a.overwrite)
+        .flag("--json", "report the files written as JSON", a.json)
+        .flag("--list", "list the settings: name, kind, codec, extension, sound", a.list)
+        .operand("FILE", a.file, false);
 }
 
-int readShareOptions(int argc, char** argv, ShareOptions& o)
+/// The checks that need the whole command line, after the table read it.
+int checkShareArguments(const CommandOptions& options, const ShareArguments& o)
 {
-    for (int i = 0; i < argc; ++i) {
-        const char* a = argv[i];
-        auto value = [&](const char*& out) {
-            if (i + 1 >= argc)
-                return false;
-            out = argv[++i];
-            return true;
-        };
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            shareUsage();
-            return 0;
-        } else if (std::strcmp(a, "--setting") == 0) {
-            if (!value(o.setting))
-                return shareUsageError("--setting needs a name");
-        } else if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
-            if (!value(o.output))
-                return shareUsageError(std::string(a) + " needs a value");
-        } else if (std::strcmp(a, "--frames") == 0) {
-            if (!value(o.frames))
-                return shareUsageError("--frames needs A-B");
-        } else if (std::strcmp(a, "--list") == 0) {
-            o.list = true;
-        } else if (std::strcmp(a, "--json") == 0) {
-            o.json = true;
-        } else if (std::strcmp(a, "--overwrite") == 0) {
-            o.overwrite = true;
-        } else if (a[0] == '-' && a[1]) {
-            return shareUsageError(std::string("unknown option '") + a + "'");
-        } else if (o.file) {
-            return shareUsageError(std::string("unexpected argument '") + a + "'");
-        } else {
-            o.file = a;
-        }
-    }
     if (o.list) {
         if (o.file || o.setting || o.output || o.frames || o.overwrite)
-            return shareUsageError("--list takes no project, setting or output");
+            return options.usageError("--list takes no project, setting or output");
         return -1;
     }
     if (!o.file)
-        return shareUsageError("no project file given");
+        return options.usageError("no project file given");
     if (!o.setting)
-        return shareUsageError("no setting given (--setting NAME; 'plexa share --list' names them)");
+        return options.usageError("no setting given (--setting NAME; 'plexa share --list' names them)");
     if (!o.output)
-        return shareUsageError("no output given (-o OUT)");
+        return options.usageError("no output given (-o OUT)");
     return -1;
 }
 
@@ -256,39 +246,17 @@ public:
 
 void shareUsage()
 {
-    std::printf("usage: plexa share FILE --setting NAME -o OUT [--frames A-B] [--overwrite] [--json]\n"
-                "       plexa share --list [--json]\n"
-                "\n"
-                "Exports a project the way the Share commands do: the project is written to a\n"
-                "temporary project, and the setting's export runs on the background queue.\n"
-                "Movies and sound go to OUT (the setting's extension is added when missing);\n"
-                "an image sequence writes OUT.NNNN.EXT, one file per frame.\n"
-                "\n"
-                "  --setting NAME  the export setting ('plexa share --list' names them)\n"
-                "  -o OUT          where the export goes\n"
-                "  --frames A-B    project frames A to B (default: the play range)\n"
-                "  --overwrite     replace files that exist\n"
-                "  --json          report the files written as JSON\n"
-                "  --list          list the settings: name, kind, codec, extension, sound\n"
-                "\n"
-                "SIGTERM or SIGINT stops the export: the frame in flight is abandoned, nothing\n"
-                "unfinished is left, and what was written is said on standard error.\n"
-                "\n"
-                "Frames drawn without some of their media (missing, empty or unreadable\n"
-                "files) are listed as \"plexa: MEDIA: frames A-B: REASON\", sound mixed as\n"
-                "silence for the same reasons as \"plexa: MEDIA: REASON (its sound mixed as\n"
-                "silence)\" (with --json in \"mediaProblems\"); the export is kept.\n"
-                "\n"
-                "Exit codes: 0 exported; 1 the export failed, was cancelled or a frame did not\n"
-                "render (nothing of it is left), or it lacked media (listed); 2 usage error; 3\n"
-                "the project cannot be read; 4 an output exists; 130/143 stopped by\n"
-                "SIGINT/SIGTERM.\n");
+    ShareArguments a;
+    shareOptions(a).printUsage();
 }
 
 int shareCommand(int argc, char** argv)
 {
-    ShareOptions o;
-    if (const int code = readShareOptions(argc, argv, o); code >= 0)
+    ShareArguments o;
+    const CommandOptions options = shareOptions(o);
+    if (const int code = options.parse(argc, argv); code >= 0)
+        return code;
+    if (const int code = checkShareArguments(options, o); code >= 0)
         return code;
     if (o.list)
         return listSettings(o.json);
@@ -298,15 +266,15 @@ int shareCommand(int argc, char** argv)
         std::string names;
         for (const QVShareSetting& s : QVShareSettings::all())
             names += (names.empty() ? "\"" : ", \"") + s.name + "\"";
-        return shareUsageError(std::string("no setting \"") + o.setting + "\"; the settings are " + names);
+        return options.usageError(std::string("no setting \"") + o.setting + "\"; the settings are " + names);
     }
     std::optional<FrameSelection::Range> range;
     std::string why;
     if (o.frames) {
         if (!(range = FrameSelection::parseRange(o.frames, &why)))
-            return shareUsageError(why);
+            return options.usageError(why);
         if (range->step != 1)
-            return shareUsageError("--frames wants A-B without a step");
+            return options.usageError("--frames wants A-B without a step");
     }
     // A setting no writer here takes is refused before anything is opened.
     if (setting->kind == QVShareSetting::Kind::imageSequence && !stillFormatWritten(setting->extension)) {

@@ -174,6 +174,20 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"values", {"--from FRAME", "--to FRAME", "--json"}},
         {"template", {"--collection NAME", "--new-collection", "--theme T", "--name N", "--include-unused",
                       "--preview-movie", "--generator", "--overwrite", "--regenerate T", "--json"}},
+        {"plugins", {"--plugins DIR", "--json", "-h, --help"}},
+        {"share", {"--setting NAME", "-o, --output OUT", "--frames A-B", "--overwrite", "--json", "--list"}},
+        {"collect", {"--json", "--quiet", "--progress", "--skip-unused"}},
+        {"presets", {"--json", "--all", "--clear", "--name NEW", "--width W", "--height H", "--rate R",
+                     "--pixel-aspect P", "--fields none|upper|lower", "--projection none|equirectangular|cube",
+                     "--description TEXT", "--360"}},
+        {"inspect", {"--object ID|NAME", "--tab properties|object|behaviors|filters", "--hud", "--pane P",
+                     "--select-text A-B", "--set ROW=VALUE", "-o OUT", "--overwrite", "--swatch FACET", "--json"}},
+        {"edit", {"--speed OBJ=S", "--reverse OBJ", "--remap OBJ=on|off", "--duration OBJ=FRAMES",
+                  "--end-condition OBJ=none|loop|pingpong|hold", "--loop-duration OBJ=FRAMES", "--delete OBJ",
+                  "--duplicate OBJ", "--shift OBJ=FRAMES", "--trim OBJ=START-END", "--split OBJ@FRAME",
+                  "--ripple-delete A-B", "--insert-time A+N", "--play-range A-B", "--rename OBJ=NAME",
+                  "--set OBJ.STATE=VALUE", "--solo OBJ", "--blend OBJ=MODE", "--move OBJ", "--before OBJ",
+                  "--after OBJ", "--into OBJ", "-o OUT", "--overwrite", "--json"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -189,6 +203,46 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         EXPECT_EQ(wrong.exitCode, 2);
         EXPECT_EQ(wrong.output, std::string("plexa: ") + c.command + ": unknown option '--no-such-option'\nTry 'plexa " +
                                     c.command + " --help'.\n");
+    }
+}
+
+// A command with actions reads each action's options only; an option that
+// completes the one before it (edit's --move OBJ --before OBJ) is refused
+// alone and missing after it. Each refusal is a usage error in the one form.
+TEST(CommandOptionsTest, ActionTablesAndOptionsThatCompleteAnother)
+{
+    struct Case {
+        const char* arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"presets list --width 10", "plexa: presets: unknown option '--width'\nTry 'plexa presets --help'.\n"},
+        {"presets edit HD --360", "plexa: presets: unknown option '--360'\nTry 'plexa presets --help'.\n"},
+        {"presets create X --name Y", "plexa: presets: unknown option '--name'\nTry 'plexa presets --help'.\n"},
+        {"presets create X --width 0 --height 10 --rate 25",
+         "plexa: presets: --width wants a whole number from 1 to 65536, not '0'\nTry 'plexa presets --help'.\n"},
+        {"presets frobnicate", "plexa: presets: unknown action 'frobnicate'\nTry 'plexa presets --help'.\n"},
+        {"edit nowhere.plxn --move 10003 -o x.plxn",
+         "plexa: edit: --move OBJ needs --before, --after or --into OBJ\nTry 'plexa edit --help'.\n"},
+        {"edit nowhere.plxn --into 10001 -o x.plxn",
+         "plexa: edit: --into OBJ follows --move OBJ\nTry 'plexa edit --help'.\n"},
+        {"edit nowhere.plxn --move 10003 --before 10001 --after 10002 -o x.plxn",
+         "plexa: edit: --after OBJ follows --move OBJ\nTry 'plexa edit --help'.\n"},
+        {"edit nowhere.plxn --move 10003 --solo 10004 --before 10001 -o x.plxn",
+         "plexa: edit: --before OBJ follows --move OBJ\nTry 'plexa edit --help'.\n"},
+        {"edit nowhere.plxn --shift 10003 -o x.plxn",
+         "plexa: edit: --shift wants OBJ=FRAMES, not '10003'\nTry 'plexa edit --help'.\n"},
+        {"share --list nowhere.plxn",
+         "plexa: share: --list takes no project, setting or output\nTry 'plexa share --help'.\n"},
+        {"inspect nowhere.plxn", "plexa: inspect: --object ID|NAME is missing\nTry 'plexa inspect --help'.\n"},
+        {"collect nowhere.plxn", "plexa: collect: DIR is missing\nTry 'plexa collect --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(plexatest::runPlexa(c.arguments).output, "") << "standard output carries results only";
+        const plexatest::PlexaRun wrong = plexatest::runPlexa(c.arguments, true);
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_EQ(wrong.output, c.error);
     }
 }
 
