@@ -551,8 +551,9 @@ static void expectRowsStacked(QVViewController& group, const std::string& path, 
             expectRowsStacked(*child, name);
         }
     }
-    if (own && !group.controllers().empty())
+    if (own && !group.controllers().empty()) {
         EXPECT_EQ(own->frame().height(), y) << path;
+    }
     EXPECT_GT(y, 0) << path << ": rows are shown";
 }
 
