@@ -172,6 +172,22 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
         {"values", {"--from FRAME", "--to FRAME", "--json"}},
         {"template", {"--collection NAME", "--new-collection", "--theme T", "--name N", "--include-unused",
                       "--preview-movie", "--generator", "--overwrite", "--regenerate T", "--json"}},
+        {"render", {"-o, --output PATTERN", "--frames A-B[:K]", "--beyond-end", "--chunk I/N", "--codec C",
+                    "--no-audio", "--allow-missing-media", "--overwrite", "--skip-existing", "--scale S",
+                    "--quality Q", "--depth 8|16|32", "--output-bits N", "--cpu", "--threads N", "--jobs N",
+                    "-q, --quiet", "--json", "--stats", "--compression fast|small", "--node ID", "--view MODE",
+                    "--thumbnail EDGE", "--set NAME=VALUE", "--drop-zone INDEX=MEDIA", "--duration SECONDS",
+                    "--plugins DIR", "--plugin-timeout S", "--graph"}},
+        {"audio", {"-o, --output OUT", "--rate HZ", "--channels 2|6", "--format s16|s24|f32", "--frames A-B",
+                   "--seconds A-B", "--overwrite", "--allow-missing-media", "--play", "--device default|null",
+                   "--loop", "--for S", "-q, --quiet", "--json"}},
+        {"probe", {"--json"}},
+        {"import", {"-o, --output OUT", "--overwrite", "--sequence", "--all-tracks", "--first-track", "--360",
+                    "--layer L", "--as-project", "--rate R", "--pixel-aspect A", "--fields none|upper|lower"}},
+        {"convert", {"--overwrite", "--allow-loss", "--plugins DIR", "--to TYPE", "--source ID|NAME|new|none",
+                     "--a ID|NAME|new", "--b ID|NAME|new"}},
+        {"text", {"--layer ID|NAME", "--set TEXT", "--set-file PATH", "--size S", "--tracking T", "--find S",
+                  "--replace R", "--match-case", "--whole-words", "-o, --output OUT", "--overwrite", "--json"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
