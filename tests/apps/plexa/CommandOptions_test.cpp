@@ -206,4 +206,43 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
     }
 }
 
+// Checks made after the table has read the arguments (an option that needs
+// another, two that exclude each other, an operand left out) report in the
+// same form: the reason and the hint on standard error, nothing on standard
+// output, status 2. The files named need not exist: nothing is read.
+TEST(CommandOptionsTest, ChecksAfterTheTableReportInTheOneForm)
+{
+    struct Case {
+        std::string arguments;
+        std::string command;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"render a.plxn", "render", "no output name given (-o PATTERN)"},
+        {"render a.plxn --graph --node 3", "render", "--graph and --node exclude each other"},
+        {"render a.plxn -o f.png --compression best", "render", "--compression wants fast or small, not 'best'"},
+        {"audio a.plxn", "audio", "give -o OUT or --play"},
+        {"audio a.plxn -o a.wav --frames 0-1 --seconds 0-1", "audio", "give --frames or --seconds, not both"},
+        {"probe", "probe", "MEDIA is missing"},
+        {"import a.mov", "import", "-o OUT is missing"},
+        {"import a.mov -o a.plxn -o b.plxn", "import", "-o wants one OUT only, not 'b.plxn'"},
+        {"import a.mov -o a.plxn --all-tracks --first-track", "import",
+         "--all-tracks and --first-track exclude each other"},
+        {"import a.mov -o a.plxn --rate 31", "import",
+         "--rate wants 23.98, 24, 25, 29.97, 30, 50, 59.94 or 60, not '31'"},
+        {"convert a.plxn", "convert", "OUT is missing"},
+        {"convert a.plxn b.plxn --source new", "convert", "--source, --a and --b go with --to"},
+        {"text a.plxn --set x", "text", "--set needs --layer"},
+        {"text a.plxn --replace x", "text", "--replace, --match-case and --whole-words go with --find"},
+        {"text a.plxn --layer 1 --set x --set-file y -o b.plxn", "text", "--set and --set-file exclude each other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(plexatest::runPlexa(c.arguments).output, "") << "standard output carries results only";
+        const plexatest::PlexaRun wrong = plexatest::runPlexa(c.arguments, true);
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_EQ(wrong.output, "plexa: " + c.command + ": " + c.why + "\nTry 'plexa " + c.command + " --help'.\n");
+    }
+}
+
 } // namespace commandoptionstest
