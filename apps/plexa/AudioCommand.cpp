@@ -3,6 +3,7 @@
 // file; plexa audio FILE --play: the mix played live through the output
 // device (PulseAudio, or the null device in real time).
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "FrameSelection.h"
 #include "HeadlessSession.h"
@@ -63,13 +64,6 @@ struct AudioOptions {
     double playFor = 0.0; // 0: until the range ends (or a signal, with --loop)
 };
 
-int audioUsageError(const std::string& message)
-{
-    std::fprintf(stderr, "plexa: audio: %s\n", message.c_str());
-    std::fprintf(stderr, "Try 'plexa audio --help'.\n");
-    return 2;
-}
-
 bool parseNumber(const char* text, double& out)
 {
     char* end = nullptr;
@@ -77,96 +71,98 @@ bool parseNumber(const char* text, double& out)
     return end != text && !*end && std::isfinite(out);
 }
 
+CommandOptions audioOptions(AudioOptions& o)
+{
+    return CommandOptions("audio", {"FILE -o OUT [options]", "FILE --play [--device default|null] [--loop] [--for S]"},
+                          "Mixes a project's sound: every enabled audio track through the master\n"
+                          "track, with their levels, pans, mutes and solos, in the project's\n"
+                          "channels and sample coding, at 44100 Hz (a project file holds no sound\n"
+                          "rate; --rate mixes at another). -o writes the mix as WAV, AIFF or FLAC\n"
+                          "by OUT's extension, whole or not at all; --play plays it live, at the\n"
+                          "output device's rate.",
+                          "Sound whose file is missing, empty or unreadable mixes as silence: -o\n"
+                          "writes the mix and lists each as \"plexa: MEDIA: REASON (its sound mixed\n"
+                          "as silence)\" (with --json in \"mediaProblems\"), exit status 1 (0 with\n"
+                          "--allow-missing-media).\n"
+                          "Exit status: 0 done; 1 mixing failed or some sound was missing (listed);\n"
+                          "2 usage error; 3 the project is unreadable, or (--play) no output device\n"
+                          "opens; 4 OUT exists or cannot be written.")
+        .text("-o|--output", "OUT", "write the mix to OUT (.wav, .aif, .aiff, .flac)", o.output)
+        .custom("--rate", "HZ", "mix at this rate (default 44100)",
+                [&o](const char* v) {
+                    if (!parseNumber(v, o.rate) || o.rate < 8000.0 || o.rate > 192000.0 || o.rate != std::floor(o.rate))
+                        return std::string("a whole number of Hz from 8000 to 192000");
+                    return std::string();
+                })
+        .custom("--channels", "2|6", "stereo or 5.1 (default the project's)",
+                [&o](const char* v) {
+                    if (std::strcmp(v, "2") == 0)
+                        o.channels = 2;
+                    else if (std::strcmp(v, "6") == 0)
+                        o.channels = 6;
+                    else
+                        return std::string("2 or 6");
+                    return std::string();
+                })
+        .custom("--format", "s16|s24|f32", "sample coding (default the project's; FLAC holds\ns16 or s24)",
+                [&o](const char* v) {
+                    if (std::strcmp(v, "s16") != 0 && std::strcmp(v, "s24") != 0 && std::strcmp(v, "f32") != 0)
+                        return std::string("s16, s24 or f32");
+                    o.format = v;
+                    return std::string();
+                })
+        .text("--frames", "A-B", "mix frames A to B (inclusive)", o.frames)
+        .text("--seconds", "A-B", "mix from A to B seconds\n(default for both: the project's play range)", o.seconds)
+        .flag("--overwrite", "replace OUT when it exists", o.overwrite)
+        .flag("--allow-missing-media",
+              "sound mixed as silence (missing, empty, unreadable)\n"
+              "is still listed but leaves the exit status 0",
+              o.allowMissingMedia)
+        .flag("--play", "play the mix through the output device", o.play)
+        .custom("--device", "default|null",
+                "the sound server (PulseAudio or PipeWire), or the\n"
+                "null device, which plays into nothing in real time",
+                [&o](const char* v) {
+                    if (std::strcmp(v, "default") != 0 && std::strcmp(v, "null") != 0)
+                        return std::string("default or null");
+                    o.device = v;
+                    return std::string();
+                })
+        .flag("--loop", "play the range over and over", o.loop)
+        .custom("--for", "S", "stop playing after S seconds",
+                [&o](const char* v) {
+                    if (!parseNumber(v, o.playFor) || o.playFor <= 0.0 || o.playFor > 86400.0)
+                        return std::string("seconds above 0 and at most 86400");
+                    return std::string();
+                })
+        .flag("-q|--quiet", "no progress line or summary", o.quiet)
+        .flag("--json", "report as one JSON object", o.json)
+        .operand("FILE", o.file);
+}
+
+/// A usage error found after the arguments were read (a range the project
+/// cannot hold), in the table's one form.
+int audioUsageError(const std::string& message)
+{
+    AudioOptions unused;
+    return audioOptions(unused).usageError(message);
+}
+
 int readAudioOptions(int argc, char** argv, AudioOptions& o)
 {
-    auto value = [&](int& i, const char* name) -> const char* {
-        if (i + 1 >= argc) {
-            audioUsageError(std::string(name) + " needs a value");
-            return nullptr;
-        }
-        return argv[++i];
-    };
-    for (int i = 0; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            audioUsage();
-            return 0;
-        } else if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
-            if (!(o.output = value(i, a)))
-                return 2;
-        } else if (std::strcmp(a, "--frames") == 0) {
-            if (!(o.frames = value(i, a)))
-                return 2;
-        } else if (std::strcmp(a, "--seconds") == 0) {
-            if (!(o.seconds = value(i, a)))
-                return 2;
-        } else if (std::strcmp(a, "--rate") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            if (!parseNumber(text, o.rate) || o.rate < 8000.0 || o.rate > 192000.0 || o.rate != std::floor(o.rate))
-                return audioUsageError(std::string("--rate wants a whole number of Hz from 8000 to 192000, not \"") +
-                                  text + "\"");
-        } else if (std::strcmp(a, "--channels") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            if (std::strcmp(text, "2") == 0)
-                o.channels = 2;
-            else if (std::strcmp(text, "6") == 0)
-                o.channels = 6;
-            else
-                return audioUsageError(std::string("--channels wants 2 or 6, not \"") + text + "\"");
-        } else if (std::strcmp(a, "--format") == 0) {
-            if (!(o.format = value(i, a)))
-                return 2;
-            if (std::strcmp(o.format, "s16") != 0 && std::strcmp(o.format, "s24") != 0 &&
-                std::strcmp(o.format, "f32") != 0)
-                return audioUsageError(std::string("--format wants s16, s24 or f32, not \"") + o.format + "\"");
-        } else if (std::strcmp(a, "--overwrite") == 0) {
-            o.overwrite = true;
-        } else if (std::strcmp(a, "--allow-missing-media") == 0) {
-            o.allowMissingMedia = true;
-        } else if (std::strcmp(a, "--json") == 0) {
-            o.json = true;
-        } else if (std::strcmp(a, "--quiet") == 0 || std::strcmp(a, "-q") == 0) {
-            o.quiet = true;
-        } else if (std::strcmp(a, "--play") == 0) {
-            o.play = true;
-        } else if (std::strcmp(a, "--loop") == 0) {
-            o.loop = true;
-        } else if (std::strcmp(a, "--device") == 0) {
-            if (!(o.device = value(i, a)))
-                return 2;
-            if (std::strcmp(o.device, "default") != 0 && std::strcmp(o.device, "null") != 0)
-                return audioUsageError(std::string("--device wants default or null, not \"") + o.device + "\"");
-        } else if (std::strcmp(a, "--for") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            if (!parseNumber(text, o.playFor) || o.playFor <= 0.0 || o.playFor > 86400.0)
-                return audioUsageError(std::string("--for wants seconds above 0 and at most 86400, not \"") + text +
-                                  "\"");
-        } else if (a[0] == '-' && a[1]) {
-            return audioUsageError(std::string("unknown option '") + a + "'");
-        } else if (o.file) {
-            return audioUsageError(std::string("unexpected argument '") + a + "'");
-        } else {
-            o.file = a;
-        }
-    }
-    if (!o.file)
-        return audioUsageError("no project file given");
+    const CommandOptions options = audioOptions(o);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
     if (o.play == (o.output != nullptr))
-        return audioUsageError(o.play ? "give either -o OUT or --play, not both" : "give -o OUT or --play");
+        return options.usageError(o.play ? "give either -o OUT or --play, not both" : "give -o OUT or --play");
     if (o.frames && o.seconds)
-        return audioUsageError("give --frames or --seconds, not both");
+        return options.usageError("give --frames or --seconds, not both");
     if (!o.play && (o.loop || o.playFor > 0.0 || std::strcmp(o.device, "default") != 0))
-        return audioUsageError("--loop, --for and --device go with --play");
+        return options.usageError("--loop, --for and --device go with --play");
     if (o.play && (o.overwrite || o.format || o.channels))
-        return audioUsageError("--overwrite, --format and --channels go with -o OUT");
+        return options.usageError("--overwrite, --format and --channels go with -o OUT");
     if (o.output && FLAudioWriter::containerForPath(o.output).empty())
-        return audioUsageError(std::string("\"") + o.output + "\": writes .wav, .aif, .aiff and .flac files");
+        return options.usageError(std::string("\"") + o.output + "\": writes .wav, .aif, .aiff and .flac files");
     return -1;
 }
 
@@ -447,47 +443,8 @@ int play(const AudioOptions& o, QVScene& scene)
 
 void audioUsage()
 {
-    std::printf(
-        "Usage: plexa audio FILE -o OUT [options]\n"
-        "       plexa audio FILE --play [--device default|null] [--loop] [--for S]\n"
-        "\n"
-        "Mixes a project's sound: every enabled audio track through the master\n"
-        "track, with their levels, pans, mutes and solos, in the project's\n"
-        "channels and sample coding, at 44100 Hz (a project file holds no sound\n"
-        "rate; --rate mixes at another). -o writes the mix as WAV, AIFF or FLAC\n"
-        "by OUT's extension, whole or not at all; --play plays it live, at the\n"
-        "output device's rate.\n"
-        "\n"
-        "Options:\n"
-        "  -o OUT              write the mix to OUT (.wav, .aif, .aiff, .flac)\n"
-        "  --rate HZ           mix at this rate (default 44100)\n"
-        "  --channels 2|6      stereo or 5.1 (default the project's)\n"
-        "  --format s16|s24|f32\n"
-        "                      sample coding (default the project's; FLAC holds\n"
-        "                      s16 or s24)\n"
-        "  --frames A-B        mix frames A to B (inclusive)\n"
-        "  --seconds A-B       mix from A to B seconds\n"
-        "                      (default for both: the project's play range)\n"
-        "  --overwrite         replace OUT when it exists\n"
-        "  --allow-missing-media\n"
-        "                      sound mixed as silence (missing, empty, unreadable)\n"
-        "                      is still listed but leaves the exit status 0\n"
-        "  --play              play the mix through the output device\n"
-        "  --device default|null\n"
-        "                      the sound server (PulseAudio or PipeWire), or the\n"
-        "                      null device, which plays into nothing in real time\n"
-        "  --loop              play the range over and over\n"
-        "  --for S             stop playing after S seconds\n"
-        "  --quiet             no progress line or summary\n"
-        "  --json              report as one JSON object\n"
-        "\n"
-        "Sound whose file is missing, empty or unreadable mixes as silence: -o\n"
-        "writes the mix and lists each as \"plexa: MEDIA: REASON (its sound mixed\n"
-        "as silence)\" (with --json in \"mediaProblems\"), exit status 1 (0 with\n"
-        "--allow-missing-media).\n"
-        "Exit status: 0 done; 1 mixing failed or some sound was missing (listed);\n"
-        "2 usage error; 3 the project is unreadable, or (--play) no output device\n"
-        "opens; 4 OUT exists or cannot be written.\n");
+    AudioOptions o;
+    audioOptions(o).printUsage();
 }
 
 int audioCommand(int argc, char** argv)

@@ -1,6 +1,7 @@
 // plexa convert IN OUT: reads a project and writes it again in the current
 // format.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -34,6 +35,7 @@
 #include <exception>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace plexa {
 
@@ -183,80 +185,70 @@ int convertType(const char* in, const char* out, const std::string& to, const st
 
 } // namespace
 
+struct ConvertArguments {
+    bool overwrite = false;
+    bool allowLoss = false;
+    std::vector<std::string> plugins; // taken before the table reads the rest
+    std::string to, source, sourceA, sourceB;
+    const char* in = nullptr;
+    const char* out = nullptr;
+};
+
+CommandOptions convertOptions(ConvertArguments& a)
+{
+    return CommandOptions("convert",
+                          {"[--overwrite] [--allow-loss] [--plugins DIR]... IN OUT",
+                           "IN OUT --to transition|effect|title [--source ID|NAME|new|none]\n"
+                           "                     [--a ID|NAME|new] [--b ID|NAME|new] [--overwrite]"},
+                          "Reads the project IN and writes it to OUT in the current format. IN is\n"
+                          "never changed. An existing OUT is replaced only with --overwrite (never\n"
+                          "when it is IN itself); a reading that dropped anything is written only\n"
+                          "with --allow-loss. Footage keeps its media's absolute location and its\n"
+                          "location relative to OUT.",
+                          "Exit status: 0 written, 2 usage error, 3 IN unreadable or refused, 4\n"
+                          "refused because data would be lost or the write failed (nothing changed).")
+        .flag("--overwrite", "replace an existing OUT", a.overwrite)
+        .flag("--allow-loss", "write even when the reading dropped something", a.allowLoss)
+        .texts("--plugins", "DIR", "also search DIR for effects plug-in bundles\n(repeatable; see plexa plugins)",
+               a.plugins)
+        .text("--to", "TYPE",
+              "convert the project into a transition, an effect or\n"
+              "a title (OUT's extension names the type), as the\n"
+              "conversion sheets do; --source (effect, title),\n"
+              "--a and --b (transition) choose the image elements\n"
+              "by ID or name, 'new' for a new placeholder, 'none'\n"
+              "for a title without background; a choice left out\n"
+              "keeps the sheet's preselection",
+              a.to)
+        .text("--source", "ID|NAME|new|none", "the effect's or title's source image element\n(with --to)", a.source)
+        .text("--a", "ID|NAME|new", "the transition's first image element (with --to)", a.sourceA)
+        .text("--b", "ID|NAME|new", "the transition's second image element (with --to)", a.sourceB)
+        .operand("IN", a.in)
+        .operand("OUT", a.out);
+}
+
 void convertUsage()
 {
-    std::printf("Usage: plexa convert [--overwrite] [--allow-loss] [--plugins DIR]... IN OUT\n"
-                "       plexa convert IN OUT --to transition|effect|title [--source ID|NAME|new|none]\n"
-                "                     [--a ID|NAME|new] [--b ID|NAME|new] [--overwrite]\n"
-                "\n"
-                "Reads the project IN and writes it to OUT in the current format. IN is\n"
-                "never changed. An existing OUT is replaced only with --overwrite (never\n"
-                "when it is IN itself); a reading that dropped anything is written only\n"
-                "with --allow-loss. Footage keeps its media's absolute location and its\n"
-                "location relative to OUT.\n"
-                "\n"
-                "Options:\n"
-                "  --overwrite     replace an existing OUT\n"
-                "  --allow-loss    write even when the reading dropped something\n"
-                "  --plugins DIR   also search DIR for effects plug-in bundles (repeatable;\n"
-                "                  see plexa plugins)\n"
-                "  --to TYPE       convert the project into a transition, an effect or a title\n"
-                "                  (OUT's extension names the type), as the conversion sheets\n"
-                "                  do; --source (effect, title), --a and --b (transition)\n"
-                "                  choose the image elements by ID or name, 'new' for a new\n"
-                "                  placeholder, 'none' for a title without background; a\n"
-                "                  choice left out keeps the sheet's preselection\n"
-                "\n"
-                "Exit status: 0 written, 2 usage error, 3 IN unreadable or refused, 4\n"
-                "refused because data would be lost or the write failed (nothing changed).\n");
+    ConvertArguments a;
+    convertOptions(a).printUsage();
 }
 
 int convertCommand(int argc, char** argv)
 {
-    bool overwrite = false, allowLoss = false;
-    const char* paths[2] = {nullptr, nullptr};
-    int count = 0;
-    std::string to, source, sourceA, sourceB;
-    for (int i = 0; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (hasValue && std::strcmp(argv[i], "--to") == 0) {
-            to = argv[++i];
-        } else if (hasValue && std::strcmp(argv[i], "--source") == 0) {
-            source = argv[++i];
-        } else if (hasValue && std::strcmp(argv[i], "--a") == 0) {
-            sourceA = argv[++i];
-        } else if (hasValue && std::strcmp(argv[i], "--b") == 0) {
-            sourceB = argv[++i];
-        } else if (std::strcmp(argv[i], "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(argv[i], "--allow-loss") == 0) {
-            allowLoss = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            convertUsage();
-            return 0;
-        } else if (argv[i][0] == '-' || count == 2) {
-            std::fprintf(stderr, "plexa: convert: unexpected argument '%s'\n", argv[i]);
-            convertUsage();
-            return 2;
-        } else {
-            paths[count++] = argv[i];
-        }
-    }
-    if (count != 2) {
-        convertUsage();
-        return 2;
-    }
-    const char* in = paths[0];
-    const char* out = paths[1];
+    ConvertArguments a;
+    const CommandOptions options = convertOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const char* in = a.in;
+    const char* out = a.out;
+    const bool allowLoss = a.allowLoss;
 
-    if (const int refused = refuseOutput(in, out, overwrite))
+    if (const int refused = refuseOutput(in, out, a.overwrite))
         return refused;
-    if (!to.empty())
-        return convertType(in, out, to, source, sourceA, sourceB);
-    if (!source.empty() || !sourceA.empty() || !sourceB.empty()) {
-        std::fprintf(stderr, "plexa: convert: --source, --a and --b go with --to\n");
-        return 2;
-    }
+    if (!a.to.empty())
+        return convertType(in, out, a.to, a.source, a.sourceA, a.sourceB);
+    if (!a.source.empty() || !a.sourceA.empty() || !a.sourceB.empty())
+        return options.usageError("--source, --a and --b go with --to");
     if (QVDocument::documentTypeForPath(in) != QVDocument::documentTypeForPath(out)) {
         std::fprintf(stderr, "plexa: %s: another document type: convert with --to transition|effect|title\n", out);
         return 4;

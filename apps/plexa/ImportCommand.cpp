@@ -1,6 +1,7 @@
 // plexa import MEDIA... -o OUT: a new project with the media imported as the
 // application's import places them, written to OUT.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "OutputFolder.h"
@@ -141,42 +142,11 @@ std::string sequenceOf(const std::string& path)
 
 } // namespace
 
-void importUsage()
-{
-    std::printf("Usage: plexa import [--overwrite] [--sequence] [--all-tracks | --first-track] [--360]\n"
-                "                    [--layer merged|all|N] [--as-project [--rate R] [--pixel-aspect A]\n"
-                "                    [--fields none|upper|lower]] MEDIA... -o OUT\n"
-                "\n"
-                "Makes a new project, imports each MEDIA file into it as a new layer (in\n"
-                "the order given, each at the start of the project) and writes it to OUT.\n"
-                "Movies and audio files (MOV, MP4, Matroska, AVI, MXF, WAV, AIFF, CAF, FLAC,\n"
-                "MP3, Ogg), stills (PNG, JPEG, TIFF, OpenEXR), layered PSD stills, PDF\n"
-                "documents and image sequences (\"shot_[0001-0120].png\") are read. An\n"
-                "existing OUT is replaced only with --overwrite.\n"
-                "\n"
-                "  --sequence      import a numbered still as the image sequence it belongs\n"
-                "                  to among the files of its folder\n"
-                "  --all-tracks    import every audio track (the default for a file with\n"
-                "                  several tracks or more than two channels)\n"
-                "  --first-track   import the first audio track only\n"
-                "  --360           import as 360-degree media (default: when the file says so)\n"
-                "  --layer L       the layer of a layered still: merged (the default), all\n"
-                "                  (a group of every layer), or the layer's number N\n"
-                "  --as-project    give the project the first file's format: a movie's size,\n"
-                "                  rate, pixel aspect and fields; a still's size with --rate\n"
-                "                  (23.98, 24, 25, 29.97, 30, 50, 59.94, 60; default 30),\n"
-                "                  --pixel-aspect (default 1) and --fields (default none)\n"
-                "\n"
-                "Exit status: 0 written, 1 written without the media listed on standard\n"
-                "error, 2 usage error, 3 no media could be read, 4 the write was refused\n"
-                "or failed (nothing changed).\n");
-}
-
-int importCommand(int argc, char** argv)
-{
+struct ImportArguments {
     bool overwrite = false;
     bool sequence = false;
-    int tracks = 0; // 1 all, −1 first, 0 the guess
+    bool allTracks = false;
+    bool firstTrack = false;
     bool as360 = false;
     std::int32_t layerTag = 0;
     bool asProject = false;
@@ -184,95 +154,126 @@ int importCommand(int argc, char** argv)
     double projectAspect = 1.0;
     std::uint32_t projectFields = 0;
     const char* out = nullptr;
+    std::vector<std::string> media;
+};
+
+CommandOptions importOptions(ImportArguments& a)
+{
+    return CommandOptions("import",
+                          {"[--overwrite] [--sequence] [--all-tracks | --first-track] [--360]\n"
+                           "                    [--layer merged|all|N] [--as-project [--rate R] [--pixel-aspect A]\n"
+                           "                    [--fields none|upper|lower]] MEDIA... -o OUT"},
+                          "Makes a new project, imports each MEDIA file into it as a new layer (in\n"
+                          "the order given, each at the start of the project) and writes it to OUT.\n"
+                          "Movies and audio files (MOV, MP4, Matroska, AVI, MXF, WAV, AIFF, CAF, FLAC,\n"
+                          "MP3, Ogg), stills (PNG, JPEG, TIFF, OpenEXR), layered PSD stills, PDF\n"
+                          "documents and image sequences (\"shot_[0001-0120].png\") are read. An\n"
+                          "existing OUT is replaced only with --overwrite.",
+                          "Exit status: 0 written, 1 written without the media listed on standard\n"
+                          "error, 2 usage error, 3 no media could be read, 4 the write was refused\n"
+                          "or failed (nothing changed).")
+        .custom("-o|--output", "OUT", "the project written (given once)",
+                [&a](const char* v) {
+                    if (a.out)
+                        return std::string("one OUT only");
+                    a.out = v;
+                    return std::string();
+                })
+        .flag("--overwrite", "replace an existing OUT", a.overwrite)
+        .flag("--sequence",
+              "import a numbered still as the image sequence\n"
+              "it belongs to among the files of its folder",
+              a.sequence)
+        .flag("--all-tracks",
+              "import every audio track (the default for a file\n"
+              "with several tracks or more than two channels)",
+              a.allTracks)
+        .flag("--first-track", "import the first audio track only", a.firstTrack)
+        .flag("--360", "import as 360-degree media (default: when the\nfile says so)", a.as360)
+        .custom("--layer", "L",
+                "the layer of a layered still: merged (the\n"
+                "default), all (a group of every layer), or the\n"
+                "layer's number N",
+                [&a](const char* v) {
+                    const std::string value = v;
+                    char* end = nullptr;
+                    const long n = std::strtol(value.c_str(), &end, 10);
+                    if (value == "merged")
+                        a.layerTag = 0;
+                    else if (value == "all")
+                        a.layerTag = -1;
+                    else if (!value.empty() && *end == '\0' && n >= 1 && n <= 4096)
+                        a.layerTag = static_cast<std::int32_t>(n);
+                    else
+                        return std::string("merged, all or a layer number");
+                    return std::string();
+                })
+        .flag("--as-project",
+              "give the project the first file's format: a\n"
+              "movie's size, rate, pixel aspect and fields; a\n"
+              "still's size with --rate, --pixel-aspect and\n"
+              "--fields",
+              a.asProject)
+        .custom("--rate", "R", "a still's project rate: 23.98, 24, 25, 29.97,\n30, 50, 59.94 or 60 (default 30)",
+                [&a](const char* v) {
+                    for (const ProjectRate& r : kProjectRates)
+                        if (std::strcmp(v, r.name) == 0) {
+                            a.projectRate = &r;
+                            return std::string();
+                        }
+                    return std::string("23.98, 24, 25, 29.97, 30, 50, 59.94 or 60");
+                })
+        .custom("--pixel-aspect", "A", "a still's project pixel aspect (default 1)",
+                [&a](const char* v) {
+                    char* end = nullptr;
+                    const double aspect = std::strtod(v, &end);
+                    if (*v == '\0' || *end != '\0' || !std::isfinite(aspect) || aspect <= 0.01 || aspect >= 100.0)
+                        return std::string("a pixel aspect between 0.01 and 100");
+                    a.projectAspect = aspect;
+                    return std::string();
+                })
+        .custom("--fields", "none|upper|lower", "a still's project fields (default none)",
+                [&a](const char* v) {
+                    const char* names[] = {"none", "upper", "lower"};
+                    for (std::uint32_t k = 0; k < 3; ++k)
+                        if (std::strcmp(v, names[k]) == 0) {
+                            a.projectFields = k;
+                            return std::string();
+                        }
+                    return std::string("none, upper or lower");
+                })
+        .operands("MEDIA", a.media, 1);
+}
+
+void importUsage()
+{
+    ImportArguments a;
+    importOptions(a).printUsage();
+}
+
+int importCommand(int argc, char** argv)
+{
+    ImportArguments a;
+    const CommandOptions options = importOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    if (a.allTracks && a.firstTrack)
+        return options.usageError("--all-tracks and --first-track exclude each other");
+    if (!a.out)
+        return options.usageError("-o OUT is missing");
+    const bool overwrite = a.overwrite;
+    const bool sequence = a.sequence;
+    const int tracks = a.allTracks ? 1 : a.firstTrack ? -1 : 0; // 1 all, −1 first, 0 the guess
+    const bool as360 = a.as360;
+    const std::int32_t layerTag = a.layerTag;
+    const bool asProject = a.asProject;
+    const ProjectRate* projectRate = a.projectRate;
+    const double projectAspect = a.projectAspect;
+    const std::uint32_t projectFields = a.projectFields;
+    const char* out = a.out;
     std::vector<const char*> media;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(argv[i], "-o") == 0 || std::strcmp(argv[i], "--output") == 0) {
-            if (i + 1 >= argc || out) {
-                importUsage();
-                return 2;
-            }
-            out = argv[++i];
-        } else if (std::strcmp(argv[i], "--sequence") == 0) {
-            sequence = true;
-        } else if (std::strcmp(argv[i], "--all-tracks") == 0 || std::strcmp(argv[i], "--first-track") == 0) {
-            const int wanted = argv[i][2] == 'a' ? 1 : -1;
-            if (tracks != 0 && tracks != wanted) {
-                std::fprintf(stderr, "plexa: import: --all-tracks and --first-track exclude each other\n");
-                return 2;
-            }
-            tracks = wanted;
-        } else if (std::strcmp(argv[i], "--as-project") == 0) {
-            asProject = true;
-        } else if (std::strcmp(argv[i], "--rate") == 0 || std::strcmp(argv[i], "--pixel-aspect") == 0 ||
-                   std::strcmp(argv[i], "--fields") == 0) {
-            if (i + 1 >= argc) {
-                importUsage();
-                return 2;
-            }
-            const std::string option = argv[i];
-            const std::string value = argv[++i];
-            bool ok = false;
-            if (option == "--rate") {
-                for (const ProjectRate& r : kProjectRates)
-                    if (value == r.name) {
-                        projectRate = &r;
-                        ok = true;
-                    }
-            } else if (option == "--pixel-aspect") {
-                char* end = nullptr;
-                projectAspect = std::strtod(value.c_str(), &end);
-                ok = !value.empty() && *end == '\0' && std::isfinite(projectAspect) && projectAspect > 0.01 &&
-                     projectAspect < 100.0;
-            } else {
-                const char* names[] = {"none", "upper", "lower"};
-                for (std::uint32_t k = 0; k < 3; ++k)
-                    if (value == names[k]) {
-                        projectFields = k;
-                        ok = true;
-                    }
-            }
-            if (!ok) {
-                std::fprintf(stderr, "plexa: import: %s does not take '%s'\n", option.c_str(), value.c_str());
-                return 2;
-            }
-        } else if (std::strcmp(argv[i], "--360") == 0) {
-            as360 = true;
-        } else if (std::strcmp(argv[i], "--layer") == 0) {
-            if (i + 1 >= argc) {
-                importUsage();
-                return 2;
-            }
-            const std::string value = argv[++i];
-            char* end = nullptr;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (value == "merged")
-                layerTag = 0;
-            else if (value == "all")
-                layerTag = -1;
-            else if (!value.empty() && *end == '\0' && n >= 1 && n <= 4096)
-                layerTag = static_cast<std::int32_t>(n);
-            else {
-                std::fprintf(stderr, "plexa: import: --layer takes merged, all or a layer number, not '%s'\n",
-                    value.c_str());
-                return 2;
-            }
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            importUsage();
-            return 0;
-        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            std::fprintf(stderr, "plexa: import: unexpected argument '%s'\n", argv[i]);
-            importUsage();
-            return 2;
-        } else {
-            media.push_back(argv[i]);
-        }
-    }
-    if (!out || media.empty()) {
-        importUsage();
-        return 2;
-    }
+    for (const std::string& file : a.media)
+        media.push_back(file.c_str());
     struct stat outInfo{};
     if (::stat(out, &outInfo) == 0 && !overwrite) {
         std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", out);

@@ -1,6 +1,7 @@
 // plexa probe MEDIA... [--json]: what each media file holds, as the media
 // layer reads it, without making a project.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 
 #include <footloom/FLClip.h>
@@ -233,50 +234,46 @@ Report describe(FLClip& clip)
 
 } // namespace
 
+struct ProbeArguments {
+    bool json = false;
+    std::vector<std::string> media;
+};
+
+CommandOptions probeOptions(ProbeArguments& a)
+{
+    return CommandOptions("probe", {"[--json] MEDIA..."},
+                          "Reports what each media file holds as the media layer reads it: its kind\n"
+                          "(still, layeredStill, sequence, movie, audio, document), format, codec,\n"
+                          "size, frames, frame rate and duration (in seconds and as an exact\n"
+                          "value/timescale), fields, pixel aspect, depth, a layered still's layers\n"
+                          "with their group markers, a document's pages, the audio tracks with their\n"
+                          "channels, the colour space and a movie's colour tags (primaries,\n"
+                          "transfer and matrix as H.273 codes and names, and the range). An image\n"
+                          "sequence is named with its frame range: \"shot_[0001-0120].png\"; the\n"
+                          "frames of the range that are missing or empty (its gaps) are listed\n"
+                          "(\"missingFrames\" with --json).",
+                          "Exit status: 0 every file read, 1 some could not be read or a sequence\n"
+                          "has gaps (listed on standard error), 2 usage error, 3 none could be read.")
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operands("MEDIA", a.media, 1);
+}
+
 void probeUsage()
 {
-    std::printf("Usage: plexa probe [--json] MEDIA...\n"
-                "\n"
-                "Reports what each media file holds as the media layer reads it: its kind\n"
-                "(still, layeredStill, sequence, movie, audio, document), format, codec,\n"
-                "size, frames, frame rate and duration (in seconds and as an exact\n"
-                "value/timescale), fields, pixel aspect, depth, a layered still's layers\n"
-                "with their group markers, a document's pages, the audio tracks with their\n"
-                "channels, the colour space and a movie's colour tags (primaries,\n"
-                "transfer and matrix as H.273 codes and names, and the range). An image\n"
-                "sequence is named with its frame range: \"shot_[0001-0120].png\"; the\n"
-                "frames of the range that are missing or empty (its gaps) are listed\n"
-                "(\"missingFrames\" with --json).\n"
-                "\n"
-                "Exit status: 0 every file read, 1 some could not be read or a sequence\n"
-                "has gaps (listed on standard error), 2 usage error, 3 none could be read.\n");
+    ProbeArguments a;
+    probeOptions(a).printUsage();
 }
 
 int probeCommand(int argc, char** argv)
 {
-    bool json = false;
-    std::vector<const char*> media;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            probeUsage();
-            return 0;
-        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            std::fprintf(stderr, "plexa: probe: unexpected argument '%s'\n", argv[i]);
-            probeUsage();
-            return 2;
-        } else {
-            media.push_back(argv[i]);
-        }
-    }
-    if (media.empty()) {
-        probeUsage();
-        return 2;
-    }
+    ProbeArguments a;
+    if (const int status = probeOptions(a).parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json;
     int readable = 0, unreadable = 0, gaps = 0;
     std::string out = "{\"media\": [";
-    for (const char* path : media) {
+    for (const std::string& name : a.media) {
+        const char* path = name.c_str();
         std::shared_ptr<FLClip> clip;
         std::string reason;
         const std::int32_t code =

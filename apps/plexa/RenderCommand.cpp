@@ -6,6 +6,7 @@
 // are never read), frames are the project's own 0-based numbers, and the
 // names of a run are all checked before the first frame renders.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "FrameSelection.h"
@@ -129,192 +130,259 @@ struct RenderOptions {
     bool noAudio = false;        // --no-audio: a movie without its sound
     bool beyondEnd = false;      // --beyond-end: frames after the project's last one are asked for
     bool allowMissingMedia = false; // --allow-missing-media: media drawn as offline leaves the status 0
+    std::vector<std::string> plugins; // taken before the table reads the rest
 };
 
+// Reads a number that must be finite, all of the text.
+bool readRenderNumber(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && !*end && std::isfinite(value);
+}
+
+CommandOptions renderOptions(RenderOptions& o)
+{
+    auto oneOf8_16_32 = [](std::optional<int>& target) {
+        return [&target](const char* v) {
+            if (std::strcmp(v, "8") != 0 && std::strcmp(v, "16") != 0 && std::strcmp(v, "32") != 0)
+                return std::string("8, 16 or 32");
+            target = std::atoi(v);
+            return std::string();
+        };
+    };
+    return CommandOptions(
+               "render", {"FILE -o PATTERN [options]"},
+               "Renders frames of a project into still files. PATTERN ends in \".png\",\n"
+               "\".tif\", \".tiff\" or \".exr\" and holds one frame number, \"%d\" or \"%0Nd\"\n"
+               "(padded to N digits; \"%%\" writes \"%\"); without one it names a single\n"
+               "frame. Frames are the project's own numbers from 0. The engine uses the\n"
+               "registered default preferences only, so every machine renders the same\n"
+               "bytes.\n"
+               "A PATTERN ending in \".mov\" or \".mp4\" names one movie of the frames (no\n"
+               "frame number), encoded in the export settings' colour space, with the\n"
+               "project's sound when it has audio tracks.",
+               "Missing folders of PATTERN are made. Each file appears whole or not at\n"
+               "all (written to a hidden \".NAME.XXXXXX\" beside it, then renamed); a run\n"
+               "removes such files that a killed run left beside the frames it names.\n"
+               "SIGTERM or SIGINT stops the run: the frame in flight is abandoned, what\n"
+               "was written is reported (also with --json), and the exit status is 143\n"
+               "or 130; a second signal ends it at once. Rerun with --skip-existing to\n"
+               "render the rest.\n"
+               "A frame drawn without some of its media (a footage or sequence-frame\n"
+               "file missing, empty or unreadable: its offline picture, or nothing, was\n"
+               "drawn) is written and listed as \"plexa: MEDIA: frames A-B: REASON\" (with\n"
+               "--json in the frame's \"mediaProblems\" and the run's).\n"
+               "Exit status: 0 done; 1 some frames failed or lacked media (listed;\n"
+               "media alone not with --allow-missing-media); 2\n"
+               "usage error; 3 the project is unreadable; 4 refused (a file exists, a\n"
+               "folder cannot be made; nothing written) or a write failed; 130/143\n"
+               "stopped by SIGINT/SIGTERM.")
+        .text("-o|--output", "PATTERN", "the output files", o.pattern)
+        .text("--frames", "A-B[:K]",
+              "frames A to B (inclusive), every K-th; default the\n"
+              "project's play range",
+              o.frames)
+        .flag("--beyond-end",
+              "also render frames after the project's last frame\n"
+              "(without it, --frames reaching past the end is\n"
+              "refused with exit status 2)",
+              o.beyondEnd)
+        .text("--chunk", "I/N",
+              "only the I-th (from 0) of N contiguous slices of the\n"
+              "frames (for job arrays: the slices cover them once)",
+              o.chunk)
+        .text("--codec", "C",
+              "a movie's codec: prores4444 (.mov default),\n"
+              "prores422hq, prores422, png (lossless, with alpha)\n"
+              "or h264 (.mp4 default; .mp4 holds H.264 only)",
+              o.codec)
+        .flag("--no-audio", "a movie without the project's sound", o.noAudio)
+        .flag("--allow-missing-media",
+              "media drawn as offline (missing, empty, unreadable)\n"
+              "are still listed but leave the exit status 0",
+              o.allowMissingMedia)
+        .flag("--overwrite", "replace existing files", o.overwrite)
+        .flag("--skip-existing", "leave frames whose file exists (not with --overwrite)", o.skipExisting)
+        .custom("--scale", "S", "render at S times the project's size",
+                [&o](const char* v) {
+                    if (!readRenderNumber(v, o.scale) || o.scale <= 0.0 || o.scale > 16.0)
+                        return std::string("a number above 0 and at most 16");
+                    return std::string();
+                })
+        .custom("--quality", "Q", "draft, normal or best; default the export settings",
+                [&o](const char* v) {
+                    if (std::strcmp(v, "draft") == 0)
+                        o.quality = 0;
+                    else if (std::strcmp(v, "normal") == 0)
+                        o.quality = 1;
+                    else if (std::strcmp(v, "best") == 0)
+                        o.quality = 2;
+                    else
+                        return std::string("draft, normal or best");
+                    return std::string();
+                })
+        .custom("--depth", "8|16|32",
+                "bits per channel while rendering; default the render\n"
+                "settings (16, or PLEXA_BITDEPTH)\n"
+                "(unless given, at least 32 for 16-bit PNG or TIFF\n"
+                "and any 32-bit file, 16 for half OpenEXR)",
+                oneOf8_16_32(o.depth))
+        .custom("--output-bits", "N",
+                "bits per sample of the files: PNG 8 (default) or 16;\n"
+                "TIFF 8 (default), 16 or 32 (float); OpenEXR 16\n"
+                "(half, default) or 32 (float). PNG and TIFF hold\n"
+                "sRGB with straight alpha, OpenEXR linear light,\n"
+                "premultiplied",
+                oneOf8_16_32(o.outputBits))
+        .flag("--cpu", "render on the processor instead of with OpenGL", o.cpu)
+        .custom("--threads", "N",
+                "worker threads of the engine (1 to 1024); default\n"
+                "PLEXA_THREADS, else the processors this process may\n"
+                "use (its CPU affinity: taskset, the scheduler)",
+                [&o](const char* v) {
+                    char* end = nullptr;
+                    errno = 0;
+                    const long n = std::strtol(v, &end, 10);
+                    if (end == v || *end || errno || v[0] == '+' || n < 1 || n > KWInfo::kMaxWorkerCount)
+                        return "a whole number from 1 to " + std::to_string(KWInfo::kMaxWorkerCount);
+                    o.threads = static_cast<int>(n);
+                    return std::string();
+                })
+        .custom("--jobs", "N",
+                "frames rendered at once (1 to 1024); default the\n"
+                "processors this process may use with --cpu, 2 with\n"
+                "OpenGL; on the processor each frame gets an equal\n"
+                "share of the threads.\n"
+                "Any N writes the same files",
+                [&o](const char* v) {
+                    const std::optional<int> jobs = RenderJobs::parseJobCount(v);
+                    if (!jobs)
+                        return "a whole number from 1 to " + std::to_string(KWInfo::kMaxWorkerCount);
+                    o.jobs = *jobs;
+                    return std::string();
+                })
+        .flag("-q|--quiet", "no progress line", o.quiet)
+        .flag("--json", "report the frames as one JSON object", o.json)
+        .flag("--stats",
+              "time each frame's phases (decode, build, draw,\n"
+              "readBack, encode, write; seconds): with --json in\n"
+              "each frame and \"loadSeconds\", else a line of\n"
+              "averages on standard error; both with the number\n"
+              "of shading programs built (\"programsBuilt\")",
+              o.stats)
+        .custom("--compression", "fast|small",
+                "how hard PNG files are compressed: fast (default)\n"
+                "or smaller files, slower; the same pixels",
+                [&o](const char* v) {
+                    if (std::strcmp(v, "fast") == 0)
+                        o.compression = RenderOutput::Compression::fast;
+                    else if (std::strcmp(v, "small") == 0)
+                        o.compression = RenderOutput::Compression::small;
+                    else
+                        return std::string("fast or small");
+                    return std::string();
+                })
+        .text("--node", "ID",
+              "render the object with this ID alone, framed by its\n"
+              "own bounds (ceil(bounds x scale) pixels, over\n"
+              "nothing); one file at the first frame unless\n"
+              "--frames or a frame number in PATTERN asks for more",
+              o.node)
+        .custom("--view", "MODE",
+                "each frame as the canvas shows it in the view mode:\n"
+                "normal, checker, overlay, straight, red, green,\n"
+                "blue, alpha, alpha-inverted, overexposure or gamut",
+                [&o](const char* v) {
+                    if (!(o.view = parseViewMode(v)))
+                        return "one of " + viewModeNames();
+                    return std::string();
+                })
+        .custom("--thumbnail", "EDGE",
+                "with --node: the object's list thumbnail, EDGE pixels\n"
+                "on its longer side (the lists use 56)",
+                [&o](const char* v) {
+                    char* end = nullptr;
+                    const long edge = std::strtol(v, &end, 10);
+                    if (end == v || *end || v[0] == '+' || edge < 1 || edge > 4096)
+                        return std::string("a whole number of pixels from 1 to 4096");
+                    o.thumbnail = static_cast<double>(edge);
+                    return std::string();
+                })
+        .custom("--set", "NAME=VALUE",
+                "set the published parameter NAME before rendering\n"
+                "(repeatable), as a host would: 0 or 1 for a\n"
+                "checkbox, an item index for a pop-up, text, \"r,g,b\"\n"
+                "for a colour, else a number",
+                [&o](const char* v) {
+                    const char* equals = std::strchr(v, '=');
+                    if (!equals || equals == v)
+                        return std::string("NAME=VALUE");
+                    o.sets.emplace_back(v);
+                    return std::string();
+                })
+        .custom("--drop-zone", "INDEX=MEDIA",
+                "fill drop zone INDEX (0 first, in scene order)\n"
+                "with the media file before rendering (repeatable),\n"
+                "as a host would",
+                [&o](const char* v) {
+                    const char* equals = std::strchr(v, '=');
+                    if (!equals || equals == v || !equals[1])
+                        return std::string("INDEX=MEDIA");
+                    o.dropZones.emplace_back(v);
+                    return std::string();
+                })
+        .custom("--duration", "SECONDS",
+                "make the project this long first (what ended at its\n"
+                "end is stretched or trimmed to the new end); the\n"
+                "default frames become the whole new length",
+                [&o](const char* v) {
+                    double seconds = 0.0;
+                    if (!readRenderNumber(v, seconds) || seconds <= 0.0)
+                        return std::string("a number of seconds above 0");
+                    o.duration = seconds;
+                    return std::string();
+                })
+        .texts("--plugins", "DIR",
+               "also search DIR for effects plug-in bundles\n"
+               "(repeatable; see plexa plugins)",
+               o.plugins)
+        .custom("--plugin-timeout", "S",
+                "seconds an out-of-process plug-in may take for a\n"
+                "frame (default the preference, 30; its other calls\n"
+                "5, or S when less) before its process is killed\n"
+                "and started again; the frame fails. A plug-in\n"
+                "whose process is lost three times within 10 s is\n"
+                "turned off: later frames render without it\n"
+                "(listed with --json)",
+                [&o](const char* v) {
+                    double seconds = 0.0;
+                    if (!readRenderNumber(v, seconds) || seconds <= 0.0 || seconds > 86400.0)
+                        return std::string("a number of seconds above 0 and at most 86400");
+                    o.pluginTimeout = seconds;
+                    return std::string();
+                })
+        .flag("--graph",
+              "print the renderer's scene of the first chosen frame\n"
+              "instead of rendering (-o not needed; with --json as\n"
+              "a JSON tree)",
+              o.graph)
+        .operand("FILE", o.file);
+}
+
+/// A usage error found after the arguments were read, in the table's one
+/// form.
 int renderUsageError(const std::string& message)
 {
-    std::fprintf(stderr, "plexa: render: %s\n", message.c_str());
-    std::fprintf(stderr, "Try 'plexa render --help'.\n");
-    return 2;
+    RenderOptions unused;
+    return renderOptions(unused).usageError(message);
 }
 
 /// -1 to go on; otherwise the exit code.
 int readRenderOptions(int argc, char** argv, RenderOptions& o)
 {
-    auto value = [&](int& i, const char* name) -> const char* {
-        if (i + 1 >= argc) {
-            renderUsageError(std::string(name) + " needs a value");
-            return nullptr;
-        }
-        return argv[++i];
-    };
-    for (int i = 0; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            renderUsage();
-            return 0;
-        } else if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
-            if (!(o.pattern = value(i, a)))
-                return 2;
-        } else if (std::strcmp(a, "--frames") == 0) {
-            if (!(o.frames = value(i, a)))
-                return 2;
-        } else if (std::strcmp(a, "--chunk") == 0) {
-            if (!(o.chunk = value(i, a)))
-                return 2;
-        } else if (std::strcmp(a, "--overwrite") == 0) {
-            o.overwrite = true;
-        } else if (std::strcmp(a, "--skip-existing") == 0) {
-            o.skipExisting = true;
-        } else if (std::strcmp(a, "--codec") == 0) {
-            if (!(o.codec = value(i, a)))
-                return 2;
-        } else if (std::strcmp(a, "--no-audio") == 0) {
-            o.noAudio = true;
-        } else if (std::strcmp(a, "--beyond-end") == 0) {
-            o.beyondEnd = true;
-        } else if (std::strcmp(a, "--allow-missing-media") == 0) {
-            o.allowMissingMedia = true;
-        } else if (std::strcmp(a, "--scale") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            char* end = nullptr;
-            o.scale = std::strtod(text, &end);
-            if (end == text || *end || !std::isfinite(o.scale) || o.scale <= 0.0 || o.scale > 16.0)
-                return renderUsageError(std::string("--scale wants a number above 0 and at most 16, not \"") + text + "\"");
-        } else if (std::strcmp(a, "--quality") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            if (std::strcmp(text, "draft") == 0)
-                o.quality = 0;
-            else if (std::strcmp(text, "normal") == 0)
-                o.quality = 1;
-            else if (std::strcmp(text, "best") == 0)
-                o.quality = 2;
-            else
-                return renderUsageError(std::string("--quality wants draft, normal or best, not \"") + text + "\"");
-        } else if (std::strcmp(a, "--depth") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            if (std::strcmp(text, "8") == 0 || std::strcmp(text, "16") == 0 || std::strcmp(text, "32") == 0)
-                o.depth = std::atoi(text);
-            else
-                return renderUsageError(std::string("--depth wants 8, 16 or 32, not \"") + text + "\"");
-        } else if (std::strcmp(a, "--output-bits") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            if (std::strcmp(text, "8") == 0 || std::strcmp(text, "16") == 0 || std::strcmp(text, "32") == 0)
-                o.outputBits = std::atoi(text);
-            else
-                return renderUsageError(std::string("--output-bits wants 8, 16 or 32, not \"") + text + "\"");
-        } else if (std::strcmp(a, "--cpu") == 0) {
-            o.cpu = true;
-        } else if (std::strcmp(a, "--quiet") == 0 || std::strcmp(a, "-q") == 0) {
-            o.quiet = true;
-        } else if (std::strcmp(a, "--json") == 0) {
-            o.json = true;
-        } else if (std::strcmp(a, "--node") == 0) {
-            if (!(o.node = value(i, a)))
-                return 2;
-        } else if (std::strcmp(a, "--stats") == 0) {
-            o.stats = true;
-        } else if (std::strcmp(a, "--compression") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            if (std::strcmp(text, "fast") == 0)
-                o.compression = RenderOutput::Compression::fast;
-            else if (std::strcmp(text, "small") == 0)
-                o.compression = RenderOutput::Compression::small;
-            else
-                return renderUsageError(std::string("--compression wants fast or small, not \"") + text + "\"");
-        } else if (std::strcmp(a, "--set") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            const char* equals = std::strchr(text, '=');
-            if (!equals || equals == text)
-                return renderUsageError(std::string("--set wants NAME=VALUE, not \"") + text + "\"");
-            o.sets.emplace_back(text);
-        } else if (std::strcmp(a, "--drop-zone") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            const char* equals = std::strchr(text, '=');
-            if (!equals || equals == text || !equals[1])
-                return renderUsageError(std::string("--drop-zone wants INDEX=MEDIA, not \"") + text + "\"");
-            o.dropZones.emplace_back(text);
-        } else if (std::strcmp(a, "--duration") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            char* end = nullptr;
-            const double seconds = std::strtod(text, &end);
-            if (end == text || *end || !std::isfinite(seconds) || seconds <= 0.0)
-                return renderUsageError(std::string("--duration wants a number of seconds above 0, not \"") + text + "\"");
-            o.duration = seconds;
-        } else if (std::strcmp(a, "--plugin-timeout") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            char* end = nullptr;
-            const double seconds = std::strtod(text, &end);
-            if (end == text || *end || !std::isfinite(seconds) || seconds <= 0.0 || seconds > 86400.0)
-                return renderUsageError(std::string("--plugin-timeout wants a number of seconds above 0 and at most 86400, not \"") +
-                                  text + "\"");
-            o.pluginTimeout = seconds;
-        } else if (std::strcmp(a, "--graph") == 0) {
-            o.graph = true;
-        } else if (std::strcmp(a, "--view") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            if (!(o.view = parseViewMode(text)))
-                return renderUsageError("--view wants one of " + viewModeNames() + ", not \"" + text + "\"");
-        } else if (std::strcmp(a, "--thumbnail") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            char* end = nullptr;
-            const long edge = std::strtol(text, &end, 10);
-            if (end == text || *end || text[0] == '+' || edge < 1 || edge > 4096)
-                return renderUsageError(std::string("--thumbnail wants a whole number of pixels from 1 to 4096, not \"") +
-                                  text + "\"");
-            o.thumbnail = static_cast<double>(edge);
-        } else if (std::strcmp(a, "--threads") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            char* end = nullptr;
-            errno = 0;
-            const long n = std::strtol(text, &end, 10);
-            if (end == text || *end || errno || text[0] == '+' || n < 1 || n > KWInfo::kMaxWorkerCount)
-                return renderUsageError(std::string("--threads wants a whole number from 1 to ") +
-                                  std::to_string(KWInfo::kMaxWorkerCount) + ", not \"" + text + "\"");
-            o.threads = static_cast<int>(n);
-        } else if (std::strcmp(a, "--jobs") == 0) {
-            const char* text = value(i, a);
-            if (!text)
-                return 2;
-            const std::optional<int> jobs = RenderJobs::parseJobCount(text);
-            if (!jobs)
-                return renderUsageError(std::string("--jobs wants a whole number from 1 to ") +
-                                  std::to_string(KWInfo::kMaxWorkerCount) + ", not \"" + text + "\"");
-            o.jobs = *jobs;
-        } else if (a[0] == '-' && a[1]) {
-            return renderUsageError(std::string("unknown option '") + a + "'");
-        } else if (o.file) {
-            return renderUsageError(std::string("unexpected argument '") + a + "'");
-        } else {
-            o.file = a;
-        }
-    }
-    if (!o.file)
-        return renderUsageError("no project file given");
+    if (const int status = renderOptions(o).parse(argc, argv); status >= 0)
+        return status;
     if (!o.pattern && !o.graph)
         return renderUsageError("no output name given (-o PATTERN)");
     if (o.graph && o.node)
@@ -707,115 +775,8 @@ void firstFrameOnlyUnlessAsked(const RenderOptions& o, const RenderPattern& patt
 
 void renderUsage()
 {
-    std::printf(
-        "Usage: plexa render FILE -o PATTERN [options]\n"
-        "\n"
-        "Renders frames of a project into still files. PATTERN ends in \".png\",\n"
-        "\".tif\", \".tiff\" or \".exr\" and holds one frame number, \"%%d\" or \"%%0Nd\"\n"
-        "(padded to N digits; \"%%%%\" writes \"%%\"); without one it names a single\n"
-        "frame. Frames are the project's own numbers from 0. The engine uses the\n"
-        "registered default preferences only, so every machine renders the same\n"
-        "bytes.\n"
-        "A PATTERN ending in \".mov\" or \".mp4\" names one movie of the frames (no\n"
-        "frame number), encoded in the export settings' colour space, with the\n"
-        "project's sound when it has audio tracks.\n"
-        "\n"
-        "Options:\n"
-        "  -o PATTERN          the output files\n"
-        "  --frames A-B[:K]    frames A to B (inclusive), every K-th; default the\n"
-        "                      project's play range\n"
-        "  --beyond-end        also render frames after the project's last frame\n"
-        "                      (without it, --frames reaching past the end is\n"
-        "                      refused with exit status 2)\n"
-        "  --chunk I/N         only the I-th (from 0) of N contiguous slices of the\n"
-        "                      frames (for job arrays: the slices cover them once)\n"
-        "  --codec C           a movie's codec: prores4444 (.mov default),\n"
-        "                      prores422hq, prores422, png (lossless, with alpha)\n"
-        "                      or h264 (.mp4 default; .mp4 holds H.264 only)\n"
-        "  --no-audio          a movie without the project's sound\n"
-        "  --allow-missing-media\n"
-        "                      media drawn as offline (missing, empty, unreadable)\n"
-        "                      are still listed but leave the exit status 0\n"
-        "  --overwrite         replace existing files\n"
-        "  --skip-existing     leave frames whose file exists (not with --overwrite)\n"
-        "  --scale S           render at S times the project's size\n"
-        "  --quality Q         draft, normal or best; default the export settings\n"
-        "  --depth 8|16|32     bits per channel while rendering; default the render\n"
-        "                      settings (16, or PLEXA_BITDEPTH)\n"
-        "                      (unless given, at least 32 for 16-bit PNG or TIFF\n"
-        "                      and any 32-bit file, 16 for half OpenEXR)\n"
-        "  --output-bits N     bits per sample of the files: PNG 8 (default) or 16;\n"
-        "                      TIFF 8 (default), 16 or 32 (float); OpenEXR 16\n"
-        "                      (half, default) or 32 (float). PNG and TIFF hold\n"
-        "                      sRGB with straight alpha, OpenEXR linear light,\n"
-        "                      premultiplied\n"
-        "  --cpu               render on the processor instead of with OpenGL\n"
-        "  --threads N         worker threads of the engine (1 to 1024); default\n"
-        "                      PLEXA_THREADS, else the processors this process may\n"
-        "                      use (its CPU affinity: taskset, the scheduler)\n"
-        "  --jobs N            frames rendered at once (1 to 1024); default the\n"
-        "                      processors this process may use with --cpu, 2 with\n"
-        "                      OpenGL; on the processor each frame gets an equal\n"
-        "                      share of the threads.\n"
-        "                      Any N writes the same files\n"
-        "  --quiet             no progress line\n"
-        "  --json              report the frames as one JSON object\n"
-        "  --stats             time each frame's phases (decode, build, draw,\n"
-        "                      readBack, encode, write; seconds): with --json in\n"
-        "                      each frame and \"loadSeconds\", else a line of\n"
-        "                      averages on standard error; both with the number\n"
-        "                      of shading programs built (\"programsBuilt\")\n"
-        "  --compression fast|small\n"
-        "                      how hard PNG files are compressed: fast (default)\n"
-        "                      or smaller files, slower; the same pixels\n"
-        "  --node ID           render the object with this ID alone, framed by its\n"
-        "                      own bounds (ceil(bounds x scale) pixels, over\n"
-        "                      nothing); one file at the first frame unless\n"
-        "                      --frames or a frame number in PATTERN asks for more\n"
-        "  --view MODE         each frame as the canvas shows it in the view mode:\n"
-        "                      normal, checker, overlay, straight, red, green,\n"
-        "                      blue, alpha, alpha-inverted, overexposure or gamut\n"
-        "  --thumbnail EDGE    with --node: the object's list thumbnail, EDGE pixels\n"
-        "                      on its longer side (the lists use 56)\n"
-        "  --set NAME=VALUE    set the published parameter NAME before rendering\n"
-        "                      (repeatable), as a host would: 0 or 1 for a\n"
-        "                      checkbox, an item index for a pop-up, text, \"r,g,b\"\n"
-        "                      for a colour, else a number\n"
-        "  --drop-zone INDEX=MEDIA  fill drop zone INDEX (0 first, in scene order)\n"
-        "                      with the media file before rendering (repeatable),\n"
-        "                      as a host would\n"
-        "  --duration SECONDS  make the project this long first (what ended at its\n"
-        "                      end is stretched or trimmed to the new end); the\n"
-        "                      default frames become the whole new length\n"
-        "  --plugins DIR       also search DIR for effects plug-in bundles\n"
-        "                      (repeatable; see plexa plugins)\n"
-        "  --plugin-timeout S  seconds an out-of-process plug-in may take for a\n"
-        "                      frame (default the preference, 30; its other calls\n"
-        "                      5, or S when less) before its process is killed\n"
-        "                      and started again; the frame fails. A plug-in\n"
-        "                      whose process is lost three times within 10 s is\n"
-        "                      turned off: later frames render without it\n"
-        "                      (listed with --json)\n"
-        "  --graph             print the renderer's scene of the first chosen frame\n"
-        "                      instead of rendering (-o not needed; with --json as\n"
-        "                      a JSON tree)\n"
-        "\n"
-        "Missing folders of PATTERN are made. Each file appears whole or not at\n"
-        "all (written to a hidden \".NAME.XXXXXX\" beside it, then renamed); a run\n"
-        "removes such files that a killed run left beside the frames it names.\n"
-        "SIGTERM or SIGINT stops the run: the frame in flight is abandoned, what\n"
-        "was written is reported (also with --json), and the exit status is 143\n"
-        "or 130; a second signal ends it at once. Rerun with --skip-existing to\n"
-        "render the rest.\n"
-        "A frame drawn without some of its media (a footage or sequence-frame\n"
-        "file missing, empty or unreadable: its offline picture, or nothing, was\n"
-        "drawn) is written and listed as \"plexa: MEDIA: frames A-B: REASON\" (with\n"
-        "--json in the frame's \"mediaProblems\" and the run's).\n"
-        "Exit status: 0 done; 1 some frames failed or lacked media (listed;\n"
-        "media alone not with --allow-missing-media); 2\n"
-        "usage error; 3 the project is unreadable; 4 refused (a file exists, a\n"
-        "folder cannot be made; nothing written) or a write failed; 130/143\n"
-        "stopped by SIGINT/SIGTERM.\n");
+    RenderOptions o;
+    renderOptions(o).printUsage();
 }
 
 namespace {

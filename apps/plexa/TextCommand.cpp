@@ -2,6 +2,7 @@
 // size and tracking; with --set, replaces one layer's text and writes a new
 // project.
 
+#include "CommandOptions.h"
 #include "Commands.h"
 #include "ErrorText.h"
 #include "HeadlessSession.h"
@@ -241,41 +242,9 @@ int textFindCommand(const char* file, const std::string& find, const char* repla
 
 } // namespace
 
-void textUsage()
-{
-    std::printf("Usage: plexa text FILE [--layer ID|NAME] [--json]\n"
-                "       plexa text FILE --layer ID|NAME (--set TEXT | --set-file PATH)\n"
-                "                  [--size S] [--tracking T] -o OUT [--overwrite] [--json]\n"
-                "\n"
-                "Lists the text layers of the project FILE that a host may edit (those\n"
-                "with \"Editable in the Host\" on): identifier, name, text, and the size and\n"
-                "tracking (in percent) of the style at the cursor. --layer lists one.\n"
-                "\n"
-                "With --set (or --set-file, the UTF-8 text of a file) the layer's whole\n"
-                "text is replaced, a carriage return before a line feed becoming a second\n"
-                "line feed, and the project is written to OUT. --size and --tracking set\n"
-                "every style of the layer; without them the layer keeps the size and\n"
-                "tracking listed. FILE is never changed; an existing OUT is replaced only\n"
-                "with --overwrite.\n"
-                "\n"
-                "       plexa text FILE --find S [--replace R -o OUT [--overwrite]]\n"
-                "                  [--match-case] [--whole-words] [--json]\n"
-                "\n"
-                "--find lists the matches of S in every editable text layer, in time\n"
-                "order (offsets of the first and last character); with --replace every\n"
-                "match is replaced by R, one undo step per layer, and the project is\n"
-                "written to OUT. Letters match without regard to case unless\n"
-                "--match-case; --whole-words takes only matches between spaces,\n"
-                "punctuation or the ends of a paragraph.\n"
-                "\n"
-                "Exit status: 0 done, 2 usage error (also a layer that does not exist or\n"
-                "is not editable), 3 FILE unreadable or refused, 4 refused or the write\n"
-                "failed (nothing changed).\n");
-}
-
-int textCommand(int argc, char** argv)
-{
+struct TextArguments {
     bool json = false, overwrite = false, haveSize = false, haveTracking = false;
+    bool matchCase = false, wholeWords = false;
     const char* file = nullptr;
     const char* layerKey = nullptr;
     const char* setText = nullptr;
@@ -283,72 +252,92 @@ int textCommand(int argc, char** argv)
     const char* out = nullptr;
     const char* find = nullptr;
     const char* replaceWith = nullptr;
-    std::uint32_t findFlags = 0;
     double size = 0.0, tracking = 0.0;
-    auto needs = [&](int i, const char* what) {
-        if (i + 1 < argc)
-            return true;
-        std::fprintf(stderr, "plexa: text: %s needs %s\n", argv[i], what);
-        textUsage();
-        return false;
-    };
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (std::strcmp(arg, "--overwrite") == 0) {
-            overwrite = true;
-        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            textUsage();
-            return 0;
-        } else if (std::strcmp(arg, "--layer") == 0) {
-            if (!needs(i, "a layer's identifier or name"))
-                return 2;
-            layerKey = argv[++i];
-        } else if (std::strcmp(arg, "--find") == 0) {
-            if (!needs(i, "a text to find"))
-                return 2;
-            find = argv[++i];
-        } else if (std::strcmp(arg, "--replace") == 0) {
-            if (!needs(i, "a replacement text"))
-                return 2;
-            replaceWith = argv[++i];
-        } else if (std::strcmp(arg, "--match-case") == 0) {
-            findFlags |= kRBSearchMatchCase;
-        } else if (std::strcmp(arg, "--whole-words") == 0) {
-            findFlags |= kRBSearchWholeWords;
-        } else if (std::strcmp(arg, "--set") == 0) {
-            if (!needs(i, "a text"))
-                return 2;
-            setText = argv[++i];
-        } else if (std::strcmp(arg, "--set-file") == 0) {
-            if (!needs(i, "a file"))
-                return 2;
-            setFile = argv[++i];
-        } else if (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output") == 0) {
-            if (!needs(i, "an output file"))
-                return 2;
-            out = argv[++i];
-        } else if (std::strcmp(arg, "--size") == 0 || std::strcmp(arg, "--tracking") == 0) {
-            const bool isSize = arg[2] == 's';
-            double value = 0.0;
-            if (!needs(i, "a number") || !readDouble(argv[i + 1], value) || (isSize && value <= 0.0)) {
-                if (i + 1 < argc)
-                    std::fprintf(stderr, "plexa: text: %s needs %s, not '%s'\n", arg,
-                                 isSize ? "a positive number" : "a number", argv[i + 1]);
-                return 2;
-            }
-            (isSize ? size : tracking) = value;
-            (isSize ? haveSize : haveTracking) = true;
-            ++i;
-        } else if ((arg[0] == '-' && arg[1] != '\0') || file) {
-            std::fprintf(stderr, "plexa: text: unexpected argument '%s'\n", arg);
-            textUsage();
-            return 2;
-        } else {
-            file = arg;
-        }
-    }
+};
+
+CommandOptions textOptions(TextArguments& a)
+{
+    return CommandOptions("text",
+                          {"FILE [--layer ID|NAME] [--json]",
+                           "FILE --layer ID|NAME (--set TEXT | --set-file PATH)\n"
+                           "                  [--size S] [--tracking T] -o OUT [--overwrite] [--json]",
+                           "FILE --find S [--replace R -o OUT [--overwrite]]\n"
+                           "                  [--match-case] [--whole-words] [--json]"},
+                          "Lists the text layers of the project FILE that a host may edit (those\n"
+                          "with \"Editable in the Host\" on): identifier, name, text, and the size and\n"
+                          "tracking (in percent) of the style at the cursor. --layer lists one.\n"
+                          "\n"
+                          "With --set (or --set-file, the UTF-8 text of a file) the layer's whole\n"
+                          "text is replaced, a carriage return before a line feed becoming a second\n"
+                          "line feed, and the project is written to OUT. --size and --tracking set\n"
+                          "every style of the layer; without them the layer keeps the size and\n"
+                          "tracking listed. FILE is never changed; an existing OUT is replaced only\n"
+                          "with --overwrite.\n"
+                          "\n"
+                          "--find lists the matches of S in every editable text layer, in time\n"
+                          "order (offsets of the first and last character); with --replace every\n"
+                          "match is replaced by R, one undo step per layer, and the project is\n"
+                          "written to OUT. Letters match without regard to case unless\n"
+                          "--match-case; --whole-words takes only matches between spaces,\n"
+                          "punctuation or the ends of a paragraph.",
+                          "Exit status: 0 done, 2 usage error (also a layer that does not exist or\n"
+                          "is not editable), 3 FILE unreadable or refused, 4 refused or the write\n"
+                          "failed (nothing changed).")
+        .text("--layer", "ID|NAME", "the editable text layer listed or changed", a.layerKey)
+        .text("--set", "TEXT", "replace the layer's whole text", a.setText)
+        .text("--set-file", "PATH", "replace the layer's whole text by the UTF-8 text of PATH", a.setFile)
+        .custom("--size", "S", "the size of every style of the layer (with --set)",
+                [&a](const char* v) {
+                    double value = 0.0;
+                    if (!readDouble(v, value) || value <= 0.0)
+                        return std::string("a positive number");
+                    a.size = value;
+                    a.haveSize = true;
+                    return std::string();
+                })
+        .custom("--tracking", "T", "the tracking of every style of the layer, in percent\n(with --set)",
+                [&a](const char* v) {
+                    double value = 0.0;
+                    if (!readDouble(v, value))
+                        return std::string("a number");
+                    a.tracking = value;
+                    a.haveTracking = true;
+                    return std::string();
+                })
+        .text("--find", "S", "list the matches of S in every editable text layer", a.find)
+        .text("--replace", "R", "replace every match of --find by R (with -o)", a.replaceWith)
+        .flag("--match-case", "letters match only in the same case (with --find)", a.matchCase)
+        .flag("--whole-words", "only matches between spaces, punctuation or the ends of\na paragraph (with --find)",
+              a.wholeWords)
+        .text("-o|--output", "OUT", "the project written", a.out)
+        .flag("--overwrite", "replace an existing OUT", a.overwrite)
+        .flag("--json", "one JSON object on standard output", a.json)
+        .operand("FILE", a.file, false);
+}
+
+void textUsage()
+{
+    TextArguments a;
+    textOptions(a).printUsage();
+}
+
+int textCommand(int argc, char** argv)
+{
+    TextArguments a;
+    const CommandOptions options = textOptions(a);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const bool json = a.json, overwrite = a.overwrite, haveSize = a.haveSize, haveTracking = a.haveTracking;
+    const char* file = a.file;
+    const char* layerKey = a.layerKey;
+    const char* setText = a.setText;
+    const char* setFile = a.setFile;
+    const char* out = a.out;
+    const char* find = a.find;
+    const char* replaceWith = a.replaceWith;
+    const std::uint32_t findFlags =
+        (a.matchCase ? std::uint32_t(kRBSearchMatchCase) : 0u) | (a.wholeWords ? std::uint32_t(kRBSearchWholeWords) : 0u);
+    const double size = a.size, tracking = a.tracking;
     const bool setting = setText || setFile;
     if (find || replaceWith || findFlags) {
         const char* problem = nullptr;
@@ -364,24 +353,20 @@ int textCommand(int argc, char** argv)
             problem = "--replace needs -o OUT";
         else if (!replaceWith && (out || overwrite))
             problem = "-o and --overwrite go with --replace";
-        if (problem) {
-            std::fprintf(stderr, "plexa: text: %s\n", problem);
-            textUsage();
-            return 2;
-        }
+        if (problem)
+            return options.usageError(problem);
         return textFindCommand(file, find, replaceWith, findFlags, out, overwrite, json);
     }
-    if (!file || (setText && setFile) || (setting && (!layerKey || !out)) ||
-        (!setting && (out || haveSize || haveTracking || overwrite))) {
-        if (file && setting && !layerKey)
-            std::fprintf(stderr, "plexa: text: --set needs --layer\n");
-        else if (file && setting && !out)
-            std::fprintf(stderr, "plexa: text: --set needs -o OUT\n");
-        else if (file && !setting && (out || haveSize || haveTracking || overwrite))
-            std::fprintf(stderr, "plexa: text: -o, --size, --tracking and --overwrite go with --set\n");
-        textUsage();
-        return 2;
-    }
+    if (!file)
+        return options.usageError("FILE is missing");
+    if (setText && setFile)
+        return options.usageError("--set and --set-file exclude each other");
+    if (setting && !layerKey)
+        return options.usageError("--set needs --layer");
+    if (setting && !out)
+        return options.usageError("--set needs -o OUT");
+    if (!setting && (out || haveSize || haveTracking || overwrite))
+        return options.usageError("-o, --size, --tracking and --overwrite go with --set");
 
     std::string replacement;
     if (setText) {

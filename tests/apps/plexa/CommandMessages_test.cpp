@@ -39,7 +39,12 @@ TEST_F(CommandMessagesTest, TheAudioHelpSaysWhereItsRateComesFrom)
     EXPECT_EQ(help.output.find("unless the project says"), std::string::npos) << help.output;
     EXPECT_EQ(help.output.find("default the project's)\n  --channels"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("a project file holds no sound\nrate"), std::string::npos) << help.output;
-    EXPECT_NE(help.output.find("--rate HZ           mix at this rate (default 44100)"), std::string::npos)
+    // The option's row: its name, then (lined up with the other rows) its help.
+    const std::size_t row = help.output.find("\n  --rate HZ ");
+    ASSERT_NE(row, std::string::npos) << help.output;
+    const std::string line = help.output.substr(row + 1, help.output.find('\n', row + 1) - row - 1);
+    EXPECT_EQ(line.substr(line.find_first_not_of(' ', std::string("  --rate HZ").size())),
+              "mix at this rate (default 44100)")
         << help.output;
 }
 

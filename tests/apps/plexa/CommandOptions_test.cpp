@@ -188,6 +188,22 @@ TEST(CommandOptionsTest, EveryTableCommandsHelpNamesEachOption)
                   "--ripple-delete A-B", "--insert-time A+N", "--play-range A-B", "--rename OBJ=NAME",
                   "--set OBJ.STATE=VALUE", "--solo OBJ", "--blend OBJ=MODE", "--move OBJ", "--before OBJ",
                   "--after OBJ", "--into OBJ", "-o OUT", "--overwrite", "--json"}},
+        {"render", {"-o, --output PATTERN", "--frames A-B[:K]", "--beyond-end", "--chunk I/N", "--codec C",
+                    "--no-audio", "--allow-missing-media", "--overwrite", "--skip-existing", "--scale S",
+                    "--quality Q", "--depth 8|16|32", "--output-bits N", "--cpu", "--threads N", "--jobs N",
+                    "-q, --quiet", "--json", "--stats", "--compression fast|small", "--node ID", "--view MODE",
+                    "--thumbnail EDGE", "--set NAME=VALUE", "--drop-zone INDEX=MEDIA", "--duration SECONDS",
+                    "--plugins DIR", "--plugin-timeout S", "--graph"}},
+        {"audio", {"-o, --output OUT", "--rate HZ", "--channels 2|6", "--format s16|s24|f32", "--frames A-B",
+                   "--seconds A-B", "--overwrite", "--allow-missing-media", "--play", "--device default|null",
+                   "--loop", "--for S", "-q, --quiet", "--json"}},
+        {"probe", {"--json"}},
+        {"import", {"-o, --output OUT", "--overwrite", "--sequence", "--all-tracks", "--first-track", "--360",
+                    "--layer L", "--as-project", "--rate R", "--pixel-aspect A", "--fields none|upper|lower"}},
+        {"convert", {"--overwrite", "--allow-loss", "--plugins DIR", "--to TYPE", "--source ID|NAME|new|none",
+                     "--a ID|NAME|new", "--b ID|NAME|new"}},
+        {"text", {"--layer ID|NAME", "--set TEXT", "--set-file PATH", "--size S", "--tracking T", "--find S",
+                  "--replace R", "--match-case", "--whole-words", "-o, --output OUT", "--overwrite", "--json"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -243,6 +259,45 @@ TEST(CommandOptionsTest, ActionTablesAndOptionsThatCompleteAnother)
         const plexatest::PlexaRun wrong = plexatest::runPlexa(c.arguments, true);
         EXPECT_EQ(wrong.exitCode, 2);
         EXPECT_EQ(wrong.output, c.error);
+    }
+}
+
+// Checks made after the table has read the arguments (an option that needs
+// another, two that exclude each other, an operand left out) report in the
+// same form: the reason and the hint on standard error, nothing on standard
+// output, status 2. The files named need not exist: nothing is read.
+TEST(CommandOptionsTest, ChecksAfterTheTableReportInTheOneForm)
+{
+    struct Case {
+        std::string arguments;
+        std::string command;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"render a.plxn", "render", "no output name given (-o PATTERN)"},
+        {"render a.plxn --graph --node 3", "render", "--graph and --node exclude each other"},
+        {"render a.plxn -o f.png --compression best", "render", "--compression wants fast or small, not 'best'"},
+        {"audio a.plxn", "audio", "give -o OUT or --play"},
+        {"audio a.plxn -o a.wav --frames 0-1 --seconds 0-1", "audio", "give --frames or --seconds, not both"},
+        {"probe", "probe", "MEDIA is missing"},
+        {"import a.mov", "import", "-o OUT is missing"},
+        {"import a.mov -o a.plxn -o b.plxn", "import", "-o wants one OUT only, not 'b.plxn'"},
+        {"import a.mov -o a.plxn --all-tracks --first-track", "import",
+         "--all-tracks and --first-track exclude each other"},
+        {"import a.mov -o a.plxn --rate 31", "import",
+         "--rate wants 23.98, 24, 25, 29.97, 30, 50, 59.94 or 60, not '31'"},
+        {"convert a.plxn", "convert", "OUT is missing"},
+        {"convert a.plxn b.plxn --source new", "convert", "--source, --a and --b go with --to"},
+        {"text a.plxn --set x", "text", "--set needs --layer"},
+        {"text a.plxn --replace x", "text", "--replace, --match-case and --whole-words go with --find"},
+        {"text a.plxn --layer 1 --set x --set-file y -o b.plxn", "text", "--set and --set-file exclude each other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(plexatest::runPlexa(c.arguments).output, "") << "standard output carries results only";
+        const plexatest::PlexaRun wrong = plexatest::runPlexa(c.arguments, true);
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_EQ(wrong.output, "plexa: " + c.command + ": " + c.why + "\nTry 'plexa " + c.command + " --help'.\n");
     }
 }
 

@@ -121,7 +121,7 @@ TEST_F(RenderStatsTest, BothCompressionsWriteThePixelsAndAreChecked)
     const plexatest::PlexaRun bad =
         runPlexa("render " + p + " -o " + quoted(_folder + "/bad.png") + " --frames 0 --compression best", true);
     EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_NE(bad.output.find("--compression wants fast or small, not \"best\""), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("--compression wants fast or small, not 'best'"), std::string::npos) << bad.output;
     EXPECT_FALSE(std::filesystem::exists(_folder + "/bad.png"));
 }
 

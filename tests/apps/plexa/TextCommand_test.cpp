@@ -119,7 +119,7 @@ TEST_F(TextCommandTest, RefusesMissingLayersOverwritesAndBadOptions)
         {"--layer 10002", 2, "no text layer \"10002\""},
         {"--layer hello.txt --set x", 2, "--set needs -o OUT"},
         {"--set x -o " + quoted(out), 2, "--set needs --layer"},
-        {"--layer hello.txt --set x --size -3 -o " + quoted(out), 2, "--size needs a positive number"},
+        {"--layer hello.txt --set x --size -3 -o " + quoted(out), 2, "--size wants a positive number, not '-3'"},
         {"--layer hello.txt --set-file " + quoted(path("none.txt")) + " -o " + quoted(out), 3, "cannot read"},
         {"--layer hello.txt --set x -o " + quoted(sample()), 4, "the output is the input"},
     };
