@@ -248,8 +248,9 @@ TEST(QVSceneNodeMap, InsertsInAnyOrderAgreeWithAnOrderedMap)
         for (std::uint32_t probe : {id - 1, id + 1}) {
             const auto below = std::distance(model.begin(), model.lower_bound(probe));
             EXPECT_EQ(map.getNode(probe), below) << probe;
-            if (!model.count(probe))
+            if (!model.count(probe)) {
                 EXPECT_EQ(map[probe], nullptr) << probe;
+            }
         }
     }
 }
