@@ -349,6 +349,12 @@ void QVCloneGenerator::setName(const KWString& name, bool withUndo)
     QVElement::setName(name, withUndo);
 }
 
+void QVCloneGenerator::didCreateCopyForCopyOnWrite()
+{
+    QVElement::didCreateCopyForCopyOnWrite();
+    _cloneFolder->setName(getName());
+}
+
 // --- Media ----------------------------------------------------------------------------------------------
 
 long QVCloneGenerator::eval(const QVRenderParams& params)

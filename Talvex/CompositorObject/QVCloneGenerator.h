@@ -124,6 +124,9 @@ public:
     void buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& builder, QVRenderGraphState& state) override;
     bool areEffectsAppliedInScreenSpace() override;
     void setName(const KWString& name, bool withUndo = false) override;
+    /// A copy of the factory's prototype names its clone folder after itself
+    /// (the prototype's folder bears the name of the first clone made).
+    void didCreateCopyForCopyOnWrite() override;
     CMTime getNaturalDuration() override;
     std::uint32_t getNaturalDurationFlags() override;
 

@@ -75,29 +75,54 @@ bool isQuiet() { return theApp && theApp->noUI; }
 // Node map
 // =============================================================================================
 
-QVScene::QVNodeMap::QVNodeMap()
-    : _ids(new std::uint32_t[kNodeMapStep]),
-      _objects(new QVObjectManipulator*[kNodeMapStep]),
-      _capacity(kNodeMapStep)
+QVScene::QVNodeMap::QVNodeMap() : _capacity(kNodeMapStep)
 {
+    _ids.reserve(kNodeMapStep);
+    _objects.reserve(kNodeMapStep);
 }
 
-QVScene::QVNodeMap::~QVNodeMap()
+QVScene::QVNodeMap::~QVNodeMap() = default;
+
+QVScene::QVNodeMap::Place QVScene::QVNodeMap::locate(std::uint32_t id) const
 {
-    delete[] _ids;
-    delete[] _objects;
+    Place place;
+    if (!_upperIDs.empty() && id >= _upperIDs.back()) {
+        // The upper run descends: the first ID not above `id`.
+        const auto at = std::partition_point(_upperIDs.begin(), _upperIDs.end(),
+                                             [id](std::uint32_t entered) { return entered > id; });
+        place.upper = true;
+        place.index = static_cast<std::size_t>(at - _upperIDs.begin());
+        place.found = at != _upperIDs.end() && *at == id;
+    } else {
+        const auto at = std::lower_bound(_ids.begin(), _ids.end(), id);
+        place.index = static_cast<std::size_t>(at - _ids.begin());
+        place.found = at != _ids.end() && *at == id;
+    }
+    return place;
 }
 
-std::int32_t QVScene::QVNodeMap::find(std::uint32_t id) const
+std::int32_t QVScene::QVNodeMap::countLocked() const
 {
-    const std::uint32_t* at = std::lower_bound(_ids, _ids + _count, id);
-    return static_cast<std::int32_t>(at - _ids);
+    return static_cast<std::int32_t>(_ids.size() + _upperIDs.size());
+}
+
+std::pair<std::uint32_t, QVObjectManipulator*> QVScene::QVNodeMap::entryAt(std::size_t i) const
+{
+    if (i < _ids.size())
+        return {_ids[i], _objects[i]};
+    const std::size_t fromTop = _upperIDs.size() - 1 - (i - _ids.size());
+    return {_upperIDs[fromTop], _upperObjects[fromTop]};
 }
 
 std::int32_t QVScene::QVNodeMap::getNode(std::uint32_t id)
 {
     KWLockGuard guard(_mutex);
-    return find(id);
+    // The entries below `id`: those of the lower run, then of the upper one.
+    const auto lower = std::lower_bound(_ids.begin(), _ids.end(), id) - _ids.begin();
+    const auto notBelow = std::partition_point(_upperIDs.begin(), _upperIDs.end(),
+                                               [id](std::uint32_t entered) { return entered >= id; }) -
+                          _upperIDs.begin();
+    return static_cast<std::int32_t>(lower + (static_cast<std::ptrdiff_t>(_upperIDs.size()) - notBelow));
 }
 
 QVObjectManipulator* QVScene::QVNodeMap::operator[](std::uint32_t id)
@@ -105,8 +130,10 @@ QVObjectManipulator* QVScene::QVNodeMap::operator[](std::uint32_t id)
     KWLockGuard guard(_mutex);
     if (id == _cachedID)
         return _cachedObject;
-    const std::int32_t at = find(id);
-    QVObjectManipulator* object = (at < _count && _ids[at] == id) ? _objects[at] : nullptr;
+    const Place place = locate(id);
+    QVObjectManipulator* object = nullptr;
+    if (place.found)
+        object = place.upper ? _upperObjects[place.index] : _objects[place.index];
     _cachedID = id;
     _cachedObject = object;
     return object;
@@ -114,16 +141,7 @@ QVObjectManipulator* QVScene::QVNodeMap::operator[](std::uint32_t id)
 
 void QVScene::QVNodeMap::growLocked()
 {
-    const std::int32_t capacity = _capacity + kNodeMapStep;
-    auto* ids = new std::uint32_t[capacity];
-    auto* objects = new QVObjectManipulator*[capacity];
-    std::copy(_ids, _ids + _count, ids);
-    std::copy(_objects, _objects + _count, objects);
-    delete[] _ids;
-    delete[] _objects;
-    _ids = ids;
-    _objects = objects;
-    _capacity = capacity;
+    _capacity += kNodeMapStep;
 }
 
 void QVScene::QVNodeMap::grow()
@@ -139,27 +157,33 @@ void QVScene::QVNodeMap::setNode(QVObjectManipulator* object)
     const std::uint32_t id = object->getFactoryBase()->getInstanceID();
     // The IDs of built-in behaviours count down from the top of the range;
     // raising the ordinary counter above them would pin it there.
-    if (!QVSimulationBehavior::isBuiltInID(id))
+    const bool builtIn = QVSimulationBehavior::isBuiltInID(id);
+    if (!builtIn)
         QVChannelBase::updateIDGenerator(id);
     KWLockGuard guard(_mutex);
-    if (_count == 0 || id > _ids[_count - 1]) {
-        if (_count == _capacity)
-            growLocked();
-        _ids[_count] = id;
-        _objects[_count] = object;
-        ++_count;
+    const Place place = locate(id);
+    if (place.found) {
+        (place.upper ? _upperObjects : _objects)[place.index] = object;
     } else {
-        const std::int32_t at = find(id);
-        if (at < _count && _ids[at] == id) {
-            _objects[at] = object;
+        if (countLocked() == _capacity)
+            growLocked();
+        const bool aboveLower = _ids.empty() || id > _ids.back();
+        const bool belowUpper = _upperIDs.empty() || id < _upperIDs.back();
+        if (aboveLower && belowUpper) {
+            // Between the runs: the open end of either keeps both in order.
+            if (builtIn) {
+                _upperIDs.push_back(id);
+                _upperObjects.push_back(object);
+            } else {
+                _ids.push_back(id);
+                _objects.push_back(object);
+            }
         } else {
-            if (_count == _capacity)
-                growLocked();
-            std::copy_backward(_ids + at, _ids + _count, _ids + _count + 1);
-            std::copy_backward(_objects + at, _objects + _count, _objects + _count + 1);
-            _ids[at] = id;
-            _objects[at] = object;
-            ++_count;
+            std::vector<std::uint32_t>& ids = place.upper ? _upperIDs : _ids;
+            std::vector<QVObjectManipulator*>& objects = place.upper ? _upperObjects : _objects;
+            _moved += ids.size() - place.index;
+            ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(place.index), id);
+            objects.insert(objects.begin() + static_cast<std::ptrdiff_t>(place.index), object);
         }
     }
     if (id == _cachedID)
@@ -172,9 +196,9 @@ void QVScene::QVNodeMap::removeNode(QVObjectManipulator* object)
         return;
     const std::uint32_t id = object->getFactoryBase()->getInstanceID();
     KWLockGuard guard(_mutex);
-    const std::int32_t at = find(id);
-    if (at < _count && _ids[at] == id)
-        _objects[at] = nullptr;
+    const Place place = locate(id);
+    if (place.found)
+        (place.upper ? _upperObjects : _objects)[place.index] = nullptr;
     if (id == _cachedID)
         _cachedObject = nullptr;
 }
@@ -182,10 +206,13 @@ void QVScene::QVNodeMap::removeNode(QVObjectManipulator* object)
 bool QVScene::QVNodeMap::removeNodeIfOwner(std::uint32_t id, const QVObjectManipulator* object)
 {
     KWLockGuard guard(_mutex);
-    const std::int32_t at = find(id);
-    if (at >= _count || _ids[at] != id || _objects[at] != object)
+    const Place place = locate(id);
+    if (!place.found)
         return false;
-    _objects[at] = nullptr;
+    QVObjectManipulator*& entered = (place.upper ? _upperObjects : _objects)[place.index];
+    if (entered != object)
+        return false;
+    entered = nullptr;
     if (id == _cachedID)
         _cachedObject = nullptr;
     return true;
@@ -194,7 +221,20 @@ bool QVScene::QVNodeMap::removeNodeIfOwner(std::uint32_t id, const QVObjectManip
 std::vector<QVObjectManipulator*> QVScene::QVNodeMap::getAllNodes()
 {
     KWLockGuard guard(_mutex);
-    return std::vector<QVObjectManipulator*>(_objects, _objects + _count);
+    std::vector<QVObjectManipulator*> all(_objects);
+    all.insert(all.end(), _upperObjects.rbegin(), _upperObjects.rend());
+    return all;
+}
+
+std::vector<std::pair<std::uint32_t, QVObjectManipulator*>> QVScene::QVNodeMap::getEntries()
+{
+    KWLockGuard guard(_mutex);
+    const auto count = static_cast<std::size_t>(countLocked());
+    std::vector<std::pair<std::uint32_t, QVObjectManipulator*>> entries;
+    entries.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        entries.push_back(entryAt(i));
+    return entries;
 }
 
 void QVScene::QVNodeMap::debugDump()
@@ -203,21 +243,30 @@ void QVScene::QVNodeMap::debugDump()
     KWPrint("\n");
     KWPrint("\n");
     KWPrint("\n\nNode Map:\n");
-    for (std::int32_t i = 0; i < _count; ++i)
-        KWPrint("%ld %lx\n", static_cast<long>(_ids[i]),
-                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(_objects[i])));
+    const auto count = static_cast<std::size_t>(countLocked());
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [id, object] = entryAt(i);
+        KWPrint("%ld %lx\n", static_cast<long>(id),
+                static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(object)));
+    }
 }
 
 std::int32_t QVScene::QVNodeMap::count()
 {
     KWLockGuard guard(_mutex);
-    return _count;
+    return countLocked();
 }
 
 std::int32_t QVScene::QVNodeMap::capacity()
 {
     KWLockGuard guard(_mutex);
     return _capacity;
+}
+
+std::uint64_t QVScene::QVNodeMap::movedByInserts()
+{
+    KWLockGuard guard(_mutex);
+    return _moved;
 }
 
 // =============================================================================================

@@ -93,9 +93,15 @@ class QV_EXPORT QVScene : public KWSerializer,
 public:
     // --- Object registry ------------------------------------------------------------
 
-    /// Every registered object by ID: two parallel arrays sorted by ID, with
-    /// a one-entry lookup cache. An ID once entered stays (removal nulls its
-    /// object). Every operation holds the map's mutex.
+    /// Every registered object by ID, with a one-entry lookup cache. An ID once
+    /// entered stays (removal nulls its object). Every operation holds the
+    /// map's mutex.
+    ///
+    /// The entries lie in two runs of parallel arrays: the lower run in
+    /// ascending ID order, and above all of it the upper run kept in
+    /// descending order. Ordinary IDs are handed out counting up and the
+    /// built-in behaviours' IDs counting down from the top of the range, so
+    /// both arrive at the open end of their run and an insert moves nothing.
     class QV_EXPORT QVNodeMap {
     public:
         QVNodeMap();
@@ -126,15 +132,30 @@ public:
         std::vector<std::pair<std::uint32_t, QVObjectManipulator*>> getEntries();
 
         std::int32_t count();
+        /// The room counted in steps of 1000 entries (grown by a step when full).
         std::int32_t capacity();
+        /// How many entries inserts have moved to make room, in all.
+        std::uint64_t movedByInserts();
 
     private:
-        std::int32_t find(std::uint32_t id) const;
+        /// Where an ID lies: in the upper run or not, its index in that run,
+        /// and whether it is entered.
+        struct Place {
+            bool upper = false;
+            std::size_t index = 0;
+            bool found = false;
+        };
+        Place locate(std::uint32_t id) const;
+        std::int32_t countLocked() const;
+        /// The ID and object at position i of the whole map in ID order.
+        std::pair<std::uint32_t, QVObjectManipulator*> entryAt(std::size_t i) const;
         void growLocked();
 
-        std::uint32_t* _ids = nullptr;
-        QVObjectManipulator** _objects = nullptr;
-        std::int32_t _count = 0;
+        std::vector<std::uint32_t> _ids;
+        std::vector<QVObjectManipulator*> _objects;
+        std::vector<std::uint32_t> _upperIDs;
+        std::vector<QVObjectManipulator*> _upperObjects;
+        std::uint64_t _moved = 0;
         std::int32_t _capacity = 0;
         std::uint32_t _cachedID = 0;
         QVObjectManipulator* _cachedObject = nullptr;

@@ -371,16 +371,6 @@ std::map<std::uint32_t, std::set<std::uint32_t>> QVScene::calcDependencyMap()
     return map;
 }
 
-std::vector<std::pair<std::uint32_t, QVObjectManipulator*>> QVScene::QVNodeMap::getEntries()
-{
-    KWLockGuard guard(_mutex);
-    std::vector<std::pair<std::uint32_t, QVObjectManipulator*>> entries;
-    entries.reserve(static_cast<std::size_t>(_count));
-    for (std::int32_t i = 0; i < _count; ++i)
-        entries.emplace_back(_ids[i], _objects[i]);
-    return entries;
-}
-
 void QVScene::dumpSceneInfo()
 {
     sceneHash::Text text;

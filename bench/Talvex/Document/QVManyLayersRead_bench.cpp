@@ -19,6 +19,11 @@
 // channels with their curves, a seventh the first touch of the 3 GB they
 // take; meeting the goal needs channels that share the prototype's state
 // until first written.
+// Then the object map: each layer's built-in behaviour takes an ID counting
+// down from the top of the range, and every insert moved all the earlier
+// built-in entries up one place. With those IDs in a run of their own
+// (13 shared cores): 10,000 layers 0.93 s of CPU (0.95 s
+// before), 100,000 9.4 s (14.1 s before).
 
 #include "ProjectBenchKit.h"
 

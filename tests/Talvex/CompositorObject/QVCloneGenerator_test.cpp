@@ -109,6 +109,18 @@ protected:
 
 using namespace qvclonegenerator_test;
 
+// Clones are copies of their factory's prototype, which the first clone of
+// the process names: each later clone's folder still takes its own name.
+TEST_F(QVCloneGeneratorTest, EachCloneNamesItsFolderAfterItselfWhateverTheFirstWasNamed)
+{
+    for (const char* name : {"First Clone", "Second Clone", "Clone"}) {
+        QVCloneGenerator* c = clone(name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getName().toUTF8(), name);
+        EXPECT_EQ(c->getCloneFolder().getName().toUTF8(), name);
+    }
+}
+
 TEST_F(QVCloneGeneratorTest, CreatedWithItsChannelsInPlace)
 {
     QVCloneGenerator* c = clone("Clone");

@@ -87,6 +87,9 @@ TEST_F(QVImageElementLoadFixupsTest, OpenEXRFromFilesUpTo57GetsOneToneMapFilter)
     };
     const Row rows[] = {{5, 7, 0.0, 1}, {5, 0, 0.0, 1}, {4, 9, 0.0, 1}, {5, 8, 0.0, 0}, {5, 10, 0.0, 0},
                         {5, 7, 1.0, 0}};
+    // No tone-map plug-in: an earlier suite of the program may have left the
+    // framework's bundles scanned (the host library's start-up scans them).
+    ADNAddonry::sharedAddonry().reset();
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.major << "." << row.minor << " tone map " << row.toneMap);
         QVImageElement* element = addElement(std::make_shared<EXRClip>());

@@ -1,6 +1,7 @@
 #include <Talvex/Application/QVLockingGroup.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVSimulationBehavior.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
@@ -33,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <limits>
 #include <memory>
 #include <set>
@@ -167,6 +170,89 @@ TEST(QVSceneNodeMap, LooksUpInsertsGrowsAndCachesMisses)
     map.setNode(first);
     EXPECT_EQ(map[first->getInstanceID()], first);
     EXPECT_EQ(map.count(), 1004);
+}
+
+// A project read registers each layer's ordinary IDs counting up and its
+// built-in behaviour's ID counting down from the top of the range: every
+// insert lands at an open end and none moves an earlier entry.
+TEST(QVSceneNodeMap, LayersWithBuiltInBehavioursInsertWithoutMovingEntries)
+{
+    QVScene::QVNodeMap map;
+    constexpr std::uint32_t kLayers = 3000;
+    std::vector<std::unique_ptr<QVStyle>> objects;
+    for (std::uint32_t i = 0; i < kLayers; ++i) {
+        objects.push_back(std::make_unique<QVStyle>(nullptr, "Layer", 6000000 + i));
+        map.setNode(objects.back().get());
+        const std::uint32_t builtIn = QVSimulationBehavior::takeBuiltInID();
+        ASSERT_TRUE(QVSimulationBehavior::isBuiltInID(builtIn));
+        objects.push_back(std::make_unique<QVStyle>(nullptr, "Motion", builtIn));
+        map.setNode(objects.back().get());
+    }
+    EXPECT_EQ(map.movedByInserts(), 0u);
+    EXPECT_EQ(map.count(), std::int32_t(2 * kLayers));
+    EXPECT_EQ(map.capacity(), 6000);
+
+    const auto entries = map.getEntries();
+    ASSERT_EQ(entries.size(), std::size_t(2 * kLayers));
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+    EXPECT_EQ(entries.front().second, objects.front().get());
+    EXPECT_EQ(entries.back().second, objects[1].get());
+    const std::vector<QVObjectManipulator*> all = map.getAllNodes();
+    ASSERT_EQ(all.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        ASSERT_EQ(all[i], entries[i].second) << i;
+        ASSERT_EQ(map.getNode(entries[i].first), std::int32_t(i)) << i;
+        ASSERT_EQ(map[entries[i].first], entries[i].second) << i;
+    }
+}
+
+// Inserts in any order keep one ID order across both runs: entries, lookups,
+// positions of entered and missing IDs and removals agree with an ordered map.
+TEST(QVSceneNodeMap, InsertsInAnyOrderAgreeWithAnOrderedMap)
+{
+    QVScene::QVNodeMap map;
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < 400; ++i)
+        ids.push_back(7000000 + 3 * i);
+    for (int i = 0; i < 400; ++i)
+        ids.push_back(QVSimulationBehavior::takeBuiltInID());
+    std::mt19937 order(99);
+    std::shuffle(ids.begin(), ids.end(), order);
+
+    std::map<std::uint32_t, QVObjectManipulator*> model;
+    std::vector<std::unique_ptr<QVStyle>> objects;
+    for (std::uint32_t id : ids) {
+        objects.push_back(std::make_unique<QVStyle>(nullptr, "S", id));
+        map.setNode(objects.back().get());
+        model[id] = objects.back().get();
+    }
+    // Registering an entered ID again replaces its object.
+    QVStyle again(nullptr, "Again", ids[17]);
+    map.setNode(&again);
+    model[ids[17]] = &again;
+    map.removeNode(objects[5].get());
+    model[ids[5]] = nullptr;
+    EXPECT_FALSE(map.removeNodeIfOwner(ids[6], &again));
+    EXPECT_TRUE(map.removeNodeIfOwner(ids[7], objects[7].get()));
+    model[ids[7]] = nullptr;
+
+    const std::vector<std::pair<std::uint32_t, QVObjectManipulator*>> expected(model.begin(), model.end());
+    EXPECT_EQ(map.getEntries(), expected);
+    EXPECT_EQ(map.count(), std::int32_t(expected.size()));
+    for (const auto& [id, object] : model) {
+        const auto position = std::distance(model.begin(), model.lower_bound(id));
+        EXPECT_EQ(map.getNode(id), position) << id;
+        EXPECT_EQ(map[id], object) << id;
+        // The IDs either side of an entered one are missing unless entered.
+        for (std::uint32_t probe : {id - 1, id + 1}) {
+            const auto below = std::distance(model.begin(), model.lower_bound(probe));
+            EXPECT_EQ(map.getNode(probe), below) << probe;
+            if (!model.count(probe)) {
+                EXPECT_EQ(map[probe], nullptr) << probe;
+            }
+        }
+    }
 }
 
 TEST_F(QVSceneTest, RegisteringAGroupRegistersItsSubtreeAndUnregisteringClearsTheSelectionState)

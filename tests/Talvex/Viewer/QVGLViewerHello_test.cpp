@@ -110,8 +110,16 @@ protected:
     /// a frame and a whole round shows nothing more (renders asked for by
     /// what the first frames set off are shown too): a bounded number of
     /// rounds, each finishing what was queued.
+    ///
+    /// The pictures are of the frame alone: a viewer makes an overlay (rulers,
+    /// the camera's label, the axes) for each overlay component in the
+    /// process's interface registry, which whichever suite ran earlier in
+    /// this program may have filled; they are removed first, as a viewer of
+    /// an empty registry has none.
     bool waitForFrames(const std::vector<QVGLViewer*>& viewers, int rounds = 100)
     {
+        for (QVGLViewer* viewer : viewers)
+            viewer->removeAllOverlaysAndControls();
         std::vector<std::uint64_t> before(viewers.size(), 0);
         for (int i = 0; i < rounds; ++i) {
             bool settled = true;
@@ -144,6 +152,8 @@ protected:
         std::vector<CMTime> shown;
         viewer->setFrameDisplayedHook([&](const CMTime& t) { shown.push_back(t); });
         window.contentView()->addSubview(viewer);
+        // Before the fit, which leaves room for the rulers when they are shown.
+        viewer->removeAllOverlaysAndControls();
         if (fitted)
             viewer->fitInWindow();
         else

@@ -1,4 +1,5 @@
 #include "support/DrawingScene.h"
+#include "support/FreshProcess.h"
 #include "support/QtWindowFixture.h"
 
 #include <ui-offscreen/Offscreen.h>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -31,23 +33,45 @@ namespace {
 
 using namespace ui;
 
-// Kept first: once the toolkit has started in a process it stays started.
-TEST(QtStart, WithoutADisplayItSaysSoAndStartsNothing)
+// Once the toolkit has started in a process it stays started, and earlier
+// suites of this program start it: the check runs in a process of its own,
+// which leaves this one's display variables as they are.
+int startsNothingWithoutADisplay()
 {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");
+    if (qt::applicationStarted()) {
+        std::printf("the toolkit started before the check\n");
+        return 1;
+    }
     rt::ManualLoop loop;
     rt::MainLoop::install(&loop);
-    if (qt::applicationStarted())
-        FAIL() << "the toolkit started before this test; run it in its own process (ctest does)";
     static int argc = 1;
     static char name[] = "ui-qt_tests";
     static char* argv[] = {name, nullptr};
     const qt::StartError error = qt::startApplication(argc, argv);
-    EXPECT_EQ(error.message, "no display (set DISPLAY, or run under xvfb-run)");
-    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    int status = 0;
+    if (error.message != "no display (set DISPLAY, or run under xvfb-run)") {
+        std::printf("the start said \"%s\"\n", error.message.c_str());
+        status = 1;
+    }
+    if (QCoreApplication::instance() != nullptr) {
+        std::printf("an application was made\n");
+        status = 1;
+    }
     rt::MainLoop::install(nullptr);
+    return status;
+}
+
+const bool startsNothingWithoutADisplayRegistered =
+    plexa::test::registerFreshProcessCheck("QtStart.WithoutADisplay", startsNothingWithoutADisplay);
+
+TEST(QtStart, WithoutADisplayItSaysSoAndStartsNothing)
+{
+    ASSERT_TRUE(startsNothingWithoutADisplayRegistered);
+    const plexa::test::FreshProcessRun run = plexa::test::runFreshProcess("QtStart.WithoutADisplay");
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 class QtWindowTest : public uitest::QtWindowFixture {
