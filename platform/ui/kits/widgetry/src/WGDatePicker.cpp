@@ -1,47 +1,12 @@
 #include <widgetry/WGDatePicker.h>
 
+#include <runtime/CivilCalendar.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-
-namespace {
-
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-std::int64_t wgDaysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void wgCivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-}
-
-unsigned wgDaysInMonth(std::int64_t y, unsigned m)
-{
-    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && leap ? 29 : days[m - 1];
-}
-
-} // namespace
 
 WGDatePicker::WGDatePicker(const ui::Rect& frame) : ui::View(frame) {}
 
@@ -80,7 +45,7 @@ std::string WGDatePicker::isoText(double secondsSinceReferenceDate)
     }
     std::int64_t y = 0;
     unsigned m = 0, d = 0;
-    wgCivilFromDays(days, y, m, d);
+    rt::civilFromDays(days, y, m, d);
     char text[48];
     std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02dZ", static_cast<long long>(y), m, d,
                   static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
@@ -107,10 +72,10 @@ std::optional<double> WGDatePicker::parseISOText(const std::string& text)
     }
     if (at < text.size() && text[at] == 'Z')
         ++at;
-    if (at != text.size() || mo < 1 || mo > 12 || d < 1 || d > static_cast<int>(wgDaysInMonth(y, unsigned(mo))) ||
+    if (at != text.size() || mo < 1 || mo > 12 || d < 1 || d > static_cast<int>(rt::daysInMonth(y, unsigned(mo))) ||
         h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
         return std::nullopt;
-    const std::int64_t days = wgDaysFromCivil(y, unsigned(mo), unsigned(d));
+    const std::int64_t days = rt::daysFromCivil(y, unsigned(mo), unsigned(d));
     const double epochSeconds = static_cast<double>(days) * 86400.0 + h * 3600.0 + mi * 60.0 + s;
     return epochSeconds - kReferenceDateUnixSeconds;
 }
