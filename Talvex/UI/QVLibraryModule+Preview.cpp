@@ -8,17 +8,24 @@
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryPreviewCtrl.h>
+#include <Talvex/UI/QVModalWindowRun.h>
 #include <Talvex/UI/QVMovieViewToo.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
+#include <runtime/Log.h>
+#include <ui/Application.h>
 #include <ui/Color.h>
 #include <ui/Painter.h>
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGImageView.h>
+#include <widgetry/WGOutlineView.h>
+#include <widgetry/WGTableColumn.h>
+#include <widgetry/WGCell.h>
 #include <widgetry/WGTextField.h>
 
 #include <array>
@@ -435,4 +442,134 @@ std::shared_ptr<ui::View> QVLibraryModule::makePreviewPane()
                 windowDidResignKey(static_cast<ui::Window*>(note.object));
             });
     return pane;
+}
+
+// --- The description panel ----------------------------------------------------------------------
+
+void QVLibraryModule::showDescriptionLines(QVLibraryEntry* entry)
+{
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
+    if (!pane || !entry)
+        return;
+    pane->lines[0]->setStringValue(entry->getDescriptionLine1());
+    pane->lines[1]->setStringValue(entry->getDescriptionLine2());
+    pane->lines[2]->setStringValue(entry->getDescriptionLine3());
+    pane->lines[3]->setStringValue(entry->getDescriptionLine4());
+    pane->lines[4]->setStringValue(entry->getDescriptionLine5());
+    pane->setNeedsDisplay();
+}
+
+bool QVLibraryModule::loadDescriptionPanel()
+{
+    if (_editDescriptionPanel)
+        return true;
+    ui::Application* app = ui::Application::shared();
+    if (!app)
+        return false;
+    auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 360, 150));
+    _descriptionTextField = std::make_shared<WGTextField>(ui::Rect(16, 16, 328, 78));
+    auto ok = std::make_shared<WGButton>(ui::Rect(256, 108, 88, 28));
+    ok->setTitle(QVLocalizedString(KWString("Library Description OK")).toUTF8());
+    auto cancel = std::make_shared<WGButton>(ui::Rect(160, 108, 88, 28));
+    cancel->setTitle(QVLocalizedString(KWString("Library Description Cancel")).toUTF8());
+    ok->setAction([this](WGButton&) { descriptionPanelOK(); });
+    cancel->setAction([this](WGButton&) { descriptionPanelCancel(); });
+    content->addSubview(_descriptionTextField);
+    content->addSubview(cancel);
+    content->addSubview(ok);
+    _editDescriptionPanel = std::make_unique<ui::Window>(*app, ui::Rect(240, 240, 360, 150), ui::kTitledWindowMask);
+    _editDescriptionPanel->setContentView(content);
+    // Closing the panel's window cancels.
+    _editDescriptionPanel->willClose = [this] { descriptionPanelCancel(); };
+    return true;
+}
+
+void QVLibraryModule::editDescription(ui::MenuItem* item)
+{
+    if (item)
+        openDescriptionPanel(static_cast<QVLibraryEntry*>(item->representedObject()));
+}
+
+void QVLibraryModule::openDescriptionPanel(QVLibraryEntry* entry)
+{
+    if (!entry)
+        return;
+    if (!loadDescriptionPanel()) {
+        rt::Log::error("Unable to load QVLibraryDescriptionPanel nib");
+        return;
+    }
+    _editDescriptionPanel->setTitle(entry->getDisplayName());
+    _descriptionTextField->setStringValue(entry->getDescription());
+    _descriptionEntry = entry;
+    QVRunModalWindow(_editDescriptionPanel.get(), _descriptionRunning);
+    _descriptionEntry = nullptr;
+    if (_editDescriptionPanel)
+        _editDescriptionPanel->orderOut();
+}
+
+void QVLibraryModule::descriptionPanelOK()
+{
+    QVLibraryEntry* entry = _descriptionEntry;
+    if (!entry || !_descriptionTextField)
+        return;
+    const std::string text = _descriptionTextField->stringValue();
+    entry->setDescription(text, true);
+    // The same entry in this module's own tree takes the text without a
+    // second write.
+    if (const std::optional<std::string> place = entry->getAbsolutePath(false, 0); place && getRootEntry())
+        if (QVLibraryEntry* same = getRootEntry()->findDescendant(*place, false, 0); same && same != entry)
+            same->setDescription(text, false);
+    descriptionPanelCancel();
+    showDescriptionLines(entry);
+}
+
+void QVLibraryModule::descriptionPanelCancel()
+{
+    if (!_descriptionRunning)
+        return;
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->stopModal(0);
+}
+
+// --- The music columns ------------------------------------------------------------------------------
+
+void QVLibraryModule::showTunevaultColumns()
+{
+    if (!_outlineView || _outlineView->tableColumnWithIdentifier("Artist"))
+        return;
+    struct MusicColumn {
+        const char* identifier;
+        const char* title;
+        double width;
+    };
+    static constexpr MusicColumn kMusicColumns[] = {
+        {"Artist", "Artist", 110}, {"Album", "Album", 110}, {"Duration", "Duration", 70}, {"Size", "Size", 60}};
+    for (const MusicColumn& c : kMusicColumns) {
+        if (_outlineView->tableColumnWithIdentifier(c.identifier))
+            continue;
+        auto column = std::make_shared<WGTableColumn>(c.identifier);
+        column->setHeaderTitle(c.title);
+        column->setWidth(c.width);
+        column->setMinWidth(50);
+        column->setSortDescriptorPrototype(WGSortDescriptor{c.identifier, true});
+        column->setDataCell(std::make_shared<WGTextFieldCell>());
+        _outlineView->addTableColumn(column);
+    }
+    if (WGTableColumn* name = _outlineView->tableColumnWithIdentifier("Name"))
+        name->setWidth(_TunevaultNameColumnWidth);
+}
+
+void QVLibraryModule::hideTunevaultColumns()
+{
+    if (_outlineView && _outlineView->tableColumnWithIdentifier("Artist")) {
+        for (const char* identifier : {"Artist", "Album"})
+            if (WGTableColumn* column = _outlineView->tableColumnWithIdentifier(identifier))
+                _outlineView->removeTableColumn(column);
+        if (WGTableColumn* name = _outlineView->tableColumnWithIdentifier("Name"))
+            _TunevaultNameColumnWidth = name->width();
+        _outlineView->sizeToFit();
+    }
+    setSortIsDescending(false);
+    setSortColumn("Name");
+    sortList();
 }

@@ -13,6 +13,8 @@
 #include <runtime/FileSystem.h>
 #include <runtime/Locations.h>
 #include <runtime/UserDefaults.h>
+#include <ui/Window.h>
+#include <widgetry/WGTextField.h>
 
 #include <sys/stat.h>
 

@@ -29,6 +29,10 @@ class QVPasteList;
 class KWBitmap;
 class QVLibraryPreviewCtrl;
 class QVMovieViewToo;
+class WGTextField;
+namespace ui {
+class Window;
+}
 
 /// What the library module shows, kept for its back and forward history.
 class QV_EXPORT QVLibraryHistoryEntry : public QVLibraryBaseHistoryEntry {
@@ -257,6 +261,32 @@ public:
     /// Removes the current theme when it is a user theme.
     void removeTheme();
 
+    // Descriptions.
+    /// Opens the description panel for the menu item's represented entry.
+    void editDescription(ui::MenuItem* item) override;
+    bool respondsToEditDescription() const override { return true; }
+    /// Runs the description panel (built on first use) for `entry`: its
+    /// display name as title, its description to edit.
+    void openDescriptionPanel(QVLibraryEntry* entry);
+    /// Writes the edited text into the entry's file, gives it to the entry
+    /// at the same place in this module's own tree, ends the panel and
+    /// shows the new lines in the preview pane.
+    void descriptionPanelOK();
+    void descriptionPanelCancel();
+    ui::Window* descriptionPanel() const { return _editDescriptionPanel.get(); }
+    WGTextField* descriptionTextField() const { return _descriptionTextField.get(); }
+    QVLibraryEntry* descriptionEntry() const { return _descriptionEntry; }
+    bool isDescriptionPanelRunning() const { return _descriptionRunning; }
+
+    // The music columns of the list.
+    /// Adds the artist and album columns (and duration and size when
+    /// missing) after "Name", which gets back the width it had before.
+    void showTunevaultColumns();
+    /// Takes the artist and album columns away again, keeps the width of
+    /// "Name" and sizes the list to fit; the list is then sorted by name,
+    /// ascending.
+    void hideTunevaultColumns();
+
     // The divider between the category pane and the views.
     /// What the divider's position is held to, from the view's measures.
     struct DividerMeasures {
@@ -311,6 +341,9 @@ private:
     std::shared_ptr<ui::View> makePreviewPane();
     /// Stops everything the pane runs and lets go of the module.
     void tearDownPreview();
+    /// Shows the entry's five description lines in the preview pane.
+    void showDescriptionLines(QVLibraryEntry* entry);
+    bool loadDescriptionPanel();
 
     std::unique_ptr<QVLibraryTopPaneController> _topPaneCtrl;
     /// The favourites' file paths the menu items point at.
@@ -334,6 +367,11 @@ private:
     long _selectedThemeTag = kThemeTagAll;
     /// Writes the user themes to their file.
     void saveUserThemes() const;
+    std::unique_ptr<ui::Window> _editDescriptionPanel;
+    std::shared_ptr<WGTextField> _descriptionTextField;
+    QVLibraryEntry* _descriptionEntry = nullptr;
+    bool _descriptionRunning = false;
+    double _TunevaultNameColumnWidth = 170;
     std::shared_ptr<rt::RunLoopTimer> _playTimer;
     rt::PerformId _delayedStart = 0;
     rt::NotificationCenter::ObserverToken _resignKeyToken = 0;

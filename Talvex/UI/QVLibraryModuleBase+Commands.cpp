@@ -292,8 +292,8 @@ std::shared_ptr<ui::Menu> QVLibraryModuleBase::menuForSelection(ui::Responder* t
     _menuThemes = themes();
     if (_menuThemes.empty())
         theme = false;
-    // No description panel here: the item is never offered.
-    description = false;
+    // Offered only by a module with a description panel.
+    description = description && respondsToEditDescription();
     auto menu = std::make_shared<ui::Menu>();
     auto add = [&](const char* key, const char* command) -> ui::MenuItem& {
         ui::MenuItem& item = menu->addItem(QVLocalizedString(KWString(key)).toUTF8(), command);
@@ -309,6 +309,8 @@ std::shared_ptr<ui::Menu> QVLibraryModuleBase::menuForSelection(ui::Responder* t
     add("Library Menu Reveal in Finder", "showInFinder:");
     if (description || rename || trash || theme)
         menu->addItem(ui::MenuItem::separator());
+    if (description)
+        add("Library Menu Edit Description", "editDescription:").setRepresentedObject(selected.front());
     if (rename)
         add("Library Menu Rename", "renameEntry:");
     if (theme) {
@@ -346,6 +348,8 @@ bool QVLibraryModuleBase::performLibraryCommand(const std::string& command, cons
         showInFinder();
     else if (command == "renameEntry:")
         renameEntry();
+    else if (command == "editDescription:" && respondsToEditDescription())
+        editDescription(const_cast<ui::MenuItem*>(item));
     else if (command == "moveToTrash:")
         deleteSelected();
     else if (command == "modifyTheme:") {

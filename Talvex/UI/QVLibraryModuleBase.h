@@ -182,6 +182,10 @@ public:
     /// hands their commands to performLibraryCommand); null when nothing is
     /// selected or a selected entry is no file on disk.
     std::shared_ptr<ui::Menu> menuForSelection(ui::Responder* target);
+    /// Whether the module edits descriptions (it has the panel).
+    virtual bool respondsToEditDescription() const { return false; }
+    /// Opens the description panel for the item's represented entry.
+    virtual void editDescription(ui::MenuItem* item) { (void)item; }
     /// Where the context menu's commands go (the module's own view).
     ui::Responder* commandTarget() const { return _commandTarget; }
     /// Runs a context-menu command ("showInViewer:", "moveToTrash:", …);

@@ -23,6 +23,12 @@
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
 
+#include <Talvex/UI/QVLibraryOutlineView.h>
+#include <ui/Menu.h>
+#include <widgetry/WGOutlineView.h>
+#include <widgetry/WGTableColumn.h>
+#include <widgetry/WGTextField.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -346,6 +352,87 @@ TEST(QVLibraryDividerTest, TheDividerKeepsFiveCategoryRowsRoomForTheViewsAndCatc
     for (const Case& c : cases)
         EXPECT_EQ(QVLibraryModule::constrainDividerPosition(c.proposed, *c.m), c.position)
             << c.proposed << (c.m->listView ? " list" : " icons");
+}
+
+/// An entry that records how its description is set.
+class QVDescribedTestEntry : public QVLibraryEntry {
+public:
+    QVDescribedTestEntry() : QVLibraryEntry(nullptr, "Described") { setDisplayName("Described Item"); }
+    bool setDescription(const std::string& text, bool modifyFile) override
+    {
+        writes.push_back(modifyFile);
+        return QVLibraryEntry::setDescription(text, false);
+    }
+    std::string getDescriptionLine2() override { return getDescription(); }
+    std::vector<bool> writes;
+};
+
+TEST_F(QVLibraryPreviewPaneTest, TheDescriptionPanelWritesTheEditedTextAndThePaneShowsItsLines)
+{
+    QVDescribedTestEntry entry;
+    entry.setDescription("old text", false);
+    entry.writes.clear();
+    module->showEntryPreview(&entry, false);
+    struct Case {
+        bool ok;
+        std::string description;
+    };
+    for (const Case& c : {Case{false, "old text"}, Case{true, "First line\nSecond line"}}) {
+        SCOPED_TRACE(c.ok);
+        std::string title, shown;
+        loop.post([&] {
+            ASSERT_TRUE(module->isDescriptionPanelRunning());
+            EXPECT_EQ(module->descriptionEntry(), &entry);
+            title = module->descriptionPanel()->title();
+            shown = module->descriptionTextField()->stringValue();
+            module->descriptionTextField()->setStringValue("First line\nSecond line");
+            if (c.ok)
+                module->descriptionPanelOK();
+            else
+                module->descriptionPanelCancel();
+        });
+        // Through the context menu's command, with the entry as the item's object.
+        ui::MenuItem item("Edit", "editDescription:");
+        item.setRepresentedObject(&entry);
+        EXPECT_TRUE(module->performLibraryCommand("editDescription:", &item));
+        EXPECT_FALSE(module->isDescriptionPanelRunning());
+        EXPECT_EQ(module->descriptionEntry(), nullptr);
+        EXPECT_EQ(title, "Described Item");
+        EXPECT_EQ(shown, "old text");
+        EXPECT_EQ(entry.getDescription(), c.description);
+        EXPECT_EQ(entry.writes, c.ok ? std::vector<bool>{true} : std::vector<bool>{});
+    }
+    EXPECT_EQ(module->previewLine(1), entry.getDescriptionLine1());
+    EXPECT_EQ(module->previewLine(2), "First line\nSecond line");
+}
+
+TEST_F(QVLibraryPreviewPaneTest, TheMusicColumnsComeAndGoAndNameKeepsItsWidth)
+{
+    WGOutlineView& list = *module->outlineView();
+    auto identifiers = [&list] {
+        std::vector<std::string> ids;
+        for (const auto& column : list.tableColumns())
+            ids.push_back(column->identifier());
+        return ids;
+    };
+    const std::vector<std::string> plain = identifiers();
+    ASSERT_EQ(plain, (std::vector<std::string>{"Name", "Date", "Size", "Duration"}));
+    module->hideTunevaultColumns(); // nothing to take away
+    EXPECT_EQ(identifiers(), plain);
+    module->showTunevaultColumns();
+    EXPECT_EQ(identifiers(), (std::vector<std::string>{"Name", "Date", "Size", "Duration", "Artist", "Album"}));
+    module->showTunevaultColumns(); // once only
+    EXPECT_EQ(identifiers().size(), 6u);
+    list.tableColumnWithIdentifier("Name")->setWidth(201);
+    module->setSortIsDescending(true);
+    module->setSortColumn("Size");
+    module->hideTunevaultColumns();
+    EXPECT_EQ(identifiers(), plain);
+    EXPECT_EQ(module->sortColumn(), "Name");
+    EXPECT_FALSE(module->sortIsDescending());
+    list.tableColumnWithIdentifier("Name")->setWidth(150);
+    module->showTunevaultColumns();
+    EXPECT_DOUBLE_EQ(list.tableColumnWithIdentifier("Name")->width(), 201);
 }
 
 } // namespace

@@ -13,12 +13,25 @@
 #include "support/InstalledApp.h"
 #include "support/LibraryRoots.h"
 
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
 #include <paneline/QVUIComponents.h>
+#include <paramlink/QVFactory.h>
+#include <paramlink/QVFactories.h>
+#include <paramlink/QVIDGenerator.h>
 #include <runtime/FileSystem.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -105,6 +118,249 @@ TEST_F(QVLibraryPreviewSceneTest, NoPreviewFileAFileThatCannotBeOpenedOrNoCompon
     std::filesystem::remove(temp / "bundle/Behaviors/Spin.plxp");
     EXPECT_FALSE(QVMakeLibraryPreviewController(*entry, &registry));
     EXPECT_EQ(deleted, 0);
+}
+
+const KWUUID kTestShapeFactory(0x712462a4, 0x323911d7, 0x8f840003, 0x9389b702);
+const KWUUID kTestGradientFactory(0xf32e7a31, 0x146f11d8, 0xa20a000a, 0x95af9f7e);
+
+/// A preview component registered for one factory (the controllers are made
+/// by the node preview's creator, whichever component answers).
+class FactoryPreviewComponent : public QVLibraryPreviewComponent {
+public:
+    explicit FactoryPreviewComponent(const KWUUID& owner)
+        : QVLibraryPreviewComponent(KWUUID(0x1, 0x2, 0x3, 0x4), owner)
+    {
+    }
+    std::unique_ptr<QVUIObject> create(QVRenderNode*, QVScene*) override { return nullptr; }
+};
+
+/// A shape whose preview is a separate sample node of the given size.
+class SampledShape : public QVRotoshape {
+public:
+    SampledShape(QVFactory* factory, double width, double height, QVRotoshape** made)
+        : QVRotoshape(factory, KWString("Sampled"), QVNextObjectID()), _width(width), _height(height), _made(made)
+    {
+    }
+    QVRotoshape* getPreviewSceneNode() override
+    {
+        auto* node = new QVRotoshape(getFactory(), KWString("Sample"), QVNextObjectID());
+        // Off the origin, so that centring shows.
+        node->addVertex(kCMTimeZero, 10, 20);
+        node->addVertex(kCMTimeZero, 10 + _width, 20);
+        node->addVertex(kCMTimeZero, 10 + _width, 20 + _height);
+        node->addVertex(kCMTimeZero, 10, 20 + _height);
+        node->closeCurve();
+        *_made = node;
+        return node;
+    }
+
+private:
+    double _width;
+    double _height;
+    QVRotoshape** _made;
+};
+
+/// Entries whose objects are given by the test.
+class QVLibraryContentPreviewTest : public QVLibraryPreviewSceneTest {
+protected:
+    void SetUp() override
+    {
+        QVLibraryPreviewSceneTest::SetUp();
+        shapeFactory = QVFactories::getInstance().findFactory(kTestShapeFactory);
+        ASSERT_NE(shapeFactory, nullptr);
+        registry.addUIComponent(std::make_unique<FactoryPreviewComponent>(kTestShapeFactory));
+        QVLibraryModule::setPresetReader([this](QVLibraryEntry&) {
+            auto list = std::make_unique<QVPasteList>();
+            for (auto& make : objects) {
+                QVFactoryBase* object = make();
+                auto* paste = new QVPasteEntry(object, object->getSerializer(), nullptr, KWString(), KWString(), 1);
+                paste->setOwnedByPasteboard(true);
+                list->append(paste);
+            }
+            return list;
+        });
+        content = std::make_shared<Entry>(folder.get(), "Content");
+        content->setFlags(Entry::kInAppBundle);
+    }
+    void TearDown() override
+    {
+        QVLibraryModule::setPresetReader(nullptr);
+        QVLibraryPreviewSceneTest::TearDown();
+    }
+    QVRotoshape* rectangle(double width, double height, bool enabled = true)
+    {
+        auto* shape = new QVRotoshape(shapeFactory, KWString("Rect"), QVNextObjectID());
+        shape->addVertex(kCMTimeZero, 0, 0);
+        shape->addVertex(kCMTimeZero, width, 0);
+        shape->addVertex(kCMTimeZero, width, height);
+        shape->addVertex(kCMTimeZero, 0, height);
+        shape->closeCurve();
+        if (!enabled)
+            shape->disable(false);
+        return shape;
+    }
+    static KWRect<double> boundsOf(QVRenderNode* node)
+    {
+        KWRect<double> bounds;
+        node->getBounds(&bounds, QVRenderState());
+        return bounds;
+    }
+
+    QVFactory* shapeFactory = nullptr;
+    std::vector<std::function<QVFactoryBase*()>> objects;
+    std::shared_ptr<Entry> content;
+};
+
+TEST_F(QVLibraryContentPreviewTest, AGradientPresetFillsARectangleCentredOnTheOrigin)
+{
+    // A gradient preset file: its object type, no factory of its own.
+    content->setFactoryID(kTestGradientFactory);
+    auto controller = QVMakeLibraryPreviewController(*content, &registry);
+    ASSERT_TRUE(controller);
+    auto* node = dynamic_cast<QVLibraryNodePreviewCtrl*>(controller.get());
+    ASSERT_NE(node, nullptr);
+    auto* shape = dynamic_cast<QVRotoshape*>(node->getRenderNode());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->getNumberOfVertices(), 4u);
+    EXPECT_EQ(shape->getScene(), controller->scene());
+    EXPECT_EQ(controller->sceneNodeID(), shape->getInstanceID());
+    const KWRect<double> bounds = boundsOf(shape);
+    // 244 × 176 around the origin, with the same stroke margin on every side.
+    EXPECT_DOUBLE_EQ(bounds.x + bounds.width / 2, 0);
+    EXPECT_DOUBLE_EQ(bounds.y + bounds.height / 2, 0);
+    EXPECT_DOUBLE_EQ(bounds.width - bounds.height, 244 - 176);
+    EXPECT_GE(bounds.width, 244);
+    EXPECT_LE(bounds.width, 250);
+    controller.reset();
+    EXPECT_EQ(deleted, 1);
+    // Without a component along the shape's factories there is no preview.
+    QVUIComponents none;
+    EXPECT_FALSE(QVMakeLibraryPreviewController(*content, &none));
+    EXPECT_EQ(deleted, 1);
+}
+
+TEST_F(QVLibraryContentPreviewTest, LibraryObjectsPlayAsCopiesOfTheirOwnNodes)
+{
+    struct Case {
+        int shapes;
+        bool byFactory;
+    };
+    for (const Case c : {Case{1, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.shapes);
+        objects.clear();
+        std::vector<QVRotoshape*> originals;
+        for (int i = 0; i < c.shapes; ++i)
+            objects.push_back([this, &originals] {
+                originals.push_back(rectangle(40, 30));
+                return originals.back();
+            });
+        auto controller = QVMakeLibraryPreviewController(*content, &registry);
+        ASSERT_TRUE(controller);
+        auto* node = dynamic_cast<QVLibraryNodePreviewCtrl*>(controller.get());
+        ASSERT_NE(node, nullptr);
+        QVScene* scene = controller->scene();
+        ASSERT_NE(scene, nullptr);
+        if (c.byFactory) {
+            // One object: the component of its kind, told the copy's identifier.
+            auto* copy = dynamic_cast<QVRotoshape*>(node->getRenderNode());
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->getScene(), scene);
+            EXPECT_EQ(controller->sceneNodeID(), copy->getInstanceID());
+            for (QVRotoshape* original : originals)
+                EXPECT_NE(copy, original);
+            EXPECT_EQ(scene->getNode(controller->sceneNodeID()), copy);
+        } else {
+            // Several: the whole scene plays.
+            EXPECT_EQ(node->getRenderNode(), static_cast<QVRenderNode*>(scene));
+        }
+        EXPECT_FALSE(scene->isLoading());
+        EXPECT_EQ(controller->timeRange().start, scene->getTimeRange().start);
+        EXPECT_EQ(controller->timeRange().duration, scene->getTimeRange().duration);
+    }
+}
+
+TEST_F(QVLibraryContentPreviewTest, ASampleNodeLargerThanThePreviewEnlargesTheSceneAndIsCentred)
+{
+    struct Case {
+        double width, height;
+        std::int32_t sceneWidth, sceneHeight;
+    };
+    for (const Case c : {Case{60, 40, 140, 105}, Case{300, 200, 0, 0}}) {
+        SCOPED_TRACE(c.width);
+        QVRotoshape* sample = nullptr;
+        objects = {[this, c, &sample] { return new SampledShape(shapeFactory, c.width, c.height, &sample); }};
+        auto controller = QVMakeLibraryPreviewController(*content, &registry);
+        ASSERT_TRUE(controller);
+        QVScene* scene = controller->scene();
+        ASSERT_NE(scene, nullptr);
+        auto* node = dynamic_cast<QVLibraryNodePreviewCtrl*>(controller.get());
+        ASSERT_NE(node, nullptr);
+        // The whole scene plays, over two seconds.
+        EXPECT_EQ(node->getRenderNode(), static_cast<QVRenderNode*>(scene));
+        EXPECT_DOUBLE_EQ(CMTimeGetSeconds(scene->getTimeRange().duration), 2.0);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->getScene(), scene);
+        // The shape's own bounds (its outline's stroke too), before its
+        // translation, which centres them.
+        const KWRect<double> bounds = boundsOf(sample);
+        EXPECT_EQ(scene->getSettings().width, c.sceneWidth ? c.sceneWidth : static_cast<std::int32_t>(bounds.width));
+        EXPECT_EQ(scene->getSettings().height,
+                  c.sceneHeight ? c.sceneHeight : static_cast<std::int32_t>(bounds.height));
+        if (!c.sceneWidth) {
+            EXPECT_GE(bounds.width, c.width);
+        }
+        double x = 0, y = 0, z = 0;
+        sample->getTranslation(&x, &y, &z, kCMTimeZero);
+        EXPECT_NEAR(x, -(bounds.x + bounds.width / 2), 1e-9);
+        EXPECT_NEAR(y, -(bounds.y + bounds.height / 2), 1e-9);
+    }
+}
+
+TEST_F(QVLibraryContentPreviewTest, ContentWithoutAnEnabledObjectHasNoPreview)
+{
+    EXPECT_FALSE(QVMakeLibraryPreviewController(*content, &registry));
+    objects = {[this] { return rectangle(10, 10, false); }};
+    EXPECT_FALSE(QVMakeLibraryPreviewController(*content, &registry));
+    EXPECT_EQ(deleted, 0);
+}
+
+TEST_F(QVLibraryContentPreviewTest, AGeneratorWithoutAPreviewFilePlaysANewNodeForSixtyFrames)
+{
+    content->setFactoryID(kTestShapeFactory);
+    auto controller = QVMakeGeneratorPreviewController(*content, &registry);
+    ASSERT_TRUE(controller);
+    QVScene* scene = controller->scene();
+    ASSERT_NE(scene, nullptr);
+    const CMTime frame = scene->getFrameDuration();
+    EXPECT_EQ(CMTimeCompare(scene->getTimeRange().duration, CMTimeMake(frame.value * 60, frame.timescale)), 0);
+    EXPECT_EQ(CMTimeCompare(controller->timeRange().duration, scene->getTimeRange().duration), 0);
+    auto* node = dynamic_cast<QVLibraryNodePreviewCtrl*>(controller.get());
+    ASSERT_NE(node, nullptr);
+    auto* shape = dynamic_cast<QVRotoshape*>(node->getRenderNode());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(scene->getNode(controller->sceneNodeID()), shape);
+    // The preview's own scene holds the node, so every tick asks for a frame.
+    int frames = 0;
+    node->setImagePreviewView({[] {}, [&frames](const CMTime&) { ++frames; }});
+    node->togglePlay(nullptr);
+    node->renderComplete();
+    for (int i = 0; i < 5; ++i) {
+        node->playCB();
+        node->renderComplete();
+    }
+    EXPECT_EQ(frames, 6);
+    node->stopPlaying();
+    controller.reset();
+    EXPECT_EQ(deleted, 1);
+    // No factory, or one that makes no scene nodes: none.
+    Entry bare(folder.get(), "Bare");
+    EXPECT_FALSE(QVMakeGeneratorPreviewController(bare, &registry));
+    // With a preview file the file plays.
+    std::filesystem::copy_file(temp / "bundle/Behaviors/Spin.plxp", temp / "bundle/Behaviors/Content.plxp");
+    auto file = QVMakeGeneratorPreviewController(*content, &registry);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(dynamic_cast<QVLibraryNodePreviewCtrl*>(file.get())->getRenderNode(),
+              static_cast<QVRenderNode*>(file->scene()));
 }
 
 } // namespace

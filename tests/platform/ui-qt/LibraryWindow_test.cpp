@@ -7,6 +7,7 @@
 // samples/render/shapes.plxn. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 
@@ -23,6 +24,8 @@
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVMovieViewToo.h>
 
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
 #include <widgetry/WGButton.h>
@@ -70,6 +73,25 @@ protected:
     {
         if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
             ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/" + name);
+    }
+    /// The library's part of the window compared with its golden.
+    void expectLibraryGolden(QVLibraryModule& library, const char* file, const char* what)
+    {
+        settle();
+        const ui::Image whole = ui::qt::grabWindow(*window);
+        ui::View* view = library.view().get();
+        ASSERT_NE(view, nullptr);
+        // (The grab holds the content alone, below the menu bar.)
+        const ui::Rect r = view->convertRectToWindow(view->bounds());
+        const int x0 = std::max(0, static_cast<int>(r.minX())), y0 = std::max(0, static_cast<int>(r.minY()));
+        const int x1 = std::min(whole.pixelWidth(), static_cast<int>(r.maxX()));
+        const int y1 = std::min(whole.pixelHeight(), static_cast<int>(r.maxY()));
+        ASSERT_GT(x1 - x0, 100);
+        ASSERT_GT(y1 - y0, 100);
+        auto part = std::make_shared<KWBitmap>(x1 - x0, y1 - y0, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+        for (int y = y0; y < y1; ++y)
+            std::copy_n(whole.row(y) + 4 * x0, 4 * (x1 - x0), part->getRowAddress(y - y0));
+        plexa::test::expectGoldenImage(part, std::string(PLEXA_UI_TEST_DATA_DIR "/") + file, what);
     }
     static long rowNamed(QVLibraryBrowserMatrix& m, const std::string& name)
     {
@@ -182,6 +204,8 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
     EXPECT_FALSE(movie->isPlaying());
     ASSERT_TRUE(library->applyButton()->isEnabled());
     shot("library-list.png");
+    ASSERT_NO_FATAL_FAILURE(expectLibraryGolden(*library, "library-list-window.png",
+                                                "the library's list of Behaviors > Basic Motion, Spin selected"));
     click(*library->applyButton(), library->applyButton()->bounds());
     EXPECT_EQ(title->getNumVisibleBehaviors(), before + 1) << "the window's document holds the behaviour";
 
@@ -202,6 +226,8 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
             shown = shown || (grid->cellAt(r, c) && grid->cellAt(r, c)->getEntry() == spin);
     EXPECT_TRUE(shown);
     shot("library-icons.png");
+    ASSERT_NO_FATAL_FAILURE(expectLibraryGolden(*library, "library-icon-window.png",
+                                                "the library's icon grid of Behaviors > Basic Motion, Spin selected"));
     // The setting goes back to the list for the tests that follow.
     library->changeViewMode(1);
     EXPECT_EQ(library->getViewMode(), 2);
