@@ -269,11 +269,18 @@ struct QVAutoHUDController::Client final : QVNBUserJobClient {
             if (QVAutoHUDController* c = (*owned)->controller)
                 finished ? c->evalCompletion() : c->evalCancelation();
         };
-        if (rt::MainLoop* loop = rt::MainLoop::main())
+        if (rt::MainLoop* loop = rt::MainLoop::main()) {
             loop->post(work);
-        else
-            work();
+        } else {
+            // No main loop to hand the answer to: the job's thread never
+            // touches the rows. A caller waiting for the answer updates them
+            // (see evaluateChannels); otherwise the next evaluation does.
+            delete keep;
+            unseen.store(true, std::memory_order_release);
+        }
     }
+    /// An answer that came without a main loop and has not been shown.
+    std::atomic<bool> unseen{false};
 };
 
 QVAutoHUDController::QVAutoHUDController(const std::vector<QVObjectManipulator*>& objects)
@@ -372,6 +379,8 @@ void QVAutoHUDController::evaluateChannels(QVScene* s, const CMTime& time, bool 
 {
     if (!s)
         return;
+    if (_client->unseen.exchange(false, std::memory_order_acq_rel))
+        updateRows();
     NBRef<QVNBChannelEvaluationJob> job(new QVNBChannelEvaluationJob(_client.get(), time));
     for (auto it = s->begin_sel(); it != s->end_sel(); ++it)
         if (*it && (*it)->getRootChannel())
@@ -392,6 +401,7 @@ void QVAutoHUDController::evaluateChannels(QVScene* s, const CMTime& time, bool 
     for (int i = 0; i < 10; ++i) {
         QVInspectorModule::sleepBeforePoll();
         if (_client->complete.load(std::memory_order_acquire)) {
+            _client->unseen.store(false, std::memory_order_relaxed);
             updateRows();
             return;
         }

@@ -47,7 +47,9 @@ struct Outcome {
     std::string error; // what standard error holds; empty for none
 };
 
-Outcome parse(Parsed& p, std::vector<std::string> arguments)
+// The table keeps pointers into the arguments, as into a program's argv:
+// they must outlive what it filled in.
+Outcome parse(Parsed& p, std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
     for (std::string& a : arguments)
@@ -88,7 +90,8 @@ TEST(CommandOptionsTest, ReadsWhatTheTableNamesAndRefusesTheRestInOneForm)
             shown += a + " ";
         SCOPED_TRACE(shown);
         Parsed p;
-        const Outcome outcome = parse(p, c.arguments);
+        std::vector<std::string> arguments = c.arguments;
+        const Outcome outcome = parse(p, arguments);
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.error, c.error);
     }
@@ -97,10 +100,9 @@ TEST(CommandOptionsTest, ReadsWhatTheTableNamesAndRefusesTheRestInOneForm)
 TEST(CommandOptionsTest, ValuesLandInTheirTargetsInOrder)
 {
     Parsed p;
-    ASSERT_EQ(parse(p, {"--set", "a=1", "a.plxn", "--set=b=2", "--size", "12.5", "--count", "3", "n1", "-", "-2.5", "--",
-                        "-n2"})
-                  .status,
-              -1);
+    std::vector<std::string> arguments{"--set", "a=1", "a.plxn", "--set=b=2", "--size", "12.5", "--count", "3", "n1", "-",
+                                       "-2.5", "--", "-n2"};
+    ASSERT_EQ(parse(p, arguments).status, -1);
     EXPECT_STREQ(p.file, "a.plxn");
     EXPECT_EQ(p.sets, (std::vector<std::string>{"a=1", "b=2"}));
     EXPECT_EQ(p.rest, (std::vector<std::string>{"n1", "-", "-2.5", "-n2"}));
