@@ -258,6 +258,9 @@ TEST_F(CurveEditorWindowTest, AMarkerIsAddedDraggedRenamedInItsPanelAndUndone)
     // Undone from the Edit menu: the name goes, the marker stays where it was
     // dragged (the marker strip's own tests undo the add and the move).
     undo();
+    // The undo puts back a copy of the marker set: read it again.
+    markers = scene->getRootChannel()->getTimeMarkers();
+    ASSERT_NE(markers, nullptr);
     ASSERT_EQ(markers->size(), 1u);
     EXPECT_EQ(markers->begin()->label.toUTF8(), "");
     EXPECT_EQ(frameOf(markers->begin()->range.start), 60);
