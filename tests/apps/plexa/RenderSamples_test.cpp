@@ -58,13 +58,17 @@ TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor
         const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
         const std::string golden = std::string("samples-render-") + name + ".png";
         const std::string out = _folder + "/" + name + ".png";
-        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0").exitCode, 0);
+        // Standard error is kept: a render that fails says why in the message.
+        const plexatest::PlexaRun render =
+            plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0", true);
+        ASSERT_EQ(render.exitCode, 0) << render.output;
         expectGoldenFile(out, golden);
         if (plexa::test::updatingGoldenImages())
             continue;
         const std::string cpu = _folder + "/" + name + "-cpu.png";
-        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(cpu) + " --frames 0 --cpu").exitCode,
-                  0);
+        const plexatest::PlexaRun onProcessor =
+            plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(cpu) + " --frames 0 --cpu", true);
+        ASSERT_EQ(onProcessor.exitCode, 0) << onProcessor.output;
         expectGoldenFile(cpu, golden);
     }
 }
