@@ -79,4 +79,23 @@ if [[ $got != 0 ]]; then
   cat out.txt >&2
   status=1
 fi
+
+# The top CMakeLists.txt adds the folders in dependency order: a library that
+# links one added after it fails the whole-tree check, and the right order passes.
+mkdir -p "$tree/platform/low" "$tree/platform/high"
+printf 'plexa_library(low\n  SOURCES a.cpp\n  PUBLIC_DEPS runtime)\n' >"$tree/platform/low/CMakeLists.txt"
+printf 'plexa_library(high\n  SOURCES b.cpp\n  PUBLIC_DEPS low\n  PRIVATE_DEPS Threads::Threads)\n' \
+  >"$tree/platform/high/CMakeLists.txt"
+for order in 'high low|1' 'low high|0'; do
+  IFS='|' read -r folders expected <<<"$order"
+  : >"$tree/CMakeLists.txt"
+  for folder in $folders; do printf 'add_subdirectory(platform/%s)\n' "$folder" >>"$tree/CMakeLists.txt"; done
+  python3 "$check" "$tree" >out.txt
+  got=$?
+  if [[ $got != "$expected" ]] || { [[ $expected == 1 ]] && ! grep -q 'platform/high (high) links low' out.txt; }; then
+    echo "FAIL: folders added as '$folders' exit $got, expected $expected:" >&2
+    cat out.txt >&2
+    status=1
+  fi
+done
 exit $status
