@@ -1222,19 +1222,124 @@ private:
 
 } // namespace
 
+namespace {
+
+// Where a pull's spaces stand once expressed in its source's image space:
+// M4 and M5 (the inverse of the agent's own transform and the transform),
+// the child's spaces, and whether M4 holds exactly the bits of the identity
+// or of the flat identity.
+struct VxAgentPullSpaces {
+    const Matrix* m4;
+    const Matrix* m5;
+    const Matrix* childFilmToImage;
+    const Matrix* childObjectToImage;
+    const Matrix* childImageToWorld;
+    bool m4Identity;
+    bool m4Flat;
+};
+
+// Expresses the agent's spaces in the source's image space: M0 (the child's
+// pixel transform) and, for the object, film and document spaces, M1 to M5;
+// M11 to M14 serve as scratch. False when the object's plane cannot be
+// inverted, which ends the pull.
+[[gnu::always_inline]] inline bool agentExpressSpacesInSourceImageSpace(const VxAgent& a, int space, Matrix* M,
+                                                                        VxAgentPullSpaces& s)
+{
+    const Matrix& identity = agentIdentity();
+    switch (space) {
+    case VxImageSource::kImageSpaceDocument: {
+        agentIdentityIntoBundle(M, a.transform != nullptr, s.m4, s.m5);
+        const Matrix e = a.getDocumentToFilmTransform();
+        const Matrix imageToFilm = a.getImageToFilmTransform();
+        M[0] = *a.pixelTransform * M[5] * *a.filmToImage * e;
+        M[1] = *a.filmToDocument;
+        M[2] = *a.filmToDocument * *a.worldToFilm * *a.objectToWorld;
+        M[3] = *a.imageToWorld * *a.filmToImage * e;
+        M[4] = *a.filmToDocument * imageToFilm * M[4];
+        M[5] = M[5] * *a.filmToImage * e;
+        s.m4Identity = false;
+        break;
+    }
+    case VxImageSource::kImageSpaceFilm: {
+        agentIdentityIntoBundle(M, a.transform != nullptr, s.m4, s.m5);
+        const Matrix imageToFilm = a.getImageToFilmTransform();
+        agentMultiply3(*a.pixelTransform, M[5], *a.filmToImage, M[11], M[0]);
+        M[1] = identity;
+        agentMultiply(*a.worldToFilm, *a.objectToWorld, M[2]);
+        agentMultiply(*a.imageToWorld, *a.filmToImage, M[3]);
+        agentMultiply(imageToFilm, M[4], M[11]);
+        M[4] = M[11];
+        agentMultiply(M[5], *a.filmToImage, M[11]);
+        M[5] = M[11];
+        s.m4Identity = false;
+        break;
+    }
+    case VxImageSource::kImageSpaceObject: {
+        const Matrix* const sharedIdentity = VxAgent::getIdentity();
+        if (!a.transform && (a.objectToImage == sharedIdentity || agentIsIdentity(*a.objectToImage))) {
+            // The agent's image space is the object's plane already (M4 and
+            // M5 the identity): the products below come out as these.
+            const VxAgentObjectIdentity& k = agentObjectIdentity();
+            if (agentPlainElements(*a.pixelTransform)) {
+                M[0] = *a.pixelTransform; // pixel × I × I
+            } else {
+                agentMultiply(*a.pixelTransform, identity, M[12]);
+                agentMultiply(M[12], identity, M[0]);
+            }
+            if (a.filmToImage == sharedIdentity || agentIsIdentity(*a.filmToImage))
+                s.childFilmToImage = &k.imageToObjectTimesIdentity;
+            else
+                agentMultiply(k.imageToObject, *a.filmToImage, M[1]);
+            s.childObjectToImage = sharedIdentity;
+            s.childImageToWorld = a.objectToWorld;
+            s.m4 = &k.imageToObjectTimesIdentity; // inv(I) × I
+            s.m4Identity = k.timesIdentityIsIdentity;
+            s.m4Flat = k.timesIdentityIsFlat;
+            break; // M5 = I × I = I
+        }
+        // The inverse with tolerance 1e-8 has the same elements as the plain
+        // one and fails whenever the plain one does; either failure ends the
+        // pull, so one inverse serves both uses.
+        Matrix& imageToObject = M[11];
+        if (!imageToObject.planarInverseZ(*a.objectToImage, kAgentTol8))
+            return false;
+        agentIdentityIntoBundle(M, a.transform != nullptr, s.m4, s.m5);
+        agentMultiply3(*a.pixelTransform, M[5], *a.objectToImage, M[12], M[0]);
+        agentMultiply(imageToObject, *a.filmToImage, M[1]);
+        M[2] = identity;
+        M[3] = *a.objectToWorld;
+        agentMultiply(imageToObject, M[4], M[12]);
+        M[4] = M[12];
+        agentMultiply(M[5], *a.objectToImage, M[12]);
+        M[5] = M[12];
+        s.m4Identity = false;
+        break;
+    }
+    default:
+        if (a.transform)
+            agentMultiply(*a.pixelTransform, *s.m5, M[0]);
+        else
+            agentTimesIdentity(*a.pixelTransform, M[0]); // M5 is the identity
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
 NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
 {
-    // 1. A pull replaces the previous result.
+    // A pull replaces the previous result.
     result.reset();
     crop.vertices().clear();
     actualColorSpace = KWColorSpaceHandle();
     if (!s)
         return NBRef<NBNode>();
 
-    // 3. The pull's matrices, the one-pull switch, the lent request and the
-    //    child. Declared in this order, they are released child first, then
-    //    the request (given back), the switch and the matrices, also when an
-    //    exception leaves the pull.
+    // The pull's matrices, the one-pull switch, the lent request and the
+    // child. Declared in this order, they are released child first, then the
+    // request (given back), the switch and the matrices, also when an
+    // exception leaves the pull.
     lastSource = s;
     // The pixel transform is read first thing below; its load may overlap
     // with the source's, which making the child starts.
@@ -1260,106 +1365,24 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         m4 = &M[4];
         m5 = &M[5];
     }
-    // The child's spaces in the source's image space: in the bundle (M1 to
-    // M3), or where their value stands already.
-    const Matrix* childFilmToImage = &M[1];
-    const Matrix* childObjectToImage = &M[2];
-    const Matrix* childImageToWorld = &M[3];
-
-    // 4. Express this agent's spaces in the source's image space. M11 to M14
-    //    serve as scratch.
+    // The agent's spaces expressed in the source's image space.
     const int space = child.imageSpace;
-    // Whether M4 holds exactly the bits of the identity after this step.
-    bool m4Identity = !transform;
-    // Whether it holds exactly the bits of the flat identity.
-    bool m4Flat = false;
-    switch (space) {
-    case VxImageSource::kImageSpaceDocument: {
-        agentIdentityIntoBundle(M, transform != nullptr, m4, m5);
-        const Matrix e = getDocumentToFilmTransform();
-        const Matrix imageToFilm = getImageToFilmTransform();
-        M[0] = *pixelTransform * M[5] * *filmToImage * e;
-        M[1] = *filmToDocument;
-        M[2] = *filmToDocument * *worldToFilm * *objectToWorld;
-        M[3] = *imageToWorld * *filmToImage * e;
-        M[4] = *filmToDocument * imageToFilm * M[4];
-        M[5] = M[5] * *filmToImage * e;
-        m4Identity = false;
-        break;
-    }
-    case VxImageSource::kImageSpaceFilm: {
-        agentIdentityIntoBundle(M, transform != nullptr, m4, m5);
-        const Matrix imageToFilm = getImageToFilmTransform();
-        agentMultiply3(*pixelTransform, M[5], *filmToImage, M[11], M[0]);
-        M[1] = identity;
-        agentMultiply(*worldToFilm, *objectToWorld, M[2]);
-        agentMultiply(*imageToWorld, *filmToImage, M[3]);
-        agentMultiply(imageToFilm, M[4], M[11]);
-        M[4] = M[11];
-        agentMultiply(M[5], *filmToImage, M[11]);
-        M[5] = M[11];
-        m4Identity = false;
-        break;
-    }
-    case VxImageSource::kImageSpaceObject: {
-        const Matrix* const sharedIdentity = getIdentity();
-        if (!transform && (objectToImage == sharedIdentity || agentIsIdentity(*objectToImage))) {
-            // The agent's image space is the object's plane already (M4 and
-            // M5 the identity): the products below come out as these.
-            const VxAgentObjectIdentity& k = agentObjectIdentity();
-            if (agentPlainElements(*pixelTransform)) {
-                M[0] = *pixelTransform; // pixel × I × I
-            } else {
-                agentMultiply(*pixelTransform, identity, M[12]);
-                agentMultiply(M[12], identity, M[0]);
-            }
-            if (filmToImage == sharedIdentity || agentIsIdentity(*filmToImage))
-                childFilmToImage = &k.imageToObjectTimesIdentity;
-            else
-                agentMultiply(k.imageToObject, *filmToImage, M[1]);
-            childObjectToImage = sharedIdentity;
-            childImageToWorld = objectToWorld;
-            m4 = &k.imageToObjectTimesIdentity; // inv(I) × I
-            m4Identity = k.timesIdentityIsIdentity;
-            m4Flat = k.timesIdentityIsFlat;
-            break; // M5 = I × I = I
-        }
-        // The inverse with tolerance 1e-8 has the same elements as the plain
-        // one and fails whenever the plain one does; either failure ends the
-        // pull, so one inverse serves both uses.
-        Matrix& imageToObject = M[11];
-        if (!imageToObject.planarInverseZ(*objectToImage, kAgentTol8))
-            return NBRef<NBNode>();
-        agentIdentityIntoBundle(M, transform != nullptr, m4, m5);
-        agentMultiply3(*pixelTransform, M[5], *objectToImage, M[12], M[0]);
-        agentMultiply(imageToObject, *filmToImage, M[1]);
-        M[2] = identity;
-        M[3] = *objectToWorld;
-        agentMultiply(imageToObject, M[4], M[12]);
-        M[4] = M[12];
-        agentMultiply(M[5], *objectToImage, M[12]);
-        M[5] = M[12];
-        m4Identity = false;
-        break;
-    }
-    default:
-        if (transform)
-            agentMultiply(*pixelTransform, *m5, M[0]);
-        else
-            agentTimesIdentity(*pixelTransform, M[0]); // M5 is the identity
-        break;
-    }
+    VxAgentPullSpaces spaces{m4, m5, &M[1], &M[2], &M[3], !transform, false};
+    if (!agentExpressSpacesInSourceImageSpace(*this, space, M, spaces))
+        return NBRef<NBNode>();
+    m4 = spaces.m4;
+    m5 = spaces.m5;
     if (space == VxImageSource::kImageSpaceObject || space == VxImageSource::kImageSpaceFilm ||
         space == VxImageSource::kImageSpaceDocument) {
-        child.filmToImage = childFilmToImage;
-        child.objectToImage = childObjectToImage;
-        child.imageToWorld = childImageToWorld;
+        child.filmToImage = spaces.childFilmToImage;
+        child.objectToImage = spaces.childObjectToImage;
+        child.imageToWorld = spaces.childImageToWorld;
     }
     child.pixelTransform = &M[0];
     child.clientTransform = m5;
 
-    // 5, 6. The child's region of interest, again when the source changes the
-    //       pixel transform.
+    // The child's region of interest, again when the source changes the pixel
+    // transform.
     if (inputROISet)
         computeROI(*m4, child);
     // M6 keeps the transform before the source's fix, for the region test
@@ -1370,22 +1393,22 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
     if (inputROISet && !agentNearlyEqual(M[0], M[6]))
         computeROI(*m4, child);
 
-    // 7. The child's clip planes, in its image space.
+    // The child's clip planes, in its image space.
     if (space == VxImageSource::kImageSpaceObject && objectClipPlanes)
         child.clipPlanes = *objectClipPlanes;
     else if (agentHasPlanes(child.clipPlanes) && !m4->is2Didentity())
         ::transform(*m5, child.clipPlanes);
 
-    // 8. The source's own graph.
+    // The source's own graph.
     result = s->getNimbrel(child);
     if (!result)
         return NBRef<NBNode>();
 
-    // 9, 10. The child's pixel space seen from this agent's image space, and
-    //        adopting it when asked to.
-    if (m4Identity)
+    // The child's pixel space seen from this agent's image space, adopted
+    // when asked to.
+    if (spaces.m4Identity)
         agentTimesIdentity(*child.pixelTransform, M[7]);
-    else if (m4Flat)
+    else if (spaces.m4Flat)
         agentTimesFlatIdentity(*child.pixelTransform, M[7]);
     else
         agentMultiply(*child.pixelTransform, *m4, M[7]);
@@ -1398,15 +1421,15 @@ NBRef<NBNode> VxAgent::getNimbrel(VxImageSource* s)
         setPixelTransform(M[8]);
     }
 
-    // 11. Resampling into this agent's pixel space.
+    // Resampling into this agent's pixel space.
     if (!agentEquivalent2D(*pixelTransform, M[7]) && !resampleResult(s, child, M))
         return NBRef<NBNode>();
 
-    // 12. Crop (none for an agent that does not crop).
+    // The crop (none for an agent that does not crop).
     if (cropMode != kCropNone && !applyCrop())
         return NBRef<NBNode>();
 
-    // 13, 14. Colour.
+    // The colour space asked for.
     request.settle(child);
     actualColorSpace = std::move(child.actualColorSpace);
     conformResultToRequestedColorSpace();
