@@ -39,6 +39,7 @@ void cvBuild(QVConvertProjectToXControllerBase& owner)
     auto content = std::make_shared<ui::View>(ui::Rect(0, 0, cvKWidth, cvKHeight));
     owner._summaryTextField = std::make_shared<WGTextField>(ui::Rect(16, 12, cvKWidth - 32, 52));
     owner._summaryTextField->setEditable(false);
+    owner._summaryTextField->setWraps(true);
     content->addSubview(owner._summaryTextField);
     owner.addPopUps(*content);
     owner._cancelButton = std::make_shared<WGButton>(ui::Rect(cvKWidth - 196, cvKHeight - 40, 84, 24));

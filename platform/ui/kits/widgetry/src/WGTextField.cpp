@@ -4,12 +4,51 @@
 #include <ui/Painter.h>
 #include <ui/Path.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 WGFormatter::~WGFormatter() = default;
 
 namespace {
+
+// The text broken into lines no wider than `width` between words (at spaces;
+// a line break always ends a line). A word wider than the width stands on a
+// line of its own.
+std::vector<std::string> wrappedTextLines(const ui::Painter& painter, const std::string& text,
+                                          const ui::TextAttributes& attrs, double width)
+{
+    std::vector<std::string> lines;
+    std::size_t paragraphStart = 0;
+    while (paragraphStart <= text.size()) {
+        std::size_t paragraphEnd = text.find('\n', paragraphStart);
+        if (paragraphEnd == std::string::npos)
+            paragraphEnd = text.size();
+        std::string line;
+        std::size_t at = paragraphStart;
+        while (at < paragraphEnd) {
+            std::size_t space = text.find(' ', at);
+            if (space == std::string::npos || space > paragraphEnd)
+                space = paragraphEnd;
+            const std::string word = text.substr(at, space - at);
+            at = space + 1;
+            if (word.empty())
+                continue;
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (line.empty() || painter.measureText(longer, attrs).width <= width) {
+                line = longer;
+            } else {
+                lines.push_back(line);
+                line = word;
+            }
+        }
+        lines.push_back(line);
+        paragraphStart = paragraphEnd + 1;
+    }
+    return lines;
+}
 
 bool plainNumber(const std::string& text, double& value)
 {
@@ -98,7 +137,24 @@ void WGTextField::draw(ui::Painter& painter, const ui::Rect&)
     attrs.color = _enabled ? ui::Color::white(_hud ? 0.9 : 0.8) : ui::Color::white(0.8, 0.4);
     attrs.alignment = _alignment;
     attrs.lineBreak = ui::LineBreak::truncateTail;
-    painter.drawText(_editing ? _editText : _text, ui::Rect(b.minX() + 3, b.minY(), b.width() - 6, b.height()), attrs);
+    const ui::Rect box(b.minX() + 3, b.minY(), b.width() - 6, b.height());
+    if (!_wraps || _editing) {
+        painter.drawText(_editing ? _editText : _text, box, attrs);
+        return;
+    }
+    const std::vector<std::string> lines = wrappedTextLines(painter, _text, attrs, box.width());
+    const double lineHeight = painter.measureText("Ag", attrs).height();
+    const std::size_t shown =
+        lineHeight > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(box.height() / lineHeight)) : 1;
+    for (std::size_t i = 0; i < lines.size() && i < shown; ++i) {
+        std::string line = lines[i];
+        // The last line shown takes the rest, so that it ends in an ellipsis.
+        for (std::size_t j = i + 1; i + 1 == shown && j < lines.size(); ++j)
+            line += " " + lines[j];
+        painter.drawText(line, ui::Rect(box.minX(), box.minY() + lineHeight * static_cast<double>(i), box.width(),
+                                        lineHeight),
+                         attrs);
+    }
 }
 
 void WGTextField::keyDown(const ui::Event& e)

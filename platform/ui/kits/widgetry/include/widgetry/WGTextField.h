@@ -49,6 +49,11 @@ public:
     void setAlignment(ui::TextAlignment alignment) { _alignment = alignment; }
     const ui::Font& font() const { return _font; }
     void setFont(const ui::Font& font) { _font = font; }
+    /// A field that wraps breaks its text between words onto as many lines
+    /// as its height holds (the last one shown ends in an ellipsis when
+    /// more text follows); one that does not shows one line.
+    bool wraps() const { return _wraps; }
+    void setWraps(bool on) { _wraps = on; }
     /// Shows the text in the heads-up look (lighter, smaller).
     void setHUDLook(bool on) { _hud = on; }
     bool hasHUDLook() const { return _hud; }
@@ -77,6 +82,7 @@ private:
     bool _editable = true;
     bool _enabled = true;
     bool _hud = false;
+    bool _wraps = false;
     ui::TextAlignment _alignment = ui::TextAlignment::left;
     ui::Font _font;
     Action _action;

@@ -1,0 +1,66 @@
+// A text field that wraps: its text broken between words onto the lines its
+// height holds, the last line shown taking the rest (drawn with an ellipsis).
+#include "support/RecordingPainter.h"
+
+#include <widgetry/WGTextField.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The lines a field draws, top to bottom, with their tops. The recording
+// painter measures 6 points a byte and 12 a line; the field insets its text
+// 3 points on each side.
+std::vector<std::pair<std::string, double>> drawnLines(const std::string& text, double characters, double lines,
+                                                       bool wraps)
+{
+    WGTextField field(ui::Rect(0, 0, 6 * characters + 6, 12 * lines));
+    field.setEditable(false);
+    field.setWraps(wraps);
+    field.setStringValue(text);
+    plexa::test::RecordingPainter painter;
+    field.draw(painter, field.bounds());
+    std::vector<std::pair<std::string, double>> drawn;
+    for (const auto& mark : painter.marks)
+        if (mark.kind == plexa::test::RecordingPainter::Mark::text)
+            drawn.emplace_back(mark.characters, mark.bounds.minY());
+    return drawn;
+}
+
+} // namespace
+
+TEST(WGTextField, AFieldThatWrapsBreaksBetweenWordsOntoTheLinesItsHeightHolds)
+{
+    using Lines = std::vector<std::pair<std::string, double>>;
+    struct Case {
+        const char* text;
+        double characters; // the box's width in characters
+        double lines;      // its height in lines
+        bool wraps;
+        Lines want;
+    };
+    const std::vector<Case> cases = {
+        {"aaa bbb ccc", 10, 3, true, {{"aaa bbb", 0}, {"ccc", 12}}},
+        // Exactly the width still fits.
+        {"aaaaa bbbb ccc", 10, 3, true, {{"aaaaa bbbb", 0}, {"ccc", 12}}},
+        // One line wide enough: as a field that does not wrap.
+        {"aaa bbb ccc", 20, 3, true, {{"aaa bbb ccc", 0}}},
+        {"aaa bbb ccc", 10, 3, false, {{"aaa bbb ccc", 0}}},
+        // More lines than the height holds: the last one shown takes the rest.
+        {"aa bb cc dd ee ff gg hh", 5, 2, true, {{"aa bb", 0}, {"cc dd ee ff gg hh", 12}}},
+        // Less than one line high still shows one.
+        {"aa bb cc", 5, 0.5, true, {{"aa bb cc", 0}}},
+        // A word wider than the box stands on a line of its own.
+        {"abcdefghijkl x", 10, 3, true, {{"abcdefghijkl", 0}, {"x", 12}}},
+        // A line break always ends a line; runs of spaces count as one.
+        {"ab\ncd   ef", 10, 3, true, {{"ab", 0}, {"cd ef", 12}}},
+        {"", 10, 3, true, {{"", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(drawnLines(c.text, c.characters, c.lines, c.wraps), c.want);
+    }
+}
