@@ -28,6 +28,7 @@ class WGSearchField;
 class WGSegmentedControl;
 class WGSlider;
 namespace ui {
+class MenuItem;
 class View;
 class Window;
 }
@@ -340,6 +341,10 @@ public:
     void createNewTheme();
     void removeTheme();
     void didAddTheme(const std::shared_ptr<TMTheme>& theme);
+    /// The theme menu's items (selectTheme:, createNewTheme:, removeTheme:):
+    /// a check mark on the theme pop-up's selected item only, and enabled;
+    /// any other item is not the browser's to enable.
+    bool validateMenuItem(ui::MenuItem& item) const;
     const std::string& selectedThemeName() const { return _selectedThemeName; }
 
     // -- The function bar ---------------------------------------------------------

@@ -1372,8 +1372,26 @@ void QVTemplateBrowserController::updateThemeMenu()
     }
     _themePopUpButton->setMenu(menu);
     _themePopUpButton->selectItemAtIndex(selected);
+    auto checkThemeItems = [this](ui::Menu& opened) {
+        for (const auto& item : opened.items())
+            if (!item->isSeparator())
+                validateMenuItem(*item);
+    };
+    checkThemeItems(*menu);
+    menu->setOpenHandler(checkThemeItems);
     setSelectedTheme(std::size_t(selected) < _themeMenuThemes.size() ? _themeMenuThemes[std::size_t(selected)]
                                                                      : nullptr);
+}
+
+bool QVTemplateBrowserController::validateMenuItem(ui::MenuItem& item) const
+{
+    const std::string& command = item.command();
+    if (command != "selectTheme:" && command != "createNewTheme:" && command != "removeTheme:")
+        return false;
+    const ui::MenuItem* selected =
+        _themePopUpButton ? _themePopUpButton->itemAtIndex(_themePopUpButton->indexOfSelectedItem()) : nullptr;
+    item.setState(&item == selected ? ui::ControlState::on : ui::ControlState::off);
+    return true;
 }
 
 void QVTemplateBrowserController::selectThemeItem(int index)

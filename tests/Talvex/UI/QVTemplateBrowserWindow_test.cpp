@@ -441,6 +441,43 @@ TEST_F(TemplateBrowserWindowTest, TheNamingPanelsRefuseTakenAndInvalidNames)
     EXPECT_TRUE(listed);
 }
 
+TEST_F(TemplateBrowserWindowTest, TheThemeMenuChecksOnlyTheSelectedThemeAndEnablesOnlyItsOwnItems)
+{
+    WGPopUpButton& themes = *browser->_themePopUpButton;
+    // Any Theme, a separator, the fixture's themes, a separator, New Theme...,
+    // Delete Theme: the first theme chosen, then Any Theme again.
+    int firstTheme = -1;
+    for (int i = 0; i < themes.numberOfItems() && firstTheme < 0; ++i)
+        if (themes.itemAtIndex(i) && themes.itemAtIndex(i)->command() == "selectTheme:" && i > 0)
+            firstTheme = i;
+    ASSERT_GT(firstTheme, 0) << "the fixture has a theme";
+    auto checked = [&] {
+        std::vector<int> on;
+        themes.menu()->opened();
+        for (int i = 0; i < themes.numberOfItems(); ++i)
+            if (themes.itemAtIndex(i) && themes.itemAtIndex(i)->state() == ui::ControlState::on)
+                on.push_back(i);
+        themes.menu()->closed();
+        return on;
+    };
+    EXPECT_EQ(checked(), std::vector<int>{0});
+    browser->selectThemeItem(firstTheme);
+    EXPECT_EQ(themes.indexOfSelectedItem(), firstTheme);
+    EXPECT_EQ(checked(), std::vector<int>{firstTheme});
+    browser->selectThemeItem(0);
+    EXPECT_EQ(checked(), std::vector<int>{0});
+
+    for (const char* command : {"selectTheme:", "createNewTheme:", "removeTheme:"}) {
+        ui::MenuItem item("x", command);
+        EXPECT_TRUE(browser->validateMenuItem(item)) << command;
+        EXPECT_EQ(item.state(), ui::ControlState::off) << command << ": not the selected item";
+    }
+    for (const char* command : {"newDocument:", "importFiles:", "openTemplateBrowser:", "copy:"}) {
+        ui::MenuItem item("x", command);
+        EXPECT_FALSE(browser->validateMenuItem(item)) << command;
+    }
+}
+
 TEST_F(TemplateBrowserWindowTest, TheFunctionBarButtonsFollowTheWindowAndReachItsActions)
 {
     const auto& buttons = browser->functionBarButtons();
