@@ -283,6 +283,8 @@ QVObjCDocument* QVDocumentController::importAsDocument(bool display, std::string
     if (document == nullptr || document->getDocument() == nullptr)
         return nullptr;
     QVDocument& core = *document->getDocument();
+    // The project takes the format of the media it is made from.
+    QVFormatNewDocumentFromMedia(core, chosen.paths.front());
     core.import({chosen.paths.front()}, nullptr, KWVector2<float>(0.0f, 0.0f), false,
                 QVDocument::kImportVisualAndAudio | QVDocument::kImportNoSequenceSearch, kCMTimeZero, nullptr);
     if (!core.getLastImportFailures().empty() && error != nullptr)

@@ -9,6 +9,11 @@
 #include <Talvex/UI/state/QVProjectPresetManager.h>
 
 #include <cmtime/KWTimeRange.h>
+#include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
+#include <footloom/FLMovieClip.h>
+#include <footloom/FLResult.h>
+#include <kernwell/KWURL.h>
 
 #include <cmath>
 #include <cstdint>
@@ -104,4 +109,34 @@ void QVApplyNewDocumentSettings(QVDocument& document, const rt::PropertyList::Di
         scene->setPlayRange(range);
         values.duration = std::uint32_t(*frames);
     }
+}
+
+bool QVFormatNewDocumentFromMedia(QVDocument& document, const std::string& path, bool* isMovie)
+{
+    std::shared_ptr<FLClip> clip;
+    FLVideoDescription video;
+    if (FLMediaManager::getInstance().open(KWURL(KWString::fromUTF8(path)), clip) != kFLNoErr || !clip ||
+        clip->getVideoDescription(video) != kFLNoErr || video.width == 0 || video.height == 0 ||
+        video.width > 0x7fffffffu || video.height > 0x7fffffffu)
+        return false;
+    QVScene* scene = document.getScene();
+    if (!scene)
+        return false;
+    QVSceneSettings& settings = scene->getSettings();
+    settings.width = static_cast<std::int32_t>(video.width);
+    settings.height = static_cast<std::int32_t>(video.height);
+    auto* movie = dynamic_cast<FLMovieClip*>(clip.get());
+    if (isMovie)
+        *isMovie = movie != nullptr;
+    if (movie) {
+        const double exact = static_cast<double>(movie->getFrameRateNumerator()) /
+                             static_cast<double>(movie->getFrameRateDenominator());
+        settings.setFrameRate(movie->getFrameRateDenominator() == 1001 ? std::round(exact) : exact,
+                              movie->getFrameRateDenominator() == 1001);
+        settings.pixelAspectRatio =
+            video.pixelAspectRatio > 0 && std::isfinite(video.pixelAspectRatio) ? video.pixelAspectRatio : 1.0;
+        settings.setFieldRenderingMode(
+            static_cast<QVFieldRenderingMode>(video.fieldRenderingMode <= 2 ? video.fieldRenderingMode : 0));
+    }
+    return true;
 }

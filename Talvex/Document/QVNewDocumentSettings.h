@@ -35,3 +35,9 @@ QV_EXPORT extern const char* const kNewDocumentCustomPresetIdentifier;
 /// missing, or whose values are out of range (sizes not 1 to 16384, rates
 /// and aspects not positive and finite), leave that setting as it was.
 QV_EXPORT void QVApplyNewDocumentSettings(QVDocument& document, const rt::PropertyList::Dictionary& settings);
+
+/// Gives a new document the format of the media file at `path`, which it is
+/// made from: a movie brings its size, frame rate, pixel aspect and fields;
+/// a still or sequence only its size (`isMovie` tells which, when given).
+/// False, changing nothing, when the file gives no picture.
+QV_EXPORT bool QVFormatNewDocumentFromMedia(QVDocument& document, const std::string& path, bool* isMovie = nullptr);

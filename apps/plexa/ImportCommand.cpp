@@ -13,6 +13,7 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/QVNewDocumentSettings.h>
 #include <Talvex/Document/QVImportGuesses.h>
 
 #include <Talvex/CompositorObject/QVSceneSettings.h>
@@ -95,30 +96,11 @@ constexpr ProjectRate kProjectRates[] = {{"23.98", 24, true}, {"24", 24, false},
 bool formatProjectFrom(QVDocument& document, const std::string& path, const ProjectRate& rate, double aspect,
                        std::uint32_t fields)
 {
-    std::shared_ptr<FLClip> clip;
-    FLVideoDescription video;
-    if (FLMediaManager::getInstance().open(KWURL(KWString::fromUTF8(path)), clip) != kFLNoErr || !clip ||
-        clip->getVideoDescription(video) != kFLNoErr || video.width == 0 || video.height == 0 ||
-        video.width > 0x7fffffffu || video.height > 0x7fffffffu)
+    bool isMovie = false;
+    if (!QVFormatNewDocumentFromMedia(document, path, &isMovie))
         return false;
-    QVScene* scene = document.getScene();
-    if (!scene)
-        return false;
-    QVSceneSettings& settings = scene->getSettings();
-    settings.width = static_cast<std::int32_t>(video.width);
-    settings.height = static_cast<std::int32_t>(video.height);
-    if (auto* movie = dynamic_cast<FLMovieClip*>(clip.get())) {
-        const double exact = static_cast<double>(movie->getFrameRateNumerator()) /
-                             static_cast<double>(movie->getFrameRateDenominator());
-        settings.setFrameRate(movie->getFrameRateDenominator() == 1001 ? std::round(exact) : exact,
-            movie->getFrameRateDenominator() == 1001);
-        settings.pixelAspectRatio = video.pixelAspectRatio > 0 && std::isfinite(video.pixelAspectRatio)
-                                        ? video.pixelAspectRatio
-                                        : 1.0;
-        settings.setFieldRenderingMode(static_cast<QVFieldRenderingMode>(video.fieldRenderingMode <= 2
-                                                                             ? video.fieldRenderingMode
-                                                                             : 0));
-    } else {
+    if (!isMovie) {
+        QVSceneSettings& settings = document.getScene()->getSettings();
         settings.setFrameRate(rate.rate, rate.ntsc);
         settings.pixelAspectRatio = aspect;
         settings.setFieldRenderingMode(static_cast<QVFieldRenderingMode>(fields));

@@ -199,6 +199,41 @@ TEST_F(DocumentControllerTest, TheNextUntitledDocumentTakesThePendingSettings)
     EXPECT_EQ(third->getDocument()->getDocumentType(), kQVDocumentTypeComposition);
 }
 
+TEST_F(DocumentControllerTest, ImportAsProjectTakesTheFormatOfTheMediaItIsMadeFrom)
+{
+    const std::string media = std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/");
+    struct Case {
+        const char* file;
+        std::int32_t width;
+        std::int32_t height;
+        bool movie; // a movie also brings its rate
+    };
+    for (const Case& c : {Case{"count24.mov", 256, 64, true}, Case{"frame.png", 192, 108, false}}) {
+        SCOPED_TRACE(c.file);
+        _interaction.queueOpenPanelPaths({media + c.file});
+        std::string error;
+        QVObjCDocument* made = _controller->importAsDocument(false, &error);
+        ASSERT_TRUE(made && made->getDocument()) << error;
+        EXPECT_TRUE(error.empty()) << error;
+        const QVSceneSettings& settings = made->getDocument()->getScene()->getSettings();
+        EXPECT_EQ(settings.width, c.width);
+        EXPECT_EQ(settings.height, c.height);
+        if (c.movie)
+            EXPECT_NEAR(settings.getDisplayFrameRate(), 24.0, 1e-9);
+        else
+            EXPECT_GT(settings.getDisplayFrameRate(), 0.0);
+    }
+    // A file that gives no picture leaves the new project's format alone.
+    const std::string text = _scratch + "/notes.txt";
+    std::ofstream(text) << "no picture";
+    _interaction.queueOpenPanelPaths({text});
+    std::string error;
+    QVObjCDocument* made = _controller->importAsDocument(false, &error);
+    ASSERT_TRUE(made && made->getDocument());
+    EXPECT_GT(made->getDocument()->getScene()->getSettings().width, 256);
+    EXPECT_FALSE(error.empty());
+}
+
 TEST_F(DocumentControllerTest, TheAutosaveSettingsWriteACopyOfEveryChangedDocument)
 {
     const std::string a = project("A.plxn");
