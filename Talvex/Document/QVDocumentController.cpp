@@ -67,6 +67,15 @@ QVDocumentController::QVDocumentController()
     rt::DocumentController::install(this);
     QVObjCDocument::installInDocumentController(*this);
     QVObjCDocument::installAutosaveHooks();
+    // A project opened from its file becomes the most recent one.
+    Hooks opened = hooks();
+    opened.didOpenDocument = [earlier = std::move(opened.didOpenDocument)](rt::Document& document) {
+        if (!document.fileURL().empty())
+            noteNewRecentDocumentURL(document.fileURL());
+        if (earlier)
+            earlier(document);
+    };
+    setHooks(std::move(opened));
     QVPreferenceManager::setAutosaveSettingsChangedHandler([] {
         if (QVDocumentController* controller = sharedController())
             controller->updateAutosaveVault();
@@ -148,6 +157,37 @@ std::vector<std::string> QVDocumentController::openPreviouslyOpenDocuments()
             opened.push_back(url);
     }
     return opened;
+}
+
+std::vector<std::string> QVDocumentController::recentDocumentURLs()
+{
+    std::vector<std::string> urls;
+    if (const auto list = controllerDefaults().arrayForKey(kRecentDocumentsKey))
+        for (const rt::PropertyList& item : *list)
+            if (item.isString() && urls.size() < kMaximumRecentDocumentCount)
+                urls.push_back(item.string());
+    return urls;
+}
+
+void QVDocumentController::noteNewRecentDocumentURL(const std::string& path)
+{
+    if (path.empty())
+        return;
+    const std::string url = fileURLString(path);
+    rt::PropertyList::Array urls{rt::PropertyList(url)};
+    for (const std::string& earlier : recentDocumentURLs())
+        if (earlier != url && urls.size() < kMaximumRecentDocumentCount)
+            urls.emplace_back(earlier);
+    rt::UserDefaults& defaults = controllerDefaults();
+    defaults.setObject(kRecentDocumentsKey, rt::PropertyList(std::move(urls)));
+    defaults.synchronize();
+}
+
+void QVDocumentController::clearRecentDocuments()
+{
+    rt::UserDefaults& defaults = controllerDefaults();
+    defaults.setObject(kRecentDocumentsKey, rt::PropertyList(rt::PropertyList::Array()));
+    defaults.synchronize();
 }
 
 void QVDocumentController::savePathsOfOpenDocuments()

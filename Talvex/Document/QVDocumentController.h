@@ -7,6 +7,7 @@
 
 #include <runtime/PropertyList.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,17 @@ public:
     static std::vector<std::string> previouslyOpenDocumentsOrLastOpenDocument();
     /// Opens those in order with display; answers the strings that opened.
     std::vector<std::string> openPreviouslyOpenDocuments();
+
+    /// User-defaults key of the recent projects (file URL strings, newest first).
+    static constexpr const char* kRecentDocumentsKey = "QVDocumentController::RecentDocuments";
+    static constexpr std::size_t kMaximumRecentDocumentCount = 10;
+    /// The projects opened from a file or closed with one most recently,
+    /// newest first, as file URL strings (at most ten; the template
+    /// browser's Recent lists them).
+    static std::vector<std::string> recentDocumentURLs();
+    /// Puts the project at `path` first in the recent list (once).
+    static void noteNewRecentDocumentURL(const std::string& path);
+    static void clearRecentDocuments();
     /// Stores the URL strings of the open documents that have files, in
     /// list order, and writes the user defaults at once.
     void savePathsOfOpenDocuments();

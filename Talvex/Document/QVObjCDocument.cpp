@@ -1,4 +1,5 @@
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Document/QVDocumentController.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -784,8 +785,11 @@ void QVObjCDocument::close()
     const std::string path = fileURL();
     stopObserving();
     rt::Document::close();
-    if (!path.empty())
+    if (!path.empty()) {
         objcdoc::documentDefaults().setString(kQVDocumentOpenLastKey, fileURLStringForPath(path));
+        // Closed with its file (perhaps saved under a new name): the most recent project.
+        QVDocumentController::noteNewRecentDocumentURL(path);
+    }
     if (objcdoc::gAutosaveHooks.stopAutosaveTimer)
         objcdoc::gAutosaveHooks.stopAutosaveTimer(*this);
     if (objcdoc::gInterfaceHooks.removeTemporaryThemes)

@@ -6,6 +6,8 @@
 #include <Talvex/UI/QVMovieViewToo.h>
 #include <Talvex/UI/QVTemplateBrowserController.h>
 
+#include <Talvex/Document/QVDocumentController.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
@@ -295,8 +297,11 @@ QVTemplateBrowserController* gTBWShared = nullptr;
 
 QVTemplateBrowserController& QVTemplateBrowserController::sharedController()
 {
-    if (gTBWShared == nullptr)
+    if (gTBWShared == nullptr) {
+        // The application's browser lists the recent projects of its document controller.
+        TMManager::sharedManager().setRecentDocumentURLsProvider(&QVDocumentController::recentDocumentURLs);
         gTBWShared = new QVTemplateBrowserController(TMManager::sharedManager(), rt::UserDefaults::standard());
+    }
     return *gTBWShared;
 }
 

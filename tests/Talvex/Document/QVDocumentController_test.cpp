@@ -153,6 +153,34 @@ TEST_F(DocumentControllerTest, OpenDocumentsAreRememberedInOrder)
                                         QVDocumentController::fileURLString(a)}));
 }
 
+TEST_F(DocumentControllerTest, RecentProjectsAreTheOpenedAndClosedOnesNewestFirstOnceEachAtMostTen)
+{
+    QVDocumentController::clearRecentDocuments();
+    const std::string a = project("A.plxn");
+    const std::string b = project("sub dir/B.plxn");
+    const std::string url = QVDocumentController::fileURLString(a);
+    std::string error;
+    rt::Document* opened = _controller->openDocumentWithContentsOfURL(b, false, &error);
+    ASSERT_NE(opened, nullptr) << error;
+    ASSERT_NE(_controller->openUntitledDocumentAndDisplay(false, &error), nullptr) << error; // no file: not listed
+    ASSERT_NE(_controller->openDocumentWithContentsOfURL(a, false, &error), nullptr) << error;
+    EXPECT_EQ(QVDocumentController::recentDocumentURLs(),
+              (std::vector<std::string>{url, QVDocumentController::fileURLString(b)}));
+    // Closing B makes it the newest again, listed once.
+    opened->close();
+    EXPECT_EQ(QVDocumentController::recentDocumentURLs(),
+              (std::vector<std::string>{QVDocumentController::fileURLString(b), url}));
+
+    for (int i = 0; i < 12; ++i)
+        QVDocumentController::noteNewRecentDocumentURL(_scratch + "/P" + std::to_string(i) + ".plxn");
+    const std::vector<std::string> recent = QVDocumentController::recentDocumentURLs();
+    ASSERT_EQ(recent.size(), QVDocumentController::kMaximumRecentDocumentCount);
+    EXPECT_EQ(recent.front(), QVDocumentController::fileURLString(_scratch + "/P11.plxn"));
+    EXPECT_EQ(recent.back(), QVDocumentController::fileURLString(_scratch + "/P2.plxn"));
+    QVDocumentController::clearRecentDocuments();
+    EXPECT_TRUE(QVDocumentController::recentDocumentURLs().empty());
+}
+
 TEST_F(DocumentControllerTest, TheNextUntitledDocumentTakesThePendingSettings)
 {
     using rt::PropertyList;
