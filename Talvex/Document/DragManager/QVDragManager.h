@@ -21,6 +21,7 @@ class KWURL;
 class QVFactoryBase;
 class QVFootage;
 class QVObjectManipulator;
+class QVPasteEntry;
 class QVPasteList;
 class QVDocument;
 class QVScene;
@@ -220,6 +221,86 @@ public:
     bool isUndoSet() const { return _undoSet; }
 
 private:
+    // --- The steps of validateDrop, in order ---------------------------------------------------
+
+    struct DropValidation;
+    /// The record's drop range: the latest start offset and the summed
+    /// durations of the list's entries.
+    void computeDropRange(const QVPasteList& list, QVDropTargetInfo& info);
+    /// Each entry's answer, counted by kind; false when an entry refuses the
+    /// drop or answers other than the entries before it.
+    bool validateDropEntries(const QVPasteList& list, QVDropTargetInfo& info, DropValidation& tally);
+    /// The target's own check of object (0 without a target or for a loose
+    /// shape dropped outside the layer list onto no group).
+    std::uint32_t targetDropAnswer(QVDropTargetInfo& info, QVFactoryBase& object, DropValidation& tally) const;
+    /// Counts object by kind and adds what it is to the record's contents;
+    /// may clear answer (a group where none may go). False: object refuses
+    /// the drop.
+    bool classifyDropEntry(QVDropTargetInfo& info, QVFactoryBase& object, std::uint32_t& answer,
+                           DropValidation& tally) const;
+    /// The answer of a scene node its target did not answer for: a move
+    /// within a 3D scene, a plain addition, or nothing. False: the node
+    /// refuses the drop.
+    bool checkDroppedSceneNode(QVDropTargetInfo& info, QVFactoryBase& object, std::uint32_t& answer,
+                               DropValidation& tally) const;
+    /// Whether the entries agree in kind and their sound and picture suit
+    /// the target.
+    bool dropEntriesAgree(const QVDropTargetInfo& info, const DropValidation& tally) const;
+    /// One footage item onto an element that permits replacing it replaces
+    /// the element's media (the link operation).
+    void offerDropReplace(QVDropTargetInfo& info, const DropValidation& tally, std::uint32_t& common) const;
+    /// The menu of one shape or mask dropped from the layer list onto a
+    /// group, replicator, emitter or shape; true when the drop is one.
+    bool addShapeDropMenu(const QVDropTargetInfo& info, const DropValidation& tally, std::uint32_t common);
+    /// The menu of layered footage, of footage with few sound channels, or
+    /// of new image sequences.
+    void addFootageDropMenu(const QVDropTargetInfo& info, const DropValidation& tally);
+
+    // --- The steps of the main drop routine, in order ------------------------------------------
+
+    struct DropRun;
+    struct DropEntry;
+    /// The time the drop starts at: the record's, or else the start of the
+    /// scene (by preference or while playing) or its current time.
+    CMTime dropTimeOf(const QVDropTargetInfo& info) const;
+    /// Drops the entries of pass 1 (the list's) or 2 (the objects they
+    /// depend on). False: the routine ends here (an element moved within
+    /// its own 3D scene).
+    bool performDropPass(DropRun& run, int pass);
+    /// Reads pasteEntry into entry; false to skip it (no object, or footage
+    /// without a clip that is no media item).
+    bool setUpDropEntry(DropRun& run, QVPasteEntry* pasteEntry, int pass, DropEntry& entry) const;
+    /// Whether the entry is one element dragged within its own 3D scene,
+    /// which the canvas isolates.
+    bool isolatesIn3DScene(const DropRun& run, const DropEntry& entry) const;
+    /// Copies an object the board owns or another scene holds (into
+    /// entry.copy), else uses it as it stands; false: no copy could be made
+    /// or a filter has nowhere to go.
+    bool copyOrUseDropEntry(DropRun& run, DropEntry& entry) const;
+    /// Deletes the entry's copy, if it made one, and forgets it as added.
+    void discardDropCopy(DropRun& run, DropEntry& entry) const;
+    /// Linked footage reuses an equal item of the scene; true when it did.
+    bool reuseLinkedFootage(DropRun& run, DropEntry& entry) const;
+    /// A linked object the scene already holds is reused; true when it was.
+    bool reuseLinkedObject(DropRun& run, DropEntry& entry) const;
+    /// Footage among other objects becomes a media item of the scene; true
+    /// when the entry was such footage.
+    bool addFootageAsMediaItem(DropRun& run, DropEntry& entry) const;
+    /// Where the entry goes: onto the target, imported as a layer, or added
+    /// or reordered, then selected.
+    void placeDropEntry(DropRun& run, DropEntry& entry, int pass);
+    /// Replaces the target's media or drops the entry onto the target.
+    void dropOntoTarget(DropRun& run, DropEntry& entry);
+    /// Footage becomes a layer in the target, 360 or parent group.
+    void importFootageAsLayer(DropRun& run, QVFootage& footage) const;
+    /// A node of the scene moves to the record's parent or to the top.
+    void reorderDroppedNode(DropRun& run, QVSceneNode& node) const;
+    /// A node is shifted to the drop time, fitted into the drop range and
+    /// added; false when nothing took it in (its copy is discarded).
+    bool addDroppedNode(DropRun& run, DropEntry& entry, int pass);
+    /// The one dropped node of pass 1 is selected; more announce a change.
+    void selectDroppedNode(DropRun& run, QVSceneNode& node, int pass) const;
+
     /// What a drop-menu choice sets on the pending record before the drop.
     enum class DropMenuChoice { plain, shapeToMask, maskToShape, mergeLayers, allLayers, sequence, stills };
     QVDropMenuSelector dropMenuAction(DropMenuChoice choice);

@@ -50,6 +50,14 @@ bool dropIs360Group(const QVSceneNode* node)
     return group && group->getDimensionType() == QVGroup::kDimension360;
 }
 
+bool dropListIsAllFootage(const QVPasteList& list)
+{
+    bool allFootage = true;
+    for (const auto& entry : list.getEntries())
+        allFootage = allFootage && entry && dynamic_cast<QVFootage*>(entry->getInstance());
+    return allFootage;
+}
+
 } // namespace
 
 // --- What a paste list holds -----------------------------------------------------------------
@@ -90,9 +98,7 @@ void QVDragManager::computeOffsets(Offsets& offsets, const QVPasteList& list, co
     if (scene && preferences && preferences->getUseProjectDurationForStills())
         stillDuration = scene->getTimeRange().duration;
     // 2. All footage?
-    bool allFootage = true;
-    for (const auto& entry : list.getEntries())
-        allFootage = allFootage && entry && dynamic_cast<QVFootage*>(entry->getInstance());
+    const bool allFootage = dropListIsAllFootage(list);
     // 3. Per entry.
     std::vector<KWString> order;
     bool haveBox = false;
@@ -291,22 +297,35 @@ void QVDragManager::placeDroppedObject(QVTransformNode* node, const QVDropTarget
 
 // --- Validation ------------------------------------------------------------------------------
 
+/// What validating a drop learns from the paste list's entries: the answer
+/// they agree on and how many of them are of each kind.
+struct QVDragManager::DropValidation {
+    /// The number of entries.
+    std::uint32_t n = 0;
+    bool project360 = false;
+    std::uint32_t common = 0;
+    bool haveCommon = false;
+    std::uint32_t plainAdditions = 0, targetAnswers = 0, moves3D = 0;
+    std::uint32_t footageCount = 0, videoFootage = 0, audioFootage = 0, multiLayerFootage = 0, audioTotal = 0;
+    std::uint32_t masks = 0, masklessShapes = 0, newSequences = 0;
+    QVFootage* lastFootage = nullptr;
+};
+
 std::uint32_t QVDragManager::validateDrop(rt::Pasteboard& board, QVDropTargetInfo* info)
 {
     if (!info)
         return 0;
-    // 1. The conversion, the menu, the flags.
+    // The conversion starts; the menu and the flags start empty.
     convertPasteboard(board, false);
     clearDropMenu();
     _undoSet = false;
     info->contents = 0;
-    // 2. Plain file names still being converted.
+    // Plain file names still being converted, and locked targets, take no
+    // drop.
     if (isConvertingPasteboard() && _convertingFilenames)
         return 0;
-    // 3. Locked targets.
     if (dropIsLocked(info->target) || dropIsLocked(info->parent))
         return 0;
-    // 4. The paste list.
     std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
     if (!list)
         return 0;
@@ -319,172 +338,215 @@ std::uint32_t QVDragManager::validateDrop(rt::Pasteboard& board, QVDropTargetInf
     }
     info->dropRange = KWTimeRange(kCMTimeZero, kCMTimeZero);
     info->itemCount = static_cast<std::int32_t>(list->getEntries().size());
-    // 5. The drop range from the offsets.
-    Offsets offsets;
-    computeOffsets(offsets, *list, *info, nullptr);
-    for (const auto& [key, times] : offsets) {
-        if (CMTimeCompare(info->dropRange.start, times.first) < 0)
-            info->dropRange.start = times.first;
-        info->dropRange.duration = KW_CMTimeSaferAdd(info->dropRange.duration, times.second);
-    }
-    const std::uint32_t n = static_cast<std::uint32_t>(list->getEntries().size());
-    QVSceneSettings* settings = info->scene ? &info->scene->getSettings() : nullptr;
-    const bool project360 = settings && settings->is360Project();
+    computeDropRange(*list, *info);
 
-    // 7. Each entry's answer, then the verdict.
-    std::uint32_t common = 0;
-    bool haveCommon = false;
-    std::uint32_t plainAdditions = 0, targetAnswers = 0, moves3D = 0;
-    std::uint32_t footageCount = 0, videoFootage = 0, audioFootage = 0, multiLayerFootage = 0, audioTotal = 0;
-    std::uint32_t masks = 0, masklessShapes = 0, newSequences = 0;
-    QVFootage* lastFootage = nullptr;
-    for (const auto& entry : list->getEntries()) {
-        QVFactoryBase* object = entry ? entry->getInstance() : nullptr;
-        if (!object)
-            return 0;
-        std::uint32_t answer = 0;
-        auto* node = dynamic_cast<QVSceneNode*>(object);
-        auto* shape = dynamic_cast<QVRotoshape*>(object);
-        // 7.1 The target's own check.
-        if (info->target) {
-            const bool looseShape = shape && !shape->isMask() && !info->fromLayerList &&
-                                    !dynamic_cast<QVGroup*>(info->target);
-            if (!looseShape) {
-                QVChannelBase* channel = info->channel;
-                if (!channel)
-                    channel = (info->reference ? info->reference : info->target)->getRootChannel();
-                std::uint32_t result = 0;
-                info->target->allowDrag(object, channel, info->dragOperation, &result, &info->dropLocation, n);
-                answer = result;
-                if (answer != 0)
-                    ++targetAnswers;
-            }
-        }
-        // 7.2 Classification.
-        auto* footage = dynamic_cast<QVFootage*>(object);
-        if (shape) {
-            if (shape->isMask())
-                ++masks;
-            else if (!shape->hasMasks())
-                ++masklessShapes;
-        }
-        if (footage && !footage->getIsFileMissing()) {
-            ++footageCount;
-            lastFootage = footage;
-            if (footage->getLayers() > 0) {
-                info->contents |= kQVDropContentsFootage | kQVDropContentsVisual;
-                ++videoFootage;
-                if (footage->getLayers() != 1)
-                    ++multiLayerFootage;
-            }
-            if (const std::int32_t tracks = footage->getAudioTracks(); tracks > 0) {
-                info->contents |= kQVDropContentsFootage | kQVDropContentsAudio;
-                ++audioFootage;
-                const std::uint32_t channels = footage->getAudioChannels(0);
-                audioTotal += tracks > 1 ? static_cast<std::uint32_t>(tracks) : (channels >= 2 ? channels : 0);
-            }
-            if (footage->getLayers() <= 0 && footage->getAudioTracks() <= 0)
-                info->contents |= kQVDropContentsFootage;
-            if (footage->getScene() != info->scene && footage->getClip() && footage->getClip()->isImageSequence())
-                ++newSequences;
-        } else if (dynamic_cast<QVAudioTrack*>(object)) {
-            info->contents |= kQVDropContentsSceneObjects | kQVDropContentsAudio;
-        } else if (auto* group = dynamic_cast<QVGroup*>(object)) {
-            info->contents |= kQVDropContentsSceneObjects | kQVDropContentsVisual;
-            if ((dropIs360Group(group) && info->target) || (project360 && !dropIs360Group(group) && !info->target))
-                answer = 0;
-        } else if (dynamic_cast<QVCamera*>(object) || dynamic_cast<QVLight*>(object)) {
-            for (QVSceneNode* up = info->target ? info->target->getSceneNode() : nullptr; up; up = up->getParent())
-                if (dropIs360Group(up))
-                    return 0;
-            info->contents |= kQVDropContentsSceneObjects;
-        } else if (node) {
-            info->contents |= kQVDropContentsSceneObjects | kQVDropContentsVisual;
-        } else if (dynamic_cast<QVEffect*>(object) || dynamic_cast<QVBehavior*>(object)) {
-            info->contents |= dynamic_cast<QVEffect*>(object) ? kQVDropContentsFilters : kQVDropContentsBehaviors;
-            if (answer == 0 && info->target)
-                return 0;
-        } else if (answer == 0 && info->target) {
-            return 0;
-        }
-        // 7.3 The scene-node checks.
-        if (node && answer == 0) {
-            if (info->sceneHas3DObjects && dynamic_cast<QVElement*>(node) && n == 1 && node->getScene() == info->scene) {
-                answer = kQVDragOpLinkOther;
-                ++moves3D;
-            } else if (!footage && info->target) {
-                return 0;
-            } else if (project360 && dynamic_cast<QVGroup*>(node) && !dropIs360Group(node)) {
-                return 0;
-            } else {
-                if (!info->target && dropIs360Group(info->parent) &&
-                    (dynamic_cast<QVGroup*>(node) || shape))
-                    return 0;
-                if (!footage && node->getScene() && !info->parent && !info->reference &&
-                    !((dynamic_cast<QVGroup*>(node) || dynamic_cast<QVAudioTrack*>(node)) && info->dropLocation == 2))
-                    return 0;
-                const bool attachmentTarget = dynamic_cast<QVEffect*>(info->target) ||
-                                              dynamic_cast<QVBehavior*>(info->target) ||
-                                              dynamic_cast<QVEffect*>(info->reference) ||
-                                              dynamic_cast<QVBehavior*>(info->reference);
-                const bool copyable = node->canCopy() && !node->isMask() && !attachmentTarget;
-                const bool anyPlace = info->reference || info->parent || info->target;
-                const bool maskPlace = (info->reference && info->reference->getSceneNode() &&
-                                        info->reference->getSceneNode()->isMask());
-                if (copyable && anyPlace && !maskPlace && info->parent != node && info->reference != node) {
-                    answer = kQVDragOpCopy;
-                    ++plainAdditions;
-                } else if (!node->getScene() && !node->isMask() && !info->target) {
-                    answer = kQVDragOpCopy;
-                    ++plainAdditions;
-                }
-            }
-        }
-        // 7.4 The verdict.
-        if (!haveCommon) {
-            if (answer != 0) {
-                common = answer;
-                haveCommon = true;
-            }
-        } else if (answer != common) {
-            return 0;
-        }
-    }
-    // 8. Every entry must agree in kind.
-    if (!(moves3D == n || plainAdditions == n || targetAnswers == n))
+    DropValidation tally;
+    tally.n = static_cast<std::uint32_t>(list->getEntries().size());
+    QVSceneSettings* settings = info->scene ? &info->scene->getSettings() : nullptr;
+    tally.project360 = settings && settings->is360Project();
+    if (!validateDropEntries(*list, *info, tally) || !dropEntriesAgree(*info, tally))
         return 0;
-    // 9. Audio-only material onto a visual target and the reverse.
-    const std::uint32_t kinds = info->targetKinds;
-    if ((kinds & (kQVDropVisualOnly | kQVDropVisualAndAudio)) && footageCount == n && audioFootage == n &&
-        videoFootage == 0 && !(kinds & (kQVDropAudioOnly | kQVDropVisualAndAudio)))
-        return 0;
-    if ((kinds & kQVDropAudioOnly) && !(kinds & kQVDropVisualAndAudio) && (info->contents & kQVDropContentsVisual) &&
-        !(info->contents & kQVDropContentsAudio))
-        return 0;
-    // 10. One footage item onto an element that permits replacing it.
-    if (footageCount == n && n == 1 && !info->reference && dynamic_cast<QVImageElement*>(info->target) &&
-        (kinds & kQVDropMayReplace)) {
-        info->contents |= kQVDropContentsReplaces;
-        common = kQVDragOpLink;
-    }
+    std::uint32_t common = tally.common;
+    offerDropReplace(*info, tally, common);
     if (info->contents & kQVDropContentsReplaces)
         return common;
-    // 11. Shape menus.
-    const QVFactory* targetFactory = info->target ? info->target->getFactory() : nullptr;
+    if (!addShapeDropMenu(*info, tally, common))
+        addFootageDropMenu(*info, tally);
+    // Plain additions go beside the target, not onto it.
+    if (tally.plainAdditions > 0 && !(info->contents & kQVDropContentsReplaces))
+        info->target = nullptr;
+    info->itemCount = static_cast<std::int32_t>(tally.n);
+    return common;
+}
+
+void QVDragManager::computeDropRange(const QVPasteList& list, QVDropTargetInfo& info)
+{
+    Offsets offsets;
+    computeOffsets(offsets, list, info, nullptr);
+    for (const auto& [key, times] : offsets) {
+        if (CMTimeCompare(info.dropRange.start, times.first) < 0)
+            info.dropRange.start = times.first;
+        info.dropRange.duration = KW_CMTimeSaferAdd(info.dropRange.duration, times.second);
+    }
+}
+
+bool QVDragManager::validateDropEntries(const QVPasteList& list, QVDropTargetInfo& info, DropValidation& tally)
+{
+    for (const auto& entry : list.getEntries()) {
+        QVFactoryBase* object = entry ? entry->getInstance() : nullptr;
+        if (!object)
+            return false;
+        std::uint32_t answer = targetDropAnswer(info, *object, tally);
+        if (!classifyDropEntry(info, *object, answer, tally) || !checkDroppedSceneNode(info, *object, answer, tally))
+            return false;
+        // Every entry that answers must answer the same.
+        if (!tally.haveCommon) {
+            if (answer != 0) {
+                tally.common = answer;
+                tally.haveCommon = true;
+            }
+        } else if (answer != tally.common) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint32_t QVDragManager::targetDropAnswer(QVDropTargetInfo& info, QVFactoryBase& object,
+                                              DropValidation& tally) const
+{
+    if (!info.target)
+        return 0;
+    auto* shape = dynamic_cast<QVRotoshape*>(&object);
+    const bool looseShape = shape && !shape->isMask() && !info.fromLayerList && !dynamic_cast<QVGroup*>(info.target);
+    if (looseShape)
+        return 0;
+    QVChannelBase* channel = info.channel;
+    if (!channel)
+        channel = (info.reference ? info.reference : info.target)->getRootChannel();
+    std::uint32_t result = 0;
+    info.target->allowDrag(&object, channel, info.dragOperation, &result, &info.dropLocation, tally.n);
+    if (result != 0)
+        ++tally.targetAnswers;
+    return result;
+}
+
+bool QVDragManager::classifyDropEntry(QVDropTargetInfo& info, QVFactoryBase& object, std::uint32_t& answer,
+                                      DropValidation& tally) const
+{
+    QVFactoryBase* const entryObject = &object;
+    auto* node = dynamic_cast<QVSceneNode*>(entryObject);
+    auto* shape = dynamic_cast<QVRotoshape*>(entryObject);
+    auto* footage = dynamic_cast<QVFootage*>(entryObject);
+    if (shape) {
+        if (shape->isMask())
+            ++tally.masks;
+        else if (!shape->hasMasks())
+            ++tally.masklessShapes;
+    }
+    if (footage && !footage->getIsFileMissing()) {
+        ++tally.footageCount;
+        tally.lastFootage = footage;
+        if (footage->getLayers() > 0) {
+            info.contents |= kQVDropContentsFootage | kQVDropContentsVisual;
+            ++tally.videoFootage;
+            if (footage->getLayers() != 1)
+                ++tally.multiLayerFootage;
+        }
+        if (const std::int32_t tracks = footage->getAudioTracks(); tracks > 0) {
+            info.contents |= kQVDropContentsFootage | kQVDropContentsAudio;
+            ++tally.audioFootage;
+            const std::uint32_t channels = footage->getAudioChannels(0);
+            tally.audioTotal += tracks > 1 ? static_cast<std::uint32_t>(tracks) : (channels >= 2 ? channels : 0);
+        }
+        if (footage->getLayers() <= 0 && footage->getAudioTracks() <= 0)
+            info.contents |= kQVDropContentsFootage;
+        if (footage->getScene() != info.scene && footage->getClip() && footage->getClip()->isImageSequence())
+            ++tally.newSequences;
+    } else if (dynamic_cast<QVAudioTrack*>(entryObject)) {
+        info.contents |= kQVDropContentsSceneObjects | kQVDropContentsAudio;
+    } else if (auto* group = dynamic_cast<QVGroup*>(entryObject)) {
+        info.contents |= kQVDropContentsSceneObjects | kQVDropContentsVisual;
+        if ((dropIs360Group(group) && info.target) || (tally.project360 && !dropIs360Group(group) && !info.target))
+            answer = 0;
+    } else if (dynamic_cast<QVCamera*>(entryObject) || dynamic_cast<QVLight*>(entryObject)) {
+        for (QVSceneNode* up = info.target ? info.target->getSceneNode() : nullptr; up; up = up->getParent())
+            if (dropIs360Group(up))
+                return false;
+        info.contents |= kQVDropContentsSceneObjects;
+    } else if (node) {
+        info.contents |= kQVDropContentsSceneObjects | kQVDropContentsVisual;
+    } else if (dynamic_cast<QVEffect*>(entryObject) || dynamic_cast<QVBehavior*>(entryObject)) {
+        info.contents |= dynamic_cast<QVEffect*>(entryObject) ? kQVDropContentsFilters : kQVDropContentsBehaviors;
+        if (answer == 0 && info.target)
+            return false;
+    } else if (answer == 0 && info.target) {
+        return false;
+    }
+    return true;
+}
+
+bool QVDragManager::checkDroppedSceneNode(QVDropTargetInfo& info, QVFactoryBase& object, std::uint32_t& answer,
+                                          DropValidation& tally) const
+{
+    auto* node = dynamic_cast<QVSceneNode*>(&object);
+    if (!node || answer != 0)
+        return true;
+    const bool footage = dynamic_cast<QVFootage*>(node) != nullptr;
+    if (info.sceneHas3DObjects && dynamic_cast<QVElement*>(node) && tally.n == 1 && node->getScene() == info.scene) {
+        answer = kQVDragOpLinkOther;
+        ++tally.moves3D;
+        return true;
+    }
+    if (!footage && info.target)
+        return false;
+    if (tally.project360 && dynamic_cast<QVGroup*>(node) && !dropIs360Group(node))
+        return false;
+    if (!info.target && dropIs360Group(info.parent) &&
+        (dynamic_cast<QVGroup*>(node) || dynamic_cast<QVRotoshape*>(node)))
+        return false;
+    if (!footage && node->getScene() && !info.parent && !info.reference &&
+        !((dynamic_cast<QVGroup*>(node) || dynamic_cast<QVAudioTrack*>(node)) && info.dropLocation == 2))
+        return false;
+    const bool attachmentTarget = dynamic_cast<QVEffect*>(info.target) || dynamic_cast<QVBehavior*>(info.target) ||
+                                  dynamic_cast<QVEffect*>(info.reference) ||
+                                  dynamic_cast<QVBehavior*>(info.reference);
+    const bool copyable = node->canCopy() && !node->isMask() && !attachmentTarget;
+    const bool anyPlace = info.reference || info.parent || info.target;
+    const bool maskPlace =
+        (info.reference && info.reference->getSceneNode() && info.reference->getSceneNode()->isMask());
+    if (copyable && anyPlace && !maskPlace && info.parent != node && info.reference != node) {
+        answer = kQVDragOpCopy;
+        ++tally.plainAdditions;
+    } else if (!node->getScene() && !node->isMask() && !info.target) {
+        answer = kQVDragOpCopy;
+        ++tally.plainAdditions;
+    }
+    return true;
+}
+
+bool QVDragManager::dropEntriesAgree(const QVDropTargetInfo& info, const DropValidation& tally) const
+{
+    const std::uint32_t n = tally.n;
+    // Every entry must agree in kind.
+    if (!(tally.moves3D == n || tally.plainAdditions == n || tally.targetAnswers == n))
+        return false;
+    // Audio-only material onto a visual target and the reverse.
+    const std::uint32_t kinds = info.targetKinds;
+    if ((kinds & (kQVDropVisualOnly | kQVDropVisualAndAudio)) && tally.footageCount == n && tally.audioFootage == n &&
+        tally.videoFootage == 0 && !(kinds & (kQVDropAudioOnly | kQVDropVisualAndAudio)))
+        return false;
+    if ((kinds & kQVDropAudioOnly) && !(kinds & kQVDropVisualAndAudio) && (info.contents & kQVDropContentsVisual) &&
+        !(info.contents & kQVDropContentsAudio))
+        return false;
+    return true;
+}
+
+void QVDragManager::offerDropReplace(QVDropTargetInfo& info, const DropValidation& tally, std::uint32_t& common) const
+{
+    if (tally.footageCount == tally.n && tally.n == 1 && !info.reference &&
+        dynamic_cast<QVImageElement*>(info.target) && (info.targetKinds & kQVDropMayReplace)) {
+        info.contents |= kQVDropContentsReplaces;
+        common = kQVDragOpLink;
+    }
+}
+
+bool QVDragManager::addShapeDropMenu(const QVDropTargetInfo& info, const DropValidation& tally, std::uint32_t common)
+{
+    const std::uint32_t n = tally.n;
+    const QVFactory* targetFactory = info.target ? info.target->getFactory() : nullptr;
     auto targetIs = [&](const KWUUID& kind) { return targetFactory && targetFactory->isKindOfClass(kind); };
     static const KWUUID kReplicator{0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au};
     static const KWUUID kEmitter{0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u};
-    const bool singleShape = n == 1 && (masklessShapes == 1 || masks == 1);
-    auto* targetElement = dynamic_cast<QVElement*>(info->target);
-    bool shapeMenu = false;
-    if (info->target && (dynamic_cast<QVGroup*>(info->target) || targetIs(kReplicator) || targetIs(kEmitter)) &&
-        targetElement && targetElement->acceptsShapeMasks() && info->dropLocation == 1 && info->fromLayerList &&
+    const bool singleShape = n == 1 && (tally.masklessShapes == 1 || tally.masks == 1);
+    auto* targetElement = dynamic_cast<QVElement*>(info.target);
+    if (info.target && (dynamic_cast<QVGroup*>(info.target) || targetIs(kReplicator) || targetIs(kEmitter)) &&
+        targetElement && targetElement->acceptsShapeMasks() && info.dropLocation == 1 && info.fromLayerList &&
         singleShape) {
-        shapeMenu = true;
         const char* verb = (common & kQVDragOpCopy) ? "Copy" : (common & kQVDragOpMove) ? "Move" : nullptr;
         const char* kind = targetIs(kReplicator) ? "Replicator" : targetIs(kEmitter) ? "Emitter" : "Group";
         if (verb) {
-            const bool mask = masks == 1;
+            const bool mask = tally.masks == 1;
             const std::string first = std::string("Shape Drop Menu ") + verb + (mask ? " Mask To " : " Shape To ") + kind;
             const std::string second = std::string("Shape Drop Menu ") + verb + (mask ? " Shape To " : " Mask To ") + kind;
             addDropMenuItem(QVLocalizedString(first.c_str()), KWString(), KWString(), 0,
@@ -493,44 +555,47 @@ std::uint32_t QVDragManager::validateDrop(rt::Pasteboard& board, QVDropTargetInf
                             dropMenuAction(mask ? DropMenuChoice::maskToShape : DropMenuChoice::shapeToMask),
                             std::any(this));
         }
-    } else if (auto* targetShape = dynamic_cast<QVRotoshape*>(info->target);
-               targetShape && !targetShape->isMask() && targetShape->acceptsShapeMasks() && n == 1 &&
-               masklessShapes == 1 && info->dropLocation == 1 && info->fromLayerList) {
-        shapeMenu = true;
+        return true;
+    }
+    if (auto* targetShape = dynamic_cast<QVRotoshape*>(info.target);
+        targetShape && !targetShape->isMask() && targetShape->acceptsShapeMasks() && n == 1 &&
+        tally.masklessShapes == 1 && info.dropLocation == 1 && info.fromLayerList) {
         addDropMenuItem(QVLocalizedString("Shape Drop Menu Copy Shape To Shape"), KWString(), KWString(), 0,
                         dropMenuAction(DropMenuChoice::plain), std::any(this));
         addDropMenuItem(QVLocalizedString("Shape Drop Menu Copy Mask To Shape"), KWString(), KWString(), 0,
                         dropMenuAction(DropMenuChoice::shapeToMask), std::any(this));
+        return true;
     }
-    // 12. Footage menus.
-    if (!shapeMenu && n > 0) {
-        if (multiLayerFootage == n && (kinds & (kQVDropVisualOnly | kQVDropVisualAndAudio))) {
-            _dropMenuFootage = lastFootage;
-            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import Merged Layers"), KWString(), KWString(), 0,
-                            dropMenuAction(DropMenuChoice::mergeLayers), std::any(this));
-            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import All Layers"), KWString(), KWString(), 0,
-                            dropMenuAction(DropMenuChoice::allLayers), std::any(this));
-            if (n == 1 && lastFootage)
-                addLayerItems(*lastFootage);
-        } else if (audioTotal == n && audioTotal <= 2 && (kinds & (kQVDropAudioOnly | kQVDropVisualAndAudio))) {
-            _dropMenuFootage = lastFootage;
-            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import Stereo Mix"), KWString(), KWString(), 0,
-                            dropMenuAction(DropMenuChoice::mergeLayers), std::any(this));
-            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import All Tracks"), KWString(), KWString(), 0,
-                            dropMenuAction(DropMenuChoice::allLayers), std::any(this));
-        } else if (newSequences == n &&
-                   (kinds & (kQVDropDeletesFootage | kQVDropVisualOnly | kQVDropVisualAndAudio))) {
-            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import sequence"), KWString(), KWString(), 0,
-                            dropMenuAction(DropMenuChoice::sequence), std::any(this));
-            addDropMenuItem(QVLocalizedString("Footage Drop Menu Import Stills"), KWString(), KWString(), 0,
-                            dropMenuAction(DropMenuChoice::stills), std::any(this));
-        }
+    return false;
+}
+
+void QVDragManager::addFootageDropMenu(const QVDropTargetInfo& info, const DropValidation& tally)
+{
+    const std::uint32_t n = tally.n;
+    if (n == 0)
+        return;
+    const std::uint32_t kinds = info.targetKinds;
+    if (tally.multiLayerFootage == n && (kinds & (kQVDropVisualOnly | kQVDropVisualAndAudio))) {
+        _dropMenuFootage = tally.lastFootage;
+        addDropMenuItem(QVLocalizedString("Footage Drop Menu Import Merged Layers"), KWString(), KWString(), 0,
+                        dropMenuAction(DropMenuChoice::mergeLayers), std::any(this));
+        addDropMenuItem(QVLocalizedString("Footage Drop Menu Import All Layers"), KWString(), KWString(), 0,
+                        dropMenuAction(DropMenuChoice::allLayers), std::any(this));
+        if (n == 1 && tally.lastFootage)
+            addLayerItems(*tally.lastFootage);
+    } else if (tally.audioTotal == n && tally.audioTotal <= 2 && (kinds & (kQVDropAudioOnly | kQVDropVisualAndAudio))) {
+        _dropMenuFootage = tally.lastFootage;
+        addDropMenuItem(QVLocalizedString("Footage Drop Menu Import Stereo Mix"), KWString(), KWString(), 0,
+                        dropMenuAction(DropMenuChoice::mergeLayers), std::any(this));
+        addDropMenuItem(QVLocalizedString("Footage Drop Menu Import All Tracks"), KWString(), KWString(), 0,
+                        dropMenuAction(DropMenuChoice::allLayers), std::any(this));
+    } else if (tally.newSequences == n &&
+               (kinds & (kQVDropDeletesFootage | kQVDropVisualOnly | kQVDropVisualAndAudio))) {
+        addDropMenuItem(QVLocalizedString("Footage Drop Menu Import sequence"), KWString(), KWString(), 0,
+                        dropMenuAction(DropMenuChoice::sequence), std::any(this));
+        addDropMenuItem(QVLocalizedString("Footage Drop Menu Import Stills"), KWString(), KWString(), 0,
+                        dropMenuAction(DropMenuChoice::stills), std::any(this));
     }
-    // 13. Plain additions go beside the target, not onto it.
-    if (plainAdditions > 0 && !(info->contents & kQVDropContentsReplaces))
-        info->target = nullptr;
-    info->itemCount = static_cast<std::int32_t>(n);
-    return common;
 }
 
 QVDropMenuSelector QVDragManager::dropMenuAction(DropMenuChoice choice)
@@ -624,6 +689,41 @@ bool QVDragManager::performDrop(rt::Pasteboard& board, QVDropTargetInfo* info)
 
 // --- The main drop routine ---------------------------------------------------------------------
 
+/// What the steps of one run of the main drop routine share.
+struct QVDragManager::DropRun {
+    QVPasteList* list = nullptr;
+    QVDropTargetInfo* info = nullptr;
+    QVScene* scene = nullptr;
+    const KWString* undoDescription = nullptr;
+    std::map<std::uint32_t, std::uint32_t>* idReMap = nullptr;
+    std::vector<QVObjectManipulator*>* addedObjects = nullptr;
+    CMTime frameDuration = kCMTimeZero;
+    CMTime dropTime = kCMTimeZero;
+    CMTime dropDuration = kCMTimeZero;
+    /// Where the next footage of a sequential drop starts.
+    CMTime workingDropTime = kCMTimeZero;
+    bool allFootage = true;
+    Offsets offsets;
+    double center[3] = {0, 0, 0};
+    QVObjectManipulator* initialTarget = nullptr;
+    std::size_t entryCount = 0;
+    bool clearedSelection = false;
+    bool beeped = false;
+};
+
+/// One entry of a pass: the object to drop, and the copy made of it, owned
+/// here until the scene or the target takes it in.
+struct QVDragManager::DropEntry {
+    QVPasteEntry* pasteEntry = nullptr;
+    QVFactoryBase* instance = nullptr;
+    QVObjectManipulator* manipulator = nullptr;
+    QVSceneNode* node = nullptr;
+    std::uint32_t instanceID = 0;
+    QVScene* fromScene = nullptr;
+    CMTime entryOffset = kCMTimeZero;
+    std::unique_ptr<QVFactoryBase> copy;
+};
+
 bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const KWString& undoDescription,
                                 bool pasteOnlyDependents, std::map<std::uint32_t, std::uint32_t>* idReMap,
                                 std::vector<QVObjectManipulator*>* addedObjects, const DropCompletion& completion)
@@ -633,32 +733,22 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
     QVScene* scene = info->scene;
     std::map<std::uint32_t, std::uint32_t> localMap;
     std::vector<QVObjectManipulator*> localAdded;
-    if (!idReMap)
-        idReMap = &localMap;
-    if (!addedObjects)
-        addedObjects = &localAdded;
+    DropRun run;
+    run.list = list;
+    run.info = info;
+    run.scene = scene;
+    run.undoDescription = &undoDescription;
+    run.idReMap = idReMap ? idReMap : &localMap;
+    run.addedObjects = addedObjects ? addedObjects : &localAdded;
 
-    // 1. Set-up.
-    const CMTime frameDuration = scene->getFrameDuration();
+    run.frameDuration = scene->getFrameDuration();
     clearConvertedClips();
-    list->adjustForUnknownFrameRate(frameDuration);
+    list->adjustForUnknownFrameRate(run.frameDuration);
+    run.dropTime = dropTimeOf(*info);
+    run.dropDuration = info->dropDuration;
+    run.allFootage = dropListIsAllFootage(*list);
 
-    // 3. The drop time.
-    CMTime dropTime = info->dropTime;
-    if (!(info->targetKinds & kQVDropKeepsDropTime)) {
-        const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
-        const bool atZero = (preferences && preferences->getDropAtTime() != 0) ||
-                            (scene->getFlags() & QVScene::kFlagPlaying);
-        dropTime = atZero ? kCMTimeZero : scene->getCurrentTime();
-    }
-    const CMTime dropDuration = info->dropDuration;
-
-    // 4. All footage?
-    bool allFootage = true;
-    for (const auto& entry : list->getEntries())
-        allFootage = allFootage && entry && dynamic_cast<QVFootage*>(entry->getInstance());
-
-    // 5. Dependencies wait until the completion block; renders stop.
+    // Dependencies wait until the completion block; renders stop.
     scene->setFlag(QVScene::kFlagDependenciesSuspended);
     scene->abortRenders(true);
     // Every way out after this point clears the flag again (also the early
@@ -668,293 +758,368 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
         scene->recalcDependencies();
     };
 
-    // 6. Offsets.
-    Offsets offsets;
-    double center[3] = {0, 0, 0};
-    computeOffsets(offsets, *list, *info, center);
+    computeOffsets(run.offsets, *list, *info, run.center);
+    run.initialTarget = info->target;
+    run.entryCount = list->getEntries().size();
+    run.workingDropTime = run.dropTime;
 
-    QVObjectManipulator* const initialTarget = info->target;
-    const std::size_t entryCount = list->getEntries().size();
-    bool clearedSelection = false;
-    bool beeped = false;
-    CMTime workingDropTime = dropTime;
-
-    // 7. The passes.
-    for (int pass = pasteOnlyDependents ? 2 : 1; pass <= 2; ++pass) {
-        QVPasteList::Entries& entries = pass == 1 ? list->getEntries() : list->linkedEntries();
-        if (pass == 2) {
-            if (entries.empty())
-                break;
-            info->target = nullptr;
+    // The entries first, then the objects they depend on.
+    for (int pass = pasteOnlyDependents ? 2 : 1; pass <= 2; ++pass)
+        if (!performDropPass(run, pass)) {
+            endSuspension();
+            return true;
         }
-        for (auto& entry : entries) {
-            // 8. Entry set-up.
-            QVFactoryBase* instance = entry ? entry->getInstance() : nullptr;
-            if (!instance)
-                continue;
-            auto* manipulator = dynamic_cast<QVObjectManipulator*>(instance);
-            auto* node = dynamic_cast<QVSceneNode*>(instance);
-            const std::uint32_t instanceID = instance->getInstanceID();
-            QVScene* fromScene = manipulator ? dynamic_cast<QVScene*>(manipulator->getScene()) : nullptr;
-            const KWString key = entry->getLibraryPath() ? *entry->getLibraryPath() : KWString();
-            const auto offsetIt = offsets.find(key);
-            const CMTime entryOffset = offsetIt != offsets.end() ? offsetIt->second.first : kCMTimeZero;
-            if (auto* footage = dynamic_cast<QVFootage*>(instance);
-                footage && !footage->getClip() && !(entry->getFlags() & 0x2))
-                continue;
-            if (pass == 2)
-                info->target = dynamic_cast<QVBehavior*>(instance) ? initialTarget : nullptr;
-            // Isolation of one element dragged within its own 3D scene is the
-            // canvas's; the routine then only gives the scene back.
-            if (info->sceneHas3DObjects && entryCount == 1 && node && node->getScene() == scene &&
-                dynamic_cast<QVElement*>(node)) {
-                endSuspension();
-                return true;
-            }
 
-            // 9. Copy or use. A paste list kept by the board is never put
-            // into a scene itself: an owned object is always copied.
-            // A channel is never put anywhere: its value is taken over by
-            // the target's channel, so it is used as it stands.
-            bool copied = false;
-            const bool valueOnly = dynamic_cast<QVChannelBase*>(instance) != nullptr;
-            if (!valueOnly && ((entry->getFlags() & kQVPasteEntryOwnsObject) || (fromScene && fromScene != scene))) {
-                QVFactory* factory = instance->getFactory();
-                QVFactoryBase* made = factory ? factory->createCopy(instance, 8) : nullptr;
-                auto* madeManipulator = dynamic_cast<QVObjectManipulator*>(made);
-                if (!madeManipulator) {
-                    delete made;
-                    continue;
-                }
-                // A filter needs a scene node with room for it; the first
-                // refusal of a drop beeps.
-                if (dynamic_cast<QVEffect*>(made)) {
-                    auto* holder = dynamic_cast<QVSceneNode*>(info->target);
-                    if (!holder || holder->getEffects().size() >= 64) {
-                        if (!beeped)
-                            rt::Interaction::current().beep();
-                        beeped = true;
-                        delete made;
-                        continue;
-                    }
-                }
-                instance = made;
-                manipulator = madeManipulator;
-                node = dynamic_cast<QVSceneNode*>(made);
-                copied = true;
-                manipulator->renumberIDs(*idReMap, false);
-                addedObjects->push_back(manipulator);
-                if (node)
-                    if (auto* source = dynamic_cast<QVSceneNode*>(entry->getInstance()))
-                        node->copyLinkedIDs(*source, 0);
-            } else if (manipulator && !fromScene) {
-                addedObjects->push_back(manipulator);
-            }
-            auto discard = [&] {
-                if (!copied)
-                    return;
-                addedObjects->erase(std::remove(addedObjects->begin(), addedObjects->end(), manipulator),
-                                    addedObjects->end());
-                delete instance;
-            };
-
-            // 10.1 Linked footage reuses an equal item of the scene.
-            if (auto* footage = dynamic_cast<QVFootage*>(node);
-                footage && (info->targetKinds & kQVDropReusesFootage) && (entry->getFlags() & 0x4)) {
-                QVFootage* found = nullptr;
-                for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>() && !found; ++it)
-                    if (*it != footage && **it == *footage)
-                        found = *it;
-                if (found) {
-                    discard();
-                    (*idReMap)[instanceID] = found->getInstanceID();
-                    continue;
-                }
-            }
-            // 10.2 A linked object the scene already holds is reused.
-            if (node && !dynamic_cast<QVFootage*>(node) && (entry->getFlags() & 0x4)) {
-                QVSceneNode* found = nullptr;
-                for (QVSceneNode* root : scene->getRootNodes())
-                    if (root && root->getInstanceID() == instanceID && root->getName() == node->getName() &&
-                        root->getFactory() == node->getFactory())
-                        found = root;
-                if (found) {
-                    discard();
-                    (*idReMap)[instanceID] = found->getInstanceID();
-                    continue;
-                }
-            }
-
-            // 10.4 Footage among other objects is a media item of the scene.
-            if (auto* footage = dynamic_cast<QVFootage*>(node);
-                footage && !allFootage && (entry->getFlags() & 0x2)) {
-                scene->addNode(footage, QVLocalizedString("Undo Footage Import"), 0x11, false, nullptr);
-                if (!footage->getScene() && !footage->getParent()) {
-                    discard();
-                    continue;
-                }
-                footage->deselect();
-                scene->postNotification(0x10);
-                continue;
-            }
-
-            // 11. Where the entry goes.
-            QVObjectManipulator* target = info->target;
-            const bool audio = dynamic_cast<QVAudioTrack*>(node) || dynamic_cast<QVAudioLayer*>(node);
-            // Footage that is no media item of the scene is imported: it
-            // becomes a layer (also when a target is set, unless it replaces).
-            const bool footageToImport = dynamic_cast<QVFootage*>(node) != nullptr;
-            if (target && !audio && (info->replace || !footageToImport)) {
-                // 11.1 Onto the target.
-                if (info->replace) {
-                    performReplace(dynamic_cast<QVFootage*>(instance), info);
-                    continue;
-                }
-                std::uint32_t dragFlags = (info->targetKinds & kQVDropKeepsDropTime) ? 5 : 1;
-                if (entry->getFlags() & 0x8)
-                    dragFlags |= 2;
-                CMTime time = dropTime;
-                if (node) {
-                    const CMTime start = node->getRootChannel()->getTimeExtent().start;
-                    time = (info->targetKinds & kQVDropClone)
-                               ? start
-                               : KW_CMTimeSaferAdd(KW_CMTimeSaferAdd(dropTime, start), entryOffset);
-                }
-                if (auto* transform = dynamic_cast<QVTransformNode*>(instance); transform && !fromScene)
-                    placeDroppedObject(transform, *info, center, true, dragFlags);
-                QVChannelBase* channel = info->channel;
-                if (!channel)
-                    channel = (info->reference ? info->reference : target)->getRootChannel();
-                if (!target->performDragOperation(instance, channel, info->dragOperation, info->dropLocation,
-                                                  static_cast<std::uint32_t>(entryCount), dragFlags, time)) {
-                    discard();
-                    continue;
-                }
-                if (auto* targetScene = dynamic_cast<QVScene*>(target->getScene());
-                    entryCount == 1 && manipulator && manipulator->getSceneNode() && targetScene) {
-                    targetScene->selectObject(manipulator, false, false);
-                    scene->postNotification(0x20);
-                }
-                scene->postNotification((entry->getFlags() & 0x8) ? 0x0C : 0x10);
-                continue;
-            }
-            if (!node) {
-                discard();
-                continue;
-            }
-            if (auto* footage = dynamic_cast<QVFootage*>(node)) {
-                // 11.2 Footage becomes a layer.
-                if (!clearedSelection) {
-                    scene->clearSelection();
-                    clearedSelection = true;
-                }
-                if (footage->getAudioTracks() > 1 || footage->getAllAudioChannels() >= 3)
-                    info->layerChoice = -1;
-                if (info->hasNoDropPoint())
-                    info->position[0] = info->position[1] = 0.0f;
-                std::uint32_t flags = (info->targetKinds & 0xF) | QVScene::kFootageRecordUndo;
-                // The group: the target, the project's 360 layer for 360 media,
-                // else the record's parent unless that is a 360 group.
-                QVGroup* group = dynamic_cast<QVGroup*>(info->target);
-                if (!group) {
-                    const std::shared_ptr<FLClip>& clip = footage->getClip();
-                    if (clip && clip->is360()) {
-                        group = dynamic_cast<QVGroup*>(scene->getNode(scene->getFirst360LayerGroup()));
-                        if (group)
-                            scene->setActiveLayer(group);
-                        flags |= QVScene::kFootage360Layer;
-                    } else {
-                        group = dynamic_cast<QVGroup*>(info->parent);
-                        if (group && dropIs360Group(group))
-                            group = nullptr;
-                    }
-                }
-                if (scene->addFootageNode(footage, group, KWVector2<float>(info->position[0], info->position[1]),
-                                          info->placeAtViewCenter, flags, workingDropTime, dropDuration,
-                                          info->layerChoice, dynamic_cast<QVSceneNode*>(info->reference),
-                                          entryCount > 1, info->camera)) {
-                    if (!info->parent)
-                        info->parent = scene->getActiveLayer();
-                    scene->postNotification(0x30);
-                    if (info->sequential) {
-                        // One after another: a still takes the still duration.
-                        const CMTime natural = footage->getNaturalDuration();
-                        const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
-                        const CMTime still =
-                            preferences ? preferences->getDefaultStillDuration(frameDuration) : frameDuration;
-                        workingDropTime = KW_CMTimeSaferAdd(
-                            workingDropTime, CMTimeCompare(natural, frameDuration) > 0 ? natural : still);
-                    }
-                }
-                continue;
-            }
-
-            // 11.3 Add or reorder.
-            if (node->getScene() == scene && !(entry->getFlags() & 0x4)) {
-                QVSceneNode* oldParent = node->getParent();
-                if (info->parent) {
-                    node->addToUndo(QVLocalizedString("Undo Reorder"), kQVUndoMove);
-                    node->removeFromParent();
-                    info->parent->addDescendantAfter(node, dynamic_cast<QVSceneNode*>(info->reference));
-                } else {
-                    if (auto* group = dynamic_cast<QVGroup*>(oldParent))
-                        if (auto* transform = dynamic_cast<QVTransformNode*>(node))
-                            group->transformToGlobal(transform);
-                    scene->addNode(node, KWString(), QVScene::kAddNodeRecordUndo, false,
-                                   dynamic_cast<QVSceneNode*>(info->reference));
-                }
-                if (oldParent)
-                    if (auto* root = dynamic_cast<QVChannelObjectRoot*>(oldParent->getRootChannel()))
-                        root->recomputeTimeRangeFromChildren(true, true, true, true, false);
-            } else {
-                QVGroup* activeBefore = scene->getActiveLayer();
-                std::uint32_t addFlags = QVScene::kAddNodeRecordUndo;
-                if (info->parent && info->parent == activeBefore)
-                    addFlags |= QVScene::kAddNodeIntoActiveLayer;
-                if (pass == 2)
-                    addFlags |= QVScene::kAddNodeKeepSelection2;
-                if (!(info->targetKinds & kQVDropClone)) {
-                    const CMTime start = node->getRootChannel()->getTimeExtent().start;
-                    const CMTime shift = KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(dropTime, start),
-                                                           KW_CMTimeSaferAdd(start, entryOffset));
-                    const KWTimeRange range(dropTime, dropDuration);
-                    const bool fit = CMTimeCompare(dropDuration, kCMTimeZero) >= 0 &&
-                                     !(dropDuration.flags & kCMTimeFlags_NegativeInfinity);
-                    qvdragdetail::shiftAndTrimRecursive(node->getRootChannel(), shift, fit ? &range : nullptr,
-                                                        frameDuration);
-                }
-                if (info->parent && info->parent != activeBefore) {
-                    info->parent->addDescendantAfter(node, dynamic_cast<QVSceneNode*>(info->reference));
-                    node->addToUndo(undoDescription, kQVUndoAddition);
-                } else {
-                    scene->addNode(node, undoDescription, addFlags, false,
-                                   dynamic_cast<QVSceneNode*>(info->reference));
-                }
-                if (!node->getScene() && !node->getParent()) {
-                    // Nothing took the node in.
-                    discard();
-                    continue;
-                }
-                if (auto* transform = dynamic_cast<QVTransformNode*>(node); transform && !fromScene)
-                    placeDroppedObject(transform, *info, center, false, 0);
-                if (!info->parent && scene->getActiveLayer() != activeBefore)
-                    info->parent = scene->getActiveLayer();
-            }
-            if (pass == 1 && !dynamic_cast<QVAudioTrack*>(node)) {
-                if (entryCount == 1) {
-                    scene->selectObject(node, false, false);
-                    scene->postNotification(0x30);
-                } else {
-                    scene->postNotification(0x10);
-                }
-            }
-        }
-    }
-
-    // 14. The end.
     if (completion)
         completion();
     else
         endSuspension();
     return true;
+}
+
+CMTime QVDragManager::dropTimeOf(const QVDropTargetInfo& info) const
+{
+    if (info.targetKinds & kQVDropKeepsDropTime)
+        return info.dropTime;
+    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const bool atZero =
+        (preferences && preferences->getDropAtTime() != 0) || (info.scene->getFlags() & QVScene::kFlagPlaying);
+    return atZero ? kCMTimeZero : info.scene->getCurrentTime();
+}
+
+bool QVDragManager::performDropPass(DropRun& run, int pass)
+{
+    QVPasteList::Entries& entries = pass == 1 ? run.list->getEntries() : run.list->linkedEntries();
+    if (pass == 2) {
+        if (entries.empty())
+            return true;
+        run.info->target = nullptr;
+    }
+    for (auto& pasteEntry : entries) {
+        DropEntry entry;
+        if (!setUpDropEntry(run, pasteEntry.get(), pass, entry))
+            continue;
+        if (isolatesIn3DScene(run, entry))
+            return false;
+        if (!copyOrUseDropEntry(run, entry))
+            continue;
+        if (!reuseLinkedFootage(run, entry) && !reuseLinkedObject(run, entry) && !addFootageAsMediaItem(run, entry))
+            placeDropEntry(run, entry, pass);
+        // What was not discarded now belongs to the scene or the target.
+        static_cast<void>(entry.copy.release());
+    }
+    return true;
+}
+
+bool QVDragManager::setUpDropEntry(DropRun& run, QVPasteEntry* pasteEntry, int pass, DropEntry& entry) const
+{
+    QVFactoryBase* instance = pasteEntry ? pasteEntry->getInstance() : nullptr;
+    if (!instance)
+        return false;
+    entry.pasteEntry = pasteEntry;
+    entry.instance = instance;
+    entry.manipulator = dynamic_cast<QVObjectManipulator*>(instance);
+    entry.node = dynamic_cast<QVSceneNode*>(instance);
+    entry.instanceID = instance->getInstanceID();
+    entry.fromScene = entry.manipulator ? dynamic_cast<QVScene*>(entry.manipulator->getScene()) : nullptr;
+    const KWString key = pasteEntry->getLibraryPath() ? *pasteEntry->getLibraryPath() : KWString();
+    const auto offsetIt = run.offsets.find(key);
+    entry.entryOffset = offsetIt != run.offsets.end() ? offsetIt->second.first : kCMTimeZero;
+    if (auto* footage = dynamic_cast<QVFootage*>(instance);
+        footage && !footage->getClip() && !(pasteEntry->getFlags() & 0x2))
+        return false;
+    if (pass == 2)
+        run.info->target = dynamic_cast<QVBehavior*>(instance) ? run.initialTarget : nullptr;
+    return true;
+}
+
+bool QVDragManager::isolatesIn3DScene(const DropRun& run, const DropEntry& entry) const
+{
+    // Isolation of one element dragged within its own 3D scene is the
+    // canvas's; the routine then only gives the scene back.
+    return run.info->sceneHas3DObjects && run.entryCount == 1 && entry.node && entry.node->getScene() == run.scene &&
+           dynamic_cast<QVElement*>(entry.node);
+}
+
+bool QVDragManager::copyOrUseDropEntry(DropRun& run, DropEntry& entry) const
+{
+    // A paste list kept by the board is never put into a scene itself: an
+    // owned object is always copied. A channel is never put anywhere: its
+    // value is taken over by the target's channel, so it is used as it
+    // stands.
+    const bool valueOnly = dynamic_cast<QVChannelBase*>(entry.instance) != nullptr;
+    const bool fromOtherScene = entry.fromScene && entry.fromScene != run.scene;
+    if (valueOnly || !((entry.pasteEntry->getFlags() & kQVPasteEntryOwnsObject) || fromOtherScene)) {
+        if (entry.manipulator && !entry.fromScene)
+            run.addedObjects->push_back(entry.manipulator);
+        return true;
+    }
+    QVFactory* factory = entry.instance->getFactory();
+    std::unique_ptr<QVFactoryBase> made(factory ? factory->createCopy(entry.instance, 8) : nullptr);
+    auto* madeManipulator = dynamic_cast<QVObjectManipulator*>(made.get());
+    if (!madeManipulator)
+        return false;
+    // A filter needs a scene node with room for it; the first refusal of a
+    // drop beeps.
+    if (dynamic_cast<QVEffect*>(made.get())) {
+        auto* holder = dynamic_cast<QVSceneNode*>(run.info->target);
+        if (!holder || holder->getEffects().size() >= 64) {
+            if (!run.beeped)
+                rt::Interaction::current().beep();
+            run.beeped = true;
+            return false;
+        }
+    }
+    entry.instance = made.get();
+    entry.manipulator = madeManipulator;
+    entry.node = dynamic_cast<QVSceneNode*>(made.get());
+    entry.copy = std::move(made);
+    entry.manipulator->renumberIDs(*run.idReMap, false);
+    run.addedObjects->push_back(entry.manipulator);
+    if (entry.node)
+        if (auto* source = dynamic_cast<QVSceneNode*>(entry.pasteEntry->getInstance()))
+            entry.node->copyLinkedIDs(*source, 0);
+    return true;
+}
+
+void QVDragManager::discardDropCopy(DropRun& run, DropEntry& entry) const
+{
+    if (!entry.copy)
+        return;
+    std::vector<QVObjectManipulator*>& added = *run.addedObjects;
+    added.erase(std::remove(added.begin(), added.end(), entry.manipulator), added.end());
+    entry.copy.reset();
+}
+
+bool QVDragManager::reuseLinkedFootage(DropRun& run, DropEntry& entry) const
+{
+    auto* footage = dynamic_cast<QVFootage*>(entry.node);
+    if (!footage || !(run.info->targetKinds & kQVDropReusesFootage) || !(entry.pasteEntry->getFlags() & 0x4))
+        return false;
+    QVScene* scene = run.scene;
+    QVFootage* found = nullptr;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>() && !found; ++it)
+        if (*it != footage && **it == *footage)
+            found = *it;
+    if (!found)
+        return false;
+    discardDropCopy(run, entry);
+    (*run.idReMap)[entry.instanceID] = found->getInstanceID();
+    return true;
+}
+
+bool QVDragManager::reuseLinkedObject(DropRun& run, DropEntry& entry) const
+{
+    QVSceneNode* node = entry.node;
+    if (!node || dynamic_cast<QVFootage*>(node) || !(entry.pasteEntry->getFlags() & 0x4))
+        return false;
+    QVSceneNode* found = nullptr;
+    for (QVSceneNode* root : run.scene->getRootNodes())
+        if (root && root->getInstanceID() == entry.instanceID && root->getName() == node->getName() &&
+            root->getFactory() == node->getFactory())
+            found = root;
+    if (!found)
+        return false;
+    discardDropCopy(run, entry);
+    (*run.idReMap)[entry.instanceID] = found->getInstanceID();
+    return true;
+}
+
+bool QVDragManager::addFootageAsMediaItem(DropRun& run, DropEntry& entry) const
+{
+    auto* footage = dynamic_cast<QVFootage*>(entry.node);
+    if (!footage || run.allFootage || !(entry.pasteEntry->getFlags() & 0x2))
+        return false;
+    QVScene* scene = run.scene;
+    scene->addNode(footage, QVLocalizedString("Undo Footage Import"), 0x11, false, nullptr);
+    if (!footage->getScene() && !footage->getParent()) {
+        discardDropCopy(run, entry);
+        return true;
+    }
+    footage->deselect();
+    scene->postNotification(0x10);
+    return true;
+}
+
+void QVDragManager::placeDropEntry(DropRun& run, DropEntry& entry, int pass)
+{
+    QVDropTargetInfo* info = run.info;
+    QVSceneNode* node = entry.node;
+    const bool audio = dynamic_cast<QVAudioTrack*>(node) || dynamic_cast<QVAudioLayer*>(node);
+    // Footage that is no media item of the scene is imported: it becomes a
+    // layer (also when a target is set, unless it replaces).
+    const bool footageToImport = dynamic_cast<QVFootage*>(node) != nullptr;
+    if (info->target && !audio && (info->replace || !footageToImport)) {
+        dropOntoTarget(run, entry);
+        return;
+    }
+    if (!node) {
+        discardDropCopy(run, entry);
+        return;
+    }
+    if (auto* footage = dynamic_cast<QVFootage*>(node)) {
+        importFootageAsLayer(run, *footage);
+        return;
+    }
+    if (node->getScene() == run.scene && !(entry.pasteEntry->getFlags() & 0x4)) {
+        reorderDroppedNode(run, *node);
+    } else if (!addDroppedNode(run, entry, pass)) {
+        return;
+    }
+    selectDroppedNode(run, *node, pass);
+}
+
+void QVDragManager::dropOntoTarget(DropRun& run, DropEntry& entry)
+{
+    QVDropTargetInfo* info = run.info;
+    QVObjectManipulator* target = info->target;
+    if (info->replace) {
+        performReplace(dynamic_cast<QVFootage*>(entry.instance), info);
+        return;
+    }
+    std::uint32_t dragFlags = (info->targetKinds & kQVDropKeepsDropTime) ? 5 : 1;
+    if (entry.pasteEntry->getFlags() & 0x8)
+        dragFlags |= 2;
+    CMTime time = run.dropTime;
+    if (entry.node) {
+        const CMTime start = entry.node->getRootChannel()->getTimeExtent().start;
+        time = (info->targetKinds & kQVDropClone)
+                   ? start
+                   : KW_CMTimeSaferAdd(KW_CMTimeSaferAdd(run.dropTime, start), entry.entryOffset);
+    }
+    if (auto* transform = dynamic_cast<QVTransformNode*>(entry.instance); transform && !entry.fromScene)
+        placeDroppedObject(transform, *info, run.center, true, dragFlags);
+    QVChannelBase* channel = info->channel;
+    if (!channel)
+        channel = (info->reference ? info->reference : target)->getRootChannel();
+    if (!target->performDragOperation(entry.instance, channel, info->dragOperation, info->dropLocation,
+                                      static_cast<std::uint32_t>(run.entryCount), dragFlags, time)) {
+        discardDropCopy(run, entry);
+        return;
+    }
+    if (auto* targetScene = dynamic_cast<QVScene*>(target->getScene());
+        run.entryCount == 1 && entry.manipulator && entry.manipulator->getSceneNode() && targetScene) {
+        targetScene->selectObject(entry.manipulator, false, false);
+        run.scene->postNotification(0x20);
+    }
+    run.scene->postNotification((entry.pasteEntry->getFlags() & 0x8) ? 0x0C : 0x10);
+}
+
+void QVDragManager::importFootageAsLayer(DropRun& run, QVFootage& footage) const
+{
+    QVDropTargetInfo* info = run.info;
+    QVScene* scene = run.scene;
+    if (!run.clearedSelection) {
+        scene->clearSelection();
+        run.clearedSelection = true;
+    }
+    if (footage.getAudioTracks() > 1 || footage.getAllAudioChannels() >= 3)
+        info->layerChoice = -1;
+    if (info->hasNoDropPoint())
+        info->position[0] = info->position[1] = 0.0f;
+    std::uint32_t flags = (info->targetKinds & 0xF) | QVScene::kFootageRecordUndo;
+    // The group: the target, the project's 360 layer for 360 media, else the
+    // record's parent unless that is a 360 group.
+    QVGroup* group = dynamic_cast<QVGroup*>(info->target);
+    if (!group) {
+        const std::shared_ptr<FLClip>& clip = footage.getClip();
+        if (clip && clip->is360()) {
+            group = dynamic_cast<QVGroup*>(scene->getNode(scene->getFirst360LayerGroup()));
+            if (group)
+                scene->setActiveLayer(group);
+            flags |= QVScene::kFootage360Layer;
+        } else {
+            group = dynamic_cast<QVGroup*>(info->parent);
+            if (group && dropIs360Group(group))
+                group = nullptr;
+        }
+    }
+    if (!scene->addFootageNode(&footage, group, KWVector2<float>(info->position[0], info->position[1]),
+                               info->placeAtViewCenter, flags, run.workingDropTime, run.dropDuration,
+                               info->layerChoice, dynamic_cast<QVSceneNode*>(info->reference), run.entryCount > 1,
+                               info->camera))
+        return;
+    if (!info->parent)
+        info->parent = scene->getActiveLayer();
+    scene->postNotification(0x30);
+    if (info->sequential) {
+        // One after another: a still takes the still duration.
+        const CMTime natural = footage.getNaturalDuration();
+        const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+        const CMTime still =
+            preferences ? preferences->getDefaultStillDuration(run.frameDuration) : run.frameDuration;
+        run.workingDropTime =
+            KW_CMTimeSaferAdd(run.workingDropTime, CMTimeCompare(natural, run.frameDuration) > 0 ? natural : still);
+    }
+}
+
+void QVDragManager::reorderDroppedNode(DropRun& run, QVSceneNode& node) const
+{
+    QVDropTargetInfo* info = run.info;
+    QVSceneNode* oldParent = node.getParent();
+    if (info->parent) {
+        node.addToUndo(QVLocalizedString("Undo Reorder"), kQVUndoMove);
+        node.removeFromParent();
+        info->parent->addDescendantAfter(&node, dynamic_cast<QVSceneNode*>(info->reference));
+    } else {
+        if (auto* group = dynamic_cast<QVGroup*>(oldParent))
+            if (auto* transform = dynamic_cast<QVTransformNode*>(&node))
+                group->transformToGlobal(transform);
+        run.scene->addNode(&node, KWString(), QVScene::kAddNodeRecordUndo, false,
+                           dynamic_cast<QVSceneNode*>(info->reference));
+    }
+    if (oldParent)
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(oldParent->getRootChannel()))
+            root->recomputeTimeRangeFromChildren(true, true, true, true, false);
+}
+
+bool QVDragManager::addDroppedNode(DropRun& run, DropEntry& entry, int pass)
+{
+    QVDropTargetInfo* info = run.info;
+    QVScene* scene = run.scene;
+    QVSceneNode* node = entry.node;
+    QVGroup* activeBefore = scene->getActiveLayer();
+    std::uint32_t addFlags = QVScene::kAddNodeRecordUndo;
+    if (info->parent && info->parent == activeBefore)
+        addFlags |= QVScene::kAddNodeIntoActiveLayer;
+    if (pass == 2)
+        addFlags |= QVScene::kAddNodeKeepSelection2;
+    if (!(info->targetKinds & kQVDropClone)) {
+        const CMTime start = node->getRootChannel()->getTimeExtent().start;
+        const CMTime shift = KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(run.dropTime, start),
+                                               KW_CMTimeSaferAdd(start, entry.entryOffset));
+        const KWTimeRange range(run.dropTime, run.dropDuration);
+        const bool fit = CMTimeCompare(run.dropDuration, kCMTimeZero) >= 0 &&
+                         !(run.dropDuration.flags & kCMTimeFlags_NegativeInfinity);
+        qvdragdetail::shiftAndTrimRecursive(node->getRootChannel(), shift, fit ? &range : nullptr,
+                                            run.frameDuration);
+    }
+    if (info->parent && info->parent != activeBefore) {
+        info->parent->addDescendantAfter(node, dynamic_cast<QVSceneNode*>(info->reference));
+        node->addToUndo(*run.undoDescription, kQVUndoAddition);
+    } else {
+        scene->addNode(node, *run.undoDescription, addFlags, false, dynamic_cast<QVSceneNode*>(info->reference));
+    }
+    if (!node->getScene() && !node->getParent()) {
+        // Nothing took the node in.
+        discardDropCopy(run, entry);
+        return false;
+    }
+    if (auto* transform = dynamic_cast<QVTransformNode*>(node); transform && !entry.fromScene)
+        placeDroppedObject(transform, *info, run.center, false, 0);
+    if (!info->parent && scene->getActiveLayer() != activeBefore)
+        info->parent = scene->getActiveLayer();
+    return true;
+}
+
+void QVDragManager::selectDroppedNode(DropRun& run, QVSceneNode& node, int pass) const
+{
+    if (pass != 1 || dynamic_cast<QVAudioTrack*>(&node))
+        return;
+    if (run.entryCount == 1) {
+        run.scene->selectObject(&node, false, false);
+        run.scene->postNotification(0x30);
+    } else {
+        run.scene->postNotification(0x10);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
+#include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
@@ -16,9 +17,12 @@
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/Effects/QVEffect.h>
 
+#include <footloom/FLLayerDescription.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLTestClip.h>
+#include <runtime/Interaction.h>
 #include <runtime/Pasteboard.h>
 
 #include <gtest/gtest.h>
@@ -499,6 +503,116 @@ TEST_F(QVDragManagerTest, ValidationAnswersPerTargetAndClassifiesTheContents)
     rt::Pasteboard empty("nothing");
     QVDropTargetInfo info = QVDragManager::pasteDropInfo();
     EXPECT_EQ(manager().validateDrop(empty, &info), 0u) << "no paste list";
+}
+
+TEST_F(QVDragManagerTest, LayeredFootageOffersMergedOrAllLayersThenEachLayerWithItsGroupsIndented)
+{
+    const KWURL url{KWString("drag-manager-layered")};
+    auto clip = std::make_shared<FLTestClip>(url);
+    clip->setVideo(8, 8, 1);
+    auto layerOf = [](const char* name, std::uint32_t flags) {
+        FLLayerDescription description;
+        description.width = description.height = 8;
+        description.name = name;
+        description.flags = flags;
+        return description;
+    };
+    // Bottom to top: a group holding "Inner", then "Top".
+    clip->setLayers({layerOf("Set", FLLayerDescription::kGroupStart), layerOf("Inner", 0),
+                     layerOf("Set", FLLayerDescription::kGroupEnd), layerOf("Top", 0)});
+    FLMediaManager::getInstance().registerClip(url, clip);
+    auto* footage = make<QVFootage>(kFootageClass, "layered");
+    ASSERT_EQ(footage->openURL(url), 0);
+    rt::Pasteboard board("layered");
+    {
+        QVPasteList list;
+        QVPasteEntry* entry = footage->getPasteEntry(footage->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        ASSERT_TRUE(list.writeToPasteboard(board));
+    }
+    const std::string merged = localized("Footage Drop Menu Import Merged Layers");
+    const std::string all = localized("Footage Drop Menu Import All Layers");
+    struct Case {
+        const char* name;
+        std::uint32_t targetKinds;
+        std::uint32_t expected;
+        std::vector<std::string> texts;
+        std::vector<std::int32_t> indents;
+    };
+    const std::vector<std::string> items = {merged, all, "Top", "Set", "Inner"};
+    const std::vector<std::int32_t> indents = {0, 0, 0, 0, 1};
+    const Case cases[] = {
+        {"picture and sound", kQVDropVisualAndAudio, kQVDragOpCopy, items, indents},
+        {"picture only", kQVDropVisualOnly, kQVDragOpCopy, items, indents},
+        {"sound only", kQVDropAudioOnly, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        info.dropLocation = 1;
+        info.targetKinds = c.targetKinds;
+        EXPECT_EQ(manager().validateDrop(board, &info), c.expected);
+        EXPECT_EQ(info.contents & 0x7Fu, kQVDropContentsFootage | kQVDropContentsVisual);
+        std::vector<std::string> texts;
+        for (const KWString& text : manager().mainTexts())
+            texts.push_back(text.toUTF8());
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(manager().indents(), c.indents);
+    }
+    manager().clearDropMenu();
+    FLMediaManager::getInstance().unregisterClip(url);
+}
+
+TEST_F(QVDragManagerTest, FiltersGoOntoASceneNodeAndWithNowhereToGoAreDroppedWithOneBeep)
+{
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    KWUUID filterClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVPrimatteRT_Factory")
+            filterClass = row.classID;
+    QVImageElement* picture = addElement(layer, "Picture");
+    struct Case {
+        const char* name;
+        QVObjectManipulator* target;
+        int beeps;
+        std::size_t added;
+    };
+    const Case cases[] = {
+        {"no target: the first refusal beeps, the second is quiet", nullptr, 1, 0},
+        {"onto an element with room", picture, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int beepsBefore = interaction.beepCount();
+        QVPasteList list;
+        for (const char* name : {"Key", "Second Key"}) {
+            QVEffect* filter = theApp->createEffect(filterClass, KWString(name), 0);
+            ASSERT_NE(filter, nullptr) << name;
+            list.append(new QVPasteEntry(filter, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+        }
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        info.target = c.target;
+        info.dropLocation = 1;
+        std::map<std::uint32_t, std::uint32_t> idReMap;
+        std::vector<QVObjectManipulator*> added;
+        int completions = 0;
+        EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Paste"), false, &idReMap, &added,
+                                          [&] { ++completions; }));
+        EXPECT_EQ(interaction.beepCount() - beepsBefore, c.beeps);
+        EXPECT_EQ(added.size(), c.added) << "refused copies are discarded";
+        EXPECT_EQ(picture->getEffects().size(), c.added);
+        EXPECT_EQ(completions, 1);
+        for (QVObjectManipulator* object : added)
+            EXPECT_NE(object, list.getEntries().front()->getInstance()) << "the board's own objects are copied";
+    }
+    EXPECT_TRUE(layer->getEffects().empty());
 }
 
 TEST_F(QVDragManagerTest, AnElementDraggedWithinItsOwn3DSceneGivesTheSceneBack)
