@@ -226,6 +226,104 @@ bool parseSize(const char* text, int& width, int& height)
 }
 
 // Answers -1 to go on, else the exit code.
+/// --inspector TAB into the options; false (reported) for no such tab.
+bool readInspectorTab(const std::string& tab, Options& options)
+{
+    const char* const tabs[] = {"properties", "behaviors", "filters", "object"};
+    for (int t = 0; t < 4; ++t)
+        if (tab == tabs[t])
+            options.inspectorTab = t;
+    if (options.inspectorTab < 0) {
+        std::fprintf(stderr, "plexa: open: no inspector tab \"%s\" (properties, behaviors, filters or object)\n",
+                     tab.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// --pane PANE into the options; false (reported) for no such pane.
+bool readTextPane(const std::string& pane, Options& options)
+{
+    const char* const panes[] = {"format", "style", "layout"};
+    for (int p = 0; p < 3; ++p)
+        if (pane == panes[p])
+            options.textPane = p;
+    if (options.textPane < 0) {
+        std::fprintf(stderr, "plexa: open: no text inspector pane \"%s\" (format, style or layout)\n", pane.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// --show's comma-separated words into the overlay options; false
+/// (reported) at the first unknown word.
+bool readShowWords(const std::string& list, Options& options)
+{
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        const std::string word = list.substr(from, comma - from);
+        const std::vector<int> bits = overlayOptionsOfWord(word);
+        if (bits.empty()) {
+            std::fprintf(stderr,
+                         "plexa: open: --show takes 3d-overlays, compass, inset, cameras or out-of-gamut, "
+                         "not \"%s\"\n",
+                         word.c_str());
+            return false;
+        }
+        options.showOptions.insert(options.showOptions.end(), bits.begin(), bits.end());
+        from = comma + 1;
+    }
+    return true;
+}
+
+/// The options that go together, and those that do not; false (reported)
+/// for a run they cannot make.
+bool checkOpenOptions(const Options& options)
+{
+    if (options.templates) {
+        // The browser chooses the project: nothing may name what is in it.
+        const bool projectOptions = !options.file.empty() || !options.select.empty() || options.inspectorTab >= 0 ||
+                                    options.textPane >= 0 || !options.events.empty() || !options.save.empty() ||
+                                    !options.sheet.empty() || options.play || options.frame >= 0 ||
+                                    !options.showOptions.empty() || !options.camera.empty() ||
+                                    !options.library.empty() || options.curveEditor || options.miniTimeline;
+        if (projectOptions) {
+            std::fprintf(stderr, "plexa: open: the template browser takes only --size, --screenshot and --overwrite\n");
+            return false;
+        }
+    }
+    if (!options.save.empty() && options.events.empty()) {
+        std::fprintf(stderr, "plexa: open: --save comes with --events\n");
+        return false;
+    }
+    if (!options.events.empty() && !options.screenshot.empty()) {
+        std::fprintf(stderr, "plexa: open: --events and --screenshot do not go together\n");
+        return false;
+    }
+    if ((options.loop || options.firstFrame >= 0) && !options.play) {
+        std::fprintf(stderr, "plexa: open: --frames and --loop come with --play\n");
+        return false;
+    }
+    if (options.play && !options.events.empty()) {
+        std::fprintf(stderr, "plexa: open: --play and --events do not go together\n");
+        return false;
+    }
+    if (!options.sheet.empty() && !isSheet(options.sheet)) {
+        std::fprintf(stderr,
+                     "plexa: open: --sheet takes render-quality, preset, recording-options, bake, restore, "
+                     "convert-effect, convert-title, convert-transition, save-as-template, convert-to-bezier or find, "
+                     "not '%s'\n",
+                     options.sheet.c_str());
+        return false;
+    }
+    if (!options.sheet.empty() && (options.play || !options.events.empty())) {
+        std::fprintf(stderr, "plexa: open: --sheet goes without --play and --events\n");
+        return false;
+    }
+    return true;
+}
+
 int parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
@@ -250,44 +348,14 @@ int parse(int argc, char** argv, Options& options)
         } else if (std::strcmp(a, "--select") == 0 && hasValue) {
             options.select.emplace_back(argv[++i]);
         } else if (std::strcmp(a, "--inspector") == 0 && hasValue) {
-            const std::string tab = argv[++i];
-            const char* const tabs[] = {"properties", "behaviors", "filters", "object"};
-            for (int t = 0; t < 4; ++t)
-                if (tab == tabs[t])
-                    options.inspectorTab = t;
-            if (options.inspectorTab < 0) {
-                std::fprintf(stderr, "plexa: open: no inspector tab \"%s\" (properties, behaviors, filters or object)\n",
-                             tab.c_str());
+            if (!readInspectorTab(argv[++i], options))
                 return 2;
-            }
         } else if (std::strcmp(a, "--pane") == 0 && hasValue) {
-            const std::string pane = argv[++i];
-            const char* const panes[] = {"format", "style", "layout"};
-            for (int p = 0; p < 3; ++p)
-                if (pane == panes[p])
-                    options.textPane = p;
-            if (options.textPane < 0) {
-                std::fprintf(stderr, "plexa: open: no text inspector pane \"%s\" (format, style or layout)\n",
-                             pane.c_str());
+            if (!readTextPane(argv[++i], options))
                 return 2;
-            }
         } else if (std::strcmp(a, "--show") == 0 && hasValue) {
-            std::string list = argv[++i];
-            std::size_t from = 0;
-            while (from <= list.size()) {
-                const std::size_t comma = std::min(list.find(',', from), list.size());
-                const std::string word = list.substr(from, comma - from);
-                const std::vector<int> bits = overlayOptionsOfWord(word);
-                if (bits.empty()) {
-                    std::fprintf(stderr,
-                                 "plexa: open: --show takes 3d-overlays, compass, inset, cameras or out-of-gamut, "
-                                 "not \"%s\"\n",
-                                 word.c_str());
-                    return 2;
-                }
-                options.showOptions.insert(options.showOptions.end(), bits.begin(), bits.end());
-                from = comma + 1;
-            }
+            if (!readShowWords(argv[++i], options))
+                return 2;
         } else if (std::strcmp(a, "--camera") == 0 && hasValue) {
             options.camera = argv[++i];
         } else if (std::strcmp(a, "--screenshot") == 0 && hasValue) {
@@ -338,47 +406,7 @@ int parse(int argc, char** argv, Options& options)
     }
     if (options.file.empty())
         options.templates = true;
-    if (options.templates) {
-        // The browser chooses the project: nothing may name what is in it.
-        const bool projectOptions = !options.file.empty() || !options.select.empty() || options.inspectorTab >= 0 ||
-                                    options.textPane >= 0 || !options.events.empty() || !options.save.empty() ||
-                                    !options.sheet.empty() || options.play || options.frame >= 0 ||
-                                    !options.showOptions.empty() || !options.camera.empty() ||
-                                    !options.library.empty() || options.curveEditor || options.miniTimeline;
-        if (projectOptions) {
-            std::fprintf(stderr, "plexa: open: the template browser takes only --size, --screenshot and --overwrite\n");
-            return 2;
-        }
-    }
-    if (!options.save.empty() && options.events.empty()) {
-        std::fprintf(stderr, "plexa: open: --save comes with --events\n");
-        return 2;
-    }
-    if (!options.events.empty() && !options.screenshot.empty()) {
-        std::fprintf(stderr, "plexa: open: --events and --screenshot do not go together\n");
-        return 2;
-    }
-    if ((options.loop || options.firstFrame >= 0) && !options.play) {
-        std::fprintf(stderr, "plexa: open: --frames and --loop come with --play\n");
-        return 2;
-    }
-    if (options.play && !options.events.empty()) {
-        std::fprintf(stderr, "plexa: open: --play and --events do not go together\n");
-        return 2;
-    }
-    if (!options.sheet.empty() && !isSheet(options.sheet)) {
-        std::fprintf(stderr,
-                     "plexa: open: --sheet takes render-quality, preset, recording-options, bake, restore, "
-                     "convert-effect, convert-title, convert-transition, save-as-template, convert-to-bezier or find, "
-                     "not '%s'\n",
-                     options.sheet.c_str());
-        return 2;
-    }
-    if (!options.sheet.empty() && (options.play || !options.events.empty())) {
-        std::fprintf(stderr, "plexa: open: --sheet goes without --play and --events\n");
-        return 2;
-    }
-    return -1;
+    return checkOpenOptions(options) ? -1 : 2;
 }
 
 // Writes the picture beside its destination, then renames it into place.
