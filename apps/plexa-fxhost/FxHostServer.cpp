@@ -175,60 +175,33 @@ bool FxHostServer::render(Session& session, ADNRemoteMessage& request, ADNRemote
     return true;
 }
 
-bool FxHostServer::serve(std::uint64_t id, ADNRemoteMessage& request, ADNRemoteMessage& reply)
+bool FxHostServer::greet(ADNRemoteMessage& request, ADNRemoteMessage& reply)
 {
-    std::string op;
-    if (!request.getString(op))
+    std::uint32_t version = 0;
+    adnfxhost::HostCapabilities capabilities;
+    if (!request.get(version) || !capabilities.read(request) || !request.atEnd())
         return false;
-    if (op == "hello") {
-        std::uint32_t version = 0;
-        adnfxhost::HostCapabilities capabilities;
-        if (!request.get(version) || !capabilities.read(request) || !request.atEnd())
-            return false;
-        if (version != adnfxhost::kProtocolVersion) {
-            reply.setError(kExtendaError_Unsupported, "the host speaks protocol " + std::to_string(version) +
-                                                          ", this process " +
-                                                          std::to_string(adnfxhost::kProtocolVersion));
-            return true;
-        }
-        if (!_table) {
-            reply.setError(kExtendaError_Unsupported, _failure);
-            return true;
-        }
-        _capabilities = std::move(capabilities);
-        _greeted = true;
-        reply.put(adnfxhost::kProtocolVersion);
+    if (version != adnfxhost::kProtocolVersion) {
+        reply.setError(kExtendaError_Unsupported, "the host speaks protocol " + std::to_string(version) +
+                                                      ", this process " +
+                                                      std::to_string(adnfxhost::kProtocolVersion));
         return true;
     }
-    // Nothing is served before the hand-shake.
-    if (!_greeted)
-        return false;
-    if (op == "create" || op == "restartSession") {
-        std::string className;
-        std::uint32_t version = 0;
-        if (!request.getString(className) || id == 0 || (op == "restartSession" && !request.get(version)))
-            return false;
-        // A new session's ID is new; a restarted one comes back under its own.
-        if (op == "create" && _sessions.count(id))
-            return false;
-        return make(id, className, reply);
-    }
-    if (op == "sessions") {
-        reply.put(static_cast<std::uint32_t>(_sessions.size()));
+    if (!_table) {
+        reply.setError(kExtendaError_Unsupported, _failure);
         return true;
     }
-    auto found = _sessions.find(id);
-    if (found == _sessions.end()) {
-        reply.setError(kExtendaError_UnknownSession, adnfxhost::unknownSessionText(id));
-        return true;
-    }
-    Session& session = found->second;
+    _capabilities = std::move(capabilities);
+    _greeted = true;
+    reply.put(adnfxhost::kProtocolVersion);
+    return true;
+}
+
+bool FxHostServer::servePlugInCall(Session& session, const std::string& op, ADNRemoteMessage& request,
+                                   ADNRemoteMessage& reply)
+{
     FxPlugIn& plugIn = *session.object;
-    if (op == "release") {
-        destroy(session);
-        _sessions.erase(found);
-        reply.put(true);
-    } else if (op == "addParameters") {
+    if (op == "addParameters") {
         reply.put(plugIn.addParameters());
     } else if (op == "declared") {
         const auto& declared = session.apis->declared();
@@ -292,9 +265,16 @@ bool FxHostServer::serve(std::uint64_t id, ADNRemoteMessage& request, ADNRemoteM
     } else if (op == "destroyAllWindows") {
         plugIn.destroyAllWindows();
         reply.put(true);
-    } else if (op == "render") {
-        return render(session, request, reply);
-    } else if (op == "frameSetup") {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool FxHostServer::serveFrameCall(Session& session, const std::string& op, ADNRemoteMessage& request,
+                                  ADNRemoteMessage& reply)
+{
+    if (op == "frameSetup") {
         FxRenderInfo info;
         adnfxhost::TileInfo input;
         bool hasInput = false;
@@ -344,4 +324,47 @@ bool FxHostServer::serve(std::uint64_t id, ADNRemoteMessage& request, ADNRemoteM
         return false;
     }
     return true;
+}
+
+bool FxHostServer::serve(std::uint64_t id, ADNRemoteMessage& request, ADNRemoteMessage& reply)
+{
+    std::string op;
+    if (!request.getString(op))
+        return false;
+    if (op == "hello")
+        return greet(request, reply);
+    // Nothing is served before the hand-shake.
+    if (!_greeted)
+        return false;
+    if (op == "create" || op == "restartSession") {
+        std::string className;
+        std::uint32_t version = 0;
+        if (!request.getString(className) || id == 0 || (op == "restartSession" && !request.get(version)))
+            return false;
+        // A new session's ID is new; a restarted one comes back under its own.
+        if (op == "create" && _sessions.count(id))
+            return false;
+        return make(id, className, reply);
+    }
+    if (op == "sessions") {
+        reply.put(static_cast<std::uint32_t>(_sessions.size()));
+        return true;
+    }
+    auto found = _sessions.find(id);
+    if (found == _sessions.end()) {
+        reply.setError(kExtendaError_UnknownSession, adnfxhost::unknownSessionText(id));
+        return true;
+    }
+    Session& session = found->second;
+    if (op == "release") {
+        destroy(session);
+        _sessions.erase(found);
+        reply.put(true);
+        return true;
+    }
+    if (op == "render")
+        return render(session, request, reply);
+    if (op == "frameSetup" || op == "frameCleanup" || op == "colorGamut" || op == "outputSize")
+        return serveFrameCall(session, op, request, reply);
+    return servePlugInCall(session, op, request, reply);
 }

@@ -38,6 +38,14 @@ private:
     bool make(std::uint64_t id, const std::string& className, ADNRemoteMessage& reply);
     void destroy(Session& session);
     bool render(Session& session, ADNRemoteMessage& request, ADNRemoteMessage& reply);
+    /// The hand-shake: the host's protocol and capabilities.
+    bool greet(ADNRemoteMessage& request, ADNRemoteMessage& reply);
+    /// The plug-in object's own calls (parameters, properties, scheduling,
+    /// windows); false for a request it does not know or cannot read.
+    bool servePlugInCall(Session& session, const std::string& op, ADNRemoteMessage& request, ADNRemoteMessage& reply);
+    /// The calls around a frame's render: its set-up and clean-up, the colour
+    /// gamut and a filter's output size.
+    bool serveFrameCall(Session& session, const std::string& op, ADNRemoteMessage& request, ADNRemoteMessage& reply);
     /// The mapping of a tile's memory file: kept for the host's next frames,
     /// which reuse their files (found by inode). The mapping at `keep` (the
     /// render's other tile) is never let go meanwhile.

@@ -153,6 +153,88 @@ CommandOptions collectOptions(CollectArguments& a)
         .operand("DIR", a.dir);
 }
 
+/// The copy's failure on standard error: the file that could not be copied,
+/// else why the media were not collected.
+void reportCollectFailure(const QVSaveManager& manager, const std::string& in)
+{
+    const auto& error = manager.lastCollectError();
+    if (error && !error->sourcePath().empty())
+        std::fprintf(stderr, "plexa: %s: cannot be copied to %s: %s\n", error->sourcePath().c_str(),
+                     error->destinationPath().c_str(), error->description.c_str());
+    else
+        std::fprintf(stderr, "plexa: %s: the media could not be collected: %s\n", in.c_str(),
+                     error ? error->description.c_str() : "the copy was cancelled");
+}
+
+/// What a collect wrote and what it could not.
+struct CollectReport {
+    const std::string& project;
+    const std::string& folder;
+    const std::string& media;
+    QVCopyFootageMap& copied; // the counts read it through non-const calls
+    const std::vector<std::pair<std::string, std::string>>& refused;
+    const std::vector<std::string>& problems;
+};
+
+/// The report as one JSON object on standard output.
+void printCollectJSON(const CollectReport& report)
+{
+    const std::string& project = report.project;
+    const std::string& folder = report.folder;
+    const std::string& media = report.media;
+    QVCopyFootageMap& copied = report.copied;
+    const std::vector<std::pair<std::string, std::string>>& refused = report.refused;
+    const std::vector<std::string>& problems = report.problems;
+    const std::uint64_t files = QVCopyFootageInfo::fileCount(copied);
+    const std::uint64_t bytes = QVCopyFootageInfo::totalSizeInBytes(copied, false);
+    std::printf("{\n  \"project\": %s,\n  \"folder\": %s,\n  \"mediaFolder\": %s,\n", jsonText(project).c_str(),
+                jsonText(folder).c_str(), jsonText(media).c_str());
+    std::printf("  \"fileCount\": %llu,\n  \"bytes\": %llu,\n  \"files\": [", (unsigned long long)files,
+                (unsigned long long)bytes);
+    bool first = true;
+    for (const auto& [source, record] : copied) {
+        std::printf("%s\n    {\"source\": %s, \"destination\": %s, \"bytes\": %llu}", first ? "" : ",",
+                    jsonText(record.sourcePath()).c_str(), jsonText(record.destinationPath()).c_str(),
+                    (unsigned long long)record.sizeInBytes());
+        first = false;
+    }
+    std::printf("%s],\n  \"refused\": [", first ? "" : "\n  ");
+    first = true;
+    for (const auto& [source, reason] : refused) {
+        std::printf("%s\n    {\"source\": %s, \"reason\": %s}", first ? "" : ",", jsonText(source).c_str(),
+                    jsonText(reason).c_str());
+        first = false;
+    }
+    std::printf("%s],\n  \"problems\": [", first ? "" : "\n  ");
+    first = true;
+    for (const std::string& problem : problems) {
+        std::printf("%s\n    %s", first ? "" : ",", jsonText(problem).c_str());
+        first = false;
+    }
+    std::printf("%s]\n}\n", first ? "" : "\n  ");
+}
+
+/// The report as lines on standard output.
+void printCollectText(const CollectReport& report)
+{
+    const std::string& project = report.project;
+    const std::string& media = report.media;
+    QVCopyFootageMap& copied = report.copied;
+    const std::vector<std::string>& problems = report.problems;
+    const std::uint64_t files = QVCopyFootageInfo::fileCount(copied);
+    const std::uint64_t bytes = QVCopyFootageInfo::totalSizeInBytes(copied, false);
+    std::printf("Project:  %s\n", project.c_str());
+    std::printf("Media:    %s (%llu files, %s)\n", media.c_str(), (unsigned long long)files,
+                sizeText(bytes).c_str());
+    for (const auto& [source, record] : copied)
+        std::printf("  %s -> %s\n", record.sourcePath().c_str(), lastComponent(record.destinationPath()).c_str());
+    if (!problems.empty()) {
+        std::printf("Problems:\n");
+        for (const std::string& problem : problems)
+            std::printf("  %s\n", problem.c_str());
+    }
+}
+
 } // namespace
 
 void collectUsage()
@@ -246,13 +328,7 @@ int collectCommand(int argc, char** argv)
         std::fprintf(stderr, "\n");
     }
     if (status != kQVCopyFootageFinished) {
-        const auto& error = manager.lastCollectError();
-        if (error && !error->sourcePath().empty())
-            std::fprintf(stderr, "plexa: %s: cannot be copied to %s: %s\n", error->sourcePath().c_str(),
-                         error->destinationPath().c_str(), error->description.c_str());
-        else
-            std::fprintf(stderr, "plexa: %s: the media could not be collected: %s\n", in.c_str(),
-                         error ? error->description.c_str() : "the copy was cancelled");
+        reportCollectFailure(manager, in);
         undo.rollBack();
         manager.forgetDocument(&document);
         return 4;
@@ -271,46 +347,11 @@ int collectCommand(int argc, char** argv)
         return 4;
     }
 
-    const std::uint64_t files = QVCopyFootageInfo::fileCount(copied);
-    const std::uint64_t bytes = QVCopyFootageInfo::totalSizeInBytes(copied, false);
-    if (json) {
-        std::printf("{\n  \"project\": %s,\n  \"folder\": %s,\n  \"mediaFolder\": %s,\n", jsonText(project).c_str(),
-                    jsonText(folder).c_str(), jsonText(media).c_str());
-        std::printf("  \"fileCount\": %llu,\n  \"bytes\": %llu,\n  \"files\": [", (unsigned long long)files,
-                    (unsigned long long)bytes);
-        bool first = true;
-        for (const auto& [source, record] : copied) {
-            std::printf("%s\n    {\"source\": %s, \"destination\": %s, \"bytes\": %llu}", first ? "" : ",",
-                        jsonText(record.sourcePath()).c_str(), jsonText(record.destinationPath()).c_str(),
-                        (unsigned long long)record.sizeInBytes());
-            first = false;
-        }
-        std::printf("%s],\n  \"refused\": [", first ? "" : "\n  ");
-        first = true;
-        for (const auto& [source, reason] : refused) {
-            std::printf("%s\n    {\"source\": %s, \"reason\": %s}", first ? "" : ",", jsonText(source).c_str(),
-                        jsonText(reason).c_str());
-            first = false;
-        }
-        std::printf("%s],\n  \"problems\": [", first ? "" : "\n  ");
-        first = true;
-        for (const std::string& problem : problems) {
-            std::printf("%s\n    %s", first ? "" : ",", jsonText(problem).c_str());
-            first = false;
-        }
-        std::printf("%s]\n}\n", first ? "" : "\n  ");
-    } else {
-        std::printf("Project:  %s\n", project.c_str());
-        std::printf("Media:    %s (%llu files, %s)\n", media.c_str(), (unsigned long long)files,
-                    sizeText(bytes).c_str());
-        for (const auto& [source, record] : copied)
-            std::printf("  %s -> %s\n", record.sourcePath().c_str(), lastComponent(record.destinationPath()).c_str());
-        if (!problems.empty()) {
-            std::printf("Problems:\n");
-            for (const std::string& problem : problems)
-                std::printf("  %s\n", problem.c_str());
-        }
-    }
+    const CollectReport report{project, folder, media, copied, refused, problems};
+    if (json)
+        printCollectJSON(report);
+    else
+        printCollectText(report);
     return problems.empty() ? 0 : 1;
 }
 

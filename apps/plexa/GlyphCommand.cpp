@@ -358,41 +358,11 @@ CommandOptions glyphOptions(GlyphArguments& a)
         .operand("TEXT", a.text);
 }
 
-} // namespace
-
-void glyphUsage()
+/// The face: by name from the catalogue, else a font file. -1 to go on,
+/// else the exit code (reported).
+int openGlyphFace(const std::string& fontName, double size, bool triangles, std::shared_ptr<TSFontData>& data,
+                  std::string& postScriptName)
 {
-    GlyphArguments a;
-    glyphOptions(a).printUsage();
-}
-
-int glyphCommand(int argc, char** argv)
-{
-    GlyphArguments given;
-    const CommandOptions options = glyphOptions(given);
-    if (const int status = options.parse(argc, argv); status >= 0)
-        return status;
-    const bool json = given.json, clipper = given.clipper, stream = given.stream, overwrite = given.overwrite,
-               triangles = given.triangles;
-    const char* png = given.png;
-    const double size = given.size;
-    const std::vector<const char*> operands{given.font, given.text};
-    const std::string fontName = operands[0];
-    std::vector<char32_t> characters;
-    if (!decodeUTF8(operands[1], characters)) {
-        return options.usageError("TEXT is not UTF-8");
-    }
-    if (characters.empty() || characters.size() > kMaxCharacters) {
-        return options.usageError("TEXT takes 1 to 1000 characters");
-    }
-    if (png && !overwrite && std::filesystem::exists(png)) {
-        std::fprintf(stderr, "plexa: %s: exists; give --overwrite to replace it\n", png);
-        return 4;
-    }
-
-    // The face: by name from the catalogue, else a font file.
-    std::shared_ptr<TSFontData> data;
-    std::string postScriptName;
     if (const std::shared_ptr<TSFont> font = TSFont::fontWithName(KWString(fontName), size)) {
         data = font->data();
         postScriptName = font->fontName().toUTF8();
@@ -421,157 +391,229 @@ int glyphCommand(int argc, char** argv)
         std::fprintf(stderr, "plexa: %s: %s\n", data->file().c_str(), errorText(data->loadError(), data->file()).c_str());
         return 3;
     }
+    return -1;
+}
 
-    const VxFontGlyphSource source(data, size);
-    std::unique_ptr<TXCoreTextFont> textFont;
-    if (triangles)
-        textFont = std::make_unique<TXCoreTextFont>(1, KWString(postScriptName));
+/// Each character's glyph, its outline (and its stream and triangles when
+/// asked for); what fails is reported and counted in `problems`.
+std::vector<GlyphReport> outlineGlyphs(const std::vector<char32_t>& characters, const GlyphArguments& a,
+                                       const TSFontData& data, const VxFontGlyphSource& source,
+                                       TXCoreTextFont* textFont, int& problems)
+{
     std::vector<GlyphReport> reports;
-    int problems = 0;
     for (const char32_t ch : characters) {
         GlyphReport r;
         r.character = ch;
-        r.glyph = data->glyphForCharacter(ch);
-        r.advance = data->advance(r.glyph, size);
+        r.glyph = data.glyphForCharacter(ch);
+        r.advance = data.advance(r.glyph, a.size);
         r.outline = std::make_unique<VxOutline>();
         if (r.glyph == 0) {
             ++problems;
-            std::fprintf(stderr, "plexa: glyph: %s has no glyph for %s\n", data->file().c_str(),
+            std::fprintf(stderr, "plexa: glyph: %s has no glyph for %s\n", data.file().c_str(),
                          codePointName(ch).c_str());
         }
         try {
-            VxGlyphOutline build(r.outline.get(), source, r.glyph, false, clipper, 0);
+            VxGlyphOutline build(r.outline.get(), source, r.glyph, false, a.clipper, 0);
         } catch (const KWException& e) {
             ++problems;
             r.error = e.what();
             std::fprintf(stderr, "plexa: glyph: the outline of %s failed: %s\n", codePointName(ch).c_str(),
                          e.what());
         }
-        if (stream) {
+        if (a.stream) {
             std::ostringstream text;
             VxOutputStream out(text);
             writeObject(out, r.outline.get());
             r.stream = text.str();
         }
-        if (textFont && r.glyph != 0 && !tessellateGlyph(*textFont, ch, size, r.triangles, r.triangleError)) {
+        if (textFont && r.glyph != 0 && !tessellateGlyph(*textFont, ch, a.size, r.triangles, r.triangleError)) {
             ++problems;
             std::fprintf(stderr, "plexa: glyph: the triangles of %s: %s\n", codePointName(ch).c_str(),
                          r.triangleError.c_str());
         }
         reports.push_back(std::move(r));
     }
+    return reports;
+}
 
-    if (png) {
-        // The font's box across, the glyphs' own boxes along the line.
-        const KWRect<double> box = source.boundingBox();
-        constexpr int kMargin = 8;
-        double pen = 0, left = 0, right = 0;
-        for (const GlyphReport& r : reports) {
-            KWRect<double> b;
-            if (r.outline->bbox(b)) {
-                left = std::min(left, pen + b.x);
-                right = std::max(right, pen + b.x + b.width);
-            }
-            pen += r.advance;
+/// The filled outlines set along a line, as a PNG file: the font's box
+/// across, the glyphs' own boxes along the line. 0 when written, else the
+/// exit code (reported).
+int writeGlyphPicture(const char* png, const VxFontGlyphSource& source, const std::vector<GlyphReport>& reports)
+{
+    const KWRect<double> box = source.boundingBox();
+    constexpr int kMargin = 8;
+    double pen = 0, left = 0, right = 0;
+    for (const GlyphReport& r : reports) {
+        KWRect<double> b;
+        if (r.outline->bbox(b)) {
+            left = std::min(left, pen + b.x);
+            right = std::max(right, pen + b.x + b.width);
         }
-        right = std::max(right, pen);
-        const double w0 = std::ceil(right - left) + 2 * kMargin, h0 = std::ceil(box.height) + 2 * kMargin;
-        if (!(w0 * h0 <= 64.0 * 1024 * 1024) || w0 > 32768 || h0 > 32768) {
-            std::fprintf(stderr, "plexa: glyph: the picture would be %.0f x %.0f pixels; give a smaller --size\n", w0,
-                         h0);
-            return 2;
+        pen += r.advance;
+    }
+    right = std::max(right, pen);
+    const double w0 = std::ceil(right - left) + 2 * kMargin, h0 = std::ceil(box.height) + 2 * kMargin;
+    if (!(w0 * h0 <= 64.0 * 1024 * 1024) || w0 > 32768 || h0 > 32768) {
+        std::fprintf(stderr, "plexa: glyph: the picture would be %.0f x %.0f pixels; give a smaller --size\n", w0,
+                     h0);
+        return 2;
+    }
+    const int w = std::max(1, static_cast<int>(w0)), h = std::max(1, static_cast<int>(h0));
+    Coverage coverage(w, h);
+    double x = kMargin - left;
+    const double baseline = kMargin + box.y + box.height;
+    for (const GlyphReport& r : reports) {
+        coverage.fill(*r.outline, x, baseline);
+        x += r.advance;
+    }
+    try {
+        RenderOutput::writeAtomically(png, RenderOutput::encodeFrame(*coverage.picture(), RenderOutput::kOpaqueRGB));
+    } catch (const KWException& e) {
+        std::fprintf(stderr, "plexa: %s: cannot write: %s\n", png, errorText(e, png).c_str());
+        return 4;
+    }
+    return 0;
+}
+
+/// One glyph's report as a JSON object.
+std::string glyphJSON(const GlyphReport& r, const GlyphArguments& a)
+{
+    const VxOutline& o = *r.outline;
+    std::string out = "{\"character\": " + jsonText(encodeUTF8(r.character)) +
+                      ", \"codePoint\": " + std::to_string(static_cast<unsigned>(r.character)) +
+                      ", \"glyph\": " + std::to_string(r.glyph) + ", \"advance\": " + jsonExactNumber(r.advance) +
+                      ", \"points\": " + std::to_string(o.numPoints()) + ", \"edges\": " + std::to_string(o.numEdges());
+    if (!r.error.empty())
+        out += ", \"error\": " + jsonText(r.error);
+    out += ", \"loops\": [";
+    for (int l = 0; l < o.numLoops(); ++l) {
+        const VxLoop* loop = o.loop(l);
+        const int parent = loopIndex(o, loop->parent);
+        out += l ? ", " : "";
+        out += "{\"depth\": " + std::to_string(loop->depth) + ", \"parent\": " +
+               (parent < 0 ? std::string("null") : std::to_string(parent)) +
+               ", \"closed\": " + (loop->closed ? "true" : "false") +
+               ", \"edges\": " + std::to_string(loopEdges(loop)) +
+               ", \"bounds\": " + jsonRect(loopBounds(loop)) + "}";
+    }
+    out += "]";
+    if (a.stream)
+        out += ", \"stream\": " + jsonText(r.stream);
+    if (a.triangles) {
+        out += ", \"triangleCount\": " + std::to_string(r.triangles.size());
+        if (!r.triangleError.empty())
+            out += ", \"triangleError\": " + jsonText(r.triangleError);
+        out += ", \"triangles\": [";
+        for (std::size_t t = 0; t < r.triangles.size(); ++t) {
+            const Triangle& tri = r.triangles[t];
+            out += t ? ", " : "";
+            out += "{\"kind\": " + jsonText(triangleKindName(tri.kind)) + ", \"vertices\": [";
+            for (int v = 0; v < 3; ++v)
+                out += std::string(v ? ", " : "") + "[" + jsonExactNumber(tri.v[v].x) + ", " +
+                       jsonExactNumber(tri.v[v].y) + "]";
+            out += "]}";
         }
-        const int w = std::max(1, static_cast<int>(w0)), h = std::max(1, static_cast<int>(h0));
-        Coverage coverage(w, h);
-        double x = kMargin - left;
-        const double baseline = kMargin + box.y + box.height;
-        for (const GlyphReport& r : reports) {
-            coverage.fill(*r.outline, x, baseline);
-            x += r.advance;
+        out += "]";
+    }
+    out += "}";
+    return out;
+}
+
+/// The report as one JSON object on standard output.
+void printGlyphsJSON(const std::string& postScriptName, const TSFontData& data, const VxFontGlyphSource& source,
+                     const std::vector<GlyphReport>& reports, const GlyphArguments& a)
+{
+    std::string out = "{\"font\": " + jsonText(postScriptName) + ", \"file\": " + jsonText(data.file()) +
+                      ", \"size\": " + jsonExactNumber(a.size) + ", \"clipper\": " + (a.clipper ? "true" : "false") +
+                      ", \"fontBox\": " + jsonRect(source.boundingBox()) + ", \"glyphs\": [";
+    for (std::size_t g = 0; g < reports.size(); ++g) {
+        out += g ? ", " : "";
+        out += glyphJSON(reports[g], a);
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+}
+
+/// The report as lines on standard output: a glyph's line, then its loops
+/// (and its stream and triangles when asked for).
+void printGlyphsText(const std::string& postScriptName, const TSFontData& data,
+                     const std::vector<GlyphReport>& reports, const GlyphArguments& a)
+{
+    std::printf("%s at %s pt%s\n", postScriptName.empty() ? data.file().c_str() : postScriptName.c_str(),
+                shortNumber(a.size).c_str(), a.clipper ? ", clipper clean-up" : "");
+    for (const GlyphReport& r : reports) {
+        const VxOutline& o = *r.outline;
+        std::printf("%s '%s' glyph %u: advance %s, %d loop%s\n", codePointName(r.character).c_str(),
+                    encodeUTF8(r.character).c_str(), static_cast<unsigned>(r.glyph), shortNumber(r.advance).c_str(),
+                    o.numLoops(), o.numLoops() == 1 ? "" : "s");
+        for (int l = 0; l < o.numLoops(); ++l) {
+            const VxLoop* loop = o.loop(l);
+            const int parent = loopIndex(o, loop->parent);
+            std::printf("  loop %d: depth %d, parent %s, %d edges%s, bounds %s\n", l, loop->depth,
+                        parent < 0 ? "-" : std::to_string(parent).c_str(), loopEdges(loop),
+                        loop->closed ? "" : " (open)", textRect(loopBounds(loop)).c_str());
         }
-        try {
-            RenderOutput::writeAtomically(png, RenderOutput::encodeFrame(*coverage.picture(), RenderOutput::kOpaqueRGB));
-        } catch (const KWException& e) {
-            std::fprintf(stderr, "plexa: %s: cannot write: %s\n", png, errorText(e, png).c_str());
-            return 4;
+        if (a.stream)
+            std::fputs(r.stream.c_str(), stdout);
+        if (a.triangles) {
+            std::printf("  triangles: %s\n", r.triangleError.empty() ? triangleCounts(r.triangles).c_str()
+                                                                     : r.triangleError.c_str());
+            for (const Triangle& t : r.triangles)
+                std::printf("    %s (%s, %s) (%s, %s) (%s, %s)\n", triangleKindName(t.kind),
+                            shortNumber(t.v[0].x).c_str(), shortNumber(t.v[0].y).c_str(), shortNumber(t.v[1].x).c_str(),
+                            shortNumber(t.v[1].y).c_str(), shortNumber(t.v[2].x).c_str(), shortNumber(t.v[2].y).c_str());
         }
     }
+}
 
-    if (json) {
-        std::string out = "{\"font\": " + jsonText(postScriptName) + ", \"file\": " + jsonText(data->file()) +
-                          ", \"size\": " + jsonExactNumber(size) + ", \"clipper\": " + (clipper ? "true" : "false") +
-                          ", \"fontBox\": " + jsonRect(source.boundingBox()) + ", \"glyphs\": [";
-        for (std::size_t g = 0; g < reports.size(); ++g) {
-            const GlyphReport& r = reports[g];
-            const VxOutline& o = *r.outline;
-            out += g ? ", " : "";
-            out += "{\"character\": " + jsonText(encodeUTF8(r.character)) +
-                   ", \"codePoint\": " + std::to_string(static_cast<unsigned>(r.character)) +
-                   ", \"glyph\": " + std::to_string(r.glyph) + ", \"advance\": " + jsonExactNumber(r.advance) +
-                   ", \"points\": " + std::to_string(o.numPoints()) + ", \"edges\": " + std::to_string(o.numEdges());
-            if (!r.error.empty())
-                out += ", \"error\": " + jsonText(r.error);
-            out += ", \"loops\": [";
-            for (int l = 0; l < o.numLoops(); ++l) {
-                const VxLoop* loop = o.loop(l);
-                const int parent = loopIndex(o, loop->parent);
-                out += l ? ", " : "";
-                out += "{\"depth\": " + std::to_string(loop->depth) + ", \"parent\": " +
-                       (parent < 0 ? std::string("null") : std::to_string(parent)) +
-                       ", \"closed\": " + (loop->closed ? "true" : "false") +
-                       ", \"edges\": " + std::to_string(loopEdges(loop)) +
-                       ", \"bounds\": " + jsonRect(loopBounds(loop)) + "}";
-            }
-            out += "]";
-            if (stream)
-                out += ", \"stream\": " + jsonText(r.stream);
-            if (triangles) {
-                out += ", \"triangleCount\": " + std::to_string(r.triangles.size());
-                if (!r.triangleError.empty())
-                    out += ", \"triangleError\": " + jsonText(r.triangleError);
-                out += ", \"triangles\": [";
-                for (std::size_t t = 0; t < r.triangles.size(); ++t) {
-                    const Triangle& tri = r.triangles[t];
-                    out += t ? ", " : "";
-                    out += "{\"kind\": " + jsonText(triangleKindName(tri.kind)) + ", \"vertices\": [";
-                    for (int v = 0; v < 3; ++v)
-                        out += std::string(v ? ", " : "") + "[" + jsonExactNumber(tri.v[v].x) + ", " +
-                               jsonExactNumber(tri.v[v].y) + "]";
-                    out += "]}";
-                }
-                out += "]";
-            }
-            out += "}";
-        }
-        out += "]}\n";
-        std::fputs(out.c_str(), stdout);
-    } else {
-        std::printf("%s at %s pt%s\n", postScriptName.empty() ? data->file().c_str() : postScriptName.c_str(),
-                    shortNumber(size).c_str(), clipper ? ", clipper clean-up" : "");
-        for (const GlyphReport& r : reports) {
-            const VxOutline& o = *r.outline;
-            std::printf("%s '%s' glyph %u: advance %s, %d loop%s\n", codePointName(r.character).c_str(),
-                        encodeUTF8(r.character).c_str(), static_cast<unsigned>(r.glyph), shortNumber(r.advance).c_str(),
-                        o.numLoops(), o.numLoops() == 1 ? "" : "s");
-            for (int l = 0; l < o.numLoops(); ++l) {
-                const VxLoop* loop = o.loop(l);
-                const int parent = loopIndex(o, loop->parent);
-                std::printf("  loop %d: depth %d, parent %s, %d edges%s, bounds %s\n", l, loop->depth,
-                            parent < 0 ? "-" : std::to_string(parent).c_str(), loopEdges(loop),
-                            loop->closed ? "" : " (open)", textRect(loopBounds(loop)).c_str());
-            }
-            if (stream)
-                std::fputs(r.stream.c_str(), stdout);
-            if (triangles) {
-                std::printf("  triangles: %s\n", r.triangleError.empty() ? triangleCounts(r.triangles).c_str()
-                                                                         : r.triangleError.c_str());
-                for (const Triangle& t : r.triangles)
-                    std::printf("    %s (%s, %s) (%s, %s) (%s, %s)\n", triangleKindName(t.kind),
-                                shortNumber(t.v[0].x).c_str(), shortNumber(t.v[0].y).c_str(), shortNumber(t.v[1].x).c_str(),
-                                shortNumber(t.v[1].y).c_str(), shortNumber(t.v[2].x).c_str(), shortNumber(t.v[2].y).c_str());
-            }
-        }
+} // namespace
+
+void glyphUsage()
+{
+    GlyphArguments a;
+    glyphOptions(a).printUsage();
+}
+
+int glyphCommand(int argc, char** argv)
+{
+    GlyphArguments given;
+    const CommandOptions options = glyphOptions(given);
+    if (const int status = options.parse(argc, argv); status >= 0)
+        return status;
+    const std::string fontName = given.font;
+    std::vector<char32_t> characters;
+    if (!decodeUTF8(given.text, characters)) {
+        return options.usageError("TEXT is not UTF-8");
     }
+    if (characters.empty() || characters.size() > kMaxCharacters) {
+        return options.usageError("TEXT takes 1 to 1000 characters");
+    }
+    if (given.png && !given.overwrite && std::filesystem::exists(given.png)) {
+        std::fprintf(stderr, "plexa: %s: exists; give --overwrite to replace it\n", given.png);
+        return 4;
+    }
+
+    std::shared_ptr<TSFontData> data;
+    std::string postScriptName;
+    if (const int failed = openGlyphFace(fontName, given.size, given.triangles, data, postScriptName); failed >= 0)
+        return failed;
+
+    const VxFontGlyphSource source(data, given.size);
+    std::unique_ptr<TXCoreTextFont> textFont;
+    if (given.triangles)
+        textFont = std::make_unique<TXCoreTextFont>(1, KWString(postScriptName));
+    int problems = 0;
+    const std::vector<GlyphReport> reports = outlineGlyphs(characters, given, *data, source, textFont.get(), problems);
+
+    if (given.png)
+        if (const int failed = writeGlyphPicture(given.png, source, reports))
+            return failed;
+
+    if (given.json)
+        printGlyphsJSON(postScriptName, *data, source, reports, given);
+    else
+        printGlyphsText(postScriptName, *data, reports, given);
     return problems ? 1 : 0;
 }
 

@@ -763,6 +763,171 @@ CommandOptions infoOptions(InfoArguments& a)
         .operand("FILE", a.file);
 }
 
+/// What the report shows beyond the document's own fields: the text
+/// layers (and their layout when asked for) and what the project lacks.
+struct InfoFindings {
+    std::vector<QVTextLayerDescription> texts;
+    std::vector<MissingFont> missing;
+    std::vector<QVTextLayoutDescription> layouts;
+    /// Footage whose file is not where the project says: its name and that place.
+    std::vector<std::pair<std::string, std::string>> missingMedia;
+    /// Effects plug-ins the project names that the host does not have (the
+    /// project keeps their parameters and saves them back).
+    std::vector<std::string> missingPlugins;
+    /// Shapes painting with a particle emitter whose plug-in is not here (the
+    /// emitter is kept as read and saved back, but draws nothing).
+    std::vector<std::string> missingEmitters;
+};
+
+InfoFindings gatherInfoFindings(QVDocument& document, const InfoArguments& a)
+{
+    InfoFindings found;
+    QVScene* scene = document.getScene();
+    if (scene)
+        found.texts = describeTextLayers(*scene);
+    found.missing = missingFonts(found.texts);
+    if (a.layout && scene)
+        found.layouts = describeTextLayouts(*scene, a.layoutTime, a.glyphs);
+    if (!scene)
+        return found;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+        if (*it && (*it)->getIsFileMissing())
+            found.missingMedia.emplace_back((*it)->getName().toUTF8(), (*it)->getMissingFileURL().toUTF8());
+    std::vector<std::string>& plugins = found.missingPlugins;
+    for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
+        if (*it)
+            for (QVEffect* effect : (*it)->getEffects()) {
+                KWString name;
+                if (effect && effect->isPluginMissing(&name) &&
+                    std::find(plugins.begin(), plugins.end(), name.toUTF8()) == plugins.end())
+                    plugins.push_back(name.toUTF8());
+            }
+    for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+        if (*it && (*it)->hasKeptEmitter())
+            found.missingEmitters.push_back((*it)->getName().toUTF8());
+    return found;
+}
+
+std::string infoFormatVersion(const QVDocument& document)
+{
+    return std::to_string(document.getMajorVersion()) + "." + std::to_string(document.getMinorVersion());
+}
+
+/// The report as one JSON object on standard output.
+void printInfoJSON(const InfoArguments& a, QVDocument& document, const XMLGetProjectInfo& probe,
+                   const InfoFindings& found)
+{
+    const char* file = a.file;
+    const QVDocumentType type = QVDocument::documentTypeForPath(file);
+    std::printf("{\n");
+    std::printf("  \"file\": %s,\n", jsonText(file).c_str());
+    std::printf("  \"formatVersion\": %s,\n", jsonText(infoFormatVersion(document)).c_str());
+    std::printf("  \"displayVersion\": %s,\n", jsonText(document.getDisplayVersion().toUTF8()).c_str());
+    std::printf("  \"documentType\": %s,\n", jsonText(kTypeNames[type]).c_str());
+    std::printf("  \"description\": %s,\n", jsonText(document.getDescription().toUTF8()).c_str());
+    std::printf("  \"templateTheme\": %s,\n", jsonText(document.getTheme().toUTF8()).c_str());
+    std::printf("  \"templateFlags\": %u,\n", document.getTemplateFlags());
+    std::printf("  \"sceneSettings\": {");
+    bool first = true;
+    for (const auto& [name, value] : probe.sceneSettings.values) {
+        std::printf("%s\n    %s: %s", first ? "" : ",", jsonText(name).c_str(), jsonText(value).c_str());
+        first = false;
+    }
+    std::printf("%s},\n", first ? "" : "\n  ");
+    if (QVScene* scene = document.getScene()) {
+        std::printf("  \"documentSettings\": {");
+        first = true;
+        for (const DocumentSetting& setting : documentSettings(scene->getSettings())) {
+            std::printf("%s\n    %s: %s", first ? "" : ",", jsonText(setting.name).c_str(), setting.json.c_str());
+            first = false;
+        }
+        std::printf("\n  },\n");
+    }
+    std::printf("  \"canvasLayout\": %u,\n", document.getCanvasState()->getLayout());
+    if (QVScene* scene = document.getScene())
+        printSceneJSON(*scene);
+    std::printf("  \"texts\": %s,\n", textLayersJSON(found.texts).c_str());
+    if (a.layout)
+        std::printf("  \"layout\": %s,\n", textLayoutsJSON(found.layouts, a.glyphs).c_str());
+    std::printf("  \"missingFonts\": [");
+    for (std::size_t i = 0; i < found.missing.size(); ++i)
+        std::printf("%s{\"name\": %s, \"using\": %s}", i ? ", " : "", jsonText(found.missing[i].name).c_str(),
+                    jsonText(found.missing[i].face).c_str());
+    std::printf("],\n");
+    std::printf("  \"missingMedia\": [");
+    for (std::size_t i = 0; i < found.missingMedia.size(); ++i)
+        std::printf("%s{\"name\": %s, \"location\": %s}", i ? ", " : "", jsonText(found.missingMedia[i].first).c_str(),
+                    jsonText(found.missingMedia[i].second).c_str());
+    std::printf("],\n");
+    std::printf("  \"missingPlugins\": [");
+    for (std::size_t i = 0; i < found.missingPlugins.size(); ++i)
+        std::printf("%s%s", i ? ", " : "", jsonText(found.missingPlugins[i]).c_str());
+    std::printf("],\n");
+    std::printf("  \"missingEmitters\": [");
+    for (std::size_t i = 0; i < found.missingEmitters.size(); ++i)
+        std::printf("%s%s", i ? ", " : "", jsonText(found.missingEmitters[i]).c_str());
+    std::printf("],\n");
+    std::printf("  \"problems\": [");
+    first = true;
+    for (const QVLoadProblem& p : document.getLoadReport()) {
+        std::printf("%s\n    {\"kind\": %s, \"line\": %llu, \"text\": %s}", first ? "" : ",",
+                    jsonText(problemKind(p.kind)).c_str(), (unsigned long long)p.line,
+                    jsonText(p.text.toUTF8()).c_str());
+        first = false;
+    }
+    std::printf("%s]\n}\n", first ? "" : "\n  ");
+}
+
+/// The report as lines on standard output.
+void printInfoText(const InfoArguments& a, QVDocument& document, const XMLGetProjectInfo& probe,
+                   const InfoFindings& found)
+{
+    const char* file = a.file;
+    const QVDocumentType type = QVDocument::documentTypeForPath(file);
+    std::printf("File:            %s\n", file);
+    std::printf("Format version:  %s\n", infoFormatVersion(document).c_str());
+    std::printf("Display version: %s\n", document.getDisplayVersion().toUTF8().c_str());
+    std::printf("Type:            %s\n", kTypeNames[type]);
+    std::printf("Description:     %s\n", document.getDescription().toUTF8().c_str());
+    if (!document.getTheme().empty() || document.getTemplateFlags())
+        std::printf("Template:        theme \"%s\", flags 0x%x\n", document.getTheme().toUTF8().c_str(),
+                    document.getTemplateFlags());
+    std::printf("Scene settings:\n");
+    for (const auto& [name, value] : probe.sceneSettings.values)
+        std::printf("  %-28s %s\n", name.c_str(), value.c_str());
+    if (QVScene* scene = document.getScene()) {
+        std::printf("Document settings (as read):\n");
+        for (const DocumentSetting& setting : documentSettings(scene->getSettings()))
+            std::printf("  %-28s %s\n", setting.name, setting.text.c_str());
+        printSceneText(*scene);
+    }
+    printTextLayersText(found.texts);
+    printTextLayoutsText(found.layouts, a.glyphs);
+    if (!found.missingMedia.empty()) {
+        std::printf("Missing media:\n");
+        for (const auto& [name, location] : found.missingMedia)
+            std::printf("  %s: %s\n", name.c_str(), location.c_str());
+    }
+    if (!found.missingPlugins.empty()) {
+        std::printf("Missing plug-ins:\n");
+        for (const std::string& name : found.missingPlugins)
+            std::printf("  %s\n", name.c_str());
+    }
+    if (!found.missingEmitters.empty()) {
+        std::printf("Missing particle emitters:\n");
+        for (const std::string& name : found.missingEmitters)
+            std::printf("  %s\n", name.c_str());
+    }
+    const std::vector<QVLoadProblem>& problems = document.getLoadReport();
+    std::printf("Problems:        %s\n", problems.empty() ? "none" : "");
+    for (const QVLoadProblem& p : problems) {
+        if (p.line)
+            std::printf("  line %llu: %s\n", (unsigned long long)p.line, p.text.toUTF8().c_str());
+        else
+            std::printf("  %s\n", p.text.toUTF8().c_str());
+    }
+}
+
 } // namespace
 
 void infoUsage()
@@ -779,14 +944,12 @@ int infoCommand(int argc, char** argv)
         return status;
     if ((a.glyphs || a.layoutTime != 0.0) && !a.layout)
         return options.usageError("--time and --glyphs go with --layout");
-    const bool json = a.json, layout = a.layout, glyphs = a.glyphs, peek = a.peek;
-    const double layoutTime = a.layoutTime;
     const char* file = a.file;
-    if (peek) {
-        if (layout) {
+    if (a.peek) {
+        if (a.layout) {
             return options.usageError("--peek and --layout exclude each other");
         }
-        return peekCommand(file, json);
+        return peekCommand(file, a.json);
     }
 
     HeadlessSession session(HeadlessSession::Application::headless);
@@ -807,156 +970,21 @@ int infoCommand(int argc, char** argv)
         stream.parse();
     }
 
-    const std::vector<QVTextLayerDescription> texts =
-        document.getScene() ? describeTextLayers(*document.getScene()) : std::vector<QVTextLayerDescription>();
-    const std::vector<MissingFont> missing = missingFonts(texts);
-    const std::vector<QVTextLayoutDescription> layouts =
-        layout && document.getScene() ? describeTextLayouts(*document.getScene(), layoutTime, glyphs)
-                                      : std::vector<QVTextLayoutDescription>();
-
-    // Footage whose file is not where the project says.
-    std::vector<std::pair<std::string, std::string>> missingMedia;
-    if (QVScene* scene = document.getScene())
-        for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
-            if (*it && (*it)->getIsFileMissing())
-                missingMedia.emplace_back((*it)->getName().toUTF8(), (*it)->getMissingFileURL().toUTF8());
-
-    // Effects plug-ins the project names that the host does not have (the
-    // project keeps their parameters and saves them back).
-    std::vector<std::string> missingPlugins;
-    if (QVScene* scene = document.getScene())
-        for (auto it = scene->begin_t<QVSceneNode>(); it != scene->end_t<QVSceneNode>(); ++it)
-            if (*it)
-                for (QVEffect* effect : (*it)->getEffects()) {
-                    KWString name;
-                    if (effect && effect->isPluginMissing(&name) &&
-                        std::find(missingPlugins.begin(), missingPlugins.end(), name.toUTF8()) == missingPlugins.end())
-                        missingPlugins.push_back(name.toUTF8());
-                }
-
-    // Shapes painting with a particle emitter whose plug-in is not here (the
-    // emitter is kept as read and saved back, but draws nothing).
-    std::vector<std::string> missingEmitters;
-    if (QVScene* scene = document.getScene())
-        for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
-            if (*it && (*it)->hasKeptEmitter())
-                missingEmitters.push_back((*it)->getName().toUTF8());
-
-    const QVDocumentType type = QVDocument::documentTypeForPath(file);
-    const auto& problems = document.getLoadReport();
-    const std::string formatVersion =
-        std::to_string(document.getMajorVersion()) + "." + std::to_string(document.getMinorVersion());
-    if (json) {
-        std::printf("{\n");
-        std::printf("  \"file\": %s,\n", jsonText(file).c_str());
-        std::printf("  \"formatVersion\": %s,\n", jsonText(formatVersion).c_str());
-        std::printf("  \"displayVersion\": %s,\n", jsonText(document.getDisplayVersion().toUTF8()).c_str());
-        std::printf("  \"documentType\": %s,\n", jsonText(kTypeNames[type]).c_str());
-        std::printf("  \"description\": %s,\n", jsonText(document.getDescription().toUTF8()).c_str());
-        std::printf("  \"templateTheme\": %s,\n", jsonText(document.getTheme().toUTF8()).c_str());
-        std::printf("  \"templateFlags\": %u,\n", document.getTemplateFlags());
-        std::printf("  \"sceneSettings\": {");
-        bool first = true;
-        for (const auto& [name, value] : probe.sceneSettings.values) {
-            std::printf("%s\n    %s: %s", first ? "" : ",", jsonText(name).c_str(), jsonText(value).c_str());
-            first = false;
-        }
-        std::printf("%s},\n", first ? "" : "\n  ");
-        if (QVScene* scene = document.getScene()) {
-            std::printf("  \"documentSettings\": {");
-            first = true;
-            for (const DocumentSetting& setting : documentSettings(scene->getSettings())) {
-                std::printf("%s\n    %s: %s", first ? "" : ",", jsonText(setting.name).c_str(), setting.json.c_str());
-                first = false;
-            }
-            std::printf("\n  },\n");
-        }
-        std::printf("  \"canvasLayout\": %u,\n", document.getCanvasState()->getLayout());
-        if (QVScene* scene = document.getScene())
-            printSceneJSON(*scene);
-        std::printf("  \"texts\": %s,\n", textLayersJSON(texts).c_str());
-        if (layout)
-            std::printf("  \"layout\": %s,\n", textLayoutsJSON(layouts, glyphs).c_str());
-        std::printf("  \"missingFonts\": [");
-        for (std::size_t i = 0; i < missing.size(); ++i)
-            std::printf("%s{\"name\": %s, \"using\": %s}", i ? ", " : "", jsonText(missing[i].name).c_str(),
-                        jsonText(missing[i].face).c_str());
-        std::printf("],\n");
-        std::printf("  \"missingMedia\": [");
-        for (std::size_t i = 0; i < missingMedia.size(); ++i)
-            std::printf("%s{\"name\": %s, \"location\": %s}", i ? ", " : "", jsonText(missingMedia[i].first).c_str(),
-                        jsonText(missingMedia[i].second).c_str());
-        std::printf("],\n");
-        std::printf("  \"missingPlugins\": [");
-        for (std::size_t i = 0; i < missingPlugins.size(); ++i)
-            std::printf("%s%s", i ? ", " : "", jsonText(missingPlugins[i]).c_str());
-        std::printf("],\n");
-        std::printf("  \"missingEmitters\": [");
-        for (std::size_t i = 0; i < missingEmitters.size(); ++i)
-            std::printf("%s%s", i ? ", " : "", jsonText(missingEmitters[i]).c_str());
-        std::printf("],\n");
-        std::printf("  \"problems\": [");
-        first = true;
-        for (const QVLoadProblem& p : problems) {
-            std::printf("%s\n    {\"kind\": %s, \"line\": %llu, \"text\": %s}", first ? "" : ",",
-                        jsonText(problemKind(p.kind)).c_str(), (unsigned long long)p.line,
-                        jsonText(p.text.toUTF8()).c_str());
-            first = false;
-        }
-        std::printf("%s]\n}\n", first ? "" : "\n  ");
-    } else {
-        std::printf("File:            %s\n", file);
-        std::printf("Format version:  %s\n", formatVersion.c_str());
-        std::printf("Display version: %s\n", document.getDisplayVersion().toUTF8().c_str());
-        std::printf("Type:            %s\n", kTypeNames[type]);
-        std::printf("Description:     %s\n", document.getDescription().toUTF8().c_str());
-        if (!document.getTheme().empty() || document.getTemplateFlags())
-            std::printf("Template:        theme \"%s\", flags 0x%x\n", document.getTheme().toUTF8().c_str(),
-                        document.getTemplateFlags());
-        std::printf("Scene settings:\n");
-        for (const auto& [name, value] : probe.sceneSettings.values)
-            std::printf("  %-28s %s\n", name.c_str(), value.c_str());
-        if (QVScene* scene = document.getScene()) {
-            std::printf("Document settings (as read):\n");
-            for (const DocumentSetting& setting : documentSettings(scene->getSettings()))
-                std::printf("  %-28s %s\n", setting.name, setting.text.c_str());
-            printSceneText(*scene);
-        }
-        printTextLayersText(texts);
-        printTextLayoutsText(layouts, glyphs);
-        if (!missingMedia.empty()) {
-            std::printf("Missing media:\n");
-            for (const auto& [name, location] : missingMedia)
-                std::printf("  %s: %s\n", name.c_str(), location.c_str());
-        }
-        if (!missingPlugins.empty()) {
-            std::printf("Missing plug-ins:\n");
-            for (const std::string& name : missingPlugins)
-                std::printf("  %s\n", name.c_str());
-        }
-        if (!missingEmitters.empty()) {
-            std::printf("Missing particle emitters:\n");
-            for (const std::string& name : missingEmitters)
-                std::printf("  %s\n", name.c_str());
-        }
-        std::printf("Problems:        %s\n", problems.empty() ? "none" : "");
-        for (const QVLoadProblem& p : problems) {
-            if (p.line)
-                std::printf("  line %llu: %s\n", (unsigned long long)p.line, p.text.toUTF8().c_str());
-            else
-                std::printf("  %s\n", p.text.toUTF8().c_str());
-        }
-    }
-    for (const MissingFont& font : missing)
+    const InfoFindings found = gatherInfoFindings(document, a);
+    if (a.json)
+        printInfoJSON(a, document, probe, found);
+    else
+        printInfoText(a, document, probe, found);
+    for (const MissingFont& font : found.missing)
         std::fprintf(stderr, "plexa: %s: font \"%s\" not installed, using \"%s\"\n", file, font.name.c_str(),
                      font.face.c_str());
-    for (const auto& [name, location] : missingMedia)
+    for (const auto& [name, location] : found.missingMedia)
         std::fprintf(stderr, "plexa: %s: media of \"%s\" missing: %s\n", file, name.c_str(), location.c_str());
-    for (const std::string& name : missingEmitters)
+    for (const std::string& name : found.missingEmitters)
         std::fprintf(stderr, "plexa: %s: the particle emitter of shape \"%s\" is not installed\n", file, name.c_str());
-    if (!missingEmitters.empty())
+    if (!found.missingEmitters.empty())
         return 1;
-    return problems.empty() && missing.empty() && missingMedia.empty() ? 0 : 1;
+    return document.getLoadReport().empty() && found.missing.empty() && found.missingMedia.empty() ? 0 : 1;
 }
 
 } // namespace plexa

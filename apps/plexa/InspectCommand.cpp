@@ -711,6 +711,324 @@ CommandOptions inspectOptions(InspectArguments& a)
         .operand("FILE", a.file);
 }
 
+/// What the arguments ask for beyond their texts: the text pane, the
+/// characters to select and the swatch's facets.
+struct InspectChecks {
+    int textPane = -1;
+    long selectFrom = -1, selectTo = -1;
+    std::uint32_t swatchFacets = 0;
+};
+
+/// The arguments' rules the table cannot state, and a refused output. 0 to
+/// go on, else the exit code (reported).
+int checkInspectArguments(const CommandOptions& options, const InspectArguments& a, InspectChecks& checks)
+{
+    if (!a.objectKey)
+        return options.usageError("--object ID|NAME is missing");
+    const std::string& tab = a.tab;
+    if (tab != "properties" && tab != "object" && tab != "behaviors" && tab != "filters")
+        return options.usageError(std::string("no tab \"") + tab + "\" (properties, object, behaviors or filters)");
+    if (!a.paneName.empty()) {
+        const char* const panes[] = {"format", "style", "layout"};
+        for (int p = 0; p < 3; ++p)
+            if (a.paneName == panes[p])
+                checks.textPane = p;
+        if (checks.textPane < 0)
+            return options.usageError(std::string("no text pane \"") + a.paneName + "\" (format, style or layout)");
+    }
+    if ((checks.textPane >= 0 || a.selectText) && tab != "object")
+        return options.usageError("--pane and --select-text go with --tab object");
+    if (a.selectText) {
+        char* end = nullptr;
+        checks.selectFrom = std::strtol(a.selectText, &end, 10);
+        if (end && *end == '-')
+            checks.selectTo = std::strtol(end + 1, &end, 10);
+        if (!end || *end || checks.selectFrom < 0 || checks.selectTo < 0)
+            return options.usageError(std::string("--select-text takes A-B (character offsets), not '") +
+                                      a.selectText + "'");
+    }
+    if (a.swatch) {
+        checks.swatchFacets = inspectSwatchFacets(a.swatch);
+        if (!checks.swatchFacets)
+            return options.usageError(std::string("no facet \"") + a.swatch +
+                                      "\" (front, front-edge, side, back-edge, back or 1-31)");
+        if (!a.out || !a.sets.empty())
+            return options.usageError("--swatch needs -o PNG and no --set");
+    }
+    if (!a.sets.empty() && !a.out)
+        return options.usageError("--set needs -o OUT");
+    if (a.out && a.sets.empty() && !a.swatch)
+        return options.usageError("-o goes with --set");
+    if (a.out) {
+        if (const int refused = refuseOutput(a.file, a.out, a.overwrite))
+            return refused;
+    }
+    return 0;
+}
+
+/// The rows of one tab (or of the HUD) of an object other than the project
+/// node: built as the window builds them, edited by the --set values and
+/// listed.
+class InspectedRows {
+public:
+    InspectedRows(QVDocument& document, QVSceneNode& node, YNBuildContext& context, QVYtViewCtlrDelegate& delegate,
+                  const InspectArguments& a, const InspectChecks& checks)
+        : document_(document), node_(node), context_(context), delegate_(delegate), a_(a), checks_(checks),
+          tab_(a.tab)
+    {
+    }
+
+    /// Builds the rows the tab shows. 0 to go on, else the exit code
+    /// (reported).
+    int build()
+    {
+        if (a_.hud) {
+            buildHUD();
+        } else if (tab_ == "properties") {
+            pane_ = QVAutoInspectorController::makeWithNode<QVAutoPropertiesTabController>(&node_, &delegate_,
+                                                                                            &context_);
+        } else if (tab_ == "object" && dynamic_cast<TXTextLayout*>(&node_)) {
+            if (const int failed = buildTextInspector())
+                return failed;
+        } else if (tab_ == "object" && dynamic_cast<QVFootage*>(&node_)) {
+            // A footage item's media tab.
+            pane_ = QVAutoInspectorController::makeWithNode<QVFootageInspectorController>(&node_, &delegate_,
+                                                                                           &context_);
+        } else if (tab_ == "object") {
+            pane_ = QVAutoInspectorController::makeWithNode<QVAutoObjectTabController>(&node_, &delegate_, &context_);
+        } else {
+            // Each behaviour (or filter) of the node as its folder of rows.
+            context_.setDelegate(&delegate_);
+            buildBehaviorsOrFilters();
+        }
+        if (pane_)
+            shown_ = pane_.get();
+        root_ = node_.getRootChannel();
+        return 0;
+    }
+
+    /// Types each --set value into its row, in order. 0 when all took, else
+    /// the exit code (reported).
+    int applySets()
+    {
+        for (const auto& [path, value] : a_.sets)
+            if (const int failed = applySet(path, value))
+                return failed;
+        return 0;
+    }
+
+    /// The rows shown now, the channel choosers' rows after them.
+    std::vector<Row> rows()
+    {
+        // The text panes' rows now edit the styles the edits gave them.
+        if (textInspector_ && QVTextInspectorController::lastPane() != QVTextInspectorController::kLayoutPane &&
+            !textInspector_->associatedStyles().empty())
+            rowRoot_ = textInspector_->associatedStyles().front()->getRootChannel();
+        std::vector<Row> rows;
+        if (shown_)
+            collect(*shown_, rowRoot_ ? rowRoot_ : root_, rows);
+        for (const InspectChooserRow& c : choosers_) {
+            Row row;
+            row.controller = className(*c.chooser);
+            row.label = c.label;
+            row.path = c.path;
+            row.value = inspectChooserText(*c.chooser);
+            row.enabled = c.chooser->isEnabled();
+            for (const auto& [itemPath, item] : inspectChooserItems(*c.chooser))
+                row.items.push_back(itemPath);
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    /// The rows on standard output, as text or one JSON object.
+    void print(const std::vector<Row>& rows) const
+    {
+        const char* file = a_.file;
+        const char* out = a_.out;
+        if (a_.json) {
+            std::printf("{\n  \"file\": %s,\n  \"object\": %u,\n  \"objectName\": %s,\n  \"tab\": %s,\n",
+                        jsonText(file).c_str(), node_.getInstanceID(), jsonText(node_.getName().toUTF8()).c_str(),
+                        jsonText(tab_).c_str());
+            if (out)
+                std::printf("  \"output\": %s,\n", jsonText(out).c_str());
+            if (a_.hud)
+                std::printf("  \"hud\": {\"controller\": %s, \"title\": %s},\n", jsonText(hudClass_).c_str(),
+                            jsonText(hudTitle_).c_str());
+            std::printf("  \"rows\": ");
+            printJSON(rows, 1);
+            std::printf("\n}\n");
+        } else {
+            if (a_.hud)
+                std::printf("Object: %u \"%s\", HUD %s \"%s\"\n", node_.getInstanceID(),
+                            node_.getName().toUTF8().c_str(), hudClass_.c_str(), hudTitle_.c_str());
+            else
+                std::printf("Object: %u \"%s\", %s tab\n", node_.getInstanceID(), node_.getName().toUTF8().c_str(),
+                            tab_.c_str());
+            printText(rows, 0);
+            if (out)
+                std::printf("Wrote %s\n", out);
+        }
+    }
+
+private:
+    /// The behaviours tab (or the filters tab): each as its folder of rows,
+    /// and of each behaviour its own page for the rows that choose channels.
+    /// Made again after such a choice, which may delete channels the rows
+    /// show (a link's expression parameters).
+    void buildBehaviorsOrFilters()
+    {
+        choosers_.clear();
+        behaviorPages_.clear();
+        pane_ = std::make_unique<QVViewCtlrRoot>(nullptr, &context_);
+        pane_->setDelegate(&delegate_);
+        if (tab_ == "behaviors") {
+            for (QVBehavior* b : node_.getBehaviors())
+                if (b && b->getRootChannel() && !b->getRootChannel()->testFlag(0x2)) {
+                    pane_->augmentUIWithChan(b->getRootChannel(), &context_);
+                    auto* component = QVUIComponents::getInstance().findAlongFactoryChain<QVBehaviorInspectorComponent>(b);
+                    std::unique_ptr<QVUIObject> page = component ? component->create({b}) : nullptr;
+                    if (auto* tree = dynamic_cast<QVViewController*>(page.get())) {
+                        inspectFindChoosers(*tree, pathOf(b->getRootChannel(), node_.getRootChannel()), choosers_);
+                        behaviorPages_.push_back(std::move(page));
+                    }
+                }
+        } else {
+            for (QVEffect* e : node_.getEffects())
+                if (e && e->getRootChannel() && !e->getRootChannel()->testFlag(0x2))
+                    pane_->augmentUIWithChan(e->getRootChannel(), &context_);
+        }
+        pane_->didBuildUI();
+    }
+
+    /// The HUD of the object alone selected, as the window's HUD chooses it.
+    void buildHUD()
+    {
+        // Without a window the core components may be missing from the
+        // process's registry (the plug-ins' alone are there): a registry of
+        // their own then.
+        QVUIComponents ownRegistry;
+        const QVUIComponents* registry = &QVUIComponents::getInstance();
+        if (!registry->findByClassID<QVHUDComponent>(QVCoreUIComponentRows()[76].classID)) {
+            QVRegisterCoreUIComponents(ownRegistry);
+            registry = &ownRegistry;
+        }
+        // A text layer's HUD is the text framework's.
+        if (dynamic_cast<TXTextLayout*>(&node_))
+            TXRegisterTextInspectorComponents(registry == &ownRegistry ? ownRegistry : QVUIComponents::getInstance());
+        document_.getScene()->selectObject(&node_, false, false);
+        hudController_ = QVHUDManager::controllerForObjects({&node_}, *registry);
+        if (hudController_) {
+            hudController_->view(); // builds the rows
+            hudClass_ = className(*hudController_);
+            hudTitle_ = hudController_->title();
+            if (auto* autoHUD = dynamic_cast<QVAutoHUDController*>(hudController_.get()))
+                shown_ = autoHUD->viewController();
+        }
+        tab_ = "hud";
+    }
+
+    /// A text layer's text inspector, on the characters asked for. 0 to go
+    /// on, else the exit code (reported).
+    int buildTextInspector()
+    {
+        auto* layer = dynamic_cast<TXTextLayout*>(&node_);
+        if (a_.selectText) {
+            const long length = static_cast<long>(layer->getLength());
+            if (checks_.selectFrom > length || checks_.selectTo > length) {
+                std::fprintf(stderr, "plexa: %s: \"%s\" has %ld characters; --select-text %s lies outside\n", a_.file,
+                             a_.objectKey, length, a_.selectText);
+                return 2;
+            }
+            layer->setSelection(static_cast<std::uint32_t>(checks_.selectFrom),
+                                static_cast<std::uint32_t>(checks_.selectTo));
+        }
+        TXRegisterTextInspectorComponents();
+        if (checks_.textPane >= 0)
+            QVTextInspectorController::setLastPane(checks_.textPane);
+        textInspector_ = QVTextInspectorController::initWithSceneNodes({&node_}, &delegate_);
+        if (!textInspector_) {
+            std::fprintf(stderr, "plexa: %s: no text inspector for \"%s\"\n", a_.file, a_.objectKey);
+            return 2;
+        }
+        shown_ = textInspector_->currentController();
+        // The format and style panes' rows are named below the style.
+        if (QVTextInspectorController::lastPane() != QVTextInspectorController::kLayoutPane &&
+            !textInspector_->associatedStyles().empty())
+            rowRoot_ = textInspector_->associatedStyles().front()->getRootChannel();
+        static const char* const kPanes[] = {"format", "style", "layout"};
+        tab_ = std::string("object/") + kPanes[QVTextInspectorController::lastPane()];
+        return 0;
+    }
+
+    /// "the row "PATH" does not take "VALUE"" on standard error; the exit code.
+    int refusedValue(const std::string& path, const std::string& value) const
+    {
+        std::fprintf(stderr, "plexa: %s: the row \"%s\" does not take \"%s\"\n", a_.file, path.c_str(), value.c_str());
+        return 2;
+    }
+
+    /// One --set: the text layer's assignment mode, a channel's row, a
+    /// vertex row, a behaviour's channel chooser, a reference or a labelled
+    /// row. 0 when it took, else the exit code (reported).
+    int applySet(const std::string& path, const std::string& value)
+    {
+        if (bool taken = false; textInspector_ && shown_ && path == kInspectAssignmentModeRow &&
+                                setMaterialAssignmentMode(*shown_, value, taken))
+            return taken ? 0 : refusedValue(path, value);
+        QVChannelBase* channel = textInspector_ ? nullptr : findChannel(root_, path);
+        QVViewController* found = channel && shown_ ? shown_->getControllerForChan(channel) : nullptr;
+        if (textInspector_ && shown_)
+            found = rowByPath(*shown_, rowRoot_, path);
+        if (!found && shown_)
+            found = vertexRowByPath(*shown_, path);
+        if (!found) {
+            const InspectChooserRow* row = nullptr;
+            for (const InspectChooserRow& c : choosers_)
+                row = !row && c.path == path ? &c : row;
+            if (row) {
+                if (!inspectChoose(*row->chooser, value)) {
+                    std::fprintf(stderr, "plexa: %s: the menu of \"%s\" has no item \"%s\"\n", a_.file, path.c_str(),
+                                 value.c_str());
+                    return 2;
+                }
+                buildBehaviorsOrFilters();
+                shown_ = pane_.get();
+                return 0;
+            }
+        }
+        if (found && isReferenceRow(*found)) {
+            // A reference takes an object's identifier or name, which its
+            // link test must accept.
+            return setReferenceValue(found, value) ? 0 : refusedValue(path, value);
+        }
+        auto* row = dynamic_cast<QVLabeledParamController*>(found);
+        if (!row) {
+            std::fprintf(stderr, "plexa: %s: the %s tab of \"%s\" has no row \"%s\"\n", a_.file, tab_.c_str(),
+                         a_.objectKey, path.c_str());
+            return 2;
+        }
+        return row->setValueFromString(value) ? 0 : refusedValue(path, value);
+    }
+
+    QVDocument& document_;
+    QVSceneNode& node_;
+    YNBuildContext& context_;
+    QVYtViewCtlrDelegate& delegate_;
+    const InspectArguments& a_;
+    const InspectChecks& checks_;
+    std::string tab_; // "hud" or "object/PANE" once built so
+    std::unique_ptr<QVViewCtlrRoot> pane_;
+    std::vector<std::unique_ptr<QVUIObject>> behaviorPages_;
+    std::vector<InspectChooserRow> choosers_;
+    std::unique_ptr<QVTextInspectorController> textInspector_;
+    QVChannelBase* rowRoot_ = nullptr;
+    std::unique_ptr<QVHUDController> hudController_;
+    QVViewCtlrRoot* shown_ = nullptr;
+    std::string hudClass_, hudTitle_;
+    QVChannelBase* root_ = nullptr;
+};
+
 } // namespace
 
 void inspectUsage()
@@ -725,77 +1043,29 @@ int inspectCommand(int argc, char** argv)
     const CommandOptions options = inspectOptions(a);
     if (const int status = options.parse(argc, argv); status >= 0)
         return status;
-    const bool json = a.json, overwrite = a.overwrite, hud = a.hud;
-    const char* file = a.file;
-    const char* objectKey = a.objectKey;
-    const char* out = a.out;
-    std::string tab = a.tab;
-    const std::string& paneName = a.paneName;
-    const char* selectText = a.selectText;
-    const char* swatch = a.swatch;
-    const std::vector<std::pair<std::string, std::string>>& sets = a.sets;
-    if (!objectKey)
-        return options.usageError("--object ID|NAME is missing");
-    if (tab != "properties" && tab != "object" && tab != "behaviors" && tab != "filters")
-        return options.usageError(std::string("no tab \"") + tab + "\" (properties, object, behaviors or filters)");
-    int textPane = -1;
-    if (!paneName.empty()) {
-        const char* const panes[] = {"format", "style", "layout"};
-        for (int p = 0; p < 3; ++p)
-            if (paneName == panes[p])
-                textPane = p;
-        if (textPane < 0)
-            return options.usageError(std::string("no text pane \"") + paneName + "\" (format, style or layout)");
-    }
-    if ((textPane >= 0 || selectText) && tab != "object")
-        return options.usageError("--pane and --select-text go with --tab object");
-    long selectFrom = -1, selectTo = -1;
-    if (selectText) {
-        char* end = nullptr;
-        selectFrom = std::strtol(selectText, &end, 10);
-        if (end && *end == '-')
-            selectTo = std::strtol(end + 1, &end, 10);
-        if (!end || *end || selectFrom < 0 || selectTo < 0)
-            return options.usageError(std::string("--select-text takes A-B (character offsets), not '") + selectText +
-                                      "'");
-    }
-    std::uint32_t swatchFacets = 0;
-    if (swatch) {
-        swatchFacets = inspectSwatchFacets(swatch);
-        if (!swatchFacets)
-            return options.usageError(std::string("no facet \"") + swatch +
-                                      "\" (front, front-edge, side, back-edge, back or 1-31)");
-        if (!out || !sets.empty())
-            return options.usageError("--swatch needs -o PNG and no --set");
-    }
-    if (!sets.empty() && !out)
-        return options.usageError("--set needs -o OUT");
-    if (out && sets.empty() && !swatch)
-        return options.usageError("-o goes with --set");
-    if (out) {
-        if (const int refused = refuseOutput(file, out, overwrite))
-            return refused;
-    }
+    InspectChecks checks;
+    if (const int refused = checkInspectArguments(options, a, checks))
+        return refused;
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
     QVObjectManipulator* object = nullptr;
-    if (const int failed = openSceneObject(document, session, file, objectKey, &object))
+    if (const int failed = openSceneObject(document, session, a.file, a.objectKey, &object))
         return failed;
     auto* node = dynamic_cast<QVSceneNode*>(object);
     if (!node) {
-        std::fprintf(stderr, "plexa: %s: \"%s\" is no scene object with an inspector\n", file, objectKey);
+        std::fprintf(stderr, "plexa: %s: \"%s\" is no scene object with an inspector\n", a.file, a.objectKey);
         return 2;
     }
 
-    if (swatch) {
+    if (a.swatch) {
         auto* layer = dynamic_cast<TXTextLayout*>(node);
         if (!layer) {
-            std::fprintf(stderr, "plexa: %s: \"%s\" is no text layer (--swatch shows a 3D text's material)\n", file,
-                         objectKey);
+            std::fprintf(stderr, "plexa: %s: \"%s\" is no text layer (--swatch shows a 3D text's material)\n", a.file,
+                         a.objectKey);
             return 2;
         }
-        return inspectWriteSwatch(*layer, swatchFacets, file, objectKey, out, json);
+        return inspectWriteSwatch(*layer, checks.swatchFacets, a.file, a.objectKey, a.out, a.json);
     }
 
     // The interface components give the rows of their channel kinds (the
@@ -804,206 +1074,18 @@ int inspectCommand(int argc, char** argv)
         session.application()->addUIComponents();
     YNBuildContext context(false, KWString("org.plexa.Talvex"));
     QVYtViewCtlrDelegate delegate(document.getScene());
-    if (tab == "properties" && dynamic_cast<QVProjectNode*>(node))
-        return inspectProject(document, *node, context, delegate, file, out, sets, json);
-    std::unique_ptr<QVViewCtlrRoot> pane;
-    std::vector<std::unique_ptr<QVUIObject>> behaviorPages;
-    std::vector<InspectChooserRow> choosers;
-    // The behaviours tab (or the filters tab): each as its folder of rows,
-    // and of each behaviour its own page for the rows that choose channels.
-    // Made again after such a choice, which may delete channels the rows
-    // show (a link's expression parameters).
-    const auto buildBehaviorsOrFilters = [&] {
-        choosers.clear();
-        behaviorPages.clear();
-        pane = std::make_unique<QVViewCtlrRoot>(nullptr, &context);
-        pane->setDelegate(&delegate);
-        if (tab == "behaviors") {
-            for (QVBehavior* b : node->getBehaviors())
-                if (b && b->getRootChannel() && !b->getRootChannel()->testFlag(0x2)) {
-                    pane->augmentUIWithChan(b->getRootChannel(), &context);
-                    auto* component = QVUIComponents::getInstance().findAlongFactoryChain<QVBehaviorInspectorComponent>(b);
-                    std::unique_ptr<QVUIObject> page = component ? component->create({b}) : nullptr;
-                    if (auto* tree = dynamic_cast<QVViewController*>(page.get())) {
-                        inspectFindChoosers(*tree, pathOf(b->getRootChannel(), node->getRootChannel()), choosers);
-                        behaviorPages.push_back(std::move(page));
-                    }
-                }
-        } else {
-            for (QVEffect* e : node->getEffects())
-                if (e && e->getRootChannel() && !e->getRootChannel()->testFlag(0x2))
-                    pane->augmentUIWithChan(e->getRootChannel(), &context);
-        }
-        pane->didBuildUI();
-    };
-    std::unique_ptr<QVTextInspectorController> textInspector;
-    QVChannelBase* rowRoot = nullptr;
-    // The HUD of the object alone selected, as the window's HUD chooses it.
-    std::unique_ptr<QVHUDController> hudController;
-    QVViewCtlrRoot* shown = nullptr;
-    std::string hudClass, hudTitle;
-    if (hud) {
-        // Without a window the core components may be missing from the
-        // process's registry (the plug-ins' alone are there): a registry of
-        // their own then.
-        QVUIComponents ownRegistry;
-        const QVUIComponents* registry = &QVUIComponents::getInstance();
-        if (!registry->findByClassID<QVHUDComponent>(QVCoreUIComponentRows()[76].classID)) {
-            QVRegisterCoreUIComponents(ownRegistry);
-            registry = &ownRegistry;
-        }
-        // A text layer's HUD is the text framework's.
-        if (dynamic_cast<TXTextLayout*>(node))
-            TXRegisterTextInspectorComponents(registry == &ownRegistry ? ownRegistry : QVUIComponents::getInstance());
-        document.getScene()->selectObject(node, false, false);
-        hudController = QVHUDManager::controllerForObjects({node}, *registry);
-        if (hudController) {
-            hudController->view(); // builds the rows
-            hudClass = className(*hudController);
-            hudTitle = hudController->title();
-            if (auto* autoHUD = dynamic_cast<QVAutoHUDController*>(hudController.get()))
-                shown = autoHUD->viewController();
-        }
-        tab = "hud";
-    } else if (tab == "properties") {
-        pane = QVAutoInspectorController::makeWithNode<QVAutoPropertiesTabController>(node, &delegate, &context);
-    } else if (tab == "object" && dynamic_cast<TXTextLayout*>(node)) {
-        // A text layer's text inspector, on the characters asked for.
-        auto* layer = dynamic_cast<TXTextLayout*>(node);
-        if (selectText) {
-            const long length = static_cast<long>(layer->getLength());
-            if (selectFrom > length || selectTo > length) {
-                std::fprintf(stderr, "plexa: %s: \"%s\" has %ld characters; --select-text %s lies outside\n", file,
-                             objectKey, length, selectText);
-                return 2;
-            }
-            layer->setSelection(static_cast<std::uint32_t>(selectFrom), static_cast<std::uint32_t>(selectTo));
-        }
-        TXRegisterTextInspectorComponents();
-        if (textPane >= 0)
-            QVTextInspectorController::setLastPane(textPane);
-        textInspector = QVTextInspectorController::initWithSceneNodes({node}, &delegate);
-        if (!textInspector) {
-            std::fprintf(stderr, "plexa: %s: no text inspector for \"%s\"\n", file, objectKey);
-            return 2;
-        }
-        shown = textInspector->currentController();
-        // The format and style panes' rows are named below the style.
-        if (QVTextInspectorController::lastPane() != QVTextInspectorController::kLayoutPane &&
-            !textInspector->associatedStyles().empty())
-            rowRoot = textInspector->associatedStyles().front()->getRootChannel();
-        static const char* const kPanes[] = {"format", "style", "layout"};
-        tab = std::string("object/") + kPanes[QVTextInspectorController::lastPane()];
-    } else if (tab == "object" && dynamic_cast<QVFootage*>(node)) {
-        // A footage item's media tab.
-        pane = QVAutoInspectorController::makeWithNode<QVFootageInspectorController>(node, &delegate, &context);
-    } else if (tab == "object") {
-        pane = QVAutoInspectorController::makeWithNode<QVAutoObjectTabController>(node, &delegate, &context);
-    } else {
-        // Each behaviour (or filter) of the node as its folder of rows.
-        context.setDelegate(&delegate);
-        buildBehaviorsOrFilters();
-    }
-    if (pane)
-        shown = pane.get();
-    QVChannelBase* root = node->getRootChannel();
-
-    for (const auto& [path, value] : sets) {
-        if (bool taken = false; textInspector && shown && path == kInspectAssignmentModeRow &&
-                                setMaterialAssignmentMode(*shown, value, taken)) {
-            if (!taken) {
-                std::fprintf(stderr, "plexa: %s: the row \"%s\" does not take \"%s\"\n", file, path.c_str(),
-                             value.c_str());
-                return 2;
-            }
-            continue;
-        }
-        QVChannelBase* channel = textInspector ? nullptr : findChannel(root, path);
-        QVViewController* found = channel && shown ? shown->getControllerForChan(channel) : nullptr;
-        if (textInspector && shown)
-            found = rowByPath(*shown, rowRoot, path);
-        if (!found && shown)
-            found = vertexRowByPath(*shown, path);
-        if (!found) {
-            const InspectChooserRow* row = nullptr;
-            for (const InspectChooserRow& c : choosers)
-                row = !row && c.path == path ? &c : row;
-            if (row) {
-                if (!inspectChoose(*row->chooser, value)) {
-                    std::fprintf(stderr, "plexa: %s: the menu of \"%s\" has no item \"%s\"\n", file, path.c_str(),
-                                 value.c_str());
-                    return 2;
-                }
-                buildBehaviorsOrFilters();
-                shown = pane.get();
-                continue;
-            }
-        }
-        if (found && isReferenceRow(*found)) {
-            // A reference takes an object's identifier or name, which its
-            // link test must accept.
-            if (!setReferenceValue(found, value)) {
-                std::fprintf(stderr, "plexa: %s: the row \"%s\" does not take \"%s\"\n", file, path.c_str(),
-                             value.c_str());
-                return 2;
-            }
-            continue;
-        }
-        auto* row = dynamic_cast<QVLabeledParamController*>(found);
-        if (!row) {
-            std::fprintf(stderr, "plexa: %s: the %s tab of \"%s\" has no row \"%s\"\n", file, tab.c_str(), objectKey,
-                         path.c_str());
-            return 2;
-        }
-        if (!row->setValueFromString(value)) {
-            std::fprintf(stderr, "plexa: %s: the row \"%s\" does not take \"%s\"\n", file, path.c_str(), value.c_str());
-            return 2;
-        }
-    }
-
-    // The text panes' rows now edit the styles the edits gave them.
-    if (textInspector && QVTextInspectorController::lastPane() != QVTextInspectorController::kLayoutPane &&
-        !textInspector->associatedStyles().empty())
-        rowRoot = textInspector->associatedStyles().front()->getRootChannel();
-    std::vector<Row> rows;
-    if (shown)
-        collect(*shown, rowRoot ? rowRoot : root, rows);
-    for (const InspectChooserRow& c : choosers) {
-        Row row;
-        row.controller = className(*c.chooser);
-        row.label = c.label;
-        row.path = c.path;
-        row.value = inspectChooserText(*c.chooser);
-        row.enabled = c.chooser->isEnabled();
-        for (const auto& [itemPath, item] : inspectChooserItems(*c.chooser))
-            row.items.push_back(itemPath);
-        rows.push_back(std::move(row));
-    }
-    if (out)
-        if (const int failed = saveProjectTo(document, out))
+    if (a.tab == "properties" && dynamic_cast<QVProjectNode*>(node))
+        return inspectProject(document, *node, context, delegate, a.file, a.out, a.sets, a.json);
+    InspectedRows inspected(document, *node, context, delegate, a, checks);
+    if (const int failed = inspected.build())
+        return failed;
+    if (const int failed = inspected.applySets())
+        return failed;
+    const std::vector<Row> rows = inspected.rows();
+    if (a.out)
+        if (const int failed = saveProjectTo(document, a.out))
             return failed;
-    if (json) {
-        std::printf("{\n  \"file\": %s,\n  \"object\": %u,\n  \"objectName\": %s,\n  \"tab\": %s,\n", jsonText(file).c_str(),
-                    node->getInstanceID(), jsonText(node->getName().toUTF8()).c_str(), jsonText(tab).c_str());
-        if (out)
-            std::printf("  \"output\": %s,\n", jsonText(out).c_str());
-        if (hud)
-            std::printf("  \"hud\": {\"controller\": %s, \"title\": %s},\n", jsonText(hudClass).c_str(),
-                        jsonText(hudTitle).c_str());
-        std::printf("  \"rows\": ");
-        printJSON(rows, 1);
-        std::printf("\n}\n");
-    } else {
-        if (hud)
-            std::printf("Object: %u \"%s\", HUD %s \"%s\"\n", node->getInstanceID(), node->getName().toUTF8().c_str(),
-                        hudClass.c_str(), hudTitle.c_str());
-        else
-            std::printf("Object: %u \"%s\", %s tab\n", node->getInstanceID(), node->getName().toUTF8().c_str(),
-                        tab.c_str());
-        printText(rows, 0);
-        if (out)
-            std::printf("Wrote %s\n", out);
-    }
+    inspected.print(rows);
     return 0;
 }
 

@@ -236,6 +236,345 @@ std::string rateText(double rate)
     return out;
 }
 
+/// The frames a run plays, their times and the files --save-frames names.
+struct PlayFrames {
+    FrameSelection::Range range;
+    long long count = 0;
+    CMTime startTime = kCMTimeZero;
+    CMTime lastTime = kCMTimeZero;
+    std::map<long long, SavedFrame> saved;
+};
+
+/// --frames and --save-frames read. -1 to go on, else the exit code
+/// (reported).
+int readPlaySelection(const CommandOptions& options, const PlayOptions& o,
+                      std::optional<FrameSelection::Range>& range, std::optional<RenderPattern>& pattern)
+{
+    std::string why;
+    if (o.frames) {
+        if (!(range = FrameSelection::parseRange(o.frames, &why)))
+            return options.usageError(why);
+        if (range->step != 1)
+            return options.usageError("--frames wants A-B without a step: playback shows every frame");
+    }
+    if (o.saveFrames && !(pattern = RenderPattern::parse(o.saveFrames, &why)))
+        return options.usageError(why);
+    return -1;
+}
+
+/// The frames asked for, else the project's play range, become the play
+/// range. -1 to go on, else the exit code (reported).
+int choosePlayFrames(const CommandOptions& options, const PlayOptions& o, QVScene& scene,
+                     const std::optional<FrameSelection::Range>& asked, const std::optional<RenderPattern>& pattern,
+                     PlayFrames& frames)
+{
+    if (asked) {
+        frames.range = *asked;
+    } else {
+        const KWTimeRange& play = scene.getPlayRange();
+        FrameSelection::Range r;
+        r.first = frameAt(scene, play.start);
+        r.last = frameAt(scene, CMTimeAdd(play.start, play.duration)) - 1;
+        if (r.last < r.first)
+            r.last = r.first;
+        frames.range = r;
+    }
+    const FrameSelection::Range& range = frames.range;
+    frames.count = range.last - range.first + 1;
+    if (pattern && !pattern->hasNumber() && frames.count > 1)
+        return options.usageError(std::string("\"") + o.saveFrames + "\" has no frame number (%d), so it can name one frame, not " +
+                          std::to_string(frames.count));
+    // Playback loops inside the play range: the chosen frames become it
+    // (in memory only; the project file is never written).
+    frames.startTime = scene.getTimeForFrame(static_cast<double>(range.first));
+    frames.lastTime = scene.getTimeForFrame(static_cast<double>(range.last));
+    const CMTime endTime = scene.getTimeForFrame(static_cast<double>(range.last + 1));
+    scene.setPlayRange(KWTimeRange(frames.startTime, CMTimeSubtract(endTime, frames.startTime)));
+    return -1;
+}
+
+/// Every name of --save-frames first, as `plexa render` checks them: none
+/// may exist (unless --overwrite) or be a folder; their folders are made
+/// and an interrupted write's temporaries removed. 0 to go on, else 4
+/// (reported).
+int prepareSavedFrames(const RenderPattern& pattern, bool overwrite, PlayFrames& frames)
+{
+    bool refused = false;
+    std::vector<std::string> names;
+    for (long long f = frames.range.first; f <= frames.range.last; ++f) {
+        SavedFrame s;
+        s.frame = f;
+        s.file = pattern.fileFor(f);
+        struct stat info{};
+        if (::lstat(s.file.c_str(), &info) == 0 && (!overwrite || S_ISDIR(info.st_mode))) {
+            std::fprintf(stderr, "plexa: %s: %s\n", s.file.c_str(),
+                         S_ISDIR(info.st_mode) ? "is a folder" : "exists (use --overwrite)");
+            refused = true;
+        }
+        names.push_back(s.file);
+        frames.saved.emplace(f, std::move(s));
+    }
+    if (refused)
+        return 4;
+    std::string lastFolder;
+    for (const std::string& name : names) {
+        const std::string folder = std::filesystem::path(name).parent_path().string();
+        if (folder != lastFolder && !OutputFolder::prepareFor(name))
+            return 4;
+        lastFolder = folder;
+    }
+    for (const std::string& removed : RenderOutput::removeStaleTemporaries(names))
+        std::fprintf(stderr, "plexa: %s: removed (the temporary file of an interrupted write)\n", removed.c_str());
+    return 0;
+}
+
+/// How the frames render: the preferences' technology on the processor or
+/// with OpenGL, and the export settings' colour mode for saved frames.
+struct PlayRendering {
+    VxRenderingTechnology technology;
+    unsigned colorMode = 0;
+};
+
+/// The scene's render manager and the image cache made ready for playback.
+PlayRendering preparePlayRendering(QVScene& scene, const PlayOptions& o)
+{
+    PlayRendering rendering{QVPreferenceManager::Instance()->getRenderingTechnology(), 0};
+    rendering.technology.setIsCPU(o.cpu);
+    QVExportSettings exportSettings;
+    scene.getExportSettings(exportSettings);
+    rendering.colorMode = exportSettings.getColorMode();
+    if (!scene.getRenderManager())
+        scene.setRenderManager(new QVRenderManager(&scene));
+    if (o.ramPreview)
+        QVCacheManager::Instance()->resizeImageCache();
+    else
+        QVCacheManager::Instance()->setImageCache(kPlayImageCacheBytes);
+    return rendering;
+}
+
+/// One run of the player on the main loop installed: the RAM preview when
+/// asked for, the playback with the frames it saves, and the report.
+class HeadlessPlayer {
+public:
+    HeadlessPlayer(QVDocument& document, QVScene& scene, rt::PollLoop& loop, const PlayOptions& o,
+                   PlayFrames& frames, const PlayRendering& rendering)
+        : scene_(scene), loop_(loop), o_(o), frames_(frames), colorMode_(rendering.colorMode),
+          progress_(!o.quiet && !o.json && ::isatty(STDERR_FILENO)),
+          // The export's render parameters, as `plexa render` fills them.
+          filler_([&document, scene = &scene, technology = rendering.technology](QVRenderParams* params,
+                                                                                  const CMTime& time) {
+              QVFillExportRenderParams(document, time, -1, false, 1.0f, 1.0f,
+                                       depthCode(technology.getBitsPerChannel()), KWColorSpaceCache::sRGB(),
+                                       scene->getWorkingColorSpace(), KWImageAttributes::kImageTypeBitmap,
+                                       technology, 0, *params);
+              return true;
+          }),
+          canvas_(&scene, filler_), displays_(&canvas_)
+    {
+    }
+
+    /// The RAM preview: the frames are cached (and held) before playing.
+    void ramPreview()
+    {
+        ProgressLine line(progress_);
+        KWPtr<QVRamCacheManager> manager(new QVRamCacheManager(filler_, &line));
+        const auto began = std::chrono::steady_clock::now();
+        manager->renderScene(&scene_, &displays_, frames_.startTime, frames_.lastTime);
+        previewSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        previewLast_ = frameAt(scene_, manager->getEndTime());
+        previewFailed_ = manager->failed();
+        manager->stopRamPreview();
+        // Results still under way let the manager go on this loop.
+        const auto settle = std::chrono::steady_clock::now();
+        while (manager.useCount() > 1 &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - settle).count() < kSettleSeconds)
+            loop_.runFor(0.005);
+        if (previewFailed_) {
+            std::fprintf(stderr, "plexa: %s: RAM preview: %s\n", o_.file,
+                         line.failure().empty() ? "a frame failed" : line.failure().c_str());
+            exitCode_ = 1;
+        }
+        if (*previewLast_ < frames_.range.last)
+            std::fprintf(stderr, "plexa: %s: RAM preview: the image cache holds frames %lld to %lld only\n", o_.file,
+                         frames_.range.first, *previewLast_);
+    }
+
+    /// Plays until the last frame (without --loop), --seconds, a signal or a
+    /// failed write, then lets what still renders go.
+    void play()
+    {
+        player_ = KWPtr<QVPlaybackSession>(new QVPlaybackSession(&scene_, filler_));
+        player_->setLooping(o_.loop);
+        player_->setFrameShown([this](const QVRenderResult& frame) { frameShown(frame); });
+
+        const double began = loop_.now();
+        canvas_.playing = true;
+        player_->start(frames_.startTime);
+        for (;;) {
+            if (loop_.runFor(0.02))
+                break;
+            if (RenderInterruption::requested())
+                break;
+            // Seconds of playback: from the first frame shown.
+            if (o_.seconds > 0.0 && !showings_.empty() && loop_.now() - showings_.firstSeconds() >= o_.seconds)
+                break;
+        }
+        playSeconds_ = loop_.now() - began;
+        player_->stop();
+        canvas_.playing = false;
+        // What is still rendering is cancelled; its results let the session go
+        // on this loop.
+        if (QVRenderManager* manager = scene_.getRenderManager())
+            manager->abort(true);
+        const auto settle = std::chrono::steady_clock::now();
+        while (player_.useCount() > 1 &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - settle).count() < kSettleSeconds)
+            loop_.runFor(0.005);
+        if (progress_)
+            std::fputc('\n', stderr);
+    }
+
+    /// The frames not rendered, those that lacked media and a failed write
+    /// on standard error, and the report on standard output. Answers the
+    /// exit code.
+    int report()
+    {
+        const double frameRate = scene_.getSettings().frameRate;
+        const PlaybackFigures figures = showings_.figures(frameRate);
+        for (const long long f : missed_)
+            std::fprintf(stderr, "plexa: frame %lld: not rendered: the scene renderer failed\n", f);
+        // The frames drawn without some of their media.
+        const std::vector<FrameMediaProblems> framesLacking =
+            takeFramesMediaProblems(scene_, frames_.range.first, frames_.range.last);
+        printFrameMediaProblems(framesLacking);
+        if (!writeError_.empty()) {
+            std::fprintf(stderr, "plexa: %s\n", writeError_.c_str());
+            exitCode_ = 4;
+        } else if ((!missed_.empty() || !framesLacking.empty()) && exitCode_ == 0) {
+            exitCode_ = 1;
+        }
+        const int interruptedBy = RenderInterruption::requested();
+        if (o_.json)
+            printJSON(figures, framesLacking, interruptedBy);
+        else
+            std::printf("%llu frames shown in %.3f s, first to last: %.2f frames per second against the project's %s; "
+                        "%llu missed against its rate, %llu not rendered\n",
+                        static_cast<unsigned long long>(figures.shown), figures.span, figures.rate,
+                        rateText(frameRate).c_str(), static_cast<unsigned long long>(figures.missed),
+                        static_cast<unsigned long long>(figures.notRendered));
+        if (interruptedBy && exitCode_ == 0)
+            return RenderInterruption::exitCodeFor(interruptedBy);
+        return exitCode_;
+    }
+
+private:
+    /// Each frame the display shows: counted on the display timer's clock,
+    /// and in the first pass saved when --save-frames names it.
+    void frameShown(const QVRenderResult& frame)
+    {
+        showings_.add({loop_.now(), frame.image != nullptr});
+        const bool inFirstPass = !passDone_ && frame.time.epoch == 0;
+        const long long number = frameAt(scene_, CMTimeMake(frame.time.value, frame.time.timescale));
+        if (!frame.image)
+            missed_.push_back(number);
+        if (inFirstPass) {
+            ++firstPass_;
+            auto it = frames_.saved.find(number);
+            if (it != frames_.saved.end() && writeError_.empty())
+                saveFrame(frame, it->second);
+            if (progress_)
+                std::fprintf(stderr, "\rplexa: playing frame %lld (%zu of %lld)   ", number, firstPass_,
+                             frames_.count);
+            if (firstPass_ >= static_cast<std::size_t>(frames_.count))
+                passDone_ = true;
+        }
+        if ((passDone_ && !o_.loop) || !writeError_.empty())
+            loop_.stop();
+    }
+
+    /// The shown frame written to its file, as `plexa render` writes it.
+    void saveFrame(const QVRenderResult& frame, SavedFrame& saved)
+    {
+        if (!frame.image) {
+            saved.error = "not rendered";
+        } else if (std::shared_ptr<KWBitmap> bitmap = frame.image->toBitmap()) {
+            try {
+                RenderOutput::writeAtomically(saved.file, RenderOutput::encodeFrame(*bitmap, colorMode_));
+            } catch (const std::exception& error) {
+                saved.error = error.what();
+                writeError_ = saved.file + ": " + errorText(error, saved.file);
+            }
+        } else {
+            saved.error = "the scene renderer gave no bitmap";
+        }
+    }
+
+    void printJSON(const PlaybackFigures& figures, const std::vector<FrameMediaProblems>& framesLacking,
+                   int interruptedBy) const
+    {
+        const FrameSelection::Range& range = frames_.range;
+        std::printf("{\n  \"file\": %s,\n  \"first\": %lld,\n  \"last\": %lld,\n  \"loop\": %s,\n", jsonText(o_.file).c_str(),
+                    range.first, range.last, o_.loop ? "true" : "false");
+        std::printf("  \"limitFrameRate\": %s,\n  \"frameRate\": %s,\n",
+                    QVPreferenceManager::Instance()->getLimitFrameRate() ? "true" : "false",
+                    jsonExactNumber(scene_.getSettings().frameRate).c_str());
+        // "missed" keeps its first meaning, the frames stepped over without
+        // a picture (also "notRendered"); "missedAgainstRate" counts the
+        // frames the project's rate asked for that were not shown in time.
+        std::printf("  \"shown\": %llu,\n  \"missed\": %llu,\n  \"notRendered\": %llu,\n"
+                    "  \"missedAgainstRate\": %llu,\n  \"seconds\": %.6f,\n  \"span\": %.6f,\n  \"rate\": %.6f,\n",
+                    static_cast<unsigned long long>(figures.shown),
+                    static_cast<unsigned long long>(figures.notRendered),
+                    static_cast<unsigned long long>(figures.notRendered),
+                    static_cast<unsigned long long>(figures.missed), playSeconds_, figures.span, figures.rate);
+        if (o_.ramPreview)
+            std::printf("  \"ramPreview\": {\"last\": %lld, \"seconds\": %.6f, \"failed\": %s},\n", *previewLast_,
+                        previewSeconds_, previewFailed_ ? "true" : "false");
+        else
+            std::printf("  \"ramPreview\": null,\n");
+        std::printf("  \"interrupted\": %s,\n",
+                    interruptedBy ? jsonText(RenderInterruption::nameOf(interruptedBy)).c_str() : "null");
+        std::printf("  \"missedFrames\": [");
+        for (std::size_t i = 0; i < missed_.size(); ++i)
+            std::printf("%s{\"frame\": %lld, \"time\": %s}", i ? ", " : "", missed_[i],
+                        jsonTime(scene_.getTimeForFrame(static_cast<double>(missed_[i]))).c_str());
+        std::printf("],\n  \"saved\": [");
+        bool first = true;
+        for (const auto& [frame, s] : frames_.saved) {
+            if (!s.error.empty() || frame >= range.first + static_cast<long long>(firstPass_))
+                continue;
+            std::printf("%s\n    {\"frame\": %lld, \"file\": %s}", first ? "" : ",", frame, jsonText(s.file).c_str());
+            first = false;
+        }
+        std::printf("%s],\n  \"mediaProblems\": %s\n}\n", first ? "" : "\n  ", problemMediaJSON(framesLacking).c_str());
+    }
+
+    QVScene& scene_;
+    rt::PollLoop& loop_;
+    const PlayOptions& o_;
+    PlayFrames& frames_;
+    const unsigned colorMode_;
+    RenderInterruption interruption_;
+    const MediaProblemCollection mediaReport_;
+    const bool progress_;
+    const PlayerCanvas::Filler filler_;
+    int exitCode_ = 0;
+    std::optional<long long> previewLast_;
+    double previewSeconds_ = 0.0;
+    bool previewFailed_ = false;
+    PlayerCanvas canvas_;
+    QVCacheDisplayManager displays_;
+    KWPtr<QVPlaybackSession> player_;
+    std::size_t firstPass_ = 0;
+    bool passDone_ = false;
+    std::vector<long long> missed_;
+    std::string writeError_;
+    // Every showing on the display timer's own clock, the main loop's: the
+    // figures reported are worked out from these alone.
+    PlaybackTally showings_;
+    double playSeconds_ = 0.0;
+};
+
 } // namespace
 
 void playUsage()
@@ -250,261 +589,32 @@ int playCommand(int argc, char** argv)
     if (const int code = readPlayOptions(argc, argv, o); code >= 0)
         return code;
     const CommandOptions options = playOptions(o);
-    std::string why;
-    std::optional<FrameSelection::Range> range;
-    if (o.frames) {
-        if (!(range = FrameSelection::parseRange(o.frames, &why)))
-            return options.usageError(why);
-        if (range->step != 1)
-            return options.usageError("--frames wants A-B without a step: playback shows every frame");
-    }
+    std::optional<FrameSelection::Range> asked;
     std::optional<RenderPattern> pattern;
-    if (o.saveFrames && !(pattern = RenderPattern::parse(o.saveFrames, &why)))
-        return options.usageError(why);
+    if (const int code = readPlaySelection(options, o, asked, pattern); code >= 0)
+        return code;
 
     HeadlessSession session(HeadlessSession::Application::headless);
     QVDocument document(false);
     QVScene* scene = openProjectScene(o.file, document);
     if (!scene)
         return 3;
-
-    if (!range) {
-        const KWTimeRange& play = scene->getPlayRange();
-        FrameSelection::Range r;
-        r.first = frameAt(*scene, play.start);
-        r.last = frameAt(*scene, CMTimeAdd(play.start, play.duration)) - 1;
-        if (r.last < r.first)
-            r.last = r.first;
-        range = r;
-    }
-    const long long frameCount = range->last - range->first + 1;
-    if (pattern && !pattern->hasNumber() && frameCount > 1)
-        return options.usageError(std::string("\"") + o.saveFrames + "\" has no frame number (%d), so it can name one frame, not " +
-                          std::to_string(frameCount));
-    // Playback loops inside the play range: the chosen frames become it
-    // (in memory only; the project file is never written).
-    const CMTime startTime = scene->getTimeForFrame(static_cast<double>(range->first));
-    const CMTime lastTime = scene->getTimeForFrame(static_cast<double>(range->last));
-    const CMTime endTime = scene->getTimeForFrame(static_cast<double>(range->last + 1));
-    scene->setPlayRange(KWTimeRange(startTime, CMTimeSubtract(endTime, startTime)));
-
-    // Every name of --save-frames first, as `plexa render` checks them.
-    std::map<long long, SavedFrame> saved;
-    if (pattern) {
-        bool refused = false;
-        std::vector<std::string> names;
-        for (long long f = range->first; f <= range->last; ++f) {
-            SavedFrame s;
-            s.frame = f;
-            s.file = pattern->fileFor(f);
-            struct stat info{};
-            if (::lstat(s.file.c_str(), &info) == 0 && (!o.overwrite || S_ISDIR(info.st_mode))) {
-                std::fprintf(stderr, "plexa: %s: %s\n", s.file.c_str(),
-                             S_ISDIR(info.st_mode) ? "is a folder" : "exists (use --overwrite)");
-                refused = true;
-            }
-            names.push_back(s.file);
-            saved.emplace(f, std::move(s));
-        }
-        if (refused)
-            return 4;
-        std::string lastFolder;
-        for (const std::string& name : names) {
-            const std::string folder = std::filesystem::path(name).parent_path().string();
-            if (folder != lastFolder && !OutputFolder::prepareFor(name))
-                return 4;
-            lastFolder = folder;
-        }
-        for (const std::string& removed : RenderOutput::removeStaleTemporaries(names))
-            std::fprintf(stderr, "plexa: %s: removed (the temporary file of an interrupted write)\n",
-                         removed.c_str());
-    }
-
-    VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
-    technology.setIsCPU(o.cpu);
-    QVExportSettings exportSettings;
-    scene->getExportSettings(exportSettings);
-    const unsigned colorMode = exportSettings.getColorMode();
-    if (!scene->getRenderManager())
-        scene->setRenderManager(new QVRenderManager(scene));
-    if (o.ramPreview)
-        QVCacheManager::Instance()->resizeImageCache();
-    else
-        QVCacheManager::Instance()->setImageCache(kPlayImageCacheBytes);
+    PlayFrames frames;
+    if (const int code = choosePlayFrames(options, o, *scene, asked, pattern, frames); code >= 0)
+        return code;
+    if (pattern)
+        if (const int refused = prepareSavedFrames(*pattern, o.overwrite, frames))
+            return refused;
+    const PlayRendering rendering = preparePlayRendering(*scene, o);
 
     rt::PollLoop loop;
     rt::MainLoop::install(&loop);
-    RenderInterruption interruption;
-    const MediaProblemCollection mediaReport;
-    const bool progress = !o.quiet && !o.json && ::isatty(STDERR_FILENO);
-
-    // The export's render parameters, as `plexa render` fills them.
-    auto filler = [&document, scene, technology](QVRenderParams* params, const CMTime& time) {
-        QVFillExportRenderParams(document, time, -1, false, 1.0f, 1.0f, depthCode(technology.getBitsPerChannel()),
-                                 KWColorSpaceCache::sRGB(), scene->getWorkingColorSpace(),
-                                 KWImageAttributes::kImageTypeBitmap, technology, 0, *params);
-        return true;
-    };
-
-    int exitCode = 0;
-    // The RAM preview: the frames are cached (and held) before playing.
-    std::optional<long long> previewLast;
-    double previewSeconds = 0.0;
-    bool previewFailed = false;
-    PlayerCanvas canvas(scene, filler);
-    QVCacheDisplayManager displays(&canvas);
-    if (o.ramPreview) {
-        ProgressLine line(progress);
-        KWPtr<QVRamCacheManager> manager(new QVRamCacheManager(filler, &line));
-        const auto began = std::chrono::steady_clock::now();
-        manager->renderScene(scene, &displays, startTime, lastTime);
-        previewSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        previewLast = frameAt(*scene, manager->getEndTime());
-        previewFailed = manager->failed();
-        manager->stopRamPreview();
-        // Results still under way let the manager go on this loop.
-        const auto settle = std::chrono::steady_clock::now();
-        while (manager.useCount() > 1 &&
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - settle).count() < kSettleSeconds)
-            loop.runFor(0.005);
-        if (previewFailed) {
-            std::fprintf(stderr, "plexa: %s: RAM preview: %s\n", o.file,
-                         line.failure().empty() ? "a frame failed" : line.failure().c_str());
-            exitCode = 1;
-        }
-        if (*previewLast < range->last)
-            std::fprintf(stderr, "plexa: %s: RAM preview: the image cache holds frames %lld to %lld only\n", o.file,
-                         range->first, *previewLast);
-    }
-
-    // Playback.
-    KWPtr<QVPlaybackSession> player(new QVPlaybackSession(scene, filler));
-    player->setLooping(o.loop);
-    std::size_t firstPass = 0;
-    bool passDone = false;
-    std::vector<long long> missed;
-    std::string writeError;
-    // Every showing on the display timer's own clock, the main loop's: the
-    // figures reported are worked out from these alone.
-    PlaybackTally showings;
-    player->setFrameShown([&](const QVRenderResult& frame) {
-        showings.add({loop.now(), frame.image != nullptr});
-        const bool inFirstPass = !passDone && frame.time.epoch == 0;
-        const long long number = frameAt(*scene, CMTimeMake(frame.time.value, frame.time.timescale));
-        if (!frame.image)
-            missed.push_back(number);
-        if (inFirstPass) {
-            ++firstPass;
-            auto it = saved.find(number);
-            if (it != saved.end() && writeError.empty()) {
-                if (!frame.image) {
-                    it->second.error = "not rendered";
-                } else if (std::shared_ptr<KWBitmap> bitmap = frame.image->toBitmap()) {
-                    try {
-                        RenderOutput::writeAtomically(it->second.file, RenderOutput::encodeFrame(*bitmap, colorMode));
-                    } catch (const std::exception& error) {
-                        it->second.error = error.what();
-                        writeError = it->second.file + ": " + errorText(error, it->second.file);
-                    }
-                } else {
-                    it->second.error = "the scene renderer gave no bitmap";
-                }
-            }
-            if (progress)
-                std::fprintf(stderr, "\rplexa: playing frame %lld (%zu of %lld)   ", number, firstPass, frameCount);
-            if (firstPass >= static_cast<std::size_t>(frameCount))
-                passDone = true;
-        }
-        if ((passDone && !o.loop) || !writeError.empty())
-            loop.stop();
-    });
-
-    const double began = loop.now();
-    canvas.playing = true;
-    player->start(startTime);
-    for (;;) {
-        if (loop.runFor(0.02))
-            break;
-        if (RenderInterruption::requested())
-            break;
-        // Seconds of playback: from the first frame shown.
-        if (o.seconds > 0.0 && !showings.empty() && loop.now() - showings.firstSeconds() >= o.seconds)
-            break;
-    }
-    const double playSeconds = loop.now() - began;
-    player->stop();
-    canvas.playing = false;
-    // What is still rendering is cancelled; its results let the session go
-    // on this loop.
-    if (QVRenderManager* manager = scene->getRenderManager())
-        manager->abort(true);
-    const auto settle = std::chrono::steady_clock::now();
-    while (player.useCount() > 1 &&
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - settle).count() < kSettleSeconds)
-        loop.runFor(0.005);
-    if (progress)
-        std::fputc('\n', stderr);
-
-    const double frameRate = scene->getSettings().frameRate;
-    const PlaybackFigures figures = showings.figures(frameRate);
-    for (const long long f : missed)
-        std::fprintf(stderr, "plexa: frame %lld: not rendered: the scene renderer failed\n", f);
-    // The frames drawn without some of their media.
-    const std::vector<FrameMediaProblems> framesLacking = takeFramesMediaProblems(*scene, range->first, range->last);
-    printFrameMediaProblems(framesLacking);
-    if (!writeError.empty()) {
-        std::fprintf(stderr, "plexa: %s\n", writeError.c_str());
-        exitCode = 4;
-    } else if ((!missed.empty() || !framesLacking.empty()) && exitCode == 0) {
-        exitCode = 1;
-    }
-    const int interruptedBy = RenderInterruption::requested();
-
-    if (o.json) {
-        std::printf("{\n  \"file\": %s,\n  \"first\": %lld,\n  \"last\": %lld,\n  \"loop\": %s,\n", jsonText(o.file).c_str(),
-                    range->first, range->last, o.loop ? "true" : "false");
-        std::printf("  \"limitFrameRate\": %s,\n  \"frameRate\": %s,\n",
-                    QVPreferenceManager::Instance()->getLimitFrameRate() ? "true" : "false",
-                    jsonExactNumber(scene->getSettings().frameRate).c_str());
-        // "missed" keeps its first meaning, the frames stepped over without
-        // a picture (also "notRendered"); "missedAgainstRate" counts the
-        // frames the project's rate asked for that were not shown in time.
-        std::printf("  \"shown\": %llu,\n  \"missed\": %llu,\n  \"notRendered\": %llu,\n"
-                    "  \"missedAgainstRate\": %llu,\n  \"seconds\": %.6f,\n  \"span\": %.6f,\n  \"rate\": %.6f,\n",
-                    static_cast<unsigned long long>(figures.shown),
-                    static_cast<unsigned long long>(figures.notRendered),
-                    static_cast<unsigned long long>(figures.notRendered),
-                    static_cast<unsigned long long>(figures.missed), playSeconds, figures.span, figures.rate);
-        if (o.ramPreview)
-            std::printf("  \"ramPreview\": {\"last\": %lld, \"seconds\": %.6f, \"failed\": %s},\n", *previewLast,
-                        previewSeconds, previewFailed ? "true" : "false");
-        else
-            std::printf("  \"ramPreview\": null,\n");
-        std::printf("  \"interrupted\": %s,\n",
-                    interruptedBy ? jsonText(RenderInterruption::nameOf(interruptedBy)).c_str() : "null");
-        std::printf("  \"missedFrames\": [");
-        for (std::size_t i = 0; i < missed.size(); ++i)
-            std::printf("%s{\"frame\": %lld, \"time\": %s}", i ? ", " : "", missed[i],
-                        jsonTime(scene->getTimeForFrame(static_cast<double>(missed[i]))).c_str());
-        std::printf("],\n  \"saved\": [");
-        bool first = true;
-        for (const auto& [frame, s] : saved) {
-            if (!s.error.empty() || frame >= range->first + static_cast<long long>(firstPass))
-                continue;
-            std::printf("%s\n    {\"frame\": %lld, \"file\": %s}", first ? "" : ",", frame, jsonText(s.file).c_str());
-            first = false;
-        }
-        std::printf("%s],\n  \"mediaProblems\": %s\n}\n", first ? "" : "\n  ", problemMediaJSON(framesLacking).c_str());
-    } else {
-        std::printf("%llu frames shown in %.3f s, first to last: %.2f frames per second against the project's %s; "
-                    "%llu missed against its rate, %llu not rendered\n",
-                    static_cast<unsigned long long>(figures.shown), figures.span, figures.rate,
-                    rateText(frameRate).c_str(), static_cast<unsigned long long>(figures.missed),
-                    static_cast<unsigned long long>(figures.notRendered));
-    }
+    HeadlessPlayer player(document, *scene, loop, o, frames, rendering);
+    if (o.ramPreview)
+        player.ramPreview();
+    player.play();
+    const int exitCode = player.report();
     rt::MainLoop::install(nullptr);
-    if (interruptedBy && exitCode == 0)
-        return RenderInterruption::exitCodeFor(interruptedBy);
     return exitCode;
 }
 

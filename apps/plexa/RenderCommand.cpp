@@ -141,43 +141,21 @@ bool readRenderNumber(const char* text, double& value)
     return end != text && !*end && std::isfinite(value);
 }
 
-CommandOptions renderOptions(RenderOptions& o)
+/// Reads 8, 16 or 32 into the target (the --depth and --output-bits rows).
+CommandOptions::Reader renderBitsReader(std::optional<int>& target)
 {
-    auto oneOf8_16_32 = [](std::optional<int>& target) {
-        return [&target](const char* v) {
-            if (std::strcmp(v, "8") != 0 && std::strcmp(v, "16") != 0 && std::strcmp(v, "32") != 0)
-                return std::string("8, 16 or 32");
-            target = std::atoi(v);
-            return std::string();
-        };
+    return [&target](const char* v) {
+        if (std::strcmp(v, "8") != 0 && std::strcmp(v, "16") != 0 && std::strcmp(v, "32") != 0)
+            return std::string("8, 16 or 32");
+        target = std::atoi(v);
+        return std::string();
     };
-    return CommandOptions(
-               "render", {"FILE -o PATTERN [options]"},
-               "Renders frames of a project into still files. PATTERN ends in \".png\",\n"
-               "\".tif\", \".tiff\" or \".exr\" and holds one frame number, \"%d\" or \"%0Nd\"\n"
-               "(padded to N digits; \"%%\" writes \"%\"); without one it names a single\n"
-               "frame. Frames are the project's own numbers from 0. The engine uses the\n"
-               "registered default preferences only, so every machine renders the same\n"
-               "bytes.\n"
-               "A PATTERN ending in \".mov\" or \".mp4\" names one movie of the frames (no\n"
-               "frame number), encoded in the export settings' colour space, with the\n"
-               "project's sound when it has audio tracks.",
-               "Missing folders of PATTERN are made. Each file appears whole or not at\n"
-               "all (written to a hidden \".NAME.XXXXXX\" beside it, then renamed); a run\n"
-               "removes such files that a killed run left beside the frames it names.\n"
-               "SIGTERM or SIGINT stops the run: the frame in flight is abandoned, what\n"
-               "was written is reported (also with --json), and the exit status is 143\n"
-               "or 130; a second signal ends it at once. Rerun with --skip-existing to\n"
-               "render the rest.\n"
-               "A frame drawn without some of its media (a footage or sequence-frame\n"
-               "file missing, empty or unreadable: its offline picture, or nothing, was\n"
-               "drawn) is written and listed as \"plexa: MEDIA: frames A-B: REASON\" (with\n"
-               "--json in the frame's \"mediaProblems\" and the run's).\n"
-               "Exit status: 0 done; 1 some frames failed or lacked media (listed;\n"
-               "media alone not with --allow-missing-media); 2\n"
-               "usage error; 3 the project is unreadable; 4 refused (a file exists, a\n"
-               "folder cannot be made; nothing written) or a write failed; 130/143\n"
-               "stopped by SIGINT/SIGTERM.")
+}
+
+/// The output pattern and which of the project's frames it receives.
+void addRenderFrameRows(CommandOptions& table, RenderOptions& o)
+{
+    table
         .text("-o|--output", "PATTERN", "the output files", o.pattern)
         .text("--frames", "A-B[:K]",
               "frames A to B (inclusive), every K-th; default the\n"
@@ -191,7 +169,13 @@ CommandOptions renderOptions(RenderOptions& o)
         .text("--chunk", "I/N",
               "only the I-th (from 0) of N contiguous slices of the\n"
               "frames (for job arrays: the slices cover them once)",
-              o.chunk)
+              o.chunk);
+}
+
+/// A movie's encoding, and what a run accepts or replaces among the files.
+void addRenderFileRows(CommandOptions& table, RenderOptions& o)
+{
+    table
         .text("--codec", "C",
               "a movie's codec: prores4444 (.mov default),\n"
               "prores422hq, prores422, png (lossless, with alpha)\n"
@@ -203,7 +187,13 @@ CommandOptions renderOptions(RenderOptions& o)
               "are still listed but leave the exit status 0",
               o.allowMissingMedia)
         .flag("--overwrite", "replace existing files", o.overwrite)
-        .flag("--skip-existing", "leave frames whose file exists (not with --overwrite)", o.skipExisting)
+        .flag("--skip-existing", "leave frames whose file exists (not with --overwrite)", o.skipExisting);
+}
+
+/// How each picture is drawn: its size, quality, depths and renderer.
+void addRenderPictureRows(CommandOptions& table, RenderOptions& o)
+{
+    table
         .custom("--scale", "S", "render at S times the project's size",
                 [&o](const char* v) {
                     if (!readRenderNumber(v, o.scale) || o.scale <= 0.0 || o.scale > 16.0)
@@ -227,15 +217,21 @@ CommandOptions renderOptions(RenderOptions& o)
                 "settings (16, or PLEXA_BITDEPTH)\n"
                 "(unless given, at least 32 for 16-bit PNG or TIFF\n"
                 "and any 32-bit file, 16 for half OpenEXR)",
-                oneOf8_16_32(o.depth))
+                renderBitsReader(o.depth))
         .custom("--output-bits", "N",
                 "bits per sample of the files: PNG 8 (default) or 16;\n"
                 "TIFF 8 (default), 16 or 32 (float); OpenEXR 16\n"
                 "(half, default) or 32 (float). PNG and TIFF hold\n"
                 "sRGB with straight alpha, OpenEXR linear light,\n"
                 "premultiplied",
-                oneOf8_16_32(o.outputBits))
-        .flag("--cpu", "render on the processor instead of with OpenGL", o.cpu)
+                renderBitsReader(o.outputBits))
+        .flag("--cpu", "render on the processor instead of with OpenGL", o.cpu);
+}
+
+/// The engine's threads and the frames in flight.
+void addRenderWorkerRows(CommandOptions& table, RenderOptions& o)
+{
+    table
         .custom("--threads", "N",
                 "worker threads of the engine (1 to 1024); default\n"
                 "PLEXA_THREADS, else the processors this process may\n"
@@ -261,7 +257,13 @@ CommandOptions renderOptions(RenderOptions& o)
                         return "a whole number from 1 to " + std::to_string(KWInfo::kMaxWorkerCount);
                     o.jobs = *jobs;
                     return std::string();
-                })
+                });
+}
+
+/// What the run reports, and how hard PNG files are compressed.
+void addRenderReportRows(CommandOptions& table, RenderOptions& o)
+{
+    table
         .flag("-q|--quiet", "no progress line", o.quiet)
         .flag("--json", "report the frames as one JSON object", o.json)
         .flag("--stats",
@@ -282,7 +284,13 @@ CommandOptions renderOptions(RenderOptions& o)
                     else
                         return std::string("fast or small");
                     return std::string();
-                })
+                });
+}
+
+/// One object alone, or the canvas's view of each frame.
+void addRenderObjectRows(CommandOptions& table, RenderOptions& o)
+{
+    table
         .text("--node", "ID",
               "render the object with this ID alone, framed by its\n"
               "own bounds (ceil(bounds x scale) pixels, over\n"
@@ -308,7 +316,13 @@ CommandOptions renderOptions(RenderOptions& o)
                         return std::string("a whole number of pixels from 1 to 4096");
                     o.thumbnail = static_cast<double>(edge);
                     return std::string();
-                })
+                });
+}
+
+/// What is changed in the project before the first frame, as a host would.
+void addRenderProjectRows(CommandOptions& table, RenderOptions& o)
+{
+    table
         .custom("--set", "NAME=VALUE",
                 "set the published parameter NAME before rendering\n"
                 "(repeatable), as a host would: 0 or 1 for a\n"
@@ -342,7 +356,13 @@ CommandOptions renderOptions(RenderOptions& o)
                         return std::string("a number of seconds above 0");
                     o.duration = seconds;
                     return std::string();
-                })
+                });
+}
+
+/// Where plug-ins are found and how long one may take.
+void addRenderPlugInRows(CommandOptions& table, RenderOptions& o)
+{
+    table
         .texts("--plugins", "DIR",
                "also search DIR for effects plug-in bundles\n"
                "(repeatable; see plexa plugins)",
@@ -361,13 +381,53 @@ CommandOptions renderOptions(RenderOptions& o)
                         return std::string("a number of seconds above 0 and at most 86400");
                     o.pluginTimeout = seconds;
                     return std::string();
-                })
+                });
+}
+
+CommandOptions renderOptions(RenderOptions& o)
+{
+    CommandOptions table("render", {"FILE -o PATTERN [options]"},
+                         "Renders frames of a project into still files. PATTERN ends in \".png\",\n"
+                         "\".tif\", \".tiff\" or \".exr\" and holds one frame number, \"%d\" or \"%0Nd\"\n"
+                         "(padded to N digits; \"%%\" writes \"%\"); without one it names a single\n"
+                         "frame. Frames are the project's own numbers from 0. The engine uses the\n"
+                         "registered default preferences only, so every machine renders the same\n"
+                         "bytes.\n"
+                         "A PATTERN ending in \".mov\" or \".mp4\" names one movie of the frames (no\n"
+                         "frame number), encoded in the export settings' colour space, with the\n"
+                         "project's sound when it has audio tracks.",
+                         "Missing folders of PATTERN are made. Each file appears whole or not at\n"
+                         "all (written to a hidden \".NAME.XXXXXX\" beside it, then renamed); a run\n"
+                         "removes such files that a killed run left beside the frames it names.\n"
+                         "SIGTERM or SIGINT stops the run: the frame in flight is abandoned, what\n"
+                         "was written is reported (also with --json), and the exit status is 143\n"
+                         "or 130; a second signal ends it at once. Rerun with --skip-existing to\n"
+                         "render the rest.\n"
+                         "A frame drawn without some of its media (a footage or sequence-frame\n"
+                         "file missing, empty or unreadable: its offline picture, or nothing, was\n"
+                         "drawn) is written and listed as \"plexa: MEDIA: frames A-B: REASON\" (with\n"
+                         "--json in the frame's \"mediaProblems\" and the run's).\n"
+                         "Exit status: 0 done; 1 some frames failed or lacked media (listed;\n"
+                         "media alone not with --allow-missing-media); 2\n"
+                         "usage error; 3 the project is unreadable; 4 refused (a file exists, a\n"
+                         "folder cannot be made; nothing written) or a write failed; 130/143\n"
+                         "stopped by SIGINT/SIGTERM.");
+    addRenderFrameRows(table, o);
+    addRenderFileRows(table, o);
+    addRenderPictureRows(table, o);
+    addRenderWorkerRows(table, o);
+    addRenderReportRows(table, o);
+    addRenderObjectRows(table, o);
+    addRenderProjectRows(table, o);
+    addRenderPlugInRows(table, o);
+    table
         .flag("--graph",
               "print the renderer's scene of the first chosen frame\n"
               "instead of rendering (-o not needed; with --json as\n"
               "a JSON tree)",
               o.graph)
         .operand("FILE", o.file);
+    return table;
 }
 
 /// A usage error found after the arguments were read, in the table's one
@@ -440,7 +500,7 @@ int applyPublishedSetting(QVXDocumentRef& handle, const QVXValue& published, con
         return renderUsageError("--set: \"" + name + "\" wants " + wanted + ", not \"" + text + "\"");
     };
     const KWString publishedName(name);
-    int result = 11;
+    int result = QVX_NOT_DONE;
     if (type == "effect.param.bool") {
         if (text != "0" && text != "1")
             return badValue("0 or 1");
@@ -450,7 +510,7 @@ int applyPublishedSetting(QVXDocumentRef& handle, const QVXValue& published, con
         if (!index || *index < 0 || *index > 0xFFFFFFFFll)
             return badValue("an item index");
         result = QVXSetPublishedPopup(&handle, publishedName, static_cast<std::uint32_t>(*index));
-        if (result == 11)
+        if (result == QVX_NOT_DONE)
             return renderUsageError("--set: \"" + name + "\" has no item " + text);
     } else if (type == "effect.param.string") {
         result = QVXSetPublishedTextString(&handle, publishedName, KWString(text));
@@ -476,7 +536,7 @@ int applyPublishedSetting(QVXDocumentRef& handle, const QVXValue& published, con
         settings.set(name, QVXValue::real(*number));
         result = QVXSetPublishedSettings(&handle, settings);
     }
-    if (result != 0)
+    if (result != QVX_SUCCESS)
         return renderUsageError("--set: \"" + name + "\" could not be set");
     return -1;
 }
@@ -498,13 +558,13 @@ int applyDropZone(QVXDocumentRef& handle, const std::string& assignment)
     const std::filesystem::path absolute = std::filesystem::absolute(media, error);
     if (!error)
         media = absolute.string();
-    if (QVXIsValidFootage(&handle, media.c_str()) != 0) {
+    if (QVXIsValidFootage(&handle, media.c_str()) != QVX_SUCCESS) {
         std::fprintf(stderr, "plexa: %s: the media do not open\n", assignment.substr(equals + 1).c_str());
         return 3;
     }
     std::uint32_t id = 0;
-    if (QVXGetDropZone(&handle, static_cast<std::uint32_t>(*index), &id) != 0 ||
-        QVXSetDropZoneFootage(&handle, id, media.c_str(), -1, 0.0, 0.0) != 0) {
+    if (QVXGetDropZone(&handle, static_cast<std::uint32_t>(*index), &id) != QVX_SUCCESS ||
+        QVXSetDropZoneFootage(&handle, id, media.c_str(), -1, 0.0, 0.0) != QVX_SUCCESS) {
         std::fprintf(stderr, "plexa: %s: drop zone %s could not take the media\n",
                      assignment.substr(equals + 1).c_str(), indexText.c_str());
         return 3;
@@ -542,7 +602,7 @@ int applyHostSettings(const RenderOptions& o, QVDocument& document)
         const double frames = frameSeconds > 0 ? std::llround(*o.duration / frameSeconds) : 0.0;
         if (frames < 1 || frames > 2147483647.0)
             code = renderUsageError("--duration: " + std::to_string(*o.duration) + " seconds is not a duration of the project");
-        else if (QVXSetDuration(&handle, CMTimeMultiply(frame, static_cast<std::int32_t>(frames))) != 0)
+        else if (QVXSetDuration(&handle, CMTimeMultiply(frame, static_cast<std::int32_t>(frames))) != QVX_SUCCESS)
             code = renderUsageError("--duration: the project's duration could not be set");
     }
     // The handle never owns the document.

@@ -242,6 +242,132 @@ public:
     std::vector<std::string> written;
 };
 
+/// The setting and frames asked for. -1 with `setting` set to go on, else
+/// the exit code (reported); a setting no writer here takes is refused
+/// before anything is opened.
+int readShareSetting(const CommandOptions& options, const ShareArguments& o, const QVShareSetting*& setting,
+                     std::optional<FrameSelection::Range>& range)
+{
+    setting = QVShareSettings::named(o.setting);
+    if (!setting) {
+        std::string names;
+        for (const QVShareSetting& s : QVShareSettings::all())
+            names += (names.empty() ? "\"" : ", \"") + s.name + "\"";
+        return options.usageError(std::string("no setting \"") + o.setting + "\"; the settings are " + names);
+    }
+    std::string why;
+    if (o.frames) {
+        if (!(range = FrameSelection::parseRange(o.frames, &why)))
+            return options.usageError(why);
+        if (range->step != 1)
+            return options.usageError("--frames wants A-B without a step");
+    }
+    if (setting->kind == QVShareSetting::Kind::imageSequence && !stillFormatWritten(setting->extension)) {
+        std::fprintf(stderr, "plexa: share: \"%s\": no still format writes .%s\n", setting->name.c_str(),
+                     setting->extension.c_str());
+        return 1;
+    }
+    return -1;
+}
+
+/// The files the share writes: a sequence's frames, else one file. -1 to
+/// go on, else 4 when one is a folder, exists (without --overwrite) or its
+/// folder does not (reported). What a killed run left beside them is
+/// removed.
+int checkShareOutputs(const std::vector<std::string>& outputs, bool overwrite)
+{
+    for (const std::string& file : outputs) {
+        std::error_code error;
+        if (std::filesystem::is_directory(file, error)) {
+            std::fprintf(stderr, "plexa: %s: is a folder\n", file.c_str());
+            return 4;
+        }
+        if (!overwrite && std::filesystem::exists(file, error)) {
+            std::fprintf(stderr, "plexa: %s: exists (use --overwrite)\n", file.c_str());
+            return 4;
+        }
+    }
+    const std::filesystem::path folder = std::filesystem::path(outputs.front()).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
+        std::fprintf(stderr, "plexa: %s: no such folder\n", folder.string().c_str());
+        return 4;
+    }
+    // What a killed run left beside these outputs (its private folder goes
+    // when the export makes its own).
+    RenderOutput::removeStaleTemporaries(outputs, true);
+    return -1;
+}
+
+/// A started export run to its end: its work served on this thread until
+/// its task and the queue are done. Answers the exit code (a stop, a
+/// cancel or the transcoder's error reported).
+int finishShareExport(QVShareManager& manager, MainThreadWork& mainThread, const CommandSequenceExporter& sequences,
+                      const std::optional<QVShareNotice>& outcome, const QVShareSetting& setting,
+                      const std::vector<std::string>& outputs)
+{
+    std::shared_ptr<RBBackgroundTask> task = manager.backgroundTask();
+    std::thread watcher([&] {
+        if (task)
+            task->waitUntilFinished();
+        RBBackgroundTaskQueue::sharedInstance().waitUntilAllTasksAreFinished();
+        mainThread.finish();
+    });
+    mainThread.serve();
+    watcher.join();
+    const auto error = outcome ? outcome->userInfo.find(QVShareManager::kTranscodingErrorKey)
+                               : rt::PropertyList::Dictionary::const_iterator();
+    if (const int signal = RenderInterruption::requested()) {
+        // What was written: the whole frames of a sequence; a movie or
+        // a sound file only when it was complete before the stop.
+        const std::size_t whole = setting.kind == QVShareSetting::Kind::imageSequence ? sequences.written.size()
+                                  : outcome && error == outcome->userInfo.end()         ? outputs.size()
+                                                                                         : 0;
+        std::fprintf(stderr, "plexa: share: stopped by %s: %zu file%s written, %zu not written\n",
+                     RenderInterruption::nameOf(signal), whole, whole == 1 ? "" : "s", outputs.size() - whole);
+        return RenderInterruption::exitCodeFor(signal);
+    }
+    if (!outcome) {
+        std::fprintf(stderr, "plexa: share: the export was cancelled\n");
+        return 1;
+    }
+    if (error != outcome->userInfo.end()) {
+        std::fprintf(stderr, "plexa: share: %s\n", error->second.string().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+/// The export's hooks of this command taken back.
+void releaseShareHooks()
+{
+    QVShareManager::setNoticeObserver({});
+    QVTranscodingOperation::setAbortTest(nullptr);
+    QVTranscodingOperation::setWorkRunner({});
+    QVShareSequenceExporter::setShared(nullptr);
+    QVShareMovieExporter::setDocumentPreparer({});
+}
+
+/// What was written on standard output, as text or one JSON object.
+void printShareReport(bool json, const QVShareSetting& setting, long long first, long long last,
+                      const std::vector<std::string>& outputs, const std::vector<FrameMediaProblems>& framesLacking,
+                      const std::vector<MediaProblem>& soundLacking)
+{
+    if (json) {
+        std::string files;
+        for (const std::string& file : outputs)
+            files += (files.empty() ? "" : ", ") + jsonText(file);
+        std::printf("{\"setting\": %s, \"kind\": %s, \"codec\": %s, \"extension\": %s, "
+                    "\"frames\": {\"first\": %lld, \"last\": %lld}, \"files\": [%s], \"mediaProblems\": %s}\n",
+                    jsonText(setting.name).c_str(), jsonText(QVShareSetting::kindName(setting.kind)).c_str(),
+                    setting.videoCodecType.empty() ? "null" : jsonText(setting.videoCodecType).c_str(),
+                    jsonText(setting.extension).c_str(), first, last, files.c_str(),
+                    problemMediaJSON(framesLacking, soundLacking).c_str());
+    } else {
+        std::printf("%s: %zu file%s written (frames %lld-%lld)\n", setting.name.c_str(), outputs.size(),
+                    outputs.size() == 1 ? "" : "s", first, last);
+    }
+}
+
 } // namespace
 
 void shareUsage()
@@ -260,28 +386,10 @@ int shareCommand(int argc, char** argv)
         return code;
     if (o.list)
         return listSettings(o.json);
-
-    const QVShareSetting* setting = QVShareSettings::named(o.setting);
-    if (!setting) {
-        std::string names;
-        for (const QVShareSetting& s : QVShareSettings::all())
-            names += (names.empty() ? "\"" : ", \"") + s.name + "\"";
-        return options.usageError(std::string("no setting \"") + o.setting + "\"; the settings are " + names);
-    }
+    const QVShareSetting* setting = nullptr;
     std::optional<FrameSelection::Range> range;
-    std::string why;
-    if (o.frames) {
-        if (!(range = FrameSelection::parseRange(o.frames, &why)))
-            return options.usageError(why);
-        if (range->step != 1)
-            return options.usageError("--frames wants A-B without a step");
-    }
-    // A setting no writer here takes is refused before anything is opened.
-    if (setting->kind == QVShareSetting::Kind::imageSequence && !stillFormatWritten(setting->extension)) {
-        std::fprintf(stderr, "plexa: share: \"%s\": no still format writes .%s\n", setting->name.c_str(),
-                     setting->extension.c_str());
-        return 1;
-    }
+    if (const int code = readShareSetting(options, o, setting, range); code >= 0)
+        return code;
 
     HeadlessSession session(HeadlessSession::Application::headless);
     auto core = std::make_unique<QVDocument>(false);
@@ -312,25 +420,8 @@ int shareCommand(int argc, char** argv)
             outputs.push_back(target.frameFile(frame));
     else
         outputs.push_back(target.outputURL());
-    for (const std::string& file : outputs) {
-        std::error_code error;
-        if (std::filesystem::is_directory(file, error)) {
-            std::fprintf(stderr, "plexa: %s: is a folder\n", file.c_str());
-            return 4;
-        }
-        if (!o.overwrite && std::filesystem::exists(file, error)) {
-            std::fprintf(stderr, "plexa: %s: exists (use --overwrite)\n", file.c_str());
-            return 4;
-        }
-    }
-    const std::filesystem::path folder = std::filesystem::path(outputs.front()).parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder)) {
-        std::fprintf(stderr, "plexa: %s: no such folder\n", folder.string().c_str());
-        return 4;
-    }
-    // What a killed run left beside these outputs (its private folder goes
-    // when the export makes its own).
-    RenderOutput::removeStaleTemporaries(outputs, true);
+    if (const int refused = checkShareOutputs(outputs, o.overwrite); refused >= 0)
+        return refused;
 
     // The export work runs here on the main thread; the background task
     // waits for it.
@@ -367,59 +458,16 @@ int shareCommand(int argc, char** argv)
                      o.file);
         code = 1;
     } else {
-        std::shared_ptr<RBBackgroundTask> task = manager->backgroundTask();
-        std::thread watcher([&] {
-            if (task)
-                task->waitUntilFinished();
-            RBBackgroundTaskQueue::sharedInstance().waitUntilAllTasksAreFinished();
-            mainThread.finish();
-        });
-        mainThread.serve();
-        watcher.join();
-        const auto error = outcome ? outcome->userInfo.find(QVShareManager::kTranscodingErrorKey)
-                                   : rt::PropertyList::Dictionary::const_iterator();
-        if (const int signal = RenderInterruption::requested()) {
-            // What was written: the whole frames of a sequence; a movie or
-            // a sound file only when it was complete before the stop.
-            const std::size_t whole = setting->kind == QVShareSetting::Kind::imageSequence ? sequences.written.size()
-                                      : outcome && error == outcome->userInfo.end()          ? outputs.size()
-                                                                                              : 0;
-            std::fprintf(stderr, "plexa: share: stopped by %s: %zu file%s written, %zu not written\n",
-                         RenderInterruption::nameOf(signal), whole, whole == 1 ? "" : "s", outputs.size() - whole);
-            code = RenderInterruption::exitCodeFor(signal);
-        } else if (!outcome) {
-            std::fprintf(stderr, "plexa: share: the export was cancelled\n");
-            code = 1;
-        } else if (error != outcome->userInfo.end()) {
-            std::fprintf(stderr, "plexa: share: %s\n", error->second.string().c_str());
-            code = 1;
-        }
+        code = finishShareExport(*manager, mainThread, sequences, outcome, *setting, outputs);
     }
     const std::vector<FrameMediaProblems> framesLacking = takeFramesMediaProblems(*scene, first, last);
     const std::vector<MediaProblem> soundLacking = QVMediaRenderReport::takeOutsideFrames();
     printFrameMediaProblems(framesLacking);
     printSoundProblems(soundLacking);
-    QVShareManager::setNoticeObserver({});
-    QVTranscodingOperation::setAbortTest(nullptr);
-    QVTranscodingOperation::setWorkRunner({});
-    QVShareSequenceExporter::setShared(nullptr);
-    QVShareMovieExporter::setDocumentPreparer({});
+    releaseShareHooks();
     if (code != 0)
         return code;
-    if (o.json) {
-        std::string files;
-        for (const std::string& file : outputs)
-            files += (files.empty() ? "" : ", ") + jsonText(file);
-        std::printf("{\"setting\": %s, \"kind\": %s, \"codec\": %s, \"extension\": %s, "
-                    "\"frames\": {\"first\": %lld, \"last\": %lld}, \"files\": [%s], \"mediaProblems\": %s}\n",
-                    jsonText(setting->name).c_str(), jsonText(QVShareSetting::kindName(setting->kind)).c_str(),
-                    setting->videoCodecType.empty() ? "null" : jsonText(setting->videoCodecType).c_str(),
-                    jsonText(setting->extension).c_str(), first, last, files.c_str(),
-                    problemMediaJSON(framesLacking, soundLacking).c_str());
-    } else {
-        std::printf("%s: %zu file%s written (frames %lld-%lld)\n", setting->name.c_str(), outputs.size(),
-                    outputs.size() == 1 ? "" : "s", first, last);
-    }
+    printShareReport(o.json, *setting, first, last, outputs, framesLacking, soundLacking);
     return framesLacking.empty() && soundLacking.empty() ? 0 : 1;
 }
 

@@ -226,6 +226,104 @@ bool parseSize(const char* text, int& width, int& height)
 }
 
 // Answers -1 to go on, else the exit code.
+/// --inspector TAB into the options; false (reported) for no such tab.
+bool readInspectorTab(const std::string& tab, Options& options)
+{
+    const char* const tabs[] = {"properties", "behaviors", "filters", "object"};
+    for (int t = 0; t < 4; ++t)
+        if (tab == tabs[t])
+            options.inspectorTab = t;
+    if (options.inspectorTab < 0) {
+        std::fprintf(stderr, "plexa: open: no inspector tab \"%s\" (properties, behaviors, filters or object)\n",
+                     tab.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// --pane PANE into the options; false (reported) for no such pane.
+bool readTextPane(const std::string& pane, Options& options)
+{
+    const char* const panes[] = {"format", "style", "layout"};
+    for (int p = 0; p < 3; ++p)
+        if (pane == panes[p])
+            options.textPane = p;
+    if (options.textPane < 0) {
+        std::fprintf(stderr, "plexa: open: no text inspector pane \"%s\" (format, style or layout)\n", pane.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// --show's comma-separated words into the overlay options; false
+/// (reported) at the first unknown word.
+bool readShowWords(const std::string& list, Options& options)
+{
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        const std::string word = list.substr(from, comma - from);
+        const std::vector<int> bits = overlayOptionsOfWord(word);
+        if (bits.empty()) {
+            std::fprintf(stderr,
+                         "plexa: open: --show takes 3d-overlays, compass, inset, cameras or out-of-gamut, "
+                         "not \"%s\"\n",
+                         word.c_str());
+            return false;
+        }
+        options.showOptions.insert(options.showOptions.end(), bits.begin(), bits.end());
+        from = comma + 1;
+    }
+    return true;
+}
+
+/// The options that go together, and those that do not; false (reported)
+/// for a run they cannot make.
+bool checkOpenOptions(const Options& options)
+{
+    if (options.templates) {
+        // The browser chooses the project: nothing may name what is in it.
+        const bool projectOptions = !options.file.empty() || !options.select.empty() || options.inspectorTab >= 0 ||
+                                    options.textPane >= 0 || !options.events.empty() || !options.save.empty() ||
+                                    !options.sheet.empty() || options.play || options.frame >= 0 ||
+                                    !options.showOptions.empty() || !options.camera.empty() ||
+                                    !options.library.empty() || options.curveEditor || options.miniTimeline;
+        if (projectOptions) {
+            std::fprintf(stderr, "plexa: open: the template browser takes only --size, --screenshot and --overwrite\n");
+            return false;
+        }
+    }
+    if (!options.save.empty() && options.events.empty()) {
+        std::fprintf(stderr, "plexa: open: --save comes with --events\n");
+        return false;
+    }
+    if (!options.events.empty() && !options.screenshot.empty()) {
+        std::fprintf(stderr, "plexa: open: --events and --screenshot do not go together\n");
+        return false;
+    }
+    if ((options.loop || options.firstFrame >= 0) && !options.play) {
+        std::fprintf(stderr, "plexa: open: --frames and --loop come with --play\n");
+        return false;
+    }
+    if (options.play && !options.events.empty()) {
+        std::fprintf(stderr, "plexa: open: --play and --events do not go together\n");
+        return false;
+    }
+    if (!options.sheet.empty() && !isSheet(options.sheet)) {
+        std::fprintf(stderr,
+                     "plexa: open: --sheet takes render-quality, preset, recording-options, bake, restore, "
+                     "convert-effect, convert-title, convert-transition, save-as-template, convert-to-bezier or find, "
+                     "not '%s'\n",
+                     options.sheet.c_str());
+        return false;
+    }
+    if (!options.sheet.empty() && (options.play || !options.events.empty())) {
+        std::fprintf(stderr, "plexa: open: --sheet goes without --play and --events\n");
+        return false;
+    }
+    return true;
+}
+
 int parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
@@ -250,44 +348,14 @@ int parse(int argc, char** argv, Options& options)
         } else if (std::strcmp(a, "--select") == 0 && hasValue) {
             options.select.emplace_back(argv[++i]);
         } else if (std::strcmp(a, "--inspector") == 0 && hasValue) {
-            const std::string tab = argv[++i];
-            const char* const tabs[] = {"properties", "behaviors", "filters", "object"};
-            for (int t = 0; t < 4; ++t)
-                if (tab == tabs[t])
-                    options.inspectorTab = t;
-            if (options.inspectorTab < 0) {
-                std::fprintf(stderr, "plexa: open: no inspector tab \"%s\" (properties, behaviors, filters or object)\n",
-                             tab.c_str());
+            if (!readInspectorTab(argv[++i], options))
                 return 2;
-            }
         } else if (std::strcmp(a, "--pane") == 0 && hasValue) {
-            const std::string pane = argv[++i];
-            const char* const panes[] = {"format", "style", "layout"};
-            for (int p = 0; p < 3; ++p)
-                if (pane == panes[p])
-                    options.textPane = p;
-            if (options.textPane < 0) {
-                std::fprintf(stderr, "plexa: open: no text inspector pane \"%s\" (format, style or layout)\n",
-                             pane.c_str());
+            if (!readTextPane(argv[++i], options))
                 return 2;
-            }
         } else if (std::strcmp(a, "--show") == 0 && hasValue) {
-            std::string list = argv[++i];
-            std::size_t from = 0;
-            while (from <= list.size()) {
-                const std::size_t comma = std::min(list.find(',', from), list.size());
-                const std::string word = list.substr(from, comma - from);
-                const std::vector<int> bits = overlayOptionsOfWord(word);
-                if (bits.empty()) {
-                    std::fprintf(stderr,
-                                 "plexa: open: --show takes 3d-overlays, compass, inset, cameras or out-of-gamut, "
-                                 "not \"%s\"\n",
-                                 word.c_str());
-                    return 2;
-                }
-                options.showOptions.insert(options.showOptions.end(), bits.begin(), bits.end());
-                from = comma + 1;
-            }
+            if (!readShowWords(argv[++i], options))
+                return 2;
         } else if (std::strcmp(a, "--camera") == 0 && hasValue) {
             options.camera = argv[++i];
         } else if (std::strcmp(a, "--screenshot") == 0 && hasValue) {
@@ -338,47 +406,7 @@ int parse(int argc, char** argv, Options& options)
     }
     if (options.file.empty())
         options.templates = true;
-    if (options.templates) {
-        // The browser chooses the project: nothing may name what is in it.
-        const bool projectOptions = !options.file.empty() || !options.select.empty() || options.inspectorTab >= 0 ||
-                                    options.textPane >= 0 || !options.events.empty() || !options.save.empty() ||
-                                    !options.sheet.empty() || options.play || options.frame >= 0 ||
-                                    !options.showOptions.empty() || !options.camera.empty() ||
-                                    !options.library.empty() || options.curveEditor || options.miniTimeline;
-        if (projectOptions) {
-            std::fprintf(stderr, "plexa: open: the template browser takes only --size, --screenshot and --overwrite\n");
-            return 2;
-        }
-    }
-    if (!options.save.empty() && options.events.empty()) {
-        std::fprintf(stderr, "plexa: open: --save comes with --events\n");
-        return 2;
-    }
-    if (!options.events.empty() && !options.screenshot.empty()) {
-        std::fprintf(stderr, "plexa: open: --events and --screenshot do not go together\n");
-        return 2;
-    }
-    if ((options.loop || options.firstFrame >= 0) && !options.play) {
-        std::fprintf(stderr, "plexa: open: --frames and --loop come with --play\n");
-        return 2;
-    }
-    if (options.play && !options.events.empty()) {
-        std::fprintf(stderr, "plexa: open: --play and --events do not go together\n");
-        return 2;
-    }
-    if (!options.sheet.empty() && !isSheet(options.sheet)) {
-        std::fprintf(stderr,
-                     "plexa: open: --sheet takes render-quality, preset, recording-options, bake, restore, "
-                     "convert-effect, convert-title, convert-transition, save-as-template, convert-to-bezier or find, "
-                     "not '%s'\n",
-                     options.sheet.c_str());
-        return 2;
-    }
-    if (!options.sheet.empty() && (options.play || !options.events.empty())) {
-        std::fprintf(stderr, "plexa: open: --sheet goes without --play and --events\n");
-        return 2;
-    }
-    return -1;
+    return checkOpenOptions(options) ? -1 : 2;
 }
 
 // Writes the picture beside its destination, then renames it into place.
@@ -706,22 +734,15 @@ int runTemplateBrowser(const Options& options, QVDocumentController& documents, 
         return 0;
     return -1;
 }
-} // namespace
-
-int main(int argc, char** argv)
+/// The files of a run: the screenshot and --save are not written over unless
+/// asked, --save never over FILE; the event script is read. -1 to go on,
+/// else the exit code (reported).
+int checkRunFiles(const Options& options, std::vector<plexaapp::ScriptEvent>& script)
 {
-    rt::Process::setArguments(argc, argv);
-    // plexa curves draws offscreen here, where the painter lives.
-    if (argc > 1 && std::strcmp(argv[1], "--draw-curves") == 0)
-        return plexaapp::drawCurves(argc - 2, argv + 2);
-    Options options;
-    if (const int code = parse(argc, argv, options); code >= 0)
-        return code;
     if (!options.screenshot.empty() && !options.overwrite && std::filesystem::exists(options.screenshot)) {
         std::fprintf(stderr, "plexa: %s: exists (use --overwrite to replace it)\n", options.screenshot.c_str());
         return 4;
     }
-    std::vector<plexaapp::ScriptEvent> script;
     if (!options.events.empty()) {
         std::string why;
         if (!plexaapp::readEventScript(options.events, script, why)) {
@@ -744,15 +765,327 @@ int main(int argc, char** argv)
             return 4;
         }
     }
+    return -1;
+}
 
+/// The toolkit started, its messages passed through ours. -1 to go on, else
+/// 3 (reported).
+int startToolkit(char* program)
+{
     gToolkitHandler = qInstallMessageHandler(&toolkitMessage);
     // The toolkit keeps argc and argv for its life, which is the process's.
     static int toolkitArgc = 1;
-    static char* toolkitArgv[] = {argv[0], nullptr};
+    static char* toolkitArgv[] = {program, nullptr};
     if (const ui::qt::StartError error = ui::qt::startApplication(toolkitArgc, toolkitArgv)) {
         std::fprintf(stderr, "plexa: %s\n", error.message.c_str());
         return 3;
     }
+    return -1;
+}
+
+/// The engine, the text framework and the plug-ins, started as the
+/// application starts them.
+void initializeApplication(QVApplication& application)
+{
+    application.initialize();
+    TXRegisterTextFramework(QVFactories::getInstance());
+    TXRegisterTextToolComponents();
+    application.FinishInitializingPlugins();
+    // The share panel's movies export in this process.
+    QVShareMovieExporter::installShared();
+}
+
+/// Every document of the controller closed and let go.
+void closeDocuments(rt::DocumentController& controller)
+{
+    controller.closeAllDocuments();
+    controller.purgeClosedDocuments();
+}
+
+/// The project the window shows, chosen in the template browser (with
+/// `documents`) or read from FILE, made the current document. -1 with
+/// `document` set to go on, else the exit code (reported). The browser's
+/// handlers keep `error`: it outlives the browser's run.
+int openProject(Options& options, QVDocumentController* documents, rt::DocumentController& controller,
+                QVObjCDocument*& document, std::string& error)
+{
+    if (documents) {
+        const int shown = runTemplateBrowser(options, *documents, document, error);
+        QVTemplateBrowserController::sharedController().discardWindow();
+        if (shown >= 0) {
+            closeDocuments(controller);
+            return shown;
+        }
+        if (!document) {
+            if (!error.empty())
+                std::fprintf(stderr, "plexa: open: %s\n", error.c_str());
+            return error.empty() ? 0 : 3;
+        }
+        options.file = document->fileURL();
+    } else {
+        rt::Document* opened = controller.openDocumentWithContentsOfURL(options.file, false, &error);
+        document = dynamic_cast<QVObjCDocument*>(opened);
+    }
+    if (!document) {
+        reportReadError(options.file, error);
+        return 3;
+    }
+    controller.setCurrentDocument(document);
+    return -1;
+}
+
+/// The objects --select names selected, and the camera --camera names found
+/// (its ID in `cameraID`, else 0). -1 to go on, else 2 (reported; the
+/// documents closed).
+int findStartObjects(const Options& options, QVObjCDocument& document, rt::DocumentController& controller,
+                     std::uint32_t& cameraID)
+{
+    if (!options.select.empty()) {
+        QVScene* scene = document.getDocument()->getScene();
+        bool first = true;
+        for (const std::string& key : options.select) {
+            QVSceneNode* node = scene ? findNode(*scene, key) : nullptr;
+            if (!node) {
+                std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", options.file.c_str(), key.c_str());
+                closeDocuments(controller);
+                return 2;
+            }
+            scene->selectObject(node, !first, false);
+            first = false;
+        }
+    }
+    if (!options.camera.empty()) {
+        QVScene* scene = document.getDocument()->getScene();
+        QVSceneNode* node = scene ? findNode(*scene, options.camera) : nullptr;
+        if (!dynamic_cast<QVCamera*>(node)) {
+            std::fprintf(stderr, "plexa: %s: no camera \"%s\"\n", options.file.c_str(), options.camera.c_str());
+            closeDocuments(controller);
+            return 2;
+        }
+        cameraID = node->getInstanceID();
+    }
+    return -1;
+}
+
+/// What the window's application serves: sound, the main menu, key
+/// commands, the sheets and menus that drops and panels open.
+void installWindowServices(ui::Application& app)
+{
+    // Playing sounds through the sound server when there is one.
+    QVAudioMixer::useSoundServer();
+    // The main window shows the main menu's bar.
+    app.setMainMenu(QVMakeMainMenu());
+    // Key commands reach what the main menu's items reach.
+    QVCommandsController::install();
+    // A shape behaviour dropped onto a rectangle or circle asks first.
+    QVAddShapeBehaviorSheetController::install();
+    // The profiler's panel requests reach the debug window.
+    QVDebugWindowController::installProfilerHook();
+    // Drags that rest over a drop target open the drop-choice menu.
+    QVDropMenuManager::manager().installAsDragManagerPresenter();
+}
+
+/// The window's panes as asked for: the inspector on its tab and pane, the
+/// library on its category, the mini timeline, the curve editor on its set.
+/// -1 to go on, else 2 (reported).
+int arrangeWindow(const Options& options, QVProjectWindowController& windowController)
+{
+    if (QVInspectorModule* inspector = windowController.mainInspectorModule();
+        inspector && (!options.select.empty() || options.inspectorTab >= 0)) {
+        // The inspector opens on the selection made above, on the tab
+        // asked for.
+        windowController.showLibraryInspector();
+        windowController.mainLibraryInspectorContainerModule()->showInspectorModule();
+        // A text layer's inspector opens on the pane asked for.
+        if (options.textPane >= 0)
+            QVTextInspectorController::setLastPane(options.textPane);
+        inspector->notify(0x20, true);
+        if (options.inspectorTab >= 0)
+            inspector->showTab(options.inspectorTab, false, false);
+    }
+    if (!options.library.empty()) {
+        // The library's tab in front, on the category asked for.
+        windowController.showLibraryInspector();
+        QVLibraryInspectorContainerModule* tabs = windowController.mainLibraryInspectorContainerModule();
+        tabs->showLibraryModule();
+        QVLibraryModule* library = tabs->libraryModule();
+        library->view();
+        if (!library->showCategory(options.library)) {
+            std::fprintf(stderr, "plexa: open: no library category '%s'\n", options.library.c_str());
+            return 2;
+        }
+    }
+    if (options.miniTimeline)
+        if (QVCanvasModule* canvas = windowController.mainCanvasModule())
+            canvas->setShowsMiniTimeline(true);
+    if (options.curveEditor)
+        if (QVCurveEditorModule* curves = windowController.mainCurveEditorModule()) {
+            // As the View menu's Show Curve Editor does.
+            if (!curves->isVisible())
+                windowController.documentResponder()->toggleCurveEditor();
+            if (!options.curveSet.empty())
+                curves->selectCurveSetNamed(options.curveSet);
+        }
+    return -1;
+}
+
+/// The canvas on the frame asked for, with the overlays and the camera
+/// asked for.
+void placeCanvas(const Options& options, QVProjectWindowController& windowController, QVObjCDocument& document,
+                 std::uint32_t cameraID)
+{
+    if (options.frame >= 0)
+        if (QVScene* scene = document.getDocument()->getScene())
+            windowController.mainCanvasModule()->setCurrentTime(
+                CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(options.frame)));
+    if (QVGLViewer* viewer = windowController.mainCanvasModule() ? windowController.mainCanvasModule()->activeView()
+                                                                 : nullptr) {
+        // The viewer state's overlay options for this window (not stored
+        // as preferences).
+        for (int option : options.showOptions)
+            viewer->setOverlayOption(option, true);
+        if (cameraID != 0)
+            viewer->selectCamera(static_cast<int>(cameraID), false);
+    }
+}
+
+/// The window grabbed into the screenshot's file. 0 when written, else 4
+/// (reported).
+int writeScreenshot(ui::Window& window, const std::string& screenshot)
+{
+    if (!writeAtomically(ui::qt::grabWindow(window), screenshot)) {
+        std::fprintf(stderr, "plexa: %s: cannot be written\n", screenshot.c_str());
+        return 4;
+    }
+    return 0;
+}
+
+/// --events: the script played once the canvas shows its first frame, then
+/// the project saved to --save. Answers the exit status.
+int playEvents(const Options& options, const std::vector<plexaapp::ScriptEvent>& script,
+               QVProjectWindowController& windowController, ui::Window& window, QVObjCDocument& document)
+{
+    auto settle = [&] {
+        for (int round = 0; round < 4; ++round) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            ui::qt::processEvents();
+        }
+    };
+    std::string why;
+    if (!ui::qt::waitUntilDrawn(window) || !waitForCanvasFrames(window, 120.0)) {
+        std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
+        return 4;
+    }
+    if (settle(), !plexaapp::playEventScript(script, windowController, window, settle, why)) {
+        std::fprintf(stderr, "plexa: %s: %s\n", options.events.c_str(), why.c_str());
+        return 2;
+    }
+    if (!options.save.empty()) {
+        QVDocument* core = document.getDocument();
+        if (!core->save(KWURL(KWString(options.save)), KWURL(KWString(options.file)))) {
+            std::fprintf(stderr, "plexa: %s: cannot be written\n", options.save.c_str());
+            return 3;
+        }
+    }
+    return 0;
+}
+
+/// --play: playback from the canvas's first frame; a person's run until the
+/// window closes, a screenshot's until the first pass ends. Answers the exit
+/// status.
+int playInWindow(const Options& options, QVProjectWindowController& windowController, ui::Window& window)
+{
+    QVGLViewer* viewer = windowController.mainCanvasModule()->activeView();
+    if (!ui::qt::waitUntilDrawn(window) || !waitForCanvasFrames(window, 120.0) || !viewer) {
+        std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
+        return 4;
+    }
+    startPlaying(windowController, options);
+    if (options.screenshot.empty()) {
+        window.willClose = [] { ui::qt::quit(0); };
+        return ui::qt::exec();
+    }
+    // The first pass: to its last frame once, or until the first wrap.
+    const bool passed =
+        runUntil([&] { return !viewer->isPlaying() || viewer->getPlaybackLoopCount() > 0; }, 600.0);
+    windowController.mainCanvasModule()->pause(nullptr);
+    if (!passed || !ui::qt::waitUntilDrawn(window)) {
+        std::fprintf(stderr, "plexa: open: the first pass of playback never ended\n");
+        return 4;
+    }
+    return writeScreenshot(window, options.screenshot);
+}
+
+/// --screenshot alone: the window once its canvas (and the HUD, when shown)
+/// has drawn. Answers the exit status.
+int screenshotOfWindow(const Options& options, ui::Window& window, QVHUDManager& hudManager)
+{
+    if (!ui::qt::waitUntilDrawn(window)) {
+        std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");
+        return 4;
+    }
+    if (!waitForCanvasFrames(window, 120.0) || !ui::qt::waitUntilDrawn(window)) {
+        std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
+        return 4;
+    }
+    if (QVPanelWrapper* hud = hudManager.currentPanel(); hud && !ui::qt::waitUntilDrawn(*hud)) {
+        // The grab shows what the screen does: the HUD over the window.
+        std::fprintf(stderr, "plexa: open: the HUD was never shown and drawn\n");
+        return 4;
+    }
+    return writeScreenshot(window, options.screenshot);
+}
+
+/// The run in the shown window: the event script, playback, a sheet, a
+/// screenshot, or a person's until the window closes. Answers the exit
+/// status.
+int runWindow(const Options& options, const std::vector<plexaapp::ScriptEvent>& script,
+              QVProjectWindowController& windowController, ui::Window& window, QVObjCDocument& document,
+              QVHUDManager& hudManager)
+{
+    if (!options.events.empty())
+        return playEvents(options, script, windowController, window, document);
+    if (options.play)
+        return playInWindow(options, windowController, window);
+    if (!options.sheet.empty()) {
+        if (!ui::qt::waitUntilDrawn(window)) {
+            std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");
+            return 4;
+        }
+        return showSheet(options.sheet, document, options.screenshot);
+    }
+    if (!options.screenshot.empty())
+        return screenshotOfWindow(options, window, hudManager);
+    window.willClose = [] { ui::qt::quit(0); };
+    return ui::qt::exec();
+}
+
+/// The run ends: the HUD before the window, the canvas's renders before the
+/// documents they use.
+void endRun(ui::Application& app, QVProjectWindowController& windowController, rt::DocumentController& controller)
+{
+    app.willTerminate();
+    // The canvas's renders still running use the document: they end first.
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    windowController.close();
+    closeDocuments(controller);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    rt::Process::setArguments(argc, argv);
+    // plexa curves draws offscreen here, where the painter lives.
+    if (argc > 1 && std::strcmp(argv[1], "--draw-curves") == 0)
+        return plexaapp::drawCurves(argc - 2, argv + 2);
+    Options options;
+    if (const int code = parse(argc, argv, options); code >= 0)
+        return code;
+    std::vector<plexaapp::ScriptEvent> script;
+    if (const int code = checkRunFiles(options, script); code >= 0)
+        return code;
+    if (const int code = startToolkit(argv[0]); code >= 0)
+        return code;
     ui::qt::QtMainLoop loop;
     // A person at the window answers the program's questions (unsaved
     // changes, missing media) in the toolkit's dialogs; a screenshot run
@@ -768,12 +1101,7 @@ int main(int argc, char** argv)
     theApp = &application;
     int status = 0;
     try {
-        application.initialize();
-        TXRegisterTextFramework(QVFactories::getInstance());
-        TXRegisterTextToolComponents();
-        application.FinishInitializingPlugins();
-        // The share panel's movies export in this process.
-        QVShareMovieExporter::installShared();
+        initializeApplication(application);
 
         // The browser's run: the application's document controller makes
         // untitled documents with the browser's settings; the toolkit's
@@ -787,116 +1115,24 @@ int main(int argc, char** argv)
         QVObjCDocument* document = nullptr;
         ui::qt::QtBackend backend;
         ui::Application app(backend, loop);
-        if (options.templates) {
-            const int shown = runTemplateBrowser(options, *documents, document, error);
-            QVTemplateBrowserController::sharedController().discardWindow();
-            if (shown >= 0) {
-                controller.closeAllDocuments();
-                controller.purgeClosedDocuments();
-                theApp = nullptr;
-                return shown;
-            }
-            if (!document) {
-                if (!error.empty())
-                    std::fprintf(stderr, "plexa: open: %s\n", error.c_str());
-                theApp = nullptr;
-                return error.empty() ? 0 : 3;
-            }
-            options.file = document->fileURL();
-        } else {
-            rt::Document* opened = controller.openDocumentWithContentsOfURL(options.file, false, &error);
-            document = dynamic_cast<QVObjCDocument*>(opened);
-        }
-        if (!document) {
-            reportReadError(options.file, error);
+        if (const int code = openProject(options, documents.get(), controller, document, error); code >= 0) {
             theApp = nullptr;
-            return 3;
+            return code;
         }
-        controller.setCurrentDocument(document);
-        if (!options.select.empty()) {
-            QVScene* scene = document->getDocument()->getScene();
-            bool first = true;
-            for (const std::string& key : options.select) {
-                QVSceneNode* node = scene ? findNode(*scene, key) : nullptr;
-                if (!node) {
-                    std::fprintf(stderr, "plexa: %s: no object \"%s\"\n", options.file.c_str(), key.c_str());
-                    controller.closeAllDocuments();
-                    controller.purgeClosedDocuments();
-                    theApp = nullptr;
-                    return 2;
-                }
-                scene->selectObject(node, !first, false);
-                first = false;
-            }
-        }
-
         std::uint32_t cameraID = 0;
-        if (!options.camera.empty()) {
-            QVScene* scene = document->getDocument()->getScene();
-            QVSceneNode* node = scene ? findNode(*scene, options.camera) : nullptr;
-            if (!dynamic_cast<QVCamera*>(node)) {
-                std::fprintf(stderr, "plexa: %s: no camera \"%s\"\n", options.file.c_str(), options.camera.c_str());
-                controller.closeAllDocuments();
-                controller.purgeClosedDocuments();
-                theApp = nullptr;
-                return 2;
-            }
-            cameraID = node->getInstanceID();
+        if (const int code = findStartObjects(options, *document, controller, cameraID); code >= 0) {
+            theApp = nullptr;
+            return code;
         }
 
-        // Playing sounds through the sound server when there is one.
-        QVAudioMixer::useSoundServer();
-        // The main window shows the main menu's bar.
-        app.setMainMenu(QVMakeMainMenu());
-        // Key commands reach what the main menu's items reach.
-        QVCommandsController::install();
-        // A shape behaviour dropped onto a rectangle or circle asks first.
-        QVAddShapeBehaviorSheetController::install();
-        // The profiler's panel requests reach the debug window.
-        QVDebugWindowController::installProfilerHook();
-        // Drags that rest over a drop target open the drop-choice menu.
-        QVDropMenuManager::manager().installAsDragManagerPresenter();
+        installWindowServices(app);
         ui::Window window(app, ui::Rect(0, 0, options.width, options.height));
         QVProjectWindowController windowController(document);
         // The title follows the document (its name, marked while it has
         // unsaved changes).
         windowController.showInWindow(window);
-        if (QVInspectorModule* inspector = windowController.mainInspectorModule();
-            inspector && (!options.select.empty() || options.inspectorTab >= 0)) {
-            // The inspector opens on the selection made above, on the tab
-            // asked for.
-            windowController.showLibraryInspector();
-            windowController.mainLibraryInspectorContainerModule()->showInspectorModule();
-            // A text layer's inspector opens on the pane asked for.
-            if (options.textPane >= 0)
-                QVTextInspectorController::setLastPane(options.textPane);
-            inspector->notify(0x20, true);
-            if (options.inspectorTab >= 0)
-                inspector->showTab(options.inspectorTab, false, false);
-        }
-        if (!options.library.empty()) {
-            // The library's tab in front, on the category asked for.
-            windowController.showLibraryInspector();
-            QVLibraryInspectorContainerModule* tabs = windowController.mainLibraryInspectorContainerModule();
-            tabs->showLibraryModule();
-            QVLibraryModule* library = tabs->libraryModule();
-            library->view();
-            if (!library->showCategory(options.library)) {
-                std::fprintf(stderr, "plexa: open: no library category '%s'\n", options.library.c_str());
-                return 2;
-            }
-        }
-        if (options.miniTimeline)
-            if (QVCanvasModule* canvas = windowController.mainCanvasModule())
-                canvas->setShowsMiniTimeline(true);
-        if (options.curveEditor)
-            if (QVCurveEditorModule* curves = windowController.mainCurveEditorModule()) {
-                // As the View menu's Show Curve Editor does.
-                if (!curves->isVisible())
-                    windowController.documentResponder()->toggleCurveEditor();
-                if (!options.curveSet.empty())
-                    curves->selectCurveSetNamed(options.curveSet);
-            }
+        if (const int code = arrangeWindow(options, windowController); code >= 0)
+            return code;
         // The one HUD of the process. A run that takes a screenshot or plays
         // events shows it only when asked (--hud); a person's run follows the
         // user default. Neither choice is stored.
@@ -907,99 +1143,11 @@ int main(int argc, char** argv)
         hudManager.documentChanged(document->getDocument());
         // Quitting asks about unsaved changes as closing the window does.
         app.addCommand("terminate:", [&window](void*) { window.performClose(); });
-        if (options.frame >= 0)
-            if (QVScene* scene = document->getDocument()->getScene())
-                windowController.mainCanvasModule()->setCurrentTime(
-                    CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(options.frame)));
-        if (QVGLViewer* viewer = windowController.mainCanvasModule() ? windowController.mainCanvasModule()->activeView()
-                                                                     : nullptr) {
-            // The viewer state's overlay options for this window (not stored
-            // as preferences).
-            for (int option : options.showOptions)
-                viewer->setOverlayOption(option, true);
-            if (cameraID != 0)
-                viewer->selectCamera(static_cast<int>(cameraID), false);
-        }
+        placeCanvas(options, windowController, *document, cameraID);
         window.makeKeyAndOrderFront();
 
-        if (!options.events.empty()) {
-            auto settle = [&] {
-                for (int round = 0; round < 4; ++round) {
-                    RSNBRenderQueue::getQueue()->WaitUntilIdle();
-                    ui::qt::processEvents();
-                }
-            };
-            std::string why;
-            if (!ui::qt::waitUntilDrawn(window) || !waitForCanvasFrames(window, 120.0)) {
-                std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
-                status = 4;
-            } else if (settle(), !plexaapp::playEventScript(script, windowController, window, settle, why)) {
-                std::fprintf(stderr, "plexa: %s: %s\n", options.events.c_str(), why.c_str());
-                status = 2;
-            } else if (!options.save.empty()) {
-                QVDocument* core = document->getDocument();
-                if (!core->save(KWURL(KWString(options.save)), KWURL(KWString(options.file)))) {
-                    std::fprintf(stderr, "plexa: %s: cannot be written\n", options.save.c_str());
-                    status = 3;
-                }
-            }
-        } else if (options.play) {
-            QVGLViewer* viewer = windowController.mainCanvasModule()->activeView();
-            if (!ui::qt::waitUntilDrawn(window) || !waitForCanvasFrames(window, 120.0) || !viewer) {
-                std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
-                status = 4;
-            } else {
-                startPlaying(windowController, options);
-                if (options.screenshot.empty()) {
-                    window.willClose = [] { ui::qt::quit(0); };
-                    status = ui::qt::exec();
-                } else {
-                    // The first pass: to its last frame once, or until the first wrap.
-                    const bool passed = runUntil(
-                        [&] { return !viewer->isPlaying() || viewer->getPlaybackLoopCount() > 0; }, 600.0);
-                    windowController.mainCanvasModule()->pause(nullptr);
-                    if (!passed || !ui::qt::waitUntilDrawn(window)) {
-                        std::fprintf(stderr, "plexa: open: the first pass of playback never ended\n");
-                        status = 4;
-                    } else if (!writeAtomically(ui::qt::grabWindow(window), options.screenshot)) {
-                        std::fprintf(stderr, "plexa: %s: cannot be written\n", options.screenshot.c_str());
-                        status = 4;
-                    }
-                }
-            }
-        } else if (!options.sheet.empty()) {
-            if (!ui::qt::waitUntilDrawn(window)) {
-                std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");
-                status = 4;
-            } else {
-                status = showSheet(options.sheet, *document, options.screenshot);
-            }
-        } else if (!options.screenshot.empty()) {
-            if (!ui::qt::waitUntilDrawn(window)) {
-                std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");
-                status = 4;
-            } else if (!waitForCanvasFrames(window, 120.0) || !ui::qt::waitUntilDrawn(window)) {
-                std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
-                status = 4;
-            } else if (QVPanelWrapper* hud = hudManager.currentPanel(); hud && !ui::qt::waitUntilDrawn(*hud)) {
-                // The grab shows what the screen does: the HUD over the window.
-                std::fprintf(stderr, "plexa: open: the HUD was never shown and drawn\n");
-                status = 4;
-            } else if (!writeAtomically(ui::qt::grabWindow(window), options.screenshot)) {
-                std::fprintf(stderr, "plexa: %s: cannot be written\n", options.screenshot.c_str());
-                status = 4;
-            }
-        } else {
-            window.willClose = [] { ui::qt::quit(0); };
-            status = ui::qt::exec();
-        }
-        // The run ends: the HUD goes before the window does.
-        app.willTerminate();
-        // The canvas's renders still running use the document: they end first.
-        RSNBRenderQueue::getQueue()->WaitUntilIdle();
-        windowController.close();
-        controller.closeAllDocuments();
-        controller.purgeClosedDocuments();
+        status = runWindow(options, script, windowController, window, *document, hudManager);
+        endRun(app, windowController, controller);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "plexa: open: %s\n", e.what());
         status = 3;
