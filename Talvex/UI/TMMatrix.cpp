@@ -1,13 +1,17 @@
 #include <Talvex/UI/TMMatrix.h>
 
 #include <Talvex/Library/TMDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/TMCell.h>
 
 #include <runtime/Pasteboard.h>
 
 #include <widgetry/WGScrollView.h>
 
+#include <ui/Application.h>
+#include <ui/ImagePainting.h>
 #include <ui/Painter.h>
+#include <ui/Path.h>
 #include <ui/Window.h>
 
 #include <cmath>
@@ -42,7 +46,13 @@ TMMatrixDataSource::~TMMatrixDataSource() = default;
 
 TMMatrix::TMMatrix(const ui::Rect& frame) : ui::View(frame), _prototype(std::make_shared<TMCell>()) {}
 
-TMMatrix::~TMMatrix() { unregisterObservers(); }
+TMMatrix::~TMMatrix()
+{
+    unregisterObservers();
+    // A drag still under way ends without telling the grid that is going.
+    if (_dragSession)
+        _dragSession->ended = nullptr;
+}
 
 void TMMatrix::registerObservers()
 {
@@ -336,7 +346,72 @@ bool TMMatrix::startDrag(const ui::Event& downEvent)
     rt::Pasteboard& board = rt::Pasteboard::drag();
     board.declareTypes({TMDocument::kPasteType});
     board.setData(data, TMDocument::kPasteType);
+
+    // The drag shows the dragged pictures where their cells stand, and
+    // slides back when the drop is refused (the back-end's default).
+    std::vector<const TMCell*> cells;
+    std::vector<ui::Rect> frames;
+    for (int r = 0; r < _rows; ++r)
+        for (int c = 0; c < _columns; ++c) {
+            const TMCell* cell = cellAt(r, c);
+            const bool isDragged = pressed != nullptr && pressed->isHighlighted() ? cell->isHighlighted() : cell == pressed;
+            if (isDragged && cell->representedObject()) {
+                cells.push_back(cell);
+                frames.push_back(cellFrame(r, c));
+            }
+        }
+    ui::Rect unionFrame;
+    ui::Image image = dragImageForCells(cells, frames, unionFrame);
+    const ui::Point down = convertFromWindow(downEvent.locationInWindow);
+    if (_dragSession && _dragSession->isActive())
+        _dragSession->cancel();
+    _endedDragSession.reset();
+    _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationCopy | ui::kDragOperationMove,
+                                                     ui::kDragOperationCopy);
+    // The hot spot is the press's place within the image, so that the image
+    // lies exactly over the dragged cells.
+    _dragSession->setImage(std::move(image), ui::Point{down.x - unionFrame.minX(), down.y - unionFrame.minY()});
+    _dragSession->ended = [this](ui::DragOperation) {
+        // The session is let go once its callbacks have returned: on the
+        // main loop's next pass, else at the next drag or with the grid.
+        if (ui::Application* app = ui::Application::shared()) {
+            std::shared_ptr<ui::DragSession> done(_dragSession.release());
+            app->loop().post([done] {});
+        } else {
+            _endedDragSession = std::move(_dragSession);
+        }
+    };
+    _dragSession->begin(downEvent.modifierFlags);
     return true;
+}
+
+ui::Image TMMatrix::dragImageForCells(const std::vector<const TMCell*>& cells, const std::vector<ui::Rect>& frames,
+                                      ui::Rect& unionFrame)
+{
+    unionFrame = ui::Rect();
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        unionFrame = i == 0 ? frames[i] : unionFrame.united(frames[i]);
+    const int width = static_cast<int>(std::ceil(unionFrame.width()));
+    const int height = static_cast<int>(std::ceil(unionFrame.height()));
+    if (cells.empty() || width <= 0 || height <= 0)
+        return ui::Image();
+    ui::Image image(width, height);
+    const ui::Color background = ContextSpecificAdditions::qvTemplateBrowserBackgroundColor();
+    ui::paintIntoImage(image, [&](ui::Painter& painter) {
+        painter.setFillColor(background);
+        painter.fill(ui::Path::rect(ui::Rect(0, 0, width, height)));
+        painter.setAlpha(0.5);
+        for (std::size_t i = 0; i < cells.size() && i < frames.size(); ++i) {
+            const ui::Image& picture = cells[i]->picture();
+            if (picture.isNull())
+                continue;
+            const ui::Rect cell(frames[i].minX() - unionFrame.minX(),
+                                frames[i].minY() - unionFrame.minY() + TMCell::textHeight(), frames[i].width(),
+                                frames[i].height());
+            painter.drawImage(picture, TMCell::fittedImageRect(TMCell::imageFrameForBounds(cell), picture.size()));
+        }
+    });
+    return image;
 }
 
 bool TMMatrix::validateDelete(bool ripple) const

@@ -4,7 +4,9 @@
 
 #include <runtime/NotificationCenter.h>
 
+#include <ui/DragSession.h>
 #include <ui/Event.h>
+#include <ui/Image.h>
 #include <ui/View.h>
 
 #include <cstddef>
@@ -91,9 +93,18 @@ public:
     /// document with a file; its one item reveals it.
     bool hasContextMenu() const;
     /// Writes the dragged documents to the pasteboard (the selection when
-    /// the press was on a selected cell, else the pressed cell); false when
-    /// nothing is dragged.
+    /// the press was on a selected cell, else the pressed cell) and starts
+    /// the drag with their pictures as its image, lying over the dragged
+    /// cells; false when nothing is dragged.
     bool startDrag(const ui::Event& downEvent);
+    /// The drag under way from the grid, or null.
+    ui::DragSession* dragSession() const { return _dragSession.get(); }
+    /// The drag image of the cells with these frames: their pictures alone,
+    /// at half opacity, where the cells draw them within the frames' union
+    /// (shifted down by the title strip's height), over the browser's
+    /// background; `unionFrame` receives the union.
+    static ui::Image dragImageForCells(const std::vector<const TMCell*>& cells, const std::vector<ui::Rect>& frames,
+                                       ui::Rect& unionFrame);
     bool didDrag() const { return _didDrag; }
 
     /// Delete with warning and at once, when the grid is first responder,
@@ -135,5 +146,7 @@ private:
     double _availableWidth = 0;
     ui::Event _downEvent;
     bool _didDrag = false;
+    std::unique_ptr<ui::DragSession> _dragSession;
+    std::unique_ptr<ui::DragSession> _endedDragSession;
     std::vector<rt::NotificationCenter::ObserverToken> _observers;
 };

@@ -8,6 +8,8 @@
 #include <runtime/ManualLoop.h>
 #include <runtime/Pasteboard.h>
 #include <ui/Application.h>
+#include <ui/DragSession.h>
+#include <ui/Image.h>
 #include <ui/Event.h>
 #include <ui/Window.h>
 
@@ -216,6 +218,74 @@ TEST_F(TMMatrixTest, DragsTheSelectionOnceAPress)
     EXPECT_FALSE(matrix->didDrag());
     EXPECT_EQ(rt::Pasteboard::drag().changeCount(), before);
     EXPECT_FALSE(matrix->hasContextMenu()); // no file, no menu
+}
+
+TEST_F(TMMatrixTest, ADragStartsWithThePicturesOverTheDraggedCellsAndEndsOnce)
+{
+    Source source(3);
+    for (const auto& document : source.documents)
+        document->setImageResourceName("M_TemplateBrowser_Plexa-Project");
+    layOut(source, 800, 20);
+    matrix->selectIndex(0);
+    ASSERT_EQ(matrix->selectedIndex(), 0);
+    // A press on an unselected cell drags that cell alone.
+    const ui::Event press = click(0, 1);
+    matrix->mouseDown(press);
+    ui::Event drag = press;
+    drag.type = ui::EventType::leftMouseDragged;
+    matrix->mouseDragged(drag);
+    ui::DragSession* session = matrix->dragSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(session->isActive());
+    EXPECT_EQ(session->source(), matrix.get());
+    const ui::Rect cell = matrix->cellFrame(0, 1);
+    EXPECT_EQ(session->image().pixelWidth(), static_cast<int>(cell.width()));
+    EXPECT_EQ(session->image().pixelHeight(), static_cast<int>(cell.height()));
+    // The press was 10 points into the cell: the image lies over it.
+    EXPECT_EQ(session->imageOffset().x, 10);
+    EXPECT_EQ(session->imageOffset().y, 10);
+    int ended = 0;
+    session->ended = [&, previous = session->ended](ui::DragOperation operation) {
+        ++ended;
+        previous(operation);
+    };
+    session->cancel();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(matrix->dragSession(), nullptr);
+    loop.runUntilIdle();
+}
+
+TEST(TMCell, TheDragImageHoldsEachPictureAtHalfOpacityOverTheBackground)
+{
+    auto document = TMDocument::documentWithPath("/t/A/A.plxn", "/t/A/A.plxn", nullptr);
+    document->setImageResourceName("M_TemplateBrowser_Plexa-Project");
+    TMCell first;
+    first.setDocument(document);
+    first.setImageAndText();
+    ASSERT_FALSE(first.picture().isNull());
+    TMCell second;
+    second.setDocument(document);
+    second.setImageAndText();
+    const std::vector<ui::Rect> frames = {ui::Rect(0, 0, 185, 185), ui::Rect(410, 205, 185, 185)};
+    ui::Rect unionFrame;
+    const ui::Image image = TMMatrix::dragImageForCells({&first, &second}, frames, unionFrame);
+    EXPECT_EQ(unionFrame, ui::Rect(0, 0, 595, 390));
+    ASSERT_EQ(image.pixelWidth(), 595);
+    ASSERT_EQ(image.pixelHeight(), 390);
+    // Between the cells only the background; inside a picture a blend of it
+    // and the picture, never the opaque picture itself.
+    auto rgba = [&](int x, int y) { return image.pixel(x, y); };
+    const std::uint32_t background = rgba(300, 100);
+    EXPECT_EQ(rgba(590, 10), background);
+    const ui::Rect picture = TMCell::fittedImageRect(
+        TMCell::imageFrameForBounds(ui::Rect(0, TMCell::textHeight(), 185, 185)), first.picture().size());
+    int blended = 0;
+    for (int y = static_cast<int>(picture.minY()) + 2; y < static_cast<int>(picture.maxY()) - 2; y += 7)
+        for (int x = static_cast<int>(picture.minX()) + 2; x < static_cast<int>(picture.maxX()) - 2; x += 7)
+            blended += rgba(x, y) != background ? 1 : 0;
+    EXPECT_GT(blended, 20);
+    // Nothing to drag: no image.
+    EXPECT_TRUE(TMMatrix::dragImageForCells({}, {}, unionFrame).isNull());
 }
 
 TEST(TMCell, FramesOfPictureAndTitle)
