@@ -30,10 +30,8 @@
 #include <algorithm>
 #include <string>
 
-void QVDocumentKeyResponder::addWindowCommands()
+void QVDocumentKeyResponder::addTabCommands()
 {
-    addColumnCommands();
-    addGuideAndPaneCommands();
     // Tabs of the two containers; the item is checked while its tab shows.
     struct Tab {
         const char* action;
@@ -106,6 +104,10 @@ void QVDocumentKeyResponder::addWindowCommands()
                 (inspector->*tab)();
         });
     }
+}
+
+void QVDocumentKeyResponder::addZoomAndExposeCommands()
+{
     // The canvas zoom.
     addCommand("zoomInDoc:", [this](void*) {
         if (QVCanvasModule* module = canvas())
@@ -146,6 +148,14 @@ void QVDocumentKeyResponder::addWindowCommands()
                 return module && module->validateMenuItem(action, item);
             });
     }
+}
+
+void QVDocumentKeyResponder::addWindowCommands()
+{
+    addColumnCommands();
+    addGuideAndPaneCommands();
+    addTabCommands();
+    addZoomAndExposeCommands();
     // A favourite of the menu bar goes into this window's document.
     addCommand(
         "performFavoriteMenuItem:",
@@ -158,6 +168,12 @@ void QVDocumentKeyResponder::addWindowCommands()
             QVLibraryModule* library = libraryModule();
             return library && library->validateUserInterfaceItem("performFavoriteMenuItem:");
         });
+    addTimeDisplayCommands();
+    addOutputAndStripCommands();
+}
+
+void QVDocumentKeyResponder::addTimeDisplayCommands()
+{
     // The time display: timecode or frames, in every window.
     addCommand(
         "frameDisplayTimecode:",
@@ -183,6 +199,10 @@ void QVDocumentKeyResponder::addWindowCommands()
                                                                                    : ui::ControlState::on);
             return true;
         });
+}
+
+void QVDocumentKeyResponder::addOutputAndStripCommands()
+{
     // No headset output here: the toggle only tells the viewers, which find
     // none. The notification asks for the opposite of the preference.
     addCommand("toggleHMDRendering:", [](void*) {

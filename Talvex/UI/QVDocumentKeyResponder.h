@@ -245,6 +245,14 @@ private:
     /// The export commands through the share manager.
     void addShareCommands();
     void addWindowCommands();
+    /// The containers' and the inspector's tabs, and the library's favourites.
+    void addTabCommands();
+    /// The canvas zoom and the four expose modes.
+    void addZoomAndExposeCommands();
+    /// Timecode or frames in every window's time display.
+    void addTimeDisplayCommands();
+    /// The headset and video outputs and the function strip.
+    void addOutputAndStripCommands();
     /// The layers and media lists' column switches.
     void addColumnCommands();
     /// Guides, nudges, the two panes and the project settings.

@@ -120,28 +120,6 @@ bool parseDouble(const std::string& text, double& out)
     return true;
 }
 
-/// A section view that stacks labelled rows (flipped views, so that they
-/// can show the separator) from the top.
-struct Section {
-    std::shared_ptr<ui::View> view;
-    double y = 0;
-    double width;
-    explicit Section(double w) : view(std::make_shared<ui::View>(ui::Rect(0, 0, w, 0))), width(w) {}
-    std::shared_ptr<ui::View> addRow(const std::string& label)
-    {
-        auto row = std::make_shared<QVFlippedView>(ui::Rect(0, y, width, kRowHeight));
-        auto text = std::make_shared<QVLabelText>(ui::Rect(0, 2, kLabelWidth, kRowHeight - 4));
-        text->setEditable(false);
-        text->setAlignment(ui::TextAlignment::right);
-        text->setStringValue(label);
-        row->addSubview(text);
-        view->addSubview(row);
-        y += kRowHeight;
-        view->setFrame(ui::Rect(0, 0, width, y));
-        return row;
-    }
-};
-
 } // namespace
 
 QVProjectPropertiesCtlr::~QVProjectPropertiesCtlr() = default;
@@ -300,41 +278,46 @@ void QVProjectPropertiesCtlr::buildPropertiesUI(YNBuildContext* context)
     update();
 }
 
-void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
-{
-    const bool hud = context && context->isHUD();
-    _contentWidth = hud ? kHUDWidth : kInspectorWidth;
-    // The measures are taken against the content width W; the rows are as
-    // wide as the inspector's (or the HUD's) rows, which hold the pop-ups'
-    // and the sliders' right ends past W.
-    const double W = _contentWidth;
-    const double rowW = rowWidth(hud);
-    const double valueOffset = context ? context->valueMaxXRightOffset() : (hud ? 8 : 44);
-    const double controlOffset = context ? context->controlMaxXRightOffset() : (hud ? 4 : 40);
-    const double popUpWidth = W - valueOffset + (hud ? 0 : YNBuildContext::popupAlignmentAdjustment());
-    // Text fields end where the pop-ups' titles end.
-    const double controlWidth = W - valueOffset;
-    QVDocument* doc = document();
+// --- The nib's views ----------------------------------------------------------------------------
 
-    auto control = [&](const std::string& label, std::shared_ptr<ui::View> row, std::function<std::string()> get,
-                       std::function<bool(const std::string&)> set) {
-        auto c = std::make_unique<Control>();
-        c->label = label;
-        c->get = std::move(get);
-        c->set = std::move(set);
-        c->row = std::move(row);
-        _controls.push_back(std::move(c));
-    };
-    auto popUp = [&](const std::shared_ptr<ui::View>& row) {
+/// The measures are taken against the content width W; the rows are as wide
+/// as the inspector's (or the HUD's) rows, which hold the pop-ups' and the
+/// sliders' right ends past W.
+struct QVProjectPropertiesCtlr::NibLayout {
+    YNBuildContext* context;
+    bool hud;
+    double W;
+    double rowW;
+    double valueOffset;
+    double controlOffset;
+    double popUpWidth;
+    /// Text fields end where the pop-ups' titles end.
+    double controlWidth;
+
+    NibLayout(YNBuildContext* buildContext, double contentWidth)
+        : context(buildContext),
+          hud(buildContext && buildContext->isHUD()),
+          W(contentWidth),
+          rowW(rowWidth(hud)),
+          valueOffset(buildContext ? buildContext->valueMaxXRightOffset() : (hud ? 8 : 44)),
+          controlOffset(buildContext ? buildContext->controlMaxXRightOffset() : (hud ? 4 : 40)),
+          popUpWidth(W - valueOffset + (hud ? 0 : YNBuildContext::popupAlignmentAdjustment())),
+          controlWidth(W - valueOffset)
+    {
+    }
+
+    std::shared_ptr<WGPopUpButton> popUp(const std::shared_ptr<ui::View>& row) const
+    {
         auto p = std::make_shared<WGPopUpButton>(ui::Rect(kControlX, 2, popUpWidth, kRowHeight - 4));
         p->setMenu(std::make_shared<ui::Menu>());
         row->addSubview(p);
         return p;
-    };
-    // The five scrubbers of the nib sit in holders of their own and take
-    // the build context's frame for the holder; the pixel aspect's sits in
-    // its row.
-    auto scrubber = [&](const std::shared_ptr<ui::View>& row, double x, double w, std::shared_ptr<WGFormatter> f) {
+    }
+    /// The five scrubbers of the nib sit in holders of their own and take the
+    /// build context's frame for the holder; the pixel aspect's sits in its row.
+    std::shared_ptr<WGScrubber> scrubber(const std::shared_ptr<ui::View>& row, double x, double w,
+                                         std::shared_ptr<WGFormatter> f) const
+    {
         const ui::Rect holderFrame(x, 0, w, kRowHeight);
         auto holder = std::make_shared<ui::View>(holderFrame);
         const ui::Rect frame = context ? context->scrubberFrameInSuperframe(holderFrame)
@@ -344,445 +327,538 @@ void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
         holder->addSubview(s);
         row->addSubview(holder);
         return s;
-    };
-    auto field = [&](const std::shared_ptr<ui::View>& row, std::shared_ptr<WGFormatter> f) {
+    }
+    std::shared_ptr<WGTextField> field(const std::shared_ptr<ui::View>& row, std::shared_ptr<WGFormatter> f) const
+    {
         auto t = std::make_shared<WGTextField>(ui::Rect(kControlX, 2, controlWidth, kRowHeight - 4));
         if (f)
             t->setFormatter(std::move(f));
         row->addSubview(t);
         return t;
-    };
-    auto check = [&](const std::shared_ptr<ui::View>& row) {
+    }
+    std::shared_ptr<WGButton> check(const std::shared_ptr<ui::View>& row) const
+    {
         auto b = std::make_shared<WGButton>(ui::Rect(W - 78 + 18, 3, 18, 18));
         b->setButtonType(WGButton::Type::checkBox);
         row->addSubview(b);
         return b;
-    };
-    auto slider = [&](const std::shared_ptr<ui::View>& row, double lo, double hi) {
+    }
+    std::shared_ptr<WGSlider> slider(const std::shared_ptr<ui::View>& row, double lo, double hi) const
+    {
         const double h = 14;
         const double y = context && context->shouldCenterSliders() ? std::floor((kRowHeight - h) / 2) : 4;
         auto s = std::make_shared<WGSlider>(ui::Rect(138, y, W - controlOffset - 57, h));
         s->setRange(lo, hi);
         row->addSubview(s);
         return s;
-    };
+    }
+};
 
-    // --- General ----------------------------------------------------------------------------
-    Section general(rowW);
+/// A section view that stacks labelled rows (flipped views, so that they can
+/// show the separator) from the top.
+struct QVProjectPropertiesCtlr::NibSection {
+    std::shared_ptr<ui::View> view;
+    double y = 0;
+    double width;
+    explicit NibSection(double w) : view(std::make_shared<ui::View>(ui::Rect(0, 0, w, 0))), width(w) {}
+    std::shared_ptr<ui::View> addRow(const std::string& label)
     {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Preset"));
-        _pSelectPresetPopUp = popUp(row);
-        QVProjectPresetManager& presets = QVProjectPresetManager::sharedInstance();
-        const int n = presetCount();
-        std::vector<int> threeSixty;
-        const auto defaultPreset = presets.defaultProjectPreset();
-        auto addPreset = [&](int i) {
-            const auto preset = presets.projectPresetAtIndex(i);
-            if (!preset)
-                return;
-            std::string title = preset->name();
-            if (defaultPreset && preset.get() == defaultPreset.get())
-                title = formatWithName(QVLocalizedUTF8("Project Settings Bullet Format"), title);
-            auto item = std::make_shared<ui::MenuItem>(title, "");
-            item->setTag(i);
-            _pSelectPresetPopUp->addMenuItem(item);
-        };
-        for (int i = 0; i < n; ++i) {
-            const auto preset = presets.projectPresetAtIndex(i);
-            if (preset && preset->get360ProjectMode() != 0)
-                threeSixty.push_back(i);
-            else
-                addPreset(i);
-        }
-        if (!threeSixty.empty()) {
-            _pSelectPresetPopUp->addMenuItem(ui::MenuItem::separator());
-            for (int i : threeSixty)
-                addPreset(i);
-        }
-        _pSelectPresetPopUp->addMenuItem(ui::MenuItem::separator());
-        auto custom = std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Project Settings Custom Preset"), "");
-        custom->setTag(n + 1);
-        _pSelectPresetPopUp->addMenuItem(custom);
-        _pSelectPresetPopUp->setAction([this](WGPopUpButton& p) {
-            if (ui::MenuItem* item = p.itemAtIndex(p.indexOfSelectedItem()))
-                selectPreset(static_cast<int>(item->tag()));
-        });
-        control("Preset", row, [this] { return _pSelectPresetPopUp->titleOfSelectedItem(); },
-                [this](const std::string& v) {
-                    ui::MenuItem* item = _pSelectPresetPopUp->menu()->itemWithTitle(v);
-                    if (!item)
-                        return false;
-                    selectPreset(static_cast<int>(item->tag()));
-                    return true;
-                });
+        auto row = std::make_shared<QVFlippedView>(ui::Rect(0, y, width, kRowHeight));
+        auto text = std::make_shared<QVLabelText>(ui::Rect(0, 2, kLabelWidth, kRowHeight - 4));
+        text->setEditable(false);
+        text->setAlignment(ui::TextAlignment::right);
+        text->setStringValue(label);
+        row->addSubview(text);
+        view->addSubview(row);
+        y += kRowHeight;
+        view->setFrame(ui::Rect(0, 0, width, y));
+        return row;
     }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Width"));
-        const double half = (controlWidth - 8) / 2;
-        _pWidthScrubber = scrubber(row, kControlX, half, numberFormatter(0, 1, 65536));
-        _pHeightScrubber = scrubber(row, kControlX + half + 8, half, numberFormatter(0, 1, 65536));
-        for (WGScrubber* s : {_pWidthScrubber.get(), _pHeightScrubber.get()}) {
-            s->setMinValue(1);
-            s->setMaxValue(65536);
-            s->setBeginAction([this](WGScrubber& sender) { startSegmentedScrubberAction(&sender); });
-        }
-        _pWidthScrubber->setAction([this](WGScrubber& s) { setProjectWidth(static_cast<int>(std::lround(s.doubleValue()))); });
-        _pHeightScrubber->setAction([this](WGScrubber& s) { setProjectHeight(static_cast<int>(std::lround(s.doubleValue()))); });
-        control("Width", row, [this] { return number(_pScene->getSettings().width, 0); },
-                [this](const std::string& v) {
-                    long long n = 0;
-                    if (!parseInt(v, n) || n < 1 || n > 65536)
-                        return false;
-                    startSegmentedScrubberAction(_pWidthScrubber.get());
-                    setProjectWidth(static_cast<int>(n));
-                    return true;
-                });
-        control("Height", row, [this] { return number(_pScene->getSettings().height, 0); },
-                [this](const std::string& v) {
-                    long long n = 0;
-                    if (!parseInt(v, n) || n < 1 || n > 65536)
-                        return false;
-                    startSegmentedScrubberAction(_pHeightScrubber.get());
-                    setProjectHeight(static_cast<int>(n));
-                    return true;
-                });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Pixel Aspect Ratio"));
-        _pPixelARPopUp = std::make_shared<WGPopUpButton>(ui::Rect(kControlX, 2, 35, kRowHeight - 4));
-        _pPixelARPopUp->setMenu(std::make_shared<ui::Menu>());
-        row->addSubview(_pPixelARPopUp);
-        const QVPixelAspectRatios& ratios = QVPixelAspectRatios::sharedInstance();
-        for (int i = 0; i < ratios.numRatios(); ++i)
-            _pPixelARPopUp->addMenuItem(std::make_shared<ui::MenuItem>(ratios.nameForIndex(i).toUTF8(), ""));
-        _pPixelARPopUp->addMenuItem(ui::MenuItem::separator());
-        _pPixelARPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Pixel Aspect Ratio Custom"), ""));
-        _pPixelARPopUp->setAction([this](WGPopUpButton& p) { setPixelARFromPopUp(p.indexOfSelectedItem()); });
-        _pPixelARScrubber = std::make_shared<WGScrubber>(ui::Rect(kControlX + 40, 4, controlWidth - 40, 14));
-        _pPixelARScrubber->setFormatter(numberFormatter(2, 0.1, 5));
-        row->addSubview(_pPixelARScrubber);
-        _pPixelARScrubber->setMinValue(0.1);
-        _pPixelARScrubber->setMaxValue(5);
-        _pPixelARScrubber->setSensitivities(0.1, 0.1, 0.01);
-        _pPixelARScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
-        _pPixelARScrubber->setAction([this](WGScrubber& s) { setPixelARFromTF(s.doubleValue()); });
-        control("Pixel Aspect Ratio", row, [this] { return number(_pScene->getSettings().pixelAspectRatio, 2); },
-                [this](const std::string& v) {
-                    double r = 0;
-                    if (!parseDouble(v, r))
-                        return false;
-                    startSegmentedScrubberAction(_pPixelARScrubber.get());
-                    setPixelARFromTF(r);
-                    return true;
-                });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Field Order"));
-        _pFieldDominancePopUp = popUp(row);
-        for (const char* key : {"Field Order None", "Field Order Upper First", "Field Order Lower First"})
-            _pFieldDominancePopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), ""));
-        _pFieldDominancePopUp->setAction([this](WGPopUpButton& p) { setFieldDominance(p.indexOfSelectedItem()); });
-        control("Field Order", row, [this] { return number(_pScene->getSettings().fieldRenderingMode, 0); },
-                [this](const std::string& v) {
-                    long long n = 0;
-                    if (!parseInt(v, n) || n < 0 || n > 2)
-                        return false;
-                    setFieldDominance(static_cast<int>(n));
-                    return true;
-                });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Frame Rate"));
-        // The rate is shown, not edited here: the combo box of the nib is
-        // emptied and hidden, the field shown; both read through one
-        // formatter.
-        auto rate = std::make_shared<QVNumberFormatter>();
-        rate->setFormat("#.00;0.00;0.00");
-        rate->setValidCharacters(std::string("0123456789") + decimalSeparator());
-        rate->setMinimum(1.0);
-        rate->setMaximum(150.0);
-        auto rateField = std::make_shared<QVNumberFieldFormatter>(rate);
-        _pFrameRateCombo = std::make_shared<WGComboBox>(ui::Rect(kControlX, 2, controlWidth, kRowHeight - 4));
-        _pFrameRateCombo->setFormatter(rateField);
-        _pFrameRateCombo->removeAllItems();
-        _pFrameRateCombo->setHidden(true);
-        row->addSubview(_pFrameRateCombo);
-        _pFrameRateTF = field(row, rateField);
-        _pFrameRateTF->setEditable(false);
-        control("Frame Rate", row, [this] { return number(_pScene->getSettings().getDisplayFrameRate(), 2); }, nullptr);
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Duration"));
-        _pDurationTF = std::make_shared<WGTextField>(ui::Rect(kControlX, 2, controlWidth - 40, kRowHeight - 4));
-        _pDurationFormatter = std::make_shared<QVTimecodeFormatter>();
-        _pDurationFormatter->setIsDuration(true);
-        _pDurationFormatter->setMinimum(1.0);
-        _pDurationFormatter->setUseStrictInterpretation(true);
-        _pDurationFormatter->setCanDoMath(false);
-        _pDurationFormatter->setOverrideMode(1);
-        _pDurationTF->setFormatter(std::make_shared<QVTimecodeFieldFormatter>(_pDurationFormatter));
-        _pDurationTF->setAction([this](WGTextField& f) { setProjectDuration(std::llround(f.doubleValue())); });
-        row->addSubview(_pDurationTF);
-        _pDurationFormatPopUp = std::make_shared<WGPopUpButton>(ui::Rect(kControlX + popUpWidth - 36, 2, 36, kRowHeight - 4));
-        _pDurationFormatPopUp->setMenu(std::make_shared<ui::Menu>());
-        for (const char* key : {"Duration Format Frames", "Duration Format Timecode", "Duration Format Seconds"})
-            _pDurationFormatPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), ""));
-        _pDurationFormatPopUp->setAction([this](WGPopUpButton& p) { setDurationFormat(p.indexOfSelectedItem()); });
-        row->addSubview(_pDurationFormatPopUp);
-        control("Duration", row, [this] {
-            const QVSceneSettings& s = _pScene->getSettings();
-            const CMTime frame = s.getFrameDuration();
-            const double frames = CMTimeGetSeconds(_pScene->getTimeRange().duration) / CMTimeGetSeconds(frame);
-            return number(std::round(frames), 0);
-        }, [this](const std::string& v) {
-            long long n = 0;
-            if (!parseInt(v, n))
-                return false;
-            setProjectDuration(n);
-            return true;
-        });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Override Host Duration"));
-        _pOverrideRLDurCheck = check(row);
-        _pOverrideRLDurCheck->setAction([this](WGButton& b) { setShouldOverrideRLDuration(b.state() != 0); });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Start Time"));
-        auto start = std::make_shared<QVTimecodeFormatter>();
-        start->setOverrideMode(2);
-        start->setUseSceneStartTimecode(false);
-        start->setUseStrictInterpretation(true);
-        start->setCanDoMath(false);
-        _pStartTimeTF = field(row, std::make_shared<QVTimecodeFieldFormatter>(start));
-        _pStartTimeTF->setAction([this](WGTextField& f) { setStartTime(static_cast<int>(std::llround(f.doubleValue()))); });
-        control("Start Time", row, [this] { return number(_pScene->getSettings().startTimecode, 0); },
-                [this](const std::string& v) {
-                    long long n = 0;
-                    if (!parseInt(v, n) || n < 0 || n > 0x7fffffff)
-                        return false;
-                    setStartTime(static_cast<int>(n));
-                    return true;
-                });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Color Processing"));
-        _pGamutPopUp = popUp(row);
-        const std::pair<const char*, int> gamuts[] = {{"Project Settings Gamut Standard", kKWWorkingGamutLinearRec709},
-                                                      {"Project Settings Gamut Wide", kKWWorkingGamutLinearRec2020},
-                                                      {"Project Settings Gamut Wide HDR", kKWWorkingGamutLinearRec2020Extended}};
-        for (const auto& [key, tag] : gamuts) {
-            auto item = std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), "");
-            item->setTag(tag);
-            _pGamutPopUp->addMenuItem(item);
-        }
-        _pGamutPopUp->setAction([this](WGPopUpButton& p) {
-            if (ui::MenuItem* item = p.itemAtIndex(p.indexOfSelectedItem()))
-                setWorkingGamut(static_cast<int>(item->tag()));
-        });
-        control("Color Processing", row, [this] { return number(_pScene->getWorkingGamut(), 0); },
-                [this](const std::string& v) {
-                    long long n = 0;
-                    if (!parseInt(v, n) || n < 0 || n > 2)
-                        return false;
-                    setWorkingGamut(static_cast<int>(n));
-                    return true;
-                });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Background Color"));
-        _pBackgroundColorWell = std::make_shared<QVColorWell>(ui::Rect(kControlX, 2, 55, kRowHeight - 4));
-        _pBackgroundColorWell->setShowsAlpha(false);
-        _pBackgroundColorWell->setAction([this](WGColorWell& w) {
-            setBackgroundColor(w.color().red, w.color().green, w.color().blue);
-        });
-        row->addSubview(_pBackgroundColorWell);
-        control("Background Color", row, [this] {
-            const KWColor& c = _pScene->getSettings().backgroundColor;
-            return number(c.getRed(), 3) + ", " + number(c.getGreen(), 3) + ", " + number(c.getBlue(), 3);
-        }, [this](const std::string& v) {
-            double r = 0, g = 0, b = 0;
-            char extra = 0;
-            if (std::sscanf(v.c_str(), "%lf , %lf , %lf %c", &r, &g, &b, &extra) != 3)
-                return false;
-            for (double c : {r, g, b})
-                if (!(c >= 0 && c <= 1))
-                    return false;
-            setBackgroundColor(r, g, b);
-            return true;
-        });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Background"));
-        _pRenderBackgroundPopUp = popUp(row);
-        for (const char* key : {"Project Settings BG Transparent", "Project Settings BG Solid", "Project Settings BG Environment"})
-            _pRenderBackgroundPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), ""));
-        _pRenderBackgroundPopUp->setAction([this](WGPopUpButton& p) { setBackgroundRenderingMode(p.indexOfSelectedItem()); });
-        auto descRow = general.addRow("");
-        _pRenderBackgroundDescTF = field(descRow, nullptr);
-        _pRenderBackgroundDescTF->setEditable(false);
-        control("Background", row, [this] { return number(_pScene->getSettings().backgroundMode, 0); },
-                [this](const std::string& v) {
-                    long long n = 0;
-                    if (!parseInt(v, n) || n < 0 || n > 2)
-                        return false;
-                    setBackgroundRenderingMode(static_cast<int>(n));
-                    return true;
-                });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Designed For 4K"));
-        _pIsDesignedFor4kCheck = check(row);
-        _pIsDesignedFor4kCheck->setAction([this](WGButton& b) { setIsDesignedFor4k(b.state() != 0); });
-        auto row2 = general.addRow(QVLocalizedUTF8("Project Properties Override Color Space"));
-        _pOverrideRLTColorSpaceCheck = check(row2);
-        _pOverrideRLTColorSpaceCheck->setAction([this](WGButton& b) { setShouldOverrideRLTColorSpace(b.state() != 0); });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Theme"));
-        _pSelectThemePopUp = popUp(row);
-        _pSelectThemePopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("No Theme Menu Item"), ""));
-        _pSelectThemePopUp->addMenuItem(ui::MenuItem::separator());
-        TMManager& themes = TMManager::sharedManager();
-        for (auto* list : {&themes.systemThemes(), &themes.userThemes()})
-            for (const auto& theme : *list)
-                if (theme)
-                    _pSelectThemePopUp->addMenuItem(std::make_shared<ui::MenuItem>(theme->name(), ""));
-        int selected = 0;
-        if (doc && !doc->getTheme().empty())
-            if (ui::MenuItem* item = _pSelectThemePopUp->menu()->itemWithTitle(doc->getTheme().toUTF8()))
-                selected = _pSelectThemePopUp->menu()->indexOfItem(item);
-        _pSelectThemePopUp->selectItemAtIndex(selected);
-        _pSelectThemePopUp->setAction([this](WGPopUpButton& p) { selectTheme(p.indexOfSelectedItem()); });
-    }
-    {
-        auto row = general.addRow(QVLocalizedUTF8("Project Properties Projection"));
-        _pProjectionModePopUp = popUp(row);
-        std::stringstream names(QVLocalizedUTF8("Project Settings Projection Modes"));
-        std::string name;
-        while (std::getline(names, name, '|'))
-            _pProjectionModePopUp->addMenuItem(std::make_shared<ui::MenuItem>(name, ""));
-        _pProjectionModePopUp->setAction([this](WGPopUpButton& p) { setProjectionMode(p.indexOfSelectedItem()); });
-        control("360 Projection", row, [this] { return number(_pScene->getSettings().get360ProjectMode(), 0); },
-                [this](const std::string& v) {
-                    long long n = 0;
-                    if (!parseInt(v, n) || n < 0 || n >= std::max(1, _pProjectionModePopUp->numberOfItems()))
-                        return false;
-                    setProjectionMode(static_cast<int>(n));
-                    return true;
-                });
-    }
-    _pGeneralView = general.view;
+};
 
-    // --- Sharper Scaling ----------------------------------------------------------------------
-    Section sharper(rowW);
-    {
-        auto row = sharper.addRow(QVLocalizedUTF8("Project Properties Sharper Scaling"));
-        _pSharperScalingPopUp = popUp(row);
-        _pSharperScalingPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Sharper Scaling No"), ""));
-        _pSharperScalingPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Sharper Scaling Yes"), ""));
-        _pSharperScalingPopUp->setAction([this](WGPopUpButton& p) { setSharpScaling(p.indexOfSelectedItem()); });
-        control("Sharper Scaling", row, [this] { return _pScene->getSettings().sharpScaling ? "1" : "0"; },
-                [this](const std::string& v) {
-                    if (v != "0" && v != "1")
-                        return false;
-                    setSharpScaling(v == "1" ? 1 : 0);
-                    return true;
-                });
-    }
-    _pSharperScalingView = sharper.view;
+void QVProjectPropertiesCtlr::addControl(const std::string& label, std::shared_ptr<ui::View> row,
+                                         std::function<std::string()> get,
+                                         std::function<bool(const std::string&)> set)
+{
+    auto c = std::make_unique<Control>();
+    c->label = label;
+    c->get = std::move(get);
+    c->set = std::move(set);
+    c->row = std::move(row);
+    _controls.push_back(std::move(c));
+}
 
-    // --- Motion Blur ---------------------------------------------------------------------------------
-    Section blur(rowW);
-    {
-        auto row = blur.addRow(QVLocalizedUTF8("Project Properties Motion Blur Samples"));
-        _pMotionBlurSamplesScrubber = scrubber(row, kControlX, 70, numberFormatter(0, 1, 256));
-        _pMotionBlurSamplesSlider = slider(row, 1, 256);
-        _pMotionBlurSamplesScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
-        _pMotionBlurSamplesScrubber->setAction([this](WGScrubber& s) {
-            setMotionBlurSamples(static_cast<int>(std::lround(s.doubleValue())), false);
-        });
-        _pMotionBlurSamplesSlider->setTrackingActions([this](WGSlider& s) { startSliderAction(&s); },
-                                                      [this](WGSlider& s) { endSliderAction(&s); });
-        _pMotionBlurSamplesSlider->setAction([this](WGSlider& s) {
-            setMotionBlurSamples(static_cast<int>(std::lround(s.doubleValue())), true);
-        });
-        control("Motion Blur Samples", row, [this] { return number(_pScene->getSettings().motionBlurSamples, 0); },
-                [this](const std::string& v) {
-                    long long n = 0;
-                    if (!parseInt(v, n) || n < 1 || n > 256)
-                        return false;
-                    startSegmentedScrubberAction(_pMotionBlurSamplesScrubber.get());
-                    setMotionBlurSamples(static_cast<int>(n), false);
-                    return true;
-                });
-        auto row2 = blur.addRow(QVLocalizedUTF8("Project Properties Motion Blur Duration"));
-        _pMotionBlurDurationScrubber = scrubber(row2, kControlX, 70, numberFormatter(0, 1, 1800, "\u00B0"));
-        _pMotionBlurDurationSlider = slider(row2, 0, 1800);
-        _pMotionBlurDurationScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
-        _pMotionBlurDurationScrubber->setAction([this](WGScrubber& s) { setMotionBlurDuration(s.doubleValue(), false); });
-        _pMotionBlurDurationSlider->setTrackingActions([this](WGSlider& s) { startSliderAction(&s); },
-                                                       [this](WGSlider& s) { endSliderAction(&s); });
-        _pMotionBlurDurationSlider->setAction([this](WGSlider& s) { setMotionBlurDuration(s.doubleValue(), true); });
-        control("Motion Blur Duration", row2, [this] { return number(_pScene->getSettings().motionBlurDuration * 360, 0); },
-                [this](const std::string& v) {
-                    double d = 0;
-                    if (!parseDouble(v, d) || d < 0 || d > 1800)
-                        return false;
-                    startSegmentedScrubberAction(_pMotionBlurDurationScrubber.get());
-                    setMotionBlurDuration(d, false);
-                    return true;
-                });
-    }
-    _pMotionBlurView = blur.view;
-
-    // --- Reflections ---------------------------------------------------------------------------------
-    Section reflections(rowW);
-    {
-        auto row = reflections.addRow(QVLocalizedUTF8("Project Properties Reflection Recursion Limit"));
-        _pReflectionRecursionLimitScrubber = scrubber(row, kControlX, 70, numberFormatter(0, 1, 8));
-        _pReflectionRecursionLimitSlider = slider(row, 0, 8);
-        _pReflectionRecursionLimitScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
-        _pReflectionRecursionLimitScrubber->setAction([this](WGScrubber& s) {
-            setReflectionRecursionLimit(static_cast<int>(std::lround(s.doubleValue())), false);
-        });
-        _pReflectionRecursionLimitSlider->setTrackingActions([this](WGSlider& s) { startSliderAction(&s); },
-                                                             [this](WGSlider& s) { endSliderAction(&s); });
-        _pReflectionRecursionLimitSlider->setAction([this](WGSlider& s) {
-            setReflectionRecursionLimit(static_cast<int>(std::lround(s.doubleValue())), true);
-        });
-        control("Reflection Recursion Limit", row,
-                [this] { return number(_pScene->getSettings().reflectionRecursionLimit, 0); },
-                [this](const std::string& v) {
-                    long long n = 0;
-                    if (!parseInt(v, n) || n < -1000000 || n > 1000000)
-                        return false;
-                    startSegmentedScrubberAction(_pReflectionRecursionLimitScrubber.get());
-                    setReflectionRecursionLimit(static_cast<int>(n), false);
-                    return true;
-                });
-    }
-    _pReflectionView = reflections.view;
-
-    // --- Description ---------------------------------------------------------------------------------
-    Section description(rowW);
-    {
-        auto row = description.addRow(QVLocalizedUTF8("Project Properties Description"));
-        _pProjectDescTF = field(row, nullptr);
-        _pProjectDescTF->setAction([this](WGTextField& f) { textDidChange(f.stringValue()); });
-        control("Description", row, [this] {
-            QVDocument* d = document();
-            return d ? d->getDescription().toUTF8() : std::string();
-        }, [this](const std::string& v) {
-            textDidChange(v);
-            return true;
-        });
-    }
-    _pDescriptionView = description.view;
+void QVProjectPropertiesCtlr::makeNibViews(YNBuildContext* context)
+{
+    _contentWidth = context && context->isHUD() ? kHUDWidth : kInspectorWidth;
+    const NibLayout layout(context, _contentWidth);
+    _pGeneralView = makeGeneralView(layout);
+    _pSharperScalingView = makeSharperScalingView(layout);
+    _pMotionBlurView = makeMotionBlurView(layout);
+    _pReflectionView = makeReflectionView(layout);
+    _pDescriptionView = makeDescriptionView(layout);
     for (WGScrubber* s : {_pWidthScrubber.get(), _pHeightScrubber.get(), _pPixelARScrubber.get(),
                           _pMotionBlurSamplesScrubber.get(), _pMotionBlurDurationScrubber.get(),
                           _pReflectionRecursionLimitScrubber.get()})
         makeScrubberRevealed(*s);
+}
+
+std::shared_ptr<ui::View> QVProjectPropertiesCtlr::makeGeneralView(const NibLayout& layout)
+{
+    NibSection general(layout.rowW);
+    addPresetRow(layout, general);
+    addSizeRow(layout, general);
+    addPixelAspectRatioRow(layout, general);
+    addFieldOrderRow(layout, general);
+    addFrameRateRow(layout, general);
+    addDurationRow(layout, general);
+    addHostDurationRow(layout, general);
+    addStartTimeRow(layout, general);
+    addColorProcessingRow(layout, general);
+    addBackgroundColorRow(general);
+    addBackgroundRows(layout, general);
+    addTemplateRows(layout, general);
+    addThemeRow(layout, general);
+    addProjectionRow(layout, general);
+    return general.view;
+}
+
+void QVProjectPropertiesCtlr::addPresetRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Preset"));
+    _pSelectPresetPopUp = layout.popUp(row);
+    QVProjectPresetManager& presets = QVProjectPresetManager::sharedInstance();
+    const int n = presetCount();
+    std::vector<int> threeSixty;
+    const auto defaultPreset = presets.defaultProjectPreset();
+    auto addPreset = [&](int i) {
+        const auto preset = presets.projectPresetAtIndex(i);
+        if (!preset)
+            return;
+        std::string title = preset->name();
+        if (defaultPreset && preset.get() == defaultPreset.get())
+            title = formatWithName(QVLocalizedUTF8("Project Settings Bullet Format"), title);
+        auto item = std::make_shared<ui::MenuItem>(title, "");
+        item->setTag(i);
+        _pSelectPresetPopUp->addMenuItem(item);
+    };
+    for (int i = 0; i < n; ++i) {
+        const auto preset = presets.projectPresetAtIndex(i);
+        if (preset && preset->get360ProjectMode() != 0)
+            threeSixty.push_back(i);
+        else
+            addPreset(i);
+    }
+    if (!threeSixty.empty()) {
+        _pSelectPresetPopUp->addMenuItem(ui::MenuItem::separator());
+        for (int i : threeSixty)
+            addPreset(i);
+    }
+    _pSelectPresetPopUp->addMenuItem(ui::MenuItem::separator());
+    auto custom = std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Project Settings Custom Preset"), "");
+    custom->setTag(n + 1);
+    _pSelectPresetPopUp->addMenuItem(custom);
+    _pSelectPresetPopUp->setAction([this](WGPopUpButton& p) {
+        if (ui::MenuItem* item = p.itemAtIndex(p.indexOfSelectedItem()))
+            selectPreset(static_cast<int>(item->tag()));
+    });
+    addControl("Preset", row, [this] { return _pSelectPresetPopUp->titleOfSelectedItem(); },
+               [this](const std::string& v) {
+                   ui::MenuItem* item = _pSelectPresetPopUp->menu()->itemWithTitle(v);
+                   if (!item)
+                       return false;
+                   selectPreset(static_cast<int>(item->tag()));
+                   return true;
+               });
+}
+
+void QVProjectPropertiesCtlr::addSizeRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Width"));
+    const double half = (layout.controlWidth - 8) / 2;
+    _pWidthScrubber = layout.scrubber(row, kControlX, half, numberFormatter(0, 1, 65536));
+    _pHeightScrubber = layout.scrubber(row, kControlX + half + 8, half, numberFormatter(0, 1, 65536));
+    for (WGScrubber* s : {_pWidthScrubber.get(), _pHeightScrubber.get()}) {
+        s->setMinValue(1);
+        s->setMaxValue(65536);
+        s->setBeginAction([this](WGScrubber& sender) { startSegmentedScrubberAction(&sender); });
+    }
+    _pWidthScrubber->setAction([this](WGScrubber& s) { setProjectWidth(static_cast<int>(std::lround(s.doubleValue()))); });
+    _pHeightScrubber->setAction([this](WGScrubber& s) { setProjectHeight(static_cast<int>(std::lround(s.doubleValue()))); });
+    addControl("Width", row, [this] { return number(_pScene->getSettings().width, 0); },
+               [this](const std::string& v) {
+                   long long n = 0;
+                   if (!parseInt(v, n) || n < 1 || n > 65536)
+                       return false;
+                   startSegmentedScrubberAction(_pWidthScrubber.get());
+                   setProjectWidth(static_cast<int>(n));
+                   return true;
+               });
+    addControl("Height", row, [this] { return number(_pScene->getSettings().height, 0); },
+               [this](const std::string& v) {
+                   long long n = 0;
+                   if (!parseInt(v, n) || n < 1 || n > 65536)
+                       return false;
+                   startSegmentedScrubberAction(_pHeightScrubber.get());
+                   setProjectHeight(static_cast<int>(n));
+                   return true;
+               });
+}
+
+void QVProjectPropertiesCtlr::addPixelAspectRatioRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Pixel Aspect Ratio"));
+    _pPixelARPopUp = std::make_shared<WGPopUpButton>(ui::Rect(kControlX, 2, 35, kRowHeight - 4));
+    _pPixelARPopUp->setMenu(std::make_shared<ui::Menu>());
+    row->addSubview(_pPixelARPopUp);
+    const QVPixelAspectRatios& ratios = QVPixelAspectRatios::sharedInstance();
+    for (int i = 0; i < ratios.numRatios(); ++i)
+        _pPixelARPopUp->addMenuItem(std::make_shared<ui::MenuItem>(ratios.nameForIndex(i).toUTF8(), ""));
+    _pPixelARPopUp->addMenuItem(ui::MenuItem::separator());
+    _pPixelARPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Pixel Aspect Ratio Custom"), ""));
+    _pPixelARPopUp->setAction([this](WGPopUpButton& p) { setPixelARFromPopUp(p.indexOfSelectedItem()); });
+    _pPixelARScrubber = std::make_shared<WGScrubber>(ui::Rect(kControlX + 40, 4, layout.controlWidth - 40, 14));
+    _pPixelARScrubber->setFormatter(numberFormatter(2, 0.1, 5));
+    row->addSubview(_pPixelARScrubber);
+    _pPixelARScrubber->setMinValue(0.1);
+    _pPixelARScrubber->setMaxValue(5);
+    _pPixelARScrubber->setSensitivities(0.1, 0.1, 0.01);
+    _pPixelARScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
+    _pPixelARScrubber->setAction([this](WGScrubber& s) { setPixelARFromTF(s.doubleValue()); });
+    addControl("Pixel Aspect Ratio", row, [this] { return number(_pScene->getSettings().pixelAspectRatio, 2); },
+               [this](const std::string& v) {
+                   double r = 0;
+                   if (!parseDouble(v, r))
+                       return false;
+                   startSegmentedScrubberAction(_pPixelARScrubber.get());
+                   setPixelARFromTF(r);
+                   return true;
+               });
+}
+
+void QVProjectPropertiesCtlr::addFieldOrderRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Field Order"));
+    _pFieldDominancePopUp = layout.popUp(row);
+    for (const char* key : {"Field Order None", "Field Order Upper First", "Field Order Lower First"})
+        _pFieldDominancePopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), ""));
+    _pFieldDominancePopUp->setAction([this](WGPopUpButton& p) { setFieldDominance(p.indexOfSelectedItem()); });
+    addControl("Field Order", row, [this] { return number(_pScene->getSettings().fieldRenderingMode, 0); },
+               [this](const std::string& v) {
+                   long long n = 0;
+                   if (!parseInt(v, n) || n < 0 || n > 2)
+                       return false;
+                   setFieldDominance(static_cast<int>(n));
+                   return true;
+               });
+}
+
+void QVProjectPropertiesCtlr::addFrameRateRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Frame Rate"));
+    // The rate is shown, not edited here: the combo box of the nib is emptied
+    // and hidden, the field shown; both read through one formatter.
+    auto rate = std::make_shared<QVNumberFormatter>();
+    rate->setFormat("#.00;0.00;0.00");
+    rate->setValidCharacters(std::string("0123456789") + decimalSeparator());
+    rate->setMinimum(1.0);
+    rate->setMaximum(150.0);
+    auto rateField = std::make_shared<QVNumberFieldFormatter>(rate);
+    _pFrameRateCombo = std::make_shared<WGComboBox>(ui::Rect(kControlX, 2, layout.controlWidth, kRowHeight - 4));
+    _pFrameRateCombo->setFormatter(rateField);
+    _pFrameRateCombo->removeAllItems();
+    _pFrameRateCombo->setHidden(true);
+    row->addSubview(_pFrameRateCombo);
+    _pFrameRateTF = layout.field(row, rateField);
+    _pFrameRateTF->setEditable(false);
+    addControl("Frame Rate", row, [this] { return number(_pScene->getSettings().getDisplayFrameRate(), 2); }, nullptr);
+}
+
+void QVProjectPropertiesCtlr::addDurationRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Duration"));
+    _pDurationTF = std::make_shared<WGTextField>(ui::Rect(kControlX, 2, layout.controlWidth - 40, kRowHeight - 4));
+    _pDurationFormatter = std::make_shared<QVTimecodeFormatter>();
+    _pDurationFormatter->setIsDuration(true);
+    _pDurationFormatter->setMinimum(1.0);
+    _pDurationFormatter->setUseStrictInterpretation(true);
+    _pDurationFormatter->setCanDoMath(false);
+    _pDurationFormatter->setOverrideMode(1);
+    _pDurationTF->setFormatter(std::make_shared<QVTimecodeFieldFormatter>(_pDurationFormatter));
+    _pDurationTF->setAction([this](WGTextField& f) { setProjectDuration(std::llround(f.doubleValue())); });
+    row->addSubview(_pDurationTF);
+    _pDurationFormatPopUp =
+        std::make_shared<WGPopUpButton>(ui::Rect(kControlX + layout.popUpWidth - 36, 2, 36, kRowHeight - 4));
+    _pDurationFormatPopUp->setMenu(std::make_shared<ui::Menu>());
+    for (const char* key : {"Duration Format Frames", "Duration Format Timecode", "Duration Format Seconds"})
+        _pDurationFormatPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), ""));
+    _pDurationFormatPopUp->setAction([this](WGPopUpButton& p) { setDurationFormat(p.indexOfSelectedItem()); });
+    row->addSubview(_pDurationFormatPopUp);
+    addControl("Duration", row, [this] {
+        const QVSceneSettings& s = _pScene->getSettings();
+        const CMTime frame = s.getFrameDuration();
+        const double frames = CMTimeGetSeconds(_pScene->getTimeRange().duration) / CMTimeGetSeconds(frame);
+        return number(std::round(frames), 0);
+    }, [this](const std::string& v) {
+        long long n = 0;
+        if (!parseInt(v, n))
+            return false;
+        setProjectDuration(n);
+        return true;
+    });
+}
+
+void QVProjectPropertiesCtlr::addHostDurationRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Override Host Duration"));
+    _pOverrideRLDurCheck = layout.check(row);
+    _pOverrideRLDurCheck->setAction([this](WGButton& b) { setShouldOverrideRLDuration(b.state() != 0); });
+}
+
+void QVProjectPropertiesCtlr::addStartTimeRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Start Time"));
+    auto start = std::make_shared<QVTimecodeFormatter>();
+    start->setOverrideMode(2);
+    start->setUseSceneStartTimecode(false);
+    start->setUseStrictInterpretation(true);
+    start->setCanDoMath(false);
+    _pStartTimeTF = layout.field(row, std::make_shared<QVTimecodeFieldFormatter>(start));
+    _pStartTimeTF->setAction([this](WGTextField& f) { setStartTime(static_cast<int>(std::llround(f.doubleValue()))); });
+    addControl("Start Time", row, [this] { return number(_pScene->getSettings().startTimecode, 0); },
+               [this](const std::string& v) {
+                   long long n = 0;
+                   if (!parseInt(v, n) || n < 0 || n > 0x7fffffff)
+                       return false;
+                   setStartTime(static_cast<int>(n));
+                   return true;
+               });
+}
+
+void QVProjectPropertiesCtlr::addColorProcessingRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Color Processing"));
+    _pGamutPopUp = layout.popUp(row);
+    const std::pair<const char*, int> gamuts[] = {{"Project Settings Gamut Standard", kKWWorkingGamutLinearRec709},
+                                                  {"Project Settings Gamut Wide", kKWWorkingGamutLinearRec2020},
+                                                  {"Project Settings Gamut Wide HDR", kKWWorkingGamutLinearRec2020Extended}};
+    for (const auto& [key, tag] : gamuts) {
+        auto item = std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), "");
+        item->setTag(tag);
+        _pGamutPopUp->addMenuItem(item);
+    }
+    _pGamutPopUp->setAction([this](WGPopUpButton& p) {
+        if (ui::MenuItem* item = p.itemAtIndex(p.indexOfSelectedItem()))
+            setWorkingGamut(static_cast<int>(item->tag()));
+    });
+    addControl("Color Processing", row, [this] { return number(_pScene->getWorkingGamut(), 0); },
+               [this](const std::string& v) {
+                   long long n = 0;
+                   if (!parseInt(v, n) || n < 0 || n > 2)
+                       return false;
+                   setWorkingGamut(static_cast<int>(n));
+                   return true;
+               });
+}
+
+void QVProjectPropertiesCtlr::addBackgroundColorRow(NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Background Color"));
+    _pBackgroundColorWell = std::make_shared<QVColorWell>(ui::Rect(kControlX, 2, 55, kRowHeight - 4));
+    _pBackgroundColorWell->setShowsAlpha(false);
+    _pBackgroundColorWell->setAction([this](WGColorWell& w) {
+        setBackgroundColor(w.color().red, w.color().green, w.color().blue);
+    });
+    row->addSubview(_pBackgroundColorWell);
+    addControl("Background Color", row, [this] {
+        const KWColor& c = _pScene->getSettings().backgroundColor;
+        return number(c.getRed(), 3) + ", " + number(c.getGreen(), 3) + ", " + number(c.getBlue(), 3);
+    }, [this](const std::string& v) {
+        double r = 0, g = 0, b = 0;
+        char extra = 0;
+        if (std::sscanf(v.c_str(), "%lf , %lf , %lf %c", &r, &g, &b, &extra) != 3)
+            return false;
+        for (double c : {r, g, b})
+            if (!(c >= 0 && c <= 1))
+                return false;
+        setBackgroundColor(r, g, b);
+        return true;
+    });
+}
+
+void QVProjectPropertiesCtlr::addBackgroundRows(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Background"));
+    _pRenderBackgroundPopUp = layout.popUp(row);
+    for (const char* key : {"Project Settings BG Transparent", "Project Settings BG Solid", "Project Settings BG Environment"})
+        _pRenderBackgroundPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8(key), ""));
+    _pRenderBackgroundPopUp->setAction([this](WGPopUpButton& p) { setBackgroundRenderingMode(p.indexOfSelectedItem()); });
+    auto descRow = general.addRow("");
+    _pRenderBackgroundDescTF = layout.field(descRow, nullptr);
+    _pRenderBackgroundDescTF->setEditable(false);
+    addControl("Background", row, [this] { return number(_pScene->getSettings().backgroundMode, 0); },
+               [this](const std::string& v) {
+                   long long n = 0;
+                   if (!parseInt(v, n) || n < 0 || n > 2)
+                       return false;
+                   setBackgroundRenderingMode(static_cast<int>(n));
+                   return true;
+               });
+}
+
+void QVProjectPropertiesCtlr::addTemplateRows(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Designed For 4K"));
+    _pIsDesignedFor4kCheck = layout.check(row);
+    _pIsDesignedFor4kCheck->setAction([this](WGButton& b) { setIsDesignedFor4k(b.state() != 0); });
+    auto row2 = general.addRow(QVLocalizedUTF8("Project Properties Override Color Space"));
+    _pOverrideRLTColorSpaceCheck = layout.check(row2);
+    _pOverrideRLTColorSpaceCheck->setAction([this](WGButton& b) { setShouldOverrideRLTColorSpace(b.state() != 0); });
+}
+
+void QVProjectPropertiesCtlr::addThemeRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Theme"));
+    _pSelectThemePopUp = layout.popUp(row);
+    _pSelectThemePopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("No Theme Menu Item"), ""));
+    _pSelectThemePopUp->addMenuItem(ui::MenuItem::separator());
+    TMManager& themes = TMManager::sharedManager();
+    for (auto* list : {&themes.systemThemes(), &themes.userThemes()})
+        for (const auto& theme : *list)
+            if (theme)
+                _pSelectThemePopUp->addMenuItem(std::make_shared<ui::MenuItem>(theme->name(), ""));
+    int selected = 0;
+    QVDocument* doc = document();
+    if (doc && !doc->getTheme().empty())
+        if (ui::MenuItem* item = _pSelectThemePopUp->menu()->itemWithTitle(doc->getTheme().toUTF8()))
+            selected = _pSelectThemePopUp->menu()->indexOfItem(item);
+    _pSelectThemePopUp->selectItemAtIndex(selected);
+    _pSelectThemePopUp->setAction([this](WGPopUpButton& p) { selectTheme(p.indexOfSelectedItem()); });
+}
+
+void QVProjectPropertiesCtlr::addProjectionRow(const NibLayout& layout, NibSection& general)
+{
+    auto row = general.addRow(QVLocalizedUTF8("Project Properties Projection"));
+    _pProjectionModePopUp = layout.popUp(row);
+    std::stringstream names(QVLocalizedUTF8("Project Settings Projection Modes"));
+    std::string name;
+    while (std::getline(names, name, '|'))
+        _pProjectionModePopUp->addMenuItem(std::make_shared<ui::MenuItem>(name, ""));
+    _pProjectionModePopUp->setAction([this](WGPopUpButton& p) { setProjectionMode(p.indexOfSelectedItem()); });
+    addControl("360 Projection", row, [this] { return number(_pScene->getSettings().get360ProjectMode(), 0); },
+               [this](const std::string& v) {
+                   long long n = 0;
+                   if (!parseInt(v, n) || n < 0 || n >= std::max(1, _pProjectionModePopUp->numberOfItems()))
+                       return false;
+                   setProjectionMode(static_cast<int>(n));
+                   return true;
+               });
+}
+
+std::shared_ptr<ui::View> QVProjectPropertiesCtlr::makeSharperScalingView(const NibLayout& layout)
+{
+    NibSection sharper(layout.rowW);
+    auto row = sharper.addRow(QVLocalizedUTF8("Project Properties Sharper Scaling"));
+    _pSharperScalingPopUp = layout.popUp(row);
+    _pSharperScalingPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Sharper Scaling No"), ""));
+    _pSharperScalingPopUp->addMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedUTF8("Sharper Scaling Yes"), ""));
+    _pSharperScalingPopUp->setAction([this](WGPopUpButton& p) { setSharpScaling(p.indexOfSelectedItem()); });
+    addControl("Sharper Scaling", row, [this] { return _pScene->getSettings().sharpScaling ? "1" : "0"; },
+               [this](const std::string& v) {
+                   if (v != "0" && v != "1")
+                       return false;
+                   setSharpScaling(v == "1" ? 1 : 0);
+                   return true;
+               });
+    return sharper.view;
+}
+
+std::shared_ptr<ui::View> QVProjectPropertiesCtlr::makeMotionBlurView(const NibLayout& layout)
+{
+    NibSection blur(layout.rowW);
+    auto row = blur.addRow(QVLocalizedUTF8("Project Properties Motion Blur Samples"));
+    _pMotionBlurSamplesScrubber = layout.scrubber(row, kControlX, 70, numberFormatter(0, 1, 256));
+    _pMotionBlurSamplesSlider = layout.slider(row, 1, 256);
+    _pMotionBlurSamplesScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
+    _pMotionBlurSamplesScrubber->setAction([this](WGScrubber& s) {
+        setMotionBlurSamples(static_cast<int>(std::lround(s.doubleValue())), false);
+    });
+    _pMotionBlurSamplesSlider->setTrackingActions([this](WGSlider& s) { startSliderAction(&s); },
+                                                  [this](WGSlider& s) { endSliderAction(&s); });
+    _pMotionBlurSamplesSlider->setAction([this](WGSlider& s) {
+        setMotionBlurSamples(static_cast<int>(std::lround(s.doubleValue())), true);
+    });
+    addControl("Motion Blur Samples", row, [this] { return number(_pScene->getSettings().motionBlurSamples, 0); },
+               [this](const std::string& v) {
+                   long long n = 0;
+                   if (!parseInt(v, n) || n < 1 || n > 256)
+                       return false;
+                   startSegmentedScrubberAction(_pMotionBlurSamplesScrubber.get());
+                   setMotionBlurSamples(static_cast<int>(n), false);
+                   return true;
+               });
+    auto row2 = blur.addRow(QVLocalizedUTF8("Project Properties Motion Blur Duration"));
+    _pMotionBlurDurationScrubber = layout.scrubber(row2, kControlX, 70, numberFormatter(0, 1, 1800, "\u00B0"));
+    _pMotionBlurDurationSlider = layout.slider(row2, 0, 1800);
+    _pMotionBlurDurationScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
+    _pMotionBlurDurationScrubber->setAction([this](WGScrubber& s) { setMotionBlurDuration(s.doubleValue(), false); });
+    _pMotionBlurDurationSlider->setTrackingActions([this](WGSlider& s) { startSliderAction(&s); },
+                                                   [this](WGSlider& s) { endSliderAction(&s); });
+    _pMotionBlurDurationSlider->setAction([this](WGSlider& s) { setMotionBlurDuration(s.doubleValue(), true); });
+    addControl("Motion Blur Duration", row2, [this] { return number(_pScene->getSettings().motionBlurDuration * 360, 0); },
+               [this](const std::string& v) {
+                   double d = 0;
+                   if (!parseDouble(v, d) || d < 0 || d > 1800)
+                       return false;
+                   startSegmentedScrubberAction(_pMotionBlurDurationScrubber.get());
+                   setMotionBlurDuration(d, false);
+                   return true;
+               });
+    return blur.view;
+}
+
+std::shared_ptr<ui::View> QVProjectPropertiesCtlr::makeReflectionView(const NibLayout& layout)
+{
+    NibSection reflections(layout.rowW);
+    auto row = reflections.addRow(QVLocalizedUTF8("Project Properties Reflection Recursion Limit"));
+    _pReflectionRecursionLimitScrubber = layout.scrubber(row, kControlX, 70, numberFormatter(0, 1, 8));
+    _pReflectionRecursionLimitSlider = layout.slider(row, 0, 8);
+    _pReflectionRecursionLimitScrubber->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(&s); });
+    _pReflectionRecursionLimitScrubber->setAction([this](WGScrubber& s) {
+        setReflectionRecursionLimit(static_cast<int>(std::lround(s.doubleValue())), false);
+    });
+    _pReflectionRecursionLimitSlider->setTrackingActions([this](WGSlider& s) { startSliderAction(&s); },
+                                                         [this](WGSlider& s) { endSliderAction(&s); });
+    _pReflectionRecursionLimitSlider->setAction([this](WGSlider& s) {
+        setReflectionRecursionLimit(static_cast<int>(std::lround(s.doubleValue())), true);
+    });
+    addControl("Reflection Recursion Limit", row,
+               [this] { return number(_pScene->getSettings().reflectionRecursionLimit, 0); },
+               [this](const std::string& v) {
+                   long long n = 0;
+                   if (!parseInt(v, n) || n < -1000000 || n > 1000000)
+                       return false;
+                   startSegmentedScrubberAction(_pReflectionRecursionLimitScrubber.get());
+                   setReflectionRecursionLimit(static_cast<int>(n), false);
+                   return true;
+               });
+    return reflections.view;
+}
+
+std::shared_ptr<ui::View> QVProjectPropertiesCtlr::makeDescriptionView(const NibLayout& layout)
+{
+    NibSection description(layout.rowW);
+    auto row = description.addRow(QVLocalizedUTF8("Project Properties Description"));
+    _pProjectDescTF = layout.field(row, nullptr);
+    _pProjectDescTF->setAction([this](WGTextField& f) { textDidChange(f.stringValue()); });
+    addControl("Description", row, [this] {
+        QVDocument* d = document();
+        return d ? d->getDescription().toUTF8() : std::string();
+    }, [this](const std::string& v) {
+        textDidChange(v);
+        return true;
+    });
+    return description.view;
 }
 
 // --- Showing the model --------------------------------------------------------------------------

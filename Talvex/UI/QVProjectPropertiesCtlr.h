@@ -147,6 +147,35 @@ protected:
 private:
     /// The nib's views (the sections and their controls).
     void makeNibViews(YNBuildContext* context);
+    /// The measures and control makers the sections share, and a section
+    /// stacking its rows.
+    struct NibLayout;
+    struct NibSection;
+    /// A row the command line can read and set (set may be empty).
+    void addControl(const std::string& label, std::shared_ptr<ui::View> row, std::function<std::string()> get,
+                    std::function<bool(const std::string&)> set);
+    std::shared_ptr<ui::View> makeGeneralView(const NibLayout& layout);
+    void addPresetRow(const NibLayout& layout, NibSection& general);
+    /// Width and height.
+    void addSizeRow(const NibLayout& layout, NibSection& general);
+    void addPixelAspectRatioRow(const NibLayout& layout, NibSection& general);
+    void addFieldOrderRow(const NibLayout& layout, NibSection& general);
+    void addFrameRateRow(const NibLayout& layout, NibSection& general);
+    void addDurationRow(const NibLayout& layout, NibSection& general);
+    void addHostDurationRow(const NibLayout& layout, NibSection& general);
+    void addStartTimeRow(const NibLayout& layout, NibSection& general);
+    void addColorProcessingRow(const NibLayout& layout, NibSection& general);
+    void addBackgroundColorRow(NibSection& general);
+    /// The background mode and its description below it.
+    void addBackgroundRows(const NibLayout& layout, NibSection& general);
+    /// Designed for 4K and the colour-space override.
+    void addTemplateRows(const NibLayout& layout, NibSection& general);
+    void addThemeRow(const NibLayout& layout, NibSection& general);
+    void addProjectionRow(const NibLayout& layout, NibSection& general);
+    std::shared_ptr<ui::View> makeSharperScalingView(const NibLayout& layout);
+    std::shared_ptr<ui::View> makeMotionBlurView(const NibLayout& layout);
+    std::shared_ptr<ui::View> makeReflectionView(const NibLayout& layout);
+    std::shared_ptr<ui::View> makeDescriptionView(const NibLayout& layout);
     std::unique_ptr<QVViewController> makeFauxBrick(const std::shared_ptr<ui::View>& section, const char* labelKey,
                                                     YNBuildContext* context);
     /// Hides a row of the General section; the rows below move up.

@@ -848,36 +848,44 @@ protected:
         int gradientPixels = 0;
     };
 
-    static StyleMeasures measureStyles(const Picture& p, const std::vector<StyledGlyph>& glyphs)
-    {
-        StyleMeasures m;
-        // The background as the 8-bit frame holds it.
-        const double grey = toLinear(std::lround(kGrey * 255.0) / 255.0);
-        auto lin = [&](int x, int y, int c) {
+    /// A frame of the styles sample as the measures read it: its linear light
+    /// (the background outside it) and the glyphs' coverage.
+    struct StyleFrame {
+        const Picture& p;
+        const std::vector<StyledGlyph>& glyphs;
+        /// The background as the 8-bit frame holds it.
+        double grey = toLinear(std::lround(kGrey * 255.0) / 255.0);
+
+        double lin(int x, int y, int c) const
+        {
             if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
                 return grey;
             return toLinear(p.at(x, kHeight - 1 - y, c) / 255.0);
-        };
-        auto cov = [](const StyledGlyph& g, int x, int y) {
+        }
+        static double cov(const StyledGlyph& g, int x, int y)
+        {
             return x < 0 || y < 0 || x >= kWidth || y >= kHeight ? 0.0
                                                                  : g.coverage[static_cast<std::size_t>(y) * kWidth + x];
-        };
-        auto glyphAt = [&](std::uint32_t charIndex) -> const StyledGlyph* {
+        }
+        const StyledGlyph* glyphAt(std::uint32_t charIndex) const
+        {
             for (const StyledGlyph& g : glyphs)
                 if (g.charIndex == charIndex)
                     return &g;
             return nullptr;
-        };
-        // The ring's width outward from a row's first fully covered pixel.
-        auto ring = [&](int y, int xInside, int step, int reach) {
+        }
+        /// The ring's width outward from a row's first fully covered pixel.
+        double ring(int y, int xInside, int step, int reach) const
+        {
             double width = 0.0;
             for (int k = 0; k <= reach; ++k)
                 width += lin(xInside + step * k, y, 2) - lin(xInside + step * k, y, 0);
             return width;
-        };
-        // The row of a glyph's leftmost (step -1) or rightmost ink and its
-        // first fully covered pixel inward from there.
-        auto extreme = [&](const StyledGlyph& g, int step, int& row, int& inside) {
+        }
+        /// The row of a glyph's leftmost (step -1) or rightmost ink and its
+        /// first fully covered pixel inward from there.
+        static void extreme(const StyledGlyph& g, int step, int& row, int& inside)
+        {
             const std::array<int, 4> b = inkBox(g.coverage, 0.5);
             const int edge = step < 0 ? b[0] : b[2];
             std::vector<int> rows;
@@ -888,165 +896,218 @@ protected:
             inside = edge;
             while (cov(g, inside, row) < 0.99 && std::abs(inside - edge) < 10)
                 inside -= step;
-        };
-        if (const StyledGlyph* o = glyphAt(5)) { // "O"
+        }
+    };
+
+    /// The outlines outside the "O", the "e" and the "l" of "Outline", and
+    /// inside the "O"'s counter.
+    static void measureOutlines(const StyleFrame& f, StyleMeasures& m)
+    {
+        if (const StyledGlyph* o = f.glyphAt(5)) { // "O"
             int row = 0, inside = 0;
-            extreme(*o, -1, row, inside);
-            m.outlineO = ring(row, inside, -1, 10);
+            StyleFrame::extreme(*o, -1, row, inside);
+            m.outlineO = f.ring(row, inside, -1, 10);
             int inner = inside;
-            while (cov(*o, inner + 1, row) >= 0.99 && inner - inside < 20)
+            while (StyleFrame::cov(*o, inner + 1, row) >= 0.99 && inner - inside < 20)
                 ++inner;
-            m.outlineCounter = ring(row, inner, 1, 6);
+            m.outlineCounter = f.ring(row, inner, 1, 6);
         }
-        if (const StyledGlyph* e = glyphAt(11)) { // "e"
+        if (const StyledGlyph* e = f.glyphAt(11)) { // "e"
             int row = 0, inside = 0;
-            extreme(*e, 1, row, inside);
-            m.outlineE = ring(row, inside, 1, 10);
+            StyleFrame::extreme(*e, 1, row, inside);
+            m.outlineE = f.ring(row, inside, 1, 10);
         }
-        if (const StyledGlyph* l = glyphAt(8)) { // the "l" of "Outline", halfway up
+        if (const StyledGlyph* l = f.glyphAt(8)) { // the "l" of "Outline", halfway up
             const std::array<int, 4> b = inkBox(l->coverage, 0.5);
             const int row = (b[1] + b[3]) / 2;
             int inside = b[2];
-            while (cov(*l, inside, row) < 0.99 && inside > b[0])
+            while (StyleFrame::cov(*l, inside, row) < 0.99 && inside > b[0])
                 --inside;
-            m.outlineL = ring(row, inside, 1, 5);
+            m.outlineL = f.ring(row, inside, 1, 5);
         }
-        if (const StyledGlyph* l = glyphAt(1)) { // the "l" of "Glow"
+    }
+
+    /// How far the glow reaches above the "l" of "Glow".
+    static void measureGlowReach(const StyleFrame& f, StyleMeasures& m)
+    {
+        if (const StyledGlyph* l = f.glyphAt(1)) { // the "l" of "Glow"
             const std::array<int, 4> b = inkBox(l->coverage);
             const int column = (b[0] + b[2]) / 2;
             int top = b[3];
-            while (top > b[1] && cov(*l, column, top) < 0.5)
+            while (top > b[1] && StyleFrame::cov(*l, column, top) < 0.5)
                 --top;
             for (int d = 1; d < 40; ++d)
-                if (top + d < kHeight && p.at(column, kHeight - 1 - (top + d), 0) - 128 >= 2)
+                if (top + d < kHeight && f.p.at(column, kHeight - 1 - (top + d), 0) - 128 >= 2)
                     m.glowReach = d;
         }
+    }
 
-        // The shadow: its opacity where no face covers, fitted by the
-        // model's shadow moved.
-        {
-            std::vector<double> faces(static_cast<std::size_t>(kWidth) * kHeight, 0.0);
-            for (const StyledGlyph& g : glyphs)
-                for (std::size_t i = 0; i < faces.size(); ++i)
-                    faces[i] += g.coverage[i];
-            std::array<int, 4> box{kWidth, kHeight, -1, -1};
-            std::vector<double> blurred(faces.size(), 1.0), sharp(faces.size(), 1.0);
-            for (const StyledGlyph& g : glyphs) {
-                if (g.element != Element::kShadow)
-                    continue;
-                const std::array<int, 4> b = inkBox(g.coverage);
-                box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]), std::max(box[3], b[3])};
-                std::vector<double> c = g.coverage;
-                for (std::size_t i = 0; i < c.size(); ++i)
-                    sharp[i] *= 1.0 - kStylesShadowOpacity * c[i];
-                blurCoverage(c, blurSigma(kStylesShadowBlur));
-                for (std::size_t i = 0; i < c.size(); ++i)
-                    blurred[i] *= 1.0 - kStylesShadowOpacity * c[i];
-            }
-            for (std::size_t i = 0; i < blurred.size(); ++i) {
-                blurred[i] = 1.0 - blurred[i];
-                sharp[i] = 1.0 - sharp[i];
-            }
-            struct Seen {
-                int x, y;
-                double opacity;
-            };
-            std::vector<Seen> seen;
-            for (int y = std::max(0, box[1] - 20); y <= std::min(kHeight - 1, box[3] + 20); ++y)
-                for (int x = std::max(0, box[0] - 20); x <= std::min(kWidth - 1, box[2] + 20); ++x)
-                    if (faces[static_cast<std::size_t>(y) * kWidth + x] < 0.01) {
-                        const double l = (lin(x, y, 0) + lin(x, y, 1) + lin(x, y, 2)) / 3.0;
-                        seen.push_back({x, y, 1.0 - l / grey});
-                    }
-            auto misfit = [&](const std::vector<double>& model, double dx, double dy) {
-                const int ix = static_cast<int>(std::floor(dx)), iy = static_cast<int>(std::floor(dy));
-                const double fx = dx - ix, fy = dy - iy;
-                auto at = [&](int x, int y) {
-                    return x < 0 || y < 0 || x >= kWidth || y >= kHeight
-                               ? 0.0
-                               : model[static_cast<std::size_t>(y) * kWidth + x];
-                };
-                double sum = 0.0;
-                for (const Seen& s : seen) {
-                    const int sx = s.x - ix, sy = s.y - iy;
-                    const double v = (at(sx, sy) * (1 - fx) + at(sx - 1, sy) * fx) * (1 - fy) +
-                                     (at(sx, sy - 1) * (1 - fx) + at(sx - 1, sy - 1) * fx) * fy;
-                    sum += (s.opacity - v) * (s.opacity - v);
-                }
-                return seen.empty() ? 1.0 : std::sqrt(sum / seen.size());
-            };
-            auto fit = [&](const std::vector<double>& model, double& bestX, double& bestY) {
-                double best = 1e9;
-                for (int dy = -12; dy <= 12; ++dy)
-                    for (int dx = -12; dx <= 12; ++dx)
-                        if (const double e = misfit(model, dx, dy); e < best) {
-                            best = e;
-                            bestX = dx;
-                            bestY = dy;
-                        }
-                const double cx = bestX, cy = bestY;
-                for (int j = -8; j <= 8; ++j)
-                    for (int i = -8; i <= 8; ++i)
-                        if (const double e = misfit(model, cx + i / 8.0, cy + j / 8.0); e < best) {
-                            best = e;
-                            bestX = cx + i / 8.0;
-                            bestY = cy + j / 8.0;
-                        }
-                return best;
-            };
-            m.shadowMisfit = fit(blurred, m.shadowX, m.shadowY);
-            double ux = 0.0, uy = 0.0;
-            m.unblurredMisfit = fit(sharp, ux, uy);
-        }
-
-        // The face blur: a Gaussian of deviation s adds s squared to the
-        // variance of the ink along each axis and keeps the ink.
-        {
-            std::vector<double> face(static_cast<std::size_t>(kWidth) * kHeight, 0.0);
-            std::vector<double> others(face.size(), 0.0);
-            for (const StyledGlyph& g : glyphs)
-                for (std::size_t i = 0; i < face.size(); ++i)
-                    (g.element == Element::kBlur ? face : others)[i] += g.coverage[i];
-            // Pixels the other words' faces and outlines reach stay out.
-            others = boxExtreme(others, 6, true);
-            const std::array<int, 4> b = inkBox(face);
-            auto moments = [&](const std::function<double(int, int)>& ink, double out[5]) {
-                std::fill(out, out + 5, 0.0);
-                for (int y = std::max(0, b[1] - 14); y <= std::min(kHeight - 1, b[3] + 14); ++y)
-                    for (int x = std::max(0, b[0] - 14); x <= std::min(kWidth - 1, b[2] + 14); ++x) {
-                        if (others[static_cast<std::size_t>(y) * kWidth + x] > 0.0)
-                            continue;
-                        const double w = ink(x, y);
-                        out[0] += w;
-                        out[1] += w * x;
-                        out[2] += w * y;
-                        out[3] += w * x * x;
-                        out[4] += w * y * y;
-                    }
-            };
-            double sharpMoments[5], blurMoments[5];
-            moments([&](int x, int y) { return face[static_cast<std::size_t>(y) * kWidth + x]; }, sharpMoments);
-            moments(
-                [&](int x, int y) {
-                    const double l = (lin(x, y, 0) + lin(x, y, 1) + lin(x, y, 2)) / 3.0;
-                    return std::clamp((l - grey) / (1.0 - grey), 0.0, 1.0);
-                },
-                blurMoments);
-            auto variance = [](const double v[5], int axis) {
-                const double mean = v[1 + axis] / v[0];
-                return v[3 + axis] / v[0] - mean * mean;
-            };
-            if (sharpMoments[0] > 0.0 && blurMoments[0] > 0.0) {
-                m.blurInk = blurMoments[0] / sharpMoments[0];
-                m.blurX = std::sqrt(std::max(0.0, variance(blurMoments, 0) - variance(sharpMoments, 0)));
-                m.blurY = std::sqrt(std::max(0.0, variance(blurMoments, 1) - variance(sharpMoments, 1)));
-            }
-        }
-
-        // The gradient: every pixel a glyph covers fully, its neighbours too,
-        // has the gradient's colour at its centre.
-        m.gradientWorst = 0.0;
+    /// The model's shadow opacity, blurred and unblurred, over the faces'
+    /// coverage and the shadows' ink box.
+    struct ShadowModels {
+        std::vector<double> faces, blurred, sharp;
+        std::array<int, 4> box{kWidth, kHeight, -1, -1};
+    };
+    static ShadowModels shadowModels(const std::vector<StyledGlyph>& glyphs)
+    {
+        ShadowModels s;
+        s.faces.assign(static_cast<std::size_t>(kWidth) * kHeight, 0.0);
+        for (const StyledGlyph& g : glyphs)
+            for (std::size_t i = 0; i < s.faces.size(); ++i)
+                s.faces[i] += g.coverage[i];
+        s.blurred.assign(s.faces.size(), 1.0);
+        s.sharp.assign(s.faces.size(), 1.0);
         for (const StyledGlyph& g : glyphs) {
+            if (g.element != Element::kShadow)
+                continue;
+            const std::array<int, 4> b = inkBox(g.coverage);
+            s.box = {std::min(s.box[0], b[0]), std::min(s.box[1], b[1]), std::max(s.box[2], b[2]),
+                     std::max(s.box[3], b[3])};
+            std::vector<double> c = g.coverage;
+            for (std::size_t i = 0; i < c.size(); ++i)
+                s.sharp[i] *= 1.0 - kStylesShadowOpacity * c[i];
+            blurCoverage(c, blurSigma(kStylesShadowBlur));
+            for (std::size_t i = 0; i < c.size(); ++i)
+                s.blurred[i] *= 1.0 - kStylesShadowOpacity * c[i];
+        }
+        for (std::size_t i = 0; i < s.blurred.size(); ++i) {
+            s.blurred[i] = 1.0 - s.blurred[i];
+            s.sharp[i] = 1.0 - s.sharp[i];
+        }
+        return s;
+    }
+
+    /// A pixel near the shadows where no face covers, and the shadow's
+    /// opacity seen there.
+    struct ShadowSeen {
+        int x, y;
+        double opacity;
+    };
+    static std::vector<ShadowSeen> shadowSeen(const StyleFrame& f, const ShadowModels& s)
+    {
+        std::vector<ShadowSeen> seen;
+        for (int y = std::max(0, s.box[1] - 20); y <= std::min(kHeight - 1, s.box[3] + 20); ++y)
+            for (int x = std::max(0, s.box[0] - 20); x <= std::min(kWidth - 1, s.box[2] + 20); ++x)
+                if (s.faces[static_cast<std::size_t>(y) * kWidth + x] < 0.01) {
+                    const double l = (f.lin(x, y, 0) + f.lin(x, y, 1) + f.lin(x, y, 2)) / 3.0;
+                    seen.push_back({x, y, 1.0 - l / f.grey});
+                }
+        return seen;
+    }
+
+    /// The RMS misfit of the model moved by (dx, dy), read bilinearly.
+    static double shadowMisfit(const std::vector<ShadowSeen>& seen, const std::vector<double>& model, double dx,
+                               double dy)
+    {
+        const int ix = static_cast<int>(std::floor(dx)), iy = static_cast<int>(std::floor(dy));
+        const double fx = dx - ix, fy = dy - iy;
+        auto at = [&](int x, int y) {
+            return x < 0 || y < 0 || x >= kWidth || y >= kHeight ? 0.0
+                                                                 : model[static_cast<std::size_t>(y) * kWidth + x];
+        };
+        double sum = 0.0;
+        for (const ShadowSeen& s : seen) {
+            const int sx = s.x - ix, sy = s.y - iy;
+            const double v = (at(sx, sy) * (1 - fx) + at(sx - 1, sy) * fx) * (1 - fy) +
+                             (at(sx, sy - 1) * (1 - fx) + at(sx - 1, sy - 1) * fx) * fy;
+            sum += (s.opacity - v) * (s.opacity - v);
+        }
+        return seen.empty() ? 1.0 : std::sqrt(sum / seen.size());
+    }
+
+    /// The offset that fits the model best, to whole pixels and then to
+    /// eighths of a pixel about it; answers the misfit there.
+    static double fitShadow(const std::vector<ShadowSeen>& seen, const std::vector<double>& model, double& bestX,
+                            double& bestY)
+    {
+        double best = 1e9;
+        for (int dy = -12; dy <= 12; ++dy)
+            for (int dx = -12; dx <= 12; ++dx)
+                if (const double e = shadowMisfit(seen, model, dx, dy); e < best) {
+                    best = e;
+                    bestX = dx;
+                    bestY = dy;
+                }
+        const double cx = bestX, cy = bestY;
+        for (int j = -8; j <= 8; ++j)
+            for (int i = -8; i <= 8; ++i)
+                if (const double e = shadowMisfit(seen, model, cx + i / 8.0, cy + j / 8.0); e < best) {
+                    best = e;
+                    bestX = cx + i / 8.0;
+                    bestY = cy + j / 8.0;
+                }
+        return best;
+    }
+
+    /// The shadow: its opacity where no face covers, fitted by the model's
+    /// shadow moved.
+    static void measureShadow(const StyleFrame& f, StyleMeasures& m)
+    {
+        const ShadowModels models = shadowModels(f.glyphs);
+        const std::vector<ShadowSeen> seen = shadowSeen(f, models);
+        m.shadowMisfit = fitShadow(seen, models.blurred, m.shadowX, m.shadowY);
+        double ux = 0.0, uy = 0.0;
+        m.unblurredMisfit = fitShadow(seen, models.sharp, ux, uy);
+    }
+
+    /// The ink's sum, its first moments and its second moments along x and y
+    /// within 14 pixels of the box, leaving out the pixels marked in others.
+    static void inkMoments(const std::array<int, 4>& b, const std::vector<double>& others,
+                           const std::function<double(int, int)>& ink, double out[5])
+    {
+        std::fill(out, out + 5, 0.0);
+        for (int y = std::max(0, b[1] - 14); y <= std::min(kHeight - 1, b[3] + 14); ++y)
+            for (int x = std::max(0, b[0] - 14); x <= std::min(kWidth - 1, b[2] + 14); ++x) {
+                if (others[static_cast<std::size_t>(y) * kWidth + x] > 0.0)
+                    continue;
+                const double w = ink(x, y);
+                out[0] += w;
+                out[1] += w * x;
+                out[2] += w * y;
+                out[3] += w * x * x;
+                out[4] += w * y * y;
+            }
+    }
+
+    /// The face blur: a Gaussian of deviation s adds s squared to the
+    /// variance of the ink along each axis and keeps the ink.
+    static void measureFaceBlur(const StyleFrame& f, StyleMeasures& m)
+    {
+        std::vector<double> face(static_cast<std::size_t>(kWidth) * kHeight, 0.0);
+        std::vector<double> others(face.size(), 0.0);
+        for (const StyledGlyph& g : f.glyphs)
+            for (std::size_t i = 0; i < face.size(); ++i)
+                (g.element == Element::kBlur ? face : others)[i] += g.coverage[i];
+        // Pixels the other words' faces and outlines reach stay out.
+        others = boxExtreme(others, 6, true);
+        const std::array<int, 4> b = inkBox(face);
+        double sharpMoments[5], blurMoments[5];
+        inkMoments(b, others, [&](int x, int y) { return face[static_cast<std::size_t>(y) * kWidth + x]; },
+                   sharpMoments);
+        inkMoments(
+            b, others,
+            [&](int x, int y) {
+                const double l = (f.lin(x, y, 0) + f.lin(x, y, 1) + f.lin(x, y, 2)) / 3.0;
+                return std::clamp((l - f.grey) / (1.0 - f.grey), 0.0, 1.0);
+            },
+            blurMoments);
+        auto variance = [](const double v[5], int axis) {
+            const double mean = v[1 + axis] / v[0];
+            return v[3 + axis] / v[0] - mean * mean;
+        };
+        if (sharpMoments[0] > 0.0 && blurMoments[0] > 0.0) {
+            m.blurInk = blurMoments[0] / sharpMoments[0];
+            m.blurX = std::sqrt(std::max(0.0, variance(blurMoments, 0) - variance(sharpMoments, 0)));
+            m.blurY = std::sqrt(std::max(0.0, variance(blurMoments, 1) - variance(sharpMoments, 1)));
+        }
+    }
+
+    /// The gradient: every pixel a glyph covers fully, its neighbours too,
+    /// has the gradient's colour at its centre.
+    static void measureGradient(const StyleFrame& f, StyleMeasures& m)
+    {
+        m.gradientWorst = 0.0;
+        for (const StyledGlyph& g : f.glyphs) {
             if (g.element != Element::kGradient)
                 continue;
             for (int y = 1; y < kHeight - 1; ++y)
@@ -1054,16 +1115,27 @@ protected:
                     bool full = true;
                     for (int j = -1; j <= 1 && full; ++j)
                         for (int i = -1; i <= 1 && full; ++i)
-                            full = cov(g, x + i, y + j) >= 0.999;
+                            full = StyleFrame::cov(g, x + i, y + j) >= 0.999;
                     if (!full)
                         continue;
                     const double t = std::clamp((x + 0.5 - g.x) / g.advance, 0.0, 1.0);
                     for (int c = 0; c < 3; ++c)
-                        m.gradientWorst = std::max(
-                            m.gradientWorst, std::abs(lin(x, y, c) - (kGradientFrom[c] * (1.0 - t) + kGradientTo[c] * t)));
+                        m.gradientWorst = std::max(m.gradientWorst, std::abs(f.lin(x, y, c) - (kGradientFrom[c] * (1.0 - t) +
+                                                                                            kGradientTo[c] * t)));
                     ++m.gradientPixels;
                 }
         }
+    }
+
+    static StyleMeasures measureStyles(const Picture& p, const std::vector<StyledGlyph>& glyphs)
+    {
+        const StyleFrame frame{p, glyphs};
+        StyleMeasures m;
+        measureOutlines(frame, m);
+        measureGlowReach(frame, m);
+        measureShadow(frame, m);
+        measureFaceBlur(frame, m);
+        measureGradient(frame, m);
         return m;
     }
 
