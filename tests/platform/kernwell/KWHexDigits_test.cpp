@@ -49,9 +49,10 @@ TEST(KWHexDigits, oneHundredAndTwentyEightBitsAreTheFirstThirtyTwoDigits)
     for (const Case& c : cases) {
         std::uint32_t words[4] = {};
         ASSERT_EQ(KWHex::readWords128(c.text, words), c.read) << c.text;
-        if (c.read)
+        if (c.read) {
             for (int w = 0; w < 4; ++w)
                 EXPECT_EQ(words[w], c.words[w]) << c.text << " word " << w;
+        }
     }
 }
 
