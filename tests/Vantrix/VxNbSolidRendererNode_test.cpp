@@ -37,6 +37,7 @@
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <rasterine/TextureHandle.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace vxnbsolidrenderernode_test {
 
