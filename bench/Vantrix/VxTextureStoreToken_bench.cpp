@@ -50,8 +50,7 @@ Fixture& fixture()
         auto* out = new Fixture();
         Rasterine::GL gl;
         const Rasterine::TextureHandle texture =
-            Rasterine::TextureHandle::create(
-                gl, Rasterine::TextureDescription(Rasterine::GLenums::kTexture2D, 4, 4, Rasterine::GLenums::kRGBA8));
+            Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(Rasterine::GLenums::kTexture2D, 4, 4, Rasterine::GLenums::kRGBA8));
         for (int i = 0; i < kTokens; ++i) {
             KWHash128 key;
             key.w0 = static_cast<std::uint32_t>(i + 1);

@@ -118,6 +118,29 @@ private:
     Rasterine::Framebuffer _framebuffer;
 };
 
+/// A kSize × kSize page of a solid renderer node drawn into a float RGBA
+/// texture of its own.
+struct SolidNodeTexturePage {
+    SolidNodeTexturePage(Rasterine::GL& gl, VxNbSolidRendererNode* node)
+        : texture(Rasterine::TextureHandle::create(
+              gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F))),
+          target(new NBGLTexture())
+    {
+        target->name = texture.getName();
+        target->target = GLe::kTexture2D;
+        target->internalFormat = GLe::kRGBA32F;
+        target->format = kNBFormatRGBAFloat;
+        target->rect = NBRect{0, 0, kSize, kSize};
+        page.rect = target->rect;
+        page.target = target;
+        page.node = node;
+    }
+
+    Rasterine::TextureHandle texture;
+    NBRef<NBGLTexture> target;
+    NBPage page;
+};
+
 /// The eye 500 in front of the sphere, and eye units to the kSize × kSize
 /// picture's clip space.
 Matrix sphereEyeView()
@@ -813,20 +836,8 @@ TEST_F(VxNbSolidRendererNodeGL, ADrawingThatThrowsMidTileFailsThePageAndRestores
     gl.getIntegerv(GLe::kProjectionStackDepth, &depthBefore[1]);
 
     NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene({}, KWPtr<VxSceneObject>(KWMakePtr<ThrowingSolid>())));
-    auto texture =
-        Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
-    NBRef<NBGLTexture> target(new NBGLTexture());
-    target->name = texture.getName();
-    target->target = GLe::kTexture2D;
-    target->internalFormat = GLe::kRGBA32F;
-    target->format = kNBFormatRGBAFloat;
-    target->rect = NBRect{0, 0, kSize, kSize};
-    NBPage page;
-    page.rect = target->rect;
-    page.target = target;
-    page.node = node.get();
-    EXPECT_THROW(node->RenderPage(&page), KWException);
+    SolidNodeTexturePage target(gl, node.get());
+    EXPECT_THROW(node->RenderPage(&target.page), KWException);
 
     int framebuffer = 0, depthAfter[2] = {0, 0};
     gl.getIntegerv(GLe::kFramebufferBinding, &framebuffer);
@@ -1085,22 +1096,11 @@ TEST_F(VxNbSolidRendererNodeShadowGL, APageGivesTheMaterialsShadowFlagsAndTheSha
             scene->addChild(KWPtr<VxSceneObject>(KWMakePtr<vxnbsolidrenderernode_test::ThrowingSolid>()));
         NBRef<VxNbSolidRendererNode> node = shadowNode(scene, 1);
         node->mode = mode;
-        auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
-        NBRef<NBGLTexture> target(new NBGLTexture());
-        target->name = texture.getName();
-        target->target = GLe::kTexture2D;
-        target->internalFormat = GLe::kRGBA32F;
-        target->format = kNBFormatRGBAFloat;
-        target->rect = NBRect{0, 0, kSize, kSize};
-        NBPage page;
-        page.rect = target->rect;
-        page.target = target;
-        page.node = node.get();
+        vxnbsolidrenderernode_test::SolidNodeTexturePage target(gl, node.get());
         if (mode == 1)
-            EXPECT_THROW(node->RenderPage(&page), KWException);
+            EXPECT_THROW(node->RenderPage(&target.page), KWException);
         else
-            EXPECT_EQ(node->RenderPage(&page), 0);
+            EXPECT_EQ(node->RenderPage(&target.page), 0);
         int materials = 0;
         for (VxSceneIterator<VxLayeredMaterial, VxSceneIteratorAlways> it(scene.get()); it; ++it, ++materials)
             EXPECT_TRUE(it->useShadows);

@@ -386,8 +386,7 @@ TEST_F(VxSolidUtilsGL, DepthBlurKeepsFocusAndFlatColourAndSpreadsAPointOutOfFocu
             if (point)
                 for (int k = 0; k < 4; ++k)
                     texels[std::size_t(((n / 2) * n + n / 2) * 4 + k)] = 1.0f;
-            Rasterine::TextureHandle colour = Rasterine::TextureHandle::create(
-                gl, {gle::kTexture2D, n, n, gle::kRGBA16F});
+            Rasterine::TextureHandle colour = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, n, n, gle::kRGBA16F});
             colour.texImage2D(gl, 0, gle::kRGBA, gle::kFloat, texels.data());
             const Rasterine::TextureHandle depth =
                 depthTexture(gl, n, std::vector<float>(std::size_t(n * n), float(tile.windowDepth(z))));
