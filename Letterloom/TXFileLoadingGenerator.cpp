@@ -4,6 +4,7 @@
 
 #include <Talvex/Document/QVObjCDocument.h>
 
+#include <kernwell/KWHexDigits.h>
 #include <kernwell/KWScope.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -43,17 +44,6 @@ std::vector<std::string> txflSplit(const std::string& path)
             return parts;
         at = slash + 1;
     }
-}
-
-int txflHex(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The project file a stream reads or writes, when it is one.
@@ -145,8 +135,8 @@ std::string TXFileLoadingGenerator::pathFromURLString(const std::string& text)
         }
         if (i + 2 >= rest.size())
             return {};
-        const int high = txflHex(rest[i + 1]);
-        const int low = txflHex(rest[i + 2]);
+        const int high = KWHex::digitValue(rest[i + 1]);
+        const int low = KWHex::digitValue(rest[i + 2]);
         if (high < 0 || low < 0)
             return {};
         path += char(high * 16 + low);

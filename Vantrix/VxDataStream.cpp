@@ -1,5 +1,7 @@
 #include <Vantrix/VxDataStream.h>
 
+#include <kernwell/KWHexDigits.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -17,17 +19,6 @@ std::map<std::string, VxInputStream::Factory>& factories()
 }
 
 VxString quoted(const VxString& text) { return VxString(std::string("\"") + text.str() + "\""); }
-
-int hexValue(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isWordChar(int c) { return std::isalnum(c) || c == '_'; }
 bool isNumberChar(int c) { return std::isdigit(c) || c == '-' || c == '.'; }
@@ -326,7 +317,7 @@ void vx_undump_data(VxInputStream& in, unsigned char* bytes, int n)
     if (static_cast<int>(digits.size()) != 2 * n)
         throw KWIOException("bad hexadecimal string length");
     for (int i = 0; i < n; ++i)
-        bytes[i] = static_cast<unsigned char>(16 * hexValue(digits[2 * i]) + hexValue(digits[2 * i + 1]));
+        bytes[i] = static_cast<unsigned char>(16 * KWHex::digitValue(digits[2 * i]) + KWHex::digitValue(digits[2 * i + 1]));
 }
 
 VxInputStream& read(VxInputStream& in, double& value)

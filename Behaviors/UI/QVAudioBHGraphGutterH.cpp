@@ -1,9 +1,7 @@
 #include "QVAudioBHGraphGutterH.h"
 
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVAudioBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/Document/QVDocument.h>
 
 #include <paramlink/QVChannelUint32.h>
 
@@ -11,39 +9,31 @@
 #include <ui/Painter.h>
 
 #include <algorithm>
-#include <cmath>
 
 QVAudioBHGraphGutterH::~QVAudioBHGraphGutterH() = default;
 
-ui::Point QVAudioBHGraphGutterH::location(const ui::Event& e) const
+ui::Rect QVAudioBHGraphGutterH::handleBox(bool upper) const
 {
-    return convertFromWindow(e.locationInWindow);
+    QVAudioBehavior* b = behavior();
+    QVScene* s = scene();
+    if (!b || !s)
+        return ui::Rect();
+    const ui::Rect bounds = this->bounds();
+    const QVAudioBHFrequencyAxis axis = QVAudioBHFrequencyAxis::of(*b);
+    const double scale = axis.scale(bounds.width(), false);
+    const QVChannelUint32& channel = upper ? b->getHighFrequencyChannel() : b->getLowFrequencyChannel();
+    const double x = axis.x(channel.getValueAsDouble(s->getCurrentTime()), scale);
+    return ui::Rect(bounds.minX() + x - (upper ? kHandleSize : 0), 0, kHandleSize, kHandleSize);
 }
 
 ui::Rect QVAudioBHGraphGutterH::lowHandleBox() const
 {
-    QVAudioBehavior* b = behavior();
-    QVScene* s = scene();
-    if (!b || !s)
-        return ui::Rect();
-    const ui::Rect bounds = this->bounds();
-    const QVAudioBHFrequencyAxis axis = QVAudioBHFrequencyAxis::of(*b);
-    const double scale = axis.scale(bounds.width(), false);
-    const double low = b->getLowFrequencyChannel().getValueAsDouble(s->getCurrentTime());
-    return ui::Rect(bounds.minX() + axis.x(low, scale), 0, kHandleSize, kHandleSize);
+    return handleBox(false);
 }
 
 ui::Rect QVAudioBHGraphGutterH::highHandleBox() const
 {
-    QVAudioBehavior* b = behavior();
-    QVScene* s = scene();
-    if (!b || !s)
-        return ui::Rect();
-    const ui::Rect bounds = this->bounds();
-    const QVAudioBHFrequencyAxis axis = QVAudioBHFrequencyAxis::of(*b);
-    const double scale = axis.scale(bounds.width(), false);
-    const double high = b->getHighFrequencyChannel().getValueAsDouble(s->getCurrentTime());
-    return ui::Rect(bounds.minX() + axis.x(high, scale) - kHandleSize, 0, kHandleSize, kHandleSize);
+    return handleBox(true);
 }
 
 void QVAudioBHGraphGutterH::draw(ui::Painter& painter, const ui::Rect& dirty)
@@ -93,14 +83,8 @@ void QVAudioBHGraphGutterH::mouseDown(const ui::Event& e)
         _selectedChannel = &b->getHighFrequencyChannel();
         _startingValue = axis.x(_selectedChannel->getValueAsDouble(now), scale);
     }
-    if (!_selectedChannel)
-        return;
-    s->startCaptureModifiedChannels(QVLocalizedString(KWString("Undo Audio Graph Move")));
-    if (_selectedChannel->isAnimated() && _selectedChannel->hasKeypointAt(now))
-        _selectedChannel->addKeypointAt(now);
-    setNeedsDisplay();
-    if (_pDocument)
-        _pDocument->postNotification(8);
+    if (_selectedChannel)
+        beginDrag(*s, now);
 }
 
 void QVAudioBHGraphGutterH::mouseDragged(const ui::Event& e)
@@ -118,23 +102,5 @@ void QVAudioBHGraphGutterH::mouseDragged(const ui::Event& e)
         f = lowest;
     else
         f = std::min(f, _selectedChannel->getSliderMax());
-    if (!std::isfinite(f))
-        return;
-    _selectedChannel->setValue(s->getCurrentTime(), f, false);
-    setNeedsDisplay();
-    if (_pDocument)
-        _pDocument->postNotification(4);
-}
-
-void QVAudioBHGraphGutterH::mouseUp(const ui::Event& e)
-{
-    (void)e;
-    if (!_selectedChannel)
-        return;
-    if (QVScene* s = scene())
-        s->endCaptureModifiedChannels();
-    setNeedsDisplay();
-    _selectedChannel = nullptr;
-    if (_pDocument)
-        _pDocument->postNotification(8);
+    writeDragValue(*s, f);
 }

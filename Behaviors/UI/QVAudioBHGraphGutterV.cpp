@@ -1,9 +1,7 @@
 #include "QVAudioBHGraphGutterV.h"
 
-#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVAudioBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/Document/QVDocument.h>
 
 #include <paramlink/QVChannelDouble.h>
 
@@ -11,35 +9,29 @@
 #include <ui/Painter.h>
 
 #include <algorithm>
-#include <cmath>
 
 QVAudioBHGraphGutterV::~QVAudioBHGraphGutterV() = default;
 
-ui::Point QVAudioBHGraphGutterV::location(const ui::Event& e) const
+ui::Rect QVAudioBHGraphGutterV::handleBox(bool upper) const
 {
-    return convertFromWindow(e.locationInWindow);
+    QVAudioBehavior* b = behavior();
+    QVScene* s = scene();
+    if (!b || !s)
+        return ui::Rect();
+    const ui::Rect bounds = this->bounds();
+    const QVChannelDouble& channel = upper ? b->getCeilingChannel() : b->getFloorChannel();
+    const double y = bounds.height() * channel.getValueAsDouble(s->getCurrentTime());
+    return ui::Rect(0, bounds.minY() + y - (upper ? kHandleSize : 0), kHandleSize, kHandleSize);
 }
 
 ui::Rect QVAudioBHGraphGutterV::floorHandleBox() const
 {
-    QVAudioBehavior* b = behavior();
-    QVScene* s = scene();
-    if (!b || !s)
-        return ui::Rect();
-    const ui::Rect bounds = this->bounds();
-    const double floor = b->getFloorChannel().getValueAsDouble(s->getCurrentTime());
-    return ui::Rect(0, bounds.minY() + bounds.height() * floor, kHandleSize, kHandleSize);
+    return handleBox(false);
 }
 
 ui::Rect QVAudioBHGraphGutterV::ceilingHandleBox() const
 {
-    QVAudioBehavior* b = behavior();
-    QVScene* s = scene();
-    if (!b || !s)
-        return ui::Rect();
-    const ui::Rect bounds = this->bounds();
-    const double ceiling = b->getCeilingChannel().getValueAsDouble(s->getCurrentTime());
-    return ui::Rect(0, bounds.minY() + bounds.height() * ceiling - kHandleSize, kHandleSize, kHandleSize);
+    return handleBox(true);
 }
 
 void QVAudioBHGraphGutterV::draw(ui::Painter& painter, const ui::Rect& dirty)
@@ -86,12 +78,7 @@ void QVAudioBHGraphGutterV::mouseDown(const ui::Event& e)
     if (!_selectedChannel)
         return;
     _startingValue = _selectedChannel->getValueAsDouble(now);
-    s->startCaptureModifiedChannels(QVLocalizedString(KWString("Undo Audio Graph Move")));
-    if (_selectedChannel->isAnimated() && _selectedChannel->hasKeypointAt(now))
-        _selectedChannel->addKeypointAt(now);
-    setNeedsDisplay();
-    if (_pDocument)
-        _pDocument->postNotification(8);
+    beginDrag(*s, now);
 }
 
 void QVAudioBHGraphGutterV::mouseDragged(const ui::Event& e)
@@ -101,23 +88,5 @@ void QVAudioBHGraphGutterV::mouseDragged(const ui::Event& e)
         return;
     const ui::Point p = location(e);
     const double v = std::clamp((p.y - _startingLocation.y) / bounds().height() + _startingValue, 0.0, 1.0);
-    if (!std::isfinite(v))
-        return;
-    _selectedChannel->setValue(s->getCurrentTime(), v, false);
-    setNeedsDisplay();
-    if (_pDocument)
-        _pDocument->postNotification(4);
-}
-
-void QVAudioBHGraphGutterV::mouseUp(const ui::Event& e)
-{
-    (void)e;
-    if (!_selectedChannel)
-        return;
-    if (QVScene* s = scene())
-        s->endCaptureModifiedChannels();
-    setNeedsDisplay();
-    _selectedChannel = nullptr;
-    if (_pDocument)
-        _pDocument->postNotification(8);
+    writeDragValue(*s, v);
 }

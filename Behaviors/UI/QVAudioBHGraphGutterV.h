@@ -5,39 +5,21 @@
 // at each end. Dragging a handle sets its value (one undo step from press
 // to release), within 0 to 1.
 
-#include <Behaviors/UI/QVAudioBHAccessoryView.h>
+#include <Behaviors/UI/QVAudioBHGraphGutter.h>
 
-#include <ui/Geometry.h>
-
-class QVChannel;
-
-class BH_EXPORT QVAudioBHGraphGutterV : public QVAudioBHAccessoryView {
+class BH_EXPORT QVAudioBHGraphGutterV : public QVAudioBHGraphGutter {
 public:
-    static constexpr double kHandleSize = 8;
-
-    using QVAudioBHAccessoryView::QVAudioBHAccessoryView;
+    using QVAudioBHGraphGutter::QVAudioBHGraphGutter;
     ~QVAudioBHGraphGutterV() override;
-
-    void setIsHUD(bool on) { _isHUD = on; }
-    bool isHUD() const { return _isHUD; }
-    bool acceptsFirstMouse() const { return true; }
-    bool mouseDownCanMoveWindow() const { return false; }
-    void flagsChanged(const ui::Event&) override {}
 
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
-    void mouseUp(const ui::Event& e) override;
 
     ui::Rect floorHandleBox() const;
     ui::Rect ceilingHandleBox() const;
-    QVChannel* selectedChannel() const { return _selectedChannel; }
 
 private:
-    ui::Point location(const ui::Event& e) const;
-
-    bool _isHUD = false;
-    QVChannel* _selectedChannel = nullptr;
-    ui::Point _startingLocation;
-    double _startingValue = 0;
+    /// The box of the floor or the ceiling handle (empty without the behaviour).
+    ui::Rect handleBox(bool upper) const;
 };

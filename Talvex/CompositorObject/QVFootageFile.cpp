@@ -24,6 +24,7 @@
 #include <footloom/FLMediaLimits.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLReader.h>
+#include <kernwell/KWHexDigits.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -96,24 +97,13 @@ std::string escapeLocation(const std::string& path)
     return out;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 /// Undoes %XX escapes; a '%' not followed by two hex digits stays as it is.
 std::string unescapeLocation(const std::string& text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+            const int high = KWHex::digitValue(text[i + 1]), low = KWHex::digitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;

@@ -13,6 +13,7 @@
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLReader.h>
 #include <footloom/FLSequence.h>
+#include <kernwell/KWHexDigits.h>
 #include <runtime/Locations.h>
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
@@ -83,15 +84,7 @@ std::size_t sharedTrailingFolders(const std::string& a, const std::string& b)
 
 std::string unescapePercent(const std::string& text)
 {
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    const auto hex = KWHex::digitValue;
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {

@@ -14,6 +14,7 @@
 #include <runtime/Log.h>
 #include <runtime/UserDefaults.h>
 
+#include <kernwell/KWHexDigits.h>
 #include <kernwell/KWURL.h>
 
 #include <algorithm>
@@ -33,17 +34,6 @@ std::function<Rasterine::Context*()>& currentContextHook()
 rt::UserDefaults& controllerDefaults()
 {
     return QVPreferenceManager::Instance()->userDefaults();
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 /// The log line of the batch tool for an extension, or null for other files.
@@ -110,8 +100,8 @@ std::string QVDocumentController::pathFromURLString(const std::string& text)
         const std::string rest = text.substr(7);
         for (std::size_t i = 0; i < rest.size(); ++i) {
             if (rest[i] == '%') {
-                const int high = i + 2 < rest.size() ? hexValue(rest[i + 1]) : -1;
-                const int low = i + 2 < rest.size() ? hexValue(rest[i + 2]) : -1;
+                const int high = i + 2 < rest.size() ? KWHex::digitValue(rest[i + 1]) : -1;
+                const int low = i + 2 < rest.size() ? KWHex::digitValue(rest[i + 2]) : -1;
                 if (high < 0 || low < 0)
                     return std::string();
                 path += char(high * 16 + low);

@@ -4,6 +4,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <kernwell/KWHexDigits.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVFactories.h>
 #include <runtime/FileSystem.h>
@@ -28,17 +29,6 @@ ContentCache& contentCache()
 {
     static ContentCache cache;
     return cache;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Where the root's children of one name lie in a file, found by the XML
@@ -113,17 +103,9 @@ bool QVFileSystemLibEntry::lookupInXMLCache()
     if (!item.valueForKey("isScene").isNull())
         setFlags(kDocumentFile);
     const rt::PropertyList type = item.valueForKey("type");
-    if (type.isString() && type.string().size() >= 32) {
+    if (type.isString()) {
         std::uint32_t words[4] = {};
-        bool complete = true;
-        for (int i = 0; i < 32 && complete; ++i) {
-            const int digit = hexDigit(type.string()[static_cast<std::size_t>(i)]);
-            if (digit < 0)
-                complete = false;
-            else
-                words[i / 8] = words[i / 8] << 4 | static_cast<std::uint32_t>(digit);
-        }
-        if (complete)
+        if (KWHex::readWords128(type.string(), words))
             setFactoryID(KWUUID(words[0], words[1], words[2], words[3]));
     }
     return true;

@@ -14,6 +14,17 @@
 
 QVCacheDisplay::~QVCacheDisplay() = default;
 
+void QVCacheDisplay::moveCacheDisplay(QVCacheDisplayManager*& current, QVCacheDisplayManager* next)
+{
+    if (current == next)
+        return;
+    if (current)
+        current->removeDisplay(this);
+    current = next;
+    if (current)
+        current->addDisplay(this);
+}
+
 QVCacheDisplayCanvas::~QVCacheDisplayCanvas() = default;
 
 void QVCacheDisplayCanvas::addCacheDisplayObserver(QVCacheDisplayManager*) {}

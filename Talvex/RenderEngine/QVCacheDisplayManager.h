@@ -32,6 +32,12 @@ public:
     virtual void setCacheDisplayManager(QVCacheDisplayManager* manager) = 0;
     /// Redraws the cached range.
     virtual void updateCacheDisplay() = 0;
+
+protected:
+    /// What `setCacheDisplayManager` does for a display that keeps its
+    /// manager in `current`: nothing when `next` is that manager already,
+    /// otherwise leaves it and joins `next` (null joins none).
+    void moveCacheDisplay(QVCacheDisplayManager*& current, QVCacheDisplayManager* next);
 };
 
 /// What the manager needs of the canvas it shows the cache of.

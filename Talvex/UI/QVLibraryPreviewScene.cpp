@@ -75,6 +75,17 @@ QVDocument* newPreviewDocument()
     return document;
 }
 
+/// A new preview document that has a scene, or null (nothing left behind).
+QVDocument* newPreviewDocumentWithScene()
+{
+    QVDocument* document = newPreviewDocument();
+    if (!document->getScene()) {
+        delete document;
+        return nullptr;
+    }
+    return document;
+}
+
 bool previewFactoryIsKindOf(const QVFactoryBase* object, const KWUUID& type)
 {
     const QVFactory* factory = object ? object->getFactory() : nullptr;
@@ -157,12 +168,10 @@ std::shared_ptr<QVLibraryPreviewCtrl> contentPreviewController(QVLibraryEntry& e
     if (!object)
         return nullptr;
     // 2.
-    QVDocument* document = newPreviewDocument();
-    QVScene* scene = document->getScene();
-    if (!scene) {
-        delete document;
+    QVDocument* document = newPreviewDocumentWithScene();
+    if (!document)
         return nullptr;
-    }
+    QVScene* scene = document->getScene();
     const KWTimeRange twoSeconds(kCMTimeZero, previewSceneTwoSeconds());
     scene->setTimeRange(twoSeconds);
     const CMTime frame = scene->getFrameDuration();
@@ -316,12 +325,10 @@ std::shared_ptr<QVLibraryPreviewCtrl> QVMakeGeneratorPreviewController(QVLibrary
     if (!factory)
         return nullptr;
     // 1.
-    QVDocument* document = newPreviewDocument();
-    QVScene* scene = document->getScene();
-    if (!scene) {
-        delete document;
+    QVDocument* document = newPreviewDocumentWithScene();
+    if (!document)
         return nullptr;
-    }
+    QVScene* scene = document->getScene();
     // 2.
     const std::string& name = entry.getName();
     const std::size_t slash = name.rfind('/');

@@ -35,13 +35,7 @@ QVTimebarViewBase::~QVTimebarViewBase()
 
 void QVTimebarViewBase::setCacheDisplayManager(QVCacheDisplayManager* manager)
 {
-    if (_cacheDisplayManager == manager)
-        return;
-    if (_cacheDisplayManager)
-        _cacheDisplayManager->removeDisplay(this);
-    _cacheDisplayManager = manager;
-    if (_cacheDisplayManager)
-        _cacheDisplayManager->addDisplay(this);
+    moveCacheDisplay(_cacheDisplayManager, manager);
 }
 
 void QVTimebarViewBase::updateCacheDisplay()

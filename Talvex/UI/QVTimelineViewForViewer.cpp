@@ -277,11 +277,5 @@ void QVTimelineViewForViewer::drawBackground(ui::Painter& painter, const ui::Rec
 
 void QVTimelineViewForViewer::setCacheDisplayManager(QVCacheDisplayManager* manager)
 {
-    if (_cacheDisplayManager == manager)
-        return;
-    if (_cacheDisplayManager)
-        _cacheDisplayManager->removeDisplay(this);
-    _cacheDisplayManager = manager;
-    if (_cacheDisplayManager)
-        _cacheDisplayManager->addDisplay(this);
+    moveCacheDisplay(_cacheDisplayManager, manager);
 }

@@ -73,6 +73,8 @@
 #include <rasterine/TextureHandle.h>
 #include <rasterine/GLConstants.h>
 
+#include "GLBenchContext.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -256,28 +258,9 @@ void BareScanline(benchmark::State& state)
 
 // ---- The same on GL -------------------------------------------------------------------------------
 
-// One GL context for the program, current on the benchmark thread.
-bool glReady(benchmark::State& state)
-{
-    static Rasterine::ContextPtr context;
-    static std::string why;
-    if (!context) {
-        if (!Rasterine::contextsAvailable(&why)) {
-            state.SkipWithError(("no OpenGL context: " + why).c_str());
-            return false;
-        }
-        context = Rasterine::makeSharedContext();
-    }
-    if (!context->isCurrent() && !context->makeCurrent()) {
-        state.SkipWithError("the OpenGL context could not be made current");
-        return false;
-    }
-    return true;
-}
-
 void ShapeGL(benchmark::State& state)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     Star star;
     NBRef<NBGLRenderer> renderer = NBMakeRef<NBGLRenderer>();
@@ -329,7 +312,7 @@ void main()
 // per-component maximum.
 void BareGLDrawArrays(benchmark::State& state)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     Star star;
     NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
@@ -354,14 +337,16 @@ void BareGLDrawArrays(benchmark::State& state)
             for (int c = 0; c < 4; ++c)
                 ramp[static_cast<std::size_t>((j * 64 + i) * 4 + c)] = (*profile)[std::size_t(i)] * (*profile)[std::size_t(j)];
     Rasterine::GL gl;
-    const Rasterine::TextureHandle edge = Rasterine::TextureHandle::create(gl, {0x0DE1, 64, 64, 0x8814});
+    const Rasterine::TextureHandle edge = Rasterine::TextureHandle::create(
+        gl, {GLe::kTexture2D, 64, 64, GLe::kRGBA32F});
     gl.bindTexture(GLe::kTexture2D, edge.getName());
     gl.texSubImage2D(GLe::kTexture2D, 0, 0, 0, 64, 64, GLe::kRGBA, GLe::kFloat, ramp.data());
     gl.texParameteri(GLe::kTexture2D, GLe::kTextureMinFilter, GLe::kLinear); // linear
     gl.texParameteri(GLe::kTexture2D, GLe::kTextureMagFilter, GLe::kLinear);
     gl.texParameteri(GLe::kTexture2D, GLe::kTextureWrapS, GLe::kClampToEdge); // clamp to edge
     gl.texParameteri(GLe::kTexture2D, GLe::kTextureWrapT, GLe::kClampToEdge);
-    const Rasterine::TextureHandle target = Rasterine::TextureHandle::create(gl, {0x0DE1, kWidth, kHeight, 0x8814});
+    const Rasterine::TextureHandle target = Rasterine::TextureHandle::create(
+        gl, {GLe::kTexture2D, kWidth, kHeight, GLe::kRGBA32F});
     Rasterine::Framebuffer fbo(gl);
     fbo.attachTexture(gl, GLe::kColorAttachment0, target);
     fbo.bind(gl);

@@ -22,6 +22,8 @@
 #include <rasterine/ProgramHandle.h>
 #include <rasterine/TextureHandle.h>
 
+#include "GLBenchContext.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -38,24 +40,6 @@ using V3 = KWVector3<double>;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kLights = 8;
-
-bool glReady(benchmark::State& state)
-{
-    static Rasterine::ContextPtr context;
-    static std::string why;
-    if (!context) {
-        if (!Rasterine::contextsAvailable(&why)) {
-            state.SkipWithError(("no OpenGL context: " + why).c_str());
-            return false;
-        }
-        context = Rasterine::makeSharedContext();
-    }
-    if (!context->isCurrent() && !context->makeCurrent()) {
-        state.SkipWithError("the OpenGL context could not be made current");
-        return false;
-    }
-    return true;
-}
 
 /// Eight white point lights 20 to 200 in front of the layer, anywhere over
 /// it (a fixed seed), with some distance attenuation.
@@ -115,7 +99,7 @@ struct Surface {
 /// alone (2: one bare page, for the cost of a page and its read-back).
 void renderLightSet(benchmark::State& state, int part)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     Surface surface;
     VxLightSet set;
@@ -181,7 +165,7 @@ const char* const kFragment =
 
 void BM_HandWrittenProgram8PointLights(benchmark::State& state)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     Rasterine::GL gl;
     const Rasterine::ProgramHandle program = Rasterine::makeProgramHandle(kVertex, kFragment);

@@ -24,6 +24,8 @@
 
 #include <rasterine/Context.h>
 
+#include "GLBenchContext.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -275,27 +277,9 @@ void BM_SummedAreaDefocus20(benchmark::State& state)
         state.counters["bruteOverTable"] = gBruteDisk / seconds;
 }
 
-bool glReady(benchmark::State& state)
-{
-    static Rasterine::ContextPtr context;
-    static std::string why;
-    if (!context) {
-        if (!Rasterine::contextsAvailable(&why)) {
-            state.SkipWithError(("no OpenGL context: " + why).c_str());
-            return false;
-        }
-        context = Rasterine::makeSharedContext();
-    }
-    if (!context->isCurrent() && !context->makeCurrent()) {
-        state.SkipWithError("the OpenGL context could not be made current");
-        return false;
-    }
-    return true;
-}
-
 void glRender(benchmark::State& state, const NBRef<NBNode>& node, int inputs, int rows = kHeight)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     const NBRect whole = NBRectMake4i(-kMargin, -kMargin, kWidth + kMargin, kHeight + kMargin);
     NBRef<NBBitmap> b = NBMakeRef<NBBitmap>(gFrame.in.data(), sizeof(NBVec4f) * kInW, whole, kNBFormatRGBAFloat);

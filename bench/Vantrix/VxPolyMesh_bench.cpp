@@ -53,7 +53,7 @@ Scene& scene()
         out.context = Rasterine::makeSharedContext();
         out.context->makeCurrent();
         Rasterine::GL gl;
-        out.colour = Rasterine::TextureHandle::create(gl, {0x0DE1, kSize, kSize, 0x8058});
+        out.colour = Rasterine::TextureHandle::create(gl, {GLe::kTexture2D, kSize, kSize, GLe::kRGBA8});
         out.framebuffer = std::make_unique<Rasterine::Framebuffer>(gl);
         out.framebuffer->attachTexture(gl, GLe::kColorAttachment0, out.colour);
         out.framebuffer->bind(gl);

@@ -24,6 +24,8 @@
 #include <rasterine/TextureHandle.h>
 #include <rasterine/GLConstants.h>
 
+#include "GLBenchContext.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -38,24 +40,6 @@ using Matrix = KWMatrix44Tmpl<double>;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kTriangles = 100000;
-
-bool glReady(benchmark::State& state)
-{
-    static Rasterine::ContextPtr context;
-    static std::string why;
-    if (!context) {
-        if (!Rasterine::contextsAvailable(&why)) {
-            state.SkipWithError(("no OpenGL context: " + why).c_str());
-            return false;
-        }
-        context = Rasterine::makeSharedContext();
-    }
-    if (!context->isCurrent() && !context->makeCurrent()) {
-        state.SkipWithError("the OpenGL context could not be made current");
-        return false;
-    }
-    return true;
-}
 
 /// Triangles of about 12 pixels a side anywhere over the frame, at random
 /// depths between −100 and 100, each flat with its own normal.
@@ -113,7 +97,7 @@ Matrix projection()
 
 void BM_RenderScene(benchmark::State& state)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     Rasterine::GL gl;
     const KWPtr<VxPolyMesh> mesh = randomMesh();
@@ -143,7 +127,7 @@ void BM_RenderScene(benchmark::State& state)
 
 void BM_BareDraw(benchmark::State& state)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     Rasterine::GL gl;
     const KWPtr<VxPolyMesh> mesh = randomMesh();

@@ -13,6 +13,8 @@
 #include <rasterine/TextureHandle.h>
 #include <rasterine/GLConstants.h>
 
+#include "GLBenchContext.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,24 +27,6 @@
 namespace {
 
 constexpr int kTokens = 4096;
-
-bool glReady(benchmark::State& state)
-{
-    static Rasterine::ContextPtr context;
-    static std::string why;
-    if (!context) {
-        if (!Rasterine::contextsAvailable(&why)) {
-            state.SkipWithError(("no OpenGL context: " + why).c_str());
-            return false;
-        }
-        context = Rasterine::makeSharedContext();
-    }
-    if (!context->isCurrent() && !context->makeCurrent()) {
-        state.SkipWithError("the OpenGL context could not be made current");
-        return false;
-    }
-    return true;
-}
 
 /// A factory whose texture is one shared name made elsewhere: the bench
 /// measures the look-up, not the making.
@@ -86,7 +70,7 @@ Fixture& fixture()
 
 void BM_RedeemHit(benchmark::State& state)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     Fixture& f = fixture();
     Rasterine::GL gl; // a draw has its wrapper at hand
@@ -98,7 +82,7 @@ void BM_RedeemHit(benchmark::State& state)
 
 void BM_BareMapLookup(benchmark::State& state)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     Fixture& f = fixture();
     for (auto _ : state)

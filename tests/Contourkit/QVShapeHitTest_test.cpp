@@ -217,7 +217,7 @@ TEST_F(QVShapeHitTestGL, TheOnscreenCurveDrawsItsSegmentsAndRestoresTheState)
         gl.getFloatv(GLe::kCurrentColor, colour); // the current colour
         EXPECT_FLOAT_EQ(colour[0], 0.1f);
         EXPECT_FLOAT_EQ(colour[3], 0.4f);
-        EXPECT_EQ(gl.isEnabled(0x0BE2), 0) << "blending off again";
+        EXPECT_EQ(gl.isEnabled(GLe::kBlend), 0) << "blending off again";
         int depth = 0;
         gl.getIntegerv(GLe::kModelviewStackDepth, &depth); // the model-view stack depth
         EXPECT_EQ(depth, 1);

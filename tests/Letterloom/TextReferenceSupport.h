@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -118,15 +119,25 @@ inline std::pair<std::string, int> fontFile(const std::string& postScriptName)
 }
 
 /// The sample's XML with every generated identifier replaced by "#n", n its
-/// order of first appearance, so two writes of one model compare equal.
+/// order of first appearance, so two writes of one model compare equal. A
+/// parameter's value or default that names one of those objects (a texture's
+/// image layer, a media reference) is an identifier too; any other number is
+/// kept.
 inline std::string withIDsByOrder(const std::string& xml)
 {
+    const std::regex named("(?:id|style)=\"([0-9]{5,})\"");
+    std::set<std::string> ids;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), named), end; it != end; ++it)
+        ids.insert((*it)[1].str());
     std::map<std::string, std::size_t> order;
     std::string out;
-    const std::regex number("(?:id|style)=\"([0-9]{5,})\"|<(?:currentObject|activeLayer)>([0-9]{5,})<");
+    const std::regex number(
+        "(?:id|style)=\"([0-9]{5,})\"|<(?:currentObject|activeLayer)>([0-9]{5,})<|(?:value|default)=\"([0-9]{5,})\"");
     auto at = xml.cbegin();
     for (std::sregex_iterator it(xml.begin(), xml.end(), number), end; it != end; ++it) {
-        const auto& digits = (*it)[1].matched ? (*it)[1] : (*it)[2];
+        const auto& digits = (*it)[1].matched ? (*it)[1] : (*it)[2].matched ? (*it)[2] : (*it)[3];
+        if ((*it)[3].matched && !ids.count(digits.str()))
+            continue;
         out.append(at, digits.first);
         const auto [entry, added] = order.emplace(digits.str(), order.size());
         out += "#" + std::to_string(entry->second);

@@ -124,4 +124,20 @@ TEST_F(TextSamplesTest, TheSampleReadsAndWritesBackToTheSameBytes)
     EXPECT_EQ(save(document), committed);
 }
 
+TEST(TextSampleIdentifiers, AValueNamingAnObjectIsRenumberedWithItAndOtherNumbersStay)
+{
+    // One model written twice, its objects numbered from elsewhere in the
+    // process: the texture's image value names the layer written after it.
+    const auto sample = [](const std::string& layer, const std::string& other, const std::string& image) {
+        return "<style id=\"" + other + "\"><parameter name=\"Image\" value=\"" + image +
+               "\" default=\"0\"/><parameter name=\"Seed\" value=\"48213\"/></style><layer id=\"" + layer +
+               "\"/>";
+    };
+    EXPECT_EQ(withIDsByOrder(sample("10005", "10004", "10005")), withIDsByOrder(sample("115541", "115540", "115541")));
+    EXPECT_NE(withIDsByOrder(sample("10005", "10004", "10005")), withIDsByOrder(sample("115541", "115540", "115540")))
+        << "a value naming another object is a different model";
+    EXPECT_NE(withIDsByOrder(sample("10005", "10004", "10005")).find("value=\"48213\""), std::string::npos)
+        << "a number that names no object is kept";
+}
+
 } // namespace textsamples_test

@@ -335,7 +335,8 @@ protected:
             for (int y = 0; y < kSide; ++y)
                 rows.insert(rows.end(), bitmap->getRowAddress(y), bitmap->getRowAddress(y) + 4 * kSide);
             Rasterine::GL gl;
-            texture = Rasterine::TextureHandle::create(gl, {0x0DE1 /* 2-D */, kSide, kSide, 0x8058 /* RGBA8 */});
+            texture = Rasterine::TextureHandle::create(
+                gl, {Rasterine::GLenums::kTexture2D, kSide, kSide, Rasterine::GLenums::kRGBA8});
             texture.texImage2D(gl, 0, Rasterine::GLenums::kRGBA, Rasterine::GLenums::kUnsignedByte, rows.data());
             if (entry == Entry::kTextureHandleNode)
                 return VxNimbrel::createTextureHandleNode(texture, kNBFormatRGBA8, nullptr,

@@ -139,9 +139,9 @@ TEST_F(VxFBOCompositorGL, SampleCountsAndTheStateLeftBehind)
             gl.disable(GLe::kScissorTest);
         gl.disable(GLe::kCullFace);
         compositor.endDrawToFBO();
-        EXPECT_EQ(gl.isEnabled(0x0C11) != 0, scissor) << "the scissor test as it was";
-        EXPECT_NE(gl.isEnabled(0x0B44), 0) << "culling on after a pass";
-        EXPECT_EQ(gl.isEnabled(0x0B71), 0) << "the depth test as it was";
+        EXPECT_EQ(gl.isEnabled(GLe::kScissorTest) != 0, scissor) << "the scissor test as it was";
+        EXPECT_NE(gl.isEnabled(GLe::kCullFace), 0) << "culling on after a pass";
+        EXPECT_EQ(gl.isEnabled(GLe::kDepthTest), 0) << "the depth test as it was";
     }
     gl.disable(GLe::kScissorTest);
     Rasterine::Framebuffer::unbind(gl);

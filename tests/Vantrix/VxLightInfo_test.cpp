@@ -155,7 +155,7 @@ TEST_F(VxDepthPeelGL, PeelAndScreenCoordinateCallTheSnippet)
     Rasterine::GL gl;
     // A depth map of 0.5 everywhere: fragments deeper than window depth 0.5
     // (coordinate z above 0) pass the peel.
-    Rasterine::TextureHandle depth = Rasterine::TextureHandle::create(gl, {0x0DE1, 1, 1, kRGBA32F});
+    Rasterine::TextureHandle depth = Rasterine::TextureHandle::create(gl, {GLe::kTexture2D, 1, 1, kRGBA32F});
     const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
     gl.bindTexture(GLe::kTexture2D, depth.getName());
     gl.texSubImage2D(GLe::kTexture2D, 0, 0, 0, 1, 1, GLe::kRGBA, GLe::kFloat, half);

@@ -37,6 +37,7 @@
 
 #include <rasterine/Framebuffer.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <rasterine/TextureHandle.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace GLe = Rasterine::GLenums;
 
 namespace vxnbsolidrenderernode_test {
 
@@ -72,6 +75,98 @@ Matrix orthoProjection()
     p(2, 2) = -0.01;
     p(2, 3) = -5.0;
     return p;
+}
+
+/// A float RGBA picture in a framebuffer of its own that a solid renderer
+/// draws into, read back afterwards.
+class SolidRendererTarget {
+public:
+    SolidRendererTarget(Rasterine::GL& gl, int width, int height)
+        : _gl(gl), _width(width), _height(height),
+          _texture(Rasterine::TextureHandle::create(
+              gl, Rasterine::TextureDescription(GLe::kTexture2D, width, height, GLe::kRGBA32F))),
+          _framebuffer(gl)
+    {
+        _framebuffer.attachTexture(gl, GLe::kColorAttachment0, _texture);
+    }
+    /// Points `renderer`'s output at the framebuffer.
+    void attach(VxSolidRenderer& renderer) const
+    {
+        renderer.setOutputFbo(_framebuffer.name());
+        renderer.setOutputToFbo(true);
+    }
+    /// The pixels of (x, y)–(x + width, y + height) into `rgba`.
+    void read(int x, int y, int width, int height, float* rgba) const
+    {
+        _framebuffer.bind(_gl);
+        _gl.readPixels(x, y, width, height, GLe::kRGBA, GLe::kFloat, rgba);
+        Rasterine::Framebuffer::unbind(_gl);
+    }
+    /// The whole picture, rows from pixel row 0.
+    std::vector<float> pixels() const
+    {
+        std::vector<float> rgba(static_cast<std::size_t>(_width) * _height * 4);
+        read(0, 0, _width, _height, rgba.data());
+        return rgba;
+    }
+
+private:
+    Rasterine::GL& _gl;
+    int _width;
+    int _height;
+    Rasterine::TextureHandle _texture;
+    Rasterine::Framebuffer _framebuffer;
+};
+
+/// A kSize × kSize page of a solid renderer node drawn into a float RGBA
+/// texture of its own.
+struct SolidNodeTexturePage {
+    SolidNodeTexturePage(Rasterine::GL& gl, VxNbSolidRendererNode* node)
+        : texture(Rasterine::TextureHandle::create(
+              gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F))),
+          target(new NBGLTexture())
+    {
+        target->name = texture.getName();
+        target->target = GLe::kTexture2D;
+        target->internalFormat = GLe::kRGBA32F;
+        target->format = kNBFormatRGBAFloat;
+        target->rect = NBRect{0, 0, kSize, kSize};
+        page.rect = target->rect;
+        page.target = target;
+        page.node = node;
+    }
+
+    Rasterine::TextureHandle texture;
+    NBRef<NBGLTexture> target;
+    NBPage page;
+};
+
+/// The eye 500 in front of the sphere, and eye units to the kSize × kSize
+/// picture's clip space.
+Matrix sphereEyeView()
+{
+    Matrix view;
+    view(2, 3) = -500.0;
+    return view;
+}
+
+Matrix spherePictureProjection()
+{
+    Matrix ortho;
+    ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
+    ortho(0, 3) = ortho(1, 3) = -1.0;
+    return ortho * orthoProjection();
+}
+
+/// Prepares `scene`'s lights, sets the page uniforms the node sets before it
+/// renders, and has `renderer` draw the scene.
+void renderWithPageUniforms(Rasterine::GL& gl, VxSolidRenderer& renderer, VxGroup* scene, int width, int height)
+{
+    VxNbSolidRendererNode::prepareAllLights(scene);
+    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
+    data.set(VxMaterial::rootMatrix(), Matrix());
+    data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
+    renderer.renderScene(gl, scene, nullptr, width, height);
 }
 
 /// A solid whose drawing fails.
@@ -319,14 +414,10 @@ TEST_F(VxNbSolidRendererNodeGL, TiledAndUntiledRendersAgreeAndMultisamplingSofte
     const int width = 1500, height = 700;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(GLe::kTexture2D, width, height, GLe::kRGBA32F));
-        Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, GLe::kColorAttachment0, texture);
+        SolidRendererTarget output(gl, width, height);
         VxSolidRenderer renderer;
         renderer.setShouldTile(c.tiled);
-        renderer.setOutputFbo(output.name());
-        renderer.setOutputToFbo(true);
+        output.attach(renderer);
         renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
         // The sphere of radius 40 eye units drawn 7 pixels a unit about the
         // seam between the tiles (x 1024).
@@ -344,20 +435,11 @@ TEST_F(VxNbSolidRendererNodeGL, TiledAndUntiledRendersAgreeAndMultisamplingSofte
         ortho(1, 3) = -1.0;
         renderer.setProjectionMatrix(ortho * toPixels);
         const KWPtr<VxGroup> scene = sphereScene();
-        VxNbSolidRendererNode::prepareAllLights(scene.get());
-        // The page uniforms the node sets before it renders.
-        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
-        data.set(VxMaterial::rootMatrix(), Matrix());
-        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
-        renderer.renderScene(gl, scene.get(), nullptr, width, height);
+        renderWithPageUniforms(gl, renderer, scene.get(), width, height);
         EXPECT_EQ(renderer.statistics().tiles, c.tiled ? 2 : 1);
         EXPECT_EQ(renderer.statistics().multisampled, c.samples > 1);
-        std::vector<float> pixels(static_cast<std::size_t>(width) * height * 4);
-        output.bind(gl);
-        gl.readPixels(0, 0, width, height, GLe::kRGBA, GLe::kFloat, pixels.data());
-        Rasterine::Framebuffer::unbind(gl);
+        results.push_back(output.pixels());
         EXPECT_EQ(gl.getError(), 0u);
-        results.push_back(pixels);
     }
     // Tiles meet without a seam: the tiled picture is the untiled one.
     double worst = 0;
@@ -401,10 +483,7 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
     std::vector<std::vector<float>> results;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
-        Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, GLe::kColorAttachment0, texture);
+        SolidRendererTarget output(gl, kSize, kSize);
         std::unique_ptr<VxSolidRenderer> own;
         if (c.supersampling > 0) {
             own = std::make_unique<VxSSAASolidRenderer>();
@@ -413,18 +492,12 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
             own = std::make_unique<VxSolidRenderer>();
         }
         VxSolidRenderer& renderer = *own;
-        renderer.setOutputFbo(output.name());
-        renderer.setOutputToFbo(true);
+        output.attach(renderer);
         renderer.setRenderingParameter(kSolidRendererSampleCount, &c.samples);
-        Matrix view;
-        view(2, 3) = -500.0;
-        renderer.setModelViewMatrix(view);
-        Matrix ortho;
-        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
-        ortho(0, 3) = ortho(1, 3) = -1.0;
-        renderer.setProjectionMatrix(ortho * orthoProjection());
+        renderer.setModelViewMatrix(sphereEyeView());
+        renderer.setProjectionMatrix(spherePictureProjection());
         renderer.dof.apply = c.apply;
-        renderer.dof.projection = ortho * orthoProjection();
+        renderer.dof.projection = spherePictureProjection();
         renderer.dof.aperture = 8;
         renderer.dof.focalDistanceNear = c.nearFocus;
         renderer.dof.focalDistanceFar = c.farFocus;
@@ -432,18 +505,10 @@ TEST_F(VxNbSolidRendererNodeGL, DepthOfFieldBlursEachTileOnlyOutOfFocus)
         renderer.dof.filter = 0;
         renderer.dof.filterShape = 0;
         const KWPtr<VxGroup> scene = sphereScene();
-        VxNbSolidRendererNode::prepareAllLights(scene.get());
-        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
-        data.set(VxMaterial::rootMatrix(), Matrix());
-        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
-        renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
+        renderWithPageUniforms(gl, renderer, scene.get(), kSize, kSize);
         EXPECT_EQ(renderer.statistics().depthBlurs, c.apply ? renderer.statistics().tiles : 0);
-        std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
-        output.bind(gl);
-        gl.readPixels(0, 0, kSize, kSize, GLe::kRGBA, GLe::kFloat, pixels.data());
-        Rasterine::Framebuffer::unbind(gl);
+        results.push_back(output.pixels());
         EXPECT_EQ(gl.getError(), 0u);
-        results.push_back(pixels);
     }
     auto partial = [](const std::vector<float>& p) {
         int n = 0;
@@ -478,22 +543,13 @@ TEST_F(VxNbSolidRendererNodeGL, ASixSidedIrisBlursTheOutlineByItsCircleOfConfusi
     // iris of aperture 8: its rim, 500 away, has a circle of confusion of
     // (500 − 200) · 8 / 500 = 4.8 pixels.
     Rasterine::GL gl;
-    auto texture = Rasterine::TextureHandle::create(
-        gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
-    Rasterine::Framebuffer output(gl);
-    output.attachTexture(gl, GLe::kColorAttachment0, texture);
+    SolidRendererTarget output(gl, kSize, kSize);
     VxSolidRenderer renderer;
-    renderer.setOutputFbo(output.name());
-    renderer.setOutputToFbo(true);
-    Matrix view;
-    view(2, 3) = -500.0;
-    renderer.setModelViewMatrix(view);
-    Matrix ortho;
-    ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
-    ortho(0, 3) = ortho(1, 3) = -1.0;
-    renderer.setProjectionMatrix(ortho * orthoProjection());
+    output.attach(renderer);
+    renderer.setModelViewMatrix(sphereEyeView());
+    renderer.setProjectionMatrix(spherePictureProjection());
     renderer.dof.apply = true;
-    renderer.dof.projection = ortho * orthoProjection();
+    renderer.dof.projection = spherePictureProjection();
     renderer.dof.aperture = 8;
     renderer.dof.focalDistanceNear = 100;
     renderer.dof.focalDistanceFar = 200;
@@ -503,15 +559,8 @@ TEST_F(VxNbSolidRendererNodeGL, ASixSidedIrisBlursTheOutlineByItsCircleOfConfusi
     renderer.dof.filterSides = 6;
     renderer.tilePadding = 8;
     const KWPtr<VxGroup> scene = sphereScene();
-    VxNbSolidRendererNode::prepareAllLights(scene.get());
-    Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
-    data.set(VxMaterial::rootMatrix(), Matrix());
-    data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
-    renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
-    std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
-    output.bind(gl);
-    gl.readPixels(0, 0, kSize, kSize, GLe::kRGBA, GLe::kFloat, pixels.data());
-    Rasterine::Framebuffer::unbind(gl);
+    renderWithPageUniforms(gl, renderer, scene.get(), kSize, kSize);
+    const std::vector<float> pixels = output.pixels();
     EXPECT_EQ(gl.getError(), 0u);
     plexa::test::expectGoldenImage(toBitmap(pixels, kSize, kSize),
                                    std::string(PLEXA_VANTRIX_TEST_DATA_DIR "/golden/solid-sphere-iris6.png"),
@@ -553,38 +602,21 @@ TEST_F(VxNbSolidRendererNodeGL, LightingInPassesAddsUpToTheSinglePassPicture)
     const std::size_t before = VxSolidRenderer::metricSamples("multipass").size();
     for (bool inPasses : {false, true}) {
         SCOPED_TRACE(inPasses);
-        auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
-        Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, GLe::kColorAttachment0, texture);
+        SolidRendererTarget output(gl, kSize, kSize);
         PassesRenderer passes;
         VxSolidRenderer single;
         VxSolidRenderer& renderer = inPasses ? static_cast<VxSolidRenderer&>(passes) : single;
-        renderer.setOutputFbo(output.name());
-        renderer.setOutputToFbo(true);
-        Matrix view;
-        view(2, 3) = -500.0;
-        renderer.setModelViewMatrix(view);
-        Matrix ortho;
-        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
-        ortho(0, 3) = ortho(1, 3) = -1.0;
-        renderer.setProjectionMatrix(ortho * orthoProjection());
+        output.attach(renderer);
+        renderer.setModelViewMatrix(sphereEyeView());
+        renderer.setProjectionMatrix(spherePictureProjection());
         const KWPtr<VxGroup> scene = sphereScene();
-        VxNbSolidRendererNode::prepareAllLights(scene.get());
-        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
-        data.set(VxMaterial::rootMatrix(), Matrix());
-        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
-        renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
+        renderWithPageUniforms(gl, renderer, scene.get(), kSize, kSize);
         // The scene's two lights cast no shadow: one light group, 3 passes.
         EXPECT_EQ(renderer.statistics().passes, inPasses ? 3 : 1);
         for (VxSceneIterator<VxLight, VxSceneIteratorAlways> it(scene.get()); it; ++it)
             EXPECT_TRUE(it->enabled) << "every light is back on";
-        std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
-        output.bind(gl);
-        gl.readPixels(0, 0, kSize, kSize, GLe::kRGBA, GLe::kFloat, pixels.data());
-        Rasterine::Framebuffer::unbind(gl);
+        results.push_back(output.pixels());
         EXPECT_EQ(gl.getError(), 0u);
-        results.push_back(pixels);
     }
     double worst = 0;
     for (std::size_t k = 0; k < results[0].size(); ++k)
@@ -612,10 +644,7 @@ TEST_F(VxNbSolidRendererNodeGL, SupersamplingSmoothsTheOutlineAndKeepsTheInside)
     std::vector<std::vector<float>> results;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
-        Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, GLe::kColorAttachment0, texture);
+        SolidRendererTarget output(gl, kSize, kSize);
         VxSolidRenderer plain;
         VxSSAASolidRenderer supersampled;
         VxSolidRenderer& renderer = c.factor > 0 ? static_cast<VxSolidRenderer&>(supersampled) : plain;
@@ -623,29 +652,15 @@ TEST_F(VxNbSolidRendererNodeGL, SupersamplingSmoothsTheOutlineAndKeepsTheInside)
             renderer.setRenderingParameter(kSolidRendererSupersampling, &c.factor);
             renderer.setRenderingParameter(kSolidRendererFilterKernel, &c.filter);
         }
-        renderer.setOutputFbo(output.name());
-        renderer.setOutputToFbo(true);
-        Matrix view;
-        view(2, 3) = -500.0;
-        renderer.setModelViewMatrix(view);
-        Matrix ortho;
-        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
-        ortho(0, 3) = ortho(1, 3) = -1.0;
-        renderer.setProjectionMatrix(ortho * orthoProjection());
+        output.attach(renderer);
+        renderer.setModelViewMatrix(sphereEyeView());
+        renderer.setProjectionMatrix(spherePictureProjection());
         const KWPtr<VxGroup> scene = sphereScene();
-        VxNbSolidRendererNode::prepareAllLights(scene.get());
-        Tintwork::UniformData& data = Tintwork::UniformData::getCurrentContextUniformData();
-        data.set(VxMaterial::rootMatrix(), Matrix());
-        data.set(VxMaterial::eyePosH(), KWVector4<double>(0, 0, 1, 0));
-        renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize);
+        renderWithPageUniforms(gl, renderer, scene.get(), kSize, kSize);
         EXPECT_EQ(renderer.statistics().tiles, 1);
         EXPECT_FALSE(renderer.statistics().multisampled);
-        std::vector<float> pixels(static_cast<std::size_t>(kSize) * kSize * 4);
-        output.bind(gl);
-        gl.readPixels(0, 0, kSize, kSize, GLe::kRGBA, GLe::kFloat, pixels.data());
-        Rasterine::Framebuffer::unbind(gl);
+        results.push_back(output.pixels());
         EXPECT_EQ(gl.getError(), 0u);
-        results.push_back(pixels);
     }
     auto partial = [](const std::vector<float>& p) {
         int n = 0;
@@ -736,29 +751,18 @@ TEST_F(VxNbSolidRendererNodeGL, PaintersModeLeavesOutASolidWithoutAMaterialAndDr
     };
     for (const Case& c : {Case{"lists", false, 0}, Case{"painter's", true, 1}}) {
         SCOPED_TRACE(c.what);
-        auto texture = Rasterine::TextureHandle::create(
-            gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
-        Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, GLe::kColorAttachment0, texture);
+        SolidRendererTarget output(gl, kSize, kSize);
         VxSolidRenderer renderer;
-        renderer.setOutputFbo(output.name());
-        renderer.setOutputToFbo(true);
+        output.attach(renderer);
         renderer.painters.enabled = c.painters;
-        Matrix view;
-        view(2, 3) = -500.0;
-        renderer.setModelViewMatrix(view);
-        Matrix ortho;
-        ortho(0, 0) = ortho(1, 1) = 2.0 / kSize;
-        ortho(0, 3) = ortho(1, 3) = -1.0;
-        renderer.setProjectionMatrix(ortho * orthoProjection());
+        renderer.setModelViewMatrix(sphereEyeView());
+        renderer.setProjectionMatrix(spherePictureProjection());
         EXPECT_NO_THROW(renderer.renderScene(gl, scene.get(), nullptr, kSize, kSize));
         EXPECT_EQ(renderer.statistics().drawn, 1);
         EXPECT_EQ(renderer.statistics().skipped, c.skipped);
         // The drawn sphere's centre faces the eye: colour × (ambient + N·L).
         float centre[4] = {0, 0, 0, 0};
-        output.bind(gl);
-        gl.readPixels(kSize / 2, kSize / 2, 1, 1, GLe::kRGBA, GLe::kFloat, centre);
-        Rasterine::Framebuffer::unbind(gl);
+        output.read(kSize / 2, kSize / 2, 1, 1, centre);
         std::array<double, 3> want{};
         ASSERT_TRUE(expectedAt(kSize / 2, kSize / 2, want));
         for (int k = 0; k < 3; ++k)
@@ -806,12 +810,9 @@ TEST_F(VxNbSolidRendererNodeGL, ListDrawingFollowsTheWalkWhereverTheMaterialsLie
     VxNbSolidRendererNode::prepareAllLights(scene.get());
     for (int run = 0; run < 2; ++run) {
         order.clear();
-        auto texture = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(GLe::kTexture2D, 8, 8, GLe::kRGBA32F));
-        Rasterine::Framebuffer output(gl);
-        output.attachTexture(gl, GLe::kColorAttachment0, texture);
+        SolidRendererTarget output(gl, 8, 8);
         VxSolidRenderer renderer;
-        renderer.setOutputFbo(output.name());
-        renderer.setOutputToFbo(true);
+        output.attach(renderer);
         renderer.setMaxTransparencyLayers(0);
         renderer.renderScene(gl, scene.get(), nullptr, 8, 8);
         EXPECT_EQ(order, listed) << "run " << run;
@@ -835,19 +836,8 @@ TEST_F(VxNbSolidRendererNodeGL, ADrawingThatThrowsMidTileFailsThePageAndRestores
     gl.getIntegerv(GLe::kProjectionStackDepth, &depthBefore[1]);
 
     NBRef<VxNbSolidRendererNode> node = sphereNode(sphereScene({}, KWPtr<VxSceneObject>(KWMakePtr<ThrowingSolid>())));
-    auto texture =
-        Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
-    NBRef<NBGLTexture> target(new NBGLTexture());
-    target->name = texture.getName();
-    target->target = GLe::kTexture2D;
-    target->internalFormat = GLe::kRGBA32F;
-    target->format = kNBFormatRGBAFloat;
-    target->rect = NBRect{0, 0, kSize, kSize};
-    NBPage page;
-    page.rect = target->rect;
-    page.target = target;
-    page.node = node.get();
-    EXPECT_THROW(node->RenderPage(&page), KWException);
+    SolidNodeTexturePage target(gl, node.get());
+    EXPECT_THROW(node->RenderPage(&target.page), KWException);
 
     int framebuffer = 0, depthAfter[2] = {0, 0};
     gl.getIntegerv(GLe::kFramebufferBinding, &framebuffer);
@@ -1106,21 +1096,11 @@ TEST_F(VxNbSolidRendererNodeShadowGL, APageGivesTheMaterialsShadowFlagsAndTheSha
             scene->addChild(KWPtr<VxSceneObject>(KWMakePtr<vxnbsolidrenderernode_test::ThrowingSolid>()));
         NBRef<VxNbSolidRendererNode> node = shadowNode(scene, 1);
         node->mode = mode;
-        auto texture = Rasterine::TextureHandle::create(gl, Rasterine::TextureDescription(GLe::kTexture2D, kSize, kSize, GLe::kRGBA32F));
-        NBRef<NBGLTexture> target(new NBGLTexture());
-        target->name = texture.getName();
-        target->target = GLe::kTexture2D;
-        target->internalFormat = GLe::kRGBA32F;
-        target->format = kNBFormatRGBAFloat;
-        target->rect = NBRect{0, 0, kSize, kSize};
-        NBPage page;
-        page.rect = target->rect;
-        page.target = target;
-        page.node = node.get();
+        vxnbsolidrenderernode_test::SolidNodeTexturePage target(gl, node.get());
         if (mode == 1)
-            EXPECT_THROW(node->RenderPage(&page), KWException);
+            EXPECT_THROW(node->RenderPage(&target.page), KWException);
         else
-            EXPECT_EQ(node->RenderPage(&page), 0);
+            EXPECT_EQ(node->RenderPage(&target.page), 0);
         int materials = 0;
         for (VxSceneIterator<VxLayeredMaterial, VxSceneIteratorAlways> it(scene.get()); it; ++it, ++materials)
             EXPECT_TRUE(it->useShadows);

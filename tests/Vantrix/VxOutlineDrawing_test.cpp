@@ -47,7 +47,7 @@ TEST(VxOutlineDrawing, LineLoopsCarryFourSamplesPerCurvedEdge)
     ASSERT_TRUE(gl.balanced());
     ASSERT_EQ(gl.calls().front().name, "genLists");
     EXPECT_EQ(gl.calls()[1].name, "newList");
-    EXPECT_EQ(gl.calls()[1].args[1], double(0x1300));
+    EXPECT_EQ(gl.calls()[1].args[1], double(GLe::kCompile));
     EXPECT_EQ(gl.calls().back().name, "endList");
     const auto loops = gl.primitives();
     ASSERT_EQ(loops.size(), 2u);

@@ -66,13 +66,13 @@ TEST(VxPolyMesh, MirroredTransformsTurnTheWindingForTheDrawOnly)
         std::vector<unsigned> set; // frontFace calls in order
     };
     const Case cases[] = {
-        {1.0, 0x0901, {}},
-        {-1.0, 0x0901, {0x0900, 0x0901}},
-        {-1.0, 0x0900, {0x0901, 0x0900}},
+        {1.0, Rasterine::GLenums::kCCW, {}},
+        {-1.0, Rasterine::GLenums::kCCW, {Rasterine::GLenums::kCW, Rasterine::GLenums::kCCW}},
+        {-1.0, Rasterine::GLenums::kCW, {Rasterine::GLenums::kCCW, Rasterine::GLenums::kCW}},
     };
     for (const Case& c : cases) {
         GLRecorder gl;
-        gl.answer(0x0B46, {double(c.before)});
+        gl.answer(Rasterine::GLenums::kFrontFace, {double(c.before)});
         KWPtr<VxPolyMesh> cube = VxPolyMesh::makePolyhedron(6);
         VxContext context;
         context.transform(0, 0) = c.xScale;

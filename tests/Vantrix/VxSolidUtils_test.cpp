@@ -325,7 +325,7 @@ struct DofTile {
 
 Rasterine::TextureHandle depthTexture(Rasterine::GL& gl, int n, const std::vector<float>& depths)
 {
-    Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, n, n, 0x81A7});
+    Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, n, n, gle::kDepthComponent32});
     t.texImage2D(gl, 0, gle::kDepthComponent, gle::kFloat, depths.data());
     gl.bindTexture(gle::kTexture2D, t.getName());
     gl.texParameteri(gle::kTexture2D, gle::kTextureMinFilter, int(gle::kNearest));
@@ -436,7 +436,8 @@ TEST_F(VxSolidUtilsGL, TheIrisGatherDrawnInBandsIsTheOneDrawAndStopsWhenAsked)
     const auto run = [&](const std::function<bool()>& stop, bool* whole) {
         Rasterine::TextureHandle colour = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, w, h, gle::kRGBA16F});
         colour.texImage2D(gl, 0, gle::kRGBA, gle::kFloat, texels.data());
-        Rasterine::TextureHandle depth = Rasterine::TextureHandle::create(gl, {gle::kTexture2D, w, h, 0x81A7});
+        Rasterine::TextureHandle depth = Rasterine::TextureHandle::create(
+            gl, {gle::kTexture2D, w, h, gle::kDepthComponent32});
         const std::vector<float> depths(std::size_t(w * h), float(tile.windowDepth(1.2)));
         depth.texImage2D(gl, 0, gle::kDepthComponent, gle::kFloat, depths.data());
         gl.bindTexture(gle::kTexture2D, depth.getName());

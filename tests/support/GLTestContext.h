@@ -55,7 +55,7 @@ class OffscreenTarget {
 public:
     OffscreenTarget(Rasterine::GL& gl, int width, int height, int colorFormat = Rasterine::GLenums::kRGBA8)
         : _width(width), _height(height),
-          _color(Rasterine::TextureHandle::create(gl, {0x0DE1, width, height, colorFormat})),
+          _color(Rasterine::TextureHandle::create(gl, {Rasterine::GLenums::kTexture2D, width, height, colorFormat})),
           _depth(Rasterine::RenderbufferHandle::create(gl, Rasterine::GLenums::kDepthComponent24, width, height)),
           _framebuffer(gl)
     {

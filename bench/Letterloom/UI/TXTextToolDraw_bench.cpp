@@ -38,6 +38,7 @@
 #include <paramlink/QVFactories.h>
 #include <rasterine/Context.h>
 #include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
@@ -51,6 +52,8 @@
 #include <vector>
 
 namespace {
+
+namespace GLe = Rasterine::GLenums;
 
 constexpr int kCharacters = 2000;
 
@@ -145,11 +148,11 @@ bool bindViewer(benchmark::State& state, Fixture& f)
         return false;
     }
     Rasterine::GL gl;
-    gl.bindFramebuffer(0x8D40, f.viewer->framebuffer());
-    gl.matrixMode(0x1701);
+    gl.bindFramebuffer(GLe::kFramebuffer, f.viewer->framebuffer());
+    gl.matrixMode(GLe::kProjection);
     gl.loadIdentity();
     gl.ortho(0, 800, 0, 600, -1000, 1000);
-    gl.matrixMode(0x1700);
+    gl.matrixMode(GLe::kModelview);
     gl.loadIdentity();
     return true;
 }

@@ -21,6 +21,8 @@
 
 #include <rasterine/Context.h>
 
+#include "GLBenchContext.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,24 +36,6 @@ namespace {
 constexpr int kFace = 128;
 constexpr int kWidth = 512, kHeight = 256;
 constexpr int kEdge = 64;
-
-bool glReady(benchmark::State& state)
-{
-    static Rasterine::ContextPtr context;
-    static std::string why;
-    if (!context) {
-        if (!Rasterine::contextsAvailable(&why)) {
-            state.SkipWithError(("no OpenGL context: " + why).c_str());
-            return false;
-        }
-        context = Rasterine::makeSharedContext();
-    }
-    if (!context->isCurrent() && !context->makeCurrent()) {
-        state.SkipWithError("the OpenGL context could not be made current");
-        return false;
-    }
-    return true;
-}
 
 // The coverage fragment: input 0 at the pixel times the edge texture
 // (input 1, bilinear between texel centres, clamped to its edge) at the band
@@ -205,7 +189,7 @@ NBRef<NBNode> equirectGraph(bool glsl)
 
 void renderLoop(benchmark::State& state, bool glsl)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     const NBRef<NBNode> graph = equirectGraph(glsl);
     NBRef<NBGLRenderer> r = NBMakeRef<NBGLRenderer>();

@@ -10,6 +10,7 @@
 // uploads stay). llvmpipe runs its own worker threads (LP_NUM_THREADS, all
 // cores by default). Ratio = renderer time / baseline time.
 
+#include "GLBenchContext.h"
 #include "NBBenchGraphs.h"
 
 #include <nimbrel/gl/NBGLRenderer.h>
@@ -23,28 +24,9 @@ namespace {
 
 using namespace nbbench;
 
-// One GL context for the program, current on the benchmark thread.
-bool glReady(benchmark::State& state)
-{
-    static Rasterine::ContextPtr context;
-    static std::string why;
-    if (!context) {
-        if (!Rasterine::contextsAvailable(&why)) {
-            state.SkipWithError(("no OpenGL context: " + why).c_str());
-            return false;
-        }
-        context = Rasterine::makeSharedContext();
-    }
-    if (!context->isCurrent() && !context->makeCurrent()) {
-        state.SkipWithError("the OpenGL context could not be made current");
-        return false;
-    }
-    return true;
-}
-
 void glRenderLoop(benchmark::State& state, const NBRef<NBNode>& node)
 {
-    if (!glReady(state))
+    if (!benchsupport::glReady(state))
         return;
     NBRef<NBGLRenderer> r = NBMakeRef<NBGLRenderer>();
     r->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);

@@ -1,25 +1,11 @@
 #include <kernwell/KWHash128.h>
 
 #include <kernwell/KWException.h>
+#include <kernwell/KWHexDigits.h>
 
 #include <xxhash.h>
 
 #include <cstdio>
-
-namespace {
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 KWHash128::KWHash128(const KWString& text) : KWHash128(fromString(text).value_or(KWHash128())) {}
 
@@ -28,12 +14,8 @@ std::optional<KWHash128> KWHash128::fromString(std::string_view text)
     if (text.size() != 32)
         return std::nullopt;
     std::uint32_t words[4] = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < 32; ++i) {
-        const int digit = hexDigitValue(text[i]);
-        if (digit < 0)
-            return std::nullopt;
-        words[i / 8] = words[i / 8] << 4 | static_cast<std::uint32_t>(digit);
-    }
+    if (!KWHex::readWords128(text, words))
+        return std::nullopt;
     return KWHash128(words[0], words[1], words[2], words[3]);
 }
 

@@ -1,35 +1,8 @@
 #include <kernwell/KWUUID.h>
 
+#include <kernwell/KWHexDigits.h>
+
 #include <cstdio>
-
-namespace {
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Reads `count` hexadecimal digits from text at offset into value; false on
-// any other character.
-bool readHex(std::string_view text, std::size_t offset, std::size_t count, std::uint32_t& value)
-{
-    value = 0;
-    for (std::size_t i = offset; i < offset + count; ++i) {
-        const int digit = hexDigitValue(text[i]);
-        if (digit < 0)
-            return false;
-        value = value << 4 | static_cast<std::uint32_t>(digit);
-    }
-    return true;
-}
-
-} // namespace
 
 KWUUID::KWUUID(const KWString& text) : KWUUID(fromString(text).value_or(KWUUID())) {}
 
@@ -40,8 +13,8 @@ std::optional<KWUUID> KWUUID::fromString(std::string_view text)
         text[23] != '-')
         return std::nullopt;
     std::uint32_t w0 = 0, w1High = 0, w1Low = 0, w2High = 0, w2Low = 0, w3 = 0;
-    if (!readHex(text, 0, 8, w0) || !readHex(text, 9, 4, w1High) || !readHex(text, 14, 4, w1Low) ||
-        !readHex(text, 19, 4, w2High) || !readHex(text, 24, 4, w2Low) || !readHex(text, 28, 8, w3))
+    if (!KWHex::readWord(text, 0, 8, w0) || !KWHex::readWord(text, 9, 4, w1High) || !KWHex::readWord(text, 14, 4, w1Low) ||
+        !KWHex::readWord(text, 19, 4, w2High) || !KWHex::readWord(text, 24, 4, w2Low) || !KWHex::readWord(text, 28, 8, w3))
         return std::nullopt;
     return KWUUID(w0, w1High << 16 | w1Low, w2High << 16 | w2Low, w3);
 }

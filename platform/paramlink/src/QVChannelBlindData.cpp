@@ -5,6 +5,7 @@
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVFactoryIDs.h>
 
+#include <kernwell/KWHexDigits.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
@@ -40,17 +41,6 @@ KWString toHex(const QVChannelBlindData::Data& data)
     return KWString(text);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Hexadecimal pairs; anything else gives no bytes.
 QVChannelBlindData::Data fromHex(const KWString& text)
 {
@@ -60,7 +50,7 @@ QVChannelBlindData::Data fromHex(const KWString& text)
         return data;
     data.reserve(s.size() / 2);
     for (std::size_t i = 0; i < s.size(); i += 2) {
-        const int high = hexDigit(s[i]), low = hexDigit(s[i + 1]);
+        const int high = KWHex::digitValue(s[i]), low = KWHex::digitValue(s[i + 1]);
         if (high < 0 || low < 0)
             return {};
         data.push_back(static_cast<std::uint8_t>(high << 4 | low));

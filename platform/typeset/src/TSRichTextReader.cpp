@@ -1,5 +1,7 @@
 #include <typeset/TSRichTextReader.h>
 
+#include <kernwell/KWHexDigits.h>
+
 #include <typeset/TSFontCatalog.h>
 
 #include <unicode/ucnv.h>
@@ -470,15 +472,7 @@ bool TsReader::read(std::string* reason)
 {
     _document = TSRichTextDocument();
     const std::size_t n = _bytes.size();
-    auto hex = [](char h) -> int {
-        if (h >= '0' && h <= '9')
-            return h - '0';
-        if (h >= 'a' && h <= 'f')
-            return h - 'a' + 10;
-        if (h >= 'A' && h <= 'F')
-            return h - 'A' + 10;
-        return -1;
-    };
+    const auto hex = KWHex::digitValue;
     while (_at < n) {
         const char c = _bytes[_at];
         if (c == '\r' || c == '\n') {

@@ -43,7 +43,7 @@ TEST_F(QVShaderProgramGL, MaskEdgeAAMultipliesColourMaskAndEdge)
     ASSERT_NE(edge, nullptr);
 
     // A 1 × 1 mask of alpha 128/255.
-    Rasterine::TextureHandle mask = Rasterine::TextureHandle::create(gl, {0x0DE1, 1, 1, 0x8058});
+    Rasterine::TextureHandle mask = Rasterine::TextureHandle::create(gl, {GLe::kTexture2D, 1, 1, GLe::kRGBA8});
     const std::uint8_t maskPixel[4] = {0, 0, 0, 128};
     gl.bindTexture(GLe::kTexture2D, mask.getName());
     gl.texImage2D(GLe::kTexture2D, 0, GLe::kRGBA8, 1, 1, 0, GLe::kRGBA, GLe::kUnsignedByte, maskPixel);

@@ -130,13 +130,15 @@ TEST_F(RadialGradient, EnableChoosesTheProgramAndDisableReleasesIt)
         int current = 0;
         gl.getIntegerv(GLe::kCurrentProgram, &current);
         EXPECT_EQ(static_cast<unsigned>(current), expected->program().id(gl));
-        EXPECT_TRUE(gl.isEnabled(0x0DE0));
-        EXPECT_TRUE(gl.isEnabled(0x0C60) && gl.isEnabled(0x0C61) && gl.isEnabled(0x0C63));
-        EXPECT_FALSE(gl.isEnabled(0x0C62)); // r is not generated
+        EXPECT_TRUE(gl.isEnabled(GLe::kTexture1D));
+        EXPECT_TRUE(gl.isEnabled(GLe::kTextureGenS) && gl.isEnabled(GLe::kTextureGenT) &&
+                    gl.isEnabled(GLe::kTextureGenQ));
+        EXPECT_FALSE(gl.isEnabled(GLe::kTextureGenR)); // r is not generated
         g.disable();
         gl.getIntegerv(GLe::kCurrentProgram, &current);
         EXPECT_EQ(current, 0);
-        EXPECT_FALSE(gl.isEnabled(0x0DE0) || gl.isEnabled(0x0C60) || gl.isEnabled(0x0C61) || gl.isEnabled(0x0C63));
+        EXPECT_FALSE(gl.isEnabled(GLe::kTexture1D) || gl.isEnabled(GLe::kTextureGenS) ||
+                      gl.isEnabled(GLe::kTextureGenT) || gl.isEnabled(GLe::kTextureGenQ));
         EXPECT_EQ(gl.getError(), 0u);
     }
 }

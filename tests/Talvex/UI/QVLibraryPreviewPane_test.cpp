@@ -7,8 +7,7 @@
 #include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVMovieViewToo.h>
 
-#include "../../platform/runtime/fixtures/TempFolder.h"
-#include "support/LibraryRoots.h"
+#include "support/LibraryModuleFixture.h"
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
@@ -75,17 +74,11 @@ public:
     int stops = 0;
 };
 
-class QVLibraryPreviewPaneTest : public ::testing::Test {
+class QVLibraryPreviewPaneTest : public plexatest::LibraryModuleFixture {
 protected:
     void SetUp() override
     {
-        rt::MainLoop::install(&loop);
-        registerBuiltInFactories(QVFactories::getInstance());
-        plexatest::LibraryRoots::copyFixtureTo(temp.path());
-        defaults = std::make_unique<rt::UserDefaults>(temp / "defaults");
-        module = std::make_unique<QVLibraryModule>();
-        module->setDefaults(defaults.get());
-        module->buildTree();
+        LibraryModuleFixture::SetUp();
         module->view()->setFrame(ui::Rect(0, 0, 400, 700));
         window.contentView()->addSubview(module->view());
         application.makeKey(&window);
@@ -104,21 +97,15 @@ protected:
     void TearDown() override
     {
         module->view()->removeFromSuperview();
-        module.reset();
-        rt::MainLoop::install(nullptr);
+        LibraryModuleFixture::TearDown();
     }
     QVMovieViewToo& player() { return *module->previewMovieView(); }
     bool showsPause() { return module->previewPlayButtonView()->showsPauseButton(); }
 
-    rt::ManualLoop loop;
     ui::offscreen::Backend backend;
     ui::Application application{backend, loop};
     ui::Window window{application, ui::Rect(0, 0, 500, 800)};
     ui::Window other{application, ui::Rect(600, 0, 200, 200)};
-    rt::test::TempFolder temp;
-    plexatest::LibraryRoots roots;
-    std::unique_ptr<rt::UserDefaults> defaults;
-    std::unique_ptr<QVLibraryModule> module;
     std::string movie;
 };
 

@@ -12,8 +12,7 @@
 #include <Talvex/UI/QVLibraryThumbnailScrollView.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 
-#include "../../platform/runtime/fixtures/TempFolder.h"
-#include "support/LibraryRoots.h"
+#include "support/LibraryModuleFixture.h"
 
 #include <paramlink/QVFactories.h>
 #include <ui/Menu.h>
@@ -33,17 +32,11 @@ namespace {
 
 using Entry = QVLibraryEntry;
 
-class QVLibraryThumbnailMatrixTest : public ::testing::Test {
+class QVLibraryThumbnailMatrixTest : public plexatest::LibraryModuleFixture {
 protected:
     void SetUp() override
     {
-        rt::MainLoop::install(&loop);
-        registerBuiltInFactories(QVFactories::getInstance());
-        plexatest::LibraryRoots::copyFixtureTo(temp.path());
-        defaults = std::make_unique<rt::UserDefaults>(temp / "defaults");
-        module = std::make_unique<QVLibraryModule>();
-        module->setDefaults(defaults.get());
-        module->buildTree();
+        LibraryModuleFixture::SetUp();
         module->setThumbnailSize(64);
         module->setTopEntryByPath("Content/Stills", true);
         ASSERT_NE(module->getTopEntry(), nullptr);
@@ -53,8 +46,7 @@ protected:
     void TearDown() override
     {
         matrix.reset();
-        module.reset();
-        rt::MainLoop::install(nullptr);
+        LibraryModuleFixture::TearDown();
     }
     std::string name(int row, int column) const
     {
@@ -95,11 +87,6 @@ protected:
         matrix->keyDown(e);
     }
 
-    rt::ManualLoop loop;
-    rt::test::TempFolder temp;
-    plexatest::LibraryRoots roots;
-    std::unique_ptr<rt::UserDefaults> defaults;
-    std::unique_ptr<QVLibraryModule> module;
     std::shared_ptr<QVLibraryThumbnailMatrix> matrix;
 };
 

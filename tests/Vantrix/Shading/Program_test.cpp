@@ -138,7 +138,8 @@ int wrapIndex(double coordinate, WrapMode mode)
 
 Rasterine::TextureHandle makeTexture(Rasterine::GL& gl)
 {
-    Rasterine::TextureHandle texture = Rasterine::TextureHandle::create(gl, {0x0DE1, kTexels, kTexels, kRGBA32F});
+    Rasterine::TextureHandle texture = Rasterine::TextureHandle::create(
+        gl, {GLe::kTexture2D, kTexels, kTexels, kRGBA32F});
     std::vector<float> data;
     for (int j = 0; j < kTexels; ++j)
         for (int i = 0; i < kTexels; ++i)
@@ -211,14 +212,14 @@ TEST_F(ProgramGPUTest, SamplerWithoutTextureReadsTextureZero)
 TEST_F(ProgramGPUTest, RectangleSamplerClampsItsDefaultRepeat)
 {
     Rasterine::GL gl;
-    Rasterine::TextureHandle texture = Rasterine::TextureHandle::create(gl, {0x84F5, 2, 1, kRGBA32F});
+    Rasterine::TextureHandle texture = Rasterine::TextureHandle::create(gl, {GLe::kTextureRectangle, 2, 1, kRGBA32F});
     const float data[8] = {0.25f, 0, 0, 1, 0.75f, 0, 0, 1};
     gl.bindTexture(GLe::kTextureRectangle, texture.getName());
     gl.texSubImage2D(GLe::kTextureRectangle, 0, 0, 0, 2, 1, GLe::kRGBA, GLe::kFloat, data);
     gl.texParameteri(GLe::kTextureRectangle, GLe::kTextureMinFilter, GLe::kNearest);
     gl.texParameteri(GLe::kTextureRectangle, GLe::kTextureMagFilter, GLe::kNearest);
     gl.bindTexture(GLe::kTextureRectangle, 0);
-    SamplerT<0x84F5, false, false, false> sampler("gpuRect");
+    SamplerT<GLe::kTextureRectangle, false, false, false> sampler("gpuRect");
     sampler.setTexture(static_cast<int>(texture.getName()));
     EXPECT_EQ(sampler->getWrapMode(), WrapRepeat);
     KWPtr<Program> program(new Program());

@@ -238,7 +238,7 @@ TEST_F(VxLightPropertiesGL, ShadowColourReplacesTheLightByItsAlpha)
     // 0.5 (the light projection moves z by 0.5), so 0.25 shadows and 0.75 lights it.
     Rasterine::GL gl;
     auto mapOf = [&gl](float stored) {
-        Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {0x0DE1, 1, 1, kRGBA32F});
+        Rasterine::TextureHandle t = Rasterine::TextureHandle::create(gl, {GLe::kTexture2D, 1, 1, kRGBA32F});
         const float texel[4] = {stored, stored, stored, 1};
         gl.bindTexture(GLe::kTexture2D, t.getName());
         gl.texSubImage2D(GLe::kTexture2D, 0, 0, 0, 1, 1, GLe::kRGBA, GLe::kFloat, texel);

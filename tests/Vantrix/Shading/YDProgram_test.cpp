@@ -309,7 +309,7 @@ TEST_F(ProgramTest, SameGraphSameText)
 
 TEST_F(ProgramTest, ShaderSegments)
 {
-    YDShaderBase s(0x8B30);
+    YDShaderBase s(GLe::kFragmentShader);
     s.setSource("x", 6);
     EXPECT_EQ(s.getNumSources(), 7);
     s.setSource("", 6);

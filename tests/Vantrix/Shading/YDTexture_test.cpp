@@ -92,9 +92,13 @@ TEST(Samplers, WrapModesMapToGLParameters)
         unsigned target;
         int parameter;
     } cases[] = {
-        {WrapNone, 0x0DE1, 0x812F},   {WrapRepeat, 0x0DE1, 0x2901}, {WrapMirror, 0x0DE1, 0x8370},
-        {WrapClamp, 0x0DE1, 0x812F},  {WrapRepeat, 0x84F5, 0x812F}, {WrapMirror, 0x84F5, 0x812F},
-        {static_cast<WrapMode>(7), 0x0DE1, 0},
+        {WrapNone, GLe::kTexture2D, GLe::kClampToEdge},
+        {WrapRepeat, GLe::kTexture2D, GLe::kRepeat},
+        {WrapMirror, GLe::kTexture2D, GLe::kMirroredRepeat},
+        {WrapClamp, GLe::kTexture2D, GLe::kClampToEdge},
+        {WrapRepeat, GLe::kTextureRectangle, GLe::kClampToEdge},
+        {WrapMirror, GLe::kTextureRectangle, GLe::kClampToEdge},
+        {static_cast<WrapMode>(7), GLe::kTexture2D, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wrapModeParameter(c.mode, c.target), c.parameter) << c.mode << " " << c.target;

@@ -1,3 +1,4 @@
+#include <rasterine/GLConstants.h>
 #include <rasterine/GL_Base.h>
 
 #include <kernwell/KWException.h>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using Rasterine::GL_Base;
+namespace GLe = Rasterine::GLenums;
 
 TEST(GL_Base, knowsTheValueCountsOfCommonParameters)
 {
@@ -13,18 +15,18 @@ TEST(GL_Base, knowsTheValueCountsOfCommonParameters)
         int count;
     };
     const Case cases[] = {
-        {0x0BA6, 16}, // modelview matrix
-        {0x0BA7, 16}, // projection matrix
-        {0x84E3, 16}, // transposed modelview matrix
-        {0x0BA2, 4},  // viewport
-        {0x0C22, 4},  // colour clear value
-        {0x0B00, 4},  // current colour
-        {0x0B02, 3},  // current normal
-        {0x0B70, 2},  // depth range
-        {0x0D3A, 2},  // maximum viewport dimensions
-        {0x0D33, 1},  // maximum texture size
-        {0x8069, 1},  // 2D texture binding
-        {0x8D57, 1},  // maximum samples
+        {GLe::kModelviewMatrix, 16},
+        {GLe::kProjectionMatrix, 16},
+        {GLe::kTransposeModelviewMatrix, 16},
+        {GLe::kViewport, 4},
+        {GLe::kColorClearValue, 4},
+        {GLe::kCurrentColor, 4},
+        {GLe::kCurrentNormal, 3},
+        {GLe::kDepthRange, 2},
+        {GLe::kMaxViewportDims, 2},
+        {GLe::kMaxTextureSize, 1},
+        {GLe::kTextureBinding2D, 1},
+        {GLe::kMaxSamples, 1},
         {0x0000, 0},  // not a parameter
         {0x1234, 0},
         {-1, 0},
@@ -35,9 +37,9 @@ TEST(GL_Base, knowsTheValueCountsOfCommonParameters)
 
 TEST(GL_Base, checkNumValuesThrowsTheCallNameOnAMismatch)
 {
-    EXPECT_NO_THROW(GL_Base::checkNumValues(0x0BA6, 16, "glGetFloatv"));
+    EXPECT_NO_THROW(GL_Base::checkNumValues(GLe::kModelviewMatrix, 16, "glGetFloatv"));
     try {
-        GL_Base::checkNumValues(0x0BA6, 4, "glGetFloatv");
+        GL_Base::checkNumValues(GLe::kModelviewMatrix, 4, "glGetFloatv");
         FAIL() << "no exception";
     } catch (const KWIllegalArgumentException& e) {
         EXPECT_EQ(e.message(), KWString("glGetFloatv"));

@@ -1,3 +1,4 @@
+#include <rasterine/GLConstants.h>
 #include <rasterine/RSInfo.h>
 #include <rasterine/RSTexture.h>
 #include <rasterine/RSTextureCache.h>
@@ -9,10 +10,12 @@
 
 namespace {
 
+namespace GLe = Rasterine::GLenums;
+
 // Texture objects on made-up names: the cache never touches GL.
 RSTexturePtr texture(unsigned name, int side)
 {
-    return RSTexture::make(Rasterine::TextureHandle::wrap(name, {0x0DE1, side, side, 0x8058}));
+    return RSTexture::make(Rasterine::TextureHandle::wrap(name, {GLe::kTexture2D, side, side, GLe::kRGBA8}));
 }
 
 } // namespace
@@ -79,7 +82,8 @@ TEST(RSTextureTest, IsFoundByIDWhileAlive)
         EXPECT_EQ(RSTexture::findRSTextureForID(id)->getMemorySize(), 8u * 8u * 4u);
     }
     EXPECT_EQ(RSTexture::findRSTextureForID(id), nullptr);
-    const auto rect = RSTextureRect::make(Rasterine::TextureHandle::wrap(32, {0x84F5, 30, 20, 0x8058}));
+    const auto rect = RSTextureRect::make(Rasterine::TextureHandle::wrap(
+        32, {GLe::kTextureRectangle, 30, 20, GLe::kRGBA8}));
     float coords[4];
     rect->getTexCoords(coords);
     EXPECT_EQ(coords[2], 30.0f);

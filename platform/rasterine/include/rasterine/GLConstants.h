@@ -219,5 +219,12 @@ inline constexpr unsigned kStencilTest = 0x0B90;
 inline constexpr unsigned kAlphaTest = 0x0BC0;
 inline constexpr unsigned kBlendDstRGB = 0x80C8;
 inline constexpr unsigned kBlendSrcRGB = 0x80C9;
+inline constexpr unsigned kCW = 0x0900;
+inline constexpr unsigned kCurrentNormal = 0x0B02;
+inline constexpr unsigned kDepthRange = 0x0B70;
+inline constexpr unsigned kColorClearValue = 0x0C22;
+inline constexpr unsigned kTextureGenR = 0x0C62;
+inline constexpr unsigned kMaxViewportDims = 0x0D3A;
+inline constexpr unsigned kTransposeModelviewMatrix = 0x84E3;
 
 } // namespace Rasterine::GLenums

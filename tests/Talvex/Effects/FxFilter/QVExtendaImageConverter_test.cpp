@@ -230,7 +230,7 @@ TEST_F(QVExtendaImageConverterGL, APlugInBitmapGoesUpAtItsOwnDepthAsRedGreenBlue
         int depth;
         int internalFormat;
         float tolerance;
-    } cases[] = {{8, 0x8058, 1.0f / 255}, {16, 0x881A, 1e-3f}, {32, 0x8814, 0.0f}};
+    } cases[] = {{8, GLe::kRGBA8, 1.0f / 255}, {16, GLe::kRGBA16F, 1e-3f}, {32, GLe::kRGBA32F, 0.0f}};
     for (const auto& c : cases) {
         QVExtendaFxBitmap source(FxImageInfo{3, 2, c.depth});
         const std::int64_t rowBytes = 3 * 4 * c.depth / 8 + 16; // padded rows

@@ -67,9 +67,9 @@ struct GLBindings {
         gl.getIntegerv(GLe::kModelviewStackDepth, &b.modelviewDepth);
         gl.getIntegerv(GLe::kAttribStackDepth, &b.attribDepth);
         gl.getIntegerv(GLe::kMatrixMode, &b.matrixMode);
-        b.scissor = gl.isEnabled(0x0C11);
-        b.blend = gl.isEnabled(0x0BE2);
-        b.depthTest = gl.isEnabled(0x0B71);
+        b.scissor = gl.isEnabled(GLe::kScissorTest);
+        b.blend = gl.isEnabled(GLe::kBlend);
+        b.depthTest = gl.isEnabled(GLe::kDepthTest);
         return b;
     }
     void expectSame(const GLBindings& before) const
