@@ -12,6 +12,7 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVMaterialFactory.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -19,6 +20,7 @@
 #include <Talvex/RenderEngine/QVRenderManager.h>
 
 #include <cmtime/CMTime.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <runtime/NotificationCenter.h>
 
@@ -128,6 +130,9 @@ void TXTextLayoutUndo::Swap()
 struct TXMaterialChangeUndo::Materials {
     /// Copies of each style's materials, keeping their identifiers.
     std::vector<std::pair<std::shared_ptr<TXTextStyle>, std::vector<std::unique_ptr<QVMaterialBase>>>> styles;
+    /// Each style's material assignment mode (one material, one per facet,
+    /// or an existing one), which a change of materials goes with.
+    std::vector<std::pair<std::shared_ptr<TXTextStyle>, double>> modes;
     /// Copies of the material entries of the layer's sequence channels (null
     /// for an empty entry).
     std::vector<std::unique_ptr<QVChannelBase>> layerFolders;
@@ -215,6 +220,8 @@ std::unique_ptr<TXMaterialChangeUndo::Materials> TXMaterialChangeUndo::captureMa
                 copies.emplace_back(copy);
         }
         saved->styles.emplace_back(style, std::move(copies));
+        saved->modes.emplace_back(
+            style, style->getExtrusionProperties().getAssignmentModeChannel().getValueAsDouble(kCMTimeZero));
     }
     saved->layerFolders = txCopyMaterialFolders(layer.getSequenceChannels());
     for (TXSequenceBehavior* sequence : txSequenceBehaviors(layer))
@@ -276,6 +283,14 @@ void TXMaterialChangeUndo::restoreMaterials(TXTextLayout& layer, QVScene* scene,
                         scene->addNodeDependency(id, material->getInstanceID());
         }
         copies.clear();
+    }
+    for (const auto& [style, mode] : saved.modes) {
+        const auto& styles = layer.getStyleList();
+        if (std::find(styles.begin(), styles.end(), style) == styles.end())
+            continue;
+        QVChannelEnum& channel = style->getExtrusionProperties().getAssignmentModeChannel();
+        if (channel.getValueAsDouble(kCMTimeZero) != mode)
+            channel.setValue(kCMTimeZero, mode);
     }
     txPutMaterialFolders(layer.getSequenceChannels(), nullptr, saved.layerFolders);
     for (TXSequenceBehavior* sequence : txSequenceBehaviors(layer)) {

@@ -9,6 +9,7 @@
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextLayoutUndo.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -631,7 +632,14 @@ void QVTextInspectorController::willChangeMaterial()
         auto* layer = dynamic_cast<TXTextLayout*>(node);
         if (!layer)
             continue;
-        layer->addToUndo(QVLocalizedString(KWString("Undo Material Change")), 0);
+        // The step keeps the styles' materials and assignment modes besides
+        // the text: a mode change replaces materials, an edit of a layer
+        // changes one in place.
+        if (QVScene* scene = layer->getScene())
+            if (QVDocument* doc = scene->getDocument()) {
+                const KWString name = QVLocalizedString(KWString("Undo Material Change"));
+                doc->addToUndo(new TXMaterialChangeUndo(layer, kQVUndoState, name), name);
+            }
         const TXSelectionRange& selection = layer->getSelectionRange();
         const KWRange range{static_cast<std::uint32_t>(selection.min()),
                             static_cast<std::uint32_t>(selection.max() - selection.min())};

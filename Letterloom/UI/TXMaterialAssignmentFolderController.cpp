@@ -20,6 +20,7 @@
 
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/Pasteboard.h>
 
 #include <paneline/YNBuildContext.h>
@@ -96,6 +97,8 @@ TXMaterialAssignmentFolderController::TXMaterialAssignmentFolderController(QVCha
     showMultipleLayersController(false);
     updateUIForFacetSelection(facetSelection());
     _pEnclosedGroup->restack();
+    _materialsObserver = rt::NotificationCenter::defaultCenter().addObserver(
+        QVMaterialAddRemoveNotification, nullptr, [this](const rt::Notification&) { materialsReplaced(); });
     fitToRows();
 }
 
@@ -156,7 +159,10 @@ void TXMaterialAssignmentFolderController::setPrimaryFacetSelection(std::uint32_
         _materialAssignmentCtrl->setPrimaryFacetSelection(facet);
 }
 
-TXMaterialAssignmentFolderController::~TXMaterialAssignmentFolderController() = default;
+TXMaterialAssignmentFolderController::~TXMaterialAssignmentFolderController()
+{
+    rt::NotificationCenter::defaultCenter().removeObserver(_materialsObserver);
+}
 
 bool TXMaterialAssignmentFolderController::isKindOfClass(const std::string& name) const
 {
@@ -479,6 +485,16 @@ void TXMaterialAssignmentFolderController::resetChannel()
     dropMaterialControllers(true);
     ResetChannelWithTextLayoutUndo(TextInspectorController(this), textLayers());
     _inhibitUpdates = true;
+}
+
+void TXMaterialAssignmentFolderController::materialsReplaced()
+{
+    if (_inhibitUpdates && _materialCtrls.empty())
+        return;
+    dropMaterialControllers(true);
+    _inhibitUpdates = true;
+    if (TXMaterialControllerDelegate* root = TextInspectorController(this))
+        root->rebuildInspector();
 }
 
 void TXMaterialAssignmentFolderController::update()

@@ -118,6 +118,11 @@ public:
     bool deleteUnusedMaterials();
     /// One default material per style, in one step of the inspector.
     void resetChannel();
+    /// An undo or redo of a material change put other materials (or other
+    /// layers of them) into the styles: the editors go at once, before
+    /// anything reads what they edited, the folder stops updating and the
+    /// inspector is built again.
+    void materialsReplaced();
 
     YNBuildContext* buildContext() const { return _pMyContext; }
     bool inhibitUpdates() const { return _inhibitUpdates; }
@@ -138,6 +143,7 @@ private:
     TXMultipleLayersNoticeController* _multipleLayersCtrl = nullptr;
     std::vector<TXMaterialController*> _materialCtrls;
     YNBuildContext* _pMyContext = nullptr;
+    std::uint64_t _materialsObserver = 0;
     std::uint32_t _facetSelection = kTXFacetFront;
     std::uint32_t _primaryFacet = kTXFacetFront;
     bool _inhibitUpdates = false;

@@ -187,7 +187,13 @@ void QVRamCacheManager::scheduleNextBuilderJob()
     QVRenderParams params;
     getRenderRequestRenderParams(&params, (*_timeStrategy)(t));
     _footageScheduler->schedule(t);
+    // The key of the request as made (the image type is not part of it);
+    // a texture request renders a bitmap in the texture's row order.
     const KWHash128 key = QVGetRAMCacheKey(params, _scene);
+    if (params.getImageType() != KWImageAttributes::kImageTypeBitmap) {
+        params.setImageType(KWImageAttributes::kImageTypeBitmap);
+        params.setFlipVertically(!params.getFlipVertically());
+    }
     const unsigned tag = _scene->getRenderManager() ? _scene->getRenderManager()->getJobTag() : 0;
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, _scene, t, QVNBBuilderJob::kDontCare, tag, key, false,
                                                  KWPtr<QVRenderClient>(this)));

@@ -28,6 +28,12 @@ class QVTimeStrategy;
 /// frame is stored with a lock, and the progress dialog runs until the
 /// range is done, failed, cancelled or closed.
 ///
+/// Frames are cached under the key of the request the filler makes, so a
+/// later request made the same way finds them. The cache holds bitmaps: a
+/// filler that asks for GL textures (as the canvas does) gets its frames
+/// rendered as bitmaps in the textures' row order (bottom row first), which
+/// is how the canvas shows a bitmap frame.
+///
 /// A failed frame ends the preview: the dialog shows the failure and, when
 /// it closes by itself when done, closes. Results arrive on render-queue
 /// threads; the dialog and `renderScene` run on the main loop.

@@ -203,14 +203,16 @@ void QVDocumentKeyResponder::renderRamPreview(const CMTime& start, const CMTime&
     if (!viewer)
         return;
     QVGLViewer* parameters = viewer.get();
-    // The cache keeps bitmaps (and the progress window shows one): the
-    // canvas's parameters, asking for a bitmap instead of a texture.
+    // The canvas's own parameters: the frames are cached under the key of
+    // the canvas's requests (the manager renders them as bitmaps in the
+    // canvas's row order), so playing shows them.
     auto filler = [parameters](QVRenderParams* params, const CMTime& time) {
-        if (!params || !parameters->getRenderRequestRenderParams(*params, time))
-            return false;
-        params->setImageType(KWImageAttributes::kImageTypeBitmap);
-        return true;
+        return params && parameters->getRenderRequestRenderParams(*params, time);
     };
+    // The progress window is key while it shows; the window the preview was
+    // asked from takes the keys back after it (Space plays the cached frames).
+    ui::Application* app = ui::Application::shared();
+    ui::Window* previous = app ? app->keyWindow() : nullptr;
     if (!_ramPreviewPanel)
         _ramPreviewPanel = std::make_unique<QVRamCacheProgressPanel>();
     KWPtr<QVRamCacheManager> manager(new QVRamCacheManager(filler, _ramPreviewPanel.get()));
@@ -221,6 +223,12 @@ void QVDocumentKeyResponder::renderRamPreview(const CMTime& start, const CMTime&
     manager->stopRamPreview();
     _ramPreviewPanel->hide();
     _ramPreviewPanel->setController(nullptr);
+    if (app && previous)
+        for (ui::Window* open : app->windows())
+            if (open == previous && previous->isVisible() && app->keyWindow() != previous) {
+                previous->makeKeyAndOrderFront();
+                break;
+            }
 }
 
 bool QVDocumentKeyResponder::openHelpPage(const char* key)

@@ -13,6 +13,7 @@
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/UI/QVListContentsViews.h>
 
+#include <runtime/Interaction.h>
 #include <runtime/Pasteboard.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -29,6 +30,7 @@
 #include <paramlink/QVFactory.h>
 #include <ui/Application.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ui/DragSession.h>
@@ -451,6 +453,13 @@ bool QVLibraryModule::performFavoriteMenuItem(const ui::MenuItem& item)
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!path || !scene)
         return false;
+    // A favourite whose file is gone (or is no plain file: a pipe would
+    // block the read) pastes nothing: said with a beep, not taken as done.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*path, error)) {
+        rt::Interaction::current().beep();
+        return false;
+    }
     // 1. A project file's objects, 2. else the file as media.
     auto list = std::make_unique<QVPasteList>();
     bool parsed = false;

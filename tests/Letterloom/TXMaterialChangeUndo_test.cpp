@@ -235,6 +235,40 @@ TEST_F(TXMaterialChangeUndoTest, EachSwapReinstatesTheDependenciesInForceBeforeT
     EXPECT_EQ(scene->getDependencyCount(node, secondID), 1u);
 }
 
+// The record keeps each style's material assignment mode with its
+// materials: one material made into one per facet comes back as the one
+// material in the mode before, and the redo makes the five again.
+TEST_F(TXMaterialChangeUndoTest, TheAssignmentModeComesBackWithTheMaterials)
+{
+    TXTextLayout* layer = textInScene();
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    ASSERT_EQ(style->getNumberOfMaterials(), 1u);
+    const std::uint32_t firstID = style->getMaterials()[0]->getObjectID();
+    ASSERT_EQ(layer->getMaterialAssignmentModeValue(), 0u);
+
+    TXMaterialChangeUndo record(layer, kQVUndoState);
+    layer->setMaterialAssignmentModeValue(1);
+    // Front 1, front edge 2, side 4, back edge 8, back 16.
+    for (std::uint32_t facets : {2u, 4u, 8u, 16u}) {
+        std::unique_ptr<QVMaterialBase> copy(newMaterial("Facet"));
+        copy->facetAssignmentChannel().setValue(kCMTimeZero, static_cast<double>(facets));
+        layer->addNewMaterial(copy.get());
+    }
+    layer->setFacetAssignmentForMaterialAtIndex(1, 0);
+    ASSERT_EQ(style->getNumberOfMaterials(), 5u);
+
+    record.Swap();
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 0u) << "the mode before";
+    ASSERT_EQ(style->getNumberOfMaterials(), 1u);
+    EXPECT_EQ(style->getMaterials()[0]->getObjectID(), firstID);
+    EXPECT_EQ(style->getMaterials()[0]->facetAssignmentChannel().getValueAsInt(kCMTimeZero),
+              31);
+
+    record.Swap();
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u) << "redone";
+    EXPECT_EQ(style->getNumberOfMaterials(), 5u);
+}
+
 TEST_F(TXMaterialChangeUndoTest, NoUndoStepWithoutASceneOrInAHostedScene)
 {
     struct Case {

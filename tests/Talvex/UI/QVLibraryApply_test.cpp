@@ -27,6 +27,9 @@
 #include <runtime/UserDefaults.h>
 
 #include <filesystem>
+#include <runtime/Interaction.h>
+
+#include <sys/stat.h>
 #include <functional>
 
 namespace {
@@ -526,4 +529,30 @@ TEST_F(QVLibraryApplyTest, TheFavoritesMenuListsItsFolderAndPastesAFavouriteInto
     app.currentDocument = nullptr;
     EXPECT_FALSE(module->validateUserInterfaceItem("performFavoriteMenuItem:"));
     EXPECT_FALSE(module->performFavoriteMenuItem(*favourites.itemWithTitle("Badge")));
+}
+
+// A favourite whose file is gone, or that names a folder or a pipe, pastes
+// nothing, says so with a beep and answers false (the pipe is never read:
+// that would wait for ever).
+TEST_F(QVLibraryApplyTest, AFavouriteThatIsNoFileAnymoreBeepsAndPastesNothing)
+{
+    const std::string pipe = temp / "pipe.plxl";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    struct Restore {
+        ~Restore() { rt::Interaction::install(nullptr); }
+    } restore;
+    const std::size_t before = scene().getNodeMap().getAllNodes().size();
+    int beeps = 0;
+    const std::string gone = temp / "user/Favorites Menu.localized/Gone.plxl";
+    const std::string folder = temp / "user";
+    for (const std::string& path : {gone, folder, pipe}) {
+        ui::MenuItem favourite("Gone", "performFavoriteMenuItem:");
+        std::string held = path;
+        favourite.setRepresentedObject(&held);
+        EXPECT_FALSE(module->performFavoriteMenuItem(favourite)) << path;
+        EXPECT_EQ(interaction.beepCount(), ++beeps) << path;
+        EXPECT_EQ(scene().getNodeMap().getAllNodes().size(), before) << path;
+    }
 }

@@ -6,7 +6,9 @@
 // a selection (the opened menus against their goldens); F9 and Shift+F10
 // open and close expose on the canvas; the RAM preview of the play range
 // shows its last frame in the progress window and marks its frames in the
-// timeline's ruler; a favourite of the menu bar reaches the window.
+// timeline's ruler, and playing afterwards shows the cached frames as they
+// were rendered; a favourite of the menu bar reaches the window and, clicked
+// in the window's own menu bar, goes into the project.
 // The display timer ticks on the test's manual loop, one frame a tick.
 
 #include "HelloWindowFixture.h"
@@ -25,6 +27,11 @@
 #include <Talvex/RenderEngine/QVFrameSet.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVDropMenuManager.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVRamCacheProgressPanel.h>
 #include <Talvex/UI/QVTimeAxis.h>
@@ -60,6 +67,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -480,6 +488,90 @@ TEST_F(PlaybackWindowTest, ARamPreviewShowsItsLastFrameAndMarksTheRuler)
     settle();
 }
 
+// Playing after a RAM preview: the project window is key again (Home and
+// Space reach it), the frames come out of the cache (bitmaps, where the
+// canvas asks for textures when it renders) and the canvas shows each as it
+// showed the same frame rendered before the preview: upright, not black,
+// not the previous frame.
+TEST_F(PlaybackWindowTest, PlayingAfterARamPreviewShowsTheCachedFramesAsRendered)
+{
+    QVCacheManager::Instance()->setImageCache(std::uint64_t(256) << 20);
+    scene->setPlayRange(KWTimeRange(kCMTimeZero, frames(30)));
+    const ui::Rect box = viewer->convertRectToWindow(viewer->bounds());
+    const auto canvasOf = [&](const ui::Image& image) {
+        std::vector<std::uint8_t> pixels;
+        for (int y = std::max(0, int(box.minY())); y < std::min(image.pixelHeight(), int(box.maxY())); ++y)
+            for (int x = std::max(0, int(box.minX())); x < std::min(image.pixelWidth(), int(box.maxX())); ++x)
+                pixels.insert(pixels.end(), image.row(y) + 4 * x, image.row(y) + 4 * x + 3);
+        return pixels;
+    };
+    // The canvas at each frame shown while playing from the start, until
+    // frame `last` was shown; whether that frame came as a bitmap.
+    struct Shot {
+        std::vector<std::uint8_t> pixels;
+        bool bitmap = false;
+    };
+    const auto play = [&](std::int64_t last, const char* shotName) {
+        std::map<std::int64_t, Shot> shots;
+        shown.clear();
+        key(Qt::Key_Home);
+        EXPECT_EQ(CMTimeCompare(scene->getCurrentTime(), kCMTimeZero), 0) << "Home goes to the start";
+        settle();
+        shown.clear();
+        key(Qt::Key_Space);
+        EXPECT_TRUE(canvas->isPlaying());
+        for (int i = 0; i < 60 && (shown.empty() || frameOf(shown.back()) < last); ++i) {
+            const std::size_t before = shown.size();
+            tick();
+            if (shown.size() == before)
+                continue;
+            const std::int64_t f = frameOf(shown.back());
+            const ui::Image grabbed = ui::qt::grabWindow(*window);
+            shots[f] = Shot{canvasOf(grabbed), viewer->getRenderBitmap() != nullptr};
+            if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"); dir && f == last / 2)
+                ui::offscreen::writePNG(grabbed, std::string(dir) + "/" + shotName);
+        }
+        key(Qt::Key_Space);
+        EXPECT_FALSE(canvas->isPlaying());
+        settle();
+        return shots;
+    };
+    const auto differing = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < std::min(a.size(), b.size()); i += 3)
+            n += std::abs(a[i] - b[i]) > 6 || std::abs(a[i + 1] - b[i + 1]) > 6 || std::abs(a[i + 2] - b[i + 2]) > 6;
+        return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) / 3;
+    };
+    const std::int64_t last = 12;
+    const std::map<std::int64_t, Shot> rendered = play(last, "ram-preview-rendered-frame.png");
+    ASSERT_TRUE(rendered.count(last)) << "the first pass reached frame " << last;
+    ASSERT_GT(differing(rendered.at(1).pixels, rendered.at(last).pixels), 200u) << "hello moves in these frames";
+
+    ui::MenuItem* render = menuItem("Mark", "renderPlayRange:");
+    ASSERT_NE(render, nullptr);
+    application->updateMenus();
+    ASSERT_TRUE(application->sendAction(render->command(), render->target(), render));
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    settle();
+    ASSERT_EQ(canvas->cacheDisplayManager()->getFrames()->getRanges().size(), 1u) << "the play range is cached";
+    EXPECT_EQ(application->keyWindow(), window.get()) << "the project window is key again, for its keys";
+
+    const std::map<std::int64_t, Shot> cached = play(last, "ram-preview-cached-frame.png");
+    ASSERT_TRUE(cached.count(last)) << "the second pass reached frame " << last;
+    std::size_t fromCache = 0;
+    for (const auto& [f, shot] : cached) {
+        if (f == 0 || !rendered.count(f))
+            continue;
+        fromCache += shot.bitmap;
+        EXPECT_LT(differing(shot.pixels, rendered.at(f).pixels), 40u) << "frame " << f << " as rendered";
+        if (rendered.count(f - 1))
+            EXPECT_GT(differing(shot.pixels, rendered.at(f - 1).pixels), 20u) << "frame " << f << " is not stale";
+    }
+    EXPECT_GE(fromCache, std::size_t(last - 2)) << "the frames came from the cache";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/ram-preview-played.png");
+}
+
 // A favourite of the menu bar's Favorites menu, sent without a target as
 // its items are, reaches the window's responder, which validates it by the
 // library's rule (a current project); the menu's own Show Favorites item is
@@ -490,7 +582,7 @@ TEST_F(PlaybackWindowTest, AFavouriteFromTheMenuBarReachesTheWindowsResponder)
     ui::MenuItem* show = menuItem("Favorites", "showLibraryFavoritesMenuCategory:");
     ASSERT_NE(show, nullptr);
     EXPECT_TRUE(show->isEnabled());
-    std::string path = std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + "samples/media/dropshadow-picture.png";
+    std::string path = std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + "samples/hello/hello.png";
     ui::MenuItem favourite("picture", "performFavoriteMenuItem:");
     favourite.setRepresentedObject(&path);
     ASSERT_NE(controller->keyResponder()->libraryModule(), nullptr);
@@ -507,6 +599,72 @@ TEST_F(PlaybackWindowTest, AFavouriteFromTheMenuBarReachesTheWindowsResponder)
     EXPECT_TRUE(controller->keyResponder()->validate(favourite.command(), &favourite));
     EXPECT_TRUE(application->sendAction(favourite.command(), nullptr, &favourite));
     settle();
+}
+
+// The same through the window's own menu bar, as `plexa open` sets it up
+// (the drop-choice menu handed to the drag manager first): the Favorites
+// menu opened with a click and the favourite clicked puts the picture into
+// the project, as media and as a layer, in one undo step.
+TEST_F(PlaybackWindowTest, AFavouriteClickedInTheMenuBarGoesIntoTheProject)
+{
+    QVDropMenuManager::manager().installAsDragManagerPresenter();
+    struct Uninstall {
+        ~Uninstall() { QVDragManager::dragManager().setDropMenuPresenter({}); }
+    } uninstall;
+    std::string path = std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + "samples/hello/hello.png";
+    ui::Menu* main = application->mainMenu();
+    ASSERT_NE(main, nullptr);
+    ui::MenuItem* holder = main->itemWithTag(QVLibraryModule::kFavoritesMenuTag);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->submenu(), nullptr);
+    // As the library lists its favourites folder: no target, the file's path.
+    auto favourite = std::make_shared<ui::MenuItem>("dropshadow-picture", "performFavoriteMenuItem:");
+    favourite->setRepresentedObject(&path);
+    holder->submenu()->addItem(favourite);
+    theApp->setCurrentDoc(document->getDocument());
+    struct Restore {
+        ~Restore() { theApp->setCurrentDoc(nullptr); }
+    } restore;
+    document->getDocument()->setUndoRegistered(true);
+    const auto count = [this] {
+        std::pair<int, int> n{0, 0};
+        for (QVObjectManipulator* node : scene->getNodeMap().getAllNodes()) {
+            n.first += dynamic_cast<QVFootage*>(node) != nullptr;
+            n.second += dynamic_cast<QVImageElement*>(node) != nullptr;
+        }
+        return n;
+    };
+    const std::pair<int, int> before = count();
+
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    ASSERT_NE(bar, nullptr);
+    QAction* favorites = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text().toStdString() == holder->title())
+            favorites = a;
+    ASSERT_NE(favorites, nullptr) << "the bar has the Favorites menu";
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(favorites).center());
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the Favorites menu opens";
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().toStdString() == favourite->title())
+            item = a;
+    ASSERT_NE(item, nullptr) << "the favourite is listed";
+    ASSERT_TRUE(item->isEnabled()) << "and enabled";
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+    for (int i = 0; i < 20 && count() == before; ++i)
+        settle();
+    const std::pair<int, int> after = count();
+    EXPECT_EQ(after.first, before.first + 1) << "the picture is the project's media";
+    EXPECT_EQ(after.second, before.second + 1) << "and a layer of it";
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(count().second, before.second) << "one undo step takes the layer back";
 }
 
 } // namespace playbackwindow_test

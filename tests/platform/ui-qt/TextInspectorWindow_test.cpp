@@ -53,6 +53,7 @@
 
 #include <kernwell/KWBitmap.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelUint16.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <runtime/UndoManager.h>
 #include <runtime/UserDefaults.h>
@@ -575,48 +576,60 @@ protected:
         return style ? dynamic_cast<TXMaterialAssignmentFolderController*>(style->_materialAssignmentFolderCtrl)
                      : nullptr;
     }
+    /// The style pane shown, scrolled to the material assignment.
+    void showMaterialAssignment()
+    {
+        QVTextInspectorController* text = inspect();
+        ASSERT_NE(text, nullptr);
+        WGSegmentedControl* segments = text->segmentedControl();
+        ASSERT_NE(segments, nullptr);
+        click(*segments, segments->rectForSegment(QVTextInspectorController::kStylePane));
+        TXMaterialAssignmentFolderController* folder = assignment();
+        ASSERT_NE(folder, nullptr) << "3D text's style pane holds the material assignment";
+        QVAutoTextStyleController* style = textInspector()->styleController();
+        style->scrollToChannel(folder->channel());
+        settleDrawn(false);
+    }
+    /// The shown assignment's mode pop-up clicked and the item at `index` of
+    /// its menu chosen.
+    void chooseMaterialMode(std::size_t index)
+    {
+        TXMaterialAssignmentFolderController* folder = assignment();
+        ASSERT_NE(folder, nullptr);
+        TXMaterialAssignmentLabelController* label = folder->materialAssignmentLabelCtrl();
+        ASSERT_NE(label, nullptr);
+        WGPopUpButton* popUp = label->materialModePopUp();
+        ASSERT_NE(popUp, nullptr);
+        ASSERT_NE(popUp->window(), nullptr) << "the mode pop-up is in the window";
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
+        QMenu* menu = nullptr;
+        for (int i = 0; i < 200 && !menu; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+                menu = m;
+        }
+        ASSERT_NE(menu, nullptr) << "the modes pop up";
+        std::vector<QAction*> items;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                items.push_back(a);
+        ASSERT_GT(items.size(), index);
+        items[index]->trigger();
+        menu->hide();
+        settleDrawn(false);
+    }
 };
 
 TEST_F(ExtrudedTextInspectorWindowTest, MultipleMaterialsShowFiveFacetTabsAndTheSideTabShowsItsEditor)
 {
-    QVTextInspectorController* text = inspect();
-    ASSERT_NE(text, nullptr);
-    WGSegmentedControl* segments = text->segmentedControl();
-    ASSERT_NE(segments, nullptr);
-    click(*segments, segments->rectForSegment(QVTextInspectorController::kStylePane));
-    TXMaterialAssignmentFolderController* folder = assignment();
-    ASSERT_NE(folder, nullptr) << "3D text's style pane holds the material assignment";
-    QVAutoTextStyleController* style = textInspector()->styleController();
-    style->scrollToChannel(folder->channel());
-    settleDrawn(false);
-    TXMaterialAssignmentLabelController* label = folder->materialAssignmentLabelCtrl();
-    ASSERT_NE(label, nullptr);
-    WGPopUpButton* popUp = label->materialModePopUp();
-    ASSERT_NE(popUp, nullptr);
-    ASSERT_NE(popUp->window(), nullptr) << "the mode pop-up is in the window";
     const TXTextStyle& own = *layer->getStyleList().front();
     ASSERT_EQ(own.getNumberOfMaterials(), 1u);
-
+    ASSERT_NO_FATAL_FAILURE(showMaterialAssignment());
     // The mode pop-up's second item: multiple materials.
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
-    QMenu* menu = nullptr;
-    for (int i = 0; i < 200 && !menu; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
-            menu = m;
-    }
-    ASSERT_NE(menu, nullptr) << "the modes pop up";
-    std::vector<QAction*> items;
-    for (QAction* a : menu->actions())
-        if (!a->isSeparator())
-            items.push_back(a);
-    ASSERT_GE(items.size(), 2u);
-    items[1]->trigger();
-    menu->hide();
-    settleDrawn(false);
+    ASSERT_NO_FATAL_FAILURE(chooseMaterialMode(1));
     EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
     ASSERT_EQ(own.getNumberOfMaterials(), 5u) << "one material per facet";
-    folder = assignment();
+    TXMaterialAssignmentFolderController* folder = assignment();
     ASSERT_NE(folder, nullptr);
     TXMaterialAssignmentController* summary = folder->materialAssignmentCtrl();
     ASSERT_NE(summary, nullptr);
@@ -636,6 +649,46 @@ TEST_F(ExtrudedTextInspectorWindowTest, MultipleMaterialsShowFiveFacetTabsAndThe
     EXPECT_FALSE(editor->view()->isHiddenOrHasHiddenAncestor()) << "the side's editor shows";
     ASSERT_TRUE(settleDrawn(false));
     grab("text-inspector-style-materials.png");
+}
+
+// Multiple materials chosen from the mode pop-up, then Ctrl+Z: one step
+// brings back the one material (the same object, covering every facet), the
+// mode before and the single front tab; Ctrl+Shift+Z makes the five again.
+TEST_F(ExtrudedTextInspectorWindowTest, UndoOfMultipleMaterialsBringsBackTheOneMaterialAndTheMode)
+{
+    const std::shared_ptr<TXTextStyle> own = layer->getStyleList().front();
+    ASSERT_EQ(own->getNumberOfMaterials(), 1u);
+    const std::uint32_t modeBefore = layer->getMaterialAssignmentModeValue();
+    const std::uint32_t materialID = own->getMaterials()[0]->getObjectID();
+    ASSERT_NO_FATAL_FAILURE(showMaterialAssignment());
+    const ui::Image before = grab("text-inspector-materials-before.png");
+    ASSERT_NO_FATAL_FAILURE(chooseMaterialMode(1));
+    ASSERT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
+    ASSERT_EQ(own->getNumberOfMaterials(), 5u);
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), modeBefore) << "the mode before";
+    ASSERT_EQ(own->getNumberOfMaterials(), 1u) << "one material again";
+    EXPECT_EQ(own->getMaterials()[0]->getObjectID(), materialID);
+    EXPECT_EQ(static_cast<std::uint32_t>(
+                  own->getMaterials()[0]->facetAssignmentChannel().getValueAsInt(kCMTimeZero)),
+              kTXAllFacets);
+    TXMaterialAssignmentFolderController* folder = assignment();
+    ASSERT_NE(folder, nullptr);
+    TXMaterialAssignmentController* summary = folder->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->materialViewForFacet(kTXFacetSide)->isHiddenOrHasHiddenAncestor())
+        << "the front tab alone";
+    EXPECT_EQ(folder->materialAssignmentLabelCtrl()->materialModePopUp()->indexOfSelectedItem(),
+              static_cast<int>(modeBefore));
+    const ui::Image undone = grab("text-inspector-materials-undone.png");
+    EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(settleDrawn(false));
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u) << "redone";
+    EXPECT_EQ(own->getNumberOfMaterials(), 5u);
 }
 
 } // namespace textinspectorwindow_test
