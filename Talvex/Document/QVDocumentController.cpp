@@ -168,16 +168,13 @@ void QVDocumentController::noteNewRecentDocumentURL(const std::string& path)
     for (const std::string& earlier : recentDocumentURLs())
         if (earlier != url && urls.size() < kMaximumRecentDocumentCount)
             urls.emplace_back(earlier);
-    rt::UserDefaults& defaults = controllerDefaults();
-    defaults.setObject(kRecentDocumentsKey, rt::PropertyList(std::move(urls)));
-    defaults.synchronize();
+    // Written with the other defaults (the last closed project's too), not at once.
+    controllerDefaults().setObject(kRecentDocumentsKey, rt::PropertyList(std::move(urls)));
 }
 
 void QVDocumentController::clearRecentDocuments()
 {
-    rt::UserDefaults& defaults = controllerDefaults();
-    defaults.setObject(kRecentDocumentsKey, rt::PropertyList(rt::PropertyList::Array()));
-    defaults.synchronize();
+    controllerDefaults().setObject(kRecentDocumentsKey, rt::PropertyList(rt::PropertyList::Array()));
 }
 
 void QVDocumentController::savePathsOfOpenDocuments()
