@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 
 QVApplication* theApp = nullptr;
 
@@ -160,10 +159,12 @@ void QVApplication::setUserIsScrollingThroughFonts(bool on)
 void QVApplication::addUIComponents()
 {
     // The inspector kit's and the shapes framework's own components would
-    // come first; neither has any yet. The core's are registered once per
-    // process, however many application objects start up in it.
-    static std::once_flag registered;
-    std::call_once(registered, [] { QVRegisterCoreUIComponents(QVUIComponents::getInstance()); });
+    // come first; neither has any yet. The core's go into an empty registry:
+    // once per process, however many application objects start up in it,
+    // and again after a test emptied it.
+    QVUIComponents& registry = QVUIComponents::getInstance();
+    if (registry.size() == 0)
+        QVRegisterCoreUIComponents(registry);
     QVCountUIComponentRegistration();
 }
 
