@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 
 #include <paneline/QVUIComponents.h>
 
@@ -159,11 +160,12 @@ void QVApplication::setUserIsScrollingThroughFonts(bool on)
 void QVApplication::addUIComponents()
 {
     // The inspector kit's and the shapes framework's own components would
-    // come first; neither has any yet. The core's go into an empty registry:
-    // once per process, however many application objects start up in it,
-    // and again after a test emptied it.
+    // come first; neither has any yet. The core's go into a registry that
+    // lacks them: once per process, however many application objects start
+    // up in it, whether plug-ins registered theirs first or not, and again
+    // after a test emptied the registry.
     QVUIComponents& registry = QVUIComponents::getInstance();
-    if (registry.size() == 0)
+    if (!registry.findByClassID<QVUIComponent>(QVCoreUIComponentRows().front().classID))
         QVRegisterCoreUIComponents(registry);
     QVCountUIComponentRegistration();
 }

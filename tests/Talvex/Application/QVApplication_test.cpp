@@ -245,17 +245,21 @@ TEST_F(QVApplicationTest, AStartupExceptionLeavesInitialize)
 
 // A test program that runs many suites in one process empties the
 // component registry between them: the next start-up fills it as in a
-// fresh process, and a start-up after that adds nothing.
-TEST_F(QVApplicationTest, AStartupFillsAnEmptyComponentRegistryAndLeavesAFilledOneAlone)
+// fresh process, and a start-up after that adds nothing. A plug-in's
+// component may be there first (a session without a window loads the
+// plug-ins before it asks for the interface components).
+TEST_F(QVApplicationTest, AStartupAddsTheCoreComponentsToARegistryWithoutThemAndLeavesAFilledOneAlone)
 {
     QVUIComponents& registry = QVUIComponents::getInstance();
     registry.removeAllForTesting();
     ASSERT_EQ(registry.size(), 0u);
+    registry.addUIComponent(std::make_unique<QVUIComponent>(kUnregistered, KWUUID()));
     const int uiPasses = QVUIComponentRegistrationCount();
 
     startApplication().reset();
     const std::size_t filled = registry.size();
-    EXPECT_GE(filled, QVCoreUIComponentRows().size());
+    EXPECT_GE(filled, QVCoreUIComponentRows().size() + 1);
+    EXPECT_EQ(registry.components().front()->getClassID(), kUnregistered);
     EXPECT_NE(registry.findByClassID<QVUIComponent>(QVCoreUIComponentRows().front().classID), nullptr);
     std::vector<QVShapeVerticesController_UIComponent*> vertices;
     registry.getAllUIComponents(vertices);
