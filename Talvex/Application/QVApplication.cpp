@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVStyle.h>
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 
 #include <paneline/QVUIComponents.h>
 
@@ -31,7 +32,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 
 QVApplication* theApp = nullptr;
 
@@ -160,10 +160,13 @@ void QVApplication::setUserIsScrollingThroughFonts(bool on)
 void QVApplication::addUIComponents()
 {
     // The inspector kit's and the shapes framework's own components would
-    // come first; neither has any yet. The core's are registered once per
-    // process, however many application objects start up in it.
-    static std::once_flag registered;
-    std::call_once(registered, [] { QVRegisterCoreUIComponents(QVUIComponents::getInstance()); });
+    // come first; neither has any yet. The core's go into a registry that
+    // lacks them: once per process, however many application objects start
+    // up in it, whether plug-ins registered theirs first or not, and again
+    // after a test emptied the registry.
+    QVUIComponents& registry = QVUIComponents::getInstance();
+    if (!registry.findByClassID<QVUIComponent>(QVCoreUIComponentRows().front().classID))
+        QVRegisterCoreUIComponents(registry);
     QVCountUIComponentRegistration();
 }
 

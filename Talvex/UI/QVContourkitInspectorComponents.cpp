@@ -6,14 +6,16 @@
 
 #include <paneline/QVUIComponents.h>
 
-#include <atomic>
 #include <memory>
+#include <vector>
 
 bool QVContourkitInspectorComponents::addComponents()
 {
-    static std::atomic<bool> added{false};
-    if (added.exchange(true))
+    QVUIComponents& registry = QVUIComponents::getInstance();
+    std::vector<QVShapeVerticesController_UIComponent*> present;
+    registry.getAllUIComponents(present);
+    if (!present.empty())
         return false;
-    QVUIComponents::getInstance().addUIComponent(std::make_unique<QVShapeVerticesController_UIComponent>(QVChannelShape::kShapeFactoryID));
+    registry.addUIComponent(std::make_unique<QVShapeVerticesController_UIComponent>(QVChannelShape::kShapeFactoryID));
     return true;
 }

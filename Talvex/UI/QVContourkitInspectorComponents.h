@@ -1,13 +1,15 @@
 #pragma once
 
-// The shapes framework's inspector components, registered once per process.
+// The shapes framework's inspector components, registered once in the
+// process's registry.
 
 #include <Talvex/TalvexExport.h>
 
 class QV_EXPORT QVContourkitInspectorComponents {
 public:
-    /// The first call registers the vertex list of shape channels with the
-    /// process's component registry; later calls do nothing. Answers whether
-    /// this call registered it.
+    /// Registers the vertex list of shape channels with the process's
+    /// component registry unless the registry holds it already (a later
+    /// call does nothing; one after a test emptied the registry registers it
+    /// again). Answers whether this call registered it.
     static bool addComponents();
 };

@@ -11,9 +11,14 @@
 // suites of a whole-program run on a display that is gone. A suite that
 // asks for another screen size gets the running server (ctest runs each
 // suite in its own process, where the first ask decides).
+//
+// At a suite's end the process's interface component registry is emptied,
+// so each suite of a whole-program run starts with the registry a process
+// of its own would have: the next start-up (or the fixture) fills it again.
 
 #include "support/XvfbServer.h"
 
+#include <paneline/QVUIComponents.h>
 #include <runtime/ManualLoop.h>
 #include <ui-qt/QtBackend.h>
 #include <ui/Geometry.h>
@@ -32,6 +37,7 @@ namespace uitest {
 class QtWindowFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { startXvfb(); }
+    static void TearDownTestSuite() { QVUIComponents::getInstance().removeAllForTesting(); }
 
     /// The program's X server (a suite whose windows need a larger screen
     /// calls it from its own SetUpTestSuite with "WIDTHxHEIGHT").

@@ -6,8 +6,8 @@
 // helper process (support/HelperProcess.h: its own process group, ended
 // with the test however the test ends), started and stopped by its process
 // id (never by name); DISPLAY and the Qt platform variables point at it
-// while it lives. A missing Xvfb is a failure that names the package to
-// install, never a skip.
+// while it lives, and the session bus address at none. A missing Xvfb is a
+// failure that names the package to install, never a skip.
 
 #include "support/HelperProcess.h"
 
@@ -73,6 +73,14 @@ public:
         ::setenv("DISPLAY", _display.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("QT_XCB_GL_INTEGRATION", "xcb_egl", 1);
+        // No session bus belongs to this display. Without an address the
+        // toolkit's accessibility bridge has the D-Bus library fork a
+        // `dbus-launch --autolaunch` for it on every window start: where
+        // dbus-launch is installed that leaves a bus daemon behind for the
+        // display, and under the thread sanitizer the forked child of the
+        // many-threaded program can hang before it runs anything, and the
+        // window with it. An address with nothing behind it fails at once.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/plexa-test-display-has-no-session-bus", 1);
         return true;
     }
 

@@ -8,7 +8,9 @@
 #include <Talvex/Application/QVPluginScan.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/UI/QVShapeVerticesController_UIComponent.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVStyle.h>
@@ -16,6 +18,7 @@
 #include <Talvex/RenderEngine/QVHostApplicationDelegateHandler.h>
 
 #include <kernwell/KWException.h>
+#include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVIDGenerator.h>
 #include <rasterine/RSContext.h>
@@ -238,6 +241,36 @@ TEST_F(QVApplicationTest, AStartupExceptionLeavesInitialize)
     EXPECT_THROW(application.initialize(), KWSystemException);
     EXPECT_TRUE(steps.empty());
     EXPECT_EQ(application.factories, nullptr);
+}
+
+// A test program that runs many suites in one process empties the
+// component registry between them: the next start-up fills it as in a
+// fresh process, and a start-up after that adds nothing. A plug-in's
+// component may be there first (a session without a window loads the
+// plug-ins before it asks for the interface components).
+TEST_F(QVApplicationTest, AStartupAddsTheCoreComponentsToARegistryWithoutThemAndLeavesAFilledOneAlone)
+{
+    QVUIComponents& registry = QVUIComponents::getInstance();
+    registry.removeAllForTesting();
+    ASSERT_EQ(registry.size(), 0u);
+    registry.addUIComponent(std::make_unique<QVUIComponent>(kUnregistered, KWUUID()));
+    const int uiPasses = QVUIComponentRegistrationCount();
+
+    startApplication().reset();
+    const std::size_t filled = registry.size();
+    EXPECT_GE(filled, QVCoreUIComponentRows().size() + 1);
+    EXPECT_EQ(registry.components().front()->getClassID(), kUnregistered);
+    EXPECT_NE(registry.findByClassID<QVUIComponent>(QVCoreUIComponentRows().front().classID), nullptr);
+    std::vector<QVShapeVerticesController_UIComponent*> vertices;
+    registry.getAllUIComponents(vertices);
+    EXPECT_EQ(vertices.size(), 1u) << "the shapes framework's vertex list comes back too";
+
+    startApplication().reset();
+    EXPECT_EQ(registry.size(), filled);
+    vertices.clear();
+    registry.getAllUIComponents(vertices);
+    EXPECT_EQ(vertices.size(), 1u);
+    EXPECT_EQ(QVUIComponentRegistrationCount(), uiPasses + 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,13 @@
 #pragma once
 
 // samples/hello (or another project) in a project window of the real Qt back-end, under an X
-// server of the test suite's own, on a manual main loop.
+// server of the test suite's own, on a manual main loop. Each test has a
+// scratch preference store of its own, so what one test (or suite) sets,
+// such as the time display's format, never reaches the next.
 
 #include "support/QtWindowFixture.h"
 #include "support/InstalledApp.h"
+#include "../../Talvex/Document/DocumentTestSupport.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -100,6 +103,8 @@ protected:
     /// The window's content size (a fixture sets another in its constructor,
     /// on a screen that holds it).
     ui::Size windowSize{1280, 800};
+    /// Made first and gone last: the application and the window read it.
+    doctest::ScratchPreferences scratchPreferences;
     rt::ManualLoop loop;
     QVApplication app{nullptr};
     QVApplication* previousApp = nullptr;

@@ -10,6 +10,7 @@
 #include "support/GoldenImage.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Letterloom/TXTextFramework.h>
 
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
@@ -44,7 +45,13 @@ namespace librarywindow_test {
 
 class LibraryWindowTest : public uitest::HelloWindowFixture {
 protected:
-    void beforeReading() override { bundle = std::make_unique<BHBehaviorsBundle>(&app); }
+    // The text framework too, as in the program: its behaviours are folders
+    // of the Behaviors category, whichever suite of the process ran first.
+    void beforeReading() override
+    {
+        TXRegisterTextFramework(*app.factories);
+        bundle = std::make_unique<BHBehaviorsBundle>(&app);
+    }
     void afterShown() override
     {
         document->getDocument()->setUndoRegistered(true);

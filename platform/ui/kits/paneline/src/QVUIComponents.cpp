@@ -16,6 +16,14 @@ QVUIComponents::~QVUIComponents()
 {
     for (QVUIComponent* entry : _list)
         delete entry;
+    for (QVUIComponent* entry : _removed)
+        delete entry;
+}
+
+void QVUIComponents::removeAllForTesting()
+{
+    _removed.insert(_removed.end(), _list.begin(), _list.end());
+    _list.clear();
 }
 
 void QVUIComponents::addUIComponent(std::unique_ptr<QVUIComponent> component)

@@ -173,6 +173,51 @@ TEST_F(QVUIComponentsTest, ABrokenChainThatLoopsEnds)
     EXPECT_EQ(list, (std::vector<ControlFamily*>{member}));
 }
 
+// A control that counts its destructions.
+class CountedControl : public ControlFamily {
+public:
+    CountedControl(const KWUUID& classID, const KWUUID& owner, int& destroyed)
+        : ControlFamily(classID, owner), _destroyed(destroyed)
+    {
+    }
+    ~CountedControl() override { ++_destroyed; }
+
+private:
+    int& _destroyed;
+};
+
+TEST(QVUIComponentsRemoval, RemovingAllForTestingEmptiesTheListButFreesNothingUntilTheRegistryGoes)
+{
+    int destroyed = 0;
+    {
+        QVUIComponents registry;
+        auto first = std::make_unique<CountedControl>(testID(201), testID(3), destroyed);
+        CountedControl* held = first.get();
+        registry.addUIComponent(std::move(first));
+        registry.addUIComponent(std::make_unique<CountedControl>(testID(202), testID(3), destroyed));
+        ASSERT_EQ(registry.size(), 2u);
+
+        registry.removeAllForTesting();
+        EXPECT_EQ(registry.size(), 0u);
+        EXPECT_TRUE(registry.components().empty());
+        EXPECT_EQ(registry.findByClassID<ControlFamily>(testID(201)), nullptr);
+        EXPECT_EQ(registry.findByOwnerID<ControlFamily>(testID(3)), nullptr);
+        // A pointer taken before still names a live component.
+        EXPECT_EQ(destroyed, 0);
+        EXPECT_EQ(held->getClassID(), testID(201));
+
+        // Filled again, the list holds only what came after.
+        registry.addUIComponent(std::make_unique<CountedControl>(testID(203), testID(3), destroyed));
+        EXPECT_EQ(registry.size(), 1u);
+        EXPECT_EQ(registry.findByOwnerID<ControlFamily>(testID(3))->getClassID(), testID(203));
+        registry.removeAllForTesting();
+        registry.removeAllForTesting();
+        EXPECT_EQ(registry.size(), 0u);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 3);
+}
+
 TEST(QVUIComponentsInstance, IsOneRegistryAndRefusesNothingButNull)
 {
     QVUIComponents& registry = QVUIComponents::getInstance();

@@ -15,7 +15,8 @@
 /// The process's registry of interface components: one ordered list, filled
 /// during start-up (the core framework, then plug-in bundles as they load).
 /// It owns every component it is given and keeps it for the rest of the
-/// process; nothing is ever removed.
+/// process: only a test empties the list (removeAllForTesting), and even
+/// then the components stay alive.
 ///
 /// Every query walks the list from the front and tests each entry's family
 /// by its dynamic type, so a component is found only by the family it
@@ -38,6 +39,12 @@ public:
     /// Appends component to the list; the registry owns it from then on.
     /// A null component adds nothing.
     void addUIComponent(std::unique_ptr<QVUIComponent> component);
+
+    /// Empties the list, so that the next start-up registers as in a fresh
+    /// process (a test program that runs many suites in one process calls
+    /// it at a suite's end). The components removed are kept alive until
+    /// the registry goes: a controller may still point at one.
+    void removeAllForTesting();
 
     /// The components in list order.
     std::span<QVUIComponent* const> components() const { return _list; }
@@ -124,4 +131,6 @@ public:
 
 private:
     std::vector<QVUIComponent*> _list;
+    std::vector<QVUIComponent*> _removed; ///< emptied out of _list, still owned
+
 };
