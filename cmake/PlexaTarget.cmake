@@ -30,12 +30,14 @@ set(PLEXA_TEST_OPTIMIZATION -O0 CACHE STRING "Optimisation of the test executabl
 # brute-force triangulation checks) keep -O2: unoptimised, that code costs
 # each test run several times what compiling it optimised costs the build
 # (two-core figures: the text samples' checks 33 s of test code, the shape
-# oracle 10 s, the triangulation checks 8 s). They stay out of the batches
-# and the shared precompiled header, which is made unoptimised.
+# oracle 10 s, the triangulation checks 8 s, the movie colours' comparisons
+# 10 s). They stay out of the batches and the shared precompiled header,
+# which is made unoptimised.
 set(PLEXA_TEST_OPTIMIZED_SOURCES
   TextRenderSamples_test.cpp
   QVVectorShapeOracle_test.cpp
   KWDelaunay_test.cpp
+  RenderMovieColour_test.cpp
   CACHE INTERNAL "")
 
 set(PLEXA_UNITY_EXCLUDE
