@@ -25,6 +25,20 @@ option(PLEXA_TEST_DEBUG_INFO "Line tables in test and benchmark executables" OFF
 # more test time. Benchmarks keep the build type's optimisation, since they
 # measure.
 set(PLEXA_TEST_OPTIMIZATION -O0 CACHE STRING "Optimisation of the test executables' own code")
+# Test sources whose own code does the heavy arithmetic of their checks
+# (reference pictures drawn pixel by pixel, coverage and distance oracles,
+# brute-force triangulation checks) keep -O2: unoptimised, that code costs
+# each test run several times what compiling it optimised costs the build
+# (two-core figures: the text samples' checks 33 s of test code, the shape
+# oracle 10 s, the triangulation checks 8 s, the movie colours' comparisons
+# 10 s). They stay out of the batches and the shared precompiled header,
+# which is made unoptimised.
+set(PLEXA_TEST_OPTIMIZED_SOURCES
+  TextRenderSamples_test.cpp
+  QVVectorShapeOracle_test.cpp
+  KWDelaunay_test.cpp
+  RenderMovieColour_test.cpp
+  CACHE INTERNAL "")
 
 set(PLEXA_UNITY_EXCLUDE
   # Eigen stays in the one file that needs it.
@@ -242,6 +256,13 @@ function(plexa_test name)
   plexa_internal_executable(${name})
   if(PLEXA_TEST_OPTIMIZATION)
     target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${PLEXA_TEST_OPTIMIZATION}>)
+    foreach(_src IN LISTS A_SOURCES)
+      get_filename_component(_src_name ${_src} NAME)
+      if(_src_name IN_LIST PLEXA_TEST_OPTIMIZED_SOURCES)
+        set_source_files_properties(${_src} PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O2>"
+          SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
   endif()
   plexa_unity(${name})
   if(PLEXA_PRECOMPILED_HEADERS)

@@ -53,6 +53,12 @@ cp -R "$source/samples" "$work/checkout/samples"
 ln -s "$source/docs" "$work/checkout/docs"
 ln -s "$source/tests" "$work/checkout/tests"
 ln -s "$plexa" "$work/bin/plexa"
+# The GL driver's cache of compiled shaders is the caller's (it holds no
+# settings of plexa's): the examples' renders compile no program that an
+# earlier test compiled.
+if [[ -z ${MESA_SHADER_CACHE_DIR:-} && -n ${XDG_CACHE_HOME:-} ]]; then
+    export MESA_SHADER_CACHE_DIR=$XDG_CACHE_HOME
+fi
 export HOME="$work/home" PATH="$work/bin:$PATH"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_VIDEOS_DIR PLEXA_THREADS PLEXA_BITDEPTH
 export XDG_DATA_DIRS="$work/none"

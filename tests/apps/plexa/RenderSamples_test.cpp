@@ -42,9 +42,60 @@ void expectGoldenFile(const std::string& rendered, const std::string& golden)
     plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/").append(golden), rendered);
 }
 
+/// A frame that plexa render wrote, with what the run said on standard error.
+struct SampleFrame {
+    std::string file;
+    plexatest::PlexaRun run;
+};
+
 class RenderSamplesTest : public plexatest::ScratchFolderTest {
 protected:
     RenderSamplesTest() : ScratchFolderTest("plexa-samples") {}
+
+    static void SetUpTestSuite()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-samples-frames-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        framesFolder() = pattern;
+    }
+    static void TearDownTestSuite()
+    {
+        if (!framesFolder().empty())
+            std::filesystem::remove_all(framesFolder());
+        framesFolder().clear();
+        frames().clear();
+    }
+
+    /// Frame 0 of samples/render/NAME.plxn, unchanged, as `plexa render`
+    /// draws it with GL or on the processor. Several cases look at the same
+    /// frame: it is rendered once for the whole suite, in a folder of its
+    /// own, and every case reads that file.
+    static const SampleFrame& sampleFrame(const std::string& name, bool cpu)
+    {
+        const std::string key = name + (cpu ? "-cpu" : "");
+        auto found = frames().find(key);
+        if (found != frames().end())
+            return found->second;
+        SampleFrame frame;
+        frame.file = framesFolder() + "/" + key + ".png";
+        // Standard error is kept: a render that fails says why in the message.
+        frame.run = plexatest::runPlexa("render " + quoted(sourceFile("samples/render/" + name + ".plxn")) + " -o " +
+                                            quoted(frame.file) + " --frames 0" + (cpu ? " --cpu" : ""),
+                                        true);
+        return frames().emplace(key, std::move(frame)).first->second;
+    }
+
+private:
+    static std::string& framesFolder()
+    {
+        static std::string folder;
+        return folder;
+    }
+    static std::map<std::string, SampleFrame>& frames()
+    {
+        static std::map<std::string, SampleFrame> made;
+        return made;
+    }
 };
 
 TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor)
@@ -55,21 +106,15 @@ TEST_F(RenderSamplesTest, EachSampleRendersItsGoldenImageWithGLAndOnTheProcessor
          {"layers2d", "depth3d", "equirect", "solids", "dropshadow", "gradientenv", "shadows", "shapes", "dof",
           "reflect", "spotshadow", "ssaa", "translucent", "iris"}) {
         SCOPED_TRACE(name);
-        const std::string project = sourceFile(std::string("samples/render/") + name + ".plxn");
         const std::string golden = std::string("samples-render-") + name + ".png";
-        const std::string out = _folder + "/" + name + ".png";
-        // Standard error is kept: a render that fails says why in the message.
-        const plexatest::PlexaRun render =
-            plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0", true);
-        ASSERT_EQ(render.exitCode, 0) << render.output;
-        expectGoldenFile(out, golden);
+        const SampleFrame& render = sampleFrame(name, false);
+        ASSERT_EQ(render.run.exitCode, 0) << render.run.output;
+        expectGoldenFile(render.file, golden);
         if (plexa::test::updatingGoldenImages())
             continue;
-        const std::string cpu = _folder + "/" + name + "-cpu.png";
-        const plexatest::PlexaRun onProcessor =
-            plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(cpu) + " --frames 0 --cpu", true);
-        ASSERT_EQ(onProcessor.exitCode, 0) << onProcessor.output;
-        expectGoldenFile(cpu, golden);
+        const SampleFrame& onProcessor = sampleFrame(name, true);
+        ASSERT_EQ(onProcessor.run.exitCode, 0) << onProcessor.run.output;
+        expectGoldenFile(onProcessor.file, golden);
     }
 }
 
@@ -89,7 +134,6 @@ TEST_F(RenderSamplesTest, Layers2dShowsItsLayersBlendedInLinearLightUnderTheSten
     // The layers' values worked out from the sample's definition: stills in
     // sRGB, blended in linear light, written straight in sRGB; the stencil
     // layer leaves 0.75 of the alpha everywhere.
-    const std::string project = sourceFile("samples/render/layers2d.plxn");
     const double grey = decodeSRGB(128 / 255.0);
     const auto byte = [](double linear) { return static_cast<int>(std::lround(encodeSRGB(linear) * 255.0)); };
     const int alpha = static_cast<int>(std::lround(0.75 * 255.0));
@@ -110,11 +154,9 @@ TEST_F(RenderSamplesTest, Layers2dShowsItsLayersBlendedInLinearLightUnderTheSten
     };
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string out = _folder + (cpu ? "/layers2d-cpu.png" : "/layers2d.png");
-        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" +
-                                      (cpu ? " --cpu" : ""))
-                      .exitCode,
-                  0);
+        const SampleFrame& frame = sampleFrame("layers2d", cpu);
+        ASSERT_EQ(frame.run.exitCode, 0) << frame.run.output;
+        const std::string& out = frame.file;
         const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
         ASSERT_TRUE(got && got->getWidth() == 160 && got->getHeight() == 120) << out;
         for (const Point& p : points) {
@@ -139,7 +181,6 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
     // alpha): interiors exact, nothing beyond the 2-pixel border of a fill
     // or the half width of an outline, and the outline opaque on its
     // contour.
-    const std::string project = sourceFile("samples/render/shapes.plxn");
     const auto byte = [](double linear) { return static_cast<int>(std::lround(encodeSRGB(linear) * 255.0)); };
     struct Point {
         int x, y;
@@ -199,11 +240,9 @@ TEST_F(RenderSamplesTest, ShapesDrawTheirFillsAndOutlinesWhereTheGeometryPutsThe
     };
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string out = _folder + (cpu ? "/shapes-cpu.png" : "/shapes.png");
-        ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" +
-                                      (cpu ? " --cpu" : ""))
-                      .exitCode,
-                  0);
+        const SampleFrame& frame = sampleFrame("shapes", cpu);
+        ASSERT_EQ(frame.run.exitCode, 0) << frame.run.output;
+        const std::string& out = frame.file;
         const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
         ASSERT_TRUE(got && got->getWidth() == 720 && got->getHeight() == 480) << out;
         for (const Point& p : points) {
@@ -288,12 +327,10 @@ TEST_F(RenderSamplesTest, TheShadowsSampleDarkensTheGreenLayerOnlyWhereTheRedOne
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
         const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
-        const std::string withShadows = _folder + (cpu ? "/on-cpu.png" : "/on.png");
+        const SampleFrame& on = sampleFrame("shadows", cpu);
+        ASSERT_EQ(on.run.exitCode, 0) << on.run.output;
+        const std::string& withShadows = on.file;
         const std::string without = _folder + (cpu ? "/off-cpu.png" : "/off.png");
-        ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/shadows.plxn")) + " -o " +
-                                      quoted(withShadows) + flags)
-                      .exitCode,
-                  0);
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(_folder + "/off.plxn") + " -o " + quoted(without) + flags)
                       .exitCode,
                   0);
@@ -334,18 +371,15 @@ TEST_F(RenderSamplesTest, BestQualityMixesTheIntersectingLayersAlongTheirSeam)
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
         const std::string out = _folder + (cpu ? "/best-cpu.png" : "/best.png");
-        const std::string plain = _folder + (cpu ? "/plain-cpu.png" : "/plain.png");
         const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/depth3d.plxn")) + " -o " +
                                       quoted(out) + flags + " --quality best")
                       .exitCode,
                   0);
-        ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/depth3d.plxn")) + " -o " +
-                                      quoted(plain) + flags)
-                      .exitCode,
-                  0);
+        const SampleFrame& plain = sampleFrame("depth3d", cpu);
+        ASSERT_EQ(plain.run.exitCode, 0) << plain.run.output;
         const std::shared_ptr<KWBitmap> best = KWImageIO::readPNG(KWURL(KWString(out)));
-        const std::shared_ptr<KWBitmap> normal = KWImageIO::readPNG(KWURL(KWString(plain)));
+        const std::shared_ptr<KWBitmap> normal = KWImageIO::readPNG(KWURL(KWString(plain.file)));
         ASSERT_TRUE(best && normal);
         for (const Probe& p : probes) {
             const unsigned char* b = best->getRowAddress(p.y) + 4 * p.x;
@@ -526,7 +560,9 @@ TEST_F(RenderSamplesTest, TheSpotshadowSampleShadowsTheWallWhereTheCubeHidesTheS
             EXPECT_EQ(plexatest::runPlexa("render " + quoted(file) + " -o " + quoted(out) + flags).exitCode, 0);
             return KWImageIO::readPNG(KWURL(KWString(out)));
         };
-        const std::shared_ptr<KWBitmap> a = render(sourceFile("samples/render/spotshadow.plxn"), "on");
+        const SampleFrame& on = sampleFrame("spotshadow", cpu);
+        EXPECT_EQ(on.run.exitCode, 0) << on.run.output;
+        const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(on.file)));
         const std::shared_ptr<KWBitmap> b = render(_folder + "/off.plxn", "off");
         ASSERT_TRUE(a && b);
         const auto grey = [](const std::shared_ptr<KWBitmap>& img, int x, int y) {
@@ -576,12 +612,10 @@ TEST_F(RenderSamplesTest, TheSsaaSampleCoversTheCubesEdgePixelByWhatTheEdgeCover
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
         const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
-        const std::string out = _folder + (cpu ? "/ssaa-cpu.png" : "/ssaa.png");
+        const SampleFrame& frame = sampleFrame("ssaa", cpu);
+        ASSERT_EQ(frame.run.exitCode, 0) << frame.run.output;
+        const std::string& out = frame.file;
         const std::string draft = _folder + (cpu ? "/draft-cpu.png" : "/draft.png");
-        ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/ssaa.plxn")) + " -o " +
-                                      quoted(out) + flags)
-                      .exitCode,
-                  0);
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/spotshadow.plxn")) + " -o " +
                                       quoted(draft) + flags + " --quality draft")
                       .exitCode,
@@ -609,10 +643,11 @@ TEST_F(RenderSamplesTest, TheTranslucentSampleCompositesItsSquaresNearestOverFar
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
         const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
-        const std::string out = _folder + (cpu ? "/translucent-cpu.png" : "/translucent.png");
+        const SampleFrame& frame = sampleFrame("translucent", cpu);
+        ASSERT_EQ(frame.run.exitCode, 0) << frame.run.output;
+        const std::string& out = frame.file;
         const std::string draft = _folder + (cpu ? "/draft-cpu.png" : "/draft.png");
         const std::string project = quoted(sourceFile("samples/render/translucent.plxn"));
-        ASSERT_EQ(plexatest::runPlexa("render " + project + " -o " + quoted(out) + flags).exitCode, 0);
         ASSERT_EQ(plexatest::runPlexa("render " + project + " -o " + quoted(draft) + flags + " --quality draft").exitCode,
                   0);
         const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(out)));
@@ -709,12 +744,9 @@ TEST_F(RenderSamplesTest, TheDofSampleKeepsTheRedLayerItFocusesOnSharpAndSpreads
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
         const auto render = [&](const char* name) {
-            const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
-            EXPECT_EQ(plexatest::runPlexa("render " + quoted(sourceFile(std::string("samples/render/") + name + ".plxn")) +
-                                          " -o " + quoted(out) + flags + (cpu ? " --cpu" : ""))
-                          .exitCode,
-                      0);
-            return KWImageIO::readPNG(KWURL(KWString(out)));
+            const SampleFrame& frame = sampleFrame(name, cpu);
+            EXPECT_EQ(frame.run.exitCode, 0) << frame.run.output;
+            return KWImageIO::readPNG(KWURL(KWString(frame.file)));
         };
         const std::shared_ptr<KWBitmap> sharp = render("depth3d");
         const std::shared_ptr<KWBitmap> dof = render("dof");
@@ -973,12 +1005,10 @@ TEST_F(RenderSamplesTest, TheReflectSampleMirrorsTheCardOnTheFloorBelowIt)
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
         const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
-        const std::string shiny = _folder + (cpu ? "/on-cpu.png" : "/on.png");
+        const SampleFrame& on = sampleFrame("reflect", cpu);
+        ASSERT_EQ(on.run.exitCode, 0) << on.run.output;
+        const std::string& shiny = on.file;
         const std::string matt = _folder + (cpu ? "/off-cpu.png" : "/off.png");
-        ASSERT_EQ(
-            plexatest::runPlexa("render " + quoted(sourceFile("samples/render/reflect.plxn")) + " -o " + quoted(shiny) + flags)
-                .exitCode,
-            0);
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(_folder + "/off.plxn") + " -o " + quoted(matt) + flags).exitCode,
                   0);
         const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(shiny)));
