@@ -564,8 +564,9 @@ TEST_F(PlaybackWindowTest, PlayingAfterARamPreviewShowsTheCachedFramesAsRendered
             continue;
         fromCache += shot.bitmap;
         EXPECT_LT(differing(shot.pixels, rendered.at(f).pixels), 40u) << "frame " << f << " as rendered";
-        if (rendered.count(f - 1))
+        if (rendered.count(f - 1)) {
             EXPECT_GT(differing(shot.pixels, rendered.at(f - 1).pixels), 20u) << "frame " << f << " is not stale";
+        }
     }
     EXPECT_GE(fromCache, std::size_t(last - 2)) << "the frames came from the cache";
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
