@@ -7,7 +7,8 @@
 // modal run, the viewer pauses at its next frame and the session ends. The
 // sheet is compared with its golden; the frames analysed lie on the disc's
 // path. Played to the end, the pause at the last frame ends the session and
-// removes the sheet.
+// removes the sheet; a backward session plays the canvas backward from the
+// last frame to the first.
 
 #include "HelloWindowFixture.h"
 #include "support/GoldenImage.h"
@@ -128,14 +129,14 @@ protected:
         settle();
         return tracker;
     }
-    /// The track's results at frames 0 to last: on the disc's path, (1.5,
-    /// −0.5) a frame in tracker coordinates, keyed on those frames only.
-    void expectOnTheDiscsPath(QVTracewiseTracker& tracker, int last)
+    /// The track's results at frames first to last: on the disc's path,
+    /// (1.5, −0.5) a frame in tracker coordinates, keyed on those frames only.
+    void expectOnTheDiscsPath(QVTracewiseTracker& tracker, int last, int first = 0)
     {
         QVChannelPosition3D* result = tracker.getTrack(0)->result();
-        EXPECT_EQ(result->getX().getNumberOfKeyframes(), std::size_t(last + 1));
+        EXPECT_EQ(result->getX().getNumberOfKeyframes(), std::size_t(last - first + 1));
         const CMTime fd = scene->getFrameDuration();
-        for (int f = 0; f <= last; ++f) {
+        for (int f = first; f <= last; ++f) {
             SCOPED_TRACE(f);
             const CMTime t = CMTimeMultiply(fd, f);
             EXPECT_NEAR(result->getX().getValueAsDouble(t), -24 + 1.5 * f, 0.2);
@@ -267,6 +268,37 @@ TEST_F(TrackerAnalysisWindowTest, PlayingToTheEndAnalysesEveryFrameAndRemovesThe
     ASSERT_EQ(analysed.size(), 24u);
     for (std::size_t i = 0; i < analysed.size(); ++i)
         EXPECT_EQ(analysed[i], std::int64_t(i));
+    expectOnTheDiscsPath(*tracker, 23);
+}
+
+TEST_F(TrackerAnalysisWindowTest, ABackwardSessionPlaysTheCanvasBackwardFromTheLastFrame)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    // The track on the disc's centre at frame 23, (74.5, 51.5).
+    KWVector2<double> end(10.5, -3.5);
+    tracker->setTrackPosition(tracker->getTrack(0), kCMTimeZero, end, false, true);
+    tracker->setForward(false);
+    settle();
+    ASSERT_TRUE(canvas->isPlayingForward());
+    std::vector<std::int64_t> analysed;
+    viewer->setFrameDisplayedHook([&](const CMTime& t) {
+        if (dynamic_cast<QVTrackerPlexaViewerDelegate*>(viewer->viewerDelegate()) && viewer->isPlaying())
+            analysed.push_back(frameOf(t));
+    });
+    const CMTime last = CMTimeMultiply(scene->getFrameDuration(), 23);
+    ASSERT_TRUE(tracker->beginTrackingSession(last));
+    untilPaused();
+    viewer->setFrameDisplayedHook({});
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_TRUE(tracker->isStopped());
+    // The canvas showed frames 23 down, each once (the last, frame 0, may be
+    // shown after the pause it causes); the results cover frames 0 to 23 and
+    // the canvas plays forward again.
+    ASSERT_GE(analysed.size(), 23u);
+    for (std::size_t i = 0; i < analysed.size(); ++i)
+        EXPECT_EQ(analysed[i], std::int64_t(23 - i));
+    EXPECT_TRUE(canvas->isPlayingForward());
     expectOnTheDiscsPath(*tracker, 23);
 }
 
