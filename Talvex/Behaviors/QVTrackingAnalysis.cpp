@@ -21,12 +21,13 @@ bool QVTrackingAnalysis::isTrackingBehavior(QVBehavior* behavior)
     return behavior && test && test(behavior);
 }
 
-bool QVTrackingAnalysis::analyse(QVBehavior* behavior, int frameLimit, QVTrackingAnalysisResult& result)
+bool QVTrackingAnalysis::analyse(QVBehavior* behavior, const QVTrackingAnalysisOptions& options,
+                                 QVTrackingAnalysisResult& result)
 {
     const Run run = gTrackingRun.load();
     if (!behavior || !run) {
         result.problem = "not a tracking behaviour";
         return false;
     }
-    return run(behavior, frameLimit, result);
+    return run(behavior, options, result);
 }

@@ -19,6 +19,27 @@ struct QVTrackingAnalysisResult {
     CMTime end = kCMTimeZero;
     /// Why nothing ran (no source, a source of one frame, no track).
     std::string problem;
+    /// The options asked what the behaviour cannot do (a method it does not
+    /// offer, a track it does not have): `problem` says why, nothing ran.
+    bool refused = false;
+};
+
+/// How one analysis runs.
+struct QVTrackingAnalysisOptions {
+    enum class Method { asStored, points, motion };
+
+    /// At most this many frames when positive.
+    int frameLimit = 0;
+    /// Only this track of the point tracker (1 the first, as the track menu
+    /// numbers them); 0 every track.
+    int track = 0;
+    /// A backward session: from the range's last frame down to its start.
+    bool reverse = false;
+    /// The point or the dominant-motion tracker, for a behaviour that offers
+    /// both (the behaviour's method is set to it); asStored keeps its method.
+    Method method = Method::asStored;
+    /// Only checks that the options fit the behaviour: nothing changes.
+    bool checkOnly = false;
 };
 
 /// The analysis of tracking behaviours without a viewer, for programs that
@@ -27,12 +48,14 @@ struct QVTrackingAnalysisResult {
 class QV_EXPORT QVTrackingAnalysis {
 public:
     using Test = bool (*)(QVBehavior* behavior);
-    using Run = bool (*)(QVBehavior* behavior, int frameLimit, QVTrackingAnalysisResult& result);
+    using Run = bool (*)(QVBehavior* behavior, const QVTrackingAnalysisOptions& options,
+                         QVTrackingAnalysisResult& result);
 
     static void install(Test test, Run run);
     /// Whether `behavior` owns a tracker that can be analysed.
     static bool isTrackingBehavior(QVBehavior* behavior);
-    /// Runs the behaviour's active tracker over its range, frame by frame
-    /// (at most frameLimit frames when positive); false when nothing ran.
-    static bool analyse(QVBehavior* behavior, int frameLimit, QVTrackingAnalysisResult& result);
+    /// Runs the behaviour's active tracker over its range, frame by frame,
+    /// as the options ask; false when nothing ran.
+    static bool analyse(QVBehavior* behavior, const QVTrackingAnalysisOptions& options,
+                        QVTrackingAnalysisResult& result);
 };

@@ -163,6 +163,14 @@ ui::View* QVCanvasView::setSubViewLayoutForCanvas(int layout, int activeIndex, i
 
 void QVCanvasView::willRemoveSubview(ui::View&) {}
 
+void QVCanvasView::setViewerDelegate(std::shared_ptr<QVViewerDelegate> delegate)
+{
+    _viewerDelegate = std::move(delegate);
+    for (const auto& view : subviews())
+        if (auto* viewer = dynamic_cast<QVGLViewer*>(view.get()))
+            viewer->setViewerDelegate(_viewerDelegate.get());
+}
+
 int QVCanvasView::positionOfSubview(const ui::View* view) const
 {
     const auto& views = subviews();

@@ -100,9 +100,10 @@ public:
 
     bool isRebuilding() const { return _isRebuilding; }
     void setIsRebuilding(bool rebuilding) { _isRebuilding = rebuilding; }
-    /// The delegate handed to the viewers.
+    /// The delegate handed to the viewers: to those made later and to the
+    /// viewers already shown (each keeps it while it is the active view).
     const std::shared_ptr<QVViewerDelegate>& viewerDelegate() const { return _viewerDelegate; }
-    void setViewerDelegate(std::shared_ptr<QVViewerDelegate> delegate) { _viewerDelegate = std::move(delegate); }
+    void setViewerDelegate(std::shared_ptr<QVViewerDelegate> delegate);
     /// The outlet the viewer's interface file fills while one sub-view is
     /// made; cleared after use.
     const std::shared_ptr<ui::View>& loadedQVGLViewer() const { return _loadedQVGLViewer; }

@@ -1,7 +1,7 @@
-// plexa track IN -o OUT [BEHAVIOR...] [--frames N] [--overwrite] [--json]: the
-// trackers of a project's tracking behaviours analysed without a window,
-// frame by frame over each tracker's range, and the project written with
-// the results.
+// plexa track IN -o OUT [BEHAVIOR...] [--frames N] [--track N] [--reverse]
+// [--method points|motion] [--overwrite] [--json]: the trackers of a
+// project's tracking behaviours analysed without a window, frame by frame
+// over each tracker's range, and the project written with the results.
 
 #include "CommandOptions.h"
 #include "Commands.h"
@@ -62,20 +62,39 @@ struct TrackArguments {
     const char* file = nullptr;
     const char* out = nullptr;
     long long frameLimit = 0;
+    long long track = 0;
+    bool reverse = false;
+    QVTrackingAnalysisOptions::Method method = QVTrackingAnalysisOptions::Method::asStored;
     std::vector<std::string> keys;
 };
 
 CommandOptions trackOptions(TrackArguments& a)
 {
-    return CommandOptions("track", {"IN -o OUT [BEHAVIOR...] [--frames N] [--overwrite] [--json]"},
+    return CommandOptions("track",
+                          {"IN -o OUT [BEHAVIOR...] [--frames N] [--track N] [--reverse] [--method points|motion] "
+                           "[--overwrite] [--json]"},
                           "Analyses the trackers of the project's tracking behaviours (Analyze Motion, Match Move,\n"
-                          "Stabilize, Match Move Position), each over its tracker's range from its start, and\n"
-                          "writes the project with the results to OUT. BEHAVIOR is a behaviour's identifier or\n"
-                          "name (default: every tracking behaviour).",
+                          "Stabilize, Match Move Position), each over its tracker's range from its start (from\n"
+                          "its last frame with --reverse), and writes the project with the results to OUT.\n"
+                          "BEHAVIOR is a behaviour's identifier or name (default: every tracking behaviour).",
                           "Exit codes: 0 written, 2 usage or unknown behaviour, 3 IN unreadable, 4 OUT exists\n"
                           "(without --overwrite) or cannot be written.")
         .text("-o|--output", "OUT", "the project written with the results", a.out)
         .integer("--frames", "N", "at most N frames a behaviour", a.frameLimit, 1, 10000000)
+        .integer("--track", "N", "only the Nth track of each point tracker (1 the first)", a.track, 1, 1000000)
+        .flag("--reverse", "a backward analysis, from the range's last frame down to its start", a.reverse)
+        .custom("--method", "points|motion",
+                "the point tracker or the dominant-motion tracker, where the behaviour offers both\n"
+                "(the behaviour's method is set to it)",
+                [&a](const char* value) -> std::string {
+                    if (std::strcmp(value, "points") == 0)
+                        a.method = QVTrackingAnalysisOptions::Method::points;
+                    else if (std::strcmp(value, "motion") == 0)
+                        a.method = QVTrackingAnalysisOptions::Method::motion;
+                    else
+                        return "points or motion";
+                    return {};
+                })
         .flag("--overwrite", "replace OUT if it exists", a.overwrite)
         .flag("--json", "one JSON object on standard output", a.json)
         .operand("IN", a.file)
@@ -134,9 +153,23 @@ int trackCommand(int argc, char** argv)
         std::fprintf(stderr, "plexa: %s: no tracking behaviour to analyse\n", file);
         return 2;
     }
+    QVTrackingAnalysisOptions analysis;
+    analysis.frameLimit = int(frameLimit);
+    analysis.track = int(a.track);
+    analysis.reverse = a.reverse;
+    analysis.method = a.method;
+    // Every behaviour is asked first whether the options fit it, so that
+    // none is analysed when one of them refuses.
+    analysis.checkOnly = true;
+    for (const TrackedBehavior& t : chosen) {
+        QVTrackingAnalysisResult check;
+        if (!QVTrackingAnalysis::analyse(t.behavior, analysis, check) && check.refused)
+            return options.usageError(check.problem);
+    }
+    analysis.checkOnly = false;
     bool problems = false;
     for (TrackedBehavior& t : chosen) {
-        t.ran = QVTrackingAnalysis::analyse(t.behavior, int(frameLimit), t.result);
+        t.ran = QVTrackingAnalysis::analyse(t.behavior, analysis, t.result);
         if (!t.ran) {
             problems = true;
             std::fprintf(stderr, "plexa: %s: %s: %s\n", file, t.behavior->getName().toUTF8().c_str(),

@@ -335,7 +335,10 @@ void QVTrackerPlexaSpecific::init(QVTracker* tracker, QVChanSceneNodeRef* source
     QVPreferenceManager* prefs = QVPreferenceManager::Instance();
     _loopWasOn = prefs->getPlayMode() == 1;
     prefs->setPlayMode(0);
-    (void)forward;
+    // The canvas plays in the session's direction (a backward session from
+    // its last frame down), and in its own again afterwards.
+    _forwardWasOn = canvas->isPlayingForward();
+    canvas->setPlayForward(forward);
     canvas->play(canvas);
 }
 
@@ -348,6 +351,7 @@ void QVTrackerPlexaSpecific::finalize(QVTracker*, QVChanSceneNodeRef* source)
     canvas->stopPause();
     if (_loopWasOn)
         QVPreferenceManager::Instance()->setPlayMode(1);
+    canvas->setPlayForward(_forwardWasOn);
     if (canvas->canvasView())
         canvas->canvasView()->setViewerDelegate(nullptr);
     QVDocument* document = node->getScene()->getDocument();

@@ -29,6 +29,7 @@ double QVTrackerPlexaViewerDelegate::progressAt(const QVTracker& tracker, const 
 
 void QVTrackerPlexaViewerDelegate::viewerWillPlay(const CMTime& time)
 {
+    const std::shared_ptr<QVTrackerPlexaViewerDelegate> self = weak_from_this().lock();
     _trackerModalSheet.reset();
     if (!_tracker)
         return;
@@ -53,7 +54,9 @@ void QVTrackerPlexaViewerDelegate::viewerWillPlay(const CMTime& time)
 
 void QVTrackerPlexaViewerDelegate::willRenderFrame(const CMTime& time)
 {
-    if (!_tracker)
+    // Once stopped (Stop, a lost track, a skipped frame) the tracker is
+    // handed no frame the viewer still shows before it pauses.
+    if (!_tracker || _tracker->isStopped())
         return;
     _tracker->track(time);
     const double p = progressAt(*_tracker, time);
@@ -68,6 +71,7 @@ bool QVTrackerPlexaViewerDelegate::viewerShouldPause() { return !_tracker || _tr
 
 void QVTrackerPlexaViewerDelegate::viewerDidPause(const CMTime& time)
 {
+    const std::shared_ptr<QVTrackerPlexaViewerDelegate> self = weak_from_this().lock();
     if (_tracker)
         _tracker->endTrackingSession(time);
     if (_trackerModalSheet)

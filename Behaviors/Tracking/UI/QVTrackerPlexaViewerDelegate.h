@@ -12,10 +12,17 @@ class QVTrackerSheetController;
 /// Hands every frame the playing viewer shows to a tracker and shows the
 /// analysis progress in a modal sheet: viewerWillPlay runs the sheet (it
 /// returns when the sheet's modal run ends, then stops the tracker),
-/// willRenderFrame tracks the frame and shows the progress, viewerShouldPause
+/// willRenderFrame tracks the frame and shows the progress (nothing once the
+/// tracker is stopped), viewerShouldPause
 /// answers the tracker's stopped flag, viewerDidPause ends the tracker's
 /// session and closes the sheet. The analysis plays silently.
-class BH_EXPORT QVTrackerPlexaViewerDelegate : public QVViewerDelegate {
+///
+/// The session's end lets go of the delegate (the glue clears the canvas's
+/// delegate), possibly while one of its messages is still running (a
+/// pause inside the sheet's modal run): made by make_shared, it keeps itself
+/// alive until each message returns.
+class BH_EXPORT QVTrackerPlexaViewerDelegate : public QVViewerDelegate,
+                                               public std::enable_shared_from_this<QVTrackerPlexaViewerDelegate> {
 public:
     explicit QVTrackerPlexaViewerDelegate(QVTracker* tracker);
     ~QVTrackerPlexaViewerDelegate() override;

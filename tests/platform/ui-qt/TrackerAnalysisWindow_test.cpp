@@ -1,0 +1,305 @@
+// An analysis in the real project window: samples/tracking/disc.plxn with
+// an Analyze Motion on the disc (its track on the disc's centre), the
+// tracker's session started as the tracker controls start it. The canvas
+// module's viewer plays the clip and hands each frame it shows to the
+// tracker through its delegate, while the analysis sheet runs modally in
+// front of the window; the sheet's Stop button, clicked with QTest, ends the
+// modal run, the viewer pauses at its next frame and the session ends. The
+// sheet is compared with its golden; the frames analysed lie on the disc's
+// path. Played to the end, the pause at the last frame ends the session and
+// removes the sheet; a backward session plays the canvas backward from the
+// last frame to the first.
+
+#include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
+
+#include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/BHMain/BHFactories.h>
+#include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
+#include <Behaviors/Tracking/QVTrack.h>
+#include <Behaviors/Tracking/QVTracewiseTracker.h>
+#include <Behaviors/Tracking/UI/QVTrackerPlexaViewerDelegate.h>
+#include <Behaviors/Tracking/UI/QVTrackerSheetController.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/RenderEngine/QVPlaybackScheduler.h>
+#include <Talvex/RenderEngine/QVPlaybackSession.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <ui-qt/QtBackend.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGProgressIndicator.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace trackeranalysiswindow_test {
+
+class TrackerAnalysisWindowTest : public uitest::HelloWindowFixture {
+protected:
+    std::string projectFile() const override { return "samples/tracking/disc.plxn"; }
+    void beforeReading() override
+    {
+        bundle = std::make_unique<BHBehaviorsBundle>(&app);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+        prefs->setLimitFrameRate(false);
+        prefs->setPlayMode(0);
+        prefs->setRecordWhilePlayback(false);
+    }
+    void afterShown() override
+    {
+        canvas = controller->mainCanvasModule();
+        ASSERT_NE(canvas, nullptr);
+        viewer = canvas->activeView();
+        ASSERT_NE(viewer, nullptr);
+        settle();
+        for (int i = 0; i < 50 && viewer->displayedFrameCount() == 0; ++i)
+            settle();
+        ASSERT_GT(viewer->displayedFrameCount(), 0u) << "the canvas never showed its first frame";
+    }
+    void beforeClosing() override
+    {
+        if (viewer)
+            viewer->setFrameDisplayedHook({});
+        if (canvas && canvas->isPlaying())
+            canvas->pause(nullptr);
+    }
+    /// One display tick after the frames ahead were rendered.
+    void tick()
+    {
+        if (QVPlaybackSession* session = viewer->getPlaybackSession())
+            session->getScheduler()->waitUntilIdle();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.advance(0.001);
+        ui::qt::processEvents();
+    }
+    QVImageElement* disc() const
+    {
+        for (QVSceneNode* root : scene->getRootNodes())
+            for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+                if (auto* element = dynamic_cast<QVImageElement*>(*it))
+                    if (element->getName().toUTF8().rfind("disc", 0) == 0)
+                        return element;
+        return nullptr;
+    }
+    std::int64_t frameOf(const CMTime& t) const
+    {
+        const CMTime fd = scene->getFrameDuration();
+        return CMTimeConvertScale(t, fd.timescale, kCMTimeRoundingMethod_Default).value / fd.value;
+    }
+
+    /// An Analyze Motion on the disc, its track on the disc's centre at
+    /// frame 0 ((40, 40) in tracker coordinates of the 128 × 96 frames) with
+    /// a pattern inside the disc; answers its point tracker.
+    QVTracewiseTracker* analyseTheDisc()
+    {
+        QVImageElement* element = disc();
+        EXPECT_NE(element, nullptr);
+        if (!element)
+            return nullptr;
+        auto* factory = QVAnalyseMotionBehavior_Factory::_instance;
+        auto* analyse = dynamic_cast<QVAnalyseMotionBehavior*>(factory->createBehavior(factory->description(), 0));
+        EXPECT_NE(analyse, nullptr);
+        if (!analyse)
+            return nullptr;
+        element->addBehavior(analyse, nullptr);
+        analyse->getRootChannel()->setTimeExtent(element->getTimeExtent());
+        QVTracewiseTracker* tracker = analyse->getTracewiseTracker();
+        EXPECT_EQ(analyse->getTrackerBase(), tracker);
+        EXPECT_EQ(tracker->getNumberOfTracks(), 1);
+        KWVector2<double> centre(-24, 8);
+        tracker->setTrackPosition(tracker->getTrack(0), kCMTimeZero, centre, false, true);
+        tracker->setTrackPatternSize(tracker->getTrack(0), kCMTimeZero, 16);
+        settle();
+        return tracker;
+    }
+    /// The track's results at frames first to last: on the disc's path,
+    /// (1.5, −0.5) a frame in tracker coordinates, keyed on those frames only.
+    void expectOnTheDiscsPath(QVTracewiseTracker& tracker, int last, int first = 0)
+    {
+        QVChannelPosition3D* result = tracker.getTrack(0)->result();
+        EXPECT_EQ(result->getX().getNumberOfKeyframes(), std::size_t(last - first + 1));
+        const CMTime fd = scene->getFrameDuration();
+        for (int f = first; f <= last; ++f) {
+            SCOPED_TRACE(f);
+            const CMTime t = CMTimeMultiply(fd, f);
+            EXPECT_NEAR(result->getX().getValueAsDouble(t), -24 + 1.5 * f, 0.2);
+            EXPECT_NEAR(result->getY().getValueAsDouble(t), 8 - 0.5 * f, 0.2);
+        }
+    }
+    /// Ticks until the canvas no longer plays.
+    void untilPaused()
+    {
+        for (int i = 0; i < 500 && canvas->isPlaying(); ++i)
+            tick();
+        settle();
+    }
+
+    std::unique_ptr<BHBehaviorsBundle> bundle;
+    QVCanvasModule* canvas = nullptr;
+    QVGLViewer* viewer = nullptr;
+};
+
+TEST_F(TrackerAnalysisWindowTest, TheSheetShowsWhileTheCanvasPlaysTheAnalysisAndItsStopButtonEndsIt)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+
+    // The frame at which Stop is clicked: the tenth the tracker is handed.
+    constexpr std::int64_t kStopFrame = 9;
+    std::vector<std::int64_t> analysed;
+    bool sheetShown = false, clicked = false, delegateOnViewer = false;
+    ui::Image shot;
+    ui::Rect bar;
+    double sheetWidth = 1;
+    viewer->setFrameDisplayedHook([&](const CMTime& t) {
+        if (!viewer->isPlaying() || !viewer->viewerDelegate())
+            return;
+        delegateOnViewer = dynamic_cast<QVTrackerPlexaViewerDelegate*>(viewer->viewerDelegate()) != nullptr;
+        auto* delegate = dynamic_cast<QVTrackerPlexaViewerDelegate*>(viewer->viewerDelegate());
+        if (!delegate || clicked)
+            return;
+        analysed.push_back(frameOf(t));
+        QVTrackerSheetController* sheet = delegate->sheet();
+        if (frameOf(t) != kStopFrame || !sheet || !sheet->window())
+            return;
+        sheetShown = sheet->window()->isVisible();
+        sheetWidth = sheet->window()->frame().width();
+        sheet->window()->displayIfNeeded();
+        ui::qt::waitUntilDrawn(*sheet->window());
+        shot = ui::qt::grabWindow(*sheet->window());
+        bar = sheet->progressIndicator()->convertRectToWindow(sheet->progressIndicator()->bounds());
+        QWidget* panel = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != widget && w->width() == int(sheet->window()->frame().width()))
+                panel = w;
+        ASSERT_NE(panel, nullptr) << "no toolkit window for the sheet";
+        const ui::Rect button = sheet->stopButton()->convertRectToWindow(sheet->stopButton()->bounds());
+        QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(button.minX() + button.width() / 2), int(button.minY() + button.height() / 2)));
+        clicked = true;
+    });
+
+    // Analyze: the session starts playback in the window; the sheet's modal
+    // run returns once Stop is clicked.
+    ASSERT_TRUE(tracker->beginTrackingSession(kCMTimeZero));
+    EXPECT_TRUE(clicked) << "frames analysed: " << analysed.size();
+    EXPECT_TRUE(delegateOnViewer);
+    EXPECT_TRUE(sheetShown);
+    EXPECT_TRUE(tracker->isStopped());
+    // The viewer pauses at its next frame, which ends the session.
+    untilPaused();
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_EQ(viewer->viewerDelegate(), nullptr);
+    viewer->setFrameDisplayedHook({});
+
+    // Frames 0 to 9 in order, each analysed once.
+    ASSERT_EQ(analysed.size(), std::size_t(kStopFrame + 1));
+    for (std::size_t i = 0; i < analysed.size(); ++i)
+        EXPECT_EQ(analysed[i], std::int64_t(i));
+    expectOnTheDiscsPath(*tracker, kStopFrame);
+
+    ASSERT_GT(shot.pixelWidth(), 0);
+    // The bar is filled to the progress of frame 9 of the 24-frame range,
+    // 37.5 %: its blue fill ends that far along it.
+    const double scale = shot.pixelWidth() / sheetWidth;
+    const int row = int((bar.minY() + bar.height() / 2) * scale);
+    int firstBlue = -1, lastBlue = -1;
+    for (int x = 0; x < shot.pixelWidth(); ++x) {
+        const std::uint32_t p = shot.pixel(x, row);
+        const int r = int(p >> 24), g = int((p >> 16) & 0xFF), b = int((p >> 8) & 0xFF);
+        if (b > 200 && r < 100 && g > 90 && g < 160) {
+            if (firstBlue < 0)
+                firstBlue = x;
+            lastBlue = x;
+        }
+    }
+    EXPECT_NEAR(firstBlue / scale, bar.minX(), 2.0);
+    EXPECT_NEAR((lastBlue + 1) / scale, bar.minX() + 0.375 * bar.width(), 3.0);
+    auto bitmap = std::make_shared<KWBitmap>(shot.pixelWidth(), shot.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < shot.pixelHeight(); ++y)
+        std::copy_n(shot.row(y), 4 * shot.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/tracker-sheet.png"),
+                                   "the analysis sheet at frame 9 of 24");
+}
+
+TEST_F(TrackerAnalysisWindowTest, PlayingToTheEndAnalysesEveryFrameAndRemovesTheSheet)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    std::vector<std::int64_t> analysed;
+    QVTrackerSheetController* sheet = nullptr;
+    viewer->setFrameDisplayedHook([&](const CMTime& t) {
+        if (auto* delegate = dynamic_cast<QVTrackerPlexaViewerDelegate*>(viewer->viewerDelegate());
+            delegate && viewer->isPlaying()) {
+            analysed.push_back(frameOf(t));
+            sheet = delegate->sheet();
+        }
+    });
+    // The viewer pauses at the range's last frame inside the sheet's modal
+    // run: the pause ends the session and the sheet, and the delegate is let
+    // go while its own message runs.
+    ASSERT_TRUE(tracker->beginTrackingSession(kCMTimeZero));
+    EXPECT_NE(sheet, nullptr);
+    untilPaused();
+    viewer->setFrameDisplayedHook({});
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_TRUE(tracker->isStopped());
+    EXPECT_EQ(viewer->viewerDelegate(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w != widget) << "a window besides the project window is left open";
+    ASSERT_EQ(analysed.size(), 24u);
+    for (std::size_t i = 0; i < analysed.size(); ++i)
+        EXPECT_EQ(analysed[i], std::int64_t(i));
+    expectOnTheDiscsPath(*tracker, 23);
+}
+
+TEST_F(TrackerAnalysisWindowTest, ABackwardSessionPlaysTheCanvasBackwardFromTheLastFrame)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    // The track on the disc's centre at frame 23, (74.5, 51.5).
+    KWVector2<double> end(10.5, -3.5);
+    tracker->setTrackPosition(tracker->getTrack(0), kCMTimeZero, end, false, true);
+    tracker->setForward(false);
+    settle();
+    ASSERT_TRUE(canvas->isPlayingForward());
+    std::vector<std::int64_t> analysed;
+    viewer->setFrameDisplayedHook([&](const CMTime& t) {
+        if (dynamic_cast<QVTrackerPlexaViewerDelegate*>(viewer->viewerDelegate()) && viewer->isPlaying())
+            analysed.push_back(frameOf(t));
+    });
+    const CMTime last = CMTimeMultiply(scene->getFrameDuration(), 23);
+    ASSERT_TRUE(tracker->beginTrackingSession(last));
+    untilPaused();
+    viewer->setFrameDisplayedHook({});
+    EXPECT_FALSE(canvas->isPlaying());
+    EXPECT_TRUE(tracker->isStopped());
+    // The canvas showed frames 23 down, each once (the last, frame 0, may be
+    // shown after the pause it causes); the results cover frames 0 to 23 and
+    // the canvas plays forward again.
+    ASSERT_GE(analysed.size(), 23u);
+    for (std::size_t i = 0; i < analysed.size(); ++i)
+        EXPECT_EQ(analysed[i], std::int64_t(23 - i));
+    EXPECT_TRUE(canvas->isPlayingForward());
+    expectOnTheDiscsPath(*tracker, 23);
+}
+
+} // namespace trackeranalysiswindow_test
