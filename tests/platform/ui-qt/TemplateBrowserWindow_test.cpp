@@ -18,6 +18,7 @@
 #include <Talvex/Library/TMCollection.h>
 #include <Talvex/Library/TMDocument.h>
 #include <Talvex/Library/TMManager.h>
+#include <Talvex/UI/QVMovieViewToo.h>
 #include <Talvex/UI/QVNewCollectionController.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTemplateBrowserController.h>
@@ -30,6 +31,7 @@
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGTextField.h>
 
+#include <cmtime/CMTime.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/Interaction.h>
@@ -53,6 +55,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace templatebrowserwindow_test {
 
@@ -315,6 +318,54 @@ TEST_F(TemplateBrowserWindowTest, TheFactsPaneShowsAFixtureTemplatesSizeRateAndD
     EXPECT_TRUE(browser->documentCustomOptionsStackView->isHidden());
     EXPECT_FALSE(browser->documentAttributesStackView->isHidden());
     shot("template-browser-facts.png");
+}
+
+TEST_F(TemplateBrowserWindowTest, AFixtureTemplatesPreviewMovieLoopsInTheFactsPane)
+{
+    // Intro's preview movie beside its project: samples/media/count24.mov,
+    // 48 frames at 24 a second, each frame's count drawn large.
+    fs::copy_file(PLEXA_UI_TEST_DATA_DIR "/../../../samples/media/count24.mov",
+                  scratch + "/system/Templates.localized/Compositions.localized/Basics.localized/Intro/Intro.mov");
+    clickRow("Basics");
+    clickCell("Intro");
+    auto* player = dynamic_cast<QVMovieViewToo*>(browser->movieView.get());
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->clip(), nullptr) << player->lastError();
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(player->loops());
+    EXPECT_NEAR(CMTimeGetSeconds(player->duration()), 2.0, 1e-9);
+
+    // The player's picture as the window shows it.
+    auto picture = [&] {
+        const ui::Image window = ui::qt::grabWindow(*browser->window());
+        const ui::Rect r = player->convertRectToWindow(player->bounds());
+        std::vector<std::uint32_t> pixels;
+        for (int y = static_cast<int>(r.minY()) + 2; y < static_cast<int>(r.maxY()) - 2; y += 3)
+            for (int x = static_cast<int>(r.minX()) + 2; x < static_cast<int>(r.maxX()) - 2; x += 3)
+                pixels.push_back(window.pixel(x, y));
+        return pixels;
+    };
+    const auto first = picture();
+    // Three seconds on the loop's clock in steps of a twentieth: the time
+    // runs up to the movie's end, starts again from the beginning and the
+    // picture changes with it.
+    double latest = CMTimeGetSeconds(player->currentTime());
+    int wraps = 0;
+    bool changed = false;
+    for (int step = 0; step < 60; ++step) {
+        loop.advance(0.05);
+        settle();
+        const double now = CMTimeGetSeconds(player->currentTime());
+        wraps += now + 0.5 < latest ? 1 : 0;
+        latest = now;
+        if (step == 10)
+            changed = picture() != first;
+        EXPECT_LE(now, 2.0);
+    }
+    EXPECT_EQ(wraps, 1) << "one loop back to the start in three seconds of a two-second movie";
+    EXPECT_TRUE(changed) << "the picture follows the movie";
+    EXPECT_TRUE(player->isPlaying());
+    shot("template-browser-preview-loop.png");
 }
 
 } // namespace templatebrowserwindow_test
