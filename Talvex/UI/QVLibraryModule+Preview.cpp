@@ -559,6 +559,15 @@ void QVLibraryModule::showTunevaultColumns()
         name->setWidth(_TunevaultNameColumnWidth);
 }
 
+void QVLibraryModule::updateTunevaultColumns()
+{
+    const QVLibraryEntryFilter& filter = getViewFilter();
+    if (filter.getIncludeType1() == kMusicItemType || filter.getIncludeType2() == kMusicItemType)
+        showTunevaultColumns();
+    else
+        hideTunevaultColumns();
+}
+
 void QVLibraryModule::hideTunevaultColumns()
 {
     if (_outlineView && _outlineView->tableColumnWithIdentifier("Artist")) {

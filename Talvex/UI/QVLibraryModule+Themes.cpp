@@ -6,6 +6,14 @@
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 #include <Talvex/UI/QVLibraryBrowser.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
+#include <Talvex/UI/QVModalWindowRun.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
+#include <widgetry/WGTextField.h>
+#include <ui/Application.h>
+#include <ui/Window.h>
+#include <runtime/MainLoop.h>
 
 #include <kernwell/KWString.h>
 #include <runtime/Bundle.h>
@@ -107,8 +115,105 @@ void QVLibraryModule::refreshThemePopup()
     for (const auto& item : menu->items())
         if (!item->isSeparator() && item->command() == "setTheme:")
             item->setState(item->tag() == selected ? ui::ControlState::on : ui::ControlState::off);
+    // The menu being chosen from may be the one replaced: it lives on
+    // until the next choice starts.
+    if (_themeMenu)
+        _retiredThemeMenus.push_back(_themeMenu);
     _themeMenu = menu;
     _selectedThemeTag = selected;
+    updateThemePopupLabel();
+}
+
+void QVLibraryModule::updateThemePopupLabel()
+{
+    if (!_themePopup)
+        return;
+    if (_themePopup->menu() != _themeMenu)
+        _themePopup->setMenu(_themeMenu);
+    int index = -1;
+    if (_themeMenu)
+        for (std::size_t i = 0; i < _themeMenu->items().size(); ++i) {
+            const ui::MenuItem& item = *_themeMenu->items()[i];
+            if (!item.isSeparator() && item.command() == "setTheme:" && item.tag() == _selectedThemeTag)
+                index = static_cast<int>(i);
+        }
+    _themePopup->selectItemAtIndex(index);
+    _themePopup->cell().setUsesItemFromMenu(false);
+    _themePopup->cell().setTitleItem(themePopupLabel());
+    _themePopup->setNeedsDisplay();
+}
+
+void QVLibraryModule::chooseThemeItem(const ui::MenuItem* item)
+{
+    // Menus replaced before this choice are no longer up.
+    _retiredThemeMenus.clear();
+    if (!item)
+        return;
+    if (item->command() == "setTheme:")
+        setTheme(item->tag());
+    else if (item->command() == "createNewTheme:")
+        createNewTheme();
+    else if (item->command() == "removeTheme:")
+        removeTheme();
+    // A cancelled panel leaves the choice as it was.
+    updateThemePopupLabel();
+}
+
+bool QVLibraryModule::loadNewThemePanel()
+{
+    if (_newThemePanel)
+        return true;
+    ui::Application* app = ui::Application::shared();
+    if (!app)
+        return false;
+    auto content = std::make_shared<ui::View>(ui::Rect(0, 0, 300, 96));
+    _newThemeName = std::make_shared<WGTextField>(ui::Rect(16, 16, 268, 24));
+    auto ok = std::make_shared<WGButton>(ui::Rect(196, 56, 88, 28));
+    ok->setTitle(QVLocalizedString(KWString("Library Description OK")).toUTF8());
+    auto cancel = std::make_shared<WGButton>(ui::Rect(100, 56, 88, 28));
+    cancel->setTitle(QVLocalizedString(KWString("Library Description Cancel")).toUTF8());
+    ok->setAction([this](WGButton&) { newThemePanelOK(); });
+    cancel->setAction([this](WGButton&) { newThemePanelCancel(); });
+    content->addSubview(_newThemeName);
+    content->addSubview(cancel);
+    content->addSubview(ok);
+    _newThemePanel = std::make_unique<ui::Window>(*app, ui::Rect(260, 260, 300, 96), ui::kTitledWindowMask);
+    _newThemePanel->setTitle(libraryThemeText("Library Theme Menu New"));
+    _newThemePanel->setContentView(content);
+    // Closing the panel's window cancels.
+    _newThemePanel->willClose = [this] { newThemePanelCancel(); };
+    return true;
+}
+
+void QVLibraryModule::createNewTheme()
+{
+    if (!loadNewThemePanel())
+        return;
+    _newThemeName->setStringValue(std::string());
+    std::optional<std::string> name;
+    _newThemeOK = &name;
+    QVRunModalWindow(_newThemePanel.get(), _newThemeRunning);
+    _newThemeOK = nullptr;
+    if (_newThemePanel)
+        _newThemePanel->orderOut();
+    if (name)
+        newThemePanelOK(*name);
+}
+
+void QVLibraryModule::newThemePanelOK()
+{
+    if (!_newThemeRunning || !_newThemeName || !_newThemeOK)
+        return;
+    *_newThemeOK = _newThemeName->stringValue();
+    newThemePanelCancel();
+}
+
+void QVLibraryModule::newThemePanelCancel()
+{
+    if (!_newThemeRunning)
+        return;
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->stopModal(0);
 }
 
 std::string QVLibraryModule::themePopupLabel() const

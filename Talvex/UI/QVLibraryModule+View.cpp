@@ -10,6 +10,7 @@
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 #include <Talvex/UI/QVLibraryThumbnailScrollView.h>
 #include <widgetry/WGScroller.h>
+#include <widgetry/WGPopUpButton.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/UI/QVListContentsViews.h>
 
@@ -103,19 +104,32 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     // The themes are read once, with the view.
     loadThemes();
     refreshThemePopup();
-    // The context menu's and the buttons' commands.
+    // The context menu's and the buttons' commands, each validated by the
+    // module's menu validation.
+    auto addCommand = [this](const std::string& name, ui::Responder::CommandHandler handler) {
+        _libraryView->addCommand(name, std::move(handler),
+                                 [this, name](ui::MenuItem* item) { return validateUserInterfaceItem(name, item); });
+    };
     for (const char* command : {"showInViewer:", "openInQuickTime:", "openInPreview:", "showInFinder:", "renameEntry:",
                                 "moveToTrash:", "modifyTheme:", "createFolder:", "duplicate:", "apply:", "copy:",
                                 "cut:", "paste:", "delete:", "libraryDelete:", "selectAll:", "selectNone:"}) {
         const std::string name = command;
-        _libraryView->addCommand(name, [this, name](void* sender) {
+        addCommand(name, [this, name](void* sender) {
             performLibraryCommand(name, static_cast<const ui::MenuItem*>(sender));
         });
     }
-    _libraryView->addCommand("performFavoriteMenuItem:", [this](void* sender) {
+    addCommand("performFavoriteMenuItem:", [this](void* sender) {
         if (sender)
             performFavoriteMenuItem(*static_cast<const ui::MenuItem*>(sender));
     });
+    addCommand("searchAll:", [this](void*) { searchAll(); });
+    addCommand("searchSelected:", [this](void*) { searchSelected(); });
+    addCommand("setTheme:", [this](void* sender) {
+        const auto* item = static_cast<const ui::MenuItem*>(sender);
+        setTheme(item ? std::optional<long>(item->tag()) : std::nullopt);
+    });
+    addCommand("createNewTheme:", [this](void*) { createNewTheme(); });
+    addCommand("removeTheme:", [this](void*) { removeTheme(); });
     _commandTarget = _libraryView.get();
     loadSettings();
 
@@ -183,6 +197,13 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
     _applyButton->setTitle("Apply");
     _applyButton->setAction([this](WGButton&) { apply(); });
     _libraryView->addSubview(_applyButton);
+    // The theme pop-up: the theme menu under "Theme: TITLE".
+    _themePopup = std::make_shared<WGPopUpButton>();
+    _themePopup->setAction([this](WGPopUpButton& popup) {
+        chooseThemeItem(popup.itemAtIndex(popup.indexOfSelectedItem()));
+    });
+    _libraryView->addSubview(_themePopup);
+    updateThemePopupLabel();
 
     // Search and the icon size.
     _contents = std::make_unique<QVListContentsViews>(*_libraryView, false);
@@ -240,6 +261,9 @@ void QVLibraryModule::layoutLibraryView()
     _backForwardControl->setFrame(ui::Rect(above.minX() + 6, toolY + 2, 56, kLibraryToolRowHeight - 4));
     _viewModeControl->setFrame(ui::Rect(above.minX() + 68, toolY + 2, 96, kLibraryToolRowHeight - 4));
     _applyButton->setFrame(ui::Rect(above.maxX() - 76, toolY + 2, 70, kLibraryToolRowHeight - 4));
+    const double themeX = above.minX() + 170;
+    _themePopup->setFrame(
+        ui::Rect(themeX, toolY + 2, std::clamp(above.maxX() - 82 - themeX, 0.0, 150.0), kLibraryToolRowHeight - 4));
     const double previewY = std::max(above.minY(), toolY - kLibraryPreviewHeight);
     _previewPane->setFrame(ui::Rect(above.minX(), previewY, above.width(), toolY - previewY));
     _splitView->setFrame(ui::Rect(above.minX(), above.minY(), above.width(), std::max(0.0, previewY - above.minY())));
@@ -398,6 +422,50 @@ std::uint32_t QVLibraryModule::validateDrag(const ui::DraggingInfo& info)
     if (isOwnView(info.source) && info.sourceOperationMask != ui::kDragOperationCopy && allItemsShown)
         return 0;
     return QVLibraryModuleBase::validateDrag(info);
+}
+
+// --- Menu validation and new folders ----------------------------------------------------------
+
+bool QVLibraryModule::validateUserInterfaceItem(const std::string& action, ui::MenuItem* item) const
+{
+    auto check = [item](bool on) {
+        if (item)
+            item->setState(on ? ui::ControlState::on : ui::ControlState::off);
+        return true;
+    };
+    if (action == "searchAll:")
+        return check(_searchAll);
+    if (action == "searchSelected:")
+        return check(!_searchAll);
+    if (action == "setTheme:")
+        return check(item && item->tag() == _selectedThemeTag);
+    if (action == "performFavoriteMenuItem:")
+        return theApp && theApp->getCurrentDoc();
+    // The all-items view is no folder: a new folder goes into the category's.
+    if (action == "createFolder:" && _allDirectory) {
+        QVLibraryTopPaneEntry* category = _topPaneCtrl ? _topPaneCtrl->selectedCategory() : nullptr;
+        QVLibraryEntry* folder = category ? category->getLibraryEntryFromRoot(_rootEntry.get()) : nullptr;
+        return folder && !folder->isReadOnly();
+    }
+    return QVLibraryModuleBase::validateUserInterfaceItem(action, item);
+}
+
+bool QVLibraryModule::createFolder()
+{
+    if (!_allDirectory)
+        return QVLibraryModuleBase::createFolder();
+    QVLibraryTopPaneEntry* category = _topPaneCtrl ? _topPaneCtrl->selectedCategory() : nullptr;
+    QVLibraryEntry* folder = category ? category->getLibraryEntryFromRoot(_rootEntry.get()) : nullptr;
+    if (!folder)
+        return false;
+    QVLibraryEntry* const top = _topEntry;
+    _topEntry = folder;
+    const bool made = QVLibraryModuleBase::createFolder();
+    folder->dirty();
+    _topEntry = top;
+    didModifyEntries();
+    refreshList();
+    return made;
 }
 
 // --- The favourites menu ---------------------------------------------------------------------

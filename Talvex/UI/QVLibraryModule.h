@@ -30,6 +30,7 @@ class KWBitmap;
 class QVLibraryPreviewCtrl;
 class QVMovieViewToo;
 class WGTextField;
+class WGPopUpButton;
 namespace ui {
 class Window;
 }
@@ -196,6 +197,19 @@ public:
     /// Pastes the favourite's objects (or the file as media) into the
     /// application's current document; false when nothing was pasted.
     bool performFavoriteMenuItem(const ui::MenuItem& item);
+    // Menu validation and the search scope.
+    /// "searchAll:" and "searchSelected:" items carry the scope's check mark,
+    /// "setTheme:" items the theme pop-up's selection; the three are always
+    /// enabled. A favourite needs a current document; a new folder in the
+    /// all-items view goes into the category's folder. Else the base's rule.
+    bool validateUserInterfaceItem(const std::string& action, ui::MenuItem* item = nullptr) const override;
+    void searchAll() { _searchAll = true; }
+    void searchSelected() { _searchAll = false; }
+    bool searchesAll() const { return _searchAll; }
+    /// In the all-items view the folder is made in the selected category's
+    /// library folder; else as the base makes it.
+    bool createFolder() override;
+
     /// The view-mode control: segment 0 the icon view, 1 the list view.
     void changeViewMode(int segment);
     QVLibraryBrowser* topPaneBrowser() const { return _browser.get(); }
@@ -258,6 +272,21 @@ public:
     void setTheme(std::optional<long> tag);
     /// The new-theme panel answered OK with `name`.
     void newThemePanelOK(const std::string& name);
+    /// The theme pop-up of the tool row: the theme menu, "Theme: TITLE" as
+    /// its title; a choice runs the chosen item's command.
+    WGPopUpButton* themePopup() const { return _themePopup.get(); }
+    /// Gives the pop-up the menu and its label again.
+    void updateThemePopupLabel();
+    /// A theme menu item was chosen: its command runs.
+    void chooseThemeItem(const ui::MenuItem* item);
+    /// Runs the new-theme panel (built on first use) with an empty name.
+    void createNewTheme();
+    /// The panel's OK: its name, then as newThemePanelOK(name).
+    void newThemePanelOK();
+    void newThemePanelCancel();
+    ui::Window* newThemePanel() const { return _newThemePanel.get(); }
+    WGTextField* newThemeNameField() const { return _newThemeName.get(); }
+    bool isNewThemePanelRunning() const { return _newThemeRunning; }
     /// Removes the current theme when it is a user theme.
     void removeTheme();
 
@@ -286,6 +315,9 @@ public:
     /// "Name" and sizes the list to fit; the list is then sorted by name,
     /// ascending.
     void hideTunevaultColumns();
+    /// Shows the music columns when the view filter's include type 1 or 2 is
+    /// the music item type, and hides them otherwise.
+    void updateTunevaultColumns();
 
     // The divider between the category pane and the views.
     /// What the divider's position is held to, from the view's measures.
@@ -365,6 +397,15 @@ private:
     std::optional<std::string> _currentTheme;
     std::shared_ptr<ui::Menu> _themeMenu;
     long _selectedThemeTag = kThemeTagAll;
+    bool _searchAll = false;
+    std::shared_ptr<WGPopUpButton> _themePopup;
+    std::unique_ptr<ui::Window> _newThemePanel;
+    std::shared_ptr<WGTextField> _newThemeName;
+    bool _newThemeRunning = false;
+    bool loadNewThemePanel();
+    /// Where the panel's OK leaves the name while it runs.
+    std::optional<std::string>* _newThemeOK = nullptr;
+    std::vector<std::shared_ptr<ui::Menu>> _retiredThemeMenus;
     /// Writes the user themes to their file.
     void saveUserThemes() const;
     std::unique_ptr<ui::Window> _editDescriptionPanel;

@@ -414,7 +414,7 @@ void QVLibraryModuleBase::update()
     }
 }
 
-bool QVLibraryModuleBase::validateUserInterfaceItem(const std::string& action) const
+bool QVLibraryModuleBase::validateUserInterfaceItem(const std::string& action, ui::MenuItem*) const
 {
     if (action == "goBack:")
         return canGoBack();

@@ -165,7 +165,7 @@ public:
     bool deleteSelected();
     /// A new folder in the top entry ("untitled folder", else "untitled
     /// folder 1", 2, …), made without replacing; false when none was made.
-    bool createFolder();
+    virtual bool createFolder();
     /// Opens the selected files with the desktop's default application for
     /// movies or pictures (Linux names no particular player or viewer).
     bool openInMoviePlayer();
@@ -339,8 +339,9 @@ public:
     WGButton* applyButton() const { return _applyButton.get(); }
 
     /// Whether an item with that action is enabled: "goBack:", "goForward:",
-    /// "createFolder:"; every other action is.
-    bool validateUserInterfaceItem(const std::string& action) const;
+    /// "createFolder:"; every other action is. `item`, when given, may get
+    /// its check mark.
+    virtual bool validateUserInterfaceItem(const std::string& action, ui::MenuItem* item = nullptr) const;
 
 protected:
     /// Called after the list's contents changed (the views reload).

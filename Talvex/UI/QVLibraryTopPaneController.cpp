@@ -207,6 +207,8 @@ QVLibraryEntry* QVLibraryTopPaneController::switchToCategory(QVLibraryTopPaneEnt
     _controller.deselectAll();
     _controller.sortList();
     _controller.refreshList();
+    // The music category's list shows the artist and album columns.
+    _controller.updateTunevaultColumns();
     return folder;
 }
 

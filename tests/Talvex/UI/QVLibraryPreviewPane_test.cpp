@@ -28,6 +28,10 @@
 #include <widgetry/WGTableColumn.h>
 #include <widgetry/WGTextField.h>
 
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGPopUpButtonCell.h>
+#include <widgetry/WGTextField.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -302,6 +306,74 @@ TEST_F(QVLibraryPreviewPaneTest, ThemesMatchWithoutCaseOnlyUserThemesAreRemovedA
     EXPECT_EQ(module->globalThemes(), (std::vector<std::string>{"Sports", "Wedding"}));
 }
 
+TEST_F(QVLibraryPreviewPaneTest, TheThemePopUpShowsTheChoiceAndItsNewThemePanelAddsAUserTheme)
+{
+    temp.write("bundle/themes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                                "<string>Sports</string></array></plist>\n");
+    temp.write("user/themes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                              "<string>Mine</string></array></plist>\n");
+    module->loadThemes();
+    module->refreshThemePopup();
+    WGPopUpButton* popup = module->themePopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->menu(), module->themeMenu());
+    EXPECT_EQ(popup->cell().shownTitle(), module->themePopupLabel());
+    EXPECT_NE(popup->cell().shownTitle().find(": All Themes"), std::string::npos) << popup->cell().shownTitle();
+    auto choose = [&](const std::string& title) {
+        const std::shared_ptr<ui::Menu> menu = popup->menu();
+        ui::MenuItem* item = menu->itemWithTitle(title);
+        ASSERT_NE(item, nullptr) << title;
+        menu->opened();
+        menu->chosen(item);
+        menu->closed();
+    };
+    // A theme chosen from the pop-up filters the library; the menu it was
+    // chosen from is replaced.
+    choose("Mine");
+    EXPECT_EQ(module->currentTheme(), std::optional<std::string>("Mine"));
+    EXPECT_EQ(popup->menu(), module->themeMenu());
+    EXPECT_NE(popup->cell().shownTitle().find(": Mine"), std::string::npos) << popup->cell().shownTitle();
+    ASSERT_GE(popup->indexOfSelectedItem(), 0);
+    EXPECT_EQ(popup->itemAtIndex(popup->indexOfSelectedItem())->tag(), QVLibraryModule::kThemeTagUser);
+
+    // The new-theme panel: Cancel changes nothing, OK adds the typed theme.
+    struct Case {
+        bool ok;
+        const char* typed;
+        std::optional<std::string> current;
+        std::vector<std::string> user;
+    };
+    for (const Case& c : {Case{false, "Travel", "Mine", {"Mine"}}, Case{true, "Travel", "Travel", {"Mine", "Travel"}},
+                          Case{true, "SPORTS", "Sports", {"Mine", "Travel"}}}) {
+        SCOPED_TRACE(c.typed);
+        std::string shown = "unset";
+        loop.post([&] {
+            ASSERT_TRUE(module->isNewThemePanelRunning());
+            shown = module->newThemeNameField()->stringValue();
+            module->newThemeNameField()->setStringValue(c.typed);
+            if (c.ok)
+                module->newThemePanelOK();
+            else
+                module->newThemePanelCancel();
+        });
+        choose("New Theme…");
+        EXPECT_FALSE(module->isNewThemePanelRunning());
+        EXPECT_EQ(shown, "") << "the panel opens empty";
+        EXPECT_EQ(module->currentTheme(), c.current);
+        EXPECT_EQ(module->userThemes(), c.user);
+        EXPECT_NE(popup->cell().shownTitle().find(": " + c.current.value_or("")), std::string::npos)
+            << popup->cell().shownTitle();
+    }
+    module->loadThemes();
+    EXPECT_EQ(module->userThemes(), (std::vector<std::string>{"Mine", "Travel"})) << "written to the user file";
+    // Remove from the pop-up: only a user theme offers it.
+    choose("Travel");
+    choose("Remove Theme");
+    EXPECT_FALSE(module->currentTheme());
+    EXPECT_EQ(module->userThemes(), (std::vector<std::string>{"Mine"}));
+    EXPECT_EQ(popup->menu()->itemWithTitle("Remove Theme"), nullptr);
+}
+
 } // namespace
 
 namespace {
@@ -420,6 +492,23 @@ TEST_F(QVLibraryPreviewPaneTest, TheMusicColumnsComeAndGoAndNameKeepsItsWidth)
     list.tableColumnWithIdentifier("Name")->setWidth(150);
     module->showTunevaultColumns();
     EXPECT_DOUBLE_EQ(list.tableColumnWithIdentifier("Name")->width(), 201);
+}
+
+TEST_F(QVLibraryPreviewPaneTest, TheMusicCategoryShowsTheMusicColumnsAndOtherCategoriesHideThem)
+{
+    module->show(nullptr);
+    WGOutlineView& list = *module->outlineView();
+    auto shown = [&list] { return list.tableColumnWithIdentifier("Artist") && list.tableColumnWithIdentifier("Album"); };
+    struct Case {
+        const char* category;
+        bool music;
+    };
+    for (const Case& c : {Case{"Music", true}, Case{"Content", false}, Case{"Music", true}, Case{"Behaviors", false}}) {
+        ASSERT_TRUE(module->showCategory(c.category)) << c.category;
+        EXPECT_EQ(shown(), c.music) << c.category;
+        EXPECT_EQ(list.tableColumns().size(), c.music ? 6u : 4u) << c.category;
+    }
+    EXPECT_EQ(module->sortColumn(), "Name") << "leaving the music columns sorts by name";
 }
 
 } // namespace

@@ -550,6 +550,66 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheContextMenuOffersWhatTheSelectionAllowsA
     EXPECT_EQ(at("Content.localized/Stills/Wide.png"), nullptr);
 }
 
+TEST_F(QVLibraryThumbnailMatrixTest, TheViewsMenuValidationChecksTheSearchScopeAndTheChosenTheme)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    ui::Responder& view = *module->view();
+    ui::MenuItem all("All", "searchAll:");
+    ui::MenuItem some("Selected", "searchSelected:");
+    struct Case {
+        const char* perform;
+        ui::ControlState all;
+        ui::ControlState some;
+    };
+    for (const Case& c : {Case{nullptr, ui::ControlState::off, ui::ControlState::on},
+                          Case{"searchAll:", ui::ControlState::on, ui::ControlState::off},
+                          Case{"searchSelected:", ui::ControlState::off, ui::ControlState::on}}) {
+        if (c.perform) {
+            ASSERT_TRUE(view.perform(c.perform, nullptr)) << c.perform;
+        }
+        EXPECT_TRUE(view.validate("searchAll:", &all));
+        EXPECT_TRUE(view.validate("searchSelected:", &some));
+        EXPECT_EQ(all.state(), c.all) << (c.perform ? c.perform : "at first");
+        EXPECT_EQ(some.state(), c.some) << (c.perform ? c.perform : "at first");
+    }
+    // A theme item carries the check mark exactly while it is the pop-up's choice.
+    ui::MenuItem allThemes("All", "setTheme:");
+    allThemes.setTag(QVLibraryModule::kThemeTagAll);
+    ui::MenuItem other("Other", "setTheme:");
+    other.setTag(QVLibraryModule::kThemeTagUser);
+    EXPECT_TRUE(view.validate("setTheme:", &allThemes));
+    EXPECT_TRUE(view.validate("setTheme:", &other));
+    EXPECT_EQ(allThemes.state(), ui::ControlState::on);
+    EXPECT_EQ(other.state(), ui::ControlState::off);
+    // Back and forward follow the history; a favourite needs a document.
+    EXPECT_EQ(view.validate("goBack:", nullptr), module->canGoBack());
+    EXPECT_FALSE(view.validate("performFavoriteMenuItem:", nullptr)) << "no current document";
+    EXPECT_TRUE(view.validate("createFolder:", nullptr)) << "the user's Stills folder";
+}
+
+TEST_F(QVLibraryThumbnailMatrixTest, ANewFolderInTheAllItemsViewGoesIntoTheCategorysFolder)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    ASSERT_TRUE(module->showCategory("Content"));
+    QVLibraryTopPaneController& pane = module->topPane();
+    pane.switchToAllDir();
+    QVLibraryEntry* all = module->getAllDirectory();
+    ASSERT_NE(all, nullptr);
+    ASSERT_EQ(module->getTopEntry(), all);
+    QVLibraryEntry* category = pane.selectedCategory()->getLibraryEntryFromRoot(module->getRootEntry());
+    ASSERT_NE(category, nullptr);
+    const std::optional<std::string> folder = category->getAbsolutePath(false);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(module->view()->validate("createFolder:", nullptr));
+    ASSERT_TRUE(module->view()->perform("createFolder:", nullptr));
+    EXPECT_TRUE(std::filesystem::is_directory(*folder + "/untitled folder")) << *folder;
+    EXPECT_NE(at("Content.localized/untitled folder"), nullptr) << "the category's folder lists it";
+    EXPECT_EQ(module->getTopEntry(), module->getAllDirectory()) << "the all-items view stays";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(*folder).parent_path() / "untitled folder"));
+}
+
 TEST_F(QVLibraryThumbnailMatrixTest, ANewFolderTakesTheNextFreeNameAndNeverAnExistingFolder)
 {
     const std::string folder = temp / "user/Content.localized/Stills";

@@ -19,6 +19,18 @@
 #include <Talvex/UI/QVLibraryBrowser.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
+#include <Talvex/Library/QVFileManagerAdditions.h>
+#include <runtime/FileSystem.h>
+#include <QtCore/QMimeData>
+#include <QtCore/QTimer>
+#include <QtGui/QDrag>
+#include <QtGui/QDropEvent>
+#include <QtGui/QMouseEvent>
+#include <filesystem>
 #include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
@@ -238,6 +250,96 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
     // The setting goes back to the list for the tests that follow.
     library->changeViewMode(1);
     EXPECT_EQ(library->getViewMode(), 2);
+}
+
+// A layer dragged from the layers list onto the library's Favorites
+// category is written there as a library object, which the category then
+// lists. The row's drag runs as the toolkit's drag; inside its loop the
+// enter, move and drop events are delivered at the category's row.
+TEST_F(LibraryWindowTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAndListed)
+{
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    QVLibraryBrowser* browser = library->topPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    QVLibraryBrowserMatrix& categories = *browser->matrixInColumn(0);
+    const long favorites = rowNamed(categories, "Favorites");
+    ASSERT_GE(favorites, 0);
+    // The row low in the column is scrolled to first, as a user would.
+    for (ui::View* v = categories.superview(); v; v = v->superview())
+        if (auto* clip = dynamic_cast<WGClipView*>(v)) {
+            const double y = std::max(0.0, categories.cellFrameAtRow(favorites).minY() - 4);
+            clip->scrollToPoint(clip->constrainScrollPoint(ui::Point{0, y}));
+            settle();
+            break;
+        }
+    const QPoint dropAt = at(categories, categories.cellFrameAtRow(favorites));
+
+    auto* list = dynamic_cast<QVLayerListModule*>(controller->mainLayerAudioContainerModule()->tabbedModuleAtIndex(0));
+    ASSERT_NE(list, nullptr);
+    QVLayerListOutlineView* outline = list->outlineView();
+    long titleRow = -1;
+    for (long r = 0; r < outline->numberOfRows(); ++r)
+        if (static_cast<QVLayerNodeWrapper*>(outline->itemAtRow(r))->nodeName().toUTF8() == "Title")
+            titleRow = r;
+    ASSERT_GE(titleRow, 0);
+    const ui::Rect cell = outline->convertRectToWindow(
+        outline->frameOfCellAtColumn(outline->columnWithIdentifier("Name"), titleRow));
+    const QPoint from(static_cast<int>(cell.minX() + 40), static_cast<int>(cell.minY() + cell.height() / 2) + top);
+
+    // The file the drop writes; one left by an earlier run would make it
+    // take the next number.
+    const std::string file =
+        rt::FileSystem::join(rt::FileSystem::join(QVLibraryEntry::kUserRootPath, "Favorites.localized"), "Title.plxl");
+    std::filesystem::remove(file);
+
+    bool started = false, entered = false;
+    std::function<void()> deliver;
+    deliver = [&] {
+        QDrag* drag = widget->findChild<QDrag*>();
+        if (!drag) {
+            QTimer::singleShot(0, deliver);
+            return;
+        }
+        started = true;
+        QMimeData* mime = drag->mimeData();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(dropAt, actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &enter);
+        QDragMoveEvent move(dropAt, actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        entered = move.isAccepted();
+        QDropEvent drop(QPointF(dropAt), actions, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &drop);
+        QDrag::cancel();
+    };
+    QTimer::singleShot(0, deliver);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (int dx : {6, 14, 30}) {
+        const QPoint to = from + QPoint(dx, 2);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &drag);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 2));
+    settle();
+    shot("library-favorites-drop.png");
+    EXPECT_TRUE(started) << "the row's drag ran as the toolkit's drag";
+    EXPECT_TRUE(entered) << "the Favorites category takes the layer";
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    ASSERT_NE(library->getTopEntry(), nullptr);
+    EXPECT_EQ(library->getTopEntry()->getDisplayName(), "Favorites") << "the category dropped on is shown";
+    bool listed = false;
+    for (QVLibraryEntry* entry : library->visibleEntries())
+        listed = listed || entry->getDisplayName() == "Title";
+    EXPECT_TRUE(listed) << "the new library object is listed there";
+    std::filesystem::remove(file);
+    std::filesystem::remove(QVFileManagerAdditions::replacingPathExtension(file, "png"));
 }
 
 // The tracking behaviours are added from the window too: Match Move from
