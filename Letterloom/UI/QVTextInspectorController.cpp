@@ -95,7 +95,8 @@ public:
     {
         const ui::Rect b = bounds();
         if (control)
-            control->setFrame(ui::Rect(std::max(0.0, (b.width() - 220) / 2), 4, std::min(220.0, b.width()), 22));
+            control->setFrame(
+                ui::Rect(std::max(0.0, (b.width() - switchWidth) / 2), 4, std::min(switchWidth, b.width()), 22));
         if (box) {
             box->setFrame(ui::Rect(0, kSwitchHeight, b.width(), std::max(0.0, b.height() - kSwitchHeight)));
             for (const auto& shown : box->subviews())
@@ -104,6 +105,8 @@ public:
     }
     ui::View* control = nullptr;
     ui::View* box = nullptr;
+    /// Three panes' switch, or four's.
+    double switchWidth = 220;
 };
 
 } // namespace
@@ -221,6 +224,7 @@ bool QVTextInspectorController::init(const std::vector<QVSceneNode*>& nodes, QVV
     _pMainView->addSubview(_pBox);
     mainView->control = _pSegmentedControl.get();
     mainView->box = _pBox.get();
+    mainView->switchWidth = panes > 3 ? 292 : 220;
     mainView->layOut();
     setView(_pMainView);
 

@@ -8,6 +8,7 @@
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/QVAutoTextGeneratorController.h>
 #include <Letterloom/UI/TXFileBrowseController.h>
+#include <Letterloom/UI/TXSetCurrentTimeDateController.h>
 #include <Letterloom/UI/TXTextFromFileGeneratorPaneController.h>
 #include <Letterloom/UI/TXTextGeneratorInspectorController.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
@@ -24,6 +25,7 @@
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGTextField.h>
 #include <fstream>
+#include <functional>
 #include <Letterloom/UI/TXQFUndoInfo.h>
 #include <Letterloom/UI/TXChanTimecodeController.h>
 #include <Letterloom/UI/TXTimeDateController.h>
@@ -711,6 +713,39 @@ TEST_F(TXTextControlsTest, TheBrowseButtonGivesTheGeneratorTheChosenFile)
     EXPECT_EQ(row.textField()->stringValue(), "");
     rt::Interaction::install(nullptr);
     std::remove(path.c_str());
+}
+
+// A time/date generator's pane: its folder's rows (the dates on date rows),
+// then the set-to-now row and the region row, whose use-current button gives
+// the generator the system's locale.
+TEST_F(TXTextControlsTest, TheTimeDatePaneEndsWithTheSetToNowAndRegionRows)
+{
+    auto* generator = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    ASSERT_NE(generator, nullptr);
+    generator->setLocale(TSLocale::make("de_DE"));
+    scene()->addNode(generator, KWString("Date"), 0, false, nullptr);
+    TXRegisterTextInspectorComponents();
+    QVYtViewCtlrDelegate delegate(scene());
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+    auto inspector = TXTextGeneratorInspectorController::initWithSceneNodes({generator}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    QVAutoTextInspectorController* pane = inspector->currentController();
+    ASSERT_NE(dynamic_cast<QVAutoTextGeneratorController*>(pane), nullptr);
+    EXPECT_NE(dynamic_cast<TXTimeDateController*>(pane->getControllerForChan(generator->getValueChannel())), nullptr);
+    TXSetCurrentTimeDateController* now = nullptr;
+    TXUseCurrentLocaleController* region = nullptr;
+    std::function<void(QVViewController&)> walk = [&](QVViewController& c) {
+        now = now ? now : dynamic_cast<TXSetCurrentTimeDateController*>(&c);
+        region = region ? region : dynamic_cast<TXUseCurrentLocaleController*>(&c);
+        for (const auto& child : c.controllers())
+            walk(*child);
+    };
+    walk(*pane);
+    ASSERT_TRUE(now && region);
+    ASSERT_NE(region->useCurrentButton(), nullptr);
+    region->useCurrentButton()->performClick();
+    EXPECT_EQ(generator->getLocale()->identifier(), TSLocale::current()->identifier());
 }
 
 } // namespace txtextcontrols_test
