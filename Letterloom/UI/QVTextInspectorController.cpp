@@ -1,6 +1,7 @@
 #include <Letterloom/UI/QVTextInspectorController.h>
 
 #include <Letterloom/UI/QVAutoTextFormatController.h>
+#include <Letterloom/UI/QVAutoTextGeneratorController.h>
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 #include <Letterloom/UI/QVAutoTextLayoutController.h>
 #include <Letterloom/UI/QVAutoTextStyleController.h>
@@ -95,7 +96,8 @@ public:
     {
         const ui::Rect b = bounds();
         if (control)
-            control->setFrame(ui::Rect(std::max(0.0, (b.width() - 220) / 2), 4, std::min(220.0, b.width()), 22));
+            control->setFrame(
+                ui::Rect(std::max(0.0, (b.width() - switchWidth) / 2), 4, std::min(switchWidth, b.width()), 22));
         if (box) {
             box->setFrame(ui::Rect(0, kSwitchHeight, b.width(), std::max(0.0, b.height() - kSwitchHeight)));
             for (const auto& shown : box->subviews())
@@ -104,6 +106,8 @@ public:
     }
     ui::View* control = nullptr;
     ui::View* box = nullptr;
+    /// Three panes' switch, or four's.
+    double switchWidth = 220;
 };
 
 } // namespace
@@ -129,6 +133,13 @@ private:
 int QVTextInspectorController::lastPane() { return gLastPane; }
 void QVTextInspectorController::setLastPane(int pane) { gLastPane = pane; }
 
+int QVTextInspectorController::rememberedPane() const
+{
+    return gLastPane == kLayoutPane ? kLayoutPane : gLastPane == kStylePane ? kStylePane : kFormatPane;
+}
+
+void QVTextInspectorController::rememberPane(int pane) { gLastPane = pane; }
+
 QVTextInspectorController::QVTextInspectorController(std::shared_ptr<YNBuildContext> context)
     : QVViewCtlrRoot(nullptr, context.get()), _pContext(std::move(context)),
       _forwarder(std::make_unique<Forwarder>(*this))
@@ -145,9 +156,14 @@ QVTextInspectorController::~QVTextInspectorController()
     if (_pLayoutController && _pLayoutController->isDelayedRelease())
         if (std::unique_ptr<QVViewController> pane = removeController(_pLayoutController))
             QVAutoTextLayoutController::keepAlive(std::move(pane));
+    if (auto* generatorPane = dynamic_cast<QVAutoTextGeneratorController*>(_pGeneratorController))
+        if (generatorPane->isDelayedRelease())
+            if (std::unique_ptr<QVViewController> pane = removeController(generatorPane))
+                QVAutoTextLayoutController::keepAlive(std::move(pane));
     _pFormatController = nullptr;
     _pStyleController = nullptr;
     _pLayoutController = nullptr;
+    _pGeneratorController = nullptr;
     _pCurrController = nullptr;
 }
 
@@ -193,9 +209,11 @@ bool QVTextInspectorController::init(const std::vector<QVSceneNode*>& nodes, QVV
     // The view: the switch above the box that holds the current pane.
     auto mainView = std::make_shared<TXTextInspectorView>(ui::Rect(0, 0, kWidth, 400));
     _pMainView = mainView;
-    _pSegmentedControl = std::make_shared<WGSegmentedControl>(3, ui::Rect(40, 4, kWidth - 80, 22));
-    static const char* const kTitles[] = {"Text Inspector Format", "Text Inspector Style", "Text Inspector Layout"};
-    for (int i = 0; i < 3; ++i) {
+    const int panes = std::clamp(paneCount(), 1, 4);
+    _pSegmentedControl = std::make_shared<WGSegmentedControl>(panes, ui::Rect(40, 4, kWidth - 80, 22));
+    static const char* const kTitles[] = {"Text Inspector Format", "Text Inspector Style", "Text Inspector Layout",
+                                          "Text Inspector Generator"};
+    for (int i = 0; i < panes; ++i) {
         _pSegmentedControl->segment(i).tag = i;
         _pSegmentedControl->segment(i).width = 72;
         _pSegmentedControl->setLabel(QVLocalizedString(KWString(kTitles[i])).toUTF8(), i);
@@ -207,6 +225,7 @@ bool QVTextInspectorController::init(const std::vector<QVSceneNode*>& nodes, QVV
     _pMainView->addSubview(_pBox);
     mainView->control = _pSegmentedControl.get();
     mainView->box = _pBox.get();
+    mainView->switchWidth = panes > 3 ? 292 : 220;
     mainView->layOut();
     setView(_pMainView);
 
@@ -214,7 +233,7 @@ bool QVTextInspectorController::init(const std::vector<QVSceneNode*>& nodes, QVV
     repointChannel(nodes.front()->getRootChannel(), false);
     setSupervisor(_forwarder.get());
 
-    const int pane = gLastPane == kLayoutPane ? kLayoutPane : gLastPane == kStylePane ? kStylePane : kFormatPane;
+    const int pane = rememberedPane();
     QVAutoTextInspectorController* made = makePane(pane, nodes.front());
     if (!made)
         return false;
@@ -241,7 +260,12 @@ QVAutoTextInspectorController* QVTextInspectorController::makePane(int pane, QVS
 {
     _pContext->setIsRoot(true);
     std::unique_ptr<QVAutoTextInspectorController> made;
-    if (pane == kLayoutPane) {
+    if (pane == kGeneratorPane && paneCount() > kGeneratorPane) {
+        made = newGeneratorControllerWithSceneNode(node);
+        if (!made)
+            return nullptr;
+        _pGeneratorController = made.get();
+    } else if (pane == kLayoutPane) {
         auto layout = QVAutoInspectorController::makeWithNode<QVAutoTextLayoutController>(node, delegate(),
                                                                                             _pContext.get());
         _pLayoutController = layout.get();
@@ -259,6 +283,11 @@ QVAutoTextInspectorController* QVTextInspectorController::makePane(int pane, QVS
     QVAutoTextInspectorController* raw = made.get();
     addController(std::move(made), false);
     return raw;
+}
+
+std::unique_ptr<QVAutoTextInspectorController> QVTextInspectorController::newGeneratorControllerWithSceneNode(QVSceneNode*)
+{
+    return nullptr;
 }
 
 std::unique_ptr<QVAutoTextFormatController> QVTextInspectorController::newFormatControllerWithSceneNode(QVSceneNode* node)
@@ -409,9 +438,9 @@ void QVTextInspectorController::reassociateAllStyles() { setAssociatedStyles(col
 
 void QVTextInspectorController::showPane(int pane)
 {
-    if (pane < kFormatPane || pane > kLayoutPane || !_pSegmentedControl)
+    if (!_pSegmentedControl || pane < kFormatPane || pane >= _pSegmentedControl->segmentCount())
         return;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < _pSegmentedControl->segmentCount(); ++i)
         _pSegmentedControl->setSelected(i == pane, i);
     switchPane(_pSegmentedControl.get());
 }
@@ -424,8 +453,10 @@ void QVTextInspectorController::switchPane(WGSegmentedControl* sender)
     if (selected < 0)
         return;
     const int tag = sender->segment(selected).tag;
-    QVAutoTextInspectorController* pane = tag == kLayoutPane  ? static_cast<QVAutoTextInspectorController*>(_pLayoutController)
-                                          : tag == kStylePane ? static_cast<QVAutoTextInspectorController*>(_pStyleController)
+    QVAutoTextInspectorController* pane =
+        tag == kGeneratorPane && paneCount() > kGeneratorPane ? _pGeneratorController
+        : tag == kLayoutPane                                  ? static_cast<QVAutoTextInspectorController*>(_pLayoutController)
+        : tag == kStylePane                                   ? static_cast<QVAutoTextInspectorController*>(_pStyleController)
                                                               : static_cast<QVAutoTextInspectorController*>(_pFormatController);
     if (!pane) {
         if (!_text)
@@ -447,7 +478,7 @@ void QVTextInspectorController::switchPane(WGSegmentedControl* sender)
         if (std::unique_ptr<QVViewController> held = removeController(pane))
             addController(std::move(held), false);
     }
-    gLastPane = tag;
+    rememberPane(tag);
     _pCurrController->notify(0x20);
     _pCurrController->updateEnableState();
     makeCurrent(_pCurrController);

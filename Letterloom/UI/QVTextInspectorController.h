@@ -51,7 +51,7 @@ public:
     static const KWUUID kExtrusionPropertiesFactoryID;
     static const KWUUID kLayeredMaterialFactoryID;
 
-    enum Pane : int { kFormatPane = 0, kStylePane = 1, kLayoutPane = 2 };
+    enum Pane : int { kFormatPane = 0, kStylePane = 1, kLayoutPane = 2, kGeneratorPane = 3 };
 
     /// A font for the font panel: the face's PostScript name and a size.
     struct Font {
@@ -84,7 +84,9 @@ public:
     double scrollOffset() const;
     void scrollToOffset(double offset);
 
-    std::unique_ptr<QVAutoTextFormatController> newFormatControllerWithSceneNode(QVSceneNode* node);
+    virtual std::unique_ptr<QVAutoTextFormatController> newFormatControllerWithSceneNode(QVSceneNode* node);
+    /// The fourth pane of generated text; none here.
+    virtual std::unique_ptr<QVAutoTextInspectorController> newGeneratorControllerWithSceneNode(QVSceneNode* node);
 
     // --- Association -----------------------------------------------------------------------------
 
@@ -109,6 +111,7 @@ public:
     QVAutoTextStyleController* styleController() const { return _pStyleController; }
     QVAutoTextLayoutController* layoutController() const { return _pLayoutController; }
     QVAutoTextInspectorController* currentController() const { return _pCurrController; }
+    QVAutoTextInspectorController* generatorController() const { return _pGeneratorController; }
     /// The pane every new text inspector opens on (0 format, 1 style, 2
     /// layout); the process's, never saved.
     static int lastPane();
@@ -152,6 +155,11 @@ protected:
     bool init(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate);
     /// The edit hook the rows reach through the supervisor.
     virtual void beforeChangeFromRow(QVChannelBase* channel) { aboutToChangeChannel(channel, false); }
+    /// How many panes the switch offers (their tags 0, 1, ...).
+    virtual int paneCount() const { return 3; }
+    /// The pane a new inspector opens on, and remembering a choice.
+    virtual int rememberedPane() const;
+    virtual void rememberPane(int pane);
 public:
     /// The styles of one layer: of its selected glyphs, or of its character
     /// selection.
@@ -181,6 +189,7 @@ private:
     QVAutoTextStyleController* _pStyleController = nullptr;
     QVAutoTextLayoutController* _pLayoutController = nullptr;
     QVAutoTextInspectorController* _pCurrController = nullptr;
+    QVAutoTextInspectorController* _pGeneratorController = nullptr;
     TXChannelCapture _capture;
     std::vector<QVSceneNode*> _textList;
     std::shared_ptr<YNBuildContext> _pContext;

@@ -4,6 +4,8 @@
 #include <Letterloom/TXTimecodeGenerator.h>
 
 #include <Letterloom/UI/QVTextInspectorController.h>
+#include <Letterloom/UI/TXTextGeneratorInspectorController.h>
+#include <Letterloom/TXTextGenerator.h>
 #include <Letterloom/UI/TXFontController.h>
 #include <Letterloom/UI/TXLayoutMethodController.h>
 #include <Letterloom/UI/TXChanTimecodeController.h>
@@ -58,6 +60,10 @@ public:
     TextInspectorTab() : QVObjectTabComponent(kTXTextInspectorComponentID, TXTextLayout::kFactoryID) {}
     std::unique_ptr<QVUIObject> create(const std::vector<QVSceneNode*>& nodes, QVViewCtlrDelegate* delegate) override
     {
+        // Generated text has a fourth pane with the generator's parameters.
+        if (!nodes.empty() && dynamic_cast<TXTextGenerator*>(nodes.front()))
+            if (auto generator = TXTextGeneratorInspectorController::initWithSceneNodes(nodes, delegate))
+                return generator;
         return QVTextInspectorController::initWithSceneNodes(nodes, delegate);
     }
 };

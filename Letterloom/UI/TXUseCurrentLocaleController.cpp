@@ -4,11 +4,18 @@
 
 #include <Talvex/CompositorObject/QVScene.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+
+#include <paneline/QVKitViews.h>
+#include <paneline/YNBuildContext.h>
+
 #include <runtime/NotificationCenter.h>
 #include <typeset/TSLocale.h>
 #include <typeset/TSLocaleNames.h>
 #include <ui/Menu.h>
+#include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGTextField.h>
 
 const char* const TXUseCurrentLocaleController::kNtfyLocaleChanged = "TXUseCurrentLocaleController::LocaleChanged";
 
@@ -37,9 +44,35 @@ TXUseCurrentLocaleController::TXUseCurrentLocaleController(TXTextGenerator* gene
       _menu(std::make_shared<ui::Menu>())
 {
     buildRegionMenu();
+    // The label column names the row; the pop-up and the use-current button
+    // share the value column, the button 10 points right of the pop-up.
+    const double width = YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
+    auto view = std::make_shared<QVFlippedView>(ui::Rect(0, 0, width, 22));
+    auto label = std::make_shared<WGTextField>(ui::Rect(0, 3, YNBuildContext::kLabelWidth - 6, 16));
+    label->setEditable(false);
+    label->setAlignment(ui::TextAlignment::right);
+    label->setStringValue(QVLocalizedString(KWString("Text Number Generator Region")).toUTF8());
+    view->addSubview(label);
+    constexpr double kUseCurrentWidth = 80;
+    const double popUpWidth = YNBuildContext::kParamWidth - kUseCurrentWidth - 10;
+    auto popUp = std::make_shared<WGPopUpButton>(ui::Rect(YNBuildContext::kLabelWidth, 1, popUpWidth, 20));
+    view->addSubview(popUp);
+    setPopUpButton(popUp);
+    _useCurrentButton = std::make_shared<WGButton>(
+        ui::Rect(YNBuildContext::kLabelWidth + popUpWidth + 10, 1, kUseCurrentWidth, 20));
+    _useCurrentButton->setTitle(QVLocalizedString(KWString("Text Use Current Locale")).toUTF8());
+    _useCurrentButton->setAction([this](WGButton&) { setCurrentLocale(); });
+    view->addSubview(_useCurrentButton);
+    setView(view);
+    encloseViewInBox();
+    setMinWidth(150);
 }
 
-TXUseCurrentLocaleController::~TXUseCurrentLocaleController() = default;
+TXUseCurrentLocaleController::~TXUseCurrentLocaleController()
+{
+    if (_useCurrentButton)
+        _useCurrentButton->setAction(nullptr);
+}
 
 std::string TXUseCurrentLocaleController::countryFromDisplayName(const std::string& name)
 {

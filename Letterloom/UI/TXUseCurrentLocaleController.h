@@ -12,6 +12,7 @@
 class QVScene;
 class TSLocale;
 class TXTextGenerator;
+class WGButton;
 class WGPopUpButton;
 namespace ui {
 class Menu;
@@ -43,6 +44,7 @@ public:
     const std::shared_ptr<ui::Menu>& regionMenu() const { return _menu; }
     void setPopUpButton(std::shared_ptr<WGPopUpButton> button);
     WGPopUpButton* popUpButton() const { return _popUpButton.get(); }
+    WGButton* useCurrentButton() const { return _useCurrentButton.get(); }
 
     void update() override;
     /// Item 0 shows the locale's name in its own language, selected.
@@ -58,6 +60,7 @@ private:
     std::uint32_t _objectID = 0;
     std::shared_ptr<ui::Menu> _menu;
     std::shared_ptr<WGPopUpButton> _popUpButton;
+    std::shared_ptr<WGButton> _useCurrentButton;
     // The identifiers the region items point at (stable addresses).
     std::deque<std::string> _identifiers;
 };

@@ -10,6 +10,10 @@
 
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
+#include <Letterloom/UI/QVAutoTextFormatController.h>
+#include <Letterloom/UI/QVAutoTextStyleController.h>
+#include <Letterloom/UI/TXTextGeneratorInspectorController.h>
+#include <Letterloom/TXTextGenerator.h>
 #include <Letterloom/UI/TXMaterialAssignmentController.h>
 #include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
 #include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
@@ -77,6 +81,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -685,7 +690,7 @@ CommandOptions inspectOptions(InspectArguments& a)
         .text("--object", "ID|NAME", "the object inspected", a.objectKey)
         .text("--tab", "properties|object|behaviors|filters", "the inspector's tab (default: properties)", a.tab)
         .flag("--hud", "lists (and edits) the rows of the HUD the object shows instead of a tab.", a.hud)
-        .text("--pane", "P", "a text layer's object tab: its format, style or layout pane", a.paneName)
+        .text("--pane", "P", "a text layer's object tab: its format, style, layout or (generated text) generator pane", a.paneName)
         .text("--select-text", "A-B",
               "a text layer's characters A to B are selected first: the format and\n"
               "style panes show and edit their styles (a --set gives them styles of their own)",
@@ -729,12 +734,13 @@ int checkInspectArguments(const CommandOptions& options, const InspectArguments&
     if (tab != "properties" && tab != "object" && tab != "behaviors" && tab != "filters")
         return options.usageError(std::string("no tab \"") + tab + "\" (properties, object, behaviors or filters)");
     if (!a.paneName.empty()) {
-        const char* const panes[] = {"format", "style", "layout"};
-        for (int p = 0; p < 3; ++p)
+        const char* const panes[] = {"format", "style", "layout", "generator"};
+        for (int p = 0; p < 4; ++p)
             if (a.paneName == panes[p])
                 checks.textPane = p;
         if (checks.textPane < 0)
-            return options.usageError(std::string("no text pane \"") + a.paneName + "\" (format, style or layout)");
+            return options.usageError(std::string("no text pane \"") + a.paneName +
+                                      "\" (format, style, layout or generator)");
     }
     if ((checks.textPane >= 0 || a.selectText) && tab != "object")
         return options.usageError("--pane and --select-text go with --tab object");
@@ -821,8 +827,8 @@ public:
     std::vector<Row> rows()
     {
         // The text panes' rows now edit the styles the edits gave them.
-        if (textInspector_ && QVTextInspectorController::lastPane() != QVTextInspectorController::kLayoutPane &&
-            !textInspector_->associatedStyles().empty())
+        if (textInspector_ && !textInspector_->associatedStyles().empty() &&
+            (shown_ == textInspector_->formatController() || shown_ == textInspector_->styleController()))
             rowRoot_ = textInspector_->associatedStyles().front()->getRootChannel();
         std::vector<Row> rows;
         if (shown_)
@@ -944,20 +950,36 @@ private:
                                 static_cast<std::uint32_t>(checks_.selectTo));
         }
         TXRegisterTextInspectorComponents();
-        if (checks_.textPane >= 0)
-            QVTextInspectorController::setLastPane(checks_.textPane);
-        textInspector_ = QVTextInspectorController::initWithSceneNodes({&node_}, &delegate_);
+        // Generated text opens on the generator's pane unless asked otherwise.
+        const bool generated = dynamic_cast<TXTextGenerator*>(&node_) != nullptr;
+        if (generated) {
+            TXTextGeneratorInspectorController::setLastGeneratorPane(
+                checks_.textPane >= 0 ? checks_.textPane : QVTextInspectorController::kGeneratorPane);
+            textInspector_ = TXTextGeneratorInspectorController::initWithSceneNodes({&node_}, &delegate_);
+        } else if (checks_.textPane == QVTextInspectorController::kGeneratorPane) {
+            std::fprintf(stderr, "plexa: %s: \"%s\" is no text generator: it has no generator pane\n", a_.file,
+                         a_.objectKey);
+            return 2;
+        } else {
+            if (checks_.textPane >= 0)
+                QVTextInspectorController::setLastPane(checks_.textPane);
+            textInspector_ = QVTextInspectorController::initWithSceneNodes({&node_}, &delegate_);
+        }
         if (!textInspector_) {
             std::fprintf(stderr, "plexa: %s: no text inspector for \"%s\"\n", a_.file, a_.objectKey);
             return 2;
         }
         shown_ = textInspector_->currentController();
-        // The format and style panes' rows are named below the style.
-        if (QVTextInspectorController::lastPane() != QVTextInspectorController::kLayoutPane &&
-            !textInspector_->associatedStyles().empty())
+        const int pane = generated ? TXTextGeneratorInspectorController::lastGeneratorPane()
+                                   : QVTextInspectorController::lastPane();
+        // The format and style panes' rows are named below the style, the
+        // generator's below the layer.
+        if (pane == QVTextInspectorController::kGeneratorPane)
+            rowRoot_ = node_.getRootChannel();
+        else if (pane != QVTextInspectorController::kLayoutPane && !textInspector_->associatedStyles().empty())
             rowRoot_ = textInspector_->associatedStyles().front()->getRootChannel();
-        static const char* const kPanes[] = {"format", "style", "layout"};
-        tab_ = std::string("object/") + kPanes[QVTextInspectorController::lastPane()];
+        static const char* const kPanes[] = {"format", "style", "layout", "generator"};
+        tab_ = std::string("object/") + kPanes[std::clamp(pane, 0, 3)];
         return 0;
     }
 

@@ -28,7 +28,7 @@ void openUsage()
                 "  --frame N         the frame shown first\n"
                 "  --select ID|NAME  selects the object at start (repeatable; an unknown one exits 2)\n"
                 "  --inspector TAB   puts the inspector in front on that tab\n"
-                "  --pane PANE       a text layer's object tab opens on that pane (format, style or layout)\n"
+                "  --pane PANE       a text layer's object tab opens on that pane (format, style, layout or generator)\n"
                 "  --screenshot PNG  once the window has drawn, writes its picture to PNG and quits;\n"
                 "                    an existing PNG is replaced only with --overwrite\n"
                 "  --sheet NAME      opens a sheet over the window (render-quality, preset,\n"

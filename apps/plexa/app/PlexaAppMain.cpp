@@ -39,6 +39,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
+#include <Letterloom/UI/TXTextGeneratorInspectorController.h>
 #include <Letterloom/UI/TXTextTool.h>
 
 #include <ui-offscreen/Offscreen.h>
@@ -244,12 +245,13 @@ bool readInspectorTab(const std::string& tab, Options& options)
 /// --pane PANE into the options; false (reported) for no such pane.
 bool readTextPane(const std::string& pane, Options& options)
 {
-    const char* const panes[] = {"format", "style", "layout"};
-    for (int p = 0; p < 3; ++p)
+    const char* const panes[] = {"format", "style", "layout", "generator"};
+    for (int p = 0; p < 4; ++p)
         if (pane == panes[p])
             options.textPane = p;
     if (options.textPane < 0) {
-        std::fprintf(stderr, "plexa: open: no text inspector pane \"%s\" (format, style or layout)\n", pane.c_str());
+        std::fprintf(stderr, "plexa: open: no text inspector pane \"%s\" (format, style, layout or generator)\n",
+                     pane.c_str());
         return false;
     }
     return true;
@@ -897,8 +899,13 @@ int arrangeWindow(const Options& options, QVProjectWindowController& windowContr
         windowController.showLibraryInspector();
         windowController.mainLibraryInspectorContainerModule()->showInspectorModule();
         // A text layer's inspector opens on the pane asked for.
-        if (options.textPane >= 0)
-            QVTextInspectorController::setLastPane(options.textPane);
+        // Generated text opens on the generator's pane unless asked otherwise;
+        // other text has no such pane.
+        if (options.textPane >= 0) {
+            TXTextGeneratorInspectorController::setLastGeneratorPane(options.textPane);
+            if (options.textPane != QVTextInspectorController::kGeneratorPane)
+                QVTextInspectorController::setLastPane(options.textPane);
+        }
         inspector->notify(0x20, true);
         if (options.inspectorTab >= 0)
             inspector->showTab(options.inspectorTab, false, false);

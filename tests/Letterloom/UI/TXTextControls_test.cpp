@@ -6,6 +6,26 @@
 #include "TextToolFixture.h"
 
 #include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/QVAutoTextGeneratorController.h>
+#include <Letterloom/UI/TXFileBrowseController.h>
+#include <Letterloom/UI/TXSetCurrentTimeDateController.h>
+#include <Letterloom/UI/TXTextFromFileGeneratorPaneController.h>
+#include <Letterloom/UI/TXTextGeneratorInspectorController.h>
+#include <Letterloom/UI/TXUIComponentRegistration.h>
+#include <Letterloom/TXNumberGenerator.h>
+#include <Letterloom/TXTextFromFileGenerator.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <paneline/QVUIComponents.h>
+#include <Talvex/UI/QVYtViewCtlrDelegate.h>
+#include <paneline/QVLabeledParamController.h>
+#include <paramlink/QVChannelRef.h>
+#include <runtime/Interaction.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGSegmentedControl.h>
+#include <widgetry/WGTextField.h>
+#include <fstream>
+#include <functional>
 #include <Letterloom/UI/TXQFUndoInfo.h>
 #include <Letterloom/UI/TXChanTimecodeController.h>
 #include <Letterloom/UI/TXTimeDateController.h>
@@ -548,6 +568,184 @@ TEST_F(TXTextControlsTest, TheTimecodeRowsModeFollowsTheTimecodeBase)
     none.updateTimecodeMode();
     EXPECT_EQ(none.timecodeMode(), KWTimecodeMode::k25) << "no timecode keeps the mode";
     delete loose;
+}
+
+// The generator inspector: four panes, the one chosen last in any generator
+// inspector opening the next (the Generator pane at first, values beyond it
+// the Format pane); the text inspector's own memory is left alone.
+TEST_F(TXTextControlsTest, GeneratorInspectorsOpenOnThePaneChosenLastInAnyOfThem)
+{
+    auto* file = dynamic_cast<TXTextFromFileGenerator*>(
+        theApp->createSceneNode(TXTextFromFileGenerator::kFactoryID, KWString("Lines"), 0));
+    auto* number = dynamic_cast<TXNumberGenerator*>(
+        theApp->createSceneNode(TXNumberGenerator::kFactoryID, KWString("Counter"), 0));
+    ASSERT_TRUE(file && number);
+    scene()->addNode(file, KWString("Lines"), 0, false, nullptr);
+    scene()->addNode(number, KWString("Counter"), 0, false, nullptr);
+    QVYtViewCtlrDelegate delegate(scene());
+    const int textPane = QVTextInspectorController::lastPane();
+
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+    auto first = TXTextGeneratorInspectorController::initWithSceneNodes({file}, &delegate);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->segmentedControl()->segmentCount(), 4);
+    EXPECT_NE(dynamic_cast<TXTextFromFileGeneratorPaneController*>(first->currentController()), nullptr);
+    EXPECT_EQ(first->currentController(), first->generatorController());
+    first->showPane(QVTextInspectorController::kStylePane);
+    EXPECT_EQ(first->currentController(), static_cast<QVAutoTextInspectorController*>(first->styleController()));
+    first.reset();
+
+    auto second = TXTextGeneratorInspectorController::initWithSceneNodes({number}, &delegate);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->currentController(), static_cast<QVAutoTextInspectorController*>(second->styleController()))
+        << "opened on the style pane chosen in the other generator's inspector";
+    second->showPane(QVTextInspectorController::kGeneratorPane);
+    auto* pane = dynamic_cast<QVAutoTextGeneratorController*>(second->currentController());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(pane->getControllerForChan(number->getStartChannel()), nullptr) << "the number's own rows";
+    EXPECT_EQ(QVTextInspectorController::lastPane(), textPane);
+    second.reset();
+
+    TXTextGeneratorInspectorController::setLastGeneratorPane(7);
+    auto third = TXTextGeneratorInspectorController::initWithSceneNodes({number}, &delegate);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->currentController(), static_cast<QVAutoTextInspectorController*>(third->formatController()));
+    third.reset();
+    EXPECT_EQ(TXTextGeneratorInspectorController::initWithSceneNodes({}, &delegate), nullptr);
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+
+    // The object tab of the text layers hands generated text to it.
+    TXRegisterTextInspectorComponents();
+    QVObjectTabComponent* tab = QVUIComponents::getInstance().findByClassID<QVObjectTabComponent>(kTXTextInspectorComponentID);
+    ASSERT_NE(tab, nullptr);
+    std::unique_ptr<QVUIObject> made = tab->create({number}, &delegate);
+    EXPECT_NE(dynamic_cast<TXTextGeneratorInspectorController*>(made.get()), nullptr);
+}
+
+// The custom-speed row shows only while the speed is Custom, sized like the
+// speed row, at once on a change in the pane and, through the document's
+// changed channels, on one made elsewhere (an undo).
+TEST_F(TXTextControlsTest, TheCustomSpeedRowShowsOnlyWithTheCustomSpeed)
+{
+    auto* file = dynamic_cast<TXTextFromFileGenerator*>(
+        theApp->createSceneNode(TXTextFromFileGenerator::kFactoryID, KWString("Lines"), 0));
+    ASSERT_NE(file, nullptr);
+    scene()->addNode(file, KWString("Lines"), 0, false, nullptr);
+    QVYtViewCtlrDelegate delegate(scene());
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+    auto inspector = TXTextGeneratorInspectorController::initWithSceneNodes({file}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    auto* pane = dynamic_cast<TXTextFromFileGeneratorPaneController*>(inspector->currentController());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->speedRow() && pane->customSpeedRow() && pane->browseRow());
+    QVChannelEnum* speed = file->getSpeedChannel();
+    auto hidden = [&] { return pane->customSpeedRow()->view()->isHidden(); };
+    EXPECT_TRUE(hidden()) << "Constant";
+
+    speed->setValue(kCMTimeZero, TXTextFromFileGeneratorPaneController::kCustomSpeed);
+    pane->channelChanged(speed, kCMTimeZero, 0);
+    EXPECT_FALSE(hidden());
+    auto* speedRow = dynamic_cast<QVLabeledParamController*>(pane->speedRow());
+    auto* customRow = dynamic_cast<QVLabeledParamController*>(pane->customSpeedRow());
+    ASSERT_TRUE(speedRow && customRow);
+    EXPECT_DOUBLE_EQ(customRow->labelWidth(), speedRow->labelWidth());
+    EXPECT_DOUBLE_EQ(customRow->paramWidth(), speedRow->paramWidth());
+
+    // An undo back to Accelerate: the pane hears of it through notify.
+    speed->setValue(kCMTimeZero, 4);
+    const QVChannelBase* top = file->getRootChannel();
+    while (top->getParent())
+        top = top->getParent();
+    QVDocument* doc = scene()->getDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->getLastModifiedChannels().push_back(QVChannelRef(speed, top));
+    pane->notify(0x8);
+    EXPECT_TRUE(hidden());
+    doc->clearLastModifiedChannels();
+    pane->notify(0x8);
+    EXPECT_TRUE(hidden()) << "nothing changed, nothing shown";
+}
+
+// The file row's Browse button asks for a text file from the home folder;
+// the chosen file becomes the generator's and is read; a cancelled panel,
+// or a generator deleted while it was up, changes nothing.
+TEST_F(TXTextControlsTest, TheBrowseButtonGivesTheGeneratorTheChosenFile)
+{
+    auto* file = dynamic_cast<TXTextFromFileGenerator*>(
+        theApp->createSceneNode(TXTextFromFileGenerator::kFactoryID, KWString("Lines"), 0));
+    ASSERT_NE(file, nullptr);
+    scene()->addNode(file, KWString("Lines"), 0, false, nullptr);
+    const std::string path = testing::TempDir() + "/txtextcontrols-browse-lines.txt";
+    std::ofstream(path) << "alpha\nbeta\ngamma";
+    YNBuildContext context(false, KWString("org.plexa.Talvex"));
+    TXFileBrowseController row(file, &context);
+    EXPECT_EQ(row.textField()->stringValue(), "");
+
+    rt::ScriptedInteraction scripted;
+    rt::Interaction::install(&scripted);
+    scripted.queueOpenPanelCancel();
+    row.browseButton()->performClick();
+    EXPECT_TRUE(file->getLines().empty()) << "cancelled";
+    scripted.queueOpenPanelPaths({path});
+    row.browseButton()->performClick();
+    ASSERT_EQ(scripted.openPanels().size(), 2u);
+    const rt::OpenPanel& panel = scripted.openPanels().back();
+    EXPECT_EQ(panel.allowedFileTypes, std::vector<std::string>{"txt"});
+    EXPECT_FALSE(panel.allowsMultipleSelection);
+    EXPECT_FALSE(panel.canChooseDirectories);
+    EXPECT_EQ(panel.directory, TXFileBrowseController::homeFolder());
+    EXPECT_FALSE(panel.directory.empty());
+    EXPECT_EQ(file->getURL().getPath().toUTF8(), path);
+    ASSERT_EQ(file->getLines().size(), 3u);
+    EXPECT_EQ(file->getLines()[1].toUTF8(), "beta");
+    EXPECT_EQ(row.textField()->stringValue(), path);
+    row.update();
+    EXPECT_EQ(row.textField()->stringValue(), path);
+
+    // The row finds its layer by ID: once the layer is gone it does nothing.
+    const std::uint32_t id = file->getInstanceID();
+    scene()->deleteNodes({id}, 0, KWString("Delete"), 0, false);
+    ASSERT_EQ(scene()->getObject(id), nullptr);
+    scripted.queueOpenPanelPaths({path});
+    row.browseButton()->performClick();
+    row.update();
+    EXPECT_EQ(row.text(), nullptr);
+    EXPECT_EQ(row.textField()->stringValue(), "");
+    rt::Interaction::install(nullptr);
+    std::remove(path.c_str());
+}
+
+// A time/date generator's pane: its folder's rows (the dates on date rows),
+// then the set-to-now row and the region row, whose use-current button gives
+// the generator the system's locale.
+TEST_F(TXTextControlsTest, TheTimeDatePaneEndsWithTheSetToNowAndRegionRows)
+{
+    auto* generator = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    ASSERT_NE(generator, nullptr);
+    generator->setLocale(TSLocale::make("de_DE"));
+    scene()->addNode(generator, KWString("Date"), 0, false, nullptr);
+    TXRegisterTextInspectorComponents();
+    QVYtViewCtlrDelegate delegate(scene());
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+    auto inspector = TXTextGeneratorInspectorController::initWithSceneNodes({generator}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    QVAutoTextInspectorController* pane = inspector->currentController();
+    ASSERT_NE(dynamic_cast<QVAutoTextGeneratorController*>(pane), nullptr);
+    EXPECT_NE(dynamic_cast<TXTimeDateController*>(pane->getControllerForChan(generator->getValueChannel())), nullptr);
+    TXSetCurrentTimeDateController* now = nullptr;
+    TXUseCurrentLocaleController* region = nullptr;
+    std::function<void(QVViewController&)> walk = [&](QVViewController& c) {
+        now = now ? now : dynamic_cast<TXSetCurrentTimeDateController*>(&c);
+        region = region ? region : dynamic_cast<TXUseCurrentLocaleController*>(&c);
+        for (const auto& child : c.controllers())
+            walk(*child);
+    };
+    walk(*pane);
+    ASSERT_TRUE(now && region);
+    ASSERT_NE(region->useCurrentButton(), nullptr);
+    region->useCurrentButton()->performClick();
+    EXPECT_EQ(generator->getLocale()->identifier(), TSLocale::current()->identifier());
 }
 
 } // namespace txtextcontrols_test

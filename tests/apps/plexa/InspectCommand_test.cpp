@@ -322,3 +322,37 @@ TEST_F(InspectCommandTest, AShapesVertexRowIsSetByItsNumber)
                   2)
             << set;
 }
+
+TEST_F(InspectCommandTest, AGeneratorOpensOnItsPaneAndItsDateIsTypedAsISOText)
+{
+    const char* source = std::getenv("PLEXA_SOURCE_DIR");
+    const std::string in = std::string(source ? source : ".") + "/samples/text/generators.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object Date --tab object --json", log()), 0) << contents(log());
+    const std::string listed = contents(log());
+    for (const char* expected : {"\"tab\": \"object/generator\"", "\"controller\": \"TXTimeDateController\"",
+                                 "\"path\": \"Object/Date/Time/Start\""})
+        EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;
+
+    const std::string out = _folder + "/dated.plxn";
+    ASSERT_EQ(run("inspect " + quoted(in) + " --object Date --tab object --set \"Date/Time=2025-01-31T12:00:00Z\" -o " +
+                      quoted(out),
+                  log()),
+              0)
+        << contents(log());
+    ASSERT_EQ(run("inspect " + quoted(out) + " --object Date --tab object --json", log()), 0) << contents(log());
+    EXPECT_NE(contents(log()).find("\"value\": \"2025-01-31T12:00:00Z\""), std::string::npos) << contents(log());
+
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const std::string styled = std::string(source ? source : ".") + "/samples/text/styled.plxn";
+    for (const Case& c : {Case{" --object Date --tab object --set \"Date/Time=2025-02-30\"", "does not take"},
+                          Case{" --object Date --tab object --set \"Date/Time=31/01/2025\"", "does not take"}}) {
+        EXPECT_EQ(run("inspect " + quoted(in) + c.arguments + " -o " + quoted(out) + " --overwrite", log()), 2)
+            << c.arguments;
+        EXPECT_NE(contents(log()).find(c.message), std::string::npos) << contents(log());
+    }
+    EXPECT_EQ(run("inspect " + quoted(styled) + " --object styled.txt --tab object --pane generator", log()), 2);
+    EXPECT_NE(contents(log()).find("no text generator"), std::string::npos) << contents(log());
+}

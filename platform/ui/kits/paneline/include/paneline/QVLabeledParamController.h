@@ -45,7 +45,11 @@ protected:
     ui::Rect valueFrame() const;
     /// Lays the value controls out again in valueFrame().
     virtual void layOutValue() {}
+
+public:
+    /// The widths of the row's two columns.
     double labelWidth() const { return _labelWidth; }
+    double paramWidth() const { return _paramWidth; }
 
 private:
     bool _brick = false;

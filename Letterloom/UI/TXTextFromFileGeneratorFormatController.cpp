@@ -1,0 +1,3 @@
+#include <Letterloom/UI/TXTextFromFileGeneratorFormatController.h>
+
+void TXTextFromFileGeneratorFormatController::appendCustomTextUI(QVSceneNode*, YNBuildContext*) {}
