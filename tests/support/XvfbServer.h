@@ -73,6 +73,12 @@ public:
         ::setenv("DISPLAY", _display.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("QT_XCB_GL_INTEGRATION", "xcb_egl", 1);
+        // No session bus for the tests' windows. Without an address the bus
+        // library starts one for the display (X11 autolaunch): it forks the
+        // toolkit's bus thread and allocates in the child, which can wait for
+        // ever on a lock another thread held at the fork (seen under the
+        // address sanitizer); and a test has no business with the user's bus.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/plexa-tests-have-no-session-bus", 1);
         return true;
     }
 
