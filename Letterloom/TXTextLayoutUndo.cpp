@@ -118,10 +118,8 @@ void TXTextLayoutUndo::Swap()
             _scene->registerObject(style.get());
             _scene->addNodeDependency(style->getInstanceID(), layer->getInstanceID());
         }
-        // The paragraph styles and their channels are new objects: views
-        // that hold the old ones (the inspector's rows) are rebuilt (0x80000).
         if (QVDocument* document = _scene->getDocument())
-            document->postNotification(12 | 0x80000);
+            document->postNotification(12);
     }
 }
 

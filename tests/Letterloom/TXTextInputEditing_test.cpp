@@ -12,7 +12,6 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
-#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -458,27 +457,6 @@ TEST_F(TXTextInputEditingTest, UndoRestoresStylesRunsAndPostsTheTextUndoNotifica
     EXPECT_EQ(posted, 2);
     rt::NotificationCenter::defaultCenter().removeObserver(token);
     expectConsistent("redo");
-}
-
-TEST_F(TXTextInputEditingTest, AnUndoOrRedoOfTheTextAsksTheViewsOfItsParagraphsToRebuild)
-{
-    QVNotificationManager* manager = window.getDocument()->getNotificationManager();
-    ASSERT_NE(manager, nullptr);
-    layer->setText(kCMTimeZero, KWString(u"one\ntwo"s));
-    endEvent();
-    layer->setSelection(3, 3);
-    layer->insertAndCreateStyle(kCMTimeZero, 3, KWString(u"!"s), true, true);
-    endEvent();
-    for (const bool redo : {false, true}) {
-        SCOPED_TRACE(redo ? "redo" : "undo");
-        manager->processNotifications();
-        ASSERT_FALSE(window.getDocument()->isNotificationPending(0x80000));
-        redo ? undo().redo() : undo().undo();
-        EXPECT_EQ(text(), redo ? u"one!\ntwo" : u"one\ntwo");
-        // Rows that showed the paragraphs hold channels that are gone now.
-        EXPECT_TRUE(window.getDocument()->isNotificationPending(0x80000));
-        expectConsistent(redo ? "redo" : "undo");
-    }
 }
 
 TEST_F(TXTextInputEditingTest, KerningUndoChangesTheCharacterItStoredEvenAfterTheCursorMoved)

@@ -475,14 +475,7 @@ TEST_F(TextInspectorWindowTest, TypingInTheTextBoxChangesTheCanvasAndCtrlZBrings
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(settleDrawn());
     EXPECT_EQ(layer->getString().toUTF8(), before);
-    // The undo gives the layer new paragraphs: the inspector is built again,
-    // and its new box shows the text as it was.
-    text = textInspector();
-    ASSERT_NE(text, nullptr);
-    box = text->formatController() ? text->formatController()->_textViewCtrl : nullptr;
-    ASSERT_NE(box, nullptr);
-    ASSERT_NE(box->txTextView(), nullptr);
-    EXPECT_EQ(box->txTextView()->string(), before) << "the box follows the undo";
+    EXPECT_EQ(view->string(), before) << "the box follows the undo";
     const ui::Image undone = grab("text-box-undone-canvas.png");
     EXPECT_EQ(changedPixels(first, undone, *viewer), 0) << "the first picture is back";
 }
