@@ -128,6 +128,17 @@ void psCollectProxies(const QVChannelFolder* folder, std::vector<QVChannelUint32
     }
 }
 
+/// The channel before proxy in its folder, or null when it comes first.
+QVChannelBase* psProxyBefore(QVChannelBase* proxy)
+{
+    QVChannelFolder* parent = proxy->getParent();
+    if (!parent)
+        return nullptr;
+    const std::vector<QVChannelBase*>& siblings = parent->getChildren();
+    const auto at = std::find(siblings.begin(), siblings.end(), proxy);
+    return at == siblings.end() || at == siblings.begin() ? nullptr : *(at - 1);
+}
+
 } // namespace
 
 QVChannelBase* QVPublishSettings::addChannel(QVChannelBase* channel)
@@ -245,9 +256,14 @@ QVChannelBase* QVPublishSettings::addChannelRec(QVChannelBase* channel, QVChanne
     }
     if (channel->isCompoundChannel()) {
         const std::vector<QVChannelBase*> children = static_cast<QVChannelFolder*>(channel)->getChildren();
-        for (QVChannelBase* child : children)
-            if (findEntry(child) >= 0)
-                removeChannel(child, true);
+        for (QVChannelBase* child : children) {
+            if (findEntry(child) < 0)
+                continue;
+            // The part's proxy goes: a compound placed after it takes its place.
+            if (anchor && anchor == getProxyChannelForTarget(child))
+                anchor = psProxyBefore(anchor);
+            removeChannel(child, true);
+        }
     }
     QVChannelObjectRootBase* root = channel->getChannelRoot();
     if (!root)

@@ -275,8 +275,9 @@ struct QVAutoHUDController::Client final : QVNBUserJobClient {
             // No main loop to hand the answer to: the job's thread never
             // touches the rows. A caller waiting for the answer updates them
             // (see evaluateChannels); otherwise the next evaluation does.
-            delete keep;
+            // The reference may be the client's last: it goes after the flag.
             unseen.store(true, std::memory_order_release);
+            delete keep;
         }
     }
     /// An answer that came without a main loop and has not been shown.

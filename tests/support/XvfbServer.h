@@ -79,7 +79,9 @@ public:
         // dbus-launch is installed that leaves a bus daemon behind for the
         // display, and under the thread sanitizer the forked child of the
         // many-threaded program can hang before it runs anything, and the
-        // window with it. An address with nothing behind it fails at once.
+        // window with it (under the address sanitizer the child can wait for
+        // ever on an allocator lock held at the fork). An address with
+        // nothing behind it fails at once.
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/plexa-test-display-has-no-session-bus", 1);
         return true;
     }

@@ -177,8 +177,12 @@ TEST_F(QVRotoshapeRolesTest, AShapeBehaviorOnARectangleAsksAndConvertsInTheSameS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        while (!shape->getBehaviors().empty())
-            shape->removeBehavior(shape->getBehaviors().front());
+        while (!shape->getBehaviors().empty()) {
+            // A removed behaviour is the caller's to delete.
+            QVBehavior* removed = shape->getBehaviors().front();
+            shape->removeBehavior(removed);
+            delete removed;
+        }
         shape->getInterpolationModeChannel().setValue(kCMTimeZero, c.interpolation);
         undo().removeAllActions();
         asked = 0;

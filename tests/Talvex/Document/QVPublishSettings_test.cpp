@@ -112,6 +112,28 @@ TEST_F(QVPublishSettingsTest, PublishingACompoundReplacesItsPublishedAxis)
     EXPECT_FALSE(settings.isObjectPublished(7));
 }
 
+TEST_F(QVPublishSettingsTest, ACompoundPublishedAfterItsOwnAxisTakesTheAxissPlace)
+{
+    // Publishing appends after the last proxy; when that is the proxy of the
+    // compound's own axis, which goes, the compound stands where it stood.
+    struct Case {
+        bool opacityFirst;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : {Case{true, {"Opacity=0", "Position=1"}}, Case{false, {"Position=0"}}}) {
+        SCOPED_TRACE(c.opacityFirst ? "after another proxy" : "the only proxy");
+        QVPublishSettings settings(_scene);
+        if (c.opacityFirst)
+            settings.addChannel(_opacity);
+        ASSERT_NE(settings.addChannel(positionAxis(_position, 0)), nullptr);
+        QVChannelBase* proxy = settings.addChannel(_position);
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_EQ(settings.getProxyChannelForTarget(_position), proxy);
+        EXPECT_EQ(settings.getNumChannels(), c.opacityFirst ? 2u : 1u);
+        EXPECT_EQ(proxyNames(settings.getPublishedFolder()), c.names);
+    }
+}
+
 TEST_F(QVPublishSettingsTest, UnpublishingOneAxisKeepsTheOthersInPlace)
 {
     QVPublishSettings settings(_scene);

@@ -227,6 +227,7 @@ TEST_F(EnumPopUpsTest, PassThroughIsDisabledWhileTheGroupHasToBePrecomposed)
     EXPECT_TRUE(g->isForcedPrecompose(kCMTimeZero, true));
     EXPECT_FALSE(passThroughItem()->isEnabled());
     g->removeEffect(fx);
+    delete fx; // a removed effect is the caller's
     row.update();
     EXPECT_TRUE(passThroughItem()->isEnabled());
 }

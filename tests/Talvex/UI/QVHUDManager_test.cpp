@@ -70,10 +70,11 @@ protected:
     NoQueue queue;
     QVUIComponents registry;
     rt::UserDefaults defaults{""};
-    QVHUDManager manager{application, &defaults};
+    // The manager's environment reads these until the manager is gone.
     std::vector<ui::Screen> screens{{ui::Rect(0, 0, 1280, 800), ui::Rect(0, 22, 1280, 778), 1}};
     ui::Point pointer{100, 200};
     double now = 0;
+    QVHUDManager manager{application, &defaults};
 };
 
 TEST_F(HUDManagerTest, TheSelectionChoosesTheHUD)

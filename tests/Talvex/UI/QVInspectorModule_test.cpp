@@ -288,7 +288,10 @@ TEST_F(InspectorModuleTest, EvaluationsUpdateTheGroupOnlyWhenTheyStillApply)
     // The header's picture renders on the render queue's own threads: its
     // completion comes before the steps below, never in the middle of one.
     settle();
-    queue.held.clear();
+    // Those evaluations are cancelled, as the render queue would, so that
+    // their data comes back to the main loop and is freed.
+    queue.cancelAll();
+    loop.runUntilIdle();
     QVViewControllerGroup* group = module->currentTabController();
     ASSERT_NE(group, nullptr);
 

@@ -468,8 +468,8 @@ TEST_F(RigInterfaceTest, ADoubleClickOnATagTypesItsPosition)
         EXPECT_DOUBLE_EQ(slider->getSnapshots()[0]->getPosition(), c.expected);
         EXPECT_TRUE(std::isfinite(value()));
         EXPECT_LE(stepsSince(before), 1);
+        // Each case's slider stays in the rig, which deletes it with the scene.
         controller.reset();
-        rig->removeDescendant(slider);
     }
 }
 

@@ -112,6 +112,8 @@ TEST_F(TMMatrixTest, LayoutSharesTheSpareWidth)
         EXPECT_EQ(matrix->cellSize().width, c.cellWidth) << c.width;
         EXPECT_EQ(matrix->cellSize().height, 185);
         EXPECT_EQ(matrix->numberOfRows(), c.rows) << c.width;
+        // The matrix does not own its data source: let go of it before it goes.
+        matrix->setDataSource(nullptr);
     }
     matrix->setDefaultCellSize(ui::Size{100.9, 80.2});
     EXPECT_EQ(matrix->defaultCellSize().width, 100);
