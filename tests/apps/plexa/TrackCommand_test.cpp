@@ -250,6 +250,36 @@ TEST_F(TrackCommandTest, EachFramesPositionAndScoreArePrintedOnTheDiscsPath)
     EXPECT_EQ(lines, 24) << run.output;
 }
 
+TEST_F(TrackCommandTest, ALostPointIsPrintedWithItsStatusAndWithoutAScore)
+{
+    // A failure tolerance above the disc's scores after frame 0 loses the
+    // point at frame 1: the frames after it keep the last position found.
+    const std::string strict = at("strict.plxn");
+    set(discProject(), "Disc", {std::string(kDiscTrack) + "/Failure Tolerance=99"}, strict);
+    const std::string out = at("lost.plxn");
+    auto run = track(strict, out, "--frames 3 --json");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    rt::Json report;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, report, error)) << error << "\n" << run.output;
+    const rt::Json* frames = report.find("behaviors")->at(0).find("trackFrames")->at(0).find("frames");
+    ASSERT_TRUE(frames && frames->size() >= 2u) << run.output;
+    EXPECT_EQ(frames->at(0).find("status")->asNumber(), 0);
+    EXPECT_GT(frames->at(0).find("score")->asNumber(), 0.9);
+    for (std::size_t i = 1; i < frames->size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames->at(i).find("status")->asNumber(), 4);
+        EXPECT_TRUE(frames->at(i).find("score")->isNull());
+        EXPECT_NEAR(frames->at(i).find("x")->asNumber(), discX(0), 1e-9);
+        EXPECT_NEAR(frames->at(i).find("y")->asNumber(), discY(0), 1e-9);
+    }
+    run = track(strict, out, "--frames 3");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("\n  frame 1 (0.0416667 s) track 1 \"Tracker 1\": -24.0000, 8.0000 lost (status 4)\n"),
+              std::string::npos)
+        << run.output;
+}
+
 TEST_F(TrackCommandTest, TheDominantMotionIsPrintedFrameByFrame)
 {
     // The shaking sample moves 8 pixels to the right on every odd frame:
