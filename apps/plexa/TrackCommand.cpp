@@ -1,7 +1,8 @@
 // plexa track IN -o OUT [BEHAVIOR...] [--frames N] [--track N] [--reverse]
 // [--method points|motion] [--overwrite] [--json]: the trackers of a
 // project's tracking behaviours analysed without a window, frame by frame
-// over each tracker's range, and the project written with the results.
+// over each tracker's range, and the project written with the results; each
+// analysed frame's track positions and scores (or dominant motion) printed.
 
 #include "CommandOptions.h"
 #include "Commands.h"
@@ -154,6 +155,7 @@ CommandOptions trackOptions(TrackArguments& a)
                           "Analyses the trackers of the project's tracking behaviours (Analyze Motion, Match Move,\n"
                           "Stabilize, Match Move Position), each over its tracker's range from its start (from\n"
                           "its last frame with --reverse), and writes the project with the results to OUT.\n"
+                          "Prints each analysed frame's track positions and scores, or its dominant motion.\n"
                           "BEHAVIOR is a behaviour's identifier or name (default: every tracking behaviour).",
                           "Exit codes: 0 written, 2 usage or unknown behaviour, 3 IN unreadable, 4 OUT exists\n"
                           "(without --overwrite) or cannot be written.")
