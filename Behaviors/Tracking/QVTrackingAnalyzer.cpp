@@ -16,9 +16,14 @@
 #include <Talvex/CompositorObject/QVScene.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition3D.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,50 @@ QVTracker* analysedTracker(QVBehavior* behavior)
     if (auto* position = dynamic_cast<QVMatchMovePositionBehavior*>(behavior))
         return position->getOwnTracker();
     return nullptr;
+}
+
+// The names of the dominant motion's values, in their order.
+constexpr const char* kAnalyserMotionNames[QVQuenvarTracker::kMotionVectorCount] = {
+    "dx", "dy", "rotation", "scale", "a00", "a01", "a02", "a10", "a11", "a12", "inliers", "features", "residual"};
+
+void analyserCollectFrames(QVTracker& tracker, const std::vector<int>& taking, const std::vector<CMTime>& played,
+                           const std::vector<std::vector<int>>& statuses, QVTrackingAnalysisResult& result)
+{
+    if (auto* classic = dynamic_cast<QVClassicTracker*>(&tracker)) {
+        const CMTime offset = classic->getRootOffset();
+        for (std::size_t n = 0; n < taking.size(); ++n) {
+            QVTrack* track = classic->getTrack(taking[n]);
+            QVTrackingTrackFrames frames;
+            frames.number = taking[n] + 1;
+            frames.name = classic->getTrackName(track).toUTF8();
+            for (std::size_t f = 0; f < played.size(); ++f) {
+                const CMTime local = KW_CMTimeSaferSubtract(played[f], offset);
+                QVTrackingPointFrame frame;
+                frame.time = played[f];
+                frame.x = track->result()->getX().getValueAsDouble(local);
+                frame.y = track->result()->getY().getValueAsDouble(local);
+                frame.scored = track->score()->hasKeypointAt(local);
+                frame.score = frame.scored ? track->score()->getValueAsDouble(local) : 0.0;
+                frame.status = statuses[f][n];
+                frames.frames.push_back(frame);
+            }
+            result.trackFrames.push_back(std::move(frames));
+        }
+    } else if (auto* motion = dynamic_cast<QVQuenvarTracker*>(&tracker)) {
+        result.motionNames.assign(std::begin(kAnalyserMotionNames), std::end(kAnalyserMotionNames));
+        const CMTime offset = motion->getRootFolder()->getTimeOffset();
+        for (const CMTime& t : played) {
+            const CMTime local = KW_CMTimeSaferSubtract(t, offset);
+            if (!motion->hasMotionVectorsAt(local))
+                continue;
+            QVTrackingMotionFrame frame;
+            frame.time = t;
+            for (int k = 0; k < QVQuenvarTracker::kMotionVectorCount; ++k)
+                frame.values.push_back(motion->getMotionVectorChannel(k)->getValueAsDouble(local));
+            frame.confidence = motion->getConfidenceChannel()->getValueAsDouble(local);
+            result.motionFrames.push_back(std::move(frame));
+        }
+    }
 }
 
 } // namespace
@@ -120,9 +169,28 @@ bool QVAnalyseTrackingBehavior(QVBehavior* behavior, const QVTrackingAnalysisOpt
     const KWTimeRange range = tracker->getTrackerTimeRange();
     const CMTime last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range.start, range.duration), tracker->getFrameDuration());
     result.start = options.reverse ? last : range.start;
+    // The tracks that take part, and after each frame their status: the
+    // positions and scores are read once the session has ended, as the
+    // project keeps them.
+    std::vector<int> taking;
+    if (classic)
+        for (int i = 0; i < classic->getNumberOfTracks(); ++i)
+            if (classic->takesPart(classic->getTrack(i)))
+                taking.push_back(i);
+    std::vector<CMTime> played;
+    std::vector<std::vector<int>> statuses;
     QVTrackerHeadlessDriver driver(*tracker);
     driver.frameLimit = options.frameLimit;
+    driver.frameDone = [&](const CMTime& t) {
+        played.push_back(t);
+        std::vector<int> now;
+        for (int i : taking)
+            now.push_back(classic->getTrack(i)->getStatus());
+        statuses.push_back(std::move(now));
+    };
     const bool ran = driver.run(result.start, !options.reverse);
+    if (ran)
+        analyserCollectFrames(*tracker, taking, played, statuses, result);
     for (std::size_t i = 0; i < enabled.size(); ++i)
         classic->enableTrack(classic->getTrack(int(i)), enabled[i]);
     if (!ran) {

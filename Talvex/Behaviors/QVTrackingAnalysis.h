@@ -6,8 +6,38 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QVBehavior;
+
+/// One analysed frame of a point track as the project stores it afterwards:
+/// the result position in tracker coordinates (origin at the image centre,
+/// y up), its score, and the track's status after the frame (0 while it
+/// follows the point; 3 lost, 4 no longer followed, 1 failed).
+struct QVTrackingPointFrame {
+    CMTime time = kCMTimeZero;
+    double x = 0.0, y = 0.0;
+    /// The score keyed at this frame; false when none was (a lost point).
+    bool scored = false;
+    double score = 0.0;
+    int status = 0;
+};
+
+/// The frames of one track that took part in an analysis.
+struct QVTrackingTrackFrames {
+    /// 1 the first, as the track menu numbers them.
+    int number = 0;
+    std::string name;
+    std::vector<QVTrackingPointFrame> frames;
+};
+
+/// One frame of the dominant motion: the values its tracker keyed there (in
+/// the order of `QVTrackingAnalysisResult::motionNames`) and the confidence.
+struct QVTrackingMotionFrame {
+    CMTime time = kCMTimeZero;
+    std::vector<double> values;
+    double confidence = 0.0;
+};
 
 /// What one analysis of a behaviour's tracker did.
 struct QVTrackingAnalysisResult {
@@ -22,6 +52,12 @@ struct QVTrackingAnalysisResult {
     /// The options asked what the behaviour cannot do (a method it does not
     /// offer, a track it does not have): `problem` says why, nothing ran.
     bool refused = false;
+    /// Per analysed frame, in the session's order: each track that took part
+    /// (point tracker) ...
+    std::vector<QVTrackingTrackFrames> trackFrames;
+    /// ... or the motion of each frame that has one (dominant-motion tracker).
+    std::vector<std::string> motionNames;
+    std::vector<QVTrackingMotionFrame> motionFrames;
 };
 
 /// How one analysis runs.

@@ -1,7 +1,8 @@
 // plexa track IN -o OUT [BEHAVIOR...] [--frames N] [--track N] [--reverse]
 // [--method points|motion] [--overwrite] [--json]: the trackers of a
 // project's tracking behaviours analysed without a window, frame by frame
-// over each tracker's range, and the project written with the results.
+// over each tracker's range, and the project written with the results; each
+// analysed frame's track positions and scores (or dominant motion) printed.
 
 #include "CommandOptions.h"
 #include "Commands.h"
@@ -18,7 +19,9 @@
 #include <cmtime/CMTime.h>
 #include <kernwell/KWURL.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +56,82 @@ bool namedBy(const TrackedBehavior& t, const std::string& key)
     return std::to_string(t.behavior->getInstanceID()) == key || t.behavior->getName().toUTF8() == key;
 }
 
+/// A frame's number counted from time zero in frames of `fd`.
+long long trackFrameNumber(const CMTime& t, const CMTime& fd)
+{
+    const double d = CMTimeGetSeconds(fd);
+    return d > 0 ? std::llround(CMTimeGetSeconds(t) / d) : 0;
+}
+
+/// A finite number as JSON; null otherwise.
+std::string trackJsonNumber(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+/// The per-frame arrays of one behaviour's analysis: "trackFrames" for the
+/// point tracker, "motionFrames" for the dominant motion.
+void printTrackFramesJson(const QVTrackingAnalysisResult& r, const CMTime& fd)
+{
+    std::printf(", \"trackFrames\": [");
+    for (std::size_t i = 0; i < r.trackFrames.size(); ++i) {
+        const QVTrackingTrackFrames& track = r.trackFrames[i];
+        std::printf("%s\n      {\"track\": %d, \"name\": %s, \"frames\": [", i ? "," : "", track.number,
+                    jsonText(track.name).c_str());
+        for (std::size_t f = 0; f < track.frames.size(); ++f) {
+            const QVTrackingPointFrame& p = track.frames[f];
+            std::printf("%s\n        {\"frame\": %lld, \"time\": %s, \"x\": %s, \"y\": %s, \"score\": %s, "
+                        "\"status\": %d}",
+                        f ? "," : "", trackFrameNumber(p.time, fd), jsonTime(p.time).c_str(),
+                        trackJsonNumber(p.x).c_str(), trackJsonNumber(p.y).c_str(),
+                        p.scored ? trackJsonNumber(p.score).c_str() : "null", p.status);
+        }
+        std::printf("%s]}", track.frames.empty() ? "" : "\n      ");
+    }
+    std::printf("%s], \"motionFrames\": [", r.trackFrames.empty() ? "" : "\n    ");
+    for (std::size_t f = 0; f < r.motionFrames.size(); ++f) {
+        const QVTrackingMotionFrame& m = r.motionFrames[f];
+        std::printf("%s\n      {\"frame\": %lld, \"time\": %s", f ? "," : "", trackFrameNumber(m.time, fd),
+                    jsonTime(m.time).c_str());
+        for (std::size_t k = 0; k < m.values.size() && k < r.motionNames.size(); ++k)
+            std::printf(", %s: %s", jsonText(r.motionNames[k]).c_str(), trackJsonNumber(m.values[k]).c_str());
+        std::printf(", \"confidence\": %s}", trackJsonNumber(m.confidence).c_str());
+    }
+    std::printf("%s]", r.motionFrames.empty() ? "" : "\n    ");
+}
+
+/// The per-frame lines of one behaviour's analysis, indented under it.
+void printTrackFramesText(const QVTrackingAnalysisResult& r, const CMTime& fd)
+{
+    std::size_t count = 0;
+    for (const QVTrackingTrackFrames& track : r.trackFrames)
+        count = std::max(count, track.frames.size());
+    for (std::size_t f = 0; f < count; ++f)
+        for (const QVTrackingTrackFrames& track : r.trackFrames) {
+            if (f >= track.frames.size())
+                continue;
+            const QVTrackingPointFrame& p = track.frames[f];
+            std::printf("  frame %lld (%.6g s) track %d \"%s\": %.4f, %.4f", trackFrameNumber(p.time, fd),
+                        CMTimeGetSeconds(p.time), track.number, track.name.c_str(), p.x, p.y);
+            if (p.scored)
+                std::printf(" score %.4f", p.score);
+            // 5 follows the point as 0 does.
+            if (p.status != 0 && p.status != 5)
+                std::printf(" %s (status %d)", p.status == 1 || p.status == 2 ? "failed" : "lost", p.status);
+            std::printf("\n");
+        }
+    for (const QVTrackingMotionFrame& m : r.motionFrames) {
+        std::printf("  frame %lld (%.6g s) motion:", trackFrameNumber(m.time, fd), CMTimeGetSeconds(m.time));
+        for (std::size_t k = 0; k < m.values.size() && k < r.motionNames.size(); ++k)
+            std::printf(" %s %.6g", r.motionNames[k].c_str(), m.values[k]);
+        std::printf(" confidence %.4f\n", m.confidence);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -76,6 +155,7 @@ CommandOptions trackOptions(TrackArguments& a)
                           "Analyses the trackers of the project's tracking behaviours (Analyze Motion, Match Move,\n"
                           "Stabilize, Match Move Position), each over its tracker's range from its start (from\n"
                           "its last frame with --reverse), and writes the project with the results to OUT.\n"
+                          "Prints each analysed frame's track positions and scores, or its dominant motion.\n"
                           "BEHAVIOR is a behaviour's identifier or name (default: every tracking behaviour).",
                           "Exit codes: 0 written, 2 usage or unknown behaviour, 3 IN unreadable, 4 OUT exists\n"
                           "(without --overwrite) or cannot be written.")
@@ -178,26 +258,31 @@ int trackCommand(int argc, char** argv)
     }
     if (const int failed = saveProjectTo(document, out))
         return failed;
+    const CMTime sceneFrame = document.getScene()->getFrameDuration();
     if (json) {
         std::printf("{\n  \"input\": %s,\n  \"output\": %s,\n  \"behaviors\": [", jsonText(file).c_str(),
                     jsonText(out).c_str());
         for (std::size_t i = 0; i < chosen.size(); ++i) {
             const TrackedBehavior& t = chosen[i];
             std::printf("%s\n    {\"id\": %u, \"name\": %s, \"object\": %s, \"method\": %s, \"tracks\": %d, "
-                        "\"frames\": %d, \"analysed\": %s, \"start\": %s, \"end\": %s, \"problem\": %s}",
+                        "\"frames\": %d, \"analysed\": %s, \"start\": %s, \"end\": %s, \"problem\": %s",
                         i ? "," : "", t.behavior->getInstanceID(), jsonText(t.behavior->getName().toUTF8()).c_str(),
                         jsonText(t.node->getName().toUTF8()).c_str(), jsonText(t.result.method).c_str(),
                         t.result.tracks, t.result.frames, t.ran ? "true" : "false", jsonTime(t.result.start).c_str(),
                         jsonTime(t.result.end).c_str(), t.ran ? "null" : jsonText(t.result.problem).c_str());
+            printTrackFramesJson(t.result, sceneFrame);
+            std::printf("}");
         }
         std::printf("\n  ]\n}\n");
     } else {
         std::printf("Project: %s\n", out);
-        for (const TrackedBehavior& t : chosen)
+        for (const TrackedBehavior& t : chosen) {
             std::printf("%u \"%s\" on \"%s\": %s, %d track%s, %d frame%s%s\n", t.behavior->getInstanceID(),
                         t.behavior->getName().toUTF8().c_str(), t.node->getName().toUTF8().c_str(),
                         t.result.method.c_str(), t.result.tracks, t.result.tracks == 1 ? "" : "s", t.result.frames,
                         t.result.frames == 1 ? "" : "s", t.ran ? "" : " (not analysed)");
+            printTrackFramesText(t.result, sceneFrame);
+        }
     }
     return problems ? 1 : 0;
 }

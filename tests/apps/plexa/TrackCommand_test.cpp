@@ -4,14 +4,18 @@
 // one track on the disc's centre at frame 0). --track picks one track of a
 // tracker, --reverse runs from the last frame back to the first, --method
 // picks the point or the dominant-motion tracker; the written values are
-// read back with plexa values. Options a behaviour cannot follow are usage
+// read back with plexa values; each analysed frame's positions and scores
+// (or the dominant motion) are printed, in text and in JSON. Options a behaviour cannot follow are usage
 // errors that write nothing.
 
 #include "PlexaTestRun.h"
 
+#include <runtime/Json.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -180,6 +184,137 @@ TEST_F(TrackCommandTest, EachOptionChangesWhatIsWritten)
     EXPECT_NE(run.output.find("\"method\": \"point\""), std::string::npos) << run.output;
     EXPECT_EQ(values(points, "Disc", "Behaviors/Analyze Motion/Method"), std::vector<double>(24, 1.0));
     EXPECT_TRUE(moves(values(points, "Disc", std::string(kDiscTrack) + "/Result/X")));
+}
+
+TEST_F(TrackCommandTest, EachFramesPositionAndScoreArePrintedOnTheDiscsPath)
+{
+    const std::string project = discProject();
+    const std::string out = at("printed.plxn");
+    auto run = track(project, out, "--json");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    rt::Json report;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, report, error)) << error << "\n" << run.output;
+    const rt::Json* behaviors = report.find("behaviors");
+    ASSERT_TRUE(behaviors && behaviors->size() == 1u) << run.output;
+    const rt::Json& behavior = behaviors->at(0);
+    // The summary fields stay as they were beside the frames.
+    EXPECT_EQ(behavior.find("name")->asString(), "Analyze Motion");
+    EXPECT_EQ(behavior.find("tracks")->asNumber(), 1);
+    EXPECT_EQ(behavior.find("frames")->asNumber(), 24);
+    ASSERT_TRUE(behavior.find("motionFrames") && behavior.find("motionFrames")->isArray());
+    EXPECT_EQ(behavior.find("motionFrames")->size(), 0u);
+    const rt::Json* tracks = behavior.find("trackFrames");
+    ASSERT_TRUE(tracks && tracks->size() == 1u) << run.output;
+    EXPECT_EQ(tracks->at(0).find("track")->asNumber(), 1);
+    EXPECT_EQ(tracks->at(0).find("name")->asString(), "Tracker 1");
+    const rt::Json* frames = tracks->at(0).find("frames");
+    ASSERT_TRUE(frames && frames->size() == 24u) << run.output;
+    for (std::size_t i = 0; i < frames->size(); ++i) {
+        SCOPED_TRACE(i);
+        const rt::Json& frame = frames->at(i);
+        const int f = int(i);
+        EXPECT_EQ(frame.find("frame")->asNumber(), f);
+        EXPECT_NEAR(frame.find("time")->find("seconds")->asNumber(), f / 24.0, 1e-9);
+        EXPECT_NEAR(frame.find("x")->asNumber(), discX(f), 0.2);
+        EXPECT_NEAR(frame.find("y")->asNumber(), discY(f), 0.2);
+        ASSERT_TRUE(frame.find("score")->isNumber());
+        EXPECT_GT(frame.find("score")->asNumber(), 0.9);
+        EXPECT_EQ(frame.find("status")->asNumber(), 0);
+    }
+
+    // The text form: a line a frame under the behaviour's line, with the
+    // same positions and scores.
+    run = track(project, out, "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("\"Analyze Motion\" on \"Disc\": point, 1 track, 24 frames\n"), std::string::npos)
+        << run.output;
+    int lines = 0;
+    std::size_t from = 0;
+    while ((from = run.output.find("\n  frame ", from)) != std::string::npos) {
+        ++from;
+        int f = -1, number = 0;
+        double seconds = 0, x = 0, y = 0, score = 0;
+        ASSERT_EQ(std::sscanf(run.output.c_str() + from, "  frame %d (%lf s) track %d \"Tracker 1\": %lf, %lf score %lf",
+                              &f, &seconds, &number, &x, &y, &score),
+                  6)
+            << run.output.substr(from, 80);
+        SCOPED_TRACE(f);
+        EXPECT_EQ(f, lines);
+        EXPECT_EQ(number, 1);
+        EXPECT_NEAR(x, discX(f), 0.2);
+        EXPECT_NEAR(y, discY(f), 0.2);
+        EXPECT_GT(score, 0.9);
+        ++lines;
+    }
+    EXPECT_EQ(lines, 24) << run.output;
+}
+
+TEST_F(TrackCommandTest, ALostPointIsPrintedWithItsStatusAndWithoutAScore)
+{
+    // A failure tolerance above the disc's scores after frame 0 loses the
+    // point at frame 1: the frames after it keep the last position found.
+    const std::string strict = at("strict.plxn");
+    set(discProject(), "Disc", {std::string(kDiscTrack) + "/Failure Tolerance=99"}, strict);
+    const std::string out = at("lost.plxn");
+    auto run = track(strict, out, "--frames 3 --json");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    rt::Json report;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, report, error)) << error << "\n" << run.output;
+    const rt::Json* frames = report.find("behaviors")->at(0).find("trackFrames")->at(0).find("frames");
+    ASSERT_TRUE(frames && frames->size() >= 2u) << run.output;
+    EXPECT_EQ(frames->at(0).find("status")->asNumber(), 0);
+    EXPECT_GT(frames->at(0).find("score")->asNumber(), 0.9);
+    for (std::size_t i = 1; i < frames->size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames->at(i).find("status")->asNumber(), 4);
+        EXPECT_TRUE(frames->at(i).find("score")->isNull());
+        EXPECT_NEAR(frames->at(i).find("x")->asNumber(), discX(0), 1e-9);
+        EXPECT_NEAR(frames->at(i).find("y")->asNumber(), discY(0), 1e-9);
+    }
+    run = track(strict, out, "--frames 3");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("\n  frame 1 (0.0416667 s) track 1 \"Tracker 1\": -24.0000, 8.0000 lost (status 4)\n"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST_F(TrackCommandTest, TheDominantMotionIsPrintedFrameByFrame)
+{
+    // The shaking sample moves 8 pixels to the right on every odd frame:
+    // the motion of frame k carries it onto frame k + 1, so five frames
+    // give the motions of frames 0 to 3.
+    const std::string out = at("motion-printed.plxn");
+    auto run = track(sample("stabilize.plxn"), out, "--frames 5 --json");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    rt::Json report;
+    std::string error;
+    ASSERT_TRUE(rt::Json::parse(run.output, report, error)) << error << "\n" << run.output;
+    const rt::Json& behavior = report.find("behaviors")->at(0);
+    EXPECT_EQ(behavior.find("method")->asString(), "dominant motion");
+    EXPECT_EQ(behavior.find("trackFrames")->size(), 0u);
+    const rt::Json* frames = behavior.find("motionFrames");
+    ASSERT_TRUE(frames && frames->size() == 4u) << run.output;
+    const char* names[] = {"dx", "dy", "rotation", "scale", "a00", "a01", "a02",
+                           "a10", "a11", "a12", "inliers", "features", "residual"};
+    for (std::size_t i = 0; i < frames->size(); ++i) {
+        SCOPED_TRACE(i);
+        const rt::Json& frame = frames->at(i);
+        EXPECT_EQ(frame.find("frame")->asNumber(), double(i));
+        for (const char* name : names)
+            EXPECT_TRUE(frame.find(name) && frame.find(name)->isNumber()) << name;
+        EXPECT_NEAR(frame.find("dx")->asNumber(), i % 2 == 0 ? 8.0 : -8.0, 0.3);
+        EXPECT_NEAR(frame.find("dy")->asNumber(), 0.0, 0.3);
+        EXPECT_NEAR(frame.find("scale")->asNumber(), 1.0, 0.01);
+        EXPECT_GT(frame.find("confidence")->asNumber(), 0.6);
+    }
+    run = track(sample("stabilize.plxn"), out, "--frames 5");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (int f = 0; f < 4; ++f)
+        EXPECT_NE(run.output.find("\n  frame " + std::to_string(f) + " ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(") motion: dx 8."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("\n  frame 4 ("), std::string::npos) << run.output;
 }
 
 TEST_F(TrackCommandTest, OptionsABehaviourCannotFollowAreUsageErrorsThatWriteNothing)
