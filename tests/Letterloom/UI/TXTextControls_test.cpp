@@ -55,6 +55,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <numbers>
 #include <cstdlib>
@@ -675,7 +677,8 @@ TEST_F(TXTextControlsTest, TheBrowseButtonGivesTheGeneratorTheChosenFile)
         theApp->createSceneNode(TXTextFromFileGenerator::kFactoryID, KWString("Lines"), 0));
     ASSERT_NE(file, nullptr);
     scene()->addNode(file, KWString("Lines"), 0, false, nullptr);
-    const std::string path = testing::TempDir() + "/txtextcontrols-browse-lines.txt";
+    const std::string path =
+        testing::TempDir() + "/txtextcontrols-browse-lines-" + std::to_string(::getpid()) + ".txt";
     std::ofstream(path) << "alpha\nbeta\ngamma";
     YNBuildContext context(false, KWString("org.plexa.Talvex"));
     TXFileBrowseController row(file, &context);

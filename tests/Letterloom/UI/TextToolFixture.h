@@ -21,6 +21,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Vantrix/VxSimpleCamera.h>
 #include <paneline/QVUIComponents.h>
+#include <pictora/RSNBRenderQueue.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/UndoManager.h>
@@ -76,6 +77,11 @@ protected:
     }
     void TearDown() override
     {
+        // Renders a test started (style previews, the viewer's frames) end
+        // before the next test draws, and before the program exits: the GL
+        // driver must not be compiling on a render thread while its
+        // libraries are torn down.
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
         TXTextTool::setWallClock(nullptr);
         tool.reset();
         viewer->removeFromSuperview();
