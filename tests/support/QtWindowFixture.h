@@ -25,10 +25,17 @@
 #include <ui/View.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QMimeData>
 #include <QtCore/QPoint>
+#include <QtCore/QTimer>
+#include <QtGui/QDrag>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +70,48 @@ protected:
     {
         const ui::Rect w = view.convertRectToWindow(r);
         return QPoint(static_cast<int>(w.minX() + w.width() / 2), static_cast<int>(w.minY() + w.height() / 2));
+    }
+
+    /// What a drag made with the toolkit did.
+    struct ToolkitDrag {
+        bool started = false; // the press and moves began the toolkit's own drag
+        bool entered = false; // the destination at `to` accepted it
+    };
+    /// Presses at `from` in widget, moves right until the toolkit's drag
+    /// begins and, inside its loop, enters, moves over and drops at `to`,
+    /// then ends the loop and releases.
+    static ToolkitDrag dragWithToolkit(QWidget* widget, QPoint from, QPoint to)
+    {
+        ToolkitDrag result;
+        std::function<void()> deliver;
+        deliver = [&] {
+            QDrag* drag = widget->findChild<QDrag*>();
+            if (!drag) {
+                QTimer::singleShot(0, deliver);
+                return;
+            }
+            result.started = true;
+            QMimeData* mime = drag->mimeData();
+            const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+            QDragEnterEvent enter(to, actions, mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &enter);
+            QDragMoveEvent move(to, actions, mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+            result.entered = move.isAccepted();
+            QDropEvent drop(QPointF(to), actions, mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &drop);
+            QDrag::cancel();
+        };
+        QTimer::singleShot(0, deliver);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        for (int dx : {6, 14, 30}) {
+            const QPoint at = from + QPoint(dx, 2);
+            QMouseEvent moved(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &moved);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 2));
+        return result;
     }
 
     /// Handles the toolkit's pending events (five passes, for the events

@@ -299,34 +299,9 @@ TEST_F(AlignWellWindowTest, ALayerDroppedFromTheLayersListOnTheObjectWellLinksIt
     const std::size_t steps = undo.undoCount();
     // Inside the toolkit's drag loop: the drop, then the loop ends.
     bool entered = false, started = false;
-    std::function<void()> deliver;
-    deliver = [&] {
-        QDrag* drag = widget->findChild<QDrag*>();
-        if (!drag) {
-            QTimer::singleShot(0, deliver);
-            return;
-        }
-        started = true;
-        QMimeData* mime = drag->mimeData();
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-        QDragEnterEvent enter(wellAt, actions, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &enter);
-        QDragMoveEvent move(wellAt, actions, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &move);
-        entered = move.isAccepted();
-        QDropEvent drop(QPointF(wellAt), actions, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &drop);
-        QDrag::cancel();
-    };
-    QTimer::singleShot(0, deliver);
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
-    for (int dx : {6, 14, 30}) {
-        const QPoint to = from + QPoint(dx, 2);
-        QMouseEvent drag(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &drag);
-    }
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 2));
+    const ToolkitDrag made = dragWithToolkit(widget, from, wellAt);
+    started = made.started;
+    entered = made.entered;
     settle();
     EXPECT_TRUE(started) << "the row's drag ran as the toolkit's drag";
     EXPECT_TRUE(entered) << "the well takes the layer";

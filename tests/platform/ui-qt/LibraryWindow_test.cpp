@@ -299,34 +299,9 @@ TEST_F(LibraryWindowTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAndLi
     std::filesystem::remove(file);
 
     bool started = false, entered = false;
-    std::function<void()> deliver;
-    deliver = [&] {
-        QDrag* drag = widget->findChild<QDrag*>();
-        if (!drag) {
-            QTimer::singleShot(0, deliver);
-            return;
-        }
-        started = true;
-        QMimeData* mime = drag->mimeData();
-        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-        QDragEnterEvent enter(dropAt, actions, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &enter);
-        QDragMoveEvent move(dropAt, actions, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &move);
-        entered = move.isAccepted();
-        QDropEvent drop(QPointF(dropAt), actions, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &drop);
-        QDrag::cancel();
-    };
-    QTimer::singleShot(0, deliver);
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
-    for (int dx : {6, 14, 30}) {
-        const QPoint to = from + QPoint(dx, 2);
-        QMouseEvent drag(QEvent::MouseMove, QPointF(to), QPointF(widget->mapToGlobal(to)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &drag);
-    }
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 2));
+    const ToolkitDrag made = dragWithToolkit(widget, from, dropAt);
+    started = made.started;
+    entered = made.entered;
     settle();
     shot("library-favorites-drop.png");
     EXPECT_TRUE(started) << "the row's drag ran as the toolkit's drag";
