@@ -240,7 +240,15 @@ public:
     // -- Grid data source ----------------------------------------------------
     std::size_t numberOfObjectsInMatrix(TMMatrix& matrix) override;
     std::shared_ptr<TMDocument> objectValueForIndex(TMMatrix& matrix, int index) override;
-    bool showAll() const override { return false; }
+    /// The format filter's answer: the grid shows every format (and the
+    /// titles their extensions) while its first item is selected, and
+    /// without the window's pop-up.
+    bool showAll() const override;
+    /// The format filter's choice: "NTSC", "PAL", "HD" for items 1 to 3,
+    /// "Other" otherwise (localised).
+    std::string selectedFormat() const;
+    /// Selects the filter's first item and redraws the grid.
+    void setShowAll();
 
 
     // -- The window -------------------------------------------------------------
@@ -337,6 +345,8 @@ public:
     /// the warning; the item goes only when the first button is chosen.
     void removeSelectedItemWithWarning(bool fromGrid);
     void updateThemeMenu();
+    /// The theme pop-up's title: the selected theme's name, or "Any Theme".
+    void updateThemeLabel();
     void selectThemeItem(int index);
     void createNewTheme();
     void removeTheme();

@@ -169,7 +169,11 @@ void tbwBuild(QVTemplateBrowserController& owner)
     owner.searchField->setPlaceholder(tbwText("Project Browser Search Placeholder"));
     right->addSubview(owner.searchField);
     owner._themePopUpButton = tbwPopUp(*right, ui::Rect(gridX + 230, 8, 170, 24));
-    owner.formatPopUp = tbwPopUp(*right, ui::Rect(gridX + 410, 8, 0, 24));
+    // The format filter: nothing in the grid is filtered by it but the
+    // titles' extensions, so it stays out of sight.
+    owner.formatPopUp = tbwPopUp(*right, ui::Rect(gridX + 410, 8, 0, 24),
+                                 {tbwText("Project Browser Header All"), tbwText("NTSC"), tbwText("PAL"),
+                                  tbwText("HD"), tbwText("Other")});
     owner.formatPopUp->setHidden(true);
     owner.templateIconSlider = std::make_shared<WGSlider>(ui::Rect(gridX + gridWidth - 140, 10, 140, 20));
     owner.templateIconSlider->setRange(96, 256);
@@ -446,6 +450,7 @@ void QVTemplateBrowserController::windowDidLoad()
     _360ProjectModePopUpButton->setAction([self](WGPopUpButton&) { self->select360ProjectMode(); });
     _themePopUpButton->setAction(
         [self](WGPopUpButton& popUp) { self->selectThemeItem(popUp.indexOfSelectedItem()); });
+    formatPopUp->setAction([self](WGPopUpButton&) { self->templateMatrix().reloadData(); });
     collectionSegmentedControl->setAction(
         [self](WGSegmentedControl& control) { self->collectionSegmentedControlAction(control.clickedSegment()); });
     // The application commands that stay off while the browser is key, and
@@ -1386,6 +1391,41 @@ void QVTemplateBrowserController::updateThemeMenu()
     menu->setOpenHandler(checkThemeItems);
     setSelectedTheme(std::size_t(selected) < _themeMenuThemes.size() ? _themeMenuThemes[std::size_t(selected)]
                                                                      : nullptr);
+    updateThemeLabel();
+}
+
+void QVTemplateBrowserController::updateThemeLabel()
+{
+    if (!_themePopUpButton)
+        return;
+    WGPopUpButtonCell& cell = _themePopUpButton->cell();
+    cell.setUsesItemFromMenu(false);
+    cell.setTitleItem(_selectedThemeName.empty() ? tbwText("Project Browser Any Theme Menu Item")
+                                                 : _selectedThemeName);
+    _themePopUpButton->setNeedsDisplay();
+}
+
+bool QVTemplateBrowserController::showAll() const { return !formatPopUp || formatPopUp->indexOfSelectedItem() <= 0; }
+
+std::string QVTemplateBrowserController::selectedFormat() const
+{
+    switch (formatPopUp ? formatPopUp->indexOfSelectedItem() : 0) {
+    case 1:
+        return tbwText("NTSC");
+    case 2:
+        return tbwText("PAL");
+    case 3:
+        return tbwText("HD");
+    default:
+        return tbwText("Other");
+    }
+}
+
+void QVTemplateBrowserController::setShowAll()
+{
+    if (formatPopUp)
+        formatPopUp->selectItemAtIndex(0);
+    templateMatrix().reloadData();
 }
 
 bool QVTemplateBrowserController::validateMenuItem(ui::MenuItem& item) const

@@ -24,6 +24,7 @@ public:
     const std::shared_ptr<TMDocument>& representedObject() const { return _document; }
     /// Whether titles keep their extensions (the browser's "show all").
     void setShowsExtensions(bool shows) { _showsExtensions = shows; }
+    bool showsExtensions() const { return _showsExtensions; }
 
     /// The title strip's height: whole part of (ascender - descender + 6)
     /// of the bold system font of size 11.

@@ -14,6 +14,8 @@
 #include <Talvex/UI/QVNewCollectionController.h>
 #include <Talvex/UI/QVTemplateBrowserController.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
+#include <Talvex/UI/TMCell.h>
+#include <Talvex/UI/TMMatrix.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
@@ -476,6 +478,49 @@ TEST_F(TemplateBrowserWindowTest, TheThemeMenuChecksOnlyTheSelectedThemeAndEnabl
         ui::MenuItem item("x", command);
         EXPECT_FALSE(browser->validateMenuItem(item)) << command;
     }
+}
+
+TEST_F(TemplateBrowserWindowTest, TheThemeLabelNamesTheChosenThemeOrAnyTheme)
+{
+    WGPopUpButton& themes = *browser->_themePopUpButton;
+    EXPECT_EQ(themes.cell().shownTitle(), "Any Theme");
+    int firstTheme = -1;
+    for (int i = 1; i < themes.numberOfItems() && firstTheme < 0; ++i)
+        if (themes.itemAtIndex(i) && themes.itemAtIndex(i)->command() == "selectTheme:")
+            firstTheme = i;
+    ASSERT_GT(firstTheme, 0) << "the fixture has a theme";
+    const std::string name = themes.itemAtIndex(firstTheme)->title();
+    browser->selectThemeItem(firstTheme);
+    EXPECT_EQ(browser->selectedThemeName(), name);
+    EXPECT_EQ(themes.cell().shownTitle(), name);
+    browser->selectThemeItem(0);
+    EXPECT_EQ(themes.cell().shownTitle(), "Any Theme");
+}
+
+TEST_F(TemplateBrowserWindowTest, TheFormatFilterNamesItsFormatAndShowsExtensionsOnlyWhenShowingAll)
+{
+    WGPopUpButton& formats = *browser->formatPopUp;
+    ASSERT_EQ(formats.numberOfItems(), 5);
+    EXPECT_EQ(formats.indexOfSelectedItem(), 0);
+    EXPECT_TRUE(browser->showAll());
+    const struct {
+        int item;
+        const char* format;
+    } cases[] = {{0, "Other"}, {1, "NTSC"}, {2, "PAL"}, {3, "HD"}, {4, "Other"}};
+    for (const auto& c : cases) {
+        formats.selectItemAtIndex(c.item);
+        EXPECT_EQ(browser->selectedFormat(), c.format) << c.item;
+        EXPECT_EQ(browser->showAll(), c.item == 0) << c.item;
+    }
+    // Choosing an item from the pop-up reloads the grid with its answer.
+    TMMatrix& grid = browser->templateMatrix();
+    formats.selectItemAtIndex(2);
+    formats.sendAction();
+    ASSERT_NE(grid.cellAt(0, 0), nullptr);
+    EXPECT_FALSE(grid.cellAt(0, 0)->showsExtensions());
+    browser->setShowAll();
+    EXPECT_EQ(formats.indexOfSelectedItem(), 0);
+    EXPECT_TRUE(grid.cellAt(0, 0)->showsExtensions());
 }
 
 TEST_F(TemplateBrowserWindowTest, TheFunctionBarButtonsFollowTheWindowAndReachItsActions)
