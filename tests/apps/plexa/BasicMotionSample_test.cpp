@@ -26,8 +26,7 @@ namespace {
 
 std::string sample()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return "'" + std::string(source ? source : ".") + "/samples/behaviours/fade-grow.plxn'";
+    return "'" + plexatest::sourceFile("samples/behaviours/fade-grow.plxn") + "'";
 }
 
 TEST(BasicMotionValuesTest, EachBehaviourShowsThroughTheCommand)
@@ -85,8 +84,7 @@ protected:
 
     int render(const std::string& pattern, const std::string& options)
     {
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        const std::string project = std::string(source ? source : ".") + "/samples/behaviours/fade-grow.plxn";
+        const std::string project = plexatest::sourceFile("samples/behaviours/fade-grow.plxn");
         return plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(_folder + "/" + pattern) + " " +
                                    options + " --quiet")
             .exitCode;

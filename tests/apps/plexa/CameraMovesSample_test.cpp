@@ -25,8 +25,7 @@ namespace {
 
 std::string project()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/samples/behaviours/camera-moves.plxn";
+    return plexatest::sourceFile("samples/behaviours/camera-moves.plxn");
 }
 
 std::string sample() { return "'" + project() + "'"; }

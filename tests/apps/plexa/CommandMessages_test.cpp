@@ -52,8 +52,7 @@ TEST_F(CommandMessagesTest, AnErrorLineNamesItsFileOnce)
 {
     std::ofstream(at("junk.txt")) << "not a font, not a picture\n";
     { std::ofstream(at("in-the-way")) << "a file"; }
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string hello = quoted(std::string(source ? source : ".") + "/samples/hello/hello.plxn");
+    const std::string hello = quoted(plexatest::sourceFile("samples/hello/hello.plxn"));
     const std::string missing = at("missing.plxn");
     struct Case {
         std::string arguments;

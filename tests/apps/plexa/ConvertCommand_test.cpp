@@ -15,8 +15,7 @@ namespace {
 
 std::string convertFixture(const char* name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/Document/" + name;
+    return plexatest::sourceFile("tests/data/Document/") + name;
 }
 
 using plexatest::contents;
@@ -102,8 +101,7 @@ namespace {
 
 std::string samplePath(const char* name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/samples/" + name;
+    return plexatest::sourceFile("samples/") + name;
 }
 
 /// The text with the media locations of footage items left out: they name

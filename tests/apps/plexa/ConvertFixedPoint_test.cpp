@@ -16,8 +16,7 @@ namespace convertfixedpoint {
 
 std::string corpusFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/fuzz/project/corpus/" + name;
+    return plexatest::sourceFile("fuzz/project/corpus/") + name;
 }
 
 std::string contents(const std::string& path)

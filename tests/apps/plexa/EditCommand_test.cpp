@@ -20,8 +20,7 @@ using plexatest::runPlexa;
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 /// The "timing" numbers `field` of the first object that has a timing in a

@@ -14,8 +14,7 @@ namespace {
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 class HeadlessCommandsTest : public plexatest::ScratchFolderTest {

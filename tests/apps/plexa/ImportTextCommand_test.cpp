@@ -76,8 +76,7 @@ TEST_F(ImportTextCommandTest, UnreadableTextFilesAreReported)
 // blue ones both show, on the processor and with OpenGL alike.
 TEST_F(ImportTextCommandTest, AnImportedRTFRendersItsColours)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string rtf = std::string(source ? source : ".") + "/samples/text/notes.rtf";
+    const std::string rtf = plexatest::sourceFile("samples/text/notes.rtf");
     const std::string project = _folder + "/notes.plxn";
     ASSERT_EQ(plexatest::runPlexa("import " + quoted(rtf) + " -o " + quoted(project)).exitCode, 0);
     struct Counts {

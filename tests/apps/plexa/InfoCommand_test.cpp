@@ -19,8 +19,7 @@ using InfoRun = plexatest::PlexaRun;
 
 std::string fixture(const char* name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/Document/" + name;
+    return plexatest::sourceFile("tests/data/Document/") + name;
 }
 
 std::string slurp(const std::string& path)
@@ -293,8 +292,7 @@ TEST(InfoCommandTest, TheBuiltInBehaviourIsApartFromTheOnesAUserAdded)
     // Every transform node carries a hidden motion-to-forces behaviour of
     // its own: not one of its behaviours in the listing; --json names it
     // apart. The motion path a user added stays listed.
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string samples = std::string(source ? source : ".") + "/samples/";
+    const std::string samples = plexatest::sourceFile("samples/");
     struct Case {
         const char* sample;
         const char* userBehaviour; // nullptr: none

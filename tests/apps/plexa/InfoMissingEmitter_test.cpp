@@ -16,8 +16,7 @@ namespace infomissingemitter_test {
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 std::string slurp(const std::string& path)

@@ -16,8 +16,7 @@ protected:
 
     static std::string sample()
     {
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        return std::string(source ? source : ".") + "/samples/text/styled.plxn";
+        return plexatest::sourceFile("samples/text/styled.plxn");
     }
 };
 
@@ -102,8 +101,7 @@ TEST_F(InfoTextCommandTest, LayoutOfThreeDimensionalTextListsItsExtrusions)
 {
     // The hello sample with its style's 3-D folder switched on: depth 10,
     // 4 by 4 bevels in front and (following the front) at the back.
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    std::string xml = plexatest::contents(std::string(source ? source : ".") + "/samples/text/hello.plxn");
+    std::string xml = plexatest::contents(plexatest::sourceFile("samples/text/hello.plxn"));
     const std::string folder = "<parameter name=\"3D Text\" id=\"89\" flags=\"36864\"";
     const std::size_t at = xml.find(folder);
     ASSERT_NE(at, std::string::npos) << "the sample has no 3-D folder";

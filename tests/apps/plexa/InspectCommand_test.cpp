@@ -12,8 +12,7 @@ namespace {
 
 std::string helloProject()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/samples/hello/hello.plxn";
+    return plexatest::sourceFile("samples/hello/hello.plxn");
 }
 
 using plexatest::contents;
@@ -84,8 +83,7 @@ TEST_F(InspectCommandTest, ListsTheRowsWithTheirControllersAndRefusesWhatItCanno
 
 TEST_F(InspectCommandTest, AReferenceRowNamesItsObjectAndTakesOnlyWhatItsLinkTestAccepts)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string in = std::string(source ? source : ".") + "/samples/behaviours/links.plxn";
+    const std::string in = plexatest::sourceFile("samples/behaviours/links.plxn");
     ASSERT_EQ(run("inspect " + quoted(in) + " --object Follower --tab behaviors --json", log()), 0);
     EXPECT_NE(contents(log()).find("\"label\": \"Source Object\", \"path\": \"Behaviors/Link/Source Object\", "
                                    "\"value\": \"Leader (10004)\""),
@@ -115,8 +113,7 @@ TEST_F(InspectCommandTest, AReferenceRowNamesItsObjectAndTakesOnlyWhatItsLinkTes
 // project.
 TEST_F(InspectCommandTest, TheLinkAndCustomChoosersListTheirMenusAndTakeAnItem)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string in = std::string(source ? source : ".") + "/samples/behaviours/links.plxn";
+    const std::string in = plexatest::sourceFile("samples/behaviours/links.plxn");
     ASSERT_EQ(run("inspect " + quoted(in) + " --object Follower --tab behaviors --json", log()), 0);
     const std::string listed = contents(log());
     for (const char* expected :
@@ -209,8 +206,7 @@ TEST_F(InspectCommandTest, AFootageItemsObjectTabIsItsMediaTabWithTheFileSummary
 
 TEST_F(InspectCommandTest, ATextLayersFormatPaneEditsOnlyTheSelectedCharacters)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string in = std::string(source ? source : ".") + "/samples/text/styled.plxn";
+    const std::string in = plexatest::sourceFile("samples/text/styled.plxn");
     const std::string out = _folder + "/sized.plxn";
     ASSERT_EQ(run("inspect " + quoted(in) + " --object styled.txt --tab object --pane format --select-text 0-4 --set Size=72 -o " +
                       quoted(out),
@@ -255,8 +251,7 @@ TEST_F(InspectCommandTest, ATextLayersFormatPaneEditsOnlyTheSelectedCharacters)
 
 TEST_F(InspectCommandTest, AThreeDTextsStylePaneListsItsMaterialAssignmentAndSetsTheMode)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string in = std::string(source ? source : ".") + "/samples/text/extruded.plxn";
+    const std::string in = plexatest::sourceFile("samples/text/extruded.plxn");
     const std::string pane = " --object extruded.txt --tab object --pane style";
     ASSERT_EQ(run("inspect " + quoted(in) + pane, log()), 0) << contents(log());
     const std::string one = contents(log());
@@ -300,8 +295,7 @@ TEST_F(InspectCommandTest, AThreeDTextsStylePaneListsItsMaterialAssignmentAndSet
 // have, or a text that is no pair of numbers, exits with status 2.
 TEST_F(InspectCommandTest, AShapesVertexRowIsSetByItsNumber)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string in = std::string(source ? source : ".") + "/samples/render/shapes.plxn";
+    const std::string in = plexatest::sourceFile("samples/render/shapes.plxn");
     ASSERT_EQ(run("inspect " + quoted(in) + " --object \"Open Curve\" --tab object", log()), 0) << contents(log());
     const std::string listed = contents(log());
     EXPECT_NE(listed.find("Vertices/Vertex 2"), std::string::npos) << listed;

@@ -15,8 +15,7 @@ namespace {
 
 std::string sample()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return "'" + std::string(source ? source : ".") + "/samples/behaviours/links.plxn'";
+    return "'" + plexatest::sourceFile("samples/behaviours/links.plxn") + "'";
 }
 
 TEST(LinkCustomValuesTest, TheDrivenChannelsShowThroughTheCommand)

@@ -28,8 +28,7 @@ namespace {
 
 std::string sample()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return "'" + std::string(source ? source : ".") + "/samples/behaviours/links-audio-shapes.plxn'";
+    return "'" + plexatest::sourceFile("samples/behaviours/links-audio-shapes.plxn") + "'";
 }
 
 struct Driven {

@@ -62,8 +62,7 @@ TEST(MaterialLibraryCommandTest, ListsEverySectionWithNoAssetMissing)
 
 TEST(MaterialLibraryCommandTest, TheBuildShowsRendererLayersOperatorsAndUniforms)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string project = "'" + std::string(source ? source : ".") + "/samples/materials/finishes.plxn'";
+    const std::string project = "'" + plexatest::sourceFile("samples/materials/finishes.plxn") + "'";
     const plexatest::PlexaRun run = runPlexa("material " + project + " --build --json");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     rt::Json json;
@@ -99,8 +98,7 @@ protected:
     MaterialPreviewCommandTest() : ScratchFolderTest("plexa-material-preview") {}
     static std::string layers()
     {
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        return quoted(std::string(source ? source : ".") + "/samples/materials/layers.plxn");
+        return quoted(plexatest::sourceFile("samples/materials/layers.plxn"));
     }
 };
 

@@ -29,8 +29,7 @@ namespace {
 
 std::string sample(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/samples/media/" + name;
+    return plexatest::sourceFile("samples/media/") + name;
 }
 
 std::string golden(const std::string& name)

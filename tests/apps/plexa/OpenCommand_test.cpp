@@ -28,8 +28,7 @@ using plexatest::runPlexa;
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 // The width and height a PNG file's header gives; 0 × 0 when it is no PNG.

@@ -20,8 +20,7 @@ namespace opensheetstest {
 
 std::string sheetSourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 class OpenSheetsTest : public plexatest::ScratchFolderTest {

@@ -16,8 +16,7 @@ namespace {
 
 std::string orbitSample()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return "'" + std::string(source ? source : ".") + "/samples/behaviours/orbit.plxn'";
+    return "'" + plexatest::sourceFile("samples/behaviours/orbit.plxn") + "'";
 }
 
 TEST(OrbitValuesTest, AFrameAloneEqualsTheSameFrameOfAWholeRun)

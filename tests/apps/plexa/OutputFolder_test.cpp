@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 std::string dataFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/" + name;
+    return plexatest::sourceFile("tests/data/") + name;
 }
 
 class OutputFolderTest : public plexatest::ScratchFolderTest {

@@ -21,8 +21,7 @@ namespace {
 
 std::string project()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/samples/media/pdf-page2.plxn";
+    return plexatest::sourceFile("samples/media/pdf-page2.plxn");
 }
 
 class PDFPageSampleTest : public plexatest::ScratchFolderTest {

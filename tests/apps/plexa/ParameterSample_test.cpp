@@ -26,8 +26,7 @@ namespace {
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 std::string sample() { return "'" + sourceFile("samples/behaviours/parameters.plxn") + "'"; }

@@ -23,8 +23,7 @@ protected:
     /// A file of the source tree, quoted for the shell.
     static std::string sample(const std::string& name)
     {
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        return quoted(std::string(source ? source : ".") + "/" + name);
+        return quoted(plexatest::sourceFile(name));
     }
 };
 

@@ -15,13 +15,16 @@
 
 namespace plexatest {
 
-/// A file of tests/data, found through PLEXA_SOURCE_DIR (the current folder
-/// when unset).
-inline std::string dataFile(const char* name)
+/// A file of the checkout, named from its top folder, found through
+/// PLEXA_SOURCE_DIR (the current folder when unset).
+inline std::string sourceFile(const std::string& relative)
 {
     const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/" + name;
+    return std::string(source ? source : ".") + "/" + relative;
 }
+
+/// A file of tests/data.
+inline std::string dataFile(const char* name) { return sourceFile(std::string("tests/data/") + name); }
 
 /// The bytes of a file; empty when it cannot be read.
 inline std::string contents(const std::string& path)

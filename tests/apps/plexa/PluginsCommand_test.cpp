@@ -25,8 +25,7 @@ rt::Json pluginsJson(const std::string& arguments)
 
 std::string dynamicFilterProject()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/Talvex/Effects/dynamic-filter.plxn";
+    return plexatest::sourceFile("tests/data/Talvex/Effects/dynamic-filter.plxn");
 }
 
 /// The filter element of a project file (what the scene around it holds

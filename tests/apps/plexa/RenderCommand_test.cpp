@@ -125,8 +125,7 @@ TEST_F(RenderCommandTest, UnreadableProjectExitsThree)
 TEST_F(RenderCommandTest, FramesPastTheProjectsEndAreRenderedOnlyWhenAskedFor)
 {
     // The hello sample lasts 300 frames: 0 to 299.
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string hello = quoted(std::string(source ? source : ".") + "/samples/hello/hello.plxn");
+    const std::string hello = quoted(plexatest::sourceFile("samples/hello/hello.plxn"));
     for (const std::string frames : {"0-999999", "298-300", "300", "299-400:50"}) {
         for (const std::string output : {"f.%04d.png", "f.mov"}) {
             SCOPED_TRACE(frames + " " + output);

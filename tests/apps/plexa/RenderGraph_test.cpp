@@ -16,8 +16,7 @@ using plexatest::runPlexa;
 
 std::string sample(const char* name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return "'" + std::string(source ? source : ".") + "/samples/" + name + "'";
+    return "'" + plexatest::sourceFile("samples/") + name + "'";
 }
 
 // The text form starts at the world root; no output name is needed and no

@@ -33,8 +33,7 @@ constexpr const char* kFrame = "75";
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 /// The picture of a file (a movie's first frame or a PNG) decoded by ffmpeg

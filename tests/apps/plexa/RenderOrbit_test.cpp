@@ -21,8 +21,7 @@ namespace renderorbittest {
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 class RenderOrbitTest : public plexatest::ScratchFolderTest {

@@ -46,8 +46,7 @@ const std::string kEnvironment = "XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/none
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 std::string golden(const std::string& name)

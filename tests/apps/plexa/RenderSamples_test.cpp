@@ -28,8 +28,7 @@ namespace rendersamplestest {
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 /// The PNG file that plexa render wrote against the golden image `golden`

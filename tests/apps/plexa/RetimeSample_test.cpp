@@ -25,8 +25,7 @@ constexpr int kO = 10;
 
 std::string sample()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/samples/behaviours/retime.plxn";
+    return plexatest::sourceFile("samples/behaviours/retime.plxn");
 }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }

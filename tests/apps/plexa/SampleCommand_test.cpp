@@ -19,8 +19,7 @@ using plexatest::PlexaRun;
 
 std::string hello()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/samples/hello/hello.plxn";
+    return plexatest::sourceFile("samples/hello/hello.plxn");
 }
 
 std::vector<double> rgbaOf(const PlexaRun& run)

@@ -33,8 +33,7 @@ protected:
 
     std::string sample() const
     {
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        return std::string(source ? source : ".") + "/samples/hello/hello.plxn";
+        return plexatest::sourceFile("samples/hello/hello.plxn");
     }
 
     /// A 29.97 project of a small moving picture with alpha over its

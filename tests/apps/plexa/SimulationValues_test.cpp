@@ -15,8 +15,7 @@ namespace {
 
 std::string gravitySample()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return "'" + std::string(source ? source : ".") + "/samples/behaviours/gravity-throw-spin.plxn'";
+    return "'" + plexatest::sourceFile("samples/behaviours/gravity-throw-spin.plxn") + "'";
 }
 
 TEST(SimulationValuesTest, GravityThrowAndSpinThroughTheCommand)

@@ -19,8 +19,7 @@ namespace {
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 /// The rows and columns of the pixels whose alpha is above one half.

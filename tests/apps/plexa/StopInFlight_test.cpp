@@ -44,8 +44,7 @@ using plexatest::contents;
 
 std::string sourceFile(const std::string& name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/" + name;
+    return plexatest::sourceFile(name);
 }
 
 /// How a stopped child ended.

@@ -23,8 +23,7 @@ protected:
 
     static std::string sample()
     {
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        return std::string(source ? source : ".") + "/samples/text/hello.plxn";
+        return plexatest::sourceFile("samples/text/hello.plxn");
     }
     std::string path(const std::string& name) const { return _folder + "/" + name; }
     static std::string contents(const std::string& file)

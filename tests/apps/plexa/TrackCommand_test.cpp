@@ -37,8 +37,7 @@ protected:
 
     static std::string sample(const char* name)
     {
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        return std::string(source ? source : ".") + "/samples/tracking/" + name;
+        return plexatest::sourceFile("samples/tracking/") + name;
     }
     std::string at(const std::string& name) const { return _folder + "/" + name; }
 

@@ -28,8 +28,7 @@ protected:
 
     std::string sample(const char* name) const
     {
-        const char* source = std::getenv("PLEXA_SOURCE_DIR");
-        return std::string(source ? source : ".") + "/samples/tracking/" + name;
+        return plexatest::sourceFile("samples/tracking/") + name;
     }
     /// The sample analysed into the scratch folder (beside copies of its
     /// frames, so that the project finds them).

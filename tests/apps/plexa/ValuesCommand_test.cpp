@@ -13,8 +13,7 @@ using ValuesRun = plexatest::PlexaRun;
 
 std::string sample()
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/samples/behaviours/placeholder.plxn";
+    return plexatest::sourceFile("samples/behaviours/placeholder.plxn");
 }
 
 ValuesRun runValues(const std::string& arguments) { return plexatest::runPlexa("values " + arguments); }
@@ -58,8 +57,7 @@ TEST(ValuesCommandTest, TheBehavioursListedAreTheOnesAUserSees)
 {
     // The motion path moves the element; the hidden motion-to-forces
     // behaviour every transform node carries is not listed beside it.
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    const std::string samples = std::string(source ? source : ".") + "/samples/";
+    const std::string samples = plexatest::sourceFile("samples/");
     const ValuesRun moved = runValues("'" + samples + "behaviours/motion-path.plxn' 10006 1/100/101/1 --to 0");
     ASSERT_EQ(moved.exitCode, 0) << moved.output;
     EXPECT_NE(moved.output.find("Behaviours: 10007 \"Motion Path\"\n"), std::string::npos) << moved.output;

@@ -19,8 +19,7 @@ namespace {
 
 std::string fixture(const char* name)
 {
-    const char* source = std::getenv("PLEXA_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/data/Document/" + name;
+    return plexatest::sourceFile("tests/data/Document/") + name;
 }
 
 std::string slurp(const std::string& path)
