@@ -13,6 +13,7 @@
 #include <Talvex/UI/QVSelectionFilters.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <ui/Application.h>
 #include <ui/Menu.h>
 
 void QVDocumentKeyResponder::addArrangeCommands()
@@ -38,6 +39,13 @@ void QVDocumentKeyResponder::addArrangeCommands()
         {"group:", &QVDocumentKeyResponder::group, [](QVScene& scene) { return scene.validateGroupSelected(); }},
         {"ungroup:", &QVDocumentKeyResponder::ungroup,
          [](QVScene& scene) { return scene.validateUngroupSelected(); }},
+        // The next ones' menu rules are the validation table's; without a
+        // rule there they are enabled with a scene.
+        {"duplicate:", &QVDocumentKeyResponder::duplicate, [](QVScene&) { return true; }},
+        {"selectNone:", &QVDocumentKeyResponder::selectNone, [](QVScene&) { return true; }},
+        {"createLayer:", &QVDocumentKeyResponder::createLayer, [](QVScene&) { return true; }},
+        {"create360Layer:", &QVDocumentKeyResponder::create360Layer, [](QVScene&) { return true; }},
+        {"createDropZone:", &QVDocumentKeyResponder::createDropZone, [](QVScene&) { return true; }},
     };
     for (const Command& command : commands) {
         const Perform perform = command.perform;
@@ -49,6 +57,9 @@ void QVDocumentKeyResponder::addArrangeCommands()
                 return scene && validate(*scene);
             });
     }
+    addCommand("rippleDelete:", [this](void* sender) { rippleDelete(sender); },
+               [](ui::MenuItem*) { return false; });
+    addCommand("deleteKey:", [this](void* sender) { deleteKey(sender); });
 }
 
 void QVDocumentKeyResponder::selectAll(void*)
@@ -106,4 +117,53 @@ void QVDocumentKeyResponder::ungroup(void*)
 {
     if (QVScene* scene = this->scene())
         scene->ungroupSelected();
+}
+
+void QVDocumentKeyResponder::duplicate(void*)
+{
+    if (QVScene* scene = this->scene())
+        scene->duplicateSelected();
+}
+
+void QVDocumentKeyResponder::selectNone(void*)
+{
+    QVScene* scene = this->scene();
+    if (!scene)
+        return;
+    scene->setCurrentObject(nullptr);
+    if (QVDocument* document = scene->getDocument())
+        document->postNotification(0x20);
+}
+
+void QVDocumentKeyResponder::createLayer(void*)
+{
+    if (QVScene* scene = this->scene())
+        scene->createLayerSelected();
+}
+
+void QVDocumentKeyResponder::create360Layer(void*)
+{
+    if (QVScene* scene = this->scene())
+        scene->create360LayerSelected();
+}
+
+void QVDocumentKeyResponder::createDropZone(void*)
+{
+    if (QVScene* scene = this->scene())
+        scene->createDropZoneSelected();
+}
+
+void QVDocumentKeyResponder::rippleDelete(void* sender)
+{
+    ui::Application* app = ui::Application::shared();
+    ui::Responder* target = app ? app->targetForAction("rippleDelete:") : nullptr;
+    if (target && target != this)
+        target->perform("rippleDelete:", sender);
+}
+
+void QVDocumentKeyResponder::deleteKey(void* sender)
+{
+    ui::Application* app = ui::Application::shared();
+    if (ui::Responder* target = app ? app->targetForAction("delete:") : nullptr)
+        target->perform("delete:", sender);
 }

@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -11,6 +12,7 @@
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVRamCacheProgressPanel.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <runtime/Pasteboard.h>
@@ -235,6 +237,7 @@ void QVDocumentKeyResponder::cut()
     QVScene* s = scene();
     if (!dkrHasSelection(s))
         return;
+    clearIgnoredTransformationsOfSelection();
     dkrInUndoGroup(s, "Undo Cut", [] { QVDragManager::dragManager().cut(nullptr, 0); });
 }
 
@@ -265,6 +268,19 @@ void QVDocumentKeyResponder::deleteSelection()
     QVScene* s = scene();
     if (!dkrHasSelection(s))
         return;
+    clearIgnoredTransformationsOfSelection();
     dkrInUndoGroup(s, "Undo Delete Scene Object",
                    [&] { s->deleteSelected(QVLocalizedString("Undo Delete Scene Object"), 0); });
+    if (QVCanvasModule* module = canvas())
+        if (QVGLViewer* viewer = module->activeView())
+            viewer->updateOnScreenControls();
+}
+
+void QVDocumentKeyResponder::clearIgnoredTransformationsOfSelection()
+{
+    QVCanvasModule* module = canvas();
+    QVGLViewer* viewer = module ? module->activeView() : nullptr;
+    const QVRenderState* state = viewer ? viewer->getRenderState() : nullptr;
+    if (state && state->ownSpaceNode && state->ownSpaceNode->isSelected())
+        viewer->setIgnoreTransformationsForElement(nullptr);
 }

@@ -61,6 +61,19 @@ public:
     /// A new group around the selection, at the active viewer's time.
     void group(void* sender);
     void ungroup(void* sender);
+    void duplicate(void* sender);
+    /// Clears the selection and the current object, then posts 0x20.
+    void selectNone(void* sender);
+    /// A new group from the selection, a new 360 group, a new drop zone.
+    void createLayer(void* sender);
+    void create360Layer(void* sender);
+    void createDropZone(void* sender);
+    /// Ripple delete is a focused view's: sent on to the first responder
+    /// that takes it other than this one, else nothing.
+    void rippleDelete(void* sender);
+    /// The Delete key: "delete:" to the first responder that takes it
+    /// (a focused list or text field first, this responder last).
+    void deleteKey(void* sender);
 
     /// Adds an object (a plug-in's principal object) to the targets every
     /// key responder made afterwards forwards to; each is added once.
@@ -154,6 +167,9 @@ public:
     void copy();
     void paste();
     void deleteSelection();
+    /// Before a cut or delete: a selected element the active canvas draws
+    /// in its own space stops being drawn so (it may be about to go).
+    void clearIgnoredTransformationsOfSelection();
 
     // Object state commands on the selection. The toggles follow one rule:
     // when every affected object has the state it is taken from all, else

@@ -71,8 +71,10 @@ const MenuEntry kEditItems[] = {
     {"Main Menu Copy", "copy:", 0, "c", ui::kCommandKeyMask},
     {"Main Menu Paste", "paste:", 0, "v", ui::kCommandKeyMask},
     {"Main Menu Delete", "delete:", 0, "\xEF\x9C\xA8", 0},
+    {"Main Menu Duplicate", "duplicate:", 0, "d", ui::kCommandKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Select All", "selectAll:", 0, "a", ui::kCommandKeyMask},
+    {"Main Menu Deselect All", "selectNone:", 0, "a", ui::kCommandKeyMask | ui::kShiftKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Find", "findAndReplace:", 0, "f", ui::kCommandKeyMask},
     {"Main Menu Find Next", "findNext:", 0, "g", ui::kCommandKeyMask},
@@ -138,6 +140,10 @@ const MenuEntry kMarkItems[] = {
 
 // Objects added to the project and the selected objects' switches.
 const MenuEntry kObjectItems[] = {
+    {"Main Menu New Group", "createLayer:", 0, "", 0},
+    {"Main Menu New 360 Group", "create360Layer:", 0, "", 0},
+    {"Main Menu New Drop Zone", "createDropZone:", 0, "", 0},
+    {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Add Camera", "addCamera:", 0, "", 0},
     {"Main Menu Add Light", "addLight:", 0, "", 0},
     {"Main Menu Add Clone", "addClone:", 0, "", 0},
@@ -232,7 +238,10 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     }
     auto setupItem = std::make_shared<ui::MenuItem>(setups->title(), "");
     setupItem->setSubmenu(setups);
-    object->insertItem(setupItem, 2);
+    std::size_t afterAddLight = 0;
+    while (afterAddLight < object->items().size() && object->items()[afterAddLight]->command() != "addLight:")
+        ++afterAddLight;
+    object->insertItem(setupItem, std::min(afterAddLight + 1, object->items().size()));
     addMenu(*main, "Main Menu Window", kWindowItems);
     addMenu(*main, "Main Menu Favorites", kFavoritesItems);
     main->items().back()->setTag(QVLibraryModule::kFavoritesMenuTag);

@@ -23,6 +23,9 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVRulersOverlay.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <runtime/UndoManager.h>
 
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
@@ -40,6 +43,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -265,6 +269,110 @@ TEST_F(MainMenuTest, TheTopRulerOfASingleViewIsTheViewsTopRowsWhateverItsLayoutN
     loop.runUntilIdle();
     ui::offscreen::renderToImage(*window);
     canvas->setSubViewLayout(1);
+}
+
+
+// A view with the keyboard that takes the delete commands itself (a list,
+// a text field).
+class DeleteTakingView : public ui::View {
+public:
+    DeleteTakingView() : ui::View(ui::Rect(0, 0, 10, 10))
+    {
+        addCommand("delete:", [this](void*) { ++deletes; });
+        addCommand("rippleDelete:", [this](void*) { ++rippleDeletes; });
+    }
+    bool acceptsFirstResponder() const override { return true; }
+    int deletes = 0;
+    int rippleDeletes = 0;
+};
+
+TEST_F(MainMenuTest, TheEditAndObjectItemsMakeCopyAndTakeAwayNodesAndTheDeleteKeyAsksTheFocusedViewFirst)
+{
+    openWindow("hello/hello.plxn");
+    QVScene* scene = document->getDocument()->getScene();
+    QVDocumentKeyResponder* responder = controller->keyResponder();
+    rt::UndoManager& undo = *document->undoManager();
+    window->makeFirstResponder(nullptr);
+    auto perform = [&](const char* command) {
+        ASSERT_TRUE(responder->perform(command, nullptr)) << command;
+        loop.runUntilIdle();
+    };
+    auto current = [&] { return dynamic_cast<QVSceneNode*>(scene->getCurrentObject()); };
+    auto selectOnly = [&](QVSceneNode* node) {
+        scene->clearSelection();
+        scene->selectObject(node, false, false);
+    };
+
+    // The menus hold the items.
+    for (const char* command : {"duplicate:", "selectNone:", "createLayer:", "create360Layer:", "createDropZone:"})
+        EXPECT_NE(application.mainMenu()->itemWithCommand(command), nullptr) << command;
+
+    // New group, new 360 group, new drop zone: each the new selection, one
+    // named step.
+    const struct {
+        const char* command;
+        const char* undoName;
+    } makers[] = {{"createLayer:", "New Group"}, {"create360Layer:", "New 360 Group"},
+                  {"createDropZone:", "New Drop Zone"}};
+    std::vector<std::uint32_t> made;
+    for (const auto& maker : makers) {
+        SCOPED_TRACE(maker.command);
+        const QVSceneNode* before = current();
+        const std::size_t steps = undo.undoCount();
+        ASSERT_TRUE(responder->validate(maker.command, nullptr));
+        perform(maker.command);
+        ASSERT_NE(current(), nullptr);
+        EXPECT_NE(current(), before);
+        EXPECT_EQ(undo.undoCount(), steps + 1);
+        EXPECT_EQ(undo.undoActionName(), maker.undoName);
+        made.push_back(current()->getInstanceID());
+    }
+
+    // Duplicate copies the selection in one step; Deselect All leaves none.
+    QVSceneNode* group = scene->getNode(made[0]);
+    ASSERT_NE(group, nullptr);
+    selectOnly(group);
+    std::size_t steps = undo.undoCount();
+    ASSERT_TRUE(responder->validate("duplicate:", nullptr));
+    perform("duplicate:");
+    ASSERT_NE(current(), nullptr);
+    EXPECT_NE(current(), group) << "the copy is the selection";
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    EXPECT_EQ(undo.undoActionName(), "Duplicate");
+    ASSERT_TRUE(responder->validate("selectNone:", nullptr));
+    perform("selectNone:");
+    EXPECT_EQ(scene->begin_all_sel(), scene->end_all_sel());
+    EXPECT_EQ(scene->getCurrentObject(), nullptr);
+    EXPECT_FALSE(responder->validate("selectNone:", nullptr)) << "nothing left to deselect";
+
+    // The Delete key: a focused view that deletes takes it, and ripple
+    // delete; the group stays.
+    auto focused = std::make_shared<DeleteTakingView>();
+    window->contentView()->addSubview(focused);
+    ASSERT_TRUE(window->makeFirstResponder(focused.get()));
+    selectOnly(group);
+    perform("deleteKey:");
+    perform("rippleDelete:");
+    EXPECT_EQ(focused->deletes, 1);
+    EXPECT_EQ(focused->rippleDeletes, 1);
+    EXPECT_EQ(scene->getNode(made[0]), group);
+
+    // Without it the window deletes the selection, and first stops drawing
+    // the group in its own space; ripple delete does nothing and stays off.
+    window->makeFirstResponder(nullptr);
+    focused->removeFromSuperview();
+    viewer->setIgnoreTransformationsForElement(dynamic_cast<QVTransformNode*>(group));
+    ASSERT_EQ(viewer->getRenderState()->ownSpaceNode, dynamic_cast<QVTransformNode*>(group));
+    steps = undo.undoCount();
+    perform("deleteKey:");
+    EXPECT_EQ(scene->getNode(made[0]), nullptr) << "deleted";
+    EXPECT_EQ(viewer->getRenderState()->ownSpaceNode, nullptr);
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    EXPECT_EQ(undo.undoActionName(), "Delete");
+    const std::size_t nodes = std::size_t(std::distance(scene->begin(), scene->end()));
+    perform("rippleDelete:");
+    EXPECT_EQ(std::size_t(std::distance(scene->begin(), scene->end())), nodes);
+    EXPECT_FALSE(responder->validate("rippleDelete:", nullptr));
 }
 
 } // namespace qvmainmenu_test
