@@ -224,18 +224,6 @@ struct SavedFrame {
 };
 
 /// A frame rate as people write it: "30", "29.97".
-std::string rateText(double rate)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", rate);
-    std::string out = text;
-    while (!out.empty() && out.back() == '0')
-        out.pop_back();
-    if (!out.empty() && out.back() == '.')
-        out.pop_back();
-    return out;
-}
-
 /// The frames a run plays, their times and the files --save-frames names.
 struct PlayFrames {
     FrameSelection::Range range;
@@ -457,11 +445,7 @@ public:
         if (o_.json)
             printJSON(figures, framesLacking, interruptedBy);
         else
-            std::printf("%llu frames shown in %.3f s, first to last: %.2f frames per second against the project's %s; "
-                        "%llu missed against its rate, %llu not rendered\n",
-                        static_cast<unsigned long long>(figures.shown), figures.span, figures.rate,
-                        rateText(frameRate).c_str(), static_cast<unsigned long long>(figures.missed),
-                        static_cast<unsigned long long>(figures.notRendered));
+            std::printf("%s\n", figures.summary(frameRate).c_str());
         if (interruptedBy && exitCode_ == 0)
             return RenderInterruption::exitCodeFor(interruptedBy);
         return exitCode_;

@@ -1,8 +1,32 @@
 #include "PlaybackFigures.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace plexa {
+
+std::string PlaybackFigures::rateText(double rate)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", rate);
+    std::string out = text;
+    while (!out.empty() && out.back() == '0')
+        out.pop_back();
+    if (!out.empty() && out.back() == '.')
+        out.pop_back();
+    return out;
+}
+
+std::string PlaybackFigures::summary(double frameRate) const
+{
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%llu frames shown in %.3f s, first to last: %.2f frames per second against the project's %s; "
+                  "%llu missed against its rate, %llu not rendered",
+                  static_cast<unsigned long long>(shown), span, rate, rateText(frameRate).c_str(),
+                  static_cast<unsigned long long>(missed), static_cast<unsigned long long>(notRendered));
+    return text;
+}
 
 PlaybackFigures PlaybackFigures::of(const std::vector<Showing>& showings, double frameRate)
 {

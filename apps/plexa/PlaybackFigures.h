@@ -6,6 +6,7 @@
 // and with what was seen.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace plexa {
@@ -36,6 +37,13 @@ struct PlaybackFigures {
     /// The figures of the frames shown, in the order shown, against the
     /// project's frame rate (frames per second).
     static PlaybackFigures of(const std::vector<Showing>& showings, double frameRate);
+
+    /// The one line a run reports: "N frames shown in S s, first to last: R
+    /// frames per second against the project's F; M missed against its
+    /// rate, K not rendered".
+    std::string summary(double frameRate) const;
+    /// A rate with at most three decimals and no trailing zeros ("29.97").
+    static std::string rateText(double rate);
 };
 
 /// The frames shown so far, kept as the figures need them (counts, the

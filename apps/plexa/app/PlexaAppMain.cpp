@@ -16,6 +16,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <cmtime/KWTimeRange.h>
 #include <Talvex/Transcode/QVShareMovieExporter.h>
@@ -41,6 +42,8 @@
 #include <Letterloom/UI/QVTextInspectorController.h>
 #include <Letterloom/UI/TXTextGeneratorInspectorController.h>
 #include <Letterloom/UI/TXTextTool.h>
+
+#include "PlaybackFigures.h"
 
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
@@ -87,6 +90,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -133,6 +137,9 @@ struct Options {
     /// Playback started once the canvas shows its first frame.
     bool play = false;
     bool loop = false;
+    /// The play range cached in memory first (as Mark > Render Play Range
+    /// does); the run then ends after the first pass with its figures.
+    bool ramPreview = false;
     /// The frames played (inclusive; -1: the project's play range).
     long firstFrame = -1;
     long lastFrame = -1;
@@ -199,9 +206,10 @@ void usage()
                 "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n"
                 "       (and --mini-timeline: the selected objects' bars under the canvas)\n"
                 "       (and --library CATEGORY: the library shown on that category, e.g. Behaviors)\n"
-                "       plexa open FILE --play [--frames A-B] [--loop] [--screenshot PNG [--overwrite]]\n"
+                "       plexa open FILE --play [--frames A-B] [--loop] [--ram-preview] [--screenshot PNG [--overwrite]]\n"
                 "       (--play starts playback in the window; with --screenshot the window is\n"
-                "        grabbed after the first pass)\n"
+                "        grabbed after the first pass; --ram-preview caches the range first, then\n"
+                "        plays it once through and reports the frames shown as plexa play does)\n"
                 "       plexa open [--templates] [--screenshot PNG [--overwrite]]\n"
                 "       (without FILE, or with --templates: the template browser, where a\n"
                 "        template or a blank project is chosen and opened in the project window)\n"
@@ -303,8 +311,8 @@ bool checkOpenOptions(const Options& options)
         std::fprintf(stderr, "plexa: open: --events and --screenshot do not go together\n");
         return false;
     }
-    if ((options.loop || options.firstFrame >= 0) && !options.play) {
-        std::fprintf(stderr, "plexa: open: --frames and --loop come with --play\n");
+    if ((options.loop || options.firstFrame >= 0 || options.ramPreview) && !options.play) {
+        std::fprintf(stderr, "plexa: open: --frames, --loop and --ram-preview come with --play\n");
         return false;
     }
     if (options.play && !options.events.empty()) {
@@ -378,6 +386,8 @@ int parse(int argc, char** argv, Options& options)
             options.play = true;
         } else if (std::strcmp(a, "--loop") == 0) {
             options.loop = true;
+        } else if (std::strcmp(a, "--ram-preview") == 0) {
+            options.ramPreview = true;
         } else if (std::strcmp(a, "--frames") == 0 && hasValue) {
             if (!parseFrames(argv[++i], options.firstFrame, options.lastFrame)) {
                 std::fprintf(stderr, "plexa: open: --frames takes A-B (0 <= A <= B), not '%s'\n", argv[i]);
@@ -627,17 +637,28 @@ bool runUntil(const std::function<bool()>& done, double timeoutSeconds)
 
 /// Plays the window's canvas: the frames asked for become the play range
 /// (in memory only), once or in a loop, from its first frame.
+QVScene* sceneOf(QVProjectWindowController& controller)
+{
+    return controller.document() ? controller.document()->getDocument()->getScene() : nullptr;
+}
+
+/// The frames asked for become the play range (in memory only).
+void setPlayRange(QVScene& scene, const Options& options)
+{
+    const CMTime frame = scene.getFrameDuration();
+    if (options.firstFrame >= 0)
+        scene.setPlayRange(KWTimeRange(CMTimeMultiply(frame, static_cast<std::int32_t>(options.firstFrame)),
+                                       CMTimeMultiply(frame, static_cast<std::int32_t>(options.lastFrame -
+                                                                                       options.firstFrame + 1))));
+}
+
 void startPlaying(QVProjectWindowController& controller, const Options& options)
 {
     QVCanvasModule* canvas = controller.mainCanvasModule();
-    QVScene* scene = controller.document() ? controller.document()->getDocument()->getScene() : nullptr;
+    QVScene* scene = sceneOf(controller);
     if (!canvas || !scene)
         return;
-    const CMTime frame = scene->getFrameDuration();
-    if (options.firstFrame >= 0)
-        scene->setPlayRange(KWTimeRange(CMTimeMultiply(frame, static_cast<std::int32_t>(options.firstFrame)),
-                                        CMTimeMultiply(frame, static_cast<std::int32_t>(options.lastFrame -
-                                                                                        options.firstFrame + 1))));
+    setPlayRange(*scene, options);
     const int mode = options.loop ? 1 : 0;
     QVPreferenceManager::Instance()->setPlayMode(mode);
     canvas->setPlayMode(mode);
@@ -1007,8 +1028,31 @@ int playInWindow(const Options& options, QVProjectWindowController& windowContro
         std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
         return 4;
     }
+    QVScene* scene = sceneOf(windowController);
+    if (options.ramPreview && scene) {
+        // The play range rendered into memory as the Mark menu's Render Play
+        // Range does (its progress window runs until every frame is cached).
+        setPlayRange(*scene, options);
+        ui::Application* app = ui::Application::shared();
+        if (!app || !app->sendAction("renderPlayRange:", nullptr, nullptr)) {
+            std::fprintf(stderr, "plexa: open: the play range could not be cached\n");
+            return 4;
+        }
+    }
+    // Each frame the canvas shows, on the main loop's clock (the one the
+    // display timer reads); a frame drawn again (a render of the current
+    // frame finishing as playback starts) is no new frame shown.
+    plexa::PlaybackTally showings;
+    rt::MainLoop* mainLoop = rt::MainLoop::main();
+    std::optional<CMTime> lastShown;
+    viewer->setFrameDisplayedHook([&showings, &lastShown, mainLoop](const CMTime& time) {
+        if (lastShown && CMTimeCompare(*lastShown, time) == 0)
+            return;
+        lastShown = time;
+        showings.add({mainLoop ? mainLoop->now() : 0.0, true});
+    });
     startPlaying(windowController, options);
-    if (options.screenshot.empty()) {
+    if (options.screenshot.empty() && !options.ramPreview) {
         window.willClose = [] { ui::qt::quit(0); };
         return ui::qt::exec();
     }
@@ -1016,11 +1060,16 @@ int playInWindow(const Options& options, QVProjectWindowController& windowContro
     const bool passed =
         runUntil([&] { return !viewer->isPlaying() || viewer->getPlaybackLoopCount() > 0; }, 600.0);
     windowController.mainCanvasModule()->pause(nullptr);
+    viewer->setFrameDisplayedHook({});
     if (!passed || !ui::qt::waitUntilDrawn(window)) {
         std::fprintf(stderr, "plexa: open: the first pass of playback never ended\n");
         return 4;
     }
-    return writeScreenshot(window, options.screenshot);
+    if (options.ramPreview) {
+        const double frameRate = scene ? scene->getSettings().frameRate : 0.0;
+        std::printf("%s\n", showings.figures(frameRate).summary(frameRate).c_str());
+    }
+    return options.screenshot.empty() ? 0 : writeScreenshot(window, options.screenshot);
 }
 
 /// --screenshot alone: the window once its canvas (and the HUD, when shown)

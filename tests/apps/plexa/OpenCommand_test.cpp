@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ TEST(OpenCommand, ArgumentsAndTheDisplayAreCheckedFirst)
         {"open FILE --size 12", "", 2, "plexa: open: --size takes WxH"},
         {"open FILE --frame -3", "", 2, "plexa: open: --frame takes a frame number"},
         {"open FILE --bogus", "", 2, "plexa: open: unexpected argument '--bogus'"},
+        {"open FILE --ram-preview", "", 2, "plexa: open: --frames, --loop and --ram-preview come with --play"},
         {"open FILE", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ", 3,
          "plexa: no display (set DISPLAY, or run under xvfb-run)"},
         // A display named but not there: no socket, so the toolkit cannot connect.
@@ -120,6 +122,23 @@ TEST_F(OpenCommandTest, AScreenshotIsTheWindowAtItsSizeAndIsNeverOverwrittenUnas
     for (const auto& entry : std::filesystem::directory_iterator(_folder))
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1);
+}
+
+// A RAM-previewed range: cached through the Mark menu's command first, then
+// played once through in the window, which reports what it showed as
+// `plexa play` does (whether the rate was kept is the machine's: not
+// asserted), and the screenshot is taken after the pass.
+TEST_F(OpenCommandTest, APlayedRamPreviewShowsEachFrameOnceAndReportsTheFigures)
+{
+    const std::string shot = _folder + "/played.png";
+    const plexatest::PlexaRun run =
+        runPlexa("open " + quoted(sourceFile("samples/render/layers2d.plxn")) +
+                 " --play --frames 0-11 --ram-preview --screenshot " + quoted(shot));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::regex report("12 frames shown in [0-9.]+ s, first to last: [0-9.]+ frames per second against the "
+                            "project's 30; [0-9]+ missed against its rate, 0 not rendered\n");
+    EXPECT_TRUE(std::regex_match(run.output, report)) << run.output;
+    EXPECT_EQ(pngSize(shot), (std::pair<std::uint32_t, std::uint32_t>(1280, 800)));
 }
 
 // The canvas (980 x 520 at 300, 30 in the Classic layout) centres the
