@@ -37,12 +37,8 @@ TXTabStopController::TXTabStopController(TXTabStop* tab, TXTextLayout* text, YNB
     _pPopUp->setMenu(menu);
     _pPopUp->setAction([this](WGPopUpButton& p) { setChannelValue(&p); });
     _pTF = std::make_shared<WGScrubber>(ui::Rect(123, 5, 66, 16));
-    auto formatter = std::make_shared<QVInspNumberFormatter>();
-    formatter->setSuffix(std::string());
-    formatter->setMinimum(0);
-    formatter->setMaximum(std::numeric_limits<float>::max());
-    formatter->setDigits(1);
-    _pTF->setFormatter(formatter);
+    _pTF->setFormatter(
+        QVInspNumberFormatter::formatterWithSuffix(std::string(), 0, std::numeric_limits<float>::max(), 1));
     _pTF->setMinValue(0);
     _pTF->setMaxValue(std::numeric_limits<float>::max());
     _pTF->setAction([this](WGScrubber& s) { setChannelValue(&s); });

@@ -53,11 +53,7 @@ QVTimeScaleController::QVTimeScaleController(QVChannelBase* channel, YNBuildCont
     setView(row);
     encloseViewInBox();
     _pScale = std::make_shared<WGScrubber>(ui::Rect(3, 3, 92, 16));
-    _formatter = std::make_shared<QVInspNumberFormatter>();
-    _formatter->setSuffix("%");
-    _formatter->setMinimum(0);
-    _formatter->setMaximum(100);
-    _formatter->setDigits(2);
+    _formatter = QVInspNumberFormatter::formatterWithSuffix("%", 0, 100, 2);
     _pScale->setFormatter(_formatter);
     _pScale->setBeginAction([this](WGScrubber& s) { startSegmentedScrubberAction(s); });
     _pScale->setAction([this](WGScrubber& s) { setTimeScaleValue(s); });

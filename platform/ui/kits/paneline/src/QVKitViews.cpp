@@ -68,6 +68,17 @@ bool readNumber(const std::string& text, double& value)
 
 } // namespace
 
+std::shared_ptr<QVInspNumberFormatter> QVInspNumberFormatter::formatterWithSuffix(std::string suffix, double minimum,
+                                                                                double maximum, int digits)
+{
+    auto formatter = std::make_shared<QVInspNumberFormatter>();
+    formatter->setSuffix(std::move(suffix));
+    formatter->setMinimum(minimum);
+    formatter->setMaximum(maximum);
+    formatter->setDigits(digits);
+    return formatter;
+}
+
 std::string QVInspNumberFormatter::stringForValue(double value) const
 {
     char text[64];

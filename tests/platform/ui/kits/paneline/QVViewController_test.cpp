@@ -531,6 +531,13 @@ TEST(QVInspNumberFormatter, ShowsScaledValuesWithSuffixAndReadsThemBack)
     double read = 0;
     EXPECT_TRUE(limited.valueForString("4", read));
     EXPECT_EQ(read, 1);
+    // Made whole in one call: suffix, limits and digits.
+    const auto percent = QVInspNumberFormatter::formatterWithSuffix("%", 0, 100, 2);
+    EXPECT_EQ(percent->stringForValue(12.5), "12.50%");
+    EXPECT_TRUE(percent->valueForString("140%", read));
+    EXPECT_EQ(read, 100);
+    EXPECT_TRUE(percent->valueForString("-3", read));
+    EXPECT_EQ(read, 0);
     EXPECT_FALSE(limited.valueForString("", read));
     EXPECT_FALSE(limited.valueForString("nan", read));
     QVDecibelFormatter db;

@@ -5,6 +5,7 @@
 #include <widgetry/WGTextField.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 
 /// The number fields of the inspector: a value in model units shown times a
@@ -14,6 +15,9 @@
 class PN_EXPORT QVInspNumberFormatter : public WGFormatter {
 public:
     QVInspNumberFormatter() = default;
+    /// A formatter with its suffix, limits (model units) and fraction digits.
+    static std::shared_ptr<QVInspNumberFormatter> formatterWithSuffix(std::string suffix, double minimum,
+                                                                      double maximum, int digits);
 
     std::string stringForValue(double value) const override;
     bool valueForString(const std::string& text, double& value) const override;
