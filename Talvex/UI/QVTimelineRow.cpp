@@ -1012,10 +1012,22 @@ int QVTimelineRow::checkMouseForKeyframes(const ui::Event& event, const QVTimeli
         return 0;
     const bool option = (event.modifierFlags & ui::kOptionKeyMask) != 0;
     const bool shift = (event.modifierFlags & ui::kShiftKeyMask) != 0;
-    // Squeezing every keyframe of the selection starts with no keyframe
-    // dragged yet (the keyframe drags pick the keyframes up themselves).
-    if (option && !isDraggingKeyframes())
+    // The keyframes of the row's object and of its selected objects within
+    // the range (every one without a range) become the click's keyframes.
+    const auto clickKeyframes = [&](const KWTimeRange* range) {
+        std::set<QVChannelObjectRoot*> roots;
+        findRootsFrom(root, nullptr, true, roots, true);
+        QVTimelineKeyframeTimes clicked;
+        for (QVChannelObjectRoot* r : roots)
+            _timeline->getAllKeyframes(&clicked, r, range, false);
+        _timeline->updateDraggingKeyframes(&clicked, event);
+    };
+    // Option with nothing selected yet squeezes every keyframe of the
+    // selected objects.
+    if (option && !isDraggingKeyframes()) {
+        clickKeyframes(nullptr);
         return static_cast<int>(kRowHitSqueeze);
+    }
 
     const CMTime fd = frameDuration();
     const CMTime spp = _timeline->getSecondsPerPixel();
@@ -1036,11 +1048,20 @@ int QVTimelineRow::checkMouseForKeyframes(const ui::Event& event, const QVTimeli
     if (!bar.keyframes)
         return 0;
     const CMTime hitLast = rowSpanLast(span, fd);
-    bool any = false;
-    for (auto it = bar.keyframes->lower_bound(span.start); it != bar.keyframes->end() && it->first <= hitLast; ++it)
-        any = true;
-    if (!any)
+    std::optional<CMTime> firstHit, lastHit;
+    for (auto it = bar.keyframes->lower_bound(span.start); it != bar.keyframes->end() && it->first <= hitLast; ++it) {
+        if (!firstHit)
+            firstHit = it->first;
+        lastHit = it->first;
+    }
+    if (!firstHit)
         return 0;
+    // The hit keyframes, a tenth of a frame either side.
+    const CMTime tenth = CMTimeMultiplyByFloat64(fd, 0.1);
+    const CMTime from = rowTimeSub(*firstHit, tenth);
+    const CMTime to = rowTimeAdd(*lastHit, tenth);
+    const KWTimeRange range(from, rowTimeAdd(rowTimeSub(to, from), fd));
+    clickKeyframes(&range);
     return static_cast<int>(option ? kRowHitSqueeze : kRowHitKeyframes);
 }
 
@@ -1229,9 +1250,15 @@ bool QVTimelineRow::isRootMoving(QVChannelObjectRoot* root) const
     return _timeline && _timeline->isRootMoving(root);
 }
 
-bool QVTimelineRow::isKeyframeDragged(QVChannel*, const CMTime&) const { return false; }
+bool QVTimelineRow::isKeyframeDragged(QVChannel* channel, const CMTime& localTime) const
+{
+    return _timeline && _timeline->isKeyframeSelected(channel, localTime);
+}
 
-bool QVTimelineRow::isDraggingKeyframes() const { return false; }
+bool QVTimelineRow::isDraggingKeyframes() const
+{
+    return _timeline && !_timeline->draggingKeyframes()->empty();
+}
 
 QVChannelObjectRoot* QVTimelineRow::rootOfObject(std::uint32_t objectID) const
 {

@@ -7,6 +7,7 @@
 #include <Talvex/UI/QVTimelineView.h>
 
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
@@ -230,10 +231,10 @@ void QVTimelineView::addFolderToDraggingRoots(QVChannelFolder* folder, const KWT
                 return *slot;
             };
             if ((_moving & 0x1003400) == 0x400) {
-                getAllKeyframes(&recordOf().keyframes, root, nullptr, false, fd);
+                ::getAllKeyframes(&recordOf().keyframes, root, nullptr, false, fd);
             } else if (retimeEffectsAndBehaviors && !(_moving & 0x400) && (_moving & 0x3000) != 0x3000 &&
                        !(_moving & kQVTimelineScale) && effect) {
-                getAllKeyframes(&recordOf().keyframes, root, nullptr, true, fd);
+                ::getAllKeyframes(&recordOf().keyframes, root, nullptr, true, fd);
             }
         }
         // Linked objects.
@@ -660,12 +661,20 @@ void QVTimelineView::resetIndependentFlag()
 
 // --- The gesture's undo step -------------------------------------------------------------------
 
+void QVTimelineView::getAllKeyframes(QVTimelineKeyframeTimes* keyframes, QVChannelFolder* folder,
+                                     const KWTimeRange* range, bool retiming) const
+{
+    QVScene* scene = currentScene();
+    if (keyframes)
+        ::getAllKeyframes(keyframes, folder, range, retiming, scene ? scene->getFrameDuration() : CMTimeMake(1, 30));
+}
+
 void QVTimelineView::openGestureCapture()
 {
     if (_captureOpen || _captureName.empty())
         return;
     if (QVScene* scene = currentScene()) {
-        scene->startCaptureModifiedChannels(KWString(_captureName));
+        scene->startCaptureModifiedChannels(QVLocalizedString(_captureName.c_str()));
         _captureOpen = true;
     }
 }

@@ -101,10 +101,11 @@ void QVTimelineView::mouseDown(const ui::Event& e)
                 replaceSelection(hit);
             initializeDraggingRoots(hit, nullptr, false, false, false, false);
         }
-        // Keyframe, squeeze and marker drags are not editable from here yet:
-        // such a press is consumed by its selection.
-        if (_moving & (kQVTimelineMoveKeyframes | kQVTimelineSqueezeKeyframes | kQVTimelineMoveMarker))
-            _moving = kQVTimelineClickOnly;
+        if (_moving == kQVTimelineSqueezeKeyframes) {
+            setSnapping(false);
+            reloadData();
+            setNeedsDisplay();
+        }
     }
 
     // Empty space: a box selection, or a plain deselection.
@@ -137,6 +138,10 @@ void QVTimelineView::mouseDown(const ui::Event& e)
             _captureName = "Timeline Undo Trim";
         else if (_moving & kQVTimelineMoveLoop)
             _captureName = "Timeline Undo Moving Loop";
+        else if (_moving == kQVTimelineMoveKeyframes)
+            _captureName = "Timeline Undo Moving Keyframes";
+        else if (_moving == kQVTimelineSqueezeKeyframes)
+            _captureName = "Timeline Undo Squeezing Keyframes";
         if (_moving & kQVTimelineBarDragBits) {
             QVHUDRovingTip::endTip();
             QVHUDRovingTip::startTip(0, this);
@@ -628,9 +633,6 @@ void QVTimelineView::setDragMarker(QVChannelObjectRoot* root, const ui::Rect& ba
 
 // --- What the drags do (the editing of objects, keyframes and markers) ----------
 
-void QVTimelineView::dragKeyframes(ui::Point /*location*/, std::uint32_t /*flags*/) {}
-void QVTimelineView::dragSqueezeKeyframes(ui::Point /*location*/, std::uint32_t /*flags*/) {}
-void QVTimelineView::dragMarker(const ui::Event* /*e*/, ui::Point /*location*/, std::uint32_t /*flags*/) {}
 
 void QVTimelineView::updateDragTip(const ui::Event& /*e*/)
 {

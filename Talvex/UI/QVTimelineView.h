@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVTVRootDrag.h>
 #include <Talvex/UI/QVTimingMarkersBase.h>
 
 #include <cmtime/CMTime.h>
@@ -92,8 +93,6 @@ struct QVTimelineRowRange {
 
 using QVTimelineRootSet = std::set<QVChannelObjectRoot*>;
 using QVTimelineRangeSelectedMap = std::map<QVChannelObjectRoot*, bool>;
-/// A dragged keyframe: its channel and its time when the drag started.
-using QVTimelineKeyframeKey = std::pair<QVChannel*, CMTime>;
 
 /// The track area of the timeline: every object root the view shows is one
 /// row, drawn as bars along time with keyframes, markers, loops and
@@ -307,6 +306,23 @@ public:
     void updateDragTip(const ui::Event& e);
     /// A press on a row hit an object marker.
     void setDragMarker(QVChannelObjectRoot* root, const ui::Rect& barRect);
+
+    // --- The keyframe selection ---------------------------------------------------------
+
+    const QVTimelineKeyframeTimes* draggingKeyframes() const { return &_draggingKeyframes; }
+    /// A click on keyframes (those under it in `underClick`, which is
+    /// emptied): Shift adds them, Command toggles them, a plain click on a
+    /// selected one keeps the selection and adds the rest, any other click
+    /// selects just them.
+    void updateDraggingKeyframes(QVTimelineKeyframeTimes* underClick, const ui::Event& e);
+    /// Whether the channel's keyframe at the local time is selected.
+    bool isKeyframeSelected(const QVChannel* channel, const CMTime& localTime) const;
+    void clearDraggingKeyframes();
+    /// The keyframes of a folder's channels (not of nested objects but
+    /// style roots) with their times in the timeline, within the range when
+    /// given, without the channels retiming leaves out when `retiming`.
+    void getAllKeyframes(QVTimelineKeyframeTimes* keyframes, QVChannelFolder* folder, const KWTimeRange* range,
+                         bool retiming) const;
     /// The user's wheel multiplier, read once per process (not above zero: 1).
     static double scrollWheelMultiplier();
     /// Applies the wheel events gathered since the first of a burst, once.
@@ -460,7 +476,9 @@ protected:
     std::map<unsigned, std::shared_ptr<QVTVRootDrag>> _draggingRoots;
     QVChannelObjectRoot* _draggingMarkerRoot = nullptr;
     ui::Rect _draggingMarkerRect;
-    std::map<QVTimelineKeyframeKey, CMTime> _draggingKeyframes;
+    /// The keyframe selection: each selected keyframe with its time in the
+    /// timeline (its object's offset plus its local time) when last refreshed.
+    QVTimelineKeyframeTimes _draggingKeyframes;
     std::unique_ptr<QVTimelineRootSet> _selected;
     std::unique_ptr<QVTimelineRangeSelectedMap> _rangeSelected;
     std::unique_ptr<QVTimelineRangeSelectedMap> _startingRangeSelected;

@@ -58,6 +58,26 @@ public:
         _draggingRoots.clear();
         _moving = 0;
     }
+    /// A keyframe drag from x = `from` (one point is one frame here).
+    void pressKeyframes(std::uint32_t mode, double from)
+    {
+        _moving = mode;
+        _captureName = mode == kQVTimelineSqueezeKeyframes ? "Timeline Undo Squeezing Keyframes"
+                                                            : "Timeline Undo Moving Keyframes";
+        _startingLocation = _currentLocation = _lastLocation = ui::Point(from, 0);
+    }
+    /// One pointer step to x (flags 4), or the release there (flags 8).
+    void dragKeyframesTo(double x, bool release)
+    {
+        _lastLocation = _currentLocation;
+        _currentLocation = ui::Point(x, 0);
+        if (_moving == kQVTimelineSqueezeKeyframes)
+            dragSqueezeKeyframes(_currentLocation, release ? 0x8 : 0x4);
+        else
+            dragKeyframes(_currentLocation, release ? 0x8 : 0x4);
+        if (release)
+            this->release();
+    }
 };
 
 class TimelineDragsTest : public qvcommandtest::SceneCommandTest {
@@ -376,6 +396,141 @@ TEST_F(TimelineDragsTest, DeletingARangeInsideAnObjectLeavesTwoPieces)
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(extent(pieces[0]), span(0, 30));
     EXPECT_EQ(extent(pieces[1]), span(60, 30)) << "a gap is left";
+}
+
+
+// --- Keyframes ---------------------------------------------------------------------------------
+
+/// A click's keyframes: those of the channel at the given frames.
+QVTimelineKeyframeTimes keyframesAt(QVChannel* channel, std::initializer_list<std::int64_t> at)
+{
+    QVTimelineKeyframeTimes keys;
+    for (std::int64_t f : at)
+        if (const std::uint64_t handle = channel->getKeyframe(frames(f)))
+            keys.emplace(QVTimelineKeyframeDrag{channel, handle}, channel->localToGlobalTime(frames(f)));
+    return keys;
+}
+
+std::vector<std::int64_t> keyframeFrames(QVChannel* channel)
+{
+    std::vector<std::int64_t> out;
+    for (const auto& key : channel->getCurve()->getKeyframes())
+        out.push_back(frameOf(key.time));
+    return out;
+}
+
+ui::Event clickWith(ui::ModifierFlags flags)
+{
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.modifierFlags = flags;
+    return e;
+}
+
+TEST_F(TimelineDragsTest, KeyframeClicksAddToggleKeepOrReplaceTheSelection)
+{
+    QVChannel* channel = valueChannel(movie);
+    ASSERT_NE(channel, nullptr);
+    for (std::int64_t f : {10, 20, 30})
+        channel->getCurve()->setKeyframe(frames(f), double(f));
+    const auto selected = [&] {
+        std::vector<std::int64_t> out;
+        for (const auto& [key, time] : *view.draggingKeyframes())
+            out.push_back(frameOf(time));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto click = [&](std::initializer_list<std::int64_t> at, ui::ModifierFlags flags) {
+        QVTimelineKeyframeTimes keys = keyframesAt(channel, at);
+        view.updateDraggingKeyframes(&keys, clickWith(flags));
+    };
+    struct Case {
+        const char* what;
+        std::initializer_list<std::int64_t> at;
+        ui::ModifierFlags flags;
+        std::vector<std::int64_t> after;
+    };
+    const Case cases[] = {
+        {"a plain click selects", {10}, 0, {10}},
+        {"Shift adds", {20}, ui::kShiftKeyMask, {10, 20}},
+        {"a plain click on a selected one keeps the selection", {20}, 0, {10, 20}},
+        {"a plain click elsewhere replaces it", {30}, 0, {30}},
+        {"Command adds one not selected", {10}, ui::kCommandKeyMask, {10, 30}},
+        {"Command takes a selected one away", {30}, ui::kCommandKeyMask, {10}},
+        {"Command on the only selected one leaves none", {10}, ui::kCommandKeyMask, {}},
+        {"a click on nothing with Command changes nothing", {}, ui::kCommandKeyMask, {}},
+    };
+    for (const Case& c : cases) {
+        click(c.at, c.flags);
+        EXPECT_EQ(selected(), c.after) << c.what;
+    }
+    click({10, 20}, 0);
+    ASSERT_TRUE(view.isKeyframeSelected(channel, frames(20)));
+    EXPECT_FALSE(view.isKeyframeSelected(channel, frames(30)));
+    // A keyframe removed while selected drops out at the next refresh.
+    channel->getCurve()->removeValue(frames(20));
+    click({}, ui::kShiftKeyMask);
+    EXPECT_EQ(selected(), (std::vector<std::int64_t>{10}));
+}
+
+TEST_F(TimelineDragsTest, DraggingKeyframesOneFrameApartMovesThemAllWithoutCollidingInOneStep)
+{
+    QVChannel* channel = valueChannel(movie);
+    ASSERT_NE(channel, nullptr);
+    for (std::int64_t f : {10, 11, 12})
+        channel->getCurve()->setKeyframe(frames(f), double(f));
+    QVTimelineKeyframeTimes keys = keyframesAt(channel, {10, 11, 12});
+    view.updateDraggingKeyframes(&keys, clickWith(0));
+    const auto values = [&] {
+        std::vector<double> out;
+        for (const auto& key : channel->getCurve()->getKeyframes())
+            out.push_back(key.value);
+        return out;
+    };
+    roundTrip("right by one frame, then two", [&] {
+        view.pressKeyframes(kQVTimelineMoveKeyframes, 100);
+        view.dragKeyframesTo(100.4, false);
+        EXPECT_FALSE(view.captureOpen()) << "less than half a frame moves nothing";
+        view.dragKeyframesTo(101, false);
+        EXPECT_EQ(keyframeFrames(channel), (std::vector<std::int64_t>{11, 12, 13}));
+        EXPECT_EQ(values(), (std::vector<double>{10, 11, 12})) << "no two keyframes met";
+        view.dragKeyframesTo(102, true);
+    });
+    EXPECT_EQ(keyframeFrames(channel), (std::vector<std::int64_t>{12, 13, 14}));
+    EXPECT_EQ(values(), (std::vector<double>{10, 11, 12}));
+    EXPECT_EQ(undo().undoActionName(), "Move Keyframes");
+
+    // Back to the left: the press on a selected keyframe refreshes the
+    // selection's times and keeps it; the front of the movement moves first
+    // there too.
+    QVTimelineKeyframeTimes pressed = keyframesAt(channel, {12});
+    view.updateDraggingKeyframes(&pressed, clickWith(0));
+    ASSERT_EQ(view.draggingKeyframes()->size(), 3u);
+    view.pressKeyframes(kQVTimelineMoveKeyframes, 100);
+    view.dragKeyframesTo(97, true);
+    EXPECT_EQ(keyframeFrames(channel), (std::vector<std::int64_t>{9, 10, 11}));
+    EXPECT_EQ(values(), (std::vector<double>{10, 11, 12}));
+}
+
+TEST_F(TimelineDragsTest, SqueezingKeyframesScalesTheirTimesAboutTheObjectsStart)
+{
+    QVChannel* channel = valueChannel(movie);
+    ASSERT_NE(channel, nullptr);
+    for (std::int64_t f : {10, 20})
+        channel->getCurve()->setKeyframe(frames(f), double(f));
+    QVTimelineKeyframeTimes keys = keyframesAt(channel, {10, 20});
+    view.updateDraggingKeyframes(&keys, clickWith(ui::kOptionKeyMask));
+    roundTrip("twice as long", [&] {
+        // Grabbed at frame 20 and pulled to frame 40: every time doubles.
+        view.pressKeyframes(kQVTimelineSqueezeKeyframes, 20);
+        view.dragKeyframesTo(40, true);
+    });
+    EXPECT_EQ(keyframeFrames(channel), (std::vector<std::int64_t>{20, 40}));
+    EXPECT_EQ(undo().undoActionName(), "Squeeze Keyframes");
+    // A press at the object's very start scales nothing.
+    view.pressKeyframes(kQVTimelineSqueezeKeyframes, 0);
+    view.dragKeyframesTo(30, true);
+    EXPECT_EQ(keyframeFrames(channel), (std::vector<std::int64_t>{20, 40}));
 }
 
 } // namespace timelinedrags_test

@@ -368,6 +368,28 @@ TEST_F(TimelineRowHits, KeyframesWithinTenAndAHalfPoints)
     EXPECT_EQ(hit(row, 205, y, ui::kOptionKeyMask), kQVTimelineSqueezeKeyframes);
 }
 
+TEST_F(TimelineRowHits, AKeyframeHitSelectsTheKeyframesUnderItAndOptionAloneTakesEveryOne)
+{
+    QVSceneNode* a = layer("a", span(0, 5));
+    animate(a, {1, 3});
+    view.keyframes = true;
+    view.rows = {rootOf(a)};
+    TestRow row(&view, 0);
+    const double y = 35;
+    // The keys lie at x = 100 and 300.
+    ASSERT_EQ(hit(row, 100, y), kQVTimelineMoveKeyframes);
+    ASSERT_EQ(view.draggingKeyframes()->size(), 1u) << "the key under the click";
+    EXPECT_EQ(view.draggingKeyframes()->begin()->second, sec(1));
+    EXPECT_EQ(hit(row, 300, y, ui::kShiftKeyMask), kQVTimelineMoveKeyframes);
+    EXPECT_EQ(view.draggingKeyframes()->size(), 2u) << "Shift adds";
+    view.clearDraggingKeyframes();
+    row.clearKeyframeSelection();
+    // Option with nothing selected: every keyframe of the object, wherever
+    // the press is.
+    EXPECT_EQ(hit(row, 250, y, ui::kOptionKeyMask), kQVTimelineSqueezeKeyframes);
+    EXPECT_EQ(view.draggingKeyframes()->size(), 2u);
+}
+
 TEST_F(TimelineRowHits, ShiftClicksGrowTheKeyframeSpan)
 {
     QVSceneNode* a = layer("a", span(0, 5));

@@ -447,7 +447,7 @@ TEST_F(TimelineViewTest, APressOnABarSelectsByItsModifiersAndMovesNothing)
         {"a trim press on an unselected bar replaces", {a}, kQVTimelineMoveEnd, b, 0, {b}},
         {"a loop handle on an unselected bar replaces", {a}, kQVTimelineMoveLoop, c, 0, {c}},
         {"a loop handle on a selected bar keeps", {a, c}, kQVTimelineMoveLoop, c, 0, {a, c}},
-        {"keyframes select nothing", {a}, kQVTimelineMoveKeyframes, b, 0, {a}},
+        {"keyframes select no bar", {a}, kQVTimelineMoveKeyframes, b, 0, {a}},
     };
     for (const Case& k : cases) {
         scene().clearSelection();
@@ -460,10 +460,9 @@ TEST_F(TimelineViewTest, APressOnABarSelectsByItsModifiersAndMovesNothing)
         view->clearRows();
         press(ui::Point{20, row * 20.0 + 10}, k.flags);
         // The press keeps its drag (a click then moves nothing); removing a
-        // bar from the selection and keyframe presses only select.
-        const bool clickOnly = k.mode == kQVTimelineMoveKeyframes ||
-                               (k.flags == command && k.mode == kQVTimelineMoveBar && !k.selectedAfter.empty() &&
-                                k.selectedAfter.size() < k.selectedBefore.size());
+        // bar from the selection only selects.
+        const bool clickOnly = k.flags == command && k.mode == kQVTimelineMoveBar && !k.selectedAfter.empty() &&
+                               k.selectedAfter.size() < k.selectedBefore.size();
         EXPECT_EQ(view->moving(), clickOnly ? std::uint32_t(kQVTimelineClickOnly) : std::uint32_t(k.mode)) << k.what;
         EXPECT_EQ(view->startingRow(), row) << k.what;
         release(ui::Point{20, row * 20.0 + 10});
