@@ -19,11 +19,13 @@
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <paramlink/QVChannel.h>
 #include <paneline/QVUIComponents.h>
 
 #include <cmtime/CMTime.h>
 #include <cmtime/CMTimeHelpers.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 
 #include <QtCore/QCoreApplication>
@@ -36,6 +38,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <runtime/UndoManager.h>
 #include <vector>
 
@@ -181,6 +185,44 @@ TEST_F(TimelineEditWindowTest, DraggingTheEndEdgeTrimsAndCtrlZPutsItBack)
     EXPECT_NEAR(static_cast<double>(frameOf(before.duration) - frameOf(title->getTimeExtent().duration)), 60.0, 1.0);
     undoWithKeys();
     EXPECT_EQ(title->getTimeExtent(), before);
+}
+
+TEST_F(TimelineEditWindowTest, DraggingATitleKeyframeMovesItAndCtrlZPutsItBack)
+{
+    timeline->layerCoordinator(0)->setShowKeyframes(true);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    // The title's first keyframe, in the keyframe strip along the bottom of
+    // its row.
+    QVTimelineKeyframeTimes keys;
+    view->getAllKeyframes(&keys, title, nullptr, false);
+    ASSERT_FALSE(keys.empty()) << "the title of samples/hello is animated";
+    const QVTimelineKeyframeDrag key = keys.begin()->first;
+    const CMTime at = keys.begin()->second;
+    CMTime before = kCMTimeZero;
+    double value = 0;
+    ASSERT_TRUE(key.channel->getKeyframe(key.keyframe, before, value));
+    const ui::Rect r = view->rectOfRow(titleRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(at), r.maxY() - 6});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint from(static_cast<int>(std::lround(w.x)),
+                      static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+    const QPoint to(from.x() + static_cast<int>(std::lround(10 * framePixels())), from.y());
+    const KWTimeRange extent = title->getTimeExtent();
+    drag(from, to);
+    CMTime after = kCMTimeZero;
+    ASSERT_TRUE(key.channel->getKeyframe(key.keyframe, after, value)) << "the same keyframe, moved";
+    EXPECT_NEAR(static_cast<double>(frameOf(after) - frameOf(before)), 10.0, 1.0);
+    EXPECT_EQ(title->getTimeExtent(), extent) << "the bar stays where it is";
+    EXPECT_TRUE(view->isKeyframeSelected(key.channel, after)) << "the dragged keyframe stays selected";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-keyframe-dragged.png");
+
+    undoWithKeys();
+    CMTime undone = kCMTimeZero;
+    ASSERT_TRUE(key.channel->getKeyframe(key.keyframe, undone, value) ||
+                key.channel->getKeyframe(key.channel->getKeyframe(before), undone, value));
+    EXPECT_EQ(frameOf(undone), frameOf(before)) << "Ctrl+Z puts the keyframe back";
 }
 
 TEST_F(TimelineEditWindowTest, IAndOSetThePlayRangeWithTheTimelineFocused)
