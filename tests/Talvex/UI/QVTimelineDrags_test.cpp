@@ -14,6 +14,8 @@
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVTVRootDrag.h>
 #include <Talvex/UI/QVTimelineView.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWXMLWriteStream.h>
@@ -65,6 +67,31 @@ public:
         _captureName = mode == kQVTimelineSqueezeKeyframes ? "Timeline Undo Squeezing Keyframes"
                                                             : "Timeline Undo Moving Keyframes";
         _startingLocation = _currentLocation = _lastLocation = ui::Point(from, 0);
+    }
+    /// One point a frame for the marker images too (the scene runs at 30).
+    double getPixelsPerSecond() const override { return 30; }
+    /// A press on a marker of the root's bar (its rectangle `bar`) at x.
+    bool pressMarker(QVChannelObjectRoot* root, double x, const ui::Rect& bar)
+    {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        const int answer = checkForMarkerSelected(e, root, root->getTimeOffset(), ui::Point(x, 5), bar);
+        if (answer == 0)
+            return false;
+        setDragMarker(root, bar);
+        _moving = static_cast<std::uint32_t>(answer);
+        _startingLocation = _currentLocation = ui::Point(x, 5);
+        return true;
+    }
+    void dragMarkerTo(double x, bool release)
+    {
+        ui::Event e;
+        e.type = release ? ui::EventType::leftMouseUp : ui::EventType::leftMouseDragged;
+        e.clickCount = 1;
+        _currentLocation = ui::Point(x, 5);
+        dragMarker(&e, _currentLocation, release ? 0x400 : 0x200);
+        if (release)
+            this->release();
     }
     /// One pointer step to x (flags 4), or the release there (flags 8).
     void dragKeyframesTo(double x, bool release)
@@ -533,6 +560,20 @@ TEST_F(TimelineDragsTest, SqueezingKeyframesScalesTheirTimesAboutTheObjectsStart
     EXPECT_EQ(keyframeFrames(channel), (std::vector<std::int64_t>{20, 40}));
 }
 
+
+TEST_F(TimelineDragsTest, AnObjectMarkerDraggedOnItsBarMovesByWholeFrames)
+{
+    QVChannelObjectRoot* r = root(movie);
+    r->setTimeMarkers(new QVTimeMarkerSet());
+    r->getTimeMarkers()->insert(QVTimeMarker(KWTimeRange(frames(10), frames(0)), "m", "", 1, kQVMarkerStandard));
+    const ui::Rect bar(0, 0, 300, 20);
+    ASSERT_TRUE(view.pressMarker(r, 10, bar)) << "the marker's image at frame 10";
+    view.dragMarkerTo(13, false);
+    view.dragMarkerTo(15, true);
+    ASSERT_EQ(r->getTimeMarkers()->size(), 1u);
+    EXPECT_EQ(frameOf(r->getTimeMarkers()->begin()->range.start), 15);
+    EXPECT_EQ(view.markerDragging(), nullptr) << "the release lets the marker go";
+}
 } // namespace timelinedrags_test
 namespace timelinedrags_test {
 TEST_F(TimelineDragsTest, ALayerDraggedIsOneUndoStep)
