@@ -1290,6 +1290,63 @@ TEST_F(TrackingControls, OnlyAStabilizeOfItsOwnFootageHasTheAnalyseAndAddTrackRo
     EXPECT_TRUE(page->tracksControllers().empty());
 }
 
+// Part 5 of the point-tracker control: a press on the object a Match Move
+// moves, away from its tracks and paths, picks the object, and a drag moves
+// it on its plane by the pointer's film distance, in one undo step.
+TEST_F(TrackingControls, APressOnTheMatchMovesObjectPicksItAndADragMovesItInOneStep)
+{
+    auto* moved = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Moved"), 0));
+    ASSERT_NE(moved, nullptr);
+    scene().addRootNodeBefore(moved, _footage);
+    moved->setFootage(_footage, false, 0);
+    moved->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    moved->offsetTranslation(300, 0, kCMTimeZero);
+    auto* factory = QVMatchMoveBehavior_Factory::_instance;
+    auto* m = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(m, nullptr);
+    moved->addBehavior(m, nullptr);
+    m->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    settle();
+    QVOSCObjectDelegate objects(m->getRootChannel(), _viewer.get(), _viewer.get());
+    QVTrackerOnscreenControl control(_viewer.get(), _viewer.get(), &objects, m->getRootChannel());
+    QVClassicTrackerOSC* classic = control.classicTrackerOSC();
+    ASSERT_NE(classic, nullptr);
+    EXPECT_EQ(classic->movedObject(), moved);
+    ASSERT_NE(classic->getClassicTracker(), nullptr) << "Match Move follows points";
+    // Its tracks are switched off: neither drawn nor hit.
+    QVClassicTracker* own = classic->getClassicTracker();
+    for (int i = 0; i < own->getNumberOfTracks(); ++i)
+        own->enableTrack(own->getTrack(i), false);
+    const double x0 = transform(moved)->getPositionChannel().getX().getValueAsDouble(kCMTimeZero);
+    const double y0 = transform(moved)->getPositionChannel().getY().getValueAsDouble(kCMTimeZero);
+    ASSERT_NEAR(x0, 300, 1e-9);
+
+    const KWVector2<double> onIt(700, 300), off(700, 450);
+    {
+        HKCPUPickRecorder recorder(800, 600);
+        EXPECT_EQ(classic->hitCheck(at(ui::EventType::mouseMoved, off)), 0);
+        EXPECT_EQ(classic->getActivePart(), 0u);
+        EXPECT_EQ(classic->hitCheck(at(ui::EventType::mouseMoved, onIt)), 1);
+        EXPECT_EQ(classic->getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartMovedObject));
+    }
+    {
+        HKCPUPickRecorder recorder(800, 600);
+        classic->mouseDown(at(ui::EventType::leftMouseDown, onIt));
+    }
+    classic->mouseDragged(at(ui::EventType::leftMouseDragged, KWVector2<double>(715, 305)));
+    classic->mouseDragged(at(ui::EventType::leftMouseDragged, KWVector2<double>(730, 310)));
+    classic->mouseUp(at(ui::EventType::leftMouseUp, KWVector2<double>(730, 310)));
+    // One view pixel a film unit: 30 right and 10 up.
+    EXPECT_NEAR(transform(moved)->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), x0 + 30, 1e-6);
+    EXPECT_NEAR(transform(moved)->getPositionChannel().getY().getValueAsDouble(kCMTimeZero), y0 + 10, 1e-6);
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Edit Tool Move"));
+    _document->getUndoManager()->undo();
+    EXPECT_NEAR(transform(moved)->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), x0, 1e-6);
+}
+
 // --- HUDs --------------------------------------------------------------------------------------
 
 namespace {
