@@ -606,6 +606,41 @@ TEST_F(TrackingControls, PathsRunThroughTheResultsAndAreMadeAgainWhenTheTracksCh
     EXPECT_EQ(paths->hitCheck(at(ui::EventType::leftMouseDown, viewOf(20, -4))), -1);
 }
 
+// A path is drawn with the tracks' outline brush, sweeps allowed, and
+// where frames were not tracked between two keys it follows the result's
+// curves a sample a frame (handles only at the keys).
+TEST_F(TrackingControls, PathsUseTheTrackBrushAndFollowTheCurvesAFrameAtATimeBetweenKeys)
+{
+    while (_tracker->getNumberOfTracks() > 1)
+        _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
+    place(0, -120, 80);
+    keyResult(0, 0, 10, -10);
+    keyResult(0, 4, 50, 14);
+    drawControl();
+    QVTrackerMotionPathOnscreenControl* paths = classic().motionPathOSC();
+    ASSERT_NE(paths, nullptr);
+    ASSERT_EQ(paths->paths().size(), 1u);
+    QVTrackerAnimationPathOnscreenControl& path = *paths->paths()[0];
+    EXPECT_EQ(&path.pathBrush(), &TXGlyphMotionPathOSCBrushes::gTrackerPathOutlineBrush);
+    EXPECT_FLOAT_EQ(path.pathBrush().lineWidth, 1.0f);
+    EXPECT_FLOAT_EQ(path.pathBrush().outlineWidth, 2.0f);
+    EXPECT_EQ(path.samplingResolution(), 1);
+    EXPECT_TRUE(path.allowsSweepSelection());
+    KWMatrix44Tmpl<double> toFilm, local;
+    _viewer->getWorldToFilm(toFilm);
+    _clip->getTransformMatrix(&local, *_viewer->renderState());
+    ASSERT_EQ(path.keyframePoints().size(), 2u);
+    const std::vector<KWVector3<double>>& points = path.pathPoints();
+    ASSERT_EQ(points.size(), 5u) << "frames 0 to 4";
+    QVChannelPosition3D* result = _tracker->getTrackResultChan(track(0));
+    for (int f = 0; f <= 4; ++f) {
+        const KWVector3<double> e = (toFilm * local).transform(KWVector3<double>(
+            result->getX().getValueAsDouble(frame(f)), result->getY().getValueAsDouble(frame(f)), 0.0));
+        EXPECT_NEAR(points[std::size_t(f)].x, e.x, 1e-6) << "frame " << f;
+        EXPECT_NEAR(points[std::size_t(f)].y, e.y, 1e-6) << "frame " << f;
+    }
+}
+
 TEST_F(TrackingControls, KeyframesSweptOnTwoPathsMoveTogetherAndTheTracksStayPut)
 {
     while (_tracker->getNumberOfTracks() < 2)
