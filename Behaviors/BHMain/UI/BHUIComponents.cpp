@@ -18,6 +18,7 @@
 #include <Behaviors/UI/QVShapeTrackPointsHUDController.h>
 #include <Behaviors/UI/QVShapeTrackPointsInspectorController.h>
 
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
