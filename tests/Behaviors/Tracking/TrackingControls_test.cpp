@@ -6,6 +6,7 @@
 // glue double serving a textured picture.
 
 #include "TrackingTestKit.h"
+#include "support/GLTestContext.h"
 
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
 #include <Behaviors/Tracking/QVClassicTracker.h>
@@ -67,6 +68,7 @@
 #include <Vantrix/VxSimpleCamera.h>
 #include <footloom/FLTestClip.h>
 #include <handlewick/HKCPUPickRecorder.h>
+#include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
@@ -1009,6 +1011,95 @@ TEST_F(TrackingControls, PreviewDragsFollowThePointerAndANarrowPreviewIgnoresThe
     EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.y));
     EXPECT_EQ(after.x, kept.x);
     EXPECT_EQ(after.y, kept.y);
+}
+
+// The preview's display pass on Mesa: with the behaviour selected, each
+// texel of the search area is a flat 3 × 3 block where the texture matrix
+// puts it, under the red cross at the centre; not selected, the view is
+// only cleared.
+TEST_F(TrackingControls, ThePreviewDrawsTheSearchAreaInBlocksUnderItsCrossWhileTheBehaviourIsSelected)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    place(0, 0, 0);
+    _tracker->selectAllTracks(false);
+    _tracker->selectTrack(track(0), true);
+    QVTrackPreviewCtrl preview(_tracker, kCMTimeZero);
+    preview.drawImage();
+    const std::shared_ptr<KWBitmap> bitmap = preview.bitmap();
+    ASSERT_TRUE(bitmap);
+    const KWRect<double> box = preview.getTrackBox();
+    const KWVector2<double> pos = preview.getTrackPos();
+    const double zoom = 3.0;
+    const int W = int(zoom * (box.width - 2.0)), H = int(zoom * (box.height - 2.0));
+    QVTrackPreview view(&preview);
+    view.setBoundsSize(W, H);
+    {
+        Rasterine::GL gl;
+        plexa::test::OffscreenTarget target(gl, W, H);
+        const auto pass = [&] {
+            target.bind(gl);
+            gl.clearColor(0.25f, 0.25f, 0.25f, 1.0f);
+            gl.matrixMode(Rasterine::GLenums::kProjection);
+            gl.loadIdentity();
+            gl.ortho(0, W, 0, H, -1, 1);
+            gl.matrixMode(Rasterine::GLenums::kModelview);
+            gl.loadIdentity();
+            view.draw(W, H);
+            return target.readRGBA(gl);
+        };
+        const auto at = [&](const std::vector<float>& p, int x, int y) {
+            const float* c = &p[(std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4];
+            return std::array<int, 3>{int(std::lround(c[0] * 255)), int(std::lround(c[1] * 255)),
+                                      int(std::lround(c[2] * 255))};
+        };
+        _behavior->select();
+        ASSERT_TRUE(_behavior->isSelected());
+        const std::vector<float> shown = pass();
+        // The pixel at screen (x, y) (centre) shows the texel the texture
+        // matrix puts there: tc = ((x + tx) / zoom, bh − (y + ty) / zoom).
+        const double tx = zoom * (pos.x - (box.x + box.width / 2.0) + 1.0);
+        const double ty = -(pos.y - (box.y - box.height / 2.0) - 1.0) * H / (box.height - 2.0);
+        int compared = 0;
+        for (int y = 1; y < H; y += 3)
+            for (int x = 1; x < W; x += 3) {
+                if (std::abs(x - W / 2) <= 7 && std::abs(y - H / 2) <= 7)
+                    continue; // the cross
+                const double u = (x + 0.5 + tx) / zoom, v = bitmap->getHeight() - (y + 0.5 + ty) / zoom;
+                const int cu = int(std::floor(u)), cv = int(std::floor(v));
+                // Block centres only: a texel's edge band blends.
+                if (std::fabs(u - cu - 0.5) > 0.2 || std::fabs(v - cv - 0.5) > 0.2)
+                    continue;
+                if (cu < 0 || cv < 0 || cu >= bitmap->getWidth() || cv >= bitmap->getHeight())
+                    continue;
+                const unsigned char* texel = bitmap->getRowAddress(cv) + 4 * cu;
+                const std::array<int, 3> got = at(shown, x, y);
+                EXPECT_LE(std::abs(got[0] - texel[0]), 2) << x << ", " << y;
+                EXPECT_LE(std::abs(got[1] - texel[1]), 2) << x << ", " << y;
+                EXPECT_LE(std::abs(got[2] - texel[2]), 2) << x << ", " << y;
+                // Its whole block is flat.
+                EXPECT_EQ(at(shown, x - 1, y - 1), got);
+                EXPECT_EQ(at(shown, x + 1, y + 1), got);
+                ++compared;
+            }
+        EXPECT_GT(compared, 50);
+        // The cross: red on its bars.
+        const std::array<int, 3> bar = at(shown, W / 2 + 3, H / 2);
+        EXPECT_GT(bar[0], 150);
+        EXPECT_LT(bar[1], 100);
+        EXPECT_LT(bar[2], 100);
+
+        // Not selected: only the clear colour.
+        _behavior->deselect();
+        const std::vector<float> cleared = pass();
+        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{W / 2 + 3, H / 2}, std::pair{W - 2, H - 2}})
+            EXPECT_EQ(at(cleared, x, y), (std::array<int, 3>{64, 64, 64})) << x << ", " << y;
+    }
+    EXPECT_TRUE(QVTrackPreview::drawsBorderFor(3.0));
+    EXPECT_FALSE(QVTrackPreview::drawsBorderFor(2.0));
+    Rasterine::Context::clearCurrent();
 }
 
 // --- Inspector pages ---------------------------------------------------------------------------
