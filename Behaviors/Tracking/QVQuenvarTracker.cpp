@@ -426,8 +426,11 @@ void QVQuenvarTracker::endTrackingSession(const CMTime& t)
     const CMTime last = qvtracking::sub(qvtracking::add(_analysisRange.start, _analysisRange.duration), fd);
     const KWRect<double> bounds = getGlue()->getImageBounds(t, getSourceChannel());
     _fieldOrder = fieldOrderValue(int(bounds.height));
-    if (_estimator && CMTimeCompare(t, last) == 0 && CMTimeCompare(qvtracking::sub(t, _lastProcessed), fd) == 0) {
-        // The last pair, when the triples left it out: frames t − fd and t.
+    // The triples measure two pairs at every second frame, so a session that
+    // ends one frame after the last triple, at the range's last frame or
+    // stopped early, still owes the pair of frames t − fd and t.
+    if (_estimator && CMTimeCompare(t, start) > 0 && CMTimeCompare(t, last) <= 0 &&
+        CMTimeCompare(qvtracking::sub(t, _lastProcessed), fd) == 0) {
         render(qvtracking::sub(t, fd), 0);
         render(t, 1);
         if (isMaskAnimated()) {

@@ -2,7 +2,13 @@
 
 #include <Behaviors/BHMain/BHFactoryTable.h>
 
+#include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
+#include <Behaviors/Tracking/UI/QVMatchMoveInspectorController.h>
+#include <Behaviors/Tracking/UI/QVMatchMovePositionHUDController.h>
 #include <Behaviors/Tracking/UI/QVMatchMovePositionInspectorController.h>
+#include <Behaviors/Tracking/UI/QVStabilizeHUDController.h>
+#include <Behaviors/Tracking/UI/QVStabilizeInspectorController.h>
+#include <Behaviors/Tracking/UI/QVTrackerHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackerInspectorController.h>
 #include <Behaviors/UI/QVAudioBehaviorController.h>
 #include <Behaviors/UI/QVAudioBehaviorHUDController.h>
@@ -12,6 +18,7 @@
 #include <Behaviors/UI/QVShapeTrackPointsHUDController.h>
 #include <Behaviors/UI/QVShapeTrackPointsInspectorController.h>
 
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -165,10 +172,22 @@ std::unique_ptr<QVUIComponent> makeBundleComponent(const BHUIComponentRow& entry
     const std::string creates = entry.row.creates ? entry.row.creates : "";
     if (entry.row.family == F::behaviorInspector && creates == "QVTrackerInspectorController")
         return std::make_unique<BundlePage<QVTrackerInspectorController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::behaviorInspector && creates == "QVMatchMoveInspectorController")
+        return std::make_unique<BundlePage<QVMatchMoveInspectorController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::behaviorInspector && creates == "QVStabilizeInspectorController")
+        return std::make_unique<BundlePage<QVStabilizeInspectorController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::behaviorInspector && creates == "QVMatchMovePositionInspectorController")
         return std::make_unique<BundlePage<QVMatchMovePositionInspectorController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::behaviorInspector && creates == "QVShapeTrackPointsInspectorController")
         return std::make_unique<BundlePage<QVShapeTrackPointsInspectorController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVTrackerHUDController")
+        return std::make_unique<BundleHUD<QVTrackerHUDController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVMatchMoveHUDController")
+        return std::make_unique<BundleHUD<QVMatchMoveHUDController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVStabilizeHUDController")
+        return std::make_unique<BundleHUD<QVStabilizeHUDController>>(entry.row.classID, entry.serves);
+    if (entry.row.family == F::hud && creates == "QVMatchMovePositionHUDController")
+        return std::make_unique<BundleHUD<QVMatchMovePositionHUDController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::hud && creates == "QVShapeTrackPointsHUDController")
         return std::make_unique<BundleHUD<QVShapeTrackPointsHUDController>>(entry.row.classID, entry.serves);
     if (entry.row.family == F::behaviorInspector && creates == "QVGenericBHController")

@@ -6,6 +6,7 @@
 #include <Behaviors/Shape/QVShapeTrackPointsBehavior.h>
 #include <Behaviors/Tracking/QVChannelTrackFolder.h>
 #include <Behaviors/Tracking/QVClassicTracker.h>
+#include <Behaviors/Tracking/QVMatchMoveBehavior.h>
 #include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTrackPoint.h>
@@ -13,6 +14,7 @@
 #include <Behaviors/Tracking/QVTrackerBehavior.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
@@ -499,7 +501,25 @@ std::int32_t QVClassicTrackerOSC::hitCheck(const ui::Event& e)
         _activePart = kPartPath;
         return 1;
     }
+    // Nor a path: the object a Match Move moves, under the pointer.
+    QVElement* element = movedObject();
+    QVRenderState* state = renderState();
+    if (element && state && _delegate) {
+        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+        auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
+        KWVector3<double> at(0.0, 0.0, 0.0);
+        if (element->hitCheck(film, *state, viewer ? viewer->getCamera() : nullptr, at, 0)) {
+            _activePart = kPartMovedObject;
+            return 1;
+        }
+    }
     return hits;
+}
+
+QVElement* QVClassicTrackerOSC::movedObject() const
+{
+    auto* matchMove = dynamic_cast<QVMatchMoveBehavior*>(getBehavior());
+    return matchMove ? dynamic_cast<QVElement*>(matchMove->getSceneNode()) : nullptr;
 }
 
 void QVClassicTrackerOSC::makeFirstTrack(QVTrack* track)
@@ -671,6 +691,23 @@ void QVClassicTrackerOSC::mouseDragged(const ui::Event& e)
         double x = 0.0, y = 0.0;
         if (projectToSource(film.x, film.y, x, y))
             modify(e, x, y);
+    } else if (_activePart == kPartMovedObject && movedObject()) {
+        // The moved object follows the pointer on its own plane, in one undo
+        // step as the edit tool's moves are.
+        QVElement* element = movedObject();
+        QVRenderState* state = renderState();
+        auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
+        const VxCamera* camera = viewer ? viewer->getCamera() : nullptr;
+        double x0 = _lastMouse[0], y0 = _lastMouse[1], z0 = 0.0;
+        double x1 = film.x, y1 = film.y, z1 = 0.0;
+        if (state && element->projectPointToObject(camera, &x0, &y0, &z0, *state, nullptr) &&
+            element->projectPointToObject(camera, &x1, &y1, &z1, *state, nullptr)) {
+            if (_startDrag) {
+                beginCapture("Undo Edit Tool Move");
+                _isModifyingTracker = true;
+            }
+            element->offsetTranslation(x1 - x0, y1 - y0, z1 - z0, now(), true);
+        }
     } else {
         _selecting = true;
         const double x0 = std::min<double>(_mouseOrigin[0], view.x), y0 = std::min<double>(_mouseOrigin[1], view.y);

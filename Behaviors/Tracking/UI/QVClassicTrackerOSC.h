@@ -16,6 +16,7 @@
 
 class HKOnScreenControl;
 class QVClassicTracker;
+class QVElement;
 class QVTrackerMotionPathOnscreenControl;
 namespace Rasterine {
 class GL;
@@ -110,6 +111,10 @@ public:
         QVTrack* track;
     };
     const std::vector<Drawn>& lastDrawn() const { return _drawn; }
+
+    /// The element a Match Move behaviour moves (part 5 of the hit test):
+    /// the behaviour's scene node when it is an element, else null.
+    QVElement* movedObject() const;
 
 private:
     QVTracker* getTrackerOf() const;

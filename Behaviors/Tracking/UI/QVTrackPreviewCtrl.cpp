@@ -1,11 +1,15 @@
 #include "QVTrackPreviewCtrl.h"
 
+#include "MagnifyProgram.h"
+
 #include <Behaviors/Tracking/QVClassicTracker.h>
 #include <Behaviors/Tracking/QVTrack.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 
 #include <kernwell/KWBitmap.h>
 #include <paneline/QVViewCtlrDelegate.h>
@@ -13,6 +17,8 @@
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <cmath>
 
@@ -216,4 +222,85 @@ void QVTrackPreview::mouseUp()
         _capturing = false;
     }
     _zoom = false;
+}
+
+void QVTrackPreview::draw(double W, double H)
+{
+    namespace GLenums = Rasterine::GLenums;
+    Rasterine::GL gl;
+    gl.clear(GLenums::kColorBufferBit);
+    const std::shared_ptr<KWBitmap> bitmap = _controller ? _controller->bitmap() : nullptr;
+    auto* behavior = _controller ? dynamic_cast<QVBehavior*>(_controller->getObjectManipulator()) : nullptr;
+    if (!bitmap || !bitmap->getData() || !behavior || !behavior->isSelected())
+        return;
+    const KWRect<double> box = _controller->getTrackBox();
+    const KWVector2<double> pos = _controller->getTrackPos();
+    const int bw = bitmap->getWidth(), bh = bitmap->getHeight();
+    const double zoom = W / (box.width - 2.0);
+    if (!(W >= 1.0) || !(H >= 1.0) || !std::isfinite(zoom) || zoom <= 0.0 || !std::isfinite(H / (box.height - 2.0)))
+        return;
+    gl.pushAttrib(GLenums::kTextureBit | GLenums::kEnableBit);
+    gl.enable(GLenums::kBlend);
+    gl.matrixMode(GLenums::kTexture);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    gl.matrixMode(GLenums::kProjection);
+    gl.pushMatrix();
+    gl.matrixMode(GLenums::kModelview);
+    gl.pushMatrix();
+
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.enable(GLenums::kTextureRectangle);
+    gl.bindTexture(GLenums::kTextureRectangle, name);
+    gl.texParameteri(GLenums::kTextureRectangle, GLenums::kTextureMagFilter, int(GLenums::kNearest));
+    gl.texParameteri(GLenums::kTextureRectangle, GLenums::kTextureMinFilter, int(GLenums::kNearest));
+    // The search bitmap's rows are R, G, B, A bytes: the same layout as
+    // 8-8-8-8 reversed components on our little-endian machines.
+    gl.pixelStorei(GLenums::kUnpackRowLength, int(bitmap->getBytesPerRow() / 4));
+    gl.texImage2D(GLenums::kTextureRectangle, 0, int(GLenums::kRGBA), bw, bh, 0, GLenums::kRGBA,
+                  GLenums::kUnsignedByte, bitmap->getData());
+    gl.pixelStorei(GLenums::kUnpackRowLength, 0);
+
+    const double tx = zoom * (pos.x - (box.x + box.width / 2.0) + 1.0);
+    const double ty = -(pos.y - (box.y - box.height / 2.0) - 1.0) * H / (box.height - 2.0);
+    gl.matrixMode(GLenums::kTexture);
+    gl.translated(0.0, double(bh), 0.0);
+    gl.scaled(1.0, -1.0, 1.0);
+    gl.scaled(1.0 / zoom, 1.0 / zoom, 1.0 / zoom);
+    gl.translated(tx, ty, 0.0);
+    gl.matrixMode(GLenums::kModelview);
+
+    const Rasterine::ProgramHandle program = MagnifyProgram::instance();
+    Rasterine::Program::useSampler(gl, program, "texture", 0);
+    gl.uniform1f(program.uniformLocation(gl, "scale"), float(zoom));
+    gl.begin(GLenums::kQuads);
+    gl.vertex2d(0.0, 0.0);
+    gl.vertex2d(W, 0.0);
+    gl.vertex2d(W, H);
+    gl.vertex2d(0.0, H);
+    gl.end();
+    gl.useProgram(0);
+    gl.bindTexture(GLenums::kTextureRectangle, 0);
+    gl.disable(GLenums::kTextureRectangle);
+
+    // The cross.
+    const ui::Color cross = ContextSpecificAdditions::qvTrackPreviewOutlineColor();
+    gl.color4f(float(cross.red), float(cross.green), float(cross.blue), float(cross.alpha));
+    gl.enable(GLenums::kLineSmooth);
+    gl.begin(GLenums::kLines);
+    gl.vertex2d(W / 2.0 - 5.0, H / 2.0);
+    gl.vertex2d(W / 2.0 + 5.0, H / 2.0);
+    gl.vertex2d(W / 2.0, H / 2.0 - 5.0);
+    gl.vertex2d(W / 2.0, H / 2.0 + 5.0);
+    gl.end();
+
+    gl.deleteTextures(1, &name);
+    gl.popAttrib();
+    gl.matrixMode(GLenums::kTexture);
+    gl.popMatrix();
+    gl.matrixMode(GLenums::kProjection);
+    gl.popMatrix();
+    gl.matrixMode(GLenums::kModelview);
+    gl.popMatrix();
 }

@@ -81,6 +81,14 @@ public:
     void mouseDragged(const KWVector2<double>& point);
     void mouseUp();
     bool isResizing() const { return _zoom; }
+    /// A display pass on the current GL context, whose projection maps the
+    /// view's W × H points: the colour buffer cleared, then, while the
+    /// tracker's behaviour is selected, the search area magnified through
+    /// the magnifier program and the fixed cross at the centre.
+    void draw(double width, double height);
+    /// Whether a border is drawn for a dirty rectangle of that height: not
+    /// for one of 2 points or less.
+    static bool drawsBorderFor(double dirtyHeight) { return dirtyHeight > 2.0; }
     /// The magnification of the preview: view points per source pixel.
     double zoom() const;
 

@@ -2,11 +2,19 @@
 
 #include "QVTrackerMotionPathOnscreenControl.h"
 
+#include <Talvex/Viewer/HKViewDelegate.h>
+
 #include <cmtime/CMTime.h>
+#include <cmtime/CMTimeHelpers.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <kernwell/KWVector3.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVCurve.h>
+
+const HKOutlineBrush TXGlyphMotionPathOSCBrushes::gTrackerPathOutlineBrush{1.0f, 2.0f, "playerOSCWhite",
+                                                                             "playerOSCBlack"};
 
 QVTrackerAnimationPathOnscreenControl::QVTrackerAnimationPathOnscreenControl(
     HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelPosition3D* result,
@@ -38,11 +46,58 @@ bool QVTrackerAnimationPathOnscreenControl::getAnimationSamples(std::vector<KWVe
         CMTime ty = kCMTimeZero;
         if (const std::uint64_t hy = ys.getKeyframe(t); !hy || !ys.getKeyframe(hy, ty, y))
             continue;
+        // Where frames were left out between two tracked keys, the path
+        // follows the curves there at the sampling resolution.
+        const CMTime fd = _viewDelegate ? _viewDelegate->getFrameDuration() : kCMTimeZero;
+        if (!samples.empty() && CMTimeGetSeconds(fd) > 0) {
+            const int perFrame = samplingResolution();
+            for (int k = 1; samples.size() < 100000; ++k) {
+                const CMTime at = CMTimeAdd(_lastKeyTime, CMTimeMultiplyByFloat64(fd, double(k) / perFrame));
+                // Stop half a step before the key.
+                if (CMTimeGetSeconds(CMTimeSubtract(t, at)) < CMTimeGetSeconds(fd) / perFrame * 0.5)
+                    break;
+                samples.emplace_back(xs.getValueAsDouble(at), ys.getValueAsDouble(at), 0.0);
+            }
+        }
         samples.emplace_back(x, y, 0.0);
         keyframes.emplace_back(x, y, 0.0);
         _keyHandles.push_back(handle);
+        _lastKeyTime = t;
     }
     return !samples.empty();
+}
+
+void QVTrackerAnimationPathOnscreenControl::drawPath()
+{
+    const HKOutlineBrush& own = pathBrush();
+    setPathBrush(&gHKLineBrush);
+    HKMotionPathBase::draw();
+    setPathBrush(&own);
+}
+
+void QVTrackerAnimationPathOnscreenControl::drawWithVertices(bool vertices)
+{
+    update();
+    if (pathPoints().size() < 2)
+        return;
+    if (vertices)
+        HKAnimationPath::draw();
+    else
+        HKMotionPathBase::draw();
+}
+
+void QVTrackerAnimationPathOnscreenControl::drawSelectionRect(double x0, double y0, double x1, double y1)
+{
+    namespace GLenums = Rasterine::GLenums;
+    Rasterine::GL gl;
+    gl.color4f(0.85f, 0.85f, 0.85f, 0.9f);
+    gl.lineWidth(1.0f);
+    gl.begin(GLenums::kLineLoop);
+    gl.vertex2d(x0, y0);
+    gl.vertex2d(x1, y0);
+    gl.vertex2d(x1, y1);
+    gl.vertex2d(x0, y1);
+    gl.end();
 }
 
 void QVTrackerAnimationPathOnscreenControl::applyObjectTransform(double* x, double* y, double* z)

@@ -17,6 +17,12 @@
 class QVChannelPosition3D;
 class QVTrackerMotionPathOnscreenControl;
 
+namespace TXGlyphMotionPathOSCBrushes {
+/// The brush tracks' paths are drawn with: a line 1 point wide in the
+/// track's colour over a black outline 2 points wide.
+BH_EXPORT extern const HKOutlineBrush gTrackerPathOutlineBrush;
+} // namespace TXGlyphMotionPathOSCBrushes
+
 class BH_EXPORT QVTrackerAnimationPathOnscreenControl : public HKAnimationPath {
 public:
     QVTrackerAnimationPathOnscreenControl(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
@@ -29,6 +35,13 @@ public:
     bool getAnimationSamples(std::vector<KWVector3<double>>& samples,
                              std::vector<KWVector3<double>>& keyframes) override;
     void applyObjectTransform(double* x, double* y, double* z) override;
+    /// The path line alone with the kit's plain line brush.
+    void drawPath();
+    /// When there is a path to draw: its line with the path's brush, and
+    /// with `vertices` the handles of its keyframes.
+    void drawWithVertices(bool vertices);
+    /// The sweep rectangle between two film points, outlined.
+    void drawSelectionRect(double x0, double y0, double x1, double y1);
     void beginKeyframeMove(int index) override;
     void moveKeyframe(int index, double dx, double dy) override;
     void endKeyframeMove(int index) override;
@@ -47,4 +60,5 @@ private:
     /// The keyframes' handles in the order of the last samples.
     std::vector<std::uint64_t> _keyHandles;
     std::vector<KeyStart> _starts;
+    CMTime _lastKeyTime = kCMTimeZero;
 };

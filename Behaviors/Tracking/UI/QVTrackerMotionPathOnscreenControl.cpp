@@ -75,9 +75,11 @@ void QVTrackerMotionPathOnscreenControl::buildPaths()
     QVClassicTracker* tracker = getTracker();
     if (!tracker)
         return;
-    for (int i = 0; i < tracker->getNumberOfTracks(); ++i)
+    for (int i = 0; i < tracker->getNumberOfTracks(); ++i) {
         _paths.push_back(std::make_unique<QVTrackerAnimationPathOnscreenControl>(
             _delegate, _viewDelegate, _objDelegate, tracker->getTrackResultChan(tracker->getTrack(i)), this));
+        _paths.back()->setAllowsSweepSelection(true);
+    }
 }
 
 void QVTrackerMotionPathOnscreenControl::refreshNumberOfTracks()
@@ -166,11 +168,16 @@ void QVTrackerMotionPathOnscreenControl::draw()
             continue;
         const KWColor c = tracker->getTrackColor(track);
         _paths[i]->setPathColor(c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha());
+        _paths[i]->setPathBrush(&TXGlyphMotionPathOSCBrushes::gTrackerPathOutlineBrush);
+        _paths[i]->setSamplingResolution(1);
         // Results change with every analysed frame and every undo: sample
         // them again on each pass.
         _paths[i]->setDirty(true);
-        _paths[i]->draw();
+        _paths[i]->drawWithVertices(true);
     }
+    // The sweep's rectangle, drawn by the primary path.
+    if (_selecting && !_selectedPaths.empty())
+        _selectedPaths.front()->drawSelectionRect(_pressX, _pressY, _sweepX, _sweepY);
 }
 
 void QVTrackerMotionPathOnscreenControl::clearSelectedPaths()
@@ -235,6 +242,8 @@ void QVTrackerMotionPathOnscreenControl::mouseDragged(const ui::Event& e)
     if (_selectedPaths.empty() || _selecting) {
         // A sweep over every path: the keyframes inside the rectangle.
         _selecting = true;
+        _sweepX = x;
+        _sweepY = y;
         _selectedPaths.clear();
         for (const auto& p : _paths)
             if (p->selectKeyframesInRect(_pressX, _pressY, x, y) != 0)

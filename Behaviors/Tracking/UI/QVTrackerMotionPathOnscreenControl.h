@@ -64,4 +64,5 @@ private:
     bool _startDrag = false;
     bool _selecting = false;
     double _pressX = 0.0, _pressY = 0.0;
+    double _sweepX = 0.0, _sweepY = 0.0; ///< the pointer in a sweep (film)
 };

@@ -17,6 +17,7 @@
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelFolder.h>
 
 namespace qvtrackerpage {

@@ -6,6 +6,7 @@
 // glue double serving a textured picture.
 
 #include "TrackingTestKit.h"
+#include "support/GLTestContext.h"
 
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
 #include <Behaviors/Tracking/QVClassicTracker.h>
@@ -25,7 +26,19 @@
 #include <Behaviors/Tracking/UI/QVTrackShapePointsOSC.h>
 #include <Behaviors/Tracking/UI/QVTrackerControlsCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackerOnscreenControl.h>
+#include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
+#include <Behaviors/Tracking/UI/QVMatchMoveInspectorController.h>
+#include <Behaviors/Tracking/UI/QVMatchMovePositionHUDController.h>
 #include <Behaviors/Tracking/UI/QVMatchMovePositionInspectorController.h>
+#include <Behaviors/Tracking/UI/QVStabilizeHUDController.h>
+#include <Behaviors/Tracking/UI/QVStabilizeInspectorController.h>
+#include <Behaviors/Tracking/UI/QVTrackerHUDController.h>
+#include <Behaviors/Tracking/QVStabilizeBehavior.h>
+#include <Behaviors/Tracking/QVUnstabilizeBehavior.h>
+#include <paneline/QVViewCtlrRoot.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelTransformSwitch.h>
 #include <Behaviors/Tracking/UI/QVTrackerInspectorController.h>
 #include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
 #include <Behaviors/Tracking/QVChannelTrackFolder.h>
@@ -55,6 +68,7 @@
 #include <Vantrix/VxSimpleCamera.h>
 #include <footloom/FLTestClip.h>
 #include <handlewick/HKCPUPickRecorder.h>
+#include <kernwell/KWBitmap.h>
 #include <kernwell/KWColor.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
@@ -69,6 +83,7 @@
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -593,6 +608,41 @@ TEST_F(TrackingControls, PathsRunThroughTheResultsAndAreMadeAgainWhenTheTracksCh
     EXPECT_EQ(paths->hitCheck(at(ui::EventType::leftMouseDown, viewOf(20, -4))), -1);
 }
 
+// A path is drawn with the tracks' outline brush, sweeps allowed, and
+// where frames were not tracked between two keys it follows the result's
+// curves a sample a frame (handles only at the keys).
+TEST_F(TrackingControls, PathsUseTheTrackBrushAndFollowTheCurvesAFrameAtATimeBetweenKeys)
+{
+    while (_tracker->getNumberOfTracks() > 1)
+        _tracker->removeTrack(_tracker->getNumberOfTracks() - 1);
+    place(0, -120, 80);
+    keyResult(0, 0, 10, -10);
+    keyResult(0, 4, 50, 14);
+    drawControl();
+    QVTrackerMotionPathOnscreenControl* paths = classic().motionPathOSC();
+    ASSERT_NE(paths, nullptr);
+    ASSERT_EQ(paths->paths().size(), 1u);
+    QVTrackerAnimationPathOnscreenControl& path = *paths->paths()[0];
+    EXPECT_EQ(&path.pathBrush(), &TXGlyphMotionPathOSCBrushes::gTrackerPathOutlineBrush);
+    EXPECT_FLOAT_EQ(path.pathBrush().lineWidth, 1.0f);
+    EXPECT_FLOAT_EQ(path.pathBrush().outlineWidth, 2.0f);
+    EXPECT_EQ(path.samplingResolution(), 1);
+    EXPECT_TRUE(path.allowsSweepSelection());
+    KWMatrix44Tmpl<double> toFilm, local;
+    _viewer->getWorldToFilm(toFilm);
+    _clip->getTransformMatrix(&local, *_viewer->renderState());
+    ASSERT_EQ(path.keyframePoints().size(), 2u);
+    const std::vector<KWVector3<double>>& points = path.pathPoints();
+    ASSERT_EQ(points.size(), 5u) << "frames 0 to 4";
+    QVChannelPosition3D* result = _tracker->getTrackResultChan(track(0));
+    for (int f = 0; f <= 4; ++f) {
+        const KWVector3<double> e = (toFilm * local).transform(KWVector3<double>(
+            result->getX().getValueAsDouble(frame(f)), result->getY().getValueAsDouble(frame(f)), 0.0));
+        EXPECT_NEAR(points[std::size_t(f)].x, e.x, 1e-6) << "frame " << f;
+        EXPECT_NEAR(points[std::size_t(f)].y, e.y, 1e-6) << "frame " << f;
+    }
+}
+
 TEST_F(TrackingControls, KeyframesSweptOnTwoPathsMoveTogetherAndTheTracksStayPut)
 {
     while (_tracker->getNumberOfTracks() < 2)
@@ -963,6 +1013,95 @@ TEST_F(TrackingControls, PreviewDragsFollowThePointerAndANarrowPreviewIgnoresThe
     EXPECT_EQ(after.y, kept.y);
 }
 
+// The preview's display pass on Mesa: with the behaviour selected, each
+// texel of the search area is a flat 3 × 3 block where the texture matrix
+// puts it, under the red cross at the centre; not selected, the view is
+// only cleared.
+TEST_F(TrackingControls, ThePreviewDrawsTheSearchAreaInBlocksUnderItsCrossWhileTheBehaviourIsSelected)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context->makeCurrent()) << "the test's OpenGL context could not be made current";
+    place(0, 0, 0);
+    _tracker->selectAllTracks(false);
+    _tracker->selectTrack(track(0), true);
+    QVTrackPreviewCtrl preview(_tracker, kCMTimeZero);
+    preview.drawImage();
+    const std::shared_ptr<KWBitmap> bitmap = preview.bitmap();
+    ASSERT_TRUE(bitmap);
+    const KWRect<double> box = preview.getTrackBox();
+    const KWVector2<double> pos = preview.getTrackPos();
+    const double zoom = 3.0;
+    const int W = int(zoom * (box.width - 2.0)), H = int(zoom * (box.height - 2.0));
+    QVTrackPreview view(&preview);
+    view.setBoundsSize(W, H);
+    {
+        Rasterine::GL gl;
+        plexa::test::OffscreenTarget target(gl, W, H);
+        const auto pass = [&] {
+            target.bind(gl);
+            gl.clearColor(0.25f, 0.25f, 0.25f, 1.0f);
+            gl.matrixMode(Rasterine::GLenums::kProjection);
+            gl.loadIdentity();
+            gl.ortho(0, W, 0, H, -1, 1);
+            gl.matrixMode(Rasterine::GLenums::kModelview);
+            gl.loadIdentity();
+            view.draw(W, H);
+            return target.readRGBA(gl);
+        };
+        const auto at = [&](const std::vector<float>& p, int x, int y) {
+            const float* c = &p[(std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4];
+            return std::array<int, 3>{int(std::lround(c[0] * 255)), int(std::lround(c[1] * 255)),
+                                      int(std::lround(c[2] * 255))};
+        };
+        _behavior->select();
+        ASSERT_TRUE(_behavior->isSelected());
+        const std::vector<float> shown = pass();
+        // The pixel at screen (x, y) (centre) shows the texel the texture
+        // matrix puts there: tc = ((x + tx) / zoom, bh − (y + ty) / zoom).
+        const double tx = zoom * (pos.x - (box.x + box.width / 2.0) + 1.0);
+        const double ty = -(pos.y - (box.y - box.height / 2.0) - 1.0) * H / (box.height - 2.0);
+        int compared = 0;
+        for (int y = 1; y < H; y += 3)
+            for (int x = 1; x < W; x += 3) {
+                if (std::abs(x - W / 2) <= 7 && std::abs(y - H / 2) <= 7)
+                    continue; // the cross
+                const double u = (x + 0.5 + tx) / zoom, v = bitmap->getHeight() - (y + 0.5 + ty) / zoom;
+                const int cu = int(std::floor(u)), cv = int(std::floor(v));
+                // Block centres only: a texel's edge band blends.
+                if (std::fabs(u - cu - 0.5) > 0.2 || std::fabs(v - cv - 0.5) > 0.2)
+                    continue;
+                if (cu < 0 || cv < 0 || cu >= bitmap->getWidth() || cv >= bitmap->getHeight())
+                    continue;
+                const unsigned char* texel = bitmap->getRowAddress(cv) + 4 * cu;
+                const std::array<int, 3> got = at(shown, x, y);
+                EXPECT_LE(std::abs(got[0] - texel[0]), 2) << x << ", " << y;
+                EXPECT_LE(std::abs(got[1] - texel[1]), 2) << x << ", " << y;
+                EXPECT_LE(std::abs(got[2] - texel[2]), 2) << x << ", " << y;
+                // Its whole block is flat.
+                EXPECT_EQ(at(shown, x - 1, y - 1), got);
+                EXPECT_EQ(at(shown, x + 1, y + 1), got);
+                ++compared;
+            }
+        EXPECT_GT(compared, 50);
+        // The cross: red on its bars.
+        const std::array<int, 3> bar = at(shown, W / 2 + 3, H / 2);
+        EXPECT_GT(bar[0], 150);
+        EXPECT_LT(bar[1], 100);
+        EXPECT_LT(bar[2], 100);
+
+        // Not selected: only the clear colour.
+        _behavior->deselect();
+        const std::vector<float> cleared = pass();
+        for (const auto& [x, y] : {std::pair{1, 1}, std::pair{W / 2 + 3, H / 2}, std::pair{W - 2, H - 2}})
+            EXPECT_EQ(at(cleared, x, y), (std::array<int, 3>{64, 64, 64})) << x << ", " << y;
+    }
+    EXPECT_TRUE(QVTrackPreview::drawsBorderFor(3.0));
+    EXPECT_FALSE(QVTrackPreview::drawsBorderFor(2.0));
+    Rasterine::Context::clearCurrent();
+}
+
 // --- Inspector pages ---------------------------------------------------------------------------
 
 namespace {
@@ -1109,6 +1248,506 @@ TEST_F(TrackingControls, AChangeOfMethodOrOfTheTrackersFolderAsksTheInspectorFor
         EXPECT_EQ(noted.isNotificationPending(0x20), c.rebuild) << c.what;
     }
     manager->processNotifications();
+}
+
+// Match Move's page, made by the bundle's component: with its tracker's
+// tracks the analyse row and the track folders; without tracks and with a
+// behaviour as Source the track-index rows that are not hidden instead.
+TEST_F(TrackingControls, TheMatchMovePageShowsTracksOrTheTrackIndicesOfABehaviourSource)
+{
+    auto* factory = QVMatchMoveBehavior_Factory::_instance;
+    auto* m = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(m, nullptr);
+    layer()->addBehavior(m, nullptr);
+    m->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    QVTracewiseTracker* own = m->getTracewiseTracker();
+    ASSERT_NE(own, nullptr);
+    while (own->getNumberOfTracks() > 0)
+        own->removeTrack(own->getNumberOfTracks() - 1);
+    m->getSourceChannel()->setObject(_behavior, false);
+    ASSERT_EQ(m->getSourceChannel()->getObject(), _behavior);
+    m->didSetTrackerSource();
+    settle();
+
+    auto* component = QVUIComponents::getInstance().findByClassID<QVBehaviorInspectorComponent>(
+        KWUUID{0xF413DDBCu, 0x86B44A53u, 0xB6950268u, 0xEF687A64u});
+    ASSERT_NE(component, nullptr) << "the bundle registers the page";
+    std::unique_ptr<QVUIObject> made = component->create({m});
+    auto* page = dynamic_cast<QVMatchMoveInspectorController*>(made.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->trackerControls(), nullptr);
+    EXPECT_TRUE(page->tracksControllers().empty());
+    EXPECT_TRUE(page->isFlatSource());
+    int indexRows = 0;
+    for (int role = QVMatchMoveBehavior::kAnchor; role <= QVMatchMoveBehavior::kBottomLeft; ++role) {
+        QVChannelEnum* index = m->getRoleIndexChannel(QVMatchMoveBehavior::Role(role));
+        ASSERT_NE(index, nullptr);
+        const bool hidden = index->testFlag(0x2) || index->testFlag(0x400000);
+        EXPECT_EQ(page->getControllerForChan(index) != nullptr, !hidden) << role;
+        indexRows += hidden ? 0 : 1;
+    }
+    EXPECT_GT(indexRows, 0);
+    EXPECT_NE(page->getControllerForChan(m->getTypeChannel()), nullptr);
+
+    // Its own clip's tracks.
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    own->addTrack();
+    settle();
+    ASSERT_TRUE(m->displayTrackers());
+    std::unique_ptr<QVMatchMoveInspectorController> tracked = QVMatchMoveInspectorController::initWithBehaviors({m});
+    ASSERT_NE(tracked, nullptr);
+    EXPECT_NE(tracked->trackerControls(), nullptr);
+    EXPECT_EQ(tracked->tracksControllers().size(), std::size_t(own->getNumberOfTracks()));
+    for (int role = QVMatchMoveBehavior::kAnchor; role <= QVMatchMoveBehavior::kBottomLeft; ++role)
+        EXPECT_EQ(tracked->getControllerForChan(m->getRoleIndexChannel(QVMatchMoveBehavior::Role(role))), nullptr);
+    EXPECT_EQ(QVMatchMoveInspectorController::initWithBehaviors({_behavior}), nullptr);
+}
+
+// The Match Move and Stabilize pages' reactions, on a document that hears
+// notifications: what each changed channel posts and whether the page asks
+// for a rebuild.
+TEST_F(TrackingControls, TheMatchMoveAndStabilizePagesPostTheirWordsAndAskForRebuilds)
+{
+    QVDocument noted(true);
+    auto* clip = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Noted"), 0));
+    ASSERT_NE(clip, nullptr);
+    noted.getScene()->addRootNodeBefore(clip, nullptr);
+    clip->setFootage(_footage, false, 0);
+    auto* m = dynamic_cast<QVMatchMoveBehavior*>(
+        QVMatchMoveBehavior_Factory::_instance->createBehavior(QVMatchMoveBehavior_Factory::_instance->description(), 0));
+    auto* s = dynamic_cast<QVStabilizeBehavior*>(
+        QVStabilizeBehavior_Factory::_instance->createBehavior(QVStabilizeBehavior_Factory::_instance->description(), 0));
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(s, nullptr);
+    clip->addBehavior(m, nullptr);
+    clip->addBehavior(s, nullptr);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    struct Case {
+        const char* what;
+        QVBehavior* behavior;
+        QVChannelBase* modified;
+        std::uint32_t word; ///< a bit the pass posts (0: none of 0xC, 0x80000, 0x20)
+        bool rebuild;
+    };
+    const Case cases[] = {
+        {"Match Move: nothing of the page", m, nullptr, 0, false},
+        {"Match Move: Type", m, m->getTypeChannel(), 0xC, true},
+        {"Match Move: Transform", m, m->getTransformChannel(), 0xC, false},
+        {"Match Move: Apply To position", m, &m->getApplyToChannel()->getPosition(), 0xC, false},
+        {"Match Move: Source", m, m->getSourceChannel(), 0xC, true},
+        {"Match Move: the tracker", m, m->getTracewiseTracker()->getRootFolder(), 0x20, true},
+        {"Stabilize: nothing of the page", s, nullptr, 0, false},
+        {"Stabilize: Apply To rotation", s, &s->getApplyToChannel()->getRotation(), 0xC, false},
+        {"Stabilize: Mode", s, s->getModeChannel(), 0x80000, true},
+        {"Stabilize: Use Mask", s, s->getUseMaskChannel(), 0xC, false},
+        {"Stabilize: the tracker", s, s->getTracewiseTracker()->getRootFolder(), 0x20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QVTrackerInspectorController> page;
+        if (c.behavior == m)
+            page = QVMatchMoveInspectorController::initWithBehaviors({m});
+        else
+            page = QVStabilizeInspectorController::initWithBehaviors({s});
+        ASSERT_NE(page, nullptr);
+        manager->processNotifications();
+        manager->clearLastModifiedChannels();
+        if (c.modified)
+            manager->willModifyChannel(c.modified, 1);
+        page->notify(0x8);
+        EXPECT_EQ(page->isReleasePending(), c.rebuild);
+        EXPECT_EQ(noted.isNotificationPending(0x80000), c.rebuild);
+        if (c.word)
+            EXPECT_TRUE(noted.isNotificationPending(c.word));
+        else
+            EXPECT_FALSE(noted.isNotificationPending(0xC | 0x80000 | 0x20));
+    }
+    manager->processNotifications();
+}
+
+// An Unstabilize page, and a Stabilize page whose Source is a tracking
+// behaviour (another Stabilize), have neither the analyse nor the add-track row; a Stabilize of
+// its own clip has both.
+TEST_F(TrackingControls, OnlyAStabilizeOfItsOwnFootageHasTheAnalyseAndAddTrackRows)
+{
+    auto* s = dynamic_cast<QVStabilizeBehavior*>(
+        QVStabilizeBehavior_Factory::_instance->createBehavior(QVStabilizeBehavior_Factory::_instance->description(), 0));
+    auto* u = dynamic_cast<QVUnstabilizeBehavior*>(QVUnstabilizeBehavior_Factory::_instance->createBehavior(
+        QVUnstabilizeBehavior_Factory::_instance->description(), 0));
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(u, nullptr);
+    _clip->addBehavior(s, nullptr);
+    layer()->addBehavior(u, nullptr);
+    s->getMethodChannel()->setValue(kCMTimeZero, 1);
+    settle();
+    auto* component = QVUIComponents::getInstance().findByClassID<QVBehaviorInspectorComponent>(
+        KWUUID{0xDF041EDBu, 0xB14D4D38u, 0xBE1D6DB3u, 0x3D620198u});
+    ASSERT_NE(component, nullptr) << "the bundle registers the page";
+    {
+        std::unique_ptr<QVUIObject> made = component->create({s});
+        auto* page = dynamic_cast<QVStabilizeInspectorController*>(made.get());
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(page->trackerControls(), nullptr);
+        EXPECT_NE(page->trackControls(), nullptr);
+        EXPECT_NE(page->getControllerForChan(s->getModeChannel()), nullptr);
+    }
+    {
+        std::unique_ptr<QVUIObject> made = component->create({u});
+        auto* page = dynamic_cast<QVStabilizeInspectorController*>(made.get());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->trackerControls(), nullptr);
+        EXPECT_EQ(page->trackControls(), nullptr);
+        EXPECT_NE(page->getControllerForChan(u->getSourceChannel()), nullptr);
+    }
+    auto* other = dynamic_cast<QVStabilizeBehavior*>(
+        QVStabilizeBehavior_Factory::_instance->createBehavior(QVStabilizeBehavior_Factory::_instance->description(), 0));
+    layer()->addBehavior(other, nullptr);
+    s->getSourceChannel()->setObject(other, false);
+    ASSERT_EQ(s->getSourceChannel()->getObject(), other);
+    s->didSetTrackerSource();
+    settle();
+    std::unique_ptr<QVStabilizeInspectorController> page = QVStabilizeInspectorController::initWithBehaviors({s});
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->trackerControls(), nullptr);
+    EXPECT_EQ(page->trackControls(), nullptr);
+    EXPECT_TRUE(page->tracksControllers().empty());
+}
+
+// Part 5 of the point-tracker control: a press on the object a Match Move
+// moves, away from its tracks and paths, picks the object, and a drag moves
+// it on its plane by the pointer's film distance, in one undo step.
+TEST_F(TrackingControls, APressOnTheMatchMovesObjectPicksItAndADragMovesItInOneStep)
+{
+    auto* moved = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Moved"), 0));
+    ASSERT_NE(moved, nullptr);
+    scene().addRootNodeBefore(moved, _footage);
+    moved->setFootage(_footage, false, 0);
+    moved->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    moved->offsetTranslation(300, 0, kCMTimeZero);
+    auto* factory = QVMatchMoveBehavior_Factory::_instance;
+    auto* m = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(m, nullptr);
+    moved->addBehavior(m, nullptr);
+    m->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    m->getSourceChannel()->setObject(_clip, false);
+    m->didSetTrackerSource();
+    settle();
+    QVOSCObjectDelegate objects(m->getRootChannel(), _viewer.get(), _viewer.get());
+    QVTrackerOnscreenControl control(_viewer.get(), _viewer.get(), &objects, m->getRootChannel());
+    QVClassicTrackerOSC* classic = control.classicTrackerOSC();
+    ASSERT_NE(classic, nullptr);
+    EXPECT_EQ(classic->movedObject(), moved);
+    ASSERT_NE(classic->getClassicTracker(), nullptr) << "Match Move follows points";
+    // Its tracks are switched off: neither drawn nor hit.
+    QVClassicTracker* own = classic->getClassicTracker();
+    for (int i = 0; i < own->getNumberOfTracks(); ++i)
+        own->enableTrack(own->getTrack(i), false);
+    const double x0 = transform(moved)->getPositionChannel().getX().getValueAsDouble(kCMTimeZero);
+    const double y0 = transform(moved)->getPositionChannel().getY().getValueAsDouble(kCMTimeZero);
+    ASSERT_NEAR(x0, 300, 1e-9);
+
+    const KWVector2<double> onIt(700, 300), off(700, 450);
+    {
+        HKCPUPickRecorder recorder(800, 600);
+        EXPECT_EQ(classic->hitCheck(at(ui::EventType::mouseMoved, off)), 0);
+        EXPECT_EQ(classic->getActivePart(), 0u);
+        EXPECT_EQ(classic->hitCheck(at(ui::EventType::mouseMoved, onIt)), 1);
+        EXPECT_EQ(classic->getActivePart(), std::uint32_t(QVClassicTrackerOSC::kPartMovedObject));
+    }
+    {
+        HKCPUPickRecorder recorder(800, 600);
+        classic->mouseDown(at(ui::EventType::leftMouseDown, onIt));
+    }
+    classic->mouseDragged(at(ui::EventType::leftMouseDragged, KWVector2<double>(715, 305)));
+    classic->mouseDragged(at(ui::EventType::leftMouseDragged, KWVector2<double>(730, 310)));
+    classic->mouseUp(at(ui::EventType::leftMouseUp, KWVector2<double>(730, 310)));
+    // One view pixel a film unit: 30 right and 10 up.
+    EXPECT_NEAR(transform(moved)->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), x0 + 30, 1e-6);
+    EXPECT_NEAR(transform(moved)->getPositionChannel().getY().getValueAsDouble(kCMTimeZero), y0 + 10, 1e-6);
+    EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Edit Tool Move"));
+    _document->getUndoManager()->undo();
+    EXPECT_NEAR(transform(moved)->getPositionChannel().getX().getValueAsDouble(kCMTimeZero), x0, 1e-6);
+}
+
+// --- HUDs --------------------------------------------------------------------------------------
+
+namespace {
+
+/// The HUD the bundle registers under id, made for behaviour b.
+std::unique_ptr<QVUIObject> hudFor(const KWUUID& id, QVBehavior* b)
+{
+    auto* component = QVUIComponents::getInstance().findByClassID<QVHUDComponent>(id);
+    if (!component)
+        return nullptr;
+    return component->create({b});
+}
+
+constexpr KWUUID kTrackerHUDID{0xE2106304u, 0xF9C111D7u, 0xB9660003u, 0x9389B702u};
+constexpr KWUUID kMatchMoveHUDID{0xF5ECD96Fu, 0x2EA5428Du, 0xB7CB38EDu, 0x75D081F7u};
+constexpr KWUUID kStabilizeHUDID{0xFCD34D78u, 0x408049ACu, 0x9605B69Au, 0x0CAC7D7Du};
+constexpr KWUUID kMatchMovePositionHUDID{0x7E1CDD06u, 0xB8C040D2u, 0x8AA55B38u, 0xF612D8D1u};
+
+bool hudShows(QVAutoHUDController& hud, QVChannelBase* channel)
+{
+    return hud.viewController() && hud.viewController()->getControllerForChan(channel) != nullptr;
+}
+
+bool rowShown(QVViewController* row) { return row && row->view() && !row->view()->isHidden(); }
+
+} // namespace
+
+// Analyze Motion's HUD: the analyse row and the tracker's offset while it
+// follows points, no rows at all with the dominant motion.
+TEST_F(TrackingControls, TheTrackerHUDHasTheAnalyseRowOnlyWhenItFollowsPoints)
+{
+    struct Case {
+        int method;
+        bool rows;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.method);
+        _behavior->getMethodChannel()->setValue(kCMTimeZero, c.method);
+        std::unique_ptr<QVUIObject> made = hudFor(kTrackerHUDID, _behavior);
+        auto* hud = dynamic_cast<QVTrackerHUDController*>(made.get());
+        ASSERT_NE(hud, nullptr) << "the bundle registers the HUD";
+        ASSERT_NE(hud->view(), nullptr);
+        EXPECT_EQ(hud->behavior(), _behavior);
+        EXPECT_EQ(hud->analyzeRow() != nullptr, c.rows);
+        EXPECT_EQ(hud->controls() != nullptr, c.rows);
+        EXPECT_EQ(hudShows(*hud, _tracker->getOffsetChannel()), c.rows);
+        if (c.rows) {
+            EXPECT_TRUE(hud->controls()->showsReverse());
+        }
+    }
+    _behavior->getMethodChannel()->setValue(kCMTimeZero, 1);
+}
+
+// Match Move's HUD: Source, Type and Apply To Transform always; the analyse
+// row and the offset only for a footage Source. A Type chosen in the HUD
+// tells the document 0x8000 and 0x8; one changed elsewhere refreshes it.
+TEST_F(TrackingControls, TheMatchMoveHUDHasTheAnalyseRowOnlyForAFootageSource)
+{
+    auto* factory = QVMatchMoveBehavior_Factory::_instance;
+    auto* m = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehavior(factory->description(), 0));
+    ASSERT_NE(m, nullptr);
+    layer()->addBehavior(m, nullptr);
+    m->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    struct Case {
+        const char* what;
+        QVObjectManipulator* source;
+        bool analyse;
+    };
+    const Case cases[] = {{"the clip", _clip, true}, {"a tracking behaviour", _behavior, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m->getSourceChannel()->setObject(c.source, false);
+        m->didSetTrackerSource();
+        settle();
+        std::unique_ptr<QVUIObject> made = hudFor(kMatchMoveHUDID, m);
+        auto* hud = dynamic_cast<QVMatchMoveHUDController*>(made.get());
+        ASSERT_NE(hud, nullptr) << "the bundle registers the HUD";
+        ASSERT_NE(hud->view(), nullptr);
+        EXPECT_EQ(hud->viewController()->supervisor(), hud);
+        EXPECT_TRUE(hudShows(*hud, m->getSourceChannel()));
+        EXPECT_NE(hud->typeRow(), nullptr);
+        EXPECT_NE(hud->transformRow(), nullptr);
+        EXPECT_EQ(hud->analyzeRow() != nullptr, c.analyse);
+        EXPECT_EQ(hudShows(*hud, m->getTracewiseTracker()->getOffsetChannel()), c.analyse);
+        EXPECT_TRUE(hud->isFlatSource()) << "a layer, not a 3D group";
+    }
+
+    // On a document that hears notifications.
+    QVDocument noted(true);
+    auto* clip = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Noted"), 0));
+    ASSERT_NE(clip, nullptr);
+    noted.getScene()->addRootNodeBefore(clip, nullptr);
+    auto* follower = dynamic_cast<QVMatchMoveBehavior*>(factory->createBehavior(factory->description(), 0));
+    clip->addBehavior(follower, nullptr);
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    std::unique_ptr<QVUIObject> made = hudFor(kMatchMoveHUDID, follower);
+    auto* hud = dynamic_cast<QVMatchMoveHUDController*>(made.get());
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    manager->processNotifications();
+    follower->getTypeChannel()->setValue(kCMTimeZero, 1);
+    hud->channelChanged(follower->getTypeChannel(), hud->viewController(), kCMTimeZero, 0);
+    EXPECT_TRUE(noted.isNotificationPending(0x8000));
+    EXPECT_TRUE(noted.isNotificationPending(0x8));
+    manager->processNotifications();
+    // An edit of another row posts 0x8 alone.
+    follower->getReferenceFrameChannel()->setValue(kCMTimeZero, 2);
+    hud->channelChanged(follower->getReferenceFrameChannel(), hud->viewController(), kCMTimeZero, 0);
+    EXPECT_FALSE(noted.isNotificationPending(0x8000));
+    EXPECT_TRUE(noted.isNotificationPending(0x8));
+    manager->processNotifications();
+    // A Source changed elsewhere: applied, and the document hears 0x20.
+    manager->clearLastModifiedChannels();
+    manager->willModifyChannel(follower->getSourceChannel(), 1);
+    hud->notify(0x8);
+    EXPECT_TRUE(noted.isNotificationPending(0x20));
+    manager->processNotifications();
+    made.reset();
+}
+
+// The stabilise HUD: a Stabilize that analyses its own clip shows the
+// analyse row (Reverse only while the tracker has tracks), the offset and
+// the stabilising rows; one that takes another behaviour's motion, and an
+// Unstabilize, show the Source alone.
+TEST_F(TrackingControls, TheStabilizeHUDShowsTheAnalysisOnlyForItsOwnFootage)
+{
+    auto* s = dynamic_cast<QVStabilizeBehavior*>(
+        QVStabilizeBehavior_Factory::_instance->createBehavior(QVStabilizeBehavior_Factory::_instance->description(), 0));
+    ASSERT_NE(s, nullptr);
+    _clip->addBehavior(s, nullptr);
+    s->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    s->getMethodChannel()->setValue(kCMTimeZero, 1);
+    settle();
+    QVTracewiseTracker* tracker = s->getTracewiseTracker();
+    ASSERT_NE(tracker, nullptr);
+    const std::vector<QVChannelBase*> settings = {s->getModeChannel(),          s->getTranslationSmoothChannel(),
+                                                  s->getRotationSmoothChannel(), s->getScaleSmoothChannel(),
+                                                  s->getBordersChannel(),        s->getApplyToChannel()};
+    struct Case {
+        const char* what;
+        int tracks;
+        QVObjectManipulator* source;
+        bool analyse, reverse;
+    };
+    const Case cases[] = {
+        {"its clip with a track", 1, _clip, true, true},
+        {"its clip without tracks", 0, _clip, true, false},
+        {"a tracking behaviour", 1, nullptr, false, false},
+    };
+    // The tracking behaviour taken as Source (a Stabilize takes another
+    // Stabilize's motion) sits on another node.
+    auto* other = dynamic_cast<QVStabilizeBehavior*>(
+        QVStabilizeBehavior_Factory::_instance->createBehavior(QVStabilizeBehavior_Factory::_instance->description(), 0));
+    ASSERT_NE(other, nullptr);
+    layer()->addBehavior(other, nullptr);
+    settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (tracker->getNumberOfTracks() > c.tracks)
+            tracker->removeTrack(tracker->getNumberOfTracks() - 1);
+        while (tracker->getNumberOfTracks() < c.tracks)
+            tracker->addTrack();
+        s->getSourceChannel()->setObject(c.source ? c.source : other, false);
+        ASSERT_EQ(s->getSourceChannel()->getObject(), c.source ? c.source : other);
+        s->didSetTrackerSource();
+        settle();
+        std::unique_ptr<QVUIObject> made = hudFor(kStabilizeHUDID, s);
+        auto* hud = dynamic_cast<QVStabilizeHUDController*>(made.get());
+        ASSERT_NE(hud, nullptr) << "the bundle registers the HUD";
+        ASSERT_NE(hud->view(), nullptr);
+        EXPECT_TRUE(hudShows(*hud, s->getSourceChannel()));
+        EXPECT_EQ(hud->analyzeRow() != nullptr, c.analyse);
+        for (QVChannelBase* setting : settings)
+            EXPECT_EQ(hudShows(*hud, setting), c.analyse) << setting->getName().toUTF8();
+        if (c.analyse) {
+            ASSERT_NE(hud->controls(), nullptr);
+            EXPECT_EQ(hud->controls()->showsReverse(), c.reverse);
+            EXPECT_EQ(rowShown(hud->offsetRow()), c.reverse);
+        }
+    }
+
+    auto* u = dynamic_cast<QVUnstabilizeBehavior*>(QVUnstabilizeBehavior_Factory::_instance->createBehavior(
+        QVUnstabilizeBehavior_Factory::_instance->description(), 0));
+    ASSERT_NE(u, nullptr);
+    layer()->addBehavior(u, nullptr);
+    u->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+    settle();
+    std::unique_ptr<QVUIObject> made = hudFor(kStabilizeHUDID, u);
+    auto* hud = dynamic_cast<QVStabilizeHUDController*>(made.get());
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr);
+    EXPECT_TRUE(hudShows(*hud, u->getSourceChannel()));
+    EXPECT_EQ(hud->analyzeRow(), nullptr);
+    EXPECT_FALSE(hudShows(*hud, u->getModeChannel()));
+    EXPECT_FALSE(hudShows(*hud, u->getApplyToChannel()));
+}
+
+// Match Move Position's HUD: with a clip as Source the analyse row and the
+// offset, the track-index pop-up hidden; with another Match Move Position
+// as Source the pop-up and neither of the others; cleared, back again.
+TEST_F(TrackingControls, TheMatchMovePositionHUDSwapsTheAnalyseRowForTheTrackIndex)
+{
+    QVDocument noted(true);
+    auto* clip = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Noted"), 0));
+    ASSERT_NE(clip, nullptr);
+    noted.getScene()->addRootNodeBefore(clip, nullptr);
+    clip->setFootage(_footage, false, 0);
+    auto* factory = QVMatchMovePositionBehavior_Factory::_instance;
+    // The source is on another node (a behaviour's source is never on its
+    // own node).
+    auto* second = dynamic_cast<QVImageElement*>(
+        _app.createSceneNode(builtInClass("QVImageElement_Factory"), KWString("Second"), 0));
+    ASSERT_NE(second, nullptr);
+    noted.getScene()->addRootNodeBefore(second, nullptr);
+    const auto makePosition = [&](QVSceneNode* on) {
+        auto* p = dynamic_cast<QVMatchMovePositionBehavior*>(factory->createBehavior(factory->description(), 0));
+        p->addToChannel(&transform(on)->getPositionChannel());
+        on->addBehavior(p, nullptr);
+        p->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, frame(40)));
+        return p;
+    };
+    QVMatchMovePositionBehavior* p = makePosition(clip);
+    QVMatchMovePositionBehavior* other = makePosition(second);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(other, nullptr);
+    p->getSourceChannel()->setObject(clip, false);
+    p->didSetTrackerSource();
+    QVNotificationManager* manager = noted.getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+
+    std::unique_ptr<QVUIObject> made = hudFor(kMatchMovePositionHUDID, p);
+    auto* hud = dynamic_cast<QVMatchMovePositionHUDController*>(made.get());
+    ASSERT_NE(hud, nullptr) << "the bundle registers the HUD";
+    ASSERT_NE(hud->view(), nullptr);
+    EXPECT_TRUE(hudShows(*hud, p->getSourceChannel()));
+    EXPECT_TRUE(hudShows(*hud, p->getApplyModeChannel()));
+    ASSERT_NE(hud->analyzeRow(), nullptr);
+    ASSERT_NE(hud->offsetRow(), nullptr);
+    ASSERT_NE(hud->trackIndexRow(), nullptr);
+    const auto shown = [&] {
+        return std::array<bool, 3>{rowShown(hud->analyzeRow()), rowShown(hud->offsetRow()),
+                                   rowShown(hud->trackIndexRow())};
+    };
+    EXPECT_EQ(shown(), (std::array<bool, 3>{true, true, false}));
+    struct Step {
+        const char* what;
+        QVObjectManipulator* source;
+        bool throughHUD;
+        std::array<bool, 3> rows; ///< analyse, offset, track index
+    };
+    const Step steps[] = {
+        {"another Match Move Position, in the HUD", other, true, {false, false, true}},
+        {"none, elsewhere", nullptr, false, {true, true, false}},
+        {"another Match Move Position, elsewhere", other, false, {false, false, true}},
+        {"the clip, in the HUD", clip, true, {true, true, false}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        manager->processNotifications();
+        manager->clearLastModifiedChannels();
+        manager->willModifyChannel(p->getSourceChannel(), 1);
+        p->getSourceChannel()->setObject(s.source, false);
+        ASSERT_EQ(p->getSourceChannel()->getObject(), s.source);
+        if (s.throughHUD)
+            hud->channelChanged(p->getSourceChannel(), hud->viewController(), kCMTimeZero, 0);
+        else
+            hud->notify(0x8);
+        EXPECT_EQ(shown(), s.rows);
+        EXPECT_EQ(noted.isNotificationPending(0x8), s.throughHUD);
+    }
+    manager->processNotifications();
+    made.reset();
 }
 
 // Run under the thread sanitizer (scripts/test-sanitizer thread TrackingControls):

@@ -316,6 +316,35 @@ TEST_F(TrackCommandTest, TheDominantMotionIsPrintedFrameByFrame)
     EXPECT_EQ(run.output.find("\n  frame 4 ("), std::string::npos) << run.output;
 }
 
+TEST_F(TrackCommandTest, ASessionStoppedOnAnyFrameKeepsTheMotionOfEachPairItPlayed)
+{
+    // The dominant motion is measured two frame pairs at a time, at every
+    // second frame: a session stopped one frame after such a step still
+    // measures the pair of its last two frames, so N frames played always
+    // give the motions of frames 0 to N - 2 (read back from the tracker's
+    // channels once the session has ended, as the project keeps them).
+    const std::string out = at("motion-stopped.plxn");
+    for (int played : {2, 3, 4, 5, 6, 9}) {
+        SCOPED_TRACE(played);
+        auto run = track(sample("stabilize.plxn"), out, "--frames " + std::to_string(played) + " --json");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        rt::Json report;
+        std::string error;
+        ASSERT_TRUE(rt::Json::parse(run.output, report, error)) << error << "\n" << run.output;
+        const rt::Json* frames = report.find("behaviors")->at(0).find("motionFrames");
+        ASSERT_TRUE(frames) << run.output;
+        ASSERT_EQ(frames->size(), std::size_t(played - 1)) << run.output;
+        for (std::size_t i = 0; i < frames->size(); ++i) {
+            SCOPED_TRACE(i);
+            const rt::Json& frame = frames->at(i);
+            EXPECT_EQ(frame.find("frame")->asNumber(), double(i));
+            EXPECT_NEAR(frame.find("dx")->asNumber(), i % 2 == 0 ? 8.0 : -8.0, 0.3);
+            EXPECT_NEAR(frame.find("dy")->asNumber(), 0.0, 0.3);
+            EXPECT_GT(frame.find("confidence")->asNumber(), 0.6);
+        }
+    }
+}
+
 TEST_F(TrackCommandTest, OptionsABehaviourCannotFollowAreUsageErrorsThatWriteNothing)
 {
     const std::string own = at("own.plxn");

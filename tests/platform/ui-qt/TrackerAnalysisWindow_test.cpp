@@ -18,6 +18,7 @@
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
+#include <Behaviors/Tracking/UI/QVTrackerOnscreenControl.h>
 #include <Behaviors/Tracking/UI/QVTrackerPlexaViewerDelegate.h>
 #include <Behaviors/Tracking/UI/QVTrackerSheetController.h>
 
@@ -27,6 +28,7 @@
 #include <Talvex/RenderEngine/QVPlaybackScheduler.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -38,10 +40,12 @@
 #include <widgetry/WGButton.h>
 #include <widgetry/WGProgressIndicator.h>
 
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -300,6 +304,198 @@ TEST_F(TrackerAnalysisWindowTest, ABackwardSessionPlaysTheCanvasBackwardFromTheL
         EXPECT_EQ(analysed[i], std::int64_t(23 - i));
     EXPECT_TRUE(canvas->isPlayingForward());
     expectOnTheDiscsPath(*tracker, 23);
+}
+
+// The tracking control in the window: with the Analyze Motion selected its
+// track is drawn on the canvas; a QTest drag of the track's centre moves its
+// pattern by the drag taken back through the viewer's film-to-view and the
+// clip's transform; the analysis then follows the disc from there, and the
+// track's path appears through its results, each drawn within a pixel of
+// where the viewer's transform puts it. The canvas is compared with its
+// golden.
+TEST_F(TrackerAnalysisWindowTest, ADraggedTrackIsAnalysedAndItsPathIsDrawnThroughItsResults)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVTrack* track = tracker->getTrack(0);
+    // The track starts 6 pixels left of and 4 above the disc's centre.
+    KWVector2<double> start(-30, 12);
+    tracker->setTrackPosition(track, kCMTimeZero, start, false, true);
+    QVImageElement* element = disc();
+    ASSERT_NE(element, nullptr);
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true);
+    scene->selectObject(element, false, false);
+    QVBehavior* behavior = nullptr;
+    for (QVBehavior* b : element->getBehaviors())
+        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+            behavior = b;
+    ASSERT_NE(behavior, nullptr);
+    behavior->select();
+    viewer->onScreenControlsSelectionChanged();
+    settle();
+    QVTrackerOnscreenControl* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* t = dynamic_cast<QVTrackerOnscreenControl*>(c))
+            control = t;
+    ASSERT_NE(control, nullptr) << "the canvas made the behaviour's tracking control";
+
+    // The sample's white square moved out of the frame, so that the path
+    // (in the track's colour, white) crosses only the disc's clip.
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants(); ++it)
+            if (auto* square = dynamic_cast<QVImageElement*>(*it))
+                if (square->getName().toUTF8().rfind("square", 0) == 0)
+                    square->offsetTranslation(4000, 0, kCMTimeZero);
+    // Four view pixels a source pixel, the clip in the middle of the canvas.
+    viewer->setZoom(4.0, KWVector2<float>(0.0f, 0.0f));
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+
+    // Source point → view pixel (y up) → window point.
+    const auto viewOf = [&](double x, double y) {
+        KWMatrix44Tmpl<double> w, local;
+        viewer->getWorldToView(w);
+        element->getTransformMatrix(&local, *viewer->renderState());
+        const KWVector3<double> p = (w * local).transform(KWVector3<double>(x, y, 0.0));
+        return KWVector2<double>(p.x, p.y);
+    };
+    const double scale = viewer->backingScale();
+    const ui::Rect frame = viewer->convertRectToWindow(viewer->bounds());
+    const auto windowOf = [&](const KWVector2<double>& v) {
+        return QPoint(int(std::lround(frame.minX() + v.x / scale)), int(std::lround(frame.maxY() - v.y / scale)));
+    };
+    const KWVector2<double> startView = viewOf(start.x, start.y), targetView = viewOf(-24, 8);
+    const double unit = viewOf(1, 0).x - viewOf(0, 0).x; // view pixels a source pixel
+    ASSERT_GT(unit, 0.5);
+    const QPoint from = windowOf(startView), to = windowOf(targetView);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + QPoint(1, 0), from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        settle();
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    // The pattern moved by the window drag, in source pixels.
+    const KWRect<double> pattern = tracker->getTrackPatternRect(track, kCMTimeZero);
+    const KWVector2<double> landed(pattern.x + pattern.width / 2, pattern.y + pattern.height / 2);
+    const double dx = double(to.x() - from.x()) * scale / unit, dy = -double(to.y() - from.y()) * scale / unit;
+    EXPECT_NEAR(landed.x, start.x + dx, 0.5 / unit + 1e-6);
+    EXPECT_NEAR(landed.y, start.y + dy, 0.5 / unit + 1e-6);
+    ASSERT_LT(std::hypot(landed.x + 24, landed.y - 8), 1.0) << "the drag left the track off the disc's centre";
+
+    // The canvas before the analysis: the track at frame 0 and no path.
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image before = ui::qt::grabWindow(*window);
+    ASSERT_FALSE(before.isNull());
+
+    // Analyze, to the end of the clip.
+    ASSERT_TRUE(tracker->beginTrackingSession(kCMTimeZero));
+    untilPaused();
+    ASSERT_TRUE(tracker->isStopped());
+    QVChannelPosition3D* result = track->result();
+    ASSERT_EQ(result->getX().getNumberOfKeyframes(), 24u);
+    const CMTime fd = scene->getFrameDuration();
+    std::vector<KWVector2<double>> results;
+    for (int f = 0; f < 24; ++f) {
+        const CMTime t = CMTimeMultiply(fd, f);
+        results.emplace_back(result->getX().getValueAsDouble(t), result->getY().getValueAsDouble(t));
+        EXPECT_NEAR(results.back().x, landed.x + 1.5 * f, 0.3) << f;
+        EXPECT_NEAR(results.back().y, landed.y - 0.5 * f, 0.3) << f;
+    }
+
+    // Back at frame 0 the path runs through the results.
+    canvas->setCurrentTime(kCMTimeZero);
+    for (int i = 0; i < 100 && CMTimeCompare(viewer->getCurrentTime(), kCMTimeZero) != 0; ++i)
+        tick();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_EQ(shot.pixelWidth(), before.pixelWidth());
+    ASSERT_EQ(shot.pixelHeight(), before.pixelHeight());
+    const double px = shot.pixelWidth() / window->frame().width();
+    // What the analysis added to the canvas: the path, and the result marker
+    // over the track at frame 0.
+    const auto changed = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= shot.pixelWidth() || y >= shot.pixelHeight())
+            return false;
+        const std::uint8_t* a = shot.row(y) + 4 * x;
+        const std::uint8_t* b = before.row(y) + 4 * x;
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+    };
+    std::vector<KWVector2<double>> drawn; // the results in the grab's pixels
+    for (const KWVector2<double>& r : results) {
+        const KWVector2<double> v = viewOf(r.x, r.y);
+        drawn.emplace_back((frame.minX() + v.x / scale) * px, (frame.maxY() - v.y / scale) * px);
+    }
+    // Every result from frame 4 on (away from the track's own marks) has a
+    // changed pixel within one pixel of it, but where the clip's position
+    // control, at the clip's centre, is drawn over the path.
+    const KWVector2<double> centreView = viewOf(0, 0);
+    const KWVector2<double> centre((frame.minX() + centreView.x / scale) * px, (frame.maxY() - centreView.y / scale) * px);
+    int checked = 0;
+    for (int f = 4; f < 24; ++f) {
+        SCOPED_TRACE(f);
+        const int cx = int(std::floor(drawn[std::size_t(f)].x)), cy = int(std::floor(drawn[std::size_t(f)].y));
+        if (std::max(std::fabs(drawn[std::size_t(f)].x - centre.x), std::fabs(drawn[std::size_t(f)].y - centre.y)) <
+            4 * px)
+            continue;
+        ++checked;
+        bool found = false;
+        for (int oy = -1; oy <= 1 && !found; ++oy)
+            for (int ox = -1; ox <= 1 && !found; ++ox)
+                found = changed(cx + ox, cy + oy);
+        EXPECT_TRUE(found) << "no path drawn within a pixel of (" << drawn[std::size_t(f)].x << ", "
+                           << drawn[std::size_t(f)].y << ")";
+    }
+    EXPECT_GE(checked, 18);
+    // And nothing changed away from the path and the handles of its keys (4
+    // pixels about it), but the result marker at frame 0 (an image of at
+    // most 24 pixels about it).
+    const auto toPath = [&](double x, double y) {
+        double best = 1e30;
+        for (std::size_t k = 0; k + 1 < drawn.size(); ++k) {
+            const KWVector2<double> a = drawn[k], b = drawn[k + 1];
+            const double ux = b.x - a.x, uy = b.y - a.y, len = ux * ux + uy * uy;
+            const double t = len > 0 ? std::clamp(((x - a.x) * ux + (y - a.y) * uy) / len, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(x - (a.x + t * ux), y - (a.y + t * uy)));
+        }
+        return best;
+    };
+    int stray = 0, onPath = 0;
+    int strayBox[4] = {1 << 30, 1 << 30, -1, -1};
+    for (int y = int(frame.minY() * px); y < int(frame.maxY() * px); ++y)
+        for (int x = int(frame.minX() * px); x < int(frame.maxX() * px); ++x) {
+            if (!changed(x, y))
+                continue;
+            if (std::max(std::fabs(x + 0.5 - drawn[0].x), std::fabs(y + 0.5 - drawn[0].y)) <= 12 * px)
+                continue;
+            if (toPath(x + 0.5, y + 0.5) <= 4.5 * px)
+                ++onPath;
+            else {
+                ++stray;
+                strayBox[0] = std::min(strayBox[0], x);
+                strayBox[1] = std::min(strayBox[1], y);
+                strayBox[2] = std::max(strayBox[2], x);
+                strayBox[3] = std::max(strayBox[3], y);
+            }
+        }
+    EXPECT_GT(onPath, 20);
+    EXPECT_EQ(stray, 0) << "changed pixels off the path between (" << strayBox[0] << ", " << strayBox[1] << ") and ("
+                        << strayBox[2] << ", " << strayBox[3] << ")";
+    // The canvas's picture.
+    const int x0 = int(frame.minX() * px), y0 = int(frame.minY() * px);
+    const int w = int(frame.width() * px), h = int(frame.height() * px);
+    auto bitmap = std::make_shared<KWBitmap>(w, h, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    for (int y = 0; y < h; ++y)
+        std::copy_n(shot.row(y0 + y) + 4 * x0, 4 * w, bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/tracker-canvas-path.png"),
+                                   "the canvas with the analysed track and its path");
 }
 
 } // namespace trackeranalysiswindow_test

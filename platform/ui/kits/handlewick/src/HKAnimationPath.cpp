@@ -104,6 +104,8 @@ void HKAnimationPath::selectKeyframeAtPart(std::int32_t part, bool extend)
 std::size_t HKAnimationPath::selectKeyframesInRect(double x0, double y0, double x1, double y1)
 {
     _selectedKeys.clear();
+    if (!allowsSweepSelection())
+        return 0;
     const double left = std::min(x0, x1), right = std::max(x0, x1);
     const double bottom = std::min(y0, y1), top = std::max(y0, y1);
     for (std::size_t i = 0; i < _keyframes.size(); ++i) {

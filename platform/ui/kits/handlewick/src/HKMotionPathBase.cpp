@@ -6,6 +6,18 @@
 #include <rasterine/GLConstants.h>
 
 #include <cmath>
+#include <cstring>
+
+const HKOutlineBrush gHKLineBrush{};
+
+namespace {
+
+bool hkBrushTextureIsBlack(const char* texture)
+{
+    return texture && std::strstr(texture, "Black") != nullptr;
+}
+
+} // namespace
 
 HKMotionPathBase::HKMotionPathBase(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                                    QVChannelBase* channel)
@@ -67,15 +79,31 @@ void HKMotionPathBase::draw()
     const bool picking = HKIsSelecting();
     const float backing = HKGetBackingScaleFactor();
     loadName(kPathPart);
+    const HKOutlineBrush& brush = pathBrush();
+    const float* colour = _pathColour;
+    const float active[4] = {1.0f, 0.85f, 0.2f, 0.9f};
     if (!picking && _activePart == kPathPart)
-        gl.color4f(1.0f, 0.85f, 0.2f, 0.9f);
-    else if (!picking)
-        gl.color4f(_pathColour[0], _pathColour[1], _pathColour[2], _pathColour[3]);
-    gl.lineWidth((picking ? 5.0f : 1.5f) * backing);
-    gl.begin(_closed ? GLenums::kLineLoop : GLenums::kLineStrip);
-    for (const KWVector3<double>& p : _points)
-        gl.vertex2d(p.x, p.y);
-    gl.end();
+        colour = active;
+    const auto strip = [&](float width, const char* texture) {
+        if (!picking) {
+            if (hkBrushTextureIsBlack(texture))
+                gl.color4f(0.0f, 0.0f, 0.0f, colour[3]);
+            else
+                gl.color4f(colour[0], colour[1], colour[2], colour[3]);
+        }
+        gl.lineWidth(width * backing);
+        gl.begin(_closed ? GLenums::kLineLoop : GLenums::kLineStrip);
+        for (const KWVector3<double>& p : _points)
+            gl.vertex2d(p.x, p.y);
+        gl.end();
+    };
+    if (picking) {
+        strip(5.0f, brush.lineTexture);
+    } else {
+        if (brush.outlineWidth > brush.lineWidth)
+            strip(brush.outlineWidth, brush.outlineTexture);
+        strip(brush.lineWidth, brush.lineTexture);
+    }
     loadName(0);
     gl.lineWidth(backing);
 }

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -618,6 +619,75 @@ TEST(HandlewickGizmo, ParametricPathsAndShapeSamplesMakeTheDrawnPath)
     path.setDirty(true);
     path.update();
     EXPECT_TRUE(path.pathPoints().empty());
+}
+
+namespace {
+
+/// A straight path across the view, half a film unit above the centre line.
+class StraightPath : public HKMotionPathBase {
+public:
+    explicit StraightPath(HKViewDelegate* view) : HKMotionPathBase(nullptr, view, nullptr, nullptr) {}
+    bool buildPathSamples(std::vector<KWVector3<double>>& samples) override
+    {
+        samples = {{-60, 0.5, 0}, {60, 0.5, 0}};
+        return false;
+    }
+};
+
+} // namespace
+
+// A path brush draws its outline under its line: the line in the path's
+// colour (a white texture takes it), the wider outline in black (a black
+// texture); the plain brush draws the one line as before.
+TEST_F(HandlewickTest, APathBrushDrawsItsBlackOutlineUnderTheLineInThePathsColour)
+{
+    Rasterine::GL gl;
+    const auto drawn = [&](const HKOutlineBrush* brush) {
+        gl.clearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        gl.clear(kColorBufferBit);
+        gl.disable(kBlend);
+        gl.matrixMode(kProjection);
+        gl.loadIdentity();
+        gl.ortho(0, view.width, 0, view.height, -1, 1);
+        gl.matrixMode(kModelview);
+        double m[16];
+        view.filmToViewGLMatrix(m);
+        gl.loadMatrixd(m);
+        StraightPath path(&view);
+        path.setPathColor(1.0f, 0.0f, 0.0f, 1.0f);
+        path.setPathBrush(brush);
+        path.draw();
+        gl.loadIdentity();
+        return _target->readRGBA(gl);
+    };
+    // Row r of column 100 (rows from the bottom): the line runs along row 50.
+    const auto at = [&](const std::vector<float>& p, int row) {
+        const float* c = &p[(std::size_t(row) * std::size_t(view.width) + 100) * 4];
+        return std::array<int, 3>{int(std::lround(c[0] * 255)), int(std::lround(c[1] * 255)), int(std::lround(c[2] * 255))};
+    };
+    const std::array<int, 3> red{255, 0, 0}, black{0, 0, 0}, grey{128, 128, 128};
+    const HKOutlineBrush outlined{1.0f, 5.0f, "playerOSCWhite", "playerOSCBlack"};
+    const std::vector<float> withOutline = drawn(&outlined);
+    EXPECT_EQ(at(withOutline, 50), red);
+    EXPECT_EQ(at(withOutline, 52), black);
+    EXPECT_EQ(at(withOutline, 48), black);
+    EXPECT_EQ(at(withOutline, 55), grey);
+    EXPECT_EQ(at(withOutline, 45), grey);
+    const std::vector<float> plain = drawn(nullptr);
+    EXPECT_EQ(at(plain, 50), red);
+    EXPECT_EQ(at(plain, 48), grey);
+    EXPECT_EQ(at(plain, 52), grey);
+
+    // Sweeps select keyframes only while the path allows them.
+    ScriptedKeys keys(&view);
+    keys.update();
+    EXPECT_TRUE(keys.allowsSweepSelection());
+    EXPECT_EQ(keys.selectKeyframesInRect(50, 10, -50, -10), 2u);
+    keys.setAllowsSweepSelection(false);
+    EXPECT_EQ(keys.selectKeyframesInRect(50, 10, -50, -10), 0u);
+    EXPECT_TRUE(keys.getSelection().empty());
+    keys.setSamplingResolution(0);
+    EXPECT_EQ(keys.samplingResolution(), 1);
 }
 
 TEST_F(HandlewickTest, KitControlsArePickedWhereTheyDrawAndDragInFilmSpace)

@@ -39,7 +39,8 @@ public:
     void clearSelection() override { _selectedKeys.clear(); }
     void selectKeyframeAtPart(std::int32_t part, bool extend);
     /// Selects the keyframes inside the film rectangle spanned by the two
-    /// corners (replacing the selection); answers how many.
+    /// corners (replacing the selection); answers how many (none while the
+    /// path allows no sweep selection).
     std::size_t selectKeyframesInRect(double x0, double y0, double x1, double y1);
     /// Moves every selected keyframe by one film offset from where each was
     /// at beginSelectionMove, through the keyframe move hooks.

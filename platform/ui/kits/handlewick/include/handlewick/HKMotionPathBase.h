@@ -6,6 +6,20 @@
 
 #include <vector>
 
+/// How a path line is drawn: a line `lineWidth` points wide over an outline
+/// `outlineWidth` points wide (none unless wider than the line). Each part
+/// is drawn in the path's colour, but a part whose texture is one of the
+/// black ones ("playerOSCBlack") in black: white textures take the colour.
+struct HK_EXPORT HKOutlineBrush {
+    float lineWidth = 1.5f;
+    float outlineWidth = 0.0f;
+    const char* lineTexture = "";
+    const char* outlineTexture = "";
+};
+
+/// The plain line paths are drawn with unless given another brush.
+HK_EXPORT extern const HKOutlineBrush gHKLineBrush;
+
 /// The path an element travels, drawn on the canvas: a line through the
 /// path's samples in film space, offset by the owner offset. The samples are
 /// rebuilt by the next update after setDirty; a subclass supplies them
@@ -45,6 +59,17 @@ public:
     /// The colour the path line is drawn in while it is not the active part
     /// (a light grey unless set).
     void setPathColor(float r, float g, float b, float a);
+    /// The brush the path line is drawn with (not owned; null:
+    /// gHKLineBrush).
+    void setPathBrush(const HKOutlineBrush* brush) { _brush = brush; }
+    const HKOutlineBrush& pathBrush() const { return _brush ? *_brush : gHKLineBrush; }
+    /// Samples a subclass takes per frame between the path's ends (at
+    /// least 1; 1 unless set).
+    void setSamplingResolution(int samplesPerFrame) { _samplingResolution = samplesPerFrame < 1 ? 1 : samplesPerFrame; }
+    int samplingResolution() const { return _samplingResolution; }
+    /// Whether a sweep may select the path's keyframes (YES unless set).
+    void setAllowsSweepSelection(bool allows) { _allowsSweepSelection = allows; }
+    bool allowsSweepSelection() const { return _allowsSweepSelection; }
 
     void draw() override;
     bool postRedisplayOnActivePartChange() override { return true; }
@@ -55,4 +80,7 @@ protected:
     bool _closed = false;
     bool _dirty = true;
     float _pathColour[4] = {0.85f, 0.85f, 0.85f, 0.9f};
+    const HKOutlineBrush* _brush = nullptr;
+    int _samplingResolution = 1;
+    bool _allowsSweepSelection = true;
 };
