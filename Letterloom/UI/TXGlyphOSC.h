@@ -33,6 +33,7 @@ class QVChannelRotation3D;
 class QVChannelScale3D;
 class QVRenderParams;
 class QVRenderState;
+class TXGlyphOSCObjectDelegate;
 class TXGlyphScale3D;
 class VxCamera;
 class TXTextLayout;
@@ -114,6 +115,40 @@ public:
     /// Flag 8 (change done) clears the change-in-progress mark, else flag 4 sets it.
     virtual void notify(std::uint32_t flags);
 
+    // --- Selection and hit testing ------------------------------------------------------------
+    /// The handles and 3D tools first (the kit's pick), else 11 on a glyph
+    /// of the layer and 13 on none; 0 without a text layer. Stored as the
+    /// active part here and in the 3D scale control.
+    std::int32_t hitCheck(const ui::Event& e) override;
+    /// The canvas's selection tool starts a box (object is its mouse event):
+    /// the selection is emptied, then hit test and press as for a click.
+    void initSelectionInOSC(void* object) override;
+    /// The box in view pixels (origin and size) becomes the replacing box
+    /// selection, in canvas coordinates.
+    bool updateSelectionInOSC(void* object, double x, double y, double width, double height) override;
+    /// The layer's selection: the start copy, then every glyph the box from
+    /// (_startX, _startY) to (_mouseX, _mouseY) hits, added (replace) or
+    /// toggled against the start copy.
+    void updateSelection(const ui::Event* e);
+    /// Selects every glyph of the layer; false without a text layer.
+    bool selectAll(void* sender);
+    /// Changes nothing: false.
+    bool selectNone(void* sender) { return false; }
+    /// Starts a box selection as a press on empty canvas does: replacing,
+    /// or with toggle against the selection as it is now.
+    void beginBoxSelection(bool toggle);
+
+    // --- Start snapshot and scale ---------------------------------------------------------------
+    /// Records every selected glyph's start values (splitting style runs so
+    /// each selected glyph has a style of its own first). The caller opens
+    /// the undo capture before, so that undo also joins the split runs.
+    void snapshotState(const ui::Event* e);
+    /// Every selected glyph's start scale times the factors, its offset
+    /// moved so the pressed handle's fixed point (with Option the pivot)
+    /// stays put.
+    virtual void scale(const ui::Event* e, std::int32_t part, double sx, double sy, double sz);
+    TXGlyphOSCObjectDelegate* glyphObjectDelegate() const { return _glyphObjectDelegate.get(); }
+
     // --- Near-plane clipping, in the glyph's own space -----------------------------------------
     /// Cuts the closed outline points[0..count) at camera's near plane:
     /// edges gets count edges (start and end each), visible a bit each.
@@ -179,6 +214,7 @@ protected:
     std::uint64_t _curGlyphOffset = 0;
     std::int32_t _mActivePart = 0;
     bool _capturingModifiedChannels = false;
+    std::unique_ptr<TXGlyphOSCObjectDelegate> _glyphObjectDelegate;
     std::unique_ptr<HKMove3DOSC> _pos3Dtool;
     std::unique_ptr<HKRotate3DOSC> _rot3Dtool;
     std::shared_ptr<TXGlyphScale3D> _scale3D;
