@@ -559,6 +559,9 @@ void TXGlyphOSC::snapshotState(const ui::Event*)
     if (isGlyphOSC()) {
         // Each selected glyph gets a style of its own, so that its writes
         // change it alone; the layout then hands the glyphs their new styles.
+        // The runs as they were join the drag's open undo step, so that
+        // undoing the drag joins them again and the layer is as before.
+        layer->addToUndo(KWString(), kQVUndoState);
         const std::vector<std::uint32_t> selection = layer->getGlyphSelection();
         for (std::uint32_t offset : selection)
             if (std::shared_ptr<TXTextObject> g = layer->getTextObjectWithIndex(offset))

@@ -1,0 +1,374 @@
+// The glyph control on a "HOUSE" layer of the text tool's viewer (an
+// 800 x 600 offscreen view over a 1920 x 1080 scene): its object delegate
+// answers for the focused glyph, the hit test tells glyphs from empty
+// canvas, box selections replace or toggle against the selection at their
+// start, a handle's scale keeps the opposite side (or the pivot) in place,
+// and the 3D scale control's drag is one undo step that undo takes back
+// whole, the style runs it split included.
+
+#include "TextToolFixture.h"
+
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/UI/TXGlyphOSC.h>
+#include <Letterloom/UI/TXGlyphOSCObjectDelegate.h>
+#include <Letterloom/UI/TXGlyphScale3D.h>
+
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+
+#include <handlewick/HKTransformInfo.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelScale3D.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace txglyphosc_test {
+
+/// Reaches the box corners the press and drag would set.
+struct GlyphBoxProbe final : TXGlyphOSC {
+    using TXGlyphOSC::TXGlyphOSC;
+    void setBox(double x0, double y0, double x1, double y1)
+    {
+        _startX = x0, _startY = y0, _mouseX = x1, _mouseY = y1;
+    }
+};
+
+class TXGlyphOSCTest : public texttooltest::TextToolFixture {
+protected:
+    void SetUp() override
+    {
+        TextToolFixture::SetUp();
+        click(0, 0);
+        type("HOUSE");
+        layer = tool->text();
+        ASSERT_NE(layer, nullptr);
+        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+        layer->getStyleList().front()->setSize(100);
+        layer->doLayout(hostState());
+        ASSERT_EQ(layer->getTextObjects().size(), 5u);
+        endEvent();
+        undo().removeAllActions();
+        objects = std::make_unique<QVOSCObjectDelegate>(layer->getRootChannel(), viewer.get(), viewer.get());
+    }
+    void TearDown() override
+    {
+        objects.reset();
+        TextToolFixture::TearDown();
+    }
+
+    QVRenderState hostState() { return viewer->renderState() ? *viewer->renderState() : QVRenderState(); }
+    std::unique_ptr<GlyphBoxProbe> makeControl()
+    {
+        return std::make_unique<GlyphBoxProbe>(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+    }
+    std::shared_ptr<TXTextObject> glyph(unsigned i) { return layer->getTextObjectWithIndex(i); }
+    /// A glyph's frame point (fx, fy of its typographic bounds) in the layer's world.
+    KWVector3<double> framePoint(TXGlyphOSC& control, unsigned i, double fx, double fy)
+    {
+        const std::shared_ptr<TXTextObject> g = glyph(i);
+        const KWRect<double>& b = g->getTypographicBounds();
+        KWMatrix44Tmpl<double> m;
+        control.getTransformMatrix(m, *g, QVRenderParams(hostState()), true);
+        return apply(m, KWVector3<double>(b.x + fx * b.width, b.y + fy * b.height, 0));
+    }
+    static KWVector3<double> apply(const KWMatrix44Tmpl<double>& m, const KWVector3<double>& p)
+    {
+        double r[4];
+        for (int i = 0; i < 4; ++i)
+            r[i] = m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3);
+        return KWVector3<double>(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
+    }
+    std::vector<std::uint32_t> selection() const { return layer->getGlyphSelection(); }
+    void select(const std::vector<std::uint32_t>& offsets, std::uint32_t focused)
+    {
+        layer->clearGlyphSelection();
+        for (std::uint32_t o : offsets)
+            layer->addToGlyphSelection(o);
+        layer->setFocusedGlyphSelection(focused);
+    }
+
+    TXTextInput* layer = nullptr;
+    std::unique_ptr<QVOSCObjectDelegate> objects;
+};
+
+TEST_F(TXGlyphOSCTest, TheGlyphDelegateAnswersForTheFocusedGlyphThroughTheControlsHooks)
+{
+    select({2}, 2);
+    auto control = makeControl();
+    TXGlyphOSCObjectDelegate* d = control->glyphObjectDelegate();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->glyphOSC(), control.get());
+    EXPECT_EQ(control->scale3D()->objectDelegate(), d);
+    ASSERT_EQ(d->focusedTextObject(), glyph(2));
+    EXPECT_EQ(d->textLayer(), layer);
+
+    // The matrix is the control's for the host's state, with the character scale.
+    KWMatrix44Tmpl<double> expected, got;
+    control->getTransformMatrix(expected, *glyph(2), QVRenderParams(hostState()), true);
+    d->getLocalToWorld(got);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got(r, c), expected(r, c), 1e-9) << r << c;
+
+    // Position and scale are the style's Offset and Scale channels.
+    TXTextStyle& style = *glyph(2)->styleRun->style;
+    d->setPosition(KWVector3<double>(12, -7, 3));
+    double x = 0, y = 0, z = 0;
+    style.getOffsetChannel().getValue(kCMTimeZero, x, y, z);
+    EXPECT_EQ(KWVector3<double>(x, y, z), KWVector3<double>(12, -7, 3));
+    EXPECT_EQ(d->getPosition(), KWVector3<double>(12, -7, 3));
+    d->setPosition(KWVector3<double>(0, 0, 0));
+
+    // The volume: unchanged while scale leaves the layout alone; its
+    // extents divided by the Scale where the scale takes part.
+    KWBox<double> volume;
+    glyph(2)->getBoundingVolumeForOSC(volume, kCMTimeZero);
+    ASSERT_FALSE(volume.isEmpty());
+    layer->setScaleAffectsLayoutOverride(false);
+    KWBox<double> v = d->getLocalVolume();
+    EXPECT_DOUBLE_EQ(v.maxX - v.minX, volume.maxX - volume.minX);
+    layer->setScaleAffectsLayoutOverride(true);
+    d->setScale(KWVector3<double>(2, 4, 1));
+    EXPECT_EQ(d->getScale(), KWVector3<double>(2, 4, 1));
+    glyph(2)->getBoundingVolumeForOSC(volume, kCMTimeZero);
+    v = d->getLocalVolume();
+    EXPECT_NEAR(v.maxX - v.minX, (volume.maxX - volume.minX) / 2, 1e-9);
+    EXPECT_NEAR(v.maxY - v.minY, (volume.maxY - volume.minY) / 4, 1e-9);
+    EXPECT_NEAR(v.maxZ - v.minZ, volume.maxZ - volume.minZ, 1e-9);
+    layer->clearScaleAffectsLayoutOverride();
+
+    // Without a glyph the ray runs straight into the screen.
+    TXGlyphOSCObjectDelegate alone(nullptr, nullptr, nullptr);
+    const KWRay3<double> ray = alone.computeRay(KWVector3<double>(5, 6, 0), false);
+    EXPECT_EQ(ray.origin, KWVector3<double>(5, 6, 0));
+    EXPECT_EQ(ray.direction, KWVector3<double>(0, 0, -1));
+    EXPECT_EQ(alone.focusedTextObject(), nullptr);
+}
+
+TEST_F(TXGlyphOSCTest, TheHitTestTellsAGlyphFromEmptyCanvas)
+{
+    auto control = makeControl();
+    const KWVector3<double> centre = framePoint(*control, 1, 0.5, 0.5);
+    const struct {
+        double x, y;
+        std::int32_t part;
+    } cases[] = {{centre.x, centre.y, TXGlyphOSC::kOnGlyph}, {centre.x, centre.y + 400, TXGlyphOSC::kEmptyCanvas}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, c.x, c.y)), c.part) << c.x << " " << c.y;
+        EXPECT_EQ(control->getActivePart(), c.part);
+        EXPECT_EQ(control->scale3D()->getActivePart(), c.part);
+    }
+    QVOSCObjectDelegate none(nullptr, viewer.get(), viewer.get());
+    TXGlyphOSC nothing(viewer.get(), viewer.get(), &none, nullptr);
+    EXPECT_EQ(nothing.hitCheck(at(ui::EventType::leftMouseDown, centre.x, centre.y)), 0);
+}
+
+TEST_F(TXGlyphOSCTest, BoxSelectionsReplaceOrToggleAgainstTheSelectionAtTheirStart)
+{
+    auto control = makeControl();
+    // Boxes across glyphs, in film units: from below the first glyph to
+    // above the last, inset from their outer sides (neighbours' frames touch).
+    const auto over = [&](unsigned first, unsigned last, bool rightToLeft) {
+        const KWVector3<double> a = framePoint(*control, first, 0.3, -0.1);
+        const KWVector3<double> b = framePoint(*control, last, 0.7, 1.1);
+        if (rightToLeft)
+            control->setBox(b.x, b.y, a.x, a.y);
+        else
+            control->setBox(a.x, a.y, b.x, b.y);
+    };
+    struct Case {
+        const char* what;
+        bool toggle;
+        std::vector<std::uint32_t> before;
+        std::uint32_t focused;
+        unsigned first, last;
+        bool rightToLeft, hits;
+        std::vector<std::uint32_t> after;
+        std::uint32_t focusAfter;
+    };
+    const Case cases[] = {
+        {"replace", false, {0}, 0, 1, 3, false, true, {0, 1, 2, 3}, 3},
+        {"replace, right to left", false, {0}, 0, 1, 3, true, true, {0, 1, 2, 3}, 3},
+        {"toggle: the start copy decides", true, {1, 3}, 3, 1, 2, false, true, {3, 2}, 3},
+        {"toggle away again", true, {1, 3}, 3, 4, 4, false, true, {1, 3, 4}, 3},
+        {"toggle off the focus", true, {1, 3}, 3, 3, 3, false, true, {1}, 1},
+    };
+    for (const Case& c : cases) {
+        select(c.before, c.focused);
+        control->beginBoxSelection(c.toggle);
+        over(c.first, c.last, c.rightToLeft);
+        control->updateSelection(nullptr);
+        std::vector<std::uint32_t> got = selection();
+        std::vector<std::uint32_t> want = c.after;
+        if (!c.toggle) {
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+        }
+        EXPECT_EQ(got, want) << c.what;
+        EXPECT_EQ(layer->getFocusedGlyph(), c.focusAfter) << c.what;
+    }
+
+    // A box over no glyph leaves the start copy and the focus.
+    select({1, 4}, 4);
+    control->beginBoxSelection(true);
+    const KWVector3<double> far = framePoint(*control, 0, 0, 8);
+    control->setBox(far.x, far.y, far.x + 20, far.y + 20);
+    control->updateSelection(nullptr);
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{1, 4}));
+    EXPECT_EQ(layer->getFocusedGlyph(), 4u);
+
+    // The canvas's selection tool: after the press on empty canvas, a
+    // rectangle in view pixels replaces.
+    select({0}, 0);
+    control->beginBoxSelection(false);
+    const KWVector3<double> a = framePoint(*control, 2, 0.3, -0.1), b = framePoint(*control, 2, 0.7, 1.1);
+    const KWVector2<float> va = viewer->filmToViewCoords(KWVector2<float>(float(a.x), float(a.y)));
+    const KWVector2<float> vb = viewer->filmToViewCoords(KWVector2<float>(float(b.x), float(b.y)));
+    EXPECT_TRUE(control->updateSelectionInOSC(nullptr, va.x, va.y, vb.x - va.x, vb.y - va.y));
+    std::vector<std::uint32_t> got = selection();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{0, 2}));
+    EXPECT_EQ(layer->getFocusedGlyph(), 2u);
+}
+
+TEST_F(TXGlyphOSCTest, SelectAllTakesEveryGlyphAndSelectNoneNothing)
+{
+    auto control = makeControl();
+    select({1}, 1);
+    EXPECT_TRUE(control->selectAll(nullptr));
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(control->selectNone(nullptr));
+    EXPECT_EQ(selection().size(), 5u);
+    QVOSCObjectDelegate none(nullptr, viewer.get(), viewer.get());
+    TXGlyphOSC nothing(viewer.get(), viewer.get(), &none, nullptr);
+    EXPECT_FALSE(nothing.selectAll(nullptr));
+}
+
+// Handle 4 (the right middle) scaled by 1.5 keeps the glyph's left side in
+// place; with Option its pivot stays instead. The last glyph is scaled (a
+// glyph's wider advance would move the ones after it), the others not.
+TEST_F(TXGlyphOSCTest, AHandleScaleKeepsTheOppositeSideOrWithOptionThePivotInPlace)
+{
+    // The glyph's frame in the layer's world: its typographic box through its transform.
+    const auto frame = [&](unsigned i, double& left, double& right, double& y) {
+        layer->doLayout(hostState()); // the offsets place the glyphs
+        KWVector3<double> quad[4];
+        glyph(i)->getTransformedTypographicCorners(QVRenderParams(hostState()), quad);
+        left = std::min({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
+        right = std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
+        y = std::min({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
+    };
+    const auto pivotOf = [&](TXGlyphOSC& control, unsigned i) {
+        double px = 0, py = 0, pz = 0;
+        glyph(i)->getUnscaledPivot(&px, &py, &pz, kCMTimeZero);
+        KWMatrix44Tmpl<double> m;
+        control.getTransformMatrix(m, *glyph(i), QVRenderParams(hostState()), true);
+        return apply(m, KWVector3<double>(px, py, pz));
+    };
+    for (const bool option : {false, true}) {
+        for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList()) {
+            style->getScaleChannel().setValue(kCMTimeZero, 1, 1, 1);
+            style->getOffsetChannel().setPosition(kCMTimeZero, 0, 0, 0);
+        }
+        select({4}, 4);
+        auto control = makeControl();
+        control->setMActivePart(TXGlyphOSC::kRight);
+        control->snapshotState(nullptr);
+        // Each selected glyph now has a style of its own.
+        ASSERT_NE(glyph(3)->styleRun->style, glyph(4)->styleRun->style);
+        double l0 = 0, r0 = 0, y0 = 0;
+        frame(4, l0, r0, y0);
+        const KWVector3<double> p0 = pivotOf(*control, 4);
+        ui::Event e;
+        e.modifierFlags = option ? ui::kOptionKeyMask : 0;
+        control->scale(&e, 0, 1.5, 1, 1);
+        for (unsigned i : {3u, 4u}) {
+            double sx = 0, sy = 0, sz = 0;
+            glyph(i)->styleRun->style->getScaleChannel().getValue(kCMTimeZero, sx, sy, sz);
+            EXPECT_NEAR(sx, i == 4 ? 1.5 : 1, 1e-9) << i;
+            EXPECT_NEAR(sy, 1, 1e-9) << i;
+        }
+        double l = 0, r = 0, y = 0;
+        frame(4, l, r, y);
+        EXPECT_NEAR(r - l, 1.5 * (r0 - l0), 1e-6) << option;
+        EXPECT_NEAR(y, y0, 1e-6) << option;
+        if (!option) {
+            EXPECT_NEAR(l, l0, 1e-6);
+        } else {
+            const KWVector3<double> p = pivotOf(*control, 4);
+            EXPECT_NEAR(p.x, p0.x, 1e-6);
+            EXPECT_NEAR(p.y, p0.y, 1e-6);
+            EXPECT_GT(std::abs(l - l0), 0.1); // the left side moved
+        }
+        undo().removeAllActions();
+    }
+}
+
+// The 3D scale control drags through the glyph delegate: one undo step,
+// named, that restores the scale and joins the split style runs again.
+TEST_F(TXGlyphOSCTest, TheScaleControlsDragIsOneUndoStepThatUndoesTheSplitRunsToo)
+{
+    select({2}, 2);
+    const std::size_t runs = layer->getStyleRuns().size();
+    auto control = makeControl();
+    TXGlyphScale3D& scale = *control->scale3D();
+    HKTransformInfo info;
+    ASSERT_TRUE(scale.getTransformInfo(info));
+    KWMatrix44Tmpl<double> m;
+    control->glyphObjectDelegate()->getLocalToWorld(m);
+    double px = 0, py = 0, pz = 0;
+    glyph(2)->getPivot(&px, &py, &pz, kCMTimeZero);
+    const KWVector3<double> centre = apply(m, KWVector3<double>(px, py, pz));
+    EXPECT_NEAR(info.centre.x, centre.x, 1e-9);
+    EXPECT_NEAR(info.centre.y, centre.y, 1e-9);
+    EXPECT_EQ(info.scale, KWVector3<double>(1, 1, 1));
+
+    ASSERT_TRUE(scale.beginScale(HKScale3DImpl::kScaleX, info));
+    EXPECT_TRUE(control->isMoving());
+    EXPECT_GT(layer->getStyleRuns().size(), runs);
+    ui::Event e;
+    scale.scaleBy(KWVector3<double>(1.2, 1, 1), e);
+    scale.scaleBy(KWVector3<double>(2, 1, 1), e);
+    scale.endScale();
+    endEvent();
+    EXPECT_FALSE(control->isMoving());
+    double sx = 0, sy = 0, sz = 0;
+    glyph(2)->styleRun->style->getScaleChannel().getValue(kCMTimeZero, sx, sy, sz);
+    EXPECT_NEAR(sx, 2, 1e-9);
+    EXPECT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Transform On Screen Control Undo Scale Change")).toUTF8());
+    undo().undo();
+    layer->doLayout(hostState());
+    EXPECT_EQ(layer->getStyleRuns().size(), runs);
+    glyph(2)->styleRun->style->getScaleChannel().getValue(kCMTimeZero, sx, sy, sz);
+    EXPECT_NEAR(sx, 1, 1e-9);
+}
+
+TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)
+{
+    auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(TXGlyphOSC::getClassID());
+    ASSERT_NE(component, nullptr);
+    EXPECT_TRUE(component->validate(layer->getRootChannel()));
+    std::unique_ptr<QVUIObject> made =
+        component->create(viewer.get(), layer->getRootChannel(), viewer.get(), viewer.get(), objects.get());
+    auto* control = dynamic_cast<TXGlyphOSC*>(made.get());
+    ASSERT_NE(control, nullptr);
+    std::vector<HKOnScreenControl*> listed;
+    component->getActiveControllers(viewer.get(), listed);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), control), listed.end());
+    made.reset();
+    listed.clear();
+    component->getActiveControllers(viewer.get(), listed);
+    EXPECT_TRUE(listed.empty());
+}
+
+} // namespace txglyphosc_test
