@@ -1,5 +1,6 @@
 #include <Letterloom/UI/TXGlyphOSC.h>
 
+#include <Letterloom/TXHelperFunctions.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
@@ -14,6 +15,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
@@ -24,20 +26,25 @@
 
 #include <Vantrix/VxCamera.h>
 
+#include <kernwell/KWMatrix44Parameters.h>
 #include <kernwell/KWPlane.h>
 #include <kernwell/KWVector4.h>
 
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale3D.h>
 
 #include <ui/Event.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -86,6 +93,40 @@ QVRenderParams txGlyphLayerParams(const QVElement& element, const QVRenderState&
 }
 
 using TxGlyphLock = std::lock_guard<QVLockingGroupMutex>;
+
+constexpr double kTxGlyphPi = 3.141592653589793;
+
+/// floor(v + 0.5 + 1e-7) as an integer.
+double txGlyphRound(double v) { return std::floor(v + 0.5 + 1e-7); }
+
+/// Whether the style's drop shadow keeps its source fixed (at time zero).
+bool txGlyphFixedSource(const TXTextStyle* style)
+{
+    auto* root = style ? style->getRootChannel() : nullptr;
+    auto* folder = root ? dynamic_cast<QVChannelFolder*>(root->getChildWithID(TXTextStyle::kDropShadowFolderID)) : nullptr;
+    auto* fixed = folder ? dynamic_cast<QVChannel*>(folder->getChildWithID(TXTextStyle::kDropShadowFixedSourceID)) : nullptr;
+    return fixed && fixed->getValueAsInt(kCMTimeZero) != 0;
+}
+
+QVRenderState txGlyphHostState(HKHostDelegate* host)
+{
+    QVRenderState state;
+    if (QVRenderState* h = host ? host->renderState() : nullptr)
+        state = *h;
+    return state;
+}
+
+/// The glyph controls the viewer lists (the control itself among them, or
+/// alone when the component keeps none).
+std::vector<HKOnScreenControl*> txGlyphListedControls(TXGlyphOSC* self, HKViewDelegate* view)
+{
+    std::vector<HKOnScreenControl*> list;
+    if (QVOnScreenControlComponent* c = txGlyphOSCComponent())
+        c->getActiveControllers(dynamic_cast<QVGLViewer*>(view), list);
+    if (std::find(list.begin(), list.end(), self) == list.end())
+        list.push_back(self);
+    return list;
+}
 
 } // namespace
 
@@ -690,4 +731,573 @@ void TXGlyphOSC::scale(const ui::Event* e, std::int32_t, double sx, double sy, d
     }
     if (_delegate)
         _delegate->notifyChangeDelta();
+}
+
+// --- Axes of the 3D tools ---------------------------------------------------------------------
+
+void TXGlyphOSC::getCameraToWorldRotation(KWMatrix44Tmpl<double>& a)
+{
+    const VxCamera* camera = _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr;
+    if (!camera)
+        return;
+    KWQuat<double> q(1, 0, 0, 0);
+    camera->getRotation(&q);
+    a.leftRotate(q);
+    KWMatrix44Parameters<double> params;
+    params.rotationOrder = kRotationOrderZXY;
+    if (camera->getParentTransform().getTransformation(params)) {
+        a.leftRotate(params.rotationZ, KWMatrix44Tmpl<double>::kZAxis);
+        a.leftRotate(params.rotationX, KWMatrix44Tmpl<double>::kXAxis);
+        a.leftRotate(params.rotationY, KWMatrix44Tmpl<double>::kYAxis);
+    }
+}
+
+void TXGlyphOSC::getAxesToWorld(const TXTextObject& glyph, KWMatrix44Tmpl<double>& a, const QVRenderState& state)
+{
+    QVRenderState s(state);
+    s.localTransformOnly = 0;
+    KWMatrix44Tmpl<double> m;
+    getTransformMatrix(m, glyph, QVRenderParams(s), false);
+    double px = 0, py = 0, pz = 0;
+    glyph.getPivot(&px, &py, &pz, state.getTime());
+    const KWVector3<double> p = txGlyphApply(m, px, py, pz);
+    switch (getTransformScope()) {
+    case kWorld:
+    case kView:
+        // The rotate tool keeps no orientation of its own: the world's axes.
+        if (getTransformScope() == kView)
+            getCameraToWorldRotation(a);
+        a.leftTranslate(p.x, p.y, p.z);
+        break;
+    case kLocal: {
+        QVRenderState unflattened(s);
+        unflattened.setIncludeFlattenTransform(false);
+        KWMatrix44Tmpl<double> n;
+        getTransformMatrix(n, glyph, QVRenderParams(unflattened), true);
+        n.orthoNormalize();
+        KWMatrix44Tmpl<double> inverse;
+        if (!inverse.invert(n, 0))
+            inverse = KWMatrix44Tmpl<double>();
+        const KWVector3<double> local = txGlyphApply(inverse, p.x, p.y, p.z);
+        a = n;
+        a.rightTranslate(local.x, local.y, local.z);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TXGlyphOSC::getLocalToAxesOrientation(const KWMatrix44Tmpl<double>& local, KWMatrix44Tmpl<double>& o,
+                                           const QVRenderState&)
+{
+    const unsigned scope = getTransformScope();
+    if (scope != kWorld && scope != kView)
+        return;
+    KWMatrix44Parameters<double> params;
+    params.rotationOrder = kRotationOrderZXY;
+    if (local.getTransformation(params)) {
+        o.rightRotate(params.rotationY, KWMatrix44Tmpl<double>::kYAxis);
+        o.rightRotate(params.rotationX, KWMatrix44Tmpl<double>::kXAxis);
+        o.rightRotate(params.rotationZ, KWMatrix44Tmpl<double>::kZAxis);
+    }
+    if (scope == kView) {
+        KWMatrix44Tmpl<double> c, inverse;
+        getCameraToWorldRotation(c);
+        if (inverse.invert(c, 0))
+            o = inverse * o;
+    }
+}
+
+KWMatrix44Tmpl<double> TXGlyphOSC::getWorldToViewMatrix()
+{
+    KWMatrix44Tmpl<double> m;
+    auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
+    QVViewerState* state = viewer ? viewer->getViewerState() : nullptr;
+    if (!viewer)
+        return m;
+    const bool was = state && state->getCompensateAspectRatio();
+    if (state)
+        state->setCompensateAspectRatio(true);
+    viewer->getWorldToViewTransform(m);
+    if (state)
+        state->setCompensateAspectRatio(was);
+    return m;
+}
+
+// --- Press, drag and release ----------------------------------------------------------------
+
+namespace {
+
+/// The layer a glyph control's mouse handling works on: a text layer that
+/// does not scroll.
+TXTextLayout* txGlyphMouseLayer(const TXGlyphOSC& control)
+{
+    TXTextLayout* layer = control.getElement();
+    return layer && layer->getLayoutMethod() != 3 ? layer : nullptr;
+}
+
+bool txGlyphSelected(const TXTextLayout& layer, std::uint32_t offset)
+{
+    const auto& s = layer.getGlyphSelection();
+    return std::find(s.begin(), s.end(), offset) != s.end();
+}
+
+} // namespace
+
+void TXGlyphOSC::mouseDown(const ui::Event& e)
+{
+    TXTextLayout* layer = txGlyphMouseLayer(*this);
+    if (!layer)
+        return;
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    if (layer->is3D() && _scale3D && HKScale3DImpl::isScalePart(_mActivePart)) {
+        _scale3D->mouseDown(e);
+        return;
+    }
+    _mouseIsDown = true;
+    _rotating = _activePart > 200 && _activePart < 205;
+    const ui::ModifierFlags m = e.modifierFlags;
+    const KWVector2<float> P = _delegate ? _delegate->filmCoords2DForEvent(&e) : KWVector2<float>(0, 0);
+    if (_mActivePart == kEmptyCanvas && getOSCMode() == kTransform)
+        beginBoxSelection((m & ui::kShiftKeyMask) != 0);
+    else
+        _boxSelect = _toggleBoxSelect = false;
+
+    if (_mActivePart == kMove || _mActivePart == kOnGlyph) {
+        QVRenderState R = txGlyphHostState(_delegate);
+        if (!layer->isLocked(true) && layer->isActiveAtTime(t, true, true, true) && hitCheck(e) != 0) {
+            bool leading = false;
+            auto* camera = const_cast<VxCamera*>(_glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr);
+            const auto n = static_cast<std::uint32_t>(layer->getDirectOffset(P, R, &leading, camera, 5, nullptr));
+            std::vector<std::uint32_t> cluster;
+            if (layer->getTextObjectWithIndex(n))
+                for (const auto& g : GetTextObjectsInGraphemeCluster(*layer, layer->getComposedCharacter(n)))
+                    cluster.push_back(GetGlyphMapIndexForTextObject(*g));
+            if (cluster.empty())
+                cluster.push_back(n);
+            _curGlyphOffset = n;
+            if (layer->getGlyphSelection().empty() || getOSCMode() != kTransform) {
+                layer->clearGlyphSelection();
+                layer->setFocusedGlyphSelection(n);
+                for (std::uint32_t k : cluster)
+                    layer->addToGlyphSelection(k);
+            } else {
+                const auto f = static_cast<std::uint32_t>(layer->getFocusedGlyph());
+                if (m & ui::kCommandKeyMask) {
+                    if (txGlyphSelected(*layer, n)) {
+                        layer->removeFromGlyphSelection(n);
+                        if (n == f && !layer->getGlyphSelection().empty())
+                            layer->setFocusedGlyphSelection(layer->findSelectedGlyphClosestToOffset(n));
+                    } else {
+                        layer->addToGlyphSelection(n);
+                        layer->setFocusedGlyphSelection(n);
+                    }
+                } else if (m & ui::kShiftKeyMask) {
+                    for (std::uint32_t i = std::min(f, n); i <= std::max(f, n); ++i)
+                        layer->addToGlyphSelection(i);
+                    layer->setFocusedGlyphSelection(n);
+                } else if (!(m & 0x1E0000u)) {
+                    if (std::any_of(cluster.begin(), cluster.end(), [&](std::uint32_t k) { return !txGlyphSelected(*layer, k); })) {
+                        layer->clearGlyphSelection();
+                        for (std::uint32_t k : cluster)
+                            layer->addToGlyphSelection(k);
+                    }
+                    layer->setFocusedGlyphSelection(n);
+                }
+                if (!txGlyphSelected(*layer, static_cast<std::uint32_t>(layer->getFocusedGlyph())))
+                    layer->addToGlyphSelection(static_cast<std::uint32_t>(layer->getFocusedGlyph()));
+                if (e.clickCount == 2)
+                    layer->glyphSelectWord(n, false);
+                else if (e.clickCount == 3)
+                    layer->glyphSelectLine(n, false);
+            }
+            if (_delegate)
+                _delegate->postNotification(0x200000);
+        }
+    }
+    const KWVector2<float> v = _delegate ? _delegate->viewCoords2DForEvent(&e) : KWVector2<float>(0, 0);
+    _startViewX = _mouseViewX = v.x;
+    _startViewY = _mouseViewY = v.y;
+    _startX = _mouseX = P.x;
+    _startY = _mouseY = P.y;
+    if (_viewDelegate)
+        _viewDelegate->startSnappingWithSelectedOnly(false);
+    for (HKOnScreenControl* c : txGlyphListedControls(this, _viewDelegate))
+        if (auto* glyphControl = dynamic_cast<TXGlyphOSC*>(c))
+            glyphControl->setMActivePart(_activePart);
+    if (const std::shared_ptr<TXTextObject> g =
+            TXHelperFunctions::GetTextObjectContainingCharIndex(*layer, _curGlyphOffset)) {
+        const std::shared_ptr<TXTextStyle> style = g->styleRun ? g->styleRun->style : nullptr;
+        if (QVChannelRotation3D* r = getRotationChannel(&style))
+            r->getValue(t, _OSCStartRot.x, _OSCStartRot.y, _OSCStartRot.z);
+        if (QVChannelPosition3D* o = getOffsetChannel(&style))
+            o->getValue(t, _OSCStartTrans.x, _OSCStartTrans.y, _OSCStartTrans.z);
+        _OSCStartScale = KWVector2<double>(_startScaleX * 100, _startScaleY * 100);
+    }
+}
+
+void TXGlyphOSC::handleScaleFactors(TXTextObject& glyph, bool option, bool shift, double& sx, double& sy)
+{
+    double mx = _mouseX, my = _mouseY, mz = 0;
+    const QVRenderState R0 = txGlyphHostState(_delegate);
+    const VxCamera* camera = _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr;
+    if (!glyph.projectPointToObject(camera, &mx, &my, &mz, R0, _thisTextObjectStartTransformMatrix.get()))
+        std::fputs("ERROR: projectPointToObject failed.\n", stdout);
+    const std::int32_t p = _mActivePart;
+    const bool left = p == kTopLeft || p == kBottomLeft || p == kLeft;
+    const bool right = p == kTopRight || p == kRight || p == kBottomRight;
+    const bool top = p == kTopLeft || p == kTop || p == kTopRight;
+    const bool bottom = p == kBottomRight || p == kBottom || p == kBottomLeft;
+    const KWRect<double>& b = *_startBounds;
+    double ax = 0, ay = 0, W = b.width, H = b.height;
+    if (!option && isGlyphOSC()) {
+        ax = left ? b.x + b.width : right ? b.x : 0;
+        ay = top ? b.y : bottom ? b.y + b.height : 0;
+    } else {
+        ax = _startPivotX, ay = _startPivotY;
+        W = left ? _startPivotX - b.x : right ? b.x + b.width - _startPivotX : b.width;
+        H = top ? b.y + b.height - _startPivotY : bottom ? _startPivotY - b.y : b.height;
+    }
+    sx = 1, sy = 1;
+    if (std::abs(W) >= 1e-7)
+        sx = left ? (ax - mx) / W : right ? (mx - ax) / W : 1;
+    if (std::abs(H) >= 1e-7)
+        sy = top ? (my - ay) / H : bottom ? (ay - my) / H : 1;
+    if (shift && p >= kTopLeft && p <= kLeft) {
+        if (p == kTop || p == kBottom)
+            sx = sy;
+        else if (p == kRight || p == kLeft)
+            sy = sx;
+        else if (std::abs(sx) > std::abs(sy))
+            sy = sy < 0 ? -std::abs(sx) : std::abs(sx);
+        else
+            sx = sx < 0 ? -std::abs(sy) : std::abs(sy);
+    }
+}
+
+double TXGlyphOSC::rotationHandleAngle(TXTextObject& glyph, bool shift, bool control)
+{
+    double px = 0, py = 0, pz = 0;
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    glyph.getUnscaledPivot(&px, &py, &pz, t);
+    const QVRenderState R0 = txGlyphHostState(_delegate);
+    TXTextLayout* layer = getElement();
+    KWMatrix44Tmpl<double> T;
+    if (layer) {
+        const std::unique_ptr<QVRenderState> S = getRenderState(R0, &glyph, true);
+        getTransformMatrix(T, glyph, txGlyphLayerParams(*layer, *S), true);
+    }
+    double mx = _mouseX, my = _mouseY, mz = 0;
+    glyph.projectPointToObject(_glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr, &mx, &my, &mz, R0,
+                               &T);
+    double x = (mx - px) * (_delegate ? _delegate->pixelAspectRatio() : 1.0);
+    if (_startScaleX != 0)
+        x *= _startScaleX;
+    double y = my - py;
+    if (_startScaleY != 0)
+        y *= _startScaleY;
+    const double phi = (std::abs(x) < 1e-7 && std::abs(y) < 1e-7) ? 0 : std::atan2(y, x);
+    double F = phi + _draggingRotZ;
+    if (shift) {
+        const double step = 45 * kTxGlyphPi / 180;
+        if (!control) {
+            F = txGlyphRound(F * 180 / kTxGlyphPi / 45) * step;
+        } else {
+            const double D = F - _startRotZ;
+            F = F + txGlyphRound(D * 180 / kTxGlyphPi / 45) * step - D;
+        }
+    }
+    return F - _startRotZ;
+}
+
+void TXGlyphOSC::mouseDragged(const ui::Event& e)
+{
+    TXTextLayout* layer = txGlyphMouseLayer(*this);
+    if (!layer)
+        return;
+    if (layer->is3D() && _scale3D && HKScale3DImpl::isScalePart(_mActivePart)) {
+        if (_firstDrag) {
+            _firstDrag = false;
+            scaleWillChange();
+        }
+        _scale3D->mouseDragged(e);
+        return;
+    }
+    const std::uint32_t mode = getOSCMode();
+    // One capture per drag, opened before the snapshot splits style runs:
+    // undoing the drag then joins the runs again too.
+    if (!_capturingModifiedChannels && _delegate) {
+        const std::int32_t p = _mActivePart;
+        const char* name = nullptr;
+        if (p == kRotateZ || (p > 200 && p < 205)) {
+            rotationWillChange();
+            name = "Transform On Screen Control Undo Rotation Change";
+        } else if ((p >= kMove && p <= 12) || (p > 100 && p < 106)) {
+            offsetWillChange();
+            name = "Transform On Screen Control Undo Offset Change";
+        } else if (mode == kTransform) {
+            scaleWillChange();
+            name = "Transform On Screen Control Undo Scale Change";
+        } else {
+            fourCornerWillChange();
+            name = "Four Corner On Screen Control Undo";
+        }
+        _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(name)));
+        _capturingModifiedChannels = true;
+    }
+    if (_firstDrag) {
+        // A box selection changes no glyph values: no runs are split for it.
+        if (!_boxSelect && !_toggleBoxSelect)
+            snapshotState(&e);
+        _firstDrag = false;
+    }
+    _shiftKeyDown = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    _cmdKeyDown = (e.modifierFlags & ui::kCommandKeyMask) != 0;
+    _altKeyDown = (e.modifierFlags & ui::kOptionKeyMask) != 0;
+    const std::shared_ptr<TXTextObject> g = TXHelperFunctions::GetTextObjectContainingCharIndex(*layer, _curGlyphOffset);
+    if (!g && !_boxSelect && !_toggleBoxSelect)
+        return;
+    if (_delegate)
+        _delegate->abort(false);
+    const KWVector3<double> prev(_mouseX, _mouseY, 0);
+    const KWVector2<float> v = _delegate ? _delegate->viewCoords2DForEvent(&e) : KWVector2<float>(0, 0);
+    const KWVector2<float> P = _delegate ? _delegate->filmCoords2DForEvent(&e) : KWVector2<float>(0, 0);
+    _mouseViewX = v.x, _mouseViewY = v.y;
+    _mouseX = P.x, _mouseY = P.y;
+    const KWVector3<double> cur(_mouseX, _mouseY, 0);
+    const QVRenderState R0 = txGlyphHostState(_delegate);
+    const VxCamera* camera = _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr;
+
+    const std::int32_t part = _activePart;
+    double sx = 1, sy = 1, angle = 0;
+    KWVector3<double> d(0, 0, 0);
+    if (g) {
+        if (part >= kTopLeft && part <= kLeft && mode == kTransform)
+            handleScaleFactors(*g, _altKeyDown, _shiftKeyDown, sx, sy);
+        else if (part == kRotateZ)
+            angle = rotationHandleAngle(*g, _shiftKeyDown, (e.modifierFlags & ui::kControlKeyMask) != 0);
+        else if (part >= kMove && part <= 12 && !layer->getGlyphSelection().empty()) {
+            const TXTextStyle* style = g->styleRun ? g->styleRun->style.get() : nullptr;
+            if (mode == kFourCornerGlow || (mode == kFourCornerDropShadow && !txGlyphFixedSource(style)))
+                g->calcTranslationRelativeToObject(prev, cur, camera, R0, &d);
+            else if (mode == kFourCornerDropShadow)
+                d = KWVector3<double>(cur.x - prev.x, cur.y - prev.y, 0);
+            else
+                g->calcTranslationRelativeToCamera(prev, cur, camera, R0, &d);
+        }
+    }
+    if (g) {
+        const bool parentSelected = layer->isAnyParentSelected();
+        for (HKOnScreenControl* c : txGlyphListedControls(this, _viewDelegate)) {
+            auto* glyphControl = dynamic_cast<TXGlyphOSC*>(c);
+            if (!glyphControl)
+                continue;
+            if (part >= kTopLeft && part <= kLeft && mode == kTransform) {
+                if (std::abs(sx - 1) >= 1e-7 || std::abs(sy - 1) >= 1e-7)
+                    glyphControl->scale(&e, part, sx, sy, 1.0);
+            } else if (part == kRotateZ) {
+                TXTextLayout* other = glyphControl->getElement();
+                const bool otherParentSelected = other && other->isAnyParentSelected();
+                if (parentSelected ? glyphControl == this : !otherParentSelected)
+                    glyphControl->rotate(&e, angle);
+            }
+        }
+        if ((part >= kMove && part <= 12) || (part >= 103 && part <= 105))
+            translate(&e, part, d.x, d.y, d.z, R0);
+    }
+    setIsMoving(true);
+    if (_boxSelect || _toggleBoxSelect)
+        updateSelection(&e);
+    if (_delegate)
+        _delegate->notifyChangeDelta();
+}
+
+void TXGlyphOSC::mouseUp(const ui::Event& e)
+{
+    _firstDrag = true;
+    _mouseIsDown = false;
+    TXTextLayout* layer = txGlyphMouseLayer(*this);
+    if (!layer)
+        return;
+    if (layer->is3D() && _scale3D && HKScale3DImpl::isScalePart(_mActivePart)) {
+        _scale3D->mouseUp(e);
+        if (_delegate)
+            _delegate->notifyChangeDone();
+        return;
+    }
+    _draggingRotZ = _startRotZ;
+    if (_viewDelegate)
+        _viewDelegate->endSnapping();
+    const bool box = _boxSelect || _toggleBoxSelect;
+    if (box) {
+        if (!layer->getTextObjects().empty() && layer->getGlyphSelection().empty())
+            layer->setFocusedGlyphSelection(static_cast<std::uint32_t>(_focusedGlyphSelection));
+        // The runs split for the selected glyphs join the box's undo step
+        // while it is still open, so that undo takes them back.
+        TxGlyphLock lock(layer->getGroupMutex());
+        if (_capturingModifiedChannels)
+            layer->addToUndo(KWString(), kQVUndoState);
+        const std::vector<std::uint32_t> selection = layer->getGlyphSelection();
+        for (std::uint32_t offset : selection)
+            if (std::shared_ptr<TXTextObject> g = layer->getTextObjectWithIndex(offset))
+                layer->splitStyleRunsInRange(KWRange{g->charIndex, std::max<std::uint32_t>(g->charCount, 1)});
+    }
+    if (_capturingModifiedChannels && _delegate) {
+        _delegate->endCaptureModifiedChannels();
+        _capturingModifiedChannels = false;
+    }
+    if (_delegate)
+        _delegate->notifyChangeDone();
+    if (!isMoving() && _activePart == kEmptyCanvas) {
+        layer->clearGlyphSelection();
+        if (!layer->getTextObjects().empty())
+            layer->setFocusedGlyphSelection(static_cast<std::uint32_t>(_focusedGlyphSelection));
+    }
+    setIsMoving(false);
+    _rotating = false;
+    if (box && _delegate)
+        _delegate->postNotification(0x200000);
+    _boxSelect = _toggleBoxSelect = false;
+    if (_viewDelegate)
+        _viewDelegate->hideInfoBarObjectStatus();
+}
+
+bool TXGlyphOSC::keyDownOSC(const ui::Event&)
+{
+    if (TXTextLayout* layer = getElement())
+        layer->dirty();
+    return false;
+}
+
+bool TXGlyphOSC::oscFlagsChanged(const ui::Event& e)
+{
+    const bool cmd = (e.modifierFlags & ui::kCommandKeyMask) != 0;
+    const bool alt = (e.modifierFlags & ui::kOptionKeyMask) != 0;
+    const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    if (cmd == _cmdKeyDown && alt == _altKeyDown && shift == _shiftKeyDown)
+        return false;
+    _cmdKeyDown = cmd, _altKeyDown = alt, _shiftKeyDown = shift;
+    if (isMoving()) {
+        // The step again at the pointer's position under the new modifiers.
+        const double x = _mouseX, y = _mouseY;
+        ui::Event again = e;
+        mouseDragged(again);
+        _mouseX = x, _mouseY = y;
+    } else if (auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate)) {
+        viewer->postRedisplay(false);
+    }
+    return true;
+}
+
+// --- Move and rotation --------------------------------------------------------------------------
+
+void TXGlyphOSC::translate(const ui::Event*, std::int32_t, double dx, double dy, double dz, const QVRenderState& R)
+{
+    TXTextLayout* layer = getElement();
+    if (!layer)
+        return;
+    layer->dirty();
+    if (getGlyphSelectionSize() == 0)
+        return;
+    const std::shared_ptr<TXTextObject> current = layer->getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
+    const CMTime t1 = getRenderState(R, current.get(), false)->getTime();
+    const std::uint32_t mode = getOSCMode();
+    for (std::uint32_t i = 0; i < getGlyphSelectionSize(); ++i) {
+        const std::shared_ptr<TXTextObject> h = layer->getTextObjectWithIndex(layer->getGlyphSelection().at(i));
+        if (!h)
+            continue;
+        const std::uint32_t k = GetGlyphMapIndexForTextObject(*h);
+        const std::shared_ptr<TXTextStyle> style = h->styleRun ? h->styleRun->style : nullptr;
+        KWVector3<double>& start = _startOffset->try_emplace(k, 0, 0, 0).first->second;
+        if (mode == kFourCornerDropShadow) {
+            QVChannelDouble* D = getDropShadowDistanceChannel(&style);
+            QVChannelAngle* A = getDropShadowAngleChannel(&style);
+            const double q = txGlyphFixedSource(style.get()) ? 1.0 : layer->getScenePixelAspectRatio();
+            start.x += q != 0 ? dx / q : dx;
+            start.y += dy;
+            if (D)
+                D->setValue(t1, std::sqrt(start.x * start.x + start.y * start.y), false);
+            if (A)
+                A->setValue(t1, std::atan2(start.y, start.x), false);
+        } else if (mode != kFourCornerGlow) {
+            const double f = scalePositionByFontSize() ? layer->getSeqPosScaleForChar(h->charIndex, t1) : 1.0;
+            const double s = f != 0 ? f : 1.0;
+            start.x += dx / s;
+            start.y += dy / s;
+            start.z += dz / s;
+            if (QVChannelPosition3D* O = getOffsetChannel(&style))
+                O->setPosition(t1, start.x, start.y, start.z);
+        }
+    }
+}
+
+void TXGlyphOSC::rotate(const ui::Event*, double angle)
+{
+    TXTextLayout* layer = getElement();
+    if (!layer)
+        return;
+    layer->dirty();
+    _draggingRotZ = _startRotZ + angle;
+    const QVRenderState host = txGlyphHostState(_delegate);
+    for (std::uint32_t i = 0; i < getGlyphSelectionSize(); ++i) {
+        const std::shared_ptr<TXTextObject> h = layer->getTextObjectWithIndex(layer->getGlyphSelection().at(i));
+        if (!h)
+            continue;
+        const std::uint32_t k = GetGlyphMapIndexForTextObject(*h);
+        const std::shared_ptr<TXTextStyle> style = h->styleRun ? h->styleRun->style : nullptr;
+        const CMTime t = getRenderState(host, h.get(), false)->getTime();
+        const KWVector3<double> start = _startRotation->try_emplace(k, 0, 0, 0).first->second;
+        if (QVChannelRotation3D* r = getRotationChannel(&style))
+            r->getZ().setValue(t, start.z + angle);
+    }
+}
+
+void TXGlyphOSC::updateRotation(const ui::Event*, const KWQuat<double>& c)
+{
+    TXTextLayout* layer = getElement();
+    if (!layer || getGlyphSelectionSize() == 0)
+        return;
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    for (std::uint32_t i = 0; i < getGlyphSelectionSize(); ++i) {
+        const std::shared_ptr<TXTextObject> h = layer->getTextObjectWithIndex(layer->getGlyphSelection().at(i));
+        if (!h)
+            continue;
+        const std::shared_ptr<TXTextStyle> style = h->styleRun ? h->styleRun->style : nullptr;
+        QVChannelRotation3D* channel = getRotationChannel(&style);
+        if (!channel)
+            continue;
+        double rx = 0, ry = 0, rz = 0;
+        channel->getValue(t, rx, ry, rz);
+        double n[3] = {rx, ry, rz};
+        const double g = std::fmod(std::abs(rx), kTxGlyphPi / 2);
+        if (std::abs(c.x) < 1e-7 && std::abs(c.y) < 1e-7 && std::abs(g) < 1e-7 && std::abs(c.z) >= 1e-7) {
+            // A pure turn about Z of a glyph turned about X by whole quarters.
+            n[2] = rz + 2 * std::acos(std::clamp(c.w, -1.0, 1.0)) * (c.z < 0 ? -1 : 1);
+        } else {
+            KWQuat<double> q;
+            q.setEulerAngles(rx, ry, rz, kRotationOrderZXY);
+            q = q * c;
+            const double norm = std::sqrt(q.norm2());
+            q = norm > 0 ? KWQuat<double>(q.w / norm, q.x / norm, q.y / norm, q.z / norm) : KWQuat<double>();
+            if (std::abs(c.y) < 1e-7 && std::abs(c.z) < 1e-7 && std::abs(ry) < 1e-7 && std::abs(rz) < 1e-7) {
+                // A turn about X of a glyph turned only about X; the sine is
+                // held to [−1, 1], which rounding would leave for a quarter turn.
+                n[0] = std::atan2(2 * (q.w * q.x + q.y * q.z), q.w * q.w - q.x * q.x - q.y * q.y + q.z * q.z);
+                n[1] = std::asin(std::clamp(2 * (q.w * q.y - q.x * q.z), -1.0, 1.0));
+                n[2] = std::atan2(2 * (q.w * q.z + q.x * q.y), q.w * q.w + q.x * q.x - q.y * q.y - q.z * q.z);
+            } else {
+                q.getEulerAngles(&n[0], &n[1], &n[2], kRotationOrderZXY);
+            }
+        }
+        // Each angle stays within half a turn of its old value.
+        const double old[3] = {rx, ry, rz};
+        for (int a = 0; a < 3; ++a)
+            n[a] += 2 * kTxGlyphPi * txGlyphRound((old[a] - n[a]) / (2 * kTxGlyphPi));
+        if (std::isnan(n[0]) || std::isnan(n[1]) || std::isnan(n[2]))
+            continue;
+        channel->getX().setValue(t, n[0]);
+        channel->getY().setValue(t, n[1]);
+        channel->getZ().setValue(t, n[2]);
+    }
 }

@@ -13,6 +13,7 @@
 
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWQuat.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWUUID.h>
 #include <kernwell/KWVector2.h>
@@ -148,6 +149,50 @@ public:
     /// stays put.
     virtual void scale(const ui::Event* e, std::int32_t part, double sx, double sy, double sz);
     TXGlyphOSCObjectDelegate* glyphObjectDelegate() const { return _glyphObjectDelegate.get(); }
+
+    // --- Press, drag and release -----------------------------------------------------------------
+    /// A click selects (Command toggles, Shift extends, a plain click on an
+    /// unselected glyph selects its cluster; two clicks the word, three the
+    /// line); a press on empty canvas starts a box selection.
+    void mouseDown(const ui::Event& e) override;
+    /// The first step opens the drag's one undo capture and then takes the
+    /// start snapshot; every step scales, turns or moves the selected
+    /// glyphs of every glyph control the viewer lists.
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    /// Marks the layer dirty and lets the key go on to the canvas.
+    bool keyDownOSC(const ui::Event& e) override;
+    /// A modifier change during a drag runs the step again.
+    bool oscFlagsChanged(const ui::Event& e) override;
+
+    // --- Move and rotation ------------------------------------------------------------------------
+    /// Adds the increment to every selected glyph's running offset (in
+    /// mode 4 the drop shadow's distance and angle) and writes it.
+    virtual void translate(const ui::Event* e, std::int32_t part, double dx, double dy, double dz,
+                           const QVRenderState& state);
+    /// Every selected glyph's Z rotation becomes its start value plus angle.
+    virtual void rotate(const ui::Event* e, double angle);
+    /// Turns every selected glyph by the change quaternion c in its own frame,
+    /// keeping each angle within half a turn of its old value; a glyph whose
+    /// angles would not be numbers is left as it is.
+    virtual void updateRotation(const ui::Event* e, const KWQuat<double>& c);
+    /// The rotation handle's angle for the pointer (_mouseX, _mouseY) on
+    /// glyph, since the drag's start; with Shift snapped to 45° (with
+    /// Control the change since the start snaps).
+    double rotationHandleAngle(TXTextObject& glyph, bool shift, bool control);
+    /// The handle scale factors for the pointer on the current glyph.
+    void handleScaleFactors(TXTextObject& glyph, bool option, bool shift, double& sx, double& sy);
+
+    // --- Axes of the 3D tools -----------------------------------------------------------------
+    /// a ← Ry × Rx × Rz (the camera's parent turn) × R(camera) × a.
+    void getCameraToWorldRotation(KWMatrix44Tmpl<double>& a);
+    /// The 3D tools' frame at glyph's pivot for the transform scope.
+    void getAxesToWorld(const TXTextObject& glyph, KWMatrix44Tmpl<double>& a, const QVRenderState& state);
+    /// o ← o × the local matrix's turn in the axes of the scope.
+    void getLocalToAxesOrientation(const KWMatrix44Tmpl<double>& local, KWMatrix44Tmpl<double>& o,
+                                   const QVRenderState& state);
+    /// The viewer's world-to-view matrix with the pixel aspect compensated.
+    KWMatrix44Tmpl<double> getWorldToViewMatrix();
 
     // --- Near-plane clipping, in the glyph's own space -----------------------------------------
     /// Cuts the closed outline points[0..count) at camera's near plane:

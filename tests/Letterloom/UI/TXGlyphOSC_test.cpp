@@ -15,12 +15,16 @@
 #include <Letterloom/UI/TXGlyphOSCObjectDelegate.h>
 #include <Letterloom/UI/TXGlyphScale3D.h>
 
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <handlewick/HKTransformInfo.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale3D.h>
 
 #include <gtest/gtest.h>
@@ -28,9 +32,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace txglyphosc_test {
+
+constexpr double kDeg = std::numbers::pi / 180;
 
 /// Reaches the box corners the press and drag would set.
 struct GlyphBoxProbe final : TXGlyphOSC {
@@ -52,6 +59,8 @@ protected:
         ASSERT_NE(layer, nullptr);
         layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
         layer->getStyleList().front()->setSize(100);
+        // Ten seconds long: a click selects only glyphs of an active layer.
+        layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
         layer->doLayout(hostState());
         ASSERT_EQ(layer->getTextObjects().size(), 5u);
         endEvent();
@@ -87,6 +96,30 @@ protected:
         return KWVector3<double>(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
     }
     std::vector<std::uint32_t> selection() const { return layer->getGlyphSelection(); }
+    KWVector3<double> offsetOf(unsigned i)
+    {
+        KWVector3<double> v;
+        glyph(i)->styleRun->style->getOffsetChannel().getValue(kCMTimeZero, v.x, v.y, v.z);
+        return v;
+    }
+    KWVector3<double> rotationOf(unsigned i)
+    {
+        KWVector3<double> v;
+        glyph(i)->styleRun->style->getRotation3DChannel().getValue(kCMTimeZero, v.x, v.y, v.z);
+        return v;
+    }
+    /// Press, drag in steps to (x1, y1), release, as the canvas sends them.
+    void dragControl(TXGlyphOSC& control, double x0, double y0, double x1, double y1, ui::ModifierFlags flags = 0,
+                     int steps = 3)
+    {
+        control.hitCheck(at(ui::EventType::leftMouseDown, x0, y0));
+        control.mouseDown(at(ui::EventType::leftMouseDown, x0, y0, 1, flags));
+        for (int i = 1; i <= steps; ++i)
+            control.mouseDragged(at(ui::EventType::leftMouseDragged, x0 + (x1 - x0) * i / steps,
+                                    y0 + (y1 - y0) * i / steps, 1, flags));
+        control.mouseUp(at(ui::EventType::leftMouseUp, x1, y1, 1, flags));
+        endEvent();
+    }
     void select(const std::vector<std::uint32_t>& offsets, std::uint32_t focused)
     {
         layer->clearGlyphSelection();
@@ -351,6 +384,222 @@ TEST_F(TXGlyphOSCTest, TheScaleControlsDragIsOneUndoStepThatUndoesTheSplitRunsTo
     EXPECT_EQ(layer->getStyleRuns().size(), runs);
     glyph(2)->styleRun->style->getScaleChannel().getValue(kCMTimeZero, sx, sy, sz);
     EXPECT_NEAR(sx, 1, 1e-9);
+}
+
+// Dragging a glyph moves it alone by the pointer's movement, as one undo
+// step that undo takes back whole; a click without a drag records nothing.
+TEST_F(TXGlyphOSCTest, DraggingAGlyphMovesItAloneAsOneUndoStep)
+{
+    const std::size_t runs = layer->getStyleRuns().size();
+    auto control = makeControl();
+    const KWVector3<double> on = framePoint(*control, 2, 0.5, 0.4);
+    EXPECT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, on.x, on.y)), TXGlyphOSC::kOnGlyph);
+    control->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y));
+    control->mouseUp(at(ui::EventType::leftMouseUp, on.x, on.y));
+    endEvent();
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(undo().undoCount(), 0u);
+    EXPECT_EQ(layer->getStyleRuns().size(), runs);
+
+    dragControl(*control, on.x, on.y, on.x, on.y + 30);
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{2}));
+    const KWVector3<double> moved = offsetOf(2);
+    EXPECT_NEAR(moved.x, 0, 1e-6);
+    EXPECT_NEAR(moved.y, 30, 1e-6);
+    for (unsigned i : {0u, 1u, 3u, 4u})
+        EXPECT_EQ(offsetOf(i), KWVector3<double>(0, 0, 0)) << i;
+    EXPECT_FALSE(control->isMoving());
+    EXPECT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Transform On Screen Control Undo Offset Change")).toUTF8());
+    undo().undo();
+    layer->doLayout(hostState());
+    EXPECT_EQ(offsetOf(2), KWVector3<double>(0, 0, 0));
+    EXPECT_EQ(layer->getStyleRuns().size(), runs);
+}
+
+// The click rules on a selection: Shift extends from the focus, Command
+// toggles (focusing the nearest selected glyph when the focus goes), a
+// plain click on a selected glyph keeps the selection, on another selects it.
+TEST_F(TXGlyphOSCTest, ClicksSelectExtendAndToggleGlyphs)
+{
+    auto control = makeControl();
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> before;
+        std::uint32_t focused, clicked;
+        ui::ModifierFlags flags;
+        std::vector<std::uint32_t> after;
+        std::uint32_t focusAfter;
+    };
+    const Case cases[] = {
+        {"shift", {0, 2}, 2, 4, ui::kShiftKeyMask, {0, 2, 3, 4}, 4},
+        {"command off the focus", {0, 2, 4}, 4, 4, ui::kCommandKeyMask, {0, 2}, 2},
+        {"command on", {0, 2}, 2, 3, ui::kCommandKeyMask, {0, 2, 3}, 3},
+        {"plain on a selected glyph", {0, 2, 4}, 4, 2, 0, {0, 2, 4}, 2},
+        {"plain on another glyph", {0, 2}, 2, 3, 0, {3}, 3},
+    };
+    for (const Case& c : cases) {
+        select(c.before, c.focused);
+        const KWVector3<double> on = framePoint(*control, c.clicked, 0.5, 0.4);
+        control->hitCheck(at(ui::EventType::leftMouseDown, on.x, on.y));
+        control->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y, 1, c.flags));
+        control->mouseUp(at(ui::EventType::leftMouseUp, on.x, on.y, 1, c.flags));
+        std::vector<std::uint32_t> got = selection();
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.after) << c.what;
+        EXPECT_EQ(layer->getFocusedGlyph(), c.focusAfter) << c.what;
+    }
+    EXPECT_EQ(undo().undoCount(), 0u);
+}
+
+// The rotation handle turns the glyph by the pointer's angle about its
+// pivot; with Shift to 45°, with Shift and Control by the change snapped.
+TEST_F(TXGlyphOSCTest, TheRotationHandleTurnsAboutThePivotAndShiftSnapsTo45Degrees)
+{
+    struct Case {
+        double startDegrees, pointerDegrees;
+        ui::ModifierFlags flags;
+        double expected;
+    };
+    const Case cases[] = {
+        {0, 50, 0, 50},
+        {0, 50, ui::kShiftKeyMask, 45},
+        {10, 80, ui::kShiftKeyMask | ui::kControlKeyMask, 100},
+    };
+    for (const Case& c : cases) {
+        select({4}, 4);
+        layer->getStyleList().front()->getRotation3DChannel().setValue(kCMTimeZero, 0, 0, 0);
+        for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList())
+            style->getRotation3DChannel().setValue(kCMTimeZero, 0, 0, c.startDegrees * kDeg);
+        layer->doLayout(hostState());
+        auto control = makeControl();
+        // The pivot where the glyph stands now (a turn about the layer's
+        // anchor moves the glyph's own pivot).
+        const auto pivotNow = [&] {
+            double px = 0, py = 0, pz = 0;
+            glyph(4)->getUnscaledPivot(&px, &py, &pz, kCMTimeZero);
+            KWMatrix44Tmpl<double> m;
+            control->getTransformMatrix(m, *glyph(4), QVRenderParams(hostState()), true);
+            return apply(m, KWVector3<double>(px, py, pz));
+        };
+        const double a = c.pointerDegrees * kDeg;
+        // The handle lies along the glyph's turned x axis; the pointer ends at the angle given.
+        const double h = c.startDegrees * kDeg;
+        control->setMActivePart(TXGlyphOSC::kRotateZ);
+        control->setActivePart(TXGlyphOSC::kRotateZ);
+        KWVector3<double> pivot = pivotNow();
+        control->mouseDown(at(ui::EventType::leftMouseDown, pivot.x + 100 * std::cos(h), pivot.y + 100 * std::sin(h), 1,
+                              c.flags));
+        for (int i = 1; i <= 4; ++i) {
+            const double b = h + (a - h) * i / 4;
+            pivot = pivotNow();
+            control->mouseDragged(at(ui::EventType::leftMouseDragged, pivot.x + 100 * std::cos(b),
+                                     pivot.y + 100 * std::sin(b), 1, c.flags));
+            layer->doLayout(hostState()); // the canvas draws between events
+        }
+        control->mouseUp(at(ui::EventType::leftMouseUp, pivot.x, pivot.y, 1, c.flags));
+        endEvent();
+        // Unsnapped within a degree: the pointer is placed in the canvas
+        // plane, the pivot lies at the glyph's front face, and the camera's
+        // perspective tells them apart a little.
+        EXPECT_NEAR(rotationOf(4).z / kDeg, c.expected, c.flags ? 1e-6 : 1.0) << c.pointerDegrees << " " << c.flags;
+        EXPECT_EQ(undo().undoActionName(),
+                  QVLocalizedString(KWString("Transform On Screen Control Undo Rotation Change")).toUTF8());
+        undo().removeAllActions();
+    }
+}
+
+// A turn by a change quaternion stays within half a turn of the old angle
+// (350° + 20° about X is 370°), and a pure turn about Z of a glyph turned
+// a quarter about X keeps X.
+TEST_F(TXGlyphOSCTest, TurningByAQuaternionUnwrapsAgainstTheOldAngle)
+{
+    const auto about = [](int axis, double degrees) {
+        const double s = std::sin(degrees * kDeg / 2);
+        return KWQuat<double>(std::cos(degrees * kDeg / 2), axis == 0 ? s : 0, axis == 1 ? s : 0, axis == 2 ? s : 0);
+    };
+    struct Case {
+        KWVector3<double> start; // degrees
+        int axis;
+        double degrees;
+        KWVector3<double> expected;
+    };
+    const Case cases[] = {
+        {{350, 0, 0}, 0, 20, {370, 0, 0}},
+        {{-170, 0, 0}, 0, -20, {-190, 0, 0}},
+        {{90, 0, 0}, 2, 30, {90, 0, 30}},
+        {{0, 0, 0}, 1, 90, {0, 90, 0}},
+    };
+    select({1}, 1);
+    auto control = makeControl();
+    control->snapshotState(nullptr);
+    for (const Case& c : cases) {
+        glyph(1)->styleRun->style->getRotation3DChannel().setValue(kCMTimeZero, c.start.x * kDeg, c.start.y * kDeg,
+                                                                  c.start.z * kDeg);
+        control->updateRotation(nullptr, about(c.axis, c.degrees));
+        const KWVector3<double> r = rotationOf(1);
+        EXPECT_NEAR(r.x / kDeg, c.expected.x, 1e-6) << c.start.x << " " << c.axis;
+        EXPECT_NEAR(r.y / kDeg, c.expected.y, 1e-6) << c.start.x << " " << c.axis;
+        EXPECT_NEAR(r.z / kDeg, c.expected.z, 1e-6) << c.start.x << " " << c.axis;
+    }
+}
+
+// A drop shadow's move takes the horizontal increment over the scene's
+// pixel aspect unless the source is fixed: (10, 10) at aspect 2 gives a
+// shadow at (5, 10).
+TEST_F(TXGlyphOSCTest, ADropShadowMoveDividesItsHorizontalStepByThePixelAspect)
+{
+    scene()->getSettings().pixelAspectRatio = 2.0;
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kFourCornerDropShadow);
+    select({3}, 3);
+    auto control = makeControl();
+    ASSERT_EQ(control->getOSCMode(), TXGlyphOSC::kFourCornerDropShadow);
+    control->setMActivePart(TXGlyphOSC::kOnGlyph);
+    for (const std::shared_ptr<TXTextStyle>& each : layer->getStyleList())
+        each->getDropShadowDistanceChannel().setValue(kCMTimeZero, 0);
+    control->snapshotState(nullptr);
+    TXTextStyle& style = *glyph(3)->styleRun->style;
+    control->translate(nullptr, TXGlyphOSC::kOnGlyph, 10, 10, 0, hostState());
+    EXPECT_NEAR(style.getDropShadowDistanceChannel().getValueAsDouble(kCMTimeZero), std::hypot(5.0, 10.0), 1e-9);
+    EXPECT_NEAR(style.getDropShadowAngleChannel().getValueAsDouble(kCMTimeZero), std::atan2(10.0, 5.0), 1e-9);
+    control->translate(nullptr, TXGlyphOSC::kOnGlyph, -10, 0, 0, hostState());
+    EXPECT_NEAR(style.getDropShadowDistanceChannel().getValueAsDouble(kCMTimeZero), 10, 1e-9);
+    EXPECT_NEAR(style.getDropShadowAngleChannel().getValueAsDouble(kCMTimeZero), std::numbers::pi / 2, 1e-9);
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
+// The 3D tools' frame: in world scope the world's axes at the glyph's
+// pivot; in local scope the glyph's own unit axes there.
+TEST_F(TXGlyphOSCTest, TheToolFrameStandsAtThePivotOnTheScopesAxes)
+{
+    select({1}, 1);
+    glyph(1)->styleRun->style->getRotation3DChannel().setValue(kCMTimeZero, 0, 0, 30 * kDeg);
+    auto control = makeControl();
+    QVPreferenceManager& prefs = *QVPreferenceManager::Instance();
+    const unsigned scope = prefs.getTransformScope();
+    double px = 0, py = 0, pz = 0;
+    glyph(1)->getPivot(&px, &py, &pz, kCMTimeZero);
+    QVRenderState s = hostState();
+    s.localTransformOnly = 0;
+    KWMatrix44Tmpl<double> m;
+    control->getTransformMatrix(m, *glyph(1), QVRenderParams(s), false);
+    const KWVector3<double> pivot = apply(m, KWVector3<double>(px, py, pz));
+    for (unsigned sc : {TXGlyphOSC::kWorld, TXGlyphOSC::kLocal}) {
+        prefs.setTransformScope(sc);
+        KWMatrix44Tmpl<double> a;
+        control->getAxesToWorld(*glyph(1), a, hostState());
+        EXPECT_NEAR(a(0, 3), pivot.x, 1e-6) << sc;
+        EXPECT_NEAR(a(1, 3), pivot.y, 1e-6) << sc;
+        const double turn = sc == TXGlyphOSC::kWorld ? 0 : 30 * kDeg;
+        EXPECT_NEAR(a(0, 0), std::cos(turn), 1e-9) << sc;
+        EXPECT_NEAR(a(1, 0), std::sin(turn), 1e-9) << sc;
+        EXPECT_NEAR(std::hypot(a(0, 1), a(1, 1)), 1, 1e-9) << sc;
+    }
+    prefs.setTransformScope(scope);
+    const bool compensate = state()->getCompensateAspectRatio();
+    control->getWorldToViewMatrix();
+    EXPECT_EQ(state()->getCompensateAspectRatio(), compensate);
 }
 
 TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)
