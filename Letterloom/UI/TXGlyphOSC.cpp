@@ -850,6 +850,9 @@ void TXGlyphOSC::mouseDown(const ui::Event& e)
     TXTextLayout* layer = txGlyphMouseLayer(*this);
     if (!layer)
         return;
+    // Glyph objects are made again by the layout (after an undo their runs
+    // are new): lay out before any is read.
+    layer->doLayout(txGlyphHostState(_delegate));
     const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
     if (layer->is3D() && _scale3D && HKScale3DImpl::isScalePart(_mActivePart)) {
         _scale3D->mouseDown(e);

@@ -18,6 +18,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
 #include <handlewick/HKTransformInfo.h>
@@ -600,6 +601,45 @@ TEST_F(TXGlyphOSCTest, TheToolFrameStandsAtThePivotOnTheScopesAxes)
     const bool compensate = state()->getCompensateAspectRatio();
     control->getWorldToViewMatrix();
     EXPECT_EQ(state()->getCompensateAspectRatio(), compensate);
+}
+
+// With the glyph edit mode current the canvas shows the glyph control on
+// the selected text layer, and a drag on a glyph through the canvas moves
+// that glyph alone, one undo step.
+TEST_F(TXGlyphOSCTest, TheCanvasShowsTheGlyphControlInTheGlyphModeAndDragsAGlyphThroughIt)
+{
+    tool->endWithDocument(document.getDocument());
+    loop.runUntilIdle();
+    viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+    // As the canvas's control menu and the tool bar's glyph mode choose it.
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    scene()->selectObject(layer, false, false);
+    viewer->updateOnScreenControls();
+    TXGlyphOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+            control = g;
+    ASSERT_NE(control, nullptr) << "the glyph mode shows the glyph control";
+    EXPECT_EQ(control->getElement(), layer);
+    undo().removeAllActions();
+
+    const KWVector3<double> on = framePoint(*control, 2, 0.5, 0.4);
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, on.x, on.y));
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, on.x, on.y + 15));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, on.x, on.y + 30));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, on.x, on.y + 30));
+    endEvent();
+    layer->doLayout(hostState());
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{2}));
+    EXPECT_NEAR(offsetOf(2).y, 30, 1e-3);
+    for (unsigned i : {0u, 1u, 3u, 4u})
+        EXPECT_EQ(offsetOf(i), KWVector3<double>(0, 0, 0)) << i;
+    EXPECT_EQ(undo().undoCount(), 1u);
+    undo().undo();
+    layer->doLayout(hostState());
+    EXPECT_EQ(offsetOf(2), KWVector3<double>(0, 0, 0));
 }
 
 TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)
