@@ -1137,14 +1137,17 @@ void TXGlyphOSC::mouseUp(const ui::Event& e)
         if (!layer->getTextObjects().empty() && layer->getGlyphSelection().empty())
             layer->setFocusedGlyphSelection(static_cast<std::uint32_t>(_focusedGlyphSelection));
         // The runs split for the selected glyphs join the box's undo step
-        // while it is still open, so that undo takes them back.
-        TxGlyphLock lock(layer->getGroupMutex());
-        if (_capturingModifiedChannels)
+        // while it is still open, so that undo takes them back. A click
+        // without a drag opened none: it splits nothing (the next drag does,
+        // inside its own step).
+        if (_capturingModifiedChannels) {
+            TxGlyphLock lock(layer->getGroupMutex());
             layer->addToUndo(KWString(), kQVUndoState);
-        const std::vector<std::uint32_t> selection = layer->getGlyphSelection();
-        for (std::uint32_t offset : selection)
-            if (std::shared_ptr<TXTextObject> g = layer->getTextObjectWithIndex(offset))
-                layer->splitStyleRunsInRange(KWRange{g->charIndex, std::max<std::uint32_t>(g->charCount, 1)});
+            const std::vector<std::uint32_t> selection = layer->getGlyphSelection();
+            for (std::uint32_t offset : selection)
+                if (std::shared_ptr<TXTextObject> g = layer->getTextObjectWithIndex(offset))
+                    layer->splitStyleRunsInRange(KWRange{g->charIndex, std::max<std::uint32_t>(g->charCount, 1)});
+        }
     }
     if (_capturingModifiedChannels && _delegate) {
         _delegate->endCaptureModifiedChannels();

@@ -419,6 +419,35 @@ TEST_F(TXGlyphOSCTest, DraggingAGlyphMovesItAloneAsOneUndoStep)
     EXPECT_EQ(layer->getStyleRuns().size(), runs);
 }
 
+// A drag from empty canvas selects by box; the runs it splits for the
+// selected glyphs are part of its one undo step. A click on empty canvas
+// leaves the focused glyph alone selected and records nothing.
+TEST_F(TXGlyphOSCTest, ABoxDragFromEmptyCanvasSelectsAndUndoJoinsTheRunsItSplit)
+{
+    const std::size_t runs = layer->getStyleRuns().size();
+    select({0, 4}, 0);
+    auto control = makeControl();
+    const KWVector3<double> empty = framePoint(*control, 1, 0.3, -0.8);
+    ASSERT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, empty.x, empty.y)), TXGlyphOSC::kEmptyCanvas);
+    control->mouseDown(at(ui::EventType::leftMouseDown, empty.x, empty.y));
+    control->mouseUp(at(ui::EventType::leftMouseUp, empty.x, empty.y));
+    endEvent();
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(undo().undoCount(), 0u);
+    EXPECT_EQ(layer->getStyleRuns().size(), runs);
+
+    const KWVector3<double> corner = framePoint(*control, 3, 0.7, 1.1);
+    dragControl(*control, empty.x, empty.y, corner.x, corner.y);
+    std::vector<std::uint32_t> got = selection();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(layer->getFocusedGlyph(), 3u);
+    EXPECT_GT(layer->getStyleRuns().size(), runs);
+    EXPECT_EQ(undo().undoCount(), 1u);
+    undo().undo();
+    EXPECT_EQ(layer->getStyleRuns().size(), runs);
+}
+
 // The click rules on a selection: Shift extends from the focus, Command
 // toggles (focusing the nearest selected glyph when the focus goes), a
 // plain click on a selected glyph keeps the selection, on another selects it.
