@@ -719,11 +719,12 @@ void TXGlyphOSC::scale(const ui::Event* e, std::int32_t, double sx, double sy, d
             const KWVector3<double> n(s0.x * sx, s0.y * sy, s0.z * sz);
             if (Sc)
                 Sc->setValue(t, n.x, n.y, n.z);
-            double ax = 0, ay = 0, az = 0, px = 0, py = 0, pz = 0;
-            getAnchor(&ax, &ay, &az, *h, false);
-            getAnchor(&px, &py, &pz, *h, true);
+            // Only the point that stays is needed: the pivot (a font glyph
+            // look-up) is asked only with Option.
+            double ax = 0, ay = 0, az = 0;
+            getAnchor(&ax, &ay, &az, *h, aboutPivot);
             const KWMatrix44Tmpl<double> M = h->getTransformWithParams(P, n.x, n.y, n.z, o0.x, o0.y, o0.z, r0.x, r0.y, r0.z);
-            const KWVector3<double> fixed = aboutPivot ? txGlyphApply(M, px, py, pz) : txGlyphApply(M, ax, ay, az);
+            const KWVector3<double> fixed = txGlyphApply(M, ax, ay, az);
             const KWVector3<double>& start = aboutPivot ? p0 : a0;
             if (scaleAffectsOffset() && O)
                 O->setPosition(t, o0.x - (fixed.x - start.x), o0.y - (fixed.y - start.y), o0.z - (fixed.z - start.z));
@@ -1076,8 +1077,11 @@ void TXGlyphOSC::mouseDragged(const ui::Event& e)
     double sx = 1, sy = 1, angle = 0;
     KWVector3<double> d(0, 0, 0);
     if (g) {
-        if (part >= kTopLeft && part <= kLeft && mode == kTransform)
+        if (part >= kTopLeft && part <= kLeft && mode == kTransform) {
             handleScaleFactors(*g, _altKeyDown, _shiftKeyDown, sx, sy);
+            updateInfoBarWithCornerScale(KWVector2<double>(_startScaleX * sx * 100, _startScaleY * sy * 100),
+                                         KWVector2<double>((sx - 1) * 100, (sy - 1) * 100));
+        }
         else if (part == kRotateZ)
             angle = rotationHandleAngle(*g, _shiftKeyDown, (e.modifierFlags & ui::kControlKeyMask) != 0);
         else if (part >= kMove && part <= 12 && !layer->getGlyphSelection().empty()) {
@@ -1306,4 +1310,82 @@ void TXGlyphOSC::updateRotation(const ui::Event*, const KWQuat<double>& c)
         channel->getY().setValue(t, n[1]);
         channel->getZ().setValue(t, n[2]);
     }
+}
+
+// --- Info bar -----------------------------------------------------------------------------------
+
+namespace {
+
+/// The localised format of key when it takes exactly `count` integers (%d)
+/// and nothing else but %%; else the fallback. The table is the
+/// application's own, but a format that does not match its arguments must
+/// never reach the formatter.
+std::string txGlyphInfoFormat(const char* key, int count, const char* fallback)
+{
+    const std::string format = QVLocalizedString(KWString(key)).toUTF8();
+    int found = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            ++i;
+        } else if (i + 1 < format.size() && format[i + 1] == 'd') {
+            ++found;
+            ++i;
+        } else {
+            return fallback;
+        }
+    }
+    return found == count ? format : fallback;
+}
+
+int txGlyphWhole(double v) { return static_cast<int>(txGlyphRound(v)); }
+
+} // namespace
+
+std::string TXGlyphOSC::updateInfoBarWithPosition(const KWVector3<double>& p, const KWVector3<double>& c)
+{
+    const std::string format = txGlyphInfoFormat("Transform 3D On Screen Control Translation", 6,
+                                                 "X: %d  Y: %d  Z: %d  (%d, %d, %d)");
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), txGlyphWhole(p.x), txGlyphWhole(p.y), txGlyphWhole(p.z),
+                  txGlyphWhole(c.x), txGlyphWhole(c.y), txGlyphWhole(c.z));
+    if (_viewDelegate)
+        _viewDelegate->updateInfoBarObjectStatus(text);
+    return text;
+}
+
+std::string TXGlyphOSC::updateInfoBarWithRotation(const KWVector3<double>& r, const KWVector3<double>& c)
+{
+    const std::string format = txGlyphInfoFormat("Transform 3D On Screen Control Rotation", 6,
+                                                 "X: %d°  Y: %d°  Z: %d°  (%d°, %d°, %d°)");
+    const double k = 180 / kTxGlyphPi;
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), txGlyphWhole(r.x * k), txGlyphWhole(r.y * k),
+                  txGlyphWhole(r.z * k), txGlyphWhole(c.x * k), txGlyphWhole(c.y * k), txGlyphWhole(c.z * k));
+    if (_viewDelegate)
+        _viewDelegate->updateInfoBarObjectStatus(text);
+    return text;
+}
+
+std::string TXGlyphOSC::updateInfoBarWithSideScale(float scale, float change)
+{
+    const std::string format = txGlyphInfoFormat("Transform On Screen Control Scale Side", 2, "Scale: %d%%  (%d%%)");
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), txGlyphWhole(double(scale)), txGlyphWhole(double(change)));
+    if (_viewDelegate)
+        _viewDelegate->updateInfoBarObjectStatus(text);
+    return text;
+}
+
+std::string TXGlyphOSC::updateInfoBarWithCornerScale(const KWVector2<double>& s, const KWVector2<double>& c)
+{
+    const std::string format = txGlyphInfoFormat("Transform On Screen Control Scale Corner", 4,
+                                                 "Width: %d%%  Height: %d%%  (%d%%, %d%%)");
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), txGlyphWhole(s.x), txGlyphWhole(s.y), txGlyphWhole(c.x),
+                  txGlyphWhole(c.y));
+    if (_viewDelegate)
+        _viewDelegate->updateInfoBarObjectStatus(text);
+    return text;
 }

@@ -23,6 +23,7 @@
 #include <map>
 #include <vector>
 #include <memory>
+#include <string>
 
 class HKMove3DOSC;
 class HKRotate3DOSC;
@@ -182,6 +183,14 @@ public:
     double rotationHandleAngle(TXTextObject& glyph, bool shift, bool control);
     /// The handle scale factors for the pointer on the current glyph.
     void handleScaleFactors(TXTextObject& glyph, bool option, bool shift, double& sx, double& sy);
+
+    // --- Info bar -----------------------------------------------------------------------------------
+    /// Each shows a localised format with its numbers rounded to integers
+    /// (rotations in degrees) in the view's info bar, and returns the text.
+    std::string updateInfoBarWithPosition(const KWVector3<double>& position, const KWVector3<double>& change);
+    std::string updateInfoBarWithRotation(const KWVector3<double>& rotation, const KWVector3<double>& change);
+    std::string updateInfoBarWithSideScale(float scale, float change);
+    std::string updateInfoBarWithCornerScale(const KWVector2<double>& scale, const KWVector2<double>& change);
 
     // --- Axes of the 3D tools -----------------------------------------------------------------
     /// a ← Ry × Rx × Rz (the camera's parent turn) × R(camera) × a.

@@ -671,6 +671,17 @@ TEST_F(TXGlyphOSCTest, TheCanvasShowsTheGlyphControlInTheGlyphModeAndDragsAGlyph
     EXPECT_EQ(offsetOf(2), KWVector3<double>(0, 0, 0));
 }
 
+// The info bar's four readouts: integers rounded half up, rotations in degrees.
+TEST_F(TXGlyphOSCTest, TheInfoBarReadoutsRoundTheirNumbers)
+{
+    auto control = makeControl();
+    EXPECT_EQ(control->updateInfoBarWithPosition({1.4, -2.6, 0.5}, {0, -0.5, 10}), "X: 1  Y: -3  Z: 1  (0, 0, 10)");
+    EXPECT_EQ(control->updateInfoBarWithRotation({0, 0, 45 * kDeg}, {0, 0, -30 * kDeg}),
+              "X: 0°  Y: 0°  Z: 45°  (0°, 0°, -30°)");
+    EXPECT_EQ(control->updateInfoBarWithSideScale(150.0f, 49.6f), "Scale: 150%  (50%)");
+    EXPECT_EQ(control->updateInfoBarWithCornerScale({150, 80}, {50, -20}), "Width: 150%  Height: 80%  (50%, -20%)");
+}
+
 TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)
 {
     auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(TXGlyphOSC::getClassID());
