@@ -19,6 +19,7 @@
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <handlewick/HKMove3DOSC.h>
@@ -31,6 +32,8 @@
 #include <kernwell/KWVector4.h>
 
 #include <paneline/QVUIComponents.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
@@ -1388,4 +1391,218 @@ std::string TXGlyphOSC::updateInfoBarWithCornerScale(const KWVector2<double>& s,
     if (_viewDelegate)
         _viewDelegate->updateInfoBarObjectStatus(text);
     return text;
+}
+
+// --- Drawing ------------------------------------------------------------------------------------
+
+namespace {
+
+/// p through m with the homogeneous divide, rounded to whole pixels.
+KWVector2<double> txGlyphToView(const KWMatrix44Tmpl<double>& m, double x, double y, double z)
+{
+    const KWVector3<double> v = txGlyphApply(m, x, y, z);
+    return KWVector2<double>(txGlyphRound(v.x), txGlyphRound(v.y));
+}
+
+} // namespace
+
+void TXGlyphOSC::drawBoxSelection()
+{
+    if (HKIsSelecting())
+        return;
+    Rasterine::GL gl;
+    const double x0 = std::min(_startViewX, _mouseViewX), x1 = std::max(_startViewX, _mouseViewX);
+    const double y0 = std::min(_startViewY, _mouseViewY), y1 = std::max(_startViewY, _mouseViewY);
+    gl.color4f(0.6f, 0.6f, 0.6f, 0.2f);
+    gl.begin(Rasterine::GLenums::kQuads);
+    gl.vertex2d(x0, y0);
+    gl.vertex2d(x1, y0);
+    gl.vertex2d(x1, y1);
+    gl.vertex2d(x0, y1);
+    gl.end();
+    QVGLOSCLines({{{x0, y0}, {x1, y0}}, {{x1, y0}, {x1, y1}}, {{x1, y1}, {x0, y1}}, {{x0, y1}, {x0, y0}}},
+                 QVOSCColor{0.8f, 0.8f, 0.8f, 1.0f});
+}
+
+void TXGlyphOSC::draw()
+{
+    TXTextLayout* layer = getElement();
+    _handlePoints.assign(8, KWVector2<double>(0, 0));
+    _handleVisible.assign(8, false);
+    if (!layer || !_viewDelegate)
+        return;
+    const bool is3D = layer->is3D();
+    const QVRenderState host = txGlyphHostState(_delegate);
+    if (is3D && _scale3D) {
+        TxGlyphLock lock(layer->getGroupMutex());
+        layer->doLayout(host);
+        _scale3D->draw();
+    }
+    std::uint32_t flags = 1 | 4;
+    if (auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate))
+        flags = viewer->oscMode();
+    if (layer->getLayoutMethod() == 3)
+        flags = 2;
+    const bool selecting = HKIsSelecting();
+    KWMatrix44Tmpl<double> W;
+    _viewDelegate->getWorldToView(W);
+    const double b = _viewDelegate->backingScaleFactor() > 0 ? _viewDelegate->backingScaleFactor() : 1.0;
+    const CMTime t = host.getTime();
+    const std::uint32_t mode = getOSCMode();
+
+    KWVector2<double> corners[4]; // BL, BR, TR, TL
+    KWMatrix44Tmpl<double> G;
+    double zf = 0;
+    std::shared_ptr<TXTextObject> g;
+    {
+        TxGlyphLock lock(layer->getGroupMutex());
+        layer->doLayout(host);
+        g = layer->getTextObjectWithIndex(static_cast<unsigned>(layer->getFocusedGlyph()));
+        if (!g)
+            return;
+        if (getGlyphSelectionSize() != 0) {
+            const std::unique_ptr<QVRenderState> S = getRenderState(host, g.get(), !isMoving());
+            const std::shared_ptr<TXTextStyle> style = g->styleRun ? g->styleRun->style : nullptr;
+            double sx = 1, sy = 1, sz = 1;
+            if (style)
+                style->getScaleChannel().getValue(S->getTime(), sx, sy, sz);
+            if (mode == kTransform) {
+                KWRect<double> r = g->getTypographicBounds();
+                if (!scaleAffectsLayout()) {
+                    const double kx = sx * layer->getXMarginScale(), ky = sy * layer->getYMarginScale();
+                    r = KWRect<double>(r.x * kx, r.y * ky, r.width * kx, r.height * ky);
+                }
+                corners[0] = KWVector2<double>(r.x, r.y);
+                corners[1] = KWVector2<double>(r.x + r.width, r.y);
+                corners[2] = KWVector2<double>(r.x + r.width, r.y + r.height);
+                corners[3] = KWVector2<double>(r.x, r.y + r.height);
+            }
+            // The glyph's whole matrix (transform depth 0), without the character scale.
+            QVRenderState whole(*S);
+            whole.localTransformOnly = 0;
+            QVRenderParams params(whole);
+            params.setWorkingColorSpace(layer->getWorkingColorSpace());
+            params.setBlendingGamma(static_cast<float>(layer->getBlendingGamma()));
+            getTransformMatrix(G, *g, params, false);
+        }
+        double back = 0;
+        g->getFacePositionsInLocalSpace(t, &zf, &back);
+    }
+    // Handles: TL, T, TR, R, BR, B, BL, L; handle i is hit part i + 1.
+    const KWVector2<double>& BL = corners[0];
+    const KWVector2<double>& BR = corners[1];
+    const KWVector2<double>& TR = corners[2];
+    const KWVector2<double>& TL = corners[3];
+    const auto mid = [](const KWVector2<double>& a, const KWVector2<double>& c) {
+        return KWVector2<double>((a.x + c.x) / 2, (a.y + c.y) / 2);
+    };
+    const KWVector2<double> points[8] = {TL, mid(TL, TR), TR, mid(TR, BR), BR, mid(BR, BL), BL, mid(TL, BL)};
+    std::vector<KWVector2<double>> edges;
+    std::vector<bool> visible;
+    clipOutline(*g, _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr, host, points, 8, edges,
+                visible);
+    const KWMatrix44Tmpl<double> V = W * G;
+    for (int i = 0; i < 8; ++i) {
+        _handlePoints[i] = txGlyphToView(V, points[i].x, points[i].y, zf);
+        _handleVisible[i] = i < int(visible.size()) && visible[i];
+    }
+    const double hw = kHandleHalfSize * b, hh = kHandleHalfSize * b;
+    Rasterine::GL gl;
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    if ((flags & 1) && !is3D) {
+        for (int i = 0; i < 8; ++i) {
+            if (!_handleVisible[i])
+                continue;
+            const double X = _handlePoints[i].x, Y = _handlePoints[i].y - b;
+            loadName(static_cast<unsigned>(i + 1));
+            if (selecting) {
+                gl.begin(Rasterine::GLenums::kQuads);
+                gl.vertex2d(X - hw + 2 * b, Y - hh + 2 * b);
+                gl.vertex2d(X + hw - b, Y - hh + 2 * b);
+                gl.vertex2d(X + hw - b, Y + hh - b);
+                gl.vertex2d(X - hw + 2 * b, Y + hh - b);
+                gl.end();
+                continue;
+            }
+            const bool pressed = i == _mActivePart - 1 && _mouseIsDown;
+            gl.color4f(0.0f, 0.0f, 0.0f, 0.5f);
+            gl.begin(Rasterine::GLenums::kQuads);
+            gl.vertex2d(X - hw - 1, Y - hh - 1);
+            gl.vertex2d(X + hw + 1, Y - hh - 1);
+            gl.vertex2d(X + hw + 1, Y + hh + 1);
+            gl.vertex2d(X - hw - 1, Y + hh + 1);
+            gl.end();
+            if (pressed)
+                gl.color4f(1.0f, 0.8f, 0.2f, 1.0f);
+            else
+                gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+            gl.begin(Rasterine::GLenums::kQuads);
+            gl.vertex2d(X - hw, Y - hh);
+            gl.vertex2d(X + hw, Y - hh);
+            gl.vertex2d(X + hw, Y + hh);
+            gl.vertex2d(X - hw, Y + hh);
+            gl.end();
+        }
+        loadName(0);
+    }
+    if (!selecting && (flags & 1) && (flags & 4) && !is3D) {
+        std::vector<QVOSCSegment> lines;
+        for (int i = 0; i < 8; ++i) {
+            if (!_handleVisible[i] && !_handleVisible[(i + 1) % 8])
+                continue;
+            if (edges.size() < std::size_t(2 * i + 2))
+                break;
+            const KWVector2<double> s0 = txGlyphToView(V, edges[2 * i].x, edges[2 * i].y, zf);
+            const KWVector2<double> e0 = txGlyphToView(V, edges[2 * i + 1].x, edges[2 * i + 1].y, zf);
+            const double dx = e0.x - s0.x, dy = e0.y - s0.y;
+            const double a = (std::abs(dx) < 1e-7 && std::abs(dy) < 1e-7) ? 0 : std::atan2(dy, dx);
+            const double px = std::cos(a) * (hw + b), py = std::sin(a) * (hh + b);
+            lines.push_back({{s0.x + px, s0.y + py}, {e0.x - px, e0.y - py}});
+        }
+        QVGLOSCLines(lines, QVOSCColor{1.0f, 1.0f, 1.0f, 1.0f});
+    }
+    // The other selected glyphs' outlines.
+    if (!selecting && (flags & 4) && drawMultipleSelectionBoxes() && getGlyphSelectionSize() != 0) {
+        std::vector<QVOSCSegment> lines;
+        for (std::uint32_t i = 0; i < getGlyphSelectionSize(); ++i) {
+            const std::uint32_t offset = layer->getGlyphSelection().at(i);
+            if ((flags & 1) && offset == layer->getFocusedGlyph())
+                continue;
+            const std::shared_ptr<TXTextObject> o = layer->getTextObjectWithIndex(offset);
+            if (!o)
+                continue;
+            if (is3D) {
+                continue; // the 3D scale control frames 3D glyphs
+            }
+            KWRect<double> r = o->getTypographicBounds();
+            const std::shared_ptr<TXTextStyle> style = o->styleRun ? o->styleRun->style : nullptr;
+            if (!scaleAffectsLayout())
+                if (QVChannelScale3D* sc = getScaleChannel(&style)) {
+                    double sx = 1, sy = 1, sz = 1;
+                    sc->getValue(t, sx, sy, sz);
+                    r = KWRect<double>(r.x * sx, r.y * sy, r.width * sx, r.height * sy);
+                }
+            double front = 0, back = 0;
+            o->getFacePositionsInLocalSpace(t, &front, &back);
+            QVRenderParams params(host);
+            params.setWorkingColorSpace(layer->getWorkingColorSpace());
+            params.setBlendingGamma(static_cast<float>(layer->getBlendingGamma()));
+            KWMatrix44Tmpl<double> T;
+            o->getTransformMatrix(T, params, false, true, 0, 0, nullptr);
+            const KWMatrix44Tmpl<double> M = W * T;
+            const KWVector2<double> c[4] = {txGlyphToView(M, r.x, r.y + r.height, front),
+                                            txGlyphToView(M, r.x + r.width, r.y + r.height, front),
+                                            txGlyphToView(M, r.x + r.width, r.y, front),
+                                            txGlyphToView(M, r.x, r.y, front)};
+            for (int k = 0; k < 4; ++k)
+                lines.push_back({c[k], c[(k + 1) % 4]});
+        }
+        QVGLOSCLines(lines, QVOSCColor{0.5f, 0.5f, 0.5f, 1.0f});
+    }
+    if ((_boxSelect || _toggleBoxSelect) && !selecting)
+        drawBoxSelection();
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.popMatrix();
 }

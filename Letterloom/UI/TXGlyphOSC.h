@@ -184,6 +184,21 @@ public:
     /// The handle scale factors for the pointer on the current glyph.
     void handleScaleFactors(TXTextObject& glyph, bool option, bool shift, double& sx, double& sy);
 
+    // --- Drawing ----------------------------------------------------------------------------------
+    /// The focused glyph's frame with its eight handles (hit parts 1–8 in
+    /// the selection pass) and lines, the other selected glyphs' outlines
+    /// and the rubber band, in view pixels; a 3D layer shows its 3D scale
+    /// control instead of the handles. The handles are drawn as squares
+    /// (half size kHandleHalfSize points), the shared handle images having
+    /// no loader here.
+    void draw() override;
+    void drawBoxSelection();
+    static constexpr double kHandleHalfSize = 4.5;
+    /// The eight handle points of the last pass, in view pixels (TL, T, TR,
+    /// R, BR, B, BL, L), and whether each was in front of the camera.
+    const std::vector<KWVector2<double>>& handlePoints() const { return _handlePoints; }
+    const std::vector<bool>& handleVisible() const { return _handleVisible; }
+
     // --- Info bar -----------------------------------------------------------------------------------
     /// Each shows a localised format with its numbers rounded to integers
     /// (rotations in degrees) in the view's info bar, and returns the text.
@@ -276,6 +291,8 @@ protected:
     KWVector3<double> _OSCStartRot{0, 0, 0}, _OSCStartTrans{0, 0, 0};
     KWVector2<double> _OSCStartScale{0, 0};
     bool _firstDrag = true;
+    std::vector<KWVector2<double>> _handlePoints;
+    std::vector<bool> _handleVisible;
 
 private:
     bool _observing = false;

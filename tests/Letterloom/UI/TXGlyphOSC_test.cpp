@@ -81,13 +81,16 @@ protected:
     }
     std::shared_ptr<TXTextObject> glyph(unsigned i) { return layer->getTextObjectWithIndex(i); }
     /// A glyph's frame point (fx, fy of its typographic bounds) in the layer's world.
-    KWVector3<double> framePoint(TXGlyphOSC& control, unsigned i, double fx, double fy)
+    KWVector3<double> framePoint(TXGlyphOSC& control, unsigned i, double fx, double fy, bool atFace = false)
     {
         const std::shared_ptr<TXTextObject> g = glyph(i);
         const KWRect<double>& b = g->getTypographicBounds();
         KWMatrix44Tmpl<double> m;
         control.getTransformMatrix(m, *g, QVRenderParams(hostState()), true);
-        return apply(m, KWVector3<double>(b.x + fx * b.width, b.y + fy * b.height, 0));
+        double front = 0, back = 0;
+        if (atFace)
+            g->getFacePositionsInLocalSpace(kCMTimeZero, &front, &back);
+        return apply(m, KWVector3<double>(b.x + fx * b.width, b.y + fy * b.height, front));
     }
     static KWVector3<double> apply(const KWMatrix44Tmpl<double>& m, const KWVector3<double>& p)
     {
@@ -680,6 +683,71 @@ TEST_F(TXGlyphOSCTest, TheInfoBarReadoutsRoundTheirNumbers)
               "X: 0°  Y: 0°  Z: 45°  (0°, 0°, -30°)");
     EXPECT_EQ(control->updateInfoBarWithSideScale(150.0f, 49.6f), "Scale: 150%  (50%)");
     EXPECT_EQ(control->updateInfoBarWithCornerScale({150, 80}, {50, -20}), "Width: 150%  Height: 80%  (50%, -20%)");
+}
+
+// The frame's eight handles stand at the focused glyph's frame corners and
+// edge middles as the layout and the film-to-view transform give them, are
+// picked as parts 1 to 8 before the glyph under them, and handle 4 dragged
+// to half the width further scales the glyph by 1.5 about its left side.
+TEST_F(TXGlyphOSCTest, TheHandlesStandOnTheFrameArePickedAndScaleTheGlyph)
+{
+    select({4}, 4);
+    auto control = makeControl();
+    HKSetPickMode(HKPickMode::cpu);
+    const auto atView = [&](ui::EventType type, const KWVector2<double>& p) {
+        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{p.x / scale, 600 - p.y / scale};
+        e.clickCount = 1;
+        return e;
+    };
+    const auto viewOf = [&](const KWVector3<double>& film) {
+        const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(float(film.x), float(film.y)));
+        return KWVector2<double>(v.x, v.y);
+    };
+    const KWVector2<double> centre = viewOf(framePoint(*control, 4, 0.5, 0.5));
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, centre)), TXGlyphOSC::kOnGlyph);
+    const struct {
+        double fx, fy;
+        std::int32_t part;
+    } handles[] = {{0, 1, 1}, {0.5, 1, 2}, {1, 1, 3}, {1, 0.5, 4}, {1, 0, 5}, {0.5, 0, 6}, {0, 0, 7}, {0, 0.5, 8}};
+    for (const auto& h : handles) {
+        // The frame stands at the glyph's face depth.
+        const KWVector3<double> world = framePoint(*control, 4, h.fx, h.fy, true);
+        KWMatrix44Tmpl<double> worldToView;
+        viewer->getWorldToView(worldToView);
+        const KWVector3<double> v = apply(worldToView, world);
+        const KWVector2<double> want(v.x, v.y);
+        const KWVector2<double>& got = control->handlePoints().at(h.part - 1);
+        EXPECT_NEAR(got.x, want.x, 1.0) << h.part;
+        EXPECT_NEAR(got.y, want.y, 1.0) << h.part;
+        EXPECT_TRUE(control->handleVisible().at(h.part - 1)) << h.part;
+        EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, got)), h.part) << h.part;
+    }
+
+    // Handle 4 dragged right by half the frame's width.
+    const KWVector2<double> grip = control->handlePoints().at(3);
+    const double width = control->handlePoints().at(2).x - control->handlePoints().at(0).x;
+    const KWVector2<double> to(grip.x + width / 2, grip.y);
+    const double left = framePoint(*control, 4, 0, 0.5).x;
+    control->hitCheck(atView(ui::EventType::mouseMoved, grip));
+    control->mouseDown(atView(ui::EventType::leftMouseDown, grip));
+    for (int i = 1; i <= 3; ++i)
+        control->mouseDragged(atView(ui::EventType::leftMouseDragged,
+                                     KWVector2<double>(grip.x + width / 2 * i / 3, grip.y)));
+    control->mouseUp(atView(ui::EventType::leftMouseUp, to));
+    endEvent();
+    HKSetPickMode(HKPickMode::automatic);
+    layer->doLayout(hostState());
+    double sx = 0, sy = 0, sz = 0;
+    glyph(4)->styleRun->style->getScaleChannel().getValue(kCMTimeZero, sx, sy, sz);
+    EXPECT_NEAR(sx, 1.5, 0.02);
+    EXPECT_NEAR(sy, 1, 1e-9);
+    EXPECT_NEAR(framePoint(*control, 4, 0, 0.5).x, left, 0.5);
+    EXPECT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Transform On Screen Control Undo Scale Change")).toUTF8());
 }
 
 TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)
