@@ -16,6 +16,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/state/QVViewerState.h>
+#include <Talvex/Undo/QVUndoAction.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
