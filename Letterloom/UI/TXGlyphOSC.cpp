@@ -25,6 +25,7 @@
 
 #include <handlewick/HKMove3DOSC.h>
 #include <handlewick/HKRotate3DOSC.h>
+#include <handlewick/HKTransformInfo.h>
 
 #include <Vantrix/VxCamera.h>
 
@@ -97,6 +98,88 @@ QVRenderParams txGlyphLayerParams(const QVElement& element, const QVRenderState&
 }
 
 using TxGlyphLock = std::lock_guard<QVLockingGroupMutex>;
+
+KWVector3<double> txGlyphUnit(const KWVector3<double>& v)
+{
+    const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return l > 1e-12 ? KWVector3<double>(v.x / l, v.y / l, v.z / l) : KWVector3<double>(0, 0, 0);
+}
+
+/// The pointer's ray in the world, through the view.
+bool txGlyphViewRay(HKHostDelegate* host, HKViewDelegate* view, const ui::Event& e, KWRay3<double>& ray)
+{
+    if (!host || !view)
+        return false;
+    const KWVector2<float> film = host->filmCoords2DForEvent(&e);
+    const HKRay r = view->computeRay(KWVector3<double>(film.x, film.y, 0.0));
+    ray = KWRay3<double>(r.origin, txGlyphUnit(r.direction));
+    return ray.direction.x != 0 || ray.direction.y != 0 || ray.direction.z != 0;
+}
+
+/// The kit's move arrows at the focused glyph, moving the selected glyphs.
+class TxGlyphMoveTool final : public HKMove3DOSC {
+public:
+    TxGlyphMoveTool(TXGlyphOSC& owner, HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                    QVChannelBase* channel)
+        : HKMove3DOSC(host, view, object, channel), _owner(owner)
+    {
+    }
+    bool getTransformInfo(HKTransformInfo& info) override { return _owner.toolTransformInfo(info); }
+    bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override
+    {
+        return txGlyphViewRay(_delegate, _viewDelegate, e, ray);
+    }
+    bool beginMove(std::int32_t, const HKTransformInfo&) override
+    {
+        _last = KWVector3<double>(0, 0, 0);
+        return _owner.beginToolDrag("Transform On Screen Control Undo Offset Change");
+    }
+    void moveBy(const KWVector3<double>& offset, const ui::Event&) override
+    {
+        _owner.moveGlyphsByWorldOffset(KWVector3<double>(offset.x - _last.x, offset.y - _last.y, offset.z - _last.z));
+        _last = offset;
+    }
+    void endMove() override { _owner.endToolDrag(); }
+
+private:
+    TXGlyphOSC& _owner;
+    KWVector3<double> _last;
+};
+
+/// The kit's rotate rings at the focused glyph, turning the selected glyphs.
+class TxGlyphRotateTool final : public HKRotate3DOSC {
+public:
+    TxGlyphRotateTool(TXGlyphOSC& owner, HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                      QVChannelBase* channel)
+        : HKRotate3DOSC(host, view, object, channel), _owner(owner)
+    {
+    }
+    bool getTransformInfo(HKTransformInfo& info) override { return _owner.toolTransformInfo(info); }
+    bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override
+    {
+        return txGlyphViewRay(_delegate, _viewDelegate, e, ray);
+    }
+    bool beginRotate(std::int32_t, const HKTransformInfo&) override
+    {
+        _last = KWQuat<double>();
+        return _owner.beginToolDrag("Transform On Screen Control Undo Rotation Change");
+    }
+    void rotateBy(const KWVector3<double>& axis, double angle, int, const ui::Event&) override
+    {
+        // The kit gives the whole turn since the press: the change since the
+        // previous step is now × last⁻¹.
+        const KWVector3<double> a = txGlyphUnit(axis);
+        const double s = std::sin(angle / 2);
+        const KWQuat<double> now(std::cos(angle / 2), a.x * s, a.y * s, a.z * s);
+        _owner.turnGlyphsByWorldRotation(now * _last.conjugate());
+        _last = now;
+    }
+    void endRotate() override { _owner.endToolDrag(); }
+
+private:
+    TXGlyphOSC& _owner;
+    KWQuat<double> _last;
+};
 
 constexpr double kTxGlyphPi = 3.141592653589793;
 
@@ -216,8 +299,8 @@ TXGlyphOSC::TXGlyphOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDeleg
         }
     }
 
-    _pos3Dtool = std::make_unique<HKMove3DOSC>(host, view, object, channel);
-    _rot3Dtool = std::make_unique<HKRotate3DOSC>(host, view, object, channel);
+    _pos3Dtool = std::make_unique<TxGlyphMoveTool>(*this, host, view, object, channel);
+    _rot3Dtool = std::make_unique<TxGlyphRotateTool>(*this, host, view, object, channel);
     // The 3D scale control sees the focused glyph as its object.
     _glyphObjectDelegate = std::make_unique<TXGlyphOSCObjectDelegate>(channel, host, view);
     _glyphObjectDelegate->setGlyphOSC(this);
@@ -865,6 +948,17 @@ void TXGlyphOSC::mouseDown(const ui::Event& e)
     }
     _mouseIsDown = true;
     _rotating = _activePart > 200 && _activePart < 205;
+    // The kit's tools follow their own drags.
+    if (HKMove3DOSC::isMovePart(_activePart) && _pos3Dtool) {
+        _pos3Dtool->setActivePart(_activePart);
+        _pos3Dtool->mouseDown(e);
+        return;
+    }
+    if (HKRotate3DOSC::isRotatePart(_activePart) && _rot3Dtool) {
+        _rot3Dtool->setActivePart(_activePart);
+        _rot3Dtool->mouseDown(e);
+        return;
+    }
     const ui::ModifierFlags m = e.modifierFlags;
     const KWVector2<float> P = _delegate ? _delegate->filmCoords2DForEvent(&e) : KWVector2<float>(0, 0);
     if (_mActivePart == kEmptyCanvas && getOSCMode() == kTransform)
@@ -1032,6 +1126,14 @@ void TXGlyphOSC::mouseDragged(const ui::Event& e)
         _scale3D->mouseDragged(e);
         return;
     }
+    if (_pos3Dtool && _pos3Dtool->isMoving()) {
+        _pos3Dtool->mouseDragged(e);
+        return;
+    }
+    if (_rot3Dtool && _rot3Dtool->isRotating()) {
+        _rot3Dtool->mouseDragged(e);
+        return;
+    }
     const std::uint32_t mode = getOSCMode();
     // One capture per drag, opened before the snapshot splits style runs:
     // undoing the drag then joins the runs again too.
@@ -1135,6 +1237,14 @@ void TXGlyphOSC::mouseUp(const ui::Event& e)
         _scale3D->mouseUp(e);
         if (_delegate)
             _delegate->notifyChangeDone();
+        return;
+    }
+    if ((_pos3Dtool && _pos3Dtool->isMoving()) || (_rot3Dtool && _rot3Dtool->isRotating())) {
+        if (_pos3Dtool && _pos3Dtool->isMoving())
+            _pos3Dtool->mouseUp(e);
+        if (_rot3Dtool && _rot3Dtool->isRotating())
+            _rot3Dtool->mouseUp(e);
+        _rotating = false;
         return;
     }
     _draggingRotZ = _startRotZ;
@@ -1602,8 +1712,127 @@ void TXGlyphOSC::draw()
         }
         QVGLOSCLines(lines, QVOSCColor{0.5f, 0.5f, 0.5f, 1.0f});
     }
+    // The 3D tools at the glyph's pivot (the rings first: the arrows win
+    // where they cross), on 3D text: on flat text they would cover the
+    // frame's handles and the glyph the press selects.
+    if ((flags & 1) && mode == kTransform && is3D) {
+        HKTransformInfo info;
+        if (toolTransformInfo(info)) {
+            KWVector2<double> centre;
+            if (info.toView(info.centre, centre)) {
+                HKRotate3DOSC::drawRotateParts(info, _rot3Dtool && _rot3Dtool->isRotating() ? _rot3Dtool->dragPart()
+                                                                                               : _activePart);
+                HKMove3DOSC::drawMoveParts(info, _pos3Dtool && _pos3Dtool->isMoving() ? _pos3Dtool->dragPart()
+                                                                                        : _activePart);
+            }
+        }
+        loadName(0);
+    }
     if ((_boxSelect || _toggleBoxSelect) && !selecting)
         drawBoxSelection();
     gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.popMatrix();
+}
+
+// --- The 3D move and rotate tools ----------------------------------------------------------------
+
+bool TXGlyphOSC::toolTransformInfo(HKTransformInfo& info)
+{
+    TXTextLayout* layer = getElement();
+    if (!layer || !_viewDelegate)
+        return false;
+    const std::shared_ptr<TXTextObject> g = layer->getTextObjectWithIndex(static_cast<unsigned>(layer->getFocusedGlyph()));
+    if (!g)
+        return false;
+    QVRenderState s2 = txGlyphHostState(_delegate);
+    s2.localTransformOnly = 0;
+    s2.setIncludeFlattenTransform(true);
+    KWMatrix44Tmpl<double> a;
+    getAxesToWorld(*g, a, s2);
+    info.centre = KWVector3<double>(a(0, 3), a(1, 3), a(2, 3));
+    for (int k = 0; k < 3; ++k) {
+        info.axes[k] = txGlyphUnit(KWVector3<double>(a(0, k), a(1, k), a(2, k)));
+        if (info.axes[k].x == 0 && info.axes[k].y == 0 && info.axes[k].z == 0)
+            info.axes[k] = KWVector3<double>(k == 0, k == 1, k == 2);
+    }
+    _viewDelegate->getWorldToView(info.worldToView);
+    KWMatrix44Tmpl<double> eyeToWorld;
+    _viewDelegate->getEyeToWorld(eyeToWorld);
+    for (int k = 0; k < 3; ++k)
+        info.eyeAxes[k] = txGlyphUnit(KWVector3<double>(eyeToWorld(0, k), eyeToWorld(1, k), eyeToWorld(2, k)));
+    KWVector2<double> p0, p1;
+    const KWVector3<double>& r = info.eyeAxes[0];
+    info.pixelSize = 1.0;
+    if (info.toView(info.centre, p0) &&
+        info.toView(KWVector3<double>(info.centre.x + r.x, info.centre.y + r.y, info.centre.z + r.z), p1)) {
+        const double l = std::hypot(p1.x - p0.x, p1.y - p0.y);
+        if (l > 1e-9)
+            info.pixelSize = 1.0 / l;
+    }
+    info.backingScale = _viewDelegate->backingScaleFactor() > 0 ? _viewDelegate->backingScaleFactor() : 1.0;
+    return true;
+}
+
+bool TXGlyphOSC::beginToolDrag(const char* name)
+{
+    TXTextLayout* layer = getElement();
+    if (!layer || !_delegate || getGlyphSelectionSize() == 0)
+        return false;
+    if (!_capturingModifiedChannels) {
+        _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(name)));
+        _capturingModifiedChannels = true;
+    }
+    snapshotState(nullptr);
+    setIsMoving(true);
+    return true;
+}
+
+void TXGlyphOSC::endToolDrag()
+{
+    setIsMoving(false);
+    if (_capturingModifiedChannels && _delegate) {
+        _delegate->endCaptureModifiedChannels();
+        _capturingModifiedChannels = false;
+    }
+    if (_delegate)
+        _delegate->notifyChangeDone();
+}
+
+void TXGlyphOSC::moveGlyphsByWorldOffset(const KWVector3<double>& delta)
+{
+    TXTextLayout* layer = getElement();
+    if (!layer)
+        return;
+    const QVRenderState host = txGlyphHostState(_delegate);
+    // The move in the layer's own space: its inverse transform's 3 × 3 part.
+    KWMatrix44Tmpl<double> inverse;
+    layer->getInvTransformMatrix(&inverse, host);
+    const KWVector3<double> d(inverse(0, 0) * delta.x + inverse(0, 1) * delta.y + inverse(0, 2) * delta.z,
+                              inverse(1, 0) * delta.x + inverse(1, 1) * delta.y + inverse(1, 2) * delta.z,
+                              inverse(2, 0) * delta.x + inverse(2, 1) * delta.y + inverse(2, 2) * delta.z);
+    if (_delegate)
+        _delegate->abort(false);
+    translate(nullptr, HKMove3DOSC::kMoveFree, d.x, d.y, d.z, host);
+    if (_delegate)
+        _delegate->notifyChangeDelta();
+}
+
+void TXGlyphOSC::turnGlyphsByWorldRotation(const KWQuat<double>& change)
+{
+    TXTextLayout* layer = getElement();
+    if (!layer)
+        return;
+    const std::shared_ptr<TXTextObject> g = layer->getTextObjectWithIndex(static_cast<unsigned>(_curGlyphOffset));
+    const std::shared_ptr<TXTextStyle> style = g && g->styleRun ? g->styleRun->style : nullptr;
+    double rx = 0, ry = 0, rz = 0;
+    if (QVChannelRotation3D* r = getRotationChannel(&style))
+        r->getValue(_delegate ? _delegate->getTime() : kCMTimeZero, rx, ry, rz);
+    // The world turn in the glyph's own frame: g⁻¹ · change · g.
+    KWQuat<double> q;
+    q.setEulerAngles(rx, ry, rz, kRotationOrderZXY);
+    if (_delegate)
+        _delegate->abort(false);
+    updateRotation(nullptr, q.conjugate() * change * q);
+    if (_delegate)
+        _delegate->notifyChangeDelta();
 }

@@ -27,6 +27,7 @@
 
 class HKMove3DOSC;
 class HKRotate3DOSC;
+struct HKTransformInfo;
 class QVChannelAngle;
 class QVChannelDouble;
 class QVChannelPosition3D;
@@ -206,6 +207,19 @@ public:
     std::string updateInfoBarWithRotation(const KWVector3<double>& rotation, const KWVector3<double>& change);
     std::string updateInfoBarWithSideScale(float scale, float change);
     std::string updateInfoBarWithCornerScale(const KWVector2<double>& scale, const KWVector2<double>& change);
+
+    // --- The 3D move and rotate tools ------------------------------------------------------------
+    /// Where the tools stand: the focused glyph's pivot on the axes of the
+    /// transform scope, in the view; NO without a focused glyph or view.
+    bool toolTransformInfo(HKTransformInfo& info);
+    /// A tool's drag opens its one undo step (name), takes the start
+    /// snapshot and marks the control moving; the end closes it.
+    bool beginToolDrag(const char* name);
+    void endToolDrag();
+    /// A tool's step: a world move of every selected glyph, or a world turn
+    /// (the change quaternion since the previous step).
+    void moveGlyphsByWorldOffset(const KWVector3<double>& delta);
+    void turnGlyphsByWorldRotation(const KWQuat<double>& change);
 
     // --- Axes of the 3D tools -----------------------------------------------------------------
     /// a ← Ry × Rx × Rz (the camera's parent turn) × R(camera) × a.

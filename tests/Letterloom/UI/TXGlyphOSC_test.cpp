@@ -21,6 +21,8 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
+#include <handlewick/HKMove3DOSC.h>
+#include <handlewick/HKRotate3DOSC.h>
 #include <handlewick/HKTransformInfo.h>
 #include <paramlink/QVChannelAngle.h>
 #include <paramlink/QVChannelDouble.h>
@@ -748,6 +750,82 @@ TEST_F(TXGlyphOSCTest, TheHandlesStandOnTheFrameArePickedAndScaleTheGlyph)
     EXPECT_EQ(undo().undoCount(), 1u);
     EXPECT_EQ(undo().undoActionName(),
               QVLocalizedString(KWString("Transform On Screen Control Undo Scale Change")).toUTF8());
+}
+
+// On 3D text the move arrows and rotate rings stand at the focused glyph's
+// pivot: the X arrow moves the glyph along X, the Z ring turns it about Z,
+// each drag one undo step.
+TEST_F(TXGlyphOSCTest, OnThreeDTextTheToolsMoveAndTurnTheFocusedGlyph)
+{
+    layer->didToggleIs3D(true, true);
+    ASSERT_TRUE(layer->is3D());
+    layer->doLayout(hostState());
+    select({4}, 4);
+    auto control = makeControl();
+    HKSetPickMode(HKPickMode::cpu);
+    const auto atView = [&](ui::EventType type, const KWVector2<double>& p) {
+        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{p.x / scale, 600 - p.y / scale};
+        e.clickCount = 1;
+        return e;
+    };
+    const auto dragView = [&](const KWVector2<double>& from, const KWVector2<double>& to) {
+        control->hitCheck(atView(ui::EventType::mouseMoved, from));
+        control->mouseDown(atView(ui::EventType::leftMouseDown, from));
+        for (int i = 1; i <= 4; ++i)
+            control->mouseDragged(atView(ui::EventType::leftMouseDragged,
+                                         KWVector2<double>(from.x + (to.x - from.x) * i / 4,
+                                                           from.y + (to.y - from.y) * i / 4)));
+        control->mouseUp(atView(ui::EventType::leftMouseUp, to));
+        endEvent();
+        layer->doLayout(hostState());
+    };
+    HKTransformInfo info;
+    ASSERT_TRUE(control->toolTransformInfo(info));
+    double px = 0, py = 0, pz = 0;
+    glyph(4)->getPivot(&px, &py, &pz, kCMTimeZero);
+    QVRenderState s = hostState();
+    s.localTransformOnly = 0;
+    KWMatrix44Tmpl<double> m;
+    control->getTransformMatrix(m, *glyph(4), QVRenderParams(s), false);
+    const KWVector3<double> pivot = apply(m, KWVector3<double>(px, py, pz));
+    EXPECT_NEAR(info.centre.x, pivot.x, 1e-6);
+    EXPECT_NEAR(info.centre.y, pivot.y, 1e-6);
+
+    // The X arrow, 80 % along, dragged 30 view pixels along the view's x.
+    KWVector2<double> centre, tip;
+    ASSERT_TRUE(info.toView(info.centre, centre));
+    const double length = info.worldLength(HKMove3DOSC::kArrowLength) * 0.8;
+    ASSERT_TRUE(info.toView(KWVector3<double>(info.centre.x + info.axes[0].x * length, info.centre.y + info.axes[0].y * length,
+                                              info.centre.z + info.axes[0].z * length),
+                            tip));
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, tip)), HKMove3DOSC::kMoveX);
+    dragView(tip, KWVector2<double>(tip.x + 30, tip.y + 20));
+    const KWVector3<double> moved = offsetOf(4);
+    EXPECT_NEAR(moved.x, 30 * info.pixelSize, 0.5);
+    EXPECT_NEAR(moved.y, 0, 1e-6);
+    EXPECT_NEAR(moved.z, 0, 1e-6);
+    for (unsigned i : {0u, 1u, 2u, 3u})
+        EXPECT_EQ(offsetOf(i), KWVector3<double>(0, 0, 0)) << i;
+    EXPECT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Transform On Screen Control Undo Offset Change")).toUTF8());
+
+    // The Z ring turned a quarter about the centre.
+    ASSERT_TRUE(control->toolTransformInfo(info));
+    ASSERT_TRUE(info.toView(info.centre, centre));
+    const double radius = HKRotate3DOSC::kSphereRadius * info.backingScale;
+    const KWVector2<double> grip(centre.x + radius * 0.7071, centre.y - radius * 0.7071);
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, grip)), HKRotate3DOSC::kRotateZ);
+    dragView(grip, KWVector2<double>(centre.x + radius * 0.7071, centre.y + radius * 0.7071));
+    EXPECT_NEAR(std::abs(rotationOf(4).z) / kDeg, 90, 1.0);
+    EXPECT_NEAR(rotationOf(4).x, 0, 1e-6);
+    EXPECT_EQ(undo().undoCount(), 2u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Transform On Screen Control Undo Rotation Change")).toUTF8());
+    HKSetPickMode(HKPickMode::automatic);
 }
 
 TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)
