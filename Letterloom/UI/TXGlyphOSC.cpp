@@ -313,6 +313,12 @@ TXGlyphOSC::~TXGlyphOSC()
         c->deregisterOSC(this);
     if (_observing && _delegate)
         _delegate->removeObserver(this);
+    // A control removed mid-drag (the canvas rebuilds its controls) closes
+    // the drag's undo step rather than leaving the capture open.
+    if (_capturingModifiedChannels && _delegate) {
+        _delegate->endCaptureModifiedChannels();
+        _capturingModifiedChannels = false;
+    }
     // The scale control keeps the glyph delegate: it goes first.
     _scale3D.reset();
     if (_glyphObjectDelegate)

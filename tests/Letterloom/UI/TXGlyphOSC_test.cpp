@@ -422,6 +422,19 @@ TEST_F(TXGlyphOSCTest, DraggingAGlyphMovesItAloneAsOneUndoStep)
     layer->doLayout(hostState());
     EXPECT_EQ(offsetOf(2), KWVector3<double>(0, 0, 0));
     EXPECT_EQ(layer->getStyleRuns().size(), runs);
+
+    // A control removed in the middle of a drag closes the drag's step.
+    undo().removeAllActions();
+    auto gone = makeControl();
+    gone->hitCheck(at(ui::EventType::leftMouseDown, on.x, on.y));
+    gone->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y));
+    gone->mouseDragged(at(ui::EventType::leftMouseDragged, on.x, on.y + 10));
+    gone.reset();
+    endEvent();
+    EXPECT_EQ(undo().undoCount(), 1u);
+    undo().undo();
+    layer->doLayout(hostState());
+    EXPECT_EQ(offsetOf(2), KWVector3<double>(0, 0, 0));
 }
 
 // A drag from empty canvas selects by box; the runs it splits for the
