@@ -619,6 +619,11 @@ public:
     virtual void selectAllGlyphs();
     void setFocusedGlyphSelection(std::uint32_t offset);
     void removeFromGlyphSelection(std::uint32_t offset);
+    /// Appends offset to the glyph selection unless it is held already (it
+    /// then keeps its place); the focused glyph is left alone.
+    void addToGlyphSelection(std::uint32_t offset);
+    /// Empties the glyph selection; the focused glyph is left alone.
+    void clearGlyphSelection() { _glyphSelection.clear(); }
     std::uint32_t findSelectedGlyphClosestToOffset(std::uint32_t offset) const;
     void glyphSelectWord(std::uint32_t offset, bool extend);
     void glyphSelectLine(std::uint32_t offset, bool extend);

@@ -417,6 +417,8 @@ void TXTextLayout::setFocusedGlyphSelection(std::uint32_t offset)
     txAddChar(_glyphSelection, offset);
 }
 
+void TXTextLayout::addToGlyphSelection(std::uint32_t offset) { txAddChar(_glyphSelection, offset); }
+
 void TXTextLayout::removeFromGlyphSelection(std::uint32_t offset)
 {
     _glyphSelection.erase(std::remove(_glyphSelection.begin(), _glyphSelection.end(), offset), _glyphSelection.end());

@@ -13,6 +13,7 @@
 
 #include <kernwell/KWBox.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWQuat.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWUUID.h>
 #include <kernwell/KWVector2.h>
@@ -22,9 +23,11 @@
 #include <map>
 #include <vector>
 #include <memory>
+#include <string>
 
 class HKMove3DOSC;
 class HKRotate3DOSC;
+struct HKTransformInfo;
 class QVChannelAngle;
 class QVChannelDouble;
 class QVChannelPosition3D;
@@ -33,6 +36,7 @@ class QVChannelRotation3D;
 class QVChannelScale3D;
 class QVRenderParams;
 class QVRenderState;
+class TXGlyphOSCObjectDelegate;
 class TXGlyphScale3D;
 class VxCamera;
 class TXTextLayout;
@@ -114,6 +118,120 @@ public:
     /// Flag 8 (change done) clears the change-in-progress mark, else flag 4 sets it.
     virtual void notify(std::uint32_t flags);
 
+    // --- Selection and hit testing ------------------------------------------------------------
+    /// The handles and 3D tools first (the kit's pick), else 11 on a glyph
+    /// of the layer and 13 on none; 0 without a text layer. Stored as the
+    /// active part here and in the 3D scale control.
+    std::int32_t hitCheck(const ui::Event& e) override;
+    /// The canvas's selection tool starts a box (object is its mouse event):
+    /// the selection is emptied, then hit test and press as for a click.
+    void initSelectionInOSC(void* object) override;
+    /// The box in view pixels (origin and size) becomes the replacing box
+    /// selection, in canvas coordinates.
+    bool updateSelectionInOSC(void* object, double x, double y, double width, double height) override;
+    /// The layer's selection: the start copy, then every glyph the box from
+    /// (_startX, _startY) to (_mouseX, _mouseY) hits, added (replace) or
+    /// toggled against the start copy.
+    void updateSelection(const ui::Event* e);
+    /// Selects every glyph of the layer; false without a text layer.
+    bool selectAll(void* sender);
+    /// Changes nothing: false.
+    bool selectNone(void* sender) { return false; }
+    /// Starts a box selection as a press on empty canvas does: replacing,
+    /// or with toggle against the selection as it is now.
+    void beginBoxSelection(bool toggle);
+
+    // --- Start snapshot and scale ---------------------------------------------------------------
+    /// Records every selected glyph's start values (splitting style runs so
+    /// each selected glyph has a style of its own first). The caller opens
+    /// the undo capture before, so that undo also joins the split runs.
+    void snapshotState(const ui::Event* e);
+    /// Every selected glyph's start scale times the factors, its offset
+    /// moved so the pressed handle's fixed point (with Option the pivot)
+    /// stays put.
+    virtual void scale(const ui::Event* e, std::int32_t part, double sx, double sy, double sz);
+    TXGlyphOSCObjectDelegate* glyphObjectDelegate() const { return _glyphObjectDelegate.get(); }
+
+    // --- Press, drag and release -----------------------------------------------------------------
+    /// A click selects (Command toggles, Shift extends, a plain click on an
+    /// unselected glyph selects its cluster; two clicks the word, three the
+    /// line); a press on empty canvas starts a box selection.
+    void mouseDown(const ui::Event& e) override;
+    /// The first step opens the drag's one undo capture and then takes the
+    /// start snapshot; every step scales, turns or moves the selected
+    /// glyphs of every glyph control the viewer lists.
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    /// Marks the layer dirty and lets the key go on to the canvas.
+    bool keyDownOSC(const ui::Event& e) override;
+    /// A modifier change during a drag runs the step again.
+    bool oscFlagsChanged(const ui::Event& e) override;
+
+    // --- Move and rotation ------------------------------------------------------------------------
+    /// Adds the increment to every selected glyph's running offset (in
+    /// mode 4 the drop shadow's distance and angle) and writes it.
+    virtual void translate(const ui::Event* e, std::int32_t part, double dx, double dy, double dz,
+                           const QVRenderState& state);
+    /// Every selected glyph's Z rotation becomes its start value plus angle.
+    virtual void rotate(const ui::Event* e, double angle);
+    /// Turns every selected glyph by the change quaternion c in its own frame,
+    /// keeping each angle within half a turn of its old value; a glyph whose
+    /// angles would not be numbers is left as it is.
+    virtual void updateRotation(const ui::Event* e, const KWQuat<double>& c);
+    /// The rotation handle's angle for the pointer (_mouseX, _mouseY) on
+    /// glyph, since the drag's start; with Shift snapped to 45° (with
+    /// Control the change since the start snaps).
+    double rotationHandleAngle(TXTextObject& glyph, bool shift, bool control);
+    /// The handle scale factors for the pointer on the current glyph.
+    void handleScaleFactors(TXTextObject& glyph, bool option, bool shift, double& sx, double& sy);
+
+    // --- Drawing ----------------------------------------------------------------------------------
+    /// The focused glyph's frame with its eight handles (hit parts 1–8 in
+    /// the selection pass) and lines, the other selected glyphs' outlines
+    /// and the rubber band, in view pixels; a 3D layer shows its 3D scale
+    /// control instead of the handles. The handles are drawn as squares
+    /// (half size kHandleHalfSize points), the shared handle images having
+    /// no loader here.
+    void draw() override;
+    void drawBoxSelection();
+    static constexpr double kHandleHalfSize = 4.5;
+    /// The eight handle points of the last pass, in view pixels (TL, T, TR,
+    /// R, BR, B, BL, L), and whether each was in front of the camera.
+    const std::vector<KWVector2<double>>& handlePoints() const { return _handlePoints; }
+    const std::vector<bool>& handleVisible() const { return _handleVisible; }
+
+    // --- Info bar -----------------------------------------------------------------------------------
+    /// Each shows a localised format with its numbers rounded to integers
+    /// (rotations in degrees) in the view's info bar, and returns the text.
+    std::string updateInfoBarWithPosition(const KWVector3<double>& position, const KWVector3<double>& change);
+    std::string updateInfoBarWithRotation(const KWVector3<double>& rotation, const KWVector3<double>& change);
+    std::string updateInfoBarWithSideScale(float scale, float change);
+    std::string updateInfoBarWithCornerScale(const KWVector2<double>& scale, const KWVector2<double>& change);
+
+    // --- The 3D move and rotate tools ------------------------------------------------------------
+    /// Where the tools stand: the focused glyph's pivot on the axes of the
+    /// transform scope, in the view; NO without a focused glyph or view.
+    bool toolTransformInfo(HKTransformInfo& info);
+    /// A tool's drag opens its one undo step (name), takes the start
+    /// snapshot and marks the control moving; the end closes it.
+    bool beginToolDrag(const char* name);
+    void endToolDrag();
+    /// A tool's step: a world move of every selected glyph, or a world turn
+    /// (the change quaternion since the previous step).
+    void moveGlyphsByWorldOffset(const KWVector3<double>& delta);
+    void turnGlyphsByWorldRotation(const KWQuat<double>& change);
+
+    // --- Axes of the 3D tools -----------------------------------------------------------------
+    /// a ← Ry × Rx × Rz (the camera's parent turn) × R(camera) × a.
+    void getCameraToWorldRotation(KWMatrix44Tmpl<double>& a);
+    /// The 3D tools' frame at glyph's pivot for the transform scope.
+    void getAxesToWorld(const TXTextObject& glyph, KWMatrix44Tmpl<double>& a, const QVRenderState& state);
+    /// o ← o × the local matrix's turn in the axes of the scope.
+    void getLocalToAxesOrientation(const KWMatrix44Tmpl<double>& local, KWMatrix44Tmpl<double>& o,
+                                   const QVRenderState& state);
+    /// The viewer's world-to-view matrix with the pixel aspect compensated.
+    KWMatrix44Tmpl<double> getWorldToViewMatrix();
+
     // --- Near-plane clipping, in the glyph's own space -----------------------------------------
     /// Cuts the closed outline points[0..count) at camera's near plane:
     /// edges gets count edges (start and end each), visible a bit each.
@@ -179,6 +297,7 @@ protected:
     std::uint64_t _curGlyphOffset = 0;
     std::int32_t _mActivePart = 0;
     bool _capturingModifiedChannels = false;
+    std::unique_ptr<TXGlyphOSCObjectDelegate> _glyphObjectDelegate;
     std::unique_ptr<HKMove3DOSC> _pos3Dtool;
     std::unique_ptr<HKRotate3DOSC> _rot3Dtool;
     std::shared_ptr<TXGlyphScale3D> _scale3D;
@@ -186,6 +305,8 @@ protected:
     KWVector3<double> _OSCStartRot{0, 0, 0}, _OSCStartTrans{0, 0, 0};
     KWVector2<double> _OSCStartScale{0, 0};
     bool _firstDrag = true;
+    std::vector<KWVector2<double>> _handlePoints;
+    std::vector<bool> _handleVisible;
 
 private:
     bool _observing = false;

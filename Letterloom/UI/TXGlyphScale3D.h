@@ -37,10 +37,21 @@ public:
                                                              HKObjectDelegate* object, QVChannelBase* channel) const;
 };
 
-/// A glyph's 3D scale control (no fields of its own).
+/// A glyph's 3D scale control. Its object delegate is the glyph control's
+/// (a TXGlyphOSCObjectDelegate): the gizmo stands at the focused glyph's
+/// pivot on its axes, and a drag scales the selected glyphs through the
+/// glyph control, one undo step per drag.
 class TXUI_EXPORT TXGlyphScale3D : public HKScale3D {
 public:
     using HKScale3D::HKScale3D;
+    ~TXGlyphScale3D() override;
+
+    bool getTransformInfo(HKTransformInfo& info) override;
+    bool getViewRay(const ui::Event& e, KWRay3<double>& ray) override;
+    /// Opens the capture, then takes the glyph control's start snapshot.
+    bool beginScale(std::int32_t part, const HKTransformInfo& atPress) override;
+    void scaleBy(const KWVector3<double>& factors, const ui::Event& e) override;
+    void endScale() override;
 
     static std::unique_ptr<TXGlyphScale3DImpl> makeNewScale3DImpl();
 
@@ -61,4 +72,7 @@ public:
     /// (the glyph's box at the drag's start), else against the glyph's
     /// bounding volume at the host's time (time zero without a host).
     void getAnchor(double* x, double* y, double* z, const TXTextObject& glyph, const KWBox<double>* box) const;
+
+private:
+    bool _capturing = false;
 };

@@ -27,10 +27,12 @@
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
+#include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Letterloom/TXTextLayout.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/UI/QVMaterialTextureTransformsController.h>
@@ -65,6 +67,23 @@ public:
             if (auto generator = TXTextGeneratorInspectorController::initWithSceneNodes(nodes, delegate))
                 return generator;
         return QVTextInspectorController::initWithSceneNodes(nodes, delegate);
+    }
+};
+
+/// The glyph control of text layers: the canvas makes it while the glyph
+/// edit mode is current; the controls it makes register with it.
+class TXGlyphOSCComponent final : public QVOnScreenControlComponent {
+public:
+    TXGlyphOSCComponent()
+        : QVOnScreenControlComponent(TXGlyphOSC::getClassID(), TXTextLayout::kFactoryID,
+                                     QVLocalizedString(KWString("Glyph On Screen Control")), true, true)
+    {
+    }
+    bool validate(QVChannelBase* channel) override { return TXGlyphOSC::validate(channel); }
+    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host,
+                                       HKViewDelegate* view, HKObjectDelegate* object) override
+    {
+        return std::make_unique<TXGlyphOSC>(host, view, object, channel);
     }
 };
 
@@ -249,6 +268,8 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
             kTextScrollHUDComponentID, TXTextScrollBehavior::kFactoryID));
     if (!registry.findByClassID<QVObjectTabComponent>(kTXTextInspectorComponentID))
         registry.addUIComponent(std::make_unique<TextInspectorTab>());
+    if (!registry.findByClassID<QVUIComponent>(TXGlyphOSC::getClassID()))
+        registry.addUIComponent(std::make_unique<TXGlyphOSCComponent>());
 }
 
 void TXRegisterTextInspectorComponents() { TXRegisterTextInspectorComponents(QVUIComponents::getInstance()); }

@@ -275,6 +275,53 @@ TEST_F(GlyphOSCObjectDelegateTest, HandlesScaleAboutTheOppositeSideAndToolPartsG
     EXPECT_EQ(&control.startBox(other), &box);
 }
 
+struct GlyphOSCFactorProbe final : TXGlyphOSC {
+    using TXGlyphOSC::TXGlyphOSC;
+    void setStart(const KWRect<double>& bounds, double px, double py)
+    {
+        *_startBounds = bounds;
+        _startPivotX = px, _startPivotY = py;
+        *_thisTextObjectStartTransformMatrix = KWMatrix44Tmpl<double>();
+    }
+    void setPointer(double x, double y) { _mouseX = x, _mouseY = y; }
+};
+
+// A handle's scale factors from the pointer in the glyph's start space:
+// the opposite side fixed, with Option the pivot; past the fixed side the
+// factor turns negative; Shift makes a corner's factors the larger
+// magnitude and an edge middle's both alike.
+TEST_F(GlyphOSCObjectDelegateTest, AHandlesFactorsComeFromThePointerAndItsFixedSide)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"HOUSE", "DejaVuSans", 100);
+    GlyphOSCTestObject object;
+    object.object = layer.get();
+    GlyphOSCFactorProbe control(nullptr, nullptr, &object, nullptr);
+    control.setStart(KWRect<double>(0, 0, 10, 20), 5, 10);
+    TXTextObject& glyph = *layer->getTextObjects().at(0);
+    const struct {
+        std::int32_t part;
+        double x, y;
+        bool option, shift;
+        double sx, sy;
+    } cases[] = {
+        {4, 15, 10, false, false, 1.5, 1},  // right middle: the left side stays
+        {4, 15, 10, true, false, 2, 1},     // with Option about the pivot: (15 − 5) / (10 − 5)
+        {7, 15, 30, false, false, -0.5, -0.5}, // bottom left past the top right corner: mirrored
+        {3, 12, -10, false, true, 1.2, -1.2},  // corner with Shift: the larger magnitude, signs kept
+        {6, 5, 4, false, true, 0.8, 0.8},      // bottom middle with Shift: sx follows sy
+        {8, -5, 0, false, true, 1.5, 1.5},     // left middle with Shift: sy follows sx
+        {2, 5, 20, false, false, 1, 1},        // the top middle at its start: no change
+    };
+    for (const auto& c : cases) {
+        control.setMActivePart(c.part);
+        control.setPointer(c.x, c.y);
+        double sx = 0, sy = 0;
+        control.handleScaleFactors(glyph, c.option, c.shift, sx, sy);
+        EXPECT_NEAR(sx, c.sx, 1e-9) << c.part << " " << c.x << " " << c.y;
+        EXPECT_NEAR(sy, c.sy, 1e-9) << c.part << " " << c.x << " " << c.y;
+    }
+}
+
 // The near plane cuts a glyph's outline in the glyph's own space: checked
 // in world space, where the camera's plane lies, through the glyph's matrix.
 TEST_F(GlyphOSCObjectDelegateTest, TheNearPlaneCutsAGlyphOutlineCrossingIt)

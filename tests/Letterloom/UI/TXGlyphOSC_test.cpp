@@ -1,0 +1,862 @@
+// The glyph control on a "HOUSE" layer of the text tool's viewer (an
+// 800 x 600 offscreen view over a 1920 x 1080 scene): its object delegate
+// answers for the focused glyph, the hit test tells glyphs from empty
+// canvas, box selections replace or toggle against the selection at their
+// start, a handle's scale keeps the opposite side (or the pivot) in place,
+// and the 3D scale control's drag is one undo step that undo takes back
+// whole, the style runs it split included.
+
+#include "TextToolFixture.h"
+
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/UI/TXGlyphOSC.h>
+#include <Letterloom/UI/TXGlyphOSCObjectDelegate.h>
+#include <Letterloom/UI/TXGlyphScale3D.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+
+#include <handlewick/HKMove3DOSC.h>
+#include <handlewick/HKRotate3DOSC.h>
+#include <handlewick/HKTransformInfo.h>
+#include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelRotation3D.h>
+#include <paramlink/QVChannelScale3D.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace txglyphosc_test {
+
+constexpr double kDeg = std::numbers::pi / 180;
+
+/// Reaches the box corners the press and drag would set.
+struct GlyphBoxProbe final : TXGlyphOSC {
+    using TXGlyphOSC::TXGlyphOSC;
+    void setBox(double x0, double y0, double x1, double y1)
+    {
+        _startX = x0, _startY = y0, _mouseX = x1, _mouseY = y1;
+    }
+};
+
+class TXGlyphOSCTest : public texttooltest::TextToolFixture {
+protected:
+    void SetUp() override
+    {
+        TextToolFixture::SetUp();
+        click(0, 0);
+        type("HOUSE");
+        layer = tool->text();
+        ASSERT_NE(layer, nullptr);
+        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+        layer->getStyleList().front()->setSize(100);
+        // Ten seconds long: a click selects only glyphs of an active layer.
+        layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+        layer->doLayout(hostState());
+        ASSERT_EQ(layer->getTextObjects().size(), 5u);
+        endEvent();
+        undo().removeAllActions();
+        objects = std::make_unique<QVOSCObjectDelegate>(layer->getRootChannel(), viewer.get(), viewer.get());
+    }
+    void TearDown() override
+    {
+        objects.reset();
+        TextToolFixture::TearDown();
+    }
+
+    QVRenderState hostState() { return viewer->renderState() ? *viewer->renderState() : QVRenderState(); }
+    std::unique_ptr<GlyphBoxProbe> makeControl()
+    {
+        return std::make_unique<GlyphBoxProbe>(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+    }
+    std::shared_ptr<TXTextObject> glyph(unsigned i) { return layer->getTextObjectWithIndex(i); }
+    /// A glyph's frame point (fx, fy of its typographic bounds) in the layer's world.
+    KWVector3<double> framePoint(TXGlyphOSC& control, unsigned i, double fx, double fy, bool atFace = false)
+    {
+        const std::shared_ptr<TXTextObject> g = glyph(i);
+        const KWRect<double>& b = g->getTypographicBounds();
+        KWMatrix44Tmpl<double> m;
+        control.getTransformMatrix(m, *g, QVRenderParams(hostState()), true);
+        double front = 0, back = 0;
+        if (atFace)
+            g->getFacePositionsInLocalSpace(kCMTimeZero, &front, &back);
+        return apply(m, KWVector3<double>(b.x + fx * b.width, b.y + fy * b.height, front));
+    }
+    static KWVector3<double> apply(const KWMatrix44Tmpl<double>& m, const KWVector3<double>& p)
+    {
+        double r[4];
+        for (int i = 0; i < 4; ++i)
+            r[i] = m(i, 0) * p.x + m(i, 1) * p.y + m(i, 2) * p.z + m(i, 3);
+        return KWVector3<double>(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
+    }
+    std::vector<std::uint32_t> selection() const { return layer->getGlyphSelection(); }
+    KWVector3<double> offsetOf(unsigned i)
+    {
+        KWVector3<double> v;
+        glyph(i)->styleRun->style->getOffsetChannel().getValue(kCMTimeZero, v.x, v.y, v.z);
+        return v;
+    }
+    KWVector3<double> rotationOf(unsigned i)
+    {
+        KWVector3<double> v;
+        glyph(i)->styleRun->style->getRotation3DChannel().getValue(kCMTimeZero, v.x, v.y, v.z);
+        return v;
+    }
+    /// Press, drag in steps to (x1, y1), release, as the canvas sends them.
+    void dragControl(TXGlyphOSC& control, double x0, double y0, double x1, double y1, ui::ModifierFlags flags = 0,
+                     int steps = 3)
+    {
+        control.hitCheck(at(ui::EventType::leftMouseDown, x0, y0));
+        control.mouseDown(at(ui::EventType::leftMouseDown, x0, y0, 1, flags));
+        for (int i = 1; i <= steps; ++i)
+            control.mouseDragged(at(ui::EventType::leftMouseDragged, x0 + (x1 - x0) * i / steps,
+                                    y0 + (y1 - y0) * i / steps, 1, flags));
+        control.mouseUp(at(ui::EventType::leftMouseUp, x1, y1, 1, flags));
+        endEvent();
+    }
+    void select(const std::vector<std::uint32_t>& offsets, std::uint32_t focused)
+    {
+        layer->clearGlyphSelection();
+        for (std::uint32_t o : offsets)
+            layer->addToGlyphSelection(o);
+        layer->setFocusedGlyphSelection(focused);
+    }
+
+    TXTextInput* layer = nullptr;
+    std::unique_ptr<QVOSCObjectDelegate> objects;
+};
+
+TEST_F(TXGlyphOSCTest, TheGlyphDelegateAnswersForTheFocusedGlyphThroughTheControlsHooks)
+{
+    select({2}, 2);
+    auto control = makeControl();
+    TXGlyphOSCObjectDelegate* d = control->glyphObjectDelegate();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->glyphOSC(), control.get());
+    EXPECT_EQ(control->scale3D()->objectDelegate(), d);
+    ASSERT_EQ(d->focusedTextObject(), glyph(2));
+    EXPECT_EQ(d->textLayer(), layer);
+
+    // The matrix is the control's for the host's state, with the character scale.
+    KWMatrix44Tmpl<double> expected, got;
+    control->getTransformMatrix(expected, *glyph(2), QVRenderParams(hostState()), true);
+    d->getLocalToWorld(got);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got(r, c), expected(r, c), 1e-9) << r << c;
+
+    // Position and scale are the style's Offset and Scale channels.
+    TXTextStyle& style = *glyph(2)->styleRun->style;
+    d->setPosition(KWVector3<double>(12, -7, 3));
+    double x = 0, y = 0, z = 0;
+    style.getOffsetChannel().getValue(kCMTimeZero, x, y, z);
+    EXPECT_EQ(KWVector3<double>(x, y, z), KWVector3<double>(12, -7, 3));
+    EXPECT_EQ(d->getPosition(), KWVector3<double>(12, -7, 3));
+    d->setPosition(KWVector3<double>(0, 0, 0));
+
+    // The volume: unchanged while scale leaves the layout alone; its
+    // extents divided by the Scale where the scale takes part.
+    KWBox<double> volume;
+    glyph(2)->getBoundingVolumeForOSC(volume, kCMTimeZero);
+    ASSERT_FALSE(volume.isEmpty());
+    layer->setScaleAffectsLayoutOverride(false);
+    KWBox<double> v = d->getLocalVolume();
+    EXPECT_DOUBLE_EQ(v.maxX - v.minX, volume.maxX - volume.minX);
+    layer->setScaleAffectsLayoutOverride(true);
+    d->setScale(KWVector3<double>(2, 4, 1));
+    EXPECT_EQ(d->getScale(), KWVector3<double>(2, 4, 1));
+    glyph(2)->getBoundingVolumeForOSC(volume, kCMTimeZero);
+    v = d->getLocalVolume();
+    EXPECT_NEAR(v.maxX - v.minX, (volume.maxX - volume.minX) / 2, 1e-9);
+    EXPECT_NEAR(v.maxY - v.minY, (volume.maxY - volume.minY) / 4, 1e-9);
+    EXPECT_NEAR(v.maxZ - v.minZ, volume.maxZ - volume.minZ, 1e-9);
+    layer->clearScaleAffectsLayoutOverride();
+
+    // Without a glyph the ray runs straight into the screen.
+    TXGlyphOSCObjectDelegate alone(nullptr, nullptr, nullptr);
+    const KWRay3<double> ray = alone.computeRay(KWVector3<double>(5, 6, 0), false);
+    EXPECT_EQ(ray.origin, KWVector3<double>(5, 6, 0));
+    EXPECT_EQ(ray.direction, KWVector3<double>(0, 0, -1));
+    EXPECT_EQ(alone.focusedTextObject(), nullptr);
+}
+
+TEST_F(TXGlyphOSCTest, TheHitTestTellsAGlyphFromEmptyCanvas)
+{
+    auto control = makeControl();
+    const KWVector3<double> centre = framePoint(*control, 1, 0.5, 0.5);
+    const struct {
+        double x, y;
+        std::int32_t part;
+    } cases[] = {{centre.x, centre.y, TXGlyphOSC::kOnGlyph}, {centre.x, centre.y + 400, TXGlyphOSC::kEmptyCanvas}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, c.x, c.y)), c.part) << c.x << " " << c.y;
+        EXPECT_EQ(control->getActivePart(), c.part);
+        EXPECT_EQ(control->scale3D()->getActivePart(), c.part);
+    }
+    QVOSCObjectDelegate none(nullptr, viewer.get(), viewer.get());
+    TXGlyphOSC nothing(viewer.get(), viewer.get(), &none, nullptr);
+    EXPECT_EQ(nothing.hitCheck(at(ui::EventType::leftMouseDown, centre.x, centre.y)), 0);
+}
+
+TEST_F(TXGlyphOSCTest, BoxSelectionsReplaceOrToggleAgainstTheSelectionAtTheirStart)
+{
+    auto control = makeControl();
+    // Boxes across glyphs, in film units: from below the first glyph to
+    // above the last, inset from their outer sides (neighbours' frames touch).
+    const auto over = [&](unsigned first, unsigned last, bool rightToLeft) {
+        const KWVector3<double> a = framePoint(*control, first, 0.3, -0.1);
+        const KWVector3<double> b = framePoint(*control, last, 0.7, 1.1);
+        if (rightToLeft)
+            control->setBox(b.x, b.y, a.x, a.y);
+        else
+            control->setBox(a.x, a.y, b.x, b.y);
+    };
+    struct Case {
+        const char* what;
+        bool toggle;
+        std::vector<std::uint32_t> before;
+        std::uint32_t focused;
+        unsigned first, last;
+        bool rightToLeft, hits;
+        std::vector<std::uint32_t> after;
+        std::uint32_t focusAfter;
+    };
+    const Case cases[] = {
+        {"replace", false, {0}, 0, 1, 3, false, true, {0, 1, 2, 3}, 3},
+        {"replace, right to left", false, {0}, 0, 1, 3, true, true, {0, 1, 2, 3}, 3},
+        {"toggle: the start copy decides", true, {1, 3}, 3, 1, 2, false, true, {3, 2}, 3},
+        {"toggle away again", true, {1, 3}, 3, 4, 4, false, true, {1, 3, 4}, 3},
+        {"toggle off the focus", true, {1, 3}, 3, 3, 3, false, true, {1}, 1},
+    };
+    for (const Case& c : cases) {
+        select(c.before, c.focused);
+        control->beginBoxSelection(c.toggle);
+        over(c.first, c.last, c.rightToLeft);
+        control->updateSelection(nullptr);
+        std::vector<std::uint32_t> got = selection();
+        std::vector<std::uint32_t> want = c.after;
+        if (!c.toggle) {
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+        }
+        EXPECT_EQ(got, want) << c.what;
+        EXPECT_EQ(layer->getFocusedGlyph(), c.focusAfter) << c.what;
+    }
+
+    // A box over no glyph leaves the start copy and the focus.
+    select({1, 4}, 4);
+    control->beginBoxSelection(true);
+    const KWVector3<double> far = framePoint(*control, 0, 0, 8);
+    control->setBox(far.x, far.y, far.x + 20, far.y + 20);
+    control->updateSelection(nullptr);
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{1, 4}));
+    EXPECT_EQ(layer->getFocusedGlyph(), 4u);
+
+    // The canvas's selection tool: after the press on empty canvas, a
+    // rectangle in view pixels replaces.
+    select({0}, 0);
+    control->beginBoxSelection(false);
+    const KWVector3<double> a = framePoint(*control, 2, 0.3, -0.1), b = framePoint(*control, 2, 0.7, 1.1);
+    const KWVector2<float> va = viewer->filmToViewCoords(KWVector2<float>(float(a.x), float(a.y)));
+    const KWVector2<float> vb = viewer->filmToViewCoords(KWVector2<float>(float(b.x), float(b.y)));
+    EXPECT_TRUE(control->updateSelectionInOSC(nullptr, va.x, va.y, vb.x - va.x, vb.y - va.y));
+    std::vector<std::uint32_t> got = selection();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{0, 2}));
+    EXPECT_EQ(layer->getFocusedGlyph(), 2u);
+}
+
+TEST_F(TXGlyphOSCTest, SelectAllTakesEveryGlyphAndSelectNoneNothing)
+{
+    auto control = makeControl();
+    select({1}, 1);
+    EXPECT_TRUE(control->selectAll(nullptr));
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(control->selectNone(nullptr));
+    EXPECT_EQ(selection().size(), 5u);
+    QVOSCObjectDelegate none(nullptr, viewer.get(), viewer.get());
+    TXGlyphOSC nothing(viewer.get(), viewer.get(), &none, nullptr);
+    EXPECT_FALSE(nothing.selectAll(nullptr));
+}
+
+// Handle 4 (the right middle) scaled by 1.5 keeps the glyph's left side in
+// place; with Option its pivot stays instead. The last glyph is scaled (a
+// glyph's wider advance would move the ones after it), the others not.
+TEST_F(TXGlyphOSCTest, AHandleScaleKeepsTheOppositeSideOrWithOptionThePivotInPlace)
+{
+    // The glyph's frame in the layer's world: its typographic box through its transform.
+    const auto frame = [&](unsigned i, double& left, double& right, double& y) {
+        layer->doLayout(hostState()); // the offsets place the glyphs
+        KWVector3<double> quad[4];
+        glyph(i)->getTransformedTypographicCorners(QVRenderParams(hostState()), quad);
+        left = std::min({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
+        right = std::max({quad[0].x, quad[1].x, quad[2].x, quad[3].x});
+        y = std::min({quad[0].y, quad[1].y, quad[2].y, quad[3].y});
+    };
+    const auto pivotOf = [&](TXGlyphOSC& control, unsigned i) {
+        double px = 0, py = 0, pz = 0;
+        glyph(i)->getUnscaledPivot(&px, &py, &pz, kCMTimeZero);
+        KWMatrix44Tmpl<double> m;
+        control.getTransformMatrix(m, *glyph(i), QVRenderParams(hostState()), true);
+        return apply(m, KWVector3<double>(px, py, pz));
+    };
+    for (const bool option : {false, true}) {
+        for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList()) {
+            style->getScaleChannel().setValue(kCMTimeZero, 1, 1, 1);
+            style->getOffsetChannel().setPosition(kCMTimeZero, 0, 0, 0);
+        }
+        select({4}, 4);
+        auto control = makeControl();
+        control->setMActivePart(TXGlyphOSC::kRight);
+        control->snapshotState(nullptr);
+        // Each selected glyph now has a style of its own.
+        ASSERT_NE(glyph(3)->styleRun->style, glyph(4)->styleRun->style);
+        double l0 = 0, r0 = 0, y0 = 0;
+        frame(4, l0, r0, y0);
+        const KWVector3<double> p0 = pivotOf(*control, 4);
+        ui::Event e;
+        e.modifierFlags = option ? ui::kOptionKeyMask : 0;
+        control->scale(&e, 0, 1.5, 1, 1);
+        for (unsigned i : {3u, 4u}) {
+            double sx = 0, sy = 0, sz = 0;
+            glyph(i)->styleRun->style->getScaleChannel().getValue(kCMTimeZero, sx, sy, sz);
+            EXPECT_NEAR(sx, i == 4 ? 1.5 : 1, 1e-9) << i;
+            EXPECT_NEAR(sy, 1, 1e-9) << i;
+        }
+        double l = 0, r = 0, y = 0;
+        frame(4, l, r, y);
+        EXPECT_NEAR(r - l, 1.5 * (r0 - l0), 1e-6) << option;
+        EXPECT_NEAR(y, y0, 1e-6) << option;
+        if (!option) {
+            EXPECT_NEAR(l, l0, 1e-6);
+        } else {
+            const KWVector3<double> p = pivotOf(*control, 4);
+            EXPECT_NEAR(p.x, p0.x, 1e-6);
+            EXPECT_NEAR(p.y, p0.y, 1e-6);
+            EXPECT_GT(std::abs(l - l0), 0.1); // the left side moved
+        }
+        undo().removeAllActions();
+    }
+}
+
+// The 3D scale control drags through the glyph delegate: one undo step,
+// named, that restores the scale and joins the split style runs again.
+TEST_F(TXGlyphOSCTest, TheScaleControlsDragIsOneUndoStepThatUndoesTheSplitRunsToo)
+{
+    select({2}, 2);
+    const std::size_t runs = layer->getStyleRuns().size();
+    auto control = makeControl();
+    TXGlyphScale3D& scale = *control->scale3D();
+    HKTransformInfo info;
+    ASSERT_TRUE(scale.getTransformInfo(info));
+    KWMatrix44Tmpl<double> m;
+    control->glyphObjectDelegate()->getLocalToWorld(m);
+    double px = 0, py = 0, pz = 0;
+    glyph(2)->getPivot(&px, &py, &pz, kCMTimeZero);
+    const KWVector3<double> centre = apply(m, KWVector3<double>(px, py, pz));
+    EXPECT_NEAR(info.centre.x, centre.x, 1e-9);
+    EXPECT_NEAR(info.centre.y, centre.y, 1e-9);
+    EXPECT_EQ(info.scale, KWVector3<double>(1, 1, 1));
+
+    ASSERT_TRUE(scale.beginScale(HKScale3DImpl::kScaleX, info));
+    EXPECT_TRUE(control->isMoving());
+    EXPECT_GT(layer->getStyleRuns().size(), runs);
+    ui::Event e;
+    scale.scaleBy(KWVector3<double>(1.2, 1, 1), e);
+    scale.scaleBy(KWVector3<double>(2, 1, 1), e);
+    scale.endScale();
+    endEvent();
+    EXPECT_FALSE(control->isMoving());
+    double sx = 0, sy = 0, sz = 0;
+    glyph(2)->styleRun->style->getScaleChannel().getValue(kCMTimeZero, sx, sy, sz);
+    EXPECT_NEAR(sx, 2, 1e-9);
+    EXPECT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Transform On Screen Control Undo Scale Change")).toUTF8());
+    undo().undo();
+    layer->doLayout(hostState());
+    EXPECT_EQ(layer->getStyleRuns().size(), runs);
+    glyph(2)->styleRun->style->getScaleChannel().getValue(kCMTimeZero, sx, sy, sz);
+    EXPECT_NEAR(sx, 1, 1e-9);
+}
+
+// Dragging a glyph moves it alone by the pointer's movement, as one undo
+// step that undo takes back whole; a click without a drag records nothing.
+TEST_F(TXGlyphOSCTest, DraggingAGlyphMovesItAloneAsOneUndoStep)
+{
+    const std::size_t runs = layer->getStyleRuns().size();
+    auto control = makeControl();
+    const KWVector3<double> on = framePoint(*control, 2, 0.5, 0.4);
+    EXPECT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, on.x, on.y)), TXGlyphOSC::kOnGlyph);
+    control->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y));
+    control->mouseUp(at(ui::EventType::leftMouseUp, on.x, on.y));
+    endEvent();
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(undo().undoCount(), 0u);
+    EXPECT_EQ(layer->getStyleRuns().size(), runs);
+
+    dragControl(*control, on.x, on.y, on.x, on.y + 30);
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{2}));
+    const KWVector3<double> moved = offsetOf(2);
+    EXPECT_NEAR(moved.x, 0, 1e-6);
+    EXPECT_NEAR(moved.y, 30, 1e-6);
+    for (unsigned i : {0u, 1u, 3u, 4u})
+        EXPECT_EQ(offsetOf(i), KWVector3<double>(0, 0, 0)) << i;
+    EXPECT_FALSE(control->isMoving());
+    EXPECT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Transform On Screen Control Undo Offset Change")).toUTF8());
+    undo().undo();
+    layer->doLayout(hostState());
+    EXPECT_EQ(offsetOf(2), KWVector3<double>(0, 0, 0));
+    EXPECT_EQ(layer->getStyleRuns().size(), runs);
+
+    // A control removed in the middle of a drag closes the drag's step.
+    undo().removeAllActions();
+    auto gone = makeControl();
+    gone->hitCheck(at(ui::EventType::leftMouseDown, on.x, on.y));
+    gone->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y));
+    gone->mouseDragged(at(ui::EventType::leftMouseDragged, on.x, on.y + 10));
+    gone.reset();
+    endEvent();
+    EXPECT_EQ(undo().undoCount(), 1u);
+    undo().undo();
+    layer->doLayout(hostState());
+    EXPECT_EQ(offsetOf(2), KWVector3<double>(0, 0, 0));
+}
+
+// A drag from empty canvas selects by box; the runs it splits for the
+// selected glyphs are part of its one undo step. A click on empty canvas
+// leaves the focused glyph alone selected and records nothing.
+TEST_F(TXGlyphOSCTest, ABoxDragFromEmptyCanvasSelectsAndUndoJoinsTheRunsItSplit)
+{
+    const std::size_t runs = layer->getStyleRuns().size();
+    select({0, 4}, 0);
+    auto control = makeControl();
+    const KWVector3<double> empty = framePoint(*control, 1, 0.3, -0.8);
+    ASSERT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, empty.x, empty.y)), TXGlyphOSC::kEmptyCanvas);
+    control->mouseDown(at(ui::EventType::leftMouseDown, empty.x, empty.y));
+    control->mouseUp(at(ui::EventType::leftMouseUp, empty.x, empty.y));
+    endEvent();
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(undo().undoCount(), 0u);
+    EXPECT_EQ(layer->getStyleRuns().size(), runs);
+
+    const KWVector3<double> corner = framePoint(*control, 3, 0.7, 1.1);
+    dragControl(*control, empty.x, empty.y, corner.x, corner.y);
+    std::vector<std::uint32_t> got = selection();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(layer->getFocusedGlyph(), 3u);
+    EXPECT_GT(layer->getStyleRuns().size(), runs);
+    EXPECT_EQ(undo().undoCount(), 1u);
+    undo().undo();
+    EXPECT_EQ(layer->getStyleRuns().size(), runs);
+}
+
+// The click rules on a selection: Shift extends from the focus, Command
+// toggles (focusing the nearest selected glyph when the focus goes), a
+// plain click on a selected glyph keeps the selection, on another selects it.
+TEST_F(TXGlyphOSCTest, ClicksSelectExtendAndToggleGlyphs)
+{
+    auto control = makeControl();
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> before;
+        std::uint32_t focused, clicked;
+        ui::ModifierFlags flags;
+        std::vector<std::uint32_t> after;
+        std::uint32_t focusAfter;
+    };
+    const Case cases[] = {
+        {"shift", {0, 2}, 2, 4, ui::kShiftKeyMask, {0, 2, 3, 4}, 4},
+        {"command off the focus", {0, 2, 4}, 4, 4, ui::kCommandKeyMask, {0, 2}, 2},
+        {"command on", {0, 2}, 2, 3, ui::kCommandKeyMask, {0, 2, 3}, 3},
+        {"plain on a selected glyph", {0, 2, 4}, 4, 2, 0, {0, 2, 4}, 2},
+        {"plain on another glyph", {0, 2}, 2, 3, 0, {3}, 3},
+    };
+    for (const Case& c : cases) {
+        select(c.before, c.focused);
+        const KWVector3<double> on = framePoint(*control, c.clicked, 0.5, 0.4);
+        control->hitCheck(at(ui::EventType::leftMouseDown, on.x, on.y));
+        control->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y, 1, c.flags));
+        control->mouseUp(at(ui::EventType::leftMouseUp, on.x, on.y, 1, c.flags));
+        std::vector<std::uint32_t> got = selection();
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.after) << c.what;
+        EXPECT_EQ(layer->getFocusedGlyph(), c.focusAfter) << c.what;
+    }
+    EXPECT_EQ(undo().undoCount(), 0u);
+}
+
+// The rotation handle turns the glyph by the pointer's angle about its
+// pivot; with Shift to 45°, with Shift and Control by the change snapped.
+TEST_F(TXGlyphOSCTest, TheRotationHandleTurnsAboutThePivotAndShiftSnapsTo45Degrees)
+{
+    struct Case {
+        double startDegrees, pointerDegrees;
+        ui::ModifierFlags flags;
+        double expected;
+    };
+    const Case cases[] = {
+        {0, 50, 0, 50},
+        {0, 50, ui::kShiftKeyMask, 45},
+        {10, 80, ui::kShiftKeyMask | ui::kControlKeyMask, 100},
+    };
+    for (const Case& c : cases) {
+        select({4}, 4);
+        layer->getStyleList().front()->getRotation3DChannel().setValue(kCMTimeZero, 0, 0, 0);
+        for (const std::shared_ptr<TXTextStyle>& style : layer->getStyleList())
+            style->getRotation3DChannel().setValue(kCMTimeZero, 0, 0, c.startDegrees * kDeg);
+        layer->doLayout(hostState());
+        auto control = makeControl();
+        // The pivot where the glyph stands now (a turn about the layer's
+        // anchor moves the glyph's own pivot).
+        const auto pivotNow = [&] {
+            double px = 0, py = 0, pz = 0;
+            glyph(4)->getUnscaledPivot(&px, &py, &pz, kCMTimeZero);
+            KWMatrix44Tmpl<double> m;
+            control->getTransformMatrix(m, *glyph(4), QVRenderParams(hostState()), true);
+            return apply(m, KWVector3<double>(px, py, pz));
+        };
+        const double a = c.pointerDegrees * kDeg;
+        // The handle lies along the glyph's turned x axis; the pointer ends at the angle given.
+        const double h = c.startDegrees * kDeg;
+        control->setMActivePart(TXGlyphOSC::kRotateZ);
+        control->setActivePart(TXGlyphOSC::kRotateZ);
+        KWVector3<double> pivot = pivotNow();
+        control->mouseDown(at(ui::EventType::leftMouseDown, pivot.x + 100 * std::cos(h), pivot.y + 100 * std::sin(h), 1,
+                              c.flags));
+        for (int i = 1; i <= 4; ++i) {
+            const double b = h + (a - h) * i / 4;
+            pivot = pivotNow();
+            control->mouseDragged(at(ui::EventType::leftMouseDragged, pivot.x + 100 * std::cos(b),
+                                     pivot.y + 100 * std::sin(b), 1, c.flags));
+            layer->doLayout(hostState()); // the canvas draws between events
+        }
+        control->mouseUp(at(ui::EventType::leftMouseUp, pivot.x, pivot.y, 1, c.flags));
+        endEvent();
+        // Unsnapped within a degree: the pointer is placed in the canvas
+        // plane, the pivot lies at the glyph's front face, and the camera's
+        // perspective tells them apart a little.
+        EXPECT_NEAR(rotationOf(4).z / kDeg, c.expected, c.flags ? 1e-6 : 1.0) << c.pointerDegrees << " " << c.flags;
+        EXPECT_EQ(undo().undoActionName(),
+                  QVLocalizedString(KWString("Transform On Screen Control Undo Rotation Change")).toUTF8());
+        undo().removeAllActions();
+    }
+}
+
+// A turn by a change quaternion stays within half a turn of the old angle
+// (350° + 20° about X is 370°), and a pure turn about Z of a glyph turned
+// a quarter about X keeps X.
+TEST_F(TXGlyphOSCTest, TurningByAQuaternionUnwrapsAgainstTheOldAngle)
+{
+    const auto about = [](int axis, double degrees) {
+        const double s = std::sin(degrees * kDeg / 2);
+        return KWQuat<double>(std::cos(degrees * kDeg / 2), axis == 0 ? s : 0, axis == 1 ? s : 0, axis == 2 ? s : 0);
+    };
+    struct Case {
+        KWVector3<double> start; // degrees
+        int axis;
+        double degrees;
+        KWVector3<double> expected;
+    };
+    const Case cases[] = {
+        {{350, 0, 0}, 0, 20, {370, 0, 0}},
+        {{-170, 0, 0}, 0, -20, {-190, 0, 0}},
+        {{90, 0, 0}, 2, 30, {90, 0, 30}},
+        {{0, 0, 0}, 1, 90, {0, 90, 0}},
+    };
+    select({1}, 1);
+    auto control = makeControl();
+    control->snapshotState(nullptr);
+    for (const Case& c : cases) {
+        glyph(1)->styleRun->style->getRotation3DChannel().setValue(kCMTimeZero, c.start.x * kDeg, c.start.y * kDeg,
+                                                                  c.start.z * kDeg);
+        control->updateRotation(nullptr, about(c.axis, c.degrees));
+        const KWVector3<double> r = rotationOf(1);
+        EXPECT_NEAR(r.x / kDeg, c.expected.x, 1e-6) << c.start.x << " " << c.axis;
+        EXPECT_NEAR(r.y / kDeg, c.expected.y, 1e-6) << c.start.x << " " << c.axis;
+        EXPECT_NEAR(r.z / kDeg, c.expected.z, 1e-6) << c.start.x << " " << c.axis;
+    }
+}
+
+// A drop shadow's move takes the horizontal increment over the scene's
+// pixel aspect unless the source is fixed: (10, 10) at aspect 2 gives a
+// shadow at (5, 10).
+TEST_F(TXGlyphOSCTest, ADropShadowMoveDividesItsHorizontalStepByThePixelAspect)
+{
+    scene()->getSettings().pixelAspectRatio = 2.0;
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kFourCornerDropShadow);
+    select({3}, 3);
+    auto control = makeControl();
+    ASSERT_EQ(control->getOSCMode(), TXGlyphOSC::kFourCornerDropShadow);
+    control->setMActivePart(TXGlyphOSC::kOnGlyph);
+    for (const std::shared_ptr<TXTextStyle>& each : layer->getStyleList())
+        each->getDropShadowDistanceChannel().setValue(kCMTimeZero, 0);
+    control->snapshotState(nullptr);
+    TXTextStyle& style = *glyph(3)->styleRun->style;
+    control->translate(nullptr, TXGlyphOSC::kOnGlyph, 10, 10, 0, hostState());
+    EXPECT_NEAR(style.getDropShadowDistanceChannel().getValueAsDouble(kCMTimeZero), std::hypot(5.0, 10.0), 1e-9);
+    EXPECT_NEAR(style.getDropShadowAngleChannel().getValueAsDouble(kCMTimeZero), std::atan2(10.0, 5.0), 1e-9);
+    control->translate(nullptr, TXGlyphOSC::kOnGlyph, -10, 0, 0, hostState());
+    EXPECT_NEAR(style.getDropShadowDistanceChannel().getValueAsDouble(kCMTimeZero), 10, 1e-9);
+    EXPECT_NEAR(style.getDropShadowAngleChannel().getValueAsDouble(kCMTimeZero), std::numbers::pi / 2, 1e-9);
+    scene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+}
+
+// The 3D tools' frame: in world scope the world's axes at the glyph's
+// pivot; in local scope the glyph's own unit axes there.
+TEST_F(TXGlyphOSCTest, TheToolFrameStandsAtThePivotOnTheScopesAxes)
+{
+    select({1}, 1);
+    glyph(1)->styleRun->style->getRotation3DChannel().setValue(kCMTimeZero, 0, 0, 30 * kDeg);
+    auto control = makeControl();
+    QVPreferenceManager& prefs = *QVPreferenceManager::Instance();
+    const unsigned scope = prefs.getTransformScope();
+    double px = 0, py = 0, pz = 0;
+    glyph(1)->getPivot(&px, &py, &pz, kCMTimeZero);
+    QVRenderState s = hostState();
+    s.localTransformOnly = 0;
+    KWMatrix44Tmpl<double> m;
+    control->getTransformMatrix(m, *glyph(1), QVRenderParams(s), false);
+    const KWVector3<double> pivot = apply(m, KWVector3<double>(px, py, pz));
+    for (unsigned sc : {TXGlyphOSC::kWorld, TXGlyphOSC::kLocal}) {
+        prefs.setTransformScope(sc);
+        KWMatrix44Tmpl<double> a;
+        control->getAxesToWorld(*glyph(1), a, hostState());
+        EXPECT_NEAR(a(0, 3), pivot.x, 1e-6) << sc;
+        EXPECT_NEAR(a(1, 3), pivot.y, 1e-6) << sc;
+        const double turn = sc == TXGlyphOSC::kWorld ? 0 : 30 * kDeg;
+        EXPECT_NEAR(a(0, 0), std::cos(turn), 1e-9) << sc;
+        EXPECT_NEAR(a(1, 0), std::sin(turn), 1e-9) << sc;
+        EXPECT_NEAR(std::hypot(a(0, 1), a(1, 1)), 1, 1e-9) << sc;
+    }
+    prefs.setTransformScope(scope);
+    const bool compensate = state()->getCompensateAspectRatio();
+    control->getWorldToViewMatrix();
+    EXPECT_EQ(state()->getCompensateAspectRatio(), compensate);
+}
+
+// With the glyph edit mode current the canvas shows the glyph control on
+// the selected text layer, and a drag on a glyph through the canvas moves
+// that glyph alone, one undo step.
+TEST_F(TXGlyphOSCTest, TheCanvasShowsTheGlyphControlInTheGlyphModeAndDragsAGlyphThroughIt)
+{
+    tool->endWithDocument(document.getDocument());
+    loop.runUntilIdle();
+    viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+    // As the canvas's control menu and the tool bar's glyph mode choose it.
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    scene()->selectObject(layer, false, false);
+    viewer->updateOnScreenControls();
+    TXGlyphOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+            control = g;
+    ASSERT_NE(control, nullptr) << "the glyph mode shows the glyph control";
+    EXPECT_EQ(control->getElement(), layer);
+    undo().removeAllActions();
+
+    const KWVector3<double> on = framePoint(*control, 2, 0.5, 0.4);
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, on.x, on.y));
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, on.x, on.y));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, on.x, on.y + 15));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, on.x, on.y + 30));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, on.x, on.y + 30));
+    endEvent();
+    layer->doLayout(hostState());
+    EXPECT_EQ(selection(), (std::vector<std::uint32_t>{2}));
+    EXPECT_NEAR(offsetOf(2).y, 30, 1e-3);
+    for (unsigned i : {0u, 1u, 3u, 4u})
+        EXPECT_EQ(offsetOf(i), KWVector3<double>(0, 0, 0)) << i;
+    EXPECT_EQ(undo().undoCount(), 1u);
+    undo().undo();
+    layer->doLayout(hostState());
+    EXPECT_EQ(offsetOf(2), KWVector3<double>(0, 0, 0));
+}
+
+// The info bar's four readouts: integers rounded half up, rotations in degrees.
+TEST_F(TXGlyphOSCTest, TheInfoBarReadoutsRoundTheirNumbers)
+{
+    auto control = makeControl();
+    EXPECT_EQ(control->updateInfoBarWithPosition({1.4, -2.6, 0.5}, {0, -0.5, 10}), "X: 1  Y: -3  Z: 1  (0, 0, 10)");
+    EXPECT_EQ(control->updateInfoBarWithRotation({0, 0, 45 * kDeg}, {0, 0, -30 * kDeg}),
+              "X: 0°  Y: 0°  Z: 45°  (0°, 0°, -30°)");
+    EXPECT_EQ(control->updateInfoBarWithSideScale(150.0f, 49.6f), "Scale: 150%  (50%)");
+    EXPECT_EQ(control->updateInfoBarWithCornerScale({150, 80}, {50, -20}), "Width: 150%  Height: 80%  (50%, -20%)");
+}
+
+// The frame's eight handles stand at the focused glyph's frame corners and
+// edge middles as the layout and the film-to-view transform give them, are
+// picked as parts 1 to 8 before the glyph under them, and handle 4 dragged
+// to half the width further scales the glyph by 1.5 about its left side.
+TEST_F(TXGlyphOSCTest, TheHandlesStandOnTheFrameArePickedAndScaleTheGlyph)
+{
+    select({4}, 4);
+    auto control = makeControl();
+    HKSetPickMode(HKPickMode::cpu);
+    const auto atView = [&](ui::EventType type, const KWVector2<double>& p) {
+        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{p.x / scale, 600 - p.y / scale};
+        e.clickCount = 1;
+        return e;
+    };
+    const auto viewOf = [&](const KWVector3<double>& film) {
+        const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(float(film.x), float(film.y)));
+        return KWVector2<double>(v.x, v.y);
+    };
+    const KWVector2<double> centre = viewOf(framePoint(*control, 4, 0.5, 0.5));
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, centre)), TXGlyphOSC::kOnGlyph);
+    const struct {
+        double fx, fy;
+        std::int32_t part;
+    } handles[] = {{0, 1, 1}, {0.5, 1, 2}, {1, 1, 3}, {1, 0.5, 4}, {1, 0, 5}, {0.5, 0, 6}, {0, 0, 7}, {0, 0.5, 8}};
+    for (const auto& h : handles) {
+        // The frame stands at the glyph's face depth.
+        const KWVector3<double> world = framePoint(*control, 4, h.fx, h.fy, true);
+        KWMatrix44Tmpl<double> worldToView;
+        viewer->getWorldToView(worldToView);
+        const KWVector3<double> v = apply(worldToView, world);
+        const KWVector2<double> want(v.x, v.y);
+        const KWVector2<double>& got = control->handlePoints().at(h.part - 1);
+        EXPECT_NEAR(got.x, want.x, 1.0) << h.part;
+        EXPECT_NEAR(got.y, want.y, 1.0) << h.part;
+        EXPECT_TRUE(control->handleVisible().at(h.part - 1)) << h.part;
+        EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, got)), h.part) << h.part;
+    }
+
+    // Handle 4 dragged right by half the frame's width.
+    const KWVector2<double> grip = control->handlePoints().at(3);
+    const double width = control->handlePoints().at(2).x - control->handlePoints().at(0).x;
+    const KWVector2<double> to(grip.x + width / 2, grip.y);
+    const double left = framePoint(*control, 4, 0, 0.5).x;
+    control->hitCheck(atView(ui::EventType::mouseMoved, grip));
+    control->mouseDown(atView(ui::EventType::leftMouseDown, grip));
+    for (int i = 1; i <= 3; ++i)
+        control->mouseDragged(atView(ui::EventType::leftMouseDragged,
+                                     KWVector2<double>(grip.x + width / 2 * i / 3, grip.y)));
+    control->mouseUp(atView(ui::EventType::leftMouseUp, to));
+    endEvent();
+    HKSetPickMode(HKPickMode::automatic);
+    layer->doLayout(hostState());
+    double sx = 0, sy = 0, sz = 0;
+    glyph(4)->styleRun->style->getScaleChannel().getValue(kCMTimeZero, sx, sy, sz);
+    EXPECT_NEAR(sx, 1.5, 0.02);
+    EXPECT_NEAR(sy, 1, 1e-9);
+    EXPECT_NEAR(framePoint(*control, 4, 0, 0.5).x, left, 0.5);
+    EXPECT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Transform On Screen Control Undo Scale Change")).toUTF8());
+}
+
+// On 3D text the move arrows and rotate rings stand at the focused glyph's
+// pivot: the X arrow moves the glyph along X, the Z ring turns it about Z,
+// each drag one undo step.
+TEST_F(TXGlyphOSCTest, OnThreeDTextTheToolsMoveAndTurnTheFocusedGlyph)
+{
+    layer->didToggleIs3D(true, true);
+    ASSERT_TRUE(layer->is3D());
+    layer->doLayout(hostState());
+    select({4}, 4);
+    auto control = makeControl();
+    HKSetPickMode(HKPickMode::cpu);
+    const auto atView = [&](ui::EventType type, const KWVector2<double>& p) {
+        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{p.x / scale, 600 - p.y / scale};
+        e.clickCount = 1;
+        return e;
+    };
+    const auto dragView = [&](const KWVector2<double>& from, const KWVector2<double>& to) {
+        control->hitCheck(atView(ui::EventType::mouseMoved, from));
+        control->mouseDown(atView(ui::EventType::leftMouseDown, from));
+        for (int i = 1; i <= 4; ++i)
+            control->mouseDragged(atView(ui::EventType::leftMouseDragged,
+                                         KWVector2<double>(from.x + (to.x - from.x) * i / 4,
+                                                           from.y + (to.y - from.y) * i / 4)));
+        control->mouseUp(atView(ui::EventType::leftMouseUp, to));
+        endEvent();
+        layer->doLayout(hostState());
+    };
+    HKTransformInfo info;
+    ASSERT_TRUE(control->toolTransformInfo(info));
+    double px = 0, py = 0, pz = 0;
+    glyph(4)->getPivot(&px, &py, &pz, kCMTimeZero);
+    QVRenderState s = hostState();
+    s.localTransformOnly = 0;
+    KWMatrix44Tmpl<double> m;
+    control->getTransformMatrix(m, *glyph(4), QVRenderParams(s), false);
+    const KWVector3<double> pivot = apply(m, KWVector3<double>(px, py, pz));
+    EXPECT_NEAR(info.centre.x, pivot.x, 1e-6);
+    EXPECT_NEAR(info.centre.y, pivot.y, 1e-6);
+
+    // The X arrow, 80 % along, dragged 30 view pixels along the view's x.
+    KWVector2<double> centre, tip;
+    ASSERT_TRUE(info.toView(info.centre, centre));
+    const double length = info.worldLength(HKMove3DOSC::kArrowLength) * 0.8;
+    ASSERT_TRUE(info.toView(KWVector3<double>(info.centre.x + info.axes[0].x * length, info.centre.y + info.axes[0].y * length,
+                                              info.centre.z + info.axes[0].z * length),
+                            tip));
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, tip)), HKMove3DOSC::kMoveX);
+    dragView(tip, KWVector2<double>(tip.x + 30, tip.y + 20));
+    const KWVector3<double> moved = offsetOf(4);
+    EXPECT_NEAR(moved.x, 30 * info.pixelSize, 0.5);
+    EXPECT_NEAR(moved.y, 0, 1e-6);
+    EXPECT_NEAR(moved.z, 0, 1e-6);
+    for (unsigned i : {0u, 1u, 2u, 3u})
+        EXPECT_EQ(offsetOf(i), KWVector3<double>(0, 0, 0)) << i;
+    EXPECT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Transform On Screen Control Undo Offset Change")).toUTF8());
+
+    // The Z ring turned a quarter about the centre.
+    ASSERT_TRUE(control->toolTransformInfo(info));
+    ASSERT_TRUE(info.toView(info.centre, centre));
+    const double radius = HKRotate3DOSC::kSphereRadius * info.backingScale;
+    const KWVector2<double> grip(centre.x + radius * 0.7071, centre.y - radius * 0.7071);
+    EXPECT_EQ(control->hitCheck(atView(ui::EventType::mouseMoved, grip)), HKRotate3DOSC::kRotateZ);
+    dragView(grip, KWVector2<double>(centre.x + radius * 0.7071, centre.y + radius * 0.7071));
+    EXPECT_NEAR(std::abs(rotationOf(4).z) / kDeg, 90, 1.0);
+    EXPECT_NEAR(rotationOf(4).x, 0, 1e-6);
+    EXPECT_EQ(undo().undoCount(), 2u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Transform On Screen Control Undo Rotation Change")).toUTF8());
+    HKSetPickMode(HKPickMode::automatic);
+}
+
+TEST_F(TXGlyphOSCTest, TheGlyphComponentMakesTheControlForTextLayersAndListsItWhileItLives)
+{
+    auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(TXGlyphOSC::getClassID());
+    ASSERT_NE(component, nullptr);
+    EXPECT_TRUE(component->validate(layer->getRootChannel()));
+    std::unique_ptr<QVUIObject> made =
+        component->create(viewer.get(), layer->getRootChannel(), viewer.get(), viewer.get(), objects.get());
+    auto* control = dynamic_cast<TXGlyphOSC*>(made.get());
+    ASSERT_NE(control, nullptr);
+    std::vector<HKOnScreenControl*> listed;
+    component->getActiveControllers(viewer.get(), listed);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), control), listed.end());
+    made.reset();
+    listed.clear();
+    component->getActiveControllers(viewer.get(), listed);
+    EXPECT_TRUE(listed.empty());
+}
+
+} // namespace txglyphosc_test

@@ -1,0 +1,180 @@
+// The glyph control in a real project window under the suite's X server:
+// with the glyph mode current, pressing the third glyph of a "HOUSE" layer
+// and dragging it up moves that glyph alone by the drag, and Edit ▸ Undo
+// (Ctrl+Z) puts it back in one step.
+
+#include "HelloWindowFixture.h"
+
+#include <Letterloom/TXTextFramework.h>
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/UI/TXGlyphOSC.h>
+#include <Letterloom/UI/TXTextTool.h>
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Menu.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace glyphcontrolwindow_test {
+
+class GlyphControlWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        TXRegisterTextFramework(*app.factories);
+        TXRegisterTextToolComponents();
+    }
+    void afterShown() override
+    {
+        app.setCurrentDoc(document->getDocument());
+        menu = QVMakeMainMenu();
+        controller->mainCanvasModule()->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
+    }
+    void beforeClosing() override { app.setCurrentDoc(nullptr); }
+    void settle(int rounds = 3)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+    }
+    /// The window point of a view pixel (y up) of the viewer.
+    QPoint windowPointOf(QVGLViewer& viewer, const KWVector2<float>& pixel) const
+    {
+        const double b = viewer.backingScale() > 0 ? viewer.backingScale() : 1.0;
+        const ui::Rect r = viewer.convertRectToWindow(
+            ui::Rect(pixel.x / b, viewer.bounds().size.height - pixel.y / b, 0, 0));
+        return QPoint(static_cast<int>(std::lround(r.minX())), static_cast<int>(std::lround(r.minY())));
+    }
+    void drag(QPoint from, QPoint to)
+    {
+        QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &hover);
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 4; ++i) {
+            const QPoint p = from + (to - from) * i / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+    }
+    /// Edit ▸ Undo (Ctrl+Z), as the menu bar sends it.
+    void undo()
+    {
+        for (const auto& top : menu->items())
+            if (top->submenu())
+                for (const auto& i : top->submenu()->items())
+                    if (i->command() == "undo:") {
+                        EXPECT_EQ(i->keyEquivalent(), "z");
+                        EXPECT_TRUE(application->sendAction(i->command(), i->target(), i.get()));
+                    }
+        settle();
+    }
+    ui::Image shot(const char* name)
+    {
+        ui::Image grabbed = ui::qt::grabWindow(*window);
+        if (const char* folder = std::getenv("PLEXA_UI_SCREENSHOTS"))
+            ui::offscreen::writePNG(grabbed, std::string(folder) + "/" + name);
+        return grabbed;
+    }
+    static KWVector3<double> offsetOf(TXTextInput& layer, unsigned i)
+    {
+        KWVector3<double> v;
+        layer.doLayout(QVRenderState(kCMTimeZero));
+        layer.getTextObjectWithIndex(i)->styleRun->style->getOffsetChannel().getValue(kCMTimeZero, v.x, v.y, v.z);
+        return v;
+    }
+    std::shared_ptr<ui::Menu> menu;
+};
+
+TEST_F(GlyphControlWindowTest, DraggingTheThirdGlyphRaisesItAloneAndUndoPutsItBack)
+{
+    TXTextInput* layer = TXTextInput::create(KWString("Glyphs"), 0);
+    scene->addRootNode(layer);
+    layer->setText(kCMTimeZero, KWString("HOUSE"));
+    // As long as the project: a click selects only glyphs of an active layer.
+    layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->getStyleList().front()->setSize(100);
+    scene->selectObject(layer, false, false);
+    document->getDocument()->postNotification(0x30); // a layer added: the lists and the canvas follow
+    settle();
+    QVGLViewer* viewer = controller->mainCanvasModule()->activeView();
+    ASSERT_NE(viewer, nullptr);
+    // The glyph mode, as the tool bar's edit-tool mode for glyphs sets it.
+    viewer->setCurrentOSCClass(TXGlyphOSC::getClassID());
+    viewer->setOSCState(viewer->getOSCState() | 4u);
+    viewer->updateOnScreenControls();
+    settle();
+    TXGlyphOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* g = dynamic_cast<TXGlyphOSC*>(c))
+            control = g;
+    ASSERT_NE(control, nullptr) << "the glyph mode shows the glyph control";
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+    undoManager.removeAllActions();
+
+    // The third glyph's middle, from the layout and the viewer's film-to-view transform.
+    QVRenderState state = viewer->renderState() ? *viewer->renderState() : QVRenderState(kCMTimeZero);
+    layer->doLayout(state);
+    const std::shared_ptr<TXTextObject> third = layer->getTextObjectWithIndex(2);
+    ASSERT_NE(third, nullptr);
+    const KWRect<double>& b = third->getTypographicBounds();
+    KWMatrix44Tmpl<double> m;
+    control->getTransformMatrix(m, *third, QVRenderParams(state), true);
+    const double gx = b.x + b.width / 2, gy = b.y + b.height * 0.4;
+    const double w = m(3, 0) * gx + m(3, 1) * gy + m(3, 3);
+    const KWVector2<float> film(static_cast<float>((m(0, 0) * gx + m(0, 1) * gy + m(0, 3)) / w),
+                                static_cast<float>((m(1, 0) * gx + m(1, 1) * gy + m(1, 3)) / w));
+    const KWVector2<float> pixel = viewer->filmToViewCoords(film);
+    const KWVector2<float> raised(pixel.x, pixel.y + 30 * static_cast<float>(viewer->backingScale()));
+    const QPoint from = windowPointOf(*viewer, pixel), to = windowPointOf(*viewer, raised);
+    const KWVector2<float> filmTo = viewer->viewToFilmCoords(raised);
+    const KWVector2<float> filmFrom = viewer->viewToFilmCoords(pixel);
+    drag(from, to);
+    undoManager.closeEventGroup();
+    settle();
+    shot("glyph-control-drag.png");
+
+    ASSERT_EQ(layer->getGlyphSelection(), (std::vector<std::uint32_t>{2}));
+    const KWVector3<double> moved = offsetOf(*layer, 2);
+    EXPECT_NEAR(moved.x, 0, 1.0);
+    EXPECT_NEAR(moved.y, filmTo.y - filmFrom.y, 1.0);
+    EXPECT_GT(moved.y, 1.0) << "the glyph went up";
+    for (unsigned i : {0u, 1u, 3u, 4u})
+        EXPECT_EQ(offsetOf(*layer, i), KWVector3<double>(0, 0, 0)) << i;
+    EXPECT_EQ(undoManager.undoCount(), 1u) << "the drag is one undo step";
+    undo();
+    EXPECT_EQ(offsetOf(*layer, 2), KWVector3<double>(0, 0, 0));
+    shot("glyph-control-undone.png");
+}
+
+} // namespace glyphcontrolwindow_test
