@@ -1448,6 +1448,81 @@ TEST_F(Canvas3DOverlaysWindowTest, ClickingTheCompasssRightArrowSelectsTheRightC
     EXPECT_EQ(viewer->getViewerState()->getCameraType(), 3u) << "the right view";
 }
 
+TEST_F(Canvas3DOverlaysWindowTest, HoveringTheCompassGrowsItOverTenTicks)
+{
+    viewer->selectCamera(1, false); // the perspective view
+    settle();
+    ASSERT_TRUE(compass->animDone());
+    QPoint target;
+    bool found = false;
+    const KWRect<double> b = viewer->availableBounds();
+    for (int y = 0; y < 140 && !found; y += 2)
+        for (int x = 0; x < 140 && !found; x += 2) {
+            const QPoint p = windowPointOf(*viewer, b.x + x, b.y + y);
+            ui::Event e;
+            e.type = ui::EventType::mouseMoved;
+            e.locationInWindow = ui::Point{static_cast<double>(p.x()), static_cast<double>(p.y())};
+            if (compass->hitCheck(e) == 2) {
+                target = p;
+                found = true;
+            }
+        }
+    ASSERT_TRUE(found) << "the +X arrow is on the canvas";
+    compass->setActivePart(0);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(target), QPointF(widget->mapToGlobal(target)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    // The redraw the hover asks for starts the growth.
+    for (int i = 0; i < 200 && !compass->timerRuns(); ++i) {
+        settle();
+        (void)ui::qt::waitUntilDrawn(*window);
+    }
+    ASSERT_TRUE(compass->timerRuns()) << "the hover started the growth; part " << compass->getActivePart();
+    EXPECT_TRUE(compass->animGrowing());
+    EXPECT_EQ(compass->getActivePart(), 2);
+    // Each 0.02 s of the loop's clock is one tick; the tenth ends it.
+    int ticks = 0;
+    while (!compass->animDone() && ticks < 50) {
+        loop.advance(0.02);
+        ++ticks;
+        if (!compass->animDone()) {
+            EXPECT_EQ(compass->animFrameCounter(), ticks);
+        }
+    }
+    EXPECT_EQ(ticks, 10);
+    EXPECT_FALSE(compass->timerRuns());
+    float d = 0, p = 0, r = 0;
+    compass->arrowGeometry(d, p, r);
+    EXPECT_FLOAT_EQ(p, 0.25f);
+    EXPECT_FLOAT_EQ(d, 0.625f);
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image grabbed = ui::qt::grabWindow(*window);
+    auto bitmap = std::make_shared<KWBitmap>(grabbed.pixelWidth(), grabbed.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < grabbed.pixelHeight(); ++y)
+        std::copy_n(grabbed.row(y), 4 * grabbed.pixelWidth(), bitmap->getRowAddress(y));
+    // Independent of the golden: the title of the part under the pointer
+    // ("Right") in white above the grown compass (from 1.6 M up), and the
+    // grey −X arrow left of the centre (0.8 M from the corner).
+    const double M = 64 * viewer->backingScaleFactor();
+    int title = 0;
+    for (int y = static_cast<int>(1.6 * M); y < static_cast<int>(1.6 * M) + 24; ++y)
+        for (int x = 0; x < static_cast<int>(2 * M); ++x) {
+            const QPoint q = windowPointOf(*viewer, b.x + x, b.y + y);
+            const std::uint8_t* c = grabbed.row(q.y()) + 4 * q.x();
+            title += c[0] > 200 && c[1] > 200 && c[2] > 200 ? 1 : 0;
+        }
+    EXPECT_GT(title, 20) << "the title";
+    const QPoint left = windowPointOf(*viewer, b.x + 0.8 * M - 0.55 * M, b.y + 0.8 * M);
+    const std::uint8_t* g = grabbed.row(left.y()) + 4 * left.x();
+    EXPECT_GT(g[0] + g[1] + g[2], 3 * 150) << "the -X arrow";
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/canvas-3d-compass-hovered-window.png"),
+                                   "the canvas with the compass grown under the pointer");
+}
+
 TEST_F(Canvas3DOverlaysWindowTest, TheWindowShowsTheStripAndTheCompass)
 {
     viewer->selectCamera(0, false);
