@@ -35,6 +35,7 @@
 namespace {
 
 constexpr double kCompassoverlayDegrees = 57.29577951308232;
+constexpr unsigned kCompassoverlayScissorBox = 0x0C10; // GL_SCISSOR_BOX
 
 std::int64_t compassoverlayNowMicroseconds()
 {
@@ -579,6 +580,8 @@ public:
         _blend = gl.isEnabled(Rasterine::GLenums::kBlend);
         _lighting = gl.isEnabled(Rasterine::GLenums::kLighting);
         _smooth = gl.isEnabled(Rasterine::GLenums::kLineSmooth);
+        _scissor = gl.isEnabled(Rasterine::GLenums::kScissorTest);
+        gl.getIntegerv(kCompassoverlayScissorBox, _scissorBox.data());
     }
     virtual ~StateGL()
     {
@@ -591,6 +594,8 @@ public:
         set(Rasterine::GLenums::kBlend, _blend);
         set(Rasterine::GLenums::kLighting, _lighting);
         set(Rasterine::GLenums::kLineSmooth, _smooth);
+        _gl.scissor(_scissorBox[0], _scissorBox[1], _scissorBox[2], _scissorBox[3]);
+        set(Rasterine::GLenums::kScissorTest, _scissor);
     }
     StateGL(const StateGL&) = delete;
     StateGL& operator=(const StateGL&) = delete;
@@ -603,6 +608,12 @@ public:
         _gl.loadMatrixd(_modelview.data());
     }
     unsigned framebuffer() const { return static_cast<unsigned>(_framebuffer); }
+    const std::array<int, 4>& viewport() const { return _viewport; }
+    void restoreScissor()
+    {
+        _gl.scissor(_scissorBox[0], _scissorBox[1], _scissorBox[2], _scissorBox[3]);
+        set(Rasterine::GLenums::kScissorTest, _scissor);
+    }
 
 private:
     void set(unsigned cap, unsigned char on)
@@ -621,7 +632,8 @@ private:
     float _lineWidth = 1;
     int _blendSrc = Rasterine::GLenums::kOne;
     int _blendDst = Rasterine::GLenums::kZero;
-    unsigned char _depth = 0, _blend = 0, _lighting = 0, _smooth = 0;
+    std::array<int, 4> _scissorBox{};
+    unsigned char _depth = 0, _blend = 0, _lighting = 0, _smooth = 0, _scissor = 0;
 };
 
 /// A textured quad over (x0, y0)–(x1, y1) of the current space.
@@ -860,7 +872,14 @@ void QVCompassOverlay::draw()
     Rasterine::GL gl;
     StateGL saved(gl);
     gl.enable(Rasterine::GLenums::kDepthTest);
+    // The depth buffer is cleared under the compass only (its square and
+    // the title above it): clearing the whole view on every redraw costs a
+    // software renderer as much as the rest of the overlays.
+    const std::array<int, 4> vp = saved.viewport();
+    gl.enable(Rasterine::GLenums::kScissorTest);
+    gl.scissor(vp[0] + _xOffset, vp[1] + _yOffset, V, 2 * V);
     gl.clear(Rasterine::GLenums::kDepthBufferBit);
+    saved.restoreScissor();
     if (HKIsSelecting()) {
         drawCompass(true);
         return;
@@ -923,7 +942,10 @@ void QVCompassOverlay::draw()
         _lineWidth2 = w2;
         saved.restoreViewportAndMatrices();
     }
+    gl.enable(Rasterine::GLenums::kScissorTest);
+    gl.scissor(vp[0] + _xOffset, vp[1] + _yOffset, V, 2 * V);
     gl.clear(Rasterine::GLenums::kDepthBufferBit);
+    saved.restoreScissor();
     gl.disable(Rasterine::GLenums::kDepthTest);
     drawTitle();
     loadName(0);

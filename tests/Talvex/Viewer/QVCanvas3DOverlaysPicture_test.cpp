@@ -176,6 +176,8 @@ protected:
             if (auto* c = dynamic_cast<QVCompassOverlay*>(o))
                 compass = c;
         ASSERT_NE(compass, nullptr);
+        // A clock that stands still: no forced re-render after 0.5 s.
+        compass->setClock([] { return std::int64_t(1); });
         window.makeKeyAndOrderFront();
         ASSERT_TRUE(waitForFrames()) << "the frame never reached the canvas";
     }
@@ -242,6 +244,11 @@ TEST_F(Canvas3DOverlaysPictureTest, AtRestOnlyThePositiveAxesShowWhereTheCameraT
     EXPECT_EQ(compass->directDraws(), 0) << "the offscreen texture is used";
     EXPECT_GE(compass->renders(), 1);
     golden(b, "compass-rest.png");
+    // Drawn again with nothing changed, the stored texture is drawn as it is.
+    const int renders = compass->renders();
+    const std::shared_ptr<KWBitmap> again = shot();
+    EXPECT_EQ(compass->renders(), renders) << "the texture is reused";
+    EXPECT_EQ(plexa::test::imageDifference(*again, *b).worst, 0);
     // Red, green and blue arrows all show, and nothing is drawn outside the
     // compass's square (view pixels 0..128 of the corner).
     for (int c = 0; c < 3; ++c)
