@@ -504,7 +504,7 @@ private:
 /// top half side 0.25 size at 0.75 size), lit, with its outline just
 /// outside the solid; with glow the sides fade from the view colour at the
 /// top to nothing at the base, and there is no base or top.
-void compassoverlayDrawFlatPyramid(CompassPainter& painter, float size, float lineWidth, bool glow, float alpha,
+void drawFlatPyramid(CompassPainter& painter, float size, float lineWidth, bool glow, float alpha,
                                    const compassoverlayRGBA& viewColor, const compassoverlayRGBA& outline)
 {
     Rasterine::GL& gl = painter.gl();
@@ -548,6 +548,14 @@ void compassoverlayDrawFlatPyramid(CompassPainter& painter, float size, float li
                       {{base[i].x + sx, base[i].y + sy, base[i].z}, {top[i].x + sx, top[i].y + sy, top[i].z}});
     }
     gl.disable(Rasterine::GLenums::kLineSmooth);
+}
+
+/// The compass's orientation applied to the modelview: z about Z, then y
+/// about Y, then x about X (degrees).
+void setCameraTransformation(CompassPainter& painter, float ax, float ay, float az)
+{
+    painter.modelview() = painter.modelview() * compassoverlayMat::rotation(az, 0, 0, 1) *
+                          compassoverlayMat::rotation(ay, 0, 1, 0) * compassoverlayMat::rotation(ax, 1, 0, 0);
 }
 
 /// Each arrow's turn from +z: positive arrows 2, 3, 4 and negative 6, 7, 8.
@@ -741,8 +749,7 @@ void QVCompassOverlay::drawCompass(bool selecting)
     }
     float ax, ay, az;
     orientation(ax, ay, az);
-    painter.modelview() = painter.modelview() * compassoverlayMat::rotation(az, 0, 0, 1) *
-                          compassoverlayMat::rotation(ay, 0, 1, 0) * compassoverlayMat::rotation(ax, 1, 0, 0);
+    setCameraTransformation(painter, ax, ay, az);
     const compassoverlayMat turned = painter.modelview();
 
     const compassoverlayRGBA right = compassoverlayColor(ContextSpecificAdditions::qvCompassOverlayRightViewColor());
@@ -774,7 +781,7 @@ void QVCompassOverlay::drawCompass(bool selecting)
         if (selecting)
             loadName(static_cast<unsigned>(part));
         painter.setMaterial(material);
-        compassoverlayDrawFlatPyramid(painter, p, lineWidth, false, 1, view, outline);
+        drawFlatPyramid(painter, p, lineWidth, false, 1, view, outline);
     };
     const std::pair<int, compassoverlayRGBA> positives[] = {{2, right}, {3, top}, {4, front}};
     for (const auto& [part, c] : positives)
@@ -816,7 +823,7 @@ void QVCompassOverlay::drawCompass(bool selecting)
         arrow(part, greyOf5, _lineWidth);
     if (!selecting && !animating && _activePart >= 2 && _activePart <= 8 && _activePart != 5 && _activePart != hidden) {
         painter.modelview() = turned * compassoverlayArrowTurn(_activePart) * compassoverlayMat::translation(0, 0, 0.25);
-        compassoverlayDrawFlatPyramid(painter, 0.5f, _lineWidth, true, 0.3f, view, outline);
+        drawFlatPyramid(painter, 0.5f, _lineWidth, true, 0.3f, view, outline);
     }
     loadName(0);
 }
