@@ -27,6 +27,7 @@
 #include <ui/Menu.h>
 #include <ui/TextStyle.h>
 #include <ui/Window.h>
+#include <widgetry/WGCommandsController.h>
 
 #include <algorithm>
 #include <cmath>
@@ -442,6 +443,8 @@ std::shared_ptr<ui::Menu> QVCameraOptionsOverlay::newCameraPickerMenuForViewer(Q
             item->setState(ui::ControlState::on);
             break;
         }
+    // The items show the keys the command table binds to their actions.
+    WGCommandsController::sharedController().setMenuDelegateForCommandEditor(menu.get());
     return menu;
 }
 

@@ -11,8 +11,14 @@
 class QVCompassOverlay;
 class QVGLViewer;
 
+class RSDrawableTexture;
+
 namespace rt {
 class RunLoopTimer;
+}
+
+namespace Rasterine {
+class GL;
 }
 
 /// What the compass texture was last rendered from.
@@ -108,12 +114,24 @@ public:
     bool neutralAnimDone() const { return _cameraNeutralAnimDone; }
     bool timerRuns() const { return _timer != nullptr; }
     int renders() const { return _renders; }
+    int directDraws() const { return _directDraws; }
+    /// Draws straight into the view instead of through the offscreen
+    /// texture, as when no offscreen buffer can be made (tests compare the
+    /// two).
+    void setDirectDrawing(bool direct) { _directDrawing = direct; }
+    /// The hovered part's title, its texture and place; nothing for parts
+    /// without one.
+    void drawTitleWithText(const std::string& text, float offsetAdjust);
     /// Microseconds since the epoch; tests set a fake clock.
     void setClock(std::function<std::int64_t()> clock) { _clock = std::move(clock); }
     /// The neutral orientation, degrees.
     static constexpr float kNeutralX = 44.7191f, kNeutralY = -35.3963f, kNeutralZ = -29.8376f;
 
 private:
+    struct Buffers;
+    /// Makes (or keeps) the offscreen target for the texture size in the
+    /// current context; whether it is complete.
+    bool prepareBuffers(Rasterine::GL& gl);
     QVGLViewer* viewer() const;
     void startTimer(bool neutral);
     void stopTimer();
@@ -141,6 +159,13 @@ private:
     int _xOffset = 0;
     int _yOffset = 0;
     float _lastBackingScale = 0;
+    std::unique_ptr<RSDrawableTexture> _cameraNameTexture;
+    std::string _titleDrawn;
+    float _titleScale = 0;
+    std::unique_ptr<Buffers> _buffers;
+    bool _textureFilled = false;
+    bool _directDrawing = false;
     std::function<std::int64_t()> _clock;
     int _renders = 0;
+    int _directDraws = 0;
 };

@@ -1340,6 +1340,18 @@ void QVGLViewerOSC::drawTool()
 
 void QVGLViewerOSC::drawOnScreenControls(bool skipBoundsDependent)
 {
+    // The pointer's tracking area asks for the visible rectangle: it follows
+    // the bounds, which the canvas's layout sets after the view is made (an
+    // area kept at the first, empty bounds would never see the pointer move).
+    {
+        const auto& areas = trackingAreas();
+        const auto it = std::find_if(areas.begin(), areas.end(),
+                                     [this](const ui::TrackingArea& a) { return a.tag == _trackingArea; });
+        if (it == areas.end() || it->rect != bounds()) {
+            removeTrackingArea(_trackingArea);
+            _trackingArea = addTrackingArea(bounds(), 0x343);
+        }
+    }
     std::size_t i = 0;
     for (; i < _pOverlays.size(); ++i) {
         if (_pOverlays[i].overlay->getDrawingOrder() > 0)

@@ -15,6 +15,7 @@
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/RenderEngine/QVTextureImage.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
@@ -27,10 +28,13 @@
 #include <paramlink/QVChannelRef.h>
 #include <nimbrel/core/NBRef.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <handlewick/HKTextTexture.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
+#include <rasterine/RSDrawableTexture.h>
 #include <rasterine/RSTexture.h>
 #include <runtime/MainLoop.h>
+#include <ui/TextStyle.h>
 
 #include <algorithm>
 #include <cmath>
@@ -358,6 +362,25 @@ void QVInsetViewOverlay::draw()
     gl.end();
     gl.bindTexture(texture->getTarget(), 0);
     gl.disable(texture->getTarget());
+    // The camera's name in the preview's top-left corner: the label over
+    // its shadow two pixels down and left.
+    if (!_cameraName.empty()) {
+        if (!_cameraNameTexture || _cameraName != _labelDrawn || B != _labelScale) {
+            if (!_cameraNameTexture)
+                _cameraNameTexture = std::make_unique<RSDrawableTexture>(320, 30);
+            ui::TextAttributes attrs;
+            attrs.font.size = 11; // the small system font
+            attrs.color = ContextSpecificAdditions::qvInsetViewCameraColor();
+            attrs.shadowColor = ContextSpecificAdditions::qvInsetViewCameraShadowColor();
+            attrs.shadowOffset = ui::Size{-2, -2};
+            HKDrawStringIntoTexture(*_cameraNameTexture, _cameraName, attrs, B);
+            _labelDrawn = _cameraName;
+            _labelScale = B;
+        }
+        const double S = HKGetBackingScaleFactor();
+        _cameraNameTexture->drawAtOrigin(std::trunc(x1 + 5 * S),
+                                         std::trunc(y1 + p.height - 21 * S));
+    }
     gl.disable(Rasterine::GLenums::kBlend);
     gl.popAttrib();
 }

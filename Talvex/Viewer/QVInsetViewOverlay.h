@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+class RSDrawableTexture;
+
 class KWImage;
 class QVGLViewer;
 class QVInsetViewRenderClient;
@@ -101,4 +103,9 @@ private:
     int _requested = 0;
     Target _lastTarget;
     Rect _lastRect;
+    /// The label of the camera the preview shows, remade when the label or
+    /// the backing scale changes.
+    std::unique_ptr<RSDrawableTexture> _cameraNameTexture;
+    std::string _labelDrawn;
+    double _labelScale = 0;
 };

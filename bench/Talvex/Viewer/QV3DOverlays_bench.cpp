@@ -15,6 +15,16 @@
 // when the label or the backing scale changes (it was drawn on every
 // redraw: 1,467 against 1,007 µs, 1.46x). What is left is the compass's
 // geometry, drawn directly on every redraw (it has no cached texture yet).
+//
+// Measured again with the compass drawn in 3D into its offscreen texture
+// and that texture reused between redraws (load about 16 on 15): with
+// 1,669 µs, without 1,142 µs real time (1.46x, goal not met); CPU 692
+// against 467 µs (1.48x). The attempt: the compass clears the depth buffer
+// under itself only (it cleared the whole view twice a redraw: 1,509
+// against 779 µs, CPU 650 against 432; the timings at this load vary by
+// about a fifth). Where the rest goes was not profiled: the compass's GL
+// state record and restore, its textured quad and the cameras', light's
+// and inset's own drawing are the candidates.
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>

@@ -28,6 +28,7 @@
 
 #include <ui/Event.h>
 #include <ui/Menu.h>
+#include <widgetry/WGCommandsController.h>
 
 #include "Tools/ViewerToolFixture.h"
 
@@ -176,6 +177,36 @@ TEST_F(Canvas3DOverlaysTest, TheCameraMenuListsTheEnabledCamerasTheViewsAndTheAc
             EXPECT_EQ(item->target(), nullptr) << item->title();
         }
     }
+}
+
+TEST_F(Canvas3DOverlaysTest, TheCameraMenuShowsTheKeysTheCommandTableBinds)
+{
+    // A table of our own: "4" picks the top view, Control-R resets, and a
+    // binding of selectCamera: with a tag no item has shows nowhere.
+    WGCommandsController table;
+    table.addCommand({"4", 0, "selectCamera:", "", 4});
+    table.addCommand({"r", ui::kControlKeyMask, "resetCamera:", "", 0});
+    table.addCommand({"9", 0, "selectCamera:", "", 777});
+    WGCommandsController::setSharedController(&table);
+    const std::shared_ptr<ui::Menu> menu = QVCameraOptionsOverlay::newCameraPickerMenuForViewer(viewer.get());
+    WGCommandsController::setSharedController(nullptr);
+    int shown = 0;
+    for (const auto& item : menu->items()) {
+        if (item->isSeparator())
+            continue;
+        if (item->command() == "selectCamera:" && item->tag() == 4) {
+            EXPECT_EQ(item->keyEquivalent(), "4");
+            EXPECT_EQ(item->keyEquivalentModifiers(), 0u);
+            ++shown;
+        } else if (item->command() == "resetCamera:") {
+            EXPECT_EQ(item->keyEquivalent(), "r");
+            EXPECT_EQ(item->keyEquivalentModifiers(), ui::kControlKeyMask);
+            ++shown;
+        } else {
+            EXPECT_EQ(item->keyEquivalent(), "") << item->title();
+        }
+    }
+    EXPECT_EQ(shown, 2);
 }
 
 TEST_F(Canvas3DOverlaysTest, RefreshingACameraMenuReplacesItsCameraItemsAfterTheFirst)

@@ -8,6 +8,9 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWBitmap.h>
 #include "support/GoldenImage.h"
+#include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/Camera/QVFramingBehavior.h>
+#include <Behaviors/Camera/UI/QVFramingOSC.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/Viewer/QVCompassOverlay.h>
 #include <Talvex/Viewer/QVCameraOptionsOverlay.h>
@@ -1448,6 +1451,81 @@ TEST_F(Canvas3DOverlaysWindowTest, ClickingTheCompasssRightArrowSelectsTheRightC
     EXPECT_EQ(viewer->getViewerState()->getCameraType(), 3u) << "the right view";
 }
 
+TEST_F(Canvas3DOverlaysWindowTest, HoveringTheCompassGrowsItOverTenTicks)
+{
+    viewer->selectCamera(1, false); // the perspective view
+    settle();
+    ASSERT_TRUE(compass->animDone());
+    QPoint target;
+    bool found = false;
+    const KWRect<double> b = viewer->availableBounds();
+    for (int y = 0; y < 140 && !found; y += 2)
+        for (int x = 0; x < 140 && !found; x += 2) {
+            const QPoint p = windowPointOf(*viewer, b.x + x, b.y + y);
+            ui::Event e;
+            e.type = ui::EventType::mouseMoved;
+            e.locationInWindow = ui::Point{static_cast<double>(p.x()), static_cast<double>(p.y())};
+            if (compass->hitCheck(e) == 2) {
+                target = p;
+                found = true;
+            }
+        }
+    ASSERT_TRUE(found) << "the +X arrow is on the canvas";
+    compass->setActivePart(0);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(target), QPointF(widget->mapToGlobal(target)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    // The redraw the hover asks for starts the growth.
+    for (int i = 0; i < 200 && !compass->timerRuns(); ++i) {
+        settle();
+        (void)ui::qt::waitUntilDrawn(*window);
+    }
+    ASSERT_TRUE(compass->timerRuns()) << "the hover started the growth; part " << compass->getActivePart();
+    EXPECT_TRUE(compass->animGrowing());
+    EXPECT_EQ(compass->getActivePart(), 2);
+    // Each 0.02 s of the loop's clock is one tick; the tenth ends it.
+    int ticks = 0;
+    while (!compass->animDone() && ticks < 50) {
+        loop.advance(0.02);
+        ++ticks;
+        if (!compass->animDone()) {
+            EXPECT_EQ(compass->animFrameCounter(), ticks);
+        }
+    }
+    EXPECT_EQ(ticks, 10);
+    EXPECT_FALSE(compass->timerRuns());
+    float d = 0, p = 0, r = 0;
+    compass->arrowGeometry(d, p, r);
+    EXPECT_FLOAT_EQ(p, 0.25f);
+    EXPECT_FLOAT_EQ(d, 0.625f);
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image grabbed = ui::qt::grabWindow(*window);
+    auto bitmap = std::make_shared<KWBitmap>(grabbed.pixelWidth(), grabbed.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < grabbed.pixelHeight(); ++y)
+        std::copy_n(grabbed.row(y), 4 * grabbed.pixelWidth(), bitmap->getRowAddress(y));
+    // Independent of the golden: the title of the part under the pointer
+    // ("Right") in white above the grown compass (from 1.6 M up), and the
+    // grey −X arrow left of the centre (0.8 M from the corner).
+    const double M = 64 * viewer->backingScaleFactor();
+    int title = 0;
+    for (int y = static_cast<int>(1.6 * M); y < static_cast<int>(1.6 * M) + 24; ++y)
+        for (int x = 0; x < static_cast<int>(2 * M); ++x) {
+            const QPoint q = windowPointOf(*viewer, b.x + x, b.y + y);
+            const std::uint8_t* c = grabbed.row(q.y()) + 4 * q.x();
+            title += c[0] > 200 && c[1] > 200 && c[2] > 200 ? 1 : 0;
+        }
+    EXPECT_GT(title, 20) << "the title";
+    const QPoint left = windowPointOf(*viewer, b.x + 0.8 * M - 0.55 * M, b.y + 0.8 * M);
+    const std::uint8_t* g = grabbed.row(left.y()) + 4 * left.x();
+    EXPECT_GT(g[0] + g[1] + g[2], 3 * 150) << "the -X arrow";
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/canvas-3d-compass-hovered-window.png"),
+                                   "the canvas with the compass grown under the pointer");
+}
+
 TEST_F(Canvas3DOverlaysWindowTest, TheWindowShowsTheStripAndTheCompass)
 {
     viewer->selectCamera(0, false);
@@ -1467,6 +1545,127 @@ TEST_F(Canvas3DOverlaysWindowTest, TheWindowShowsTheStripAndTheCompass)
     EXPECT_GT(p[0] + p[1] + p[2], 3 * 120) << "a light icon";
     plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/canvas-3d-overlays-window.png"),
                                    "the canvas with its camera strip and compass");
+}
+
+// The Framing behaviour's control in the real window over
+// samples/behaviours/camera-moves.plxn: with the behaviour selected the
+// canvas shows it, and a QTest drag of a corner of the framed area
+// resizes it, which changes the framing offset in one undo step.
+class FramingWindowTest : public CanvasToolsWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/behaviours/camera-moves.plxn"; }
+    void beforeReading() override
+    {
+        CanvasToolsWindowTest::beforeReading();
+        // The core's components first (tools, controls, overlays), then the
+        // bundle's.
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        bundle = std::make_unique<BHBehaviorsBundle>(&app);
+    }
+    void afterShown() override
+    {
+        CanvasToolsWindowTest::afterShown();
+        document->getDocument()->setUndoRegistered(true);
+        app.setCurrentDoc(document->getDocument());
+    }
+    void TearDown() override
+    {
+        app.setCurrentDoc(nullptr);
+        CanvasToolsWindowTest::TearDown();
+    }
+    rt::UndoManager* undo() { return document->undoManager(); }
+    std::unique_ptr<BHBehaviorsBundle> bundle;
+};
+
+TEST_F(FramingWindowTest, DraggingACornerOfTheFramedAreaChangesTheFramingOffsetInOneUndoStep)
+{
+    QVFramingBehavior* framing = nullptr;
+    QVSceneNode* owner = nullptr;
+    for (auto it = scene->begin_all(); it != scene->end_all() && !framing; ++it)
+        if (auto* node = dynamic_cast<QVSceneNode*>(static_cast<QVObjectManipulator*>(*it)))
+            for (QVBehavior* b : node->getBehaviors())
+                if (auto* f = dynamic_cast<QVFramingBehavior*>(b)) {
+                    framing = f;
+                    owner = node;
+                }
+    ASSERT_NE(framing, nullptr) << "the sample's Framing behaviour";
+    // A click on the empty canvas first (the canvas's tool takes the
+    // events), then the camera and its behaviour selected, as a click in
+    // the layers list and the inspector's behaviours tab leave them.
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    const KWRect<double> canvasBounds = viewer->availableBounds();
+    clickAt(windowPointOf(*viewer, canvasBounds.x + canvasBounds.width - 60, canvasBounds.y + canvasBounds.height / 2));
+    scene->selectObject(owner, false, false);
+    scene->selectObject(framing, true, false);
+    viewer->onScreenControlsSelectionChanged();
+    viewer->postRedisplay();
+    settle();
+    QVFramingOSC* osc = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* f = dynamic_cast<QVFramingOSC*>(c))
+            osc = f;
+    ASSERT_NE(osc, nullptr) << "the canvas shows the Framing control";
+    QVRenderState* rs = viewer->renderState();
+    ASSERT_NE(rs, nullptr);
+    const std::optional<QVFramingOSC::Geometry> g = osc->geometry(viewer->getTime(), *rs);
+    ASSERT_TRUE(g && g->rect) << "a framed area";
+    // Corner 4 (+, +) in view pixels, and the face's x and y there.
+    KWMatrix44Tmpl<double> W;
+    viewer->getWorldToView(W);
+    const KWMatrix44Tmpl<double> V = W * g->face;
+    const KWVector3<double> v = V.transform(KWVector3<double>(g->rect->x1, g->rect->y1, 0));
+    auto unit = [&](double dx, double dy) {
+        const KWVector3<double> q = V.transform(KWVector3<double>(g->rect->x1 + dx, g->rect->y1 + dy, 0));
+        const double len = std::hypot(q.x - v.x, q.y - v.y);
+        return KWVector2<double>((q.x - v.x) / len, (q.y - v.y) / len);
+    };
+    const KWVector2<double> cx = unit(1, 0), cy = unit(0, 1);
+    // On the bracket, just outside the corner.
+    const double px = v.x + 1.5 * (cx.x + cy.x), py = v.y + 1.5 * (cx.y + cy.y);
+    const KWRect<double> bounds = viewer->availableBounds();
+    ASSERT_TRUE(px > bounds.x + 30 && px < bounds.x + bounds.width - 30 && py > bounds.y + 30 &&
+                py < bounds.y + bounds.height - 30)
+        << "the corner at " << px << ", " << py << " is on the canvas";
+    KWVector3<double> before;
+    framing->getFramingOffsetChannel()->getValue(viewer->getTime(), before.x, before.y, before.z);
+    undo()->closeEventGroup();
+    const std::size_t steps = undo()->undoCount();
+    const QPoint from = windowPointOf(*viewer, px, py);
+    const QPoint to = windowPointOf(*viewer, px + 24 * cx.x, py + 24 * cx.y);
+    settle();
+    QMouseEvent hover(QEvent::MouseMove, QPointF(from), QPointF(widget->mapToGlobal(from)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &hover);
+    settle();
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    EXPECT_EQ(osc->getActivePart(), 4) << "the corner is pressed";
+    for (const QPoint& at : {from + (to - from) / 3, from + (to - from) * 2 / 3, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    undo()->closeEventGroup();
+    KWVector3<double> after;
+    framing->getFramingOffsetChannel()->getValue(viewer->getTime(), after.x, after.y, after.z);
+    EXPECT_GT(std::fabs(after.x - before.x) + std::fabs(after.y - before.y) + std::fabs(after.z - before.z), 1.0)
+        << "the framing offset changed";
+    EXPECT_EQ(undo()->undoCount(), steps + 1) << undo()->undoActionName();
+    EXPECT_FALSE(osc->moving());
+    // The window with the control after the drag.
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image grabbed = ui::qt::grabWindow(*window);
+    auto bitmap = std::make_shared<KWBitmap>(grabbed.pixelWidth(), grabbed.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < grabbed.pixelHeight(); ++y)
+        std::copy_n(grabbed.row(y), 4 * grabbed.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/framing-control-window.png"),
+                                   "the canvas with the Framing control after a corner drag");
 }
 
 } // namespace canvaswindow_test

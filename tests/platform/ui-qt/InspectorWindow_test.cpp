@@ -467,6 +467,12 @@ TEST_F(InspectorHUDWindowTest, TheWindowWithTheInspectorAndTheHUDMatchesItsGolde
     ASSERT_NE(dynamic_cast<QVLayerHUDController*>(hud->currentController()), nullptr);
     QWidget* floating = panelWidget();
     ASSERT_NE(floating, nullptr);
+    // The pointer over the layers list, away from the canvas: the selected
+    // image's control shows no rollover wherever earlier tests left it.
+    QTest::mouseMove(widget, QPoint(150, 450));
+    for (int i = 0; i < 5; ++i)
+        ui::qt::processEvents();
+    (void)ui::qt::waitUntilDrawn(*window);
     const ui::Image shotImage = grab("inspector-hud-window.png");
     ASSERT_EQ(shotImage.pixelWidth(), 1280);
     ASSERT_EQ(shotImage.pixelHeight(), 800);
