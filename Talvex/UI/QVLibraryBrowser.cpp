@@ -310,6 +310,11 @@ void QVLibraryBrowser::layoutColumns()
                                                  static_cast<double>(_matrices[column]->numberOfRows())));
 }
 
+QVLibraryModule* QVLibraryBrowserMatrix::getLibraryController() const
+{
+    return _browser ? &_browser->delegate().getController() : nullptr;
+}
+
 // --- Drops ----------------------------------------------------------------------------------
 
 std::vector<std::string> QVLibraryBrowserMatrix::registeredDraggedTypes() const

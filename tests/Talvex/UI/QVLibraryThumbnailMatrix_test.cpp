@@ -22,7 +22,17 @@
 #include <runtime/UserDefaults.h>
 #include <runtime/Workspace.h>
 
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Color.h>
+#include <ui/Image.h>
+#include <ui/ImagePainting.h>
+#include <ui/Window.h>
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
 
 #include <filesystem>
 #include <set>
@@ -119,6 +129,58 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheGridTakesColumnsOfTheThumbnailSizeAndRow
     EXPECT_LE(square.maxY(), cell->getTextFrame(frame).minY() + 2);
     EXPECT_TRUE(cell->pointInIcon(ui::Point{40, 30}, frame));
     EXPECT_FALSE(matrix->cellAt(0, 11)->pointInIcon(ui::Point{40, 30}, frame)) << "an empty position";
+}
+
+// Drawing: a highlighted cell lays the grid's selection badge over its
+// whole frame (the inactive one while the grid is not its window's first
+// responder); empty positions show the window's background.
+TEST_F(QVLibraryThumbnailMatrixTest, AHighlightedCellDrawsTheBadgeOfTheGridsFocusAndEmptyPositionsTheBackground)
+{
+    ASSERT_GE(matrix->numberOfColumns(), 2);
+    const ui::Size cell = matrix->cellSize();
+    matrix->setFrame(ui::Rect(0, 0, 240, cell.height * matrix->numberOfRows()));
+    const auto solid = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        ui::Image image(static_cast<int>(cell.width), static_cast<int>(cell.height));
+        image.fill(r, g, b, 255);
+        return image;
+    };
+    matrix->setSelectionBadgeNormal(solid(200, 0, 0));
+    matrix->setSelectionBadgeInactive(solid(0, 0, 200));
+    press(0, 0);
+    ASSERT_TRUE(matrix->cellAt(0, 0)->isHighlighted());
+    const auto pixelAt = [&](double x, double y) {
+        ui::Image drawn(240, static_cast<int>(cell.height * matrix->numberOfRows()));
+        EXPECT_TRUE(ui::paintIntoImage(drawn, [&](ui::Painter& p) { matrix->draw(p, matrix->bounds()); }));
+        const std::uint8_t* px = drawn.row(static_cast<int>(y)) + 4 * static_cast<int>(x);
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    // The cell's corner, away from its icon and name.
+    const ui::Rect first = matrix->cellFrame(0, 0);
+    EXPECT_EQ(pixelAt(first.minX() + 1, first.minY() + 1), (std::array<int, 3>{0, 0, 200})) << "not first responder";
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 300, 300)};
+    window.contentView()->addSubview(matrix);
+    ASSERT_TRUE(window.makeFirstResponder(matrix.get()));
+    EXPECT_TRUE(matrix->isFirstResponderOfWindow());
+    EXPECT_EQ(pixelAt(first.minX() + 1, first.minY() + 1), (std::array<int, 3>{200, 0, 0})) << "first responder";
+    // An unselected cell draws no badge.
+    const ui::Rect second = matrix->cellFrame(0, 1);
+    EXPECT_NE(pixelAt(second.minX() + 1, second.minY() + 1)[0], 200);
+    // A position past the last entry is the window's background.
+    const int last = matrix->numberOfRows() * matrix->numberOfColumns() - 1;
+    const int row = last / matrix->numberOfColumns(), column = last % matrix->numberOfColumns();
+    if (!matrix->cellAt(row, column)->getEntry()) {
+        const ui::Rect empty = matrix->cellFrame(row, column);
+        const int grey = static_cast<int>(std::lround(ui::SystemColor::windowBackground().red * 255));
+        EXPECT_NEAR(pixelAt(empty.minX() + empty.width() / 2, empty.minY() + empty.height() / 2)[0], grey, 1);
+    }
+    // The icon offset is the icon square's place in the image frame.
+    QVLibraryThumbnailCell& c = *matrix->cellAt(0, 0);
+    const ui::Point offset = c.getIconOffsetInCell(first);
+    EXPECT_DOUBLE_EQ(offset.x, c.getIconSquare(first).minX() - c.getImageFrame(first).minX());
+    EXPECT_DOUBLE_EQ(offset.y, c.getIconSquare(first).minY() - c.getImageFrame(first).minY());
+    matrix->removeFromSuperview();
 }
 
 TEST_F(QVLibraryThumbnailMatrixTest, ClicksSelectReadableCellsAndShiftToggles)
