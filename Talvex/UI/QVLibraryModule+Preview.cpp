@@ -19,6 +19,7 @@
 #include <runtime/Log.h>
 #include <ui/Application.h>
 #include <ui/Color.h>
+#include <ui/Menu.h>
 #include <ui/Painter.h>
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>

@@ -224,6 +224,13 @@ public:
     /// The view-mode control: segment 0 the icon view, 1 the list view.
     void changeViewMode(int segment);
     QVLibraryBrowser* topPaneBrowser() const { return _browser.get(); }
+    /// The category pane's rows again: the folders, then the browser.
+    void refreshTopPane();
+    /// Adds a dropped folder to the category pane and shows it.
+    void addTopPaneEntry(const std::string& absolutePath);
+    /// The pasteboard type of dragged library folders: a property list
+    /// array of their absolute paths.
+    static const char* const kLibFolderPboardType;
     WGSegmentedControl* viewModeControl() const { return _viewModeControl.get(); }
     WGSegmentedControl* backForwardControl() const { return _backForwardControl.get(); }
     QVListContentsViews* contentsViews() const { return _contents.get(); }

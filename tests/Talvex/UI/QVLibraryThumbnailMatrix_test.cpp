@@ -18,6 +18,7 @@
 #include <ui/Menu.h>
 #include <widgetry/WGTableColumn.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/Pasteboard.h>
 #include <runtime/Trash.h>
 #include <runtime/UserDefaults.h>
 #include <runtime/Workspace.h>
@@ -25,6 +26,7 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Color.h>
+#include <ui/DragSession.h>
 #include <ui/Image.h>
 #include <ui/ImagePainting.h>
 #include <ui/Window.h>
@@ -470,6 +472,51 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheSplitKeepsTheTopPaneUnlessTheSecondPaneG
         EXPECT_DOUBLE_EQ(module->topPaneHeightForSplit(c.height, c.divider), c.top) << c.height;
     }
     EXPECT_DOUBLE_EQ(defaults->doubleForKey("QVLibrary::TopPaneHeight"), 61);
+}
+
+// Library folders dragged out travel as their paths; dropped onto the
+// category column (linked, no row marked) each becomes a row of its own.
+TEST_F(QVLibraryThumbnailMatrixTest, DraggedFoldersTravelAsPathsAndBecomeCategoryRowsWhereDropped)
+{
+    Entry* stills = module->getTopEntry();
+    ASSERT_NE(stills, nullptr);
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->topPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_FALSE(stills->isLeaf());
+    rt::Pasteboard drag("test-folder-drag");
+    ASSERT_TRUE(module->writeEntriesToPasteboard({stills}, drag));
+    EXPECT_EQ(drag.types(), std::vector<std::string>{QVLibraryModule::kLibFolderPboardType});
+    const std::size_t before = module->topPane().numberOfCategories();
+    ui::DraggingInfo info;
+    info.pasteboard = &drag;
+    info.sourceOperationMask = ui::kDragOperationCopy | ui::kDragOperationLink;
+    QVLibraryBrowserMatrix& categories = *browser->matrixInColumn(0);
+    QVLibraryBrowserMatrix& folders = *browser->matrixInColumn(1);
+    info.locationInWindow = categories.convertRectToWindow(categories.cellFrameAtRow(0)).origin;
+    EXPECT_EQ(categories.draggingEntered(info), ui::kDragOperationLink);
+    EXPECT_EQ(categories.targetRow(), -1);
+    EXPECT_EQ(folders.draggingEntered(info), ui::kDragOperationNone);
+    EXPECT_FALSE(folders.performDragOperation(info));
+    ASSERT_TRUE(categories.performDragOperation(info));
+    ASSERT_EQ(module->topPane().numberOfCategories(), before + 1);
+    QVLibraryTopPaneEntry* added = module->topPane().getCategory(before);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->getName(), "Stills");
+    EXPECT_EQ(added->getPath(), *stills->getAbsolutePath(false));
+    EXPECT_EQ(added->getIsInUserDir(), (stills->getFlags() & (Entry::kInUserDir | Entry::kInOlderUserDir)) != 0);
+    EXPECT_EQ(categories.numberOfRows(), static_cast<long>(before + 1)) << "the column shows it";
+    // A folder and a file together travel as the file's objects only.
+    Entry* file = nullptr;
+    for (const auto& child : stills->getDescendants())
+        if (child->isLeaf() && child->isReadable())
+            file = child.get();
+    if (file) {
+        rt::Pasteboard mixed("test-mixed-drag");
+        module->writeEntriesToPasteboard({stills, file}, mixed);
+        EXPECT_FALSE(mixed.hasType(QVLibraryModule::kLibFolderPboardType));
+    }
 }
 
 TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserSwitchesCategoriesAndNeverLosesItsSelection)
