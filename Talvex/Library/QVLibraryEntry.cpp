@@ -52,14 +52,9 @@ std::function<bool(const std::string&)>& openDocumentCheck()
     return check;
 }
 
-QVLibraryIconRef bundleIcon(const std::string& name)
+/// The icon of the PNG at `path` at its own size; null when it cannot be read.
+QVLibraryIconRef libraryIconFromPNG(const std::string& path)
 {
-    const auto bundle = rt::Bundle::bundleWithIdentifier(QVTalvexBundleID());
-    if (!bundle)
-        return nullptr;
-    const std::string path = bundle->pathForResource(name, "png");
-    if (path.empty())
-        return nullptr;
     std::shared_ptr<KWBitmap> bitmap;
     try {
         bitmap = KWImageIO::readPNG(KWURL(KWString(path)));
@@ -73,6 +68,15 @@ QVLibraryIconRef bundleIcon(const std::string& name)
     icon->width = icon->pixelWidth();
     icon->height = icon->pixelHeight();
     return icon;
+}
+
+QVLibraryIconRef bundleIcon(const std::string& name)
+{
+    const auto bundle = rt::Bundle::bundleWithIdentifier(QVTalvexBundleID());
+    if (!bundle)
+        return nullptr;
+    const std::string path = bundle->pathForResource(name, "png");
+    return path.empty() ? nullptr : libraryIconFromPNG(path);
 }
 
 // Replaces the first number directive of a localised format ("%d", "%.1f",
@@ -677,6 +681,17 @@ void QVLibraryEntry::resetIcons()
     _smallFinderIcon.reset();
     for (const auto& child : _descendants)
         child->resetIcons();
+}
+
+QVLibraryIconRef QVLibraryEntry::loadLibraryIcon(const std::string& nameOrPath)
+{
+    if (nameOrPath.empty())
+        return nullptr;
+    struct stat st {};
+    if (nameOrPath.front() == '/' && ::stat(nameOrPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return libraryIconFromPNG(nameOrPath);
+    const ClassIcons& icons = classIcons();
+    return icons.loader ? icons.loader(nameOrPath) : bundleIcon(nameOrPath);
 }
 
 void QVLibraryEntry::setIconLoader(std::function<QVLibraryIconRef(const std::string&)> loader)

@@ -17,6 +17,7 @@ class QVFactory;
 class QVLibraryEntry;
 class QVLibraryEntryFilter;
 class QVLibraryPreviewCtrl;
+class QVPasteList;
 
 namespace rt {
 class Json;
@@ -273,6 +274,10 @@ public:
     /// Where loadIcons finds its artwork: a function from resource name to
     /// icon (null: the framework bundle's PNG of that name). For tests.
     static void setIconLoader(std::function<QVLibraryIconRef(const std::string&)> loader);
+    /// A factory's library icon: the PNG at `nameOrPath` when that is a file,
+    /// else the framework's resource of that name (through the icon loader
+    /// when one is set). Made anew at each call; null when there is none.
+    static QVLibraryIconRef loadLibraryIcon(const std::string& nameOrPath);
 
     // Previews (what the library's preview pane shows of the entry).
     /// The name the entry's preview file is looked for by: "NAME.plxp"
@@ -282,7 +287,7 @@ public:
     /// entry's own user folder, else in the machine-wide library and then
     /// the application bundle (so the machine-wide library may hold preview
     /// files for content of the bundle), else beside an entry of no root.
-    std::optional<std::string> getPreviewPath() const;
+    virtual std::optional<std::string> getPreviewPath() const;
     /// 0 none (the icon shows), 1 a still (getPreviewImage), 2 a movie
     /// (getPreviewMovie), 3 and 4 a live preview (getPreviewController; 4
     /// can play). Entries with a preview file answer 4; filters and
@@ -292,6 +297,8 @@ public:
     /// the click-to-play preference is on.
     virtual std::uint32_t getPreviewOptions() { return 2; }
     virtual QVLibraryIconRef getPreviewImage() { return nullptr; }
+    /// The entry's own movie (none here; file-system movies answer theirs).
+    virtual std::optional<std::string> getMovie() { return std::nullopt; }
     /// The movie file the pane plays (an image sequence in KWURL's
     /// notation): here the default movie of filters and behaviours, none
     /// for other entries or when the movie is missing.
@@ -304,6 +311,14 @@ public:
     virtual std::shared_ptr<QVLibraryPreviewCtrl> getPreviewController();
     using PreviewControllerMaker = std::function<std::shared_ptr<QVLibraryPreviewCtrl>(QVLibraryEntry& entry)>;
     static void setPreviewControllerMaker(PreviewControllerMaker maker);
+    /// The maker of the live generator previews (a new node of the entry's
+    /// factory alone in a scene), which the interface installs too.
+    static void setGeneratorPreviewControllerMaker(PreviewControllerMaker maker);
+    static std::shared_ptr<QVLibraryPreviewCtrl> makeGeneratorPreviewController(QVLibraryEntry& entry);
+    /// Fills `list` with the objects the entry stands for (what a drag of it
+    /// carries); the base adds nothing and answers false. Entries backed by
+    /// a factory make a new object of it.
+    virtual bool getPasteEntries(QVPasteList& list);
     /// The default movie of filters (true) or behaviours (false) in the
     /// framework bundle, when it is there.
     static std::optional<std::string> defaultPreviewMoviePath(bool filter);

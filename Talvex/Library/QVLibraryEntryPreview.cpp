@@ -19,6 +19,12 @@ QVLibraryEntry::PreviewControllerMaker& previewControllerMaker()
     return maker;
 }
 
+QVLibraryEntry::PreviewControllerMaker& generatorPreviewControllerMaker()
+{
+    static QVLibraryEntry::PreviewControllerMaker maker;
+    return maker;
+}
+
 const KWUUID kLibraryPreviewEffectType(0x6efa7b80, 0xf69c11d6, 0x9f120003, 0x93670732);
 const KWUUID kLibraryPreviewBehaviorType(0x6ba535fe, 0xf69c11d6, 0x96f70003, 0x93670732);
 
@@ -139,3 +145,16 @@ void QVLibraryEntry::setPreviewControllerMaker(PreviewControllerMaker maker)
 {
     previewControllerMaker() = std::move(maker);
 }
+
+void QVLibraryEntry::setGeneratorPreviewControllerMaker(PreviewControllerMaker maker)
+{
+    generatorPreviewControllerMaker() = std::move(maker);
+}
+
+std::shared_ptr<QVLibraryPreviewCtrl> QVLibraryEntry::makeGeneratorPreviewController(QVLibraryEntry& entry)
+{
+    const PreviewControllerMaker& maker = generatorPreviewControllerMaker();
+    return maker ? maker(entry) : nullptr;
+}
+
+bool QVLibraryEntry::getPasteEntries(QVPasteList&) { return false; }

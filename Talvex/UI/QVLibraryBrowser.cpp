@@ -8,6 +8,7 @@
 #include <Talvex/Undo/QVPasteList.h>
 
 #include <runtime/Pasteboard.h>
+#include <runtime/PropertyList.h>
 
 #include <ui/Color.h>
 #include <ui/Painter.h>
@@ -310,15 +311,37 @@ void QVLibraryBrowser::layoutColumns()
                                                  static_cast<double>(_matrices[column]->numberOfRows())));
 }
 
+QVLibraryModule* QVLibraryBrowserMatrix::getLibraryController() const
+{
+    return _browser ? &_browser->delegate().getController() : nullptr;
+}
+
 // --- Drops ----------------------------------------------------------------------------------
 
 std::vector<std::string> QVLibraryBrowserMatrix::registeredDraggedTypes() const
 {
-    return {rt::Pasteboard::kTypeFileNames, QVPasteList::kPasteboardType};
+    return {rt::Pasteboard::kTypeFileNames, QVPasteList::kPasteboardType, QVLibraryModule::kLibFolderPboardType};
 }
+
+namespace {
+
+/// A drag of library folders (and no objects).
+bool libraryBrowserIsFolderDrag(const ui::DraggingInfo& info)
+{
+    return info.pasteboard && info.pasteboard->hasType(QVLibraryModule::kLibFolderPboardType) &&
+           !QVPasteList::pasteBoardHasQVPasteEntries(*info.pasteboard);
+}
+
+} // namespace
 
 ui::DragOperation QVLibraryBrowserMatrix::updateDropTarget(const ui::DraggingInfo& info)
 {
+    // Folders go into the first column as rows of their own, linked; no
+    // row is marked.
+    if (libraryBrowserIsFolderDrag(info)) {
+        setDropTargetRow(-1);
+        return _column == 0 ? ui::kDragOperationLink : ui::kDragOperationNone;
+    }
     QVLibraryTopPaneController& pane = _browser->delegate();
     QVLibraryModule& module = pane.getController();
     const long row = rowAtPoint(convertFromWindow(info.locationInWindow));
@@ -362,6 +385,19 @@ void QVLibraryBrowserMatrix::draggingExited(const ui::DraggingInfo& info)
 
 bool QVLibraryBrowserMatrix::performDragOperation(const ui::DraggingInfo& info)
 {
+    if (libraryBrowserIsFolderDrag(info)) {
+        if (_column != 0)
+            return false;
+        rt::PropertyList paths;
+        const std::optional<std::string> xml = info.pasteboard->stringForType(QVLibraryModule::kLibFolderPboardType);
+        if (!xml || !rt::PropertyList::readXML(*xml, paths) || paths.type() != rt::PropertyList::Type::Array)
+            return false;
+        QVLibraryModule& module = _browser->delegate().getController();
+        for (const rt::PropertyList& path : paths.array())
+            if (path.type() == rt::PropertyList::Type::String && !path.string().empty())
+                module.addTopPaneEntry(path.string());
+        return true;
+    }
     if (updateDropTarget(info) == ui::kDragOperationNone)
         return false;
     QVLibraryModule& module = _browser->delegate().getController();

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QVLibraryBrowser;
+class QVLibraryModule;
 class QVLibraryTopPaneController;
 class QVLibraryTopPaneEntry;
 class WGScrollView;
@@ -39,6 +40,8 @@ public:
 
     int column() const { return _column; }
     QVLibraryBrowser* getBrowser() const { return _browser; }
+    /// The library module the browser's category pane serves.
+    QVLibraryModule* getLibraryController() const;
     void setRows(std::vector<QVLibraryTopPaneEntry*> rows);
     long numberOfRows() const { return static_cast<long>(_rows.size()); }
     QVLibraryTopPaneEntry* representedObject(long row) const;

@@ -197,6 +197,9 @@ std::unique_ptr<QVPasteList> QVLibraryModule::getObjectForPreset(const QVLibrary
     if (presetReader())
         return presetReader()(*datum->entry());
     QVLibraryEntry& entry = *datum->entry();
+    // An entry that makes its own objects.
+    if (auto list = std::make_unique<QVPasteList>(); entry.getPasteEntries(*list))
+        return list;
     if (!entry.isFileSystemEntry() && !entry.getFactoryID().isNull()) {
         // A behaviour the registry makes: a new one of its factory.
         QVBehavior* behavior = theApp ? theApp->createBehavior(entry.getFactoryID()) : nullptr;

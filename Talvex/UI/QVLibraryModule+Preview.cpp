@@ -19,6 +19,7 @@
 #include <runtime/Log.h>
 #include <ui/Application.h>
 #include <ui/Color.h>
+#include <ui/Menu.h>
 #include <ui/Painter.h>
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
@@ -26,9 +27,13 @@
 #include <widgetry/WGOutlineView.h>
 #include <widgetry/WGTableColumn.h>
 #include <widgetry/WGCell.h>
+#include <widgetry/WGFont.h>
 #include <widgetry/WGTextField.h>
 
 #include <array>
+#include <functional>
+#include <optional>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -36,10 +41,50 @@ namespace {
 constexpr double kLibraryPreviewImage = 96;
 constexpr double kLibraryPreviewLine = 16;
 constexpr double kLibraryPreviewSwitch = 16;
+/// The size of the description lines' text.
+constexpr double kLibraryPreviewFontSize = 12;
 /// The delay of the automatic start after a selection, and the movie's
 /// check while it plays.
 constexpr double kLibraryPreviewStartDelay = 0.3;
 constexpr double kLibraryPreviewPlayCheck = 0.5;
+
+/// A description line: draws its text in its own look, shortened in the
+/// middle to fit; an empty line draws nothing.
+class QVLibraryDescriptionField : public WGTextField {
+public:
+    void show(std::optional<QVLibraryDescriptionText> text)
+    {
+        _shown = std::move(text);
+        setStringValue(_shown ? _shown->text : std::string());
+        if (_shown)
+            setFont(_shown->font);
+        setNeedsDisplay();
+    }
+    const std::optional<QVLibraryDescriptionText>& shown() const { return _shown; }
+    void draw(ui::Painter& painter, const ui::Rect&) override
+    {
+        if (!_shown || _shown->text.empty())
+            return;
+        ui::TextAttributes attrs;
+        attrs.font = _shown->font;
+        attrs.color = ui::Color::white(0.8);
+        attrs.alignment = _shown->alignment;
+        attrs.lineBreak = ui::LineBreak::clip;
+        const ui::Rect b = bounds();
+        const ui::Rect box(b.minX() + 3, b.minY(), std::max(0.0, b.width() - 6), b.height());
+        const std::string text =
+            _shown->truncatesInMiddle
+                ? QVLibraryModule::truncatedInMiddle(_shown->text, box.width(),
+                                                     [&](const std::string& part) {
+                                                         return painter.measureText(part, attrs).width;
+                                                     })
+                : _shown->text;
+        painter.drawText(text, box, attrs);
+    }
+
+private:
+    std::optional<QVLibraryDescriptionText> _shown;
+};
 
 /// The pane: the picture area at the left (a still, the movie or the live
 /// preview's view under the play button, the sound switch in its corner),
@@ -66,7 +111,7 @@ public:
         smallIcon = std::make_shared<WGImageView>();
         addSubview(smallIcon);
         for (auto& line : lines) {
-            line = std::make_shared<WGTextField>();
+            line = std::make_shared<QVLibraryDescriptionField>();
             line->setEditable(false);
             line->setAlignment(ui::TextAlignment::left);
             addSubview(line);
@@ -125,7 +170,16 @@ public:
     std::shared_ptr<WGButton> soundSwitch;
     std::shared_ptr<ui::View> custom;
     std::shared_ptr<WGImageView> smallIcon;
-    std::array<std::shared_ptr<WGTextField>, 5> lines;
+    std::array<std::shared_ptr<QVLibraryDescriptionField>, 5> lines;
+    /// Line 1 in the header's look, lines 2 to 5 in the label's.
+    void showLines(QVLibraryEntry& entry)
+    {
+        lines[0]->show(QVLibraryModule::truncatedString(entry.getDescriptionLine1(), 0));
+        lines[1]->show(QVLibraryModule::truncatedString(entry.getDescriptionLine2(), 1));
+        lines[2]->show(QVLibraryModule::truncatedString(entry.getDescriptionLine3(), 1));
+        lines[3]->show(QVLibraryModule::truncatedString(entry.getDescriptionLine4(), 1));
+        lines[4]->show(QVLibraryModule::truncatedString(entry.getDescriptionLine5(), 1));
+    }
     bool showsImage = false;
 };
 
@@ -182,11 +236,11 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelec
 
     if (!entry) {
         pane->smallIcon->setImage(ui::Image());
-        pane->lines[0]->setStringValue(
+        pane->lines[0]->show(italicizedLabelText(
             QVLocalizedString(KWString(multipleSelection ? "Inspector Multiple Selected" : "Inspector Nothing Selected"))
-                .toUTF8());
+                .toUTF8()));
         for (std::size_t i = 1; i < pane->lines.size(); ++i)
-            pane->lines[i]->setStringValue(std::string());
+            pane->lines[i]->show(QVLibraryDescriptionText{});
         _previewMode = 0;
         pane->playButton->setNeedsDisplay();
         pane->setNeedsDisplay();
@@ -230,11 +284,7 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelec
     }
 
     pane->smallIcon->setImage(libraryPreviewImageOf(entry->getSmallPreviewIcon(16, 16, false)));
-    pane->lines[0]->setStringValue(entry->getDescriptionLine1());
-    pane->lines[1]->setStringValue(entry->getDescriptionLine2());
-    pane->lines[2]->setStringValue(entry->getDescriptionLine3());
-    pane->lines[3]->setStringValue(entry->getDescriptionLine4());
-    pane->lines[4]->setStringValue(entry->getDescriptionLine5());
+    pane->showLines(*entry);
     _previewMode = mode;
     pane->playButton->setNeedsDisplay();
     pane->setNeedsDisplay();
@@ -386,6 +436,67 @@ std::string QVLibraryModule::previewLine(int n) const
     return pane && n >= 1 && n <= 5 ? pane->lines[static_cast<std::size_t>(n - 1)]->stringValue() : std::string();
 }
 
+std::optional<QVLibraryDescriptionText> QVLibraryModule::previewLineText(int n) const
+{
+    QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
+    if (!pane || n < 1 || n > 5)
+        return std::nullopt;
+    const std::optional<QVLibraryDescriptionText>& shown = pane->lines[static_cast<std::size_t>(n - 1)]->shown();
+    return shown && !shown->text.empty() ? shown : std::nullopt;
+}
+
+std::optional<QVLibraryDescriptionText> QVLibraryModule::truncatedString(const std::optional<std::string>& text,
+                                                                         unsigned style)
+{
+    if (!text)
+        return std::nullopt;
+    QVLibraryDescriptionText made;
+    made.text = *text;
+    // The header's look is the label's in bold.
+    made.font = style == 0 ? WGFont::boldSystemFontOfSize(kLibraryPreviewFontSize)
+                           : WGFont::systemFontOfSize(kLibraryPreviewFontSize);
+    made.alignment = ui::TextAlignment::left;
+    made.truncatesInMiddle = true;
+    return made;
+}
+
+QVLibraryDescriptionText QVLibraryModule::italicizedLabelText(const std::string& text)
+{
+    QVLibraryDescriptionText made;
+    made.text = text;
+    made.font = WGFont::italicSystemFontOfSize(kLibraryPreviewFontSize);
+    return made;
+}
+
+std::string QVLibraryModule::truncatedInMiddle(const std::string& text, double width,
+                                               const std::function<double(const std::string&)>& widthOf)
+{
+    if (widthOf(text) <= width)
+        return text;
+    // The characters' starts (UTF-8 lead bytes), so that cuts never split one.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    const std::size_t count = starts.size();
+    auto shortened = [&](std::size_t kept) {
+        const std::size_t head = kept / 2, tail = kept - head;
+        const std::size_t headEnd = head < count ? starts[head] : text.size();
+        const std::size_t tailStart = tail == 0 ? text.size() : starts[count - tail];
+        return text.substr(0, headEnd) + "\xE2\x80\xA6" + text.substr(tailStart);
+    };
+    // The most characters that still fit (none: the ellipsis alone).
+    std::size_t low = 0, high = count == 0 ? 0 : count - 1;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (widthOf(shortened(mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return shortened(low);
+}
+
 bool QVLibraryModule::previewShowsImage() const
 {
     QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
@@ -451,11 +562,7 @@ void QVLibraryModule::showDescriptionLines(QVLibraryEntry* entry)
     QVLibraryPreviewPaneView* pane = libraryPreviewPane(_previewPane);
     if (!pane || !entry)
         return;
-    pane->lines[0]->setStringValue(entry->getDescriptionLine1());
-    pane->lines[1]->setStringValue(entry->getDescriptionLine2());
-    pane->lines[2]->setStringValue(entry->getDescriptionLine3());
-    pane->lines[3]->setStringValue(entry->getDescriptionLine4());
-    pane->lines[4]->setStringValue(entry->getDescriptionLine5());
+    pane->showLines(*entry);
     pane->setNeedsDisplay();
 }
 

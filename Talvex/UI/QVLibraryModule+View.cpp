@@ -16,6 +16,7 @@
 
 #include <runtime/Interaction.h>
 #include <runtime/Pasteboard.h>
+#include <runtime/PropertyList.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -336,8 +337,36 @@ bool QVLibraryModule::showCategory(const std::string& name)
     return false;
 }
 
+const char* const QVLibraryModule::kLibFolderPboardType = "QVLibFolderPboardType";
+
+void QVLibraryModule::refreshTopPane()
+{
+    topPane().refreshDescendants();
+    if (_browser)
+        _browser->loadColumns();
+}
+
+void QVLibraryModule::addTopPaneEntry(const std::string& absolutePath)
+{
+    topPane().addTopPaneEntry(absolutePath);
+    refreshTopPane();
+}
+
 bool QVLibraryModule::writeEntriesToPasteboard(const std::vector<QVLibraryEntry*>& entries, rt::Pasteboard& board)
 {
+    // Folders alone travel as their paths.
+    if (!entries.empty() &&
+        std::all_of(entries.begin(), entries.end(), [](QVLibraryEntry* e) { return e && !e->isLeaf(); })) {
+        rt::PropertyList::Array paths;
+        for (QVLibraryEntry* entry : entries)
+            if (const std::optional<std::string> path = entry->getAbsolutePath(false))
+                paths.emplace_back(*path);
+        std::string xml;
+        if (!rt::PropertyList::writeXML(rt::PropertyList(paths), xml))
+            return false;
+        board.declareTypes({kLibFolderPboardType});
+        return board.setString(xml, kLibFolderPboardType);
+    }
     QVPasteList combined;
     for (QVLibraryEntry* entry : entries) {
         if (!entry || !entry->isLeaf())

@@ -7,6 +7,7 @@
 #include <runtime/NotificationCenter.h>
 
 #include <kernwell/KWHash128.h>
+#include <ui/TextStyle.h>
 
 #include <deque>
 #include <functional>
@@ -68,6 +69,16 @@ private:
 ///
 /// The four roots are set once per process by the first module made (or
 /// before it, by whoever sets QVLibraryEntry's root paths first).
+/// One description line of the preview pane as it is drawn: its text in
+/// the header style (the first line) or the label style, left aligned and
+/// shortened in the middle when wider than its line.
+struct QV_EXPORT QVLibraryDescriptionText {
+    std::string text;
+    ui::Font font;
+    ui::TextAlignment alignment = ui::TextAlignment::left;
+    bool truncatesInMiddle = true;
+};
+
 class QV_EXPORT QVLibraryModule : public QVLibraryModuleBase, public QVPreviewModule {
 public:
     QVLibraryModule();
@@ -213,6 +224,13 @@ public:
     /// The view-mode control: segment 0 the icon view, 1 the list view.
     void changeViewMode(int segment);
     QVLibraryBrowser* topPaneBrowser() const { return _browser.get(); }
+    /// The category pane's rows again: the folders, then the browser.
+    void refreshTopPane();
+    /// Adds a dropped folder to the category pane and shows it.
+    void addTopPaneEntry(const std::string& absolutePath);
+    /// The pasteboard type of dragged library folders: a property list
+    /// array of their absolute paths.
+    static const char* const kLibFolderPboardType;
     WGSegmentedControl* viewModeControl() const { return _viewModeControl.get(); }
     WGSegmentedControl* backForwardControl() const { return _backForwardControl.get(); }
     QVListContentsViews* contentsViews() const { return _contents.get(); }
@@ -232,6 +250,19 @@ public:
     int previewMode() const { return _previewMode; }
     /// Line n (1 to 5) of the description as shown.
     std::string previewLine(int n) const;
+    /// The same line's text and look (none for an empty line).
+    std::optional<QVLibraryDescriptionText> previewLineText(int n) const;
+    /// A description line in style 0 (the header's look) or another style
+    /// (the label's look); none for no text.
+    static std::optional<QVLibraryDescriptionText> truncatedString(const std::optional<std::string>& text,
+                                                                   unsigned style);
+    /// "Nothing Selected" and "Multiple Selected": the label's look, italic.
+    static QVLibraryDescriptionText italicizedLabelText(const std::string& text);
+    /// `text` shortened in the middle (whole characters kept from both ends
+    /// around an ellipsis, the end getting the extra one) so that
+    /// `widthOf` of it is at most `width`; unchanged when it fits.
+    static std::string truncatedInMiddle(const std::string& text, double width,
+                                         const std::function<double(const std::string&)>& widthOf);
     bool previewShowsImage() const;
     /// The movie player of mode 2 and the controller of modes 3 and 4.
     QVMovieViewToo* previewMovieView() const;

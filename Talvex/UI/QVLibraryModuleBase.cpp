@@ -402,7 +402,13 @@ void QVLibraryModuleBase::reReadDirectoryContents(QVLibraryEntry& entry)
         before->setDisplayState(*this);
 }
 
-void QVLibraryModuleBase::setNeedsUpdateForContext(std::uint64_t bits) { _moduleUpdateContext |= bits; }
+void QVLibraryModuleBase::setNeedsUpdateForContext(std::uint64_t bits)
+{
+    _moduleUpdateContext |= bits;
+    // The bits are handled in the next update pass, which is asked for here
+    // (nothing else would run one after a drop, for one).
+    setNeedsUpdate(true);
+}
 
 void QVLibraryModuleBase::update()
 {

@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVLibraryPreviewScene.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
@@ -20,6 +21,8 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <extenda/ADNAddonry.h>
+#include <extenda/ADNPlugIn.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVIDGenerator.h>
 
@@ -313,6 +316,11 @@ std::shared_ptr<QVLibraryPreviewCtrl> QVMakeLibraryPreviewController(QVLibraryEn
         delete document;
         return nullptr;
     }
+    // Media kept beside the entry's own file (the preview file may lie in
+    // another library folder) are looked for there.
+    if (scene->isMissingFootage())
+        if (const std::optional<std::string> own = entry.getAbsolutePath(true))
+            scene->findAllMissingItems(KWURL(KWString(*own)), false);
     return QVLibraryPreviewControllerStep(*scene, nullptr, components);
 }
 
@@ -329,17 +337,28 @@ std::shared_ptr<QVLibraryPreviewCtrl> QVMakeGeneratorPreviewController(QVLibrary
     if (!document)
         return nullptr;
     QVScene* scene = document->getScene();
-    // 2.
+    // 2. A plug-in shown by its display name is made by its class name.
     const std::string& name = entry.getName();
     const std::size_t slash = name.rfind('/');
-    const KWString nodeName(slash == std::string::npos ? name : name.substr(slash + 1));
+    std::string plainName = slash == std::string::npos ? name : name.substr(slash + 1);
+    auto* plugInFactory = dynamic_cast<QVFxGenerator_Factory*>(factory);
+    if (plugInFactory)
+        for (const auto& plugIn : ADNAddonry::sharedAddonry().plugInsForProtocol("FxFilter"))
+            if (plugIn && plugIn->displayName == plainName) {
+                plainName = plugIn->className;
+                break;
+            }
+    const KWString nodeName(plainName);
     // 3. Sixty frames from zero.
     const CMTime frame = scene->getFrameDuration();
     scene->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(frame.value * 60, frame.timescale)));
     // 4.
     QVSceneNode* node = nullptr;
     try {
-        node = dynamic_cast<QVSceneNode*>(factory->create(nodeName, 0));
+        if (plugInFactory)
+            node = plugInFactory->createNode(nodeName, 0, -1, false);
+        else
+            node = factory->createNode(nodeName, 0);
     } catch (...) {
         node = nullptr;
     }
@@ -356,4 +375,6 @@ void QVInstallLibraryPreviewControllers()
 {
     QVLibraryEntry::setPreviewControllerMaker(
         [](QVLibraryEntry& entry) { return QVMakeLibraryPreviewController(entry); });
+    QVLibraryEntry::setGeneratorPreviewControllerMaker(
+        [](QVLibraryEntry& entry) { return QVMakeGeneratorPreviewController(entry); });
 }

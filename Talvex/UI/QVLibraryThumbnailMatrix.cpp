@@ -6,6 +6,7 @@
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/Library/QVLibraryText.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryModuleBase.h>
 
 #include <kernwell/KWBitmap.h>
@@ -19,6 +20,7 @@
 #include <ui/ImagePainting.h>
 #include <ui/Painter.h>
 #include <ui/TextStyle.h>
+#include <ui/Window.h>
 #include <widgetry/WGFont.h>
 
 #include <algorithm>
@@ -106,16 +108,42 @@ bool QVLibraryThumbnailCell::pointInIcon(ui::Point p, const ui::Rect& cellFrame)
     return _entry && getIconSquare(cellFrame).contains(p);
 }
 
-void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View&)
+ui::Point QVLibraryThumbnailCell::getIconOffsetInCell(const ui::Rect& cellFrame) const
 {
-    if (!_entry)
+    const ui::Rect image = getImageFrame(cellFrame);
+    const double s = _thumbnailSize;
+    return ui::Point{std::ceil((image.width() - s) / 2), std::ceil((image.height() - s) / 2)};
+}
+
+void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView)
+{
+    // 1. An empty position shows the window's background alone.
+    if (!_entry) {
+        painter.setFillColor(ui::SystemColor::windowBackground());
+        painter.fillRect(cellFrame);
         return;
-    const ui::Rect square = getIconSquare(cellFrame);
-    if (isHighlighted())
-        {
-        painter.setFillColor(ui::Color::bytes(90, 90, 90));
-        painter.fillRect(square.insetBy(-4, -4));
     }
+    auto* matrix = dynamic_cast<QVLibraryThumbnailMatrix*>(&controlView);
+    const ui::Rect square = getIconSquare(cellFrame);
+    // 3. The selection background: the grid's badge over the whole cell
+    // (inactive while the grid is not first responder), else a shade.
+    if (isHighlighted()) {
+        const bool active = !matrix || matrix->isFirstResponderOfWindow();
+        const ui::Image badge = matrix ? (active ? matrix->selectionBadgeNormal() : matrix->selectionBadgeInactive())
+                                       : ui::Image();
+        if (!badge.isNull()) {
+            const bool sameSize = badge.pixelWidth() / badge.scale() == cellFrame.width() &&
+                                  badge.pixelHeight() / badge.scale() == cellFrame.height();
+            painter.drawImage(badge,
+                              ui::Rect(cellFrame.minX(), cellFrame.minY(),
+                                       sameSize ? cellFrame.width() - 0.1 : cellFrame.width(), cellFrame.height()),
+                              ui::Rect(), 1.0);
+        } else {
+            painter.setFillColor(active ? ui::Color::bytes(90, 90, 90) : ui::Color::bytes(70, 70, 70));
+            painter.fillRect(square.insetBy(-4, -4));
+        }
+    }
+    const double opacity = isEnabled() ? 1.0 : 0.5;
     if (QVLibraryIconRef icon = _entry->getIcon(_thumbnailSize, _thumbnailSize); icon && icon->bitmap) {
         // The icon fitted into the square, keeping its shape.
         const double w = icon->pixelWidth(), h = icon->pixelHeight();
@@ -126,19 +154,50 @@ void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect&
             _iconBitmap = icon->bitmap;
             _iconImage = KWImageFromBitmap(*icon->bitmap);
         }
-        painter.drawImage(_iconImage, to, ui::Rect(), isEnabled() ? 1.0 : 0.5);
+        painter.drawImage(_iconImage, to, ui::Rect(), opacity);
+        // 5. User content (only in the user's folders) wears the badge.
+        const std::uint32_t flags = _entry->getFlags();
+        if ((flags & (QVLibraryEntry::kInUserDir | QVLibraryEntry::kInOlderUserDir)) &&
+            !(flags & (QVLibraryEntry::kInGlobalDir | QVLibraryEntry::kInAppBundle)))
+            if (QVLibraryIconRef badge = QVLibraryEntry::getLibraryBadgeIcon(); badge && badge->bitmap) {
+                if (_badgeBitmap != badge->bitmap) {
+                    _badgeBitmap = badge->bitmap;
+                    _badgeImage = KWImageFromBitmap(*badge->bitmap);
+                }
+                painter.drawImage(_badgeImage, to, ui::Rect(), opacity);
+            }
     }
+    // 6. The name being edited is ringed.
+    if (matrix && matrix->getEditingEntry() == _entry.get()) {
+        painter.setStrokeColor(ui::Color::bytes(90, 150, 230));
+        painter.setLineWidth(2);
+        painter.strokeRect(getTextFrame(cellFrame));
+        painter.setLineWidth(1);
+    }
+    // 7. The name, centred and shortened in the middle.
     ui::TextAttributes attributes;
     attributes.font = font();
     attributes.alignment = ui::TextAlignment::centre;
-    attributes.lineBreak = ui::LineBreak::truncateTail;
-    attributes.color = isEnabled() ? ui::Color::bytes(230, 230, 230) : ui::Color::bytes(130, 130, 130);
-    painter.drawText(stringValue(), getNameField(cellFrame), attributes);
+    attributes.lineBreak = ui::LineBreak::clip;
+    attributes.color = !isEnabled()     ? ui::Color::bytes(130, 130, 130)
+                       : isHighlighted() ? ui::SystemColor::selectedControlText()
+                                         : ui::Color::bytes(230, 230, 230);
+    const ui::Rect field = getNameField(cellFrame);
+    painter.drawText(QVLibraryModule::truncatedInMiddle(
+                         stringValue(), field.width(),
+                         [&](const std::string& text) { return painter.measureText(text, attributes).width; }),
+                     field, attributes);
 }
 
 // --- QVLibraryThumbnailMatrix --------------------------------------------------------------------
 
 QVLibraryThumbnailMatrix::QVLibraryThumbnailMatrix(QVLibraryModuleBase* delegate) : _delegate(delegate) {}
+
+bool QVLibraryThumbnailMatrix::isFirstResponderOfWindow() const
+{
+    const ui::Window* w = window();
+    return w && w->firstResponder() == static_cast<const ui::Responder*>(this);
+}
 
 QVLibraryThumbnailMatrix::~QVLibraryThumbnailMatrix()
 {

@@ -45,6 +45,8 @@ public:
     ui::Rect getNameField(const ui::Rect& cellFrame) const;
     bool pointInText(ui::Point p, const ui::Rect& cellFrame) const { return getTextFrame(cellFrame).contains(p); }
     bool pointInIcon(ui::Point p, const ui::Rect& cellFrame) const;
+    /// The icon square's offsets in the image frame (rounded up).
+    ui::Point getIconOffsetInCell(const ui::Rect& cellFrame) const;
     bool acceptsFirstResponder() const { return false; }
 
     void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
@@ -55,6 +57,9 @@ private:
     /// The icon's bitmap converted once for drawing, and which bitmap it was.
     std::shared_ptr<KWBitmap> _iconBitmap;
     ui::Image _iconImage;
+    /// The user-content badge, converted once.
+    std::shared_ptr<KWBitmap> _badgeBitmap;
+    ui::Image _badgeImage;
     /// The name strip's height, measured once (the font does not change).
     mutable double _textHeight = -1;
 };
@@ -89,6 +94,15 @@ public:
     ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
     ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
     void draggingExited(const ui::DraggingInfo& info) override;
+    /// The selection backgrounds a highlighted cell draws over its frame:
+    /// the normal one while the grid is its window's first responder, the
+    /// inactive one otherwise. Without one the cell's icon square is shaded.
+    const ui::Image& selectionBadgeNormal() const { return _selectionBadgeNormal; }
+    void setSelectionBadgeNormal(ui::Image badge) { _selectionBadgeNormal = std::move(badge); }
+    const ui::Image& selectionBadgeInactive() const { return _selectionBadgeInactive; }
+    void setSelectionBadgeInactive(ui::Image badge) { _selectionBadgeInactive = std::move(badge); }
+    /// Whether the grid is its window's first responder.
+    bool isFirstResponderOfWindow() const;
     bool prepareForDragOperation(const ui::DraggingInfo& info) override;
     bool performDragOperation(const ui::DraggingInfo& info) override;
     /// The folder cell shown as the drop's target, or null.
@@ -160,4 +174,6 @@ private:
     std::string _oldDisplayName;
     std::string _oldPath;
     std::string _editText;
+    ui::Image _selectionBadgeNormal;
+    ui::Image _selectionBadgeInactive;
 };

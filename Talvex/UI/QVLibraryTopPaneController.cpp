@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/QVDeferredLoadLibEntry.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Library/QVLibraryText.h>
 #include <Talvex/UI/QVDrovenelAdditions.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
@@ -188,6 +189,22 @@ void QVLibraryTopPaneController::refreshDescendants()
     filter.setIncludeType1(saved[0]);
     filter.setIncludeType2(saved[1]);
     filter.setExcludeType(saved[2]);
+}
+
+void QVLibraryTopPaneController::addTopPaneEntry(const std::string& absolutePath)
+{
+    std::string path = absolutePath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto row = std::make_unique<QVLibraryTopPaneEntry>(name, path, std::string(), KWUUID(), KWUUID(), KWUUID(), nullptr);
+    auto begins = [&](const std::string& prefix) {
+        return !prefix.empty() && path.size() >= prefix.size() &&
+               QVLibraryText::equalsIgnoringCase(std::string_view(path).substr(0, prefix.size()), prefix);
+    };
+    row->setIsInUserDir(begins(QVLibraryEntry::kUserRootPath) || begins(QVLibraryEntry::kPreTollanUserRootPath));
+    _entries.push_back(std::move(row));
 }
 
 QVLibraryEntry* QVLibraryTopPaneController::switchToCategory(QVLibraryTopPaneEntry& category)

@@ -85,6 +85,10 @@ public:
     QVLibraryTopPaneEntry* findTopPaneEntry(const std::string& name, int& index) const;
     /// Rebuilds the second column of every category.
     void refreshDescendants();
+    /// A folder dropped onto the first column: a row of its own (named by
+    /// the path's last component, no types), the user's when it lies in a
+    /// user library folder. Such rows are not stored.
+    void addTopPaneEntry(const std::string& absolutePath);
     /// A click on a category: selects it and shows its folder (or, for the
     /// media categories, its deferred entry); answers the folder.
     QVLibraryEntry* switchToCategory(QVLibraryTopPaneEntry& category);

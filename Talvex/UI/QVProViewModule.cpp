@@ -5,12 +5,37 @@
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 
+#include <runtime/MainLoop.h>
+
 QVProViewModule::QVProViewModule(std::string identifier, std::string label)
     : WGViewModule(std::move(identifier), std::move(label))
 {
 }
 
-QVProViewModule::~QVProViewModule() { stopObserving(); }
+QVProViewModule::~QVProViewModule()
+{
+    setNeedsUpdate(false);
+    stopObserving();
+}
+
+void QVProViewModule::setNeedsUpdate(bool needsUpdate)
+{
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (!needsUpdate) {
+        if (_updatePass && loop)
+            loop->cancelPerform(_updatePass);
+        _updatePass = 0;
+        return;
+    }
+    if (_updatePass || !loop)
+        return;
+    _updatePass = loop->performAfter(0, [this, alive = std::weak_ptr<int>(_updateAlive)] {
+        if (!alive.lock())
+            return;
+        _updatePass = 0;
+        update();
+    });
+}
 
 QVObjCDocument* QVProViewModule::qv_currentDocument() const
 {

@@ -6,6 +6,7 @@
 #include <widgetry/WGViewModule.h>
 
 #include <cstdint>
+#include <memory>
 
 class QVDocument;
 class QVObjCDocument;
@@ -39,6 +40,12 @@ public:
     ui::Size viewMaxSize() const override { return {16000, 16000}; }
     virtual int revealAnimationStyle() const { return 0; }
 
+    /// YES schedules one update pass (update) on the next pass of the main
+    /// loop: requests made before it runs share it. NO withdraws a pass not
+    /// yet run. Without a main loop nothing is scheduled.
+    void setNeedsUpdate(bool needsUpdate);
+    bool updatePassPending() const { return _updatePass != 0; }
+
 protected:
     /// Ends holding notifications back and delivers what was held, once.
     void replayQueuedNotifications();
@@ -50,4 +57,6 @@ protected:
 private:
     void stopObserving();
     QVDocument* _observed = nullptr;
+    std::uint64_t _updatePass = 0;
+    std::shared_ptr<int> _updateAlive = std::make_shared<int>(0);
 };

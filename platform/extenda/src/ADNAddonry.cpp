@@ -156,6 +156,10 @@ std::shared_ptr<ADNPlugIn> ADNAddonry::makeRecord(const std::string& bundlePath,
     }
     if (const rt::Json* group = text("group"))
         record->group = group->asString();
+    if (const rt::Json* info = text("infoString"))
+        record->infoString = info->asString();
+    if (const rt::Json* preview = text("previewPath"))
+        record->previewPath = preview->asString();
     if (const rt::Json* supported = entry.find("supportedPlugins"); supported && supported->isArray())
         for (std::size_t i = 0; i < supported->size(); ++i)
             if (supported->at(i).isString())

@@ -140,6 +140,58 @@ TEST_F(QVLibraryPreviewPaneTest, AMovieStartsThreeTenthsOfASecondAfterSelectionO
     }
 }
 
+TEST_F(QVLibraryPreviewPaneTest, DescriptionLinesShowTheHeaderAndLabelLooksShortenedInTheMiddle)
+{
+    EXPECT_FALSE(QVLibraryModule::truncatedString(std::nullopt, 0));
+    const auto header = QVLibraryModule::truncatedString(std::string("Name"), 0);
+    const auto label = QVLibraryModule::truncatedString(std::string("Text"), 1);
+    ASSERT_TRUE(header && label);
+    EXPECT_EQ(header->text, "Name");
+    EXPECT_GT(header->font.weight, label->font.weight);
+    EXPECT_EQ(header->alignment, ui::TextAlignment::left);
+    EXPECT_EQ(label->alignment, ui::TextAlignment::left);
+    EXPECT_TRUE(header->truncatesInMiddle && label->truncatesInMiddle);
+
+    // Widths in characters (the ellipsis is one).
+    const auto characters = [](const std::string& text) {
+        double n = 0;
+        for (unsigned char c : text)
+            n += (c & 0xC0) != 0x80 ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        const char* text;
+        double width;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"abcdefghij", 10, "abcdefghij"},
+        {"abcdefghij", 5, "ab\xE2\x80\xA6ij"},
+        {"abcdefghij", 4, "a\xE2\x80\xA6ij"},
+        {"abcdefghij", 1, "\xE2\x80\xA6"},
+        {"abcdefghij", 0, "\xE2\x80\xA6"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9\xE2\x80\xA6\xC3\xA9"},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QVLibraryModule::truncatedInMiddle(c.text, c.width, characters), c.shown) << c.text << " " << c.width;
+
+    // The pane: the header's look on line 1, the label's below; without an
+    // entry the italic label and empty lines.
+    QVPreviewTestEntry entry(0, 0);
+    module->showEntryPreview(&entry, false);
+    ASSERT_TRUE(module->previewLineText(1) && module->previewLineText(2));
+    EXPECT_EQ(module->previewLineText(1)->text, "Preview Test");
+    EXPECT_EQ(module->previewLineText(1)->font.weight, header->font.weight);
+    EXPECT_EQ(module->previewLineText(2)->font.weight, label->font.weight);
+    EXPECT_FALSE(module->previewLineText(3));
+    module->showEntryPreview(nullptr, true);
+    ASSERT_TRUE(module->previewLineText(1));
+    EXPECT_TRUE(module->previewLineText(1)->font.italic);
+    EXPECT_EQ(module->previewLine(1), "Multiple Selected");
+    EXPECT_FALSE(module->previewLineText(2));
+}
+
 TEST_F(QVLibraryPreviewPaneTest, SelectingAnotherEntryWithinTheDelayCancelsTheStart)
 {
     QVPreviewTestEntry first(2, 1, movie);

@@ -6,6 +6,10 @@
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/QVLibraryPreviewCtrl.h>
 #include <Talvex/UI/QVLibraryPreviewScene.h>
+#include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
+#include <Talvex/Effects/FxFilter/QVFxGenerator.h>
+#include <Talvex/Library/QVGeneratorLibEntry.h>
+#include <extenda/ADNAddonry.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 
@@ -118,6 +122,31 @@ TEST_F(QVLibraryPreviewSceneTest, NoPreviewFileAFileThatCannotBeOpenedOrNoCompon
     std::filesystem::remove(temp / "bundle/Behaviors/Spin.plxp");
     EXPECT_FALSE(QVMakeLibraryPreviewController(*entry, &registry));
     EXPECT_EQ(deleted, 0);
+}
+
+// A preview file kept in the machine-wide library for an entry of the
+// application bundle: the media it names lie beside the entry, not beside
+// the preview file, and are looked for there.
+TEST_F(QVLibraryPreviewSceneTest, MediaBesideTheEntryAreFoundForAPreviewFileKeptElsewhere)
+{
+    temp.mkdir("global/Behaviors");
+    std::filesystem::rename(temp / "bundle/Behaviors/Spin.plxp", temp / "global/Behaviors/Spin.plxp");
+    std::filesystem::copy_file(std::string(PLEXA_TEST_DATA_DIR) + "/../../samples/render/layers2d-stencil.png",
+                               temp / "bundle/Behaviors/layers2d-stencil.png");
+    temp.write("bundle/Behaviors/Spin.plxl", "");
+    ASSERT_EQ(entry->getPreviewPath(), std::optional<std::string>(temp / "global/Behaviors/Spin.plxp"));
+    auto controller = QVMakeLibraryPreviewController(*entry, &registry);
+    ASSERT_TRUE(controller);
+    ASSERT_NE(controller->scene(), nullptr);
+    EXPECT_FALSE(controller->scene()->isMissingFootage());
+    controller.reset();
+    // Without them beside the entry they stay missing.
+    for (const char* name : {"layers2d-blue.png", "layers2d-green.png", "layers2d-grey.png", "layers2d-red.png",
+                             "layers2d-stencil.png"})
+        std::filesystem::remove(temp / (std::string("bundle/Behaviors/") + name));
+    auto missing = QVMakeLibraryPreviewController(*entry, &registry);
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->scene()->isMissingFootage());
 }
 
 const KWUUID kTestShapeFactory(0x712462a4, 0x323911d7, 0x8f840003, 0x9389b702);
@@ -361,6 +390,31 @@ TEST_F(QVLibraryContentPreviewTest, AGeneratorWithoutAPreviewFilePlaysANewNodeFo
     ASSERT_TRUE(file);
     EXPECT_EQ(dynamic_cast<QVLibraryNodePreviewCtrl*>(file.get())->getRenderNode(),
               static_cast<QVRenderNode*>(file->scene()));
+}
+
+// A plug-in generator's live preview: a new generator made for its
+// plug-in (the plug-in's class names it), alone in its scene.
+TEST_F(QVLibraryContentPreviewTest, APlugInGeneratorPreviewsANodeMadeForItsPlugIn)
+{
+    ADNAddonry::sharedAddonry().reset();
+    ADNAddonry::sharedAddonry().scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    QVFxGenerator_Factory* factory = QVFxGenerator_Factory::_instance;
+    ASSERT_NE(factory, nullptr);
+    registry.addUIComponent(std::make_unique<FactoryPreviewComponent>(factory->getClassID()));
+    auto generator = std::make_shared<QVGeneratorLibEntry>(folder.get(), "TestCheckerGenerator", factory);
+    generator->setDisplayName("Test Checker Generator");
+    ASSERT_EQ(generator->getPreviewType(), 4);
+    auto controller = QVMakeGeneratorPreviewController(*generator, &registry);
+    ASSERT_TRUE(controller);
+    auto* node = dynamic_cast<QVLibraryNodePreviewCtrl*>(controller.get());
+    ASSERT_NE(node, nullptr);
+    auto* made = dynamic_cast<QVFxGenerator*>(node->getRenderNode());
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->getPlugInObject(), nullptr);
+    EXPECT_EQ(controller->scene()->getNode(controller->sceneNodeID()), made);
+    controller.reset();
+    EXPECT_EQ(deleted, 1);
+    ADNAddonry::sharedAddonry().reset();
 }
 
 } // namespace

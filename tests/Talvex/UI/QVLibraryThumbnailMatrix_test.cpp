@@ -18,11 +18,23 @@
 #include <ui/Menu.h>
 #include <widgetry/WGTableColumn.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/Pasteboard.h>
 #include <runtime/Trash.h>
 #include <runtime/UserDefaults.h>
 #include <runtime/Workspace.h>
 
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Color.h>
+#include <ui/DragSession.h>
+#include <ui/Image.h>
+#include <ui/ImagePainting.h>
+#include <ui/Window.h>
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
 
 #include <filesystem>
 #include <set>
@@ -119,6 +131,58 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheGridTakesColumnsOfTheThumbnailSizeAndRow
     EXPECT_LE(square.maxY(), cell->getTextFrame(frame).minY() + 2);
     EXPECT_TRUE(cell->pointInIcon(ui::Point{40, 30}, frame));
     EXPECT_FALSE(matrix->cellAt(0, 11)->pointInIcon(ui::Point{40, 30}, frame)) << "an empty position";
+}
+
+// Drawing: a highlighted cell lays the grid's selection badge over its
+// whole frame (the inactive one while the grid is not its window's first
+// responder); empty positions show the window's background.
+TEST_F(QVLibraryThumbnailMatrixTest, AHighlightedCellDrawsTheBadgeOfTheGridsFocusAndEmptyPositionsTheBackground)
+{
+    ASSERT_GE(matrix->numberOfColumns(), 2);
+    const ui::Size cell = matrix->cellSize();
+    matrix->setFrame(ui::Rect(0, 0, 240, cell.height * matrix->numberOfRows()));
+    const auto solid = [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        ui::Image image(static_cast<int>(cell.width), static_cast<int>(cell.height));
+        image.fill(r, g, b, 255);
+        return image;
+    };
+    matrix->setSelectionBadgeNormal(solid(200, 0, 0));
+    matrix->setSelectionBadgeInactive(solid(0, 0, 200));
+    press(0, 0);
+    ASSERT_TRUE(matrix->cellAt(0, 0)->isHighlighted());
+    const auto pixelAt = [&](double x, double y) {
+        ui::Image drawn(240, static_cast<int>(cell.height * matrix->numberOfRows()));
+        EXPECT_TRUE(ui::paintIntoImage(drawn, [&](ui::Painter& p) { matrix->draw(p, matrix->bounds()); }));
+        const std::uint8_t* px = drawn.row(static_cast<int>(y)) + 4 * static_cast<int>(x);
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    // The cell's corner, away from its icon and name.
+    const ui::Rect first = matrix->cellFrame(0, 0);
+    EXPECT_EQ(pixelAt(first.minX() + 1, first.minY() + 1), (std::array<int, 3>{0, 0, 200})) << "not first responder";
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 300, 300)};
+    window.contentView()->addSubview(matrix);
+    ASSERT_TRUE(window.makeFirstResponder(matrix.get()));
+    EXPECT_TRUE(matrix->isFirstResponderOfWindow());
+    EXPECT_EQ(pixelAt(first.minX() + 1, first.minY() + 1), (std::array<int, 3>{200, 0, 0})) << "first responder";
+    // An unselected cell draws no badge.
+    const ui::Rect second = matrix->cellFrame(0, 1);
+    EXPECT_NE(pixelAt(second.minX() + 1, second.minY() + 1)[0], 200);
+    // A position past the last entry is the window's background.
+    const int last = matrix->numberOfRows() * matrix->numberOfColumns() - 1;
+    const int row = last / matrix->numberOfColumns(), column = last % matrix->numberOfColumns();
+    if (!matrix->cellAt(row, column)->getEntry()) {
+        const ui::Rect empty = matrix->cellFrame(row, column);
+        const int grey = static_cast<int>(std::lround(ui::SystemColor::windowBackground().red * 255));
+        EXPECT_NEAR(pixelAt(empty.minX() + empty.width() / 2, empty.minY() + empty.height() / 2)[0], grey, 1);
+    }
+    // The icon offset is the icon square's place in the image frame.
+    QVLibraryThumbnailCell& c = *matrix->cellAt(0, 0);
+    const ui::Point offset = c.getIconOffsetInCell(first);
+    EXPECT_DOUBLE_EQ(offset.x, c.getIconSquare(first).minX() - c.getImageFrame(first).minX());
+    EXPECT_DOUBLE_EQ(offset.y, c.getIconSquare(first).minY() - c.getImageFrame(first).minY());
+    matrix->removeFromSuperview();
 }
 
 TEST_F(QVLibraryThumbnailMatrixTest, ClicksSelectReadableCellsAndShiftToggles)
@@ -408,6 +472,51 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheSplitKeepsTheTopPaneUnlessTheSecondPaneG
         EXPECT_DOUBLE_EQ(module->topPaneHeightForSplit(c.height, c.divider), c.top) << c.height;
     }
     EXPECT_DOUBLE_EQ(defaults->doubleForKey("QVLibrary::TopPaneHeight"), 61);
+}
+
+// Library folders dragged out travel as their paths; dropped onto the
+// category column (linked, no row marked) each becomes a row of its own.
+TEST_F(QVLibraryThumbnailMatrixTest, DraggedFoldersTravelAsPathsAndBecomeCategoryRowsWhereDropped)
+{
+    Entry* stills = module->getTopEntry();
+    ASSERT_NE(stills, nullptr);
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->topPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_FALSE(stills->isLeaf());
+    rt::Pasteboard drag("test-folder-drag");
+    ASSERT_TRUE(module->writeEntriesToPasteboard({stills}, drag));
+    EXPECT_EQ(drag.types(), std::vector<std::string>{QVLibraryModule::kLibFolderPboardType});
+    const std::size_t before = module->topPane().numberOfCategories();
+    ui::DraggingInfo info;
+    info.pasteboard = &drag;
+    info.sourceOperationMask = ui::kDragOperationCopy | ui::kDragOperationLink;
+    QVLibraryBrowserMatrix& categories = *browser->matrixInColumn(0);
+    QVLibraryBrowserMatrix& folders = *browser->matrixInColumn(1);
+    info.locationInWindow = categories.convertRectToWindow(categories.cellFrameAtRow(0)).origin;
+    EXPECT_EQ(categories.draggingEntered(info), ui::kDragOperationLink);
+    EXPECT_EQ(categories.targetRow(), -1);
+    EXPECT_EQ(folders.draggingEntered(info), ui::kDragOperationNone);
+    EXPECT_FALSE(folders.performDragOperation(info));
+    ASSERT_TRUE(categories.performDragOperation(info));
+    ASSERT_EQ(module->topPane().numberOfCategories(), before + 1);
+    QVLibraryTopPaneEntry* added = module->topPane().getCategory(before);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->getName(), "Stills");
+    EXPECT_EQ(added->getPath(), *stills->getAbsolutePath(false));
+    EXPECT_EQ(added->getIsInUserDir(), (stills->getFlags() & (Entry::kInUserDir | Entry::kInOlderUserDir)) != 0);
+    EXPECT_EQ(categories.numberOfRows(), static_cast<long>(before + 1)) << "the column shows it";
+    // A folder and a file together travel as the file's objects only.
+    Entry* file = nullptr;
+    for (const auto& child : stills->getDescendants())
+        if (child->isLeaf() && child->isReadable())
+            file = child.get();
+    if (file) {
+        rt::Pasteboard mixed("test-mixed-drag");
+        module->writeEntriesToPasteboard({stills, file}, mixed);
+        EXPECT_FALSE(mixed.hasType(QVLibraryModule::kLibFolderPboardType));
+    }
 }
 
 TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserSwitchesCategoriesAndNeverLosesItsSelection)

@@ -12,6 +12,7 @@
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Letterloom/TXTextFramework.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -309,10 +310,23 @@ TEST_F(LibraryWindowTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAndLi
     EXPECT_TRUE(std::filesystem::exists(file)) << file;
     ASSERT_NE(library->getTopEntry(), nullptr);
     EXPECT_EQ(library->getTopEntry()->getDisplayName(), "Favorites") << "the category dropped on is shown";
-    bool listed = false;
+    QVLibraryEntry* written = nullptr;
     for (QVLibraryEntry* entry : library->visibleEntries())
-        listed = listed || entry->getDisplayName() == "Title";
-    EXPECT_TRUE(listed) << "the new library object is listed there";
+        if (entry->getDisplayName() == "Title")
+            written = entry;
+    EXPECT_NE(written, nullptr) << "the new library object is listed there";
+    if (written) {
+        // The new row is the selection, and the preview pane shows it.
+        EXPECT_TRUE(written->isSelected());
+        QVLibraryOutlineView* rows = library->outlineView();
+        ASSERT_NE(rows, nullptr);
+        const long row = rows->rowForItem(library->listItemForEntry(written));
+        EXPECT_GE(row, 0);
+        EXPECT_TRUE(row >= 0 && rows->isRowSelected(row)) << "the new row is highlighted";
+        EXPECT_EQ(library->getPreviewedEntry(), written);
+        EXPECT_EQ(library->previewLine(1), written->getDescriptionLine1()) << "the preview pane describes it";
+        EXPECT_NE(library->previewLine(1), QVLocalizedString(KWString("Inspector Nothing Selected")).toUTF8());
+    }
     std::filesystem::remove(file);
     std::filesystem::remove(QVFileManagerAdditions::replacingPathExtension(file, "png"));
 }

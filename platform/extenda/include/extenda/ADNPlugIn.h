@@ -23,6 +23,12 @@ public:
     /// "FxFilter", "FxGenerator", "FxOnScreenControl" (in manifest order).
     std::vector<std::string> protocols;
     std::string group;
+    /// The "infoString" text (a description of a few lines; may be empty).
+    std::string infoString;
+    /// The "previewPath" text: the library's preview of the plug-in, a
+    /// project or movie path, "$LibraryPath/" first for one inside the
+    /// library's folders (may be empty).
+    std::string previewPath;
     /// For an onscreen control: the UUIDs of the plug-ins it serves.
     std::vector<std::string> supportedPlugins;
     bool obsolete = false;

@@ -1,0 +1,301 @@
+#include <Talvex/Library/QVGeneratorLibEntry.h>
+
+#include <Talvex/Application/Factories/QVFxGenerator_Factory.h>
+#include <Talvex/Application/Factories/QVGradientEnvironment_Factory.h>
+#include <Talvex/Application/Factories/QVPolyhedron_Factory.h>
+#include <Talvex/Application/Factories/QVSphere_Factory.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVSceneNodeFactory.h>
+#include <Talvex/CompositorObject/QVGradientEnvironment.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSolid.h>
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <extenda/ADNAddonry.h>
+#include <extenda/ADNPlugIn.h>
+#include <runtime/FileSystem.h>
+#include <runtime/UserDefaults.h>
+
+#include <algorithm>
+#include <exception>
+
+#include <sys/stat.h>
+
+namespace {
+
+/// The plug-in version a new plug-in generator is made with: the plug-in's
+/// current one.
+constexpr int kNewGeneratorInstance = -1;
+
+bool generatorEntryEndsWith(const std::string& text, const char* suffix)
+{
+    const std::string end(suffix);
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool generatorEntryIsFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool generatorEntryIsFolder(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string generatorEntryLastComponent(const std::string& name)
+{
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+/// A plug-in whose class loads into the host from a bundle that is there.
+bool generatorHasClassAndBundle(const ADNPlugIn& plugIn)
+{
+    return !plugIn.service && !plugIn.className.empty() && generatorEntryIsFolder(plugIn.bundlePath);
+}
+
+/// The child of `folder` named `name` (not its display name), or null.
+QVLibraryEntry* generatorChildNamed(QVLibraryEntry& folder, const std::string& name)
+{
+    for (const auto& child : folder.getDescendants())
+        if (child && child->getName() == name)
+            return child.get();
+    return nullptr;
+}
+
+/// The folder a plug-in group's entries go into: the category folder for a
+/// group without a display name, else the group's folder (made when
+/// missing), showing the group's display name.
+QVLibraryEntry* generatorGroupFolder(QVLibraryEntry& category, const std::string& group)
+{
+    if (group.empty())
+        return &category;
+    const std::string name = group + ".localized";
+    QVLibraryEntry* folder = generatorChildNamed(category, name);
+    if (!folder) {
+        auto made = std::make_shared<QVFileSystemLibEntry>(nullptr, name, 0x200040);
+        category.addDescendant(made);
+        folder = made.get();
+    }
+    folder->setDisplayName(group);
+    return folder;
+}
+
+std::optional<bool>& generatorSolidsSetting()
+{
+    static std::optional<bool> setting;
+    return setting;
+}
+
+} // namespace
+
+QVGeneratorLibEntry::QVGeneratorLibEntry(QVLibraryEntry* parent, const std::string& name, QVFactory* factory)
+    : QVLibraryEntryCommon(parent, name)
+{
+    setFactoryID(factory ? factory->getClassID() : KWUUID());
+}
+
+QVLibraryEntry::Ref QVGeneratorLibEntry::copy() const
+{
+    auto made = std::make_shared<QVGeneratorLibEntry>(nullptr, _name, nullptr);
+    copyFieldsTo(*made);
+    return made;
+}
+
+bool QVGeneratorLibEntry::isDynamicOrRemote(const ADNPlugIn& plugIn) { return plugIn.service; }
+
+bool QVGeneratorLibEntry::groupContainsValidPlugins(const std::vector<std::shared_ptr<const ADNPlugIn>>& plugIns)
+{
+    for (const auto& plugIn : plugIns)
+        if (plugIn && (generatorHasClassAndBundle(*plugIn) || isDynamicOrRemote(*plugIn)))
+            return true;
+    return false;
+}
+
+bool QVGeneratorLibEntry::solidsEnabled()
+{
+    std::optional<bool>& setting = generatorSolidsSetting();
+    if (!setting)
+        setting = rt::UserDefaults::standard().boolForKey("3dobjects");
+    return *setting;
+}
+
+void QVGeneratorLibEntry::setSolidsEnabled(std::optional<bool> enabled) { generatorSolidsSetting() = enabled; }
+
+void QVGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
+{
+    if (!folder)
+        return;
+    // 1. The plug-in groups in the order the plug-ins were found.
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    const std::vector<std::shared_ptr<const ADNPlugIn>> generators = addonry.plugInsForProtocol("FxGenerator");
+    std::vector<std::string> groups;
+    for (const auto& plugIn : addonry.plugIns())
+        if (plugIn && std::find(groups.begin(), groups.end(), plugIn->group) == groups.end())
+            groups.push_back(plugIn->group);
+    QVFxGenerator_Factory* factory = QVFxGenerator_Factory::_instance;
+    for (const std::string& group : groups) {
+        if (group.rfind("KOLCI", 0) == 0)
+            continue;
+        std::vector<std::shared_ptr<const ADNPlugIn>> members;
+        for (const auto& plugIn : generators)
+            if (plugIn && plugIn->group == group)
+                members.push_back(plugIn);
+        if (!groupContainsValidPlugins(members))
+            continue;
+        QVLibraryEntry* into = generatorGroupFolder(*folder, group);
+        // 2.
+        std::size_t blocked = 0;
+        for (const auto& plugIn : members) {
+            if (plugIn->blocked || addonry.isBlocked(*plugIn)) {
+                ++blocked;
+                continue;
+            }
+            if (plugIn->obsolete)
+                continue;
+            if (!generatorHasClassAndBundle(*plugIn) && !isDynamicOrRemote(*plugIn))
+                continue;
+            auto entry = std::make_shared<QVGeneratorLibEntry>(into, plugIn->className, factory);
+            entry->setDisplayName(plugIn->displayName);
+            entry->setPreviewName(plugIn->previewPath);
+            entry->setDescription(plugIn->infoString, false);
+            into->addDescendant(entry);
+        }
+        if (blocked == members.size())
+            into->setIsFullyBlocked(true);
+    }
+    // 3. The solids.
+    if (solidsEnabled()) {
+        QVLibraryEntry* solids = generatorChildNamed(*folder, "Solids");
+        if (!solids) {
+            auto made = std::make_shared<QVFileSystemLibEntry>(nullptr, "Solids", 0x200040);
+            folder->addDescendant(made);
+            solids = made.get();
+        }
+        const std::pair<QVFactory*, const char*> kSolids[] = {{QVSphere_Factory::_instance, "Sphere"},
+                                                              {QVPolyhedron_Factory::_instance, "Polyhedron"}};
+        for (const auto& [solid, word] : kSolids) {
+            if (!solid)
+                continue;
+            const std::string name = QVSolid::getClassString2(word, "DisplayName", word).toUTF8();
+            auto entry = std::make_shared<QVGeneratorLibEntry>(solids, name, solid);
+            entry->setDisplayName(name);
+            entry->setDescription(QVSolid::getClassString2(word, "Description", word).toUTF8(), false);
+            solids->addDescendant(entry);
+        }
+    }
+    // 4. The gradient environment, unless its factory is hidden.
+    QVFactory* environment = QVGradientEnvironment_Factory::_instance;
+    if (!environment || environment->isHidden())
+        return;
+    std::string displayName = "Gradient Environment";
+    std::string description = displayName;
+    if (QVGradientEnvironment::isLocalized()) {
+        displayName = QVLocalizedString("GradientEnvironment::_DisplayName").toUTF8();
+        description = QVLocalizedString("GradientEnvironment::_Description").toUTF8();
+    }
+    // Into the category's own Generators folder, made when the library's
+    // folders hold none.
+    QVLibraryEntry* generators2 = generatorChildNamed(*folder, "Generators");
+    if (!generators2)
+        generators2 = generatorChildNamed(*folder, "Generators.localized");
+    if (!generators2)
+        generators2 = generatorGroupFolder(*folder, "Generators");
+    auto entry = std::make_shared<QVGeneratorLibEntry>(generators2, displayName, environment);
+    entry->setDisplayName(displayName);
+    entry->setDescription(description, false);
+    generators2->addDescendant(entry);
+}
+
+bool QVGeneratorLibEntry::getPasteEntries(QVPasteList& list)
+{
+    auto* factory = dynamic_cast<QVSceneNodeFactory*>(getFactory());
+    if (!factory)
+        return false;
+    QVSceneNode* node = nullptr;
+    try {
+        if (auto* plugIn = dynamic_cast<QVFxGenerator_Factory*>(factory)) {
+            node = plugIn->createNode(KWString(generatorEntryLastComponent(_name)), 0, kNewGeneratorInstance, false);
+            if (node)
+                node->setName(KWString(getDisplayName()), false);
+        } else {
+            node = factory->createNode(KWString(getDisplayName()), 0);
+        }
+    } catch (const std::exception&) {
+        delete node;
+        return false;
+    }
+    if (!node)
+        return false;
+    auto* paste = new QVPasteEntry(node, node->getSerializer(), nullptr, KWString(),
+                                   KWString(getAbsolutePath(false, 0).value_or(std::string())), 1);
+    paste->setOwnedByPasteboard(true);
+    list.append(paste);
+    return true;
+}
+
+QVLibraryIconRef QVGeneratorLibEntry::getIconForEntry(double width, double height, bool& retain)
+{
+    retain = true;
+    QVFactory* factory = getFactory();
+    QVLibraryIconRef icon = factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
+    if (icon)
+        rescaleIcon(icon, width, height);
+    return icon;
+}
+
+QVLibraryIconRef QVGeneratorLibEntry::getSmallPreviewIconForEntry(bool)
+{
+    QVFactory* factory = getFactory();
+    return factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
+}
+
+void QVGeneratorLibEntry::setPreviewName(const std::string& name)
+{
+    if (!name.empty())
+        _previewName = name;
+}
+
+std::optional<std::string> QVGeneratorLibEntry::getPreviewPath() const
+{
+    if (_previewName &&
+        (generatorEntryEndsWith(*_previewName, "plxp") || generatorEntryEndsWith(*_previewName, ".plxn"))) {
+        static const std::string kPrefix = "$LibraryPath/";
+        std::string candidate;
+        if (_previewName->rfind(kPrefix, 0) == 0) {
+            const std::string rest = _previewName->substr(kPrefix.size());
+            auto under = [&](std::uint32_t root) -> std::string {
+                const std::optional<std::string> folder = _parent ? _parent->getAbsolutePath(false, root) : std::nullopt;
+                return folder ? rt::FileSystem::join(*folder, rest) : std::string();
+            };
+            candidate = under((_flags & kInOlderUserDir) ? kInOlderUserDir : kInGlobalDir);
+            if (!generatorEntryIsFile(candidate))
+                candidate = under(kInAppBundle);
+        } else {
+            candidate = *_previewName;
+        }
+        if (generatorEntryIsFile(candidate))
+            return candidate;
+    }
+    return QVLibraryEntry::getPreviewPath();
+}
+
+std::int32_t QVGeneratorLibEntry::getPreviewType()
+{
+    const std::optional<std::string> path = getPreviewPath();
+    if (!path || generatorEntryEndsWith(*path, "plxp") || generatorEntryEndsWith(*path, ".plxn"))
+        return 4;
+    return generatorEntryEndsWith(*path, ".mov") ? 2 : 4;
+}
+
+std::shared_ptr<QVLibraryPreviewCtrl> QVGeneratorLibEntry::getPreviewController()
+{
+    if (getPreviewPath())
+        return QVLibraryEntry::getPreviewController();
+    return makeGeneratorPreviewController(*this);
+}
