@@ -69,6 +69,8 @@ TXTextPathVertexController::TXTextPathVertexController(QVChannelBase* channel, s
         handleZ = p->getZ().getKeyframe(kCMTimeZero);
     }
     updateEnableState();
+    // The fields show the point through this row's own conversion.
+    update();
 }
 
 void TXTextPathVertexController::convert(double& x, double& y, double& z, bool inverse)

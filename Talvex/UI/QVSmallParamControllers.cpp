@@ -16,6 +16,7 @@
 #include <Talvex/UI/KWImageForResource.h>
 
 #include <paneline/QVControllerClasses.h>
+#include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrDelegate.h>
@@ -50,6 +51,7 @@
 #include <ui/Painter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <cstdio>
@@ -197,6 +199,152 @@ double keyValue(const QVChannelDouble& channel, std::uint64_t handle)
 
 } // namespace
 
+// --- Vertex fields -------------------------------------------------------------------------------
+
+const char* const QVVertexFields::kAccessibilityKeys[3] = {"Vertex X Scrubber Accessibility Format",
+                                                           "Vertex Y Scrubber Accessibility Format",
+                                                           "Vertex Z Scrubber Accessibility Format"};
+
+std::vector<ui::Rect> QVVertexFields::frames2D(bool)
+{
+    return {ui::Rect(0, 3, 40, 16), ui::Rect(44, 3, 40, 16)};
+}
+
+std::vector<ui::Rect> QVVertexFields::frames3D(bool isHUD)
+{
+    const double y = isHUD ? 3 : 7;
+    return {ui::Rect(0, y, 56, 16), ui::Rect(60, y, 56, 16), ui::Rect(120, y, 56, 16)};
+}
+
+double QVVertexFields::rowHeight(bool is3D, bool isHUD)
+{
+    return is3D && !isHUD ? 26 : QVLabeledParamController::kRowHeight;
+}
+
+QVVertexFields::QVVertexFields(ui::View& row, double labelWidth, double holderHeight,
+                               const std::vector<ui::Rect>& frames, bool isHUD, Edit edit)
+{
+    double width = 0;
+    for (const ui::Rect& f : frames)
+        width = std::max(width, f.maxX());
+    _holder = std::make_shared<ui::View>(ui::Rect(labelWidth, 0, width, holderHeight));
+    for (std::size_t axis = 0; axis < frames.size() && axis < 3; ++axis) {
+        auto field = std::make_shared<WGTextField>(frames[axis]);
+        auto format = std::make_shared<QVInspNumberFormatter>();
+        format->setDigits(2);
+        field->setFormatter(format);
+        field->setAlignment(ui::TextAlignment::right);
+        field->setHUDLook(isHUD);
+        ui::Font small = field->font();
+        small.size = 10; // the small control size
+        field->setFont(small);
+        field->setAction([this, axis, edit](WGTextField& sender) {
+            if (!edit)
+                return;
+            double values[3] = {0, 0, 0};
+            for (std::size_t i = 0; i < _fields.size(); ++i)
+                values[i] = _fields[i]->doubleValue();
+            values[axis] = sender.doubleValue();
+            edit(values);
+        });
+        _holder->addSubview(field);
+        _fields.push_back(std::move(field));
+    }
+    row.addSubview(_holder);
+}
+
+QVVertexFields::~QVVertexFields()
+{
+    for (const auto& field : _fields)
+        field->setAction(nullptr);
+}
+
+std::string QVVertexFields::accessibilityText(const char* key, std::size_t number)
+{
+    const std::string format = QVLocalizedString(KWString(key)).toUTF8();
+    std::string out;
+    bool filled = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (!filled && format[i + 1] == 'd') {
+                out += std::to_string(number);
+                filled = true;
+                ++i;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+void QVVertexFields::setAccessibilityTag(const char* key, ui::View* view, std::size_t number)
+{
+    if (!view)
+        return;
+    const std::string text = accessibilityText(key, number);
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    view->setAccessibilityHelp(text);
+    view->setAccessibilityDescription(lower);
+}
+
+void QVVertexFields::tag(std::size_t number)
+{
+    for (std::size_t axis = 0; axis < _fields.size(); ++axis)
+        setAccessibilityTag(kAccessibilityKeys[axis], _fields[axis].get(), number);
+}
+
+void QVVertexFields::show(const double* values)
+{
+    for (std::size_t axis = 0; axis < _fields.size(); ++axis)
+        if (!_fields[axis]->isEditing())
+            _fields[axis]->setDoubleValue(values[axis]);
+}
+
+void QVVertexFields::setEnabled(bool on)
+{
+    for (const auto& field : _fields)
+        field->setEnabled(on);
+}
+
+void QVVertexFields::setLabelWidth(double labelWidth)
+{
+    const ui::Rect f = _holder->frame();
+    _holder->setFrame(ui::Rect(labelWidth, f.minY(), f.width(), f.height()));
+}
+
+namespace {
+
+/// Gives a vertex row its fields: the row grows to their height, the
+/// fields are tagged with the vertex's number and show its value.
+std::unique_ptr<QVVertexFields> qvMakeVertexFields(QVLabeledParamController& row, YNBuildContext* context,
+                                                   bool is3D, std::size_t index, double& viewHeight,
+                                                   QVVertexFields::Edit edit)
+{
+    ui::View* view = row.view();
+    if (!view)
+        return nullptr;
+    const bool hud = context && context->isHUD();
+    const double height = QVVertexFields::rowHeight(is3D, hud);
+    const ui::Rect f = view->frame();
+    view->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), height));
+    viewHeight = height;
+    auto fields = std::make_unique<QVVertexFields>(
+        *view, row.isLabelHidden() ? 0 : row.labelWidth(), height,
+        is3D ? QVVertexFields::frames3D(hud) : QVVertexFields::frames2D(hud), hud, std::move(edit));
+    fields->tag(index + 1);
+    return fields;
+}
+
+} // namespace
+
 QVVertexPosition3DController::QVVertexPosition3DController(QVChannelBase* channel, std::size_t index,
                                                            YNBuildContext* context)
     : QVLabeledParamController(channel, context), _index(index)
@@ -207,6 +355,64 @@ QVVertexPosition3DController::QVVertexPosition3DController(QVChannelBase* channe
         handleY = keyAt(p->getY(), index);
         handleZ = keyAt(p->getZ(), index);
     }
+    _fields = qvMakeVertexFields(*this, context, true, index, _viewHeight,
+                                 [this](const double* v) { set(v[0], v[1], v[2]); });
+    update();
+}
+
+double QVVertexPosition3DController::valueScale() const
+{
+    QVChannel3D* p = position3D(channel());
+    return p ? p->getX().getDisplayScale() : 1.0;
+}
+
+double QVVertexPosition3DController::xScale() const
+{
+    QVChannel3D* p = position3D(channel());
+    return p ? p->getX().getDisplayScale() : valueScale();
+}
+
+double QVVertexPosition3DController::yScale() const
+{
+    QVChannel3D* p = position3D(channel());
+    return p ? p->getY().getDisplayScale() : valueScale();
+}
+
+double QVVertexPosition3DController::zScale() const
+{
+    QVChannel3D* p = position3D(channel());
+    return p ? p->getZ().getDisplayScale() : valueScale();
+}
+
+void QVVertexPosition3DController::update()
+{
+    QVLabeledParamController::update();
+    if (!_fields)
+        return;
+    double v[3];
+    get(v[0], v[1], v[2]);
+    _fields->show(v);
+}
+
+void QVVertexPosition3DController::enable()
+{
+    QVLabeledParamController::enable();
+    if (_fields)
+        _fields->setEnabled(true);
+}
+
+void QVVertexPosition3DController::disable()
+{
+    QVLabeledParamController::disable();
+    if (_fields)
+        _fields->setEnabled(false);
+}
+
+void QVVertexPosition3DController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVLabeledParamController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    if (_fields)
+        _fields->setLabelWidth(isLabelHidden() ? 0 : labelWidth);
 }
 
 void QVVertexPosition3DController::get(double& x, double& y, double& z)
@@ -270,6 +476,40 @@ QVVertex2DController::QVVertex2DController(QVChannelBase* channel, std::size_t i
 {
     // A label, and neither the animation indicator nor the parameter menu.
     buildRow(context, true, false);
+    _fields = qvMakeVertexFields(*this, context, false, index, _viewHeight,
+                                 [this](const double* v) { set(v[0], v[1]); });
+    update();
+}
+
+void QVVertex2DController::update()
+{
+    QVLabeledParamController::update();
+    if (!_fields)
+        return;
+    double v[3] = {0, 0, 0};
+    get(v[0], v[1]);
+    _fields->show(v);
+}
+
+void QVVertex2DController::enable()
+{
+    QVLabeledParamController::enable();
+    if (_fields)
+        _fields->setEnabled(true);
+}
+
+void QVVertex2DController::disable()
+{
+    QVLabeledParamController::disable();
+    if (_fields)
+        _fields->setEnabled(false);
+}
+
+void QVVertex2DController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVLabeledParamController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    if (_fields)
+        _fields->setLabelWidth(isLabelHidden() ? 0 : labelWidth);
 }
 
 void QVVertex2DController::get(double& x, double& y)
@@ -520,6 +760,8 @@ QVMotionPathVertexController::QVMotionPathVertexController(QVChannelBase* channe
 {
     YNBuildContext::restoreIndicatorAndMenu(context, indicator, menu);
     updateEnableState();
+    // The fields show the point in the object's space.
+    update();
 }
 
 QVMotionPathBehavior* QVMotionPathVertexController::motionPath() const
@@ -600,6 +842,40 @@ QVShapeVertexController::QVShapeVertexController(QVChannelBase* channel, std::si
     : QVLabeledParamController(channel, context), _index(index)
 {
     buildRow(context, true, false);
+    _fields = qvMakeVertexFields(*this, context, false, index, _viewHeight,
+                                 [this](const double* v) { set(v[0], v[1]); });
+    update();
+}
+
+void QVShapeVertexController::update()
+{
+    QVLabeledParamController::update();
+    if (!_fields)
+        return;
+    double v[3] = {0, 0, 0};
+    get(v[0], v[1]);
+    _fields->show(v);
+}
+
+void QVShapeVertexController::enable()
+{
+    QVLabeledParamController::enable();
+    if (_fields)
+        _fields->setEnabled(true);
+}
+
+void QVShapeVertexController::disable()
+{
+    QVLabeledParamController::disable();
+    if (_fields)
+        _fields->setEnabled(false);
+}
+
+void QVShapeVertexController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVLabeledParamController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    if (_fields)
+        _fields->setLabelWidth(isLabelHidden() ? 0 : labelWidth);
 }
 
 QVChannelShape* QVShapeVertexController::getShape() const { return dynamic_cast<QVChannelShape*>(channel()); }
@@ -661,6 +937,18 @@ bool QVShapeVertexController::setValueFromString(const std::string& text)
 {
     double x = 0, y = 0;
     return parseVertexPair(text, x, y) && set(x, y);
+}
+
+QVChannelVertexFolder* QVShapeVertexController::associatedHandleX() const
+{
+    QVChannelShape* shape = getShape();
+    return shape && _index < shape->getNumberOfVertices() ? shape->getVertex(_index).x : nullptr;
+}
+
+QVChannelVertexFolder* QVShapeVertexController::associatedHandleY() const
+{
+    QVChannelShape* shape = getShape();
+    return shape && _index < shape->getNumberOfVertices() ? shape->getVertex(_index).y : nullptr;
 }
 
 double QVShapeVertexController::chanMin() const { return -std::numeric_limits<double>::max(); }
