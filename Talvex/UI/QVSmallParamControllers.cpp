@@ -351,9 +351,9 @@ QVVertexPosition3DController::QVVertexPosition3DController(QVChannelBase* channe
 {
     buildRow(context, true, false);
     if (QVChannel3D* p = position3D(channel); p && index > 0) {
-        handleX = keyAt(p->getX(), index);
-        handleY = keyAt(p->getY(), index);
-        handleZ = keyAt(p->getZ(), index);
+        _handleX = keyAt(p->getX(), index);
+        _handleY = keyAt(p->getY(), index);
+        _handleZ = keyAt(p->getZ(), index);
     }
     _fields = qvMakeVertexFields(*this, context, true, index, _viewHeight,
                                  [this](const double* v) { set(v[0], v[1], v[2]); });
@@ -418,10 +418,10 @@ void QVVertexPosition3DController::resizeColumnsLabelWidth(double labelWidth, do
 void QVVertexPosition3DController::get(double& x, double& y, double& z)
 {
     x = y = z = 0;
-    if (QVChannel3D* p = position3D(channel()); p && handleX && handleY && handleZ) {
-        x = keyValue(p->getX(), handleX);
-        y = keyValue(p->getY(), handleY);
-        z = keyValue(p->getZ(), handleZ);
+    if (QVChannel3D* p = position3D(channel()); p && _handleX && _handleY && _handleZ) {
+        x = keyValue(p->getX(), _handleX);
+        y = keyValue(p->getY(), _handleY);
+        z = keyValue(p->getZ(), _handleZ);
     }
     localToGlobal(x, y, z);
 }
@@ -430,7 +430,7 @@ void QVVertexPosition3DController::set(double x, double y, double z)
 {
     globalToLocal(x, y, z);
     QVChannel3D* p = position3D(channel());
-    if (!p || !handleX || !handleY || !handleZ) {
+    if (!p || !_handleX || !_handleY || !_handleZ) {
         setObjectTranslation(x, y, z);
         return;
     }
@@ -439,11 +439,11 @@ void QVVertexPosition3DController::set(double x, double y, double z)
             return;
         CMTime t{};
         double old = 0;
-        if (p->getX().getKeyframe(handleX, t, old))
+        if (p->getX().getKeyframe(_handleX, t, old))
             p->getX().setValue(t, x, true);
-        if (p->getY().getKeyframe(handleY, t, old))
+        if (p->getY().getKeyframe(_handleY, t, old))
             p->getY().setValue(t, y, true);
-        if (p->getZ().getKeyframe(handleZ, t, old))
+        if (p->getZ().getKeyframe(_handleZ, t, old))
             p->getZ().setValue(t, z, true);
     });
 }
@@ -809,7 +809,7 @@ bool QVMotionPathVertexController::isVertexEnabled()
     QVMotionPathBehavior* b = motionPath();
     const QVChannelPosition3D* position = b ? b->getPositionChannel() : nullptr;
     QVKeyframe key;
-    return !(position && handleX && position->getX().getCurve()->getKeyframe(handleX, key) && key.locked);
+    return !(position && _handleX && position->getX().getCurve()->getKeyframe(_handleX, key) && key.locked);
 }
 
 void QVMotionPathVertexController::updateEnableState()
@@ -824,7 +824,7 @@ void QVMotionPathVertexController::aboutToChangeChannel(QVChannelBase* channel)
     QVVertexPosition3DController::aboutToChangeChannel(channel);
     QVMotionPathBehavior* b = motionPath();
     auto* node = b ? dynamic_cast<QVTransformNode*>(b->getSceneNode()) : nullptr;
-    if (node && (!handleX || !handleY || !handleZ))
+    if (node && (!_handleX || !_handleY || !_handleZ))
         if (QVChannelObjectRootBase* root = node->getPositionChannel().getChannelRoot())
             root->addToUndo(&node->getPositionChannel(), KWString());
 }

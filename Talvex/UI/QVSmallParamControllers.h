@@ -142,8 +142,6 @@ class QV_EXPORT QVVertexPosition3DController : public QVLabeledParamController {
 public:
     QVVertexPosition3DController(QVChannelBase* channel, std::size_t index, YNBuildContext* context);
     std::size_t index() const { return _index; }
-    /// The keyframe handles (0: none).
-    std::uint64_t handleX = 0, handleY = 0, handleZ = 0;
     /// The vertex in the space shown.
     void get(double& x, double& y, double& z);
     void set(double x, double y, double z);
@@ -152,9 +150,11 @@ public:
     virtual void localToGlobal(double&, double&, double&) {}
     virtual void globalToLocal(double&, double&, double&) {}
     virtual void setObjectTranslation(double, double, double) {}
-    std::uint64_t associatedHandleX() const { return handleX; }
-    std::uint64_t associatedHandleY() const { return handleY; }
-    std::uint64_t associatedHandleZ() const { return handleZ; }
+    /// The keys of the X, Y and Z sub-channels at the vertex's time, taken
+    /// when the row is made (0: none).
+    std::uint64_t associatedHandleX() const { return _handleX; }
+    std::uint64_t associatedHandleY() const { return _handleY; }
+    std::uint64_t associatedHandleZ() const { return _handleZ; }
     /// The value scale of the channel's X sub-channel (1 without one), and
     /// of each sub-channel (valueScale without a channel).
     double valueScale() const;
@@ -168,6 +168,9 @@ public:
     void enable() override;
     void disable() override;
     void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+
+protected:
+    std::uint64_t _handleX = 0, _handleY = 0, _handleZ = 0;
 
 private:
     std::size_t _index;

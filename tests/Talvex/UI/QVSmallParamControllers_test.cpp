@@ -300,7 +300,7 @@ TEST_F(SmallControllersTest, MotionPathRowsShowThePointsInTheObjectsSpaceAndFoll
 
         // A locked key on the X handle disables its row, and only that one.
         QVKeyframe key;
-        ASSERT_TRUE(position->getX().getCurve()->getKeyframe(second->handleX, key));
+        ASSERT_TRUE(position->getX().getCurve()->getKeyframe(second->associatedHandleX(), key));
         key.locked = true;
         ASSERT_TRUE(position->getX().getCurve()->setKeyframe(key));
         list->updateLockFlags();
