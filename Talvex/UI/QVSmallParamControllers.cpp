@@ -628,9 +628,9 @@ void QVVerticesController::build(YNBuildContext* context)
     view()->setFrame(ui::Rect(0, 0, width, 0));
     auto heading = std::make_unique<QVChanLabelController>(channel(), context);
     heading->view()->setFrame(ui::Rect(0, 0, width, QVLabeledParamController::kRowHeight));
-    const KWString title = QVLocalizedString(KWString("Vertices Controller Vertices"));
-    if (heading->labelText())
-        heading->labelText()->setStringValue(title.toUTF8());
+    // Custom labels: a refresh of the rows keeps them (a channel's own
+    // label would come back on the next update).
+    heading->setCustomLabelString(QVLocalizedString(KWString("Vertices Controller Vertices")));
     addController(std::move(heading), true);
     std::unique_ptr<QVViewControllerGroup> group = newVertexGroupController(channel(), context);
     group->view()->setFrame(ui::Rect(0, 0, width, 0));
@@ -640,12 +640,11 @@ void QVVerticesController::build(YNBuildContext* context)
     const std::string format = QVLocalizedString(KWString("Vertex Controller Vertex")).toUTF8();
     for (std::size_t i = 0; i < n; ++i)
         if (std::unique_ptr<QVViewController> row = newVertexController(channel(), i, context)) {
-            if (auto* labelled = dynamic_cast<QVLabeledParamController*>(row.get()); labelled && labelled->labelController())
-                if (QVLabelText* text = labelled->labelController()->labelText()) {
-                    char label[128];
-                    std::snprintf(label, sizeof label, format.c_str(), static_cast<int>(i + 1));
-                    text->setStringValue(label);
-                }
+            if (auto* labelled = dynamic_cast<QVLabeledParamController*>(row.get()); labelled && labelled->labelController()) {
+                char label[128];
+                std::snprintf(label, sizeof label, format.c_str(), static_cast<int>(i + 1));
+                labelled->labelController()->setCustomLabelString(KWString(label));
+            }
             _verticesController.push_back(row.get());
             group->addController(std::move(row), true);
         }

@@ -453,6 +453,10 @@ TEST_F(SmallControllersTest, AShapesVertexListNumbersLocksRefreshesAndFoldsItsRo
     ASSERT_EQ(list.vertexControllers().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(rowLabel(list.vertexControllers()[i]), "Vertex " + std::to_string(i + 1));
+    // A refresh keeps the numbered labels (not the channel's own name).
+    list.notify(0x8);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(rowLabel(list.vertexControllers()[i]), "Vertex " + std::to_string(i + 1)) << "after a refresh";
 
     curve->lockVertex(1, true);
     list.updateLockFlags();
