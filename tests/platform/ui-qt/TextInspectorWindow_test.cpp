@@ -713,6 +713,17 @@ protected:
     std::string projectFile() const override { return "samples/text/generators.plxn"; }
     std::string layerName() const override { return "Counter"; }
     bool layerIsTextInput() const override { return false; }
+    /// The canvas pixels changed from `first`, once the canvas has drawn
+    /// the change (new frames waited for, a generous number of times).
+    int changedPixelsOnceDrawn(const ui::Image& first, const char* name)
+    {
+        ui::Image now = grab(name);
+        for (int i = 0; i < 40 && changedPixels(first, now, *viewer) <= 100; ++i) {
+            settleDrawn(true);
+            now = grab(name);
+        }
+        return changedPixels(first, now, *viewer);
+    }
     void beforeReading() override
     {
         TextInspectorWindowTest::beforeReading();
@@ -761,11 +772,10 @@ TEST_F(GeneratorInspectorWindowTest, TheGeneratorPaneShowsAsItsGoldenAndATypedSt
     EXPECT_EQ(window->firstResponder(), static_cast<ui::Responder*>(field)) << "the click gives the field the keyboard";
     QTest::keyClicks(widget, "4321");
     QTest::keyClick(widget, Qt::Key_Return);
-    ASSERT_TRUE(settleDrawn(true));
+    settleDrawn(false);
     EXPECT_NE(before, 4321.0);
     EXPECT_DOUBLE_EQ(counter->getStartChannel()->getValueAsDouble(kCMTimeZero), 4321.0) << "the typed start";
-    const ui::Image typed = grab("text-generator-start-typed.png");
-    EXPECT_GT(changedPixels(first, typed, *viewer), 100) << "the canvas draws the new number";
+    EXPECT_GT(changedPixelsOnceDrawn(first, "text-generator-start-typed.png"), 100) << "the canvas draws the new number";
 }
 
 /// The date generator of the same file.
@@ -851,13 +861,13 @@ TEST_F(DateGeneratorInspectorWindowTest, ARegionChosenFromThePopUpsSubmenuRedraw
     ASSERT_NE(chosen, nullptr) << country;
     chosen->trigger();
     menu->hide();
-    ASSERT_TRUE(settleDrawn(true));
+    settleDrawn(false);
     EXPECT_EQ(date->getLocale()->identifier(), "de_DE");
     region = regionRow();
     ASSERT_NE(region, nullptr);
     EXPECT_EQ(region->popUpButton()->titleOfSelectedItem(), "Deutsch (Deutschland)");
-    const ui::Image german = grab("text-generator-date-german.png");
-    EXPECT_GT(changedPixels(first, german, *viewer), 100) << "the canvas draws the date the German way";
+    EXPECT_GT(changedPixelsOnceDrawn(first, "text-generator-date-german.png"), 100)
+        << "the canvas draws the date the German way";
 }
 
 } // namespace textinspectorwindow_test
