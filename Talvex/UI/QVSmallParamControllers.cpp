@@ -15,6 +15,7 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/UI/KWImageForResource.h>
 
+#include <paneline/QVBlankController.h>
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVKitViews.h>
@@ -608,6 +609,11 @@ std::unique_ptr<QVViewControllerGroup> QVVerticesController::newVertexGroupContr
     return std::make_unique<QVViewControllerGroup>(channel, context);
 }
 
+std::unique_ptr<QVViewController> QVVerticesController::allocMainController(QVChannelBase*, YNBuildContext* context)
+{
+    return std::make_unique<QVBlankController>(nullptr, context);
+}
+
 void QVVerticesController::twiddle()
 {
     QVViewController::twiddle();
@@ -631,6 +637,17 @@ void QVVerticesController::build(YNBuildContext* context)
     // Custom labels: a refresh of the rows keeps them (a channel's own
     // label would come back on the next update).
     heading->setCustomLabelString(QVLocalizedString(KWString("Vertices Controller Vertices")));
+    // The main controller's controls stand in the heading's value column.
+    if (std::unique_ptr<QVViewController> main = allocMainController(channel(), context);
+        main && main->sharedView() && heading->view()) {
+        main->setIsLabelHidden(true);
+        main->resizeColumnsLabelWidth(0, YNBuildContext::kParamWidth);
+        const ui::Rect f = main->view()->frame();
+        main->view()->setFrame(ui::Rect(YNBuildContext::kLabelWidth, 0, f.width(), QVLabeledParamController::kRowHeight));
+        heading->view()->addSubview(main->sharedView());
+        _main = main.get();
+        heading->addController(std::move(main), false);
+    }
     addController(std::move(heading), true);
     std::unique_ptr<QVViewControllerGroup> group = newVertexGroupController(channel(), context);
     group->view()->setFrame(ui::Rect(0, 0, width, 0));
@@ -696,6 +713,12 @@ std::unique_ptr<QVViewControllerGroup> QVShapeVerticesController::newVertexGroup
                                                                                           YNBuildContext* context)
 {
     return std::make_unique<QVShapeVertexGroupController>(channel, context);
+}
+
+std::unique_ptr<QVViewController> QVShapeVerticesController::allocMainController(QVChannelBase* channel,
+                                                                                YNBuildContext* context)
+{
+    return std::make_unique<QVChanShapeController>(channel, context);
 }
 
 QVChanShapeController::QVChanShapeController(QVChannelBase* channel, YNBuildContext* context)

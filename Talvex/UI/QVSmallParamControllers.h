@@ -243,6 +243,11 @@ public:
     /// The group the rows go in (an indented group of the channel here).
     virtual std::unique_ptr<QVViewControllerGroup> newVertexGroupController(QVChannelBase* channel,
                                                                             YNBuildContext* context);
+    /// The controls in the heading's value column: nothing here (a blank
+    /// controller without channel).
+    virtual std::unique_ptr<QVViewController> allocMainController(QVChannelBase* channel, YNBuildContext* context);
+    /// The heading's value-column controller.
+    QVViewController* mainController() const { return _main; }
     /// Rows are never selected.
     bool isSelected() const { return false; }
     /// Each row whose X keyframe is locked, or whose shape vertex is
@@ -259,6 +264,7 @@ public:
 
 private:
     QVViewControllerGroup* _rows = nullptr;
+    QVViewController* _main = nullptr;
     std::vector<QVViewController*> _verticesController;
 };
 
@@ -273,6 +279,8 @@ public:
                                                           YNBuildContext* context) override;
     std::unique_ptr<QVViewControllerGroup> newVertexGroupController(QVChannelBase* channel,
                                                                     YNBuildContext* context) override;
+    /// The curve's animation menu (a QVChanShapeController).
+    std::unique_ptr<QVViewController> allocMainController(QVChannelBase* channel, YNBuildContext* context) override;
 };
 
 /// The row of a shape channel: the animation menu only (the number field

@@ -23,6 +23,7 @@
 
 #include <Contourkit/QVChannelShape.h>
 
+#include <paneline/QVBlankController.h>
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVKitViews.h>
@@ -212,6 +213,7 @@ TEST_F(SmallControllersTest, AMotionPathShowsOneVertexRowPerKeyOfASplineAndNoneF
         ASSERT_GE(keys, 3u);
         auto list = QVMotionPathVerticesController::make(&path->getPathShapeChannel(), &context);
         ASSERT_NE(list->rows(), nullptr);
+        EXPECT_NE(dynamic_cast<QVBlankController*>(list->mainController()), nullptr) << "nothing in the heading";
         EXPECT_EQ(list->rows()->controllers().size(), c.spline ? keys : 0u) << "shape " << c.shape;
         if (c.shape == 0) {
             auto* second = dynamic_cast<QVMotionPathVertexController*>(list->rows()->controllers()[1].get());
@@ -453,6 +455,11 @@ TEST_F(SmallControllersTest, AShapesVertexListNumbersLocksRefreshesAndFoldsItsRo
     ASSERT_EQ(list.vertexControllers().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(rowLabel(list.vertexControllers()[i]), "Vertex " + std::to_string(i + 1));
+    // The heading holds the curve's animation menu in its value column.
+    auto* main = dynamic_cast<QVChanShapeController*>(list.mainController());
+    ASSERT_NE(main, nullptr);
+    EXPECT_DOUBLE_EQ(main->view()->frame().minX(), YNBuildContext::kLabelWidth);
+    EXPECT_TRUE(main->isLabelHidden());
     // A refresh keeps the numbered labels (not the channel's own name).
     list.notify(0x8);
     for (std::size_t i = 0; i < 3; ++i)
