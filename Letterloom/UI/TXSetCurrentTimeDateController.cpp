@@ -40,11 +40,14 @@ void TXSetCurrentTimeDateController::setCurrentTimeDate()
 {
     if (!channel())
         return;
-    performEdit([this](QVChannelBase* chan) {
-        auto* generator = dynamic_cast<TXTimeDateGenerator*>(chan ? chan->getObjectManipulator() : nullptr);
-        if (!generator)
-            return;
-        QVViewCtlrDelegate* d = delegate();
-        generator->setCurrentTimeDate(d ? d->currentTimeForChannel(chan) : kCMTimeZero);
-    });
+    performEdit([this](QVChannelBase* chan) { setTimeDateValue(chan); });
+}
+
+void TXSetCurrentTimeDateController::setTimeDateValue(QVChannelBase* channel)
+{
+    auto* generator = dynamic_cast<TXTimeDateGenerator*>(channel ? channel->getObjectManipulator() : nullptr);
+    if (!generator)
+        return;
+    QVViewCtlrDelegate* d = delegate();
+    generator->setCurrentTimeDate(d ? d->currentTimeForChannel(channel) : kCMTimeZero);
 }

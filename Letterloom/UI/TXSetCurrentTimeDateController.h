@@ -27,6 +27,9 @@ public:
     /// The button's action: the value of each generator becomes the current
     /// moment at the row's current time for its channel (posting 0x8).
     void setCurrentTimeDate();
+    /// The owner of `channel`, as a time/date generator, set to the current
+    /// moment at the current time for that channel.
+    void setTimeDateValue(QVChannelBase* channel);
 
 private:
     std::string _viewName;

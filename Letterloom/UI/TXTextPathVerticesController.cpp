@@ -64,11 +64,13 @@ TXTextPathVertexController::TXTextPathVertexController(QVChannelBase* channel, s
     // The base takes the keys of vertices after the first; the first is the
     // key at time zero.
     if (auto* p = dynamic_cast<QVChannel3D*>(channel); p && index == 0) {
-        handleX = p->getX().getKeyframe(kCMTimeZero);
-        handleY = p->getY().getKeyframe(kCMTimeZero);
-        handleZ = p->getZ().getKeyframe(kCMTimeZero);
+        _handleX = p->getX().getKeyframe(kCMTimeZero);
+        _handleY = p->getY().getKeyframe(kCMTimeZero);
+        _handleZ = p->getZ().getKeyframe(kCMTimeZero);
     }
     updateEnableState();
+    // The fields show the point through this row's own conversion.
+    update();
 }
 
 void TXTextPathVertexController::convert(double& x, double& y, double& z, bool inverse)
@@ -117,7 +119,7 @@ bool TXTextPathVertexController::isVertexEnabled()
         TXChannelWithID(layer->getRootChannel(), shape == 0 ? TXTextLayout::kLinePathID : TXTextLayout::kLoopPathID));
     // Keys carry no lock of their own here: the X channel's lock holds for
     // every key of it.
-    return !(path && handleX && path->getX().isLocked());
+    return !(path && _handleX && path->getX().isLocked());
 }
 
 void TXTextPathVertexController::updateEnableState()

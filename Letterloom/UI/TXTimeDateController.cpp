@@ -4,6 +4,7 @@
 
 #include <Letterloom/TXTimeDateGenerator.h>
 
+#include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannel.h>
 
@@ -68,10 +69,16 @@ void TXTimeDateController::update()
 void TXTimeDateController::setTimeDate(WGDatePicker& sender)
 {
     const double value = sender.dateValue();
-    performEdit([&](QVChannelBase* c) {
-        if (auto* date = dynamic_cast<QVChannel*>(c))
-            date->setValue(currentTime(), value, true);
-    });
+    performEdit([&](QVChannelBase* c) { setTimeDateValue(value, c); });
+}
+
+void TXTimeDateController::setTimeDateValue(double value, QVChannelBase* channel)
+{
+    auto* date = dynamic_cast<QVChannel*>(channel);
+    if (!date)
+        return;
+    QVViewCtlrDelegate* d = delegate();
+    date->setValue(d ? d->currentTimeForChannel(channel) : kCMTimeZero, value, true);
 }
 
 void TXTimeDateController::setLocale()

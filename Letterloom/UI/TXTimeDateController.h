@@ -32,6 +32,9 @@ public:
     void update() override;
     /// The picker's date goes into every channel the row edits.
     void setTimeDate(WGDatePicker& sender);
+    /// The date (seconds since the reference date) into one channel, at the
+    /// current time for that channel.
+    void setTimeDateValue(double value, QVChannelBase* channel);
     void setCurrentTime() { update(); }
     /// The picker takes the generator's locale (a time/date generator's
     /// channel only).

@@ -14,9 +14,11 @@ class TSLocale;
 class TXTextGenerator;
 class WGButton;
 class WGPopUpButton;
+class WGTextField;
 namespace ui {
 class Menu;
 class MenuItem;
+class View;
 } // namespace ui
 
 /// The region row of a text generator: a pop-up whose first item shows the
@@ -47,6 +49,14 @@ public:
     WGButton* useCurrentButton() const { return _useCurrentButton.get(); }
 
     void update() override;
+    /// The label, pop-up and button follow the columns: the button as wide
+    /// as its title needs beside the pop-up, or on a second line under it
+    /// when the value column leaves the pop-up under 100 points.
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+    /// The width the use-current button needs for `title`.
+    static double useCurrentButtonWidth(const std::string& title);
+    /// Whether the button stands on its own line under the pop-up.
+    bool isButtonBelow() const { return _buttonBelow; }
     /// Item 0 shows the locale's name in its own language, selected.
     void updateRegionPopup(const std::shared_ptr<const TSLocale>& locale);
     /// A region item: its locale goes to the generator.
@@ -56,11 +66,17 @@ public:
     TXTextGenerator* generator() const;
 
 private:
+    void layOutRow(double labelWidth, double paramWidth);
+
     QVScene* _scene = nullptr;
     std::uint32_t _objectID = 0;
     std::shared_ptr<ui::Menu> _menu;
     std::shared_ptr<WGPopUpButton> _popUpButton;
     std::shared_ptr<WGButton> _useCurrentButton;
+    std::shared_ptr<WGTextField> _label;
+    ui::View* _rowView = nullptr;
+    double _rightOffset;
+    bool _buttonBelow = false;
     // The identifiers the region items point at (stable addresses).
     std::deque<std::string> _identifiers;
 };

@@ -15,7 +15,9 @@
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/UI/KWImageForResource.h>
 
+#include <paneline/QVBlankController.h>
 #include <paneline/QVControllerClasses.h>
+#include <paneline/QVInspNumberFormatter.h>
 #include <paneline/QVKitViews.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrDelegate.h>
@@ -50,6 +52,7 @@
 #include <ui/Painter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <cstdio>
@@ -197,25 +200,229 @@ double keyValue(const QVChannelDouble& channel, std::uint64_t handle)
 
 } // namespace
 
+// --- Vertex fields -------------------------------------------------------------------------------
+
+const char* const QVVertexFields::kAccessibilityKeys[3] = {"Vertex X Scrubber Accessibility Format",
+                                                           "Vertex Y Scrubber Accessibility Format",
+                                                           "Vertex Z Scrubber Accessibility Format"};
+
+std::vector<ui::Rect> QVVertexFields::frames2D(bool)
+{
+    return {ui::Rect(0, 3, 40, 16), ui::Rect(44, 3, 40, 16)};
+}
+
+std::vector<ui::Rect> QVVertexFields::frames3D(bool isHUD)
+{
+    const double y = isHUD ? 3 : 7;
+    return {ui::Rect(0, y, 56, 16), ui::Rect(60, y, 56, 16), ui::Rect(120, y, 56, 16)};
+}
+
+double QVVertexFields::rowHeight(bool is3D, bool isHUD)
+{
+    return is3D && !isHUD ? 26 : QVLabeledParamController::kRowHeight;
+}
+
+QVVertexFields::QVVertexFields(ui::View& row, double labelWidth, double holderHeight,
+                               const std::vector<ui::Rect>& frames, bool isHUD, Edit edit)
+{
+    double width = 0;
+    for (const ui::Rect& f : frames)
+        width = std::max(width, f.maxX());
+    _holder = std::make_shared<ui::View>(ui::Rect(labelWidth, 0, width, holderHeight));
+    for (std::size_t axis = 0; axis < frames.size() && axis < 3; ++axis) {
+        auto field = std::make_shared<WGTextField>(frames[axis]);
+        auto format = std::make_shared<QVInspNumberFormatter>();
+        format->setDigits(2);
+        field->setFormatter(format);
+        field->setAlignment(ui::TextAlignment::right);
+        field->setHUDLook(isHUD);
+        ui::Font small = field->font();
+        small.size = 10; // the small control size
+        field->setFont(small);
+        field->setAction([this, axis, edit](WGTextField& sender) {
+            if (!edit)
+                return;
+            double values[3] = {0, 0, 0};
+            for (std::size_t i = 0; i < _fields.size(); ++i)
+                values[i] = _fields[i]->doubleValue();
+            values[axis] = sender.doubleValue();
+            edit(values);
+        });
+        _holder->addSubview(field);
+        _fields.push_back(std::move(field));
+    }
+    row.addSubview(_holder);
+}
+
+QVVertexFields::~QVVertexFields()
+{
+    for (const auto& field : _fields)
+        field->setAction(nullptr);
+}
+
+std::string QVVertexFields::accessibilityText(const char* key, std::size_t number)
+{
+    const std::string format = QVLocalizedString(KWString(key)).toUTF8();
+    std::string out;
+    bool filled = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (!filled && format[i + 1] == 'd') {
+                out += std::to_string(number);
+                filled = true;
+                ++i;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+void QVVertexFields::setAccessibilityTag(const char* key, ui::View* view, std::size_t number)
+{
+    if (!view)
+        return;
+    const std::string text = accessibilityText(key, number);
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    view->setAccessibilityHelp(text);
+    view->setAccessibilityDescription(lower);
+}
+
+void QVVertexFields::tag(std::size_t number)
+{
+    for (std::size_t axis = 0; axis < _fields.size(); ++axis)
+        setAccessibilityTag(kAccessibilityKeys[axis], _fields[axis].get(), number);
+}
+
+void QVVertexFields::show(const double* values)
+{
+    for (std::size_t axis = 0; axis < _fields.size(); ++axis)
+        if (!_fields[axis]->isEditing())
+            _fields[axis]->setDoubleValue(values[axis]);
+}
+
+void QVVertexFields::setEnabled(bool on)
+{
+    for (const auto& field : _fields)
+        field->setEnabled(on);
+}
+
+void QVVertexFields::setLabelWidth(double labelWidth)
+{
+    const ui::Rect f = _holder->frame();
+    _holder->setFrame(ui::Rect(labelWidth, f.minY(), f.width(), f.height()));
+}
+
+namespace {
+
+/// Gives a vertex row its fields: the row grows to their height, the
+/// fields are tagged with the vertex's number and show its value.
+std::unique_ptr<QVVertexFields> qvMakeVertexFields(QVLabeledParamController& row, YNBuildContext* context,
+                                                   bool is3D, std::size_t index, double& viewHeight,
+                                                   QVVertexFields::Edit edit)
+{
+    ui::View* view = row.view();
+    if (!view)
+        return nullptr;
+    const bool hud = context && context->isHUD();
+    const double height = QVVertexFields::rowHeight(is3D, hud);
+    const ui::Rect f = view->frame();
+    view->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), height));
+    viewHeight = height;
+    auto fields = std::make_unique<QVVertexFields>(
+        *view, row.isLabelHidden() ? 0 : row.labelWidth(), height,
+        is3D ? QVVertexFields::frames3D(hud) : QVVertexFields::frames2D(hud), hud, std::move(edit));
+    fields->tag(index + 1);
+    return fields;
+}
+
+} // namespace
+
 QVVertexPosition3DController::QVVertexPosition3DController(QVChannelBase* channel, std::size_t index,
                                                            YNBuildContext* context)
     : QVLabeledParamController(channel, context), _index(index)
 {
     buildRow(context, true, false);
     if (QVChannel3D* p = position3D(channel); p && index > 0) {
-        handleX = keyAt(p->getX(), index);
-        handleY = keyAt(p->getY(), index);
-        handleZ = keyAt(p->getZ(), index);
+        _handleX = keyAt(p->getX(), index);
+        _handleY = keyAt(p->getY(), index);
+        _handleZ = keyAt(p->getZ(), index);
     }
+    _fields = qvMakeVertexFields(*this, context, true, index, _viewHeight,
+                                 [this](const double* v) { set(v[0], v[1], v[2]); });
+    update();
+}
+
+double QVVertexPosition3DController::valueScale() const
+{
+    QVChannel3D* p = position3D(channel());
+    return p ? p->getX().getDisplayScale() : 1.0;
+}
+
+double QVVertexPosition3DController::xScale() const
+{
+    QVChannel3D* p = position3D(channel());
+    return p ? p->getX().getDisplayScale() : valueScale();
+}
+
+double QVVertexPosition3DController::yScale() const
+{
+    QVChannel3D* p = position3D(channel());
+    return p ? p->getY().getDisplayScale() : valueScale();
+}
+
+double QVVertexPosition3DController::zScale() const
+{
+    QVChannel3D* p = position3D(channel());
+    return p ? p->getZ().getDisplayScale() : valueScale();
+}
+
+void QVVertexPosition3DController::update()
+{
+    QVLabeledParamController::update();
+    if (!_fields)
+        return;
+    double v[3];
+    get(v[0], v[1], v[2]);
+    _fields->show(v);
+}
+
+void QVVertexPosition3DController::enable()
+{
+    QVLabeledParamController::enable();
+    if (_fields)
+        _fields->setEnabled(true);
+}
+
+void QVVertexPosition3DController::disable()
+{
+    QVLabeledParamController::disable();
+    if (_fields)
+        _fields->setEnabled(false);
+}
+
+void QVVertexPosition3DController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVLabeledParamController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    if (_fields)
+        _fields->setLabelWidth(isLabelHidden() ? 0 : labelWidth);
 }
 
 void QVVertexPosition3DController::get(double& x, double& y, double& z)
 {
     x = y = z = 0;
-    if (QVChannel3D* p = position3D(channel()); p && handleX && handleY && handleZ) {
-        x = keyValue(p->getX(), handleX);
-        y = keyValue(p->getY(), handleY);
-        z = keyValue(p->getZ(), handleZ);
+    if (QVChannel3D* p = position3D(channel()); p && _handleX && _handleY && _handleZ) {
+        x = keyValue(p->getX(), _handleX);
+        y = keyValue(p->getY(), _handleY);
+        z = keyValue(p->getZ(), _handleZ);
     }
     localToGlobal(x, y, z);
 }
@@ -224,7 +431,7 @@ void QVVertexPosition3DController::set(double x, double y, double z)
 {
     globalToLocal(x, y, z);
     QVChannel3D* p = position3D(channel());
-    if (!p || !handleX || !handleY || !handleZ) {
+    if (!p || !_handleX || !_handleY || !_handleZ) {
         setObjectTranslation(x, y, z);
         return;
     }
@@ -233,11 +440,11 @@ void QVVertexPosition3DController::set(double x, double y, double z)
             return;
         CMTime t{};
         double old = 0;
-        if (p->getX().getKeyframe(handleX, t, old))
+        if (p->getX().getKeyframe(_handleX, t, old))
             p->getX().setValue(t, x, true);
-        if (p->getY().getKeyframe(handleY, t, old))
+        if (p->getY().getKeyframe(_handleY, t, old))
             p->getY().setValue(t, y, true);
-        if (p->getZ().getKeyframe(handleZ, t, old))
+        if (p->getZ().getKeyframe(_handleZ, t, old))
             p->getZ().setValue(t, z, true);
     });
 }
@@ -270,6 +477,40 @@ QVVertex2DController::QVVertex2DController(QVChannelBase* channel, std::size_t i
 {
     // A label, and neither the animation indicator nor the parameter menu.
     buildRow(context, true, false);
+    _fields = qvMakeVertexFields(*this, context, false, index, _viewHeight,
+                                 [this](const double* v) { set(v[0], v[1]); });
+    update();
+}
+
+void QVVertex2DController::update()
+{
+    QVLabeledParamController::update();
+    if (!_fields)
+        return;
+    double v[3] = {0, 0, 0};
+    get(v[0], v[1]);
+    _fields->show(v);
+}
+
+void QVVertex2DController::enable()
+{
+    QVLabeledParamController::enable();
+    if (_fields)
+        _fields->setEnabled(true);
+}
+
+void QVVertex2DController::disable()
+{
+    QVLabeledParamController::disable();
+    if (_fields)
+        _fields->setEnabled(false);
+}
+
+void QVVertex2DController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVLabeledParamController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    if (_fields)
+        _fields->setLabelWidth(isLabelHidden() ? 0 : labelWidth);
 }
 
 void QVVertex2DController::get(double& x, double& y)
@@ -368,6 +609,11 @@ std::unique_ptr<QVViewControllerGroup> QVVerticesController::newVertexGroupContr
     return std::make_unique<QVViewControllerGroup>(channel, context);
 }
 
+std::unique_ptr<QVViewController> QVVerticesController::allocMainController(QVChannelBase*, YNBuildContext* context)
+{
+    return std::make_unique<QVBlankController>(nullptr, context);
+}
+
 void QVVerticesController::twiddle()
 {
     QVViewController::twiddle();
@@ -388,9 +634,20 @@ void QVVerticesController::build(YNBuildContext* context)
     view()->setFrame(ui::Rect(0, 0, width, 0));
     auto heading = std::make_unique<QVChanLabelController>(channel(), context);
     heading->view()->setFrame(ui::Rect(0, 0, width, QVLabeledParamController::kRowHeight));
-    const KWString title = QVLocalizedString(KWString("Vertices Controller Vertices"));
-    if (heading->labelText())
-        heading->labelText()->setStringValue(title.toUTF8());
+    // Custom labels: a refresh of the rows keeps them (a channel's own
+    // label would come back on the next update).
+    heading->setCustomLabelString(QVLocalizedString(KWString("Vertices Controller Vertices")));
+    // The main controller's controls stand in the heading's value column.
+    if (std::unique_ptr<QVViewController> main = allocMainController(channel(), context);
+        main && main->sharedView() && heading->view()) {
+        main->setIsLabelHidden(true);
+        main->resizeColumnsLabelWidth(0, YNBuildContext::kParamWidth);
+        const ui::Rect f = main->view()->frame();
+        main->view()->setFrame(ui::Rect(YNBuildContext::kLabelWidth, 0, f.width(), QVLabeledParamController::kRowHeight));
+        heading->view()->addSubview(main->sharedView());
+        _main = main.get();
+        heading->addController(std::move(main), false);
+    }
     addController(std::move(heading), true);
     std::unique_ptr<QVViewControllerGroup> group = newVertexGroupController(channel(), context);
     group->view()->setFrame(ui::Rect(0, 0, width, 0));
@@ -400,12 +657,11 @@ void QVVerticesController::build(YNBuildContext* context)
     const std::string format = QVLocalizedString(KWString("Vertex Controller Vertex")).toUTF8();
     for (std::size_t i = 0; i < n; ++i)
         if (std::unique_ptr<QVViewController> row = newVertexController(channel(), i, context)) {
-            if (auto* labelled = dynamic_cast<QVLabeledParamController*>(row.get()); labelled && labelled->labelController())
-                if (QVLabelText* text = labelled->labelController()->labelText()) {
-                    char label[128];
-                    std::snprintf(label, sizeof label, format.c_str(), static_cast<int>(i + 1));
-                    text->setStringValue(label);
-                }
+            if (auto* labelled = dynamic_cast<QVLabeledParamController*>(row.get()); labelled && labelled->labelController()) {
+                char label[128];
+                std::snprintf(label, sizeof label, format.c_str(), static_cast<int>(i + 1));
+                labelled->labelController()->setCustomLabelString(KWString(label));
+            }
             _verticesController.push_back(row.get());
             group->addController(std::move(row), true);
         }
@@ -457,6 +713,12 @@ std::unique_ptr<QVViewControllerGroup> QVShapeVerticesController::newVertexGroup
                                                                                           YNBuildContext* context)
 {
     return std::make_unique<QVShapeVertexGroupController>(channel, context);
+}
+
+std::unique_ptr<QVViewController> QVShapeVerticesController::allocMainController(QVChannelBase* channel,
+                                                                                YNBuildContext* context)
+{
+    return std::make_unique<QVChanShapeController>(channel, context);
 }
 
 QVChanShapeController::QVChanShapeController(QVChannelBase* channel, YNBuildContext* context)
@@ -520,6 +782,8 @@ QVMotionPathVertexController::QVMotionPathVertexController(QVChannelBase* channe
 {
     YNBuildContext::restoreIndicatorAndMenu(context, indicator, menu);
     updateEnableState();
+    // The fields show the point in the object's space.
+    update();
 }
 
 QVMotionPathBehavior* QVMotionPathVertexController::motionPath() const
@@ -567,7 +831,7 @@ bool QVMotionPathVertexController::isVertexEnabled()
     QVMotionPathBehavior* b = motionPath();
     const QVChannelPosition3D* position = b ? b->getPositionChannel() : nullptr;
     QVKeyframe key;
-    return !(position && handleX && position->getX().getCurve()->getKeyframe(handleX, key) && key.locked);
+    return !(position && _handleX && position->getX().getCurve()->getKeyframe(_handleX, key) && key.locked);
 }
 
 void QVMotionPathVertexController::updateEnableState()
@@ -582,7 +846,7 @@ void QVMotionPathVertexController::aboutToChangeChannel(QVChannelBase* channel)
     QVVertexPosition3DController::aboutToChangeChannel(channel);
     QVMotionPathBehavior* b = motionPath();
     auto* node = b ? dynamic_cast<QVTransformNode*>(b->getSceneNode()) : nullptr;
-    if (node && (!handleX || !handleY || !handleZ))
+    if (node && (!_handleX || !_handleY || !_handleZ))
         if (QVChannelObjectRootBase* root = node->getPositionChannel().getChannelRoot())
             root->addToUndo(&node->getPositionChannel(), KWString());
 }
@@ -600,6 +864,40 @@ QVShapeVertexController::QVShapeVertexController(QVChannelBase* channel, std::si
     : QVLabeledParamController(channel, context), _index(index)
 {
     buildRow(context, true, false);
+    _fields = qvMakeVertexFields(*this, context, false, index, _viewHeight,
+                                 [this](const double* v) { set(v[0], v[1]); });
+    update();
+}
+
+void QVShapeVertexController::update()
+{
+    QVLabeledParamController::update();
+    if (!_fields)
+        return;
+    double v[3] = {0, 0, 0};
+    get(v[0], v[1]);
+    _fields->show(v);
+}
+
+void QVShapeVertexController::enable()
+{
+    QVLabeledParamController::enable();
+    if (_fields)
+        _fields->setEnabled(true);
+}
+
+void QVShapeVertexController::disable()
+{
+    QVLabeledParamController::disable();
+    if (_fields)
+        _fields->setEnabled(false);
+}
+
+void QVShapeVertexController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVLabeledParamController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    if (_fields)
+        _fields->setLabelWidth(isLabelHidden() ? 0 : labelWidth);
 }
 
 QVChannelShape* QVShapeVertexController::getShape() const { return dynamic_cast<QVChannelShape*>(channel()); }
@@ -661,6 +959,18 @@ bool QVShapeVertexController::setValueFromString(const std::string& text)
 {
     double x = 0, y = 0;
     return parseVertexPair(text, x, y) && set(x, y);
+}
+
+QVChannelVertexFolder* QVShapeVertexController::associatedHandleX() const
+{
+    QVChannelShape* shape = getShape();
+    return shape && _index < shape->getNumberOfVertices() ? shape->getVertex(_index).x : nullptr;
+}
+
+QVChannelVertexFolder* QVShapeVertexController::associatedHandleY() const
+{
+    QVChannelShape* shape = getShape();
+    return shape && _index < shape->getNumberOfVertices() ? shape->getVertex(_index).y : nullptr;
 }
 
 double QVShapeVertexController::chanMin() const { return -std::numeric_limits<double>::max(); }

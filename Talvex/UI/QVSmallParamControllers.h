@@ -14,6 +14,7 @@
 #include <kernwell/KWURL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,12 +22,14 @@
 class FLMovieClip;
 class KWBitmap;
 class QVChannelShape;
+class QVChannelVertexFolder;
 class QVDocument;
 class QVMotionPathBehavior;
 class QVRotoshape;
 class QVLayeredMaterial;
 class QVMaterialLayerBase;
 class WGButton;
+class WGTextField;
 
 /// A button channel shown as a titled push button (the media item's
 /// reconnect and replace buttons), never narrower than 150 points.
@@ -81,6 +84,57 @@ public:
 
 // --- Vertex lists ----------------------------------------------------------------------------
 
+/// The number fields of a vertex row, X, Y and (in 3D) Z, in a holder at
+/// the row's value column. Each field shows its coordinate; a number typed
+/// into one (Return) is handed to the row with the other coordinates as
+/// their fields show them. Each field carries the accessibility texts of
+/// its axis and the vertex's one-based number.
+class QV_EXPORT QVVertexFields {
+public:
+    /// Hands the row the three coordinates after an edit of a field.
+    using Edit = std::function<void(const double* values)>;
+    /// The keys of the three fields' accessibility texts.
+    static const char* const kAccessibilityKeys[3];
+
+    /// `frames` are the fields' frames in a holder `holderHeight` high laid
+    /// at the value column of `row` (x = labelWidth).
+    /// The frames of the X and Y fields of 2D rows: 40 points each, 4
+    /// apart, so that a row's own button at 87 points into the value
+    /// column stays clear.
+    static std::vector<ui::Rect> frames2D(bool isHUD);
+    /// The frames of the X, Y and Z fields of 3D rows.
+    static std::vector<ui::Rect> frames3D(bool isHUD);
+    /// The height of a row holding the fields.
+    static double rowHeight(bool is3D, bool isHUD);
+
+    QVVertexFields(ui::View& row, double labelWidth, double holderHeight, const std::vector<ui::Rect>& frames,
+                   bool isHUD, Edit edit);
+    ~QVVertexFields();
+    std::size_t count() const { return _fields.size(); }
+    WGTextField* field(std::size_t axis) const { return axis < _fields.size() ? _fields[axis].get() : nullptr; }
+    ui::View* holder() const { return _holder.get(); }
+    /// Tags each field for accessibility: the key's text from the string
+    /// table filled with `number` as its help, that text in lower case as
+    /// its description.
+    void tag(std::size_t number);
+    /// Gives `view` the text of `key` filled with `number` as its help and
+    /// that text in lower case as its description (nothing without a view).
+    static void setAccessibilityTag(const char* key, ui::View* view, std::size_t number);
+    void show(const double* values);
+    void setEnabled(bool on);
+    /// The holder moves with the value column.
+    void setLabelWidth(double labelWidth);
+
+    /// The text of an accessibility key filled with the vertex's number
+    /// (the string table's text read with one integer field; any other
+    /// text as it stands).
+    static std::string accessibilityText(const char* key, std::size_t number);
+
+private:
+    std::shared_ptr<ui::View> _holder;
+    std::vector<std::shared_ptr<WGTextField>> _fields;
+};
+
 /// One row of a vertex list: the vertex's X, Y and Z, read from and written
 /// to the keyframes of a 3D position channel's sub-channels at the vertex's
 /// time (its index in seconds; vertex 0 has no keys and moves the object).
@@ -88,8 +142,6 @@ class QV_EXPORT QVVertexPosition3DController : public QVLabeledParamController {
 public:
     QVVertexPosition3DController(QVChannelBase* channel, std::size_t index, YNBuildContext* context);
     std::size_t index() const { return _index; }
-    /// The keyframe handles (0: none).
-    std::uint64_t handleX = 0, handleY = 0, handleZ = 0;
     /// The vertex in the space shown.
     void get(double& x, double& y, double& z);
     void set(double x, double y, double z);
@@ -98,9 +150,31 @@ public:
     virtual void localToGlobal(double&, double&, double&) {}
     virtual void globalToLocal(double&, double&, double&) {}
     virtual void setObjectTranslation(double, double, double) {}
+    /// The keys of the X, Y and Z sub-channels at the vertex's time, taken
+    /// when the row is made (0: none).
+    std::uint64_t associatedHandleX() const { return _handleX; }
+    std::uint64_t associatedHandleY() const { return _handleY; }
+    std::uint64_t associatedHandleZ() const { return _handleZ; }
+    /// The value scale of the channel's X sub-channel (1 without one), and
+    /// of each sub-channel (valueScale without a channel).
+    double valueScale() const;
+    double xScale() const;
+    double yScale() const;
+    double zScale() const;
+    /// The X, Y and Z fields: outside a HUD at (0, 7, 56, 16), (60, 7, 56,
+    /// 16) and (120, 7, 56, 16) of the value column, in a row 26 high.
+    QVVertexFields* fields() const { return _fields.get(); }
+    void update() override;
+    void enable() override;
+    void disable() override;
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+
+protected:
+    std::uint64_t _handleX = 0, _handleY = 0, _handleZ = 0;
 
 private:
     std::size_t _index;
+    std::unique_ptr<QVVertexFields> _fields;
 };
 
 /// One point of a list of 2-D points kept as keyframes: point i (i ≥ 1) is
@@ -124,9 +198,19 @@ public:
     virtual void localToGlobal(double&, double&) {}
     virtual void globalToLocal(double&, double&) {}
     virtual void setObjectTranslation(double, double) {}
+    /// No keyframe handles here.
+    std::uint64_t associatedHandleX() const { return 0; }
+    std::uint64_t associatedHandleY() const { return 0; }
+    /// The X and Y fields (QVVertexFields::frames2D).
+    QVVertexFields* fields() const { return _fields.get(); }
+    void update() override;
+    void enable() override;
+    void disable() override;
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
 
 private:
     std::size_t _index;
+    std::unique_ptr<QVVertexFields> _fields;
 };
 
 /// The group that holds a vertex list's rows; for a shape's curve its
@@ -159,6 +243,11 @@ public:
     /// The group the rows go in (an indented group of the channel here).
     virtual std::unique_ptr<QVViewControllerGroup> newVertexGroupController(QVChannelBase* channel,
                                                                             YNBuildContext* context);
+    /// The controls in the heading's value column: nothing here (a blank
+    /// controller without channel).
+    virtual std::unique_ptr<QVViewController> allocMainController(QVChannelBase* channel, YNBuildContext* context);
+    /// The heading's value-column controller.
+    QVViewController* mainController() const { return _main; }
     /// Rows are never selected.
     bool isSelected() const { return false; }
     /// Each row whose X keyframe is locked, or whose shape vertex is
@@ -175,6 +264,7 @@ public:
 
 private:
     QVViewControllerGroup* _rows = nullptr;
+    QVViewController* _main = nullptr;
     std::vector<QVViewController*> _verticesController;
 };
 
@@ -189,6 +279,8 @@ public:
                                                           YNBuildContext* context) override;
     std::unique_ptr<QVViewControllerGroup> newVertexGroupController(QVChannelBase* channel,
                                                                     YNBuildContext* context) override;
+    /// The curve's animation menu (a QVChanShapeController).
+    std::unique_ptr<QVViewController> allocMainController(QVChannelBase* channel, YNBuildContext* context) override;
 };
 
 /// The row of a shape channel: the animation menu only (the number field
@@ -264,9 +356,20 @@ public:
     double chanMax() const;
     double fineIncrement() const { return 0.01; }
     double coarseIncrement() const { return 1.0; }
+    /// The two halves of the curve's vertex at the row's index (none past
+    /// the curve's end).
+    QVChannelVertexFolder* associatedHandleX() const;
+    QVChannelVertexFolder* associatedHandleY() const;
+    /// The X and Y fields (QVVertexFields::frames2D).
+    QVVertexFields* fields() const { return _fields.get(); }
+    void update() override;
+    void enable() override;
+    void disable() override;
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
 
 private:
     std::size_t _index;
+    std::unique_ptr<QVVertexFields> _fields;
 };
 
 /// The application's shape vertex row: a toggle that switches the shape's

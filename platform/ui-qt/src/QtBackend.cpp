@@ -922,20 +922,29 @@ private:
 
 } // namespace
 
-void QtBackend::popUpMenu(Menu& menu, View& view, const Rect& rectInView, int selected)
+namespace {
+
+/// The items of a pop-up's menu in q: titles or images, enabled states,
+/// check marks; an item with a submenu opens a Qt submenu whose choices go
+/// to that submenu's own handlers. Answers the action of item `selected`
+/// (or null). A submenu's choices reach it only while it is still its
+/// item's (`owner`): a menu rebuilt while up is told nothing.
+QAction* fillPopUpMenu(QMenu& menuOut, Menu& menu, int selected, const std::weak_ptr<Menu>& owner = {})
 {
-    cancelMenu(menu);
-    auto* peer = view.window() ? dynamic_cast<QtWindowPeer*>(view.window()->peer()) : nullptr;
-    if (!peer) {
-        menu.opened();
-        return;
-    }
-    auto* q = new QMenu(peer->widget);
-    q->setAttribute(Qt::WA_DeleteOnClose, false);
+    QMenu* q = &menuOut;
+    const bool isSubmenu = !owner.expired();
     QAction* under = nullptr;
     for (const std::shared_ptr<MenuItem>& item : menu.items()) {
         if (item->isSeparator()) {
             q->addSeparator();
+            continue;
+        }
+        if (item->submenu()) {
+            QMenu* sub = q->addMenu(QString::fromStdString(item->title()));
+            sub->setEnabled(item->isEnabled());
+            fillPopUpMenu(*sub, *item->submenu(), -1, item->submenu());
+            if (static_cast<int>(q->actions().size()) - 1 == selected)
+                under = sub->menuAction();
             continue;
         }
         QAction* action = nullptr;
@@ -955,17 +964,39 @@ void QtBackend::popUpMenu(Menu& menu, View& view, const Rect& rectInView, int se
         action->setChecked(item->state() == ControlState::on);
         std::weak_ptr<MenuItem> weak = item;
         Menu* m = &menu;
-        QObject::connect(action, &QAction::hovered, q, [m, weak] {
+        QObject::connect(action, &QAction::hovered, q, [m, weak, owner, isSubmenu] {
+            const std::shared_ptr<Menu> sub = owner.lock();
+            if (isSubmenu && !sub)
+                return;
             if (auto it = weak.lock())
                 dispatchGuarded([&] { m->highlighted(it.get()); });
         });
-        QObject::connect(action, &QAction::triggered, q, [m, weak] {
+        QObject::connect(action, &QAction::triggered, q, [m, weak, owner, isSubmenu] {
+            const std::shared_ptr<Menu> sub = owner.lock();
+            if (isSubmenu && !sub)
+                return;
             if (auto it = weak.lock())
                 dispatchGuarded([&] { m->chosen(it.get()); });
         });
         if (static_cast<int>(q->actions().size()) - 1 == selected)
             under = action;
     }
+    return under;
+}
+
+} // namespace
+
+void QtBackend::popUpMenu(Menu& menu, View& view, const Rect& rectInView, int selected)
+{
+    cancelMenu(menu);
+    auto* peer = view.window() ? dynamic_cast<QtWindowPeer*>(view.window()->peer()) : nullptr;
+    if (!peer) {
+        menu.opened();
+        return;
+    }
+    auto* q = new QMenu(peer->widget);
+    q->setAttribute(Qt::WA_DeleteOnClose, false);
+    QAction* under = fillPopUpMenu(*q, menu, selected);
     {
         // Image items at their images' own size.
         double scale = 0;

@@ -1288,7 +1288,7 @@ TEST_F(TextInspectorTest, PathVertexRowsShowTheLayersOwnSpaceAndRoundTripTypedVa
     ASSERT_FALSE(list.rows()->controllers().empty());
     auto* vertex = dynamic_cast<TXTextPathVertexController*>(list.rows()->controllers().front().get());
     ASSERT_NE(vertex, nullptr);
-    ASSERT_NE(vertex->handleX, 0u) << "the first vertex is the key at time zero";
+    ASSERT_NE(vertex->associatedHandleX(), 0u) << "the first vertex is the key at time zero";
     double x0, y0, z0;
     vertex->get(x0, y0, z0);
 

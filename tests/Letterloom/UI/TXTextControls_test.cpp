@@ -22,6 +22,7 @@
 #include <paramlink/QVChannelRef.h>
 #include <runtime/Interaction.h>
 #include <widgetry/WGButton.h>
+#include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGTextField.h>
 #include <fstream>
@@ -449,6 +450,9 @@ TEST_F(TXTextControlsTest, TheRegionMenuListsLanguagesWithTheirRegionsAndSetsThe
     TXUseCurrentLocaleController controller(generator, nullptr);
     const auto& items = controller.regionMenu()->items();
     ASSERT_GT(items.size(), 3u);
+    EXPECT_EQ(items[0]->title(), "English (United States)") << "the row shows its locale from the start";
+    // A menu built afresh begins with an empty item for the locale.
+    controller.buildRegionMenu();
     EXPECT_EQ(items[0]->title(), "");
     EXPECT_TRUE(items[1]->isSeparator());
     // Languages in their English names' order, English with its regions.
@@ -749,6 +753,68 @@ TEST_F(TXTextControlsTest, TheTimeDatePaneEndsWithTheSetToNowAndRegionRows)
     ASSERT_NE(region->useCurrentButton(), nullptr);
     region->useCurrentButton()->performClick();
     EXPECT_EQ(generator->getLocale()->identifier(), TSLocale::current()->identifier());
+}
+
+// The region row shows its generator's locale as soon as the pane opens
+// (before any update), and in every column width the use-current button
+// keeps the width its title needs inside the value column: 10 points right
+// of the pop-up when that leaves the pop-up 100 points, else on a second
+// line under a pop-up as wide as the column (the row then two lines high).
+TEST_F(TXTextControlsTest, TheRegionRowOpensOnTheLocaleAndKeepsItsButtonWholeInANarrowColumn)
+{
+    auto* generator = dynamic_cast<TXTimeDateGenerator*>(
+        theApp->createSceneNode(TXTimeDateGenerator::kFactoryID, KWString("Date"), 0));
+    ASSERT_NE(generator, nullptr);
+    generator->setLocale(TSLocale::make("de_DE"));
+    scene()->addNode(generator, KWString("Date"), 0, false, nullptr);
+    TXRegisterTextInspectorComponents();
+    QVYtViewCtlrDelegate delegate(scene());
+    TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+    auto inspector = TXTextGeneratorInspectorController::initWithSceneNodes({generator}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    TXUseCurrentLocaleController* region = nullptr;
+    std::function<void(QVViewController&)> walk = [&](QVViewController& c) {
+        region = region ? region : dynamic_cast<TXUseCurrentLocaleController*>(&c);
+        for (const auto& child : c.controllers())
+            walk(*child);
+    };
+    walk(*inspector->currentController());
+    ASSERT_NE(region, nullptr);
+    WGPopUpButton* popUp = region->popUpButton();
+    WGButton* button = region->useCurrentButton();
+    ASSERT_TRUE(popUp && button);
+    EXPECT_EQ(popUp->indexOfSelectedItem(), 0);
+    EXPECT_EQ(popUp->titleOfSelectedItem(), "Deutsch (Deutschland)") << "the locale before any update";
+
+    const double needed = TXUseCurrentLocaleController::useCurrentButtonWidth(button->title());
+    EXPECT_GE(needed, 12 + 4.0 * static_cast<double>(button->title().size())) << "room for the title";
+    // The controls end 41 points before the row's right end (the value
+    // column's right offset less the pop-up's alignment).
+    struct Column {
+        double label, param;
+        bool below; // the button on a line of its own
+    };
+    for (const Column& c : {Column{110, 170, true}, Column{80, 150, true}, Column{110, 300, false},
+                            Column{110, 170, true}}) {
+        region->resizeColumnsLabelWidth(c.label, c.param);
+        const ui::Rect p = popUp->frame(), b = button->frame();
+        const double end = c.label + c.param - 41;
+        EXPECT_EQ(region->isButtonBelow(), c.below) << c.param;
+        EXPECT_DOUBLE_EQ(b.width(), needed) << c.param;
+        EXPECT_LE(b.maxX(), end) << "the button inside the value column, " << c.param;
+        EXPECT_DOUBLE_EQ(p.minX(), c.label) << c.param;
+        EXPECT_DOUBLE_EQ(region->view()->frame().height(), c.below ? 44 : 22) << c.param;
+        EXPECT_DOUBLE_EQ(region->viewHeight(), c.below ? 44 : 22) << c.param;
+        if (c.below) {
+            EXPECT_DOUBLE_EQ(p.maxX(), end) << "the pop-up takes the whole column";
+            EXPECT_DOUBLE_EQ(b.minX(), c.label);
+            EXPECT_GE(b.minY(), p.maxY()) << "under the pop-up";
+        } else {
+            EXPECT_DOUBLE_EQ(b.minX(), p.maxX() + 10) << c.param;
+            EXPECT_DOUBLE_EQ(b.maxX(), end) << c.param;
+            EXPECT_GE(p.width(), 100) << c.param;
+        }
+    }
 }
 
 } // namespace txtextcontrols_test

@@ -23,6 +23,7 @@
 
 #include <Contourkit/QVChannelShape.h>
 
+#include <paneline/QVBlankController.h>
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVKitViews.h>
@@ -44,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -211,6 +213,7 @@ TEST_F(SmallControllersTest, AMotionPathShowsOneVertexRowPerKeyOfASplineAndNoneF
         ASSERT_GE(keys, 3u);
         auto list = QVMotionPathVerticesController::make(&path->getPathShapeChannel(), &context);
         ASSERT_NE(list->rows(), nullptr);
+        EXPECT_NE(dynamic_cast<QVBlankController*>(list->mainController()), nullptr) << "nothing in the heading";
         EXPECT_EQ(list->rows()->controllers().size(), c.spline ? keys : 0u) << "shape " << c.shape;
         if (c.shape == 0) {
             auto* second = dynamic_cast<QVMotionPathVertexController*>(list->rows()->controllers()[1].get());
@@ -299,7 +302,7 @@ TEST_F(SmallControllersTest, MotionPathRowsShowThePointsInTheObjectsSpaceAndFoll
 
         // A locked key on the X handle disables its row, and only that one.
         QVKeyframe key;
-        ASSERT_TRUE(position->getX().getCurve()->getKeyframe(second->handleX, key));
+        ASSERT_TRUE(position->getX().getCurve()->getKeyframe(second->associatedHandleX(), key));
         key.locked = true;
         ASSERT_TRUE(position->getX().getCurve()->setKeyframe(key));
         list->updateLockFlags();
@@ -452,6 +455,15 @@ TEST_F(SmallControllersTest, AShapesVertexListNumbersLocksRefreshesAndFoldsItsRo
     ASSERT_EQ(list.vertexControllers().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(rowLabel(list.vertexControllers()[i]), "Vertex " + std::to_string(i + 1));
+    // The heading holds the curve's animation menu in its value column.
+    auto* main = dynamic_cast<QVChanShapeController*>(list.mainController());
+    ASSERT_NE(main, nullptr);
+    EXPECT_DOUBLE_EQ(main->view()->frame().minX(), YNBuildContext::kLabelWidth);
+    EXPECT_TRUE(main->isLabelHidden());
+    // A refresh keeps the numbered labels (not the channel's own name).
+    list.notify(0x8);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(rowLabel(list.vertexControllers()[i]), "Vertex " + std::to_string(i + 1)) << "after a refresh";
 
     curve->lockVertex(1, true);
     list.updateLockFlags();
@@ -573,6 +585,106 @@ TEST_F(SmallControllersTest, TheShapeVertexListComponentIsRegisteredOnce)
     auto* list = dynamic_cast<QVShapeVerticesController*>(made.get());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->vertexControllers().size(), 1u);
+}
+
+// The vertex rows' number fields: a 3D row outside a HUD has X, Y and Z at
+// (0, 7, 56, 16), (60, 7, 56, 16) and (120, 7, 56, 16) of its value column
+// in a row 26 high (in a HUD one line of 22); a shape's row has X and Y.
+// Each field reads "Vertex N X" (N from 1) as its help and the same in lower
+// case as its description, shows its coordinate and takes a typed one with
+// the other coordinates kept; a locked point's fields take no typing.
+TEST_F(SmallControllersTest, VertexRowsHaveFieldsAtTheirFramesTaggedWithTheirAxisAndNumber)
+{
+    EXPECT_EQ(QVVertexFields::accessibilityText("Vertex Y Scrubber Accessibility Format", 12), "Vertex 12 Y");
+
+    QVSceneNode* a = layer("A");
+    auto* path = dynamic_cast<QVMotionPathBehavior*>(
+        app.createBehavior(elementtest::classOf("QVMotionPathBehavior_Factory"), KWString("Path"), 0));
+    ASSERT_NE(path, nullptr);
+    a->addBehavior(path, nullptr);
+    QVChannelPosition3D* position = path->getPositionChannel();
+    for (int i = 0; i < 3; ++i) {
+        const CMTime t = CMTimeMakeWithSeconds(i, 600);
+        position->getX().setValue(t, 10.0 * i, true);
+        position->getY().setValue(t, 20.0 * i, true);
+        position->getZ().setValue(t, 3.0 * i, true);
+    }
+    YNBuildContext hud(true, KWString("org.plexa.Talvex"));
+    hud.setDelegate(&delegate);
+    struct Case {
+        YNBuildContext* context;
+        double y, height;
+    };
+    for (const Case& c : {Case{&context, 7, 26}, Case{&hud, 3, QVLabeledParamController::kRowHeight}}) {
+        SCOPED_TRACE(c.context->isHUD() ? "HUD" : "inspector");
+        QVMotionPathVertexController row(position, 1, c.context);
+        QVVertexFields* fields = row.fields();
+        ASSERT_NE(fields, nullptr);
+        ASSERT_EQ(fields->count(), 3u);
+        EXPECT_DOUBLE_EQ(row.view()->frame().height(), c.height);
+        EXPECT_DOUBLE_EQ(row.viewHeight(), c.height);
+        EXPECT_DOUBLE_EQ(fields->holder()->frame().minX(), row.labelWidth()) << "at the value column";
+        const char* axes[] = {"X", "Y", "Z"};
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            const ui::Rect f = fields->field(axis)->frame();
+            EXPECT_EQ(f, ui::Rect(60.0 * static_cast<double>(axis), c.y, 56, 16)) << axes[axis];
+            EXPECT_EQ(fields->field(axis)->accessibilityHelp(), std::string("Vertex 2 ") + axes[axis]);
+            std::string lower = std::string("vertex 2 ") + axes[axis];
+            lower.back() = static_cast<char>(std::tolower(lower.back()));
+            EXPECT_EQ(fields->field(axis)->accessibilityDescription(), lower);
+        }
+    }
+    // The inspector's row shows the point in the object's space and takes a
+    // typed Y (X and Z as their fields show them).
+    QVMotionPathVertexController row(position, 1, &context);
+    double sx = 0, sy = 0, sz = 0;
+    path->getInitialTranslation(CMTime{}, &sx, &sy, &sz);
+    QVVertexFields* fields = row.fields();
+    EXPECT_DOUBLE_EQ(fields->field(0)->doubleValue(), 10 + sx);
+    EXPECT_DOUBLE_EQ(fields->field(1)->doubleValue(), 20 + sy);
+    EXPECT_DOUBLE_EQ(fields->field(2)->doubleValue(), 3 + sz);
+    ASSERT_TRUE(fields->field(1)->typeText(std::to_string(44 + sy)));
+    const CMTime one = CMTimeMakeWithSeconds(1, 600);
+    EXPECT_DOUBLE_EQ(position->getX().getValueAsDouble(one), 10.0);
+    EXPECT_NEAR(position->getY().getValueAsDouble(one), 44.0, 1e-9);
+    EXPECT_DOUBLE_EQ(position->getZ().getValueAsDouble(one), 3.0);
+
+    // A shape's row: X and Y, typed one at a time.
+    auto* roto = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+    scene().addRootNode(roto);
+    for (int i = 0; i < 3; ++i)
+        roto->addVertex(i, 10.0 * i, 20.0 * i);
+    QVChannelShape* curve = roto->getShape().getCurve();
+    std::unique_ptr<QVShapeVerticesController> list = QVShapeVerticesController::make(curve, &context);
+    auto* third = dynamic_cast<QVShapeVertexController*>(list->vertexControllers()[2]);
+    ASSERT_NE(third, nullptr);
+    QVVertexFields* xy = third->fields();
+    ASSERT_NE(xy, nullptr);
+    ASSERT_EQ(xy->count(), 2u);
+    EXPECT_EQ(xy->field(0)->frame(), ui::Rect(0, 3, 40, 16));
+    EXPECT_EQ(xy->field(1)->frame(), ui::Rect(44, 3, 40, 16));
+    EXPECT_EQ(xy->field(1)->accessibilityHelp(), "Vertex 3 Y");
+    EXPECT_EQ(xy->field(1)->accessibilityDescription(), "vertex 3 y");
+    EXPECT_DOUBLE_EQ(xy->field(0)->doubleValue(), 20);
+    EXPECT_DOUBLE_EQ(xy->field(1)->doubleValue(), 40);
+    ASSERT_TRUE(xy->field(0)->typeText("-6"));
+    double x = 0, y = 0;
+    curve->getVertexValue(2, CMTime{}, x, y);
+    EXPECT_DOUBLE_EQ(x, -6);
+    EXPECT_DOUBLE_EQ(y, 40);
+    // The narrower label column moves the fields with it.
+    third->resizeColumnsLabelWidth(80, 150);
+    EXPECT_DOUBLE_EQ(xy->holder()->frame().minX(), 80);
+
+    curve->lockVertex(2, true);
+    list->updateLockFlags();
+    EXPECT_FALSE(xy->field(0)->isEnabled()) << "a locked point's fields";
+    EXPECT_FALSE(xy->field(0)->typeText("9"));
+    curve->getVertexValue(2, CMTime{}, x, y);
+    EXPECT_DOUBLE_EQ(x, -6);
+    curve->lockVertex(2, false);
+    list->updateLockFlags();
+    EXPECT_TRUE(xy->field(0)->isEnabled());
 }
 
 } // namespace smallctl_test

@@ -11,6 +11,13 @@
 #include "support/GoldenImage.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/UI/QVAutoInspectorController.h>
+#include <Talvex/UI/QVSmallParamControllers.h>
+#include <Contourkit/QVChannelShape.h>
+#include <Contourkit/QVShape.h>
+#include <paneline/QVFolderGroupController.h>
+#include <runtime/UndoManager.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVChanEnumPopUpControllers.h>
@@ -365,6 +372,131 @@ TEST_F(InspectorRowsWindowTest, ThePropertiesPaneMatchesItsWindowGolden)
         ++rows;
     }
     EXPECT_EQ(rows, 2);
+}
+
+
+/// samples/render/shapes.plxn in the window, its open curve on the object
+/// tab.
+class ShapeVertexRowsWindowTest : public uitest::HelloWindowFixture {
+protected:
+    std::string projectFile() const override { return "samples/render/shapes.plxn"; }
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    }
+    void afterShown() override
+    {
+        document->getDocument()->setUndoRegistered(true);
+        application->setMainMenu(QVMakeMainMenu());
+        ui::qt::processEvents();
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        top = bar && bar->isVisible() ? bar->height() : 0;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        ui::qt::waitUntilDrawn(*window);
+    }
+    ui::Image grab(const char* name)
+    {
+        settle();
+        ui::Image image = ui::qt::grabWindow(*window);
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(image, std::string(dir) + "/" + name);
+        return image;
+    }
+    int canvasChange(const ui::Image& a, const ui::Image& b)
+    {
+        ui::View* canvas = controller->mainCanvasModule()->activeView();
+        if (!canvas || a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight())
+            return -1;
+        const ui::Rect area = canvas->convertRectToWindow(canvas->bounds());
+        int changed = 0;
+        for (int y = std::max(0, int(area.minY())); y < int(area.maxY()) && y < a.pixelHeight(); ++y)
+            for (int x = std::max(0, int(area.minX())); x < int(area.maxX()) && x < a.pixelWidth(); ++x) {
+                const std::uint8_t* p = a.row(y) + 4 * x;
+                const std::uint8_t* q = b.row(y) + 4 * x;
+                if (std::abs(int(p[0]) - int(q[0])) + std::abs(int(p[1]) - int(q[1])) + std::abs(int(p[2]) - int(q[2])) > 12)
+                    ++changed;
+            }
+        return changed;
+    }
+    static QVShapeVertexController* vertexRow(QVViewController* c, std::size_t index)
+    {
+        if (!c)
+            return nullptr;
+        if (auto* row = dynamic_cast<QVShapeVertexController*>(c); row && row->index() == index)
+            return row;
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(c))
+            if (QVShapeVertexController* found = vertexRow(folder->group(), index))
+                return found;
+        for (const auto& k : c->controllers())
+            if (QVShapeVertexController* found = vertexRow(k.get(), index))
+                return found;
+        return nullptr;
+    }
+    int top = 0;
+};
+
+// Vertex 2 of the open curve typed into its X field on the object tab: the
+// curve's point takes the number as one undo step and the canvas draws the
+// curve through it.
+TEST_F(ShapeVertexRowsWindowTest, AShapesVertexTypedIntoItsXFieldMovesTheCurveInTheCanvas)
+{
+    auto* shape = dynamic_cast<QVRotoshape*>(scene->getNode(10010));
+    ASSERT_NE(shape, nullptr) << "the open curve";
+    QVChannelShape* curve = shape->getShape().getCurve();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_GE(curve->getNumberOfVertices(), 2u);
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector, nullptr);
+    scene->selectObject(shape, false, false);
+    controller->showLibraryInspector();
+    controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+    inspector->notify(0x20, true);
+    inspector->showTab(QVInspectorModule::kObjectTab, false, false);
+    settle();
+    QVShapeVertexController* row = vertexRow(inspector->currentTabController(), 1);
+    ASSERT_NE(row, nullptr) << "the object tab lists the curve's vertices";
+    if (auto* pane = dynamic_cast<QVAutoInspectorController*>(inspector->currentTabController()))
+        pane->scrollToChannel(curve);
+    settle();
+    ASSERT_NE(row->fields(), nullptr);
+    WGTextField* x = row->fields()->field(0);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(x->window(), nullptr) << "the X field is in the window";
+    EXPECT_EQ(x->accessibilityHelp(), "Vertex 2 X");
+    ASSERT_NE(row->labelController(), nullptr);
+    ASSERT_NE(row->labelController()->labelText(), nullptr);
+    EXPECT_EQ(row->labelController()->labelText()->stringValue(), "Vertex 2") << "the row's number in the window";
+    double x0 = 0, y0 = 0;
+    curve->getVertexValue(1, kCMTimeZero, x0, y0);
+    EXPECT_DOUBLE_EQ(x->doubleValue(), x0) << "the field shows the point";
+    const ui::Image before = grab("shape-vertex-before.png");
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const QPoint at = centreOf(*x, x->bounds()) + QPoint(0, top);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    EXPECT_EQ(window->firstResponder(), static_cast<ui::Responder*>(x)) << "the click gives the field the keyboard";
+    const double moved = x0 + 80;
+    QTest::keyClicks(widget, QString::number(moved));
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    double x1 = 0, y1 = 0;
+    curve->getVertexValue(1, kCMTimeZero, x1, y1);
+    EXPECT_DOUBLE_EQ(x1, moved) << "the typed X";
+    EXPECT_DOUBLE_EQ(y1, y0) << "Y kept";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    const ui::Image after = grab("shape-vertex-moved.png");
+    EXPECT_GT(canvasChange(before, after), 100) << "the canvas draws the moved point";
 }
 
 } // namespace inspectorrowswindow_test

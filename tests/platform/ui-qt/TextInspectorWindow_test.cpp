@@ -17,7 +17,13 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/UI/QVAutoTextFormatController.h>
+#include <Letterloom/UI/QVAutoTextGeneratorController.h>
+#include <Letterloom/UI/TXTextGeneratorInspectorController.h>
+#include <Letterloom/UI/TXUseCurrentLocaleController.h>
+#include <Letterloom/TXTimeDateGenerator.h>
+#include <typeset/TSLocale.h>
 #include <Letterloom/UI/QVAutoTextLayoutController.h>
 #include <Letterloom/UI/QVAutoTextStyleController.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
@@ -65,6 +71,7 @@
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
+#include <widgetry/WGTextField.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -111,11 +118,18 @@ protected:
         ASSERT_NE(viewer, nullptr);
         viewer->setFrameDisplayedHook([this](const CMTime&) { ++framesShown; });
         for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
-            if (auto* text = dynamic_cast<TXTextInput*>(static_cast<QVObjectManipulator*>(*it)))
+            if (auto* text = dynamic_cast<TXTextLayout*>(static_cast<QVObjectManipulator*>(*it)))
                 if (text->getName().toUTF8() == layerName())
-                    layer = text;
-        ASSERT_NE(layer, nullptr);
+                    shownLayer = text;
+        ASSERT_NE(shownLayer, nullptr);
+        layer = dynamic_cast<TXTextInput*>(shownLayer);
+        if (layerIsTextInput()) {
+            ASSERT_NE(layer, nullptr);
+        }
     }
+    /// Whether the layer the cases select is typed text (generated text is
+    /// not).
+    virtual bool layerIsTextInput() const { return true; }
     void beforeClosing() override
     {
         hud.reset();
@@ -131,7 +145,7 @@ protected:
         if (!inspector)
             return nullptr;
         module = inspector;
-        scene->selectObject(layer, false, false);
+        scene->selectObject(shownLayer, false, false);
         controller->showLibraryInspector();
         controller->mainLibraryInspectorContainerModule()->showInspectorModule();
         inspector->notify(0x20, true);
@@ -297,6 +311,7 @@ protected:
     QVGLViewer* viewer = nullptr;
     QVInspectorModule* module = nullptr;
     TXTextInput* layer = nullptr;
+    TXTextLayout* shownLayer = nullptr;
     int framesShown = 0;
     rt::UserDefaults hudDefaults{""};
     std::unique_ptr<QVHUDManager> hud;
@@ -689,6 +704,170 @@ TEST_F(ExtrudedTextInspectorWindowTest, UndoOfMultipleMaterialsBringsBackTheOneM
     ASSERT_TRUE(settleDrawn(false));
     EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u) << "redone";
     EXPECT_EQ(own->getNumberOfMaterials(), 5u);
+}
+
+/// The same window on samples/text/generators.plxn: generated text, whose
+/// object tab is the generator inspector with its Generator pane.
+class GeneratorInspectorWindowTest : public TextInspectorWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/text/generators.plxn"; }
+    std::string layerName() const override { return "Counter"; }
+    bool layerIsTextInput() const override { return false; }
+    /// The canvas pixels changed from `first`, once the canvas has drawn
+    /// the change (new frames waited for, a generous number of times).
+    int changedPixelsOnceDrawn(const ui::Image& first, const char* name)
+    {
+        ui::Image now = grab(name);
+        for (int i = 0; i < 40 && changedPixels(first, now, *viewer) <= 100; ++i) {
+            settleDrawn(true);
+            now = grab(name);
+        }
+        return changedPixels(first, now, *viewer);
+    }
+    void beforeReading() override
+    {
+        TextInspectorWindowTest::beforeReading();
+        TXTextGeneratorInspectorController::setLastGeneratorPane(QVTextInspectorController::kGeneratorPane);
+    }
+};
+
+// The counter's inspector opens on its Generator pane (compared with its
+// golden, and checked without it: the pane is in the window and its rows'
+// labels are written); a number typed into the Start row's field with the
+// keyboard becomes the counter's start and the canvas draws another number.
+TEST_F(GeneratorInspectorWindowTest, TheGeneratorPaneShowsAsItsGoldenAndATypedStartChangesTheCanvas)
+{
+    auto* counter = dynamic_cast<TXNumberGenerator*>(shownLayer);
+    ASSERT_NE(counter, nullptr);
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    auto* inspector = dynamic_cast<TXTextGeneratorInspectorController*>(text);
+    ASSERT_NE(inspector, nullptr) << "generated text gets the generator inspector";
+    auto* pane = dynamic_cast<QVAutoTextGeneratorController*>(inspector->currentController());
+    ASSERT_NE(pane, nullptr) << "opened on the Generator pane";
+    ASSERT_NE(pane->view(), nullptr);
+    EXPECT_FALSE(pane->view()->isHiddenOrHasHiddenAncestor());
+    ASSERT_NE(inspector->segmentedControl(), nullptr);
+    EXPECT_EQ(inspector->segmentedControl()->selectedSegment(), QVTextInspectorController::kGeneratorPane);
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image first = grab("text-generator-pane.png");
+    {
+        const ui::View* inspectorView = module->view().get();
+        const ui::Rect area = pane->view()->convertRectToWindow(pane->view()->bounds())
+                                  .intersection(inspectorView->convertRectToWindow(inspectorView->bounds()));
+        const std::shared_ptr<KWBitmap> shown =
+            crop(first, int(area.minX()), int(area.minY()), int(area.maxX()), int(area.maxY()));
+        plexa::test::expectGoldenImage(shown, PLEXA_UI_TEST_DATA_DIR "/text-generator-pane.png",
+                                       "the Generator pane of the counter of samples/text/generators.plxn");
+        EXPECT_GT(brightPixels(*shown), 200) << "the rows' labels are written";
+    }
+
+    auto* start = dynamic_cast<QVChanDoubleController*>(pane->getControllerForChan(counter->getStartChannel()));
+    ASSERT_NE(start, nullptr) << "the counter's Start row";
+    WGTextField* field = start->field();
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->window(), nullptr) << "the Start field is in the window";
+    const double before = counter->getStartChannel()->getValueAsDouble(kCMTimeZero);
+    click(*field, field->bounds());
+    EXPECT_EQ(window->firstResponder(), static_cast<ui::Responder*>(field)) << "the click gives the field the keyboard";
+    QTest::keyClicks(widget, "4321");
+    QTest::keyClick(widget, Qt::Key_Return);
+    settleDrawn(false);
+    EXPECT_NE(before, 4321.0);
+    EXPECT_DOUBLE_EQ(counter->getStartChannel()->getValueAsDouble(kCMTimeZero), 4321.0) << "the typed start";
+    EXPECT_GT(changedPixelsOnceDrawn(first, "text-generator-start-typed.png"), 100) << "the canvas draws the new number";
+}
+
+/// The date generator of the same file.
+class DateGeneratorInspectorWindowTest : public GeneratorInspectorWindowTest {
+protected:
+    std::string layerName() const override { return "Date"; }
+    TXUseCurrentLocaleController* regionRow() const
+    {
+        QVTextInspectorController* text = textInspector();
+        return text ? find<TXUseCurrentLocaleController>(text->currentController()) : nullptr;
+    }
+};
+
+// The date generator's pane opens with its locale in the region pop-up and
+// the use-current button whole inside the inspector (compared with its
+// golden); a region chosen from its language's submenu of the real pop-up
+// becomes the generator's locale, the pop-up shows it and the canvas draws
+// the date the region's way.
+TEST_F(DateGeneratorInspectorWindowTest, ARegionChosenFromThePopUpsSubmenuRedrawsTheDate)
+{
+    auto* date = dynamic_cast<TXTimeDateGenerator*>(shownLayer);
+    ASSERT_NE(date, nullptr);
+    ASSERT_NE(date->getLocale(), nullptr);
+    ASSERT_NE(date->getLocale()->identifier(), "de_DE") << "the file's locale is another";
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    TXUseCurrentLocaleController* region = regionRow();
+    ASSERT_NE(region, nullptr) << "the date's pane ends with the region row";
+    WGPopUpButton* popUp = region->popUpButton();
+    WGButton* useCurrent = region->useCurrentButton();
+    ASSERT_TRUE(popUp && useCurrent);
+    ASSERT_NE(popUp->window(), nullptr) << "the region pop-up is in the window";
+    EXPECT_FALSE(popUp->titleOfSelectedItem().empty()) << "the locale shows before any update";
+    const ui::View* inspectorView = module->view().get();
+    const ui::Rect shownArea = inspectorView->convertRectToWindow(inspectorView->bounds());
+    const ui::Rect button = useCurrent->convertRectToWindow(useCurrent->bounds());
+    // What the views around the button leave of it on screen.
+    ui::Rect visible = button;
+    for (const ui::View* v = useCurrent->superview(); v; v = v->superview())
+        visible = visible.intersection(v->convertRectToWindow(v->bounds()));
+    EXPECT_EQ(visible, button) << "the use-current button is whole on screen";
+    EXPECT_GE(button.width(), TXUseCurrentLocaleController::useCurrentButtonWidth(useCurrent->title()));
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image first = grab("text-generator-date-pane.png");
+    {
+        QVViewController* pane = text->currentController();
+        ASSERT_NE(pane, nullptr);
+        const ui::Rect area = pane->view()->convertRectToWindow(pane->view()->bounds()).intersection(shownArea);
+        const std::shared_ptr<KWBitmap> shown =
+            crop(first, int(area.minX()), int(area.minY()), int(area.maxX()), int(area.maxY()));
+        plexa::test::expectGoldenImage(shown, PLEXA_UI_TEST_DATA_DIR "/text-generator-date-pane.png",
+                                       "the Generator pane of the date of samples/text/generators.plxn");
+        EXPECT_GT(brightPixels(*shown), 200) << "the rows' labels are written";
+    }
+
+    // The language and region items of de_DE, as the menu titles them.
+    std::string language, country;
+    for (const auto& item : region->regionMenu()->items())
+        if (item->submenu())
+            for (const auto& sub : item->submenu()->items())
+                if (const auto* id = static_cast<const std::string*>(sub->representedObject()); id && *id == "de_DE") {
+                    language = item->title();
+                    country = sub->title();
+                }
+    ASSERT_FALSE(language.empty()) << "the menu lists de_DE";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*popUp, popUp->bounds()));
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 200 && !menu; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m->isVisible())
+            menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "the regions pop up";
+    QMenu* languageMenu = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text().toStdString() == language)
+            languageMenu = a->menu();
+    ASSERT_NE(languageMenu, nullptr) << "the language opens a submenu of its regions: " << language;
+    QAction* chosen = nullptr;
+    for (QAction* a : languageMenu->actions())
+        if (a->text().toStdString() == country)
+            chosen = a;
+    ASSERT_NE(chosen, nullptr) << country;
+    chosen->trigger();
+    menu->hide();
+    settleDrawn(false);
+    EXPECT_EQ(date->getLocale()->identifier(), "de_DE");
+    region = regionRow();
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->popUpButton()->titleOfSelectedItem(), "Deutsch (Deutschland)");
+    EXPECT_GT(changedPixelsOnceDrawn(first, "text-generator-date-german.png"), 100)
+        << "the canvas draws the date the German way";
 }
 
 } // namespace textinspectorwindow_test

@@ -117,6 +117,12 @@ public:
 
     void setToolTip(std::string tip) { _toolTip = std::move(tip); }
     const std::string& toolTip() const { return _toolTip; }
+    /// What assistive technology reads out for the view: a help text and a
+    /// short description (both empty unless set).
+    void setAccessibilityHelp(std::string help) { _accessibilityHelp = std::move(help); }
+    const std::string& accessibilityHelp() const { return _accessibilityHelp; }
+    void setAccessibilityDescription(std::string text) { _accessibilityDescription = std::move(text); }
+    const std::string& accessibilityDescription() const { return _accessibilityDescription; }
 
     /// Called when the view moves into or out of a window.
     virtual void viewDidMoveToWindow() {}
@@ -144,6 +150,8 @@ private:
     std::vector<TrackingArea> _tracking;
     int _nextTrackingTag = 1;
     std::string _toolTip;
+    std::string _accessibilityHelp;
+    std::string _accessibilityDescription;
 };
 
 /// Links the views below root that take the keyboard (shown ones, in the
