@@ -522,7 +522,7 @@ protected:
     // The built element and transform-node controls refuse while these
     // tests run, so that the stand-in components alone make the set.
     static constexpr const char* kBuilt[] = {"QVTransformOSC", "HKPivot", "QVDropShadowOSC", "HKCombinedCrop",
-                                             "QVTransform3DOSC"};
+                                             "QVTransform3DOSC", "HKDistort"};
     void SetUp() override
     {
         SelectionTest::SetUp();
