@@ -11,6 +11,8 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -20,9 +22,12 @@
 #include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVChannelPositionOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDistortOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVScale3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
+#include <footloom/FLTestClip.h>
+#include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKScale3DImpl.h>
 #include <handlewick/HKTransformInfo.h>
 #include <paneline/QVUIComponents.h>
@@ -36,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -408,6 +414,88 @@ TEST_F(KitControlsTest, TheScaleGizmoScalesAlongItsAxisInOneUndoStep)
     EXPECT_EQ(undoSteps(), 1u);
     undo();
     EXPECT_NEAR(values.getScale().x, 1.0, 1e-9);
+}
+
+// A drop zone holding a 400 x 200 still fitted at half size into its
+// 200 x 100 frame, through the viewer: its handles are the kit's images at
+// the content's corners and edge middles (the active one's rectangle about
+// its point), the right edge's drag by 100 view pixels doubles the content
+// about its left edge in one undo step, and the rotation rod's helpers stand
+// on the pan position.
+TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
+{
+    auto* footage = new QVFootage(nullptr, "media", 7401);
+    auto* zone = dynamic_cast<QVImageElement*>(
+        app.createSceneNode(elementtest::classOf("QVImageElement_Factory"), KWString("zone"), 7402));
+    ASSERT_NE(zone, nullptr);
+    scene()->addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/source.png")));
+    clip->setVideo(400, 200);
+    footage->setClip(clip);
+    scene()->addRootNodeBefore(zone, nullptr);
+    zone->setFootage(footage, false, 0);
+    zone->setIsDropZone(1);
+    zone->setDropZoneType(QVImageElement::kDropZonePlain);
+    zone->getDropWidthChannel().setValue(kCMTimeZero, 200.0);
+    zone->getDropHeightChannel().setValue(kCMTimeZero, 100.0);
+    zone->getDropFitFactorChannel().setValue(kCMTimeZero, 0.5, 0.5);
+    zone->getDropScaleChannel().setValue(kCMTimeZero, 1.0, 1.0);
+    scene()->selectObject(zone, false, false);
+    viewer->onScreenControlsSelectionChanged();
+    viewer->setCurrentOSCClass(QVOSCComponentClassID("QVDropZonePanScanOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* osc = dynamic_cast<QVDropZonePanScanOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(osc, nullptr);
+    const ui::Image shot = ui::offscreen::renderToImage(window);
+    loop.runUntilIdle();
+    document.getUndoManager()->removeAllActions();
+
+    // The handles where the content's corners and edge middles lie.
+    const KWRect<double> b = osc->getBounds();
+    ASSERT_NEAR(b.width, 200, 1e-9);
+    const std::array<V, 8> points = QVDropZonePanScanOSC::handlePoints(b);
+    for (std::size_t k = 0; k < 8; ++k) {
+        const V expected = viewOf(points[k].x, points[k].y);
+        EXPECT_NEAR(osc->viewCorners()[k].x, expected.x, 1e-6) << k;
+        EXPECT_NEAR(osc->viewCorners()[k].y, expected.y, 1e-6) << k;
+        ASSERT_GT(osc->visibleCorners().size(), k);
+        EXPECT_TRUE(osc->visibleCorners()[k]);
+    }
+    const V right = viewOf(points[3].x, points[3].y);
+    // Drawn: the handle image's white inside its black edge, 9 pixels across.
+    const auto pixel = [&](double x, double y) {
+        return shot.row(static_cast<int>(600 - y)) + 4 * static_cast<int>(x);
+    };
+    const std::uint8_t* inside = pixel(right.x, right.y - 1);
+    EXPECT_GT(inside[0], 200);
+    EXPECT_GT(inside[2], 200);
+    EXPECT_LT(pixel(right.x - 4, right.y - 1)[0], 60) << "the image's edge";
+    EXPECT_EQ(partAt(V(right.x, right.y - 1)), 4);
+    const std::shared_ptr<HKMultiResTexture> normal = osc->getCurrentHandlesTexture(3);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(normal->width(), 9) << "the normal scale-handle image";
+    EXPECT_NE(osc->getCurrentHandlesTexture(2), nullptr);
+    const KWRect<double> r = osc->activeHandleRect();
+    EXPECT_EQ(r.width, normal->width());
+    EXPECT_NEAR(r.x + (r.width - 1) / 2, std::round(right.x), 1e-9) << "centred on the handle";
+    EXPECT_EQ(osc->getCurrentPivotTexture()->width(), 13);
+    EXPECT_EQ(osc->getPivotSize(), V(7, 7)) << "the rotation image less 4";
+
+    // The rod has not been placed: its direction is nothing and its handle
+    // stands on the pan position (the view's centre) at no distance.
+    EXPECT_EQ(osc->getHandleDirection(), V(0, 0));
+    const V pan = viewOf(0, 0);
+    EXPECT_NEAR(osc->getRotHandlePosAtDist(30).x, pan.x, 1e-6);
+    EXPECT_NEAR(osc->getRotHandlePosAtDist(30).y, pan.y + 30, 1e-6) << "up the element's own y";
+
+    drag(V(right.x, right.y - 1), V(right.x + 100, right.y - 1));
+    EXPECT_NEAR(osc->getScale().x, 1.5, 1e-6) << "the 200-wide content to 300 about its left edge";
+    EXPECT_NEAR(osc->getBounds().x, b.x, 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
+    undo();
+    EXPECT_NEAR(osc->getScale().x, 1.0, 1e-9);
+    EXPECT_NEAR(osc->getBounds().x, b.x, 1e-9);
 }
 
 } // namespace qvkitcontrols_test
