@@ -128,7 +128,9 @@ void QVEyeDropperTool::mouseDown(const ui::Event& e)
     pressAtFilmPoint(p.x * shown->getPixelAspectRatio(), p.y);
 }
 
-void QVEyeDropperTool::mouseDragged(const ui::Event& e)
+void QVEyeDropperTool::mouseDragged(const ui::Event& e) { sampleColor(e); }
+
+void QVEyeDropperTool::sampleColor(const ui::Event& e)
 {
     QVGLViewer* shown = viewer();
     if (!shown)
