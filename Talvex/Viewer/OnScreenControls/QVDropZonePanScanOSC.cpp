@@ -1,6 +1,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -14,7 +15,11 @@
 
 #include <handlewick/HKBrush.h>
 #include <handlewick/HKMultiResTexture.h>
+#include <footloom/FLFrameRequest.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWException.h>
+#include <kernwell/KWImageAttributes.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannel2D.h>
 #include <rasterine/GL.h>
@@ -990,6 +995,72 @@ void QVDropZonePanScanOSC::drawRoundnessHandleWithMatrix(const M44& m, const V2&
     }
 }
 
+void QVDropZonePanScanOSC::drawContentPreview(const M44& contentToView)
+{
+    QVImageElement* image = getImageElement();
+    QVFootage* footage = image ? image->getFootage() : nullptr;
+    QVOSCObjectDelegate* d = delegate();
+    if (!footage || !d)
+        return;
+    const KWRect<double> b = getBounds();
+    if (!(b.width > 0) || !(b.height > 0))
+        return;
+    // The footage's frame at the current time, as the zone places it.
+    QVRenderParams params(d->getState());
+    params.setImageType(KWImageAttributes::kImageTypeBitmap);
+    FLFrameRequest request;
+    std::int32_t result = 0;
+    const std::shared_ptr<KWImage> frame = footage->getKWImage(params, request, KWColorSpaceCache::sRGB(), result);
+    auto* bitmap = dynamic_cast<KWBitmap*>(frame.get());
+    if (result != 0 || !bitmap || bitmap->getChannelOrder() != KWPixelFormat::kRGBA8 || bitmap->getWidth() <= 0 ||
+        bitmap->getHeight() <= 0)
+        return;
+    Rasterine::GL gl;
+    int maxSize = 0;
+    gl.getIntegerv(GLenums::kMaxTextureSize, &maxSize);
+    if (maxSize > 0 && (bitmap->getWidth() > maxSize || bitmap->getHeight() > maxSize))
+        return;
+    const V2 corners[4] = {dzMap(contentToView, V3(b.x, b.y, 0)), dzMap(contentToView, V3(b.x + b.width, b.y, 0)),
+                           dzMap(contentToView, V3(b.x + b.width, b.y + b.height, 0)),
+                           dzMap(contentToView, V3(b.x, b.y + b.height, 0))};
+    // Rows top first: the image's top is the content's larger y.
+    const float tex[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    gl.pushAttrib(GLenums::kEnableBit | GLenums::kColorBufferBit | GLenums::kTextureBit | GLenums::kCurrentBit);
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(GLenums::kTexture2D, name);
+    gl.pixelStorei(GLenums::kUnpackAlignment, 1);
+    gl.pixelStorei(GLenums::kUnpackRowLength, static_cast<int>(bitmap->getBytesPerRow() / 4));
+    gl.texParameteri(GLenums::kTexture2D, GLenums::kTextureMinFilter, static_cast<int>(GLenums::kLinear));
+    gl.texParameteri(GLenums::kTexture2D, GLenums::kTextureMagFilter, static_cast<int>(GLenums::kLinear));
+    gl.texParameteri(GLenums::kTexture2D, GLenums::kTextureWrapS, static_cast<int>(GLenums::kClampToEdge));
+    gl.texParameteri(GLenums::kTexture2D, GLenums::kTextureWrapT, static_cast<int>(GLenums::kClampToEdge));
+    gl.texImage2D(GLenums::kTexture2D, 0, static_cast<int>(GLenums::kRGBA8), bitmap->getWidth(), bitmap->getHeight(), 0,
+                  GLenums::kRGBA, GLenums::kUnsignedByte, bitmap->getData());
+    gl.pixelStorei(GLenums::kUnpackRowLength, 0);
+    gl.enable(GLenums::kTexture2D);
+    gl.enable(GLenums::kBlend);
+    gl.blendFunc(bitmap->isPremultiplied() ? GLenums::kOne : GLenums::kSrcAlpha, GLenums::kOneMinusSrcAlpha);
+    gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.begin(GLenums::kQuads);
+    for (int k = 0; k < 4; ++k) {
+        gl.texCoord2f(tex[k][0], tex[k][1]);
+        gl.vertex2d(corners[k].x, corners[k].y);
+    }
+    gl.end();
+    gl.bindTexture(GLenums::kTexture2D, 0);
+    gl.deleteTextures(1, &name);
+    gl.disable(GLenums::kTexture2D);
+    // Under half-transparent white: the content shows, also where the frame cuts it off.
+    gl.blendFunc(GLenums::kSrcAlpha, GLenums::kOneMinusSrcAlpha);
+    gl.color4f(1.0f, 1.0f, 1.0f, 0.5f);
+    gl.begin(GLenums::kQuads);
+    for (const V2& c : corners)
+        gl.vertex2d(c.x, c.y);
+    gl.end();
+    gl.popAttrib();
+}
+
 void QVDropZonePanScanOSC::draw()
 {
     try {
@@ -1036,6 +1107,8 @@ void QVDropZonePanScanOSC::draw()
     gl.pushMatrix();
     gl.loadIdentity();
     try {
+        if (!selecting && image->isActiveAtTime(_delegate ? _delegate->getTime() : kCMTimeZero, true, true, true))
+            drawContentPreview(m);
         if (selecting) {
             loadName(11);
             gl.begin(GLenums::kPolygon);

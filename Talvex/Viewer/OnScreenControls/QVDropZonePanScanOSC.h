@@ -150,6 +150,9 @@ public:
     void drawPivotHandleConnectorAtPos(const V2& p);
     void drawRotationAtPos(const V2& p, const M44& m);
     void drawPivotAtPos(const V2& p, const M44& m);
+    /// The content's preview: the footage's frame over the content bounds
+    /// (also beyond the frame) under half-transparent white.
+    void drawContentPreview(const M44& contentToView);
     /// The roundness handle at handle (with a rod to edge when they lie
     /// apart), picked as part 12 when visible[1] is set.
     void drawRoundnessHandleWithMatrix(const M44& m, const V2& handle, const V2& edge, bool renderMode, const V2& texOffset,

@@ -433,6 +433,7 @@ TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
     clip->setVideo(400, 200);
     footage->setClip(clip);
     scene()->addRootNodeBefore(zone, nullptr);
+    zone->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
     zone->setFootage(footage, false, 0);
     zone->setIsDropZone(1);
     zone->setDropZoneType(QVImageElement::kDropZonePlain);
@@ -471,6 +472,13 @@ TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
     EXPECT_GT(inside[0], 200);
     EXPECT_GT(inside[2], 200);
     EXPECT_LT(pixel(right.x - 4, right.y - 1)[0], 60) << "the image's edge";
+    // The content's preview under half-transparent white, and the canvas
+    // beyond it (the viewer here renders no picture of its own).
+    const V in = viewOf(-40, 20), out = viewOf(160, 0);
+    // (half white over the dark test frame: well above the canvas's 31).
+    EXPECT_GE(pixel(in.x, in.y)[0], 90) << "the preview";
+    EXPECT_GE(pixel(in.x, in.y)[1], 90);
+    EXPECT_LT(pixel(out.x, out.y)[0], 60) << "no preview beyond the content";
     EXPECT_EQ(partAt(V(right.x, right.y - 1)), 4);
     const std::shared_ptr<HKMultiResTexture> normal = osc->getCurrentHandlesTexture(3);
     ASSERT_NE(normal, nullptr);
