@@ -6,6 +6,8 @@
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector2.h>
+#include <kernwell/KWVector3.h>
 
 #include <vector>
 
