@@ -344,13 +344,16 @@ public:
     }
 
     // The class rules belong to the control classes: a class that is not
-    // built (or has no rule) refuses. The position, generator and gradient
-    // rules read what those controls show; until they are built they refuse.
+    // built (or has no rule) refuses. The position and generator rules read
+    // what those controls show, so their classes answer them; the gradient
+    // rule refuses until its controls are built.
     bool validate(QVChannelBase* channel) override
     {
         switch (row().validation) {
         case QVOSCValidation::acceptsAll: return QVOnScreenControlComponent::validate(channel);
         case QVOSCValidation::classRule:
+        case QVOSCValidation::positionRule:
+        case QVOSCValidation::generatorRule:
             if (QVCanvasClassValidator rule = QVCanvasClassValidatorFor(row().creates))
                 return rule(channel, nullptr);
             return false;

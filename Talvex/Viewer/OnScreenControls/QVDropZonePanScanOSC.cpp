@@ -1,6 +1,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -12,6 +13,13 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <handlewick/HKBrush.h>
+#include <handlewick/HKMultiResTexture.h>
+#include <footloom/FLFrameRequest.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWImageAttributes.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannel2D.h>
 #include <rasterine/GL.h>
@@ -70,31 +78,126 @@ bool dzToView(const M44& m, const V2& p, V2& out)
     return true;
 }
 
-/// A closed dashed outline in view pixels: 3 pixels white at 70 %, then 3
-/// black at 40 %.
-void dzDashedLoop(Rasterine::GL& gl, const std::array<V2, 4>& q, double backing)
+/// The shared handle images, loaded by the first control made.
+struct DropZoneTextures {
+    std::shared_ptr<HKMultiResTexture> scale[3], pivot[3], rotate[3], roundness;
+    bool loaded = false;
+};
+enum DropZoneTextureState { kDZNormal = 0, kDZPressed = 1, kDZDisabled = 2 };
+
+DropZoneTextures& dzTextures()
 {
-    const double dash = 3.0 * backing;
-    gl.begin(GLenums::kLines);
-    double phase = 0;
-    for (int k = 0; k < 4; ++k) {
-        const V2 a = q[k], b = q[(k + 1) % 4];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
-        double s = 0;
-        while (s < length) {
-            const int band = static_cast<int>(std::floor(phase / dash)) % 2;
-            const double run = std::min(dash - std::fmod(phase, dash), length - s);
-            if (band == 0)
-                gl.color4f(1.0f, 1.0f, 1.0f, 0.7f);
-            else
-                gl.color4f(0.0f, 0.0f, 0.0f, 0.4f);
-            gl.vertex2d(a.x + (b.x - a.x) * s / length, a.y + (b.y - a.y) * s / length);
-            gl.vertex2d(a.x + (b.x - a.x) * (s + run) / length, a.y + (b.y - a.y) * (s + run) / length);
-            s += run;
-            phase += run;
-        }
+    static DropZoneTextures textures;
+    return textures;
+}
+
+void dzLoadTextures()
+{
+    DropZoneTextures& t = dzTextures();
+    if (t.loaded)
+        return;
+    static const char* const states[3] = {"Normal", "Pressed", "Disabled"};
+    for (int i = 0; i < 3; ++i) {
+        t.scale[i] = HKMakeTextureFromAssetName(std::string("Shared_OSC_TransformScale_8x_") + states[i], handlewickBundle());
+        t.pivot[i] = HKMakeTextureFromAssetName(std::string("Shared_OSC_TransformCenter_8x_") + states[i], handlewickBundle());
+        t.rotate[i] = HKMakeTextureFromAssetName(std::string("Shared_OSC_TransformRotate_8x_") + states[i], handlewickBundle());
     }
-    gl.end();
+    t.roundness = HKMakeTextureFromAssetName("Shared_OSC_ShapeMaskCornerRadius_8x_Normal", handlewickBundle());
+    t.loaded = true;
+}
+
+/// A texture the control needs; a missing one is the kit's null-pointer fault.
+const std::shared_ptr<HKMultiResTexture>& dzRequire(const std::shared_ptr<HKMultiResTexture>& t)
+{
+    if (!t)
+        throw_KWNullPointerException(false);
+    return t;
+}
+
+// The one-dimensional brushes of the previous-angle mark and of the pivot
+// while turning, and the frame's dash pattern.
+class HKPrevMarkBrush final : public HKMultiResBrush1D {
+public:
+    HKPrevMarkBrush() : HKMultiResBrush1D(-3.25, 3.25)
+    {
+        addBand(-3.25, 2.25, "playerOSCRotatePreviousMarkerFill");
+        addBand(2.25, 3.25, "playerOSCRotatePreviousMarkerStroke");
+    }
+};
+
+class HKPivotBrush final : public HKMultiResBrush1D {
+public:
+    HKPivotBrush(const char* stroke, const char* shadow) : HKMultiResBrush1D(-4, 4)
+    {
+        addBand(-4, 0.8, "playerOSCBlack");
+        addBand(0.8, 3, stroke);
+        addBand(3, 4, shadow);
+    }
+};
+
+class HKPanScanDashPattern final : public HKDashPattern {
+public:
+    HKPanScanDashPattern()
+    {
+        addEntry(HKColor{1, 1, 1, 0.7f, true}, 3.0);
+        addEntry(HKColor{0, 0, 0, 0.4f, true}, 3.0);
+    }
+};
+
+// Made once, on first use, and kept for the process.
+const HKOutlineBrush& kAnnulusBrush()
+{
+    static const HKOutlineBrush brush(1, 2, "playerOSCRotateTrackStroke", "playerOSCRotateTrackShadow");
+    return brush;
+}
+const HKOutlineBrush& kRodBrush()
+{
+    static const HKOutlineBrush brush(1, 2, "playerOSCRotateLineStroke", "playerOSCRotateLineShadow");
+    return brush;
+}
+const HKOutlineBrush& kRodBrushConstrained()
+{
+    static const HKOutlineBrush brush(1, 2, "playerOSCRotateLineStrokeConstrained", "playerOSCRotateLineShadowConstrained");
+    return brush;
+}
+const HKOutlineBrush& gHKLineBrush()
+{
+    static const HKOutlineBrush brush(1, 2, "playerOSCLineStroke", "playerOSCLineShadow");
+    return brush;
+}
+const HKPrevMarkBrush& gPrevMarkBrush()
+{
+    static const HKPrevMarkBrush brush;
+    return brush;
+}
+const HKPivotBrush& gPivotBrush()
+{
+    static const HKPivotBrush brush("playerOSCRotateLineStroke", "playerOSCRotateLineShadow");
+    return brush;
+}
+const HKPivotBrush& gPivotBrushConstrained()
+{
+    static const HKPivotBrush brush("playerOSCRotateLineStrokeConstrained", "playerOSCRotateLineShadowConstrained");
+    return brush;
+}
+std::shared_ptr<const HKPanScanDashPattern> s_panScanDashPattern()
+{
+    static const auto pattern = std::make_shared<const HKPanScanDashPattern>();
+    return pattern;
+}
+
+double dzBacking(HKViewDelegate* view)
+{
+    return view && view->backingScaleFactor() > 0 ? view->backingScaleFactor() : 1.0;
+}
+
+/// m · (x, y, z, 1) with the divide, in view pixels.
+V2 dzMap(const M44& m, const V3& p)
+{
+    const double w = m(3, 0) * p.x + m(3, 1) * p.y + m(3, 2) * p.z + m(3, 3);
+    const double d = std::abs(w) > 1e-12 ? w : 1.0;
+    return V2((m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3)) / d,
+              (m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3)) / d);
 }
 
 } // namespace
@@ -103,6 +206,7 @@ QVDropZonePanScanOSC::QVDropZonePanScanOSC(HKHostDelegate* host, HKViewDelegate*
                                            QVChannelBase* channel)
     : HKOnScreenControl(host, view, object, channel)
 {
+    dzLoadTextures();
     if (QVOnScreenControlComponent* c = dzComponent()) {
         c->registerOSC(this, dynamic_cast<QVGLViewer*>(view));
         _registered = true;
@@ -288,6 +392,14 @@ KWRect<double> QVDropZonePanScanOSC::getBounds()
     return r;
 }
 
+KWMatrix44Tmpl<double> QVDropZonePanScanOSC::dropZoneTransform()
+{
+    QVImageElement* image = getImageElement();
+    if (!image)
+        return KWMatrix44Tmpl<double>();
+    return image->getDropZoneTransform(QVRenderParams(delegate()->getState()));
+}
+
 KWRect<double> QVDropZonePanScanOSC::getDropZoneBounds()
 {
     QVOSCObjectDelegate* d = delegate();
@@ -449,6 +561,7 @@ void QVDropZonePanScanOSC::mouseDown(const ui::Event& e)
 {
     if (e.clickCount > 1 || !_delegate || !_viewDelegate)
         return;
+    _priorRotHandlePos = getRotHandlePos();
     const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
     _startX = _mouseX = film.x;
     _startY = _mouseY = film.y;
@@ -672,8 +785,292 @@ void QVDropZonePanScanOSC::updateInfoBarWithScale(const V3& s, double rotation, 
     _viewDelegate->updateInfoBarObjectStatus(buffer);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Handle images, the rotation rod and the pivot
+// ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<HKMultiResTexture> QVDropZonePanScanOSC::getCurrentHandlesTexture(int k)
+{
+    DropZoneTextures& t = dzTextures();
+    if (_mouseDown)
+        return dzRequire(t.scale[isActiveHandle(k) ? kDZPressed : kDZDisabled]);
+    return dzRequire(t.scale[_elementBeingDragged ? kDZDisabled : kDZNormal]);
+}
+
+std::shared_ptr<HKMultiResTexture> QVDropZonePanScanOSC::getCurrentPivotTexture()
+{
+    DropZoneTextures& t = dzTextures();
+    if (isBeingTranslated())
+        return dzRequire(t.pivot[kDZPressed]);
+    return dzRequire(t.pivot[isBeingScaled() || isBeingRotated() ? kDZDisabled : kDZNormal]);
+}
+
+std::shared_ptr<HKMultiResTexture> QVDropZonePanScanOSC::getCurrentRotationTexture()
+{
+    DropZoneTextures& t = dzTextures();
+    if (_activePart == 9 && _moving)
+        return dzRequire(t.rotate[_rotationSnapped ? kDZDisabled : kDZPressed]);
+    return dzRequire(t.rotate[kDZNormal]);
+}
+
+std::shared_ptr<HKMultiResTexture> QVDropZonePanScanOSC::roundnessTexture()
+{
+    dzLoadTextures();
+    return dzRequire(dzTextures().roundness);
+}
+
+QVDropZonePanScanOSC::V2 QVDropZonePanScanOSC::getPivotSize()
+{
+    if (isBeingRotated())
+        return V2(0, 0);
+    const std::shared_ptr<HKMultiResTexture> t = getCurrentRotationTexture();
+    return V2(t->width() - 4, t->height() - 4);
+}
+
+KWRect<double> QVDropZonePanScanOSC::activeHandleRect()
+{
+    const double s = dzBacking(_viewDelegate);
+    auto centred = [&](const HKMultiResTexture& t, const V2& at) {
+        const double w = t.width() * s, h = t.height() * s;
+        return KWRect<double>(at.x - (w - 1) / 2, at.y - (h - 1) / 2, w, h);
+    };
+    if (isActivePartScaleHandle()) {
+        const V2 p = _corners[static_cast<std::size_t>(_activePart - 1)];
+        return centred(*dzRequire(dzTextures().scale[kDZNormal]), V2(std::round(p.x), std::round(p.y) - 1));
+    }
+    if (_activePart == 9)
+        return centred(*getCurrentRotationTexture(), V2(std::round(_handle[1].x), std::round(_handle[1].y)));
+    if (_activePart == 10)
+        return centred(*getCurrentPivotTexture(), _handle[0]);
+    return KWRect<double>(0, 0, 0, 0);
+}
+
+QVDropZonePanScanOSC::V2 QVDropZonePanScanOSC::getHandleDirection()
+{
+    const V2 d(_handle[1].x - _handle[0].x, _handle[1].y - _handle[0].y);
+    double l = std::hypot(d.x, d.y);
+    if (std::abs(l) <= kDropZoneTiny)
+        l = 1.0;
+    return V2(d.x / l, d.y / l);
+}
+
+bool QVDropZonePanScanOSC::getPivotToView(M44& m)
+{
+    QVOSCObjectDelegate* d = delegate();
+    if (!d || !_viewDelegate)
+        return false;
+    M44 worldToView, local;
+    _viewDelegate->getWorldToView(worldToView);
+    d->getLocalToWorld(local);
+    m = worldToView * local;
+    return true;
+}
+
+void QVDropZonePanScanOSC::getViewTransformation(M44& m)
+{
+    if (_viewDelegate)
+        _viewDelegate->getWorldToView(m);
+}
+
+void QVDropZonePanScanOSC::getLocalToEyeRot(M44& m)
+{
+    m = M44();
+    QVOSCObjectDelegate* d = delegate();
+    if (!d || !_viewDelegate)
+        return;
+    M44 local, worldToEye;
+    d->getLocalToWorldWithFlattening(local, false, true);
+    _viewDelegate->getWorldToEye(worldToEye);
+    const M44 e = worldToEye * local;
+    // Gram-Schmidt over the columns; the translation dropped.
+    V3 c[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = V3(e(0, k), e(1, k), e(2, k));
+    auto dot = [](const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    auto unit = [&](const V3& v) {
+        const double l = std::sqrt(dot(v, v));
+        return l > 1e-12 ? V3(v.x / l, v.y / l, v.z / l) : V3(0, 0, 0);
+    };
+    c[0] = unit(c[0]);
+    c[1] = unit(V3(c[1].x - c[0].x * dot(c[0], c[1]), c[1].y - c[0].y * dot(c[0], c[1]), c[1].z - c[0].z * dot(c[0], c[1])));
+    c[2] = V3(c[0].y * c[1].z - c[0].z * c[1].y, c[0].z * c[1].x - c[0].x * c[1].z, c[0].x * c[1].y - c[0].y * c[1].x);
+    for (int k = 0; k < 3; ++k) {
+        m(0, k) = c[k].x;
+        m(1, k) = c[k].y;
+        m(2, k) = c[k].z;
+    }
+}
+
+double QVDropZonePanScanOSC::getRotHandleDistance()
+{
+    M44 m;
+    if (!getPivotToView(m))
+        return 0.0;
+    const V2 p = dzMap(m, getPivot());
+    return std::hypot(_handle[1].x - p.x, _handle[1].y - p.y);
+}
+
+QVDropZonePanScanOSC::V2 QVDropZonePanScanOSC::getRotHandlePosAtDist(double distance)
+{
+    M44 m, rot;
+    if (!getPivotToView(m))
+        return V2(0, 0);
+    getLocalToEyeRot(rot);
+    const V2 p = dzMap(m, getPivot());
+    const V2 up = dzMap(rot, V3(0, distance, 0));
+    return V2(p.x + up.x, p.y + up.y);
+}
+
+QVDropZonePanScanOSC::V2 QVDropZonePanScanOSC::getRotHandlePos() { return getRotHandlePosAtDist(getRotHandleDistance()); }
+
+void QVDropZonePanScanOSC::drawPivotHandleConnectorAtPos(const V2& p)
+{
+    const V2 dir = getHandleDirection();
+    const V2 size = getPivotSize();
+    const double s = dzBacking(_viewDelegate);
+    const double lead = std::max(size.x, size.y) * s / 2;
+    const V2 from(p.x + dir.x * lead, p.y + dir.y * lead);
+    V2 to = _handle[1];
+    if (isBeingRotated()) {
+        const double rod = std::hypot(_handle[1].x - _handle[0].x, _handle[1].y - _handle[0].y);
+        to = V2(from.x + dir.x * rod, from.y + dir.y * rod);
+    }
+    HKGLOSCLine(from.x, from.y, to.x, to.y, HKColor{1, 1, 1, 1, true}, isConstrained() ? &kRodBrushConstrained() : &kRodBrush());
+}
+
+void QVDropZonePanScanOSC::drawRotationAtPos(const V2& p, const M44& m)
+{
+    Rasterine::GL gl;
+    gl.pushAttrib(GLenums::kColorBufferBit | GLenums::kEnableBit);
+    gl.enable(GLenums::kBlend);
+    gl.blendFunc(GLenums::kOne, GLenums::kOneMinusSrcAlpha);
+    const V2 c = dzMap(m, V3(p.x, p.y, 0));
+    if (_activePart == 9 && isBeingRotated()) {
+        const double r = getRotHandleDistance();
+        HKGLSmoothArc(c.x, c.y, r, 0.0, 2 * std::numbers::pi, kAnnulusBrush(), HKColor{1, 1, 1, 1, true});
+        const double dx = _priorRotHandlePos.x - c.x, dy = _priorRotHandlePos.y - c.y, l = std::hypot(dx, dy);
+        if (l > kDropZoneTiny)
+            HKGLSmoothFilledCircle(c.x + dx / l * r, c.y + dy / l * r, gPrevMarkBrush(), HKColor{1, 1, 1, 1, true});
+    }
+    if (!isBeingTranslated() && !isBeingScaled()) {
+        const V2 at = getRotHandlePos();
+        getCurrentRotationTexture()->drawCentred(at.x, at.y);
+    }
+    gl.popAttrib();
+}
+
+void QVDropZonePanScanOSC::drawPivotAtPos(const V2& p, const M44& m)
+{
+    const V2 c = dzMap(m, V3(p.x, p.y, 0));
+    if (isBeingRotated()) {
+        HKGLSmoothFilledCircle(c.x, c.y, isConstrained() ? static_cast<const HKMultiResBrush1D&>(gPivotBrushConstrained()) : gPivotBrush(), HKColor{1, 1, 1, 1, true});
+        return;
+    }
+    const double s = dzBacking(_viewDelegate);
+    getCurrentPivotTexture()->draw(c.x - _pivotHalf.x * s, c.y - _pivotHalf.y * s);
+}
+
+void QVDropZonePanScanOSC::drawRoundnessHandleWithMatrix(const M44& m, const V2& handle, const V2& edge, bool renderMode,
+                                               const V2& texOffset, const std::vector<bool>& visible)
+{
+    (void)m;
+    const std::shared_ptr<HKMultiResTexture> t = roundnessTexture();
+    const double s = dzBacking(_viewDelegate);
+    const double half = std::max(t->width(), t->height()) * s / 2;
+    loadName(0);
+    const double dx = edge.x - handle.x, dy = edge.y - handle.y, l = std::hypot(dx, dy);
+    if (renderMode && l > std::max(texOffset.x, texOffset.y) + half && l > kDropZoneTiny) {
+        const double ux = dx / l, uy = dy / l, lead = half - 2, back = std::max(texOffset.x, texOffset.y);
+        HKGLOSCLine(handle.x + ux * lead, handle.y + uy * lead + 1, edge.x - ux * back, edge.y - uy * back + 1,
+                    HKColor{1, 1, 1, 1, true}, &gHKLineBrush());
+    }
+    if (visible.size() < 2 || !visible[1])
+        return;
+    if (!renderMode) {
+        loadName(12);
+        HKGLArcf(std::round(handle.x), std::round(handle.y), half, 0.0, 2 * std::numbers::pi);
+        loadName(0);
+    } else {
+        t->draw(handle.x - t->width() * s / 2, handle.y - t->height() * s / 2);
+    }
+}
+
+void QVDropZonePanScanOSC::drawContentPreview(const M44& contentToView)
+{
+    QVImageElement* image = getImageElement();
+    QVFootage* footage = image ? image->getFootage() : nullptr;
+    QVOSCObjectDelegate* d = delegate();
+    if (!footage || !d)
+        return;
+    const KWRect<double> b = getBounds();
+    if (!(b.width > 0) || !(b.height > 0))
+        return;
+    // The footage's frame at the current time, as the zone places it.
+    QVRenderParams params(d->getState());
+    params.setImageType(KWImageAttributes::kImageTypeBitmap);
+    FLFrameRequest request;
+    std::int32_t result = 0;
+    const std::shared_ptr<KWImage> frame = footage->getKWImage(params, request, KWColorSpaceCache::sRGB(), result);
+    auto* bitmap = dynamic_cast<KWBitmap*>(frame.get());
+    if (result != 0 || !bitmap || bitmap->getChannelOrder() != KWPixelFormat::kRGBA8 || bitmap->getWidth() <= 0 ||
+        bitmap->getHeight() <= 0)
+        return;
+    Rasterine::GL gl;
+    int maxSize = 0;
+    gl.getIntegerv(GLenums::kMaxTextureSize, &maxSize);
+    if (maxSize > 0 && (bitmap->getWidth() > maxSize || bitmap->getHeight() > maxSize))
+        return;
+    const V2 corners[4] = {dzMap(contentToView, V3(b.x, b.y, 0)), dzMap(contentToView, V3(b.x + b.width, b.y, 0)),
+                           dzMap(contentToView, V3(b.x + b.width, b.y + b.height, 0)),
+                           dzMap(contentToView, V3(b.x, b.y + b.height, 0))};
+    // Rows top first: the image's top is the content's larger y.
+    const float tex[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    gl.pushAttrib(GLenums::kEnableBit | GLenums::kColorBufferBit | GLenums::kTextureBit | GLenums::kCurrentBit);
+    unsigned name = 0;
+    gl.genTextures(1, &name);
+    gl.bindTexture(GLenums::kTexture2D, name);
+    gl.pixelStorei(GLenums::kUnpackAlignment, 1);
+    gl.pixelStorei(GLenums::kUnpackRowLength, static_cast<int>(bitmap->getBytesPerRow() / 4));
+    gl.texParameteri(GLenums::kTexture2D, GLenums::kTextureMinFilter, static_cast<int>(GLenums::kLinear));
+    gl.texParameteri(GLenums::kTexture2D, GLenums::kTextureMagFilter, static_cast<int>(GLenums::kLinear));
+    gl.texParameteri(GLenums::kTexture2D, GLenums::kTextureWrapS, static_cast<int>(GLenums::kClampToEdge));
+    gl.texParameteri(GLenums::kTexture2D, GLenums::kTextureWrapT, static_cast<int>(GLenums::kClampToEdge));
+    gl.texImage2D(GLenums::kTexture2D, 0, static_cast<int>(GLenums::kRGBA8), bitmap->getWidth(), bitmap->getHeight(), 0,
+                  GLenums::kRGBA, GLenums::kUnsignedByte, bitmap->getData());
+    gl.pixelStorei(GLenums::kUnpackRowLength, 0);
+    gl.enable(GLenums::kTexture2D);
+    gl.enable(GLenums::kBlend);
+    gl.blendFunc(bitmap->isPremultiplied() ? GLenums::kOne : GLenums::kSrcAlpha, GLenums::kOneMinusSrcAlpha);
+    gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.begin(GLenums::kQuads);
+    for (int k = 0; k < 4; ++k) {
+        gl.texCoord2f(tex[k][0], tex[k][1]);
+        gl.vertex2d(corners[k].x, corners[k].y);
+    }
+    gl.end();
+    gl.bindTexture(GLenums::kTexture2D, 0);
+    gl.deleteTextures(1, &name);
+    gl.disable(GLenums::kTexture2D);
+    // Under half-transparent white: the content shows, also where the frame cuts it off.
+    gl.blendFunc(GLenums::kSrcAlpha, GLenums::kOneMinusSrcAlpha);
+    gl.color4f(1.0f, 1.0f, 1.0f, 0.5f);
+    gl.begin(GLenums::kQuads);
+    for (const V2& c : corners)
+        gl.vertex2d(c.x, c.y);
+    gl.end();
+    gl.popAttrib();
+}
+
 void QVDropZonePanScanOSC::draw()
 {
+    try {
+        const std::shared_ptr<HKMultiResTexture> pivot = getCurrentPivotTexture();
+        _pivotWidth = pivot->width();
+        _pivotHeight = pivot->height();
+        _pivotHalf = V2((_pivotWidth - 1) / 2.0, (_pivotHeight - 1) / 2.0);
+    } catch (const KWException&) {
+        return;
+    }
     QVOSCObjectDelegate* d = delegate();
     QVImageElement* image = getImageElement();
     if (!d || !image || !image->isDropZone() || !_viewDelegate)
@@ -685,17 +1082,23 @@ void QVDropZonePanScanOSC::draw()
     const KWRect<double> f = getDropZoneBounds();
     const std::array<V2, 4> frame = {V2(f.x, f.y + f.height), V2(f.x + f.width, f.y + f.height), V2(f.x + f.width, f.y),
                                      V2(f.x, f.y)};
+    // The outline cut at the near plane: the kept part of each edge, and
+    // which of the eight points can be seen.
+    std::array<V2, 16> edges{};
+    d->clipOutline(points.data(), 8, edges.data(), _visible);
+    if (std::none_of(_visible.begin(), _visible.end(), [](bool v) { return v; }))
+        return;
     M44 worldToView, local;
     _viewDelegate->getWorldToView(worldToView);
     d->getLocalToWorld(local);
     const M44 m = worldToView * local;
-    std::array<bool, 8> seen{};
     for (int k = 0; k < 8; ++k)
-        seen[k] = dzToView(m, points[k], _corners[k]);
+        dzToView(m, points[static_cast<std::size_t>(k)], _corners[static_cast<std::size_t>(k)]);
     std::array<V2, 4> frameView{};
     for (int k = 0; k < 4; ++k)
-        dzToView(m, frame[k], frameView[k]);
-    const double backing = _viewDelegate->backingScaleFactor() > 0 ? _viewDelegate->backingScaleFactor() : 1.0;
+        dzToView(m, frame[static_cast<std::size_t>(k)], frameView[static_cast<std::size_t>(k)]);
+    for (V2& e : edges)
+        dzToView(m, V2(e), e);
     const bool selecting = HKIsSelecting();
     auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
     const std::uint32_t mode = viewer ? viewer->oscMode() : 4u;
@@ -703,52 +1106,61 @@ void QVDropZonePanScanOSC::draw()
     gl.matrixMode(GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
-    if (selecting) {
-        loadName(11);
-        gl.begin(GLenums::kPolygon);
-        for (const V2& p : _corners)
-            gl.vertex2d(p.x, p.y);
-        gl.end();
-    } else if (mode & 4) {
-        gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-        gl.lineWidth(static_cast<float>(backing));
-        gl.begin(GLenums::kLineLoop);
-        for (int k = 0; k < 8; ++k)
-            gl.vertex2d(_corners[k].x + 1, _corners[k].y - 1);
-        gl.end();
-        dzDashedLoop(gl, frameView, backing);
-    }
-    const double half = 4.0 * backing;
-    for (int k = 0; k < 8; ++k) {
-        if (!seen[k])
-            continue;
-        const double cx = _corners[k].x, cy = _corners[k].y - 1;
+    try {
+        if (!selecting && image->isActiveAtTime(_delegate ? _delegate->getTime() : kCMTimeZero, true, true, true))
+            drawContentPreview(m);
         if (selecting) {
-            loadName(static_cast<unsigned>(k + 1));
-        } else {
-            // Pressed, disabled or normal, as the handle's state says.
-            const bool pressed = _mouseDown && isActiveHandle(k);
-            const bool disabled = (_mouseDown && !isActiveHandle(k)) || (!_mouseDown && _elementBeingDragged);
-            gl.color4f(0.0f, 0.0f, 0.0f, 0.5f);
-            gl.begin(GLenums::kQuads);
-            gl.vertex2d(cx - half - 1, cy - half - 1);
-            gl.vertex2d(cx + half + 1, cy - half - 1);
-            gl.vertex2d(cx + half + 1, cy + half + 1);
-            gl.vertex2d(cx - half - 1, cy + half + 1);
+            loadName(11);
+            gl.begin(GLenums::kPolygon);
+            for (const V2& p : _corners)
+                gl.vertex2d(p.x, p.y);
             gl.end();
-            if (pressed)
-                gl.color4f(1.0f, 0.8f, 0.2f, 1.0f);
-            else if (disabled)
-                gl.color4f(0.6f, 0.6f, 0.6f, 1.0f);
-            else
-                gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        } else if (mode & 4) {
+            std::vector<HKPath::Point> pairs;
+            for (std::size_t k = 0; k < 8; ++k)
+                if (_visible[k] || _visible[(k + 1) % 8]) {
+                    pairs.push_back(HKPath::Point{edges[2 * k].x, edges[2 * k].y});
+                    pairs.push_back(HKPath::Point{edges[2 * k + 1].x, edges[2 * k + 1].y});
+                }
+            HKGLOSCLines(pairs, HKColor{1, 1, 1, 1, true}, kHKGLOSCLineShadow, 1, -1, 1);
+            HKShape dashed;
+            dashed.moveTo(frameView[0].x, frameView[0].y);
+            for (int k = 1; k < 4; ++k)
+                dashed.lineTo(frameView[static_cast<std::size_t>(k)].x, frameView[static_cast<std::size_t>(k)].y);
+            dashed.close();
+            dashed.setLineWidth(1);
+            dashed.setJoinStyle(0);
+            dashed.setDashPattern(s_panScanDashPattern());
+            dashed.stroke();
         }
-        gl.begin(GLenums::kQuads);
-        gl.vertex2d(cx - half, cy - half);
-        gl.vertex2d(cx + half, cy - half);
-        gl.vertex2d(cx + half, cy + half);
-        gl.vertex2d(cx - half, cy + half);
-        gl.end();
+        const double s = dzBacking(_viewDelegate);
+        const std::shared_ptr<HKMultiResTexture> normal = dzRequire(dzTextures().scale[kDZNormal]);
+        const double tw = normal->width() * s, th = normal->height() * s;
+        std::array<std::shared_ptr<HKMultiResTexture>, 8> images;
+        for (std::size_t k = 0; k < 8; ++k)
+            images[k] = getCurrentHandlesTexture(static_cast<int>(k));
+        gl.pushAttrib(GLenums::kColorBufferBit | GLenums::kEnableBit);
+        gl.enable(GLenums::kBlend);
+        gl.blendFunc(GLenums::kOne, GLenums::kOneMinusSrcAlpha);
+        for (std::size_t k = 0; k < 8; ++k) {
+            if (!_visible[k])
+                continue;
+            const double cx = _corners[k].x, cy = _corners[k].y - 1;
+            if (selecting) {
+                loadName(static_cast<unsigned>(k + 1));
+                gl.begin(GLenums::kQuads);
+                gl.vertex2d(cx - (tw - 1) / 4, cy - (th - 1) / 4);
+                gl.vertex2d(cx + (tw - 1) / 4, cy - (th - 1) / 4);
+                gl.vertex2d(cx + (tw - 1) / 4, cy + (th - 1) / 4);
+                gl.vertex2d(cx - (tw - 1) / 4, cy + (th - 1) / 4);
+                gl.end();
+            } else {
+                images[k]->draw(cx - (tw - 1) / 2, cy - (th - 1) / 2);
+            }
+        }
+        gl.popAttrib();
+    } catch (const KWException&) {
+        // A missing image ends the pass.
     }
     loadName(0);
     gl.matrixMode(GLenums::kModelview);

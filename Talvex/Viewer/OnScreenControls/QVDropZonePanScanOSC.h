@@ -4,6 +4,7 @@
 
 #include <handlewick/HKOnScreenControl.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class HKMultiResTexture;
 class QVElement;
 class QVImageElement;
 class QVOSCObjectDelegate;
@@ -69,6 +71,8 @@ public:
     V3 getScale();
     /// The content bounds; (0, 0, −1, −1) without an image element.
     KWRect<double> getBounds();
+    /// The drop zone's placement of its content (identity without an image element).
+    KWMatrix44Tmpl<double> dropZoneTransform();
     /// The frame: the box around the element's four corners.
     KWRect<double> getDropZoneBounds();
     bool canUseRoundness();
@@ -112,6 +116,48 @@ public:
     void updateInfoBarWithPosition();
     void updateInfoBarWithScale(const V3& scale, double rotation, double delta, double roundness);
 
+    // ---- handle images and the rotation rod ----
+    using M44 = KWMatrix44Tmpl<double>;
+    /// The handle image of handle k (0 … 7) for the state: pressed for the
+    /// pressed handle, disabled for the others while pressed or while the
+    /// element is dragged, else normal.
+    std::shared_ptr<HKMultiResTexture> getCurrentHandlesTexture(int k);
+    std::shared_ptr<HKMultiResTexture> getCurrentPivotTexture();
+    std::shared_ptr<HKMultiResTexture> getCurrentRotationTexture();
+    /// The roundness handle's image.
+    static std::shared_ptr<HKMultiResTexture> roundnessTexture();
+    /// (0, 0) while rotated, else the rotation image's size less 4, in points.
+    V2 getPivotSize();
+    /// The active handle's rectangle in view pixels (y up) for accessibility:
+    /// a scale handle's image about its point, the rotation image about the
+    /// rod's end, the pivot image about its start; empty for other parts.
+    KWRect<double> activeHandleRect();
+    /// The handle points of the last draw in view pixels, and their visibility.
+    const std::array<V2, 8>& viewCorners() const { return _corners; }
+    const std::vector<bool>& visibleCorners() const { return _visible; }
+    /// The rotation rod's two view points (pivot end, handle end).
+    const std::array<V2, 2>& rod() const { return _handle; }
+
+    V2 getHandleDirection();
+    double getRotHandleDistance();
+    V2 getRotHandlePosAtDist(double d);
+    V2 getRotHandlePos();
+    /// World to view times the element's transform.
+    bool getPivotToView(M44& m);
+    void getViewTransformation(M44& m);
+    /// The element's local-to-eye rotation (ortho-normalised, no translation).
+    void getLocalToEyeRot(M44& m);
+    void drawPivotHandleConnectorAtPos(const V2& p);
+    void drawRotationAtPos(const V2& p, const M44& m);
+    void drawPivotAtPos(const V2& p, const M44& m);
+    /// The content's preview: the footage's frame over the content bounds
+    /// (also beyond the frame) under half-transparent white.
+    void drawContentPreview(const M44& contentToView);
+    /// The roundness handle at handle (with a rod to edge when they lie
+    /// apart), picked as part 12 when visible[1] is set.
+    void drawRoundnessHandleWithMatrix(const M44& m, const V2& handle, const V2& edge, bool renderMode, const V2& texOffset,
+                             const std::vector<bool>& visible);
+
 private:
     QVOSCObjectDelegate* delegate() const;
     std::vector<QVDropZonePanScanOSC*> activeInstances();
@@ -123,6 +169,11 @@ private:
     V3 _startScale, _startRot, _startPivot, _startOffset;
     V2 _startShear;
     std::array<V2, 8> _corners{};
+    std::vector<bool> _visible;
+    std::array<V2, 2> _handle{};
+    V2 _priorRotHandlePos;
+    V2 _pivotHalf;
+    int _pivotWidth = 0, _pivotHeight = 0;
     bool _moving = false;
     int _dragConstraint = 0;
     bool _mouseDown = false;

@@ -210,7 +210,7 @@ std::string QVDollyCameraTool::getName() const { return QVLocalizedString(KWStri
 std::string QVDollyCameraTool::getTooltip() const { return QVLocalizedString(KWString("Dolly Camera Tooltip")).toUTF8(); }
 const char* QVDollyCameraTool::toolUndoString() const { return "On Screen Control Camera Dolly"; }
 
-void QVDollyCameraTool::dolly(VxCamera& camera, double amount)
+void QVDollyCameraTool::qvDolly(VxCamera& camera, double amount)
 {
     if (camera.getAngleOfView() > 0.0) {
         KWVector3<double> t;
@@ -230,7 +230,7 @@ bool QVDollyCameraTool::performMouseDragAction(const ui::Event& e)
     if (!v || !c)
         return false;
     v->abortRenders();
-    dolly(*c, (getDeltaX(e) + getDeltaY(e)) * speedFactor(e));
+    qvDolly(*c, (getDeltaX(e) + getDeltaY(e)) * speedFactor(e));
     v->postRedisplay(true);
     return true;
 }

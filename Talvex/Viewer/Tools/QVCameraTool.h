@@ -96,7 +96,7 @@ public:
     /// Keeps the camera's own x and y; an orthographic view's scale becomes 1.
     void performReset() override;
     /// Moves camera by amount along its own z (or scales it by 2^(amount/100)).
-    static void dolly(VxCamera& camera, double amount);
+    static void qvDolly(VxCamera& camera, double amount);
 };
 
 /// Moves the camera sideways, so that the picture follows the pointer.

@@ -106,9 +106,11 @@ void QVEyeDropperTool::dragToFilmPoint(double x, double y)
 
 void QVEyeDropperTool::releaseAtFilmPoint(double x, double y)
 {
+    // The release takes no sample of its own: the press and each drag did.
+    (void)x;
+    (void)y;
     if (!_picking)
         return;
-    dragToFilmPoint(x, y);
     _picking = false;
     if (_target)
         _target->endSettingPickedColor();
@@ -121,17 +123,21 @@ void QVEyeDropperTool::mouseDown(const ui::Event& e)
     QVGLViewer* shown = viewer();
     if (!shown)
         return;
+    // Sampled at x times the pixel aspect ratio, where the picture holds it.
     const KWVector2<float> p = shown->filmCoords2DForEvent(&e);
-    pressAtFilmPoint(p.x, p.y);
+    pressAtFilmPoint(p.x * shown->getPixelAspectRatio(), p.y);
 }
 
-void QVEyeDropperTool::mouseDragged(const ui::Event& e)
+void QVEyeDropperTool::mouseDragged(const ui::Event& e) { sampleColor(e); }
+
+void QVEyeDropperTool::sampleColor(const ui::Event& e)
 {
     QVGLViewer* shown = viewer();
     if (!shown)
         return;
+    // Sampled at x times the pixel aspect ratio, where the picture holds it.
     const KWVector2<float> p = shown->filmCoords2DForEvent(&e);
-    dragToFilmPoint(p.x, p.y);
+    dragToFilmPoint(p.x * shown->getPixelAspectRatio(), p.y);
 }
 
 void QVEyeDropperTool::mouseUp(const ui::Event& e)

@@ -63,6 +63,8 @@ public:
     void pressAtFilmPoint(double x, double y);
     void dragToFilmPoint(double x, double y);
     void releaseAtFilmPoint(double x, double y);
+    /// One sample under the event's pointer for a pick under way.
+    void sampleColor(const ui::Event& e);
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;

@@ -32,10 +32,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ui/Event.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eyedropper_test {
 
@@ -204,6 +207,71 @@ TEST_F(EyeDropperTest, APressAndDragInTheCanvasPickTheColoursUnderThePointerAsOn
     EXPECT_FALSE(running()->colorAtFilmPoint(0, 0, under));
     running()->pressAtFilmPoint(0, 0);
     EXPECT_FALSE(running()->isPicking());
+}
+
+} // namespace eyedropper_test
+
+namespace eyedropper_test {
+
+/// What a colour row hears of a pick, counted.
+class CountingTarget final : public QVEyeDropperTarget {
+public:
+    void startSettingPickedColor() override { ++starts; }
+    void setPickedColor(const KWColor& c) override { reds.push_back(c.getRed()); }
+    void endSettingPickedColor() override { ++ends; }
+    void willDeleteEyeDropperTool(QVEyeDropperTool*) override { ++forgotten; }
+    int starts = 0, ends = 0, forgotten = 0;
+    std::vector<float> reds;
+};
+
+// Through the viewer's own mouse events: a press, three drags and a release
+// are four samples between one start and one end (the release takes none),
+// and the tool that was current is current again afterwards.
+TEST_F(EyeDropperTest, APressThreeDragsAndAReleaseAreFourSamplesBetweenOneStartAndOneEnd)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    const KWColorSpaceHandle sRGB = KWColorSpaceCache::getColorSpaceByID(0);
+    auto bitmap = KWCreateBitmap(2, 1, KWPixelFormat::kRGBA8, sRGB);
+    ASSERT_NE(bitmap, nullptr);
+    const std::uint8_t pixels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+    std::memcpy(bitmap->getRowAddress(0), pixels, 8);
+    viewer->setDisplayedPicture(bitmap, nullptr, KWMatrix44Tmpl<double>(), KWRect<int>(0, 0, 2, 1));
+    scene->getSettings().backgroundMode = 1;
+    QVTool* edit = canvas->getCurrentTool();
+    auto* component = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVEyeDropperTool::kClassID);
+    ASSERT_NE(component, nullptr);
+    auto tool = std::dynamic_pointer_cast<QVEyeDropperTool>(viewer->makeTool(component, nullptr));
+    ASSERT_NE(tool, nullptr);
+    CountingTarget target;
+    QVEyeDropperTool::becomeCurrentForCanvas(tool, canvas, &target);
+    ASSERT_EQ(canvas->getCurrentTool(), tool.get());
+    tool.reset();
+    // The window point over film point (x, 0).
+    auto at = [&](ui::EventType type, double fx) {
+        const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(fx), 0.0f));
+        const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
+        const double scale = viewer->backingScale();
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{r.minX() + v.x / scale, r.maxY() - v.y / scale};
+        e.clickCount = 1;
+        return e;
+    };
+    // Inside the first pixel, then the second and back (a quarter in, away
+    // from the pixels' edges).
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 0.25));
+    for (double fx : {1.25, 0.25, 1.25})
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, fx));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 0.25));
+    EXPECT_EQ(target.starts, 1);
+    EXPECT_EQ(target.ends, 1);
+    ASSERT_EQ(target.reds.size(), 4u) << "press and drags; the release takes none";
+    EXPECT_FLOAT_EQ(target.reds[0], 1.0f);
+    EXPECT_FLOAT_EQ(target.reds[1], 0.0f);
+    EXPECT_FLOAT_EQ(target.reds[2], 1.0f);
+    EXPECT_FLOAT_EQ(target.reds[3], 0.0f);
+    EXPECT_EQ(canvas->getCurrentTool(), edit) << "used once: the previous tool is back";
 }
 
 } // namespace eyedropper_test

@@ -25,6 +25,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
 #include <Talvex/Viewer/OnScreenControls/QVSelectedOSC.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 
@@ -301,6 +302,86 @@ TEST_F(SelectionTest, TheSelectedTitleIsOutlinedInWhiteAtItsBounds)
     scene->clearSelection();
 }
 
+// The transform control of the selected title at zoom 2 and at backing
+// scale 2, each in a viewer of its own window: its golden, and without it
+// the eight handles (squares of 4 points a side from their points) white
+// where the film-to-view transform puts the bounds' corners and edge
+// middles, within one pixel.
+TEST_F(SelectionTest, TheSelectedTitlesTransformControlAtZoomTwoAndAtBackingScaleTwo)
+{
+    struct Case {
+        double zoom, backing;
+        const char* golden;
+    };
+    viewer->removeFromSuperview();
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    for (const Case& c : {Case{2, 1, "hello-title-selected-zoom2.png"}, Case{1, 2, "hello-title-selected-backing2.png"}}) {
+        SCOPED_TRACE(c.golden);
+        backend.setBackingScale(c.backing);
+        auto own = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 800, 600));
+        viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 800, 600));
+        QVDocument* core = document->getDocument();
+        viewer->setDocument(core);
+        viewer->setViewerState(core->getViewerState(0));
+        viewer->selectCamera(0, false);
+        own->contentView()->addSubview(viewer);
+        // Zoomed about the title's centre, so that the whole control shows.
+        KWMatrix44Tmpl<double> toWorld;
+        title->getTransformMatrix(&toWorld, *viewer->renderState());
+        KWRect<double> box(0, 0, -1, -1);
+        title->getBounds(&box, *viewer->renderState());
+        const double bx = box.x + box.width / 2, by = box.y + box.height / 2;
+        const KWVector2<float> centre(static_cast<float>(toWorld(0, 0) * bx + toWorld(0, 1) * by + toWorld(0, 3)),
+                                      static_cast<float>(toWorld(1, 0) * bx + toWorld(1, 1) * by + toWorld(1, 3)));
+        own->makeKeyAndOrderFront();
+        // The sample keeps its frame centred: the pan is the test's here.
+        core->getViewerState(0)->setKeepCentered(false);
+        viewer->setZoom(c.zoom, centre);
+        scene->clearSelection();
+        scene->selectObject(title, false, false);
+        viewer->onScreenControlsSelectionChanged();
+        ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+        viewer->postRedisplay(true);
+        ASSERT_TRUE(waitForFrame());
+        const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(*own, c.backing));
+        ASSERT_EQ(got->getWidth(), static_cast<int>(800 * c.backing));
+        plexa::test::expectGoldenImage(got, kData + c.golden);
+
+        const int w = got->getWidth(), h = got->getHeight();
+        auto whiteNear = [&](double vx, double vy) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = static_cast<int>(std::floor(vx)) + dx, y = h - 1 - (static_cast<int>(std::floor(vy)) + dy);
+                    if (x < 0 || y < 0 || x >= w || y >= h)
+                        continue;
+                    const std::uint8_t* p = got->getRowAddress(y) + 4 * x;
+                    if (p[0] >= 200 && p[1] >= 200 && p[2] >= 200)
+                        return true;
+                }
+            return false;
+        };
+        const KWRect<double> r = titleInView();
+        ASSERT_GT(r.width, 20);
+        const double x0 = r.x, x1 = r.x + r.width, y0 = r.y, y1 = r.y + r.height;
+        const double xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
+        const double reach = (QVTransformOSC::kHandleHalfSize - 1) * c.backing;
+        for (const auto& [hx, hy, ox, oy] :
+             {std::array<double, 4>{x0, y1, -1, 1}, std::array<double, 4>{xm, y1, 0, 1},
+              std::array<double, 4>{x1, y1, 1, 1}, std::array<double, 4>{x1, ym, 1, 0},
+              std::array<double, 4>{x1, y0, 1, -1}, std::array<double, 4>{xm, y0, 0, -1},
+              std::array<double, 4>{x0, y0, -1, -1}, std::array<double, 4>{x0, ym, -1, 0}})
+            EXPECT_TRUE(whiteNear(hx + reach * ox, hy + reach * oy)) << "no handle at " << hx << ", " << hy;
+        scene->clearSelection();
+        viewer->removeFromSuperview();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
+        viewer.reset();
+        loop.runUntilIdle();
+    }
+    backend.setBackingScale(1);
+}
+
 // Looking through the title layer, or through the image inside it, the
 // selection outline is drawn through the same camera as the picture: every
 // pixel the selection changes lies within one pixel of the picture's edges
@@ -522,7 +603,7 @@ protected:
     // The built element and transform-node controls refuse while these
     // tests run, so that the stand-in components alone make the set.
     static constexpr const char* kBuilt[] = {"QVTransformOSC", "HKPivot", "QVDropShadowOSC", "HKCombinedCrop",
-                                             "QVTransform3DOSC"};
+                                             "QVTransform3DOSC", "HKDistort"};
     void SetUp() override
     {
         SelectionTest::SetUp();

@@ -75,6 +75,8 @@
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Viewer/Tools/QVEyeDropperTool.h>
 #include <runtime/UndoManager.h>
 #include <handlewick/HKOnScreenControl.h>
 #include <paneline/QVUIComponents.h>
@@ -1232,6 +1234,61 @@ TEST_F(TransformWindowTest, TheHandlesStretchAndTurnTheTitle)
 
 namespace {
 
+/// What an inspector's colour row hears of a pick.
+class RecordingColourTarget final : public QVEyeDropperTarget {
+public:
+    void startSettingPickedColor() override { ++starts; }
+    void setPickedColor(const KWColor& c) override { colours.push_back(c); }
+    void endSettingPickedColor() override { ++ends; }
+    void willDeleteEyeDropperTool(QVEyeDropperTool*) override { ++forgotten; }
+    int starts = 0, ends = 0, forgotten = 0;
+    std::vector<KWColor> colours;
+};
+
+} // namespace
+
+// The eyedropper, made as a colour row makes it, picks under the pointer:
+// over the frame's corner, where only the project's background shows, the
+// background colour; the release gives the canvas its edit tool back.
+TEST_F(CanvasToolsWindowTest, TheEyedropperPicksTheBackgroundColourAndGivesTheToolBack)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    QVTool* edit = canvas->getCurrentTool();
+    auto* component = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVEyeDropperTool::kClassID);
+    ASSERT_NE(component, nullptr);
+    auto tool = std::dynamic_pointer_cast<QVEyeDropperTool>(viewer->makeTool(component, nullptr));
+    ASSERT_NE(tool, nullptr);
+    RecordingColourTarget target;
+    QVEyeDropperTool::becomeCurrentForCanvas(tool, canvas, &target);
+    ASSERT_EQ(canvas->getCurrentTool(), tool.get());
+    tool.reset();
+    // Every layer out of the picture: the canvas shows the background alone.
+    for (auto it = scene->begin_all(); it != scene->end_all(); ++it)
+        if (auto* node = dynamic_cast<QVElement*>(static_cast<QVObjectManipulator*>(*it)))
+            node->getRootChannel()->enable(false);
+    viewer->postRedisplay();
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const QVSceneSettings& settings = scene->getSettings();
+    const KWVector2<float> corner =
+        viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(-settings.width / 2.0 + 20),
+                                                  static_cast<float>(settings.height / 2.0 - 20)));
+    clickAt(windowPointOf(*viewer, corner.x, corner.y));
+    EXPECT_EQ(target.starts, 1);
+    EXPECT_EQ(target.ends, 1);
+    ASSERT_EQ(target.colours.size(), 1u);
+    // The picture holds linear light: the project's sRGB background decoded.
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const KWColor& picked = target.colours.front();
+    EXPECT_NEAR(picked.getRed(), linear(settings.backgroundColor.getRed()), 0.003);
+    EXPECT_NEAR(picked.getGreen(), linear(settings.backgroundColor.getGreen()), 0.003);
+    EXPECT_NEAR(picked.getBlue(), linear(settings.backgroundColor.getBlue()), 0.003);
+    EXPECT_NEAR(picked.getAlpha(), 1.0, 1e-6);
+    EXPECT_EQ(canvas->getCurrentTool(), edit) << "the previous tool is back";
+}
+
+namespace {
+
 std::vector<QVRotoshape*> shapesOf(QVScene* scene)
 {
     std::vector<QVRotoshape*> out;
@@ -1404,6 +1461,34 @@ TEST_F(Canvas3DOverlaysWindowTest, DraggingTheOrbitIconTurnsTheCameraInOneUndoSt
         << "the camera turned";
     EXPECT_EQ(undo()->undoCount(), steps + 1) << undo()->undoActionName();
     EXPECT_EQ(strip->activeTool(), nullptr);
+}
+
+// The orbit tool of the tool bar turns the camera looked through by the
+// drag: 100 view units across turn it by 2π/1000 a unit about its y axis,
+// one undo step that undo takes back.
+TEST_F(Canvas3DOverlaysWindowTest, TheOrbitToolsDragTurnsTheSamplesCameraInOneUndoStep)
+{
+    viewer->selectCamera(static_cast<int>(camera->getInstanceID()), false);
+    settle();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVOrbitCameraTool"), nullptr, true));
+    ASSERT_EQ(canvas->getCurrentTool()->getClassID(), QVToolClassID("QVOrbitCameraTool"));
+    const KWVector3<double> before = rotation();
+    undo()->closeEventGroup();
+    const std::size_t steps = undo()->undoCount();
+    const QPoint from = centreInWindow(*viewer);
+    const int across = static_cast<int>(std::lround(100 / viewer->backingScale()));
+    drag(from, from + QPoint(across, 0));
+    undo()->closeEventGroup();
+    const KWVector3<double> after = rotation();
+    const double turned = std::fabs(after.x - before.x) + std::fabs(after.y - before.y) + std::fabs(after.z - before.z);
+    EXPECT_GT(turned, 0.05) << "the camera turned";
+    EXPECT_EQ(undo()->undoCount(), steps + 1) << undo()->undoActionName();
+    undo()->undo();
+    settle();
+    const KWVector3<double> back = rotation();
+    EXPECT_NEAR(back.x, before.x, 1e-9);
+    EXPECT_NEAR(back.y, before.y, 1e-9);
+    EXPECT_NEAR(back.z, before.z, 1e-9);
 }
 
 TEST_F(Canvas3DOverlaysWindowTest, TheCameraButtonsMenuSelectsTheTopCamera)

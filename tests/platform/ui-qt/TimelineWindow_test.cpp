@@ -5,6 +5,7 @@
 #include "HelloWindowFixture.h"
 #include "support/TimelinePreferences.h"
 
+#include <handlewick/HKAnimationPath.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVCanvasModule.h>
@@ -229,6 +230,14 @@ TEST_F(TimelineWindowTest, ClickingABarSelectsItsLayerEverywhereShiftAddsAndEmpt
     loop.runUntilIdle();
     QVGLViewer* viewer = canvas->activeView();
     const auto selectedRowsOf = [](auto& table) { return table.selectedRowIndexes().size(); };
+    // The selection's own controls (a keyframed position also shows its
+    // animation path beside them).
+    const auto selectionControls = [&] {
+        std::size_t n = 0;
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            n += dynamic_cast<HKAnimationPath*>(c) ? 0 : 1;
+        return n;
+    };
 
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, barPoint(titleRow));
     loop.runUntilIdle();
@@ -236,14 +245,14 @@ TEST_F(TimelineWindowTest, ClickingABarSelectsItsLayerEverywhereShiftAddsAndEmpt
     EXPECT_FALSE(background->isSelected());
     EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 1u) << "the layers list follows";
     EXPECT_EQ(selectedRowsOf(*list.layerList()), 1u) << "the timeline's list follows";
-    EXPECT_EQ(viewer->onScreenControls().size(), 1u) << "the canvas outlines the selection";
+    EXPECT_EQ(selectionControls(), 1u) << "the canvas outlines the selection";
 
     QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, barPoint(backgroundRow));
     loop.runUntilIdle();
     EXPECT_TRUE(title->isSelected());
     EXPECT_TRUE(background->isSelected());
     EXPECT_EQ(selectedRowsOf(*layers->outlineView()), 2u);
-    EXPECT_EQ(viewer->onScreenControls().size(), 2u);
+    EXPECT_EQ(selectionControls(), 2u);
 
     // Past the end of the scene on the title's row (the 43-point margin
     // after the last frame): empty timeline space.

@@ -130,15 +130,15 @@ TEST_F(CameraToolTest, DollyMovesAlongTheViewOrScalesAnOrthographicView)
     KWVector3<double> t;
     cam()->setTranslation(KWVector3<double>(0, 0, 100));
     cam()->setEulerRotation(KWVector3<double>(0, std::numbers::pi / 2, 0));
-    QVDollyCameraTool::dolly(*cam(), 50);
+    QVDollyCameraTool::qvDolly(*cam(), 50);
     cam()->getTranslation(&t);
     expectVector(t, {50, 0, 100}, "along the camera's own z");
 
     cam()->setAngleOfView(0);
     cam()->setScale(1);
-    QVDollyCameraTool::dolly(*cam(), 100);
+    QVDollyCameraTool::qvDolly(*cam(), 100);
     EXPECT_NEAR(cam()->getScale(), 2, 1e-12);
-    QVDollyCameraTool::dolly(*cam(), -200);
+    QVDollyCameraTool::qvDolly(*cam(), -200);
     EXPECT_NEAR(cam()->getScale(), 0.5, 1e-12);
 }
 

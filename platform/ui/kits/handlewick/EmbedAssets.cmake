@@ -1,0 +1,28 @@
+# Writes a C++ source holding every PNG of ASSET_DIR as bytes, with the
+# look-up hkEmbeddedAsset(name, size) by file name without ".png" (the 2x
+# images keep their "@2x").
+# Run as: cmake -DASSET_DIR=... -DOUTPUT=... -P EmbedAssets.cmake
+file(GLOB _files "${ASSET_DIR}/*.png")
+list(SORT _files)
+set(_body "// Generated from the kit's handle images; do not edit.\n#include <cstddef>\n#include <cstring>\n\nnamespace {\n\n")
+set(_table "")
+set(_index 0)
+foreach(_file IN LISTS _files)
+  get_filename_component(_name "${_file}" NAME)
+  string(REGEX REPLACE "\\.png$" "" _name "${_name}")
+  file(READ "${_file}" _hex HEX)
+  string(LENGTH "${_hex}" _len)
+  math(EXPR _bytes "${_len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _list "${_hex}")
+  string(APPEND _body "const unsigned char kHKEmbeddedAsset${_index}[] = {${_list}};\n")
+  string(APPEND _table "    {\"${_name}\", kHKEmbeddedAsset${_index}, ${_bytes}},\n")
+  math(EXPR _index "${_index} + 1")
+endforeach()
+string(APPEND _body "\nstruct HKEmbeddedAssetEntry {\n    const char* name;\n    const unsigned char* bytes;\n    std::size_t size;\n};\n\n")
+string(APPEND _body "const HKEmbeddedAssetEntry kHKEmbeddedAssets[] = {\n${_table}};\n\n} // namespace\n\n")
+string(APPEND _body "const unsigned char* hkEmbeddedAsset(const char* name, std::size_t& size)\n{\n")
+string(APPEND _body "    for (const HKEmbeddedAssetEntry& a : kHKEmbeddedAssets)\n        if (std::strcmp(a.name, name) == 0) {\n            size = a.size;\n            return a.bytes;\n        }\n")
+string(APPEND _body "    size = 0;\n    return nullptr;\n}\n")
+file(WRITE "${OUTPUT}.tmp" "${_body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,509 @@
+// The kit's ready-made controls as the canvas makes them: the distort
+// control's corners, a behaviour's and a generator's 2D positions, the
+// animation path of a keyframed position and the 3D scale gizmo, each
+// dragged through the viewer of an offscreen window (800 x 600, film (0, 0)
+// at the view's centre, zoom 1) over a window document, so that each drag is
+// seen to be one undo step that undo takes back.
+
+#include "../../CompositorObject/ElementTestSupport.h"
+#include "../Tools/ViewerToolFixture.h"
+
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
+#include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
+#include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVChannelPositionOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVDistortOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVScale3DOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
+#include <footloom/FLTestClip.h>
+#include <handlewick/HKMultiResTexture.h>
+#include <handlewick/HKScale3DImpl.h>
+#include <handlewick/HKTransformInfo.h>
+#include <paneline/QVUIComponents.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelPositionPercent.h>
+#include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVFactories.h>
+#include <runtime/UndoManager.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qvkitcontrols_test {
+
+using V = KWVector2<double>;
+
+/// An element of the element factory whose untransformed image is a fixed rectangle.
+class KitBox : public QVElement {
+public:
+    KitBox(QVFactory* factory, const KWRect<double>& box) : QVElement(factory, KWString("Box"), 0), box(box) {}
+    void getOriginalBounds(KWRect<double>& rect, const QVRenderState&) override { rect = box; }
+    KWRect<double> box;
+};
+
+class KitControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loop.runUntilIdle();
+        QVSceneSettings& settings = document.getScene()->getSettings();
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.pixelAspectRatio = 1.0;
+        layer = dynamic_cast<QVGroup*>(
+            app.createSceneNode(elementtest::classOf("QVGroup_Factory"), KWString("Layer"), 0));
+        ASSERT_NE(layer, nullptr);
+        scene()->addRootNode(layer);
+        QVFactory* factory = QVFactories::getInstance().findFactory(elementtest::classOf("QVElement_Factory"));
+        ASSERT_NE(factory, nullptr);
+        box = new KitBox(factory, KWRect<double>(-100, -50, 200, 100));
+        layer->addDescendantAfter(box, nullptr);
+        viewer = std::make_shared<viewertooltest::CountingViewer>(ui::Rect(0, 0, 800, 600));
+        viewer->setRenderQueueEnabled(false);
+        viewer->setDocument(&document);
+        viewer->setViewerState(document.getViewerState(0));
+        document.getViewerState(0)->setOverlayOptions(0);
+        window.contentView()->addSubview(viewer);
+        viewer->setCurrentToolID(QVToolClassID("QVEditTool"));
+        viewer->setZoom(1.0, 400.0 - 960.0, 300.0 - 540.0);
+        scene()->selectObject(box, false, false);
+        viewer->onScreenControlsSelectionChanged();
+        window.makeKeyAndOrderFront();
+        ui::offscreen::renderToImage(window);
+        loop.runUntilIdle();
+        document.getUndoManager()->removeAllActions();
+    }
+    void TearDown() override
+    {
+        viewer->setCurrentTool(nullptr, false);
+        viewer->removeAllOnScreenControls();
+        viewer->removeFromSuperview();
+        viewer.reset();
+        loop.runUntilIdle();
+    }
+    ~KitControlsTest() override
+    {
+        windowDocument.reset();
+        loop.runUntilIdle();
+        rt::MainLoop::install(nullptr);
+        theApp = previousApp;
+    }
+    bool install()
+    {
+        app.noUI = true;
+        app.factories = &QVFactories::getInstance();
+        registerBuiltInFactories(*app.factories);
+        theApp = &app;
+        rt::MainLoop::install(&loop);
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        return true;
+    }
+    QVScene* scene() { return document.getScene(); }
+    static ui::Event at(ui::EventType type, const V& p, ui::ModifierFlags flags = 0)
+    {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{p.x, 600 - p.y};
+        e.clickCount = 1;
+        e.modifierFlags = flags;
+        return e;
+    }
+    V viewOf(double fx, double fy)
+    {
+        const KWVector2<float> v =
+            viewer->filmToViewCoords(KWVector2<float>(static_cast<float>(fx), static_cast<float>(fy)));
+        return V(v.x, v.y);
+    }
+    /// Hovers, presses, drags in two steps and releases, as the window would.
+    void drag(const V& from, const V& to, ui::ModifierFlags flags = 0)
+    {
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, from));
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, from, flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, V((from.x + to.x) / 2, (from.y + to.y) / 2), flags));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to, flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, to, flags));
+    }
+    std::int32_t partAt(const V& p)
+    {
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, V(p.x + 300, p.y + 250)));
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, p));
+        return viewer->hitActivePart();
+    }
+    /// The undo steps recorded (the open group closes with the loop's turn).
+    std::size_t undoSteps()
+    {
+        loop.runUntilIdle();
+        return document.getUndoManager()->undoCount();
+    }
+    void undo()
+    {
+        loop.runUntilIdle();
+        document.getUndoManager()->undo();
+        loop.runUntilIdle();
+    }
+    /// A control of the class the viewer shows alone, made as the canvas makes it.
+    template <class T>
+    T* show(std::unique_ptr<T> made)
+    {
+        T* raw = made.get();
+        viewer->removeAllOnScreenControls();
+        viewer->addOnScreenControl(std::move(made));
+        ui::offscreen::renderToImage(window);
+        return raw;
+    }
+    template <class T>
+    std::unique_ptr<T> make(QVChannelBase* channel)
+    {
+        auto delegate = std::make_unique<QVOSCObjectDelegate>(channel, viewer.get(), viewer.get());
+        auto control = std::make_unique<T>(viewer.get(), viewer.get(), delegate.get(), channel);
+        control->retainObject(std::move(delegate));
+        return control;
+    }
+    QVOnScreenControlComponent* component(const char* name)
+    {
+        return QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(QVOSCComponentClassID(name));
+    }
+
+    doctest::ScratchPreferences preferences;
+    QVApplication app{nullptr};
+    QVApplication* previousApp = theApp;
+    rt::ManualLoop loop;
+    bool installed = install();
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(100, 50, 800, 600)};
+    std::unique_ptr<QVObjCDocument> windowDocument = std::make_unique<QVObjCDocument>();
+    QVDocument& document = *windowDocument->getDocument();
+    QVGroup* layer = nullptr;
+    KitBox* box = nullptr;
+    std::shared_ptr<viewertooltest::CountingViewer> viewer;
+};
+
+// The distort component makes the control; dragging the top-right corner
+// by (30, 20) film units pins the corners and offsets that corner alone, in
+// one undo step that undo takes back.
+TEST_F(KitControlsTest, TheDistortControlMovesOneCornerInOneUndoStep)
+{
+    viewer->setCurrentOSCClass(QVOSCComponentClassID("QVDistortOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    ui::offscreen::renderToImage(window);
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* distort = dynamic_cast<QVDistortOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(distort, nullptr) << "the distort row makes a real control";
+    V corners[4];
+    ASSERT_TRUE(distort->getCorners(corners));
+    EXPECT_EQ(corners[0], V(-100, -50));
+    EXPECT_EQ(corners[2], V(100, 50));
+    EXPECT_EQ(partAt(viewOf(100, 50)), HKDistort::kTopRight);
+    EXPECT_EQ(partAt(viewOf(-100, -50)), HKDistort::kBottomLeft);
+
+    drag(viewOf(100, 50), viewOf(130, 70));
+    EXPECT_TRUE(box->isFourCornerPinned());
+    double dx = 0, dy = 0;
+    box->getFourCornerChannel().getCorner(QVChannelQuad::kTopRight, kCMTimeZero, dx, dy);
+    EXPECT_NEAR(dx, 30.0, 1e-6);
+    EXPECT_NEAR(dy, 20.0, 1e-6);
+    box->getFourCornerChannel().getCorner(QVChannelQuad::kBottomLeft, kCMTimeZero, dx, dy);
+    EXPECT_EQ(dx, 0.0);
+    EXPECT_EQ(dy, 0.0);
+    ASSERT_TRUE(distort->getCorners(corners));
+    EXPECT_NEAR(corners[2].x, 130.0, 1e-6);
+    EXPECT_NEAR(corners[2].y, 70.0, 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(viewer->dones, 1);
+
+    undo();
+    box->getFourCornerChannel().getCorner(QVChannelQuad::kTopRight, kCMTimeZero, dx, dy);
+    EXPECT_EQ(dx, 0.0);
+    EXPECT_EQ(dy, 0.0);
+    EXPECT_FALSE(box->isFourCornerPinned());
+}
+
+// A behaviour's or a filter's 2D positions: the position rows apply to a
+// folder with a shown 2D position; the handle sits at the point on the
+// canvas and a drag moves it there, in one undo step. A percent position is
+// a share of the element's bounds.
+TEST_F(KitControlsTest, APositionHandleIsDrawnAtItsPointAndDraggedThere)
+{
+    QVOnScreenControlComponent* rows[] = {component("QVChannelPositionBehaviorOSC_UIComponent"),
+                                          component("QVChannelPositionEffectOSC_UIComponent")};
+    for (QVOnScreenControlComponent* row : rows) {
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->validate(box->getRootChannel())) << "no 2D position yet";
+    }
+    auto* point = new QVChannelPosition(KWString("Point"), box->getRootChannel(), 7101, 0);
+    point->setPosition(kCMTimeZero, 20, 10);
+    auto* share = new QVChannelPositionPercent(KWString("Share"), box->getRootChannel(), 7102, 0);
+    share->setPosition(kCMTimeZero, 0.75, 0.25);
+    auto* offset = new QVChannelPosition(KWString("Offset"), box->getRootChannel(), 7103, 0);
+    offset->setShowsMotionPath(false);
+    for (QVOnScreenControlComponent* row : rows)
+        EXPECT_TRUE(row->validate(box->getRootChannel()));
+
+    QVChannelPositionOSC* control = show(make<QVChannelPositionOSC>(box->getRootChannel()));
+    ASSERT_EQ(control->positions().size(), 2u) << "a position whose handle is off gets none";
+    V film;
+    ASSERT_TRUE(control->getPositionPoint(1, film));
+    EXPECT_NEAR(film.x, 50.0, 1e-9) << "75 % across the 200-wide bounds from -100";
+    EXPECT_NEAR(film.y, -25.0, 1e-9);
+    EXPECT_EQ(partAt(viewOf(20, 10)), 1);
+    EXPECT_EQ(partAt(viewOf(50, -25)), 2);
+
+    drag(viewOf(20, 10), viewOf(45, -20));
+    double x = 0, y = 0;
+    point->getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 45.0, 1e-6);
+    EXPECT_NEAR(y, -20.0, 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
+    drag(viewOf(50, -25), viewOf(0, 0));
+    share->getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 0.5, 1e-9);
+    EXPECT_NEAR(y, 0.5, 1e-9);
+    EXPECT_EQ(undoSteps(), 2u);
+
+    undo();
+    share->getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 0.75, 1e-12);
+    EXPECT_NEAR(y, 0.25, 1e-12);
+    point->getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 45.0, 1e-6) << "the first drag stays";
+}
+
+// A generator's own positions are points of its image, which the element's
+// transform carries onto the canvas: with the generator moved by (100, 50)
+// and scaled by 2, its point (10, 5) lies at film (120, 60), and a drag to
+// (150, 80) stores (25, 15).
+TEST_F(KitControlsTest, AGeneratorsPositionFollowsTheGeneratorsTransform)
+{
+    auto* generator = dynamic_cast<QVImageGenerator*>(
+        app.createSceneNode(elementtest::classOf("QVSolid_Factory"), KWString("Solid"), 0));
+    ASSERT_NE(generator, nullptr);
+    layer->addDescendantAfter(generator, nullptr);
+    QVOnScreenControlComponent* row = component("QVChannelPositionGeneratorOSC_UIComponent");
+    ASSERT_NE(row, nullptr);
+    const bool before = row->validate(generator->getRootChannel());
+    auto* centre = new QVChannelPosition(KWString("Centre"), &generator->getGeneratorFolder(), 7201, 0);
+    centre->setPosition(kCMTimeZero, 10, 5);
+    EXPECT_FALSE(before && !QVChannelPositionGeneratorOSC::validate(generator->getRootChannel()));
+    EXPECT_TRUE(row->validate(generator->getRootChannel()));
+    EXPECT_FALSE(row->validate(box->getRootChannel())) << "not a generator";
+    generator->setTranslation(100, 50, 0, kCMTimeZero);
+    generator->setScale(2, 2, 1, kCMTimeZero);
+
+    auto* control = show(make<QVChannelPositionGeneratorOSC>(generator->getRootChannel()));
+    std::size_t index = control->positions().size();
+    for (std::size_t i = 0; i < control->positions().size(); ++i)
+        if (control->positions()[i] == centre)
+            index = i;
+    ASSERT_LT(index, control->positions().size());
+    V film;
+    ASSERT_TRUE(control->getPositionPoint(static_cast<int>(index), film));
+    EXPECT_NEAR(film.x, 120.0, 1e-9);
+    EXPECT_NEAR(film.y, 60.0, 1e-9);
+    control->setActivePart(static_cast<std::int32_t>(index) + 1);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, viewOf(120, 60)));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, viewOf(150, 80)));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, viewOf(150, 80)));
+    double x = 0, y = 0;
+    centre->getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 25.0, 1e-6);
+    EXPECT_NEAR(y, 15.0, 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
+    undo();
+    centre->getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 10.0, 1e-9);
+    EXPECT_NEAR(y, 5.0, 1e-9);
+}
+
+// The animation path shows only for a position with two keyframes; its
+// keyframe handles sit at the keyed points (through the parent layer's
+// offset) and a drag of one moves that key alone, in one undo step.
+TEST_F(KitControlsTest, TheAnimationPathsKeyframeHandlesMoveTheirKeys)
+{
+    QVOnScreenControlComponent* row = component("QVAnimationPathOSC_UIComponent");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->validate(box->getRootChannel())) << "an unanimated position has no path";
+    layer->setTranslation(10, 0, 0, kCMTimeZero);
+    QVChannelPosition3D& position = box->getPositionChannel();
+    const CMTime one = CMTimeMake(1, 1), two = CMTimeMake(2, 1);
+    position.getX().addKeypointAt(kCMTimeZero);
+    position.getY().addKeypointAt(kCMTimeZero);
+    EXPECT_FALSE(row->validate(box->getRootChannel())) << "one keyframe is no path";
+    position.getX().setValueAndIgnoreRecordOption(two, 200.0, true);
+    position.getY().setValueAndIgnoreRecordOption(two, 100.0, true);
+    ASSERT_TRUE(row->validate(box->getRootChannel()));
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(position).size(), 2u);
+
+    // The edit tool's selection shows the path beside the transform control.
+    viewer->updateOnScreenControls();
+    QVAnimationPathOSC* made = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* p = dynamic_cast<QVAnimationPathOSC*>(c))
+            made = p;
+    ASSERT_NE(made, nullptr) << "the animation-path row makes a real control";
+
+    auto* path = show(make<QVAnimationPathOSC>(box->getRootChannel()));
+    ui::offscreen::renderToImage(window);
+    ASSERT_EQ(path->keyframePoints().size(), 2u);
+    EXPECT_NEAR(path->keyframePoints()[1].x, 210.0, 1e-9) << "through the layer's offset";
+    EXPECT_NEAR(path->keyframePoints()[1].y, 100.0, 1e-9);
+    ASSERT_EQ(path->pathPoints().size(), static_cast<std::size_t>(QVAnimationPathOSC::kSamplesPerSegment + 1));
+    EXPECT_NEAR(path->pathPoints().front().x, 10.0, 1e-9);
+    EXPECT_EQ(partAt(viewOf(210, 100)), HKAnimationPath::kKeyframePartBase + 1);
+
+    drag(viewOf(210, 100), viewOf(240, 60));
+    double x = 0, y = 0, z = 0;
+    position.getValue(two, x, y, z);
+    EXPECT_NEAR(x, 230.0, 1e-6);
+    EXPECT_NEAR(y, 60.0, 1e-6);
+    position.getValue(kCMTimeZero, x, y, z);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+    position.getValue(one, x, y, z);
+    EXPECT_NEAR(x, 115.0, 20.0) << "between the keys";
+    EXPECT_EQ(undoSteps(), 1u);
+    undo();
+    position.getValue(two, x, y, z);
+    EXPECT_NEAR(x, 200.0, 1e-9);
+    EXPECT_NEAR(y, 100.0, 1e-9);
+}
+
+// The 3D scale gizmo writes the node's scale: its X cube dragged outwards
+// scales X alone, one undo step.
+TEST_F(KitControlsTest, TheScaleGizmoScalesAlongItsAxisInOneUndoStep)
+{
+    auto* gizmo = show(make<QVScale3DOSC>(box->getRootChannel()));
+    HKTransformInfo info;
+    ASSERT_TRUE(gizmo->getTransformInfo(info));
+    EXPECT_EQ(info.scale, KWVector3<double>(1, 1, 1));
+    // The X cube, where the kit puts it, found by hovering along the X axis.
+    KWVector2<double> centre;
+    ASSERT_TRUE(info.toView(info.centre, centre));
+    std::int32_t part = 0;
+    double reach = 0;
+    for (double d = 20; d <= 200 && part == 0; d += 1) {
+        const std::int32_t p = partAt(V(centre.x + d, centre.y));
+        if (p == HKScale3DImpl::kScaleX) {
+            part = p;
+            reach = d;
+        }
+    }
+    ASSERT_EQ(part, HKScale3DImpl::kScaleX);
+    drag(V(centre.x + reach, centre.y), V(centre.x + 2 * reach, centre.y));
+    QVOSCObjectDelegate values(box->getRootChannel(), nullptr, nullptr);
+    EXPECT_NEAR(values.getScale().x, 2.0, 0.02);
+    EXPECT_NEAR(values.getScale().y, 1.0, 1e-9);
+    EXPECT_FALSE(gizmo->isScaling());
+    EXPECT_EQ(undoSteps(), 1u);
+    undo();
+    EXPECT_NEAR(values.getScale().x, 1.0, 1e-9);
+}
+
+// A drop zone holding a 400 x 200 still fitted at half size into its
+// 200 x 100 frame, through the viewer: its handles are the kit's images at
+// the content's corners and edge middles (the active one's rectangle about
+// its point), the right edge's drag by 100 view pixels doubles the content
+// about its left edge in one undo step, and the rotation rod's helpers stand
+// on the pan position.
+TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
+{
+    auto* footage = new QVFootage(nullptr, "media", 7401);
+    auto* zone = dynamic_cast<QVImageElement*>(
+        app.createSceneNode(elementtest::classOf("QVImageElement_Factory"), KWString("zone"), 7402));
+    ASSERT_NE(zone, nullptr);
+    scene()->addRootNodeBefore(footage, nullptr);
+    auto clip = std::make_shared<FLTestClip>(KWURL(KWString("/media/source.png")));
+    clip->setVideo(400, 200);
+    footage->setClip(clip);
+    scene()->addRootNodeBefore(zone, nullptr);
+    zone->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)));
+    zone->setFootage(footage, false, 0);
+    zone->setIsDropZone(1);
+    zone->setDropZoneType(QVImageElement::kDropZonePlain);
+    zone->getDropWidthChannel().setValue(kCMTimeZero, 200.0);
+    zone->getDropHeightChannel().setValue(kCMTimeZero, 100.0);
+    zone->getDropFitFactorChannel().setValue(kCMTimeZero, 0.5, 0.5);
+    zone->getDropScaleChannel().setValue(kCMTimeZero, 1.0, 1.0);
+    scene()->selectObject(zone, false, false);
+    viewer->onScreenControlsSelectionChanged();
+    viewer->setCurrentOSCClass(QVOSCComponentClassID("QVDropZonePanScanOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    auto* osc = dynamic_cast<QVDropZonePanScanOSC*>(viewer->onScreenControls()[0]);
+    ASSERT_NE(osc, nullptr);
+    const ui::Image shot = ui::offscreen::renderToImage(window);
+    loop.runUntilIdle();
+    document.getUndoManager()->removeAllActions();
+
+    // The handles where the content's corners and edge middles lie.
+    const KWRect<double> b = osc->getBounds();
+    ASSERT_NEAR(b.width, 200, 1e-9);
+    const std::array<V, 8> points = QVDropZonePanScanOSC::handlePoints(b);
+    for (std::size_t k = 0; k < 8; ++k) {
+        const V expected = viewOf(points[k].x, points[k].y);
+        EXPECT_NEAR(osc->viewCorners()[k].x, expected.x, 1e-6) << k;
+        EXPECT_NEAR(osc->viewCorners()[k].y, expected.y, 1e-6) << k;
+        ASSERT_GT(osc->visibleCorners().size(), k);
+        EXPECT_TRUE(osc->visibleCorners()[k]);
+    }
+    const V right = viewOf(points[3].x, points[3].y);
+    // Drawn: the handle image's white inside its black edge, 9 pixels across.
+    const auto pixel = [&](double x, double y) {
+        return shot.row(static_cast<int>(600 - y)) + 4 * static_cast<int>(x);
+    };
+    const std::uint8_t* inside = pixel(right.x, right.y - 1);
+    EXPECT_GT(inside[0], 200);
+    EXPECT_GT(inside[2], 200);
+    EXPECT_LT(pixel(right.x - 4, right.y - 1)[0], 60) << "the image's edge";
+    // The content's preview under half-transparent white, and the canvas
+    // beyond it (the viewer here renders no picture of its own).
+    const V in = viewOf(-40, 20), out = viewOf(160, 0);
+    // (half white over the dark test frame: well above the canvas's 31).
+    EXPECT_GE(pixel(in.x, in.y)[0], 90) << "the preview";
+    EXPECT_GE(pixel(in.x, in.y)[1], 90);
+    EXPECT_LT(pixel(out.x, out.y)[0], 60) << "no preview beyond the content";
+    EXPECT_EQ(partAt(V(right.x, right.y - 1)), 4);
+    const std::shared_ptr<HKMultiResTexture> normal = osc->getCurrentHandlesTexture(3);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(normal->width(), 9) << "the normal scale-handle image";
+    EXPECT_NE(osc->getCurrentHandlesTexture(2), nullptr);
+    const KWRect<double> r = osc->activeHandleRect();
+    EXPECT_EQ(r.width, normal->width());
+    EXPECT_NEAR(r.x + (r.width - 1) / 2, std::round(right.x), 1e-9) << "centred on the handle";
+    EXPECT_EQ(osc->getCurrentPivotTexture()->width(), 13);
+    EXPECT_EQ(osc->getPivotSize(), V(7, 7)) << "the rotation image less 4";
+
+    // The rod has not been placed: its direction is nothing and its handle
+    // stands on the pan position (the view's centre) at no distance.
+    EXPECT_EQ(osc->getHandleDirection(), V(0, 0));
+    const V pan = viewOf(0, 0);
+    EXPECT_NEAR(osc->getRotHandlePosAtDist(30).x, pan.x, 1e-6);
+    EXPECT_NEAR(osc->getRotHandlePosAtDist(30).y, pan.y + 30, 1e-6) << "up the element's own y";
+
+    drag(V(right.x, right.y - 1), V(right.x + 100, right.y - 1));
+    EXPECT_NEAR(osc->getScale().x, 1.5, 1e-6) << "the 200-wide content to 300 about its left edge";
+    EXPECT_NEAR(osc->getBounds().x, b.x, 1e-6);
+    EXPECT_EQ(undoSteps(), 1u);
+    undo();
+    EXPECT_NEAR(osc->getScale().x, 1.0, 1e-9);
+    EXPECT_NEAR(osc->getBounds().x, b.x, 1e-9);
+}
+
+} // namespace qvkitcontrols_test
