@@ -160,7 +160,7 @@ const HKOutlineBrush& kRodBrushConstrained()
     static const HKOutlineBrush brush(1, 2, "playerOSCRotateLineStrokeConstrained", "playerOSCRotateLineShadowConstrained");
     return brush;
 }
-const HKOutlineBrush& gHKLineBrush()
+const HKOutlineBrush& dropZoneLineBrush()
 {
     static const HKOutlineBrush brush(1, 2, "playerOSCLineStroke", "playerOSCLineShadow");
     return brush;
@@ -982,7 +982,7 @@ void QVDropZonePanScanOSC::drawRoundnessHandleWithMatrix(const M44& m, const V2&
     if (renderMode && l > std::max(texOffset.x, texOffset.y) + half && l > kDropZoneTiny) {
         const double ux = dx / l, uy = dy / l, lead = half - 2, back = std::max(texOffset.x, texOffset.y);
         HKGLOSCLine(handle.x + ux * lead, handle.y + uy * lead + 1, edge.x - ux * back, edge.y - uy * back + 1,
-                    HKColor{1, 1, 1, 1, true}, &gHKLineBrush());
+                    HKColor{1, 1, 1, 1, true}, &dropZoneLineBrush());
     }
     if (visible.size() < 2 || !visible[1])
         return;

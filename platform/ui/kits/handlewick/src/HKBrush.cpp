@@ -140,9 +140,13 @@ void HKMultiResBrush1D::fillCircle(double cx, double cy, const HKColor& tint) co
     }
 }
 
+HKOutlineBrush::HKOutlineBrush() : HKOutlineBrush(1.5, 0.0, std::string(), std::string()) {}
+
 HKOutlineBrush::HKOutlineBrush(double strokeWidth, double shadowWidth, const std::string& strokeColour,
                                const std::string& shadowColour)
-    : HKMultiResBrush1D(-(strokeWidth + shadowWidth) / 2, (strokeWidth + shadowWidth) / 2)
+    : HKMultiResBrush1D(-(strokeWidth + shadowWidth) / 2, (strokeWidth + shadowWidth) / 2),
+      lineWidth(static_cast<float>(strokeWidth)), outlineWidth(static_cast<float>(shadowWidth)),
+      lineTexture(strokeColour), outlineTexture(shadowColour)
 {
     addBand(-(strokeWidth + shadowWidth) / 2, (strokeWidth + shadowWidth) / 2, shadowColour);
     addBand(-strokeWidth / 2, strokeWidth / 2, strokeColour);

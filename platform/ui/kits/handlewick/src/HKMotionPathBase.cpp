@@ -12,10 +12,7 @@ const HKOutlineBrush gHKLineBrush{};
 
 namespace {
 
-bool hkBrushTextureIsBlack(const char* texture)
-{
-    return texture && std::strstr(texture, "Black") != nullptr;
-}
+bool hkBrushTextureIsBlack(const std::string& texture) { return texture.find("Black") != std::string::npos; }
 
 } // namespace
 
@@ -84,7 +81,7 @@ void HKMotionPathBase::draw()
     const float active[4] = {1.0f, 0.85f, 0.2f, 0.9f};
     if (!picking && _activePart == kPathPart)
         colour = active;
-    const auto strip = [&](float width, const char* texture) {
+    const auto strip = [&](float width, const std::string& texture) {
         if (!picking) {
             if (hkBrushTextureIsBlack(texture))
                 gl.color4f(0.0f, 0.0f, 0.0f, colour[3]);

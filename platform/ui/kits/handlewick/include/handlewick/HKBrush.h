@@ -51,11 +51,22 @@ private:
 };
 
 /// A stroke over a shadow: the shadow band strokeWidth + shadowWidth
-/// points wide under the stroke band strokeWidth wide.
+/// points wide under the stroke band strokeWidth wide. Paths read its two
+/// widths and names as a line `lineWidth` points wide over an outline
+/// `outlineWidth` points wide (none unless wider than the line), each in
+/// the path's colour but a part named after one of the black colours
+/// ("playerOSCBlack") in black.
 class HK_EXPORT HKOutlineBrush : public HKMultiResBrush1D {
 public:
+    /// A plain line 1.5 points wide, no outline.
+    HKOutlineBrush();
     HKOutlineBrush(double strokeWidth, double shadowWidth, const std::string& strokeColour,
                    const std::string& shadowColour);
+
+    float lineWidth = 1.5f;
+    float outlineWidth = 0.0f;
+    std::string lineTexture;
+    std::string outlineTexture;
 };
 
 /// A repeating run of coloured dashes along a stroke, lengths in points.

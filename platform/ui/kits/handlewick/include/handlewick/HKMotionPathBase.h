@@ -1,21 +1,11 @@
 #pragma once
 
+#include <handlewick/HKBrush.h>
 #include <handlewick/HKOnScreenControl.h>
 
 #include <kernwell/KWVector3.h>
 
 #include <vector>
-
-/// How a path line is drawn: a line `lineWidth` points wide over an outline
-/// `outlineWidth` points wide (none unless wider than the line). Each part
-/// is drawn in the path's colour, but a part whose texture is one of the
-/// black ones ("playerOSCBlack") in black: white textures take the colour.
-struct HK_EXPORT HKOutlineBrush {
-    float lineWidth = 1.5f;
-    float outlineWidth = 0.0f;
-    const char* lineTexture = "";
-    const char* outlineTexture = "";
-};
 
 /// The plain line paths are drawn with unless given another brush.
 HK_EXPORT extern const HKOutlineBrush gHKLineBrush;
