@@ -318,6 +318,9 @@ private:
     void dropOntoTarget(DropRun& run, DropEntry& entry);
     /// Footage becomes a layer in the target, 360 or parent group.
     void importFootageAsLayer(DropRun& run, QVFootage& footage) const;
+    /// Each frame of an image sequence becomes a footage item and a layer of
+    /// its own.
+    void importFootageAsStills(DropRun& run, QVFootage& footage, std::uint32_t flags) const;
     /// A node of the scene moves to the record's parent or to the top.
     void reorderDroppedNode(DropRun& run, QVSceneNode& node) const;
     /// A node is shifted to the drop time, fitted into the drop range and

@@ -7,6 +7,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
@@ -36,6 +37,7 @@
 
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
@@ -947,11 +949,8 @@ bool QVDragManager::setUpDropEntry(DropRun& run, QVPasteEntry* pasteEntry, int p
             run.missingMediaNames.push_back(footage->getName().toUTF8());
             return false;
         }
-        if (footage->getScene() != run.scene && footage->getRequires32BitQT()) {
-            const std::string path = footage->getURL().getPath().toUTF8();
-            const std::size_t slash = path.find_last_of('/');
-            run.media32BitNames.push_back(slash == std::string::npos ? path : path.substr(slash + 1));
-        }
+        if (footage->getScene() != run.scene && footage->getRequires32BitQT())
+            run.media32BitNames.push_back(footage->getURL().getFilename().toUTF8());
     }
     if (pass == 2)
         run.info->target = dynamic_cast<QVBehavior*>(instance) ? run.initialTarget : nullptr;
@@ -1242,6 +1241,10 @@ void QVDragManager::importFootageAsLayer(DropRun& run, QVFootage& footage) const
     if (info->hasNoDropPoint())
         info->position[0] = info->position[1] = 0.0f;
     std::uint32_t flags = (info->targetKinds & 0xF) | QVScene::kFootageRecordUndo;
+    if (info->importAsStills) {
+        importFootageAsStills(run, footage, flags);
+        return;
+    }
     // The group: the target, the project's 360 layer for 360 media, else the
     // record's parent unless that is a 360 group.
     QVGroup* group = dynamic_cast<QVGroup*>(info->target);
@@ -1274,6 +1277,39 @@ void QVDragManager::importFootageAsLayer(DropRun& run, QVFootage& footage) const
             preferences ? preferences->getDefaultStillDuration(run.frameDuration) : run.frameDuration;
         run.workingDropTime =
             KW_CMTimeSaferAdd(run.workingDropTime, CMTimeCompare(natural, run.frameDuration) > 0 ? natural : still);
+    }
+}
+
+void QVDragManager::importFootageAsStills(DropRun& run, QVFootage& footage, std::uint32_t flags) const
+{
+    QVDropTargetInfo* info = run.info;
+    QVScene* scene = run.scene;
+    auto* group = dynamic_cast<QVGroup*>(info->parent);
+    const KWURL sequence = footage.getURL();
+    const std::uint64_t frames = footage.getFrames();
+    for (std::uint64_t index = 0; index < frames; ++index) {
+        const KWURL frame = sequence.getURLforIndex(static_cast<long>(index));
+        if (frame.isEmpty())
+            continue;
+        std::shared_ptr<FLClip> clip;
+        if (FLMediaManager::getInstance().open(frame, clip, nullptr, true) != 0 || !clip)
+            continue;
+        auto* still = theApp ? dynamic_cast<QVFootage*>(theApp->createSceneNode(qvChanRefClassID::kFootage,
+                                                                               frame.getFilename(), 0))
+                             : nullptr;
+        if (!still)
+            continue;
+        still->setClip(clip, true, true, false);
+        if (!scene->addFootageNode(still, group, KWVector2<float>(info->position[0], info->position[1]),
+                                   info->placeAtViewCenter, flags, run.workingDropTime, run.dropDuration,
+                                   info->layerChoice, dynamic_cast<QVSceneNode*>(info->reference),
+                                   run.entryCount > 1, info->camera)) {
+            delete still;
+            continue;
+        }
+        scene->postNotification(0x30);
+        if (info->sequential)
+            run.workingDropTime = KW_CMTimeSaferAdd(run.workingDropTime, still->getNaturalDuration());
     }
 }
 

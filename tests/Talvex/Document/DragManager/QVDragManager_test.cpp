@@ -1021,6 +1021,59 @@ TEST_F(QVDragManagerTest, AnAddedGeneratorKeepsToTheScenesRangeAndStartsUnscaled
     EXPECT_DOUBLE_EQ(z, 1.0);
 }
 
+TEST_F(QVDragManagerTest, AnImageSequenceImportedAsStillsGivesOneLayerAFrameOneAfterAnother)
+{
+    const KWURL sequence{KWString("drag-stills/take[1-3].png")};
+    std::vector<KWURL> registered{sequence};
+    auto whole = std::make_shared<FLTestClip>(sequence);
+    whole->setVideo(8, 8, 3);
+    FLMediaManager::getInstance().registerClip(sequence, whole);
+    for (long index = 0; index < 3; ++index) {
+        const KWURL frame = sequence.getURLforIndex(index);
+        auto clip = std::make_shared<FLTestClip>(frame);
+        clip->setVideo(8, 8, 1);
+        FLMediaManager::getInstance().registerClip(frame, clip);
+        registered.push_back(frame);
+    }
+    struct Unregister {
+        std::vector<KWURL>& urls;
+        ~Unregister()
+        {
+            for (const KWURL& url : urls)
+                FLMediaManager::getInstance().unregisterClip(url);
+        }
+    } unregister{registered};
+    auto* footage = make<QVFootage>(kFootageClass, "take");
+    ASSERT_EQ(footage->openURL(sequence), 0);
+    ASSERT_EQ(footage->getFrames(), 3u);
+    QVPasteList list;
+    list.append(new QVPasteEntry(footage, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.parent = layer;
+    info.importAsStills = true;
+    info.sequential = true;
+    info.targetKinds |= kQVDropKeepsDropTime;
+    info.dropTime = kCMTimeZero;
+    const std::size_t footageBefore = dropTestCount<QVFootage>(scene);
+    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, nullptr, nullptr));
+    std::vector<std::string> stills;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+        stills.push_back((*it)->getName().toUTF8());
+    EXPECT_EQ(dropTestCount<QVFootage>(scene) - footageBefore, 3u);
+    for (const char* name : {"take1.png", "take2.png", "take3.png"})
+        EXPECT_NE(std::find(stills.begin(), stills.end(), name), stills.end()) << name;
+    // Each still's layer starts where the one before ends.
+    std::vector<double> starts;
+    for (QVSceneNode* node : layer->descendantList())
+        if (node)
+            starts.push_back(CMTimeGetSeconds(node->getRootChannel()->getTimeExtent().start));
+    ASSERT_EQ(starts.size(), 3u);
+    std::sort(starts.begin(), starts.end());
+    EXPECT_DOUBLE_EQ(starts[0], 0.0);
+    EXPECT_GT(starts[1], starts[0]);
+    EXPECT_DOUBLE_EQ(starts[2] - starts[1], starts[1] - starts[0]);
+}
+
 /// The conversion of dropped files, with the media library's open replaced
 /// by one that opens registered test clips (and can be held).
 class QVDragConversionTest : public QVDragManagerTest {
