@@ -6,6 +6,7 @@
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <Talvex/Application/QVFactoryRow.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
@@ -1072,6 +1073,62 @@ TEST_F(QVDragManagerTest, AnImageSequenceImportedAsStillsGivesOneLayerAFrameOneA
     EXPECT_DOUBLE_EQ(starts[0], 0.0);
     EXPECT_GT(starts[1], starts[0]);
     EXPECT_DOUBLE_EQ(starts[2] - starts[1], starts[1] - starts[0]);
+}
+
+TEST_F(QVDragManagerTest, ReplacingAnElementsMediaRenamesItOnlyWhenNamedAfterItsFileAndAStillTakesTheStillDuration)
+{
+    const KWURL movieURL{KWString("drag-replace-old.mov")};
+    const KWURL stillURL{KWString("drag-replace-new.png")};
+    auto movie = std::make_shared<FLTestClip>(movieURL);
+    movie->setVideo(8, 8, 60);
+    auto still = std::make_shared<FLTestClip>(stillURL);
+    still->setVideo(8, 8, 1);
+    FLMediaManager::getInstance().registerClip(movieURL, movie);
+    FLMediaManager::getInstance().registerClip(stillURL, still);
+    struct Unregister {
+        KWURL a, b;
+        ~Unregister()
+        {
+            FLMediaManager::getInstance().unregisterClip(a);
+            FLMediaManager::getInstance().unregisterClip(b);
+        }
+    } unregister{movieURL, stillURL};
+    struct Case {
+        const char* name;
+        const char* elementName;
+        const char* expectedName;
+    };
+    const Case cases[] = {
+        {"named after its file: takes the new media's name", "drag-replace-old.mov", "drag-replace-new.png"},
+        {"a name of its own stays", "Hero Shot", "Hero Shot"},
+    };
+    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    ASSERT_NE(preferences, nullptr);
+    const CMTime stillDuration = preferences->getDefaultStillDuration(scene->getFrameDuration());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGroup* group = addLayer("Replace Layer");
+        auto* old = make<QVFootage>(kFootageClass, "drag-replace-old.mov");
+        ASSERT_EQ(old->openURL(movieURL), 0);
+        ASSERT_TRUE(scene->addFootageNode(old, group, KWVector2<float>(0.0f, 0.0f), true, QVScene::kFootageVisual,
+                                          kCMTimeZero, kCMTimeNegativeInfinity, 0, nullptr, false, nullptr));
+        ASSERT_EQ(group->descendantList().size(), 1u);
+        auto* element = dynamic_cast<QVImageElement*>(group->descendantList().front());
+        ASSERT_NE(element, nullptr);
+        ASSERT_EQ(element->getFootage(), old);
+        element->setName(KWString(c.elementName), false);
+        auto* replacement = make<QVFootage>(kFootageClass, "drag-replace-new.png");
+        ASSERT_EQ(replacement->openURL(stillURL), 0);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = element;
+        info.replace = true;
+        manager().performReplace(replacement, &info);
+        EXPECT_EQ(element->getFootage(), replacement);
+        EXPECT_EQ(element->getName().toUTF8(), c.expectedName);
+        EXPECT_EQ(CMTimeCompare(element->getRootChannel()->getTimeExtent().duration, stillDuration), 0)
+            << CMTimeGetSeconds(element->getRootChannel()->getTimeExtent().duration);
+        EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended);
+    }
 }
 
 /// The conversion of dropped files, with the media library's open replaced
