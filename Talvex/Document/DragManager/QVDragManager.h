@@ -147,6 +147,20 @@ public:
     };
     void setDropWindowRequests(DropWindowRequests requests) { _windowRequests = std::move(requests); }
 
+    /// What placing a dropped text layer needs of the text framework, which
+    /// registers it when it loads: the width of the layer's paragraph
+    /// bounds, centring its anchor point, and its layout method at time
+    /// zero.
+    struct TextLayerPlacement {
+        std::function<double(QVSceneNode& layer)> paragraphWidth;
+        std::function<void(QVSceneNode& layer)> centerAnchorPoint;
+        std::function<int(QVSceneNode& layer)> layoutMethod;
+    };
+    static void setTextLayerPlacement(TextLayerPlacement placement);
+    /// Where a text layer added without a drop point goes, and its anchor
+    /// point centred for the layout method that wants it.
+    static void placeAddedTextLayer(QVSceneNode& layer, const QVDropTargetInfo& info);
+
     /// The time offset of each dropped entry per library path ("" for
     /// none) and the centre of the dropped objects' translations.
     using Offsets = std::map<KWString, std::pair<CMTime, CMTime>>;

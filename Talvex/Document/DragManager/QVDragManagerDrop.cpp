@@ -30,6 +30,7 @@
 #include <Talvex/Document/QV32BitQuickTimeAlertController.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -42,12 +43,14 @@
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
 #include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWRect.h>
 #include <kernwell/KWQuat.h>
 
 #include <runtime/Interaction.h>
 #include <runtime/Pasteboard.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -226,6 +229,14 @@ bool QVDragManager::checkForCamerasAndLights(const QVPasteList& list, int* numCa
 
 namespace {
 
+const KWUUID kDropTextLayerClass{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au};
+
+QVDragManager::TextLayerPlacement& dropTextLayerPlacement()
+{
+    static QVDragManager::TextLayerPlacement placement;
+    return placement;
+}
+
 /// Keeps the placement from being recorded as animation; restores on every
 /// way out.
 class DropPlacementSwitches {
@@ -290,6 +301,33 @@ void dropPlaceAt(QVTransformNode* node, const QVDropTargetInfo& info, const doub
 
 } // namespace
 
+void QVDragManager::setTextLayerPlacement(TextLayerPlacement placement)
+{
+    dropTextLayerPlacement() = std::move(placement);
+}
+
+void QVDragManager::placeAddedTextLayer(QVSceneNode& layer, const QVDropTargetInfo& info)
+{
+    QVScene* scene = info.scene;
+    const TextLayerPlacement& text = dropTextLayerPlacement();
+    if (!scene || !dropFactoryIs(&layer, kDropTextLayerClass))
+        return;
+    const bool nearOrigin = std::abs(info.position[0]) < 1e-5 && std::abs(info.position[1]) < 1e-5;
+    if (info.hasNoDropPoint() || nearOrigin)
+        if (auto* transform = dynamic_cast<QVTransformNode*>(&layer); transform && text.paragraphWidth) {
+            // Left of the centre by half its width, and half the scene's
+            // height up.
+            const double width = text.paragraphWidth(layer);
+            KWRect<double> bounds(0, 0, -1, -1);
+            scene->getBounds(&bounds, QVRenderState(scene->getCurrentTime()));
+            const double aspect = scene->getPixelAspectRatio();
+            transform->setTranslation(width * (1.0 / (aspect > 0 ? aspect : 1.0)) * -0.5, bounds.height * 0.5,
+                                      scene->getCurrentTime());
+        }
+    if (text.layoutMethod && text.centerAnchorPoint && text.layoutMethod(layer) == 1)
+        text.centerAnchorPoint(layer);
+}
+
 void QVDragManager::placeDroppedObject(QVTransformNode* node, const QVDropTargetInfo& info, const double center[3],
                                        bool ontoTarget, std::uint32_t dragFlags)
 {
@@ -302,6 +340,8 @@ void QVDragManager::placeDroppedObject(QVTransformNode* node, const QVDropTarget
         if (dynamic_cast<QVCamera*>(node) || node->isMask() ||
             (dynamic_cast<QVRotoshape*>(node) && (dragFlags & 0x10)))
             return;
+        if (dropFactoryIs(node, kDropTextLayerClass) && dropTextLayerPlacement().centerAnchorPoint)
+            dropTextLayerPlacement().centerAnchorPoint(*node);
         dropPlaceAt(node, info, center, scene, dynamic_cast<QVGroup*>(info.target), scene->getCurrentTime());
         return;
     }
@@ -1367,6 +1407,7 @@ bool QVDragManager::addDroppedNode(DropRun& run, DropEntry& entry, int pass)
     }
     if (auto* transform = dynamic_cast<QVTransformNode*>(node); transform && !entry.fromScene)
         placeDroppedObject(transform, *info, run.center, false, 0);
+    placeAddedTextLayer(*node, *info);
     if (auto* generator = dynamic_cast<QVImageGenerator*>(node))
         fitDroppedGenerator(run, *generator);
     if (!info->parent && scene->getActiveLayer() != activeBefore)
