@@ -18,6 +18,7 @@
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVMissingFootageSearch.h>
 #include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -1096,10 +1097,14 @@ bool QVDragManager::reuseLinkedObject(DropRun& run, DropEntry& entry) const
         if (root && root->getInstanceID() == entry.instanceID && root->getName() == node->getName() &&
             root->getFactory() == node->getFactory())
             found = root;
+    // The project's aspect-ratio widget is never pasted a second time.
+    if (!found && dynamic_cast<QVRigWidgetAspectRatio*>(node))
+        found = node;
     if (!found)
         return false;
+    const std::uint32_t foundID = found->getInstanceID();
     discardDropCopy(run, entry);
-    (*run.idReMap)[entry.instanceID] = found->getInstanceID();
+    (*run.idReMap)[entry.instanceID] = foundID;
     return true;
 }
 

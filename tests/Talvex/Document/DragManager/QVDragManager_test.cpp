@@ -22,6 +22,7 @@
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/CompositorObject/QVImageGenerator.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <cmtime/CMTimeHelpers.h>
@@ -1129,6 +1130,23 @@ TEST_F(QVDragManagerTest, ReplacingAnElementsMediaRenamesItOnlyWhenNamedAfterIts
             << CMTimeGetSeconds(element->getRootChannel()->getTimeExtent().duration);
         EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended);
     }
+}
+
+TEST_F(QVDragManagerTest, ALinkedAspectRatioWidgetIsNeverPastedASecondTime)
+{
+    auto* widget = make<QVRigWidgetAspectRatio>(dropTestClassOf("QVRigWidgetAspectRatio_Factory"), "Aspect Ratio");
+    ASSERT_NE(widget, nullptr);
+    const std::uint32_t pastedID = widget->getInstanceID();
+    QVPasteList list;
+    list.append(new QVPasteEntry(widget, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject | 0x4));
+    const std::vector<std::string> before = namesIn(nullptr);
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    std::map<std::uint32_t, std::uint32_t> idReMap;
+    std::vector<QVObjectManipulator*> added;
+    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Paste"), false, &idReMap, &added, nullptr));
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(namesIn(nullptr), before);
+    EXPECT_EQ(idReMap.count(pastedID), 1u) << "references to it are mapped";
 }
 
 /// The conversion of dropped files, with the media library's open replaced
