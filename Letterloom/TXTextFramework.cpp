@@ -25,6 +25,7 @@
 
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentImportHooks.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/QVTextLayerDescriber.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Fonts/QVFontFace.h>
@@ -280,6 +281,22 @@ void TXRegisterTextFramework(QVFactories& registry)
     hooks.createTextInputNode = &txCreateTextInputNode;
     QVDocument::setImportHooks(hooks);
     QVSetTextLayerDescriber(&txDescribeTextLayer);
+    QVDragManager::TextLayerPlacement placement;
+    placement.paragraphWidth = [](QVSceneNode& layer) {
+        KWRect<double> bounds(0, 0, -1, -1);
+        if (auto* text = dynamic_cast<TXTextLayout*>(&layer))
+            text->getParagraphBounds(bounds);
+        return bounds.width;
+    };
+    placement.centerAnchorPoint = [](QVSceneNode& layer) {
+        if (auto* text = dynamic_cast<TXTextLayout*>(&layer))
+            text->centerAnchorPoint(0.0, true);
+    };
+    placement.layoutMethod = [](QVSceneNode& layer) {
+        auto* text = dynamic_cast<TXTextLayout*>(&layer);
+        return text ? text->getLayoutMethod() : 0;
+    };
+    QVDragManager::setTextLayerPlacement(std::move(placement));
     QVSetTextLayoutDescriber(&txDescribeTextLayout);
     TXRegisterTextSearchLayers();
     TXRegisterLibrarySources();

@@ -8,12 +8,14 @@
 #include <Letterloom/TXTextStyle.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWRect.h>
 #include <runtime/Pasteboard.h>
 #include <typeset/TSRichTextReader.h>
 
@@ -189,6 +191,52 @@ TEST_F(TXTextInputPasteboardTest, ADroppedTextFileBecomesAnEditableTextLayerAtTh
     board.clearContents();
     manager.convertPasteboard(board, false);
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(TXTextInputPasteboardTest, APastedTextLayerWithoutADropPointSitsLeftByHalfItsWidthAndHalfTheSceneUp)
+{
+    QVScene* scene = window.getDocument()->getScene();
+    struct Case {
+        const char* name;
+        bool dropPoint;
+    };
+    const Case cases[] = {
+        {"no drop point: placed for its width and the scene's height", false},
+        {"a drop point: placed there", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXTextInput* source = TXTextInput::create(KWString("Pasted"), 0);
+        ASSERT_NE(source, nullptr);
+        QVPasteList list;
+        list.append(new QVPasteEntry(source, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.scene = scene;
+        if (c.dropPoint) {
+            info.position[0] = 40.0f;
+            info.position[1] = 30.0f;
+        }
+        std::vector<QVObjectManipulator*> added;
+        EXPECT_TRUE(QVDragManager::dragManager().performDrop(&list, &info, KWString("Undo Paste"), false, nullptr,
+                                                             &added, nullptr));
+        ASSERT_EQ(added.size(), 1u);
+        auto* copy = dynamic_cast<TXTextInput*>(added.front());
+        ASSERT_NE(copy, nullptr);
+        KWVector3<double> t;
+        copy->getTranslation(&t, scene->getCurrentTime());
+        if (c.dropPoint) {
+            EXPECT_DOUBLE_EQ(t.x, 40.0);
+            EXPECT_DOUBLE_EQ(t.y, 30.0);
+        } else {
+            KWRect<double> paragraph(0, 0, -1, -1);
+            copy->getParagraphBounds(paragraph);
+            KWRect<double> bounds(0, 0, -1, -1);
+            scene->getBounds(&bounds, QVRenderState(scene->getCurrentTime()));
+            ASSERT_GT(bounds.height, 0.0);
+            EXPECT_DOUBLE_EQ(t.x, -0.5 * paragraph.width / scene->getPixelAspectRatio());
+            EXPECT_DOUBLE_EQ(t.y, 0.5 * bounds.height);
+        }
+    }
 }
 
 } // namespace txtextinputpasteboard_test

@@ -20,6 +20,7 @@ class FLClip;
 class KWURL;
 class QVFactoryBase;
 class QVFootage;
+class QVImageGenerator;
 class QVObjectManipulator;
 class QVPasteEntry;
 class QVPasteList;
@@ -133,6 +134,32 @@ public:
     bool performDrop(QVPasteList* list, QVDropTargetInfo* info, const KWString& undoDescription,
                      bool pasteOnlyDependents, std::map<std::uint32_t, std::uint32_t>* idReMap,
                      std::vector<QVObjectManipulator*>* addedObjects, const DropCompletion& completion);
+
+    /// What a drop asks of the document's window: whether cameras or lights
+    /// may make the scene 3D (type 0 asks for a camera, 1 for a light;
+    /// answers 0 cancel, 1 keep the groups, 2 make them 3D), and isolating
+    /// one element dragged within its own 3D scene. Unset, the question is
+    /// put through the scene's own 3D conversion sheet and isolation is left
+    /// to the canvas.
+    struct DropWindowRequests {
+        std::function<int(QVScene& scene, int type)> checkFor3DScene;
+        std::function<void(QVSceneNode* node)> isolateObject;
+    };
+    void setDropWindowRequests(DropWindowRequests requests) { _windowRequests = std::move(requests); }
+
+    /// What placing a dropped text layer needs of the text framework, which
+    /// registers it when it loads: the width of the layer's paragraph
+    /// bounds, centring its anchor point, and its layout method at time
+    /// zero.
+    struct TextLayerPlacement {
+        std::function<double(QVSceneNode& layer)> paragraphWidth;
+        std::function<void(QVSceneNode& layer)> centerAnchorPoint;
+        std::function<int(QVSceneNode& layer)> layoutMethod;
+    };
+    static void setTextLayerPlacement(TextLayerPlacement placement);
+    /// Where a text layer added without a drop point goes, and its anchor
+    /// point centred for the layout method that wants it.
+    static void placeAddedTextLayer(QVSceneNode& layer, const QVDropTargetInfo& info);
 
     /// The time offset of each dropped entry per library path ("" for
     /// none) and the centre of the dropped objects' translations.
@@ -260,6 +287,18 @@ private:
 
     struct DropRun;
     struct DropEntry;
+    /// The answer to the 3D question for cameras and lights dropped into scene.
+    int askFor3DScene(QVScene& scene, int type) const;
+    /// Counts the cameras and lights of the list and asks whether the scene
+    /// becomes 3D; false: the user cancelled.
+    bool settle3DScene(DropRun& run);
+    /// The end of a drop: missing media searched for, else the alerts.
+    void finishDrop(DropRun& run) const;
+    /// The folders of an entry's files, for the missing-media search.
+    static void addSearchDirectories(DropRun& run, const QVPasteEntry& entry);
+    /// A layer of a layered file hands its layer footage to the scene; true
+    /// when the entry was such a layer.
+    bool unpackFootageLayer(DropRun& run, DropEntry& entry) const;
     /// The time the drop starts at: the record's, or else the start of the
     /// scene (by preference or while playing) or its current time.
     CMTime dropTimeOf(const QVDropTargetInfo& info) const;
@@ -293,11 +332,21 @@ private:
     void dropOntoTarget(DropRun& run, DropEntry& entry);
     /// Footage becomes a layer in the target, 360 or parent group.
     void importFootageAsLayer(DropRun& run, QVFootage& footage) const;
+    /// Each frame of an image sequence becomes a footage item and a layer of
+    /// its own.
+    void importFootageAsStills(DropRun& run, QVFootage& footage, std::uint32_t flags) const;
     /// A node of the scene moves to the record's parent or to the top.
     void reorderDroppedNode(DropRun& run, QVSceneNode& node) const;
     /// A node is shifted to the drop time, fitted into the drop range and
     /// added; false when nothing took it in (its copy is discarded).
     bool addDroppedNode(DropRun& run, DropEntry& entry, int pass);
+    /// The drag flags a shape dropped from the layer list onto the target
+    /// adds: 0x8 to go in as a mask of a group, 0x10 to become a mask of an
+    /// element.
+    static std::uint32_t shapeDropFlags(const QVDropTargetInfo& info, const QVFactoryBase* instance);
+    /// A dropped generator keeps to the scene's time range and starts
+    /// unscaled (and at the centre when so placed).
+    void fitDroppedGenerator(DropRun& run, QVImageGenerator& generator) const;
     /// The one dropped node of pass 1 is selected; more announce a change.
     void selectDroppedNode(DropRun& run, QVSceneNode& node, int pass) const;
 
@@ -338,6 +387,7 @@ private:
     QVFootage* _dropMenuFootage = nullptr;
     std::any _dropMenuRedirect;
     DropMenuPresenter _presenter;
+    DropWindowRequests _windowRequests;
     std::thread _convertThread;
     std::atomic<bool> _convertingPasteboard{false};
     /// Set by a wait that gave up: the thread stops between files and hands

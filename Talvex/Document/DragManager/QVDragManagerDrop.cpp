@@ -7,11 +7,18 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioLayer.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
+#include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/CompositorObject/QVMissingFootageSearch.h>
 #include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -21,26 +28,44 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Document/QV32BitQuickTimeAlertController.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <footloom/FLClip.h>
+#include <footloom/FLMediaManager.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
 #include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWRect.h>
 #include <kernwell/KWQuat.h>
 
 #include <runtime/Interaction.h>
 #include <runtime/Pasteboard.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+const KWUUID kDropReplicatorClass{0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au};
+const KWUUID kDropEmitterClass{0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u};
+const KWUUID kDropShapeClass{0x712462A4u, 0x323911D7u, 0x8F840003u, 0x9389B702u};
+const KWUUID kDropImageMaskClass{0x0DCC884Cu, 0x286F11D8u, 0xAB08000Au, 0x9598188Au};
+const KWUUID kDropAbsorbingClass{0x8B8DF2B5u, 0xB33D11D7u, 0xAB890003u, 0x9366FB58u};
+
+bool dropFactoryIs(const QVFactoryBase* object, const KWUUID& kind)
+{
+    const QVFactory* factory = object ? object->getFactory() : nullptr;
+    return factory && factory->isKindOfClass(kind);
+}
 
 bool dropIsLocked(QVObjectManipulator* object) { return object && object->isLocked(true); }
 
@@ -205,6 +230,14 @@ bool QVDragManager::checkForCamerasAndLights(const QVPasteList& list, int* numCa
 
 namespace {
 
+const KWUUID kDropTextLayerClass{0xBABFC777u, 0x7F4711D7u, 0xAAA70003u, 0x93833F6Au};
+
+QVDragManager::TextLayerPlacement& dropTextLayerPlacement()
+{
+    static QVDragManager::TextLayerPlacement placement;
+    return placement;
+}
+
 /// Keeps the placement from being recorded as animation; restores on every
 /// way out.
 class DropPlacementSwitches {
@@ -269,6 +302,33 @@ void dropPlaceAt(QVTransformNode* node, const QVDropTargetInfo& info, const doub
 
 } // namespace
 
+void QVDragManager::setTextLayerPlacement(TextLayerPlacement placement)
+{
+    dropTextLayerPlacement() = std::move(placement);
+}
+
+void QVDragManager::placeAddedTextLayer(QVSceneNode& layer, const QVDropTargetInfo& info)
+{
+    QVScene* scene = info.scene;
+    const TextLayerPlacement& text = dropTextLayerPlacement();
+    if (!scene || !dropFactoryIs(&layer, kDropTextLayerClass))
+        return;
+    const bool nearOrigin = std::abs(info.position[0]) < 1e-5 && std::abs(info.position[1]) < 1e-5;
+    if (info.hasNoDropPoint() || nearOrigin)
+        if (auto* transform = dynamic_cast<QVTransformNode*>(&layer); transform && text.paragraphWidth) {
+            // Left of the centre by half its width, and half the scene's
+            // height up.
+            const double width = text.paragraphWidth(layer);
+            KWRect<double> bounds(0, 0, -1, -1);
+            scene->getBounds(&bounds, QVRenderState(scene->getCurrentTime()));
+            const double aspect = scene->getPixelAspectRatio();
+            transform->setTranslation(width * (1.0 / (aspect > 0 ? aspect : 1.0)) * -0.5, bounds.height * 0.5,
+                                      scene->getCurrentTime());
+        }
+    if (text.layoutMethod && text.centerAnchorPoint && text.layoutMethod(layer) == 1)
+        text.centerAnchorPoint(layer);
+}
+
 void QVDragManager::placeDroppedObject(QVTransformNode* node, const QVDropTargetInfo& info, const double center[3],
                                        bool ontoTarget, std::uint32_t dragFlags)
 {
@@ -281,6 +341,8 @@ void QVDragManager::placeDroppedObject(QVTransformNode* node, const QVDropTarget
         if (dynamic_cast<QVCamera*>(node) || node->isMask() ||
             (dynamic_cast<QVRotoshape*>(node) && (dragFlags & 0x10)))
             return;
+        if (dropFactoryIs(node, kDropTextLayerClass) && dropTextLayerPlacement().centerAnchorPoint)
+            dropTextLayerPlacement().centerAnchorPoint(*node);
         dropPlaceAt(node, info, center, scene, dynamic_cast<QVGroup*>(info.target), scene->getCurrentTime());
         return;
     }
@@ -536,8 +598,8 @@ bool QVDragManager::addShapeDropMenu(const QVDropTargetInfo& info, const DropVal
     const std::uint32_t n = tally.n;
     const QVFactory* targetFactory = info.target ? info.target->getFactory() : nullptr;
     auto targetIs = [&](const KWUUID& kind) { return targetFactory && targetFactory->isKindOfClass(kind); };
-    static const KWUUID kReplicator{0x43C1DC5Au, 0x125C11D9u, 0xA1D4000Au, 0x95B0025Au};
-    static const KWUUID kEmitter{0xEB05A238u, 0xB3C511D7u, 0xA70F0003u, 0x9366FB58u};
+    const KWUUID& kReplicator = kDropReplicatorClass;
+    const KWUUID& kEmitter = kDropEmitterClass;
     const bool singleShape = n == 1 && (tally.masklessShapes == 1 || tally.masks == 1);
     auto* targetElement = dynamic_cast<QVElement*>(info.target);
     if (info.target && (dynamic_cast<QVGroup*>(info.target) || targetIs(kReplicator) || targetIs(kEmitter)) &&
@@ -709,6 +771,13 @@ struct QVDragManager::DropRun {
     std::size_t entryCount = 0;
     bool clearedSelection = false;
     bool beeped = false;
+    /// Footage whose media is absent, footage that needs the 32-bit media
+    /// framework, the folders to look for missing files in, and the added
+    /// footage whose file is missing.
+    std::vector<std::string> missingMediaNames;
+    std::vector<std::string> media32BitNames;
+    std::vector<std::string> searchDirectories;
+    std::vector<std::uint32_t> missingIDs;
 };
 
 /// One entry of a pass: the object to drop, and the copy made of it, owned
@@ -744,6 +813,8 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
     run.frameDuration = scene->getFrameDuration();
     clearConvertedClips();
     list->adjustForUnknownFrameRate(run.frameDuration);
+    if (!settle3DScene(run))
+        return false;
     run.dropTime = dropTimeOf(*info);
     run.dropDuration = info->dropDuration;
     run.allFootage = dropListIsAllFootage(*list);
@@ -774,7 +845,91 @@ bool QVDragManager::performDrop(QVPasteList* list, QVDropTargetInfo* info, const
         completion();
     else
         endSuspension();
+    finishDrop(run);
     return true;
+}
+
+int QVDragManager::askFor3DScene(QVScene& scene, int type) const
+{
+    if (_windowRequests.checkFor3DScene)
+        return _windowRequests.checkFor3DScene(scene, type);
+    if (scene.has3DGroups() || scene.getSettings().is360Project())
+        return QVConvertSceneTo3DController::kKeep2D;
+    bool allEmpty = true;
+    for (auto it = scene.begin(); it != scene.end() && allEmpty; ++it)
+        if (auto* group = dynamic_cast<QVGroup*>(*it); group && group->hasDescendants())
+            allEmpty = false;
+    if (allEmpty)
+        return QVConvertSceneTo3DController::kSwitchTo3D;
+    if (!scene.has2DGroups())
+        return QVConvertSceneTo3DController::kCancel;
+    QVConvertSceneTo3DController question(&scene, type);
+    return question.getAnswer();
+}
+
+bool QVDragManager::settle3DScene(DropRun& run)
+{
+    int cameras = 0, lights = 0;
+    if (!checkForCamerasAndLights(*run.list, &cameras, &lights))
+        return true;
+    const int answer = askFor3DScene(*run.scene, cameras <= lights ? 1 : 0);
+    if (answer == QVConvertSceneTo3DController::kCancel)
+        return false;
+    if (answer == QVConvertSceneTo3DController::kSwitchTo3D) {
+        run.scene->startCaptureModifiedChannels(QVLocalizedString("Undo Drop"));
+        run.scene->convertGroupsTo3D();
+        run.scene->endCaptureModifiedChannels();
+    }
+    return true;
+}
+
+void QVDragManager::addSearchDirectories(DropRun& run, const QVPasteEntry& entry)
+{
+    for (const KWString* path : {entry.getXMLPath(), entry.getLibraryPath()}) {
+        if (!path)
+            continue;
+        const std::string full = path->toUTF8();
+        const std::size_t slash = full.find_last_of('/');
+        std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash);
+        if (slash == 0)
+            folder = "/";
+        if (folder.empty() || folder == "/" ||
+            std::find(run.searchDirectories.begin(), run.searchDirectories.end(), folder) !=
+                run.searchDirectories.end())
+            continue;
+        run.searchDirectories.push_back(folder);
+    }
+}
+
+void QVDragManager::finishDrop(DropRun& run) const
+{
+    QVDropTargetInfo* info = run.info;
+    for (std::uint32_t id : run.missingIDs)
+        if (auto* footage = dynamic_cast<QVFootage*>(run.scene->getNode(id)))
+            if (std::find(info->footage.begin(), info->footage.end(), footage) == info->footage.end())
+                info->footage.push_back(footage);
+    if (!info->footage.empty()) {
+        // Missing files are looked for; no alert then.
+        if (!info->intoSceneNode) {
+            std::vector<QVFootage*> missing = info->footage;
+            std::vector<std::string> folders = run.searchDirectories;
+            QVMissingFootageSearch::findAllMissingFootage(missing, folders);
+        }
+        return;
+    }
+    if (!run.missingMediaNames.empty()) {
+        rt::Alert alert;
+        alert.style = rt::Alert::Style::warning;
+        alert.message = QVLocalizedString("Import Failed Title").toUTF8();
+        alert.informativeText = QVLocalizedString("Import Failed Message").toUTF8();
+        for (const std::string& name : run.missingMediaNames)
+            alert.informativeText += "\n" + name;
+        rt::Interaction::current().runAlert(alert);
+    } else if (!run.media32BitNames.empty()) {
+        QV32BitQuickTimeAlertController alert;
+        alert.setFileNames(run.media32BitNames);
+        alert.runModal();
+    }
 }
 
 CMTime QVDragManager::dropTimeOf(const QVDropTargetInfo& info) const
@@ -799,11 +954,15 @@ bool QVDragManager::performDropPass(DropRun& run, int pass)
         DropEntry entry;
         if (!setUpDropEntry(run, pasteEntry.get(), pass, entry))
             continue;
-        if (isolatesIn3DScene(run, entry))
+        if (isolatesIn3DScene(run, entry)) {
+            if (_windowRequests.isolateObject)
+                _windowRequests.isolateObject(entry.node);
             return false;
+        }
         if (!copyOrUseDropEntry(run, entry))
             continue;
-        if (!reuseLinkedFootage(run, entry) && !reuseLinkedObject(run, entry) && !addFootageAsMediaItem(run, entry))
+        if (!reuseLinkedFootage(run, entry) && !reuseLinkedObject(run, entry) && !unpackFootageLayer(run, entry) &&
+            !addFootageAsMediaItem(run, entry))
             placeDropEntry(run, entry, pass);
         // What was not discarded now belongs to the scene or the target.
         static_cast<void>(entry.copy.release());
@@ -825,9 +984,15 @@ bool QVDragManager::setUpDropEntry(DropRun& run, QVPasteEntry* pasteEntry, int p
     const KWString key = pasteEntry->getLibraryPath() ? *pasteEntry->getLibraryPath() : KWString();
     const auto offsetIt = run.offsets.find(key);
     entry.entryOffset = offsetIt != run.offsets.end() ? offsetIt->second.first : kCMTimeZero;
-    if (auto* footage = dynamic_cast<QVFootage*>(instance);
-        footage && !footage->getClip() && !(pasteEntry->getFlags() & 0x2))
-        return false;
+    if (auto* footage = dynamic_cast<QVFootage*>(instance)) {
+        // Footage without media is named in the import alert.
+        if (!footage->getClip() && !(pasteEntry->getFlags() & 0x2)) {
+            run.missingMediaNames.push_back(footage->getName().toUTF8());
+            return false;
+        }
+        if (footage->getScene() != run.scene && footage->getRequires32BitQT())
+            run.media32BitNames.push_back(footage->getURL().getFilename().toUTF8());
+    }
     if (pass == 2)
         run.info->target = dynamic_cast<QVBehavior*>(instance) ? run.initialTarget : nullptr;
     return true;
@@ -854,11 +1019,25 @@ bool QVDragManager::copyOrUseDropEntry(DropRun& run, DropEntry& entry) const
             run.addedObjects->push_back(entry.manipulator);
         return true;
     }
+    // A filter or behaviour whose keys were made for another start than
+    // its own keeps them where they fall within its extent.
+    const bool attachment = dynamic_cast<QVEffect*>(entry.instance) || dynamic_cast<QVBehavior*>(entry.instance);
+    CMTime keyShift = kCMTimeZero;
+    if (attachment && entry.manipulator)
+        if (QVChannelObjectRootBase* root = entry.manipulator->getRootChannel()) {
+            const CMTime start = root->getTimeExtent().start;
+            const CMTime offset = root->getTimeOffset();
+            if (CMTimeCompare(start, run.dropTime) != 0 && CMTimeCompare(start, offset) != 0)
+                keyShift = KW_CMTimeSaferSubtract(offset, start);
+        }
     QVFactory* factory = entry.instance->getFactory();
     std::unique_ptr<QVFactoryBase> made(factory ? factory->createCopy(entry.instance, 8) : nullptr);
     auto* madeManipulator = dynamic_cast<QVObjectManipulator*>(made.get());
     if (!madeManipulator)
         return false;
+    if (CMTimeCompare(keyShift, kCMTimeZero) != 0)
+        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(madeManipulator->getRootChannel()))
+            QVRetimingUtil::ScaleKeyframesRecursive(root, kCMTimeZero, keyShift, 1.0);
     // A filter needs a scene node with room for it; the first refusal of a
     // drop beeps.
     if (dynamic_cast<QVEffect*>(made.get())) {
@@ -918,10 +1097,42 @@ bool QVDragManager::reuseLinkedObject(DropRun& run, DropEntry& entry) const
         if (root && root->getInstanceID() == entry.instanceID && root->getName() == node->getName() &&
             root->getFactory() == node->getFactory())
             found = root;
+    // The project's aspect-ratio widget is never pasted a second time.
+    if (!found && dynamic_cast<QVRigWidgetAspectRatio*>(node))
+        found = node;
     if (!found)
         return false;
+    const std::uint32_t foundID = found->getInstanceID();
     discardDropCopy(run, entry);
-    (*run.idReMap)[entry.instanceID] = found->getInstanceID();
+    (*run.idReMap)[entry.instanceID] = foundID;
+    return true;
+}
+
+bool QVDragManager::unpackFootageLayer(DropRun& run, DropEntry& entry) const
+{
+    auto* layer = dynamic_cast<QVFootageLayer*>(entry.node);
+    if (!layer)
+        return false;
+    QVScene* scene = run.scene;
+    const KWString undoName = QVLocalizedString("Undo Footage Import");
+    const std::vector<QVSceneNode*> members(layer->descendantList().begin(), layer->descendantList().end());
+    for (QVSceneNode* member : members) {
+        if (!member)
+            continue;
+        layer->removeDescendant(member);
+        scene->addNode(member, undoName, 0x11, false, nullptr);
+        run.addedObjects->push_back(member);
+        if (auto* footage = dynamic_cast<QVFootage*>(member); footage && footage->getIsFileMissing()) {
+            run.missingIDs.push_back(footage->getInstanceID());
+            addSearchDirectories(run, *entry.pasteEntry);
+        }
+    }
+    // The emptied layer itself goes (a copy made here; the board keeps its
+    // own).
+    std::vector<QVObjectManipulator*>& added = *run.addedObjects;
+    added.erase(std::remove(added.begin(), added.end(), static_cast<QVObjectManipulator*>(layer)), added.end());
+    entry.copy.reset();
+    scene->postNotification(0x10);
     return true;
 }
 
@@ -938,6 +1149,10 @@ bool QVDragManager::addFootageAsMediaItem(DropRun& run, DropEntry& entry) const
     }
     footage->deselect();
     scene->postNotification(0x10);
+    if (footage->getIsFileMissing()) {
+        run.missingIDs.push_back(footage->getInstanceID());
+        addSearchDirectories(run, *entry.pasteEntry);
+    }
     return true;
 }
 
@@ -980,8 +1195,15 @@ void QVDragManager::dropOntoTarget(DropRun& run, DropEntry& entry)
     std::uint32_t dragFlags = (info->targetKinds & kQVDropKeepsDropTime) ? 5 : 1;
     if (entry.pasteEntry->getFlags() & 0x8)
         dragFlags |= 2;
+    dragFlags |= shapeDropFlags(*info, entry.instance);
     CMTime time = run.dropTime;
-    if (entry.node) {
+    auto* behavior = dynamic_cast<QVBehavior*>(entry.instance);
+    if (behavior && !(info->targetKinds & kQVDropKeepsDropTime) && behavior->defaultDropAtSpecifiedTime()) {
+        // Such a behaviour starts where the playhead is.
+        const QVChannelObjectRootBase* root = behavior->getRootChannel();
+        time = root ? root->globalToLocalTime(run.scene->getCurrentTime()) : run.scene->getCurrentTime();
+        dragFlags |= 4;
+    } else if (entry.node) {
         const CMTime start = entry.node->getRootChannel()->getTimeExtent().start;
         time = (info->targetKinds & kQVDropClone)
                    ? start
@@ -997,12 +1219,58 @@ void QVDragManager::dropOntoTarget(DropRun& run, DropEntry& entry)
         discardDropCopy(run, entry);
         return;
     }
+    auto* droppedNode = dynamic_cast<QVSceneNode*>(entry.instance);
+    const bool consumedShape = dropFactoryIs(target, kDropShapeClass) && dropFactoryIs(entry.instance, kDropShapeClass) &&
+                               !(dragFlags & 0x10) && !(droppedNode && droppedNode->isMask());
+    const bool absorbed = dynamic_cast<QVImageNode*>(entry.instance) &&
+                          (dropFactoryIs(target, kDropImageMaskClass) || dropFactoryIs(target, kDropEmitterClass) ||
+                           dropFactoryIs(target, kDropAbsorbingClass));
     if (auto* targetScene = dynamic_cast<QVScene*>(target->getScene());
-        run.entryCount == 1 && entry.manipulator && entry.manipulator->getSceneNode() && targetScene) {
+        run.entryCount == 1 && entry.manipulator && entry.manipulator->getSceneNode() && targetScene &&
+        !consumedShape && !absorbed) {
         targetScene->selectObject(entry.manipulator, false, false);
         run.scene->postNotification(0x20);
     }
     run.scene->postNotification((entry.pasteEntry->getFlags() & 0x8) ? 0x0C : 0x10);
+    if (dynamic_cast<QVChannelBase*>(entry.instance) && !(entry.pasteEntry->getFlags() & 0x8))
+        run.scene->postNotification(0x80000);
+    // A shape copied onto a shape only lent its look: the target is what
+    // changed.
+    if (consumedShape && entry.copy) {
+        discardDropCopy(run, entry);
+        run.addedObjects->push_back(target);
+    }
+}
+
+std::uint32_t QVDragManager::shapeDropFlags(const QVDropTargetInfo& info, const QVFactoryBase* instance)
+{
+    auto* shape = dynamic_cast<const QVRotoshape*>(instance);
+    QVObjectManipulator* target = info.target;
+    if (!shape || !info.fromLayerList || !target)
+        return 0;
+    const bool targetGroup = dynamic_cast<QVGroup*>(target) != nullptr;
+    const bool container =
+        targetGroup || dropFactoryIs(target, kDropEmitterClass) || dropFactoryIs(target, kDropReplicatorClass);
+    auto* targetNode = target->getSceneNode();
+    const bool targetMask = targetNode && targetNode->isMask();
+    if (info.convertShapeToMask || info.convertMaskToShape) {
+        if (container)
+            return 0x8;
+        return dynamic_cast<QVElement*>(target) && !targetMask ? 0x10 : 0;
+    }
+    if (targetGroup) {
+        if ((info.dropLocation == 2 || info.dropLocation == 3) && shape->isMask()) {
+            QVSceneNode* before = targetNode->getPredecessor();
+            QVSceneNode* after = targetNode->getSuccessor();
+            if (!(before && after && before->isMask() && after->isMask()))
+                return 0x8;
+        }
+        return 0;
+    }
+    if (dropFactoryIs(target, kDropEmitterClass) || dropFactoryIs(target, kDropReplicatorClass) ||
+        dynamic_cast<QVRotoshape*>(target))
+        return 0;
+    return dynamic_cast<QVElement*>(target) && !targetMask ? 0x10 : 0;
 }
 
 void QVDragManager::importFootageAsLayer(DropRun& run, QVFootage& footage) const
@@ -1018,6 +1286,10 @@ void QVDragManager::importFootageAsLayer(DropRun& run, QVFootage& footage) const
     if (info->hasNoDropPoint())
         info->position[0] = info->position[1] = 0.0f;
     std::uint32_t flags = (info->targetKinds & 0xF) | QVScene::kFootageRecordUndo;
+    if (info->importAsStills) {
+        importFootageAsStills(run, footage, flags);
+        return;
+    }
     // The group: the target, the project's 360 layer for 360 media, else the
     // record's parent unless that is a 360 group.
     QVGroup* group = dynamic_cast<QVGroup*>(info->target);
@@ -1050,6 +1322,39 @@ void QVDragManager::importFootageAsLayer(DropRun& run, QVFootage& footage) const
             preferences ? preferences->getDefaultStillDuration(run.frameDuration) : run.frameDuration;
         run.workingDropTime =
             KW_CMTimeSaferAdd(run.workingDropTime, CMTimeCompare(natural, run.frameDuration) > 0 ? natural : still);
+    }
+}
+
+void QVDragManager::importFootageAsStills(DropRun& run, QVFootage& footage, std::uint32_t flags) const
+{
+    QVDropTargetInfo* info = run.info;
+    QVScene* scene = run.scene;
+    auto* group = dynamic_cast<QVGroup*>(info->parent);
+    const KWURL sequence = footage.getURL();
+    const std::uint64_t frames = footage.getFrames();
+    for (std::uint64_t index = 0; index < frames; ++index) {
+        const KWURL frame = sequence.getURLforIndex(static_cast<long>(index));
+        if (frame.isEmpty())
+            continue;
+        std::shared_ptr<FLClip> clip;
+        if (FLMediaManager::getInstance().open(frame, clip, nullptr, true) != 0 || !clip)
+            continue;
+        auto* still = theApp ? dynamic_cast<QVFootage*>(theApp->createSceneNode(qvChanRefClassID::kFootage,
+                                                                               frame.getFilename(), 0))
+                             : nullptr;
+        if (!still)
+            continue;
+        still->setClip(clip, true, true, false);
+        if (!scene->addFootageNode(still, group, KWVector2<float>(info->position[0], info->position[1]),
+                                   info->placeAtViewCenter, flags, run.workingDropTime, run.dropDuration,
+                                   info->layerChoice, dynamic_cast<QVSceneNode*>(info->reference),
+                                   run.entryCount > 1, info->camera)) {
+            delete still;
+            continue;
+        }
+        scene->postNotification(0x30);
+        if (info->sequential)
+            run.workingDropTime = KW_CMTimeSaferAdd(run.workingDropTime, still->getNaturalDuration());
     }
 }
 
@@ -1107,9 +1412,37 @@ bool QVDragManager::addDroppedNode(DropRun& run, DropEntry& entry, int pass)
     }
     if (auto* transform = dynamic_cast<QVTransformNode*>(node); transform && !entry.fromScene)
         placeDroppedObject(transform, *info, run.center, false, 0);
+    placeAddedTextLayer(*node, *info);
+    if (auto* generator = dynamic_cast<QVImageGenerator*>(node))
+        fitDroppedGenerator(run, *generator);
     if (!info->parent && scene->getActiveLayer() != activeBefore)
         info->parent = scene->getActiveLayer();
     return true;
+}
+
+void QVDragManager::fitDroppedGenerator(DropRun& run, QVImageGenerator& generator) const
+{
+    QVScene* scene = run.scene;
+    QVDropTargetInfo* info = run.info;
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(generator.getRootChannel());
+    if (!root)
+        return;
+    KWTimeRange extent = root->getTimeExtent();
+    if (CMTimeCompare(extent.duration, kCMTimeZero) > 0)
+        extent.setAsIntersectionWith(scene->getTimeRange(), run.frameDuration);
+    else
+        run.dropDuration = scene->getTimeRange().duration;
+    QVRetimingUtil::SetTimeExtent(root, extent, run.frameDuration);
+    if (info->parent && info->parent == scene->getActiveLayer())
+        if (auto* parentRoot = dynamic_cast<QVChannelObjectRoot*>(info->parent->getRootChannel()))
+            parentRoot->recomputeTimeRangeFromChildren(true, true, true, true, false);
+    const DropPlacementSwitches switches(scene);
+    const CMTime now = scene->getCurrentTime();
+    generator.setScale(1, 1, 1, now);
+    if (info->placeAtViewCenter) {
+        generator.setTranslation(0, 0, 0, now);
+        generator.setRotation(0, 0, 0, now);
+    }
 }
 
 void QVDragManager::selectDroppedNode(DropRun& run, QVSceneNode& node, int pass) const

@@ -6,6 +6,8 @@
 #include <Talvex/Document/DragManager/QVDragManagerDetail.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Channels/QVChannelSceneNode.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -20,6 +22,7 @@
 #include <runtime/Interaction.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -202,24 +205,57 @@ void QVDragManager::performReplace(QVFootage* footage, QVDropTargetInfo* info)
         track->addToUndo(undoName, kQVUndoState);
     if (!footage->getScene())
         scene->addNode(footage, undoName, QVScene::kAddNodeRecordUndo, false, nullptr);
-    // 5. The new media's extent.
+    // 5. The new media's extent; a still lasts as stills do.
+    const CMTime fd = scene->getFrameDuration();
     KWTimeRange extent = footage->getRootChannel()->getTimeExtent();
+    if (CMTimeCompare(extent.duration, fd) == 0 && (footage->getNaturalDurationFlags() & 0x6)) {
+        const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+        if (preferences && preferences->getUseProjectDurationForStills())
+            extent.duration = scene->getTimeRange().duration;
+        else
+            extent.duration = preferences ? preferences->getDefaultStillDuration(fd) : fd;
+    }
+    // 6. The media the target showed, for the clean-up.
+    QVFootage* oldFootage = element ? element->getFootage() : (track ? track->getFootage() : nullptr);
+    const std::uint32_t oldFootageID = oldFootage && oldFootage != footage ? oldFootage->getInstanceID() : 0;
     // 7. A timeline drop splits the target at the drop range.
     QVSceneNode* target = element ? static_cast<QVSceneNode*>(element) : track;
-    if (info->targetKinds & kQVDropSplitsOnReplace)
+    const bool split = (info->targetKinds & kQVDropSplitsOnReplace) != 0;
+    if (split)
         target = performSplit(footage, extent, info->dropTime, info->dropDuration, target, document);
     // 8. The element takes the new media.
     if (auto* replaced = dynamic_cast<QVImageElement*>(target)) {
+        QVFootage* shown = replaced->getFootage();
+        if (shown && !replaced->isDropZone() && replaced->getName() == shown->getURL().getFilename())
+            replaced->setName(footage->getName(), false);
+        QVChannelSceneNode* root = replaced->getRootChannel();
+        const int endCondition = QVRetimingUtil::GetEndCondition(root);
+        const bool loopAtMaximum =
+            CMTimeCompare(QVRetimingUtil::SafeGetLoopOffset(root), QVRetimingUtil::GetMaxLoopOffset(root)) >= 0;
+        const bool oldWasStill = shown && shown->getFrames() == 1;
         replaced->setFootage(footage, false, 0);
-        const KWTimeRange range = replaced->getRootChannel()->getTimeExtent();
-        QVRetimingUtil::SetTimeOffsetAndExtent(replaced->getRootChannel(), range.start, range,
-                                               scene->getFrameDuration());
+        // A split piece keeps the range the drop gave it; otherwise the
+        // element keeps its start and takes the new media's length.
+        KWTimeRange range = root->getTimeExtent();
+        if (!split)
+            range.duration = extent.duration;
+        QVRetimingUtil::SetTimeOffsetAndExtent(root, range.start, range, fd);
+        if (QVSceneNode* parent = replaced->getParent())
+            if (auto* parentRoot = dynamic_cast<QVChannelObjectRoot*>(parent->getRootChannel()))
+                parentRoot->recomputeTimeRangeFromChildren(true, true, true, true, false);
+        if (endCondition != 0 && (oldWasStill || loopAtMaximum))
+            QVRetimingUtil::SetLoopOffset(root, QVRetimingUtil::GetMaxLoopOffset(root));
     } else if (auto* audio = dynamic_cast<QVAudioTrack*>(target); audio && !element) {
-        audio->setFootage(footage, scene->getFrameDuration());
+        audio->setFootage(footage, fd);
     }
-    // 11. The end.
+    // 11. The end: media nobody shows any more go when the user wants so.
     scene->resetFlag(QVScene::kFlagDependenciesSuspended);
     scene->recalcDependencies();
+    if (const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+        oldFootageID && preferences && preferences->getRemoveUnusedMedia()) {
+        const std::set<std::uint32_t> ids{oldFootageID};
+        scene->deleteUnusedFootageForNodes(&ids, undoName);
+    }
     scene->postNotification(0x81810);
     if (document)
         document->endCaptureModifiedChannels();

@@ -6,6 +6,7 @@
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <Talvex/Application/QVFactoryRow.h>
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
@@ -16,7 +17,18 @@
 
 #include <Talvex/CompositorObject/QVAudioMasterTrack.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVFootageLayer.h>
+#include <Talvex/CompositorObject/QVImageGenerator.h>
+#include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVRigWidgetAspectRatio.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVCurve.h>
 #include <Talvex/Effects/QVEffect.h>
 
 #include <footloom/FLLayerDescription.h>
@@ -700,6 +712,441 @@ TEST_F(QVDragManagerTest, ReferencedFootageComesAlongOnceAsALinkedEntry)
         ++footageAfter;
     EXPECT_EQ(footageAfter, footageBefore);
     FLMediaManager::getInstance().unregisterClip(url);
+}
+
+/// The class of the built-in factory named factoryName.
+KWUUID dropTestClassOf(const char* factoryName)
+{
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == factoryName)
+            return row.classID;
+    ADD_FAILURE() << "no factory " << factoryName;
+    return KWUUID();
+}
+
+/// Forgets the window requests a test gave the drag manager.
+struct DropWindowRequestsReset {
+    ~DropWindowRequestsReset() { QVDragManager::dragManager().setDropWindowRequests({}); }
+};
+
+template <class T>
+std::size_t dropTestCount(QVScene* scene)
+{
+    std::size_t count = 0;
+    for (auto it = scene->begin_t<T>(); it != scene->end_t<T>(); ++it)
+        ++count;
+    return count;
+}
+
+TEST_F(QVDragManagerTest, DroppingALightAsksWhetherTheSceneBecomes3D)
+{
+    DropWindowRequestsReset reset;
+    addElement(layer, "Picture");
+    struct Case {
+        const char* name;
+        int answer;
+        bool result;
+        std::size_t lightsAdded;
+        bool threeD;
+    };
+    const Case cases[] = {
+        {"cancelled: nothing changes", QVConvertSceneTo3DController::kCancel, false, 0, false},
+        {"kept 2D: the light comes in, the groups stay", QVConvertSceneTo3DController::kKeep2D, true, 1, false},
+        {"made 3D: the groups turn 3D first", QVConvertSceneTo3DController::kSwitchTo3D, true, 1, true},
+    };
+    const KWUUID lightClass = dropTestClassOf("QVLight_Factory");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(scene->has3DGroups());
+        std::vector<int> types;
+        manager().setDropWindowRequests({[&](QVScene&, int type) {
+                                             types.push_back(type);
+                                             return c.answer;
+                                         },
+                                         nullptr});
+        QVPasteList list;
+        list.append(new QVPasteEntry(make<QVLight>(lightClass, "Light"), nullptr, nullptr, KWString(), KWString(),
+                                     kQVPasteEntryOwnsObject));
+        const std::size_t lightsBefore = dropTestCount<QVLight>(scene);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        int completions = 0;
+        // The caller holds the undo grouping, as the paste command does.
+        window.getDocument()->beginUndoGroup(KWString("Undo Paste"));
+        EXPECT_EQ(manager().performDrop(&list, &info, KWString("Undo Paste"), false, nullptr, nullptr,
+                                        [&] {
+                                            ++completions;
+                                            scene->resetFlag(QVScene::kFlagDependenciesSuspended);
+                                        }),
+                  c.result);
+        window.getDocument()->endUndoGroup();
+        undo().closeEventGroup();
+        EXPECT_EQ(types, std::vector<int>{1}) << "asked once, about a light";
+        EXPECT_EQ(dropTestCount<QVLight>(scene) - lightsBefore, c.lightsAdded);
+        EXPECT_EQ(scene->has3DGroups(), c.threeD);
+        EXPECT_EQ(completions, c.result ? 1 : 0);
+        EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended);
+        if (c.threeD) {
+            // The drop and the conversion undo together.
+            undo().undo();
+            EXPECT_FALSE(scene->has3DGroups());
+            std::vector<std::string> all = namesIn(nullptr);
+            for (QVSceneNode* root : scene->getRootNodes())
+                for (const std::string& name : namesIn(root))
+                    all.push_back(name);
+            EXPECT_EQ(std::count(all.begin(), all.end(), std::string("Light")), 1) << "the light kept 2D is left";
+        }
+    }
+}
+
+TEST_F(QVDragManagerTest, AnElementDraggedWithinItsOwn3DSceneIsHandedToTheWindowToIsolate)
+{
+    DropWindowRequestsReset reset;
+    QVImageElement* element = addElement(layer, "Picture");
+    std::vector<QVSceneNode*> isolated;
+    manager().setDropWindowRequests({nullptr, [&](QVSceneNode* node) { isolated.push_back(node); }});
+    QVPasteList list;
+    list.append(element->getPasteEntry(element->getRootChannel()));
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.sceneHas3DObjects = true;
+    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, nullptr, nullptr));
+    EXPECT_EQ(isolated, std::vector<QVSceneNode*>{element});
+}
+
+TEST_F(QVDragManagerTest, AFiltersKeysMadeForAnotherStartFollowItsCopy)
+{
+    const KWUUID filterClass = dropTestClassOf("QVPrimatteRT_Factory");
+    struct Case {
+        const char* name;
+        CMTime offset;
+        CMTime expectedKey;
+    };
+    // The extent starts at 2 s, a key sits at 3 s; the drop is at 0.
+    const Case cases[] = {
+        {"offset apart from the extent: the keys move by offset - start", CMTimeMake(0, 1), CMTimeMake(1, 1)},
+        {"offset at the extent's start: the keys stay", CMTimeMake(2, 1), CMTimeMake(3, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVImageElement* picture = addElement(layer, "Picture");
+        QVEffect* filter = theApp->createEffect(filterClass, KWString("Key"), 0);
+        ASSERT_NE(filter, nullptr);
+        QVChannelObjectRootBase* root = filter->getRootChannel();
+        ASSERT_NE(root, nullptr);
+        root->setTimeOffset(c.offset, true);
+        root->setTimeExtent(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(4, 1)), true);
+        // The first animatable channel below the filter's root.
+        QVChannel* keyed = nullptr;
+        std::vector<QVChannelBase*> pending(root->getChildren().begin(), root->getChildren().end());
+        std::size_t path = 0;
+        for (std::size_t i = 0; i < pending.size() && !keyed; ++i) {
+            if (auto* channel = dynamic_cast<QVChannel*>(pending[i]); channel && channel->getCurve()) {
+                keyed = channel;
+                path = i;
+            } else if (auto* folder = dynamic_cast<QVChannelFolder*>(pending[i])) {
+                pending.insert(pending.end(), folder->getChildren().begin(), folder->getChildren().end());
+            }
+        }
+        ASSERT_NE(keyed, nullptr);
+        keyed->addKeypointAt(CMTimeMake(3, 1));
+        ASSERT_EQ(keyed->getNumberOfKeyframes(), 1u);
+
+        QVPasteList list;
+        list.append(new QVPasteEntry(filter, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.targetKinds |= kQVDropKeepsDropTime;
+        info.dropTime = kCMTimeZero;
+        info.parent = layer;
+        info.target = picture;
+        info.dropLocation = 1;
+        std::vector<QVObjectManipulator*> added;
+        EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Paste"), false, nullptr, &added, nullptr));
+        ASSERT_EQ(picture->getEffects().size(), 1u);
+        QVEffect* copy = picture->getEffects().front();
+        // The same channel, found along the same walk in the copy.
+        std::vector<QVChannelBase*> copyPending(copy->getRootChannel()->getChildren().begin(),
+                                                copy->getRootChannel()->getChildren().end());
+        for (std::size_t i = 0; i < copyPending.size() && i < path; ++i)
+            if (auto* folder = dynamic_cast<QVChannelFolder*>(copyPending[i]);
+                folder && !dynamic_cast<QVChannel*>(copyPending[i]))
+                copyPending.insert(copyPending.end(), folder->getChildren().begin(), folder->getChildren().end());
+        ASSERT_LT(path, copyPending.size());
+        auto* copyKeyed = dynamic_cast<QVChannel*>(copyPending[path]);
+        ASSERT_NE(copyKeyed, nullptr);
+        ASSERT_NE(copyKeyed->getCurve(), nullptr);
+        CMTime first = kCMTimeInvalid;
+        ASSERT_TRUE(copyKeyed->getCurve()->getKeyframeMinTime(first));
+        EXPECT_EQ(CMTimeCompare(first, c.expectedKey), 0) << CMTimeGetSeconds(first);
+        CMTime source = kCMTimeInvalid;
+        ASSERT_TRUE(keyed->getCurve()->getKeyframeMinTime(source));
+        EXPECT_EQ(CMTimeCompare(source, CMTimeMake(3, 1)), 0) << "the board's filter keeps its keys";
+    }
+}
+
+TEST_F(QVDragManagerTest, MediaThatCannotBeUsedIsNamedOrLookedFor)
+{
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    struct Case {
+        const char* name;
+        std::uint32_t footageFlags;
+        bool intoSceneNode;
+        std::size_t alerts;
+        std::size_t footageRecorded;
+        std::size_t footageAdded;
+    };
+    const Case cases[] = {
+        {"footage without media: named in the import alert, nothing added", kQVPasteEntryOwnsObject, false, 1, 0, 0},
+        {"a media item whose file is missing: recorded for the search, no alert", kQVPasteEntryOwnsObject | 0x2,
+         true, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t alertsBefore = interaction.alerts().size();
+        QVPasteList list;
+        list.append(new QVPasteEntry(make<QVFootage>(kFootageClass, "Offline Clip"), nullptr, nullptr, KWString(),
+                                     KWString(), c.footageFlags));
+        list.append(new QVPasteEntry(make<QVImageElement>(kImageElementClass, "Beside"), nullptr, nullptr, KWString(),
+                                     KWString(), kQVPasteEntryOwnsObject));
+        const std::size_t footageBefore = dropTestCount<QVFootage>(scene);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.intoSceneNode = c.intoSceneNode;
+        EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Paste"), false, nullptr, nullptr, nullptr));
+        ASSERT_EQ(interaction.alerts().size() - alertsBefore, c.alerts);
+        if (c.alerts) {
+            EXPECT_NE(interaction.alerts().back().informativeText.find("Offline Clip"), std::string::npos);
+        }
+        EXPECT_EQ(info.footage.size(), c.footageRecorded);
+        EXPECT_EQ(dropTestCount<QVFootage>(scene) - footageBefore, c.footageAdded);
+    }
+}
+
+TEST_F(QVDragManagerTest, AFootageLayerHandsItsFootageToTheSceneAndGoes)
+{
+    const KWUUID layerClass = dropTestClassOf("QVFootageLayer_Factory");
+    auto* media = make<QVFootageLayer>(layerClass, "Layered File");
+    ASSERT_NE(media, nullptr);
+    for (const char* name : {"Background", "Foreground"})
+        media->addDescendantBefore(make<QVFootage>(kFootageClass, name), nullptr);
+    QVPasteList list;
+    list.append(new QVPasteEntry(media, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+    const std::size_t footageBefore = dropTestCount<QVFootage>(scene);
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.intoSceneNode = true;
+    std::vector<QVObjectManipulator*> added;
+    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Paste"), false, nullptr, &added, nullptr));
+    EXPECT_EQ(dropTestCount<QVFootage>(scene) - footageBefore, 2u);
+    for (auto it = scene->begin_t<QVFootageLayer>(); it != scene->end_t<QVFootageLayer>(); ++it)
+        EXPECT_NE((*it)->getName().toUTF8(), "Layered File") << "the layer itself is not added";
+    std::vector<std::string> names;
+    for (QVObjectManipulator* object : added)
+        names.push_back(object->getName().toUTF8());
+    EXPECT_EQ(names, (std::vector<std::string>{"Background", "Foreground"}));
+    EXPECT_EQ(info.footage.size(), 2u) << "both files are missing";
+    EXPECT_EQ(media->numberOfDescendants(), 2u) << "the board's layer keeps its footage";
+}
+
+TEST_F(QVDragManagerTest, AShapeDroppedFromTheListLendsItsLookToAShapeAndMasksAnElement)
+{
+    const KWUUID shapeClass = dropTestClassOf("QVRotoshape_Factory");
+    struct Case {
+        const char* name;
+        bool ontoShape;
+    };
+    const Case cases[] = {
+        {"onto a shape: the target takes the look, the copy goes", true},
+        {"onto an element: the copy becomes the element's mask", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVSceneNode* target = nullptr;
+        if (c.ontoShape) {
+            auto* shape = make<QVRotoshape>(shapeClass, "Target Shape");
+            layer->addDescendantBefore(shape, nullptr);
+            target = shape;
+        } else {
+            target = addElement(layer, "Target Picture");
+        }
+        const std::vector<std::string> before = namesIn(layer);
+        QVPasteList list;
+        list.append(new QVPasteEntry(make<QVRotoshape>(shapeClass, "Dragged Shape"), nullptr, nullptr, KWString(),
+                                     KWString(), kQVPasteEntryOwnsObject));
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        info.target = target;
+        info.dropLocation = 1;
+        info.fromLayerList = true;
+        std::vector<QVObjectManipulator*> added;
+        EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, &added, nullptr));
+        EXPECT_EQ(namesIn(layer), before) << "nothing new beside the target";
+        ASSERT_EQ(added.size(), 1u);
+        std::vector<QVSceneNode*> masks;
+        if (auto* element = dynamic_cast<QVElement*>(target))
+            element->getMasks(masks);
+        if (c.ontoShape) {
+            EXPECT_EQ(added.front(), target) << "the target is what changed";
+            EXPECT_TRUE(masks.empty());
+        } else {
+            ASSERT_EQ(masks.size(), 1u);
+            EXPECT_EQ(masks.front(), added.front());
+            EXPECT_TRUE(masks.front()->isMask());
+        }
+    }
+}
+
+TEST_F(QVDragManagerTest, AnAddedGeneratorKeepsToTheScenesRangeAndStartsUnscaled)
+{
+    const KWUUID generatorClass = dropTestClassOf("QVGradientGenerator_Factory");
+    auto* generator = make<QVImageGenerator>(generatorClass, "Gradient");
+    ASSERT_NE(generator, nullptr);
+    const KWTimeRange sceneRange = scene->getTimeRange();
+    place(generator, kCMTimeZero, KW_CMTimeSaferAdd(sceneRange.duration, CMTimeMake(5, 1)));
+    generator->setScale(2, 3, 1, kCMTimeZero);
+    QVPasteList list;
+    list.append(new QVPasteEntry(generator, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.parent = layer;
+    std::vector<QVObjectManipulator*> added;
+    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Paste"), false, nullptr, &added, nullptr));
+    ASSERT_EQ(added.size(), 1u);
+    auto* copy = dynamic_cast<QVImageGenerator*>(added.front());
+    ASSERT_NE(copy, nullptr);
+    const KWTimeRange extent = copy->getRootChannel()->getTimeExtent();
+    EXPECT_EQ(CMTimeCompare(extent.start, sceneRange.start), 0);
+    EXPECT_EQ(CMTimeCompare(extent.duration, sceneRange.duration), 0) << CMTimeGetSeconds(extent.duration);
+    double x = 0, y = 0, z = 0;
+    copy->getScale(&x, &y, &z, QVRenderState(scene->getCurrentTime()), false);
+    EXPECT_DOUBLE_EQ(x, 1.0);
+    EXPECT_DOUBLE_EQ(y, 1.0);
+    EXPECT_DOUBLE_EQ(z, 1.0);
+}
+
+TEST_F(QVDragManagerTest, AnImageSequenceImportedAsStillsGivesOneLayerAFrameOneAfterAnother)
+{
+    const KWURL sequence{KWString("drag-stills/take[1-3].png")};
+    std::vector<KWURL> registered{sequence};
+    auto whole = std::make_shared<FLTestClip>(sequence);
+    whole->setVideo(8, 8, 3);
+    FLMediaManager::getInstance().registerClip(sequence, whole);
+    for (long index = 0; index < 3; ++index) {
+        const KWURL frame = sequence.getURLforIndex(index);
+        auto clip = std::make_shared<FLTestClip>(frame);
+        clip->setVideo(8, 8, 1);
+        FLMediaManager::getInstance().registerClip(frame, clip);
+        registered.push_back(frame);
+    }
+    struct Unregister {
+        std::vector<KWURL>& urls;
+        ~Unregister()
+        {
+            for (const KWURL& url : urls)
+                FLMediaManager::getInstance().unregisterClip(url);
+        }
+    } unregister{registered};
+    auto* footage = make<QVFootage>(kFootageClass, "take");
+    ASSERT_EQ(footage->openURL(sequence), 0);
+    ASSERT_EQ(footage->getFrames(), 3u);
+    QVPasteList list;
+    list.append(new QVPasteEntry(footage, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.parent = layer;
+    info.importAsStills = true;
+    info.sequential = true;
+    info.targetKinds |= kQVDropKeepsDropTime;
+    info.dropTime = kCMTimeZero;
+    const std::size_t footageBefore = dropTestCount<QVFootage>(scene);
+    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, nullptr, nullptr));
+    std::vector<std::string> stills;
+    for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
+        stills.push_back((*it)->getName().toUTF8());
+    EXPECT_EQ(dropTestCount<QVFootage>(scene) - footageBefore, 3u);
+    for (const char* name : {"take1.png", "take2.png", "take3.png"})
+        EXPECT_NE(std::find(stills.begin(), stills.end(), name), stills.end()) << name;
+    // Each still's layer starts where the one before ends.
+    std::vector<double> starts;
+    for (QVSceneNode* node : layer->descendantList())
+        if (node)
+            starts.push_back(CMTimeGetSeconds(node->getRootChannel()->getTimeExtent().start));
+    ASSERT_EQ(starts.size(), 3u);
+    std::sort(starts.begin(), starts.end());
+    EXPECT_DOUBLE_EQ(starts[0], 0.0);
+    EXPECT_GT(starts[1], starts[0]);
+    EXPECT_DOUBLE_EQ(starts[2] - starts[1], starts[1] - starts[0]);
+}
+
+TEST_F(QVDragManagerTest, ReplacingAnElementsMediaRenamesItOnlyWhenNamedAfterItsFileAndAStillTakesTheStillDuration)
+{
+    const KWURL movieURL{KWString("drag-replace-old.mov")};
+    const KWURL stillURL{KWString("drag-replace-new.png")};
+    auto movie = std::make_shared<FLTestClip>(movieURL);
+    movie->setVideo(8, 8, 60);
+    auto still = std::make_shared<FLTestClip>(stillURL);
+    still->setVideo(8, 8, 1);
+    FLMediaManager::getInstance().registerClip(movieURL, movie);
+    FLMediaManager::getInstance().registerClip(stillURL, still);
+    struct Unregister {
+        KWURL a, b;
+        ~Unregister()
+        {
+            FLMediaManager::getInstance().unregisterClip(a);
+            FLMediaManager::getInstance().unregisterClip(b);
+        }
+    } unregister{movieURL, stillURL};
+    struct Case {
+        const char* name;
+        const char* elementName;
+        const char* expectedName;
+    };
+    const Case cases[] = {
+        {"named after its file: takes the new media's name", "drag-replace-old.mov", "drag-replace-new.png"},
+        {"a name of its own stays", "Hero Shot", "Hero Shot"},
+    };
+    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    ASSERT_NE(preferences, nullptr);
+    const CMTime stillDuration = preferences->getDefaultStillDuration(scene->getFrameDuration());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGroup* group = addLayer("Replace Layer");
+        auto* old = make<QVFootage>(kFootageClass, "drag-replace-old.mov");
+        ASSERT_EQ(old->openURL(movieURL), 0);
+        ASSERT_TRUE(scene->addFootageNode(old, group, KWVector2<float>(0.0f, 0.0f), true, QVScene::kFootageVisual,
+                                          kCMTimeZero, kCMTimeNegativeInfinity, 0, nullptr, false, nullptr));
+        ASSERT_EQ(group->descendantList().size(), 1u);
+        auto* element = dynamic_cast<QVImageElement*>(group->descendantList().front());
+        ASSERT_NE(element, nullptr);
+        ASSERT_EQ(element->getFootage(), old);
+        element->setName(KWString(c.elementName), false);
+        auto* replacement = make<QVFootage>(kFootageClass, "drag-replace-new.png");
+        ASSERT_EQ(replacement->openURL(stillURL), 0);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = element;
+        info.replace = true;
+        manager().performReplace(replacement, &info);
+        EXPECT_EQ(element->getFootage(), replacement);
+        EXPECT_EQ(element->getName().toUTF8(), c.expectedName);
+        EXPECT_EQ(CMTimeCompare(element->getRootChannel()->getTimeExtent().duration, stillDuration), 0)
+            << CMTimeGetSeconds(element->getRootChannel()->getTimeExtent().duration);
+        EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended);
+    }
+}
+
+TEST_F(QVDragManagerTest, ALinkedAspectRatioWidgetIsNeverPastedASecondTime)
+{
+    auto* widget = make<QVRigWidgetAspectRatio>(dropTestClassOf("QVRigWidgetAspectRatio_Factory"), "Aspect Ratio");
+    ASSERT_NE(widget, nullptr);
+    const std::uint32_t pastedID = widget->getInstanceID();
+    QVPasteList list;
+    list.append(new QVPasteEntry(widget, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject | 0x4));
+    const std::vector<std::string> before = namesIn(nullptr);
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    std::map<std::uint32_t, std::uint32_t> idReMap;
+    std::vector<QVObjectManipulator*> added;
+    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Paste"), false, &idReMap, &added, nullptr));
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(namesIn(nullptr), before);
+    EXPECT_EQ(idReMap.count(pastedID), 1u) << "references to it are mapped";
 }
 
 /// The conversion of dropped files, with the media library's open replaced
