@@ -188,6 +188,53 @@ void TXParagraphStyle::makeChannels(const TXParagraphStyle* source)
     _heading->setID(QVChannelBase::nextID());
 }
 
+void TXParagraphStyle::takeSettingsOf(const TXParagraphStyle& other)
+{
+    if (&other == this)
+        return;
+    _alignmentChannel->assign(other._alignmentChannel);
+    _justificationChannel->assign(other._justificationChannel);
+    _lineSpacingChannel->assign(other._lineSpacingChannel);
+    const std::size_t tabs = other._tabStops.size();
+    if (_tabStops.size() > tabs)
+        _tabStops.resize(tabs);
+    for (std::size_t i = 0; i < tabs; ++i) {
+        const TXTabStop& tab = *other._tabStops[i];
+        if (i < _tabStops.size()) {
+            _tabStops[i]->setPosition(tab.getPosition());
+            _tabStops[i]->setType(static_cast<std::uint32_t>(tab.getTypeAsIndex()));
+        } else {
+            _tabStops.push_back(
+                std::make_unique<TXTabStop>(this, tab.getPosition(), static_cast<TXTabType>(tab.getTypeAsIndex())));
+        }
+    }
+    // The range, direction and dirty state of other, as a copy starts; no
+    // layout results.
+    _layoutHash = {};
+    _alignmentFromJustification = false;
+    _start = other._start;
+    _length = other._length;
+    _rightToLeft = other._rightToLeft;
+    _dirty = other._dirty || tabs > 0;
+    _searchResultsStale = true;
+    _firstGlyph = 0;
+    _glyphCount = 0;
+    _directionalRuns.clear();
+    _lineBreaks.clear();
+    _searchResults.clear();
+    _searchString = KWString();
+    _searchOptions = 0;
+    _caretIndices.clear();
+    _lineMetrics.clear();
+    _lineCount = 1;
+    _width = 0.0;
+    _lineWidths.clear();
+    _laidOutString.reset();
+    _displayOrderIndices.clear();
+    _caretMovementMap.clear();
+    _caretPositionPairs.clear();
+}
+
 TXParagraphStyle::~TXParagraphStyle()
 {
     _tabStops.clear();

@@ -103,6 +103,11 @@ public:
     /// layout results are not copied.
     TXParagraphStyle(TXTextLayout* layer, const TXParagraphStyle& other);
     ~TXParagraphStyle() override;
+    /// Becomes what TXParagraphStyle(layer, other) would make, keeping its
+    /// own heading folder, channels and tab stops (only the difference in
+    /// the number of tab stops is made or dropped), so that whatever shows
+    /// or edits them keeps live objects. Layout results are forgotten.
+    void takeSettingsOf(const TXParagraphStyle& other);
     TXParagraphStyle(const TXParagraphStyle&) = delete;
     TXParagraphStyle& operator=(const TXParagraphStyle&) = delete;
 

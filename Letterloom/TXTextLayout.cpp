@@ -279,16 +279,24 @@ void TXTextLayout::copyLayout(const TXTextLayout& source)
     }
     updateDisplayString(kCMTimeZero);
 
-    _paragraphStyles.clear();
-    // A copied object folder holds the source's paragraph headings: the
-    // copies below make their own.
-    if (auto* folder = dynamic_cast<QVChannelFolder*>(getObjectFolder().getChildWithID(kParagraphStyleFolderID)))
-        folder->deleteAllDescendants();
-    for (const auto& paragraph : source._paragraphStyles) {
-        auto copy = std::make_unique<TXParagraphStyle>(this, *paragraph);
-        copy->setStart(paragraph->getStart());
-        copy->setLength(paragraph->getLength());
-        _paragraphStyles.push_back(std::move(copy));
+    // The paragraphs the layer has take the source's settings in place (an
+    // undo or a copy onto a live layer): the inspector's rows and the ruler
+    // keep their channels and tab stops. Only the difference in number is
+    // made or dropped. A layer being made has none yet, and its copied
+    // object folder holds the source's paragraph headings: the copies below
+    // make their own.
+    if (_paragraphStyles.empty())
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(getObjectFolder().getChildWithID(kParagraphStyleFolderID)))
+            folder->deleteAllDescendants();
+    const std::size_t paragraphs = source._paragraphStyles.size();
+    if (_paragraphStyles.size() > paragraphs)
+        _paragraphStyles.resize(paragraphs);
+    for (std::size_t i = 0; i < paragraphs; ++i) {
+        const TXParagraphStyle& paragraph = *source._paragraphStyles[i];
+        if (i < _paragraphStyles.size())
+            _paragraphStyles[i]->takeSettingsOf(paragraph);
+        else
+            _paragraphStyles.push_back(std::make_unique<TXParagraphStyle>(this, paragraph));
     }
     if (_paragraphStyles.empty())
         createParagraphStylesFromNewLines(true);

@@ -8,6 +8,7 @@
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
@@ -89,9 +90,32 @@ void TXTextLayoutUndo::restore(TXTextLayout& layer, State& state)
             layer.QVSceneNode::addStyle(std::static_pointer_cast<QVStyle>(style));
         }
     layer._styleList = state.styles;
-    layer._styleRuns.clear();
-    for (const auto& [style, start, length] : state.runs)
-        layer._styleRuns.push_back(std::make_unique<TXTextStyleRun>(style, start, length));
+    // The runs the layer has take the saved ones' values in place, and only
+    // the difference in number is made or dropped: the glyphs of the last
+    // layout, drawn and picked (the find highlight) until the next layout,
+    // point at them. A glyph whose run was dropped takes the run that now
+    // holds its character.
+    auto& runs = layer._styleRuns;
+    const std::size_t kept = std::min(runs.size(), state.runs.size());
+    runs.resize(kept);
+    for (std::size_t i = 0; i < state.runs.size(); ++i) {
+        const auto& [style, start, length] = state.runs[i];
+        if (i < kept) {
+            runs[i]->setStyle(style);
+            runs[i]->setRange(start, length);
+        } else {
+            runs.push_back(std::make_unique<TXTextStyleRun>(style, start, length));
+        }
+    }
+    auto repoint = [&](TXTextObject* glyph) {
+        if (glyph && std::none_of(runs.begin(), runs.end(), [&](const auto& run) { return run.get() == glyph->styleRun; }))
+            glyph->setStyleRun(layer.getStyleRunAtCharOffset(glyph->charIndex));
+    };
+    for (const auto* glyphs : {&layer._textObjects, &layer._newTextObjects})
+        for (const auto& glyph : *glyphs)
+            repoint(glyph.get());
+    for (const auto& [index, glyph] : layer._textObjectForCharIndex)
+        repoint(glyph.get());
     layer._kernings = state.kernings;
     layer.updateDisplayStringAndAffectedState(kCMTimeZero);
     layer.resetName();

@@ -302,6 +302,53 @@ else()
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include_file}")
+  # Whether the program renders is known once every library is linked to it:
+  # it is looked at when the top folder has been read (the name is put in
+  # now; a deferred call reads its variables when it runs).
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL plexa_test_render_queue_at_exit [[${name}]])")
+endfunction()
+
+# True in `out` when `target` links `wanted`, directly or through the
+# libraries it links.
+function(plexa_links_to target wanted out)
+  set(_seen "")
+  set(_todo ${target})
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    if(_t STREQUAL wanted)
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(_own ${_t} LINK_LIBRARIES)
+    get_target_property(_used ${_t} INTERFACE_LINK_LIBRARIES)
+    foreach(_item IN LISTS _own _used)
+      # Links made from another folder are bracketed by ::@ markers.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _item "${_item}")
+      if(_item AND NOT _item MATCHES "^::@" AND NOT _item MATCHES "-NOTFOUND$")
+        list(APPEND _todo ${_item})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
+
+# A test program that links the render queue ends it after its last test
+# (tests/support/RenderQueueAtExit.cpp).
+function(plexa_test_render_queue_at_exit name)
+  plexa_links_to(${name} pictora _renders)
+  if(NOT _renders)
+    return()
+  endif()
+  if(NOT TARGET plexa_render_queue_at_exit)
+    add_library(plexa_render_queue_at_exit OBJECT ${PROJECT_SOURCE_DIR}/tests/support/RenderQueueAtExit.cpp)
+    target_link_libraries(plexa_render_queue_at_exit PRIVATE pictora GTest::gtest plexa_warnings)
+  endif()
+  target_link_libraries(${name} PRIVATE plexa_render_queue_at_exit)
 endfunction()
 
 # plexa_bench(<name> SOURCES ... LIBS ...)

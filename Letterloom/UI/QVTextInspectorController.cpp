@@ -150,6 +150,8 @@ QVTextInspectorController::~QVTextInspectorController()
 {
     if (_selectionObserver)
         rt::NotificationCenter::defaultCenter().removeObserver(_selectionObserver);
+    if (_undoObserver)
+        rt::NotificationCenter::defaultCenter().removeObserver(_undoObserver);
     endCapture();
     setSupervisor(nullptr);
     // A layout pane released late keeps living a while without its layer.
@@ -253,6 +255,8 @@ bool QVTextInspectorController::init(const std::vector<QVSceneNode*>& nodes, QVV
     _selectionObserver = rt::NotificationCenter::defaultCenter().addObserver(
         kTextSelectionChangedNotification, nullptr,
         [this](const rt::Notification& notification) { textSelectionChanged(notification); });
+    _undoObserver = rt::NotificationCenter::defaultCenter().addObserver(
+        kNtfyTextUndo, nullptr, [this](const rt::Notification&) { textRestoredByUndo(); });
     return true;
 }
 
@@ -588,6 +592,16 @@ void QVTextInspectorController::textSelectionChanged(const rt::Notification& not
     if (notification.object == this || !_text)
         return;
     setAssociatedStyles(collectAllStyles(), true);
+    update();
+}
+
+void QVTextInspectorController::textRestoredByUndo()
+{
+    if (!_text)
+        return;
+    reassociateAllStyles();
+    if (_pFormatController)
+        _pFormatController->updateLayoutControllers(_textList);
     update();
 }
 

@@ -126,6 +126,10 @@ public:
 
     void notify(std::uint32_t flags) override;
     void textSelectionChanged(const rt::Notification& notification);
+    /// After an undo or redo of text: the rows go to the styles and the
+    /// paragraphs the layers have now, before anything reads them (the
+    /// paragraphs the undo dropped are gone).
+    void textRestoredByUndo();
     void update() override;
 
     // --- Font panel (there is no system font panel here) ------------------------------------------
@@ -196,6 +200,7 @@ private:
     bool _settingAssociatedStyles = false;
     bool _repeatStyleReassociation = false;
     std::uint64_t _selectionObserver = 0;
+    std::uint64_t _undoObserver = 0;
     std::unique_ptr<Forwarder> _forwarder;
 };
 

@@ -13,6 +13,7 @@
 #include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/TXTextFromFileGenerator.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextLayoutUndo.h>
 #include <Letterloom/TXTextScrollBehavior.h>
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/TXTextStyle.h>
@@ -144,11 +145,14 @@ TXTextHUDViewControllerGroup::TXTextHUDViewControllerGroup(YNBuildContext* conte
     _selectionObserver = rt::NotificationCenter::defaultCenter().addObserver(
         QVTextInspectorController::kTextSelectionChangedNotification, nullptr,
         [this](const rt::Notification& notification) { textSelectionChanged(notification); });
+    _undoObserver = rt::NotificationCenter::defaultCenter().addObserver(
+        kNtfyTextUndo, nullptr, [this](const rt::Notification&) { reassociate(); });
 }
 
 TXTextHUDViewControllerGroup::~TXTextHUDViewControllerGroup()
 {
     rt::NotificationCenter::defaultCenter().removeObserver(_selectionObserver);
+    rt::NotificationCenter::defaultCenter().removeObserver(_undoObserver);
     endCapture();
     setSupervisor(nullptr);
 }
@@ -305,8 +309,14 @@ void TXTextHUDViewControllerGroup::updateFor3D(bool is3D)
 void TXTextHUDViewControllerGroup::notify(std::uint32_t flags)
 {
     QVViewCtlrRoot::notify(flags);
+    if (flags & (0x200000 | 0x80000))
+        reassociate();
+}
+
+void TXTextHUDViewControllerGroup::reassociate()
+{
     TXTextLayout* own = ownText();
-    if (!(flags & (0x200000 | 0x80000)) || !own)
+    if (!own)
         return;
     std::vector<std::shared_ptr<TXTextStyle>> styles;
     std::vector<QVObjectManipulator*> objects{own};

@@ -59,6 +59,10 @@ public:
     void updateFor3D(bool is3D);
     void notify(std::uint32_t flags) override;
     void textSelectionChanged(const rt::Notification& notification);
+    /// The rows go to the styles and the selected paragraphs the layers have
+    /// now (after a change of selection, and at once after an undo or redo
+    /// of text, whose dropped paragraphs are gone).
+    void reassociate();
     bool useGlyphTool();
     QVDocument* document();
     /// The styles of layer the rows edit (glyph-selected ones in glyph mode).
@@ -86,6 +90,7 @@ private:
     std::vector<std::shared_ptr<TXTextStyle>> _styles;
     TXChannelCapture _capture;
     std::uint64_t _selectionObserver = 0;
+    std::uint64_t _undoObserver = 0;
 };
 
 /// The heads-up display of text layers: opacity and blend mode of the

@@ -153,6 +153,7 @@ void QVRamCacheManager::startRamPreview()
     _isRendering = true;
     _closeProgressWhenDone.store(true);
     _footageScheduler->start(CMTimeMake(_startTime.value, _startTime.timescale), _scene);
+    _footageStarted = true;
     const int jobs = 2 * RSNBRenderQueue::getNumGPUs();
     for (int i = 0; i < jobs; ++i)
         scheduleNextBuilderJob();
@@ -161,8 +162,9 @@ void QVRamCacheManager::startRamPreview()
 void QVRamCacheManager::stopRamPreview()
 {
     KWLockGuard<KWMutex> guard(_playbackMutex);
-    if (_footageScheduler)
+    if (_footageScheduler && _footageStarted)
         _footageScheduler->stop(_scene);
+    _footageStarted = false;
     _isRendering = false;
 }
 

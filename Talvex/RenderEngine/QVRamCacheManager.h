@@ -114,6 +114,10 @@ private:
     std::shared_ptr<QVEveryFramePlaybackClock> _playbackClock;
     KWMutex _playbackMutex;
     bool _isRendering = false;
+    /// The footage scheduler was started and not stopped since: only then
+    /// does a stop reach the scene (the destructor's stop may come from the
+    /// last frame's answer after the scene is gone).
+    bool _footageStarted = false;
     FrameCached _frameCached;
     QVCacheDisplayManager* _displays = nullptr;
     QVObjCDocument* _document = nullptr;

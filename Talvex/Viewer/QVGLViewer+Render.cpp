@@ -588,9 +588,23 @@ void QVGLViewer::renderNodeFinished(const std::shared_ptr<QVRenderResult>& resul
     _renderRateFPS = result->renderRate;
 }
 
-void QVGLViewer::renderNodeCancelled(const CMTime*, void*)
+void QVGLViewer::renderNodeCancelled(const CMTime*, void* userData)
 {
-    // No frame queue outside playback: nothing waits for the frame.
+    // The canvas shows the newest request's frame. When that request is the
+    // one cancelled (an edit's abort after the canvas had posted it), no
+    // later request would draw the scene as it now stands, and the canvas
+    // would keep an old picture: it is asked again from the main loop,
+    // unless a newer request was posted meanwhile. Runs on a render worker.
+    const auto serial = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(userData));
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (serial == 0 || serial != _requestSerial.load() || !loop)
+        return;
+    KWPtr<QVGLViewerRenderClient> client = _renderClient;
+    loop->post([client, serial] {
+        QVGLViewer* viewer = client ? client->viewer() : nullptr;
+        if (viewer && viewer->superview() && !viewer->isPlaying() && viewer->_requestSerial.load() == serial)
+            viewer->postRenderInstruction();
+    });
 }
 
 void QVGLViewer::renderJobFinished(const std::shared_ptr<QVRenderResult>&)

@@ -5,6 +5,8 @@
 #include "PluginsOption.h"
 #include "RenderInterruption.h"
 
+#include <pictora/RSNBRenderQueue.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -58,6 +60,12 @@ int main(int argc, char** argv)
     // A command stopped by SIGTERM or SIGINT leaves no temporary file of a
     // write behind, whether or not it handles the stop itself.
     plexa::RenderInterruption::removeTemporariesOnStop();
+    // The render workers end before the program does, whatever the command:
+    // a worker still compiling a shader in the GL driver while the driver's
+    // libraries are torn down at exit crashes the process.
+    struct RenderWorkersEnd {
+        ~RenderWorkersEnd() { RSNBRenderQueue::shutdown(); }
+    } renderWorkersEnd;
     if (argc > 1 && argv[1][0] != '-') {
         if (std::strcmp(argv[1], "help") == 0)
             return help(argc - 2, argv + 2);

@@ -1153,6 +1153,12 @@ int main(int argc, char** argv)
         ~InteractionRestore() { rt::Interaction::install(nullptr); }
     } interactionRestore;
 
+    // The render workers end before the program does, whichever way it
+    // leaves: a worker still compiling a shader in the GL driver while the
+    // driver's libraries are torn down at exit crashes the process.
+    struct RenderWorkersEnd {
+        ~RenderWorkersEnd() { RSNBRenderQueue::shutdown(); }
+    } renderWorkersEnd;
     QVApplication application(nullptr);
     theApp = &application;
     int status = 0;

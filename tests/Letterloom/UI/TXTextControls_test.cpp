@@ -1,11 +1,21 @@
 // The controls the text tool puts beside the edited layer: which ones each
 // layout method gets, the paragraph overlays' fade, the ruler's spacing,
 // marks and tab stops, the scroll bar's geometry, page clicks and drag, the
-// search highlight's animation, and the paragraph box's handles.
+// search highlight's animation, and the paragraph box's handles; after an
+// undo of typing, the inspector's rows and the search highlight read only
+// live paragraphs and style runs.
 
 #include "TextToolFixture.h"
 
 #include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/QVAutoTextFormatController.h>
+#include <Letterloom/UI/QVTextInspectorController.h>
+#include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyleRun.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <rasterine/Context.h>
+#include <reelbase/RBTextSearch.h>
 #include <Letterloom/UI/QVAutoTextGeneratorController.h>
 #include <Letterloom/UI/TXFileBrowseController.h>
 #include <Letterloom/UI/TXSetCurrentTimeDateController.h>
@@ -329,6 +339,84 @@ TEST_F(TXTextControlsTest, ScrollBarPagesAndDrags)
     bars->mouseDragged(at(ui::EventType::leftMouseDragged, 0, -bars->scrollBarFreeSpace()));
     bars->mouseUp(at(ui::EventType::leftMouseUp, 0, -bars->scrollBarFreeSpace()));
     EXPECT_NEAR(layer->getScrollPosition(), 1.0, 1e-6);
+}
+
+/// The find window's matches, always in use.
+class FoundMatches final : public TXSearchDelegate {
+public:
+    bool active() override { return true; }
+    std::vector<RBTextSearchResult> results() override { return matches; }
+    std::vector<RBTextSearchResult> matches;
+};
+
+TEST_F(TXTextControlsTest, AfterAnUndoOfTypingTheInspectorAndTheFindHighlightReadOnlyLiveObjects)
+{
+    // The inspector's line spacing row holds the selected paragraphs' own
+    // channels, and the find highlight draws the glyphs of the last layout,
+    // which point at the layer's style runs, until the next layout. An undo
+    // of typing that added a paragraph and a style must leave both on
+    // objects the layer still has.
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    type("ab");
+    ASSERT_TRUE(tool->doCommandBySelector("insertNewline:"));
+    type("cd");
+    endEvent();
+    ASSERT_EQ(string(), u"ab\ncd");
+    ASSERT_EQ(layer->getParagraphStyles().size(), 2u);
+    QVYtViewCtlrDelegate delegate(scene());
+    layer->setSelection(0, layer->getLength());
+    std::unique_ptr<QVTextInspectorController> inspector =
+        QVTextInspectorController::initWithSceneNodes({layer}, &delegate);
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_NE(inspector->formatController(), nullptr);
+
+    // Typing at the start: a word in a style of its own and a line break.
+    layer->setSelection(0, 0);
+    layer->insertAndCreateStyle(kCMTimeZero, 0, KWString(u"W"), true, true);
+    ASSERT_TRUE(tool->doCommandBySelector("insertNewline:"));
+    type("W ");
+    endEvent();
+    ASSERT_EQ(string(), u"W\nW ab\ncd");
+    ASSERT_EQ(layer->getParagraphStyles().size(), 3u);
+    layer->setSelection(0, layer->getLength());
+    inspector->notify(0x200000);
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_FALSE(layer->getTextObjects().empty());
+
+    std::vector<HKOnScreenControl*> controls;
+    ASSERT_TRUE(tool->updateOnScreenControls(controls));
+    auto* highlight = controlOf<TXSearchOverlay>(controls);
+    ASSERT_NE(highlight, nullptr);
+    FoundMatches found;
+    found.matches.push_back(RBTextSearchResult{0, layer->getLength() - 1, layer->getObjectID(), 0});
+    TXSearchDelegate::setCurrent(&found);
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+    Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+    ASSERT_TRUE(context->makeCurrent());
+
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        redo ? undo().redo() : undo().undo();
+        ASSERT_EQ(string(), redo ? u"W\nW ab\ncd" : u"ab\ncd");
+        ASSERT_EQ(layer->getParagraphStyles().size(), redo ? 3u : 2u);
+        // What the window does at its next pass: the rows update and the
+        // canvas draws its controls, before any layout.
+        inspector->updateEnableState();
+        inspector->update();
+        highlight->draw();
+        const auto& runs = layer->getStyleRuns();
+        for (const auto& glyph : layer->getTextObjects())
+            EXPECT_NE(std::find_if(runs.begin(), runs.end(),
+                                   [&](const auto& run) { return run.get() == glyph->styleRun; }),
+                      runs.end())
+                << "glyph " << glyph->charIndex << " points at a run the layer no longer has";
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        highlight->draw();
+    }
+    TXSearchDelegate::setCurrent(nullptr);
+    Rasterine::Context::clearCurrent();
 }
 
 TEST_F(TXTextControlsTest, SearchHighlightFrames)

@@ -82,6 +82,9 @@ protected:
         // driver must not be compiling on a render thread while its
         // libraries are torn down.
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        // Their answers handed to the main loop (a style preview's) are
+        // taken before the loop goes.
+        loop.runUntilIdle();
         TXTextTool::setWallClock(nullptr);
         tool.reset();
         viewer->removeFromSuperview();

@@ -1,6 +1,7 @@
 // The canvas viewer without a window: the one-slot display queue, the frame
 // rate, the region anticipation on an injected clock, the request
-// parameters, the notification table and the services' counters.
+// parameters, the notification table, a cancelled newest request asked
+// again, and the services' counters.
 
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGLViewerRenderClient.h>
@@ -22,6 +23,7 @@
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWMetric.h>
+#include <runtime/ManualLoop.h>
 
 #include <ui/Event.h>
 #include <ui/View.h>
@@ -308,6 +310,53 @@ TEST_F(NotifyTest, ANotificationTableOfAbortsRendersAndTheImageCache)
         EXPECT_EQ(cache->isInhibited(), c.inhibited) << c.what;
     }
     cache->inhibit(false);
+}
+
+TEST_F(NotifyTest, ACancelledNewestRequestIsPostedAgainAndNoOtherIs)
+{
+    // An edit's abort may cancel the request the canvas posted last, after
+    // the notification that made it: no later request would draw the scene
+    // as it now stands, so the canvas asks again. An older request's
+    // cancellation, or one overtaken by a newer request, asks nothing.
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    std::vector<NBRef<QVNBBuilderJob>> jobs;
+    viewer->setPostedJobHook([&](QVNBBuilderJob& job) { jobs.emplace_back(&job); });
+    struct Case {
+        const char* what;
+        std::size_t cancelled;  // of the two requests posted
+        bool newerPosted;       // before the loop runs
+        int posted;             // requests posted from the loop
+    };
+    const Case cases[] = {
+        {"the newest", 1, false, 1},
+        {"the older", 0, false, 0},
+        {"the newest, overtaken by a newer one", 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        jobs.clear();
+        viewer->postRenderInstruction();
+        viewer->postRenderInstruction();
+        ASSERT_EQ(jobs.size(), 2u);
+        QVNBRenderNode::sendCancellation(viewer->renderClient().get(), nullptr, kCMTimeZero,
+                                         jobs[c.cancelled]->userData);
+        if (c.newerPosted)
+            viewer->postRenderInstruction();
+        const int renders = viewer->postCounts().renders;
+        loop.runUntilIdle();
+        EXPECT_EQ(viewer->postCounts().renders - renders, c.posted);
+    }
+    // A viewer taken out of its view asks nothing.
+    jobs.clear();
+    viewer->postRenderInstruction();
+    QVNBRenderNode::sendCancellation(viewer->renderClient().get(), nullptr, kCMTimeZero, jobs.back()->userData);
+    viewer->removeFromSuperview();
+    const int renders = viewer->postCounts().renders;
+    loop.runUntilIdle();
+    EXPECT_EQ(viewer->postCounts().renders, renders);
+    viewer->setPostedJobHook({});
+    rt::MainLoop::install(nullptr);
 }
 
 TEST_F(NotifyTest, AViewerOutsideAViewIgnoresEveryNotification)
