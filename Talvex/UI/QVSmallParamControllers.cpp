@@ -254,6 +254,29 @@ QVVertexFields::QVVertexFields(ui::View& row, double labelWidth, double holderHe
     row.addSubview(_holder);
 }
 
+QVVertexFieldsController::~QVVertexFieldsController() = default;
+
+void QVVertexFieldsController::enable()
+{
+    QVLabeledParamController::enable();
+    if (_fields)
+        _fields->setEnabled(true);
+}
+
+void QVVertexFieldsController::disable()
+{
+    QVLabeledParamController::disable();
+    if (_fields)
+        _fields->setEnabled(false);
+}
+
+void QVVertexFieldsController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVLabeledParamController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    if (_fields)
+        _fields->setLabelWidth(isLabelHidden() ? 0 : labelWidth);
+}
+
 QVVertexFields::~QVVertexFields()
 {
     for (const auto& field : _fields)
@@ -348,7 +371,7 @@ std::unique_ptr<QVVertexFields> qvMakeVertexFields(QVLabeledParamController& row
 
 QVVertexPosition3DController::QVVertexPosition3DController(QVChannelBase* channel, std::size_t index,
                                                            YNBuildContext* context)
-    : QVLabeledParamController(channel, context), _index(index)
+    : QVVertexFieldsController(channel, context), _index(index)
 {
     buildRow(context, true, false);
     if (QVChannel3D* p = position3D(channel); p && index > 0) {
@@ -393,27 +416,6 @@ void QVVertexPosition3DController::update()
     double v[3];
     get(v[0], v[1], v[2]);
     _fields->show(v);
-}
-
-void QVVertexPosition3DController::enable()
-{
-    QVLabeledParamController::enable();
-    if (_fields)
-        _fields->setEnabled(true);
-}
-
-void QVVertexPosition3DController::disable()
-{
-    QVLabeledParamController::disable();
-    if (_fields)
-        _fields->setEnabled(false);
-}
-
-void QVVertexPosition3DController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
-{
-    QVLabeledParamController::resizeColumnsLabelWidth(labelWidth, paramWidth);
-    if (_fields)
-        _fields->setLabelWidth(isLabelHidden() ? 0 : labelWidth);
 }
 
 void QVVertexPosition3DController::get(double& x, double& y, double& z)
@@ -473,7 +475,7 @@ CMTime QVVertex2DController::pointTime(std::size_t index)
 }
 
 QVVertex2DController::QVVertex2DController(QVChannelBase* channel, std::size_t index, YNBuildContext* context)
-    : QVLabeledParamController(channel, context), _index(index)
+    : QVVertexFieldsController(channel, context), _index(index)
 {
     // A label, and neither the animation indicator nor the parameter menu.
     buildRow(context, true, false);
@@ -490,27 +492,6 @@ void QVVertex2DController::update()
     double v[3] = {0, 0, 0};
     get(v[0], v[1]);
     _fields->show(v);
-}
-
-void QVVertex2DController::enable()
-{
-    QVLabeledParamController::enable();
-    if (_fields)
-        _fields->setEnabled(true);
-}
-
-void QVVertex2DController::disable()
-{
-    QVLabeledParamController::disable();
-    if (_fields)
-        _fields->setEnabled(false);
-}
-
-void QVVertex2DController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
-{
-    QVLabeledParamController::resizeColumnsLabelWidth(labelWidth, paramWidth);
-    if (_fields)
-        _fields->setLabelWidth(isLabelHidden() ? 0 : labelWidth);
 }
 
 void QVVertex2DController::get(double& x, double& y)
@@ -861,7 +842,7 @@ void QVMotionPathVertexController::notify(std::uint32_t flags)
 QVDocument* QVMotionPathVertexController::document() const { return vertexRowDocumentOf(channel()); }
 
 QVShapeVertexController::QVShapeVertexController(QVChannelBase* channel, std::size_t index, YNBuildContext* context)
-    : QVLabeledParamController(channel, context), _index(index)
+    : QVVertexFieldsController(channel, context), _index(index)
 {
     buildRow(context, true, false);
     _fields = qvMakeVertexFields(*this, context, false, index, _viewHeight,
@@ -877,27 +858,6 @@ void QVShapeVertexController::update()
     double v[3] = {0, 0, 0};
     get(v[0], v[1]);
     _fields->show(v);
-}
-
-void QVShapeVertexController::enable()
-{
-    QVLabeledParamController::enable();
-    if (_fields)
-        _fields->setEnabled(true);
-}
-
-void QVShapeVertexController::disable()
-{
-    QVLabeledParamController::disable();
-    if (_fields)
-        _fields->setEnabled(false);
-}
-
-void QVShapeVertexController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
-{
-    QVLabeledParamController::resizeColumnsLabelWidth(labelWidth, paramWidth);
-    if (_fields)
-        _fields->setLabelWidth(isLabelHidden() ? 0 : labelWidth);
 }
 
 QVChannelShape* QVShapeVertexController::getShape() const { return dynamic_cast<QVChannelShape*>(channel()); }

@@ -135,10 +135,25 @@ private:
     std::vector<std::shared_ptr<WGTextField>> _fields;
 };
 
+/// A vertex row's base: a labelled row whose number fields (one per axis)
+/// follow its enabled state and label column.
+class QV_EXPORT QVVertexFieldsController : public QVLabeledParamController {
+public:
+    using QVLabeledParamController::QVLabeledParamController;
+    ~QVVertexFieldsController() override;
+    QVVertexFields* fields() const { return _fields.get(); }
+    void enable() override;
+    void disable() override;
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+
+protected:
+    std::unique_ptr<QVVertexFields> _fields;
+};
+
 /// One row of a vertex list: the vertex's X, Y and Z, read from and written
 /// to the keyframes of a 3D position channel's sub-channels at the vertex's
 /// time (its index in seconds; vertex 0 has no keys and moves the object).
-class QV_EXPORT QVVertexPosition3DController : public QVLabeledParamController {
+class QV_EXPORT QVVertexPosition3DController : public QVVertexFieldsController {
 public:
     QVVertexPosition3DController(QVChannelBase* channel, std::size_t index, YNBuildContext* context);
     std::size_t index() const { return _index; }
@@ -163,24 +178,19 @@ public:
     double zScale() const;
     /// The X, Y and Z fields: outside a HUD at (0, 7, 56, 16), (60, 7, 56,
     /// 16) and (120, 7, 56, 16) of the value column, in a row 26 high.
-    QVVertexFields* fields() const { return _fields.get(); }
     void update() override;
-    void enable() override;
-    void disable() override;
-    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
 
 protected:
     std::uint64_t _handleX = 0, _handleY = 0, _handleZ = 0;
 
 private:
     std::size_t _index;
-    std::unique_ptr<QVVertexFields> _fields;
 };
 
 /// One point of a list of 2-D points kept as keyframes: point i (i ≥ 1) is
 /// the key of the X and of the Y sub-channel at i seconds; point 0 stands
 /// for the object's own position, which the row neither shows nor edits.
-class QV_EXPORT QVVertex2DController : public QVLabeledParamController {
+class QV_EXPORT QVVertex2DController : public QVVertexFieldsController {
 public:
     /// The time of point i.
     static CMTime pointTime(std::size_t index);
@@ -202,15 +212,10 @@ public:
     std::uint64_t associatedHandleX() const { return 0; }
     std::uint64_t associatedHandleY() const { return 0; }
     /// The X and Y fields (QVVertexFields::frames2D).
-    QVVertexFields* fields() const { return _fields.get(); }
     void update() override;
-    void enable() override;
-    void disable() override;
-    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
 
 private:
     std::size_t _index;
-    std::unique_ptr<QVVertexFields> _fields;
 };
 
 /// The group that holds a vertex list's rows; for a shape's curve its
@@ -327,7 +332,7 @@ private:
 /// One vertex of a shape's outline: its X and Y at the current time, read
 /// from and written to the shape channel's point (the shapes framework's
 /// vertex row).
-class QV_EXPORT QVShapeVertexController : public QVLabeledParamController {
+class QV_EXPORT QVShapeVertexController : public QVVertexFieldsController {
 public:
     QVShapeVertexController(QVChannelBase* channel, std::size_t index, YNBuildContext* context);
     std::size_t index() const { return _index; }
@@ -361,15 +366,10 @@ public:
     QVChannelVertexFolder* associatedHandleX() const;
     QVChannelVertexFolder* associatedHandleY() const;
     /// The X and Y fields (QVVertexFields::frames2D).
-    QVVertexFields* fields() const { return _fields.get(); }
     void update() override;
-    void enable() override;
-    void disable() override;
-    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
 
 private:
     std::size_t _index;
-    std::unique_ptr<QVVertexFields> _fields;
 };
 
 /// The application's shape vertex row: a toggle that switches the shape's
