@@ -66,7 +66,7 @@ public:
         _moving = mode;
         _captureName = mode == kQVTimelineSqueezeKeyframes ? "Timeline Undo Squeezing Keyframes"
                                                             : "Timeline Undo Moving Keyframes";
-        _startingLocation = _currentLocation = _lastLocation = ui::Point(from, 0);
+        _startingLocation = _currentLocation = _lastLocation = ui::Point{from, 0};
     }
     /// One point a frame for the marker images too (the scene runs at 30).
     double getPixelsPerSecond() const override { return 30; }
@@ -75,12 +75,12 @@ public:
     {
         ui::Event e;
         e.type = ui::EventType::leftMouseDown;
-        const int answer = checkForMarkerSelected(e, root, root->getTimeOffset(), ui::Point(x, 5), bar);
+        const int answer = checkForMarkerSelected(e, root, root->getTimeOffset(), ui::Point{x, 5}, bar);
         if (answer == 0)
             return false;
         setDragMarker(root, bar);
         _moving = static_cast<std::uint32_t>(answer);
-        _startingLocation = _currentLocation = ui::Point(x, 5);
+        _startingLocation = _currentLocation = ui::Point{x, 5};
         return true;
     }
     void dragMarkerTo(double x, bool release)
@@ -88,7 +88,7 @@ public:
         ui::Event e;
         e.type = release ? ui::EventType::leftMouseUp : ui::EventType::leftMouseDragged;
         e.clickCount = 1;
-        _currentLocation = ui::Point(x, 5);
+        _currentLocation = ui::Point{x, 5};
         dragMarker(&e, _currentLocation, release ? 0x400 : 0x200);
         if (release)
             this->release();
@@ -97,7 +97,7 @@ public:
     void dragKeyframesTo(double x, bool release)
     {
         _lastLocation = _currentLocation;
-        _currentLocation = ui::Point(x, 0);
+        _currentLocation = ui::Point{x, 0};
         if (_moving == kQVTimelineSqueezeKeyframes)
             dragSqueezeKeyframes(_currentLocation, release ? 0x8 : 0x4);
         else
