@@ -16,6 +16,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -121,7 +122,26 @@ QVClassicTrackerOSC::QVClassicTrackerOSC(HKHostDelegate* host, HKViewDelegate* v
                 _selection.push_back(track);
 }
 
-QVClassicTrackerOSC::~QVClassicTrackerOSC() = default;
+QVClassicTrackerOSC::~QVClassicTrackerOSC() { endRovingTip(); }
+
+bool QVClassicTrackerOSC::showsToolInfo() const
+{
+    auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
+    return viewer && viewer->showToolInfo();
+}
+
+bool QVClassicTrackerOSC::hasRovingTip() const
+{
+    return QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == this;
+}
+
+void QVClassicTrackerOSC::endRovingTip() { QVHUDRovingTip::endTip(this); }
+
+double QVClassicTrackerOSC::patternHeight(QVTrack* track) const
+{
+    QVClassicTracker* tracker = getClassicTracker();
+    return tracker && track ? tracker->getTrackPatternRect(track, now()).height : 0.0;
+}
 
 QVTrackerMotionPathOnscreenControl* QVClassicTrackerOSC::motionPathOSC()
 {
@@ -552,6 +572,16 @@ void QVClassicTrackerOSC::mouseMoved(const ui::Event& e)
     if (!getClassicTracker())
         return;
     hitCheck(e);
+    QVTrack* hit = _currentSelection.empty() ? nullptr : _currentSelection.front();
+    if (_activePart == kPartCenter) {
+        // Over a track's centre the tip names the track and where it is.
+        if (!hasRovingTip() && showsToolInfo())
+            QVHUDRovingTip::startTip(kTipPlacement, int(patternHeight(hit) / 2.0), this);
+        if (showsToolInfo() && hasRovingTip())
+            QVHUDRovingTip::updateTip(tipForTracker(hit, e));
+    } else {
+        endRovingTip();
+    }
     _currentSelection.clear();
 }
 
@@ -561,6 +591,7 @@ void QVClassicTrackerOSC::mouseDown(const ui::Event& e)
     if (!tracker)
         return;
     const std::uint32_t flags = e.modifierFlags;
+    endRovingTip();
     hitCheck(e);
     if (_delegate) {
         const KWVector2<float> v = _delegate->viewCoords2DForEvent(&e);
@@ -628,6 +659,15 @@ void QVClassicTrackerOSC::mouseDown(const ui::Event& e)
             _magnifyVal = double(1 << zoom);
         }
     }
+    // The tip over a grabbed centre or look-ahead handle, above the
+    // magnifier while it shows.
+    if (first && (_activePart == kPartCenter || _activePart == kPartLookAhead) && showsToolInfo()) {
+        if (_magnify)
+            QVHUDRovingTip::startTip(kTipPlacement, int(_magnifyVal * patternHeight(first) / 2.0) + 10, this);
+        else
+            QVHUDRovingTip::startTip(kTipPlacement, this);
+        QVHUDRovingTip::updateTip(tipForTracker(first, e));
+    }
     if (_delegate)
         _delegate->notifyChangeDone();
     _startDrag = true;
@@ -691,6 +731,9 @@ void QVClassicTrackerOSC::mouseDragged(const ui::Event& e)
         double x = 0.0, y = 0.0;
         if (projectToSource(film.x, film.y, x, y))
             modify(e, x, y);
+        // After the move, so that the tip reads where the track now is.
+        if (hasRovingTip())
+            QVHUDRovingTip::updateTip(tipForTracker(_selection.front(), e));
     } else if (_activePart == kPartMovedObject && movedObject()) {
         // The moved object follows the pointer on its own plane, in one undo
         // step as the edit tool's moves are.
@@ -855,6 +898,7 @@ void QVClassicTrackerOSC::mouseUp(const ui::Event& e)
     _isModifyingTracker = false;
     _displayHints = false;
     _shouldDrawArrow = false;
+    endRovingTip();
     if (_delegate)
         _delegate->notifyChangeDone();
 }

@@ -94,6 +94,11 @@ public:
     bool willMagnify(const ui::Event& e);
     /// The text of the tip over a track's handle, or empty.
     std::string tipForTracker(QVTrack* track, const ui::Event& e);
+    /// The roving tip's placement: sized to its text, centred above the
+    /// pointer.
+    static constexpr int kTipPlacement = 305;
+    /// Whether the shared roving tip is up and this control's.
+    bool hasRovingTip() const;
 
     // State, for the owner and its tests.
     bool isMagnifying() const { return _magnify; }
@@ -131,6 +136,10 @@ private:
     CMTime now() const;
     CMTime frameDuration() const;
     bool isPlaying() const;
+    /// The canvas shows tool information (its View menu switch).
+    bool showsToolInfo() const;
+    void endRovingTip();
+    double patternHeight(QVTrack* track) const;
 
     bool _magnify = false;
     bool _selecting = false;

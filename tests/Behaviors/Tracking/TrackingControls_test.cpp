@@ -61,6 +61,7 @@
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <paneline/QVUIComponent.h>
 #include <paneline/QVUIComponents.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -416,6 +417,44 @@ TEST_F(TrackingControls, DraggingACentreMovesTheTrackByTheSourceDistanceInOneUnd
     EXPECT_NEAR(c.x, 7.0, 1e-9);
     EXPECT_NEAR(c.y, -4.0, 1e-9);
     EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Tracker Set Position"));
+}
+
+// The roving tip: over a centre it names the track, its first frame and
+// where its pattern sits; a drag of the centre keeps it up and it follows
+// the track; the release takes it down. With the canvas's tool information
+// off no tip shows.
+TEST_F(TrackingControls, TheTipOverACentreNamesTheTrackAndFollowsItsDragWhileToolInfoShows)
+{
+    QVViewerState* state = _document->getViewerState(0);
+    const bool shown = state->getShowToolInfo();
+    place(0, 0, 0);
+    const std::string name = _tracker->getTrackName(track(0)).toUTF8();
+    const KWVector2<double> from = viewOf(0, 0), to = viewOf(7, -4), away = viewOf(300, 200);
+    for (const bool toolInfo : {true, false}) {
+        SCOPED_TRACE(toolInfo);
+        state->setShowToolInfo(toolInfo);
+        classic().mouseMoved(at(ui::EventType::mouseMoved, from));
+        EXPECT_EQ(classic().hasRovingTip(), toolInfo);
+        if (toolInfo) {
+            EXPECT_NE(QVHUDRovingTip::text().find(name), std::string::npos) << QVHUDRovingTip::text();
+            EXPECT_NE(QVHUDRovingTip::text().find("0.0, 0.0"), std::string::npos) << QVHUDRovingTip::text();
+        }
+        classic().mouseMoved(at(ui::EventType::mouseMoved, away));
+        EXPECT_FALSE(classic().hasRovingTip()) << "away from every centre the tip goes";
+
+        place(0, 0, 0);
+        classic().mouseDown(at(ui::EventType::leftMouseDown, from));
+        EXPECT_EQ(classic().hasRovingTip(), toolInfo);
+        classic().mouseDragged(at(ui::EventType::leftMouseDragged, to));
+        EXPECT_EQ(classic().hasRovingTip(), toolInfo);
+        if (toolInfo) {
+            EXPECT_NE(QVHUDRovingTip::text().find("7.0, -4.0"), std::string::npos) << QVHUDRovingTip::text();
+        }
+        classic().mouseUp(at(ui::EventType::leftMouseUp, to));
+        EXPECT_FALSE(classic().hasRovingTip());
+        EXPECT_FALSE(QVHUDRovingTip::isTipUp());
+    }
+    state->setShowToolInfo(shown);
 }
 
 TEST_F(TrackingControls, ACommandDragClearsTheLookAheadThenTurnsIntoALookAheadDrag)
