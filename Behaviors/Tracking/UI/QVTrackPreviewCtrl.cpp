@@ -12,6 +12,7 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 
 #include <kernwell/KWBitmap.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelDouble.h>
@@ -19,6 +20,9 @@
 #include <paramlink/QVChannelPosition3D.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
+#include <runtime/Log.h>
+#include <ui/NibRegistry.h>
+#include <ui/Painter.h>
 
 #include <cmath>
 
@@ -30,6 +34,23 @@ YNBuildContext* previewContext()
 {
     static YNBuildContext* const context = new YNBuildContext(false, KWString(QVTalvexBundleID()));
     return context;
+}
+
+/// The row: the border over the whole frame, the OpenGL view 2 points
+/// inside it.
+void registerTrackPreviewNib()
+{
+    if (ui::NibRegistry::contains(QVTrackPreviewCtrl::kNib))
+        return;
+    ui::NibRegistry::registerBuilder<QVTrackPreviewCtrl>(QVTrackPreviewCtrl::kNib, [](QVTrackPreviewCtrl& owner) {
+        const ui::Rect frame(0, 0, 180, 132);
+        owner._pNibView = std::make_shared<ui::View>(frame);
+        owner._pBorderView = std::make_shared<QVTrackPreviewBorderView>(frame);
+        owner._pImageView = std::make_shared<QVTrackPreview>(
+            &owner, ui::Rect(2, 2, frame.width() - 4, frame.height() - 4));
+        owner._pNibView->addSubview(owner._pBorderView);
+        owner._pNibView->addSubview(owner._pImageView);
+    });
 }
 
 bool previewKeyedAt(QVChannelPosition3D* channel, const CMTime& local)
@@ -47,9 +68,26 @@ QVTrackPreviewCtrl::QVTrackPreviewCtrl(QVClassicTracker* tracker, const CMTime& 
         const std::vector<QVTrack*> selected = _tracker->getSelectedTracks();
         _track = selected.empty() ? nullptr : selected.front();
     }
+    registerTrackPreviewNib();
+    if (ui::NibRegistry::load(kNib, *this) && _pNibView) {
+        setView(_pNibView);
+        encloseViewInBox();
+    } else {
+        rt::Log::error("Unable to load nib");
+    }
 }
 
-QVTrackPreviewCtrl::~QVTrackPreviewCtrl() = default;
+QVTrackPreviewCtrl::~QVTrackPreviewCtrl()
+{
+    if (_pImageView)
+        _pImageView->setController(nullptr);
+}
+
+void QVTrackPreviewCtrl::redisplay()
+{
+    if (_pImageView)
+        _pImageView->setNeedsDisplay();
+}
 
 void QVTrackPreviewCtrl::setTrack(QVTrack* track)
 {
@@ -68,6 +106,7 @@ void QVTrackPreviewCtrl::setTrackSize(std::int32_t size)
     _dirty = true;
     if (_track && _tracker)
         _tracker->setTrackPatternSize(_track, _time, size);
+    redisplay();
 }
 
 void QVTrackPreviewCtrl::setTrackPos(const KWVector2<double>& position)
@@ -83,6 +122,7 @@ void QVTrackPreviewCtrl::setTrackPos(const KWVector2<double>& position)
         _tracker->setTrackResultPosition(_track, _time, p, true);
     else
         _tracker->setTrackPosition(_track, _time, p, true, false);
+    redisplay();
 }
 
 QVObjectManipulator* QVTrackPreviewCtrl::getObjectManipulator() const
@@ -126,6 +166,7 @@ void QVTrackPreviewCtrl::update()
     displayModeCheck();
     if (_dirty && !before)
         drawImage();
+    redisplay();
 }
 
 void QVTrackPreviewCtrl::notify(std::uint32_t flags)
@@ -155,6 +196,7 @@ void QVTrackPreviewCtrl::notify(std::uint32_t flags)
         return;
     }
     drawImage();
+    redisplay();
 }
 
 void QVTrackPreviewCtrl::postNotification(std::uint32_t flags)
@@ -166,10 +208,75 @@ void QVTrackPreviewCtrl::postNotification(std::uint32_t flags)
 
 // --- The view ------------------------------------------------------------------------------
 
+QVTrackPreview::QVTrackPreview(QVTrackPreviewCtrl* controller, const ui::Rect& frame)
+    : ui::GLView(frame), _controller(controller)
+{
+}
+
+QVTrackPreview::~QVTrackPreview() = default;
+
+void QVTrackPreview::setBoundsSize(double width, double height)
+{
+    const ui::Rect f = frame();
+    setFrame(ui::Rect(f.minX(), f.minY(), width, height));
+}
+
 double QVTrackPreview::zoom() const
 {
     const KWRect<double> box = _controller ? _controller->getTrackBox() : KWRect<double>();
-    return _width / (box.width - 2.0);
+    return bounds().width() / (box.width - 2.0);
+}
+
+KWVector2<double> QVTrackPreview::pointOf(const ui::Event& e) const
+{
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    const ui::Rect b = bounds();
+    return KWVector2<double>(p.x - b.minX(), p.y - b.minY());
+}
+
+void QVTrackPreview::mouseDown(const ui::Event& e)
+{
+    mouseDown(pointOf(e), e.modifierFlags);
+    setNeedsDisplay();
+}
+
+void QVTrackPreview::mouseDragged(const ui::Event& e)
+{
+    mouseDragged(pointOf(e));
+    setNeedsDisplay();
+}
+
+void QVTrackPreview::mouseUp(const ui::Event&)
+{
+    mouseUp();
+    setNeedsDisplay();
+}
+
+void QVTrackPreview::prepareGL()
+{
+    namespace GLenums = Rasterine::GLenums;
+    Rasterine::GL gl;
+    gl.blendFunc(GLenums::kSrcAlpha, GLenums::kOneMinusSrcAlpha);
+    const ui::Color c = ContextSpecificAdditions::qvTrackPreviewDefaultColor();
+    gl.color4f(float(c.red), float(c.green), float(c.blue), float(c.alpha));
+}
+
+void QVTrackPreview::drawGL()
+{
+    namespace GLenums = Rasterine::GLenums;
+    Rasterine::GL gl;
+    const ui::Rect b = bounds();
+    gl.viewport(0, 0, pixelWidth(), pixelHeight());
+    gl.matrixMode(GLenums::kProjection);
+    gl.loadIdentity();
+    gl.ortho(0.0, b.width(), 0.0, b.height(), -1.0, 1.0);
+    gl.matrixMode(GLenums::kModelview);
+    gl.loadIdentity();
+    const ui::Color c = ContextSpecificAdditions::qvTrackPreviewDefaultColor();
+    gl.clearColor(float(c.red), float(c.green), float(c.blue), 1.0f);
+    draw(b.width(), b.height());
+    gl.flush();
+    ++_framesDrawn;
 }
 
 bool QVTrackPreview::canDrag() const
@@ -178,10 +285,11 @@ bool QVTrackPreview::canDrag() const
         return false;
     // A preview squeezed below one point has no zoom to divide a pointer
     // move by: a drag there would write NaN or infinity into the track.
-    if (!(_width >= 1.0) || !(_height >= 1.0))
+    const double width = bounds().width(), height = bounds().height();
+    if (!(width >= 1.0) || !(height >= 1.0))
         return false;
     const KWRect<double> box = _controller->getTrackBox();
-    const double zx = _width / (box.width - 2.0), zy = _height / (box.height - 2.0);
+    const double zx = width / (box.width - 2.0), zy = height / (box.height - 2.0);
     return std::isfinite(zx) && std::isfinite(zy) && zx > 0.0 && zy > 0.0;
 }
 
@@ -204,7 +312,7 @@ void QVTrackPreview::mouseDragged(const KWVector2<double>& p)
     const KWVector2<double> pos = _controller->getTrackPos();
     const KWRect<double> box = _controller->getTrackBox();
     const KWVector2<double> d(p.x - _lastMousePos.x, p.y - _lastMousePos.y);
-    const double zx = _width / (box.width - 2.0), zy = _height / (box.height - 2.0);
+    const double zx = bounds().width() / (box.width - 2.0), zy = bounds().height() / (box.height - 2.0);
     if (_zoom)
         _controller->setTrackSize(std::int32_t(double(_controller->getTrackSize()) + 2.0 * d.x / zx));
     else
@@ -303,4 +411,15 @@ void QVTrackPreview::draw(double W, double H)
     gl.popMatrix();
     gl.matrixMode(GLenums::kModelview);
     gl.popMatrix();
+}
+
+// --- The border ----------------------------------------------------------------------------
+
+void QVTrackPreviewBorderView::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    _drewBorder = QVTrackPreview::drawsBorderFor(dirty.height());
+    if (!_drewBorder)
+        return;
+    static const ui::Image border = KWImageForResource("M_Inspector_Gradient-Border");
+    painter.drawImage(border, bounds());
 }

@@ -214,7 +214,10 @@ void QVChannelBase::setFlag(std::uint64_t mask, bool on)
 
 void QVChannelBase::resetFlag(std::uint64_t mask, bool announce)
 {
-    if (announce)
+    // Clearing flags that are clear changes nothing: no modification is
+    // announced (pages that rebuild when a folder is modified, and clear
+    // flags while they build, would otherwise rebuild at every pass).
+    if (announce && (getFlags() & mask) != 0)
         willBeModified(0);
     _flags.fetch_and(~mask, std::memory_order_relaxed);
 }

@@ -8,6 +8,8 @@
 #include "TrackingTestKit.h"
 #include "support/GLTestContext.h"
 
+#include "support/RecordingPainter.h"
+
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
 #include <Behaviors/Tracking/QVClassicTracker.h>
 #include <Behaviors/Tracking/QVMatchMoveBehavior.h>
@@ -1138,6 +1140,51 @@ TEST_F(TrackingControls, ThePreviewDrawsTheSearchAreaInBlocksUnderItsCrossWhileT
     }
     EXPECT_TRUE(QVTrackPreview::drawsBorderFor(3.0));
     EXPECT_FALSE(QVTrackPreview::drawsBorderFor(2.0));
+}
+
+// The row's views: the border over the whole frame and the OpenGL view two
+// points inside it; the border is drawn but for dirty strips 2 points high
+// or less; an update asks the OpenGL view to draw again.
+TEST_F(TrackingControls, ThePreviewRowHoldsItsOpenGLViewInsideTheBorderWhichSkipsThinStrips)
+{
+    place(0, 0, 0);
+    _tracker->selectAllTracks(false);
+    _tracker->selectTrack(track(0), true);
+    QVTrackPreviewCtrl preview(_tracker, kCMTimeZero);
+    ASSERT_NE(preview.view(), nullptr);
+    QVTrackPreview* image = preview.imageView();
+    QVTrackPreviewBorderView* border = preview.borderView();
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(image->controller(), &preview);
+    const ui::Rect outer = border->frame(), inner = image->frame();
+    EXPECT_EQ(outer.minX(), 0.0);
+    EXPECT_EQ(outer.minY(), 0.0);
+    EXPECT_EQ(inner.minX(), outer.minX() + 2);
+    EXPECT_EQ(inner.minY(), outer.minY() + 2);
+    EXPECT_EQ(inner.width(), outer.width() - 4);
+    EXPECT_EQ(inner.height(), outer.height() - 4);
+    EXPECT_FALSE(image->isFlipped());
+
+    for (const auto& [height, drawn] : {std::pair{2.0, false}, std::pair{1.0, false}, std::pair{2.5, true},
+                                        std::pair{outer.height(), true}}) {
+        SCOPED_TRACE(height);
+        plexa::test::RecordingPainter painter;
+        border->draw(painter, ui::Rect(0, 0, outer.width(), height));
+        EXPECT_EQ(border->drewBorder(), drawn);
+        ASSERT_EQ(painter.marks.size(), drawn ? 1u : 0u);
+        if (drawn) {
+            EXPECT_EQ(painter.marks[0].kind, plexa::test::RecordingPainter::Mark::image);
+            EXPECT_EQ(painter.marks[0].bounds.width(), outer.width());
+            EXPECT_EQ(painter.marks[0].bounds.height(), outer.height());
+        }
+    }
+
+    preview.drawImage();
+    image->clearNeedsDisplay();
+    EXPECT_FALSE(image->needsDisplay());
+    preview.update();
+    EXPECT_TRUE(image->needsDisplay()) << "an update redraws the preview";
     Rasterine::Context::clearCurrent();
 }
 
@@ -1274,6 +1321,14 @@ TEST_F(TrackingControls, AChangeOfMethodOrOfTheTrackersFolderAsksTheInspectorFor
         {"the method", b->getMethodChannel(), true},
         {"the tracker's folder", b->getTracewiseTracker()->getRootFolder(), true},
     };
+    // Building the page shows the tracker's folder that is shown already:
+    // that is no change of the folder (a page built while the inspector
+    // delivers a pass would otherwise ask for its own rebuild at the next
+    // one, and so on, and a drag in its preview would lose its view).
+    manager->processNotifications();
+    manager->clearLastModifiedChannels();
+    std::unique_ptr<QVTrackerInspectorController>(QVTrackerInspectorController::initWithBehaviors({b}));
+    EXPECT_FALSE(manager->wasChannelModified(b->getTracewiseTracker()->getRootFolder()));
     for (const Case& c : cases) {
         std::unique_ptr<QVTrackerInspectorController> page = QVTrackerInspectorController::initWithBehaviors({b});
         ASSERT_NE(page, nullptr);

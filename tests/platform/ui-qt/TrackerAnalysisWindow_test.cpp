@@ -18,27 +18,35 @@
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
+#include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackerOnscreenControl.h>
 #include <Behaviors/Tracking/UI/QVTrackerPlexaViewerDelegate.h>
 #include <Behaviors/Tracking/UI/QVTrackerSheetController.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/RenderEngine/QVPlaybackScheduler.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVFolderGroupController.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGProgressIndicator.h>
+#include <widgetry/WGScrollView.h>
 
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
@@ -46,7 +54,9 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -496,6 +506,137 @@ TEST_F(TrackerAnalysisWindowTest, ADraggedTrackIsAnalysedAndItsPathIsDrawnThroug
         std::copy_n(shot.row(y0 + y) + 4 * x0, 4 * w, bitmap->getRowAddress(y));
     plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/tracker-canvas-path.png"),
                                    "the canvas with the analysed track and its path");
+}
+
+// The track preview in the inspector: with the Analyze Motion's track
+// selected, its page shows the preview row, whose OpenGL view draws the
+// search area under the red cross in the window; a QTest drag across it
+// moves the track the other way by the drag in source pixels (the picture
+// follows the pointer), in one undo step, and the view draws again.
+TEST_F(TrackerAnalysisWindowTest, TheInspectorsTrackPreviewDrawsTheSearchAreaAndADragInItMovesTheTrack)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    QVTrack* track = tracker->getTrack(0);
+    tracker->selectAllTracks(false);
+    tracker->selectTrack(track, true);
+    QVImageElement* element = disc();
+    ASSERT_NE(element, nullptr);
+    QVBehavior* behavior = nullptr;
+    for (QVBehavior* b : element->getBehaviors())
+        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+            behavior = b;
+    ASSERT_NE(behavior, nullptr);
+    document->getDocument()->setUndoRegistered(true);
+
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector, nullptr);
+    scene->selectObject(element, false, false);
+    behavior->select();
+    controller->showLibraryInspector();
+    controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+    inspector->notify(0x20, true);
+    // A selected behaviour's page is the inspector's fourth tab.
+    inspector->showTab(QVInspectorModule::kBehaviorsTab, false, false);
+    settle();
+
+    ASSERT_NE(inspector->currentTabController(), nullptr) << "the inspector shows the behaviour's page";
+    // The preview row of the page.
+    std::vector<QVViewController*> stack{inspector->currentTabController()};
+    QVTrackPreviewCtrl* row = nullptr;
+    while (!stack.empty() && !row) {
+        QVViewController* c = stack.back();
+        stack.pop_back();
+        if (!c)
+            continue;
+        row = dynamic_cast<QVTrackPreviewCtrl*>(c);
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(c); folder && folder->group())
+            stack.push_back(folder->group());
+        for (const auto& k : c->controllers())
+            stack.push_back(k.get());
+    }
+    ASSERT_NE(row, nullptr) << "the Analyze Motion page has its track preview row";
+    ASSERT_EQ(row->track(), track);
+    QVTrackPreview* view = row->imageView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->window(), nullptr) << "the preview's view is in the project window";
+    ASSERT_NE(row->borderView(), nullptr);
+
+    // Bring the row into the inspector's sight and let it draw.
+    const ui::Rect inside = inspector->view()->convertRectToWindow(inspector->view()->bounds());
+    ui::Rect frame = view->convertRectToWindow(view->bounds());
+    const auto inSight = [&](const ui::Rect& r) {
+        const ui::Rect common = r.intersection(inside);
+        return common.width() == r.width() && common.height() == r.height();
+    };
+    for (ui::View* v = view->superview(); v && !inSight(frame); v = v->superview())
+        if (auto* scroll = dynamic_cast<WGScrollView*>(v)) {
+            ui::View* doc = scroll->documentView();
+            const ui::Rect docFrame = doc->convertRectFromWindow(frame);
+            const ui::Rect visible = scroll->documentVisibleRect();
+            const double y = doc->isFlipped() ? docFrame.minY() - 20 : docFrame.maxY() + 20 - visible.height();
+            scroll->contentView()->scrollToPoint(ui::Point{visible.minX(), std::max(0.0, y)});
+            settle();
+            frame = view->convertRectToWindow(view->bounds());
+        }
+    ASSERT_TRUE(inSight(frame)) << "the preview lies inside the inspector";
+    for (int i = 0; i < 50 && (view->framesDrawn() == 0 || !row->bitmap()); ++i)
+        settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    ASSERT_GT(view->framesDrawn(), 0) << "the preview's OpenGL view drew in the window";
+    ASSERT_TRUE(row->bitmap());
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/tracker-preview.png");
+    const double px = shot.pixelWidth() / window->frame().width();
+    const auto rgb = [&](double x, double y) {
+        const std::uint8_t* p = shot.row(int(y * px)) + 4 * int(x * px);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    // The cross, red, at the view's centre; the disc's pixels around it
+    // (the pattern sits on the disc: bright, not the preview's clear grey).
+    const double cx = frame.minX() + frame.width() / 2, cy = frame.minY() + frame.height() / 2;
+    const std::array<int, 3> bar = rgb(cx + 3, cy);
+    EXPECT_GT(bar[0], 150);
+    EXPECT_LT(bar[1], 110);
+    EXPECT_LT(bar[2], 110);
+    int differing = 0;
+    const std::array<int, 3> corner = rgb(frame.minX() + 2, frame.minY() + 2);
+    for (double y = frame.minY() + 4; y < frame.maxY() - 4; y += 4)
+        for (double x = frame.minX() + 4; x < frame.maxX() - 4; x += 4)
+            differing += rgb(x, y) != corner;
+    EXPECT_GT(differing, 10) << "the search area has more than one colour";
+
+    // A drag right by six texels' widths: the track moves six pixels left.
+    const KWRect<double> box = row->getTrackBox();
+    const double zx = view->bounds().width() / (box.width - 2.0);
+    ASSERT_GT(zx, 1.0);
+    const KWRect<double> before = tracker->getTrackPatternRect(track, kCMTimeZero);
+    const int drawnBefore = view->framesDrawn();
+    const QPoint from(int(std::lround(cx)), int(std::lround(cy)));
+    const QPoint to(int(std::lround(cx + 6 * zx)), from.y());
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + QPoint(1, 0), from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        settle();
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    const KWRect<double> after = tracker->getTrackPatternRect(track, kCMTimeZero);
+    const double moved = double(to.x() - from.x()) / zx;
+    EXPECT_NEAR(after.x - before.x, -moved, 1.0) << "the track moved against the drag";
+    EXPECT_NEAR(after.y, before.y, 1e-9);
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedUTF8("Undo Tracker Set Position"));
+    for (int i = 0; i < 50 && view->framesDrawn() == drawnBefore; ++i)
+        settle();
+    EXPECT_GT(view->framesDrawn(), drawnBefore) << "the preview drew again after the drag";
 }
 
 } // namespace trackeranalysiswindow_test
