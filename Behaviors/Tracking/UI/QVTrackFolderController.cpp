@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 
 #include <paramlink/QVChannelBase.h>
+#include <widgetry/WGButton.h>
 
 namespace {
 constexpr std::int32_t kSoloOption = 0x80000;
@@ -18,6 +19,18 @@ QVTrackFolderController::QVTrackFolderController(QVChannelBase* trackFolder, QVC
                                                  YNBuildContext* context)
     : QVFolderLabelController(trackFolder, context), _tracker(tracker)
 {
+    // The track's box remembers the keys of its click: Option solos.
+    if (WGButton* box = enableButton()) {
+        auto own = std::make_shared<QVTrackEnableButton>(box->frame());
+        own->setAction([this](WGButton& sender) { enableObject(static_cast<QVTrackEnableButton&>(sender)); });
+        replaceEnableButton(std::move(own));
+    }
+}
+
+QVTrackFolderController::~QVTrackFolderController()
+{
+    if (WGButton* box = enableButton())
+        box->setAction(nullptr);
 }
 
 void QVTrackFolderController::enableObject(QVTrackEnableButton& sender)

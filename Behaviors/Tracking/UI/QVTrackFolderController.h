@@ -15,6 +15,7 @@ class QVTrackEnableButton;
 class BH_EXPORT QVTrackFolderController : public QVFolderLabelController {
 public:
     QVTrackFolderController(QVChannelBase* trackFolder, QVClassicTracker* tracker, YNBuildContext* context);
+    ~QVTrackFolderController() override;
 
     /// The checkbox's action: sender is the track's enable button.
     void enableObject(QVTrackEnableButton& sender);

@@ -994,6 +994,8 @@ TEST_F(TrackingControls, OptionClickingATracksCheckboxSolosItInOneStep)
         _tracker->addTrack();
     YNBuildContext context(false, KWString(QVTalvexBundleID()));
     QVTrackFolderController folder(track(2)->getFolder(), _tracker, &context);
+    // The row's own box is the track's, which remembers its click's keys.
+    ASSERT_NE(dynamic_cast<QVTrackEnableButton*>(folder.enableButton()), nullptr);
     QVTrackEnableButton button(ui::Rect(0, 0, 16, 16));
     button.setKeyModifiers(std::int32_t(kOption));
     button.setState(0);

@@ -18,6 +18,8 @@
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
+#include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
+#include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
 #include <Behaviors/Tracking/UI/QVTrackerOnscreenControl.h>
 #include <Behaviors/Tracking/UI/QVTrackerPlexaViewerDelegate.h>
@@ -163,6 +165,80 @@ protected:
         for (int i = 0; i < 500 && canvas->isPlaying(); ++i)
             tick();
         settle();
+    }
+
+    /// The Analyze Motion's page in the inspector's Behaviors tab, the disc
+    /// and its behaviour selected.
+    QVInspectorModule* openTrackerPage()
+    {
+        QVImageElement* element = disc();
+        QVBehavior* behavior = nullptr;
+        if (element)
+            for (QVBehavior* b : element->getBehaviors())
+                if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
+                    behavior = b;
+        EXPECT_NE(behavior, nullptr);
+        if (!behavior)
+            return nullptr;
+        if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        EXPECT_NE(inspector, nullptr);
+        if (!inspector)
+            return nullptr;
+        scene->selectObject(element, false, false);
+        behavior->select();
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(QVInspectorModule::kBehaviorsTab, false, true);
+        settle();
+        EXPECT_NE(inspector->currentTabController(), nullptr) << "the inspector shows the behaviour's page";
+        return inspector;
+    }
+    /// Every controller of kind C on the inspector's page.
+    template <class C>
+    static std::vector<C*> rowsOf(QVInspectorModule& inspector)
+    {
+        std::vector<C*> found;
+        std::vector<QVViewController*> stack{inspector.currentTabController()};
+        while (!stack.empty()) {
+            QVViewController* c = stack.back();
+            stack.pop_back();
+            if (!c)
+                continue;
+            // (A folder's group is also among its controllers.)
+            if (auto* row = dynamic_cast<C*>(c); row && std::find(found.begin(), found.end(), row) == found.end())
+                found.push_back(row);
+            if (auto* folder = dynamic_cast<QVFolderGroupController*>(c); folder && folder->group())
+                stack.push_back(folder->group());
+            for (const auto& k : c->controllers())
+                stack.push_back(k.get());
+        }
+        return found;
+    }
+    /// Scrolls the inspector until `view` lies wholly in its sight; answers
+    /// the view's frame in the window.
+    ui::Rect bringIntoSight(QVInspectorModule& inspector, ui::View& view)
+    {
+        const ui::Rect inside = inspector.view()->convertRectToWindow(inspector.view()->bounds());
+        ui::Rect frame = view.convertRectToWindow(view.bounds());
+        const auto inSight = [&](const ui::Rect& r) {
+            const ui::Rect common = r.intersection(inside);
+            return common.width() == r.width() && common.height() == r.height();
+        };
+        for (ui::View* v = view.superview(); v && !inSight(frame); v = v->superview())
+            if (auto* scroll = dynamic_cast<WGScrollView*>(v)) {
+                ui::View* doc = scroll->documentView();
+                const ui::Rect docFrame = doc->convertRectFromWindow(frame);
+                const ui::Rect visible = scroll->documentVisibleRect();
+                const double y = doc->isFlipped() ? docFrame.minY() - 20 : docFrame.maxY() + 20 - visible.height();
+                scroll->contentView()->scrollToPoint(ui::Point{visible.minX(), std::max(0.0, y)});
+                settle();
+                frame = view.convertRectToWindow(view.bounds());
+            }
+        EXPECT_TRUE(inSight(frame)) << "the view lies inside the inspector";
+        return frame;
     }
 
     std::unique_ptr<BHBehaviorsBundle> bundle;
@@ -520,44 +596,15 @@ TEST_F(TrackerAnalysisWindowTest, TheInspectorsTrackPreviewDrawsTheSearchAreaAnd
     QVTrack* track = tracker->getTrack(0);
     tracker->selectAllTracks(false);
     tracker->selectTrack(track, true);
-    QVImageElement* element = disc();
-    ASSERT_NE(element, nullptr);
-    QVBehavior* behavior = nullptr;
-    for (QVBehavior* b : element->getBehaviors())
-        if (dynamic_cast<QVAnalyseMotionBehavior*>(b))
-            behavior = b;
-    ASSERT_NE(behavior, nullptr);
     document->getDocument()->setUndoRegistered(true);
-
-    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
-        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
-    QVInspectorModule* inspector = controller->mainInspectorModule();
+    QVInspectorModule* inspector = openTrackerPage();
     ASSERT_NE(inspector, nullptr);
-    scene->selectObject(element, false, false);
-    behavior->select();
-    controller->showLibraryInspector();
-    controller->mainLibraryInspectorContainerModule()->showInspectorModule();
-    inspector->notify(0x20, true);
-    // A selected behaviour's page is the inspector's fourth tab.
-    inspector->showTab(QVInspectorModule::kBehaviorsTab, false, false);
-    settle();
+    ASSERT_NE(inspector->currentTabController(), nullptr);
 
-    ASSERT_NE(inspector->currentTabController(), nullptr) << "the inspector shows the behaviour's page";
     // The preview row of the page.
-    std::vector<QVViewController*> stack{inspector->currentTabController()};
-    QVTrackPreviewCtrl* row = nullptr;
-    while (!stack.empty() && !row) {
-        QVViewController* c = stack.back();
-        stack.pop_back();
-        if (!c)
-            continue;
-        row = dynamic_cast<QVTrackPreviewCtrl*>(c);
-        if (auto* folder = dynamic_cast<QVFolderGroupController*>(c); folder && folder->group())
-            stack.push_back(folder->group());
-        for (const auto& k : c->controllers())
-            stack.push_back(k.get());
-    }
-    ASSERT_NE(row, nullptr) << "the Analyze Motion page has its track preview row";
+    const std::vector<QVTrackPreviewCtrl*> rows = rowsOf<QVTrackPreviewCtrl>(*inspector);
+    ASSERT_EQ(rows.size(), 1u) << "the Analyze Motion page has its track preview row";
+    QVTrackPreviewCtrl* row = rows.front();
     ASSERT_EQ(row->track(), track);
     QVTrackPreview* view = row->imageView();
     ASSERT_NE(view, nullptr);
@@ -565,23 +612,7 @@ TEST_F(TrackerAnalysisWindowTest, TheInspectorsTrackPreviewDrawsTheSearchAreaAnd
     ASSERT_NE(row->borderView(), nullptr);
 
     // Bring the row into the inspector's sight and let it draw.
-    const ui::Rect inside = inspector->view()->convertRectToWindow(inspector->view()->bounds());
-    ui::Rect frame = view->convertRectToWindow(view->bounds());
-    const auto inSight = [&](const ui::Rect& r) {
-        const ui::Rect common = r.intersection(inside);
-        return common.width() == r.width() && common.height() == r.height();
-    };
-    for (ui::View* v = view->superview(); v && !inSight(frame); v = v->superview())
-        if (auto* scroll = dynamic_cast<WGScrollView*>(v)) {
-            ui::View* doc = scroll->documentView();
-            const ui::Rect docFrame = doc->convertRectFromWindow(frame);
-            const ui::Rect visible = scroll->documentVisibleRect();
-            const double y = doc->isFlipped() ? docFrame.minY() - 20 : docFrame.maxY() + 20 - visible.height();
-            scroll->contentView()->scrollToPoint(ui::Point{visible.minX(), std::max(0.0, y)});
-            settle();
-            frame = view->convertRectToWindow(view->bounds());
-        }
-    ASSERT_TRUE(inSight(frame)) << "the preview lies inside the inspector";
+    const ui::Rect frame = bringIntoSight(*inspector, *view);
     for (int i = 0; i < 50 && (view->framesDrawn() == 0 || !row->bitmap()); ++i)
         settle();
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
@@ -637,6 +668,45 @@ TEST_F(TrackerAnalysisWindowTest, TheInspectorsTrackPreviewDrawsTheSearchAreaAnd
     for (int i = 0; i < 50 && view->framesDrawn() == drawnBefore; ++i)
         settle();
     EXPECT_GT(view->framesDrawn(), drawnBefore) << "the preview drew again after the drag";
+}
+
+// Option-click on a track's box in the inspector solos it: every other track
+// is switched off and this one on, in one undo step; a plain click after it
+// switches that track alone.
+TEST_F(TrackerAnalysisWindowTest, AnOptionClickOnATracksBoxInTheInspectorSolosIt)
+{
+    QVTracewiseTracker* tracker = analyseTheDisc();
+    ASSERT_NE(tracker, nullptr);
+    tracker->addTrack();
+    tracker->addTrack();
+    ASSERT_EQ(tracker->getNumberOfTracks(), 3);
+    document->getDocument()->setUndoRegistered(true);
+    QVInspectorModule* inspector = openTrackerPage();
+    ASSERT_NE(inspector, nullptr);
+    QVTrackFolderController* second = nullptr;
+    for (QVTrackFolderController* row : rowsOf<QVTrackFolderController>(*inspector))
+        if (row->associatedChannel() == tracker->getTrack(1)->getFolder())
+            second = row;
+    ASSERT_NE(second, nullptr) << "the page has a folder for the second track";
+    WGButton* box = second->enableButton();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(dynamic_cast<QVTrackEnableButton*>(box), nullptr) << "the track's box remembers its click's keys";
+    const ui::Rect frame = bringIntoSight(*inspector, *box);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const QPoint at(int(std::lround(frame.minX() + frame.width() / 2)), int(std::lround(frame.minY() + frame.height() / 2)));
+
+    // Start with only the first track off.
+    tracker->enableTrack(tracker->getTrack(0), false);
+    settle();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::AltModifier, at);
+    settle();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tracker->isTrackEnabled(tracker->getTrack(i)), i == 1) << i;
+    rt::UndoManager* undo = document->getDocument()->getUndoManager();
+    undo->closeEventGroup();
+    EXPECT_EQ(undo->undoActionName(), QVLocalizedUTF8("Undo Tracker Solo Track"));
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/tracker-solo.png");
 }
 
 } // namespace trackeranalysiswindow_test

@@ -192,6 +192,21 @@ void QVFolderLabelController::update()
     layOutCustomButton();
 }
 
+void QVFolderLabelController::replaceEnableButton(std::shared_ptr<WGButton> box)
+{
+    if (!_enable || !box || !view())
+        return;
+    box->setFrame(_enable->frame());
+    box->setButtonType(WGButton::Type::checkBox);
+    box->setAllowsMixedState(_enable->allowsMixedState());
+    box->setState(_enable->state());
+    box->setEnabled(_enable->isEnabled());
+    _enable->setAction(nullptr);
+    _enable->removeFromSuperview();
+    _enable = std::move(box);
+    view()->addSubview(_enable);
+}
+
 void QVFolderLabelController::setEnabledFromUser(bool on)
 {
     if (!pChan)

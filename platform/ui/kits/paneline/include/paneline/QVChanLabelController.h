@@ -58,6 +58,10 @@ public:
     void update() override;
     /// The enable box was clicked: every folder is switched on or off.
     void setEnabledFromUser(bool on);
+    /// Puts `box` in the enable box's place (its frame, state and place in
+    /// the row) for a heading whose box answers clicks its own way; the
+    /// box's action is the caller's. Nothing happens without an enable box.
+    void replaceEnableButton(std::shared_ptr<WGButton> box);
 
     void enable() override;
     void disable() override;
