@@ -16,8 +16,10 @@
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/Tracking/QVAnalyseMotionBehavior.h>
+#include <Behaviors/Tracking/QVMatchMoveBehavior.h>
 #include <Behaviors/Tracking/QVTrack.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
+#include <Behaviors/Tracking/UI/QVMatchMoveHUDController.h>
 #include <Behaviors/Tracking/UI/QVTrackEnableButton.h>
 #include <Behaviors/Tracking/UI/QVTrackFolderController.h>
 #include <Behaviors/Tracking/UI/QVTrackPreviewCtrl.h>
@@ -32,6 +34,7 @@
 #include <Talvex/RenderEngine/QVPlaybackScheduler.h>
 #include <Talvex/RenderEngine/QVPlaybackSession.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVUIComponentTable.h>
@@ -44,6 +47,7 @@
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <runtime/UndoManager.h>
+#include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 #include <widgetry/WGButton.h>
@@ -707,6 +711,84 @@ TEST_F(TrackerAnalysisWindowTest, AnOptionClickOnATracksBoxInTheInspectorSolosIt
     EXPECT_EQ(undo->undoActionName(), QVLocalizedUTF8("Undo Tracker Solo Track"));
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/tracker-solo.png");
+}
+
+// The HUD of a Match Move in the real window (samples/tracking/matchmove.plxn,
+// its Match Move on the square taking the Analyze Motion's track): selecting
+// the behaviour shows the Match Move HUD in a floating window of its own, with
+// Source, Type and Apply To Transform and, for a behaviour Source, no analyse
+// row.
+class MatchMoveHUDWindowTest : public TrackerAnalysisWindowTest {
+protected:
+    std::string projectFile() const override { return "samples/tracking/matchmove.plxn"; }
+    void afterShown() override
+    {
+        TrackerAnalysisWindowTest::afterShown();
+        hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+        hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 640);
+        hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 640);
+        hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+        QVHUDManager::Environment env;
+        env.clock = [this] { return loop.now(); };
+        hud->setEnvironment(env);
+        hud->documentChanged(document->getDocument());
+    }
+    void beforeClosing() override
+    {
+        hud.reset();
+        TrackerAnalysisWindowTest::beforeClosing();
+    }
+    rt::UserDefaults hudDefaults{""};
+    std::unique_ptr<QVHUDManager> hud;
+};
+
+TEST_F(MatchMoveHUDWindowTest, SelectingTheMatchMoveShowsItsHUDInAWindowOfItsOwn)
+{
+    auto* matchMove = dynamic_cast<QVMatchMoveBehavior*>(scene->getNode(10011));
+    QVBehavior* found = nullptr;
+    for (QVSceneNode* root : scene->getRootNodes())
+        for (auto it = root->begin_descendants(); it != root->end_descendants() && !found; ++it)
+            for (QVBehavior* b : (*it)->getBehaviors())
+                if (dynamic_cast<QVMatchMoveBehavior*>(b))
+                    found = b;
+    if (!matchMove)
+        matchMove = dynamic_cast<QVMatchMoveBehavior*>(found);
+    ASSERT_NE(matchMove, nullptr) << "the sample's Match Move";
+    QVSceneNode* square = matchMove->getSceneNode();
+    ASSERT_NE(square, nullptr);
+    scene->selectObject(square, false, false);
+    matchMove->select();
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    for (int i = 0; i < 20; ++i)
+        settle();
+
+    auto* matchHUD = dynamic_cast<QVMatchMoveHUDController*>(hud->currentController());
+    ASSERT_NE(matchHUD, nullptr) << "the HUD shows the Match Move's controls";
+    EXPECT_EQ(matchHUD->matchMove(), matchMove);
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    ASSERT_NE(matchHUD->typeRow(), nullptr);
+    ASSERT_NE(matchHUD->transformRow(), nullptr);
+    ui::View* type = matchHUD->typeRow()->view();
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->window(), panel) << "the Type row is in the floating panel";
+    EXPECT_FALSE(type->isHiddenOrHasHiddenAncestor());
+    EXPECT_FALSE(matchHUD->transformRow()->view()->isHiddenOrHasHiddenAncestor());
+    EXPECT_TRUE(matchHUD->analyzeRow() == nullptr || matchHUD->analyzeRow()->view()->isHiddenOrHasHiddenAncestor())
+        << "a behaviour Source has no analyse row";
+    QWidget* floating = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != widget && top->isVisible() && top->windowTitle().toStdString() == panel->title())
+            floating = top;
+    ASSERT_NE(floating, nullptr) << "the HUD is a window of its own";
+    const ui::Image shot = ui::qt::grabWindow(*panel);
+    ASSERT_FALSE(shot.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/match-move-hud.png");
 }
 
 } // namespace trackeranalysiswindow_test
