@@ -35,6 +35,7 @@
 
 #include <handlewick/HKCPUPickRecorder.h>
 
+#include <ui/Application.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 
@@ -122,7 +123,13 @@ QVClassicTrackerOSC::QVClassicTrackerOSC(HKHostDelegate* host, HKViewDelegate* v
                 _selection.push_back(track);
 }
 
-QVClassicTrackerOSC::~QVClassicTrackerOSC() { endRovingTip(); }
+QVClassicTrackerOSC::~QVClassicTrackerOSC()
+{
+    endRovingTip();
+    if (_isDraggingCenter)
+        if (ui::Application* app = ui::Application::shared())
+            app->popCursor();
+}
 
 bool QVClassicTrackerOSC::showsToolInfo() const
 {
@@ -644,6 +651,9 @@ void QVClassicTrackerOSC::mouseDown(const ui::Event& e)
                 tracker->setTrackMotionVector(track, t, KWVector2<double>(0.0, 0.0));
         tracker->setTrackFlag(first, 1);
         _isDraggingCenter = true;
+        // The pointer hides while the centre follows it.
+        if (ui::Application* app = ui::Application::shared())
+            app->pushCursor("none");
     }
     if (first && _activePart == kPartResult)
         tracker->resetTrackFlag(first, 1);
@@ -888,6 +898,9 @@ void QVClassicTrackerOSC::mouseUp(const ui::Event& e)
     _numHits = 0;
     _magnify = false;
     _magnifyVal = 1.0;
+    if (_isDraggingCenter)
+        if (ui::Application* app = ui::Application::shared())
+            app->popCursor();
     _isDraggingCenter = false;
     if (_isModifyingTracker)
         endCapture();

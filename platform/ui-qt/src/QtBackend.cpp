@@ -743,7 +743,11 @@ QtBackend::QtBackend()
         throw KWException("the Qt back-end needs qt::startApplication first");
 }
 
-QtBackend::~QtBackend() = default;
+QtBackend::~QtBackend()
+{
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
 
 std::unique_ptr<WindowPeer> QtBackend::makeWindowPeer(Window& window) { return std::make_unique<QtWindowPeer>(window); }
 
@@ -766,7 +770,25 @@ std::vector<Screen> QtBackend::screens() const
     return out;
 }
 
-void QtBackend::setCursor(const std::string&) {}
+void QtBackend::setCursor(const std::string& name)
+{
+    // The application keeps the stack of cursors: the toolkit holds at most
+    // the one on top, as its override cursor.
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    if (name.empty())
+        return;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (name == "none")
+        shape = Qt::BlankCursor;
+    else if (name.find("Move") != std::string::npos)
+        shape = Qt::SizeAllCursor;
+    else if (name.find("Pen") != std::string::npos || name.find("Cross") != std::string::npos)
+        shape = Qt::CrossCursor;
+    else if (name.find("IBeam") != std::string::npos || name.find("Text") != std::string::npos)
+        shape = Qt::IBeamCursor;
+    QGuiApplication::setOverrideCursor(QCursor(shape));
+}
 
 void QtBackend::popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& window, Point p)
 {

@@ -409,12 +409,14 @@ TEST_F(TrackingControls, DraggingACentreMovesTheTrackByTheSourceDistanceInOneUnd
     const KWVector2<double> from = viewOf(0, 0), to = viewOf(7, -4);
     classic().mouseDown(at(ui::EventType::leftMouseDown, from));
     EXPECT_TRUE(classic().isDraggingCenter());
+    EXPECT_EQ(_application->currentCursor(), "none") << "the pointer hides while the centre follows it";
     ASSERT_FALSE(classic().selection().empty());
     EXPECT_EQ(classic().selection().front(), track(0));
     classic().mouseDragged(at(ui::EventType::leftMouseDragged, KWVector2<double>((from.x + to.x) / 2, from.y)));
     classic().mouseDragged(at(ui::EventType::leftMouseDragged, to));
     classic().mouseUp(at(ui::EventType::leftMouseUp, to));
     EXPECT_FALSE(classic().isDraggingCenter());
+    EXPECT_EQ(_application->currentCursor(), "");
     const KWVector2<double> c = centreOf(0);
     EXPECT_NEAR(c.x, 7.0, 1e-9);
     EXPECT_NEAR(c.y, -4.0, 1e-9);

@@ -13,6 +13,8 @@
 #include <rasterine/GLConstants.h>
 #include <runtime/ManualLoop.h>
 
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QSurfaceFormat>
 #include <QtGui/qopenglcontext_platform.h>
@@ -106,6 +108,31 @@ int differing(const Image& a, const Image& b, int tolerance)
                 }
         }
     return n;
+}
+
+// The application's cursor stack reaches the toolkit as one override
+// cursor: "none" hides the pointer, a named one shows its shape, and the
+// empty name gives the pointer back; the back-end leaves none behind.
+TEST_F(QtWindowTest, TheCursorStackHidesAndShapesThePointerAndGivesItBack)
+{
+    auto app = std::make_unique<Application>(*backend, loop);
+    const auto shape = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? int(c->shape()) : -1;
+    };
+    app->pushCursor("none");
+    EXPECT_EQ(shape(), int(Qt::BlankCursor));
+    app->pushCursor("JXCursorMove");
+    EXPECT_EQ(shape(), int(Qt::SizeAllCursor));
+    app->popCursor();
+    EXPECT_EQ(shape(), int(Qt::BlankCursor));
+    app->popCursor();
+    EXPECT_EQ(shape(), -1) << "the pointer is the toolkit's again";
+    app->pushCursor("none");
+    app.reset();
+    backend.reset();
+    EXPECT_EQ(shape(), -1) << "no hidden pointer outlives the back-end";
+    backend = std::make_unique<qt::QtBackend>();
 }
 
 TEST_F(QtWindowTest, TheToolkitRunsOnEGLWithItsShareContextAsTheMaster)
