@@ -1,6 +1,7 @@
 #include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 
@@ -22,6 +23,24 @@ void QVConvertSceneTo3DController::awakeFromNib()
         _question = QVLocalizedString("Convert To 3D Panel For Light Question");
         _message = QVLocalizedString("Convert To 3D Panel For Light Message");
     }
+}
+
+int QVConvertSceneTo3DController::checkFor3DScene(QVScene* scene, int type)
+{
+    if (!scene)
+        return kCancel;
+    if (scene->has3DGroups() || scene->getSettings().is360Project())
+        return kKeep2D;
+    bool allEmpty = true;
+    for (auto it = scene->begin(); it != scene->end() && allEmpty; ++it)
+        if (auto* group = dynamic_cast<QVGroup*>(*it); group && group->hasDescendants())
+            allEmpty = false;
+    if (allEmpty)
+        return kSwitchTo3D;
+    if (!scene->has2DGroups())
+        return kCancel;
+    QVConvertSceneTo3DController question(scene, type);
+    return question.getAnswer();
 }
 
 int QVConvertSceneTo3DController::getAnswer()

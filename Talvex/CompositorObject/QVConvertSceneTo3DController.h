@@ -15,6 +15,13 @@ public:
     /// The user's answers.
     enum Answer : int { kCancel = 0, kKeep2D = 1, kSwitchTo3D = 2 };
 
+    /// What adding a camera (type 0) or a light to the scene takes: a scene
+    /// with 3D groups (or a 360° project) keeps its groups, one whose
+    /// groups are all empty switches to 3D without asking, one without 2D
+    /// groups cancels, and otherwise the question is put (getAnswer). No
+    /// scene cancels.
+    static int checkFor3DScene(QVScene* scene, int type);
+
     /// `type`: 0 asks about a camera, any other value about a light. The
     /// scene is not owned.
     QVConvertSceneTo3DController(QVScene* scene, int type);

@@ -53,15 +53,6 @@ QVSceneNode* dkrFirstRoot(QVScene& scene)
     return nullptr;
 }
 
-/// Every group of the scene holds nothing.
-bool dkrAllGroupsEmpty(QVScene& scene)
-{
-    for (auto it = scene.begin(); it != scene.end(); ++it)
-        if (auto* group = dynamic_cast<QVGroup*>(*it); group && group->hasDescendants())
-            return false;
-    return true;
-}
-
 /// Sets `target` where `source` is: its settings, and the translation and
 /// rotation that parent × translate(source) × rotate(viewer) decomposes to.
 void dkrPlaceCamera(VxCamera& target, const VxCamera& source, const VxCamera& viewer)
@@ -89,17 +80,7 @@ void dkrPlaceCamera(VxCamera& target, const VxCamera& source, const VxCamera& vi
 
 int QVDocumentKeyResponder::checkFor3DSceneWithType(int type)
 {
-    QVScene* s = scene();
-    if (!s)
-        return QVConvertSceneTo3DController::kCancel;
-    if (s->has3DGroups() || s->getSettings().is360Project())
-        return QVConvertSceneTo3DController::kKeep2D;
-    if (dkrAllGroupsEmpty(*s))
-        return QVConvertSceneTo3DController::kSwitchTo3D;
-    if (!s->has2DGroups())
-        return QVConvertSceneTo3DController::kCancel;
-    QVConvertSceneTo3DController question(s, type);
-    return question.getAnswer();
+    return QVConvertSceneTo3DController::checkFor3DScene(scene(), type);
 }
 
 void QVDocumentKeyResponder::addCamera(void*)

@@ -5,6 +5,7 @@
 #include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <kernwell/KWBitmap.h>
 
@@ -60,6 +61,25 @@ QVProjectWindowController* QVProjectWindowController::controllerOfWindow(const u
     return nullptr;
 }
 
+void QVProjectWindowController::installDropWindowRequests()
+{
+    // A drop that isolates an element (one element dragged within its own
+    // 3D scene) isolates it in the canvas of its document's window; the 3D
+    // question of cameras and lights is the drag manager's own, as the
+    // window's add commands ask it.
+    QVDragManager::DropWindowRequests requests;
+    requests.isolateObject = [](QVSceneNode* node) {
+        auto* scene = node ? dynamic_cast<QVScene*>(node->getScene()) : nullptr;
+        QVDocument* document = scene ? scene->getDocument() : nullptr;
+        for (QVProjectWindowController* c : controllersOfDocument(document ? document->getObjCDocument() : nullptr))
+            if (c->keyResponder()) {
+                c->keyResponder()->isolateObject(node);
+                return;
+            }
+    };
+    QVDragManager::dragManager().setDropWindowRequests(std::move(requests));
+}
+
 QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     : _document(document), _root(std::make_shared<QVMainContainerModule>()),
       _toolbar(std::make_shared<QVToolbarModule>()),
@@ -71,6 +91,7 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     // The main container's delegate places each module: the tabs under the
     // toolbar, the canvas right of them, the timing area below the rest.
     liveControllers().push_back(this);
+    installDropWindowRequests();
     _documentResponder->setWindowController(this);
     QVModuleLayoutManager::installSharedManager();
     QVRestoreProjectController::installAsRestorePicker();

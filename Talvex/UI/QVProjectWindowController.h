@@ -110,6 +110,8 @@ public:
     static constexpr const char* kShowFunctionStripDefault = "QVShowFunctionStrip";
 
 private:
+    /// What the drag manager asks of a document's window during a drop.
+    static void installDropWindowRequests();
     QVObjCDocument* _document;
     std::shared_ptr<QVMainContainerModule> _root;
     std::shared_ptr<QVToolbarModule> _toolbar;

@@ -853,18 +853,7 @@ int QVDragManager::askFor3DScene(QVScene& scene, int type) const
 {
     if (_windowRequests.checkFor3DScene)
         return _windowRequests.checkFor3DScene(scene, type);
-    if (scene.has3DGroups() || scene.getSettings().is360Project())
-        return QVConvertSceneTo3DController::kKeep2D;
-    bool allEmpty = true;
-    for (auto it = scene.begin(); it != scene.end() && allEmpty; ++it)
-        if (auto* group = dynamic_cast<QVGroup*>(*it); group && group->hasDescendants())
-            allEmpty = false;
-    if (allEmpty)
-        return QVConvertSceneTo3DController::kSwitchTo3D;
-    if (!scene.has2DGroups())
-        return QVConvertSceneTo3DController::kCancel;
-    QVConvertSceneTo3DController question(&scene, type);
-    return question.getAnswer();
+    return QVConvertSceneTo3DController::checkFor3DScene(&scene, type);
 }
 
 bool QVDragManager::settle3DScene(DropRun& run)

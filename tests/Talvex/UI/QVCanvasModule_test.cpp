@@ -7,11 +7,17 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/CompositorObject/QVCamera.h>
+#include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVCanvasModule.h>
@@ -40,6 +46,7 @@
 #include <widgetry/WGSegmentedControl.h>
 
 #include "ProjectWindowFixture.h"
+#include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +461,45 @@ TEST_F(QVCanvasModuleTest, AStructureChangeLeavesACameraThatIsGoneOrNeedsThreeDO
 // drops pending renders. Run under the thread sanitizer this checks the
 // hand-over; here that every result is taken or dropped and the canvas ends
 // whole.
+// A drop that isolates (one element dragged within its own 3D scene) reaches
+// the canvas of the element's window: the window hands the drag manager what
+// it asks of it when the window is made.
+TEST_F(QVCanvasModuleTest, AnElementDroppedWithinItsOwn3DSceneIsIsolatedInItsWindowsCanvas)
+{
+    auto* layer = dynamic_cast<QVGroup*>(app.createSceneNode(qvcommandtest::kLayerClass, KWString("Layer"), 0));
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNode(layer);
+    auto* element =
+        dynamic_cast<QVImageElement*>(app.createSceneNode(qvcommandtest::kImageElementClass, KWString("Picture"), 0));
+    ASSERT_NE(element, nullptr);
+    layer->addDescendantBefore(element, nullptr);
+    // A camera makes the scene 3D (the canvas shows a lone object only there).
+    auto* camera = dynamic_cast<QVSceneNode*>(app.createSceneNode(qvChanRefClassID::kCamera, KWString("Camera"), 0));
+    ASSERT_NE(camera, nullptr);
+    scene->addRootNode(camera);
+    loop.runUntilIdle();
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    // (Out of a window the canvas has not taken its document yet.)
+    if (!viewer->getDocument())
+        viewer->setDocument(doc);
+    ASSERT_EQ(viewer->getIsolatedNode(), nullptr);
+    QVPasteList list;
+    list.append(element->getPasteEntry(element->getRootChannel()));
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.scene = scene;
+    info.sceneHas3DObjects = true;
+    EXPECT_TRUE(QVDragManager::dragManager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, nullptr,
+                                                         nullptr));
+    // (The canvas's camera moves to the element over a short animation.)
+    for (int i = 0; i < 10; ++i) {
+        loop.advance(0.25);
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(viewer->getViewerState()->getCameraType(), element->getInstanceID());
+    EXPECT_EQ(viewer->getIsolatedNode(), element) << "the canvas shows the dropped element alone";
+}
+
 TEST_F(QVCanvasModuleTest, ResultsFromRenderThreadsMeetLayoutSwitchesOnlyThroughTheMailbox)
 {
     canvas->setSubViewLayout(7);
