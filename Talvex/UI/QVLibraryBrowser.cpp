@@ -7,6 +7,7 @@
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/PropertyList.h>
 
@@ -91,10 +92,53 @@ void QVLibraryBrowserMatrix::draw(ui::Painter& painter, const ui::Rect& dirty)
     }
 }
 
+void QVLibraryBrowserMatrix::setDownEvent(const ui::Event* e)
+{
+    if (e)
+        _downEvent = *e;
+    else
+        _downEvent.reset();
+}
+
+void QVLibraryBrowserMatrix::mouseDragged(const ui::Event& e)
+{
+    if (_downEvent && !_dragSession && rowAtPoint(convertFromWindow(e.locationInWindow)) >= 0) {
+        const ui::Event press = *_downEvent;
+        startDrag(press);
+    }
+    _downEvent.reset();
+}
+
+bool QVLibraryBrowserMatrix::startDrag(const ui::Event& e)
+{
+    QVLibraryModule* library = getLibraryController();
+    QVLibraryTopPaneEntry* row = representedObject(selectedRow());
+    if (!library || !row || _dragSession)
+        return false;
+    QVLibraryEntry* folder = row->getIsAllItem() ? nullptr : row->getLibraryEntryFromRoot(library->getRootEntry());
+    if (!folder)
+        return false;
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!library->writeEntriesToPasteboard({folder}, board))
+        return false;
+    _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationEvery,
+                                                     ui::kDragOperationCopy | ui::kDragOperationLink);
+    _dragSession->ended = [this](ui::DragOperation) {
+        // The session is let go once its callbacks have returned.
+        if (rt::MainLoop* loop = rt::MainLoop::main()) {
+            std::shared_ptr<ui::DragSession> done(_dragSession.release());
+            loop->post([done] {});
+        }
+    };
+    _dragSession->begin(e.modifierFlags);
+    return true;
+}
+
 void QVLibraryBrowserMatrix::mouseDown(const ui::Event& e)
 {
     if (ui::Window* w = window())
         w->makeFirstResponder(this);
+    setDownEvent(&e);
     const long row = rowAtPoint(convertFromWindow(e.locationInWindow));
     // A click into empty space keeps the row that was selected and sends
     // the action again.

@@ -8,6 +8,7 @@
 #include <widgetry/WGBrowser.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,16 @@ public:
 
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void mouseDown(const ui::Event& e) override;
+    /// Over a row, starts a drag of the selected row from the press.
+    void mouseDragged(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;
+    /// The press a drag may start from (none after the first drag attempt).
+    const ui::Event* downEvent() const { return _downEvent ? &*_downEvent : nullptr; }
+    void setDownEvent(const ui::Event* e);
+    /// Drags the selected row's folder out (as the library writes dragged
+    /// folders); false when there is nothing to drag.
+    bool startDrag(const ui::Event& e);
+    bool isDragging() const { return _dragSession != nullptr; }
 
     // Drops: objects onto a category that takes them go into its folder,
     // onto a folder of the second column into that folder.
@@ -69,6 +79,8 @@ private:
     QVLibraryBrowser* _browser;
     std::vector<QVLibraryTopPaneEntry*> _rows;
     long _dropTargetRow = -1;
+    std::optional<ui::Event> _downEvent;
+    std::unique_ptr<ui::DragSession> _dragSession;
 };
 
 /// The library's category pane: two columns, the categories and the

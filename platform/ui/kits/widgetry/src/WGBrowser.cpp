@@ -58,7 +58,7 @@ void WGBrowserCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& 
     // A small triangle pointing right, centred in the last 12 points.
     const double cx = cellFrame.maxX() - arrow / 2, cy = cellFrame.minY() + cellFrame.height() / 2;
     ui::Path path;
-    path.moveTo(ui::Point(cx - 2, cy - 4)).lineTo(ui::Point(cx + 2, cy)).lineTo(ui::Point(cx - 2, cy + 4)).close();
+    path.moveTo(ui::Point{cx - 2, cy - 4}).lineTo(ui::Point{cx + 2, cy}).lineTo(ui::Point{cx - 2, cy + 4}).close();
     painter.setFillColor(textColor());
     painter.fill(path);
 }
@@ -78,7 +78,9 @@ WGBrowserMatrix::~WGBrowserMatrix() = default;
 WGBrowserCell& WGBrowserMatrix::cell()
 {
     const std::shared_ptr<WGBrowserCell>& prototype = _browser ? _browser->cellPrototype() : nullptr;
-    if (!_cell || (prototype && typeid(*_cell) != typeid(*prototype))) {
+    const WGBrowserCell* mine = _cell.get();
+    const WGBrowserCell* model = prototype.get();
+    if (!mine || (model && typeid(*mine) != typeid(*model))) {
         std::shared_ptr<WGCell> made = prototype ? prototype->copy() : std::make_shared<WGBrowserCell>();
         _cell = std::dynamic_pointer_cast<WGBrowserCell>(made);
         if (!_cell)

@@ -141,7 +141,7 @@ TEST_F(WGBrowserTest, AClickSelectsTheRowBelowTheRowsNoneAndArrowsMoveThroughRow
     WGBrowserMatrix& first = *browser->matrixInColumn(0);
     EXPECT_EQ(first.rowHeight(), WGBrowserCell::kDefaultHeight);
     EXPECT_EQ(first.cellFrameAtRow(1), ui::Rect(0, 18, 100, 18));
-    first.mouseDown(click(first, ui::Point(10, 20)));
+    first.mouseDown(click(first, ui::Point{10, 20}));
     EXPECT_EQ(browser->selectedRowInColumn(0), 1);
     EXPECT_EQ(actions, std::vector<int>{0});
     EXPECT_EQ(browser->matrixInColumn(1)->numberOfRows(), 3) << "the target filled the next column";
@@ -163,7 +163,7 @@ TEST_F(WGBrowserTest, AClickSelectsTheRowBelowTheRowsNoneAndArrowsMoveThroughRow
     EXPECT_EQ(arrows, 3u) << "branch rows end in an arrow";
 
     // Below the last row: no row, and the action still goes.
-    first.mouseDown(click(first, ui::Point(10, 90)));
+    first.mouseDown(click(first, ui::Point{10, 90}));
     EXPECT_EQ(browser->selectedRowInColumn(0), -1);
     EXPECT_EQ(actions, (std::vector<int>{0, 0}));
 
