@@ -464,6 +464,30 @@ TEST_F(QVLibraryThumbnailMatrixTest, FoldersRememberWhetherTheyAreOpenAcrossRelo
     EXPECT_EQ(module->getTopEntry(), stills);
 }
 
+TEST_F(QVLibraryThumbnailMatrixTest, AFolderADragRestsOnOpensAndClosesAgainAfterTheDrag)
+{
+    module->setTopEntryByPath("Content", true);
+    auto outline = libraryListView(*module);
+    QVLibraryEntry* stills = at("Content.localized/Stills");
+    WGOutlineItem* item = module->listItemForEntry(stills);
+    outline->collapseItem(item);
+    ASSERT_FALSE(outline->isItemExpanded(item));
+    const ui::Rect r = outline->rectOfRow(outline->rowForItem(item));
+    rt::Pasteboard board("library-auto-expand-test");
+    ui::DraggingInfo info;
+    info.pasteboard = &board;
+    info.locationInWindow = outline->convertToWindow(ui::Point{r.minX() + 40, r.minY() + r.height() / 2});
+    outline->draggingEntered(info);
+    loop.advance(WGOutlineView::kAutoExpandDelay / 2);
+    outline->draggingUpdated(info);
+    EXPECT_FALSE(outline->isItemExpanded(item)) << "not yet";
+    loop.advance(WGOutlineView::kAutoExpandDelay);
+    EXPECT_TRUE(outline->isItemExpanded(item));
+    EXPECT_FALSE(stills->isCollapsed()) << "the entry remembers it";
+    outline->draggingExited(info);
+    EXPECT_FALSE(outline->isItemExpanded(item)) << "the library's list closes what a drag opened";
+}
+
 TEST_F(QVLibraryThumbnailMatrixTest, TheSplitKeepsTheTopPaneUnlessTheSecondPaneGetsTooSmall)
 {
     for (const auto& [proposed, rounded] : {std::pair{10.4, 10.0}, {10.5, 11.0}, {-0.5, 0.0}, {99.49, 99.0}})
