@@ -21,70 +21,11 @@
 #include <algorithm>
 #include <exception>
 
-#include <sys/stat.h>
-
 namespace {
 
 /// The plug-in version a new plug-in generator is made with: the plug-in's
 /// current one.
 constexpr int kNewGeneratorInstance = -1;
-
-bool generatorEntryEndsWith(const std::string& text, const char* suffix)
-{
-    const std::string end(suffix);
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool generatorEntryIsFile(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool generatorEntryIsFolder(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string generatorEntryLastComponent(const std::string& name)
-{
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-/// A plug-in whose class loads into the host from a bundle that is there.
-bool generatorHasClassAndBundle(const ADNPlugIn& plugIn)
-{
-    return !plugIn.service && !plugIn.className.empty() && generatorEntryIsFolder(plugIn.bundlePath);
-}
-
-/// The child of `folder` named `name` (not its display name), or null.
-QVLibraryEntry* generatorChildNamed(QVLibraryEntry& folder, const std::string& name)
-{
-    for (const auto& child : folder.getDescendants())
-        if (child && child->getName() == name)
-            return child.get();
-    return nullptr;
-}
-
-/// The folder a plug-in group's entries go into: the category folder for a
-/// group without a display name, else the group's folder (made when
-/// missing), showing the group's display name.
-QVLibraryEntry* generatorGroupFolder(QVLibraryEntry& category, const std::string& group)
-{
-    if (group.empty())
-        return &category;
-    const std::string name = group + ".localized";
-    QVLibraryEntry* folder = generatorChildNamed(category, name);
-    if (!folder) {
-        auto made = std::make_shared<QVFileSystemLibEntry>(nullptr, name, 0x200040);
-        category.addDescendant(made);
-        folder = made.get();
-    }
-    folder->setDisplayName(group);
-    return folder;
-}
 
 std::optional<bool>& generatorSolidsSetting()
 {
@@ -112,7 +53,7 @@ bool QVGeneratorLibEntry::isDynamicOrRemote(const ADNPlugIn& plugIn) { return pl
 bool QVGeneratorLibEntry::groupContainsValidPlugins(const std::vector<std::shared_ptr<const ADNPlugIn>>& plugIns)
 {
     for (const auto& plugIn : plugIns)
-        if (plugIn && (generatorHasClassAndBundle(*plugIn) || isDynamicOrRemote(*plugIn)))
+        if (plugIn && (hasClassAndBundle(*plugIn) || isDynamicOrRemote(*plugIn)))
             return true;
     return false;
 }
@@ -148,7 +89,7 @@ void QVGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
                 members.push_back(plugIn);
         if (!groupContainsValidPlugins(members))
             continue;
-        QVLibraryEntry* into = generatorGroupFolder(*folder, group);
+        QVLibraryEntry* into = groupFolder(*folder, group);
         // 2.
         std::size_t blocked = 0;
         for (const auto& plugIn : members) {
@@ -158,7 +99,7 @@ void QVGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
             }
             if (plugIn->obsolete)
                 continue;
-            if (!generatorHasClassAndBundle(*plugIn) && !isDynamicOrRemote(*plugIn))
+            if (!hasClassAndBundle(*plugIn) && !isDynamicOrRemote(*plugIn))
                 continue;
             auto entry = std::make_shared<QVGeneratorLibEntry>(into, plugIn->className, factory);
             entry->setDisplayName(plugIn->displayName);
@@ -171,7 +112,7 @@ void QVGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
     }
     // 3. The solids.
     if (solidsEnabled()) {
-        QVLibraryEntry* solids = generatorChildNamed(*folder, "Solids");
+        QVLibraryEntry* solids = childNamed(*folder, "Solids");
         if (!solids) {
             auto made = std::make_shared<QVFileSystemLibEntry>(nullptr, "Solids", 0x200040);
             folder->addDescendant(made);
@@ -201,11 +142,11 @@ void QVGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
     }
     // Into the category's own Generators folder, made when the library's
     // folders hold none.
-    QVLibraryEntry* generators2 = generatorChildNamed(*folder, "Generators");
+    QVLibraryEntry* generators2 = childNamed(*folder, "Generators");
     if (!generators2)
-        generators2 = generatorChildNamed(*folder, "Generators.localized");
+        generators2 = childNamed(*folder, "Generators.localized");
     if (!generators2)
-        generators2 = generatorGroupFolder(*folder, "Generators");
+        generators2 = groupFolder(*folder, "Generators");
     auto entry = std::make_shared<QVGeneratorLibEntry>(generators2, displayName, environment);
     entry->setDisplayName(displayName);
     entry->setDescription(description, false);
@@ -220,7 +161,7 @@ bool QVGeneratorLibEntry::getPasteEntries(QVPasteList& list)
     QVSceneNode* node = nullptr;
     try {
         if (auto* plugIn = dynamic_cast<QVFxGenerator_Factory*>(factory)) {
-            node = plugIn->createNode(KWString(generatorEntryLastComponent(_name)), 0, kNewGeneratorInstance, false);
+            node = plugIn->createNode(KWString(lastPathComponent(_name)), 0, kNewGeneratorInstance, false);
             if (node)
                 node->setName(KWString(getDisplayName()), false);
         } else {
@@ -263,34 +204,15 @@ void QVGeneratorLibEntry::setPreviewName(const std::string& name)
 
 std::optional<std::string> QVGeneratorLibEntry::getPreviewPath() const
 {
-    if (_previewName &&
-        (generatorEntryEndsWith(*_previewName, "plxp") || generatorEntryEndsWith(*_previewName, ".plxn"))) {
-        static const std::string kPrefix = "$LibraryPath/";
-        std::string candidate;
-        if (_previewName->rfind(kPrefix, 0) == 0) {
-            const std::string rest = _previewName->substr(kPrefix.size());
-            auto under = [&](std::uint32_t root) -> std::string {
-                const std::optional<std::string> folder = _parent ? _parent->getAbsolutePath(false, root) : std::nullopt;
-                return folder ? rt::FileSystem::join(*folder, rest) : std::string();
-            };
-            candidate = under((_flags & kInOlderUserDir) ? kInOlderUserDir : kInGlobalDir);
-            if (!generatorEntryIsFile(candidate))
-                candidate = under(kInAppBundle);
-        } else {
-            candidate = *_previewName;
-        }
-        if (generatorEntryIsFile(candidate))
-            return candidate;
-    }
-    return QVLibraryEntry::getPreviewPath();
+    return plugInPreviewPath(_previewName);
 }
 
 std::int32_t QVGeneratorLibEntry::getPreviewType()
 {
     const std::optional<std::string> path = getPreviewPath();
-    if (!path || generatorEntryEndsWith(*path, "plxp") || generatorEntryEndsWith(*path, ".plxn"))
+    if (!path || endsWith(*path, "plxp") || endsWith(*path, ".plxn"))
         return 4;
-    return generatorEntryEndsWith(*path, ".mov") ? 2 : 4;
+    return endsWith(*path, ".mov") ? 2 : 4;
 }
 
 std::shared_ptr<QVLibraryPreviewCtrl> QVGeneratorLibEntry::getPreviewController()

@@ -1,5 +1,12 @@
 #include <Talvex/Library/QVLibraryEntryCommon.h>
 
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+
+#include <extenda/ADNPlugIn.h>
+#include <runtime/FileSystem.h>
+
+#include <sys/stat.h>
+
 std::string QVLibraryEntryCommon::descriptionPart(std::size_t index) const
 {
     const std::string& text = _description;
@@ -12,4 +19,76 @@ std::string QVLibraryEntryCommon::descriptionPart(std::size_t index) const
             return {};
         start = end + 1;
     }
+}
+
+bool QVLibraryEntryCommon::endsWith(const std::string& text, const char* suffix)
+{
+    const std::string end(suffix);
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool QVLibraryEntryCommon::isFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string QVLibraryEntryCommon::lastPathComponent(const std::string& name)
+{
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool QVLibraryEntryCommon::hasClassAndBundle(const ADNPlugIn& plugIn)
+{
+    struct stat st {};
+    return !plugIn.service && !plugIn.className.empty() && !plugIn.bundlePath.empty() &&
+           ::stat(plugIn.bundlePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QVLibraryEntry* QVLibraryEntryCommon::childNamed(QVLibraryEntry& folder, const std::string& name)
+{
+    for (const auto& child : folder.getDescendants())
+        if (child && child->getName() == name)
+            return child.get();
+    return nullptr;
+}
+
+QVLibraryEntry* QVLibraryEntryCommon::groupFolder(QVLibraryEntry& category, const std::string& group)
+{
+    if (group.empty())
+        return &category;
+    const std::string name = group + ".localized";
+    QVLibraryEntry* folder = childNamed(category, name);
+    if (!folder) {
+        auto made = std::make_shared<QVFileSystemLibEntry>(nullptr, name, 0x200040);
+        category.addDescendant(made);
+        folder = made.get();
+    }
+    folder->setDisplayName(group);
+    return folder;
+}
+
+std::optional<std::string>
+QVLibraryEntryCommon::plugInPreviewPath(const std::optional<std::string>& previewName) const
+{
+    if (previewName && (endsWith(*previewName, "plxp") || endsWith(*previewName, ".plxn"))) {
+        static const std::string kPrefix = "$LibraryPath/";
+        std::string candidate;
+        if (previewName->rfind(kPrefix, 0) == 0) {
+            const std::string rest = previewName->substr(kPrefix.size());
+            auto under = [&](std::uint32_t root) -> std::string {
+                const std::optional<std::string> folder = _parent ? _parent->getAbsolutePath(false, root) : std::nullopt;
+                return folder ? rt::FileSystem::join(*folder, rest) : std::string();
+            };
+            candidate = under((_flags & kInOlderUserDir) ? kInOlderUserDir : kInGlobalDir);
+            if (!isFile(candidate))
+                candidate = under(kInAppBundle);
+        } else {
+            candidate = *previewName;
+        }
+        if (isFile(candidate))
+            return candidate;
+    }
+    return QVLibraryEntry::getPreviewPath();
 }

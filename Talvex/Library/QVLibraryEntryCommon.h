@@ -2,6 +2,11 @@
 
 #include <Talvex/Library/QVLibraryEntry.h>
 
+#include <optional>
+#include <string>
+
+class ADNPlugIn;
+
 /// The description lines shared by the plug-in sources: line 1 is the
 /// display name, lines 2 to 5 the first four lines of the description (each
 /// without its line end; empty when the description has fewer).
@@ -15,6 +20,26 @@ public:
     std::string getDescriptionLine3() override { return descriptionPart(1); }
     std::string getDescriptionLine4() override { return descriptionPart(2); }
     std::string getDescriptionLine5() override { return descriptionPart(3); }
+
+protected:
+    // What the filter and generator sources share.
+
+    static bool endsWith(const std::string& text, const char* suffix);
+    static bool isFile(const std::string& path);
+    static std::string lastPathComponent(const std::string& name);
+    /// A plug-in whose class loads into the host from a bundle that is there.
+    static bool hasClassAndBundle(const ADNPlugIn& plugIn);
+    /// The child of `folder` named `name` (not its display name), or null.
+    static QVLibraryEntry* childNamed(QVLibraryEntry& folder, const std::string& name);
+    /// The folder a plug-in group's entries go into: the category folder for
+    /// a group without a display name, else the group's folder (made when
+    /// missing), showing the group's display name.
+    static QVLibraryEntry* groupFolder(QVLibraryEntry& category, const std::string& group);
+    /// A project named by `previewName` ("$LibraryPath/…" inside the entry's
+    /// folder under the older user root when the entry is there, else the
+    /// machine-wide root, else the application bundle's), when it exists;
+    /// else the base's answer.
+    std::optional<std::string> plugInPreviewPath(const std::optional<std::string>& previewName) const;
 
 private:
     /// Part `index` (from 0) of the description split at "\n".

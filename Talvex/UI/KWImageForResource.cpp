@@ -9,6 +9,7 @@
 #include <runtime/Log.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -44,21 +45,23 @@ bool convert(const KWBitmap& bitmap, ui::Image& image)
 {
     if (bitmap.getPixelFormat().getChannelOrder() != KWPixelFormat::kRGBA8)
         return false;
-    image = ui::Image(bitmap.getWidth(), bitmap.getHeight());
+    const int width = bitmap.getWidth(), height = bitmap.getHeight();
+    image = ui::Image(width, height);
     const bool premultiplied = bitmap.isPremultiplied();
-    for (int y = 0; y < bitmap.getHeight(); ++y) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
         const unsigned char* from = bitmap.getRowAddress(y);
-        for (int x = 0; x < bitmap.getWidth(); ++x) {
-            const unsigned char* p = from + 4 * x;
-            unsigned r = p[0], g = p[1], b = p[2];
+        std::uint8_t* to = image.row(y);
+        // Both hold RGBA bytes: straight alpha is copied as it is.
+        std::memcpy(to, from, rowBytes);
+        if (!premultiplied)
+            continue;
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = to + 4 * x;
             const unsigned a = p[3];
-            if (premultiplied && a > 0 && a < 255) {
-                r = std::min(255u, (r * 255 + a / 2) / a);
-                g = std::min(255u, (g * 255 + a / 2) / a);
-                b = std::min(255u, (b * 255 + a / 2) / a);
-            }
-            image.setPixel(x, y, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                           static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a));
+            if (a > 0 && a < 255)
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<std::uint8_t>(std::min(255u, (p[c] * 255u + a / 2) / a));
         }
     }
     return true;

@@ -7,6 +7,7 @@
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/PropertyList.h>
 
@@ -40,7 +41,7 @@ void QVLibraryBrowserCell::drawInteriorWithFrame(ui::Painter& painter, const ui:
     WGTextFieldCell::drawInteriorWithFrame(painter, rest, controlView);
 }
 
-ui::Rect QVLibraryBrowserCell::editFrame(const ui::Rect& f)
+ui::Rect QVLibraryBrowserCell::editFrame(const ui::Rect& f) const
 {
     return ui::Rect(f.minX() + 20, f.minY() + 3, f.width() - 24, f.height() - 6);
 }
@@ -48,49 +49,27 @@ ui::Rect QVLibraryBrowserCell::editFrame(const ui::Rect& f)
 // --- QVLibraryBrowserMatrix --------------------------------------------------------------------
 
 QVLibraryBrowserMatrix::QVLibraryBrowserMatrix(QVLibraryBrowser* browser, int column)
-    : _browser(browser), _column(column)
+    : WGBrowserMatrix(browser, column), _browser(browser)
 {
 }
 
 void QVLibraryBrowserMatrix::setRows(std::vector<QVLibraryTopPaneEntry*> rows)
 {
     _rows = std::move(rows);
-    if (_selectedRow >= numberOfRows())
-        _selectedRow = -1;
-    if (_dropTargetRow >= numberOfRows())
+    if (_dropTargetRow >= static_cast<long>(_rows.size()))
         _dropTargetRow = -1;
-    setFrame(ui::Rect(frame().minX(), frame().minY(), frame().width(),
-                      QVLibraryBrowserCell::kHeight * static_cast<double>(_rows.size())));
-    setNeedsDisplay();
+    setNumberOfRows(static_cast<long>(_rows.size()));
+}
+
+void QVLibraryBrowserMatrix::willDisplayCell(WGBrowserCell& cell, long row)
+{
+    if (QVLibraryTopPaneEntry* entry = representedObject(row))
+        cell.setObjectValue(entry->getDisplayName());
 }
 
 QVLibraryTopPaneEntry* QVLibraryBrowserMatrix::representedObject(long row) const
 {
     return row >= 0 && row < numberOfRows() ? _rows[static_cast<std::size_t>(row)] : nullptr;
-}
-
-void QVLibraryBrowserMatrix::setSelectedRow(long row)
-{
-    if (row < -1 || row >= numberOfRows())
-        row = -1;
-    if (row != _selectedRow) {
-        _selectedRow = row;
-        setNeedsDisplay();
-    }
-}
-
-ui::Rect QVLibraryBrowserMatrix::cellFrameAtRow(long row) const
-{
-    return ui::Rect(0, QVLibraryBrowserCell::kHeight * static_cast<double>(row), bounds().width(),
-                    QVLibraryBrowserCell::kHeight);
-}
-
-long QVLibraryBrowserMatrix::rowAtPoint(ui::Point p) const
-{
-    if (p.y < 0 || p.x < 0 || p.x >= bounds().width())
-        return -1;
-    const long row = static_cast<long>(p.y / QVLibraryBrowserCell::kHeight);
-    return row < numberOfRows() ? row : -1;
 }
 
 void QVLibraryBrowserMatrix::setDropTargetRow(long row)
@@ -101,20 +80,9 @@ void QVLibraryBrowserMatrix::setDropTargetRow(long row)
     }
 }
 
-void QVLibraryBrowserMatrix::draw(ui::Painter& painter, const ui::Rect&)
+void QVLibraryBrowserMatrix::draw(ui::Painter& painter, const ui::Rect& dirty)
 {
-    painter.setFillColor(ui::SystemColor::windowBackground());
-    painter.fillRect(bounds());
-    for (long row = 0; row < numberOfRows(); ++row) {
-        const ui::Rect f = cellFrameAtRow(row);
-        if (row == _selectedRow) {
-            painter.setFillColor(ui::Color::rgb(0.25, 0.4, 0.65));
-            painter.fillRect(f);
-        }
-        _cell.setObjectValue(_rows[static_cast<std::size_t>(row)]->getDisplayName());
-        _cell.setHighlighted(row == _selectedRow);
-        _cell.drawWithFrame(painter, f, *this);
-    }
+    WGBrowserMatrix::draw(painter, dirty);
     if (_dropTargetRow >= 0 && _dropTargetRow < numberOfRows()) {
         const ui::Rect f = cellFrameAtRow(_dropTargetRow);
         painter.setStrokeColor(ui::SystemColor::controlText());
@@ -124,15 +92,58 @@ void QVLibraryBrowserMatrix::draw(ui::Painter& painter, const ui::Rect&)
     }
 }
 
+void QVLibraryBrowserMatrix::setDownEvent(const ui::Event* e)
+{
+    if (e)
+        _downEvent = *e;
+    else
+        _downEvent.reset();
+}
+
+void QVLibraryBrowserMatrix::mouseDragged(const ui::Event& e)
+{
+    if (_downEvent && !_dragSession && rowAtPoint(convertFromWindow(e.locationInWindow)) >= 0) {
+        const ui::Event press = *_downEvent;
+        startDrag(press);
+    }
+    _downEvent.reset();
+}
+
+bool QVLibraryBrowserMatrix::startDrag(const ui::Event& e)
+{
+    QVLibraryModule* library = getLibraryController();
+    QVLibraryTopPaneEntry* row = representedObject(selectedRow());
+    if (!library || !row || _dragSession)
+        return false;
+    QVLibraryEntry* folder = row->getIsAllItem() ? nullptr : row->getLibraryEntryFromRoot(library->getRootEntry());
+    if (!folder)
+        return false;
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!library->writeEntriesToPasteboard({folder}, board))
+        return false;
+    _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationEvery,
+                                                     ui::kDragOperationCopy | ui::kDragOperationLink);
+    _dragSession->ended = [this](ui::DragOperation) {
+        // The session is let go once its callbacks have returned.
+        if (rt::MainLoop* loop = rt::MainLoop::main()) {
+            std::shared_ptr<ui::DragSession> done(_dragSession.release());
+            loop->post([done] {});
+        }
+    };
+    _dragSession->begin(e.modifierFlags);
+    return true;
+}
+
 void QVLibraryBrowserMatrix::mouseDown(const ui::Event& e)
 {
     if (ui::Window* w = window())
         w->makeFirstResponder(this);
+    setDownEvent(&e);
     const long row = rowAtPoint(convertFromWindow(e.locationInWindow));
     // A click into empty space keeps the row that was selected and sends
     // the action again.
     if (_browser)
-        _browser->selectRowInColumn(row >= 0 ? row : _selectedRow, _column);
+        _browser->selectRowInColumn(row >= 0 ? row : selectedRow(), column());
 }
 
 void QVLibraryBrowserMatrix::keyDown(const ui::Event& e)
@@ -144,34 +155,17 @@ void QVLibraryBrowserMatrix::keyDown(const ui::Event& e)
     const char32_t key = chars.front();
     if (key == 10 || key == 13 || key == 127 || key == ui::kDeleteFunctionKey)
         return; // renaming a folder starts from a second click
-    if (key == ui::kUpArrowKey) {
-        if (_selectedRow > 0)
-            _browser->selectRowInColumn(_selectedRow - 1, _column);
-        return;
-    }
-    if (key == ui::kDownArrowKey) {
-        if (_selectedRow + 1 < numberOfRows())
-            _browser->selectRowInColumn(_selectedRow + 1, _column);
-        return;
-    }
-    if (key == ui::kRightArrowKey || key == ui::kLeftArrowKey) {
-        QVLibraryBrowserMatrix* other = _browser->matrixInColumn(key == ui::kRightArrowKey ? 1 : 0);
-        if (other && other != this && window()) {
-            window()->makeFirstResponder(other);
-            if (other->selectedRow() < 0 && other->numberOfRows() > 0)
-                _browser->selectRowInColumn(0, other->column());
-        }
-        return;
-    }
+    // Arrows and the other function keys: the kit's moves between rows
+    // and columns.
     if (key >= 0xF700 && key <= 0xF8FE) {
-        ui::View::keyDown(e);
+        WGBrowserMatrix::keyDown(e);
         return;
     }
     // Type-select in the column's own order, unreadable rows included.
     QVLibraryModule& library = _browser->delegate().getController();
     library.appendSearchString(e.characters, e.timestamp);
     const std::string search = library.getSearchString();
-    long target = _selectedRow;
+    long target = selectedRow();
     if (numberOfRows() > 0) {
         target = numberOfRows() - 1;
         for (long row = 0; row < numberOfRows(); ++row)
@@ -181,28 +175,30 @@ void QVLibraryBrowserMatrix::keyDown(const ui::Event& e)
             }
     }
     if (target >= 0)
-        _browser->selectRowInColumn(target, _column);
+        _browser->selectRowInColumn(target, column());
 }
 
 // --- QVLibraryBrowser --------------------------------------------------------------------------
 
 QVLibraryBrowser::QVLibraryBrowser(QVLibraryTopPaneController& delegate) : _delegate(delegate)
 {
-    for (int column = 0; column < 2; ++column) {
-        _matrices[column] = std::make_shared<QVLibraryBrowserMatrix>(this, column);
-        _scrollViews[column] = std::make_shared<WGScrollView>();
-        _scrollViews[column]->setHasVerticalScroller(true);
-        _scrollViews[column]->setupWithOverlayScrollers();
-        _scrollViews[column]->setDocumentView(_matrices[column]);
-        addSubview(_scrollViews[column]);
-    }
+    setHasBorder(false);
+    setCellPrototype(std::make_shared<QVLibraryBrowserCell>());
+    setMaxVisibleColumns(2);
+    for (int column = 0; column < numberOfColumns(); ++column)
+        setBorderColorOfColumn(column, ui::SystemColor::black());
 }
 
 QVLibraryBrowser::~QVLibraryBrowser() = default;
 
+std::shared_ptr<WGBrowserMatrix> QVLibraryBrowser::createColumn(int column)
+{
+    return std::make_shared<QVLibraryBrowserMatrix>(this, column);
+}
+
 QVLibraryBrowserMatrix* QVLibraryBrowser::matrixInColumn(int column) const
 {
-    return column == 0 || column == 1 ? _matrices[column].get() : nullptr;
+    return static_cast<QVLibraryBrowserMatrix*>(WGBrowser::matrixInColumn(column));
 }
 
 void QVLibraryBrowser::loadColumns()
@@ -214,43 +210,34 @@ void QVLibraryBrowser::loadColumns()
         if (categories.back() == _delegate.selectedCategory())
             selected = static_cast<long>(i);
     }
-    _matrices[0]->setRows(std::move(categories));
-    _matrices[0]->setSelectedRow(selected);
+    matrixInColumn(0)->setRows(std::move(categories));
+    matrixInColumn(0)->setSelectedRow(selected);
     reloadColumn1();
 }
 
 void QVLibraryBrowser::reloadColumn1()
 {
     std::vector<QVLibraryTopPaneEntry*> rows;
-    QVLibraryTopPaneEntry* category = _matrices[0]->representedObject(_matrices[0]->selectedRow());
+    QVLibraryTopPaneEntry* category = matrixInColumn(0)->representedObject(matrixInColumn(0)->selectedRow());
     if (category)
         for (std::size_t i = 0; i < category->numberOfDescendants(); ++i)
             rows.push_back(category->getDescendant(i));
-    _matrices[1]->setRows(std::move(rows));
-    _matrices[1]->setSelectedRow(category && category->numberOfDescendants() > 0
+    matrixInColumn(1)->setRows(std::move(rows));
+    matrixInColumn(1)->setSelectedRow(category && category->numberOfDescendants() > 0
                                      ? static_cast<long>(category->getSelectedDescendant())
                                      : -1);
-}
-
-void QVLibraryBrowser::selectRowInColumn(long row, int column)
-{
-    QVLibraryBrowserMatrix* matrix = matrixInColumn(column);
-    if (!matrix || row < 0 || row >= matrix->numberOfRows())
-        return;
-    matrix->setSelectedRow(row);
-    sendAction(column);
 }
 
 void QVLibraryBrowser::sendAction(int column)
 {
     QVLibraryModule& library = _delegate.getController();
     if (column == 1) {
-        const long row = _matrices[1]->selectedRow();
+        const long row = matrixInColumn(1)->selectedRow();
         if (row >= 0)
             _delegate.selectRow(static_cast<std::size_t>(row));
         return;
     }
-    QVLibraryTopPaneEntry* category = _matrices[0]->representedObject(_matrices[0]->selectedRow());
+    QVLibraryTopPaneEntry* category = matrixInColumn(0)->representedObject(matrixInColumn(0)->selectedRow());
     if (!category)
         return;
     QVLibraryEntry* folder = _delegate.switchToCategory(*category);
@@ -264,7 +251,7 @@ void QVLibraryBrowser::sendAction(int column)
 
 bool QVLibraryBrowser::canDeleteSelectedFolder() const
 {
-    QVLibraryTopPaneEntry* row = _matrices[1]->representedObject(_matrices[1]->selectedRow());
+    QVLibraryTopPaneEntry* row = matrixInColumn(1)->representedObject(matrixInColumn(1)->selectedRow());
     if (!row || row->getIsAllItem())
         return false;
     QVLibraryEntry* folder = row->getLibraryEntryFromRoot(_delegate.getController().getRootEntry());
@@ -276,7 +263,7 @@ bool QVLibraryBrowser::deleteSelectedFolder()
 {
     if (!canDeleteSelectedFolder())
         return false;
-    QVLibraryTopPaneEntry* row = _matrices[1]->representedObject(_matrices[1]->selectedRow());
+    QVLibraryTopPaneEntry* row = matrixInColumn(1)->representedObject(matrixInColumn(1)->selectedRow());
     QVLibraryModule& library = _delegate.getController();
     QVLibraryEntry* folder = row->getLibraryEntryFromRoot(library.getRootEntry());
     _delegate.switchToAllDir();
@@ -287,28 +274,6 @@ bool QVLibraryBrowser::deleteSelectedFolder()
         library.refreshList();
     }
     return deleted;
-}
-
-void QVLibraryBrowser::draw(ui::Painter& painter, const ui::Rect&)
-{
-    painter.setFillColor(ui::SystemColor::windowBackground());
-    painter.fillRect(bounds());
-    // The line between the two columns.
-    painter.setFillColor(ui::SystemColor::black());
-    painter.fillRect(ui::Rect(std::floor(bounds().width() / 2), 0, 1, bounds().height()));
-}
-
-void QVLibraryBrowser::frameDidChange(const ui::Rect&) { layoutColumns(); }
-
-void QVLibraryBrowser::layoutColumns()
-{
-    const double half = std::floor(bounds().width() / 2);
-    _scrollViews[0]->setFrame(ui::Rect(0, 0, half, bounds().height()));
-    _scrollViews[1]->setFrame(ui::Rect(half + 1, 0, std::max(0.0, bounds().width() - half - 1), bounds().height()));
-    for (int column = 0; column < 2; ++column)
-        _matrices[column]->setFrame(ui::Rect(0, 0, _scrollViews[column]->bounds().width(),
-                                             QVLibraryBrowserCell::kHeight *
-                                                 static_cast<double>(_matrices[column]->numberOfRows())));
 }
 
 QVLibraryModule* QVLibraryBrowserMatrix::getLibraryController() const
@@ -340,7 +305,7 @@ ui::DragOperation QVLibraryBrowserMatrix::updateDropTarget(const ui::DraggingInf
     // row is marked.
     if (libraryBrowserIsFolderDrag(info)) {
         setDropTargetRow(-1);
-        return _column == 0 ? ui::kDragOperationLink : ui::kDragOperationNone;
+        return column() == 0 ? ui::kDragOperationLink : ui::kDragOperationNone;
     }
     QVLibraryTopPaneController& pane = _browser->delegate();
     QVLibraryModule& module = pane.getController();
@@ -349,9 +314,9 @@ ui::DragOperation QVLibraryBrowserMatrix::updateDropTarget(const ui::DraggingInf
     long target = -1;
     module.setDropParent(module.getTopEntry());
     if (entry && info.pasteboard) {
-        if (_column == 0 && pane.categoryAcceptsPasteList(*entry, *info.pasteboard)) {
+        if (column() == 0 && pane.categoryAcceptsPasteList(*entry, *info.pasteboard)) {
             target = row;
-        } else if (_column == 1 && !entry->getIsAllItem()) {
+        } else if (column() == 1 && !entry->getIsAllItem()) {
             if (QVLibraryEntry* folder = entry->getLibraryEntryFromRoot(module.getRootEntry())) {
                 target = row;
                 module.setDropParent(folder);
@@ -386,7 +351,7 @@ void QVLibraryBrowserMatrix::draggingExited(const ui::DraggingInfo& info)
 bool QVLibraryBrowserMatrix::performDragOperation(const ui::DraggingInfo& info)
 {
     if (libraryBrowserIsFolderDrag(info)) {
-        if (_column != 0)
+        if (column() != 0)
             return false;
         rt::PropertyList paths;
         const std::optional<std::string> xml = info.pasteboard->stringForType(QVLibraryModule::kLibFolderPboardType);

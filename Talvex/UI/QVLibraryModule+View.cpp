@@ -157,8 +157,14 @@ std::shared_ptr<ui::View> QVLibraryModule::makeView()
         column->setWidth(c.width);
         column->setMinWidth(c.minWidth);
         column->setSortDescriptorPrototype(WGSortDescriptor{c.identifier, true});
-        auto cell = std::string(c.identifier) == "Date" ? std::make_shared<QVNavOutlineDateCell>()
-                                                          : std::make_shared<WGTextFieldCell>();
+        const std::string id(c.identifier);
+        std::shared_ptr<WGTextFieldCell> cell;
+        if (id == "Date")
+            cell = std::make_shared<QVNavOutlineDateCell>();
+        else if (id == "Name")
+            cell = std::make_shared<WGImageAndTextCell>();
+        else
+            cell = std::make_shared<WGTextFieldCell>();
         column->setDataCell(cell);
         _outlineView->addTableColumn(column);
     }

@@ -3,6 +3,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
+#include <Talvex/Library/QVFilterLibEntry.h>
 #include <Talvex/Library/QVGeneratorLibEntry.h>
 #include <Talvex/Library/QVDeferredLoadLibEntry.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
@@ -351,6 +352,8 @@ void QVLibraryModule::buildTree()
             addRootFolder(index);
         QVBehaviorLibEntry::buildTreeWithRoot(
             getEntryForPath(std::string("Behaviors.localized"), _rootEntry.get(), false));
+        QVFilterLibEntry::buildInternalTreeWithRoot(
+            getEntryForPath(std::string("Filters.localized"), _rootEntry.get(), false));
         QVGeneratorLibEntry::buildTreeWithRoot(
             getEntryForPath(std::string("Generators.localized"), _rootEntry.get(), false));
         for (ContentBuilder builder : contentBuilders())

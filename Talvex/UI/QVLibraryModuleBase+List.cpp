@@ -17,12 +17,16 @@
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/Library/QVLibraryText.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVLibraryOutlineView.h>
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 
 #include <kernwell/KWString.h>
 #include <kernwell/KWURL.h>
 #include <runtime/MainLoop.h>
+#include <ui/ImagePainting.h>
+#include <ui/Painter.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/UserDefaults.h>
 #include <widgetry/WGButton.h>
@@ -213,6 +217,34 @@ bool QVLibraryModuleBase::renameEntryTo(QVLibraryEntry& entry, const std::string
     return true;
 }
 
+namespace {
+
+/// The Name column's image of an entry: its small icon at 16 by 16; user
+/// content wears the library badge over it on the badge background.
+ui::Image libraryListSmallIcon(QVLibraryEntry& entry)
+{
+    const QVLibraryIconRef icon = entry.getSmallPreviewIcon(16, 16, true);
+    if (!icon || !icon->bitmap)
+        return ui::Image();
+    const ui::Image plain = KWImageFromBitmap(*icon->bitmap);
+    const bool user = (entry.isInUserDir() || entry.isInPreTollanUserDir()) && !entry.isInGlobalDir() &&
+                      !entry.isInAppBundle();
+    const QVLibraryIconRef badge = user ? QVLibraryEntry::getLibraryBadgeIcon() : nullptr;
+    if (!badge || !badge->bitmap)
+        return plain;
+    ui::Image badged(16, 16, 1.0);
+    const ui::Image mark = KWImageFromBitmap(*badge->bitmap);
+    ui::paintIntoImage(badged, [&](ui::Painter& p) {
+        p.setFillColor(ContextSpecificAdditions::qvLibraryBadgeBackgroundColor());
+        p.fillRect(ui::Rect(0, 0, 16, 16));
+        p.drawImage(plain, ui::Rect(0, 0, 16, 16));
+        p.drawImage(mark, ui::Rect(0, 0, 16, 16));
+    });
+    return badged;
+}
+
+} // namespace
+
 // --- Delegate --------------------------------------------------------------------------------
 
 void QVLibraryModuleBase::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableColumn* column, WGOutlineItem* item)
@@ -220,8 +252,10 @@ void QVLibraryModuleBase::willDisplayCell(WGOutlineView&, WGCell& cell, WGTableC
     QVLibraryEntry* entry = entryOfItem(item);
     if (!entry)
         return;
-    if (column && column->identifier() == "Name")
+    if (column && column->identifier() == "Name") {
         cell.setEditable(true);
+        cell.setImage(libraryListSmallIcon(*entry));
+    }
     cell.setEnabled(entry->isReadable());
 }
 

@@ -203,19 +203,26 @@ ui::DragOperation QVLibraryOutlineView::draggingUpdated(const ui::DraggingInfo& 
         return ui::kDragOperationNone;
     const long row = rowAtPoint(convertFromWindow(info.locationInWindow));
     QVLibraryEntry* entry = row >= 0 ? QVLibraryModuleBase::entryOfItem(itemAtRow(row)) : nullptr;
+    // A closed folder the drag rests on opens.
+    dragHoverRow(row);
     // A file's row proposes a drop between rows, which goes to its folder.
     return _module->validateOutlineDrop(info, entry, entry && entry->isLeaf() ? 0 : -1);
 }
 
 void QVLibraryOutlineView::draggingExited(const ui::DraggingInfo& info)
 {
+    dragHoverEnded(false);
     if (_module)
         _module->draggingExited(info, this);
 }
 
 bool QVLibraryOutlineView::performDragOperation(const ui::DraggingInfo& info)
 {
-    if (!_module || draggingUpdated(info) == ui::kDragOperationNone)
+    if (!_module || draggingUpdated(info) == ui::kDragOperationNone) {
+        dragHoverEnded(false);
         return false;
-    return _module->acceptOutlineDrop(info, _module->getDropParent(), -1);
+    }
+    const bool done = _module->acceptOutlineDrop(info, _module->getDropParent(), -1);
+    dragHoverEnded(done);
+    return done;
 }

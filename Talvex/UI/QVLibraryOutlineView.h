@@ -42,6 +42,8 @@ public:
     ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
     void draggingExited(const ui::DraggingInfo& info) override;
     bool performDragOperation(const ui::DraggingInfo& info) override;
+    /// Folders a drag opened close again after it.
+    bool shouldCollapseAutoExpandedItemsForDeposited(bool) const override { return true; }
 
     int hitRow() const { return _hitRow; }
     int hitColumn() const { return _hitColumn; }

@@ -150,11 +150,12 @@ void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect&
         const double scale = w > 0 && h > 0 ? std::min(square.width() / w, square.height() / h) : 0;
         const ui::Rect to(square.minX() + (square.width() - w * scale) / 2,
                           square.minY() + (square.height() - h * scale) / 2, w * scale, h * scale);
-        if (_iconBitmap != icon->bitmap) {
+        if (_iconBitmap != icon->bitmap || !_iconImage) {
             _iconBitmap = icon->bitmap;
-            _iconImage = KWImageFromBitmap(*icon->bitmap);
+            _iconImage = matrix ? matrix->imageOfBitmap(icon->bitmap)
+                                : std::make_shared<const ui::Image>(KWImageFromBitmap(*icon->bitmap));
         }
-        painter.drawImage(_iconImage, to, ui::Rect(), opacity);
+        painter.drawImage(*_iconImage, to, ui::Rect(), opacity);
         // 5. User content (only in the user's folders) wears the badge.
         const std::uint32_t flags = _entry->getFlags();
         if ((flags & (QVLibraryEntry::kInUserDir | QVLibraryEntry::kInOlderUserDir)) &&
@@ -183,15 +184,38 @@ void QVLibraryThumbnailCell::drawWithFrame(ui::Painter& painter, const ui::Rect&
                        : isHighlighted() ? ui::SystemColor::selectedControlText()
                                          : ui::Color::bytes(230, 230, 230);
     const ui::Rect field = getNameField(cellFrame);
-    painter.drawText(QVLibraryModule::truncatedInMiddle(
-                         stringValue(), field.width(),
-                         [&](const std::string& text) { return painter.measureText(text, attributes).width; }),
-                     field, attributes);
+    // Shortened again only when the name, the room or the font changed.
+    std::string name = stringValue();
+    if (name != _shownNameOf || field.width() != _shownNameWidth || attributes.font != _shownNameFont) {
+        _shownName = QVLibraryModule::truncatedInMiddle(
+            name, field.width(), [&](const std::string& text) { return painter.measureText(text, attributes).width; });
+        _shownNameOf = std::move(name);
+        _shownNameWidth = field.width();
+        _shownNameFont = attributes.font;
+    }
+    painter.drawText(_shownName, field, attributes);
 }
 
 // --- QVLibraryThumbnailMatrix --------------------------------------------------------------------
 
 QVLibraryThumbnailMatrix::QVLibraryThumbnailMatrix(QVLibraryModuleBase* delegate) : _delegate(delegate) {}
+
+std::shared_ptr<const ui::Image> QVLibraryThumbnailMatrix::imageOfBitmap(const std::shared_ptr<KWBitmap>& bitmap)
+{
+    if (!bitmap)
+        return std::make_shared<const ui::Image>();
+    auto found = _converted.find(bitmap.get());
+    if (found != _converted.end() && found->second.first.lock() == bitmap)
+        return found->second.second;
+    if (_converted.size() >= _convertedPruneAt) {
+        for (auto it = _converted.begin(); it != _converted.end();)
+            it = it->second.first.expired() ? _converted.erase(it) : std::next(it);
+        _convertedPruneAt = std::max<std::size_t>(64, 2 * _converted.size());
+    }
+    auto image = std::make_shared<const ui::Image>(KWImageFromBitmap(*bitmap));
+    _converted[bitmap.get()] = {bitmap, image};
+    return image;
+}
 
 bool QVLibraryThumbnailMatrix::isFirstResponderOfWindow() const
 {

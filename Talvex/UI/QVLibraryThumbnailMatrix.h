@@ -10,6 +10,7 @@
 #include <widgetry/WGCell.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,9 +55,15 @@ public:
 private:
     std::shared_ptr<QVLibraryEntry> _entry;
     int _thumbnailSize = 64;
-    /// The icon's bitmap converted once for drawing, and which bitmap it was.
+    /// The icon's bitmap converted for drawing (shared by the cells showing
+    /// it), and which bitmap it was.
     std::shared_ptr<KWBitmap> _iconBitmap;
-    ui::Image _iconImage;
+    std::shared_ptr<const ui::Image> _iconImage;
+    /// The name as last shortened to fit, and for which text, width and font.
+    std::string _shownName;
+    std::string _shownNameOf;
+    double _shownNameWidth = -1;
+    ui::Font _shownNameFont;
     /// The user-content badge, converted once.
     std::shared_ptr<KWBitmap> _badgeBitmap;
     ui::Image _badgeImage;
@@ -100,6 +107,9 @@ public:
     const ui::Image& selectionBadgeNormal() const { return _selectionBadgeNormal; }
     void setSelectionBadgeNormal(ui::Image badge) { _selectionBadgeNormal = std::move(badge); }
     const ui::Image& selectionBadgeInactive() const { return _selectionBadgeInactive; }
+    /// The bitmap converted for drawing: once per bitmap while it lives,
+    /// whichever cells show it.
+    std::shared_ptr<const ui::Image> imageOfBitmap(const std::shared_ptr<KWBitmap>& bitmap);
     void setSelectionBadgeInactive(ui::Image badge) { _selectionBadgeInactive = std::move(badge); }
     /// Whether the grid is its window's first responder.
     bool isFirstResponderOfWindow() const;
@@ -176,4 +186,8 @@ private:
     std::string _editText;
     ui::Image _selectionBadgeNormal;
     ui::Image _selectionBadgeInactive;
+    /// The bitmaps converted for the cells (by address, checked by a weak
+    /// reference); entries of bitmaps that went are dropped as it grows.
+    std::map<const KWBitmap*, std::pair<std::weak_ptr<KWBitmap>, std::shared_ptr<const ui::Image>>> _converted;
+    std::size_t _convertedPruneAt = 64;
 };

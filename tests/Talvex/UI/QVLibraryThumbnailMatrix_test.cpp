@@ -14,11 +14,14 @@
 
 #include "support/LibraryModuleFixture.h"
 
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVFactories.h>
 #include <ui/Menu.h>
 #include <widgetry/WGTableColumn.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/Pasteboard.h>
+#include <runtime/PropertyList.h>
 #include <runtime/Trash.h>
 #include <runtime/UserDefaults.h>
 #include <runtime/Workspace.h>
@@ -33,7 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 
 #include <filesystem>
@@ -459,6 +464,30 @@ TEST_F(QVLibraryThumbnailMatrixTest, FoldersRememberWhetherTheyAreOpenAcrossRelo
     EXPECT_EQ(module->getTopEntry(), stills);
 }
 
+TEST_F(QVLibraryThumbnailMatrixTest, AFolderADragRestsOnOpensAndClosesAgainAfterTheDrag)
+{
+    module->setTopEntryByPath("Content", true);
+    auto outline = libraryListView(*module);
+    QVLibraryEntry* stills = at("Content.localized/Stills");
+    WGOutlineItem* item = module->listItemForEntry(stills);
+    outline->collapseItem(item);
+    ASSERT_FALSE(outline->isItemExpanded(item));
+    const ui::Rect r = outline->rectOfRow(outline->rowForItem(item));
+    rt::Pasteboard board("library-auto-expand-test");
+    ui::DraggingInfo info;
+    info.pasteboard = &board;
+    info.locationInWindow = outline->convertToWindow(ui::Point{r.minX() + 40, r.minY() + r.height() / 2});
+    outline->draggingEntered(info);
+    loop.advance(WGOutlineView::kAutoExpandDelay / 2);
+    outline->draggingUpdated(info);
+    EXPECT_FALSE(outline->isItemExpanded(item)) << "not yet";
+    loop.advance(WGOutlineView::kAutoExpandDelay);
+    EXPECT_TRUE(outline->isItemExpanded(item));
+    EXPECT_FALSE(stills->isCollapsed()) << "the entry remembers it";
+    outline->draggingExited(info);
+    EXPECT_FALSE(outline->isItemExpanded(item)) << "the library's list closes what a drag opened";
+}
+
 TEST_F(QVLibraryThumbnailMatrixTest, TheSplitKeepsTheTopPaneUnlessTheSecondPaneGetsTooSmall)
 {
     for (const auto& [proposed, rounded] : {std::pair{10.4, 10.0}, {10.5, 11.0}, {-0.5, 0.0}, {99.49, 99.0}})
@@ -557,6 +586,26 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserSwitchesCategoriesAndNeve
     ASSERT_GE(stills, 0);
     clickAt(folders, folders->cellFrameAtRow(stills).minY() + 5);
     EXPECT_EQ(module->getTopEntry(), at("Content.localized/Stills"));
+    // Dragged on from that press, the folder leaves as its path; the
+    // all-items row has none to give.
+    ASSERT_NE(folders->downEvent(), nullptr);
+    ui::Event drag = *folders->downEvent();
+    drag.type = ui::EventType::leftMouseDragged;
+    drag.locationInWindow.y += 6;
+    folders->mouseDragged(drag);
+    EXPECT_EQ(folders->downEvent(), nullptr) << "one attempt per press";
+    ASSERT_TRUE(folders->isDragging());
+    rt::PropertyList paths;
+    const std::optional<std::string> xml = rt::Pasteboard::drag().stringForType(QVLibraryModule::kLibFolderPboardType);
+    ASSERT_TRUE(xml && rt::PropertyList::readXML(*xml, paths));
+    ASSERT_EQ(paths.array().size(), 1u);
+    EXPECT_EQ(paths.array()[0].string(), at("Content.localized/Stills")->getAbsolutePath(false).value_or(""));
+    ui::DragSession::current()->cancel();
+    loop.runUntilIdle();
+    EXPECT_FALSE(folders->isDragging());
+    browser->selectRowInColumn(0, 1);
+    EXPECT_FALSE(folders->startDrag(drag));
+    browser->selectRowInColumn(stills, 1);
     // Type-select in the first column, in its own order.
     ui::Event key;
     key.type = ui::EventType::keyDown;
@@ -787,6 +836,48 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheIconViewsScrollViewClearsTheSelectionInE
     down.locationInWindow = ui::Point{10, 390};
     own.mouseDown(down);
     EXPECT_TRUE(matrix->selectedEntries().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QVLibraryThumbnailMatrixTest, ABitmapIsConvertedOnceForAllCellsShowingItWithStraightColours)
+{
+    auto bitmapOf = [](bool premultiplied, std::array<std::uint8_t, 8> bytes) {
+        auto made = std::make_shared<KWBitmap>(2, 1, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), premultiplied);
+        std::copy(bytes.begin(), bytes.end(), made->getRowAddress(0));
+        return made;
+    };
+    struct Case {
+        bool premultiplied;
+        std::array<std::uint8_t, 8> bytes;
+        std::uint32_t first, second;
+    };
+    const Case cases[] = {
+        // Straight alpha: as it is.
+        {false, {200, 100, 50, 255, 64, 32, 16, 128}, 0xC86432FFu, 0x40201080u},
+        // Premultiplied: divided by alpha, rounded; opaque and clear pixels unchanged.
+        {true, {200, 100, 50, 255, 64, 32, 16, 128}, 0xC86432FFu, 0x80402080u},
+        {true, {0, 0, 0, 0, 255, 255, 255, 255}, 0x00000000u, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        const std::shared_ptr<KWBitmap> bitmap = bitmapOf(c.premultiplied, c.bytes);
+        const std::shared_ptr<const ui::Image> image = matrix->imageOfBitmap(bitmap);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->pixelWidth(), 2);
+        EXPECT_EQ(image->pixel(0, 0), c.first);
+        EXPECT_EQ(image->pixel(1, 0), c.second);
+        EXPECT_EQ(matrix->imageOfBitmap(bitmap), image) << "converted once";
+    }
+    // A bitmap that went is never mistaken for a new one at the same place.
+    std::shared_ptr<KWBitmap> first = bitmapOf(false, {1, 2, 3, 255, 4, 5, 6, 255});
+    const std::shared_ptr<const ui::Image> before = matrix->imageOfBitmap(first);
+    first.reset();
+    const std::shared_ptr<KWBitmap> second = bitmapOf(false, {9, 9, 9, 255, 9, 9, 9, 255});
+    EXPECT_EQ(matrix->imageOfBitmap(second)->pixel(0, 0), 0x090909FFu);
+    EXPECT_EQ(before->pixel(0, 0), 0x010203FFu);
+    EXPECT_TRUE(matrix->imageOfBitmap(nullptr)->isNull());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <ui/Painter.h>
 #include <ui/View.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -99,6 +100,44 @@ void WGTextFieldCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect
     const double top = std::floor(box.minY() + (box.height() - m.height()) * 0.5);
     box = ui::Rect(box.minX(), top, box.width(), std::max(m.height(), 1.0));
     painter.drawText(text, box, a);
+}
+
+// --- Image and text
+
+WGImageAndTextCell::WGImageAndTextCell() = default;
+WGImageAndTextCell::~WGImageAndTextCell() = default;
+
+std::shared_ptr<WGCell> WGImageAndTextCell::copy() const { return std::make_shared<WGImageAndTextCell>(*this); }
+
+ui::Rect WGImageAndTextCell::imageRectForBounds(const ui::Rect& bounds) const
+{
+    if (image().isNull())
+        return ui::Rect();
+    const double side = std::max(0.0, std::min(_imageSize, std::min(bounds.height(), bounds.width())));
+    const ui::Size size = image().size();
+    const double scale = size.width > 0 && size.height > 0 ? std::min(1.0, side / std::max(size.width, size.height)) : 0;
+    const double w = std::floor(size.width * scale), h = std::floor(size.height * scale);
+    return ui::Rect(bounds.minX() + 2 + std::floor((side - w) / 2), bounds.minY() + std::floor((bounds.height() - h) / 2),
+                    w, h);
+}
+
+ui::Rect WGImageAndTextCell::textFrameForBounds(const ui::Rect& bounds) const
+{
+    if (image().isNull())
+        return bounds;
+    const double side = std::max(0.0, std::min(_imageSize, std::min(bounds.height(), bounds.width())));
+    const double left = std::min(bounds.width(), 2 + side + 3);
+    return ui::Rect(bounds.minX() + left, bounds.minY(), bounds.width() - left, bounds.height());
+}
+
+void WGImageAndTextCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView)
+{
+    if (!image().isNull()) {
+        const ui::Rect to = imageRectForBounds(cellFrame);
+        if (to.width() > 0 && to.height() > 0)
+            painter.drawImage(image(), to, ui::Rect(), isEnabled() ? 1.0 : 0.5);
+    }
+    WGTextFieldCell::drawInteriorWithFrame(painter, textFrameForBounds(cellFrame), controlView);
 }
 
 // --- Image

@@ -8,6 +8,7 @@
 #include <ui/TextStyle.h>
 #include <ui/Window.h>
 
+#include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
 
 #include <algorithm>
@@ -48,6 +49,9 @@ WGOutlineView::WGOutlineView(const ui::Rect& frame) : ui::View(frame) {}
 
 WGOutlineView::~WGOutlineView()
 {
+    if (_hoverPerform)
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->cancelPerform(_hoverPerform);
     for (auto& c : _columns)
         c->setOutlineView(nullptr);
     if (_header)
@@ -287,6 +291,53 @@ void WGOutlineView::expandItems(const std::vector<WGOutlineItem*>& items)
         rt::NotificationCenter::defaultCenter().post(kWGOutlineViewItemDidExpandNotification, this);
     }
 }
+
+void WGOutlineView::dragHoverRow(long row)
+{
+    WGOutlineItem* item = itemAtRow(row);
+    if (item == _hoverItem)
+        return;
+    _hoverItem = item;
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (_hoverPerform && loop)
+        loop->cancelPerform(_hoverPerform);
+    _hoverPerform = 0;
+    if (!item || !loop || isItemExpanded(item) || !isExpandable(item))
+        return;
+    _hoverPerform = loop->performAfter(
+        kAutoExpandDelay,
+        [this, alive = std::weak_ptr<int>(_hoverAlive), item] {
+            if (!alive.lock())
+                return;
+            _hoverPerform = 0;
+            // Still resting there, and the row still shown and closed.
+            if (_hoverItem != item || rowForItem(item) < 0 || isItemExpanded(item))
+                return;
+            expandItem(item);
+            if (isItemExpanded(item))
+                _autoExpanded.push_back(item);
+        },
+        rt::kCommonModes);
+}
+
+void WGOutlineView::dragHoverEnded(bool deposited)
+{
+    if (_hoverPerform)
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->cancelPerform(_hoverPerform);
+    _hoverPerform = 0;
+    _hoverItem = nullptr;
+    std::vector<WGOutlineItem*> opened;
+    opened.swap(_autoExpanded);
+    if (!shouldCollapseAutoExpandedItemsForDeposited(deposited))
+        return;
+    // The last opened first: a row opened inside another closes before it.
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+        if (rowForItem(*it) >= 0 && isItemExpanded(*it))
+            collapseItem(*it);
+}
+
+bool WGOutlineView::shouldCollapseAutoExpandedItemsForDeposited(bool) const { return false; }
 
 void WGOutlineView::collapseItem(WGOutlineItem* item, bool collapseChildren)
 {

@@ -26,3 +26,11 @@ void WGWindow::setUseHUDStyle(bool on)
     if (on)
         setBackgroundColor(Widgetry::PLEXAHUDAppearance().backgroundColor);
 }
+
+WGPanel::WGPanel(ui::Application& app, const ui::Rect& frame, ui::WindowStyle style) : WGWindow(app, frame, style)
+{
+    setFloating(false);
+    setBecomesKeyOnlyIfNeeded(false);
+}
+
+WGPanel::~WGPanel() = default;

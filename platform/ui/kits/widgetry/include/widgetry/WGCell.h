@@ -133,6 +133,28 @@ private:
     ui::Color _background = ui::Color::clear();
 };
 
+/// A text cell with a small image before the text: the image, scaled down
+/// to fit a square as high as the frame (at most `imageSize` points), sits
+/// at the left; the text follows it after a 3-point gap. Without an image
+/// the text takes the whole frame.
+class WG_EXPORT WGImageAndTextCell : public WGTextFieldCell {
+public:
+    WGImageAndTextCell();
+    ~WGImageAndTextCell() override;
+    std::shared_ptr<WGCell> copy() const override;
+
+    double imageSize() const { return _imageSize; }
+    void setImageSize(double size) { _imageSize = size; }
+    void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+    /// Where the image goes in the frame (empty without an image).
+    ui::Rect imageRectForBounds(const ui::Rect& bounds) const;
+    /// Where the text goes: right of the image.
+    ui::Rect textFrameForBounds(const ui::Rect& bounds) const;
+
+private:
+    double _imageSize = 16;
+};
+
 /// A cell that draws its image, scaled down proportionally to fit and
 /// centred (never scaled up).
 class WG_EXPORT WGImageCell : public WGCell {

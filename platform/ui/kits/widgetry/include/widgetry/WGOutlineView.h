@@ -179,6 +179,23 @@ public:
     /// are left alone.
     void expandItems(const std::vector<WGOutlineItem*>& items);
 
+    // --- A drag resting on the rows
+    /// Seconds a drag rests on a collapsed row before the row opens.
+    static constexpr double kAutoExpandDelay = 1.0;
+    /// A drag is over `row` (−1: over none). A collapsed row that can expand
+    /// opens once the drag has rested on it for kAutoExpandDelay on the main
+    /// loop's clock (as expandItem does, so the delegate may refuse); moving
+    /// to another row withdraws it. Views that take drops call this from
+    /// their dragging updates.
+    void dragHoverRow(long row);
+    /// The drag left or ended (`deposited`: with a drop). The rows it opened
+    /// close again when shouldCollapseAutoExpandedItemsForDeposited answers yes.
+    void dragHoverEnded(bool deposited);
+    /// Whether the rows a drag opened close when it ends; no by default.
+    virtual bool shouldCollapseAutoExpandedItemsForDeposited(bool deposited) const;
+    /// The items the current drag opened, in order.
+    const std::vector<WGOutlineItem*>& autoExpandedItems() const { return _autoExpanded; }
+
     // --- Selection
     const std::set<long>& selectedRowIndexes() const { return _selected; }
     long numberOfSelectedRows() const { return static_cast<long>(_selected.size()); }
@@ -345,6 +362,12 @@ private:
     long _clickedColumn = -1;
     bool _cursorRectsEnabled = true;
     bool _widthFollowsColumns = false;
+    // The drag resting on a row: its item, the pending opening, the rows it
+    // opened, and a token the pending opening checks the view by.
+    WGOutlineItem* _hoverItem = nullptr;
+    std::uint64_t _hoverPerform = 0;
+    std::vector<WGOutlineItem*> _autoExpanded;
+    std::shared_ptr<int> _hoverAlive = std::make_shared<int>(0);
 };
 
 /// The header above a table or outline: the shown columns' titles in a row.

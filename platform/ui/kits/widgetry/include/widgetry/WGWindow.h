@@ -62,3 +62,19 @@ private:
     TitleVisibility _titleVisibility = TitleVisibility::visible;
     const WGAppearance* _appearance = nullptr;
 };
+
+/// The kit's dialog panel: a titled panel that does not float above other
+/// windows and takes the keyboard when it opens, as the panels a dialog is
+/// built in want. It may stay usable while another window runs modally.
+class WG_EXPORT WGPanel : public WGWindow {
+public:
+    WGPanel(ui::Application& app, const ui::Rect& frame,
+            ui::WindowStyle style = ui::kTitledWindowMask | ui::kClosableWindowMask);
+    ~WGPanel() override;
+
+    bool worksWhenModal() const { return _worksWhenModal; }
+    void setWorksWhenModal(bool on) { _worksWhenModal = on; }
+
+private:
+    bool _worksWhenModal = false;
+};

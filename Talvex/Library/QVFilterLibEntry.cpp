@@ -1,0 +1,238 @@
+#include <Talvex/Library/QVFilterLibEntry.h>
+
+#include <Talvex/Application/Factories/QVCIPluginEffect_Factory.h>
+#include <Talvex/Application/Factories/QVCrystineReplacementEffect_Factory.h>
+#include <Talvex/Application/Factories/QVFxFilter_Factory.h>
+#include <Talvex/Application/QVEffectFactory.h>
+#include <Talvex/Effects/QVCrystineReplacementEffect.h>
+#include <Talvex/Effects/QVEffect.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <extenda/ADNAddonry.h>
+#include <extenda/ADNPlugIn.h>
+#include <paramlink/QVChannelBase.h>
+#include <runtime/FileSystem.h>
+#include <runtime/Json.h>
+#include <runtime/Log.h>
+
+#include <algorithm>
+#include <exception>
+
+#include <unistd.h>
+
+namespace {
+
+/// The plug-in version a new plug-in filter is made with: the plug-in's
+/// current one.
+constexpr int kNewFilterInstance = -1;
+
+/// The bundle check made before a filter is offered: its folder must be
+/// there and readable, and the library it names must not have been refused.
+/// Logs why not. A plug-in running out of process has no bundle to check.
+bool filterEntryPreflight(const ADNPlugIn& plugIn)
+{
+    if (plugIn.service && plugIn.bundlePath.empty())
+        return true;
+    std::string error;
+    if (plugIn.bundlePath.empty() || ::access(plugIn.bundlePath.c_str(), R_OK | X_OK) != 0)
+        error = "the bundle cannot be read";
+    else
+        for (const ADNRefusedBundle& refused : ADNAddonry::sharedAddonry().refusedBundles())
+            if (refused.path == plugIn.bundlePath) {
+                error = refused.reason;
+                break;
+            }
+    if (error.empty())
+        return true;
+    rt::Log::error(plugIn.bundlePath + " did not load because of error:" + error);
+    return false;
+}
+
+} // namespace
+
+QVFilterLibEntry::QVFilterLibEntry(QVLibraryEntry* parent, const std::string& name, QVFactory* factory)
+    : QVLibraryEntryCommon(parent, name)
+{
+    setFactoryID(factory ? factory->getClassID() : KWUUID());
+}
+
+QVLibraryEntry::Ref QVFilterLibEntry::copy() const
+{
+    auto made = std::make_shared<QVFilterLibEntry>(nullptr, _name, nullptr);
+    copyFieldsTo(*made);
+    if (_previewName)
+        made->setPreviewName(*_previewName);
+    return made;
+}
+
+void QVFilterLibEntry::encode(rt::Json& object)
+{
+    QVLibraryEntry::encode(object);
+    object.set("filterPreviewName", _previewName ? rt::Json::string(*_previewName) : rt::Json());
+}
+
+bool QVFilterLibEntry::decode(const rt::Json& object)
+{
+    if (!QVLibraryEntry::decode(object))
+        return false;
+    const rt::Json* name = object.find("filterPreviewName");
+    if (name && !name->isNull() && !name->isString())
+        return false;
+    _previewName = name && name->isString() ? std::optional<std::string>(name->asString()) : std::nullopt;
+    return true;
+}
+
+bool QVFilterLibEntry::isDynamicOrRemote(const ADNPlugIn& plugIn) { return plugIn.service; }
+
+bool QVFilterLibEntry::RLTOnlyFilter(const std::string& className)
+{
+    // Filters that only the host application itself may offer. The host's
+    // own stabiliser is not a plug-in here, so it is not on the list.
+    static const char* const kHostOnly[] = {"KOLDropShadow", "KOLHDRTools", "KOLFisheyeTo360", "KOL360Patch"};
+    return !className.empty() &&
+           std::any_of(std::begin(kHostOnly), std::end(kHostOnly), [&](const char* n) { return className == n; });
+}
+
+bool QVFilterLibEntry::groupContainsValidPlugins(const std::vector<std::shared_ptr<const ADNPlugIn>>& plugIns)
+{
+    for (const auto& plugIn : plugIns) {
+        if (!plugIn || !(hasClassAndBundle(*plugIn) || isDynamicOrRemote(*plugIn)))
+            continue;
+        if (!filterEntryPreflight(*plugIn))
+            continue;
+        if (!RLTOnlyFilter(plugIn->className))
+            return true;
+    }
+    return false;
+}
+
+void QVFilterLibEntry::buildInternalTreeWithRoot(QVLibraryEntry* folder)
+{
+    if (!folder)
+        return;
+    // 1. The plug-in groups in the order the plug-ins were found.
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    const std::vector<std::shared_ptr<const ADNPlugIn>> filters = addonry.plugInsForProtocol("FxFilter");
+    std::vector<std::string> groups;
+    for (const auto& plugIn : addonry.plugIns())
+        if (plugIn && std::find(groups.begin(), groups.end(), plugIn->group) == groups.end())
+            groups.push_back(plugIn->group);
+    QVFxFilter_Factory* factory = QVFxFilter_Factory::_instance;
+    for (const std::string& group : groups) {
+        if (group.rfind("KOLCI", 0) == 0)
+            continue;
+        std::vector<std::shared_ptr<const ADNPlugIn>> members;
+        for (const auto& plugIn : filters)
+            if (plugIn && plugIn->group == group)
+                members.push_back(plugIn);
+        if (!groupContainsValidPlugins(members))
+            continue;
+        QVLibraryEntry* into = groupFolder(*folder, group);
+        std::size_t blocked = 0;
+        for (const auto& plugIn : members) {
+            if (plugIn->blocked || addonry.isBlocked(*plugIn)) {
+                ++blocked;
+                continue;
+            }
+            if (!hasClassAndBundle(*plugIn) && !isDynamicOrRemote(*plugIn))
+                continue;
+            if (!filterEntryPreflight(*plugIn) || RLTOnlyFilter(plugIn->className) || plugIn->obsolete)
+                continue;
+            auto entry = std::make_shared<QVFilterLibEntry>(into, plugIn->className, factory);
+            entry->setDisplayName(plugIn->displayName);
+            entry->setPreviewName(plugIn->previewPath);
+            entry->setDescription(plugIn->infoString, false);
+            into->addDescendant(entry);
+        }
+        if (blocked == members.size())
+            into->setIsFullyBlocked(true);
+    }
+}
+
+bool QVFilterLibEntry::getPasteEntries(QVPasteList& list)
+{
+    auto* factory = dynamic_cast<QVEffectFactory*>(getFactory());
+    if (!factory)
+        return false;
+    const KWString last(lastPathComponent(_name));
+    const KWString shown(getDisplayName());
+    QVEffect* effect = nullptr;
+    try {
+        if (auto* plugIn = dynamic_cast<QVFxFilter_Factory*>(factory)) {
+            effect = plugIn->createEffect(last, QVChannelBase::nextID(), kNewFilterInstance, false);
+            if (effect)
+                effect->setName(shown, false);
+        } else if (auto* legacy = dynamic_cast<QVCrystineReplacementEffect_Factory*>(factory)) {
+            const std::optional<KWString> legacyName = QVCrystineReplacementEffect::FindNameForUUID(last);
+            effect = dynamic_cast<QVEffect*>(legacy->create(legacyName.value_or(KWString()), 0));
+            if (effect)
+                effect->setName(shown, false);
+        } else if (dynamic_cast<QVCIPluginEffect_Factory*>(factory)) {
+            effect = factory->createEffect(last, QVChannelBase::nextID());
+            if (effect)
+                effect->setName(shown, false);
+        } else {
+            effect = factory->createEffect(shown, 0);
+        }
+    } catch (const std::exception&) {
+        delete effect;
+        return false;
+    }
+    if (!effect)
+        return false;
+    auto* paste = new QVPasteEntry(effect, effect->getSerializer(), nullptr, KWString(),
+                                   KWString(getAbsolutePath(false, 0).value_or(std::string())), 1);
+    paste->setOwnedByPasteboard(true);
+    list.append(paste);
+    return true;
+}
+
+QVLibraryIconRef QVFilterLibEntry::getIconForEntry(double width, double height, bool& retain)
+{
+    retain = true;
+    QVFactory* factory = getFactory();
+    QVLibraryIconRef icon = factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
+    if (icon)
+        rescaleIcon(icon, width, height);
+    return icon;
+}
+
+QVLibraryIconRef QVFilterLibEntry::getSmallPreviewIconForEntry(bool)
+{
+    QVFactory* factory = getFactory();
+    return factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
+}
+
+void QVFilterLibEntry::setPreviewName(const std::string& name)
+{
+    if (!name.empty())
+        _previewName = name;
+}
+
+std::optional<std::string> QVFilterLibEntry::getPreviewPath() const { return plugInPreviewPath(_previewName); }
+
+std::int32_t QVFilterLibEntry::getPreviewType()
+{
+    const std::optional<std::string> path = getPreviewPath();
+    return path && (endsWith(*path, "plxp") || endsWith(*path, ".plxn")) ? 4 : 2;
+}
+
+std::optional<std::string> QVFilterLibEntry::getPreviewMovie()
+{
+    if (!_previewName || !endsWith(*_previewName, ".mov"))
+        return defaultPreviewMoviePath(true);
+    static const std::string kPrefix = "$LibraryPath/";
+    std::string path = *_previewName;
+    if (path.rfind(kPrefix, 0) == 0) {
+        // An entry that names no root of its own (the plug-in entries are
+        // made so) resolves under the machine-wide root, never against the
+        // process's current folder.
+        const std::uint32_t root = getRootFlags() ? getRootFlags() : kInGlobalDir;
+        const std::optional<std::string> folder = _parent ? _parent->getAbsolutePath(false, root) : std::nullopt;
+        if (!folder)
+            return std::nullopt;
+        path = rt::FileSystem::join(*folder, path.substr(kPrefix.size()));
+    }
+    return isFile(path) ? std::optional<std::string>(path) : std::nullopt;
+}
