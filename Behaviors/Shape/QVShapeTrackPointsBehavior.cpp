@@ -18,6 +18,7 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVImageMask.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Contourkit/QVChannelShape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -689,7 +690,9 @@ double QVShapeTrackPointsBehavior::solveNode(QVChannelBase* channel, const CMTim
     // The shape's own time: the key of the vertex cache. The entries are
     // looked up before the Source and the tracker are resolved, which is
     // most of the work of a read that the cache answers.
-    const CMTime shapeTime = KW_CMTimeSaferAdd(time, shape->getRootChannel()->getTimeOffset());
+    // (A shape without an offset, the usual case, skips the rational sum.)
+    const CMTime offset = shape->getRootChannel()->getTimeOffset();
+    const CMTime shapeTime = offset.value == 0 && CMTIME_IS_NUMERIC(offset) ? time : KW_CMTimeSaferAdd(time, offset);
     const int v = shape->getVertexIndexForChannel(channel);
     if (v < 0 || !isVertexAffectedByBehavior(v))
         return input;
@@ -699,8 +702,11 @@ double QVShapeTrackPointsBehavior::solveNode(QVChannelBase* channel, const CMTim
     int slot = -1;
     {
         const QVChannelBase* folder = channel->getParent();
-        const bool y = folder && folder == shape->getVertexFolder(std::size_t(v), true);
-        if (folder && (y || folder == shape->getVertexFolder(std::size_t(v), false))) {
+        const QVChannelShape* curve = shape->getShape().getCurve();
+        const QVVertex2D vertex =
+            curve && std::size_t(v) < curve->getNumberOfVertices() ? curve->getVertex(std::size_t(v)) : QVVertex2D{};
+        const bool y = folder && folder == vertex.y;
+        if (folder && (y || folder == vertex.x)) {
             const std::uint32_t id = channel->getID();
             const int base = id == VF::kValueID ? 0 : id == VF::kInTangentID ? 2 : id == VF::kOutTangentID ? 4 : -1;
             slot = base < 0 ? -1 : base + (y ? 1 : 0);

@@ -16,6 +16,7 @@
 #include <paramlink/QVChannelFolder.h>
 
 #include <runtime/Log.h>
+#include <ui/View.h>
 
 QVGenericBHController::QVGenericBHController(const std::vector<QVBehavior*>& behaviors)
     : QVBehaviorInspectorController(behaviors, true)
@@ -72,6 +73,9 @@ void QVGenericBHController::buildUI()
     if (!rows)
         rows = dynamic_cast<QVViewControllerGroup*>(controller.get());
     if (rows) {
+        // The two rows go below the folder's own: the folder row grows
+        // with its group, or they would lie outside it, never shown.
+        const double before = rows->view() ? rows->view()->frame().height() : 0;
         auto add = std::make_unique<QVAddChanController>(b, pageContext());
         _add = add.get();
         rows->addController(qvlinkpage::labelledRow("Generic Behavior Add Property", std::move(add), pageContext()),
@@ -80,6 +84,9 @@ void QVGenericBHController::buildUI()
         _remove = remove.get();
         rows->addController(
             qvlinkpage::labelledRow("Generic Behavior Remove Property", std::move(remove), pageContext()), true);
+        const double grown = (rows->view() ? rows->view()->frame().height() : 0) - before;
+        if (grown != 0 && rows->parentController())
+            rows->parentController()->resizedSubview(rows, grown);
     }
     addController(std::move(controller), true);
 }

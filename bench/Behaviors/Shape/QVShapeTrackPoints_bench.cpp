@@ -7,11 +7,18 @@
 // - NoBehaviour: the same reads of an identical shape without behaviours.
 //   Goal: TrackPoints within 3× NoBehaviour.
 //
-// Measured (one pinned core of a shared machine under load, one run):
-// TrackPoints 21.1 ms against NoBehaviour 0.57 ms, about 37× (goal 3×: not
-// met; 118× before the vertex cache was asked first, before the Source and
-// the tracker are resolved, and the shape's vertex lookup stopped walking
-// ancestors). A computed vertex costs about 3 µs: the six reads of the
+// Measured (a shared machine under load, one run each): TrackPoints 19.9 ms
+// against NoBehaviour 0.55 ms, about 36× (goal 3×: not met; 39× on the same
+// machine just before a shape without a time offset stopped paying the
+// rational time sum and the vertex's two folders were read in one look-up;
+// 118× before the vertex cache was asked first, before the Source and the
+// tracker are resolved, and the shape's vertex lookup stopped walking
+// ancestors). Of the time, a profile gives about a fifth to dynamic casts
+// across the libraries (the shape owner twice per read, the Source's
+// reference and the tracker's source), a tenth to the linear search for the
+// vertex's index among the shape's folders, a tenth to the vertex cache's
+// lock and the copy it hands out, and most of the rest to the earlier
+// behaviours' reads through the curve chain on a computed vertex. A computed vertex costs about 3 µs: the six reads of the
 // earlier behaviours through the curve chain, the Source's reference
 // resolved by ID with casts across libraries, the activity test and the
 // copy of the global entry. Reaching 3× of a plain read (14 ns) would need

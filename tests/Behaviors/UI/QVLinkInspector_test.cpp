@@ -727,6 +727,21 @@ TEST_F(CustomPageTest, ThePageHoldsTheAddAndRemoveRows)
     EXPECT_EQ(page->removeChooser()->appliedToObject(), b);
     EXPECT_EQ(page->removeChooser()->popUp()->titleOfSelectedItem(), "Remove");
     EXPECT_TRUE(folder->testFoldFlag(kQVFoldFlagDisplayState)) << "collapsed again";
+    // Both rows lie inside the page's height: nothing above them cuts
+    // them off.
+    for (QVViewController* chooser : {static_cast<QVViewController*>(page->addChooser()),
+                                      static_cast<QVViewController*>(page->removeChooser())}) {
+        ui::View* row = chooser->view();
+        ASSERT_NE(row, nullptr);
+        const ui::Rect whole = row->convertRectToWindow(row->bounds());
+        ui::Rect visible = whole;
+        for (const ui::View* v = row->superview(); v; v = v->superview())
+            visible = visible.intersection(v->convertRectToWindow(v->bounds()));
+        const char* which = chooser == page->addChooser() ? "add" : "remove";
+        EXPECT_DOUBLE_EQ(visible.minY(), whole.minY()) << "the " << which << " row's top";
+        EXPECT_DOUBLE_EQ(visible.maxY(), whole.maxY()) << "the " << which << " row's bottom";
+        EXPECT_GT(whole.height(), 0);
+    }
     QVGenericBehavior* second = custom(_target);
     EXPECT_EQ(QVGenericBHController::initWithBehaviors({b, second}), nullptr);
     EXPECT_EQ(QVGenericBHController::initWithBehaviors({}), nullptr);

@@ -6,6 +6,7 @@
 // preview's placeholder swapped once.
 
 #include "LayerDocumentFixture.h"
+#include "support/GoldenImage.h"
 
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -38,13 +39,19 @@
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVCurve.h>
 #include <runtime/UndoManager.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Image.h>
 #include <ui/View.h>
+#include <ui/Window.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGSlider.h>
 #include <widgetry/WGTextField.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -685,6 +692,72 @@ TEST_F(SmallControllersTest, VertexRowsHaveFieldsAtTheirFramesTaggedWithTheirAxi
     curve->lockVertex(2, false);
     list->updateLockFlags();
     EXPECT_TRUE(xy->field(0)->isEnabled());
+}
+
+// A shape's vertex list in the inspector, drawn offscreen: the heading with
+// the curve's animation menu, then "Vertex 1" to "Vertex 3" with their X and
+// Y fields, the second row locked; golden as the note in
+// tests/data/Talvex/UI/README.md says. Independently of the golden: each
+// row's label column holds written text, and the locked row's fields are
+// drawn dimmer than the first row's.
+TEST_F(SmallControllersTest, AShapesVertexListIsItsGolden)
+{
+    auto* roto = make<QVRotoshape>("QVRotoshape_Factory", "Shape");
+    scene().addRootNode(roto);
+    const double points[3][2] = {{-40, 25}, {60, 10}, {15, -35}};
+    for (int i = 0; i < 3; ++i)
+        roto->addVertex(i, points[i][0], points[i][1]);
+    QVChannelShape* curve = roto->getShape().getCurve();
+    ASSERT_NE(curve, nullptr);
+    curve->lockVertex(1, true);
+    std::unique_ptr<QVShapeVerticesController> list = QVShapeVerticesController::make(curve, &context);
+    ASSERT_NE(list, nullptr);
+    list->updateLockFlags();
+    ASSERT_EQ(list->vertexControllers().size(), 3u);
+    std::shared_ptr<ui::View> content = list->sharedView();
+    ASSERT_NE(content, nullptr);
+    const double width = std::ceil(content->frame().width());
+    const double height = std::ceil(content->frame().height());
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 3 * 20.0) << "a heading and three rows";
+    ui::Window window(application, ui::Rect(0, 0, width, height));
+    window.setBackgroundColor(ui::Color::white(0.18));
+    content->setFrame(ui::Rect(0, 0, width, height));
+    window.setContentView(content);
+    const ui::Image shown = ui::offscreen::renderToImage(window);
+    ASSERT_FALSE(shown.isNull());
+    auto bitmap = std::make_shared<KWBitmap>(shown.pixelWidth(), shown.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < shown.pixelHeight(); ++y)
+        std::copy_n(shown.row(y), 4 * shown.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/UI/shape-vertex-list.png",
+                                   "the vertex list of a three-point shape, the second point locked");
+
+    // Brightest grey in a window rectangle (top-left origin, pixels).
+    const double scale = shown.pixelWidth() / width;
+    auto brightest = [&](const ui::Rect& r) {
+        int best = 0;
+        for (int y = std::max(0, int(r.minY() * scale)); y < std::min(shown.pixelHeight(), int(r.maxY() * scale)); ++y)
+            for (int x = std::max(0, int(r.minX() * scale)); x < std::min(shown.pixelWidth(), int(r.maxX() * scale));
+                 ++x) {
+                const std::uint8_t* p = shown.row(y) + 4 * x;
+                best = std::max(best, (int(p[0]) + int(p[1]) + int(p[2])) / 3);
+            }
+        return best;
+    };
+    int fieldText[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto* row = dynamic_cast<QVShapeVertexController*>(list->vertexControllers()[i]);
+        ASSERT_NE(row, nullptr);
+        // Window rectangles run from the top, as the picture's rows do.
+        const ui::Rect band = row->view()->convertRectToWindow(row->view()->bounds());
+        EXPECT_GT(brightest(ui::Rect(band.minX(), band.minY(), row->labelWidth(), band.height())), 150)
+            << "the label of row " << i + 1;
+        WGTextField* x = row->fields()->field(0);
+        const ui::Rect f = x->convertRectToWindow(x->bounds());
+        fieldText[i] = brightest(f);
+    }
+    EXPECT_LT(fieldText[1], fieldText[0]) << "the locked row's fields are dimmed";
 }
 
 } // namespace smallctl_test

@@ -22,6 +22,8 @@
 #include <Letterloom/UI/QVAutoTextGeneratorController.h>
 #include <Letterloom/UI/TXTextGeneratorInspectorController.h>
 #include <Letterloom/UI/TXUseCurrentLocaleController.h>
+#include <Letterloom/UI/TXFileBrowseController.h>
+#include <Letterloom/TXTextFromFileGenerator.h>
 #include <Letterloom/TXTimeDateGenerator.h>
 #include <typeset/TSLocale.h>
 #include <Letterloom/UI/QVAutoTextLayoutController.h>
@@ -44,6 +46,7 @@
 #include <Talvex/UI/QVHUDController.h>
 #include <Talvex/UI/QVHUDManager.h>
 #include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVInspectorSegmentedControl.h>
 #include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -64,6 +67,8 @@
 #include <runtime/UndoManager.h>
 #include <runtime/UserDefaults.h>
 #include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtInteraction.h>
+#include <runtime/Interaction.h>
 #include <ui/Image.h>
 #include <ui/Menu.h>
 #include <widgetry/WGButton.h>
@@ -74,14 +79,20 @@
 #include <widgetry/WGTextField.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -868,6 +879,113 @@ TEST_F(DateGeneratorInspectorWindowTest, ARegionChosenFromThePopUpsSubmenuRedraw
     EXPECT_EQ(region->popUpButton()->titleOfSelectedItem(), "Deutsch (Deutschland)");
     EXPECT_GT(changedPixelsOnceDrawn(first, "text-generator-date-german.png"), 100)
         << "the canvas draws the date the German way";
+}
+
+/// The same file with a text-from-file generator "Lines" added beside the
+/// counter, its home folder a scratch folder holding a text file.
+class FileGeneratorInspectorWindowTest : public GeneratorInspectorWindowTest {
+protected:
+    std::string layerName() const override { return "Lines"; }
+    void afterShown() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "filegenerator-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        std::ofstream(home + "/lines.txt") << "alpha\nbeta\ngamma";
+        std::ofstream(home + "/other.rtf") << "{\\rtf1 no}";
+        if (const char* was = std::getenv("HOME"))
+            previousHome = was;
+        setenv("HOME", home.c_str(), 1);
+        auto* file = dynamic_cast<TXTextFromFileGenerator*>(
+            theApp->createSceneNode(TXTextFromFileGenerator::kFactoryID, KWString("Lines"), 0));
+        ASSERT_NE(file, nullptr);
+        scene->addNode(file, KWString("Lines"), 0, false, nullptr);
+        GeneratorInspectorWindowTest::afterShown();
+    }
+    void TearDown() override
+    {
+        GeneratorInspectorWindowTest::TearDown();
+        rt::Interaction::install(nullptr);
+        if (previousHome.empty())
+            unsetenv("HOME");
+        else
+            setenv("HOME", previousHome.c_str(), 1);
+        std::error_code ignored;
+        if (!home.empty())
+            std::filesystem::remove_all(home, ignored);
+    }
+    std::string home;
+    std::string previousHome;
+};
+
+// The file row's Browse button clicked with the mouse opens the toolkit's
+// open panel in the home folder, showing text files; the file's name typed
+// into the panel and Return make it the generator's file: the row shows its
+// path and the canvas draws its lines.
+TEST_F(FileGeneratorInspectorWindowTest, TheBrowsePanelOpensInTheHomeFolderAndTheChosenFileIsDrawn)
+{
+    auto* file = dynamic_cast<TXTextFromFileGenerator*>(shownLayer);
+    ASSERT_NE(file, nullptr);
+    QVTextInspectorController* text = inspect();
+    ASSERT_NE(text, nullptr);
+    TXFileBrowseController* row = find<TXFileBrowseController>(text->currentController());
+    ASSERT_NE(row, nullptr) << "the file generator's pane has the file row";
+    WGButton* browse = row->browseButton();
+    ASSERT_NE(browse, nullptr);
+    ASSERT_NE(browse->window(), nullptr) << "the Browse button is in the window";
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image first = grab("text-file-generator-before.png");
+    // The object tab is named as every text layer's, and the four tabs
+    // share the bar.
+    QVInspectorSegmentedControl* tabs = module->tabSegmentedControl();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->segment(QVInspectorModule::kObjectTab).label, "Text");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(tabs->rectForSegment(i).width(), 40) << "tab " << i;
+        EXPECT_LE(tabs->rectForSegment(i).maxX(), tabs->bounds().maxX() + 0.5) << "tab " << i;
+    }
+
+    ui::qt::QtInteraction dialogs;
+    rt::Interaction::install(&dialogs);
+    std::string shownFolder, shownFilter;
+    bool answered = false;
+    int tries = 0;
+    std::function<void()> answer = [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel || !panel->isVisible()) {
+            if (++tries < 3000)
+                QTimer::singleShot(10, answer);
+            return;
+        }
+        answered = true;
+        shownFolder = panel->directory().absolutePath().toStdString();
+        shownFilter = panel->selectedNameFilter().toStdString();
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) {
+            panel->reject();
+            return;
+        }
+        name->setFocus();
+        QTest::keyClicks(name, "lines.txt");
+        QTest::keyClick(name, Qt::Key_Return);
+        if (panel->isVisible())
+            panel->reject();
+    };
+    QTimer::singleShot(0, answer);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*browse, browse->bounds()));
+    settleDrawn(false);
+    rt::Interaction::install(nullptr);
+    ASSERT_TRUE(answered) << "the open panel showed";
+    EXPECT_EQ(std::filesystem::path(shownFolder), std::filesystem::canonical(home)) << "from the home folder";
+    EXPECT_NE(shownFilter.find("*.txt"), std::string::npos) << "text files";
+    EXPECT_EQ(std::filesystem::canonical(file->getURL().getPath().toUTF8()),
+              std::filesystem::canonical(home + "/lines.txt"));
+    ASSERT_EQ(file->getLines().size(), 3u);
+    EXPECT_EQ(file->getLines()[0].toUTF8(), "alpha");
+    EXPECT_EQ(std::filesystem::canonical(row->textField()->stringValue()),
+              std::filesystem::canonical(home + "/lines.txt"))
+        << "the row shows the file";
+    EXPECT_GT(changedPixelsOnceDrawn(first, "text-file-generator-chosen.png"), 100) << "the canvas draws the lines";
 }
 
 } // namespace textinspectorwindow_test

@@ -1,0 +1,611 @@
+// The behaviour pages of samples/behaviours/links-audio-shapes.plxn in the
+// real project window under the tests' own X server, driven with QTest: a
+// parameter added to the Custom behaviour from its add pop-up (its row shows
+// after the rebuild) and Ctrl+Z taking it away again; the Link of the
+// scaled layer given the leader's width and then the leader's position
+// through the source chooser's nested submenus, opened and chosen with the
+// mouse, the canvas following (the pane compared with its window golden); an
+// Audio behaviour's low-frequency handle dragged along its gutter in one undo
+// step, and the behaviour's HUD compared with its window golden. Screenshots
+// with PLEXA_WINDOW_SHOTS=DIR.
+
+#include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
+
+#include <Behaviors/BHMain/BHBehaviorsBundle.h>
+#include <Behaviors/Parameter/QVGenericBehavior.h>
+#include <Behaviors/UI/QVAddChanController.h>
+#include <Behaviors/UI/QVAudioBHGraphGutterH.h>
+#include <Behaviors/UI/QVAudioBehaviorHUDController.h>
+#include <Behaviors/UI/QVGenericBHController.h>
+#include <Behaviors/UI/QVLinkChanController.h>
+#include <Behaviors/UI/QVLinkInspectorController.h>
+#include <Talvex/Application/Factories/QVAudioBehavior_Factory.h>
+#include <Talvex/Behaviors/QVAudioBehavior.h>
+#include <Talvex/Behaviors/QVLinkBehavior.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVHUDController.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <paneline/QVFolderGroupController.h>
+#include <paneline/QVUIComponents.h>
+#include <paneline/QVViewControllerGroup.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelUint32.h>
+#include <runtime/UndoManager.h>
+#include <runtime/UserDefaults.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Image.h>
+#include <ui/Menu.h>
+#include <widgetry/WGPopUpButton.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+#include <functional>
+
+namespace behaviourpageswindow_test {
+
+class BehaviourPagesWindowTest : public uitest::HelloWindowFixture {
+protected:
+    std::string projectFile() const override { return "samples/behaviours/links-audio-shapes.plxn"; }
+    void beforeReading() override
+    {
+        if (QVUIComponents::getInstance().size() == 0)
+            QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+        bundle = std::make_unique<BHBehaviorsBundle>(&app);
+    }
+    void afterShown() override
+    {
+        app.setCurrentDoc(document->getDocument());
+        document->getDocument()->setUndoRegistered(true);
+        // Ctrl+Z reaches Edit ▸ Undo through the window's menu bar.
+        application->setMainMenu(QVMakeMainMenu());
+        ui::qt::processEvents();
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        top = bar ? bar->sizeHint().height() : 0;
+        viewer = controller->mainCanvasModule()->activeView();
+        ASSERT_NE(viewer, nullptr);
+        viewer->setFrameDisplayedHook([this](const CMTime&) { ++framesShown; });
+    }
+    void beforeClosing() override
+    {
+        hud.reset();
+        if (viewer)
+            viewer->setFrameDisplayedHook({});
+        app.setCurrentDoc(nullptr);
+    }
+    /// Runs the render queue, the main loop and the toolkit until the canvas
+    /// has shown a frame (a new one when `newFrame`) and the windows drew.
+    bool settleDrawn(bool newFrame = true)
+    {
+        if (newFrame)
+            framesShown = 0;
+        for (int i = 0; i < 200 && (i < 3 || framesShown == 0); ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        for (int i = 0; i < 3; ++i) {
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+        }
+        const bool panelDrawn = !hud || !hud->currentPanel() || ui::qt::waitUntilDrawn(*hud->currentPanel());
+        return framesShown > 0 && ui::qt::waitUntilDrawn(*window) && panelDrawn;
+    }
+    QVSceneNode* node(std::uint32_t id) const { return scene->getNode(id); }
+    /// `selected` selected (a node, or a behaviour on its node) and the
+    /// inspector on its behaviours tab.
+    QVInspectorModule* inspectBehaviours(QVObjectManipulator* selected)
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        if (!inspector || !selected)
+            return nullptr;
+        scene->selectObject(selected, false, false);
+        controller->showLibraryInspector();
+        controller->mainLibraryInspectorContainerModule()->showInspectorModule();
+        inspector->notify(0x20, true);
+        inspector->showTab(QVInspectorModule::kBehaviorsTab, false, false);
+        settleDrawn(false);
+        return inspector;
+    }
+    template <class C>
+    static C* find(QVViewController* c)
+    {
+        if (!c)
+            return nullptr;
+        if (auto* found = dynamic_cast<C*>(c))
+            return found;
+        if (auto* folder = dynamic_cast<QVFolderGroupController*>(c))
+            if (C* found = find<C>(folder->group()))
+                return found;
+        for (const auto& k : c->controllers())
+            if (C* found = find<C>(k.get()))
+                return found;
+        return nullptr;
+    }
+    template <class C>
+    C* onTab() const
+    {
+        QVInspectorModule* inspector = controller->mainInspectorModule();
+        return inspector ? find<C>(inspector->currentTabController()) : nullptr;
+    }
+    template <class V>
+    static V* findView(ui::View* v)
+    {
+        if (!v)
+            return nullptr;
+        if (auto* found = dynamic_cast<V*>(v))
+            return found;
+        for (const auto& s : v->subviews())
+            if (V* found = findView<V>(s.get()))
+                return found;
+        return nullptr;
+    }
+    /// The middle of a view's rectangle in the window widget's points.
+    QPoint at(const ui::View& view, const ui::Rect& r) const { return centreOf(view, r) + QPoint(0, top); }
+    ui::Image grab(const char* name)
+    {
+        ui::Image grabbed = ui::qt::grabWindow(*window);
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(grabbed, std::string(dir) + "/" + name);
+        return grabbed;
+    }
+    /// Pixels of a view's rectangle that differ by more than 12/255 in a
+    /// channel between two grabs.
+    static int changedPixels(const ui::Image& a, const ui::Image& b, const ui::View& view)
+    {
+        const ui::Rect v = view.convertRectToWindow(view.bounds());
+        int changed = 0;
+        for (int y = std::max(0, int(v.minY())); y < std::min(a.pixelHeight(), int(v.maxY())); ++y)
+            for (int x = std::max(0, int(v.minX())); x < std::min(a.pixelWidth(), int(v.maxX())); ++x) {
+                const std::uint8_t* p = a.row(y) + 4 * x;
+                const std::uint8_t* q = b.row(y) + 4 * x;
+                if (std::abs(p[0] - q[0]) > 12 || std::abs(p[1] - q[1]) > 12 || std::abs(p[2] - q[2]) > 12)
+                    ++changed;
+            }
+        return changed;
+    }
+    /// The canvas pixels changed from `first` once the canvas has drawn
+    /// the change (new frames waited for, a generous number of times).
+    int canvasChangeOnceDrawn(const ui::Image& first, const char* name)
+    {
+        ui::Image now = grab(name);
+        for (int i = 0; i < 40 && changedPixels(first, now, *viewer) <= 100; ++i) {
+            settleDrawn(true);
+            now = grab(name);
+        }
+        return changedPixels(first, now, *viewer);
+    }
+    /// The part [x0, x1) × [y0, y1) of a grab.
+    static std::shared_ptr<KWBitmap> crop(const ui::Image& image, int x0, int y0, int x1, int y1)
+    {
+        x0 = std::max(0, x0), y0 = std::max(0, y0);
+        x1 = std::min(image.pixelWidth(), x1), y1 = std::min(image.pixelHeight(), y1);
+        auto bitmap = std::make_shared<KWBitmap>(std::max(0, x1 - x0), std::max(0, y1 - y0), KWPixelFormat::kRGBA8,
+                                                 KWColorSpaceCache::sRGB());
+        for (int y = y0; y < y1; ++y)
+            std::copy_n(image.row(y) + 4 * x0, 4 * (x1 - x0), bitmap->getRowAddress(y - y0));
+        return bitmap;
+    }
+    /// The part of a grab a view covers, clipped to `within` (window points).
+    static std::shared_ptr<KWBitmap> cropTo(const ui::Image& image, const ui::View& view, const ui::Rect& within)
+    {
+        const ui::Rect area = view.convertRectToWindow(view.bounds()).intersection(within);
+        return crop(image, int(area.minX()), int(area.minY()), int(area.maxX()), int(area.maxY()));
+    }
+    /// The menu the toolkit shows for a press on `popUp`.
+    QMenu* openPopUp(const ui::View& popUp)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(popUp, popUp.bounds()));
+        return shownMenu(nullptr);
+    }
+    /// The visible pop-up menu other than `not_`, once the toolkit shows it.
+    static QMenu* shownMenu(QMenu* not_)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget()); m && m != not_ && m->isVisible())
+                return m;
+            QTest::qWait(5);
+        }
+        return nullptr;
+    }
+    static QAction* actionTitled(QMenu& menu, const std::string& title)
+    {
+        for (QAction* a : menu.actions())
+            if (a->text().remove('&').toStdString() == title)
+                return a;
+        return nullptr;
+    }
+    /// Walks `titles` through the shown menu with the mouse: a click on each
+    /// submenu's item opens it, a click on the last item chooses it. False
+    /// (reported) when an item is missing or a submenu never shows.
+    bool chooseThroughMenus(QMenu* menu, const std::vector<std::string>& titles)
+    {
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (!menu) {
+                ADD_FAILURE() << "no menu for " << titles[i];
+                return false;
+            }
+            QAction* action = actionTitled(*menu, titles[i]);
+            if (!action) {
+                ADD_FAILURE() << "no item " << titles[i];
+                return false;
+            }
+            const QPoint middle = menu->actionGeometry(action).center();
+            // The pointer rests on the item, which the menu highlights.
+            QTest::mouseMove(menu, middle);
+            for (int k = 0; k < 2000 && menu->activeAction() != action; ++k)
+                QTest::qWait(5);
+            if (i + 1 == titles.size()) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, middle);
+            } else {
+                if (!action->menu()) {
+                    ADD_FAILURE() << titles[i] << " opens no submenu";
+                    return false;
+                }
+                // Right opens the highlighted item's submenu at once (the
+                // pointer would after the toolkit's delay).
+                QMenu* sub = action->menu();
+                if (!sub->isVisible())
+                    QTest::keyClick(menu, Qt::Key_Right);
+                for (int k = 0; k < 2000 && !sub->isVisible(); ++k)
+                    QTest::qWait(5);
+                if (!sub->isVisible()) {
+                    ADD_FAILURE() << "the submenu " << titles[i] << " never shows";
+                    return false;
+                }
+                menu = sub;
+            }
+        }
+        return true;
+    }
+    /// The titles from the top of `menu` down to its first item that `is`
+    /// holds for (empty when none does).
+    template <class Pred>
+    static std::vector<std::string> pathTo(const ui::Menu& menu, Pred is)
+    {
+        for (const auto& item : menu.items()) {
+            if (is(*item))
+                return {item->title()};
+            if (item->submenu()) {
+                std::vector<std::string> below = pathTo(*item->submenu(), is);
+                if (!below.empty()) {
+                    below.insert(below.begin(), item->title());
+                    return below;
+                }
+            }
+        }
+        return {};
+    }
+    /// A drag with the left button on `on` from `from` to `to` in four moves.
+    static void drag(QWidget* on, QPoint from, QPoint to)
+    {
+        QTest::mousePress(on, Qt::LeftButton, Qt::NoModifier, from);
+        for (int i = 1; i <= 4; ++i) {
+            const QPoint p = from + (to - from) * i / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(on->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(on, &move);
+        }
+        QTest::mouseRelease(on, Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    std::unique_ptr<BHBehaviorsBundle> bundle;
+    std::unique_ptr<QVHUDManager> hud;
+    rt::UserDefaults hudDefaults{""};
+    QVGLViewer* viewer = nullptr;
+    std::uint64_t framesShown = 0;
+    int top = 0;
+};
+
+// The Custom behaviour of the "Custom" layer: its add pop-up opened with the
+// mouse and Properties ▸ Transform ▸ Rotation ▸ Z chosen in the real menus
+// adds one parameter driving the layer's rotation as one undo step; the
+// inspector rebuilds with the parameter's row; Ctrl+Z takes the parameter
+// and its row away again.
+TEST_F(BehaviourPagesWindowTest, AParameterAddedToTheCustomBehaviourFromItsPopUpGoesAgainWithCtrlZ)
+{
+    QVSceneNode* layer = node(10030);
+    ASSERT_NE(layer, nullptr) << "the Custom layer";
+    QVGenericBehavior* custom = nullptr;
+    for (QVBehavior* b : layer->getBehaviors())
+        if (auto* g = dynamic_cast<QVGenericBehavior*>(b))
+            custom = g;
+    ASSERT_NE(custom, nullptr);
+    auto* folder = dynamic_cast<QVChannelFolder*>(custom->getRootChannel());
+    ASSERT_NE(folder, nullptr);
+    // The added parameters (undo brings back copies: they are told apart
+    // by what they drive).
+    auto added = [&] {
+        std::vector<QVChannelBase*> all;
+        auto* root = dynamic_cast<QVChannelFolder*>(custom->getRootChannel());
+        for (QVChannelBase* c : root ? root->getChildren() : std::vector<QVChannelBase*>())
+            if (custom->getTargetOf(c))
+                all.push_back(c);
+        return all;
+    };
+    auto targets = [&] {
+        std::vector<QVChannelBase*> all;
+        for (QVChannelBase* c : added())
+            all.push_back(custom->getTargetOf(c));
+        return all;
+    };
+    const std::vector<QVChannelBase*> before = targets();
+    ASSERT_NE(inspectBehaviours(layer), nullptr);
+    QVGenericBHController* page = onTab<QVGenericBHController>();
+    ASSERT_NE(page, nullptr) << "the behaviours tab shows the Custom page";
+    QVAddChanController* add = page->addChooser();
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(add->popUp(), nullptr);
+    ASSERT_NE(add->popUp()->window(), nullptr) << "the add pop-up is in the window";
+    ASSERT_TRUE(settleDrawn(false));
+    grab("custom-before.png");
+
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    QMenu* menu = openPopUp(*add->popUp());
+    ASSERT_NE(menu, nullptr) << "the add pop-up's menu shows";
+    ASSERT_NE(add->menu(), nullptr);
+    auto* transform = dynamic_cast<QVTransformNode*>(layer);
+    ASSERT_NE(transform, nullptr);
+    QVChannelBase* rotationZ = nullptr;
+    const std::vector<std::string> path = pathTo(*add->menu(), [&](const ui::MenuItem& item) {
+        auto* c = static_cast<QVChannelBase*>(item.representedObject());
+        if (!c || item.submenu() || c->getName().toUTF8() != "Z" || !c->getParent() ||
+            c->getParent()->getName().toUTF8() != "Rotation")
+            return false;
+        rotationZ = c;
+        return true;
+    });
+    ASSERT_GE(path.size(), 3u) << "a nested item for the rotation's Z";
+    ASSERT_TRUE(chooseThroughMenus(menu, path));
+    settleDrawn(false);
+    const std::vector<QVChannelBase*> after = added();
+    ASSERT_EQ(after.size(), before.size() + 1) << "one parameter added";
+    QVChannelBase* parameter = after.back();
+    EXPECT_EQ(custom->getTargetOf(parameter), rotationZ) << "it drives the rotation's Z";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    EXPECT_EQ(undo.undoActionName(), "Add Parameter");
+    page = onTab<QVGenericBHController>();
+    ASSERT_NE(page, nullptr) << "rebuilt";
+    EXPECT_NE(page->getControllerForChan(parameter), nullptr) << "the new parameter's row";
+    grab("custom-added.png");
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    EXPECT_EQ(targets(), before) << "Ctrl+Z takes the parameter away";
+    page = onTab<QVGenericBHController>();
+    ASSERT_NE(page, nullptr);
+    for (QVChannelBase* c : added())
+        EXPECT_NE(page->getControllerForChan(c), nullptr) << "the rows of the parameters kept";
+    grab("custom-undone.png");
+}
+
+/// The Link of "Scaled" (its scale from the size of "Leader Square").
+class LinkPageWindowTest : public BehaviourPagesWindowTest {
+protected:
+    QVLinkBehavior* link() const
+    {
+        QVSceneNode* scaled = node(10019);
+        if (!scaled)
+            return nullptr;
+        for (QVBehavior* b : scaled->getBehaviors())
+            if (auto* l = dynamic_cast<QVLinkBehavior*>(b))
+                return l;
+        return nullptr;
+    }
+};
+
+// The source chooser's menus opened and chosen with the mouse through the
+// real submenus: Object Attributes ▸ Size ▸ Width makes the link follow the
+// leader's width (attribute 2) and the chooser names it; then Properties ▸
+// Transform ▸ Position ▸ All makes it follow the leader's position (no
+// attribute), and the scaled layer changes in the canvas (its scale is the
+// leader's position now). The pane is compared with its window golden.
+TEST_F(LinkPageWindowTest, SourcesChosenThroughTheNestedMenusRetargetTheLinkAndTheCanvasFollows)
+{
+    QVLinkBehavior* b = link();
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->getSourceAttributeChannel()->getValueAsInt(kCMTimeZero), 1) << "the leader's size";
+    ASSERT_NE(inspectBehaviours(node(10019)), nullptr);
+    // The selection's handles drawn before the first picture.
+    for (int i = 0; i < 3; ++i)
+        settleDrawn(false);
+    QVLinkInspectorController* page = onTab<QVLinkInspectorController>();
+    ASSERT_NE(page, nullptr) << "the behaviours tab shows the Link page";
+    QVLinkChanController* source = page->sourceChannelController();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(source->popUp(), nullptr);
+    ASSERT_NE(source->popUp()->window(), nullptr) << "the source chooser is in the window";
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image first = grab("link-before.png");
+
+    // The attribute.
+    QMenu* menu = openPopUp(*source->popUp());
+    ASSERT_NE(menu, nullptr) << "the source chooser's menu shows";
+    ASSERT_NE(source->menu(), nullptr);
+    std::vector<std::string> path = pathTo(*source->menu(), [](const ui::MenuItem& item) {
+        return item.command() == "setAttribute:" && item.tag() == 2;
+    });
+    ASSERT_EQ(path.size(), 3u) << "Object Attributes, Size, Width";
+    ASSERT_TRUE(chooseThroughMenus(menu, path));
+    settleDrawn(false);
+    EXPECT_EQ(b->getSourceAttributeChannel()->getValueAsInt(kCMTimeZero), 2) << "the width";
+    page = onTab<QVLinkInspectorController>();
+    ASSERT_NE(page, nullptr) << "rebuilt";
+    source = page->sourceChannelController();
+    ASSERT_NE(source, nullptr);
+    EXPECT_NE(source->text().find(path[2]), std::string::npos) << "the chooser names the attribute: " << source->text();
+
+    // The parameter.
+    menu = openPopUp(*source->popUp());
+    ASSERT_NE(menu, nullptr);
+    QVChannelBase* position = nullptr;
+    path = pathTo(*source->menu(), [&](const ui::MenuItem& item) {
+        auto* c = static_cast<QVChannelBase*>(item.representedObject());
+        if (!c || item.submenu() || item.command() == "setAttribute:" || c->getName().toUTF8() != "Position" ||
+            !c->getParent() || c->getParent()->getName().toUTF8() != "Transform")
+            return false;
+        position = c;
+        return true;
+    });
+    ASSERT_GE(path.size(), 3u) << "a nested item for the leader's position";
+    ASSERT_TRUE(chooseThroughMenus(menu, path));
+    settleDrawn(false);
+    EXPECT_EQ(b->getSourceAttributeChannel()->getValueAsInt(kCMTimeZero), 0) << "a parameter";
+    EXPECT_EQ(b->getSourceChannel(), position) << "the leader's position";
+    // The selection's handles alone change a few hundred pixels.
+    EXPECT_GT(canvasChangeOnceDrawn(first, "link-position.png"), 2000) << "the scaled layer follows";
+
+    ASSERT_TRUE(settleDrawn(false));
+    page = onTab<QVLinkInspectorController>();
+    ASSERT_NE(page, nullptr);
+    const ui::Image shown = grab("link-pane.png");
+    const ui::View* inspectorView = controller->mainInspectorModule()->view().get();
+    const ui::Rect visible = inspectorView->convertRectToWindow(inspectorView->bounds());
+    plexa::test::expectGoldenImage(cropTo(shown, *page->view(), visible),
+                                   PLEXA_UI_TEST_DATA_DIR "/link-pane-window.png",
+                                   "the Link page of the scaled layer following the leader's position");
+}
+
+/// An Audio behaviour added to the rotation of the "Scaled" layer, its
+/// frequency axis ten octaves (16 Hz to 16,384 Hz).
+class AudioPageWindowTest : public BehaviourPagesWindowTest {
+protected:
+    void afterShown() override
+    {
+        BehaviourPagesWindowTest::afterShown();
+        layer = dynamic_cast<QVTransformNode*>(node(10019));
+        ASSERT_NE(layer, nullptr);
+        ASSERT_NE(QVAudioBehavior_Factory::_instance, nullptr);
+        audio = dynamic_cast<QVAudioBehavior*>(
+            QVAudioBehavior_Factory::_instance->createBehavior(KWString("Audio"), 0));
+        ASSERT_NE(audio, nullptr);
+        QVChannelBase* rotationZ = nullptr;
+        for (QVChannelBase* c : layer->getRotationChannel().getChildren())
+            if (c->getName().toUTF8() == "Z")
+                rotationZ = c;
+        ASSERT_NE(rotationZ, nullptr);
+        audio->addToChannel(rotationZ);
+        audio->getLowFrequencyChannel().setSliderMin(16);
+        audio->getLowFrequencyChannel().setSliderMax(2000);
+        audio->getHighFrequencyChannel().setSliderMin(20);
+        audio->getHighFrequencyChannel().setSliderMax(16384);
+        audio->getLowFrequencyChannel().setValue(kCMTimeZero, 64);
+        audio->getHighFrequencyChannel().setValue(kCMTimeZero, 1024);
+        document->getDocument()->postNotification(0x80008);
+    }
+    QVTransformNode* layer = nullptr;
+    QVAudioBehavior* audio = nullptr;
+};
+
+// The graph's horizontal gutter in the inspector: the low-frequency handle
+// pressed and dragged right with the mouse raises Low Frequency along the
+// base-2 axis (never past its slider's end), High kept, in one undo step
+// that Ctrl+Z undoes.
+TEST_F(AudioPageWindowTest, TheLowFrequencyHandleDraggedInTheInspectorRaisesLowInOneUndoStep)
+{
+    ASSERT_NE(inspectBehaviours(layer), nullptr);
+    ui::View* tab = controller->mainInspectorModule()->currentTabController()->view();
+    auto* gutter = findView<QVAudioBHGraphGutterH>(tab);
+    ASSERT_NE(gutter, nullptr) << "the Audio page shows its graph";
+    ASSERT_NE(gutter->window(), nullptr);
+    ASSERT_TRUE(settleDrawn(false));
+    grab("audio-before.png");
+    const ui::Rect box = gutter->lowHandleBox();
+    ASSERT_FALSE(box.isEmpty());
+    const ui::Rect high = gutter->highHandleBox();
+    ASSERT_GT(high.minX(), box.maxX()) << "room between the handles";
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const QPoint from = at(*gutter, box);
+    const int dx = int((high.minX() - box.maxX()) / 2);
+    ASSERT_GT(dx, 2);
+    drag(widget, from, from + QPoint(dx, 0));
+    settleDrawn(false);
+    const double low = audio->getLowFrequencyChannel().getValueAsDouble(kCMTimeZero);
+    EXPECT_GT(low, 64) << "dragged right, higher";
+    EXPECT_LE(low, 2000) << "within the slider";
+    EXPECT_DOUBLE_EQ(audio->getHighFrequencyChannel().getValueAsDouble(kCMTimeZero), 1024) << "High kept";
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step for the drag";
+    EXPECT_EQ(undo.undoActionName(), "Audio Graph Move");
+    grab("audio-dragged.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleDrawn(false);
+    EXPECT_DOUBLE_EQ(audio->getLowFrequencyChannel().getValueAsDouble(kCMTimeZero), 64) << "undone";
+}
+
+// The behaviour selected with the HUD shown: the Audio HUD (the graph, the
+// floor and ceiling rows marked for the HUD, the target row) in its panel,
+// compared with its window golden; checked without it: the panel holds the
+// graph's gutter.
+TEST_F(AudioPageWindowTest, TheAudioHUDIsItsWindowGolden)
+{
+    // A new behaviour shows nothing but its target in the HUD: the graph and
+    // the floor and ceiling are marked for it, as a person marks them.
+    auto* root = dynamic_cast<QVChannelFolder*>(audio->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    QVChannelBase* graph = root->getChildWithID(QVAudioBehavior::kGraphID);
+    ASSERT_NE(graph, nullptr);
+    for (QVChannelBase* c : {graph, static_cast<QVChannelBase*>(&audio->getFloorChannel()),
+                             static_cast<QVChannelBase*>(&audio->getCeilingChannel())})
+        c->setFlag(kQVChannelFlagInHUD);
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 420);
+    hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+    scene->selectObject(layer, false, false);
+    scene->selectObject(audio, false, false);
+    document->getDocument()->postNotification(0x20);
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    ASSERT_TRUE(settleDrawn(false));
+    ASSERT_NE(dynamic_cast<QVAudioBehaviorHUDController*>(hud->currentController()), nullptr)
+        << "the behaviour's own HUD";
+    QVPanelWrapper* panel = hud->currentPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+    const ui::Image shown = ui::qt::grabWindow(*panel);
+    ASSERT_FALSE(shown.isNull());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(shown, std::string(dir) + "/audio-hud.png");
+    ASSERT_NE(findView<QVAudioBHGraphGutterH>(panel->contentView()), nullptr) << "the HUD holds the graph";
+    plexa::test::expectGoldenImage(crop(shown, 0, 0, shown.pixelWidth(), shown.pixelHeight()),
+                                   PLEXA_UI_TEST_DATA_DIR "/audio-hud-window.png",
+                                   "the Audio behaviour's HUD panel");
+}
+
+} // namespace behaviourpageswindow_test
