@@ -585,6 +585,32 @@ TEST_F(Canvas3DOverlaysTest, OnePreviewRendersAtATimeAndAChangeMeanwhileRendersO
     EXPECT_EQ(priorities.size(), 2u);
 }
 
+TEST_F(Canvas3DOverlaysTest, ThePreviewsRenderIsMarkedAsAnInsetPreviewWithoutTheViewsAids)
+{
+    viewer->setOverlayOption(10, true);
+    auto* inset = overlay<QVInsetViewOverlay>();
+    ASSERT_NE(inset, nullptr);
+    // The view's own request: unmarked, with its 3D grid.
+    QVRenderParams own;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(own, viewer->renderState()->getTime()));
+    EXPECT_FALSE(own.state._isPreview);
+    EXPECT_FALSE(own.state._isInsetView);
+    std::vector<QVRenderParams> seen;
+    inset->setEnqueueFunction([&](QVNBBuilderJob& job) {
+        seen.push_back(job.getParams());
+        return 0;
+    });
+    inset->notify(0x4);
+    ASSERT_EQ(seen.size(), 1u);
+    const QVRenderState& state = seen.front().state;
+    EXPECT_TRUE(state._isPreview);
+    EXPECT_TRUE(state._isInsetView);
+    EXPECT_EQ(state._renderFormat, KWPixelFormat::ChannelOrder(3));
+    EXPECT_EQ(CMTimeCompare(state.getTime(), viewer->renderState()->getTime()), 0);
+    EXPECT_FALSE(seen.front().getDisplay3DGrid());
+    EXPECT_FALSE(seen.front().getDisplaySlivers());
+}
+
 TEST_F(Canvas3DOverlaysTest, CameraAndLightOverlaysListWhatTheyShow)
 {
     viewer->setOverlayOption(14, true);
