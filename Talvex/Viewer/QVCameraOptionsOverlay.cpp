@@ -144,9 +144,12 @@ void QVCameraOptionsOverlay::loadClassAssets()
     attrs.shadowOffset = ui::Size{0, -1};
     attrs.shadowBlur = 0;
     a._cameraNameTexture = std::make_unique<HKMultiResStringTexture>(attrs);
+    // States 0, 1 and 3 share the normal button, state 2 is the pressed one.
+    const std::shared_ptr<HKMultiResMultiPartTexture> plain =
+        HKMakeMultiPartTextureFromAssetName("M_Canvas_3DViewButton_Normal", 3, bundle);
     for (int state = 0; state < 4; ++state)
-        a._cameraButtonTexture[static_cast<std::size_t>(state)] = HKMakeMultiPartTextureFromAssetName(
-            state == pressed ? "M_Canvas_3DViewButton_Pressed" : "M_Canvas_3DViewButton_Normal", 3, bundle);
+        a._cameraButtonTexture[static_cast<std::size_t>(state)] =
+            state == pressed ? HKMakeMultiPartTextureFromAssetName("M_Canvas_3DViewButton_Pressed", 3, bundle) : plain;
     for (int state = 0; state < 4; ++state)
         for (int icon = 0; icon < 4; ++icon)
             a._viewControlIcons[static_cast<std::size_t>(icon + 4 * state)] =
