@@ -514,7 +514,7 @@ void QVAudioTrack::getBounds(KWRect<double>* rect, const QVRenderState&)
 NBRef<NBNode> QVAudioTrack::getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer,
                                             KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)
 {
-    if (params.getRenderState().thumbnail)
+    if (params.getRenderState()._isPreview)
         return NBRef<NBNode>();
     QVFootage* footage = getFootage();
     if (footage && footage->getIsFileMissing())

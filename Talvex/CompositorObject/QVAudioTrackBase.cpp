@@ -258,7 +258,7 @@ void QVAudioTrackBase::buildRenderGraph(const QVRenderParams& params, VxGraphBui
 NBRef<NBNode> QVAudioTrackBase::getNimbrelGraph(const QVRenderParams& params, NBRenderer* renderer,
                                                 KWColorSpaceHandle& colorSpace, KWMatrix44Tmpl<double>& pixelTransform)
 {
-    if (params.getRenderState().thumbnail)
+    if (params.getRenderState()._isPreview)
         return NBRef<NBNode>();
     return getWaveformGraph(params, renderer, colorSpace, pixelTransform);
 }

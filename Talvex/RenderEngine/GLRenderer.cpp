@@ -144,7 +144,7 @@ private:
 /// format unchanged when the pixel format has no graph format).
 int intermediateFormatOf(const QVRenderParams& params)
 {
-    return static_cast<int>(RSNimbrel::makeFormat(params.state.pixelFormat));
+    return static_cast<int>(RSNimbrel::makeFormat(params.state._renderFormat));
 }
 
 class OptionalIntermediateFormatSentry {

@@ -114,7 +114,7 @@ void QVFillExportRenderParams(QVDocument& document, const CMTime& time, int qual
     params.setBackgroundColor(settings.backgroundColor);
     params.setBackgroundMode(settings.backgroundMode);
     params.setRenderingTechnology(renderTechnology);
-    params.state.pixelFormat = attributes.channelOrder;
+    params.state._renderFormat = attributes.channelOrder;
     params.setVirtualScreen(virtualScreen);
     params.setOutputColorSpace(outputSpace);
     params.setWorkingColorSpace(workingSpace);

@@ -652,7 +652,7 @@ void QVRenderParams::calcHashWithoutTime(KWHashWriteStream& stream) const
     // lines (and the camera's) at once, so that their loads overlap instead
     // of coming one after another.
     {
-        const char* first = reinterpret_cast<const char*>(&state.pixelFormat);
+        const char* first = reinterpret_cast<const char*>(&state._renderFormat);
         const char* last = reinterpret_cast<const char*>(&_hostInputStreams);
         for (const char* line = first; line <= last; line += 64)
             __builtin_prefetch(line);
@@ -670,7 +670,7 @@ void QVRenderParams::calcHashWithoutTime(KWHashWriteStream& stream) const
     p = S::encodeValue(p, state.resolution.x);
     p = S::encodeValue(p, state.resolution.y);
     p = S::encodeValue(p, state.pixelAspectRatio);
-    p = S::encodeValue(p, static_cast<std::uint32_t>(state.pixelFormat));
+    p = S::encodeValue(p, static_cast<std::uint32_t>(state._renderFormat));
     if (state.flattenGroup)
         p = S::encodeValue(p, static_cast<std::int32_t>(state.flattenGroup->getObjectID()));
     stream.commit(p);

@@ -83,8 +83,8 @@ public:
     bool get360() const { return fullViewRender; }
     void set360(bool on) { fullViewRender = on; }
     /// The intermediate pixel format of the request (8-bit ARGB unless set).
-    KWPixelFormat getPixelFormat() const { return KWPixelFormat(pixelFormat); }
-    void setPixelFormat(KWPixelFormat::ChannelOrder order) { pixelFormat = order; }
+    KWPixelFormat getPixelFormat() const { return KWPixelFormat(_renderFormat); }
+    void setPixelFormat(KWPixelFormat::ChannelOrder order) { _renderFormat = order; }
     const KWVector2<double>& getResolution() const { return resolution; }
     void setResolution(const KWVector2<double>& r) { resolution = r; }
     const TransformSet& getTransformSet() const { return transformSet; }
@@ -132,12 +132,16 @@ public:
     /// Bounds and volumes cached on the object are computed again.
     bool ignoreCachedBounds = false;
     bool stateFlag3 = false;
-    /// Set by thumbnail and preview renders (lists, timeline, drag images):
-    /// audio nodes then give no picture.
-    bool thumbnail = false;
+    /// Set by thumbnail and preview renders (lists, timeline, drag images,
+    /// the canvas's inset preview): audio nodes then give no picture.
+    bool _isPreview = false;
+    /// Set by the canvas's inset preview (a scene seen through another
+    /// camera in a corner of a canvas view).
+    bool _isInsetView = false;
     std::uint64_t reserved64 = 0;
-    /// Intermediate pixel format of the request.
-    KWPixelFormat::ChannelOrder pixelFormat = KWPixelFormat::kARGB8;
+    /// Intermediate pixel format of the request (3, 8-bit ARGB, unless the
+    /// rendering technology's bit depth asks for another).
+    KWPixelFormat::ChannelOrder _renderFormat = KWPixelFormat::kARGB8;
     /// When set, a transform node's matrix is right-multiplied by its
     /// four-corner-pin matrix.
     bool applyFourCornerPin = false;

@@ -293,7 +293,7 @@ void QVHistogramView::updateImage(const ui::Size& size)
     params.setPixelTransform(scale);
     params.setResolution(KWVector2<double>(render.scale, render.scale));
     params.setImageAttr(attributes);
-    params.state.thumbnail = false;
+    params.state._isPreview = false;
     params.setOutputColorSpace(KWColorSpaceCache::rec709());
     params.setWorkingColorSpace(node->getWorkingColorSpace());
     params.setBlendingGamma(static_cast<float>(node->getBlendingGamma()));

@@ -259,7 +259,7 @@ void QVImagePreview::display(QVRenderNode* node, const CMTime* time)
     params.setTime(t);
     params.clearHashes();
     params.setImageAttr(attributes);
-    params.state.thumbnail = true;
+    params.state._isPreview = true;
     params.setDisplay3DGrid(false);
     params.setFlipVertically(true);
     params.setRenderQuality(2);

@@ -254,7 +254,7 @@ bool QVTimelineViewImage::submitRenderFor(QVElement* element, const CMTime& time
     // 2.
     QVRenderState state;
     state.time = time;
-    state.thumbnail = true;
+    state._isPreview = true;
     state.setUseNodeBounds(true);
     KWRect<double> bounds(0, 0, -1, -1);
     element->getBounds(&bounds, state);
@@ -286,7 +286,7 @@ bool QVTimelineViewImage::submitRenderFor(QVElement* element, const CMTime& time
     params.setOutputColorSpace(KWColorSpaceCache::sRGB());
     params.setBlendingGamma(static_cast<float>(element->getBlendingGamma()));
     params.state.time = time;
-    params.state.thumbnail = true;
+    params.state._isPreview = true;
     // The picture is framed by the object's own bounds, not the scene's frame.
     params.state.setUseNodeBounds(true);
     params.clearHashes();

@@ -9,19 +9,23 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/Viewer/QVGridOverlay.h>
+#include <Talvex/Viewer/QVTalvexAssetBundle.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
 #include <paneline/QVUIComponents.h>
 
-#include <handlewick/HKTextTexture.h>
+#include <handlewick/HKMultiResMultiPartTexture.h>
+#include <handlewick/HKMultiResStringTexture.h>
+#include <handlewick/HKMultiResTexture.h>
 #include <kernwell/KWException.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
-#include <rasterine/RSDrawableTexture.h>
 #include <runtime/MainLoop.h>
 #include <ui/Application.h>
 #include <ui/Menu.h>
@@ -53,9 +57,6 @@ std::vector<QVCamera*> cameraoptionsoverlayEnabledCameras(QVScene* scene)
     return cameras;
 }
 
-// Icon fill colours by state (normal, rollover, pressed, disabled).
-constexpr float kCameraoptionsoverlayIconGrey[4] = {0.78f, 0.95f, 0.55f, 0.35f};
-
 void cameraoptionsoverlayFillRect(const QVCameraOptionsOverlay::Rect& r)
 {
     Rasterine::GL gl;
@@ -67,57 +68,115 @@ void cameraoptionsoverlayFillRect(const QVCameraOptionsOverlay::Rect& r)
     gl.end();
 }
 
-/// The icon's mark: dolly a vertical double arrow, orbit a ring, pan a
-/// cross, the indicator a filled dot.
-void cameraoptionsoverlayDrawIconMark(int icon, const QVCameraOptionsOverlay::Rect& r)
+/// The class-wide images; made once and kept for the process (never
+/// destroyed, so no GL call runs at exit).
+struct CameraoptionsoverlayAssets {
+    std::array<std::shared_ptr<HKMultiResTexture>, 16> _viewControlIcons;
+    std::array<std::shared_ptr<HKMultiResMultiPartTexture>, 4> _cameraButtonTexture;
+    std::unique_ptr<HKMultiResStringTexture> _cameraNameTexture;
+};
+
+CameraoptionsoverlayAssets& cameraoptionsoverlayAssets()
 {
-    Rasterine::GL gl;
-    const double cx = r.x + r.width / 2, cy = r.y + r.height / 2, k = r.width * 0.3;
-    gl.color4f(0.08f, 0.1f, 0.14f, 1);
-    switch (icon) {
-    case 0:
-        gl.begin(Rasterine::GLenums::kLines);
-        gl.vertex2d(cx, cy - k);
-        gl.vertex2d(cx, cy + k);
-        gl.vertex2d(cx - k / 2, cy + k / 2);
-        gl.vertex2d(cx, cy + k);
-        gl.vertex2d(cx + k / 2, cy + k / 2);
-        gl.vertex2d(cx, cy + k);
-        gl.end();
-        break;
-    case 1:
-        gl.begin(Rasterine::GLenums::kLineLoop);
-        for (int i = 0; i < 16; ++i)
-            gl.vertex2d(cx + k * std::cos(i * 0.3926990817), cy + k * std::sin(i * 0.3926990817));
-        gl.end();
-        break;
-    case 2:
-        gl.begin(Rasterine::GLenums::kLines);
-        gl.vertex2d(cx - k, cy);
-        gl.vertex2d(cx + k, cy);
-        gl.vertex2d(cx, cy - k);
-        gl.vertex2d(cx, cy + k);
-        gl.end();
-        break;
-    default:
-        cameraoptionsoverlayFillRect({cx - k / 2, cy - k / 2, k, k});
-        break;
-    }
+    static auto* assets = new CameraoptionsoverlayAssets();
+    return *assets;
+}
+
+/// A rectangle of the view's drawing coordinates (pixels, y up) in the
+/// view's own points (y down from its top), for its tool tips.
+ui::Rect cameraoptionsoverlayToolTipRect(const ui::View& view, const QVCameraOptionsOverlay::Rect& r)
+{
+    const ui::Rect b = view.bounds();
+    const double s = view.backingScale() > 0 ? view.backingScale() : 1.0;
+    return ui::Rect(b.minX() + r.x / s, b.minY() + b.height() - (r.y + r.height) / s, r.width / s, r.height / s);
 }
 
 } // namespace
 
+bool QVCameraOptionsOverlay::_hkAssetsLoaded = false;
+const char* const QVCameraOptionsOverlay::toolTips[3] = {"Dolly Camera Tool Tooltip", "Orbit Camera Tool Tooltip",
+                                                         "Pan Camera Tool Tooltip"};
+
 QVCameraOptionsOverlay::QVCameraOptionsOverlay(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                                                QVChannelBase* channel)
-    : QVOverlay(host, view, object, channel), _cameraNameTexture(std::make_unique<RSDrawableTexture>(160, 20))
+    : QVOverlay(host, view, object, channel)
 {
     _drawInFilmSpace = false;
+    loadClassAssets();
 }
 
-QVCameraOptionsOverlay::~QVCameraOptionsOverlay()
+QVCameraOptionsOverlay::~QVCameraOptionsOverlay() { removeToolTips(); }
+
+void QVCameraOptionsOverlay::removeToolTips()
 {
-    // Tool-tip tags are only bookkeeping here: the window layer shows none.
-    _viewControlToolTips.fill(0);
+    QVGLViewer* v = viewer();
+    for (std::uint64_t& tag : _viewControlToolTips) {
+        if (tag && v)
+            v->removeToolTip(tag);
+        tag = 0;
+    }
+}
+
+std::string QVCameraOptionsOverlay::viewControlIconName(int icon, int state)
+{
+    static const char* const kIcons[4] = {"M_Canvas_Dolly3DTool_", "M_Canvas_Orbit3DTool_", "M_Canvas_Pan3DTool_",
+                                          "M_Canvas_ActiveCameraIndicator_"};
+    static const char* const kStates[4] = {"Normal", "Rollover", "Pressed", "Disabled"};
+    if (icon < 0 || icon > 3 || state < 0 || state > 3)
+        return {};
+    // The indicator has a normal and a disabled image only.
+    const int shown = icon == 3 && state != disabled ? normal : state;
+    return std::string(kIcons[icon]) + kStates[shown];
+}
+
+void QVCameraOptionsOverlay::loadClassAssets()
+{
+    if (_hkAssetsLoaded)
+        return;
+    CameraoptionsoverlayAssets& a = cameraoptionsoverlayAssets();
+    const HKBundle* bundle = QVTalvexAssetBundle::shared();
+    // The label: the system font at 12 points, white with a dark shadow a
+    // point below.
+    ui::TextAttributes attrs;
+    attrs.font.size = 12;
+    attrs.color = ContextSpecificAdditions::qvCameraOptionsOverlayTextColor();
+    attrs.shadowColor = ContextSpecificAdditions::qvCameraOptionsOverlayTextShadowColor();
+    attrs.shadowOffset = ui::Size{0, -1};
+    attrs.shadowBlur = 0;
+    a._cameraNameTexture = std::make_unique<HKMultiResStringTexture>(attrs);
+    // States 0, 1 and 3 share the normal button, state 2 is the pressed one.
+    const std::shared_ptr<HKMultiResMultiPartTexture> plain =
+        HKMakeMultiPartTextureFromAssetName("M_Canvas_3DViewButton_Normal", 3, bundle);
+    for (int state = 0; state < 4; ++state)
+        a._cameraButtonTexture[static_cast<std::size_t>(state)] =
+            state == pressed ? HKMakeMultiPartTextureFromAssetName("M_Canvas_3DViewButton_Pressed", 3, bundle) : plain;
+    for (int state = 0; state < 4; ++state)
+        for (int icon = 0; icon < 4; ++icon)
+            a._viewControlIcons[static_cast<std::size_t>(icon + 4 * state)] =
+                HKMakeTextureFromAssetName(viewControlIconName(icon, state), bundle);
+    _hkAssetsLoaded = true;
+}
+
+std::shared_ptr<HKMultiResTexture> QVCameraOptionsOverlay::viewControlIcon(int icon, int state)
+{
+    if (icon < 0 || icon > 3 || state < 0 || state > 3)
+        return nullptr;
+    loadClassAssets();
+    return cameraoptionsoverlayAssets()._viewControlIcons[static_cast<std::size_t>(icon + 4 * state)];
+}
+
+std::shared_ptr<HKMultiResMultiPartTexture> QVCameraOptionsOverlay::cameraButtonTexture(int state)
+{
+    if (state < 0 || state > 3)
+        return nullptr;
+    loadClassAssets();
+    return cameraoptionsoverlayAssets()._cameraButtonTexture[static_cast<std::size_t>(state)];
+}
+
+HKMultiResStringTexture* QVCameraOptionsOverlay::cameraNameTexture()
+{
+    loadClassAssets();
+    return cameraoptionsoverlayAssets()._cameraNameTexture.get();
 }
 
 QVGLViewer* QVCameraOptionsOverlay::viewer() const { return QVOverlaySupport::viewerOf(_viewDelegate); }
@@ -176,17 +235,26 @@ QVCameraOptionsOverlay::Layout QVCameraOptionsOverlay::layout()
         l.iconCount = valid ? 4 : 3;
         double x = std::trunc(bounds.x + bounds.width - 9 * s);
         const double top = std::trunc(bounds.y + bounds.height - 7 * s);
-        const double side = std::trunc(kIconSize * s);
         for (int i = 0; i < l.iconCount; ++i) {
-            x -= side;
-            l.icons[static_cast<std::size_t>(i)] = Rect{x, top - side, side, side};
-            l.states[static_cast<std::size_t>(i)] = iconState(i, l.iconsDisabled, _hitPart, _activePart, is360);
+            const int iconState = QVCameraOptionsOverlay::iconState(i, l.iconsDisabled, _hitPart, _activePart, is360);
+            const std::shared_ptr<HKMultiResTexture> texture = viewControlIcon(i, iconState);
+            if (!texture)
+                throw KWNullPointerException();
+            const double w = texture->width() * s, h = texture->height() * s;
+            x -= w;
+            l.icons[static_cast<std::size_t>(i)] = Rect{x, top - h, w, h};
+            l.states[static_cast<std::size_t>(i)] = iconState;
         }
     }
     l.label = mirroring ? QVLocalizedUTF8("Mirror HMD Toggle") : (v ? v->getCameraName().toUTF8() : std::string());
-    const double labelWidth = 7.0 * s * static_cast<double>(l.label.size());
-    const double height = std::trunc(kButtonHeight * s);
-    const double width = std::trunc(labelWidth + 2 * std::trunc(kButtonCap * s) + 3 * s);
+    const int buttonState = _hitPart == kButtonPart ? pressed : (_activePart == kButtonPart ? rollover : normal);
+    const std::shared_ptr<HKMultiResMultiPartTexture> button = cameraButtonTexture(buttonState);
+    if (!button || !button->isComplete())
+        throw KWNullPointerException();
+    HKMultiResStringTexture* label = cameraNameTexture();
+    label->setString(l.label);
+    const double height = button->partHeight(0) * s;
+    const double width = std::trunc(label->width() * s + button->partWidth(0) * s + button->partWidth(2) * s + 3 * s);
     l.button = Rect{std::trunc(bounds.x + 7 * s), std::trunc(bounds.y + bounds.height - height - 7 * s), width, height};
     return l;
 }
@@ -201,7 +269,8 @@ void QVCameraOptionsOverlay::draw()
     const KWRect<double> bounds = v->availableBounds();
     const int w = static_cast<int>(bounds.width), h = static_cast<int>(bounds.height);
     if (w != _lastViewW || h != _lastViewH) {
-        _viewControlToolTips.fill(0);
+        // The tips are registered again for the new places.
+        removeToolTips();
         _lastViewW = w;
         _lastViewH = h;
     }
@@ -209,6 +278,7 @@ void QVCameraOptionsOverlay::draw()
     const Layout& l = _lastLayout;
     _titleWidth = static_cast<int>(l.button.width);
     _titleHeight = static_cast<int>(l.button.height);
+    const double s = v->backingScaleFactor() > 0 ? v->backingScaleFactor() : 1.0;
     Rasterine::GL gl;
     if (!selecting) {
         gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
@@ -222,35 +292,21 @@ void QVCameraOptionsOverlay::draw()
             cameraoptionsoverlayFillRect(r);
             continue;
         }
-        // A cool tint: the strip never draws a neutral grey.
-        const float g = kCameraoptionsoverlayIconGrey[l.states[static_cast<std::size_t>(i)]];
-        gl.color4f(g * 0.94f, g * 0.97f, g, 0.9f);
-        cameraoptionsoverlayFillRect(r);
-        cameraoptionsoverlayDrawIconMark(i, r);
-        if (i < 3 && _viewControlToolTips[static_cast<std::size_t>(i)] == 0)
-            _viewControlToolTips[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(i + 1);
+        viewControlIcon(i, l.states[static_cast<std::size_t>(i)])->drawInRect(r.x, r.y, r.width, r.height);
+        std::uint64_t& tag = _viewControlToolTips[static_cast<std::size_t>(i)];
+        if (i < 3 && tag == 0)
+            tag = v->addToolTipRect(cameraoptionsoverlayToolTipRect(*v, r), QVLocalizedUTF8(toolTips[i]));
     }
     const int buttonState = _hitPart == kButtonPart ? pressed : (_activePart == kButtonPart ? rollover : normal);
     if (selecting) {
         loadName(static_cast<unsigned>(kButtonPart));
         cameraoptionsoverlayFillRect(l.button);
     } else {
-        const float g = buttonState == pressed ? 0.12f : (buttonState == rollover ? 0.3f : 0.2f);
-        gl.color4f(g * 0.9f, g * 0.95f, g * 1.15f, 0.85f);
-        cameraoptionsoverlayFillRect(l.button);
-        if (!l.label.empty()) {
-            const double s = v->backingScaleFactor() > 0 ? v->backingScaleFactor() : 1.0;
-            ui::TextAttributes attrs;
-            attrs.color = ui::Color::white(1);
-            attrs.shadowColor = ui::Color{0, 0, 0, 0.6};
-            attrs.shadowOffset = ui::Size{0, -1};
-            if (l.label != _labelDrawn || s != _labelScale) {
-                HKDrawStringIntoTexture(*_cameraNameTexture, l.label, attrs, s);
-                _labelDrawn = l.label;
-                _labelScale = s;
-            }
-            _cameraNameTexture->drawAtOrigin(std::trunc(l.button.x + kButtonCap * s), std::trunc(l.button.y + 3 * s));
-        }
+        const std::shared_ptr<HKMultiResMultiPartTexture> button = cameraButtonTexture(buttonState);
+        button->draw(l.button.x, l.button.y, l.button.width, l.button.height);
+        HKMultiResStringTexture* label = cameraNameTexture();
+        label->setString(l.label);
+        label->draw(l.button.x + button->partWidth(0) * s, l.button.y + 5 * s);
     }
     loadName(0);
     if (!selecting)

@@ -16,7 +16,9 @@ class QVGLViewer;
 class QVScene;
 class QVTool;
 class QVViewerState;
-class RSDrawableTexture;
+class HKMultiResMultiPartTexture;
+class HKMultiResStringTexture;
+class HKMultiResTexture;
 
 namespace ui {
 class Menu;
@@ -90,10 +92,22 @@ public:
     QVTool* activeTool() const { return _activeTool.get(); }
     std::int32_t hitPart() const { return _hitPart; }
 
-    /// Icon sizes and the button's caps, in points (the images are ours).
-    static constexpr double kIconSize = 22.0;
-    static constexpr double kButtonHeight = 20.0;
-    static constexpr double kButtonCap = 8.0;
+    // ---- the class-wide images, loaded once per process ----
+    /// Loads the sixteen icon textures, the four button textures and the
+    /// label texture (nothing when done already).
+    static void loadClassAssets();
+    static bool assetsLoaded() { return _hkAssetsLoaded; }
+    /// Icon i (0 dolly, 1 orbit, 2 pan, 3 active-camera indicator) in a
+    /// state; null when its image is missing.
+    static std::shared_ptr<HKMultiResTexture> viewControlIcon(int icon, int state);
+    /// The asset name of icon i in a state.
+    static std::string viewControlIconName(int icon, int state);
+    /// The camera button in a state: a left cap, a middle, a right cap.
+    static std::shared_ptr<HKMultiResMultiPartTexture> cameraButtonTexture(int state);
+    /// The button's label (shared: each draw sets its text).
+    static HKMultiResStringTexture* cameraNameTexture();
+    /// The tool-tip localisation keys of icons 0 to 2.
+    static const char* const toolTips[3];
 
     // ---- the camera menu ----
     /// Appends an item with an empty key equivalent, its target and tag.
@@ -113,6 +127,9 @@ public:
 private:
     QVGLViewer* viewer() const;
     void startTool(int icon, const ui::Event& e, bool right);
+    void removeToolTips();
+
+    static bool _hkAssetsLoaded;
 
     std::array<std::uint64_t, 4> _viewControlToolTips{};
     std::shared_ptr<QVTool> _activeTool;
@@ -123,10 +140,6 @@ private:
     int _lastViewW = 0;
     int _lastViewH = 0;
     Layout _lastLayout;
-    std::unique_ptr<RSDrawableTexture> _cameraNameTexture;
-    /// What the label texture holds (drawn again only when it changes).
-    std::string _labelDrawn;
-    double _labelScale = 0;
     /// Expires with the overlay (a menu posted for later checks it).
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -680,6 +680,8 @@ QVCompassOverlay::~QVCompassOverlay()
 {
     _timerHelper->cancel();
     stopTimer();
+    if (QVGLViewer* v = _toolTip ? viewer() : nullptr)
+        v->removeToolTip(_toolTip);
 }
 
 bool QVCompassOverlay::prepareBuffers(Rasterine::GL& gl)
@@ -876,6 +878,22 @@ void QVCompassOverlay::draw()
     if (!state || !(state->getOverlayOptions() & 0x8000) || !_delegate || !_delegate->has3DObjects())
         return;
     const int V = static_cast<int>(128 * s);
+    const ui::Rect b = v->bounds();
+    if (_toolTipKey[0] != _xOffset || _toolTipKey[1] != _yOffset || _toolTipKey[2] != V ||
+        _toolTipKey[3] != b.height() || !_toolTip) {
+        // One tip over the compass's square, in the view's points (y down
+        // from its top, so the tip moves when the view's height changes).
+        if (_toolTip)
+            v->removeToolTip(_toolTip);
+        const double points = v->backingScale() > 0 ? v->backingScale() : 1.0;
+        _toolTip = v->addToolTipRect(ui::Rect(b.minX() + _xOffset / points, b.minY() + b.height() - (_yOffset + V) / points,
+                                              V / points, V / points),
+                                     QVLocalizedUTF8("Compass Tooltip"));
+        _toolTipKey[0] = _xOffset;
+        _toolTipKey[1] = _yOffset;
+        _toolTipKey[2] = V;
+        _toolTipKey[3] = b.height();
+    }
     Rasterine::GL gl;
     StateGL saved(gl);
     gl.enable(Rasterine::GLenums::kDepthTest);

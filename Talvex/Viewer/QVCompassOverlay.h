@@ -168,4 +168,11 @@ private:
     std::function<std::int64_t()> _clock;
     int _renders = 0;
     int _directDraws = 0;
+    /// The compass's tool tip in the viewer, registered again when its
+    /// square moves (0: none); the square it was registered for.
+    std::uint64_t _toolTip = 0;
+    int _toolTipKey[3] = {0, 0, 0};
+
+public:
+    std::uint64_t toolTipTag() const { return _toolTip; }
 };

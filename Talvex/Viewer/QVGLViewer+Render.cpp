@@ -398,7 +398,7 @@ void QVGLViewer::fillRenderParams(const RenderInputs& in, QVRenderParams& params
         _lastRenderHeight = static_cast<int>(_height);
     }
     renderState.time = time;
-    renderState.pixelFormat = KWBitDepth::bitDepthToPixelFormat(technology.getBitDepth());
+    renderState._renderFormat = KWBitDepth::bitDepthToPixelFormat(technology.getBitDepth());
     renderState.resolution = KWVector2<double>(rx, ry);
     params.setState(renderState);
     params.setPixelTransform(pixelTransform);

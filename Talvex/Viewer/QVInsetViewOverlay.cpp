@@ -21,6 +21,7 @@
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGridOverlay.h>
+#include <Talvex/Viewer/QVTalvexAssetBundle.h>
 
 #include <Vantrix/VxSimpleCamera.h>
 
@@ -28,7 +29,9 @@
 #include <paramlink/QVChannelRef.h>
 #include <nimbrel/core/NBRef.h>
 #include <pictora/RSNBRenderQueue.h>
+#include <handlewick/HKMultiResMultiPartTexture.h>
 #include <handlewick/HKTextTexture.h>
+#include <kernwell/KWException.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 #include <rasterine/RSDrawableTexture.h>
@@ -82,6 +85,10 @@ QVInsetViewOverlay::QVInsetViewOverlay(HKHostDelegate* host, HKViewDelegate* vie
       _client(KWPtr<QVRenderClient>(_clientImpl))
 {
     _drawInFilmSpace = false;
+    // The frame's images are read once and shared by every preview.
+    static const auto* border = new std::shared_ptr<HKMultiResMultiPartTexture>(
+        HKMakeMultiPartTextureFromAssetName("M_Canvas_InsetViewBorder", 9, QVTalvexAssetBundle::shared()));
+    _border = *border;
 }
 
 QVInsetViewOverlay::~QVInsetViewOverlay()
@@ -215,6 +222,18 @@ void QVInsetViewOverlay::renderFrame()
     QVRenderParams params;
     const bool fromViewer = v->getRenderRequestRenderParams(params, state.getTime());
     (void)fromViewer;
+    {
+        // The preview's own state: the host's time, 8-bit, marked as an
+        // inset preview; none of the view's aids (3D grid, slivers) in it.
+        QVRenderState own = params.state;
+        own.setTime(state.getTime());
+        own._renderFormat = KWPixelFormat::kARGB8;
+        own._isPreview = true;
+        own._isInsetView = true;
+        params.setState(own);
+        params.setDisplay3DGrid(false);
+        params.setDisplaySlivers(false);
+    }
     params.clearHashes();
     float k = 1;
     KWPtr<VxSimpleCamera> camera = KWMakePtr<VxSimpleCamera>();
@@ -328,15 +347,10 @@ void QVInsetViewOverlay::draw()
     _lastRect = {x1, y1, p.width, p.height};
     Rasterine::GL gl;
     gl.pushAttrib(Rasterine::GLenums::kColorBufferBit);
-    // The border, then the background and the picture.
-    gl.color4f(0.85f, 0.85f, 0.85f, 1);
-    gl.begin(Rasterine::GLenums::kQuads);
-    gl.vertex2d(x1 - 2 * B, y1 - 5 * B);
-    gl.vertex2d(x1 + p.width + 2 * B, y1 - 5 * B);
-    gl.vertex2d(x1 + p.width + 2 * B, y1 + p.height + 2 * B);
-    gl.vertex2d(x1 - 2 * B, y1 + p.height + 2 * B);
-    gl.end();
-    gl.color4f(0.1f, 0.1f, 0.1f, 1);
+    // The background, the picture, then the frame over its edges.
+    const ui::Color background = ContextSpecificAdditions::qvInsetViewBackgroundColor();
+    gl.color4f(static_cast<float>(background.red), static_cast<float>(background.green),
+               static_cast<float>(background.blue), static_cast<float>(background.alpha));
     gl.begin(Rasterine::GLenums::kQuads);
     gl.vertex2d(x1, y1);
     gl.vertex2d(x1 + p.width, y1);
@@ -362,6 +376,12 @@ void QVInsetViewOverlay::draw()
     gl.end();
     gl.bindTexture(texture->getTarget(), 0);
     gl.disable(texture->getTarget());
+    const double S = HKGetBackingScaleFactor();
+    if (!_border || !_border->isComplete())
+        throw KWNullPointerException();
+    _border->draw(x1 - 2 * S, y1 - 5 * S, p.width + 4 * S, p.height + 7 * S);
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(1u, Rasterine::GLenums::kOneMinusSrcAlpha);
     // The camera's name in the preview's top-left corner: the label over
     // its shadow two pixels down and left.
     if (!_cameraName.empty()) {
@@ -377,7 +397,6 @@ void QVInsetViewOverlay::draw()
             _labelDrawn = _cameraName;
             _labelScale = B;
         }
-        const double S = HKGetBackingScaleFactor();
         _cameraNameTexture->drawAtOrigin(std::trunc(x1 + 5 * S),
                                          std::trunc(y1 + p.height - 21 * S));
     }

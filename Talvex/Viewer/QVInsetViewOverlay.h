@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+class HKMultiResMultiPartTexture;
 class RSDrawableTexture;
 
 class KWImage;
@@ -108,4 +109,9 @@ private:
     std::unique_ptr<RSDrawableTexture> _cameraNameTexture;
     std::string _labelDrawn;
     double _labelScale = 0;
+    /// The frame round the preview, in nine parts ("M_Canvas_InsetViewBorder").
+    std::shared_ptr<HKMultiResMultiPartTexture> _border;
+
+public:
+    const HKMultiResMultiPartTexture* border() const { return _border.get(); }
 };

@@ -146,7 +146,7 @@ int thumbnailsCommand(int argc, char** argv)
         const CMTime t = settings.getTimeForFrame(static_cast<double>(numbers[k]));
         QVRenderState state;
         state.time = t;
-        state.thumbnail = true;
+        state._isPreview = true;
         state.setUseNodeBounds(true);
         KWRect<double> bounds(0, 0, -1, -1);
         element->getBounds(&bounds, state);

@@ -181,7 +181,7 @@ void QVX_setDepthFromOutputFormat(int outputFormat, QVRenderParams& params)
         break;
     }
     params.setRenderingTechnology(technology);
-    params.state.pixelFormat = format;
+    params.state._renderFormat = format;
     KWImageAttributes attributes = params.getImageAttr();
     attributes.channelOrder = format;
     params.setImageAttr(attributes);
@@ -480,7 +480,7 @@ int QVXGetFrameAsCGImageWithInput(void* docRef, CMTime time, NBRef<NBNode>& inpu
         NBRef<NBNode> node = QVXGetRenderGraph(scene, params, context, *doc->sceneRenderer, false, target);
         std::shared_ptr<KWBitmap> bitmap;
         if (target && node)
-            bitmap = RSNimbrel::renderNodeToBitmap(target, node.get(), params.getROI(), params.state.pixelFormat,
+            bitmap = RSNimbrel::renderNodeToBitmap(target, node.get(), params.getROI(), params.state._renderFormat,
                                                    params.getWorkingColorSpace(),
                                                    params.getRenderingTechnology());
         params.setHostInputNodes(nullptr);

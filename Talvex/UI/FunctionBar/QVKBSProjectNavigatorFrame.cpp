@@ -128,7 +128,7 @@ bool QVKBSProjectNavigatorFrame::renderScene(QVScene* scene, const CMTime& time)
     params.setBlendingGamma(static_cast<float>(scene->getBlendingGamma()));
     params.setTime(time);
     params.clearHashes();
-    params.state.thumbnail = true;
+    params.state._isPreview = true;
     params.setDisplay3DGrid(false);
     params.setFlipVertically(true);
     // The canvas's quality settings, as the viewer's own renders take them;

@@ -34,6 +34,7 @@
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
@@ -57,6 +58,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleOptionMenuItem>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -298,6 +300,26 @@ protected:
         ++paints;
     }
 
+    // Tool tips come from the views: the window asks the one under the
+    // pointer (its tool-tip rectangles first); a GL view's widget passes
+    // the request on to this one.
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::ToolTip)
+            return QWidget::event(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        const int top = barHeight();
+        std::string tip;
+        Rect area;
+        dispatchGuarded([&] { tip = _window.toolTipAt(Point{static_cast<double>(help->pos().x()), static_cast<double>(help->pos().y() - top)}, &area); });
+        if (tip.empty()) {
+            QToolTip::hideText();
+            e->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this, toWidget(area));
+        return true;
+    }
     void mousePressEvent(QMouseEvent* e) override { mouse(e, true, false, 1); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true, false, 2); }
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, false, true, 1); }

@@ -276,6 +276,35 @@ void View::removeTrackingArea(int tag)
                     _tracking.end());
 }
 
+std::uint64_t View::addToolTipRect(const Rect& rect, std::string text, void* userData)
+{
+    const std::uint64_t tag = _nextToolTipTag++;
+    _toolTipRects.push_back({rect, std::move(text), userData, tag});
+    return tag;
+}
+
+void View::removeToolTip(std::uint64_t tag)
+{
+    if (tag == 0)
+        return;
+    _toolTipRects.erase(std::remove_if(_toolTipRects.begin(), _toolTipRects.end(),
+                                       [tag](const ToolTipRect& r) { return r.tag == tag; }),
+                        _toolTipRects.end());
+}
+
+std::string View::toolTipAt(Point p, Rect* area) const
+{
+    for (auto it = _toolTipRects.rbegin(); it != _toolTipRects.rend(); ++it)
+        if (!it->text.empty() && it->rect.contains(p)) {
+            if (area)
+                *area = it->rect;
+            return it->text;
+        }
+    if (!_toolTip.empty() && area)
+        *area = bounds();
+    return _toolTip;
+}
+
 void View::setNextKeyView(View* view)
 {
     if (_nextKeyView && _nextKeyView->_previousKeyView == this)

@@ -186,6 +186,22 @@ void Window::setAlphaValue(double alpha)
         _peer->setAlpha(_alpha);
 }
 
+std::string Window::toolTipAt(Point p, Rect* areaInWindow) const
+{
+    if (!_content)
+        return {};
+    for (const View* v = _content->hitTest(p); v; v = v->superview()) {
+        Rect area;
+        std::string tip = v->toolTipAt(v->convertFromWindow(p), &area);
+        if (!tip.empty()) {
+            if (areaInWindow)
+                *areaInWindow = v->convertRectToWindow(area);
+            return tip;
+        }
+    }
+    return {};
+}
+
 void Window::sendEvent(const Event& e)
 {
     requireMainThread("Window::sendEvent");

@@ -337,9 +337,9 @@ TEST_F(QVAudioTrackTest, TheWaveformFoldsTheFetchedPeaksAndLeavesTheRestSilent)
     EXPECT_EQ(node->getWaveform()->getColumns(), 140u);
     EXPECT_NE(track->getWaveformBuffer(), data);
     // Thumbnails get no graph; CPU renders an empty blend node.
-    params.getRenderState().thumbnail = true;
+    params.getRenderState()._isPreview = true;
     EXPECT_FALSE(track->getNimbrelGraph(params, nullptr, space, matrix));
-    params.getRenderState().thumbnail = false;
+    params.getRenderState()._isPreview = false;
     VxRenderingTechnology cpu;
     cpu.setIsCPU(true);
     params.setRenderingTechnology(cpu);
@@ -422,9 +422,9 @@ TEST_F(QVAudioTrackTest, WithoutSoundTheTrackShowsTheErrorPatternAndMissingMedia
         if (c.centreY >= 0.0) {
             EXPECT_EQ(matrix[1][3], c.centreY);
         }
-        params.getRenderState().thumbnail = true;
+        params.getRenderState()._isPreview = true;
         EXPECT_FALSE(track->getNimbrelGraph(params, nullptr, space, matrix)) << "thumbnails: nothing";
-        params.getRenderState().thumbnail = false;
+        params.getRenderState()._isPreview = false;
     }
 }
 

@@ -59,7 +59,7 @@ TEST_F(QVFillExportRenderParamsTest, DepthTable)
     for (const Case& c : cases) {
         const QVRenderParams params = fill(0, c.depth);
         EXPECT_EQ(params.getImagePixelFormat(), c.format) << c.depth;
-        EXPECT_EQ(params.state.pixelFormat, c.format) << c.depth;
+        EXPECT_EQ(params.state._renderFormat, c.format) << c.depth;
         EXPECT_EQ(params.getDepth(), c.bits) << c.depth;
         EXPECT_EQ(params.getRenderingTechnology().getBitDepth(), c.technologyDepth) << c.depth;
         EXPECT_TRUE(params.getRenderingTechnology().getIsCPU()) << c.depth;

@@ -18,7 +18,9 @@ TEST(QVRenderState, defaults)
     EXPECT_FALSE(s.ignorePixelAspectRatio);
     EXPECT_FALSE(s.useNodeBounds);
     EXPECT_EQ(s.reserved64, 0u);
-    EXPECT_EQ(s.pixelFormat, KWPixelFormat::ChannelOrder(3));
+    EXPECT_EQ(s._renderFormat, KWPixelFormat::ChannelOrder(3));
+    EXPECT_FALSE(s._isPreview);
+    EXPECT_FALSE(s._isInsetView);
     EXPECT_FALSE(s.applyFourCornerPin);
     EXPECT_EQ(s.flattenGroup, nullptr);
     EXPECT_TRUE(s.includeCropInBounds);

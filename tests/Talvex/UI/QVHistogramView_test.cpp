@@ -192,7 +192,7 @@ TEST_F(HistogramRenderTest, TheFiltersObjectIsRenderedAndItsSamplesCounted)
     EXPECT_EQ(params.getHeight(), renderjobtest::kHeight);
     EXPECT_EQ(params.getDepth(), 8);
     EXPECT_EQ(params.getImagePixelFormat(), KWPixelFormat::kRGBA8);
-    EXPECT_FALSE(params.state.thumbnail);
+    EXPECT_FALSE(params.state._isPreview);
     EXPECT_EQ(view->histogramImage().pixelWidth(), 256);
     EXPECT_EQ(view->histogramImage().pixelHeight(), 60);
     EXPECT_TRUE(view->isHistogramOutOfDate());

@@ -121,7 +121,7 @@ TEST_F(ImagePreviewTest, DisplaySendsOnePreviewJobSizedToTheWell)
     EXPECT_FALSE(params.getDo3DIntersectionAntialiasing());
     EXPECT_TRUE(params.getFlipVertically());
     EXPECT_FALSE(params.getDisplay3DGrid());
-    EXPECT_TRUE(params.state.thumbnail);
+    EXPECT_TRUE(params.state._isPreview);
     EXPECT_EQ(preview->renderNode(), element);
 
     // The scene's current time, unless a time is given.

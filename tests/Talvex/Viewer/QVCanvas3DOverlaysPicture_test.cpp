@@ -470,4 +470,49 @@ TEST_F(Canvas3DOverlaysPictureTest, TheFixtureShowsTheStripTheCompassTheCamerasT
     EXPECT_GT(changedIn(*b, *bare, v.x - 25, v.y - 25, v.x + 25, v.y + 25), 5) << "the light at " << v.x << ", " << v.y;
 }
 
+// The strip's three icons and the compass each give the view a tool-tip
+// rectangle where they are drawn; when the view's size changes they are
+// registered again at their new places, the old ones gone.
+TEST_F(Canvas3DOverlaysPictureTest, TheIconsAndTheCompassHaveToolTipsThatFollowTheViewsSize)
+{
+    viewer->setOverlayOption(8, true); // the strip, beside the compass
+    QVCameraOptionsOverlay* strip = nullptr;
+    for (QVOverlay* o : viewer->overlays())
+        if (auto* st = dynamic_cast<QVCameraOptionsOverlay*>(o))
+            strip = st;
+    ASSERT_NE(strip, nullptr);
+    (void)shot();
+    // View pixels (y up) to window points (y down) at backing scale 1.
+    const auto tipAt = [&](double x, double y) {
+        return window.toolTipAt(ui::Point{x, viewer->frame().height() - y});
+    };
+    const auto expectTips = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const QVCameraOptionsOverlay::Layout l = strip->layout();
+        ASSERT_EQ(l.iconCount, 3);
+        const char* keys[3] = {"Dolly Camera Tool Tooltip", "Orbit Camera Tool Tooltip", "Pan Camera Tool Tooltip"};
+        for (int i = 0; i < 3; ++i) {
+            const QVCameraOptionsOverlay::Rect& r = l.icons[static_cast<std::size_t>(i)];
+            EXPECT_NE(strip->toolTipTag(i), 0u) << i;
+            EXPECT_EQ(tipAt(r.x + r.width / 2, r.y + r.height / 2), QVLocalizedUTF8(keys[i])) << i;
+            EXPECT_EQ(tipAt(r.x + 1, r.y + 1), QVLocalizedUTF8(keys[i])) << "its corner " << i;
+        }
+        EXPECT_EQ(tipAt(l.button.x + 4, l.button.y + 4), "") << "the camera button has none";
+        EXPECT_EQ(tipAt(64, 64), QVLocalizedUTF8("Compass Tooltip"));
+        EXPECT_EQ(tipAt(400, 300), "") << "nor the canvas";
+        EXPECT_EQ(viewer->toolTipRects().size(), 4u) << "one per icon and the compass";
+    };
+    expectTips("800 x 600");
+    const std::uint64_t orbit = strip->toolTipTag(1);
+    const QVCameraOptionsOverlay::Rect before = strip->layout().icons[1];
+    viewer->setFrame(ui::Rect(0, 0, 700, 500));
+    (void)shot();
+    const QVCameraOptionsOverlay::Rect after = strip->layout().icons[1];
+    EXPECT_NE(after.x, before.x);
+    EXPECT_NE(strip->toolTipTag(1), orbit) << "registered again";
+    expectTips("700 x 500");
+    EXPECT_EQ(tipAt(before.x + before.width / 2, before.y + before.height / 2 - 100), "")
+        << "nothing left at the old place";
+}
+
 } // namespace qvcanvas3doverlayspicture_test

@@ -26,6 +26,10 @@
 
 #include <Vantrix/VxCamera.h>
 
+#include <handlewick/HKMultiResMultiPartTexture.h>
+#include <handlewick/HKMultiResStringTexture.h>
+#include <handlewick/HKMultiResTexture.h>
+
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <widgetry/WGCommandsController.h>
@@ -276,6 +280,72 @@ TEST_F(Canvas3DOverlaysTest, IconStatesAndTheRightPressModifierMap)
         const std::int32_t part = strip->hitCheck(e);
         EXPECT_EQ(part, m.icon < 0 ? 0 : 0x1000 + m.icon) << m.flags;
     }
+}
+
+TEST_F(Canvas3DOverlaysTest, TheStripsImagesAreLoadedOnceByIconAndStateAndTheInsetHasItsFrame)
+{
+    using O = QVCameraOptionsOverlay;
+    ASSERT_NE(overlay<O>(), nullptr);
+    EXPECT_TRUE(O::assetsLoaded());
+    // Icon + 4 × state; the indicator has a normal and a disabled image.
+    const struct {
+        int icon, state;
+        const char* name;
+    } names[] = {
+        {0, O::normal, "M_Canvas_Dolly3DTool_Normal"},      {1, O::rollover, "M_Canvas_Orbit3DTool_Rollover"},
+        {2, O::pressed, "M_Canvas_Pan3DTool_Pressed"},      {0, O::disabled, "M_Canvas_Dolly3DTool_Disabled"},
+        {3, O::normal, "M_Canvas_ActiveCameraIndicator_Normal"},
+        {3, O::rollover, "M_Canvas_ActiveCameraIndicator_Normal"},
+        {3, O::pressed, "M_Canvas_ActiveCameraIndicator_Normal"},
+        {3, O::disabled, "M_Canvas_ActiveCameraIndicator_Disabled"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(O::viewControlIconName(n.icon, n.state), n.name) << n.icon << " " << n.state;
+    EXPECT_EQ(O::viewControlIconName(4, 0), "");
+    for (int state = 0; state < 4; ++state)
+        for (int icon = 0; icon < 4; ++icon) {
+            const std::shared_ptr<HKMultiResTexture> t = O::viewControlIcon(icon, state);
+            ASSERT_NE(t, nullptr) << icon << " " << state;
+            EXPECT_EQ(t->width(), 22);
+            EXPECT_EQ(t->height(), 22);
+            EXPECT_TRUE(t->hasLevel2x());
+            EXPECT_EQ(t, O::viewControlIcon(icon, state)) << "loaded once";
+        }
+    EXPECT_NE(O::viewControlIcon(0, O::normal)->level(0).rgba, O::viewControlIcon(0, O::pressed)->level(0).rgba);
+    EXPECT_EQ(O::viewControlIcon(3, O::pressed)->level(0).rgba, O::viewControlIcon(3, O::normal)->level(0).rgba)
+        << "the indicator pressed is the indicator";
+    // The button: a pressed image for state 2, the normal one for the rest.
+    for (int state = 0; state < 4; ++state) {
+        const std::shared_ptr<HKMultiResMultiPartTexture> b = O::cameraButtonTexture(state);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isComplete());
+        EXPECT_EQ(b->partHeight(0), 20);
+        EXPECT_EQ(b->partWidth(0), 8);
+        EXPECT_EQ(b->partWidth(1), 1);
+        EXPECT_EQ(b->partWidth(2), 8);
+    }
+    EXPECT_EQ(O::cameraButtonTexture(0), O::cameraButtonTexture(1));
+    EXPECT_EQ(O::cameraButtonTexture(0), O::cameraButtonTexture(3));
+    EXPECT_NE(O::cameraButtonTexture(0), O::cameraButtonTexture(2));
+    // The button fits its label: caps, the label's width and 3 points.
+    const QVCameraOptionsOverlay::Layout l = overlay<O>()->layout();
+    EXPECT_DOUBLE_EQ(l.button.height, 20);
+    EXPECT_DOUBLE_EQ(l.button.width, std::trunc(O::cameraNameTexture()->width() + 8 + 8 + 3));
+    EXPECT_EQ(O::cameraNameTexture()->string(), l.label);
+    EXPECT_DOUBLE_EQ(l.icons[0].width, 22);
+
+    // The inset preview's frame: 2 points left, right and top, 5 below.
+    viewer->setOverlayOption(10, true);
+    auto* inset = overlay<QVInsetViewOverlay>();
+    ASSERT_NE(inset, nullptr);
+    const HKMultiResMultiPartTexture* frame = inset->border();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->isComplete());
+    EXPECT_EQ(frame->partCount(), 9);
+    EXPECT_EQ(frame->partWidth(3), 2);
+    EXPECT_EQ(frame->partWidth(5), 2);
+    EXPECT_EQ(frame->partHeight(1), 2);
+    EXPECT_EQ(frame->partHeight(7), 5);
 }
 
 TEST_F(Canvas3DOverlaysTest, TheStripShowsThreeOrFourIconsAndTheButtonLabel)
@@ -583,6 +653,32 @@ TEST_F(Canvas3DOverlaysTest, OnePreviewRendersAtATimeAndAChangeMeanwhileRendersO
     // ask for nothing.
     inset->notify(0x10);
     EXPECT_EQ(priorities.size(), 2u);
+}
+
+TEST_F(Canvas3DOverlaysTest, ThePreviewsRenderIsMarkedAsAnInsetPreviewWithoutTheViewsAids)
+{
+    viewer->setOverlayOption(10, true);
+    auto* inset = overlay<QVInsetViewOverlay>();
+    ASSERT_NE(inset, nullptr);
+    // The view's own request: unmarked, with its 3D grid.
+    QVRenderParams own;
+    ASSERT_TRUE(viewer->getRenderRequestRenderParams(own, viewer->renderState()->getTime()));
+    EXPECT_FALSE(own.state._isPreview);
+    EXPECT_FALSE(own.state._isInsetView);
+    std::vector<QVRenderParams> seen;
+    inset->setEnqueueFunction([&](QVNBBuilderJob& job) {
+        seen.push_back(job.getParams());
+        return 0;
+    });
+    inset->notify(0x4);
+    ASSERT_EQ(seen.size(), 1u);
+    const QVRenderState& state = seen.front().state;
+    EXPECT_TRUE(state._isPreview);
+    EXPECT_TRUE(state._isInsetView);
+    EXPECT_EQ(state._renderFormat, KWPixelFormat::ChannelOrder(3));
+    EXPECT_EQ(CMTimeCompare(state.getTime(), viewer->renderState()->getTime()), 0);
+    EXPECT_FALSE(seen.front().getDisplay3DGrid());
+    EXPECT_FALSE(seen.front().getDisplaySlivers());
 }
 
 TEST_F(Canvas3DOverlaysTest, CameraAndLightOverlaysListWhatTheyShow)

@@ -11,6 +11,7 @@
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
 #include <Behaviors/Camera/QVFramingBehavior.h>
 #include <Behaviors/Camera/UI/QVFramingOSC.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/Viewer/QVCompassOverlay.h>
 #include <Talvex/Viewer/QVCameraOptionsOverlay.h>
@@ -102,6 +103,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -1625,11 +1627,51 @@ TEST_F(Canvas3DOverlaysWindowTest, TheWindowShowsTheStripAndTheCompass)
     // Independent of the golden: the strip's icons top right and the
     // compass bottom left differ from the canvas's background.
     const QVCameraOptionsOverlay::Layout l = strip->layout();
-    const QPoint icon = windowPointOf(*viewer, l.icons[0].x + 3, l.icons[0].y + 3); // clear of its mark
-    const std::uint8_t* p = grabbed.row(icon.y()) + 4 * icon.x();
-    EXPECT_GT(p[0] + p[1] + p[2], 3 * 120) << "a light icon";
+    const QPoint tile = windowPointOf(*viewer, l.icons[0].x + 3, l.icons[0].y + 3); // clear of its sign
+    const std::uint8_t* p = grabbed.row(tile.y()) + 4 * tile.x();
+    EXPECT_LT(p[0] + p[1] + p[2], 3 * 90) << "a dark tile";
+    EXPECT_GT(p[2], p[0]) << "a blue one";
+    const QPoint sign = centreOfRect(l.icons[0]);
+    p = grabbed.row(sign.y()) + 4 * sign.x();
+    EXPECT_GT(p[0] + p[1] + p[2], 3 * 150) << "a light sign in its middle";
     plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/canvas-3d-overlays-window.png"),
                                    "the canvas with its camera strip and compass");
+}
+
+// Resting the pointer on the orbit icon shows its tip, on the compass the
+// compass's: the window asks the view under the pointer, whose tool-tip
+// rectangles the overlays registered when they drew.
+TEST_F(Canvas3DOverlaysWindowTest, HoveringTheOrbitIconAndTheCompassShowsTheirToolTips)
+{
+    viewer->selectCamera(1, false);
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    ASSERT_NE(strip->toolTipTag(1), 0u) << "the strip drew and registered its tips";
+    const auto restAt = [&](const QPoint& at) {
+        QMouseEvent hover(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &hover);
+        settle();
+        // What Qt sends once the pointer has rested: a tool-tip request, to
+        // the widget under the pointer (the canvas's GL widget, which hands
+        // it on to the window's).
+        QWidget* under = widget->childAt(at);
+        QWidget* receiver = under ? under : widget;
+        const QPoint local = receiver->mapFrom(widget, at);
+        QHelpEvent help(QEvent::ToolTip, local, receiver->mapToGlobal(local));
+        QCoreApplication::sendEvent(receiver, &help);
+        for (int i = 0; i < 200 && !QToolTip::isVisible(); ++i)
+            QCoreApplication::processEvents();
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    const QVCameraOptionsOverlay::Layout l = strip->layout();
+    EXPECT_EQ(restAt(centreOfRect(l.icons[1])), QVLocalizedUTF8("Orbit Camera Tool Tooltip"));
+    EXPECT_EQ(restAt(centreOfRect(l.icons[2])), QVLocalizedUTF8("Pan Camera Tool Tooltip"));
+    const KWRect<double> b = viewer->availableBounds();
+    const double M = 64 * viewer->backingScaleFactor();
+    EXPECT_EQ(restAt(windowPointOf(*viewer, b.x + M, b.y + M)), QVLocalizedUTF8("Compass Tooltip"));
+    QToolTip::hideText();
 }
 
 // The Framing behaviour's control in the real window over

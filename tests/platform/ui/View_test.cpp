@@ -138,6 +138,44 @@ TEST_F(ViewTest, CursorRectsAnswerTheLastRectHoldingThePoint)
     EXPECT_EQ(v.cursorAt({150, 50}), "");
 }
 
+TEST_F(ViewTest, ToolTipRectsAnswerTheLastRectHoldingThePointThenTheViewsOwnTip)
+{
+    Application app(backend, loop);
+    Window w(app, Rect(0, 0, 400, 300));
+    auto strip = std::make_shared<View>(Rect(100, 50, 200, 100));
+    w.contentView()->addSubview(strip);
+    strip->setBoundsOrigin({10, 0});
+    const std::uint64_t dolly = strip->addToolTipRect(Rect(10, 0, 20, 20), "Dolly");
+    const std::uint64_t orbit = strip->addToolTipRect(Rect(40, 0, 20, 20), "Orbit");
+    const std::uint64_t over = strip->addToolTipRect(Rect(40, 0, 10, 10), "Over");
+    EXPECT_NE(dolly, 0u);
+    EXPECT_NE(dolly, orbit);
+    EXPECT_NE(orbit, over);
+    Rect area;
+    EXPECT_EQ(strip->toolTipAt({15, 5}, &area), "Dolly");
+    EXPECT_EQ(area, Rect(10, 0, 20, 20));
+    EXPECT_EQ(strip->toolTipAt({45, 5}), "Over") << "the last added rectangle holding the point";
+    EXPECT_EQ(strip->toolTipAt({55, 15}), "Orbit");
+    EXPECT_EQ(strip->toolTipAt({100, 50}), "") << "no tip of its own";
+    // Through the window: window point (105, 55) is bounds point (15, 5).
+    EXPECT_EQ(w.toolTipAt({105, 55}, &area), "Dolly");
+    EXPECT_EQ(area, Rect(100, 50, 20, 20)) << "the area in window coordinates";
+    // The view's own tip elsewhere in it; the content view's outside it.
+    strip->setToolTip("Strip");
+    w.contentView()->setToolTip("Canvas");
+    EXPECT_EQ(w.toolTipAt({250, 120}, &area), "Strip");
+    EXPECT_EQ(area, Rect(100, 50, 200, 100));
+    EXPECT_EQ(w.toolTipAt({20, 20}), "Canvas");
+    strip->removeToolTip(over);
+    strip->removeToolTip(0);
+    strip->removeToolTip(9999);
+    EXPECT_EQ(strip->toolTipRects().size(), 2u);
+    EXPECT_EQ(strip->toolTipAt({45, 5}), "Orbit");
+    strip->removeAllToolTips();
+    EXPECT_EQ(w.toolTipAt({105, 55}), "Strip");
+    EXPECT_NE(strip->addToolTipRect(Rect(0, 0, 5, 5), "Again"), over) << "tags are not handed out twice";
+}
+
 TEST_F(ViewTest, CallsOffTheMainThreadThrow)
 {
     Application app(backend, loop);

@@ -5,6 +5,7 @@
 #include <ui/UiExport.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,8 +116,29 @@ public:
     void removeTrackingArea(int tag);
     const std::vector<TrackingArea>& trackingAreas() const { return _tracking; }
 
+    /// The view's own tool tip, shown anywhere in it where no tool-tip
+    /// rectangle is.
     void setToolTip(std::string tip) { _toolTip = std::move(tip); }
     const std::string& toolTip() const { return _toolTip; }
+    /// Tool-tip rectangles: parts of the view (bounds coordinates) with a
+    /// tip of their own. Each answers a tag (never 0) that removes it again;
+    /// the user data is kept for the owner only.
+    struct ToolTipRect {
+        Rect rect;
+        std::string text;
+        void* userData = nullptr;
+        std::uint64_t tag = 0;
+    };
+    std::uint64_t addToolTipRect(const Rect& rect, std::string text, void* userData = nullptr);
+    /// Removes the rectangle of the tag (nothing for 0 or an unknown tag).
+    void removeToolTip(std::uint64_t tag);
+    void removeAllToolTips() { _toolTipRects.clear(); }
+    const std::vector<ToolTipRect>& toolTipRects() const { return _toolTipRects; }
+    /// The tip shown at p (bounds coordinates): the text of the last added
+    /// rectangle holding p, else the view's own tip (empty: none). `area`,
+    /// when given, receives the rectangle the tip belongs to (the bounds for
+    /// the view's own).
+    std::string toolTipAt(Point p, Rect* area = nullptr) const;
     /// What assistive technology reads out for the view: a help text and a
     /// short description (both empty unless set).
     void setAccessibilityHelp(std::string help) { _accessibilityHelp = std::move(help); }
@@ -150,6 +172,8 @@ private:
     std::vector<TrackingArea> _tracking;
     int _nextTrackingTag = 1;
     std::string _toolTip;
+    std::vector<ToolTipRect> _toolTipRects;
+    std::uint64_t _nextToolTipTag = 1;
     std::string _accessibilityHelp;
     std::string _accessibilityDescription;
 };

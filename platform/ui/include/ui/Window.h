@@ -91,6 +91,11 @@ public:
     void sendEvent(const Event& e);
     /// The view that had the last mouse-down until the mouse is up.
     View* mouseCapture() const { return _capture; }
+    /// The tool tip at a point of the window: that of the deepest view
+    /// under it with a tip there (its tool-tip rectangles, then its own
+    /// tip), else of the nearest superview with one; empty when none has.
+    /// `areaInWindow`, when given, receives the rectangle the tip holds for.
+    std::string toolTipAt(Point locationInWindow, Rect* areaInWindow = nullptr) const;
 
     double backingScale() const;
     /// The window's opacity (1 opaque, 0 invisible).

@@ -337,7 +337,7 @@ TEST(QVXRendererFormatTest, TheRenderersOutputFormatSetsTheDepth)
         params.setRenderingTechnology(technology);
         QVX_setDepthFromOutputFormat(row.outputFormat, params);
         EXPECT_EQ(params.getRenderingTechnology().getBitDepth(), row.bitDepth) << row.outputFormat;
-        EXPECT_EQ(params.state.pixelFormat, row.format) << row.outputFormat;
+        EXPECT_EQ(params.state._renderFormat, row.format) << row.outputFormat;
         EXPECT_EQ(params.getImageAttr().channelOrder, row.format) << row.outputFormat;
         EXPECT_EQ(params.getImageAttr().bitsPerChannel, row.bits) << row.outputFormat;
     }

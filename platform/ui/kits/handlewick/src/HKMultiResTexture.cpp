@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -79,8 +80,10 @@ const HKBundle* handlewickBundle()
 }
 
 struct HKMultiResTexture::Impl {
-    /// The texture of each version, per GL context it was made in.
-    std::map<const void*, unsigned> names[2];
+    /// The texture of each version, per GL context it was made in, by the
+    /// context's generation (a later context at the same address is
+    /// another context, without these textures).
+    std::map<std::uint64_t, unsigned> names[2];
 };
 
 HKMultiResTexture::HKMultiResTexture(Level at1x, Level at2x) : _impl(std::make_unique<Impl>())
@@ -92,9 +95,10 @@ HKMultiResTexture::HKMultiResTexture(Level at1x, Level at2x) : _impl(std::make_u
 HKMultiResTexture::~HKMultiResTexture()
 {
     // Only the current context's textures can go; the others go with their contexts.
-    const void* context = Rasterine::currentContext();
-    if (!context)
+    const Rasterine::Context* current = Rasterine::currentContext();
+    if (!current)
         return;
+    const std::uint64_t context = current->generation();
     Rasterine::GL gl;
     for (auto& names : _impl->names)
         if (auto it = names.find(context); it != names.end())
@@ -111,9 +115,16 @@ void HKMultiResTexture::drawCentred(double x, double y) const
 
 void HKMultiResTexture::draw(double x, double y) const
 {
-    const void* context = Rasterine::currentContext();
-    if (!context || width() <= 0 || height() <= 0)
+    const double s = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    drawInRect(x, y, width() * s, height() * s);
+}
+
+void HKMultiResTexture::drawInRect(double x, double y, double w, double h) const
+{
+    const Rasterine::Context* current = Rasterine::currentContext();
+    if (!current || width() <= 0 || height() <= 0 || !(w > 0) || !(h > 0))
         return;
+    const std::uint64_t context = current->generation();
     const double s = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
     const int index = levelForBackingScale(s);
     const Level& level = _levels[index];
@@ -122,9 +133,9 @@ void HKMultiResTexture::draw(double x, double y) const
         // Picking: the image's box under the current name.
         gl.begin(GLenums::kQuads);
         gl.vertex2d(x, y);
-        gl.vertex2d(x + width() * s, y);
-        gl.vertex2d(x + width() * s, y + height() * s);
-        gl.vertex2d(x, y + height() * s);
+        gl.vertex2d(x + w, y);
+        gl.vertex2d(x + w, y + h);
+        gl.vertex2d(x, y + h);
         gl.end();
         return;
     }
@@ -154,7 +165,6 @@ void HKMultiResTexture::draw(double x, double y) const
     gl.enable(GLenums::kBlend);
     gl.blendFunc(GLenums::kOne, GLenums::kOneMinusSrcAlpha);
     gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-    const double w = width() * s, h = height() * s;
     gl.begin(GLenums::kQuads);
     gl.texCoord2f(0.0f, 0.0f);
     gl.vertex2d(x, y);

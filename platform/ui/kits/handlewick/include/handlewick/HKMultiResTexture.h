@@ -56,6 +56,9 @@ public:
     void draw(double x, double y) const;
     /// The same, centred on (x, y).
     void drawCentred(double x, double y) const;
+    /// The image stretched over the rectangle (view pixels, lower-left
+    /// corner at x, y), the version for the current backing scale.
+    void drawInRect(double x, double y, double width, double height) const;
 
 private:
     struct Impl;
