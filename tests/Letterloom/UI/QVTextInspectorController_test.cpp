@@ -1794,6 +1794,7 @@ TEST_F(TextInspectorTest, TheStylePaneOfThreeDTextIsItsGolden)
     EXPECT_EQ(folder->materialAssignmentLabelCtrl()->materialModePopUp()->indexOfSelectedItem(), 0);
     // The pane keeps its view after the window goes.
     shown.setContentView(std::make_shared<ui::View>(ui::Rect(0, 0, width, height)));
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
 }
 
 } // namespace textinspectortest
