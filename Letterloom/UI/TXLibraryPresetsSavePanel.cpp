@@ -50,12 +50,7 @@ std::shared_ptr<KWBitmap> txlpClampedToAlpha(const KWBitmap& rendered)
     auto out = std::make_shared<KWBitmap>(rendered.getWidth(), rendered.getHeight(), KWPixelFormat::kRGBA8,
                                           KWColorSpaceCache::sRGB(), true);
     copyWithColorSpaceConversion(rendered, *out);
-    for (int y = 0; y < out->getHeight(); ++y) {
-        unsigned char* p = out->getRowAddress(y);
-        for (int x = 0; x < out->getWidth(); ++x, p += 4)
-            for (int c = 0; c < 3; ++c)
-                p[c] = std::min(p[c], p[3]);
-    }
+    clampToAlpha(*out);
     return out;
 }
 

@@ -420,7 +420,7 @@ void TXMaterialAssignmentFolderController::createNewMaterial(QVPasteList& list, 
             if (s->getNumberOfMaterials() == 0)
                 continue;
             QVMaterialBase* last = s->getMaterials().back();
-            LoadPasteboardIntoChan(board, last->getRootChannel());
+            LoadPasteboardIntoChannel(board, last->getRootChannel());
             last->facetAssignmentChannel().setValue(kCMTimeZero, static_cast<double>(facets));
             s->selectMaterial(last);
             s->didSetFacetAssignmentForMaterial(last);
@@ -442,7 +442,7 @@ void TXMaterialAssignmentFolderController::loadPreset(QVPasteList& list, std::ui
             QVMaterialBase* material = materialForFacets(s.get(), facets);
             if (!material)
                 continue;
-            LoadPasteboardIntoChan(board, material->getRootChannel());
+            LoadPasteboardIntoChannel(board, material->getRootChannel());
             s->selectMaterial(material);
             s->didSetFacetAssignmentForMaterial(material);
         }

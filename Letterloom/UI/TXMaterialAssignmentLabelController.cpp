@@ -297,6 +297,22 @@ void TXMaterialAssignmentLabelController::setChannelValue(std::uint32_t value)
     finishSingleMaterialChange(root);
 }
 
+void TXMaterialAssignmentLabelController::setUseMultipleMaterials()
+{
+    TXTextStyle* own = _folder ? _folder->style() : nullptr;
+    const auto ownMode = [own] {
+        return own ? own->getExtrusionProperties().getAssignmentModeChannel().getValueAsInt(kCMTimeZero) : -1;
+    };
+    const bool wasMultiple = ownMode() == 1;
+    setChannelValue(1);
+    if (wasMultiple != (ownMode() == 1)) {
+        recreateMaterialModePopUpMenu();
+        update();
+        if (_materialModePopUp)
+            _materialModePopUp->setNeedsDisplay();
+    }
+}
+
 void TXMaterialAssignmentLabelController::setExistingMaterial(QVMaterialBase* material)
 {
     if (!_folder || !material)

@@ -65,6 +65,10 @@ public:
     /// not in multiple mode gets four copies of its front material for
     /// facets 2, 4, 8 and 16).
     void setChannelValue(std::uint32_t value);
+    /// Multiple materials (mode 1) for every text layer of the folder, as
+    /// setChannelValue(1); when the own style's mode changes between 1 and
+    /// another mode the pop-up's menu is made again and shown.
+    void setUseMultipleMaterials();
     /// Every facet to an existing material of the style (mode n + 2).
     void setExistingMaterial(QVMaterialBase* material);
 

@@ -723,7 +723,7 @@ void TXMaterialController::loadPreset(QVPasteList* list, TXMaterialImagePreview*
     const bool named = _material->isUserNamed();
 
     QVChannelBase* own = associatedChannel();
-    LoadPasteboardIntoChan(board, own);
+    LoadPasteboardIntoChannel(board, own);
     if (named && index >= 0 && layout)
         layout->setNameOfMaterialAtIndex(name, static_cast<std::uint32_t>(index), false, false);
     if (scene)
@@ -736,7 +736,7 @@ void TXMaterialController::loadPreset(QVPasteList* list, TXMaterialImagePreview*
         layout->setSelection(selection.anchor, selection.moving);
     }
     for (QVChannelBase* other : associatedChannelList()) {
-        LoadPasteboardIntoChan(board, other);
+        LoadPasteboardIntoChannel(board, other);
         auto* material = other ? dynamic_cast<QVMaterialBase*>(other->getObjectManipulator()) : nullptr;
         auto* otherStyle = material ? dynamic_cast<TXTextStyle*>(material->getOwner()) : nullptr;
         if (TXTextLayout* otherLayout = otherStyle ? otherStyle->getTextLayer() : nullptr)

@@ -22,6 +22,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVLibraryPresetViewCtlr.h>
 
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -74,31 +75,6 @@ void addLayerOfChannel(TXTextLayoutSet& layers, QVChannelBase* channel)
         layers.insert(style->getTextLayer());
 }
 
-/// Premultiplied colour never above its alpha (8-bit, four channels).
-void clampColorsToAlpha(KWBitmap& bitmap)
-{
-    int alpha = -1;
-    switch (bitmap.getChannelOrder()) {
-    case KWPixelFormat::kRGBA8:
-        alpha = 3;
-        break;
-    case KWPixelFormat::kARGB8:
-        alpha = 0;
-        break;
-    default:
-        return;
-    }
-    for (int y = 0; y < bitmap.getHeight(); ++y) {
-        unsigned char* p = bitmap.getRowAddress(y);
-        for (int x = 0; x < bitmap.getWidth(); ++x, p += 4) {
-            const unsigned char a = p[alpha];
-            for (int c = 0; c < 4; ++c) {
-                if (c != alpha)
-                    p[c] = std::min(p[c], a);
-            }
-        }
-    }
-}
 
 } // namespace
 
@@ -295,7 +271,7 @@ std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, b
     std::shared_ptr<KWBitmap> bitmap = image->toBitmap();
     if (!bitmap)
         return {};
-    clampColorsToAlpha(*bitmap);
+    clampToAlpha(*bitmap);
     return bitmap;
 }
 
@@ -308,6 +284,36 @@ void SetPreviewRenderQuality(QVRenderParams& params)
     VxRenderingTechnology technology = params.getRenderingTechnology();
     technology.setSharpText(false);
     params.setRenderingTechnology(technology);
+}
+
+bool LoadPasteboardIntoChannel(rt::Pasteboard& board, QVChannelBase* channel)
+{
+    return LoadPasteboardIntoChan(board, channel);
+}
+
+void clampToAlpha(KWBitmap& bitmap)
+{
+    int alpha = -1;
+    switch (bitmap.getChannelOrder()) {
+    case KWPixelFormat::kRGBA8:
+        alpha = 3;
+        break;
+    case KWPixelFormat::kARGB8:
+        alpha = 0;
+        break;
+    default:
+        return;
+    }
+    for (int y = 0; y < bitmap.getHeight(); ++y) {
+        unsigned char* p = bitmap.getRowAddress(y);
+        for (int x = 0; x < bitmap.getWidth(); ++x, p += 4) {
+            const unsigned char a = p[alpha];
+            for (int c = 0; c < 4; ++c) {
+                if (c != alpha)
+                    p[c] = std::min(p[c], a);
+            }
+        }
+    }
 }
 
 std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* node, int size, const CMTime& time)

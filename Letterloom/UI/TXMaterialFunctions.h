@@ -29,6 +29,9 @@ class TXTextLayout;
 class TXTextStyle;
 class WGPopUpButton;
 class YNBuildContext;
+namespace rt {
+class Pasteboard;
+} // namespace rt
 namespace ui {
 class Menu;
 class Responder;
@@ -97,6 +100,17 @@ TXUI_EXPORT void AddMaterialPresetsToMenu(const QVLibraryPresetsMap& presets, ui
 /// quality 6, high-quality resampling and shape antialiasing on, 3D
 /// intersection antialiasing and sharp text off.
 TXUI_EXPORT void SetPreviewRenderQuality(QVRenderParams& params);
+
+/// The pasteboard's preset dropped onto the channel, inside one "Undo Load
+/// Preset" step: the library's LoadPasteboardIntoChan (the drop record
+/// without a location, the drag manager's validate, prepare and perform).
+/// False when the drop is refused or fails.
+TXUI_EXPORT bool LoadPasteboardIntoChannel(rt::Pasteboard& board, QVChannelBase* channel);
+
+/// Premultiplied colours never above their alpha: every colour component
+/// of an 8-bit RGBA or ARGB bitmap is lowered to its pixel's alpha (other
+/// layouts are left alone).
+TXUI_EXPORT void clampToAlpha(KWBitmap& bitmap);
 
 /// The node rendered at time t into at most size × size pixels, never
 /// enlarged, colours clamped to alpha. Empty without a node, for a size or

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 TXMaterialImagePreviewControllerIF::~TXMaterialImagePreviewControllerIF() = default;
 
@@ -55,6 +56,37 @@ ui::Image imageAtScale(const KWBitmap& bitmap, double scale)
     std::copy(plain.data(), plain.data() + static_cast<std::size_t>(plain.pixelWidth()) * plain.pixelHeight() * 4,
               scaled.data());
     return scaled;
+}
+
+/// The interface image of a cached swatch bitmap, made once per bitmap: a
+/// swatch shown again while the render cache still holds its picture takes
+/// the image made the first time instead of converting the pixels anew. An
+/// entry answers only for the very bitmap it was made from (held weakly, so
+/// a bitmap the cache dropped and a new one under the same key never
+/// match); entries whose bitmap is gone are dropped when the table fills.
+std::shared_ptr<const ui::Image> swatchImageOfBitmap(const KWHash128& key, const std::shared_ptr<KWBitmap>& bitmap)
+{
+    struct Entry {
+        std::weak_ptr<KWBitmap> bitmap;
+        std::shared_ptr<const ui::Image> image;
+    };
+    struct KeyHash {
+        std::size_t operator()(const KWHash128& h) const { return h.hash(); }
+    };
+    static constexpr std::size_t kMostSwatchImages = 128;
+    static std::unordered_map<KWHash128, Entry, KeyHash> made;
+    if (auto it = made.find(key); it != made.end() && it->second.bitmap.lock() == bitmap)
+        return it->second.image;
+    auto image = std::make_shared<const ui::Image>(imageAtScale(*bitmap, 2.0));
+    if (image->isNull())
+        return nullptr;
+    if (made.size() >= kMostSwatchImages && !made.count(key)) {
+        std::erase_if(made, [](const auto& entry) { return entry.second.bitmap.expired(); });
+        if (made.size() >= kMostSwatchImages)
+            made.clear();
+    }
+    made[key] = Entry{bitmap, image};
+    return image;
 }
 
 /// The environment's state at t: every channel of the folder, also those
@@ -120,7 +152,7 @@ void TXMaterialImagePreview::display(QVRenderNode* node)
     _useMultipleMaterialsImage = false;
     _lastDisplayRendered = false;
     if (!node) {
-        _swatch = ui::Image();
+        _swatch.reset();
         setNeedsDisplay();
         return;
     }
@@ -146,14 +178,14 @@ void TXMaterialImagePreview::display(QVRenderNode* node)
             _lastDisplayRendered = true;
         }
     }
-    _swatch = bitmap ? imageAtScale(*bitmap, 2.0) : ui::Image();
+    _swatch = bitmap ? swatchImageOfBitmap(key, bitmap) : nullptr;
     setNeedsDisplay();
 }
 
 ui::Image TXMaterialImagePreview::image() const
 {
     if (!_useMultipleMaterialsImage)
-        return _swatch;
+        return _swatch ? *_swatch : ui::Image();
     return KWImageForResource("multiple_materials");
 }
 

@@ -69,6 +69,9 @@ public:
     /// With useMultipleMaterialsImage the fixed multiple-materials picture
     /// at the view's size; otherwise the rendered swatch.
     ui::Image image() const;
+    /// The rendered swatch as shown (shared with every swatch showing the
+    /// same cached picture), or null.
+    const std::shared_ptr<const ui::Image>& swatchImage() const { return _swatch; }
     /// 8 points in backing pixels.
     double getInset() const;
 
@@ -113,6 +116,6 @@ private:
     bool _isInBrick = false;
     bool _useMultipleMaterialsImage = false;
     bool _lastDisplayRendered = false;
-    ui::Image _swatch;
+    std::shared_ptr<const ui::Image> _swatch;
     MenuPresenter _menuPresenter;
 };

@@ -455,12 +455,7 @@ void TXStylePreviewController::installRenderedBitmap(const std::shared_ptr<KWBit
     // Clamped as the synchronous previews are, then at scale 2 and fitted.
     KWBitmap clamped(bitmap->getWidth(), bitmap->getHeight(), KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
     copyWithColorSpaceConversion(*bitmap, clamped);
-    for (int y = 0; y < clamped.getHeight(); ++y) {
-        unsigned char* p = clamped.getRowAddress(y);
-        for (int x = 0; x < clamped.getWidth(); ++x, p += 4)
-            for (int c = 0; c < 3; ++c)
-                p[c] = std::min(p[c], p[3]);
-    }
+    clampToAlpha(clamped);
     const ui::Image image = TXLibraryPresetsSavePanel::previewImageFromBitmap(clamped);
     const ui::Size fitted = TXLibraryPresetsSavePanel::fittedPreviewSize(image.size());
     setImage(image, static_cast<unsigned>(fitted.width), static_cast<unsigned>(fitted.height));

@@ -8,7 +8,8 @@
 //
 // 1. Swatch: TXMaterialImagePreview::display with the material's node (the
 //    state key of the material at the scene's time, the cache hit, the
-//    picture handed to the view).
+//    picture handed to the view as the interface image made once for that
+//    cached bitmap).
 // 2. Bare: QVCacheManager::getImageForKey with the key computed beforehand.
 //
 // Goal: (1) within 1.2x of (2).
@@ -125,7 +126,7 @@ void BM_SwatchOfACachedMaterial(benchmark::State& state)
         f.preview.display(f.nodes[static_cast<std::size_t>(f.order[i++ % kMaterials])].get());
         if (f.preview.lastDisplayRendered())
             state.SkipWithError("the swatch rendered: the cache missed");
-        benchmark::DoNotOptimize(f.preview.image());
+        benchmark::DoNotOptimize(f.preview.swatchImage().get());
     }
 }
 BENCHMARK(BM_SwatchOfACachedMaterial);

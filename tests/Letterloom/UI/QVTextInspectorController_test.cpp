@@ -1714,3 +1714,87 @@ TEST_F(TextInspectorTest, TheTextHUDAddsTheRowsOfTheLayersKindOfGenerator)
 }
 
 } // namespace textinspectortest
+
+#include "support/GoldenImage.h"
+
+#include <Letterloom/UI/TXMaterialAssignmentController.h>
+#include <Letterloom/UI/TXMaterialAssignmentFolderController.h>
+#include <Letterloom/UI/TXMaterialAssignmentLabelController.h>
+#include <Letterloom/UI/TXMaterialImagePreview.h>
+#include <Letterloom/UI/TXMaterialFunctions.h>
+
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui/Application.h>
+#include <ui/Image.h>
+#include <ui/Window.h>
+#include <widgetry/WGPopUpButton.h>
+#include <widgetry/WGScrollView.h>
+
+#include <cstdlib>
+
+namespace textinspectortest {
+
+// The whole style pane of a 3D text layer, in an offscreen window on white
+// 0.18 as tall as the pane: the 3D, lighting and material assignment folders
+// (the mode row, the facet summary with the front's swatch, the editor of a
+// material without layers) and the attribute folders below them, held to its
+// golden (tests/data/Letterloom/UI/text-style-pane-3d.png). Without the
+// golden: the swatch shows the material's picture over its bezel, and the
+// assignment's mode reads single material.
+TEST_F(TextInspectorTest, TheStylePaneOfThreeDTextIsItsGolden)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    TXTextInput* text = addLayer("Extruded", "3D");
+    text->getStyleList().front()->set3D(true);
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({text});
+    QVAutoTextStyleController* pane = inspector->styleController();
+    ASSERT_NE(pane, nullptr);
+    auto* folder = dynamic_cast<TXMaterialAssignmentFolderController*>(pane->_materialAssignmentFolderCtrl);
+    ASSERT_NE(folder, nullptr) << "3D text's style pane holds the material assignment";
+    TXMaterialAssignmentController* summary = folder->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    ASSERT_NE(pane->sharedView(), nullptr);
+    // The pane's scroll view made as tall as its rows.
+    auto* scroll = dynamic_cast<WGScrollView*>(pane->view());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->documentView(), nullptr);
+    const double width = pane->view()->frame().width();
+    const double height = std::ceil(scroll->documentView()->frame().height());
+    ASSERT_GT(height, 200);
+    ui::Window shown(application, ui::Rect(0, 0, width, height));
+    shown.setBackgroundColor(ui::Color::white(0.18));
+    pane->view()->setFrame(ui::Rect(0, 0, width, height));
+    shown.setContentView(pane->sharedView());
+    // The swatches render when their views join the window.
+    summary->updateMaterialPreviews();
+    loop.runUntilIdle();
+    const ui::Image picture = ui::offscreen::renderToImage(shown);
+    auto bitmap = std::make_shared<KWBitmap>(picture.pixelWidth(), picture.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < picture.pixelHeight(); ++y)
+        std::copy_n(picture.row(y), 4 * picture.pixelWidth(), bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_TEST_DATA_DIR) + "/Letterloom/UI/text-style-pane-3d.png",
+                                   "the style pane of 3D text");
+
+    // Independently of the golden: the front's swatch holds a picture, not
+    // the bare bezel, and the mode row says one material.
+    TXMaterialImagePreview* swatch = summary->previewForFacet(kTXFacetFront);
+    ASSERT_NE(swatch, nullptr);
+    EXPECT_FALSE(swatch->image().isNull()) << "the swatch was rendered";
+    const ui::Rect r = swatch->convertRectToWindow(swatch->bounds());
+    const std::uint8_t* middle =
+        picture.row(static_cast<int>(r.minY() + r.height() / 2)) + 4 * static_cast<int>(r.minX() + r.width() / 2);
+    const std::uint8_t* corner = picture.row(static_cast<int>(r.minY()) + 1) + 4 * (static_cast<int>(r.minX()) + 1);
+    EXPECT_GT(std::abs(middle[0] - corner[0]) + std::abs(middle[1] - corner[1]) + std::abs(middle[2] - corner[2]), 60)
+        << "the swatch's middle differs from its bezel";
+    EXPECT_EQ(folder->materialAssignmentLabelCtrl()->materialModePopUp()->indexOfSelectedItem(), 0);
+    // The pane keeps its view after the window goes.
+    shown.setContentView(std::make_shared<ui::View>(ui::Rect(0, 0, width, height)));
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+}
+
+} // namespace textinspectortest

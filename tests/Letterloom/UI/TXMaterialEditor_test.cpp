@@ -179,6 +179,32 @@ TEST_F(TXMaterialEditorTest, OneMaterialToOnePerFacetAndBack)
     EXPECT_EQ(f->primaryFacetSelection(), kTXFacetFront);
 }
 
+// Multiple materials asked for by name: the five materials and mode 1 as
+// the pop-up's item gives, the pop-up's selection following; asked again,
+// nothing changes.
+TEST_F(TXMaterialEditorTest, UsingMultipleMaterialsMakesFiveOnceAndTheModeRowFollows)
+{
+    TXTextInput* layer = addLayer("AB");
+    RootController root(&context);
+    root.addController(folderFor({layer}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    ASSERT_NE(f, nullptr);
+    TXMaterialAssignmentLabelController* mode = f->materialAssignmentLabelCtrl();
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(mode->materialModePopUp(), nullptr);
+    EXPECT_EQ(mode->materialModePopUp()->indexOfSelectedItem(), 0);
+    mode->setUseMultipleMaterials();
+    const TXTextStyle& style = *layer->getStyleList().front();
+    ASSERT_EQ(style.getNumberOfMaterials(), 5u);
+    EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u);
+    EXPECT_EQ(mode->materialModePopUp()->indexOfSelectedItem(), 1) << "the pop-up shows multiple materials";
+    EXPECT_EQ(root.will, 1);
+    EXPECT_EQ(root.did, 1);
+    mode->setUseMultipleMaterials();
+    EXPECT_EQ(style.getNumberOfMaterials(), 5u) << "already multiple: no more copies";
+    EXPECT_EQ(mode->materialModePopUp()->indexOfSelectedItem(), 1);
+}
+
 TEST_F(TXMaterialEditorTest, AnExistingMaterialForEveryFacetAndTheMixedItem)
 {
     TXTextInput* layer = addLayer("AB");

@@ -29,6 +29,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVLibraryModule.h>
 
@@ -393,6 +394,52 @@ TEST_F(TXMaterialFunctionsTest, TheSwatchIsRenderedOnceAndFitsItsSize)
     WideNode notMaterial(nullptr, 200, 100);
     second->display(&notMaterial);
     EXPECT_FALSE(second->lastDisplayRendered());
+}
+
+// A swatch shown again from the render cache takes the interface image made
+// the first time (the same object, shared by every swatch of that picture);
+// a picture put anew under the same key, after the cache dropped the first,
+// is shown as itself.
+TEST_F(TXMaterialFunctionsTest, ASwatchShownAgainSharesItsImageUntilTheCachedPictureChanges)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no GL context (Mesa llvmpipe through EGL): " << why;
+    QVObjCDocument doc;
+    TXTextInput* layer = addLayer(doc, "B");
+    QVLayeredMaterial& material = layered(layer->getStyleList().front(), 0);
+    TXMaterialRenderNode node(&material);
+    TXMaterialImagePreview first(ui::Rect(0, 0, 56, 56));
+    TXMaterialImagePreview second(ui::Rect(0, 0, 56, 56));
+    first.display(&node);
+    ASSERT_NE(first.swatchImage(), nullptr);
+    second.display(&node);
+    EXPECT_FALSE(second.lastDisplayRendered());
+    EXPECT_EQ(second.swatchImage(), first.swatchImage()) << "one image for one cached picture";
+    first.display(&node);
+    EXPECT_EQ(first.swatchImage(), second.swatchImage());
+
+    // The cache's picture replaced by a red one under the same key.
+    const KWHash128 key = TXMaterialImagePreview::stateHash(&node, kCMTimeZero);
+    QVCacheManager* cache = QVCacheManager::Instance();
+    cache->removeImage(key);
+    auto red = std::make_shared<KWBitmap>(40, 40, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
+    for (int y = 0; y < 40; ++y) {
+        unsigned char* p = red->getRowAddress(y);
+        for (int x = 0; x < 40; ++x, p += 4)
+            p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
+    }
+    cache->addImage(red, key, TXMaterialImagePreview::kCacheCost, kCMTimeZero);
+    const std::shared_ptr<const ui::Image> before = first.swatchImage();
+    second.display(&node);
+    EXPECT_FALSE(second.lastDisplayRendered());
+    ASSERT_NE(second.swatchImage(), nullptr);
+    EXPECT_NE(second.swatchImage(), before);
+    const std::uint8_t* middle = second.swatchImage()->row(20) + 4 * 20;
+    EXPECT_EQ(middle[0], 255);
+    EXPECT_EQ(middle[1], 0);
+    EXPECT_EQ(middle[2], 0);
+    EXPECT_EQ(second.image().row(20)[4 * 20], 255) << "the copy the view draws is the same picture";
+    cache->removeImage(key);
 }
 
 /// Records the swatch's calls to its controller.

@@ -366,6 +366,9 @@ TEST_F(TXTextControlsTest, AfterAnUndoOfTypingTheInspectorAndTheFindHighlightRea
     ASSERT_EQ(layer->getParagraphStyles().size(), 2u);
     QVYtViewCtlrDelegate delegate(scene());
     layer->setSelection(0, layer->getLength());
+    // A new inspector opens on the pane last shown in the process: the
+    // format pane, whatever an earlier case showed.
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
     std::unique_ptr<QVTextInspectorController> inspector =
         QVTextInspectorController::initWithSceneNodes({layer}, &delegate);
     ASSERT_NE(inspector, nullptr);

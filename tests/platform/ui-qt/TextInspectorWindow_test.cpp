@@ -8,7 +8,9 @@
 // shows its rows one below the other (compared with its golden) and the
 // outline's enable box draws the outline in the canvas; the layout method pop-up set to Path shows the path rows; the text
 // HUD's tracking slider spreads the letters in the canvas (the HUD compared
-// with its golden). Screenshots with PLEXA_WINDOW_SHOTS=DIR.
+// with its golden); on 3D text, a layer added to the sides' material through
+// its editor changes the canvas and Ctrl+Z brings it back. Screenshots with
+// PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
 #include "support/GoldenImage.h"
@@ -95,6 +97,7 @@
 #include <fstream>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -715,6 +718,94 @@ TEST_F(ExtrudedTextInspectorWindowTest, UndoOfMultipleMaterialsBringsBackTheOneM
     ASSERT_TRUE(settleDrawn(false));
     EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 1u) << "redone";
     EXPECT_EQ(own->getNumberOfMaterials(), 5u);
+}
+
+// Multiple materials, the side tab chosen, then the side editor's Add Layer
+// button (the row of a material without layers) clicked and the emissive layer chosen from its menu: the side's
+// material gains the layer (the front's keeps its own), the canvas changes,
+// and one Ctrl+Z takes the layer away and brings the first picture back.
+TEST_F(ExtrudedTextInspectorWindowTest, ALayerAddedToTheSidesMaterialChangesTheCanvasAndCtrlZBringsItBack)
+{
+    const std::shared_ptr<TXTextStyle> own = layer->getStyleList().front();
+    ASSERT_NO_FATAL_FAILURE(showMaterialAssignment());
+    ASSERT_NO_FATAL_FAILURE(chooseMaterialMode(1));
+    ASSERT_EQ(own->getNumberOfMaterials(), 5u);
+    TXMaterialAssignmentFolderController* folder = assignment();
+    ASSERT_NE(folder, nullptr);
+    TXMaterialAssignmentController* summary = folder->materialAssignmentCtrl();
+    ASSERT_NE(summary, nullptr);
+    ui::View* side = summary->materialViewForFacet(kTXFacetSide);
+    ASSERT_NE(side, nullptr);
+    click(*side, ui::Rect(4, side->bounds().height() - 3, 0, 0));
+    ASSERT_EQ(summary->facetSelection(), kTXFacetSide);
+    TXMaterialController* editor = folder->materialControllerForFacet(kTXFacetSide);
+    ASSERT_NE(editor, nullptr);
+    auto* sides = dynamic_cast<QVLayeredMaterial*>(editor->material());
+    ASSERT_NE(sides, nullptr);
+    QVLayeredMaterial* front = nullptr;
+    for (QVMaterialBase* m : own->getMaterials())
+        if (static_cast<std::uint32_t>(m->facetAssignmentChannel().getValueAsInt(kCMTimeZero)) & kTXFacetFront)
+            front = dynamic_cast<QVLayeredMaterial*>(m);
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(front, sides);
+    const std::size_t sideLayers = sides->getNumberOfLayers();
+    const std::size_t frontLayers = front->getNumberOfLayers();
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image before = grab("text-materials-sides-before.png");
+
+    // The material has no layers: its editor shows the add-new-layer row.
+    TXAddNewLayerController* row = editor->addNewLayerCtrl();
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->isShown());
+    ASSERT_FALSE(row->view()->subviews().empty());
+    ui::View* add = row->view()->subviews().front().get();
+    ASSERT_NE(add->window(), nullptr) << "the side editor's add button is in the window";
+    ASSERT_FALSE(add->isHiddenOrHasHiddenAncestor());
+    // The menu runs its own event loop: a timer inside it finds the menu,
+    // makes its last item (the only one without a submenu: the emissive
+    // layer) the active one and presses Return on it.
+    QString chosen;
+    bool lastHasSubmenu = true;
+    std::function<void(int)> choose = [&](int tries) {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup || !popup->isVisible()) {
+            if (tries > 0)
+                QTimer::singleShot(10, widget, [&, tries] { choose(tries - 1); });
+            return;
+        }
+        QAction* last = nullptr;
+        for (QAction* a : popup->actions())
+            if (!a->isSeparator())
+                last = a;
+        if (!last) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        chosen = last->text();
+        lastHasSubmenu = last->menu() != nullptr;
+        popup->setActiveAction(last);
+        QTest::keyClick(popup, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, widget, [&] { choose(200); });
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*add, add->bounds()));
+    ASSERT_FALSE(chosen.isEmpty()) << "the add-layer menu pops up";
+    EXPECT_FALSE(lastHasSubmenu) << chosen.toStdString();
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(sides->getNumberOfLayers(), sideLayers + 1) << "the side's material has the new layer";
+    EXPECT_EQ(front->getNumberOfLayers(), frontLayers) << "the front's material is untouched";
+    const ui::Image added = grab("text-materials-sides-added.png");
+    EXPECT_GT(changedPixels(before, added, *viewer), 50) << "the canvas shows the sides' new layer";
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    ASSERT_EQ(own->getNumberOfMaterials(), 5u) << "one step: the five materials stay";
+    const ui::Image undone = grab("text-materials-sides-undone.png");
+    EXPECT_LT(changedPixels(before, undone, *viewer), 50) << "the canvas as before";
+    for (QVMaterialBase* m : own->getMaterials())
+        if (static_cast<std::uint32_t>(m->facetAssignmentChannel().getValueAsInt(kCMTimeZero)) == kTXFacetSide)
+            if (auto* layered = dynamic_cast<QVLayeredMaterial*>(m)) {
+                EXPECT_EQ(layered->getNumberOfLayers(), sideLayers) << "the layer is gone";
+            }
 }
 
 /// The same window on samples/text/generators.plxn: generated text, whose
