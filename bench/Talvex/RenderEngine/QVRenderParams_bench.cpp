@@ -156,7 +156,7 @@ void encode(const QVRenderParams& p, std::vector<std::uint8_t>& out)
     e.f64(s.resolution.x);
     e.f64(s.resolution.y);
     e.f64(s.pixelAspectRatio);
-    e.u32(static_cast<std::uint32_t>(s.pixelFormat));
+    e.u32(static_cast<std::uint32_t>(s._renderFormat));
     e.b(s.fullViewRender);
     e.i32(p.getWidth());
     e.i32(p.getHeight());
@@ -253,7 +253,7 @@ const Inputs& inputs()
             s.time = CMTimeMake(static_cast<std::int64_t>(random() % 100000), 600);
             s.resolution = {0.25 + unit(random), 0.25 + unit(random)};
             s.pixelAspectRatio = coin() ? 1.0 : 0.5 + unit(random);
-            s.pixelFormat = static_cast<KWPixelFormat::ChannelOrder>(1 + random() % 18);
+            s._renderFormat = static_cast<KWPixelFormat::ChannelOrder>(1 + random() % 18);
             s.fullViewRender = unit(random) < 0.1;
             p->setState(s);
             p->setWidth(size(random));
@@ -442,7 +442,7 @@ void BM_ReadHashedFields(benchmark::State& state)
         for (std::size_t i = 0; i < n; ++i) {
             const QVRenderParams& p = *in.params[i];
             const QVRenderState& s = p.state;
-            std::uint64_t sum = std::bit_cast<std::uint64_t>(s.resolution.x) + std::uint64_t(s.pixelFormat)
+            std::uint64_t sum = std::bit_cast<std::uint64_t>(s.resolution.x) + std::uint64_t(s._renderFormat)
                 + std::uint64_t(s.fullViewRender) + reinterpret_cast<std::uintptr_t>(s.nodeSet)
                 + std::uint64_t(p.getWidth()) + std::uint64_t(p.getRenderQuality())
                 + std::uint64_t(p.getTextRenderQuality()) + std::uint64_t(p.getDo3DIntersectionAntialiasing())
