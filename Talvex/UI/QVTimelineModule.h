@@ -185,6 +185,42 @@ public:
     void setSnapped(bool, const CMTime&) override {}
     bool isSnappedAtTime(const CMTime*) override { return false; }
 
+    // --- Edit commands while a timeline has the focus --------------------
+    // Each works on the time range selection across the rows, else on the
+    // selected keyframes of the timelines; it answers false when the
+    // timeline owns nothing for it, and the command goes on to the
+    // responders behind the timeline.
+
+    /// The commands below by name ("cut:", "copy:", "paste:", "delete:",
+    /// "rippleDelete:", "selectAll:", "insertTime:", "splitLayers:").
+    static bool isEditCommand(const std::string& command);
+    bool performEditCommand(const std::string& command, void* sender);
+    /// Whether the command can run now; none when the responders behind
+    /// the timeline decide.
+    std::optional<bool> validateEditCommand(const std::string& command) const;
+    /// Whether a timeline has a time range selection.
+    bool hasRangeSelection() const;
+    /// Copy, then delete the same thing.
+    bool cut(void* sender);
+    /// The range of the range-selected rows, else the selected keyframes,
+    /// to the pasteboard.
+    bool copy(void* sender);
+    /// The pasteboard at the range's start; without a range, copied
+    /// keyframes onto the selected objects at the playhead.
+    bool paste(void* sender);
+    /// Clears the range (what follows stays), else deletes the selected
+    /// keyframes (one step).
+    bool deleteSelection(void* sender);
+    /// Removes the range and closes the gap, else removes the selected
+    /// objects and closes the gaps they leave among their siblings.
+    bool rippleDelete(void* sender);
+    /// Every row into the range selection, else every object shown selected.
+    bool selectAll(void* sender);
+    /// Empty time of the range's length at its start.
+    bool insertTime(void* sender);
+    /// Splits the selected objects at the current time.
+    bool splitLayers(void* sender);
+
     bool isSnapping() const { return _isSnapped; }
     void toggleSnapping();
 
@@ -205,6 +241,8 @@ protected:
     void layoutSubmodules() override;
 
 private:
+    /// The document the edit commands work on.
+    QVDocument* editDocument() const;
     void updateLayerListTools();
     bool isSelfOrAbove(const WGViewModule& module) const;
 

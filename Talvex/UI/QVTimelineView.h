@@ -438,6 +438,11 @@ public:
                                          QVDocument* document);
     static bool editingSplitAt(const CMTime& t, QVTimelineRootSet* roots, bool splitLinked,
                                const QVTimelineRootSet* onlyLinkedIn, QVDocument* document);
+    /// Puts the parts of the objects inside the range (each copied, trimmed
+    /// with the objects inside it to the range) on the general pasteboard;
+    /// objects inside another of the set come with it. Changes nothing.
+    static void editingCopyRange(const KWTimeRange& range, const QVTimelineRootSet* roots, bool copyLinked,
+                                 const QVTimelineRootSet* onlyLinkedIn, QVDocument* document);
 
     // --- Selection ---------------------------------------------------------------------
 

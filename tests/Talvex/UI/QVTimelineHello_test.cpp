@@ -9,6 +9,8 @@
 #include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -30,7 +32,13 @@
 #include <kernwell/KWColorSpaceCache.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <paramlink/QVFactories.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <paramlink/QVChannel.h>
 #include <runtime/Log.h>
+#include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
+#include <ui/Menu.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
@@ -285,6 +293,84 @@ TEST_F(TimelineHelloTest, TheTitlesRowCarriesAKeyframeStripWithItsTwoKeys)
             for (const auto& [time, dragged] : *bar.keyframes)
                 keys.push_back(CMTimeGetSeconds(time));
     EXPECT_EQ(keys, (std::vector<double>{0.0, 2.0})) << "Position X at frames 0 and 60";
+}
+
+// --- The edit commands of a focused timeline ----------------------------------------------------
+
+TEST_F(TimelineHelloTest, CutAndPasteOfSelectedKeyframesAreOneStepEachAndPasteLandsAtThePlayhead)
+{
+    const long row = titleRow();
+    ASSERT_GE(row, 0);
+    QVChannelObjectRoot* title = timeline->layerCoordinator(0)->rootAtRow(row);
+    QVTimelineKeyframeTimes keys;
+    view->getAllKeyframes(&keys, title, nullptr, false);
+    ASSERT_EQ(keys.size(), 2u) << "Position X at frames 0 and 60";
+    QVChannel* channel = keys.begin()->first.channel;
+    const auto frames = [&] {
+        std::vector<long> out;
+        for (std::uint64_t handle : channel->getKeyframes()) {
+            CMTime t = kCMTimeZero;
+            double v = 0;
+            channel->getKeyframe(handle, t, v);
+            out.push_back(std::lround(CMTimeGetSeconds(channel->localToGlobalTime(t)) * 30));
+        }
+        return out;
+    };
+    ui::Event click;
+    click.type = ui::EventType::leftMouseDown;
+    view->updateDraggingKeyframes(&keys, click);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.removeAllActions();
+
+    ui::MenuItem item("Cut", "cut:");
+    EXPECT_TRUE(view->respondsToCommand("cut:"));
+    EXPECT_TRUE(view->validate("cut:", &item));
+    EXPECT_TRUE(view->validate("delete:", &item));
+    EXPECT_FALSE(view->validate("insertTime:", &item)) << "no range selection";
+    ASSERT_TRUE(view->perform("cut:", nullptr));
+    undo.closeEventGroup();
+    EXPECT_TRUE(frames().empty()) << "cut deletes what it copied";
+    EXPECT_EQ(undo.undoCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Timeline Undo Delete Keyframes").toUTF8());
+    std::unique_ptr<QVPasteList> copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
+    ASSERT_TRUE(copied);
+    ASSERT_EQ(copied->size(), 1u);
+    EXPECT_TRUE(copied->at(0)->getFlags() & 0x8);
+    undo.undo();
+    EXPECT_EQ(frames(), (std::vector<long>{0, 60})) << "undone";
+
+    // Pasted onto the selected title at the playhead: the two keys, as far
+    // apart as before, from frame 30.
+    scene->clearSelection();
+    scene->selectObject(title->getManipulator(), false, false);
+    scene->setCurrentTime(CMTimeMake(1, 1));
+    loop.runUntilIdle();
+    const std::size_t steps = undo.undoCount();
+    ASSERT_TRUE(view->perform("paste:", nullptr));
+    undo.closeEventGroup();
+    EXPECT_EQ(frames(), (std::vector<long>{0, 30, 60, 90}));
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    undo.undo();
+    EXPECT_EQ(frames(), (std::vector<long>{0, 60})) << "the paste undone in one step";
+
+    // With a range across every row, insert time is offered and copy puts
+    // the objects' parts within the range on the pasteboard.
+    const KWTimeRange range(CMTimeMake(1, 1), CMTimeMake(1, 1));
+    timeline->setTimeRangeSelection(&range);
+    view->globalTimeRangeSelectionDone(true);
+    EXPECT_TRUE(view->validate("insertTime:", &item));
+    ASSERT_TRUE(view->perform("copy:", nullptr));
+    copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
+    ASSERT_TRUE(copied);
+    EXPECT_GE(copied->size(), 1u);
+    for (const auto& entry : copied->getEntries()) {
+        auto* object = dynamic_cast<QVObjectManipulator*>(entry->getInstance());
+        ASSERT_NE(object, nullptr);
+        const KWTimeRange extent = object->getRootChannel()->getTimeExtent();
+        EXPECT_GE(CMTimeCompare(extent.start, range.start), 0) << object->getRootChannel()->getName().toUTF8();
+        EXPECT_LE(CMTimeCompare(extent.getEnd(), range.getEnd()), 0) << object->getRootChannel()->getName().toUTF8();
+    }
+    EXPECT_EQ(undo.undoCount(), steps) << "a copy changes nothing";
 }
 
 } // namespace qvtimelinehello_test
