@@ -298,9 +298,11 @@ protected:
         ++paints;
     }
 
-    void mousePressEvent(QMouseEvent* e) override { mouse(e, true, false, 1); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true, false, 2); }
-    void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, false, true, 1); }
+    void mousePressEvent(QMouseEvent* e) override { mouse(e, true, false, _pressClicks = 1); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true, false, _pressClicks = 2); }
+    // A release carries the click count of its press, as a double click's
+    // second release does.
+    void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, false, true, _pressClicks); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, false, false, 0); }
     void wheelEvent(QWheelEvent* e) override
     {
@@ -439,6 +441,7 @@ protected:
     }
 
 private:
+    int _pressClicks = 1;
     void mouse(QMouseEvent* e, bool down, bool up, int clicks)
     {
         Event ev;

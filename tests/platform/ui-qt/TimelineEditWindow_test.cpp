@@ -11,6 +11,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVYtTimingMoveController.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
@@ -327,6 +328,31 @@ TEST_F(TimelineEditWindowTest, ARightClickOnATitleKeyframeOffersItsMenuWhoseDele
 
     undoWithKeys();
     EXPECT_EQ(key.channel->getNumberOfKeyframes(), before) << "Ctrl+Z puts it back";
+}
+
+TEST_F(TimelineEditWindowTest, ADoubleClickOnABarBringsTheInspectorForward)
+{
+    QVLibraryInspectorContainerModule* container = controller->mainLibraryInspectorContainerModule();
+    ASSERT_NE(container, nullptr);
+    container->showLibraryModule();
+    loop.runUntilIdle();
+    ASSERT_FALSE(container->isSubmoduleVisibleAtIndex(1)) << "the library is in front";
+    const KWTimeRange before = title->getTimeExtent();
+    // A click, then the second press as the double click Qt reports, and
+    // its release.
+    const QPoint at = pointAt(frames(150));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    loop.runUntilIdle();
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &second);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_TRUE(container->isSubmoduleVisibleAtIndex(1)) << "the inspector is in front";
+    EXPECT_EQ(title->getTimeExtent(), before) << "nothing moved";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-double-click.png");
 }
 
 } // namespace timelineeditwindow_test
