@@ -13,6 +13,7 @@
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelinePasteSpecialPanel.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -27,7 +28,7 @@
 
 namespace {
 
-const char* const kTimelineEditCommands[] = {"cut:",         "copy:",       "paste:",      "delete:",
+const char* const kTimelineEditCommands[] = {"cut:",       "copy:",       "paste:",        "pasteSpecial:", "delete:",
                                              "rippleDelete:", "selectAll:", "insertTime:", "splitLayers:"};
 
 bool keyframesUnlocked(const QVTimelineViewMulti* view)
@@ -319,6 +320,10 @@ bool QVTimelineModule::performEditCommand(const std::string& command, void* send
         return insertTime(sender);
     if (command == "splitLayers:")
         return splitLayers(sender);
+    if (command == "pasteSpecial:") {
+        pasteSpecial(sender);
+        return true;
+    }
     return false;
 }
 
@@ -374,6 +379,11 @@ std::optional<bool> QVTimelineModule::validateEditCommand(const std::string& com
     }
     if (command == "insertTime:")
         return range;
+    if (command == "pasteSpecial:") {
+        bool canInsert = false, canOverwrite = false, canReplace = false;
+        validatePasteSpecialCanInsert(&canInsert, &canOverwrite, &canReplace);
+        return canInsert || canOverwrite || canReplace;
+    }
     if (command == "selectAll:")
         return true;
     if (command == "splitLayers:") {
@@ -389,4 +399,158 @@ std::optional<bool> QVTimelineModule::validateEditCommand(const std::string& com
         return false;
     }
     return std::nullopt;
+}
+
+// --- Paste special ------------------------------------------------------------------------------
+
+void QVTimelineModule::saveSelection(std::vector<std::uint32_t>* list, QVScene* scene)
+{
+    if (!list || !scene)
+        return;
+    for (auto it = scene->begin_all_sel(); it != scene->end_all_sel(); ++it)
+        if (QVObjectManipulator* object = *it)
+            if (QVChannelBase* root = object->getRootChannel())
+                list->push_back(root->getID());
+}
+
+void QVTimelineModule::restoreSelection(const std::vector<std::uint32_t>* list, QVScene* scene)
+{
+    if (!list || !scene)
+        return;
+    scene->clearSelection();
+    for (std::uint32_t id : *list)
+        if (QVObjectManipulator* object = scene->getObject(id))
+            scene->selectObject(object, true, false);
+}
+
+namespace {
+
+/// A paste target of the timeline: the scene, no point on the canvas, a copy.
+QVDropTargetInfo pasteSpecialTarget(QVScene* scene)
+{
+    QVDropTargetInfo info;
+    info.scene = scene;
+    info.setNoDropPoint();
+    info.dragOperation = 1;
+    info.dropLocation = 1;
+    return info;
+}
+
+/// The time the pasteboard's objects take laid over one another.
+CMTime compositeDurationOfPasteboard()
+{
+    CMTime longest = kCMTimeZero;
+    if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general()))
+        for (const std::unique_ptr<QVPasteEntry>& entry : list->getEntries())
+            if (auto* object = entry ? dynamic_cast<QVObjectManipulator*>(entry->getInstance()) : nullptr)
+                if (QVChannelBase* root = object->getRootChannel())
+                    if (auto* objectRoot = dynamic_cast<QVChannelObjectRoot*>(root))
+                        longest = CMTimeMaximum(longest, objectRoot->getTimeExtent().duration);
+    return longest;
+}
+
+} // namespace
+
+void QVTimelineModule::validatePasteSpecialCanInsert(bool* canInsert, bool* canOverwrite, bool* canReplace) const
+{
+    QVDocument* document = editDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    bool answer = false, replace = false;
+    if (scene) {
+        QVDropTargetInfo info = pasteSpecialTarget(scene);
+        info.dropTime = scene->getCurrentTime();
+        QVDragManager& manager = QVDragManager::dragManager();
+        answer = manager.validatePaste(&info, &rt::Pasteboard::general());
+        QVDropTargetInfo again = pasteSpecialTarget(scene);
+        again.dropTime = scene->getCurrentTime();
+        again.targetKinds |= kQVDropMayReplace | kQVDropSplitsOnReplace | kQVDropKeepsDropTime;
+        replace = manager.validatePaste(&again, &rt::Pasteboard::general()) &&
+                  (again.contents & kQVDropContentsReplaces) != 0;
+    }
+    if (canInsert)
+        *canInsert = answer;
+    if (canOverwrite)
+        *canOverwrite = answer;
+    if (canReplace)
+        *canReplace = replace;
+}
+
+void QVTimelineModule::pasteSpecialEdit(bool insert)
+{
+    QVDocument* document = editDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    std::vector<std::uint32_t> selection;
+    saveSelection(&selection, scene);
+    QVDropTargetInfo info = pasteSpecialTarget(scene);
+    info.targetKinds |= kQVDropMayReplace | kQVDropKeepsDropTime;
+    document->beginUndoGroup(QVLocalizedString(insert ? "Timeline Undo Paste Insert" : "Timeline Undo Paste Overwrite"));
+    const auto edit = [&](const KWTimeRange& range, EditRoots& roots) {
+        if (insert)
+            QVTimelineView::editingInsertRange(range, &roots.roots, true, roots.onlyLinkedIn(), document);
+        else
+            QVTimelineView::editingDeleteRange(range, &roots.roots, true, roots.onlyLinkedIn(), document);
+    };
+    if (hasRangeSelection() && _rangeSelect) {
+        EditRoots roots = gatherRoots(timelineView(0), timelineView(1), false);
+        edit(*_rangeSelect, roots);
+        info.dropTime = _rangeSelect->start;
+        info.dropDuration = _rangeSelect->duration;
+    } else {
+        const CMTime t = scene->getCurrentTime();
+        QVDropTargetInfo check = info;
+        if (!QVDragManager::dragManager().validatePaste(&check, &rt::Pasteboard::general())) {
+            document->endUndoGroup();
+            return;
+        }
+        const KWTimeRange range(t, compositeDurationOfPasteboard());
+        EditRoots roots;
+        QVTimelineViewMulti* video = timelineView(0);
+        QVTimelineViewMulti* audio = timelineView(1);
+        if (video)
+            video->getAllRoots(nullptr, &roots.roots);
+        if (audio) {
+            QVTimelineRootSet working;
+            audio->getAllRoots(nullptr, &working);
+            QVTimelineView::getLinkedVideo(&roots.roots, &working);
+            roots.roots.insert(working.begin(), working.end());
+        }
+        edit(range, roots);
+        info.dropTime = t;
+    }
+    restoreSelection(&selection, scene);
+    QVDragManager::dragManager().paste(&info, &rt::Pasteboard::general());
+    document->endUndoGroup();
+    document->postNotification(0x30);
+}
+
+void QVTimelineModule::pasteSpecialInsert() { pasteSpecialEdit(true); }
+
+void QVTimelineModule::pasteSpecialOverwrite() { pasteSpecialEdit(false); }
+
+void QVTimelineModule::pasteSpecialReplace()
+{
+    QVDocument* document = editDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    QVDropTargetInfo info = pasteSpecialTarget(scene);
+    info.targetKinds |= kQVDropMayReplace | kQVDropSplitsOnReplace | kQVDropKeepsDropTime;
+    info.replace = true;
+    if (hasRangeSelection() && _rangeSelect) {
+        info.dropTime = _rangeSelect->start;
+        info.dropDuration = _rangeSelect->duration;
+    } else {
+        info.dropTime = scene->getCurrentTime();
+    }
+    QVDragManager::dragManager().paste(&info, &rt::Pasteboard::general());
+    document->postNotification(0x30);
+}
+
+void QVTimelineModule::pasteSpecial(void* /*sender*/)
+{
+    if (!_pasteSpecialPanel)
+        _pasteSpecialPanel = std::make_unique<QVTimelinePasteSpecialPanel>();
+    _pasteSpecialPanel->openWithTimelineController(this);
 }

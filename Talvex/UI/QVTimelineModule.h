@@ -14,11 +14,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QVCurrentFrameField;
 class QVProScroller;
 class QVTimelineContainerView;
 class QVTimelineViewMulti;
+class QVTimelinePasteSpecialPanel;
 class QVTimingControlModule;
 class QVTimingVerticalSplitView;
 class WGSegmentedControl;
@@ -221,6 +224,25 @@ public:
     /// Splits the selected objects at the current time.
     bool splitLayers(void* sender);
 
+    // --- Paste special ----------------------------------------------------
+    /// Opens the paste-special panel (made on first use) for the module.
+    void pasteSpecial(void* sender);
+    /// Which ways the general pasteboard can be pasted now.
+    void validatePasteSpecialCanInsert(bool* canInsert, bool* canOverwrite, bool* canReplace) const;
+    /// Room of the range's length (or the pasted items') at its start, then
+    /// the paste there, in one undo group.
+    void pasteSpecialInsert();
+    /// The range (or the pasted items' time) cleared, then the paste there,
+    /// in one undo group.
+    void pasteSpecialOverwrite();
+    /// The paste exchanges the targeted content (the drag manager's undo).
+    void pasteSpecialReplace();
+    QVTimelinePasteSpecialPanel* pasteSpecialPanel() const { return _pasteSpecialPanel.get(); }
+    /// Appends the identifiers of the scene's selected objects.
+    static void saveSelection(std::vector<std::uint32_t>* list, QVScene* scene);
+    /// Selects exactly the listed objects that still exist.
+    static void restoreSelection(const std::vector<std::uint32_t>* list, QVScene* scene);
+
     bool isSnapping() const { return _isSnapped; }
     void toggleSnapping();
 
@@ -243,6 +265,9 @@ protected:
 private:
     /// The document the edit commands work on.
     QVDocument* editDocument() const;
+    /// Paste special's insert (else overwrite).
+    void pasteSpecialEdit(bool insert);
+    std::unique_ptr<QVTimelinePasteSpecialPanel> _pasteSpecialPanel;
     void updateLayerListTools();
     bool isSelfOrAbove(const WGViewModule& module) const;
 

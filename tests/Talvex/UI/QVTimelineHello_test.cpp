@@ -23,12 +23,14 @@
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelinePasteSpecialPanel.h>
 #include <Talvex/UI/QVTimelineRow.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <kernwell/KWBitmap.h>
+#include <widgetry/WGButton.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <paramlink/QVFactories.h>
@@ -371,6 +373,74 @@ TEST_F(TimelineHelloTest, CutAndPasteOfSelectedKeyframesAreOneStepEachAndPasteLa
         EXPECT_LE(CMTimeCompare(extent.getEnd(), range.getEnd()), 0) << object->getRootChannel()->getName().toUTF8();
     }
     EXPECT_EQ(undo.undoCount(), steps) << "a copy changes nothing";
+}
+
+TEST_F(TimelineHelloTest, PasteSpecialInsertMakesRoomOverTheRangeAndPastesThereInOneStep)
+{
+    const long row = titleRow();
+    ASSERT_GE(row, 0);
+    QVChannelObjectRoot* title = timeline->layerCoordinator(0)->rootAtRow(row);
+    rt::UndoManager& undo = *document->undoManager();
+    // The pasteboard goes into the application's current document.
+    app.setCurrentDoc(document->getDocument());
+    scene->clearSelection();
+    // Nothing to paste: no way is offered, and the panel chooses none.
+    rt::Pasteboard::general().clearContents();
+    bool canInsert = true, canOverwrite = true, canReplace = true;
+    timeline->validatePasteSpecialCanInsert(&canInsert, &canOverwrite, &canReplace);
+    EXPECT_FALSE(canInsert || canOverwrite || canReplace);
+
+    // One second of the title on the pasteboard.
+    const QVTimelineRootSet one{title};
+    QVTimelineView::editingCopyRange(KWTimeRange(kCMTimeZero, CMTimeMake(1, 1)), &one, false, nullptr,
+                                     document->getDocument());
+    timeline->validatePasteSpecialCanInsert(&canInsert, &canOverwrite, &canReplace);
+    EXPECT_TRUE(canInsert);
+    EXPECT_TRUE(canOverwrite);
+    ASSERT_FALSE(canReplace) << "no selected media to exchange";
+
+    // A range of 2 s at 5 s over every row; the panel opens on insert (a
+    // replace chosen last time that is not possible moves there) and OK
+    // runs it.
+    const KWTimeRange range(CMTimeMake(5, 1), CMTimeMake(2, 1));
+    timeline->setTimeRangeSelection(&range);
+    view->globalTimeRangeSelectionDone(true);
+    const std::size_t nodesBefore = scene->getRootNodes().size();
+    const KWTimeRange titleBefore = title->getTimeExtent();
+    undo.removeAllActions();
+    // The first opening: insert is chosen; Cancel changes nothing.
+    QVTimelinePasteSpecialPanel::modalHook() = [](QVTimelinePasteSpecialPanel& panel) {
+        EXPECT_EQ(panel.insertToggle()->state(), 1);
+        panel.cancelNotify();
+    };
+    timeline->pasteSpecial(nullptr);
+    ASSERT_NE(timeline->pasteSpecialPanel(), nullptr);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 0u);
+    // Replace chosen last time but not possible now: insert is chosen, and
+    // OK runs it.
+    timeline->pasteSpecialPanel()->replaceToggle()->setState(1);
+    timeline->pasteSpecialPanel()->insertToggle()->setState(0);
+    std::vector<bool> enabled;
+    bool insertChosen = false;
+    QVTimelinePasteSpecialPanel::modalHook() = [&](QVTimelinePasteSpecialPanel& panel) {
+        enabled = {panel.insertToggle()->isEnabled(), panel.overwriteToggle()->isEnabled(),
+                   panel.replaceToggle()->isEnabled()};
+        insertChosen = panel.insertToggle()->state() == 1;
+        panel.okNotify();
+    };
+    timeline->pasteSpecial(nullptr);
+    QVTimelinePasteSpecialPanel::modalHook() = nullptr;
+    undo.closeEventGroup();
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(insertChosen) << "replace was not possible: insert is chosen";
+    EXPECT_EQ(undo.undoCount(), 1u) << "the room and the paste in one step";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Timeline Undo Paste Insert").toUTF8());
+    EXPECT_GT(scene->getRootNodes().size(), nodesBefore) << "the pasted piece and the split parts";
+    undo.undo();
+    EXPECT_EQ(scene->getRootNodes().size(), nodesBefore);
+    EXPECT_EQ(title->getTimeExtent(), titleBefore);
+    app.setCurrentDoc(nullptr);
 }
 
 } // namespace qvtimelinehello_test
