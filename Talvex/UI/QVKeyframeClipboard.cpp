@@ -7,6 +7,7 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelRef.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVKeyframe.h>

@@ -28,6 +28,7 @@
 #include <runtime/ManualLoop.h>
 #include <runtime/NotificationCenter.h>
 #include <ui/Application.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 #include <ui-offscreen/Offscreen.h>
 
