@@ -14,6 +14,7 @@
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVTVRootDrag.h>
 #include <Talvex/UI/QVTimelineMenuBoxes.h>
+#include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineRow.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -600,6 +601,32 @@ TEST_F(TimelineDragsTest, ALayerDraggedIsOneUndoStep)
     });
     EXPECT_EQ(frameOf(extent(layer).start), 30);
 }
+TEST_F(TimelineDragsTest, RippleDeletingSelectedObjectsClosesEachGapLatestFirstInOneStep)
+{
+    QVSceneNode* after = make<QVSceneNode>(kImageElementClass, "After");
+    scene->addRootNodeAfter(after, still);
+    place(after, frames(150), frames(30));
+    QVTimelineModule module;
+    module.setNSDocument(&window);
+    scene->clearSelection();
+    scene->selectObject(movie, true, false);
+    scene->selectObject(still, true, false);
+    EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(true));
+    EXPECT_EQ(module.validateEditCommand("insertTime:"), std::optional<bool>(false)) << "no range";
+    undo().removeAllActions();
+    roundTrip("ripple delete of two objects", [&] { EXPECT_TRUE(module.rippleDelete(nullptr)); });
+    EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Ripple Delete Object"));
+    // The gaps 100-129 and 0-89 close, the later first: After moves 120 earlier.
+    EXPECT_EQ(extent(after), span(30, 30));
+    EXPECT_EQ(named("Movie").size(), 0u);
+    EXPECT_EQ(named("Still").size(), 0u);
+
+    // Nothing selected: the timeline owns nothing and passes the command on.
+    scene->clearSelection();
+    EXPECT_FALSE(module.rippleDelete(nullptr));
+    EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(false));
+}
+
 } // namespace timelinedrags_test
 
 // --- Context menus and the keyframe clipboard ------------------------------------------------
@@ -838,4 +865,30 @@ TEST_F(TimelineMenusTest, CopiedKeyframesPasteOntoTheSameChannelOfTheSelectionAt
     EXPECT_EQ(pasted, (std::vector<std::int64_t>{110, 120})) << "from the playhead, ten frames apart";
     EXPECT_TRUE(QVPasteList::CreateFromPasteboard(rt::Pasteboard::general())) << "the copied list is left there";
 }
+TEST_F(TimelineDragsTest, RippleDeletingSelectedObjectsClosesEachGapLatestFirstInOneStep)
+{
+    QVSceneNode* after = make<QVSceneNode>(kImageElementClass, "After");
+    scene->addRootNodeAfter(after, still);
+    place(after, frames(150), frames(30));
+    QVTimelineModule module;
+    module.setNSDocument(&window);
+    scene->clearSelection();
+    scene->selectObject(movie, true, false);
+    scene->selectObject(still, true, false);
+    EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(true));
+    EXPECT_EQ(module.validateEditCommand("insertTime:"), std::optional<bool>(false)) << "no range";
+    undo().removeAllActions();
+    roundTrip("ripple delete of two objects", [&] { EXPECT_TRUE(module.rippleDelete(nullptr)); });
+    EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Ripple Delete Object"));
+    // The gaps 100-129 and 0-89 close, the later first: After moves 120 earlier.
+    EXPECT_EQ(extent(after), span(30, 30));
+    EXPECT_EQ(named("Movie").size(), 0u);
+    EXPECT_EQ(named("Still").size(), 0u);
+
+    // Nothing selected: the timeline owns nothing and passes the command on.
+    scene->clearSelection();
+    EXPECT_FALSE(module.rippleDelete(nullptr));
+    EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(false));
+}
+
 } // namespace timelinedrags_test
