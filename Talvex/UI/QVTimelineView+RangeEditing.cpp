@@ -387,7 +387,7 @@ namespace {
 
 /// The folder's object and every object root inside it keep only their part
 /// within the range.
-void trimFolderToRange(QVChannelFolder* folder, const KWTimeRange& range, const CMTime& fd)
+void trimFolder(QVChannelFolder* folder, const KWTimeRange& range, const CMTime& fd)
 {
     if (!folder)
         return;
@@ -395,7 +395,7 @@ void trimFolderToRange(QVChannelFolder* folder, const KWTimeRange& range, const 
         QVRetimingUtil::SetTimeExtent(root, root->getTimeExtent().getIntersectionWith(range, fd), fd);
     for (QVChannelBase* child : folder->getChildren())
         if (auto* sub = dynamic_cast<QVChannelFolder*>(child))
-            trimFolderToRange(sub, range, fd);
+            trimFolder(sub, range, fd);
 }
 
 bool extentTouchesRange(const KWTimeRange& extent, const KWTimeRange& range)
@@ -420,7 +420,7 @@ void QVTimelineView::editingCopyRange(const KWTimeRange& range, const QVTimeline
         QVObjectManipulator* object = objectOf(copy);
         if (!object)
             continue;
-        trimFolderToRange(copy, range, fd);
+        trimFolder(copy, range, fd);
         QVPasteEntry* entry = object->getPasteEntry(copy);
         if (!entry) {
             delete dynamic_cast<QVFactoryBase*>(object);
