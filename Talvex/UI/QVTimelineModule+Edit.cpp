@@ -9,9 +9,12 @@
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelinePasteSpecialPanel.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
@@ -29,7 +32,8 @@
 namespace {
 
 const char* const kTimelineEditCommands[] = {"cut:",       "copy:",       "paste:",        "pasteSpecial:", "delete:",
-                                             "rippleDelete:", "selectAll:", "insertTime:", "splitLayers:"};
+                                             "rippleDelete:", "selectAll:", "insertTime:", "splitLayers:",
+                                             "renderSelectedRange:"};
 
 bool keyframesUnlocked(const QVTimelineViewMulti* view)
 {
@@ -324,6 +328,8 @@ bool QVTimelineModule::performEditCommand(const std::string& command, void* send
         pasteSpecial(sender);
         return true;
     }
+    if (command == "renderSelectedRange:")
+        return renderSelectedRange(sender);
     return false;
 }
 
@@ -379,6 +385,11 @@ std::optional<bool> QVTimelineModule::validateEditCommand(const std::string& com
     }
     if (command == "insertTime:")
         return range;
+    if (command == "renderSelectedRange:") {
+        if (QVTimelineViewMulti* video = timelineView(0); video && video->rangeSelected())
+            return true;
+        return std::nullopt;
+    }
     if (command == "pasteSpecial:") {
         bool canInsert = false, canOverwrite = false, canReplace = false;
         validatePasteSpecialCanInsert(&canInsert, &canOverwrite, &canReplace);
@@ -553,4 +564,25 @@ void QVTimelineModule::pasteSpecial(void* /*sender*/)
     if (!_pasteSpecialPanel)
         _pasteSpecialPanel = std::make_unique<QVTimelinePasteSpecialPanel>();
     _pasteSpecialPanel->openWithTimelineController(this);
+}
+
+// --- Render selected range ----------------------------------------------------------------------
+
+bool QVTimelineModule::renderSelectedRange(void* /*sender*/)
+{
+    // Only the video timeline's range counts.
+    QVTimelineViewMulti* video = timelineView(0);
+    const KWTimeRange* range = video && video->rangeSelected() ? video->getTimeRangeSelection() : nullptr;
+    QVDocument* document = editDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!range || !scene)
+        return false;
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
+    QVDocumentKeyResponder* responder = controller ? controller->keyResponder() : nullptr;
+    if (!responder)
+        return false;
+    const CMTime last = KW_CMTimeSaferSubtract(KW_CMTimeSaferAdd(range->start, range->duration),
+                                               scene->getSettings().getFrameDuration());
+    responder->renderRamPreview(range->start, last);
+    return true;
 }

@@ -195,7 +195,8 @@ public:
     // responders behind the timeline.
 
     /// The commands below by name ("cut:", "copy:", "paste:", "delete:",
-    /// "rippleDelete:", "selectAll:", "insertTime:", "splitLayers:").
+    /// "rippleDelete:", "selectAll:", "insertTime:", "splitLayers:",
+    /// "pasteSpecial:", "renderSelectedRange:").
     static bool isEditCommand(const std::string& command);
     bool performEditCommand(const std::string& command, void* sender);
     /// Whether the command can run now; none when the responders behind
@@ -223,6 +224,9 @@ public:
     bool insertTime(void* sender);
     /// Splits the selected objects at the current time.
     bool splitLayers(void* sender);
+    /// Renders the video timeline's range into the RAM cache (the window's
+    /// RAM preview).
+    bool renderSelectedRange(void* sender);
 
     // --- Paste special ----------------------------------------------------
     /// Opens the paste-special panel (made on first use) for the module.

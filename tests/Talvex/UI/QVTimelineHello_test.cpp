@@ -325,6 +325,7 @@ TEST_F(TimelineHelloTest, CutAndPasteOfSelectedKeyframesAreOneStepEachAndPasteLa
     undo.removeAllActions();
 
     ui::MenuItem item("Cut", "cut:");
+    EXPECT_EQ(timeline->validateEditCommand("renderSelectedRange:"), std::nullopt) << "without a range: the others";
     EXPECT_TRUE(view->respondsToCommand("cut:"));
     EXPECT_TRUE(view->validate("cut:", &item));
     EXPECT_TRUE(view->validate("delete:", &item));
@@ -361,6 +362,7 @@ TEST_F(TimelineHelloTest, CutAndPasteOfSelectedKeyframesAreOneStepEachAndPasteLa
     timeline->setTimeRangeSelection(&range);
     view->globalTimeRangeSelectionDone(true);
     EXPECT_TRUE(view->validate("insertTime:", &item));
+    EXPECT_EQ(timeline->validateEditCommand("renderSelectedRange:"), std::optional<bool>(true));
     ASSERT_TRUE(view->perform("copy:", nullptr));
     copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
     ASSERT_TRUE(copied);
