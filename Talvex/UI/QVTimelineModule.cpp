@@ -16,6 +16,7 @@
 #include <Talvex/UI/QVProScroller.h>
 #include <Talvex/UI/QVTimelineContainerView.h>
 #include <Talvex/UI/QVTimelineCurveEditorModule.h>
+#include <Talvex/UI/QVTimelinePasteSpecialPanel.h>
 #include <Talvex/UI/QVTimelineLayerList.h>
 #include <Talvex/UI/QVTimelineLayerScroll.h>
 #include <Talvex/UI/QVLayerAudioIterator.h>

@@ -14,11 +14,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QVCurrentFrameField;
 class QVProScroller;
 class QVTimelineContainerView;
 class QVTimelineViewMulti;
+class QVTimelinePasteSpecialPanel;
 class QVTimingControlModule;
 class QVTimingVerticalSplitView;
 class WGSegmentedControl;
@@ -185,6 +188,65 @@ public:
     void setSnapped(bool, const CMTime&) override {}
     bool isSnappedAtTime(const CMTime*) override { return false; }
 
+    // --- Edit commands while a timeline has the focus --------------------
+    // Each works on the time range selection across the rows, else on the
+    // selected keyframes of the timelines; it answers false when the
+    // timeline owns nothing for it, and the command goes on to the
+    // responders behind the timeline.
+
+    /// The commands below by name ("cut:", "copy:", "paste:", "delete:",
+    /// "rippleDelete:", "selectAll:", "insertTime:", "splitLayers:",
+    /// "pasteSpecial:", "renderSelectedRange:").
+    static bool isEditCommand(const std::string& command);
+    bool performEditCommand(const std::string& command, void* sender);
+    /// Whether the command can run now; none when the responders behind
+    /// the timeline decide.
+    std::optional<bool> validateEditCommand(const std::string& command) const;
+    /// Whether a timeline has a time range selection.
+    bool hasRangeSelection() const;
+    /// Copy, then delete the same thing.
+    bool cut(void* sender);
+    /// The range of the range-selected rows, else the selected keyframes,
+    /// to the pasteboard.
+    bool copy(void* sender);
+    /// The pasteboard at the range's start; without a range, copied
+    /// keyframes onto the selected objects at the playhead.
+    bool paste(void* sender);
+    /// Clears the range (what follows stays), else deletes the selected
+    /// keyframes (one step).
+    bool deleteSelection(void* sender);
+    /// Removes the range and closes the gap, else removes the selected
+    /// objects and closes the gaps they leave among their siblings.
+    bool rippleDelete(void* sender);
+    /// Every row into the range selection, else every object shown selected.
+    bool selectAll(void* sender);
+    /// Empty time of the range's length at its start.
+    bool insertTime(void* sender);
+    /// Splits the selected objects at the current time.
+    bool splitLayers(void* sender);
+    /// Renders the video timeline's range into the RAM cache (the window's
+    /// RAM preview).
+    bool renderSelectedRange(void* sender);
+
+    // --- Paste special ----------------------------------------------------
+    /// Opens the paste-special panel (made on first use) for the module.
+    void pasteSpecial(void* sender);
+    /// Which ways the general pasteboard can be pasted now.
+    void validatePasteSpecialCanInsert(bool* canInsert, bool* canOverwrite, bool* canReplace) const;
+    /// Room of the range's length (or the pasted items') at its start, then
+    /// the paste there, in one undo group.
+    void pasteSpecialInsert();
+    /// The range (or the pasted items' time) cleared, then the paste there,
+    /// in one undo group.
+    void pasteSpecialOverwrite();
+    /// The paste exchanges the targeted content (the drag manager's undo).
+    void pasteSpecialReplace();
+    QVTimelinePasteSpecialPanel* pasteSpecialPanel() const { return _pasteSpecialPanel.get(); }
+    /// Appends the identifiers of the scene's selected objects.
+    static void saveSelection(std::vector<std::uint32_t>* list, QVScene* scene);
+    /// Selects exactly the listed objects that still exist.
+    static void restoreSelection(const std::vector<std::uint32_t>* list, QVScene* scene);
+
     bool isSnapping() const { return _isSnapped; }
     void toggleSnapping();
 
@@ -205,6 +267,11 @@ protected:
     void layoutSubmodules() override;
 
 private:
+    /// The document the edit commands work on.
+    QVDocument* editDocument() const;
+    /// Paste special's insert (else overwrite).
+    void pasteSpecialEdit(bool insert);
+    std::unique_ptr<QVTimelinePasteSpecialPanel> _pasteSpecialPanel;
     void updateLayerListTools();
     bool isSelfOrAbove(const WGViewModule& module) const;
 

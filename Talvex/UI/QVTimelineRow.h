@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVTVRootDrag.h>
 #include <Talvex/UI/QVTimelineBar.h>
 
 #include <cmtime/CMTime.h>
@@ -26,6 +27,7 @@ class QVTimelineView;
 struct QVTimeSnap;
 
 namespace ui {
+class Menu;
 class Painter;
 }
 
@@ -220,6 +222,24 @@ public:
     /// of unselected bars and overlap regions.
     virtual void findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible);
 
+    // ---- Context menus ----
+
+    /// The menu of a right click at the location: the keyframes under it,
+    /// the bar's object markers, the objects overlapping there, or the
+    /// view's object menu (selecting the row's object first); null when no
+    /// bar is under it.
+    virtual std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& event, ui::Point location);
+    /// The keyframes of the bar within 10.5 points of the location, each an
+    /// item, then Show, Delete and Delete All; null when none is hit.
+    virtual std::shared_ptr<ui::Menu> menuForEventKeyframes(const ui::Event& event, const QVTimelineBar& bar,
+                                                            ui::Point location);
+    /// The row's objects at the location's time, when it lies in an overlap
+    /// region (possibly no item); null outside the regions.
+    virtual std::shared_ptr<ui::Menu> menuForEventOverlaps(const ui::Event& event, ui::Point location);
+    /// A double click on keyframes: the value pop-up for one, a menu of them
+    /// for several.
+    virtual void modifySelectedKeyframes(const ui::Event& event, ui::Point location);
+
     // ---- Merging ----
 
     /// Merges child bars into a bar list (see ::mergeBars) with the frame
@@ -233,6 +253,16 @@ public:
     virtual void updateOverlapCounts(QVChannelObjectRoot* root, std::vector<QVTimelineOverlap>* overlaps) const;
 
 protected:
+    /// The front bar under the location that is neither a ghost nor locked
+    /// there, with its rectangle; null when none.
+    const QVTimelineBar* barForMenu(ui::Point location, ui::Rect* barRect);
+    /// The keyframes of the bar hit at the location and the objects they
+    /// belong to; false when no keyframe is hit.
+    bool gatherMenuKeyframes(const QVTimelineBar& bar, ui::Point location, QVTimelineKeyframeTimes& keyframes,
+                             std::set<QVChannelObjectRoot*>& roots);
+    /// One item per keyframe: its label and shown value.
+    void addKeyframeItems(ui::Menu& menu, const QVTimelineBar& bar, const QVTimelineKeyframeTimes& keyframes,
+                          const ui::Event& event);
     /// Builds the bar list when it is not current.
     void ensureBuilt();
     /// Whether the view lets the object be slipped (no by default: nothing

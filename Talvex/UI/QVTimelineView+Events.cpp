@@ -8,7 +8,11 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTimelineRow.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -29,6 +33,7 @@ namespace {
 
 bool hasShift(const ui::Event& e) { return (e.modifierFlags & ui::kShiftKeyMask) != 0; }
 bool hasCommand(const ui::Event& e) { return (e.modifierFlags & ui::kCommandKeyMask) != 0; }
+bool hasOption(const ui::Event& e) { return (e.modifierFlags & ui::kOptionKeyMask) != 0; }
 
 bool retimesSimply(QVChannelObjectRoot* root)
 {
@@ -78,8 +83,20 @@ void QVTimelineView::mouseDown(const ui::Event& e)
     _startingRow = _currentRow = rowAtPoint(_startingLocation);
     updateModifierStates(e.modifierFlags);
 
+    // With a time range selection, presses on its rows are range gestures.
+    if (_rangeSelected && _startingRow >= 0)
+        pressInRangeSelection(e);
+
+    // Option with Command draws a new time range selection.
+    if (_allowRangeSelect && _moving == 0 && hasOption(e) && hasCommand(e)) {
+        _moving = kQVTimelineRangeSelect;
+        clearSelection();
+        notifyOthersOfSelectionChange();
+        dragRangeSelect(e, false);
+    }
+
     // A row hit: the row says what was pressed; the selection follows.
-    if (_startingRow >= 0) {
+    if (_moving == 0 && _startingRow >= 0) {
         QVTimelineRootSet hit;
         signed char selected = 0;
         KWTimeRange selectRange;
@@ -152,6 +169,69 @@ void QVTimelineView::mouseDown(const ui::Event& e)
     setNeedsDisplay();
     reloadData();
     invalidateViewRectCache();
+
+    // A double click on keyframes edits them: a value for one, a menu to
+    // choose from for several. The gesture ends here.
+    if (e.clickCount == 2 && (_moving & kQVTimelineMoveKeyframes)) {
+        if (_startingRow >= 0)
+            if (QVTimelineRow* row = getRow(static_cast<unsigned>(_startingRow)))
+                row->modifySelectedKeyframes(e, _startingLocation);
+        _moving = 0;
+        _captureName.clear();
+        closeGestureCapture();
+        if (QVDocument* document = currentQVDocument())
+            document->postNotification(0x8);
+        setPreventCurrentTimeScrolling(false);
+        _cursorRectsEnabled = true;
+        rebuildCursorRects();
+    }
+}
+
+void QVTimelineView::pressInRangeSelection(const ui::Event& e)
+{
+    bool& entry = getRangeSelectedIterator(rootAtRow(_startingRow));
+    if (hasShift(e) && !entry) {
+        // Shift on a row outside the range adds the rows up to the pointer.
+        _moving = kQVTimelineRangeSelectAdd;
+        if (!_startingRangeSelected)
+            _startingRangeSelected = std::make_unique<QVTimelineRangeSelectedMap>();
+        _startingRangeSelected->clear();
+        for (const auto& [root, on] : *_rangeSelected)
+            if (on)
+                _startingRangeSelected->emplace(root, true);
+        clearGlobalTimeRangeSelection();
+        return;
+    }
+    if (hasCommand(e) && !hasShift(e)) {
+        // Command takes the row out of the range, or puts it in and moves it.
+        const bool was = entry;
+        entry = !was;
+        if (was) {
+            _moving = kQVTimelineClickOnly;
+        } else {
+            _moving = kQVTimelineMoveRange;
+            if (const KWTimeRange* range = getTimeRangeSelection())
+                _startingRangeSelect = std::make_unique<KWTimeRange>(*range);
+            else
+                _startingRangeSelect.reset();
+        }
+        clearGlobalTimeRangeSelection();
+        return;
+    }
+    if (!entry || !getTimeRangeSelection())
+        return;
+    const ui::Rect r = rangeSelectRectFor(rectOfRow(_startingRow), getPixelsPerSecond());
+    if (!r.contains(_startingLocation))
+        return;
+    if (_startingLocation.x < r.minX() + 6)
+        _moving = kQVTimelineMoveRangeStart;
+    else if (_startingLocation.x > r.maxX() - 6)
+        _moving = kQVTimelineMoveRangeEnd;
+    else
+        _moving = kQVTimelineMoveRange;
+    _startingRangeSelect = std::make_unique<KWTimeRange>(*getTimeRangeSelection());
+    findSnaps();
+    setSnapping(hasShift(e));
 }
 
 bool QVTimelineView::applyBarRules(const ui::Event& e, const QVTimelineRootSet& hit, bool selected, const KWTimeRange& selectRange)
@@ -299,8 +379,29 @@ void QVTimelineView::qv_mouseDragged(const ui::Event& e)
 
 void QVTimelineView::mouseUp(const ui::Event& e)
 {
-    if (_moving == 0)
+    if (_moving != 0)
+        finishGesture(e);
+    // A double click on an object shows it in the inspector.
+    if (e.clickCount == 2) {
+        const int row = rowAtPoint(convertFromWindow(e.locationInWindow));
+        if (QVChannelObjectRoot* root = row >= 0 ? rootAtRow(row) : nullptr)
+            showInInspector(root);
+    }
+}
+
+void QVTimelineView::showInInspector(QVChannelObjectRoot* root)
+{
+    QVProjectWindowController* controller = QVProjectWindowController::controllerOfWindow(window());
+    if (!controller || !root)
         return;
+    if (QVLibraryInspectorContainerModule* container = controller->mainLibraryInspectorContainerModule())
+        container->showInspectorModule();
+    if (QVInspectorModule* inspector = controller->mainInspectorModule())
+        inspector->showObject(root->getManipulator());
+}
+
+void QVTimelineView::finishGesture(const ui::Event& e)
+{
     _lastLocation = _currentLocation;
     _currentLocation = convertFromWindow(e.locationInWindow);
     _currentRow = rowAtPoint(_currentLocation);
@@ -341,13 +442,6 @@ void QVTimelineView::mouseUp(const ui::Event& e)
     horizontalAutoscroll(0);
     verticalAutoscroll(0);
     _lastEvent.reset();
-}
-
-void QVTimelineView::rightMouseDown(const ui::Event& e)
-{
-    if (_moving != 0)
-        mouseUp(e);
-    QVTimingMarkersBase::rightMouseDown(e);
 }
 
 void QVTimelineView::mouseMoved(const ui::Event& e) { QVTimingMarkersBase::mouseMoved(e); }

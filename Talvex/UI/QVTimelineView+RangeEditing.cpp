@@ -18,12 +18,15 @@
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVTVRootDrag.h>
 #include <Talvex/UI/detail/QVTimelineObjectKinds.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/Undo/QVUndoAction.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVFactory.h>
 
 #include <runtime/Interaction.h>
+#include <runtime/Pasteboard.h>
 
 #include <algorithm>
 #include <map>
@@ -376,4 +379,55 @@ void QVTimelineView::editingRippleDeleteRange(const KWTimeRange& range, QVTimeli
         *splitList = results;
     scene->endCaptureModifiedChannels();
     document->postNotification(0x30);
+}
+
+// --- Copying a range ---------------------------------------------------------------------------
+
+namespace {
+
+/// The folder's object and every object root inside it keep only their part
+/// within the range.
+void trimFolder(QVChannelFolder* folder, const KWTimeRange& range, const CMTime& fd)
+{
+    if (!folder)
+        return;
+    if (auto* root = dynamic_cast<QVChannelObjectRoot*>(folder))
+        QVRetimingUtil::SetTimeExtent(root, root->getTimeExtent().getIntersectionWith(range, fd), fd);
+    for (QVChannelBase* child : folder->getChildren())
+        if (auto* sub = dynamic_cast<QVChannelFolder*>(child))
+            trimFolder(sub, range, fd);
+}
+
+bool extentTouchesRange(const KWTimeRange& extent, const KWTimeRange& range)
+{
+    return CMTimeCompare(KW_CMTimeSaferAdd(range.start, range.duration), extent.start) >= 0 &&
+           CMTimeCompare(range.start, KW_CMTimeSaferAdd(extent.start, extent.duration)) <= 0;
+}
+
+} // namespace
+
+void QVTimelineView::editingCopyRange(const KWTimeRange& range, const QVTimelineRootSet* roots, bool /*copyLinked*/,
+                                      const QVTimelineRootSet* /*onlyLinkedIn*/, QVDocument* document)
+{
+    if (!roots)
+        return;
+    const CMTime fd = frameDurationOf(document);
+    QVPasteList list;
+    for (QVChannelObjectRoot* root : *roots) {
+        if (!root || isParentRangeSelected(root, *roots) || !extentTouchesRange(root->getTimeExtent(), range))
+            continue;
+        QVChannelObjectRoot* copy = copyForSplit(root);
+        QVObjectManipulator* object = objectOf(copy);
+        if (!object)
+            continue;
+        trimFolder(copy, range, fd);
+        QVPasteEntry* entry = object->getPasteEntry(copy);
+        if (!entry) {
+            delete dynamic_cast<QVFactoryBase*>(object);
+            continue;
+        }
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+    }
+    list.writeToPasteboard(rt::Pasteboard::general());
 }

@@ -47,6 +47,7 @@ QVTimelineView::QVTimelineView(const ui::Rect& frame) : QVTimingMarkersBase(fram
     _flagsObserver = rt::NotificationCenter::defaultCenter().addObserver(
         QVTimelineViewFlagsChangedNotification, nullptr,
         [this](const rt::Notification& notification) { timelineViewFlagsChanged(notification); });
+    installMenuCommands();
 }
 
 QVTimelineView::~QVTimelineView()

@@ -31,6 +31,8 @@ class QVScene;
 class QVSceneNode;
 class QVTimeAxis;
 class QVTimelineRow;
+class QVTimelineMenuBox;
+class QVTimelineKeyframesDragWrapper;
 class QVTimelineViewTestAccess;
 class QVTVRootDrag;
 class QVViewRectCache;
@@ -307,6 +309,38 @@ public:
     /// A press on a row hit an object marker.
     void setDragMarker(QVChannelObjectRoot* root, const ui::Rect& barRect);
 
+    // --- Context menus and the keyframe clipboard --------------------------------------
+
+    using QVTimingMarkersBase::menuForEvent;
+    /// The menu of a right click: the row's (keyframes, marker, overlapping
+    /// objects, the object menu), else the gutter menu after the selection
+    /// is cleared.
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e);
+    /// Keeps a box that an item of the menu being made carries (until the
+    /// next menu is made).
+    void keepMenuBox(std::shared_ptr<QVTimelineMenuBox> box);
+    /// Shows the menu at the event in the view's window.
+    void presentMenu(const std::shared_ptr<ui::Menu>& menu, const ui::Event& e);
+    /// The last menu shown.
+    const std::shared_ptr<ui::Menu>& lastContextMenu() const { return _lastContextMenu; }
+    /// Edits one keyframe's value in the value pop-up (one undo step).
+    void modifyKeyframe(const QVTimelineKeyframesDragWrapper* box);
+    void menuKeyframeSelected(ui::MenuItem* item);
+    void menuKeyframeShow(ui::MenuItem* item);
+    void menuKeyframeDelete(ui::MenuItem* item);
+    void menuKeyframeDeleteAll(ui::MenuItem* item);
+    void menuObjectSelected(ui::MenuItem* item);
+    void menuAddInfoDelete(ui::MenuItem* item);
+    void menuNextPrevious(ui::MenuItem* item);
+    /// Removes the keyframes (the caller opens the undo capture).
+    static void deleteKeyframes(const QVTimelineKeyframeTimes* keyframes);
+    /// Puts the keyframes on the general pasteboard: one entry per channel,
+    /// a clone holding only the copied (enabled) keyframes.
+    static void copyKeyframes(const QVTimelineKeyframeTimes* keyframes, QVDocument* document);
+    /// Pastes the copied keyframes onto the same channels of every selected
+    /// element, at the playhead.
+    static void pasteKeyframes(void* unused, QVDocument* document);
+
     // --- The keyframe selection ---------------------------------------------------------
 
     const QVTimelineKeyframeTimes* draggingKeyframes() const { return &_draggingKeyframes; }
@@ -404,6 +438,11 @@ public:
                                          QVDocument* document);
     static bool editingSplitAt(const CMTime& t, QVTimelineRootSet* roots, bool splitLinked,
                                const QVTimelineRootSet* onlyLinkedIn, QVDocument* document);
+    /// Puts the parts of the objects inside the range (each copied, trimmed
+    /// with the objects inside it to the range) on the general pasteboard;
+    /// objects inside another of the set come with it. Changes nothing.
+    static void editingCopyRange(const KWTimeRange& range, const QVTimelineRootSet* roots, bool copyLinked,
+                                 const QVTimelineRootSet* onlyLinkedIn, QVDocument* document);
 
     // --- Selection ---------------------------------------------------------------------
 
@@ -452,6 +491,13 @@ protected:
 
     /// Option without command; option and shift without command.
     void updateModifierStates(ui::ModifierFlags flags);
+    /// A press on a row of the time range selection (Shift adds rows,
+    /// Command toggles the row, a press on the range moves it or an edge).
+    void pressInRangeSelection(const ui::Event& e);
+    /// The release of a running gesture.
+    void finishGesture(const ui::Event& e);
+    /// Brings the window's inspector forward showing the root's object.
+    void showInInspector(QVChannelObjectRoot* root);
     /// Replaces the selection by the roots (the selection rule).
     void replaceSelection(const QVTimelineRootSet& roots);
     /// The selection and snapping effects of a press on a bar; false when
@@ -539,7 +585,14 @@ protected:
     /// Ends the gesture's capture when open.
     void closeGestureCapture();
 
+    /// Registers the menu items' commands.
+    void installMenuCommands();
+    /// The window document posts "keyframes changed".
+    void postKeyframesChanged();
+
 private:
+    std::vector<std::shared_ptr<QVTimelineMenuBox>> _menuBoxes;
+    std::shared_ptr<ui::Menu> _lastContextMenu;
     std::uint64_t _flagsObserver = 0;
     /// Off while a gesture runs.
     bool _cursorRectsEnabled = true;

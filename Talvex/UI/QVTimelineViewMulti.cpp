@@ -266,3 +266,43 @@ void QVTimelineViewMulti::keyDown(const ui::Event& e)
         return;
     QVTimelineView::keyDown(e);
 }
+
+// --- Edit commands
+
+bool QVTimelineViewMulti::respondsToCommand(const std::string& name) const
+{
+    return (_timelineModule && QVTimelineModule::isEditCommand(name)) || QVTimelineView::respondsToCommand(name);
+}
+
+bool QVTimelineViewMulti::perform(const std::string& name, void* sender)
+{
+    if (_timelineModule && QVTimelineModule::isEditCommand(name)) {
+        // A responder behind that sends the command back to the focused
+        // view while it is passed on gets no answer (no loop).
+        if (_passingOn)
+            return false;
+        if (_moving == 0 && _timelineModule->performEditCommand(name, sender))
+            return true;
+        _passingOn = true;
+        const bool done = performSelectorOnFirstResponder(name, sender);
+        _passingOn = false;
+        return done;
+    }
+    return QVTimelineView::perform(name, sender);
+}
+
+bool QVTimelineViewMulti::validate(const std::string& name, ui::MenuItem* item)
+{
+    if (_timelineModule && QVTimelineModule::isEditCommand(name)) {
+        if (_moving != 0 || _passingOn)
+            return false;
+        if (const std::optional<bool> answer = _timelineModule->validateEditCommand(name))
+            return *answer;
+        ui::Responder* behind = responderBehind(name);
+        _passingOn = true;
+        const bool enabled = behind && behind->validate(name, item);
+        _passingOn = false;
+        return enabled;
+    }
+    return QVTimelineView::validate(name, item);
+}

@@ -83,8 +83,15 @@ public:
     /// Up and down arrows without command or control move the list's
     /// selection; every other key is the timeline's.
     void keyDown(const ui::Event& e) override;
+    /// The edit commands go to the timeline module first (and on behind
+    /// the view when it owns nothing for them).
+    bool respondsToCommand(const std::string& name) const override;
+    bool perform(const std::string& name, void* sender) override;
+    bool validate(const std::string& name, ui::MenuItem* item) override;
 
 private:
     QVTimelineLayerCoordinator* _layerCoordinator = nullptr;
     QVTimelineModule* _timelineModule = nullptr;
+    /// An edit command is being passed on behind the view.
+    bool _passingOn = false;
 };

@@ -8,6 +8,7 @@
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
+#include <Talvex/UI/QVKeyframeClipboard.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -68,28 +69,11 @@ void QVYtCurveEditorCtrl::copy(rt::Pasteboard& board)
         std::uint32_t flags = kQVPasteEntryOwnsObject;
         if (keyEntries) {
             clone->reset();
-            bool copied = false;
-            QVCurve* from = channel->getCurve();
-            QVCurve* to = clone->getCurve();
-            for (const QVCurveSelectionList::Entry& e : _view->selection().entries()) {
-                QVKeyframe key;
-                if (e.channel != channel || !from || !to || !from->getKeyframe(e.handle, key) || !key.enabled)
-                    continue;
-                const std::uint64_t handle = to->setKeyframe(key.time, key.value);
-                QVKeyframe placed;
-                if (to->getKeyframe(handle, placed)) {
-                    placed.interpolation = key.interpolation;
-                    placed.flags = key.flags;
-                    placed.enabled = true;
-                    placed.locked = false;
-                    placed.inTangentTime = key.inTangentTime;
-                    placed.inTangentValue = key.inTangentValue;
-                    placed.outTangentTime = key.outTangentTime;
-                    placed.outTangentValue = key.outTangentValue;
-                    to->setKeyframe(placed);
-                }
-                copied = true;
-            }
+            std::vector<std::uint64_t> handles;
+            for (const QVCurveSelectionList::Entry& e : _view->selection().entries())
+                if (e.channel == channel)
+                    handles.push_back(e.handle);
+            const bool copied = QVCopyKeyframesToClone(*channel, handles, *clone);
             if (!copied)
                 clone->setInitialValue(channel->getValueAsDouble(kCMTimeZero), false);
             flags |= 0x8;

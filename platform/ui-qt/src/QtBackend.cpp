@@ -320,9 +320,11 @@ protected:
         QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this, toWidget(area));
         return true;
     }
-    void mousePressEvent(QMouseEvent* e) override { mouse(e, true, false, 1); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true, false, 2); }
-    void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, false, true, 1); }
+    void mousePressEvent(QMouseEvent* e) override { mouse(e, true, false, _pressClicks = 1); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, true, false, _pressClicks = 2); }
+    // A release carries the click count of its press, as a double click's
+    // second release does.
+    void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, false, true, _pressClicks); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, false, false, 0); }
     void wheelEvent(QWheelEvent* e) override
     {
@@ -461,6 +463,7 @@ protected:
     }
 
 private:
+    int _pressClicks = 1;
     void mouse(QMouseEvent* e, bool down, bool up, int clicks)
     {
         Event ev;

@@ -13,6 +13,11 @@
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVTVRootDrag.h>
+#include <Talvex/UI/QVTimelineMenuBoxes.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineRow.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/UI/QVTimelineView.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
@@ -20,13 +25,20 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVKeyframe.h>
+#include <runtime/Interaction.h>
+#include <runtime/Pasteboard.h>
+#include <ui/Menu.h>
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <functional>
 #include <vector>
 #include <sstream>
@@ -574,7 +586,6 @@ TEST_F(TimelineDragsTest, AnObjectMarkerDraggedOnItsBarMovesByWholeFrames)
     EXPECT_EQ(frameOf(r->getTimeMarkers()->begin()->range.start), 15);
     EXPECT_EQ(view.markerDragging(), nullptr) << "the release lets the marker go";
 }
-} // namespace timelinedrags_test
 namespace timelinedrags_test {
 TEST_F(TimelineDragsTest, ALayerDraggedIsOneUndoStep)
 {
@@ -590,4 +601,294 @@ TEST_F(TimelineDragsTest, ALayerDraggedIsOneUndoStep)
     });
     EXPECT_EQ(frameOf(extent(layer).start), 30);
 }
+TEST_F(TimelineDragsTest, RippleDeletingSelectedObjectsClosesEachGapLatestFirstInOneStep)
+{
+    QVSceneNode* after = make<QVSceneNode>(kImageElementClass, "After");
+    scene->addRootNodeAfter(after, still);
+    place(after, frames(150), frames(30));
+    QVTimelineModule module;
+    module.setNSDocument(&window);
+    scene->clearSelection();
+    scene->selectObject(movie, true, false);
+    scene->selectObject(still, true, false);
+    EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(true));
+    EXPECT_EQ(module.validateEditCommand("insertTime:"), std::optional<bool>(false)) << "no range";
+    undo().removeAllActions();
+    roundTrip("ripple delete of two objects", [&] { EXPECT_TRUE(module.rippleDelete(nullptr)); });
+    EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Ripple Delete Object"));
+    // The gaps 100-129 and 0-89 close, the later first: After moves 120 earlier.
+    EXPECT_EQ(extent(after), span(30, 30));
+    EXPECT_EQ(named("Movie").size(), 0u);
+    EXPECT_EQ(named("Still").size(), 0u);
+
+    // Nothing selected: the timeline owns nothing and passes the command on.
+    scene->clearSelection();
+    EXPECT_FALSE(module.rippleDelete(nullptr));
+    EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(false));
+}
+
+} // namespace timelinedrags_test
+
+// --- Context menus and the keyframe clipboard ------------------------------------------------
+
+namespace timelinemenus {
+
+/// Rows of 40 points, one per root it is given, a point a frame.
+class MenuView : public QVTimelineView {
+public:
+    MenuView() : QVTimelineView(ui::Rect(0, 0, 1000, 80)) {}
+    int numberOfRows() const override { return static_cast<int>(rows.size()); }
+    QVTimelineRowRange rowsInRect(const ui::Rect&) const override { return QVTimelineRowRange{0, numberOfRows()}; }
+    QVChannelObjectRoot* rootAtRow(int row) const override
+    {
+        return row >= 0 && row < numberOfRows() ? rows[static_cast<std::size_t>(row)] : nullptr;
+    }
+    ui::Rect rectOfRow(int row) const override { return ui::Rect(0, row * 40, 1000, 40); }
+    QVChannelObjectRoot* rootFilter(QVChannelBase* channel) const override
+    {
+        auto* root = dynamic_cast<QVChannelObjectRoot*>(channel);
+        return root && dynamic_cast<QVSceneNode*>(root->getManipulator()) ? root : nullptr;
+    }
+    double getPixelsPerSecond() const override { return 30; }
+    bool showKeyframes() const override { return true; }
+
+    std::vector<QVChannelObjectRoot*> rows;
+};
+
+/// Answers the value pop-up with a number, counting the times it was asked.
+class ValueAnswer : public rt::Interaction {
+public:
+    int runAlert(const rt::Alert&) override { return 0; }
+    bool runNumberEntry(double x, double y, double& value) override
+    {
+        ++asked;
+        shownValue = value;
+        where = ui::Point{x, y};
+        if (!answer)
+            return false;
+        value = *answer;
+        return true;
+    }
+    std::optional<double> answer;
+    int asked = 0;
+    double shownValue = 0;
+    ui::Point where;
+};
+
+ui::Event pointerAt(ui::EventType type, double x, double y, int clicks = 1, ui::ModifierFlags flags = 0)
+{
+    ui::Event e;
+    e.type = type;
+    e.locationInWindow = ui::Point{x, y};
+    e.clickCount = clicks;
+    e.modifierFlags = flags;
+    return e;
+}
+
+} // namespace timelinemenus
+
+class TimelineMenusTest : public TimelineDragsTest {
+protected:
+    void SetUp() override
+    {
+        TimelineDragsTest::SetUp();
+        channel = valueChannel(movie);
+        ASSERT_NE(channel, nullptr);
+        for (std::int64_t f : {10, 20})
+            channel->getCurve()->setKeyframe(frames(f), double(f));
+        menus.rows = {root(movie), root(still)};
+        menus.setWindowDocument(&window);
+        menus.setGutterMenu(gutter, object, nullptr);
+        rt::Interaction::install(&answers);
+        undo().removeAllActions();
+    }
+    void TearDown() override { rt::Interaction::install(nullptr); }
+
+    /// The y of the keyframe strip of the movie's row.
+    double keyframeStripY()
+    {
+        QVTimelineRow* row = menus.getRow(0);
+        row->buildout();
+        for (const QVTimelineBar& bar : row->bars())
+            if (bar.kind == kQVTimelineBarKindKeyframes)
+                {
+                const ui::Rect r = row->barRectFrom(bar, menus.rectOfRow(0), menus.getPixelsPerSecond());
+                return r.minY() + r.height() / 2;
+            }
+        ADD_FAILURE() << "the movie's row shows no keyframes";
+        return 0;
+    }
+    std::shared_ptr<ui::Menu> rightClick(double x, double y)
+    {
+        menus.rightMouseDown(timelinemenus::pointerAt(ui::EventType::rightMouseDown, x, y));
+        return menus.lastContextMenu();
+    }
+    static std::vector<std::string> titles(const ui::Menu& menu)
+    {
+        std::vector<std::string> out;
+        for (const auto& item : menu.items())
+            out.push_back(item->isSeparator() ? "-" : item->title());
+        return out;
+    }
+
+    QVChannel* channel = nullptr;
+    timelinemenus::MenuView menus;
+    timelinemenus::ValueAnswer answers;
+    std::shared_ptr<ui::Menu> gutter = std::make_shared<ui::Menu>("Gutter");
+    std::shared_ptr<ui::Menu> object = std::make_shared<ui::Menu>("Object");
+};
+
+TEST_F(TimelineMenusTest, AKeyframesMenuListsTheKeyframeUnderThePointerAndDeletesItInOneStep)
+{
+    const double y = keyframeStripY();
+    std::shared_ptr<ui::Menu> menu = rightClick(10, y);
+    ASSERT_TRUE(menu);
+    const std::string label = channel->getFullDisplayName().toUTF8();
+    char first[256];
+    std::snprintf(first, sizeof first, "%s: %.2f", label.c_str(), 10.0 * channel->getDisplayScale());
+    EXPECT_EQ(titles(*menu), (std::vector<std::string>{first, "-", localized("Timeline Keyframe Menu Show"), "-",
+                                                       localized("Timeline Keyframe Menu Delete"),
+                                                       localized("Timeline Keyframe Menu Delete All")}));
+    EXPECT_EQ(menu->items()[4]->command(), "menuKeyframeDelete:");
+    EXPECT_EQ(menu->items()[4]->target(), &menus);
+
+    roundTrip("Delete from the menu", [&] { menus.perform("menuKeyframeDelete:", menu->items()[4].get()); });
+    EXPECT_EQ(keyframeFrames(channel), (std::vector<std::int64_t>{20}));
+    EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Delete Keyframes"));
+
+    // Delete All takes every keyframe of the object and keeps its value at
+    // the playhead.
+    scene->setCurrentTime(frames(20));
+    menu = rightClick(20, y);
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->items().size(), 6u);
+    roundTrip("Delete All", [&] { menus.perform("menuKeyframeDeleteAll:", menu->items()[5].get()); });
+    EXPECT_TRUE(keyframeFrames(channel).empty());
+    EXPECT_DOUBLE_EQ(channel->getValueAsDouble(frames(0)), 20.0);
+    EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Delete All Keyframes"));
+}
+
+TEST_F(TimelineMenusTest, TheValueItemAndADoubleClickEditTheKeyframeInOneStep)
+{
+    const double y = keyframeStripY();
+    const double scale = channel->getDisplayScale() != 0 ? channel->getDisplayScale() : 1.0;
+    std::shared_ptr<ui::Menu> menu = rightClick(10, y);
+    ASSERT_TRUE(menu);
+    answers.answer = 42 * scale;
+    roundTrip("the value pop-up", [&] { menus.perform("menuKeyframeSelected:", menu->items()[0].get()); });
+    EXPECT_EQ(answers.asked, 1);
+    EXPECT_DOUBLE_EQ(answers.shownValue, 10 * scale) << "the value shown as the user sees it";
+    EXPECT_DOUBLE_EQ(channel->getValueAsDouble(frames(10)), 42);
+
+    // A cancelled pop-up changes nothing.
+    answers.answer.reset();
+    const std::string before = xml();
+    menus.perform("menuKeyframeSelected:", menu->items()[0].get());
+    EXPECT_EQ(xml(), before);
+    EXPECT_DOUBLE_EQ(channel->getValueAsDouble(frames(10)), 42);
+
+    // A double click within reach of two keyframes offers them to choose
+    // from (no Show or Delete items).
+    const std::size_t lastAsked = static_cast<std::size_t>(answers.asked);
+    menus.mouseDown(timelinemenus::pointerAt(ui::EventType::leftMouseDown, 20, y, 2));
+    menus.mouseUp(timelinemenus::pointerAt(ui::EventType::leftMouseUp, 20, y, 2));
+    ASSERT_TRUE(menus.lastContextMenu());
+    EXPECT_EQ(menus.lastContextMenu()->items().size(), 2u);
+    EXPECT_EQ(static_cast<std::size_t>(answers.asked), lastAsked);
+
+    // With one keyframe in reach a double click opens the pop-up for it at
+    // once; the press ends there and drags nothing.
+    channel->getCurve()->removeValue(frames(10));
+    undo().removeAllActions();
+    answers.answer = 7 * scale;
+    roundTrip("a double click", [&] {
+        menus.mouseDown(timelinemenus::pointerAt(ui::EventType::leftMouseDown, 20, y, 2));
+        EXPECT_EQ(menus.moving(), 0u);
+        menus.mouseUp(timelinemenus::pointerAt(ui::EventType::leftMouseUp, 20, y, 2));
+    });
+    EXPECT_EQ(answers.asked, 3);
+    EXPECT_DOUBLE_EQ(channel->getValueAsDouble(frames(20)), 7);
+    EXPECT_EQ(keyframeFrames(channel), (std::vector<std::int64_t>{20})) << "nothing moved";
+}
+
+TEST_F(TimelineMenusTest, ASwitchsKeyframeOpensNoPopUp)
+{
+    auto* toggle = new QVChannelBool(false, "Switch", root(movie), QVChannelBase::nextID(), 0);
+    toggle->getCurve()->setKeyframe(frames(30), 1.0);
+    const std::uint64_t handle = toggle->getKeyframe(frames(30));
+    ASSERT_NE(handle, 0u);
+    answers.answer = 0;
+    const QVTimelineKeyframesDragWrapper box(QVTimelineKeyframeDrag{toggle, handle}, ui::Point{0, 0});
+    menus.modifyKeyframe(&box);
+    EXPECT_EQ(answers.asked, 0);
+    EXPECT_DOUBLE_EQ(toggle->getValueAsDouble(frames(30)), 1.0);
+}
+
+TEST_F(TimelineMenusTest, ARightClickOnABarGivesTheObjectMenuAndOnNothingTheGutterMenu)
+{
+    // The still's bar, frames 100 to 129, in row 1.
+    scene->clearSelection();
+    EXPECT_EQ(rightClick(110, 40 + 20), object);
+    EXPECT_TRUE(still->isSelected()) << "the clicked object alone is selected";
+    EXPECT_EQ(rightClick(500, 40 + 20), gutter);
+    EXPECT_FALSE(still->isSelected()) << "a click on nothing deselects";
+    EXPECT_EQ(rightClick(500, 200), gutter) << "below the rows";
+}
+
+TEST_F(TimelineMenusTest, CopiedKeyframesPasteOntoTheSameChannelOfTheSelectionAtThePlayhead)
+{
+    // A disabled keyframe is not copied.
+    channel->getCurve()->setKeyframe(frames(30), 30.0);
+    QVKeyframe disabled;
+    ASSERT_TRUE(channel->getCurve()->getKeyframe(channel->getKeyframe(frames(30)), disabled));
+    disabled.enabled = false;
+    channel->getCurve()->setKeyframe(disabled);
+    const QVTimelineKeyframeTimes keys = keyframesAt(channel, {10, 20, 30});
+    ASSERT_EQ(keys.size(), 3u);
+    QVTimelineView::copyKeyframes(&keys, window.getDocument());
+    std::unique_ptr<QVPasteList> copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
+    ASSERT_TRUE(copied);
+    ASSERT_EQ(copied->size(), 1u) << "one entry per channel";
+    auto* clone = dynamic_cast<QVChannel*>(copied->at(0)->getInstance());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(keyframeFrames(clone), (std::vector<std::int64_t>{10, 20}));
+    EXPECT_EQ(copied->at(0)->getFlags() & 0x8, 0x8u);
+
+    QVChannel* target = valueChannel(still);
+    ASSERT_NE(target, nullptr);
+    scene->selectObject(still, false, false);
+    scene->setCurrentTime(frames(110));
+    roundTrip("paste", [&] { QVTimelineView::pasteKeyframes(nullptr, window.getDocument()); });
+    std::vector<std::int64_t> pasted;
+    for (const auto& key : target->getCurve()->getKeyframes())
+        pasted.push_back(frameOf(target->localToGlobalTime(key.time)));
+    EXPECT_EQ(pasted, (std::vector<std::int64_t>{110, 120})) << "from the playhead, ten frames apart";
+    EXPECT_TRUE(QVPasteList::CreateFromPasteboard(rt::Pasteboard::general())) << "the copied list is left there";
+}
+TEST_F(TimelineDragsTest, RippleDeletingSelectedObjectsClosesEachGapLatestFirstInOneStep)
+{
+    QVSceneNode* after = make<QVSceneNode>(kImageElementClass, "After");
+    scene->addRootNodeAfter(after, still);
+    place(after, frames(150), frames(30));
+    QVTimelineModule module;
+    module.setNSDocument(&window);
+    scene->clearSelection();
+    scene->selectObject(movie, true, false);
+    scene->selectObject(still, true, false);
+    EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(true));
+    EXPECT_EQ(module.validateEditCommand("insertTime:"), std::optional<bool>(false)) << "no range";
+    undo().removeAllActions();
+    roundTrip("ripple delete of two objects", [&] { EXPECT_TRUE(module.rippleDelete(nullptr)); });
+    EXPECT_EQ(undo().undoActionName(), localized("Timeline Undo Ripple Delete Object"));
+    // The gaps 100-129 and 0-89 close, the later first: After moves 120 earlier.
+    EXPECT_EQ(extent(after), span(30, 30));
+    EXPECT_EQ(named("Movie").size(), 0u);
+    EXPECT_EQ(named("Still").size(), 0u);
+
+    // Nothing selected: the timeline owns nothing and passes the command on.
+    scene->clearSelection();
+    EXPECT_FALSE(module.rippleDelete(nullptr));
+    EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(false));
+}
+
 } // namespace timelinedrags_test

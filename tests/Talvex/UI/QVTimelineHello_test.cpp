@@ -9,6 +9,8 @@
 #include "support/InstalledApp.h"
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -21,16 +23,24 @@
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelinePasteSpecialPanel.h>
 #include <Talvex/UI/QVTimelineRow.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <kernwell/KWBitmap.h>
+#include <widgetry/WGButton.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <paramlink/QVFactories.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <paramlink/QVChannel.h>
 #include <runtime/Log.h>
+#include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
+#include <ui/Menu.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
@@ -285,6 +295,154 @@ TEST_F(TimelineHelloTest, TheTitlesRowCarriesAKeyframeStripWithItsTwoKeys)
             for (const auto& [time, dragged] : *bar.keyframes)
                 keys.push_back(CMTimeGetSeconds(time));
     EXPECT_EQ(keys, (std::vector<double>{0.0, 2.0})) << "Position X at frames 0 and 60";
+}
+
+// --- The edit commands of a focused timeline ----------------------------------------------------
+
+TEST_F(TimelineHelloTest, CutAndPasteOfSelectedKeyframesAreOneStepEachAndPasteLandsAtThePlayhead)
+{
+    const long row = titleRow();
+    ASSERT_GE(row, 0);
+    QVChannelObjectRoot* title = timeline->layerCoordinator(0)->rootAtRow(row);
+    QVTimelineKeyframeTimes keys;
+    view->getAllKeyframes(&keys, title, nullptr, false);
+    ASSERT_EQ(keys.size(), 2u) << "Position X at frames 0 and 60";
+    QVChannel* channel = keys.begin()->first.channel;
+    const auto frames = [&] {
+        std::vector<long> out;
+        for (std::uint64_t handle : channel->getKeyframes()) {
+            CMTime t = kCMTimeZero;
+            double v = 0;
+            channel->getKeyframe(handle, t, v);
+            out.push_back(std::lround(CMTimeGetSeconds(channel->localToGlobalTime(t)) * 30));
+        }
+        return out;
+    };
+    ui::Event click;
+    click.type = ui::EventType::leftMouseDown;
+    view->updateDraggingKeyframes(&keys, click);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.removeAllActions();
+
+    ui::MenuItem item("Cut", "cut:");
+    EXPECT_EQ(timeline->validateEditCommand("renderSelectedRange:"), std::nullopt) << "without a range: the others";
+    EXPECT_TRUE(view->respondsToCommand("cut:"));
+    EXPECT_TRUE(view->validate("cut:", &item));
+    EXPECT_TRUE(view->validate("delete:", &item));
+    EXPECT_FALSE(view->validate("insertTime:", &item)) << "no range selection";
+    ASSERT_TRUE(view->perform("cut:", nullptr));
+    undo.closeEventGroup();
+    EXPECT_TRUE(frames().empty()) << "cut deletes what it copied";
+    EXPECT_EQ(undo.undoCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Timeline Undo Delete Keyframes").toUTF8());
+    std::unique_ptr<QVPasteList> copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
+    ASSERT_TRUE(copied);
+    ASSERT_EQ(copied->size(), 1u);
+    EXPECT_TRUE(copied->at(0)->getFlags() & 0x8);
+    undo.undo();
+    EXPECT_EQ(frames(), (std::vector<long>{0, 60})) << "undone";
+
+    // Pasted onto the selected title at the playhead: the two keys, as far
+    // apart as before, from frame 30.
+    scene->clearSelection();
+    scene->selectObject(title->getManipulator(), false, false);
+    scene->setCurrentTime(CMTimeMake(1, 1));
+    loop.runUntilIdle();
+    const std::size_t steps = undo.undoCount();
+    ASSERT_TRUE(view->perform("paste:", nullptr));
+    undo.closeEventGroup();
+    EXPECT_EQ(frames(), (std::vector<long>{0, 30, 60, 90}));
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    undo.undo();
+    EXPECT_EQ(frames(), (std::vector<long>{0, 60})) << "the paste undone in one step";
+
+    // With a range across every row, insert time is offered and copy puts
+    // the objects' parts within the range on the pasteboard.
+    const KWTimeRange range(CMTimeMake(1, 1), CMTimeMake(1, 1));
+    timeline->setTimeRangeSelection(&range);
+    view->globalTimeRangeSelectionDone(true);
+    EXPECT_TRUE(view->validate("insertTime:", &item));
+    EXPECT_EQ(timeline->validateEditCommand("renderSelectedRange:"), std::optional<bool>(true));
+    ASSERT_TRUE(view->perform("copy:", nullptr));
+    copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
+    ASSERT_TRUE(copied);
+    EXPECT_GE(copied->size(), 1u);
+    for (const auto& entry : copied->getEntries()) {
+        auto* object = dynamic_cast<QVObjectManipulator*>(entry->getInstance());
+        ASSERT_NE(object, nullptr);
+        const KWTimeRange extent = object->getRootChannel()->getTimeExtent();
+        EXPECT_GE(CMTimeCompare(extent.start, range.start), 0) << object->getRootChannel()->getName().toUTF8();
+        EXPECT_LE(CMTimeCompare(extent.getEnd(), range.getEnd()), 0) << object->getRootChannel()->getName().toUTF8();
+    }
+    EXPECT_EQ(undo.undoCount(), steps) << "a copy changes nothing";
+}
+
+TEST_F(TimelineHelloTest, PasteSpecialInsertMakesRoomOverTheRangeAndPastesThereInOneStep)
+{
+    const long row = titleRow();
+    ASSERT_GE(row, 0);
+    QVChannelObjectRoot* title = timeline->layerCoordinator(0)->rootAtRow(row);
+    rt::UndoManager& undo = *document->undoManager();
+    // The pasteboard goes into the application's current document.
+    app.setCurrentDoc(document->getDocument());
+    scene->clearSelection();
+    // Nothing to paste: no way is offered, and the panel chooses none.
+    rt::Pasteboard::general().clearContents();
+    bool canInsert = true, canOverwrite = true, canReplace = true;
+    timeline->validatePasteSpecialCanInsert(&canInsert, &canOverwrite, &canReplace);
+    EXPECT_FALSE(canInsert || canOverwrite || canReplace);
+
+    // One second of the title on the pasteboard.
+    const QVTimelineRootSet one{title};
+    QVTimelineView::editingCopyRange(KWTimeRange(kCMTimeZero, CMTimeMake(1, 1)), &one, false, nullptr,
+                                     document->getDocument());
+    timeline->validatePasteSpecialCanInsert(&canInsert, &canOverwrite, &canReplace);
+    EXPECT_TRUE(canInsert);
+    EXPECT_TRUE(canOverwrite);
+    ASSERT_FALSE(canReplace) << "no selected media to exchange";
+
+    // A range of 2 s at 5 s over every row; the panel opens on insert (a
+    // replace chosen last time that is not possible moves there) and OK
+    // runs it.
+    const KWTimeRange range(CMTimeMake(5, 1), CMTimeMake(2, 1));
+    timeline->setTimeRangeSelection(&range);
+    view->globalTimeRangeSelectionDone(true);
+    const std::size_t nodesBefore = scene->getRootNodes().size();
+    const KWTimeRange titleBefore = title->getTimeExtent();
+    undo.removeAllActions();
+    // The first opening: insert is chosen; Cancel changes nothing.
+    QVTimelinePasteSpecialPanel::modalHook() = [](QVTimelinePasteSpecialPanel& panel) {
+        EXPECT_EQ(panel.insertToggle()->state(), 1);
+        panel.cancelNotify();
+    };
+    timeline->pasteSpecial(nullptr);
+    ASSERT_NE(timeline->pasteSpecialPanel(), nullptr);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 0u);
+    // Replace chosen last time but not possible now: insert is chosen, and
+    // OK runs it.
+    timeline->pasteSpecialPanel()->replaceToggle()->setState(1);
+    timeline->pasteSpecialPanel()->insertToggle()->setState(0);
+    std::vector<bool> enabled;
+    bool insertChosen = false;
+    QVTimelinePasteSpecialPanel::modalHook() = [&](QVTimelinePasteSpecialPanel& panel) {
+        enabled = {panel.insertToggle()->isEnabled(), panel.overwriteToggle()->isEnabled(),
+                   panel.replaceToggle()->isEnabled()};
+        insertChosen = panel.insertToggle()->state() == 1;
+        panel.okNotify();
+    };
+    timeline->pasteSpecial(nullptr);
+    QVTimelinePasteSpecialPanel::modalHook() = nullptr;
+    undo.closeEventGroup();
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(insertChosen) << "replace was not possible: insert is chosen";
+    EXPECT_EQ(undo.undoCount(), 1u) << "the room and the paste in one step";
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Timeline Undo Paste Insert").toUTF8());
+    EXPECT_GT(scene->getRootNodes().size(), nodesBefore) << "the pasted piece and the split parts";
+    undo.undo();
+    EXPECT_EQ(scene->getRootNodes().size(), nodesBefore);
+    EXPECT_EQ(title->getTimeExtent(), titleBefore);
+    app.setCurrentDoc(nullptr);
 }
 
 } // namespace qvtimelinehello_test

@@ -28,6 +28,7 @@
 #include <runtime/ManualLoop.h>
 #include <runtime/NotificationCenter.h>
 #include <ui/Application.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 #include <ui-offscreen/Offscreen.h>
 
@@ -698,11 +699,17 @@ TEST_F(TimelineViewTest, ARightPressEndsAGestureAsAReleaseWouldAndUndoWaitsForTh
     press(ui::Point{5, 5});
     dragTo(ui::Point{20, 15});
     EXPECT_FALSE(selected(a));
+    auto gutter = std::make_shared<ui::Menu>("Gutter");
+    view->setGutterMenu(gutter, nullptr, nullptr);
     view->rightMouseDown(mouse(ui::EventType::rightMouseDown, ui::Point{20, 15}));
     EXPECT_EQ(view->moving(), 0u);
-    EXPECT_TRUE(selected(a)); // the box finished
-    EXPECT_EQ(view->finishedRow(), 0);
-    EXPECT_EQ(view->startingRow(), -1);
+    EXPECT_EQ(view->finishedRow(), 0) << "the box finished";
+    // Past the end of A's bar the row offers nothing: the gutter menu shows,
+    // and the selection the box made is cleared.
+    EXPECT_EQ(view->lastContextMenu(), gutter);
+    EXPECT_EQ(backend.lastContextMenu(), gutter);
+    EXPECT_FALSE(selected(a));
+    EXPECT_EQ(view->startingRow(), 0) << "the menu's row";
 
     struct Next : ui::Responder {
         int undos = 0;
@@ -716,6 +723,117 @@ TEST_F(TimelineViewTest, ARightPressEndsAGestureAsAReleaseWouldAndUndoWaitsForTh
     EXPECT_TRUE(view->perform("undo:", nullptr));
     EXPECT_EQ(next.undos, 1);
     view->setNextResponder(nullptr);
+}
+
+// --- Range selection gestures ------------------------------------------------------------------
+
+TEST_F(TimelineViewTest, OptionCommandDrawsARangeOverTheRowsItCrossesAndDeselectsObjects)
+{
+    QVSceneNode* a = layer("A", 0, 300);
+    QVSceneNode* b = layer("B", 0, 300);
+    QVSceneNode* c = layer("C", 0, 300);
+    QVSceneNode* d = layer("D", 0, 300);
+    view->roots = {rootOf(a), rootOf(b), rootOf(c), rootOf(d)};
+    scene().selectObject(d, false, false);
+    const ui::ModifierFlags both = ui::kOptionKeyMask | ui::kCommandKeyMask;
+
+    // Over empty time of rows 0 to 2, from 5 s to 15 s (10 points a second).
+    press(ui::Point{50, 5}, both);
+    EXPECT_EQ(view->moving(), kQVTimelineRangeSelect);
+    EXPECT_FALSE(selected(d)) << "drawing a range clears the object selection";
+    dragTo(ui::Point{150, 45}, both);
+    release(ui::Point{150, 45}, both);
+    EXPECT_EQ(view->moving(), 0u);
+    ASSERT_TRUE(view->rangeSelection);
+    EXPECT_EQ(view->rangeSelection->start, CMTimeMake(5, 1));
+    EXPECT_EQ(CMTimeCompare(view->rangeSelection->duration, KW_CMTimeSaferAdd(CMTimeMake(10, 1), frames(1))), 0);
+    ASSERT_NE(view->rangeSelected(), nullptr);
+    EXPECT_TRUE(view->isRootRangeSelected(rootOf(a)));
+    EXPECT_TRUE(view->isRootRangeSelected(rootOf(b)));
+    EXPECT_TRUE(view->isRootRangeSelected(rootOf(c)));
+    EXPECT_FALSE(view->isRootRangeSelected(rootOf(d)));
+    QVTimelineRootSet fed;
+    view->getRangeSelectedRoots(&fed);
+    EXPECT_EQ(fed, (QVTimelineRootSet{rootOf(a), rootOf(b), rootOf(c)})) << "what the range edits work on";
+
+    // With the range gone, a drag of at most 4 points makes a range of no
+    // length at its left edge.
+    view->updateSelection();
+    press(ui::Point{200, 65}, both);
+    dragTo(ui::Point{203, 65}, both);
+    release(ui::Point{203, 65}, both);
+    EXPECT_EQ(view->rangeSelection->start, CMTimeMake(20, 1));
+    EXPECT_EQ(view->rangeSelection->duration.value, 0);
+    EXPECT_TRUE(view->isRootRangeSelected(rootOf(d)));
+    EXPECT_FALSE(view->isRootRangeSelected(rootOf(a))) << "a new range replaces the rows";
+}
+
+TEST_F(TimelineViewTest, PressesOnTheRangeMoveItOrAnEdgeAndShiftAndCommandChangeItsRows)
+{
+    QVSceneNode* a = layer("A", 0, 300);
+    QVSceneNode* b = layer("B", 0, 300);
+    QVSceneNode* c = layer("C", 0, 300);
+    QVSceneNode* d = layer("D", 0, 300);
+    view->roots = {rootOf(a), rootOf(b), rootOf(c), rootOf(d)};
+    const KWTimeRange initial(CMTimeMake(5, 1), CMTimeMake(10, 1)); // x 50 to 150
+    const auto reset = [&] {
+        view->rangeSelection = initial;
+        view->globalTimeRangeSelectionDone(true);
+        (*view->rangeSelected())[rootOf(c)] = false;
+        (*view->rangeSelected())[rootOf(d)] = false;
+    };
+    const CMTime fd = frames(1);
+    const auto last = [&] { return KW_CMTimeSaferSubtract(view->rangeSelection->getEnd(), fd); };
+    const CMTime initialLast = KW_CMTimeSaferSubtract(initial.getEnd(), fd);
+
+    struct Case {
+        const char* what;
+        double x;
+        int row;
+        std::uint32_t mode;
+        CMTime start;       // after a drag of 20 points (2 s) to the right
+        double lastShift;   // seconds the last frame moved
+    };
+    const Case cases[] = {
+        {"the body moves the whole range", 100, 0, kQVTimelineMoveRange, CMTimeMake(7, 1), 2},
+        {"within 6 points of the left edge moves the start", 53, 1, kQVTimelineMoveRangeStart, CMTimeMake(7, 1), 0},
+        {"within 6 points of the right edge moves the end", 147, 0, kQVTimelineMoveRangeEnd, CMTimeMake(5, 1), 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        reset();
+        const double y = k.row * TestTimeline::kRowHeight + 5;
+        press(ui::Point{k.x, y});
+        EXPECT_EQ(view->moving(), k.mode);
+        dragTo(ui::Point{k.x + 20, y});
+        release(ui::Point{k.x + 20, y});
+        EXPECT_EQ(view->rangeSelection->start, k.start);
+        EXPECT_NEAR(CMTimeGetSeconds(KW_CMTimeSaferSubtract(last(), initialLast)), k.lastShift, 1e-9);
+    }
+
+    // Shift on a row outside the range adds the rows from it to the pointer.
+    reset();
+    press(ui::Point{100, 3 * TestTimeline::kRowHeight + 5}, ui::kShiftKeyMask);
+    EXPECT_EQ(view->moving(), kQVTimelineRangeSelectAdd);
+    dragTo(ui::Point{100, 2 * TestTimeline::kRowHeight + 5}, ui::kShiftKeyMask);
+    release(ui::Point{100, 2 * TestTimeline::kRowHeight + 5}, ui::kShiftKeyMask);
+    EXPECT_TRUE(view->isRootRangeSelected(rootOf(c)));
+    EXPECT_TRUE(view->isRootRangeSelected(rootOf(d)));
+    EXPECT_TRUE(view->isRootRangeSelected(rootOf(a))) << "the rows it had stay";
+    EXPECT_EQ(*view->rangeSelection, initial) << "the time stays";
+
+    // Command takes a row out (and nothing moves), or puts one in and moves the range.
+    reset();
+    press(ui::Point{100, 5}, ui::kCommandKeyMask);
+    EXPECT_EQ(view->moving(), kQVTimelineClickOnly);
+    release(ui::Point{100, 5}, ui::kCommandKeyMask);
+    EXPECT_FALSE(view->isRootRangeSelected(rootOf(a)));
+    press(ui::Point{100, 2 * TestTimeline::kRowHeight + 5}, ui::kCommandKeyMask);
+    EXPECT_EQ(view->moving(), kQVTimelineMoveRange);
+    dragTo(ui::Point{110, 2 * TestTimeline::kRowHeight + 5}, ui::kCommandKeyMask);
+    release(ui::Point{110, 2 * TestTimeline::kRowHeight + 5}, ui::kCommandKeyMask);
+    EXPECT_TRUE(view->isRootRangeSelected(rootOf(c)));
+    EXPECT_EQ(view->rangeSelection->start, CMTimeMake(6, 1));
 }
 
 // --- Snaps and modifier keys -------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVYtTimingMoveController.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
@@ -31,6 +32,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
 
@@ -266,6 +270,89 @@ TEST_F(TimelineEditWindowTest, TypingPlusFifteenWithTheTimelineFocusedMovesTheSe
     EXPECT_EQ(frameOf(title->getTimeExtent().start), frameOf(before.start) + 15);
     undoWithKeys();
     EXPECT_EQ(title->getTimeExtent(), before) << "Ctrl+Z puts it back";
+}
+
+TEST_F(TimelineEditWindowTest, ARightClickOnATitleKeyframeOffersItsMenuWhoseDeleteCtrlZUndoes)
+{
+    timeline->layerCoordinator(0)->setShowKeyframes(true);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    QVTimelineKeyframeTimes keys;
+    view->getAllKeyframes(&keys, title, nullptr, false);
+    ASSERT_GE(keys.size(), 2u) << "the title of samples/hello is animated";
+    // The last keyframe, alone within reach of the pointer.
+    const QVTimelineKeyframeDrag key = keys.rbegin()->first;
+    const CMTime at = keys.rbegin()->second;
+    const std::size_t before = key.channel->getNumberOfKeyframes();
+    const ui::Rect r = view->rectOfRow(titleRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(at), r.maxY() - 6});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint where(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+
+    QStringList titles;
+    // The menu runs its own event loop: the first event it handles reads it,
+    // keeps its picture and chooses Delete Keyframes.
+    QTimer::singleShot(0, widget, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* action : popup->actions()) {
+            if (action->isSeparator())
+                continue;
+            titles << action->text();
+            if (action->text() == "Delete Keyframes")
+                chosen = action;
+        }
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            popup->grab().save(QString::fromStdString(std::string(dir) + "/timeline-keyframe-menu.png"));
+        if (!chosen) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        popup->setActiveAction(chosen);
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, where);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    ASSERT_FALSE(titles.isEmpty()) << "no menu was shown";
+    ASSERT_GE(titles.size(), 4) << titles.join(", ").toStdString();
+    EXPECT_TRUE(titles.front().startsWith(QString::fromStdString(key.channel->getFullDisplayName().toUTF8())))
+        << titles.join(", ").toStdString();
+    EXPECT_EQ(titles.mid(titles.size() - 3),
+              (QStringList{"Show in Keyframe Editor", "Delete Keyframes", "Delete All Keyframes"}));
+    EXPECT_EQ(key.channel->getNumberOfKeyframes(), before - 1) << "Delete Keyframes took the one under the pointer";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-keyframe-deleted.png");
+
+    undoWithKeys();
+    EXPECT_EQ(key.channel->getNumberOfKeyframes(), before) << "Ctrl+Z puts it back";
+}
+
+TEST_F(TimelineEditWindowTest, ADoubleClickOnABarBringsTheInspectorForward)
+{
+    QVLibraryInspectorContainerModule* container = controller->mainLibraryInspectorContainerModule();
+    ASSERT_NE(container, nullptr);
+    container->showLibraryModule();
+    loop.runUntilIdle();
+    ASSERT_FALSE(container->isSubmoduleVisibleAtIndex(1)) << "the library is in front";
+    const KWTimeRange before = title->getTimeExtent();
+    // A click, then the second press as the double click Qt reports, and
+    // its release.
+    const QPoint at = pointAt(frames(150));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    loop.runUntilIdle();
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &second);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_TRUE(container->isSubmoduleVisibleAtIndex(1)) << "the inspector is in front";
+    EXPECT_EQ(title->getTimeExtent(), before) << "nothing moved";
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-double-click.png");
 }
 
 } // namespace timelineeditwindow_test
