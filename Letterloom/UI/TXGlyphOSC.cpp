@@ -297,7 +297,9 @@ TXGlyphOSC::TXGlyphOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDeleg
                 }
             }
             (*_textObjectStartBounds)[GetGlyphMapIndexForTextObject(*glyph)] = bounds;
-        } else {
+        } else if (!layer->getTextObjects().empty()) {
+            // A focus past the glyphs goes to the first; a layer not laid out
+            // yet keeps the focus it has.
             layer->setFocusedGlyphSelection(0);
         }
     }
