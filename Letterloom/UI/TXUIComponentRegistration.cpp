@@ -28,6 +28,7 @@
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 #include <Letterloom/UI/TXGlyphOSC.h>
+#include <Letterloom/UI/TXOldSequenceOSC.h>
 #include <Letterloom/UI/TXSequenceOSC.h>
 #include <Letterloom/TXTextStyle.h>
 
@@ -102,6 +103,21 @@ public:
                                        HKViewDelegate* view, HKObjectDelegate* object) override
     {
         return std::make_unique<TXSequenceOSC>(host, view, object, channel);
+    }
+};
+
+/// The control of a selected older sequence behaviour: its caret lines.
+class TXOldSequenceOSCComponent final : public QVOnScreenControlComponent {
+public:
+    TXOldSequenceOSCComponent()
+        : QVOnScreenControlComponent(TXOldSequenceOSC::getClassID(), TXTextSequenceBehavior::kFactoryID,
+                                     QVLocalizedString(KWString("Sequence On Screen Control")), true, false)
+    {
+    }
+    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host,
+                                       HKViewDelegate* view, HKObjectDelegate* object) override
+    {
+        return std::make_unique<TXOldSequenceOSC>(host, view, object, channel);
     }
 };
 
@@ -297,6 +313,8 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
         registry.addUIComponent(std::make_unique<TXGlyphOSCComponent>());
     if (!registry.findByClassID<QVUIComponent>(TXSequenceOSC::getClassID()))
         registry.addUIComponent(std::make_unique<TXSequenceOSCComponent>());
+    if (!registry.findByClassID<QVUIComponent>(TXOldSequenceOSC::getClassID()))
+        registry.addUIComponent(std::make_unique<TXOldSequenceOSCComponent>());
 }
 
 void TXRegisterTextInspectorComponents() { TXRegisterTextInspectorComponents(QVUIComponents::getInstance()); }

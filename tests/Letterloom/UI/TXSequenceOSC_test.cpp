@@ -13,6 +13,10 @@
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXSequenceParams.h>
+#include <Letterloom/TXTextSequenceBehavior.h>
+#include <Letterloom/TXTextSequenceBehavior_Factory.h>
+#include <Letterloom/UI/TXOldSequenceOSC.h>
 #include <Letterloom/UI/TXSequenceOSC.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -21,6 +25,7 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelAngle.h>
+#include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
@@ -406,6 +411,53 @@ TEST_F(TXSequenceOSCTest, TheThroughSequencesEndIsWorkedOutWithoutWritingTheBeha
     const KWVector2<double>& b = control->offsetLine()[0].to;
     EXPECT_NEAR(b.y - a.y, 100, 1e-6);
     EXPECT_EQ(control->glyphBox().size(), 4u);
+}
+
+// The older sequence behaviour's control draws carets at its selection's
+// and spread's bounds: one line where the spread begins with the selection,
+// none with Random on or outside the behaviour's time.
+TEST_F(TXSequenceOSCTest, TheOlderSequencesControlDrawsItsBoundsAsCarets)
+{
+    auto* old = dynamic_cast<TXTextSequenceBehavior*>(
+        TXTextSequenceBehavior_Factory::_instance->createBehavior(KWString("Old"), 0));
+    ASSERT_NE(old, nullptr);
+    layer->addBehavior(old, nullptr);
+    old->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    TXSequenceParams& p = old->getParams();
+    p.getSelectChan()->setValue(kCMTimeZero, TXSequenceParams::kCharacters);
+    p.getOffsetBehaviorChan()->setValue(kCMTimeZero, TXSequenceParams::kManual);
+    p.getSpreadChan()->setValue(kCMTimeZero, 1.0);
+    p.getOffsetChan()->setValue(kCMTimeZero, 0.5);
+    layer->doLayout(hostState());
+    QVOSCObjectDelegate delegate(old->getRootChannel(), viewer.get(), viewer.get());
+    TXOldSequenceOSC carets(viewer.get(), viewer.get(), &delegate, old->getRootChannel());
+    EXPECT_TRUE(carets.drawsInFilmSpace());
+    ASSERT_EQ(carets.getSequenceBehavior(), old);
+    drawable();
+    carets.draw();
+    const CMTime t = viewer->getTime();
+    const unsigned b0 = p.getSelectionBegin(t), b1 = p.getSelectionEnd(t);
+    const unsigned s0 = p.getSpreadBegin(t), s1 = p.getSpreadEnd(t);
+    std::vector<unsigned> expected = {b0, b1};
+    if (s0 != b0)
+        expected.push_back(s0);
+    if (s1 != b1)
+        expected.push_back(s1);
+    std::vector<unsigned> drawn;
+    for (const TXOldSequenceOSC::Caret& c : carets.carets())
+        drawn.push_back(c.offset);
+    EXPECT_EQ(drawn, expected);
+    ASSERT_FALSE(carets.carets().empty());
+    EXPECT_FALSE(carets.carets().front().spread);
+    EXPECT_GT(carets.carets().front().top.y, carets.carets().front().bottom.y);
+
+    p.getRandomChan()->setValue(kCMTimeZero, 1.0);
+    carets.draw();
+    EXPECT_TRUE(carets.carets().empty()) << "Random on";
+    p.getRandomChan()->setValue(kCMTimeZero, 0.0);
+    old->getRootChannel()->setTimeExtent(KWTimeRange(CMTimeMake(600, 30), CMTimeMake(30, 30)));
+    carets.draw();
+    EXPECT_TRUE(carets.carets().empty()) << "outside the behaviour's time";
 }
 
 } // namespace txsequenceosc_test
