@@ -5,6 +5,8 @@
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -639,4 +641,162 @@ void TXSequenceOSC::draw()
     }
     gl.popMatrix();
     TXGlyphOSC::draw();
+}
+
+// --- The transform description of one glyph -------------------------------------------------------
+
+TXGlyphTransformInfo::TXGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph, QVGLViewer* viewer,
+                                           const QVRenderState& state, TXSequenceOSC* sequence)
+    : _textObject(std::move(glyph)), _viewer(viewer), _state(std::make_unique<QVRenderState>(state)),
+      _sequence(sequence)
+{
+}
+
+TXGlyphTransformInfo::~TXGlyphTransformInfo() = default;
+
+TXGlyphTransformInfo::TXGlyphTransformInfo(const TXGlyphTransformInfo& other)
+    : _textObject(other._textObject), _viewer(other._viewer),
+      _state(std::make_unique<QVRenderState>(*other._state)), _sequence(other._sequence)
+{
+}
+
+TXGlyphTransformInfo& TXGlyphTransformInfo::operator=(const TXGlyphTransformInfo& other)
+{
+    if (this != &other) {
+        _textObject = other._textObject;
+        _viewer = other._viewer;
+        _state = std::make_unique<QVRenderState>(*other._state);
+        _sequence = other._sequence;
+    }
+    return *this;
+}
+
+namespace {
+
+std::shared_ptr<TXTextStyle> txInfoStyle(const TXTextObject* g)
+{
+    return g && g->styleRun ? g->styleRun->style : nullptr;
+}
+
+} // namespace
+
+KWVector3<double> TXGlyphTransformInfo::getPosition() const
+{
+    KWVector3<double> v(0, 0, 0);
+    const std::shared_ptr<TXTextStyle> style = txInfoStyle(_textObject.get());
+    QVChannelPosition3D* c = _sequence ? _sequence->getOffsetChannel(&style) : (style ? &style->getOffsetChannel() : nullptr);
+    if (c)
+        c->getValue(_state->getTime(), v.x, v.y, v.z);
+    return v;
+}
+
+KWVector3<double> TXGlyphTransformInfo::getRotation() const
+{
+    KWVector3<double> v(0, 0, 0);
+    const std::shared_ptr<TXTextStyle> style = txInfoStyle(_textObject.get());
+    QVChannelRotation3D* c =
+        _sequence ? _sequence->getRotationChannel(&style) : (style ? &style->getRotation3DChannel() : nullptr);
+    if (c)
+        c->getValue(_state->getTime(), v.x, v.y, v.z);
+    return v;
+}
+
+KWVector3<double> TXGlyphTransformInfo::getScale() const
+{
+    double x = 1, y = 1, z = 1;
+    const std::shared_ptr<TXTextStyle> style = txInfoStyle(_textObject.get());
+    QVChannelScale3D* c = _sequence ? _sequence->getScaleChannel(&style) : (style ? &style->getScaleChannel() : nullptr);
+    if (c)
+        c->getValue(_state->getTime(), x, y, z);
+    return KWVector3<double>(x, y, 0);
+}
+
+KWVector3<double> TXGlyphTransformInfo::getPivot() const
+{
+    KWVector3<double> p(0, 0, 0);
+    if (_textObject)
+        _textObject->getPivot(&p.x, &p.y, &p.z, _state->getTime());
+    return p;
+}
+
+void TXGlyphTransformInfo::localMatrix(KWMatrix44Tmpl<double>& m, std::uint32_t extent) const
+{
+    if (!_textObject)
+        return;
+    QVRenderState s(*_state);
+    s.localTransformOnly = extent;
+    const QVRenderParams params(s);
+    if (_sequence)
+        _sequence->getTransformMatrix(m, *_textObject, params, true);
+    else
+        _textObject->getTransformMatrix(m, params, true, true, 0, 0, nullptr);
+}
+
+void TXGlyphTransformInfo::getLocalToWorld(KWMatrix44Tmpl<double>& m) const { localMatrix(m, 0); }
+void TXGlyphTransformInfo::getLocalToParent(KWMatrix44Tmpl<double>& m) const { localMatrix(m, 1); }
+
+void TXGlyphTransformInfo::getParentToWorld(KWMatrix44Tmpl<double>& m) const
+{
+    if (TXTextLayout* layer = _textObject ? _textObject->layout : nullptr)
+        layer->getTransformMatrix(&m, *_state);
+}
+
+void TXGlyphTransformInfo::getWorldToParent(KWMatrix44Tmpl<double>& m) const
+{
+    if (TXTextLayout* layer = _textObject ? _textObject->layout : nullptr)
+        layer->getInvTransformMatrix(&m, *_state);
+}
+
+void TXGlyphTransformInfo::getWorldToLocal(KWMatrix44Tmpl<double>& m) const
+{
+    if (_textObject)
+        _textObject->getInvTransformMatrix(m, QVRenderParams(*_state), true);
+}
+
+void TXGlyphTransformInfo::getParentToLocal(KWMatrix44Tmpl<double>& m) const
+{
+    if (!_textObject)
+        return;
+    QVRenderState s(*_state);
+    s.localTransformOnly = 1;
+    _textObject->getInvTransformMatrix(m, QVRenderParams(s), true);
+}
+
+void TXGlyphTransformInfo::getWorldToFilm(KWMatrix44Tmpl<double>& m) const
+{
+    if (_viewer)
+        _viewer->getWorldToFilm(m);
+}
+
+void TXGlyphTransformInfo::getFilmToView(KWMatrix44Tmpl<double>& m) const
+{
+    if (_viewer)
+        _viewer->getFilmToView(m);
+}
+
+void TXGlyphTransformInfo::getWorldToView(KWMatrix44Tmpl<double>& m) const
+{
+    KWMatrix44Tmpl<double> film, view;
+    getWorldToFilm(film);
+    getFilmToView(view);
+    m = view * film;
+}
+
+void TXGlyphTransformInfo::getWorldToEye(KWMatrix44Tmpl<double>& m) const
+{
+    if (_viewer)
+        _viewer->getWorldToEye(m);
+}
+
+KWRay3<double> TXGlyphTransformInfo::getRay(const KWVector3<double>& point) const
+{
+    if (!_textObject)
+        return KWRay3<double>(point, KWVector3<double>(0, 0, -1));
+    return _textObject->computeRay(point, _viewer ? _viewer->getCamera() : nullptr, *_state, nullptr);
+}
+
+TXGlyphTransformInfo TXSequenceOSC::getGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph,
+                                                          const QVRenderState& state)
+{
+    return TXGlyphTransformInfo(std::move(glyph), dynamic_cast<QVGLViewer*>(_viewDelegate), state, this);
 }

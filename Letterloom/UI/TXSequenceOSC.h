@@ -9,6 +9,7 @@
 
 #include <Letterloom/UI/TXGlyphOSC.h>
 
+#include <kernwell/KWRay3.h>
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 
@@ -17,7 +18,49 @@
 #include <vector>
 
 struct QVOSCColor;
+class QVGLViewer;
 class TXSequenceBehavior;
+class TXSequenceOSC;
+
+/// The transform of one glyph as the 3D tools see it, at one render state:
+/// with a sequence control attached its position, rotation, scale and
+/// local transforms are the sequence values', else the glyph's style's.
+/// Copied freely; it holds the glyph (shared) and points at the viewer and
+/// the control (not owned).
+class TXUI_EXPORT TXGlyphTransformInfo {
+public:
+    TXGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph, QVGLViewer* viewer, const QVRenderState& state,
+                         TXSequenceOSC* sequence);
+    virtual ~TXGlyphTransformInfo();
+    TXGlyphTransformInfo(const TXGlyphTransformInfo&);
+    TXGlyphTransformInfo& operator=(const TXGlyphTransformInfo&);
+
+    virtual KWVector3<double> getPosition() const;
+    virtual KWVector3<double> getRotation() const;
+    /// X and Y of the scale; Z is 0.
+    virtual KWVector3<double> getScale() const;
+    virtual KWVector3<double> getPivot() const;
+    virtual void getLocalToWorld(KWMatrix44Tmpl<double>& m) const;
+    virtual void getLocalToParent(KWMatrix44Tmpl<double>& m) const;
+    /// The layer's matrix; m untouched when the glyph has no layer.
+    virtual void getParentToWorld(KWMatrix44Tmpl<double>& m) const;
+    virtual void getWorldToFilm(KWMatrix44Tmpl<double>& m) const;
+    virtual void getFilmToView(KWMatrix44Tmpl<double>& m) const;
+    virtual void getWorldToView(KWMatrix44Tmpl<double>& m) const;
+    virtual void getWorldToLocal(KWMatrix44Tmpl<double>& m) const;
+    virtual void getWorldToParent(KWMatrix44Tmpl<double>& m) const;
+    virtual void getParentToLocal(KWMatrix44Tmpl<double>& m) const;
+    virtual void getWorldToEye(KWMatrix44Tmpl<double>& m) const;
+    virtual KWRay3<double> getRay(const KWVector3<double>& point) const;
+
+private:
+    void localMatrix(KWMatrix44Tmpl<double>& m, std::uint32_t extent) const;
+
+    std::shared_ptr<TXTextObject> _textObject;
+    QVGLViewer* _viewer = nullptr;
+    std::unique_ptr<QVRenderState> _state;
+    TXSequenceOSC* _sequence = nullptr;
+};
 
 class TXUI_EXPORT TXSequenceOSC : public TXGlyphOSC {
 public:
@@ -88,6 +131,9 @@ public:
     /// The selection range, then the custom path (custom sequencing) or the
     /// focused glyph's box, offset and variance lines; then the handles.
     void draw() override;
+
+    /// The glyph's transform for the 3D tools, in the sequence values.
+    TXGlyphTransformInfo getGlyphTransformInfo(std::shared_ptr<TXTextObject> glyph, const QVRenderState& state);
 
     /// Makes the sequence channel of that identifier a parameter of the
     /// behaviour (its own undo step) when it is not one yet; the canvas

@@ -416,6 +416,36 @@ TEST_F(TXSequenceOSCTest, TheThroughSequencesEndIsWorkedOutWithoutWritingTheBeha
 // The older sequence behaviour's control draws carets at its selection's
 // and spread's bounds: one line where the spread begins with the selection,
 // none with Random on or outside the behaviour's time.
+// What the 3D tools read of a glyph: with the sequence control the
+// sequence's values, without it the style's; the scale's Z is 0 either way.
+TEST_F(TXSequenceOSCTest, TheGlyphTransformInfoReportsTheSequenceValuesAndAZeroDepthScale)
+{
+    placeBy(5, 6, 7);
+    dynamic_cast<QVChannelScale3D*>(channel(SC::kScaleID))->setValue(kCMTimeZero, 2, 3, 4);
+    glyph(2)->styleRun->style->getOffsetChannel().setPosition(kCMTimeZero, 1, 2, 3);
+    const TXGlyphTransformInfo sequenced = control->getGlyphTransformInfo(glyph(2), hostState());
+    EXPECT_EQ(sequenced.getPosition(), KWVector3<double>(5, 6, 7));
+    EXPECT_EQ(sequenced.getScale(), KWVector3<double>(2, 3, 0));
+    const TXGlyphTransformInfo plain(glyph(2), viewer.get(), hostState(), nullptr);
+    EXPECT_EQ(plain.getPosition(), KWVector3<double>(1, 2, 3));
+    EXPECT_EQ(plain.getScale().z, 0.0);
+    // Its local-to-world is the control's sequence transform; world-to-view the viewer's.
+    KWMatrix44Tmpl<double> a, b;
+    sequenced.getLocalToWorld(a);
+    QVRenderState whole = hostState();
+    whole.localTransformOnly = 0;
+    control->getTransformMatrix(b, *glyph(2), QVRenderParams(whole), true);
+    KWMatrix44Tmpl<double> v, w;
+    TXGlyphTransformInfo copy = sequenced;
+    copy.getWorldToView(v);
+    viewer->getWorldToView(w);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(a(r, c), b(r, c), 1e-9);
+            EXPECT_NEAR(v(r, c), w(r, c), 1e-9);
+        }
+}
+
 TEST_F(TXSequenceOSCTest, TheOlderSequencesControlDrawsItsBoundsAsCarets)
 {
     auto* old = dynamic_cast<TXTextSequenceBehavior*>(
