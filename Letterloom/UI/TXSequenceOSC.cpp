@@ -1,5 +1,7 @@
 #include <Letterloom/UI/TXSequenceOSC.h>
 
+#include <Letterloom/UI/TXGlyphOSCObjectDelegate.h>
+
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Letterloom/TXTextInput.h>
