@@ -300,4 +300,41 @@ TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
     viewer->removeAllOnScreenControls();
 }
 
+// On 3D text the glyph control shows the move arrows and rotate rings at
+// the focused glyph's pivot. Checked without the golden: the picture
+// differs from the one without the control at the point the layout gives
+// for the pivot (the glyph's position plus its pivot, through the layer's
+// and the viewer's transforms), where the arrows start.
+TEST_F(TXTextToolCanvasTest, OnThreeDTextTheGlyphControlShowsTheMoveAndRotateTools)
+{
+    TXTextInput& layer = *layers.front();
+    auto* edit = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVToolClassID("QVEditTool"));
+    ASSERT_NE(edit, nullptr);
+    viewer->setCurrentTool(viewer->makeTool(edit, nullptr), true);
+    layer.didToggleIs3D(true, true);
+    ASSERT_TRUE(layer.is3D());
+    layer.clearGlyphSelection();
+    layer.addToGlyphSelection(0);
+    layer.setFocusedGlyphSelection(0);
+    const std::shared_ptr<KWBitmap> bare = shot();
+    auto objects = std::make_unique<QVOSCObjectDelegate>(layer.getRootChannel(), viewer.get(), viewer.get());
+    viewer->addOnScreenControl(
+        std::make_unique<TXGlyphOSC>(viewer.get(), viewer.get(), objects.get(), layer.getRootChannel()));
+    const std::shared_ptr<KWBitmap> picture = shot();
+    const std::shared_ptr<TXTextObject> g = layer.getTextObjectWithIndex(0);
+    ASSERT_NE(g, nullptr);
+    double px = 0, py = 0, pz = 0;
+    g->getPivot(&px, &py, &pz, kCMTimeZero);
+    const KWVector3<double> at = g->getPosition(kCMTimeZero);
+    const KWVector2<double> pivot = toImage(layer, KWVector3<double>(at.x + px, at.y + py, at.z + pz));
+    int changed = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            changed += differs(*picture, *bare, static_cast<int>(std::lround(pivot.x)) + dx,
+                               static_cast<int>(std::lround(pivot.y)) + dy);
+    EXPECT_GE(changed, 5) << "nothing drawn at the pivot " << pivot.x << ", " << pivot.y;
+    plexa::test::expectGoldenImage(picture, kData + "hello-glyph-3d-tools.png", "3D tools");
+    viewer->removeAllOnScreenControls();
+}
+
 } // namespace txtexttoolcanvas_test
