@@ -265,6 +265,27 @@ public:
     std::pair<std::int64_t, std::int64_t> getRange();
     std::pair<std::int64_t, std::int64_t> getKeyframeExtentForSequencedObject();
 
+    // --- Evaluation with another sequencing mode ----------------------------------------------------
+
+    /// While one lives, this thread's evaluations of the behaviour read the
+    /// given sequencing mode instead of the Sequencing channel's, and go
+    /// past the influence cache (neither reading nor making records), so
+    /// that what they compute reaches no other thread. Nothing is written:
+    /// render threads and the undo history never see the other mode. Nests.
+    class TX_EXPORT SequencingOverride {
+    public:
+        SequencingOverride(const TXSequenceBehavior& behavior, int mode);
+        ~SequencingOverride();
+        SequencingOverride(const SequencingOverride&) = delete;
+        SequencingOverride& operator=(const SequencingOverride&) = delete;
+
+    private:
+        const TXSequenceBehavior* _previousBehavior;
+        int _previousMode;
+    };
+    /// The sequencing mode evaluations on this thread use.
+    int getSequencingMode() const { return mode(); }
+
     // --- Accessors -----------------------------------------------------------------------------------
 
     TXTextLayout* getTextLayout() const { return _textLayout.load(std::memory_order_acquire); }
@@ -285,6 +306,8 @@ private:
     int paramInt(std::uint32_t id, const CMTime& t) const;
     double paramAtZero(std::uint32_t id) const { return param(id, kCMTimeZero); }
     int mode() const;
+    /// Whether this thread evaluates the behaviour under a SequencingOverride.
+    bool sequencingOverridden() const;
     int units() const;
     int direction() const;
     CMTime frameDuration() const;

@@ -45,7 +45,38 @@ bool isSpaceCluster(const TXComposedCharacter& c)
 
 // --- Parameters read often -------------------------------------------------------------------------------
 
-int TXSequenceBehavior::mode() const { return paramInt(kSequencingID, kCMTimeZero); }
+namespace {
+
+/// The behaviour this thread evaluates under another sequencing mode, and the mode.
+struct TxSequencingOverrideSlot {
+    const TXSequenceBehavior* behavior = nullptr;
+    int mode = 0;
+};
+thread_local TxSequencingOverrideSlot txSequencingOverrideSlot;
+
+} // namespace
+
+TXSequenceBehavior::SequencingOverride::SequencingOverride(const TXSequenceBehavior& behavior, int mode)
+    : _previousBehavior(txSequencingOverrideSlot.behavior), _previousMode(txSequencingOverrideSlot.mode)
+{
+    txSequencingOverrideSlot.behavior = &behavior;
+    txSequencingOverrideSlot.mode = mode;
+}
+
+TXSequenceBehavior::SequencingOverride::~SequencingOverride()
+{
+    txSequencingOverrideSlot.behavior = _previousBehavior;
+    txSequencingOverrideSlot.mode = _previousMode;
+}
+
+bool TXSequenceBehavior::sequencingOverridden() const { return txSequencingOverrideSlot.behavior == this; }
+
+int TXSequenceBehavior::mode() const
+{
+    if (sequencingOverridden())
+        return txSequencingOverrideSlot.mode;
+    return paramInt(kSequencingID, kCMTimeZero);
+}
 int TXSequenceBehavior::units() const { return paramInt(kUnitsID, kCMTimeZero); }
 int TXSequenceBehavior::direction() const { return paramInt(kDirectionID, kCMTimeZero); }
 
@@ -615,6 +646,12 @@ double TXSequenceBehavior::getInfluence(const CMTime& time, double glyphIndex, Q
     if (!std::isfinite(glyphIndex) || glyphIndex < 0)
         return 0.0;
     const auto glyph = static_cast<std::uint32_t>(std::min(glyphIndex, 4294967295.0));
+    if (sequencingOverridden()) {
+        // The cache holds the channel's mode: computed afresh, kept nowhere.
+        LayerLock layerLock(getTextLayout());
+        std::lock_guard<std::recursive_mutex> lock(_mutex);
+        return influenceUncached(time, glyph);
+    }
     {
         // A cached time needs the behaviour's lock only.
         std::lock_guard<std::recursive_mutex> lock(_mutex);
@@ -665,6 +702,8 @@ double TXSequenceBehavior::influenceUncached(const CMTime& time, std::uint32_t g
 
 void TXSequenceBehavior::createInfluenceCache(const CMTime& time, std::uint32_t glyphCount)
 {
+    if (sequencingOverridden())
+        return; // its records would carry the other mode to the render threads
     LayerLock layerLock(getTextLayout());
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     _durationValid = false;
@@ -685,6 +724,8 @@ void TXSequenceBehavior::createInfluenceCache(const CMTime& time, std::uint32_t 
 
 void TXSequenceBehavior::clearInfluenceCache(const CMTime& time)
 {
+    if (sequencingOverridden())
+        return; // made none (see createInfluenceCache)
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     for (auto it = _influenceCaches.begin(); it != _influenceCaches.end(); ++it)
         if (CMTimeCompare(it->time, time) == 0) {

@@ -244,6 +244,9 @@ bool txDescribeTextLayout(QVSceneNode& node, double seconds, bool glyphs, QVText
             g.boundsY = object->glyphBounds.y;
             g.boundsWidth = object->glyphBounds.width;
             g.boundsHeight = object->glyphBounds.height;
+            if (object->styleRun && object->styleRun->getStyle())
+                object->styleRun->getStyle()->getOffsetChannel().getValue(state.getTime(), g.offsetX, g.offsetY,
+                                                                          g.offsetZ);
             txDescribeSequencedValues(*layer, *object, state.getTime(), g);
             out.glyphs.push_back(std::move(g));
         }

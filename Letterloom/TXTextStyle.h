@@ -410,6 +410,9 @@ public:
     QVChannelDouble& getOutlineWidthChannel() const { return *_outlineWidth; }
     QVChannelBool& getOutlineMethodChannel() const { return *_outlineMethod; }
     QVChannelDouble& getGlowRadiusChannel() const { return *_glowRadius; }
+    QVChannelScale& getGlowScaleChannel() const { return *_glowScale; }
+    QVChannelPosition& getGlowOffsetChannel() const { return *_glowOffset; }
+    QVChannelScale& getDropShadowScaleChannel() const { return *_dropShadowScale; }
     QVChannelDouble& getDropShadowDistanceChannel() const { return *_dropShadowDistance; }
     QVChannelAngle& getDropShadowAngleChannel() const { return *_dropShadowAngle; }
 

@@ -208,6 +208,9 @@ QVRenderState txGlyphHostState(HKHostDelegate* host)
 std::vector<HKOnScreenControl*> txGlyphListedControls(TXGlyphOSC* self, HKViewDelegate* view)
 {
     std::vector<HKOnScreenControl*> list;
+    // A sequence control edits its behaviour alone.
+    if (!self->isGlyphOSC())
+        return {self};
     if (QVOnScreenControlComponent* c = txGlyphOSCComponent())
         c->getActiveControllers(dynamic_cast<QVGLViewer*>(view), list);
     if (std::find(list.begin(), list.end(), self) == list.end())
@@ -294,7 +297,9 @@ TXGlyphOSC::TXGlyphOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDeleg
                 }
             }
             (*_textObjectStartBounds)[GetGlyphMapIndexForTextObject(*glyph)] = bounds;
-        } else {
+        } else if (!layer->getTextObjects().empty()) {
+            // A focus past the glyphs goes to the first; a layer not laid out
+            // yet keeps the focus it has.
             layer->setFocusedGlyphSelection(0);
         }
     }
@@ -343,6 +348,21 @@ QVChannelScale3D* TXGlyphOSC::getScaleChannel(const std::shared_ptr<TXTextStyle>
 QVChannelRotation3D* TXGlyphOSC::getRotationChannel(const std::shared_ptr<TXTextStyle>* style)
 {
     return style && *style ? &(*style)->getRotation3DChannel() : nullptr;
+}
+
+QVChannelScale* TXGlyphOSC::getGlowScaleChannel(const std::shared_ptr<TXTextStyle>* style)
+{
+    return style && *style ? &(*style)->getGlowScaleChannel() : nullptr;
+}
+
+QVChannelPosition* TXGlyphOSC::getGlowOffsetChannel(const std::shared_ptr<TXTextStyle>* style)
+{
+    return style && *style ? &(*style)->getGlowOffsetChannel() : nullptr;
+}
+
+QVChannelScale* TXGlyphOSC::getDropShadowScaleChannel(const std::shared_ptr<TXTextStyle>* style)
+{
+    return style && *style ? &(*style)->getDropShadowScaleChannel() : nullptr;
 }
 
 QVChannelDouble* TXGlyphOSC::getDropShadowDistanceChannel(const std::shared_ptr<TXTextStyle>* style)
@@ -394,7 +414,7 @@ std::uint32_t TXGlyphOSC::getOSCMode() const
 
 bool TXGlyphOSC::scaleAffectsLayout() const
 {
-    TXTextLayout* layer = _objDelegate ? dynamic_cast<TXTextLayout*>(_objDelegate->getObjectManipulator()) : nullptr;
+    TXTextLayout* layer = getElement();
     return layer && layer->scaleAffectsLayout();
 }
 

@@ -30,9 +30,11 @@ class HKRotate3DOSC;
 struct HKTransformInfo;
 class QVChannelAngle;
 class QVChannelDouble;
+class QVChannelPosition;
 class QVChannelPosition3D;
 class QVChannelQuad;
 class QVChannelRotation3D;
+class QVChannelScale;
 class QVChannelScale3D;
 class QVRenderParams;
 class QVRenderState;
@@ -88,6 +90,9 @@ public:
     virtual QVChannelPosition3D* getOffsetChannel(const std::shared_ptr<TXTextStyle>* style);
     virtual QVChannelScale3D* getScaleChannel(const std::shared_ptr<TXTextStyle>* style);
     virtual QVChannelRotation3D* getRotationChannel(const std::shared_ptr<TXTextStyle>* style);
+    virtual QVChannelScale* getGlowScaleChannel(const std::shared_ptr<TXTextStyle>* style);
+    virtual QVChannelPosition* getGlowOffsetChannel(const std::shared_ptr<TXTextStyle>* style);
+    virtual QVChannelScale* getDropShadowScaleChannel(const std::shared_ptr<TXTextStyle>* style);
     virtual QVChannelDouble* getDropShadowDistanceChannel(const std::shared_ptr<TXTextStyle>* style);
     virtual QVChannelAngle* getDropShadowAngleChannel(const std::shared_ptr<TXTextStyle>* style);
     /// 2 the outline's, 3 the glow's, 4 the drop shadow's, else the face's.

@@ -1,4 +1,6 @@
 #include <Letterloom/UI/TXTextHUDController.h>
+
+#include <Letterloom/UI/TXGlyphToolHUDController.h>
 #include <Letterloom/UI/TXStylePreviewController.h>
 #include <Letterloom/TXChannelFont.h>
 
@@ -453,9 +455,15 @@ void TXTextHUDController::buildUIWithObjectList(const std::vector<QVObjectManipu
     else if (textHUDFactoryIs(layer, TXTextFromFileGenerator::kFactoryID))
         rows({TXTextFromFileGenerator::kSpeedID, TXTextFromFileGenerator::kRandomID});
 
+    // The glyph tool's buttons while the glyph control edits the layer.
+    const bool glyph = textHUDGlyphMode(document());
+    if (glyph && style) {
+        auto glyphRow = std::make_unique<TXGlyphToolHUDController>(&style->getOffsetChannel(), layer, &context);
+        group->addController(std::move(glyphRow), true);
+    }
+
     // Associations: every text layer's root, blending and alignment; then
     // the styles of the selected characters.
-    const bool glyph = textHUDGlyphMode(document());
     std::vector<std::shared_ptr<TXTextStyle>> styles;
     for (QVObjectManipulator* object : objects) {
         auto* text = dynamic_cast<TXTextLayout*>(object);

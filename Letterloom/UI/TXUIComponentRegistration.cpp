@@ -28,6 +28,8 @@
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
 #include <Letterloom/UI/TXGlyphOSC.h>
+#include <Letterloom/UI/TXOldSequenceOSC.h>
+#include <Letterloom/UI/TXSequenceOSC.h>
 #include <Letterloom/TXTextStyle.h>
 
 #include <Letterloom/TXTextLayout.h>
@@ -36,6 +38,7 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/UI/QVMaterialTextureTransformsController.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 
 #include <paneline/QVControllerClasses.h>
@@ -87,6 +90,37 @@ public:
     }
 };
 
+/// The control of a selected sequence behaviour: the glyph handles editing
+/// the behaviour's per-glyph values.
+class TXSequenceOSCComponent final : public QVOnScreenControlComponent {
+public:
+    TXSequenceOSCComponent()
+        : QVOnScreenControlComponent(TXSequenceOSC::getClassID(), TXSequenceBehavior::kFactoryID,
+                                     QVLocalizedString(KWString("Sequence On Screen Control")), true, true)
+    {
+    }
+    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host,
+                                       HKViewDelegate* view, HKObjectDelegate* object) override
+    {
+        return std::make_unique<TXSequenceOSC>(host, view, object, channel);
+    }
+};
+
+/// The control of a selected older sequence behaviour: its caret lines.
+class TXOldSequenceOSCComponent final : public QVOnScreenControlComponent {
+public:
+    TXOldSequenceOSCComponent()
+        : QVOnScreenControlComponent(TXOldSequenceOSC::getClassID(), TXTextSequenceBehavior::kFactoryID,
+                                     QVLocalizedString(KWString("Sequence On Screen Control")), true, false)
+    {
+    }
+    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host,
+                                       HKViewDelegate* view, HKObjectDelegate* object) override
+    {
+        return std::make_unique<TXOldSequenceOSC>(host, view, object, channel);
+    }
+};
+
 /// The behaviours-tab pages of the two sequence behaviours.
 template <class Page>
 class SequencePageComponent final : public QVBehaviorInspectorComponent {
@@ -128,6 +162,13 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
     TXFontController::registerControllerClasses();
     TXRegisterStylePreviewController();
     TXSequenceTimelineRow::install();
+    // The timeline marks a sequence's region while its control is on the canvas.
+    TXSequenceTimelineRow::setSequenceControlTest([](QVCanvasModule& canvas) {
+        std::vector<HKOnScreenControl*> shown;
+        if (auto* c = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(TXSequenceOSC::getClassID()))
+            c->getActiveControllers(canvas.activeView(), shown);
+        return !shown.empty();
+    });
     if (!QVControllerClasses::hasClass("TXTimeDateController")) {
         QVControllerClasses::registerClass("TXTimeDateController",
                                            [](QVChannelBase* channel, YNBuildContext* context) {
@@ -270,6 +311,10 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
         registry.addUIComponent(std::make_unique<TextInspectorTab>());
     if (!registry.findByClassID<QVUIComponent>(TXGlyphOSC::getClassID()))
         registry.addUIComponent(std::make_unique<TXGlyphOSCComponent>());
+    if (!registry.findByClassID<QVUIComponent>(TXSequenceOSC::getClassID()))
+        registry.addUIComponent(std::make_unique<TXSequenceOSCComponent>());
+    if (!registry.findByClassID<QVUIComponent>(TXOldSequenceOSC::getClassID()))
+        registry.addUIComponent(std::make_unique<TXOldSequenceOSCComponent>());
 }
 
 void TXRegisterTextInspectorComponents() { TXRegisterTextInspectorComponents(QVUIComponents::getInstance()); }

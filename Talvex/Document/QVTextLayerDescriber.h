@@ -84,6 +84,8 @@ struct QV_EXPORT QVTextLayoutDescription {
         /// What the layer's sequence channels give this glyph at the time:
         /// the position offset, the rotation added (in the rotation
         /// channel's units) and the scale; and the face opacity with them.
+        /// The glyph's own offset: its style's "Text Format Offset" at the time.
+        double offsetX = 0, offsetY = 0, offsetZ = 0;
         double sequenceX = 0, sequenceY = 0, sequenceZ = 0;
         double sequenceRotationX = 0, sequenceRotationY = 0, sequenceRotationZ = 0;
         double sequenceScaleX = 1, sequenceScaleY = 1, sequenceScaleZ = 1;

@@ -592,7 +592,9 @@ std::string textLayoutsJSON(const std::vector<QVTextLayoutDescription>& layouts,
                        ", \"face\": " + jsonText(g.face) + ", \"substitute\": " + (g.substitute ? "true" : "false") +
                        ", \"position\": [" + numberJSON(g.x) + ", " + numberJSON(g.y) + ", " + numberJSON(g.z) +
                        "], \"bounds\": [" + numberJSON(g.boundsX) + ", " + numberJSON(g.boundsY) + ", " +
-                       numberJSON(g.boundsWidth) + ", " + numberJSON(g.boundsHeight) + "], \"sequence\": {\"position\": [" +
+                       numberJSON(g.boundsWidth) + ", " + numberJSON(g.boundsHeight) + "], \"offset\": [" +
+                       numberJSON(g.offsetX) + ", " + numberJSON(g.offsetY) + ", " + numberJSON(g.offsetZ) +
+                       "], \"sequence\": {\"position\": [" +
                        numberJSON(g.sequenceX) + ", " + numberJSON(g.sequenceY) + ", " + numberJSON(g.sequenceZ) +
                        "], \"rotation\": [" + numberJSON(g.sequenceRotationX) + ", " +
                        numberJSON(g.sequenceRotationY) + ", " + numberJSON(g.sequenceRotationZ) + "], \"scale\": [" +
@@ -647,6 +649,10 @@ void printTextLayoutsText(const std::vector<QVTextLayoutDescription>& layouts, b
                             numberText(g.y).c_str(), numberText(g.z).c_str(), numberText(g.boundsX).c_str(),
                             numberText(g.boundsY).c_str(), numberText(g.boundsWidth).c_str(),
                             numberText(g.boundsHeight).c_str());
+                // A glyph moved on its own (the glyph control, the glyph HUD) says by how much.
+                if (g.offsetX != 0 || g.offsetY != 0 || g.offsetZ != 0)
+                    std::printf("    offset %s %s %s\n", numberText(g.offsetX).c_str(), numberText(g.offsetY).c_str(),
+                                numberText(g.offsetZ).c_str());
                 std::printf("    sequenced: offset %s %s %s, rotation %s %s %s, scale %s %s %s, face opacity %s\n",
                             numberText(g.sequenceX).c_str(), numberText(g.sequenceY).c_str(),
                             numberText(g.sequenceZ).c_str(), numberText(g.sequenceRotationX).c_str(),

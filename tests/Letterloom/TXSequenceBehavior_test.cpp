@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace txsequencebehavior_test {
@@ -326,6 +327,43 @@ TEST_F(TXSequenceBehaviorTest, TheCacheAnswersItsTimeUntilCleared)
     b->clearInfluenceCache(frame(15));
     EXPECT_EQ(b->getInfluenceCacheRecordCount(), 0u);
     EXPECT_NE(influences(b, layer, 15), before);
+}
+
+TEST_F(TXSequenceBehaviorTest, AnotherSequencingModeIsSeenByItsOwnThreadAloneAndWritesNothing)
+{
+    TXTextLayout* layer = makeLayer(u"ABCDE");
+    SB* b = attach(layer);
+    set(b, SB::kSequencingID, SB::kThrough);
+    const std::vector<double> through = influences(b, layer, 15);
+    set(b, SB::kSequencingID, SB::kThroughInverted);
+    const std::vector<double> inverted = influences(b, layer, 15);
+    set(b, SB::kSequencingID, SB::kThrough);
+    ASSERT_NE(through, inverted);
+    // A frame another thread is building keeps its record of the channel's mode.
+    b->createInfluenceCache(frame(15), 5);
+    {
+        SB::SequencingOverride other(*b, SB::kThroughInverted);
+        EXPECT_EQ(b->getSequencingMode(), SB::kThroughInverted);
+        EXPECT_EQ(influences(b, layer, 15), inverted);
+        // Frames built under it make no record.
+        b->createInfluenceCache(frame(20), 5);
+        EXPECT_EQ(b->getInfluenceCacheRecordCount(), 1u);
+        b->clearInfluenceCache(frame(20));
+        std::vector<double> seenElsewhere;
+        int modeElsewhere = -1;
+        std::thread render([&] {
+            modeElsewhere = b->getSequencingMode();
+            seenElsewhere = influences(b, layer, 15);
+        });
+        render.join();
+        EXPECT_EQ(modeElsewhere, SB::kThrough);
+        EXPECT_EQ(seenElsewhere, through);
+    }
+    EXPECT_EQ(b->getParameter(SB::kSequencingID)->getValueAsInt(kCMTimeZero), SB::kThrough);
+    EXPECT_EQ(b->getSequencingMode(), SB::kThrough);
+    EXPECT_EQ(influences(b, layer, 15), through);
+    b->clearInfluenceCache(frame(15));
+    EXPECT_EQ(b->getInfluenceCacheRecordCount(), 0u);
 }
 
 TEST_F(TXSequenceBehaviorTest, DegenerateTextsGiveNoInfluence)

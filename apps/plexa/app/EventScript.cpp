@@ -7,6 +7,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -320,6 +321,31 @@ bool playEventScript(const std::vector<ScriptEvent>& events, QVProjectWindowCont
                             if (std::shared_ptr<QVTool> made = viewer->makeTool(tool, nullptr);
                                 made && made->getName() == e.text)
                                 id = tool->getClassID();
+            }
+            // An edit mode by its control's component (its identifier, its
+            // table name or its display name; the glyph control's moves single
+            // glyphs): the edit tool with that control current.
+            KWUUID mode;
+            if (!id.isNull() && QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(id))
+                mode = id;
+            if (id.isNull())
+                mode = QVOSCComponentClassID(e.text);
+            if (id.isNull() && mode.isNull())
+                for (QVUIComponent* c : QVUIComponents::getInstance().components())
+                    if (auto* osc = dynamic_cast<QVOnScreenControlComponent*>(c);
+                        osc && osc->getDisplayName().toUTF8() == e.text)
+                        mode = osc->getClassID();
+            if (!mode.isNull()) {
+                if (!canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true)) {
+                    error = entryError(i, "no tool 'QVEditTool'");
+                    return false;
+                }
+                canvas->setCurrentOSCClass(mode);
+                for (QVGLViewer* v : canvas->viewers())
+                    v->updateOnScreenControls();
+                if (document)
+                    document->postNotification(0x40);
+                break;
             }
             if (id.isNull() || !canvas->setCurrentToolID(id, nullptr, true)) {
                 error = entryError(i, "no tool '" + e.text + "'");

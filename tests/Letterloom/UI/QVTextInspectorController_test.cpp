@@ -16,7 +16,10 @@
 #include <Letterloom/UI/TXAlignmentController.h>
 #include <Letterloom/UI/TXKerningController.h>
 #include <Letterloom/UI/TXLayoutMethodController.h>
+#include <Letterloom/UI/TXSequenceOSC.h>
 #include <Letterloom/UI/TXUIComponentRegistration.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Letterloom/TXChannelAlignment.h>
 #include <Letterloom/TXTextInput.h>
@@ -1424,6 +1427,32 @@ TEST_F(TextInspectorWindowTest, ASequenceBarShowsItsRangeOnlyWhileItsControlIsSh
     b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, kCMTimeZero));
     EXPECT_FALSE(TXSequenceTimelineRow::regionForSequencedObject(b, bar)) << "no duration, no region";
     TXSequenceTimelineRow::setSequenceControlTest(nullptr);
+}
+
+// The bar marks the sequence's range while the behaviour's own control is
+// on the canvas's active view, and stops when the control goes.
+TEST_F(TextInspectorWindowTest, ASequenceBarShowsItsRangeWhileTheSequenceControlIsOnTheCanvas)
+{
+    TXRegisterTextInspectorComponents(QVUIComponents::getInstance());
+    TXTextInput* layer = TXTextInput::create(KWString("Sequenced"), 0);
+    layer->setText(kCMTimeZero, KWString("abcdefghij"));
+    scene->addRootNode(layer);
+    auto* b = dynamic_cast<TXSequenceBehavior*>(
+        TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(b, nullptr);
+    layer->addBehavior(b, nullptr);
+    b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMultiply(b->getFrameDuration(), 100)));
+    const ui::Rect bar(20, 4, 300, 16);
+    EXPECT_FALSE(TXSequenceTimelineRow::regionForSequencedObject(b, bar)) << "no sequence control in the canvas";
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    {
+        QVOSCObjectDelegate objects(b->getRootChannel(), viewer, viewer);
+        TXSequenceOSC control(viewer, viewer, &objects, b->getRootChannel());
+        EXPECT_EQ(control.getElement(), layer);
+        EXPECT_TRUE(TXSequenceTimelineRow::regionForSequencedObject(b, bar));
+    }
+    EXPECT_FALSE(TXSequenceTimelineRow::regionForSequencedObject(b, bar)) << "the control went";
 }
 
 } // namespace textinspectortest

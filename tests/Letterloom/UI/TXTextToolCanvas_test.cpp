@@ -8,6 +8,8 @@
 #include "../TextLayerFixture.h"
 #include "support/GoldenImage.h"
 
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/TXTextInput.h>
@@ -18,6 +20,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -242,6 +245,96 @@ TEST_F(TXTextToolCanvasTest, TheParagraphBoxWithItsRulers)
         EXPECT_GE(white, 7) << "handle at " << c.x << ", " << c.y;
     }
     plexa::test::expectGoldenImage(picture, kData + "hello-paragraph-rulers.png", "rulers");
+}
+
+// The glyph control in its transform mode on the title's third glyph, with
+// the edit tool current: the frame with its eight handles. Checked without
+// the golden: each handle is white around the point the layout and the
+// view's transforms give for that corner or side of the glyph's frame.
+TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
+{
+    TXTextInput& layer = *layers.front();
+    auto* edit = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVToolClassID("QVEditTool"));
+    ASSERT_NE(edit, nullptr);
+    std::shared_ptr<QVTool> editTool = viewer->makeTool(edit, nullptr);
+    ASSERT_NE(editTool, nullptr);
+    viewer->setCurrentTool(editTool, true);
+    layer.clearGlyphSelection();
+    layer.addToGlyphSelection(2);
+    layer.setFocusedGlyphSelection(2);
+    auto objects = std::make_unique<QVOSCObjectDelegate>(layer.getRootChannel(), viewer.get(), viewer.get());
+    auto control = std::make_unique<TXGlyphOSC>(viewer.get(), viewer.get(), objects.get(), layer.getRootChannel());
+    TXGlyphOSC* glyphs = control.get();
+    viewer->addOnScreenControl(std::move(control));
+    const std::shared_ptr<KWBitmap> picture = shot();
+    ASSERT_EQ(glyphs->handlePoints().size(), 8u);
+
+    // The frame's points in the layer: the glyph's typographic bounds at its
+    // place (no glyph offset, rotation or scale here).
+    const std::shared_ptr<TXTextObject> g = layer.getTextObjectWithIndex(2);
+    ASSERT_NE(g, nullptr);
+    const KWRect<double>& b = g->getTypographicBounds();
+    const KWVector3<double> at = g->getPosition(kCMTimeZero);
+    const double fx[8] = {0, 0.5, 1, 1, 1, 0.5, 0, 0}, fy[8] = {1, 1, 1, 0.5, 0, 0, 0, 0.5};
+    const auto white = [&](int x, int y) {
+        const std::uint8_t* p = picture->getRowAddress(y) + 4 * x;
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    };
+    for (int i = 0; i < 8; ++i) {
+        const KWVector2<double> expected =
+            toImage(layer, KWVector3<double>(at.x + b.x + fx[i] * b.width, at.y + b.y + fy[i] * b.height, 0));
+        const KWVector2<double>& drawn = glyphs->handlePoints()[i];
+        // As for the caret: within a pixel and a half (the drawn points are
+        // whole pixels; the canvas's drawing pass places them up to 1.44
+        // pixels left of the transforms read after it).
+        EXPECT_NEAR(drawn.x, expected.x, 1.5) << "handle " << i;
+        EXPECT_NEAR(600.0 - drawn.y, expected.y, 1.5) << "handle " << i;
+        int lit = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                lit += white(static_cast<int>(std::lround(expected.x)) + dx,
+                             static_cast<int>(std::lround(expected.y)) + dy - 1);
+        EXPECT_GE(lit, 7) << "handle " << i << " at " << expected.x << ", " << expected.y;
+    }
+    plexa::test::expectGoldenImage(picture, kData + "hello-glyph-control.png", "glyph control");
+    viewer->removeAllOnScreenControls();
+}
+
+// On 3D text the glyph control shows the move arrows and rotate rings at
+// the focused glyph's pivot. Checked without the golden: the picture
+// differs from the one without the control at the point the layout gives
+// for the pivot (the glyph's position plus its pivot, through the layer's
+// and the viewer's transforms), where the arrows start.
+TEST_F(TXTextToolCanvasTest, OnThreeDTextTheGlyphControlShowsTheMoveAndRotateTools)
+{
+    TXTextInput& layer = *layers.front();
+    auto* edit = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVToolClassID("QVEditTool"));
+    ASSERT_NE(edit, nullptr);
+    viewer->setCurrentTool(viewer->makeTool(edit, nullptr), true);
+    layer.didToggleIs3D(true, true);
+    ASSERT_TRUE(layer.is3D());
+    layer.clearGlyphSelection();
+    layer.addToGlyphSelection(0);
+    layer.setFocusedGlyphSelection(0);
+    const std::shared_ptr<KWBitmap> bare = shot();
+    auto objects = std::make_unique<QVOSCObjectDelegate>(layer.getRootChannel(), viewer.get(), viewer.get());
+    viewer->addOnScreenControl(
+        std::make_unique<TXGlyphOSC>(viewer.get(), viewer.get(), objects.get(), layer.getRootChannel()));
+    const std::shared_ptr<KWBitmap> picture = shot();
+    const std::shared_ptr<TXTextObject> g = layer.getTextObjectWithIndex(0);
+    ASSERT_NE(g, nullptr);
+    double px = 0, py = 0, pz = 0;
+    g->getPivot(&px, &py, &pz, kCMTimeZero);
+    const KWVector3<double> at = g->getPosition(kCMTimeZero);
+    const KWVector2<double> pivot = toImage(layer, KWVector3<double>(at.x + px, at.y + py, at.z + pz));
+    int changed = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            changed += differs(*picture, *bare, static_cast<int>(std::lround(pivot.x)) + dx,
+                               static_cast<int>(std::lround(pivot.y)) + dy);
+    EXPECT_GE(changed, 5) << "nothing drawn at the pivot " << pivot.x << ", " << pivot.y;
+    plexa::test::expectGoldenImage(picture, kData + "hello-glyph-3d-tools.png", "3D tools");
+    viewer->removeAllOnScreenControls();
 }
 
 } // namespace txtexttoolcanvas_test

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -646,6 +647,36 @@ namespace opencommandtest {
 
 // Without a file the template browser comes first, over the template fixture
 // (its system root as the shared content, its user root in the videos folder).
+// In the glyph mode of the edit tool a drag from the third glyph of the
+// text sample's layer moves that glyph alone: the saved copy's layout says
+// so (the layer stands at (-240, 40); the script presses the middle of the
+// "l" and drags it 30 points up).
+TEST_F(OpenCommandTest, AnEventScriptInGlyphModeMovesOneGlyphAndTheSavedLayoutShowsItsOffset)
+{
+    const std::string out = _folder + "/glyph.plxn";
+    ASSERT_EQ(runPlexa("open " + quoted(sourceFile("samples/text/hello.plxn")) + " --events " +
+                       quoted(sourceFile("samples/text/glyph.json")) + " --save " + quoted(out))
+                  .exitCode,
+              0);
+    const plexatest::PlexaRun info = runPlexa("info " + quoted(out) + " --layout --glyphs");
+    ASSERT_EQ(info.exitCode, 0) << info.output;
+    const std::size_t third = info.output.find("  glyph 2+1:");
+    ASSERT_NE(third, std::string::npos) << info.output;
+    const std::size_t next = info.output.find('\n', third);
+    double x = 1, y = 0, z = 1;
+    ASSERT_EQ(std::sscanf(info.output.c_str() + next + 1, "    offset %lf %lf %lf", &x, &y, &z), 3)
+        << info.output.substr(third, 200);
+    EXPECT_NEAR(x, 0, 1e-3);
+    EXPECT_NEAR(y, 30, 1e-3);
+    EXPECT_NEAR(z, 0, 1e-3);
+    // The other glyphs stay where they were.
+    std::size_t offsets = 0;
+    for (std::size_t at = info.output.find("    offset "); at != std::string::npos;
+         at = info.output.find("    offset ", at + 1))
+        ++offsets;
+    EXPECT_EQ(offsets, 1u) << info.output;
+}
+
 TEST_F(OpenCommandTest, WithoutAFileTheTemplateBrowserShowsAndMatchesItsGolden)
 {
     namespace fs = std::filesystem;
