@@ -121,6 +121,12 @@ void QVImageEnvironment::setName(const KWString& name, bool withUndo)
     QVObjectManipulator::setName(name, withUndo);
 }
 
+void QVImageEnvironment::didCreateCopyForCopyOnWrite()
+{
+    QVImageGenerator::didCreateCopyForCopyOnWrite();
+    _environmentFolder.setName(getName(), false);
+}
+
 CMTime QVImageEnvironment::getNaturalDuration() { return QVImageGenerator::getNaturalDuration(); }
 
 std::uint32_t QVImageEnvironment::getNaturalDurationFlags() { return QVImageGenerator::getNaturalDurationFlags(); }

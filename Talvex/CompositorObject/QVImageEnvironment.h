@@ -48,6 +48,9 @@ public:
     /// Renames the environment folder, then the object; the generator folder
     /// keeps its name.
     void setName(const KWString& name, bool withUndo = false) override;
+    /// A copy of the factory's prototype names both its folders after
+    /// itself, as a node built with its name does.
+    void didCreateCopyForCopyOnWrite() override;
     CMTime getNaturalDuration() override;
     std::uint32_t getNaturalDurationFlags() override;
     void setTimeOffsetAndDuration(const CMTime& offset, const CMTime& duration) override;

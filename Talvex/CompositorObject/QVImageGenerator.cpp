@@ -177,6 +177,12 @@ void QVImageGenerator::setName(const KWString& name, bool withUndo)
     QVElement::setName(name, withUndo);
 }
 
+void QVImageGenerator::didCreateCopyForCopyOnWrite()
+{
+    QVElement::didCreateCopyForCopyOnWrite();
+    _generatorFolder.setName(getName(), false);
+}
+
 CMTime QVImageGenerator::getNaturalDuration()
 {
     const QVScene* scene = getScene();

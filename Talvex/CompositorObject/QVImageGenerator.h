@@ -65,6 +65,9 @@ public:
 
     /// Renames the generator folder (without undo), then the object.
     void setName(const KWString& name, bool withUndo = false) override;
+    /// A copy of the factory's prototype names its generator folder after
+    /// itself, as a node built with its name does.
+    void didCreateCopyForCopyOnWrite() override;
     /// The project duration while in a scene, else zero.
     CMTime getNaturalDuration() override;
     /// 6, as a one-frame item.

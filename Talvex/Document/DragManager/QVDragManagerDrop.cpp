@@ -1163,6 +1163,11 @@ void QVDragManager::placeDropEntry(DropRun& run, DropEntry& entry, int pass)
     }
     if (auto* footage = dynamic_cast<QVFootage*>(node)) {
         importFootageAsLayer(run, *footage);
+        // Footage the scene did not take (a sequence imported as stills,
+        // each frame its own footage, or an import refused) is no object of
+        // the drop: a copy made for it goes.
+        if (!footage->getScene() && !footage->getParent())
+            discardDropCopy(run, entry);
         return;
     }
     if (node->getScene() == run.scene && !(entry.pasteEntry->getFlags() & 0x4)) {

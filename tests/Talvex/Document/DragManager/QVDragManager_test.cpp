@@ -1057,7 +1057,12 @@ TEST_F(QVDragManagerTest, AnImageSequenceImportedAsStillsGivesOneLayerAFrameOneA
     info.targetKinds |= kQVDropKeepsDropTime;
     info.dropTime = kCMTimeZero;
     const std::size_t footageBefore = dropTestCount<QVFootage>(scene);
-    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, nullptr, nullptr));
+    std::vector<QVObjectManipulator*> added;
+    EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr, &added, nullptr));
+    // The sequence itself is no object of the scene: its copy is neither
+    // listed nor kept.
+    for (QVObjectManipulator* object : added)
+        EXPECT_EQ(object->getScene(), scene);
     std::vector<std::string> stills;
     for (auto it = scene->begin_t<QVFootage>(); it != scene->end_t<QVFootage>(); ++it)
         stills.push_back((*it)->getName().toUTF8());
