@@ -1,10 +1,12 @@
 // Render threads lay out one text layer at different times and read its
-// glyphs' transforms while the main thread edits the layer's style or moves
-// the caret: the thread sanitizer build checks that nothing races.
+// glyphs' transforms while the main thread edits the layer's style, moves
+// the caret or adds and removes tab stops: the thread sanitizer build checks
+// that nothing races.
 
 #include "TextLayerFixture.h"
 
 #include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
@@ -15,6 +17,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelDouble.h>
 
 #include <gtest/gtest.h>
@@ -159,6 +162,47 @@ TEST_F(TXTextLayoutThreadsTest, RenderThreadsLayOutWhileTheMainThreadMovesTheCar
     // The text does not change, so every layout makes the same runs: the
     // caret answers as it did before the renders, whatever they were doing.
     EXPECT_EQ(differing, 0);
+}
+
+TEST_F(TXTextLayoutThreadsTest, RenderThreadsHashTheSceneWhileTheMainThreadEditsTabStops)
+{
+    QVDocument& document = currentDocument();
+    QVScene& scene = *document.getScene();
+    TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
+    scene.addNode(layer, KWString("Text"), 0, false, nullptr);
+    layer->setText(kCMTimeZero, KWString("one\ttwo\tthree"));
+    TXParagraphStyle& paragraph = *layer->getParagraphStyles().front();
+    const auto hashOfScene = [&scene] {
+        KWHashWriteStream stream;
+        return scene.getStaticHash(stream);
+    };
+    const KWHash128 before = hashOfScene();
+
+    constexpr int kRenderThreads = 3;
+    constexpr int kRounds = 40;
+    std::latch start(kRenderThreads + 1);
+    std::vector<std::thread> renderers;
+    for (int i = 0; i < kRenderThreads; ++i)
+        renderers.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round)
+                hashOfScene();
+        });
+    start.arrive_and_wait();
+    for (int round = 0; round < kRounds; ++round) {
+        // Each tab stop's channels join the paragraph's folder and leave it.
+        paragraph.insertTab(20.0 * (round % 5 + 1));
+        layer->invalidateStaticHash();
+        scene.invalidateStaticHash();
+        paragraph.deleteTab(0u);
+        layer->invalidateStaticHash();
+        scene.invalidateStaticHash();
+    }
+    for (std::thread& t : renderers)
+        t.join();
+    ASSERT_TRUE(paragraph.getTabs().empty());
+    // Every tab stop added went again: the scene hashes as it did.
+    EXPECT_EQ(hashOfScene(), before);
 }
 
 } // namespace txtextlayoutthreads_test
