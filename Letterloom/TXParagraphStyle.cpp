@@ -5,6 +5,7 @@
 #include <Letterloom/TXTextStyleRun.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVLockingGroupMutex.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <cmtime/CMTime.h>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <typeinfo>
 
 
@@ -83,6 +85,14 @@ QVChannelFolder* psParagraphFolderOf(TXTextLayout* layer)
 }
 
 bool psAt(const TXTabStop& tab, double x) { return std::fabs(tab.getPosition() - x) < kPsTabTolerance; }
+
+// The lock of the paragraph's layer, which render threads hold while they
+// read or hash its channel folders; none for a paragraph of no layer.
+std::unique_lock<QVLockingGroupMutex> psLockLayer(TXTextLayout* layer)
+{
+    return layer ? std::unique_lock<QVLockingGroupMutex>(layer->getGroupMutex())
+                 : std::unique_lock<QVLockingGroupMutex>();
+}
 
 } // namespace
 
@@ -269,6 +279,8 @@ void TXParagraphStyle::mark()
 
 void TXParagraphStyle::insertTab(double x, TXTabType type)
 {
+    // The tab's channels join the paragraph's folder.
+    const std::unique_lock<QVLockingGroupMutex> lock = psLockLayer(_layer);
     _tabStops.push_back(std::make_unique<TXTabStop>(this, x, type));
     mark();
 }
@@ -309,6 +321,8 @@ void TXParagraphStyle::deleteTab(unsigned index)
 {
     if (index >= _tabStops.size())
         throw std::out_of_range("no tab stop at that index");
+    // The tab's channels leave the paragraph's folder.
+    const std::unique_lock<QVLockingGroupMutex> lock = psLockLayer(_layer);
     _tabStops.erase(_tabStops.begin() + index);
     mark();
 }

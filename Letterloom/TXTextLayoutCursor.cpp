@@ -8,6 +8,7 @@
 #include <Letterloom/TXHelperFunctions.h>
 #include <Letterloom/TXTextObject.h>
 
+#include <Talvex/Application/QVLockingGroupMutex.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
@@ -56,6 +57,9 @@ TXParagraphStyle* TXTextLayout::getParagraphStyleContainingCursorOffset(std::uin
 bool TXTextLayout::getNewCursorOffset(std::uint64_t c, std::uint64_t& out, bool leftward) const
 {
     out = c;
+    // The movement map and caret rows are the last layout's, which a render
+    // thread may be making again.
+    std::lock_guard<QVLockingGroupMutex> lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
     if (_paragraphStyles.empty())
         return false;
     // The movement map from the caret rows the last layout left.

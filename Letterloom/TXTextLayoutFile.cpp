@@ -9,6 +9,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVLockingGroupMutex.h>
 #include <Talvex/Application/QVStyleFactory.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <string>
 
 const KWScope TXLayoutScope[] = {
@@ -144,6 +146,10 @@ QVChannelBase* txFindByName(QVChannelFolder& folder, const KWString& name)
 
 void TXTextLayout::writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3)
 {
+    // The margin caches and the paragraphs' folders change under the layer's
+    // lock (layout on render threads, tab stops from the editor), while a
+    // render thread hashing the scene writes this body as well.
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
     stream.pushScope(TXLayoutScope);
     for (int i = 0; i < 3; ++i) {
         const MarginCache& cache = _marginCaches[i];

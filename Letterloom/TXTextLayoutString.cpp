@@ -473,6 +473,9 @@ void TXTextLayout::setCursorDrawingOffset(std::uint64_t, std::uint64_t offset)
 {
     if (!getScene())
         return;
+    // The directional runs are the last layout's, which a render thread may
+    // be making again.
+    TxLock lock(getGroupMutex());
     if (_paragraphStyles.empty())
         _paragraphStyles.insert(_paragraphStyles.begin(), std::make_unique<TXParagraphStyle>(this));
     const TXParagraphStyle* paragraph = nullptr;

@@ -99,6 +99,14 @@ QVRenderParams txGlyphLayerParams(const QVElement& element, const QVRenderState&
 
 using TxGlyphLock = std::lock_guard<QVLockingGroupMutex>;
 
+// Whether the layer's last layout made glyphs, asked under its lock: a render
+// thread may be laying it out again.
+bool txGlyphsLaidOut(TXTextLayout& layer)
+{
+    TxGlyphLock lock(layer.getGroupMutex());
+    return !layer.getTextObjects().empty();
+}
+
 KWVector3<double> txGlyphUnit(const KWVector3<double>& v)
 {
     const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -253,7 +261,7 @@ bool TXGlyphOSC::validate(QVChannelBase* channel)
     const int method = layer->getLayoutMethod();
     if (method == 3 || method == 4) // scroll, crawl
         return false;
-    return !layer->getTextObjects().empty();
+    return txGlyphsLaidOut(*layer);
 }
 
 TXGlyphOSC::TXGlyphOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel)
@@ -278,6 +286,7 @@ TXGlyphOSC::TXGlyphOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDeleg
     _thisTextObjectStartTransformMatrix = std::make_unique<KWMatrix44Tmpl<double>>(zeros);
 
     if (TXTextLayout* layer = getElement()) {
+        TxGlyphLock lock(layer->getGroupMutex());
         const auto focused = static_cast<std::uint32_t>(layer->getFocusedGlyph());
         if (!layer->getTextObjects().empty()) {
             if (layer->getGlyphSelection().empty())
@@ -591,6 +600,7 @@ void TXGlyphOSC::beginBoxSelection(bool toggle)
     for (std::uint32_t offset : layer->getGlyphSelection())
         _glyphSelection.addChar(offset);
     _focusedGlyphSelection = layer->getFocusedGlyph();
+    TxGlyphLock lock(layer->getGroupMutex());
     if (!layer->getTextObjects().empty()) {
         layer->clearGlyphSelection();
         layer->addToGlyphSelection(static_cast<std::uint32_t>(_focusedGlyphSelection));
@@ -643,6 +653,7 @@ void TXGlyphOSC::updateSelection(const ui::Event*)
         state = *host;
     const VxCamera* camera = _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr;
     const TXTextObject* last = nullptr;
+    TxGlyphLock lock(layer->getGroupMutex());
     for (const std::shared_ptr<TXTextObject>& glyph : layer->getTextObjects()) {
         if (!glyph || !glyph->hitCheck(box, state, camera))
             continue;
@@ -1278,7 +1289,7 @@ void TXGlyphOSC::mouseUp(const ui::Event& e)
         _viewDelegate->endSnapping();
     const bool box = _boxSelect || _toggleBoxSelect;
     if (box) {
-        if (!layer->getTextObjects().empty() && layer->getGlyphSelection().empty())
+        if (txGlyphsLaidOut(*layer) && layer->getGlyphSelection().empty())
             layer->setFocusedGlyphSelection(static_cast<std::uint32_t>(_focusedGlyphSelection));
         // The runs split for the selected glyphs join the box's undo step
         // while it is still open, so that undo takes them back. A click
@@ -1301,7 +1312,7 @@ void TXGlyphOSC::mouseUp(const ui::Event& e)
         _delegate->notifyChangeDone();
     if (!isMoving() && _activePart == kEmptyCanvas) {
         layer->clearGlyphSelection();
-        if (!layer->getTextObjects().empty())
+        if (txGlyphsLaidOut(*layer))
             layer->setFocusedGlyphSelection(static_cast<std::uint32_t>(_focusedGlyphSelection));
     }
     setIsMoving(false);

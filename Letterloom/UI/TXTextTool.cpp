@@ -783,6 +783,9 @@ void TXTextTool::drawBaseline(TXTextLayout& layer)
     Rasterine::GL gl;
     gl.color4f(1.0f, 1.0f, 1.0f, 0.8f);
     gl.begin(Rasterine::GLenums::kLines);
+    // The glyphs and line widths are the last layout's, which a render thread
+    // may be making again.
+    std::lock_guard<QVLockingGroupMutex> lock(layer.getGroupMutex());
     const auto& glyphs = layer.getTextObjects();
     for (const std::unique_ptr<TXParagraphStyle>& paragraph : layer.getParagraphStyles()) {
         const double width = paragraph->getWidth();

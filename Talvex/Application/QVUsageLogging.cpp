@@ -6,6 +6,7 @@
 #include <runtime/Log.h>
 #include <runtime/UserDefaults.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -16,8 +17,10 @@
 
 namespace {
 
-// The enable flag: on when the framework is loaded; a plain value by design.
-bool gLoggingEnabled = true;
+// The enable flag: on when the framework is loaded. Switched on the main
+// thread (the style previews' sentry), read by render threads that log what
+// they build.
+std::atomic<bool> gLoggingEnabled{true};
 
 struct Wiring {
     std::mutex mutex;
@@ -116,7 +119,7 @@ bool QVMsgTracerIsLoggingEnabled() { return gLoggingEnabled; }
 void QVMsgTracerEnableLogging(bool enable) { gLoggingEnabled = enable; }
 
 QVMsgTracerEnableSentry::QVMsgTracerEnableSentry(bool enable)
-    : _previous(gLoggingEnabled)
+    : _previous(gLoggingEnabled.load())
 {
     gLoggingEnabled = enable;
 }

@@ -1,17 +1,23 @@
 // Render threads lay out one text layer at different times and read its
-// glyphs' transforms while the main thread edits the layer's style: the
-// thread sanitizer build checks that nothing races.
+// glyphs' transforms while the main thread edits the layer's style, moves
+// the caret or adds and removes tab stops: the thread sanitizer build checks
+// that nothing races.
 
 #include "TextLayerFixture.h"
 
+#include <Letterloom/TXTextInput.h>
+#include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <paramlink/QVChannelDouble.h>
 
 #include <gtest/gtest.h>
@@ -96,6 +102,107 @@ TEST_F(TXTextLayoutThreadsTest, RenderThreadsLayOutWhileTheMainThreadEditsTheSty
             for (int c = 0; c < 4; ++c)
                 EXPECT_NEAR(product(r, c), r == c ? 1.0 : 0.0, 1e-9);
     }
+}
+
+TEST_F(TXTextLayoutThreadsTest, RenderThreadsLayOutWhileTheMainThreadMovesTheCaret)
+{
+    QVDocument& document = currentDocument();
+    TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
+    document.getScene()->addNode(layer, KWString("Text"), 0, false, nullptr);
+    // Left-to-right and right-to-left runs in each paragraph, so the caret's
+    // steps and run edges come from the runs the layout makes.
+    const std::u16string text = u"ab \u05D0\u05D1\u05D2 cd\n\u05D3\u05D4 ef \u05D5";
+    layer->setText(kCMTimeZero, KWString(text));
+    layer->getStyleRuns().front()->setRange(0, static_cast<std::uint32_t>(text.size()));
+    layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+    layer->doLayout(QVRenderState(kCMTimeZero));
+
+    // The caret's answers with no layout running, for every offset.
+    struct Step {
+        std::uint64_t left, right;
+        bool edgeAfterLeft, edgeAfterRight;
+    };
+    const auto steps = [&] {
+        std::vector<Step> all;
+        for (std::uint64_t c = 0; c <= text.size(); ++c) {
+            Step step{};
+            layer->leftCursorOffset(c, step.left);
+            step.edgeAfterLeft = layer->isCaretAtRunEdge();
+            layer->rightCursorOffset(c, step.right);
+            step.edgeAfterRight = layer->isCaretAtRunEdge();
+            all.push_back(step);
+        }
+        return all;
+    };
+    const std::vector<Step> reference = steps();
+
+    constexpr int kRenderThreads = 3;
+    constexpr int kRounds = 40;
+    std::latch start(kRenderThreads + 1);
+    std::vector<std::thread> renderers;
+    for (int i = 0; i < kRenderThreads; ++i)
+        renderers.emplace_back([&, i] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round)
+                layer->doLayout(QVRenderState(CMTimeMake(i * kRounds + round, 30)));
+        });
+    start.arrive_and_wait();
+    int differing = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        layer->setCursorPosition(static_cast<std::uint64_t>(round) % (text.size() + 1));
+        const std::vector<Step> now = steps();
+        for (std::size_t c = 0; c < now.size(); ++c)
+            if (now[c].left != reference[c].left || now[c].right != reference[c].right ||
+                now[c].edgeAfterLeft != reference[c].edgeAfterLeft ||
+                now[c].edgeAfterRight != reference[c].edgeAfterRight)
+                ++differing;
+    }
+    for (std::thread& t : renderers)
+        t.join();
+    // The text does not change, so every layout makes the same runs: the
+    // caret answers as it did before the renders, whatever they were doing.
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(TXTextLayoutThreadsTest, RenderThreadsHashTheSceneWhileTheMainThreadEditsTabStops)
+{
+    QVDocument& document = currentDocument();
+    QVScene& scene = *document.getScene();
+    TXTextInput* layer = TXTextInput::create(KWString("Text"), 0);
+    scene.addNode(layer, KWString("Text"), 0, false, nullptr);
+    layer->setText(kCMTimeZero, KWString("one\ttwo\tthree"));
+    TXParagraphStyle& paragraph = *layer->getParagraphStyles().front();
+    const auto hashOfScene = [&scene] {
+        KWHashWriteStream stream;
+        return scene.getStaticHash(stream);
+    };
+    const KWHash128 before = hashOfScene();
+
+    constexpr int kRenderThreads = 3;
+    constexpr int kRounds = 40;
+    std::latch start(kRenderThreads + 1);
+    std::vector<std::thread> renderers;
+    for (int i = 0; i < kRenderThreads; ++i)
+        renderers.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round)
+                hashOfScene();
+        });
+    start.arrive_and_wait();
+    for (int round = 0; round < kRounds; ++round) {
+        // Each tab stop's channels join the paragraph's folder and leave it.
+        paragraph.insertTab(20.0 * (round % 5 + 1));
+        layer->invalidateStaticHash();
+        scene.invalidateStaticHash();
+        paragraph.deleteTab(0u);
+        layer->invalidateStaticHash();
+        scene.invalidateStaticHash();
+    }
+    for (std::thread& t : renderers)
+        t.join();
+    ASSERT_TRUE(paragraph.getTabs().empty());
+    // Every tab stop added went again: the scene hashes as it did.
+    EXPECT_EQ(hashOfScene(), before);
 }
 
 } // namespace txtextlayoutthreads_test

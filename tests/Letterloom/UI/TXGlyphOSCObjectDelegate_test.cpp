@@ -1,6 +1,7 @@
 // The glyph control's shared functions: Euler angles of a rotation (a
 // quarter turn about Y gives 90°, never no angle), the glyph objects of a
-// grapheme cluster, and a glyph's glyph-map index.
+// grapheme cluster, and a glyph's glyph-map index; controls made and asked
+// while render threads lay the layer out.
 
 #include "../TextLayerFixture.h"
 
@@ -27,8 +28,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <latch>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace txglyphoscobjectdelegate_test {
@@ -394,6 +397,41 @@ TEST_F(GlyphOSCObjectDelegateTest, TheGlyphControlRefusesScrollAndCrawlLayersAnd
     }
     std::unique_ptr<TXTextLayout> empty = laidOutLayer(u"", "DejaVuSans", 100);
     EXPECT_FALSE(TXGlyphOSC::validate(empty->getRootChannel()));
+}
+
+// Render threads lay the layer out again and again (as each frame's render
+// does) while the canvas asks whether a glyph control fits the layer and
+// makes one: the control reads the glyphs the last layout left under the
+// layer's lock, so every answer is the one an idle layer gives.
+TEST_F(GlyphOSCObjectDelegateTest, ControlsAreMadeAndAskedWhileRenderThreadsLayTheLayerOut)
+{
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"HOUSE and\nGARDEN", "DejaVuSans", 60);
+    GlyphOSCTestObject object;
+    object.object = layer.get();
+    constexpr int kRenderThreads = 3;
+    constexpr int kRounds = 40;
+    std::latch start(kRenderThreads + 1);
+    std::vector<std::thread> renderers;
+    for (int i = 0; i < kRenderThreads; ++i)
+        renderers.emplace_back([&, i] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round)
+                layer->doLayout(QVRenderState(CMTimeMake(i * kRounds + round, 30)));
+        });
+    start.arrive_and_wait();
+    int refused = 0, unselected = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!TXGlyphOSC::validate(layer->getRootChannel()))
+            ++refused;
+        layer->clearGlyphSelection();
+        TXGlyphOSC control(nullptr, nullptr, &object, nullptr);
+        if (control.getGlyphSelectionSize() != 1)
+            ++unselected;
+    }
+    for (std::thread& t : renderers)
+        t.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(unselected, 0);
 }
 
 } // namespace txglyphoscobjectdelegate_test
