@@ -54,7 +54,7 @@ QVChannelFontBase::QVChannelFontBase(QVFactory* factory, const KWString& name, s
 
 QVChannelFontBase::QVChannelFontBase(const QVChannelFontBase& other, QVChannelFolder* parent)
     : QVCompoundChannel(other, parent), _family(other._family, this), _typeface(other._typeface, this),
-      _fontName(other._fontName), _defaultFontName(other._defaultFontName),
+      _fontName(other.getFontName()), _defaultFontName(other._defaultFontName),
       _validationState(other._validationState), _paramControllerClassName(other._paramControllerClassName),
       _labelControllerClassName(other._labelControllerClassName)
 {
@@ -78,7 +78,7 @@ bool QVChannelFontBase::copy(const QVChannelBase* other, bool copyID)
     if (const auto* font = dynamic_cast<const QVChannelFontBase*>(other)) {
         _family.copy(&font->_family, copyID);
         _typeface.copy(&font->_typeface, copyID);
-        _fontName = font->_fontName;
+        setFontName(font->getFontName());
         _defaultFontName = font->_defaultFontName;
         _validationState = font->_validationState;
     }
@@ -89,7 +89,7 @@ bool QVChannelFontBase::assign(const QVChannelBase* other)
 {
     const bool assigned = QVCompoundChannel::assign(other);
     if (const auto* font = dynamic_cast<const QVChannelFontBase*>(other)) {
-        _fontName = font->_fontName;
+        setFontName(font->getFontName());
         _defaultFontName = font->_defaultFontName;
         _validationState = font->_validationState;
     }
@@ -126,10 +126,23 @@ void QVChannelFontBase::writeHeader(KWSerializerWriteStream& stream, bool flag)
     QVCompoundChannel::writeHeader(stream, flag);
 }
 
+KWString QVChannelFontBase::getFontName() const
+{
+    std::lock_guard lock(_fontNameMutex);
+    return _fontName;
+}
+
+void QVChannelFontBase::setFontName(const KWString& name)
+{
+    std::lock_guard lock(_fontNameMutex);
+    _fontName = name;
+}
+
 void QVChannelFontBase::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)
 {
+    const KWString fontName = getFontName();
     stream.startElement(kQvFontElement);
-    if (_fontName.empty()) {
+    if (fontName.empty()) {
         // The typeface the sub-channels select; a catalogue without families
         // (a machine without fonts) has none, and the default system font's
         // name stands in.
@@ -138,10 +151,10 @@ void QVChannelFontBase::writeBody(KWSerializerWriteStream& stream, bool, bool, b
             static_cast<std::size_t>(std::max(0.0, _typeface.getValueAsDouble(kCMTimeZero))));
         stream.writeValue(selected.empty() ? getDefaultSystemFont() : selected);
     } else {
-        stream.writeValue(_fontName);
+        stream.writeValue(fontName);
     }
     stream.endElement();
-    if (!_fontName.empty()) {
+    if (!fontName.empty()) {
         stream.startElement(kQvDefaultFontElement);
         stream.writeValue(_defaultFontName);
         stream.endElement();
@@ -172,8 +185,8 @@ bool QVChannelFontBase::parseElement(KWSerializerReadStream& stream, KWStreamEle
                 _typeface.setDefaultValue(static_cast<double>(typefaceIndex));
             }
         } else {
-            _fontName = checkAndConvertToSystemFont(text, kValidationPointSize);
-            if (getFontFamilyAndTypefaceIndicesWithFontName(_fontName, getSystemFonts(), &familyIndex,
+            setFontName(checkAndConvertToSystemFont(text, kValidationPointSize));
+            if (getFontFamilyAndTypefaceIndicesWithFontName(getFontName(), getSystemFonts(), &familyIndex,
                                                             &typefaceIndex)) {
                 _family.setValue(kCMTimeZero, static_cast<double>(familyIndex), false);
                 _typeface.setValue(kCMTimeZero, static_cast<double>(typefaceIndex), false);
@@ -203,13 +216,13 @@ KWString QVChannelFontBase::checkAndConvertToSystemFont(const KWString& name, do
 
 void QVChannelFontBase::validateAndSetFontName(const KWString& name)
 {
-    _fontName = checkAndConvertToSystemFont(name, kValidationPointSize);
+    setFontName(checkAndConvertToSystemFont(name, kValidationPointSize));
 }
 
 KWString QVChannelFontBase::getValidatedFontName() const
 {
     if (_validationState == kValidationValidated)
-        return _fontName;
+        return getFontName();
     return TSFontCatalog::defaultSystemFontName();
 }
 
@@ -225,8 +238,8 @@ void QVChannelFontBase::init(QVFontManagerBase* manager, const KWString& fontNam
             _family.setDefaultValue(static_cast<double>(index));
         }
         if (const std::shared_ptr<QVFontFace> face = manager->getFontFace(fontName)) {
-            _fontName = face->getSaveName();
-            _defaultFontName = _fontName;
+            setFontName(face->getSaveName());
+            _defaultFontName = face->getSaveName();
         }
     }
     _validationState = kValidationInitialized;
@@ -257,7 +270,7 @@ void QVChannelFontBase::didSetFont()
     if (selected.empty())
         return;
     _defaultFontName = selected;
-    _fontName = selected;
+    setFontName(selected);
     _validationState = kValidationValidated;
 }
 

@@ -108,9 +108,11 @@ public:
     /// name.
     KWString getValidatedFontName() const;
 
-    const KWString& getFontName() const { return _fontName; }
+    /// A copy of the font name: render threads read it (filters ask for
+    /// their font parameters while they render) as the main thread sets it.
+    KWString getFontName() const;
     /// Stores a font name as it is (no check; the state is left alone).
-    void setFontName(const KWString& name) { _fontName = name; }
+    void setFontName(const KWString& name);
     const KWString& getDefaultFontName() const { return _defaultFontName; }
 
     QVChannelEnum& getFamilyChannel() { return _family; }
@@ -171,7 +173,9 @@ protected:
 private:
     QVChannelEnum _family;
     QVChannelEnum _typeface;
+    /// Written on the main thread only, always under _fontNameMutex.
     KWString _fontName;
+    mutable std::mutex _fontNameMutex;
     KWString _defaultFontName;
     std::int32_t _validationState = kValidationInitialized;
     const char* _paramControllerClassName = "";
