@@ -865,7 +865,7 @@ QVFontFamily* TXTextStyle::getFontFamily() const
 
 bool TXTextStyle::isMissingFont() const { return _font->isMissing(); }
 
-const KWString& TXTextStyle::getMissingFontName() const { return _font->getFontName(); }
+KWString TXTextStyle::getMissingFontName() const { return _font->getFontName(); }
 
 // --- Fills ------------------------------------------------------------------------------------------
 

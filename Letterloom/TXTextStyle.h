@@ -292,7 +292,7 @@ public:
     /// The family of the validated name in the catalogue; null for none.
     QVFontFamily* getFontFamily() const;
     bool isMissingFont() const;
-    const KWString& getMissingFontName() const;
+    KWString getMissingFontName() const;
     /// The face last applied (empty before one resolved) and its font ID.
     std::shared_ptr<QVFontFace> getAppliedFontFace() const { return _fontFace; }
     std::uint32_t getFontID() const { return _fontID; }

@@ -1,5 +1,7 @@
 #include <Talvex/Document/QVDocument.h>
 
+#include <runtime/MainLoop.h>
+
 #include <Talvex/Application/Factories/QVCamera_Factory.h>
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVNotificationManager.h>
@@ -523,6 +525,12 @@ void QVDocument::endCaptureModifiedChannels()
 
 void QVDocument::willModifyChannel(const QVChannelBase* channel, std::uint32_t flags)
 {
+    // Only the main thread edits the document: a render job bringing an
+    // object up to its frame (a text generator setting its string) is no
+    // edit, and announcing it from there would race the main thread's
+    // notifications, captures and render aborts.
+    if (rt::MainLoop::main() && !rt::MainLoop::isMainThread())
+        return;
     if (_rigWidgetInEdit && channel)
         _rigWidgetInEdit->willModifyChannel(const_cast<QVChannelBase*>(channel), flags);
     if (_notificationManager)

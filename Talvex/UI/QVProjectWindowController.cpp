@@ -7,6 +7,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
 #include <kernwell/KWBitmap.h>
 
 #include <Talvex/UI/QVCanvasModule.h>

@@ -1517,7 +1517,7 @@ void QVTemplateBrowserController::updateKBSProjectBrowserButtons()
 
 void QVTemplateBrowserController::callSelectorWithShortIdentifier(const std::string& shortIdentifier)
 {
-    const QVKBSIdentifier* model = QVKBSIdentifier::modelForShortIdentifier(shortIdentifier);
+    const class QVKBSIdentifier* model = QVKBSIdentifier::modelForShortIdentifier(shortIdentifier);
     if (model == nullptr || model->actionName.empty())
         return;
     if (performBrowserCommand(model->actionName))

@@ -32,6 +32,8 @@
 #include <cmtime/KWTimeRange.h>
 #include <kernwell/KWURL.h>
 
+#include <runtime/ManualLoop.h>
+#include <runtime/MainLoop.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -670,6 +672,35 @@ TEST_F(QVDocumentTest, ACaptureRecordsEachSavedChannelOnce)
     EXPECT_EQ(document.getCapturedChannels().size(), 1u);
     document.endCaptureModifiedChannels();
     EXPECT_TRUE(document.getCapturedChannels().empty());
+}
+
+// A render job that brings an object up to its frame changes channels on a
+// render thread: with a main loop installed, that is no edit of the
+// document: nothing is recorded in an open capture and nothing is marked
+// modified for the next notification pass; the same change on the main
+// thread is.
+TEST_F(QVDocumentTest, AChannelChangedOnARenderThreadIsNoEditOfTheDocument)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    {
+        QVObjCDocument window;
+        QVDocument& document = *window.getDocument();
+        DocCountingRoot root;
+        auto* width = new QVChannelDouble(1.0, KWString("Width"), &root, 10, 0);
+        document.startCaptureModifiedChannels("Undo Width");
+        std::thread render([&] { document.willModifyChannel(width, 0); });
+        render.join();
+        EXPECT_TRUE(root.recorded.empty()) << "a render thread's change is not captured";
+        EXPECT_TRUE(document.getCapturedChannels().empty());
+        if (QVNotificationManager* manager = document.getNotificationManager()) {
+            EXPECT_FALSE(manager->wasChannelModified(width));
+        }
+        document.willModifyChannel(width, 0);
+        EXPECT_EQ(root.recorded, (std::vector<std::string>{"Width:Undo Width"})) << "the main thread's is";
+        document.endCaptureModifiedChannels();
+    }
+    rt::MainLoop::install(nullptr);
 }
 
 namespace {
