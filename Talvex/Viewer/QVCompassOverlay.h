@@ -171,7 +171,7 @@ private:
     /// The compass's tool tip in the viewer, registered again when its
     /// square moves (0: none); the square it was registered for.
     std::uint64_t _toolTip = 0;
-    int _toolTipKey[3] = {0, 0, 0};
+    double _toolTipKey[4] = {0, 0, 0, 0};
 
 public:
     std::uint64_t toolTipTag() const { return _toolTip; }

@@ -119,8 +119,9 @@ TEST_F(WGBrowserTest, ColumnsSitSideBySideBetweenBorderLinesAndOnlyEmptyColumnsA
             lines.push_back(m.bounds);
         if (m.kind == Mark::fill && m.bounds.width() > 1 && m.bounds != browser->bounds())
             empty.push_back(m.bounds);
-        if (m.kind == Mark::fill && m.bounds == ui::Rect(201, 1, 1, 98))
+        if (m.kind == Mark::fill && m.bounds == ui::Rect(201, 1, 1, 98)) {
             EXPECT_EQ(m.color, red) << "the line right of column 1 in its colour";
+        }
     }
     EXPECT_EQ(lines, (std::vector<ui::Rect>{ui::Rect(101, 1, 1, 98), ui::Rect(201, 1, 1, 98)}));
     EXPECT_EQ(empty, (std::vector<ui::Rect>{browser->frameOfColumn(1), browser->frameOfColumn(2)}))
