@@ -181,27 +181,8 @@ bool QVFilterLibEntry::getPasteEntries(QVPasteList& list)
     }
     if (!effect)
         return false;
-    auto* paste = new QVPasteEntry(effect, effect->getSerializer(), nullptr, KWString(),
-                                   KWString(getAbsolutePath(false, 0).value_or(std::string())), 1);
-    paste->setOwnedByPasteboard(true);
-    list.append(paste);
+    appendOwnedPasteEntry(list, effect, effect->getSerializer());
     return true;
-}
-
-QVLibraryIconRef QVFilterLibEntry::getIconForEntry(double width, double height, bool& retain)
-{
-    retain = true;
-    QVFactory* factory = getFactory();
-    QVLibraryIconRef icon = factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
-    if (icon)
-        rescaleIcon(icon, width, height);
-    return icon;
-}
-
-QVLibraryIconRef QVFilterLibEntry::getSmallPreviewIconForEntry(bool)
-{
-    QVFactory* factory = getFactory();
-    return factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
 }
 
 void QVFilterLibEntry::setPreviewName(const std::string& name)

@@ -39,8 +39,6 @@ public:
     /// A new filter of the entry's factory as one paste entry; false (adding
     /// nothing) without an effect factory or when making it fails.
     bool getPasteEntries(QVPasteList& list) override;
-    QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
-    QVLibraryIconRef getSmallPreviewIconForEntry(bool useFinderIcons) override;
 
     /// Keeps a copy of a non-empty name; an empty one changes nothing.
     void setPreviewName(const std::string& name);

@@ -173,27 +173,8 @@ bool QVGeneratorLibEntry::getPasteEntries(QVPasteList& list)
     }
     if (!node)
         return false;
-    auto* paste = new QVPasteEntry(node, node->getSerializer(), nullptr, KWString(),
-                                   KWString(getAbsolutePath(false, 0).value_or(std::string())), 1);
-    paste->setOwnedByPasteboard(true);
-    list.append(paste);
+    appendOwnedPasteEntry(list, node, node->getSerializer());
     return true;
-}
-
-QVLibraryIconRef QVGeneratorLibEntry::getIconForEntry(double width, double height, bool& retain)
-{
-    retain = true;
-    QVFactory* factory = getFactory();
-    QVLibraryIconRef icon = factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
-    if (icon)
-        rescaleIcon(icon, width, height);
-    return icon;
-}
-
-QVLibraryIconRef QVGeneratorLibEntry::getSmallPreviewIconForEntry(bool)
-{
-    QVFactory* factory = getFactory();
-    return factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
 }
 
 void QVGeneratorLibEntry::setPreviewName(const std::string& name)

@@ -38,8 +38,6 @@ public:
     /// A new object of the entry's factory as one paste entry; false (adding
     /// nothing) without a scene-node factory or when making it fails.
     bool getPasteEntries(QVPasteList& list) override;
-    QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
-    QVLibraryIconRef getSmallPreviewIconForEntry(bool useFinderIcons) override;
 
     /// Keeps a copy of a non-empty name; an empty one changes nothing.
     void setPreviewName(const std::string& name);

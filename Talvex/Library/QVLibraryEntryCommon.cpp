@@ -1,6 +1,9 @@
 #include <Talvex/Library/QVLibraryEntryCommon.h>
 
+#include <paramlink/QVFactory.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 
 #include <extenda/ADNPlugIn.h>
 #include <runtime/FileSystem.h>
@@ -91,4 +94,29 @@ QVLibraryEntryCommon::plugInPreviewPath(const std::optional<std::string>& previe
             return candidate;
     }
     return QVLibraryEntry::getPreviewPath();
+}
+
+QVLibraryIconRef QVLibraryEntryCommon::getIconForEntry(double width, double height, bool& retain)
+{
+    retain = true;
+    QVFactory* factory = getFactory();
+    QVLibraryIconRef icon = factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
+    if (icon)
+        rescaleIcon(icon, width, height);
+    return icon;
+}
+
+QVLibraryIconRef QVLibraryEntryCommon::getSmallPreviewIconForEntry(bool)
+{
+    QVFactory* factory = getFactory();
+    return factory ? loadLibraryIcon(factory->getLibraryIconName().toUTF8()) : nullptr;
+}
+
+void QVLibraryEntryCommon::appendOwnedPasteEntry(QVPasteList& list, QVFactoryBase* object,
+                                                 KWSerializer* serializer) const
+{
+    auto* paste = new QVPasteEntry(object, serializer, nullptr, KWString(),
+                                   KWString(getAbsolutePath(false, 0).value_or(std::string())), 1);
+    paste->setOwnedByPasteboard(true);
+    list.append(paste);
 }

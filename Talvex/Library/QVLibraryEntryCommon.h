@@ -6,6 +6,9 @@
 #include <string>
 
 class ADNPlugIn;
+class KWSerializer;
+class QVFactoryBase;
+class QVPasteList;
 
 /// The description lines shared by the plug-in sources: line 1 is the
 /// display name, lines 2 to 5 the first four lines of the description (each
@@ -20,6 +23,9 @@ public:
     std::string getDescriptionLine3() override { return descriptionPart(1); }
     std::string getDescriptionLine4() override { return descriptionPart(2); }
     std::string getDescriptionLine5() override { return descriptionPart(3); }
+    /// The entry's factory's library icon, rescaled to width × height.
+    QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
+    QVLibraryIconRef getSmallPreviewIconForEntry(bool useFinderIcons) override;
 
 protected:
     // What the filter and generator sources share.
@@ -40,6 +46,9 @@ protected:
     /// machine-wide root, else the application bundle's), when it exists;
     /// else the base's answer.
     std::optional<std::string> plugInPreviewPath(const std::optional<std::string>& previewName) const;
+    /// Appends `object` to `list` as an entry the pasteboard owns, named by
+    /// this entry's path.
+    void appendOwnedPasteEntry(QVPasteList& list, QVFactoryBase* object, KWSerializer* serializer) const;
 
 private:
     /// Part `index` (from 0) of the description split at "\n".
