@@ -115,6 +115,7 @@ public:
     /// tracker's behaviour is selected, the search area magnified through
     /// the magnifier program and the fixed cross at the centre.
     void draw(double width, double height);
+    using ui::GLView::draw;
     /// Whether a border is drawn for a dirty rectangle of that height: not
     /// for one of 2 points or less.
     static bool drawsBorderFor(double dirtyHeight) { return dirtyHeight > 2.0; }

@@ -1331,7 +1331,11 @@ TEST_F(TrackingControls, AChangeOfMethodOrOfTheTrackersFolderAsksTheInspectorFor
     // one, and so on, and a drag in its preview would lose its view).
     manager->processNotifications();
     manager->clearLastModifiedChannels();
-    std::unique_ptr<QVTrackerInspectorController>(QVTrackerInspectorController::initWithBehaviors({b}));
+    {
+        const std::unique_ptr<QVTrackerInspectorController> built =
+            QVTrackerInspectorController::initWithBehaviors({b});
+        ASSERT_NE(built, nullptr);
+    }
     EXPECT_FALSE(manager->wasChannelModified(b->getTracewiseTracker()->getRootFolder()));
     for (const Case& c : cases) {
         std::unique_ptr<QVTrackerInspectorController> page = QVTrackerInspectorController::initWithBehaviors({b});
