@@ -39,6 +39,7 @@
 #include <paramlink/QVChannelVertexFolder.h>
 
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -275,6 +276,7 @@ bool QVShapeTrackPointsBehavior::wasAnalyzed()
     QVClassicTracker* tracker = getAssociatedTracker();
     if (!tracker)
         return false;
+    std::lock_guard<KWMutex> lock(tracker->getMutex());
     for (int i = 0; i < tracker->getNumberOfTracks(); ++i) {
         QVChannelPosition3D* result = tracker->getTrackResultChan(tracker->getTrack(i));
         if (result && (result->getX().getNumberOfKeyframes() > 1 || result->getY().getNumberOfKeyframes() > 1))

@@ -53,7 +53,7 @@ bool trackerHasAnyKey(const QVChannelPosition3D& p)
 // --- Construction ----------------------------------------------------------------------------
 
 QVClassicTracker::QVClassicTracker(QVChannelFolder* parent, int noGlue, std::uint32_t rootID, int kind)
-    : QVTracker(parent, noGlue, rootID), _mutex(std::make_unique<KWMutex>())
+    : QVTracker(parent, noGlue, rootID), _mutex(std::make_unique<KWMutex>(true))
 {
     makeChannels();
     getTypeChannel()->setDefaultValue(kind);
@@ -120,7 +120,7 @@ void QVClassicTracker::makeDefaultTracks(int kind)
 }
 
 QVClassicTracker::QVClassicTracker(const QVClassicTracker& other, QVChannelFolder* parent)
-    : QVTracker(other, parent), _mutex(std::make_unique<KWMutex>())
+    : QVTracker(other, parent), _mutex(std::make_unique<KWMutex>(true))
 {
     QVChannelFolder* root = getRootFolder();
     _globalReference = new QVChannelEnum(*other._globalReference, root);
@@ -210,6 +210,7 @@ std::int32_t QVClassicTracker::getLastTrackID() const { return _tracks.empty() ?
 
 QVTrack* QVClassicTracker::appendNewTrack()
 {
+    std::lock_guard<KWMutex> lock(*_mutex);
     auto* track = new QVTrack(*this, getLastTrackID() + 1);
     _tracks.push_back(track);
     return track;
@@ -237,6 +238,7 @@ QVTrack* QVClassicTracker::insertTrack(QVTrack* before, QVTrack* track)
     getRootFolder()->willBeModified(1);
     if (!track)
         track = new QVTrack(*this, getLastTrackID() + 1);
+    std::lock_guard<KWMutex> lock(*_mutex);
     auto it = std::find(_tracks.begin(), _tracks.end(), before);
     if (it == _tracks.end())
         return track;
@@ -250,6 +252,7 @@ QVTrack* QVClassicTracker::insertTrack(int index, QVTrack* track)
     getRootFolder()->willBeModified(1);
     if (!track)
         track = new QVTrack(*this, getLastTrackID() + 1);
+    std::lock_guard<KWMutex> lock(*_mutex);
     if (index >= 0 && index < getNumberOfTracks()) {
         getRootFolder()->insertDescendantBefore(track->getFolder(), _tracks[std::size_t(index)]->getFolder());
         _tracks.insert(_tracks.begin() + index, track);
@@ -261,6 +264,7 @@ QVTrack* QVClassicTracker::insertTrack(int index, QVTrack* track)
 
 void QVClassicTracker::removeTrack(QVTrack* track)
 {
+    std::lock_guard<KWMutex> lock(*_mutex);
     auto it = std::find(_tracks.begin(), _tracks.end(), track);
     if (it == _tracks.end())
         return;

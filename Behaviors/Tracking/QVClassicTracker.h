@@ -22,9 +22,10 @@ class QVChannelUint32;
 /// shows. The per-frame match is a hook (solveTrack); derived trackers
 /// replace it or the whole per-frame step.
 ///
-/// The mutex is the lock of the track list: interface code that walks or
-/// changes the list takes it around its use; the operations here do not,
-/// except setupTracksWithHints.
+/// The mutex (recursive) is the lock of the track list: the operations that
+/// add, insert or remove tracks take it, and so do interface code that walks
+/// the list and the solves on render threads that read the tracks (a
+/// preview may render the scene while the list changes).
 class BH_EXPORT QVClassicTracker : public QVTracker, public QVClassicTrackerInterface {
 public:
     static constexpr std::uint32_t kGlobalReferenceBehaviorID = 100;

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <typeinfo>
 
 namespace {
@@ -298,11 +299,14 @@ bool QVGenericStabilizeBehavior::wasAnalyzed()
     QVTrackerBehavior* owner = getAnalysingOwner();
     if (owner->getQuenvarTracker() && owner->getQuenvarTracker()->hasMotionVectors())
         return true;
-    if (QVTracewiseTracker* tracker = owner->getTracewiseTracker())
+    if (QVTracewiseTracker* tracker = owner->getTracewiseTracker()) {
+        // Solves run on render threads while the list may change.
+        std::lock_guard<KWMutex> lock(tracker->getMutex());
         for (QVTrack* track : tracker->getTracks())
             if (QVChannelPosition3D* res = tracker->getTrackResultChan(track))
                 if (res->getX().getNumberOfKeyframes() > 1 || res->getY().getNumberOfKeyframes() > 1)
                     return true;
+    }
     return false;
 }
 
@@ -317,8 +321,9 @@ bool QVGenericStabilizeBehavior::isAnalyzing()
 bool QVGenericStabilizeBehavior::hasTrackAtTime(const CMTime& t)
 {
     QVTracewiseTracker* tracker = getAnalysingOwner()->getTracewiseTracker();
-    if (!tracker || tracker->getNumberOfTracks() == 0)
+    if (!tracker)
         return false;
+    std::lock_guard<KWMutex> lock(tracker->getMutex());
     for (QVTrack* track : tracker->getTracks()) {
         QVChannelPosition3D* res = tracker->getTrackResultChan(track);
         if (!res)

@@ -1,5 +1,7 @@
 #include "QVTracewiseTracker.h"
 
+#include <mutex>
+
 #include "QVChannelTrackFolder.h"
 #include "QVTrack.h"
 #include "QVTrackerAppSpecific.h"
@@ -101,6 +103,7 @@ QVTracker& QVTracewiseTracker::operator=(const QVTracker& other)
 
 QVTrack* QVTracewiseTracker::addTrack()
 {
+    std::lock_guard<KWMutex> lock(getMutex());
     if (_library)
         _library->appendEntry(0.0, 0.0);
     return QVClassicTracker::addTrack();
@@ -108,6 +111,7 @@ QVTrack* QVTracewiseTracker::addTrack()
 
 QVTrack* QVTracewiseTracker::insertTrack(int index, QVTrack* track)
 {
+    std::lock_guard<KWMutex> lock(getMutex());
     if (_library)
         _library->insertEntry(index, track, 0.0, 0.0);
     return QVClassicTracker::insertTrack(index, track);
@@ -115,6 +119,7 @@ QVTrack* QVTracewiseTracker::insertTrack(int index, QVTrack* track)
 
 void QVTracewiseTracker::removeTrack(int index)
 {
+    std::lock_guard<KWMutex> lock(getMutex());
     if (index >= 0 && index < getNumberOfTracks())
         _library->removeEntry(index);
     QVClassicTracker::removeTrack(index);
@@ -122,6 +127,7 @@ void QVTracewiseTracker::removeTrack(int index)
 
 void QVTracewiseTracker::removeTrack(QVTrack* track)
 {
+    std::lock_guard<KWMutex> lock(getMutex());
     const int index = getTrackIndex(track);
     if (index >= 0)
         removeTrack(index);

@@ -121,12 +121,14 @@ public:
                                        const KWRect<double>& region, KWRect<double>& visible,
                                        KWPixelFormat::ChannelOrder order, const KWColorSpaceHandle& space) override
     {
-        if (_tracker->getMutex().tryLock()) {
-            _tracker->getMutex().unlock();
-            ++rendersUnlocked;
-        } else {
-            ++rendersLocked;
-        }
+        // The lock is recursive: ask from another thread whether it is held.
+        bool held = false;
+        std::thread([&] {
+            held = !_tracker->getMutex().tryLock();
+            if (!held)
+                _tracker->getMutex().unlock();
+        }).join();
+        ++(held ? rendersLocked : rendersUnlocked);
         return FakeGlue::getImage(time, source, bounds, region, visible, order, space);
     }
     int rendersLocked = 0, rendersUnlocked = 0;

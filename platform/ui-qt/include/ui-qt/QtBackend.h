@@ -68,7 +68,7 @@ public:
 /// Waits (handling events) until the window is shown on the screen and every
 /// part of it has drawn at least once; false when that does not happen
 /// within `timeoutMs` milliseconds (a server that never maps the window).
-UI_QT_EXPORT bool waitUntilDrawn(Window& window, int timeoutMs = 30000);
+UI_QT_EXPORT bool waitUntilDrawn(Window& window, int timeoutMs = 120000);
 /// The window's pixels as the screen shows them (through the display
 /// server), in its content size times the backing scale.
 UI_QT_EXPORT Image grabWindow(Window& window);
