@@ -592,8 +592,10 @@ void QVGLViewerOSC::hideAndDetachCursor()
     // The pointer stays where the press was; the mouse keeps reporting deltas.
     if (auto* viewer = dynamic_cast<QVGLViewer*>(this))
         _cursorDetachPoint = viewer->lastMouseLocationInWindow();
-    if (ui::Application* app = ui::Application::shared())
+    if (ui::Application* app = ui::Application::shared()) {
         app->pushCursor("none");
+        app->setPointerDetached(true);
+    }
 }
 
 void QVGLViewerOSC::showAndReattachCursor()
@@ -601,6 +603,8 @@ void QVGLViewerOSC::showAndReattachCursor()
     if (!_cursorIsHiddenAndDetached)
         return;
     _cursorIsHiddenAndDetached = false;
-    if (ui::Application* app = ui::Application::shared())
+    if (ui::Application* app = ui::Application::shared()) {
+        app->setPointerDetached(false);
         app->popCursor();
+    }
 }

@@ -956,8 +956,10 @@ void notePointer(const ui::View& view, const ui::Event& e)
 void QVGLViewerOSC::mouseMoved(const ui::Event& e)
 {
     notePointer(*this, e);
+    // A pointer left hidden by a gesture that never saw its release comes
+    // back with the first move.
     if (_cursorIsHiddenAndDetached)
-        _cursorIsHiddenAndDetached = false;
+        showAndReattachCursor();
     if (_isMouseDown)
         return;
     if (isActiveCanvasView())

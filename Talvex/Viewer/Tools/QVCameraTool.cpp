@@ -94,6 +94,9 @@ void QVCameraTool::stopUndo()
 
 void QVCameraTool::mouseDown(const ui::Event& e)
 {
+    // The pointer stands still while the mouse turns the camera.
+    if (QVGLViewer* v = viewer())
+        v->hideAndDetachCursor();
     startUndo();
     if (VxCamera* c = camera()) {
         KWVector3<double> t;
@@ -109,6 +112,8 @@ void QVCameraTool::mouseUp(const ui::Event& e)
 {
     stopUndo();
     QVTool::mouseUp(e);
+    if (QVGLViewer* v = viewer())
+        v->showAndReattachCursor();
 }
 
 void QVCameraTool::reset()

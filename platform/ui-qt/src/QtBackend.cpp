@@ -243,6 +243,31 @@ char32_t specialKey(int key)
 void placeGLChildren(QWidget* top);
 void updateGLChildren(QWidget* top, const QRect& r);
 
+// The pointer detached from the mouse: where it stands (the last mouse
+// event's point, on the screen and in its window's widget).
+struct DetachedPointer {
+    bool on = false;
+    QPointF global;
+    QPointF local;
+    QPointer<QWidget> widget;
+};
+DetachedPointer& detachedPointer()
+{
+    static DetachedPointer d;
+    return d;
+}
+// The last mouse event's point, where a detach anchors the pointer.
+struct LastMouse {
+    QPointF global;
+    QPointF local;
+    QPointer<QWidget> widget;
+};
+LastMouse& lastMouse()
+{
+    static LastMouse m;
+    return m;
+}
+
 class WindowWidget final : public QWidget {
 public:
     explicit WindowWidget(ui::Window& w) : _window(w)
@@ -490,7 +515,26 @@ private:
         ev.modifierFlags = modifiersOf(e->modifiers());
         ev.timestamp = timestampOf(e);
         ev.locationInWindow = {e->position().x(), e->position().y() - barHeight()};
+        DetachedPointer& detached = detachedPointer();
+        bool warp = false;
+        if (detached.on && detached.widget == this) {
+            // The pointer stands still: a move reports how far the mouse
+            // went (y down), and the pointer goes back.
+            const QPointF d = e->globalPosition() - detached.global;
+            if (!down && !up) {
+                if (d.isNull())
+                    return; // the warp's own move
+                ev.deltaX = d.x();
+                ev.deltaY = d.y();
+                warp = true;
+            }
+            ev.locationInWindow = {detached.local.x(), detached.local.y() - barHeight()};
+        } else {
+            lastMouse() = {e->globalPosition(), e->position(), this};
+        }
         _window.sendEvent(ev);
+        if (warp && detachedPointer().on)
+            QCursor::setPos(detached.global.toPoint());
     }
 
     void key(QKeyEvent* e, EventType type)
@@ -829,6 +873,21 @@ void QtBackend::popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& wind
     fillMenu(q, menu);
     const QPoint local(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)) + peer->widget->barHeight());
     q.exec(peer->widget->mapToGlobal(local));
+}
+
+void QtBackend::setPointerDetached(bool detached)
+{
+    DetachedPointer& d = detachedPointer();
+    if (!detached) {
+        d = DetachedPointer();
+        return;
+    }
+    if (d.on)
+        return;
+    const LastMouse& m = lastMouse();
+    d = {true, m.global, m.local, m.widget};
+    if (d.widget)
+        QCursor::setPos(d.global.toPoint());
 }
 
 Point QtBackend::pointerLocation() const

@@ -151,6 +151,12 @@ void Application::popCursor()
     setCursor(_cursorStack.empty() ? std::string() : _cursorStack.back());
 }
 
+void Application::setPointerDetached(bool detached)
+{
+    _pointerDetached = detached;
+    _backend.setPointerDetached(detached);
+}
+
 void Application::setCursor(const std::string& name)
 {
     _cursor = name;

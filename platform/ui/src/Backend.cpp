@@ -10,6 +10,7 @@ void WindowPeer::setSheetParent(WindowPeer*) {}
 GLViewPeer::~GLViewPeer() = default;
 Backend::~Backend() = default;
 void Backend::runDrag(DragSession&) {}
+void Backend::setPointerDetached(bool) {}
 void Backend::popUpContextMenu(const std::shared_ptr<Menu>&, Window&, Point) {}
 void Backend::popUpMenu(Menu& menu, View&, const Rect&, int) { menu.opened(); }
 void Backend::cancelMenu(Menu&) {}

@@ -147,9 +147,21 @@ TEST_F(PointingTest, HidingThePointerIsOneStepEachWay)
     viewer->hideAndDetachCursor(); // once only
     EXPECT_TRUE(viewer->cursorIsHiddenAndDetached());
     EXPECT_EQ(application.currentCursor(), "none");
+    EXPECT_TRUE(application.isPointerDetached());
     viewer->showAndReattachCursor();
     viewer->showAndReattachCursor();
     EXPECT_FALSE(viewer->cursorIsHiddenAndDetached());
+    EXPECT_FALSE(application.isPointerDetached());
+    EXPECT_EQ(application.currentCursor(), before);
+
+    // A pointer a gesture left hidden (its release went elsewhere) comes
+    // back with the next move, stack and all.
+    viewer->hideAndDetachCursor();
+    ui::Event moved;
+    moved.type = ui::EventType::mouseMoved;
+    viewer->mouseMoved(moved);
+    EXPECT_FALSE(viewer->cursorIsHiddenAndDetached());
+    EXPECT_FALSE(application.isPointerDetached());
     EXPECT_EQ(application.currentCursor(), before);
 }
 

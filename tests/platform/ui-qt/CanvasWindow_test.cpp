@@ -98,6 +98,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
@@ -1491,6 +1493,50 @@ TEST_F(Canvas3DOverlaysWindowTest, TheOrbitToolsDragTurnsTheSamplesCameraInOneUn
     EXPECT_NEAR(back.x, before.x, 1e-9);
     EXPECT_NEAR(back.y, before.y, 1e-9);
     EXPECT_NEAR(back.z, before.z, 1e-9);
+}
+
+// While the orbit tool drags, the pointer is hidden and stands at the press:
+// each move reports its distance from there and the pointer goes back, so a
+// second move to the same place turns the camera as far again.
+TEST_F(Canvas3DOverlaysWindowTest, TheOrbitDragHoldsTheHiddenPointerAtThePressAndKeepsReportingDeltas)
+{
+    viewer->selectCamera(static_cast<int>(camera->getInstanceID()), false);
+    settle();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVOrbitCameraTool"), nullptr, true));
+    const QPoint from = centreInWindow(*viewer);
+    const QPoint to = from + QPoint(30, 0);
+    auto moveTo = [&](const QPoint& at, Qt::MouseButtons held) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, held,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    };
+    auto turnedFrom = [&](const KWVector3<double>& a) {
+        const KWVector3<double> b = rotation();
+        return std::fabs(b.x - a.x) + std::fabs(b.y - a.y) + std::fabs(b.z - a.z);
+    };
+    moveTo(from, Qt::NoButton);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    EXPECT_TRUE(ui::Application::shared()->isPointerDetached());
+    const KWVector3<double> start = rotation();
+    moveTo(to, Qt::LeftButton);
+    const double once = turnedFrom(start);
+    EXPECT_GT(once, 0.01) << "the first move turned the camera";
+    EXPECT_EQ(QCursor::pos(), widget->mapToGlobal(from)) << "the pointer went back to the press";
+    moveTo(to, Qt::LeftButton);
+    EXPECT_NEAR(turnedFrom(start), 2 * once, 0.05 * once) << "the same move again turns as far again";
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    EXPECT_FALSE(ui::Application::shared()->isPointerDetached());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer shows again";
+    // After the release moves report where the mouse is again.
+    const KWVector3<double> released = rotation();
+    moveTo(to, Qt::NoButton);
+    EXPECT_NEAR(turnedFrom(released), 0.0, 1e-12);
+    undo()->closeEventGroup();
+    undo()->undo();
+    settle();
 }
 
 TEST_F(Canvas3DOverlaysWindowTest, TheCameraButtonsMenuSelectsTheTopCamera)

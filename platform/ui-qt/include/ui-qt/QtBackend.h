@@ -53,6 +53,10 @@ public:
     std::vector<Screen> screens() const override;
     void setCursor(const std::string& name) override;
     Point pointerLocation() const override;
+    /// While detached, every move is reported at the last event's point
+    /// with its distance from there as the delta, and the pointer is put
+    /// back there (so the mouse can go on in any direction).
+    void setPointerDetached(bool detached) override;
     std::string name() const override { return "qt"; }
     /// Runs the session as the toolkit's drag (QDrag) from its source's
     /// window; returns once it ended.

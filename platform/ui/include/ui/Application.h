@@ -64,6 +64,10 @@ public:
     /// Sets the shown cursor without touching the stack (cursor rectangles).
     void setCursor(const std::string& name);
     const std::string& currentCursor() const { return _cursor; }
+    /// Detaches the pointer from mouse movement, or attaches it again
+    /// (Backend::setPointerDetached).
+    void setPointerDetached(bool detached);
+    bool isPointerDetached() const { return _pointerDetached; }
 
     /// Whether the space bar is held (views that pan with it ask).
     bool isSpaceDown() const { return _spaceDown; }
@@ -99,6 +103,7 @@ private:
     bool _spaceDown = false;
     std::vector<std::string> _cursorStack;
     std::string _cursor;
+    bool _pointerDetached = false;
 };
 
 } // namespace ui

@@ -71,6 +71,11 @@ public:
     /// The pointer's location in screen coordinates (origin at the top left
     /// of the main screen, y down); back-ends that cannot tell answer 0, 0.
     virtual Point pointerLocation() const { return {}; }
+    /// Detaches the pointer from the mouse (the pointer stands where the
+    /// last mouse event was while moves keep reporting their deltas in
+    /// `Event::deltaX`/`deltaY`) or attaches it again. By default nothing
+    /// happens: events go on reporting where the mouse is.
+    virtual void setPointerDetached(bool detached);
     /// The back-end's name ("offscreen", "qt").
     virtual std::string name() const = 0;
     /// Runs a drag that has begun: a back-end with a toolkit drag returns

@@ -97,10 +97,15 @@ TEST_F(CameraToolTest, OrbitAnglesPerViewUnitAndTheirFactors)
     for (const Case& c : cases) {
         cam()->setAngleOfView(c.angleOfView);
         tool.mouseDown(at(ui::EventType::leftMouseDown, 100, 100));
+        // The press hides the pointer and holds it where it is.
+        EXPECT_TRUE(viewer->cursorIsHiddenAndDetached()) << c.what;
+        EXPECT_TRUE(ui::Application::shared()->isPointerDetached()) << c.what;
         KWVector3<double> rotation;
         ASSERT_TRUE(tool.rotationFor(at(c.type, 100 + c.dx, 100 + c.dy, c.flags), rotation)) << c.what;
         expectVector(rotation, c.want, c.what);
         tool.mouseUp(at(ui::EventType::leftMouseUp, 100, 100));
+        EXPECT_FALSE(viewer->cursorIsHiddenAndDetached()) << c.what;
+        EXPECT_FALSE(ui::Application::shared()->isPointerDetached()) << c.what;
     }
 }
 
