@@ -12,6 +12,7 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/ui/QVCommandsController.h>
 #include <Talvex/Application/ui/QVDebugWindowController.h>
+#include <Talvex/Application/ui/QVDrawingWatcherFeed.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
@@ -906,6 +907,8 @@ void installWindowServices(ui::Application& app)
     QVDebugWindowController::installProfilerHook();
     // Drags that rest over a drop target open the drop-choice menu.
     QVDropMenuManager::manager().installAsDragManagerPresenter();
+    // The profiler's wait for all drawing watches the windows' repaints.
+    QVDrawingWatcherFeed::install(app);
 }
 
 /// The window's panes as asked for: the inspector on its tab and pane, the

@@ -268,6 +268,21 @@ LastMouse& lastMouse()
     return m;
 }
 
+// Tells the application which parts of the screen a widget drew.
+void reportRepaint(QWidget* widget, const QRegion& region)
+{
+    Application* app = Application::shared();
+    if (!app)
+        return;
+    std::vector<Rect> onScreen;
+    for (const QRect& r : region) {
+        const QPoint at = widget->mapToGlobal(r.topLeft());
+        onScreen.emplace_back(at.x(), at.y(), r.width(), r.height());
+    }
+    if (!onScreen.empty())
+        dispatchGuarded([&] { app->windowRepainted(onScreen); });
+}
+
 class WindowWidget final : public QWidget {
 public:
     explicit WindowWidget(ui::Window& w) : _window(w)
@@ -323,6 +338,7 @@ protected:
         });
         _window.contentView()->clearNeedsDisplay();
         ++paints;
+        reportRepaint(this, e->region());
     }
 
     // Tool tips come from the views: the window asks the one under the
@@ -760,6 +776,7 @@ protected:
             _view.renderFrame(static_cast<int>(std::lround(width() * dpr)), static_cast<int>(std::lround(height() * dpr)));
         });
         ++frames;
+        reportRepaint(this, QRegion(rect()));
     }
 
 private:

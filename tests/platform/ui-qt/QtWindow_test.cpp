@@ -5,6 +5,9 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui-qt/QtBackend.h>
 #include <ui/Application.h>
+#include <Talvex/Application/QVDrawingWatcher.h>
+#include <Talvex/Application/ui/QVDrawingWatcherFeed.h>
+#include <runtime/NotificationCenter.h>
 #include <ui/GLView.h>
 #include <ui/Window.h>
 
@@ -24,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -133,6 +137,53 @@ TEST_F(QtWindowTest, TheCursorStackHidesAndShapesThePointerAndGivesItBack)
     backend.reset();
     EXPECT_EQ(shape(), -1) << "no hidden pointer outlives the back-end";
     backend = std::make_unique<qt::QtBackend>();
+}
+
+// The window reports what it drew as parts of the screen, and the drawing
+// watcher fed from it sees the application's own repaints.
+TEST_F(QtWindowTest, RepaintsReachTheDrawingWatcherAsPartsOfTheScreen)
+{
+    Application app(*backend, loop);
+    std::vector<Rect> heard;
+    app.setRepaintObserver([&](const std::vector<Rect>& rects) { heard.insert(heard.end(), rects.begin(), rects.end()); });
+    Window w(app, Rect(200, 200, 240, 170));
+    w.contentView()->addSubview(std::make_shared<uitest::DrawingScene>(Rect(0, 0, 240, 170)));
+    w.show();
+    ASSERT_TRUE(qt::waitUntilDrawn(w));
+    QWidget* widget = QApplication::topLevelWidgets().value(0);
+    ASSERT_NE(widget, nullptr);
+    heard.clear();
+    w.contentView()->setNeedsDisplayInRect(Rect(10, 20, 30, 40));
+    for (int i = 0; i < 200 && heard.empty(); ++i)
+        settleToolkit(loop);
+    ASSERT_FALSE(heard.empty()) << "the repaint was reported";
+    const QPoint at = widget->mapToGlobal(QPoint(10, 20));
+    const bool covered = std::any_of(heard.begin(), heard.end(), [&](const Rect& r) {
+        return r.minX() <= at.x() && r.minY() <= at.y() && r.maxX() >= at.x() + 30 && r.maxY() >= at.y() + 40;
+    });
+    EXPECT_TRUE(covered) << "the repainted part on the screen: " << heard.front().minX() << ", " << heard.front().minY()
+                         << " " << heard.front().width() << " x " << heard.front().height();
+
+    double now = 10.0;
+    QVDrawingWatcher watcher;
+    watcher.setClock([&] { return now; });
+    QVDrawingWatcherFeed::install(app, watcher);
+    int first = 0;
+    const auto token = rt::NotificationCenter::defaultCenter().addObserver(
+        QVDrawingWatcherFirstDrawing, &watcher, [&](const rt::Notification&) { ++first; });
+    ASSERT_TRUE(watcher.beginWatch());
+    now += 4;
+    w.contentView()->setNeedsDisplayInRect(Rect(10, 20, 30, 40));
+    for (int i = 0; i < 200 && first == 0; ++i)
+        settleToolkit(loop);
+    EXPECT_EQ(first, 1) << "the window's repaint counted as drawing";
+    now += 4;
+    EXPECT_FALSE(watcher.checkTimers()) << "the repaint put the end 5 s after it";
+    now += 1.5;
+    EXPECT_TRUE(watcher.checkTimers());
+    EXPECT_NEAR(watcher.timeSpentDrawing(), 4.0, 1e-9);
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
+    QVDrawingWatcherFeed::uninstall(app);
 }
 
 TEST_F(QtWindowTest, TheToolkitRunsOnEGLWithItsShareContextAsTheMaster)

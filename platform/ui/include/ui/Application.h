@@ -3,6 +3,7 @@
 #include <ui/Responder.h>
 #include <ui/UiExport.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,17 @@ public:
     /// Sets the shown cursor without touching the stack (cursor rectangles).
     void setCursor(const std::string& name);
     const std::string& currentCursor() const { return _cursor; }
+    /// Who hears of the repaints of the application's windows: the parts of
+    /// the screen they drew, in screen coordinates (origin at the top left
+    /// of the main screen, y down). One observer; an empty one stops.
+    using RepaintObserver = std::function<void(const std::vector<Rect>&)>;
+    void setRepaintObserver(RepaintObserver observer) { _repaintObserver = std::move(observer); }
+    /// Back-ends report what a window drew on the screen.
+    void windowRepainted(const std::vector<Rect>& rectsOnScreen) const
+    {
+        if (_repaintObserver)
+            _repaintObserver(rectsOnScreen);
+    }
     /// Detaches the pointer from mouse movement, or attaches it again
     /// (Backend::setPointerDetached).
     void setPointerDetached(bool detached);
@@ -104,6 +116,7 @@ private:
     std::vector<std::string> _cursorStack;
     std::string _cursor;
     bool _pointerDetached = false;
+    RepaintObserver _repaintObserver;
 };
 
 } // namespace ui
