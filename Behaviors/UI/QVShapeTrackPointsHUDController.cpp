@@ -27,13 +27,9 @@ QVScene* tpHUDSceneOf(QVBehavior* b)
     return node ? node->getScene() : nullptr;
 }
 
-void tpHUDSetShown(QVViewController* row, bool shown)
-{
-    if (ui::View* v = row ? row->view() : nullptr)
-        v->setHidden(!shown);
-}
-
 } // namespace
+
+using qvtrackerpage::setRowShown;
 
 QVShapeTrackPointsHUDController::QVShapeTrackPointsHUDController(const std::vector<QVObjectManipulator*>& objects)
     : QVAutoHUDController(objects)
@@ -67,20 +63,10 @@ void QVShapeTrackPointsHUDController::buildTrackerUI(QVViewCtlrRoot& root, YNBui
     _pBH->updateTrackerFlags();
     root.augmentUIWithChan(_pBH->getSourceChannel(), &context);
     root.augmentUIWithChan(_pBH->getApplyModeChannel(), &context);
-    std::unique_ptr<QVTrackerControlsCtrl> controls = QVTrackerControlsCtrl::initWithTrackerBehavior(_pBH, true, &context);
-    _pControls = controls.get();
-    if (controls) {
-        std::unique_ptr<QVViewControllerGroup> analyse =
-            qvtrackerpage::labelledRow("Tracker Behavior Analyze", std::move(controls), &context);
-        _pAnalyze = analyse.get();
-        root.addController(std::move(analyse), true);
-    }
-    QVTracewiseTracker* own = _pBH->getOwnTracker();
-    QVChannelBool* offset = own ? own->getOffsetChannel() : nullptr;
-    if (offset) {
-        root.augmentUIWithChan(offset, &context);
-        _pOffset = root.getControllerForChan(offset);
-    }
+    const qvtrackerpage::AnalyseRows rows = qvtrackerpage::addAnalyseRows(root, _pBH, _pBH->getOwnTracker(), context);
+    _pControls = rows.controls;
+    _pAnalyze = rows.analyse;
+    _pOffset = rows.offset;
     root.setSupervisor(this);
 }
 
@@ -113,9 +99,9 @@ void QVShapeTrackPointsHUDController::hideAndShowChannels()
     _pBH->updateTrackerFlags();
     QVObjectManipulator* source = _pBH->getSourceChannel() ? _pBH->getSourceChannel()->getObject() : nullptr;
     const bool footage = dynamic_cast<QVImageElement*>(source) != nullptr;
-    tpHUDSetShown(_pAnalyze, footage);
-    tpHUDSetShown(_pControls, footage);
-    tpHUDSetShown(_pOffset, footage);
+    setRowShown(_pAnalyze, footage);
+    setRowShown(_pControls, footage);
+    setRowShown(_pOffset, footage);
     if (_pViewController)
         _pViewController->restack();
     didUpdateHideShowState();
@@ -123,10 +109,7 @@ void QVShapeTrackPointsHUDController::hideAndShowChannels()
 
 bool QVShapeTrackPointsHUDController::sourceWasModified() const
 {
-    QVScene* scene = tpHUDSceneOf(_pBH);
-    QVDocument* document = scene ? scene->getDocument() : nullptr;
-    QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
-    return manager && _pBH->getSourceChannel() && manager->wasChannelModified(_pBH->getSourceChannel());
+    return qvtrackerpage::sourceWasModified(_pBH, _pBH->getSourceChannel());
 }
 
 void QVShapeTrackPointsHUDController::applySource()

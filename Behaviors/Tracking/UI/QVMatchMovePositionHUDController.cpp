@@ -20,15 +20,7 @@
 
 #include <ui/View.h>
 
-namespace {
-
-void mmpHUDSetShown(QVViewController* row, bool shown)
-{
-    if (ui::View* v = row ? row->view() : nullptr)
-        v->setHidden(!shown);
-}
-
-} // namespace
+using qvtrackerpage::setRowShown;
 
 QVMatchMovePositionHUDController::QVMatchMovePositionHUDController(const std::vector<QVObjectManipulator*>& objects)
     : QVAutoHUDController(objects)
@@ -63,20 +55,10 @@ void QVMatchMovePositionHUDController::buildUIWithObjectList(const std::vector<Q
         _pTrackIndexController = _pTrackIndexGroupController = row.get();
         root.addController(std::move(row), true);
     }
-    std::unique_ptr<QVTrackerControlsCtrl> controls =
-        QVTrackerControlsCtrl::initWithTrackerBehavior(_pBH, true, &context);
-    _pControls = controls.get();
-    if (controls) {
-        std::unique_ptr<QVViewControllerGroup> analyse =
-            qvtrackerpage::labelledRow("Tracker Behavior Analyze", std::move(controls), &context);
-        _pAnalyze = analyse.get();
-        root.addController(std::move(analyse), true);
-    }
-    QVTracewiseTracker* own = _pBH->getOwnTracker();
-    if (QVChannelBool* offset = own ? own->getOffsetChannel() : nullptr) {
-        root.augmentUIWithChan(offset, &context);
-        _pOffset = root.getControllerForChan(offset);
-    }
+    const qvtrackerpage::AnalyseRows rows = qvtrackerpage::addAnalyseRows(root, _pBH, _pBH->getOwnTracker(), context);
+    _pControls = rows.controls;
+    _pAnalyze = rows.analyse;
+    _pOffset = rows.offset;
     root.setSupervisor(this);
     hideAndShowChannels();
 }
@@ -105,19 +87,19 @@ void QVMatchMovePositionHUDController::hideAndShowChannels()
     auto* tracking = dynamic_cast<QVTrackerBehavior*>(source);
     auto* position = dynamic_cast<QVMatchMovePositionBehavior*>(source);
     if (tracking || position) {
-        mmpHUDSetShown(_pAnalyze, false);
-        mmpHUDSetShown(_pControls, false);
-        mmpHUDSetShown(_pOffset, false);
+        setRowShown(_pAnalyze, false);
+        setRowShown(_pControls, false);
+        setRowShown(_pOffset, false);
         const bool points = tracking && tracking->getMethodChannel() &&
                             tracking->getMethodChannel()->getValueAsInt(kCMTimeZero) == 1;
         // Otherwise the pop-up keeps the state it had.
         if (position || points)
-            mmpHUDSetShown(_pTrackIndexController, true);
+            setRowShown(_pTrackIndexController, true);
     } else {
-        mmpHUDSetShown(_pAnalyze, true);
-        mmpHUDSetShown(_pControls, true);
-        mmpHUDSetShown(_pOffset, true);
-        mmpHUDSetShown(_pTrackIndexController, false);
+        setRowShown(_pAnalyze, true);
+        setRowShown(_pControls, true);
+        setRowShown(_pOffset, true);
+        setRowShown(_pTrackIndexController, false);
     }
     if (_pViewController)
         _pViewController->restack();
@@ -133,9 +115,7 @@ QVDocument* QVMatchMovePositionHUDController::behaviorDocument() const
 
 bool QVMatchMovePositionHUDController::sourceWasModified() const
 {
-    QVDocument* doc = behaviorDocument();
-    QVNotificationManager* manager = doc ? doc->getNotificationManager() : nullptr;
-    return manager && _pBH && _pBH->getSourceChannel() && manager->wasChannelModified(_pBH->getSourceChannel());
+    return _pBH && qvtrackerpage::sourceWasModified(_pBH, _pBH->getSourceChannel());
 }
 
 void QVMatchMovePositionHUDController::updateTrackIndexMenu()

@@ -1,6 +1,7 @@
 #include "QVStabilizeHUDController.h"
 
 #include "QVTrackerControlsCtrl.h"
+#include "detail/QVTrackerPageRows.h"
 
 #include <Behaviors/Tracking/QVStabilizeBehavior.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
@@ -24,12 +25,6 @@ bool stabHUDIsChannel(const QVChannelBase* channel, const QVChannelBase* c)
         if (at == c)
             return true;
     return false;
-}
-
-void stabHUDSetShown(QVViewController* row, bool shown)
-{
-    if (ui::View* v = row ? row->view() : nullptr)
-        v->setHidden(!shown);
 }
 
 } // namespace
@@ -98,7 +93,7 @@ void QVStabilizeHUDController::hideAndShowChannels()
         _pViewController->updateHideShowState();
     if (_pControls)
         _pControls->setShowReverse(reverseAndOffset);
-    stabHUDSetShown(_pOffset, reverseAndOffset);
+    qvtrackerpage::setRowShown(_pOffset, reverseAndOffset);
     didUpdateHideShowState();
 }
 

@@ -3,6 +3,7 @@
 #include "QVTrackFolderController.h"
 #include "QVTrackHeadingController.h"
 #include "QVTrackPreviewCtrl.h"
+#include "QVTrackerControlsCtrl.h"
 
 #include <Behaviors/Tracking/QVChannelTrackFolder.h>
 #include <Behaviors/Tracking/QVClassicTracker.h>
@@ -10,15 +11,23 @@
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
 
 #include <paneline/QVChanLabelController.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewControllerGroup.h>
+#include <paneline/QVViewCtlrRoot.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelFolder.h>
+
+#include <ui/View.h>
 
 namespace qvtrackerpage {
 
@@ -80,6 +89,41 @@ void addClassicTrackerRows(QVViewControllerGroup& group, QVClassicTracker* track
         tracks.push_back(trackFolder.get());
         group.addController(std::move(trackFolder), true);
     }
+}
+
+void setRowShown(QVViewController* row, bool shown)
+{
+    if (ui::View* v = row ? row->view() : nullptr)
+        v->setHidden(!shown);
+}
+
+AnalyseRows addAnalyseRows(QVViewCtlrRoot& root, QVBehavior* behavior, QVTracewiseTracker* own,
+                           YNBuildContext& context)
+{
+    AnalyseRows rows;
+    std::unique_ptr<QVTrackerControlsCtrl> controls =
+        QVTrackerControlsCtrl::initWithTrackerBehavior(behavior, true, &context);
+    rows.controls = controls.get();
+    if (controls) {
+        std::unique_ptr<QVViewControllerGroup> analyse =
+            labelledRow("Tracker Behavior Analyze", std::move(controls), &context);
+        rows.analyse = analyse.get();
+        root.addController(std::move(analyse), true);
+    }
+    if (QVChannelBool* offset = own ? own->getOffsetChannel() : nullptr) {
+        root.augmentUIWithChan(offset, &context);
+        rows.offset = root.getControllerForChan(offset);
+    }
+    return rows;
+}
+
+bool sourceWasModified(QVBehavior* behavior, QVChannelBase* source)
+{
+    QVSceneNode* node = behavior ? behavior->getSceneNode() : nullptr;
+    QVScene* scene = node ? node->getScene() : nullptr;
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    QVNotificationManager* manager = document ? document->getNotificationManager() : nullptr;
+    return manager && source && manager->wasChannelModified(source);
 }
 
 } // namespace qvtrackerpage

@@ -11,8 +11,12 @@
 #include <memory>
 #include <vector>
 
+class QVBehavior;
 class QVChannelBase;
 class QVClassicTracker;
+class QVTracewiseTracker;
+class QVTrackerControlsCtrl;
+class QVViewCtlrRoot;
 class QVFolderGroupController;
 class QVViewController;
 class QVViewControllerGroup;
@@ -40,5 +44,23 @@ struct ClassicPartOptions {
 void addClassicTrackerRows(QVViewControllerGroup& group, QVClassicTracker* tracker, const CMTime& time,
                            const ClassicPartOptions& options, std::vector<QVFolderGroupController*>& tracks,
                            YNBuildContext* context);
+
+/// Shows or hides a row (no row: nothing).
+void setRowShown(QVViewController* row, bool shown);
+
+/// The rows a HUD of a behaviour that tracks its own footage shows for it.
+struct AnalyseRows {
+    QVTrackerControlsCtrl* controls = nullptr; ///< the tracker's controls (Analyze, Reverse)
+    QVViewController* analyse = nullptr;       ///< the labelled row holding them
+    QVViewController* offset = nullptr;        ///< the own tracker's offset switch
+};
+/// Adds behaviour's analyse row ("Tracker Behavior Analyze" beside its
+/// tracker controls with Reverse) and its own tracker's offset row to root.
+AnalyseRows addAnalyseRows(QVViewCtlrRoot& root, QVBehavior* behavior, QVTracewiseTracker* own,
+                           YNBuildContext& context);
+
+/// Whether source changed in the pass that behaviour's document reports
+/// now.
+bool sourceWasModified(QVBehavior* behavior, QVChannelBase* source);
 
 } // namespace qvtrackerpage
