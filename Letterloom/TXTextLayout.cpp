@@ -752,8 +752,12 @@ int TXTextLayout::getLayoutMethod() const { return _layoutMethod->getValueAsInt(
 void TXTextLayout::dirty()
 {
     QVLockingElement::dirty();
-    _layoutDirty = true;
-    _marginScaleHash = KWHash128();
+    {
+        // A render lays the text out under the layer's lock.
+        std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+        _layoutDirty = true;
+        _marginScaleHash = KWHash128();
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);
         _boundsCache.clear();
