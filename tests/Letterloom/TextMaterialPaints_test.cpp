@@ -50,6 +50,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace textmaterialpaints_test {
@@ -75,7 +76,7 @@ protected:
     static void setColor(QVChannelBase* channel, float r, float g, float b) { txtest::setColor(channel, r, g, b); }
     static void set(QVChannelFolder& layer, std::uint32_t id, double value) { txtest::setValue(layer, id, value); }
 
-    static void setMaterial(TXTextStyle& style, Column column, bool distress)
+    static void setMaterial(TXTextStyle& style, Column column)
     {
         auto* material = dynamic_cast<QVLayeredMaterial*>(style.getMaterials().front());
         ASSERT_NE(material, nullptr);
@@ -100,10 +101,6 @@ protected:
             } else {
                 wear->setDistressType(QVMaterialDistressLayer::kScratches);
             }
-            // The reference is the same project with the stains switched
-            // off (so that every object keeps its identifier).
-            if (!distress && column == kStains)
-                wear->enable(false, false);
             material->pushLayer(wear);
             return;
         }
@@ -112,7 +109,7 @@ protected:
         material->appendLayer(paint);
     }
 
-    std::string make(bool distress)
+    std::string make()
     {
         QVDocument& document = currentDocument();
         QVScene* scene = document.getScene();
@@ -145,7 +142,7 @@ protected:
             extrusion.getEnvironmentMapSelectionChannel().setValue(kCMTimeZero, 10.0); // Woods
             layer.getPositionChannel().getX().setInitialValue(-kWidth / 2.0 + 10.0 + 120.0 * static_cast<double>(i));
             layer.getPositionChannel().getY().setInitialValue(-25.0);
-            setMaterial(*style, static_cast<Column>(i), distress);
+            setMaterial(*style, static_cast<Column>(i));
         }
         QVLight* light = QVLight::create(KWString("Spot"), 0);
         EXPECT_NE(light, nullptr);
@@ -160,6 +157,31 @@ protected:
         light->getPositionChannel().getY().setInitialValue(150.0);
         light->getPositionChannel().getZ().setInitialValue(600.0);
         return save(read(save(document)));
+    }
+
+    /// The committed sample with its stains switched off: the same objects
+    /// under the same identifiers (a project made again in this process
+    /// takes other identifiers, and the surfaces' noise follows them).
+    std::string bareSample()
+    {
+        std::ifstream in(samplePath(), std::ios::binary);
+        std::stringstream xml;
+        xml << in.rdbuf();
+        QVDocument& document = read(xml.str());
+        const std::vector<TXTextInput*> layers = textLayers(document);
+        EXPECT_EQ(layers.size(), static_cast<std::size_t>(kColumns));
+        if (layers.size() != static_cast<std::size_t>(kColumns))
+            return std::string();
+        auto* material = dynamic_cast<QVLayeredMaterial*>(layers[kStains]->getStyleList().front()->getMaterials().front());
+        EXPECT_NE(material, nullptr);
+        bool found = false;
+        for (std::size_t i = 0; material && i < material->getNumberOfLayers(); ++i)
+            if (auto* wear = dynamic_cast<QVMaterialDistressLayer*>(material->getLayer(i))) {
+                wear->enable(false, false);
+                found = true;
+            }
+        EXPECT_TRUE(found) << "the stains' layer";
+        return found ? save(document) : std::string();
     }
 
     std::map<int, Picture> render(const std::string& sample, const std::string& name, bool cpu, const char* frames,
@@ -216,7 +238,7 @@ Picture columnOf(const Picture& p, int column)
 
 TEST_F(TextMaterialPaintsTest, TheCommittedSampleIsWhatTheModelMakes)
 {
-    const std::string made = make(true);
+    const std::string made = make();
     ASSERT_FALSE(made.empty());
     checkCommittedSample(made, samplePath());
 }
@@ -224,7 +246,7 @@ TEST_F(TextMaterialPaintsTest, TheCommittedSampleIsWhatTheModelMakes)
 TEST_F(TextMaterialPaintsTest, EveryPaintShowsAndTheFramesMatchTheirGoldens)
 {
     // The reference of the stains at 0 %: the project with them switched off.
-    const std::string bare = make(false);
+    const std::string bare = bareSample();
     ASSERT_FALSE(bare.empty());
     const std::string barePath = _folder + "/paints-bare.plxn";
     std::ofstream(barePath, std::ios::binary) << bare;
