@@ -73,7 +73,7 @@ void linkChooserRegisterNib()
         return;
     ui::NibRegistry::registerBuilder<QVLinkChanController>(QVLinkChanController::kNib, [](QVLinkChanController& owner) {
         owner._pNibView = std::make_shared<ui::View>(ui::Rect(0, 0, 300, 22));
-        owner._pTF = std::make_shared<WGTextField>(ui::Rect(0, 2, 146, 18));
+        owner._pTF = std::make_shared<QVChooserPathField>(ui::Rect(0, 2, 146, 18));
         owner._pNibView->addSubview(owner._pTF);
     });
 }

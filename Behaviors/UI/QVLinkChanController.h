@@ -84,10 +84,11 @@ public:
 
     /// The text the field shows.
     const std::string& text() const;
+    WGTextField* pathField() const override { return _pTF.get(); }
 
     // Outlets (the nib sets them).
     std::shared_ptr<ui::View> _pNibView;
-    std::shared_ptr<WGTextField> _pTF;
+    std::shared_ptr<QVChooserPathField> _pTF;
 
 private:
     bool _bForDestChan = false;

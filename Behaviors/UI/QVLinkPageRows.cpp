@@ -5,12 +5,14 @@
 
 #include <Behaviors/Tracking/UI/detail/QVTrackerPageRows.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVLinkBehavior.h>
 #include <Talvex/Behaviors/QVLinkChannelExpression.h>
 #include <Talvex/Channels/QVChanObjectRefWithPicker.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVChooseChanController.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVObjectHighlightOverlay.h>
@@ -35,9 +37,15 @@ std::vector<QVGLViewer*> linkPageViewers(QVDocument* document)
 
 } // namespace
 
-std::unique_ptr<QVViewControllerGroup> labelledRow(const char* key, std::unique_ptr<QVViewController> control,
+std::unique_ptr<QVViewController> labelledRow(const char* key, std::unique_ptr<QVViewController> control,
                                                   YNBuildContext* context)
 {
+    // A chooser lays its label out beside it, as the inspector's other rows.
+    if (auto* chooser = dynamic_cast<QVChooseChanController*>(control.get())) {
+        control.release();
+        return QVChooseChanController::labelledRow(QVLocalizedString(KWString(key)),
+                                                   std::unique_ptr<QVChooseChanController>(chooser), context);
+    }
     return qvtrackerpage::labelledRow(key, std::move(control), context);
 }
 

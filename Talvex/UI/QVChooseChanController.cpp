@@ -7,12 +7,14 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/state/detail/QVPresetText.h>
 #include <Talvex/UI/detail/QVPullDownButton.h>
 
 #include <Contourkit/QVChannelShape.h>
 
+#include <paneline/QVChanLabelController.h>
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/QVViewControllerGroup.h>
@@ -29,12 +31,14 @@
 #include <runtime/MainLoop.h>
 
 #include <ui/Menu.h>
+#include <ui/Painter.h>
 #include <ui/View.h>
 
 #include <widgetry/WGMenu.h>
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGTextField.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -80,6 +84,49 @@ QVChooseChanController::~QVChooseChanController() = default;
 bool QVChooseChanController::isKindOfClass(const std::string& name) const
 {
     return name == "QVChooseChanController" || QVViewController::isKindOfClass(name);
+}
+
+void QVChooseChanController::layOutControls(double width)
+{
+    width = std::max(0.0, width);
+    if (pView) {
+        const ui::Rect f = pView->frame();
+        pView->setFrame(ui::Rect(f.minX(), f.minY(), width, f.height()));
+    }
+    // The controls sit in the view a nib (or the constructor) made, inside
+    // the box when the view was enclosed in one.
+    ui::View* content = _pPopUp ? _pPopUp->superview() : nullptr;
+    if (content && content != pView.get()) {
+        const ui::Rect c = content->frame();
+        content->setFrame(ui::Rect(0, c.minY(), width, c.height()));
+    }
+    WGTextField* field = pathField();
+    if (field && field->superview() != content)
+        field = nullptr;
+    if (_pPopUp) {
+        const ui::Rect p = _pPopUp->frame();
+        const double popUpWidth = field ? std::min(kPopUpWidth, width) : width;
+        _pPopUp->setFrame(ui::Rect(width - popUpWidth, p.minY(), popUpWidth, p.height()));
+    }
+    if (field) {
+        const ui::Rect t = field->frame();
+        field->setFrame(ui::Rect(0, t.minY(), std::max(0.0, width - kPopUpWidth - kControlGap), t.height()));
+    }
+    if (pView)
+        pView->setNeedsDisplay();
+}
+
+void QVChooseChanController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    layOutControls(labelWidth + paramWidth);
+}
+
+std::unique_ptr<QVLabeledParamController>
+QVChooseChanController::labelledRow(const KWString& label, std::unique_ptr<QVChooseChanController> chooser,
+                                    YNBuildContext* context)
+{
+    return std::make_unique<QVLabeledChooserRow>(label, std::move(chooser), context);
 }
 
 void QVChooseChanController::enable()
@@ -200,6 +247,97 @@ void QVChooseChanController::hookChoices(ui::Menu& menu)
             hookChoices(*item->submenu());
 }
 
+// --- The path field and the labelled row -------------------------------------------------------
+
+ui::TextAttributes QVChooserPathField::shownAttributes() const
+{
+    // The field's own look (WGTextField::draw), one line, never clipped.
+    ui::TextAttributes attrs;
+    attrs.font = font();
+    if (hasHUDLook())
+        attrs.font.size = 10;
+    attrs.color = isEnabled() ? ui::Color::white(hasHUDLook() ? 0.9 : 0.8) : ui::Color::white(0.8, 0.4);
+    attrs.alignment = alignment();
+    attrs.lineBreak = ui::LineBreak::clip;
+    return attrs;
+}
+
+std::string QVChooserPathField::shownText(ui::Painter& painter) const
+{
+    const ui::TextAttributes attrs = shownAttributes();
+    const double room = std::max(0.0, bounds().width() - 6);
+    return QVLibraryModule::truncatedInMiddle(
+        stringValue(), room, [&](const std::string& text) { return painter.measureText(text, attrs).width; });
+}
+
+void QVChooserPathField::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    if (isEditable() || isEditing() || wraps()) {
+        WGTextField::draw(painter, dirty);
+        return;
+    }
+    const ui::Rect b = bounds();
+    painter.drawText(shownText(painter), ui::Rect(b.minX() + 3, b.minY(), std::max(0.0, b.width() - 6), b.height()),
+                     shownAttributes());
+}
+
+QVLabeledChooserRow::QVLabeledChooserRow(const KWString& label, std::unique_ptr<QVChooseChanController> chooser,
+                                         YNBuildContext* context)
+    : QVLabeledParamController(nullptr, context), _chooser(chooser.get())
+{
+    buildRow(context, true, false);
+    if (QVChanLabelController* l = labelController()) {
+        l->setCustomLabelString(label);
+        l->update();
+    }
+    if (chooser) {
+        const double height = chooser->view() ? chooser->view()->frame().height() : kRowHeight;
+        if (height > kRowHeight) {
+            const ui::Rect f = pView->frame();
+            pView->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), height));
+            _viewHeight = height;
+        }
+        std::shared_ptr<ui::View> shown = chooser->sharedView();
+        addController(std::move(chooser), false);
+        if (shown)
+            pView->addSubview(shown);
+    }
+    layOutValue();
+}
+
+double QVLabeledChooserRow::suggestedMinParamWidth()
+{
+    return std::max(QVLabeledParamController::suggestedMinParamWidth(),
+                    _chooser ? _chooser->suggestedMinParamWidth() : 0.0);
+}
+
+void QVLabeledChooserRow::enable()
+{
+    QVLabeledParamController::enable();
+    if (_chooser)
+        _chooser->enable();
+}
+
+void QVLabeledChooserRow::disable()
+{
+    QVLabeledParamController::disable();
+    if (_chooser)
+        _chooser->disable();
+}
+
+void QVLabeledChooserRow::layOutValue()
+{
+    ui::View* shown = _chooser ? _chooser->view() : nullptr;
+    if (!shown)
+        return;
+    // The value column (the row has no animation control): the chooser's
+    // view from the column's left edge, as tall as it is, at the row's top.
+    const ui::Rect value = valueFrame();
+    const ui::Rect f = shown->frame();
+    shown->setFrame(ui::Rect(value.minX(), 0, f.width(), f.height()));
+    _chooser->layOutControls(value.width());
+}
+
 // --- Setting the applied-to channel ------------------------------------------------------------
 
 QVSetChanController::QVSetChanController(const std::vector<QVBehavior*>& behaviors, YNBuildContext* context)
@@ -208,7 +346,7 @@ QVSetChanController::QVSetChanController(const std::vector<QVBehavior*>& behavio
     for (QVBehavior* b : behaviors)
         if (auto* single = dynamic_cast<QVSingleChannelBehavior*>(b))
             _pSingleChanBHs.push_back(single);
-    _pTF = std::make_shared<WGTextField>(ui::Rect(0, 2, 146, 18));
+    _pTF = std::make_shared<QVChooserPathField>(ui::Rect(0, 2, 146, 18));
     _pTF->setEditable(false);
     if (ui::View* row = view())
         row->addSubview(_pTF);
@@ -435,7 +573,8 @@ QVSingleChanBHController::initWithBehaviors(const std::vector<QVBehavior*>& beha
     QVViewController* holder = rows.get();
     if (auto* folderRow = dynamic_cast<QVFolderGroupController*>(rows.get()); folderRow && folderRow->group())
         holder = folderRow->group();
-    holder->addController(std::move(chooser), true);
+    holder->addController(
+        QVChooseChanController::labelledRow(QVLocalizedString("Object Applied To"), std::move(chooser), context), true);
     page->addController(std::move(rows), true);
     page->didBuildUI();
     return page;

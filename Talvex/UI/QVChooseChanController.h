@@ -3,7 +3,10 @@
 #include <Talvex/TalvexExport.h>
 #include <Talvex/UI/QVBehaviorInspectorController.h>
 
+#include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewController.h>
+
+#include <widgetry/WGTextField.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +18,6 @@ class QVDocument;
 class QVObjectManipulator;
 class QVSingleChannelBehavior;
 class WGPopUpButton;
-class WGTextField;
 
 namespace ui {
 class Menu;
@@ -59,6 +61,25 @@ public:
     bool didBuildMenu() const { return _didBuildMenu; }
     WGPopUpButton* popUp() const { return _pPopUp.get(); }
     ui::Menu* menu() const { return _menu.get(); }
+    /// The field beside the pop-up that shows the current choice (none here).
+    virtual WGTextField* pathField() const { return nullptr; }
+
+    /// Lays the chooser's controls out `width` wide: the pop-up alone takes
+    /// the whole width; beside a path field it keeps kPopUpWidth at the
+    /// right end and the field takes the rest.
+    void layOutControls(double width);
+    /// Alone in a row, the controls take the row's whole width.
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
+    /// The width of the pop-up beside a path field.
+    static constexpr double kPopUpWidth = 44;
+    /// The gap between the path field and the pop-up.
+    static constexpr double kControlGap = 4;
+
+    /// A row with the label `label` in the label column and `chooser` in the
+    /// value column, as the inspector's other rows are laid out.
+    static std::unique_ptr<QVLabeledParamController> labelledRow(const KWString& label,
+                                                                 std::unique_ptr<QVChooseChanController> chooser,
+                                                                 YNBuildContext* context);
 
 protected:
     /// Sends the choice of item to setChannelCB (also from submenus).
@@ -68,6 +89,40 @@ protected:
     QVChannelBehavior* _pChanBH = nullptr;
     bool _didBuildMenu = false;
     YNBuildContext* _context = nullptr;
+};
+
+/// The field of a chooser that shows the path of the current choice: a path
+/// wider than the field is shortened in the middle (whole characters from
+/// both ends around an ellipsis), so its end, the channel itself, stays in
+/// sight and no character is cut.
+class QV_EXPORT QVChooserPathField : public WGTextField {
+public:
+    using WGTextField::WGTextField;
+    /// The text as drawn in the field's current width, measured by `painter`.
+    std::string shownText(ui::Painter& painter) const;
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
+
+private:
+    ui::TextAttributes shownAttributes() const;
+};
+
+/// A chooser's labelled row: the label in the label column, the chooser's
+/// view in the value column, its controls laid out again to the value
+/// column's width whenever the columns change.
+class QV_EXPORT QVLabeledChooserRow : public QVLabeledParamController {
+public:
+    QVLabeledChooserRow(const KWString& label, std::unique_ptr<QVChooseChanController> chooser,
+                        YNBuildContext* context);
+    QVChooseChanController* chooser() const { return _chooser; }
+    double suggestedMinParamWidth() override;
+    void enable() override;
+    void disable() override;
+
+protected:
+    void layOutValue() override;
+
+private:
+    QVChooseChanController* _chooser = nullptr;
 };
 
 /// Chooses the channel a list of single-channel behaviours is applied to:
@@ -94,9 +149,10 @@ public:
     static std::string getStringForExcludeFlags(std::uint32_t flags);
     const std::string& pathText() const;
     const std::vector<QVSingleChannelBehavior*>& behaviors() const { return _pSingleChanBHs; }
+    WGTextField* pathField() const override { return _pTF.get(); }
 
 protected:
-    std::shared_ptr<WGTextField> _pTF;
+    std::shared_ptr<QVChooserPathField> _pTF;
     std::vector<QVSingleChannelBehavior*> _pSingleChanBHs;
 };
 

@@ -6,6 +6,7 @@
 #include <Behaviors/Tracking/QVMatchMovePositionBehavior.h>
 #include <Behaviors/Tracking/QVTracewiseTracker.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Channels/QVChanTrackerMixedRefWithPicker.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -83,7 +84,8 @@ void QVMatchMovePositionInspectorController::buildUI(const std::vector<QVBehavio
         buildClassicTrackerUI(b->getOwnTracker(), *group, context);
     }
     group->addController(
-        qvtrackerpage::labelledRow("Object Applied To", std::make_unique<QVSetChanController>(behaviors, context), context),
+        QVChooseChanController::labelledRow(QVLocalizedString("Object Applied To"),
+                                            std::make_unique<QVSetChanController>(behaviors, context), context),
         true);
     _tracksRootController = group.get();
     addController(std::make_unique<QVFolderGroupController>(std::move(heading), std::move(group), context), true);

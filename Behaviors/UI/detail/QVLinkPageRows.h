@@ -35,9 +35,11 @@ struct ChooserRows {
 /// to `group`.
 ChooserRows addChooserRows(QVViewControllerGroup& group, QVLinkBehavior* b, YNBuildContext* context);
 
-/// A row with the localised label of `key` and `control` beside it.
-std::unique_ptr<QVViewControllerGroup> labelledRow(const char* key, std::unique_ptr<QVViewController> control,
-                                                  YNBuildContext* context);
+/// A row with the localised label of `key` and `control`: a chooser beside
+/// its label (the label column and the value column), any other control
+/// below it.
+std::unique_ptr<QVViewController> labelledRow(const char* key, std::unique_ptr<QVViewController> control,
+                                              YNBuildContext* context);
 
 /// Adds the standard row of `channel` unless it is hidden; the row made, or
 /// null.

@@ -5,6 +5,7 @@
 // 100 points wide has 10 points per octave. Band levels come from a fake
 // band source that records what it is asked.
 
+#include "ChooserRowFrames.h"
 #include "../Parameter/ParameterTestKit.h"
 
 #include <Behaviors/UI/QVAudioBHGraphController.h>
@@ -574,6 +575,20 @@ TEST_F(AudioGraphTest, ThePageAndTheHUDPlaceTheGraphAndItsSettings)
         (void)none->view();
         EXPECT_EQ(none->audioBH(), nullptr) << "two objects: nothing built";
     }
+}
+
+// At a narrow inspector the "Object Applied To" chooser stands beside its
+// label, the target's path shortened in the middle inside its field.
+TEST_F(AudioGraphTest, TheAppliedToChooserStandsBesideItsLabelAtANarrowWidth)
+{
+    std::unique_ptr<QVAudioBehaviorController> page = QVAudioBehaviorController::initWithBehaviors({_b});
+    ASSERT_NE(page, nullptr);
+    QVChooseChanController* chooser = bhchooserrow::firstChooserIn(*page);
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_NE(chooser->pathField(), nullptr);
+    const std::string path = chooser->pathField()->stringValue();
+    ASSERT_GT(path.size(), 12u) << path;
+    bhchooserrow::expectChooserBesideItsLabel(*page, *chooser, path, "the Object Applied To chooser");
 }
 
 // The graph row as the inspector and the HUD draw it, with bars from a fake

@@ -7,6 +7,7 @@
 // the chooser or the parameter is gone.
 
 #include "../Parameter/ParameterTestKit.h"
+#include "ChooserRowFrames.h"
 
 #include <Behaviors/BHMain/BHFactories.h>
 #include <Behaviors/Parameter/QVGenericBehavior.h>
@@ -649,6 +650,33 @@ TEST_F(LinkPageTest, TheLinkHUDWithAnAttributeSourceIsItsGolden)
                                    "the Link HUD with the source's width");
 }
 
+// At a narrow inspector the source and target choosers stand beside their
+// labels, in the value column, each path shortened in the middle inside its
+// field; the HUD's rows alike.
+TEST_F(LinkPageTest, TheChoosersStandBesideTheirLabelsWithTheirPathsInsideAtANarrowWidth)
+{
+    QVLinkBehavior* b = link();
+    b->setSourceChannelRef(QVChannelRef(positionX(_source)->getParent()->getChild(1), _source->getRootChannel()), true);
+    std::unique_ptr<QVLinkInspectorController> page = QVLinkInspectorController::initWithBehaviors({b});
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->sourceChannelController(), nullptr);
+    ASSERT_NE(page->targetChannelController(), nullptr);
+    bhchooserrow::expectChooserBesideItsLabel(*page, *page->sourceChannelController(),
+                                              "Properties.Transform.Position.Y", "the source chooser");
+    bhchooserrow::expectChooserBesideItsLabel(*page, *page->targetChannelController(),
+                                              "Properties.Transform.Position.X", "the target chooser");
+    auto* component = QVUIComponents::getInstance().findByClassID<QVHUDComponent>(kLinkHUDID);
+    ASSERT_NE(component, nullptr);
+    std::unique_ptr<QVUIObject> made = component->create({b});
+    auto* hud = dynamic_cast<QVLinkHUDController*>(made.get());
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->view(), nullptr) << "the HUD builds its rows";
+    ASSERT_NE(hud->sourceChannelController(), nullptr);
+    ASSERT_NE(hud->viewController(), nullptr);
+    bhchooserrow::expectChooserBesideItsLabel(*hud->viewController(), *hud->sourceChannelController(),
+                                              "Properties.Transform.Position.Y", "the HUD's source chooser");
+}
+
 /// Records what the picker's own menu delegate hears.
 struct RecordingDelegate : QVChanObjectRefWithPickerController::MenuDelegate {
     std::vector<std::string> heard;
@@ -746,6 +774,23 @@ TEST_F(CustomPageTest, ThePageHoldsTheAddAndRemoveRows)
     EXPECT_EQ(QVGenericBHController::initWithBehaviors({b, second}), nullptr);
     EXPECT_EQ(QVGenericBHController::initWithBehaviors({}), nullptr);
     EXPECT_EQ(QVGenericBHController::initWithBehaviors({link()}), nullptr);
+}
+
+// At a narrow inspector the add and remove pull-downs stand beside their
+// labels and fill the value column.
+TEST_F(CustomPageTest, TheAddAndRemoveRowsStandBesideTheirLabelsAtANarrowWidth)
+{
+    QVGenericBehavior* b = custom(_target);
+    std::unique_ptr<QVGenericBHController> page = QVGenericBHController::initWithBehaviors({b});
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->addChooser(), nullptr);
+    ASSERT_NE(page->removeChooser(), nullptr);
+    bhchooserrow::expectChooserBesideItsLabel(*page, *page->addChooser(), "", "the add row");
+    bhchooserrow::expectChooserBesideItsLabel(*page, *page->removeChooser(), "", "the remove row");
+    const ui::Rect row = bhchooserrow::inWindow(*page->addChooser()->parentController()->view());
+    const ui::Rect popUp = bhchooserrow::inWindow(*page->addChooser()->popUp());
+    EXPECT_DOUBLE_EQ(popUp.minX(), row.minX() + bhchooserrow::kNarrowLabelWidth) << "from the value column's edge";
+    EXPECT_GT(popUp.width(), bhchooserrow::kNarrowParamWidth / 2) << "across the value column";
 }
 
 // Adding from the pull-down: the object's parameters, not a Custom

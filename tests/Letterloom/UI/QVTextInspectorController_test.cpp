@@ -1826,4 +1826,101 @@ TEST_F(TextInspectorTest, TheStylePaneOfThreeDTextIsItsGolden)
     QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
 }
 
+
+/// The frames, in window coordinates, of the shown rows below `c` (the
+/// kit's labelled rows and folder headings), each with its path.
+static void collectShownRows(QVViewController& c, const std::string& path,
+                             std::vector<std::pair<std::string, ui::Rect>>& out)
+{
+    for (const auto& child : c.controllers()) {
+        ui::View* v = child->view();
+        if (!v || v->isHiddenOrHasHiddenAncestor() || !v->window())
+            continue;
+        const std::string name = path + "/" + (child->channel() ? child->channel()->getName().toUTF8() : std::string("-"));
+        if (dynamic_cast<QVLabeledParamController*>(child.get()))
+            out.emplace_back(name, v->convertRectToWindow(v->bounds()));
+        collectShownRows(*child, name, out);
+    }
+}
+
+// The style pane of flat text scrolled to its Outline folder, the outline's
+// colour a gradient and the Four Corner folders of the face and the outline
+// open, in an offscreen window as the 3D style pane's golden is shown: no
+// two shown rows share a point (a row inside another's view, a compound's
+// part rows, left aside), the Four Corner rows lie below the outline's
+// other rows and above the folders that follow it.
+TEST_F(TextInspectorTest, TheOutlinesFourCornerRowsOverlapNoOtherRow)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    TXTextInput* text = addLayer("Cornered", "abc");
+    TXTextStyle& style = *text->getStyleList().front();
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kStylePane);
+    inspector = open({text});
+    QVAutoTextStyleController* pane = inspector->styleController();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->_outlineCtrl, nullptr);
+    auto* scroll = dynamic_cast<WGScrollView*>(pane->view());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_NE(scroll->documentView(), nullptr);
+    QVChannelFolder* outline = style.getAttributeFolder(TXTextStyle::kOutline);
+    auto* source = dynamic_cast<QVChannel*>(TXChannelWithID(outline, TXTextStyle::kOutlineColorSourceID));
+    ASSERT_NE(source, nullptr);
+    source->setValue(kCMTimeZero, 1);
+    pane->channelChanged(source, kCMTimeZero, 0);
+    QVViewController* corners[2] = {
+        pane->getControllerForChan(TXChannelWithID(style.getAttributeFolder(TXTextStyle::kFace),
+                                                   TXTextStyle::kFaceFourCornerID)),
+        pane->getControllerForChan(TXChannelWithID(outline, TXTextStyle::kOutlineFourCornerID))};
+    for (QVViewController* c : corners) {
+        auto* folder = dynamic_cast<QVChanFolderController*>(c);
+        ASSERT_NE(folder, nullptr);
+        if (!folder->group() || !folder->group()->view() || folder->group()->view()->isHidden())
+            folder->twiddle();
+        ASSERT_NE(folder->group(), nullptr);
+        ASSERT_FALSE(folder->group()->view()->isHidden()) << "the Four Corner folder is open";
+    }
+    const double width = pane->view()->frame().width();
+    const double height = std::ceil(scroll->documentView()->frame().height());
+    ui::Window shown(application, ui::Rect(0, 0, width, height));
+    shown.setBackgroundColor(ui::Color::white(0.18));
+    pane->view()->setFrame(ui::Rect(0, 0, width, height));
+    shown.setContentView(pane->sharedView());
+    loop.runUntilIdle();
+    const ui::Image picture = ui::offscreen::renderToImage(shown);
+    ASSERT_FALSE(picture.isNull());
+
+    std::vector<std::pair<std::string, ui::Rect>> rows;
+    collectShownRows(*pane, "style", rows);
+    ASSERT_GT(rows.size(), 20u);
+    auto inside = [](const ui::Rect& a, const ui::Rect& b) {
+        return a.minX() >= b.minX() && a.maxX() <= b.maxX() && a.minY() >= b.minY() && a.maxY() <= b.maxY();
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = i + 1; j < rows.size(); ++j) {
+            const ui::Rect& a = rows[i].second;
+            const ui::Rect& b = rows[j].second;
+            if (inside(a, b) || inside(b, a))
+                continue;
+            const double w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+            const double h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+            EXPECT_FALSE(w > 0 && h > 0) << rows[i].first << " and " << rows[j].first;
+        }
+    // The outline's Four Corner rows: below its colour rows, above the glow.
+    const ui::Rect outlineCorners = corners[1]->view()->convertRectToWindow(corners[1]->view()->bounds());
+    QVViewController* gradient = pane->getControllerForChan(TXChannelWithID(outline, TXTextStyle::kOutlineGradientID));
+    ASSERT_FALSE(hidden(gradient)) << "the outline's gradient row is shown";
+    EXPECT_GE(outlineCorners.minY(), gradient->view()->convertRectToWindow(gradient->view()->bounds()).maxY());
+    ASSERT_NE(pane->_glowCtrl, nullptr);
+    EXPECT_LE(outlineCorners.maxY(), pane->_glowCtrl->view()->convertRectToWindow(pane->_glowCtrl->view()->bounds()).minY());
+    // Among the rows compared: the four corners' headings and their X and Y.
+    const auto cornerRows = std::count_if(rows.begin(), rows.end(), [&](const auto& row) {
+        return row.second.minY() >= outlineCorners.minY() && row.second.maxY() <= outlineCorners.maxY() &&
+               row.second.height() < outlineCorners.height();
+    });
+    EXPECT_GE(cornerRows, 12);
+    shown.setContentView(std::make_shared<ui::View>(ui::Rect(0, 0, width, height)));
+    QVTextInspectorController::setLastPane(QVTextInspectorController::kFormatPane);
+}
+
 } // namespace textinspectortest
