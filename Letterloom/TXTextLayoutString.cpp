@@ -352,7 +352,13 @@ std::uint32_t TXTextLayout::getIndexOfLastLetterOfWordAtOffset(std::uint32_t off
 
 // --- Selection -----------------------------------------------------------------------------------------
 
-void TXTextLayout::setSelection(std::uint32_t anchor, std::uint32_t moving) { _selection = {anchor, moving}; }
+// The selections are copied into a render's copy of the layer under its
+// lock: they change under it too.
+void TXTextLayout::setSelection(std::uint32_t anchor, std::uint32_t moving)
+{
+    TxLock lock(getGroupMutex());
+    _selection = {anchor, moving};
+}
 
 std::uint32_t TXTextLayout::getSelectionStart() const { return std::min(_selection.min(), getLength()); }
 
@@ -383,6 +389,7 @@ bool txContains(const std::vector<std::uint32_t>& selection, std::uint32_t offse
 
 void TXTextLayout::setGlyphSelection(std::uint32_t a, std::uint32_t b)
 {
+    TxLock lock(getGroupMutex());
     _glyphSelection.clear();
     if (_glyphCount == 0)
         return;
@@ -413,14 +420,20 @@ void TXTextLayout::setFocusedGlyphSelection(std::uint32_t offset)
 {
     if (offset >= getLength())
         return;
+    TxLock lock(getGroupMutex());
     _focusedGlyph = offset;
     txAddChar(_glyphSelection, offset);
 }
 
-void TXTextLayout::addToGlyphSelection(std::uint32_t offset) { txAddChar(_glyphSelection, offset); }
+void TXTextLayout::addToGlyphSelection(std::uint32_t offset)
+{
+    TxLock lock(getGroupMutex());
+    txAddChar(_glyphSelection, offset);
+}
 
 void TXTextLayout::removeFromGlyphSelection(std::uint32_t offset)
 {
+    TxLock lock(getGroupMutex());
     _glyphSelection.erase(std::remove(_glyphSelection.begin(), _glyphSelection.end(), offset), _glyphSelection.end());
 }
 
@@ -445,6 +458,7 @@ std::uint32_t TXTextLayout::findSelectedGlyphClosestToOffset(std::uint32_t offse
 
 void TXTextLayout::glyphSelectWord(std::uint32_t offset, bool extend)
 {
+    TxLock lock(getGroupMutex());
     if (!extend)
         _glyphSelection.clear();
     txAddChar(_glyphSelection, offset);
@@ -461,6 +475,7 @@ void TXTextLayout::glyphSelectLine(std::uint32_t offset, bool extend)
     if (_paragraphStyles.empty())
         return;
     const TXParagraphStyle& paragraph = *_paragraphStyles[paragraphIndexHolding(offset)];
+    TxLock lock(getGroupMutex());
     if (!extend)
         _glyphSelection.clear();
     for (std::uint64_t i = paragraph.getStart(); i < paragraph.getEnd(); ++i)
