@@ -586,6 +586,25 @@ TEST_F(TimelineHelloDropTest, APasteListDraggedOverAnObjectsRowShowsItsBarAndDro
         texts.push_back(text.toUTF8());
     EXPECT_EQ(texts, (std::vector<std::string>{QVLocalizedString("Timeline Drop Menu Composite Text").toUTF8(),
                                                QVLocalizedString("Timeline Drop Menu Insert Text").toUTF8()}));
+    // The drop bar: a line along the row's lower edge, broken by a small
+    // bar of the items' length from the drop time.
+    {
+        const ui::Image shown = ui::offscreen::renderToImage(*window);
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            ui::offscreen::writePNG(shown, std::string(dir) + "/timeline-drop-bar.png");
+        const QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+        int row = -1;
+        for (long r = 0; r < list.numberOfRows(); ++r)
+            if (list.rootAtRow(r) == picture)
+                row = static_cast<int>(r);
+        const ui::Rect r = view->convertRectToWindow(view->rectOfRow(row));
+        const int y = static_cast<int>(r.maxY()) - 1;
+        const double start = xOf(CMTimeMake(135, 30)), end = xOf(CMTimeMake(165, 30));
+        const double inBar = luminance(shown, static_cast<int>((start + end) / 2), y);
+        const double onLine = luminance(shown, static_cast<int>(start) - 12, y);
+        EXPECT_LT(onLine, 20) << "the dark line left of the bar";
+        EXPECT_GT(inBar, onLine + 40) << "the bar's fill";
+    }
     // The pointer moves on: so does the bar.
     session.moveTo(*window, dropPoint(picture, 150), 0);
     EXPECT_EQ(view->getDropRange().start, CMTimeMake(150, 30));
