@@ -10,6 +10,10 @@
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Contourkit/QVChannelShape.h>
+#include <paramlink/QVChannelVertexFolder.h>
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Application/QVObjectManipulator.h>
@@ -868,6 +872,60 @@ TEST_F(TimelineMenusTest, CopiedKeyframesPasteOntoTheSameChannelOfTheSelectionAt
         pasted.push_back(frameOf(target->localToGlobalTime(key.time)));
     EXPECT_EQ(pasted, (std::vector<std::int64_t>{110, 120})) << "from the playhead, ten frames apart";
     EXPECT_TRUE(QVPasteList::CreateFromPasteboard(rt::Pasteboard::general())) << "the copied list is left there";
+}
+
+TEST_F(TimelineMenusTest, AShapesVertexAnimationCopiesAndPastesWithItsKeys)
+{
+    KWUUID rotoshapeClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVRotoshape_Factory")
+            rotoshapeClass = row.classID;
+    auto* shape = make<QVRotoshape>(rotoshapeClass, "Path");
+    ASSERT_NE(shape, nullptr);
+    scene->addRootNode(shape);
+    place(shape, frames(0), frames(90));
+    QVChannelShape& outline = shape->getOutlineChannel();
+    for (double x : {0.0, 100.0, 100.0})
+        outline.appendVertex(frames(0), x, x == 0.0 ? 0.0 : 50.0);
+    // The second point moves right between frames 10 and 20.
+    auto* x = dynamic_cast<QVChannel*>(outline.getVertex(1).x->getChildWithID(2));
+    auto* firstX = dynamic_cast<QVChannel*>(outline.getVertex(0).x->getChildWithID(2));
+    ASSERT_NE(x, nullptr) << "the point's x coordinate";
+    x->getCurve()->setKeyframe(frames(10), 100.0);
+    x->getCurve()->setKeyframe(frames(20), 150.0);
+    QVTimelineKeyframeTimes shown;
+    menus.getAllKeyframes(&shown, root(shape), nullptr, false);
+    bool listed = false;
+    for (const auto& [key, time] : shown)
+        listed = listed || key.channel == x;
+    ASSERT_TRUE(listed) << "the row shows the point's keys";
+    const QVTimelineKeyframeTimes keys = keyframesAt(x, {10, 20});
+    ASSERT_EQ(keys.size(), 2u);
+    QVTimelineView::copyKeyframes(&keys, window.getDocument());
+    {
+        std::unique_ptr<QVPasteList> copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
+        ASSERT_TRUE(copied);
+        ASSERT_EQ(copied->size(), 1u) << "one entry for the outline";
+        EXPECT_EQ(copied->at(0)->getChannelRef().getChannel(shape->getRootChannel()), &outline);
+    }
+    EXPECT_EQ(keyframeFrames(x), (std::vector<std::int64_t>{10, 20})) << "copying leaves the keys";
+
+    scene->clearSelection();
+    scene->selectObject(shape, false, false);
+    scene->setCurrentTime(frames(40));
+    roundTrip("paste the point's keys", [&] { QVTimelineView::pasteKeyframes(nullptr, window.getDocument()); });
+    // Undo and redo give the outline its points anew: look them up again.
+    x = dynamic_cast<QVChannel*>(outline.getVertex(1).x->getChildWithID(2));
+    firstX = dynamic_cast<QVChannel*>(outline.getVertex(0).x->getChildWithID(2));
+    ASSERT_TRUE(x && firstX);
+    EXPECT_EQ(keyframeFrames(x), (std::vector<std::int64_t>{10, 20, 40, 50}));
+    double vx = 0, vy = 0;
+    outline.getVertexValue(1, frames(50), vx, vy);
+    EXPECT_DOUBLE_EQ(vx, 150.0) << "the outline's point follows the pasted keys";
+    // The whole outline is keyed at the pasted times: the first point where it stood.
+    EXPECT_EQ(keyframeFrames(firstX), (std::vector<std::int64_t>{40, 50}));
+    outline.getVertexValue(0, frames(50), vx, vy);
+    EXPECT_DOUBLE_EQ(vx, 0.0);
 }
 TEST_F(TimelineDragsTest, RippleDeletingSelectedObjectsClosesEachGapLatestFirstInOneStep)
 {
