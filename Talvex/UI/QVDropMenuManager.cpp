@@ -458,7 +458,7 @@ void QVDropMenuManager::installAsDragManagerPresenter()
                                                                                     : ui::kDragOperationCopy,
                                                             view);
     };
-    presenter.show = [](double x, double y, const std::any&, std::size_t count) {
+    presenter.show = [](double x, double y, const std::any& redirect, std::size_t count) {
         QVDragManager& drag = QVDragManager::dragManager();
         std::vector<QVDropMenuItem> items(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -474,7 +474,11 @@ void QVDropMenuManager::installAsDragManagerPresenter()
             item.action = [i](rt::Pasteboard*) { QVDragManager::dragManager().chooseDropMenuItem(i); };
         }
         ui::DragSession* session = ui::DragSession::current();
-        QVDropMenuManager::manager().showDropMenuWindowWithLocation(ui::Point{x, y}, nullptr, items,
+        // The view that filled the menu hears of its opening, highlights and closing.
+        std::shared_ptr<QVDropMenuDropTarget> target;
+        if (const auto* held = std::any_cast<std::shared_ptr<QVDropMenuDropTarget>>(&redirect))
+            target = *held;
+        QVDropMenuManager::manager().showDropMenuWindowWithLocation(ui::Point{x, y}, std::move(target), items,
                                                                     session ? &session->info() : nullptr);
     };
     presenter.dragExited = [sessionPoint] {

@@ -70,6 +70,7 @@ const MenuEntry kEditItems[] = {
     {"Main Menu Cut", "cut:", 0, "x", ui::kCommandKeyMask},
     {"Main Menu Copy", "copy:", 0, "c", ui::kCommandKeyMask},
     {"Main Menu Paste", "paste:", 0, "v", ui::kCommandKeyMask},
+    {"Main Menu Paste Special", "pasteSpecial:", 0, "", 0},
     {"Main Menu Delete", "delete:", 0, "\xEF\x9C\xA8", 0},
     {"Main Menu Duplicate", "duplicate:", 0, "d", ui::kCommandKeyMask},
     {nullptr, nullptr, 0, nullptr, 0},

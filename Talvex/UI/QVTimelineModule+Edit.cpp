@@ -4,7 +4,9 @@
 
 #include <Talvex/UI/QVTimelineModule.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -13,6 +15,7 @@
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
@@ -20,6 +23,7 @@
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVChannel.h>
@@ -46,6 +50,38 @@ bool keyframesUnlocked(const QVTimelineViewMulti* view)
 }
 
 bool hasKeyframes(const QVTimelineViewMulti* view) { return view && !view->draggingKeyframes()->empty(); }
+
+/// The module's document is the application's current one while an edit
+/// command runs or is validated: the drag manager pastes into, and
+/// validates against, the current document.
+class TimelineEditCurrentDocument {
+public:
+    explicit TimelineEditCurrentDocument(QVDocument* document) : _previous(theApp ? theApp->getCurrentDoc() : nullptr)
+    {
+        if (theApp && document)
+            theApp->setCurrentDoc(document);
+    }
+    ~TimelineEditCurrentDocument()
+    {
+        if (theApp)
+            theApp->setCurrentDoc(_previous);
+    }
+    TimelineEditCurrentDocument(const TimelineEditCurrentDocument&) = delete;
+    TimelineEditCurrentDocument& operator=(const TimelineEditCurrentDocument&) = delete;
+
+private:
+    QVDocument* _previous;
+};
+
+/// Sound stops before an edit moves or cuts what it plays from.
+void stopTimelineEditAudio(WGWindowController* windowController)
+{
+    auto* controller = dynamic_cast<QVProjectWindowController*>(windowController);
+    QVCanvasModule* canvas = controller ? controller->mainCanvasModule() : nullptr;
+    QVGLViewer* viewer = canvas ? canvas->activeView() : nullptr;
+    if (QVAudioMixer* mixer = viewer ? viewer->getAudioMixer() : nullptr)
+        mixer->stop(true, false);
+}
 
 /// The roots of the edit: the video set with the audio tracks linked to
 /// unlocked video objects replaced by those objects, and the other audio
@@ -194,6 +230,7 @@ bool QVTimelineModule::paste(void* /*sender*/)
 
 bool QVTimelineModule::rippleDelete(void* /*sender*/)
 {
+    stopTimelineEditAudio(windowController());
     QVDocument* document = editDocument();
     QVScene* scene = document ? document->getScene() : nullptr;
     if (hasRangeSelection()) {
@@ -283,6 +320,7 @@ bool QVTimelineModule::selectAll(void* /*sender*/)
 
 bool QVTimelineModule::insertTime(void* /*sender*/)
 {
+    stopTimelineEditAudio(windowController());
     QVDocument* document = editDocument();
     if (!hasRangeSelection())
         return false;
@@ -300,6 +338,7 @@ bool QVTimelineModule::splitLayers(void* /*sender*/)
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!scene)
         return false;
+    stopTimelineEditAudio(windowController());
     EditRoots edit = gatherRoots(timelineView(0), timelineView(1), true);
     if (QVTimelineView::editingSplitAt(scene->getCurrentTime(), &edit.roots, true, nullptr, document))
         document->postNotification(0x30);
@@ -308,6 +347,7 @@ bool QVTimelineModule::splitLayers(void* /*sender*/)
 
 bool QVTimelineModule::performEditCommand(const std::string& command, void* sender)
 {
+    const TimelineEditCurrentDocument current(editDocument());
     if (command == "cut:")
         return cut(sender);
     if (command == "copy:")
@@ -335,6 +375,7 @@ bool QVTimelineModule::performEditCommand(const std::string& command, void* send
 
 std::optional<bool> QVTimelineModule::validateEditCommand(const std::string& command) const
 {
+    const TimelineEditCurrentDocument current(editDocument());
     const bool range = hasRangeSelection();
     QVDocument* document = editDocument();
     QVScene* scene = document ? document->getScene() : nullptr;
@@ -465,6 +506,7 @@ CMTime compositeDurationOfPasteboard()
 void QVTimelineModule::validatePasteSpecialCanInsert(bool* canInsert, bool* canOverwrite, bool* canReplace) const
 {
     QVDocument* document = editDocument();
+    const TimelineEditCurrentDocument current(document);
     QVScene* scene = document ? document->getScene() : nullptr;
     bool answer = false, replace = false;
     if (scene) {
@@ -489,6 +531,7 @@ void QVTimelineModule::validatePasteSpecialCanInsert(bool* canInsert, bool* canO
 void QVTimelineModule::pasteSpecialEdit(bool insert)
 {
     QVDocument* document = editDocument();
+    const TimelineEditCurrentDocument current(document);
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!scene)
         return;
@@ -543,6 +586,7 @@ void QVTimelineModule::pasteSpecialOverwrite() { pasteSpecialEdit(false); }
 void QVTimelineModule::pasteSpecialReplace()
 {
     QVDocument* document = editDocument();
+    const TimelineEditCurrentDocument current(document);
     QVScene* scene = document ? document->getScene() : nullptr;
     if (!scene)
         return;

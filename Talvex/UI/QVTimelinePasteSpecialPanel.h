@@ -42,6 +42,7 @@ public:
     WGButton* insertToggle() const { return _insertToggle.get(); }
     WGButton* overwriteToggle() const { return _overwriteToggle.get(); }
     WGButton* replaceToggle() const { return _replaceToggle.get(); }
+    WGButton* okButton() const { return _okButton.get(); }
 
     /// Called once the panel stands in its modal loop (tests choose and
     /// confirm from here, as a user would).

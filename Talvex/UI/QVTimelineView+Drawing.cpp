@@ -179,8 +179,6 @@ void QVTimelineView::drawBoxSelect(ui::Painter& painter, const ui::Rect& /*rect*
     painter.restore();
 }
 
-void QVTimelineView::drawDropBar(ui::Painter& /*painter*/, const ui::Rect& /*rect*/) {}
-
 void QVTimelineView::drawTickLines(ui::Painter& painter, const ui::Rect& rect, double xEnd)
 {
     QVTimingCoordinator* coordinator = _timeAxis ? _timeAxis->timingCoordinator() : nullptr;

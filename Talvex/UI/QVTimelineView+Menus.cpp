@@ -27,7 +27,10 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelCurve.h>
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
 
 #include <runtime/Pasteboard.h>
 
@@ -37,7 +40,10 @@
 #include <ui/Window.h>
 
 #include <cmath>
+#include <algorithm>
 #include <map>
+#include <set>
+#include <typeinfo>
 #include <vector>
 
 QVTimelineMenuBox::~QVTimelineMenuBox() = default;
@@ -248,18 +254,95 @@ void QVTimelineView::deleteKeyframes(const QVTimelineKeyframeTimes* keyframes)
     }
 }
 
+namespace {
+
+/// The outline a channel belongs to (one of its points' coordinates,
+/// tangents or switches), or null.
+QVChannelCurve* outlineOfKeyframeChannel(const QVChannel* channel)
+{
+    for (QVChannelFolder* up = channel ? channel->getParent() : nullptr; up; up = up->getParent())
+        if (auto* curve = dynamic_cast<QVChannelCurve*>(up))
+            return curve;
+    return nullptr;
+}
+
+/// Pairs the channels of two trees of one shape child by child, as a paste
+/// onto a folder pairs them.
+void pairOutlineChannels(QVChannelFolder* from, QVChannelFolder* to, std::vector<std::pair<QVChannel*, QVChannel*>>* out)
+{
+    const std::size_t n = std::min(from->getNumberOfChildren(), to->getNumberOfChildren());
+    for (std::size_t i = 0; i < n; ++i) {
+        QVChannelBase* a = from->getChild(i);
+        QVChannelBase* b = to->getChild(i);
+        if (!a || !b || typeid(*a) != typeid(*b))
+            continue;
+        if (auto* ca = dynamic_cast<QVChannel*>(a))
+            out->emplace_back(ca, dynamic_cast<QVChannel*>(b));
+        else if (auto* fa = dynamic_cast<QVChannelFolder*>(a))
+            pairOutlineChannels(fa, dynamic_cast<QVChannelFolder*>(b), out);
+    }
+}
+
+/// The outline keyed at each of the times: a clone of it in which every
+/// channel of every point holds a keyframe at each time, with the
+/// keyframe's own value and tangents where the point had one there and the
+/// value it takes there otherwise. Pasted, its points pair with the target
+/// outline's in order, so a point's keys land on the same point.
+QVPasteEntry* makeOutlineKeyframePasteEntry(QVChannelCurve& outline, const std::set<CMTime>& times)
+{
+    auto* clone = dynamic_cast<QVChannelCurve*>(outline.clone());
+    if (!clone)
+        return nullptr;
+    clone->setName(outline.getFullDisplayName(), false);
+    std::vector<std::pair<QVChannel*, QVChannel*>> pairs;
+    pairOutlineChannels(&outline, clone, &pairs);
+    for (const auto& [source, target] : pairs) {
+        if (!target->getCurve() || !source->getCurve())
+            continue;
+        target->reset();
+        for (const CMTime& t : times) {
+            if (const std::uint64_t handle = source->getKeyframe(t))
+                QVCopyKeyframesToClone(*source, {handle}, *target);
+            else
+                target->getCurve()->setKeyframe(t, source->getValueAsDouble(t));
+        }
+    }
+    clone->refreshAnimation();
+    const QVChannelRef ref(&outline, outline.getChannelRoot());
+    auto* entry = new QVPasteEntry(clone, clone, &ref, KWString(), KWString(), kQVPasteEntryOwnsObject);
+    entry->setFlags(entry->getFlags() | 0x8);
+    return entry;
+}
+
+} // namespace
+
 void QVTimelineView::copyKeyframes(const QVTimelineKeyframeTimes* keyframes, QVDocument* /*document*/)
 {
     if (!keyframes)
         return;
-    // By channel, the handles in the map's order.
+    // By channel, the handles in the map's order; the keys of an outline's
+    // points by outline, as the times they are at (the points' channels
+    // share their identifiers, so only the outline names them apart).
     std::map<QVChannel*, std::vector<std::uint64_t>> byChannel;
-    for (const auto& [key, time] : *keyframes)
-        if (key.channel)
-            byChannel[key.channel].push_back(key.keyframe);
+    std::map<QVChannelCurve*, std::set<CMTime>> byOutline;
+    for (const auto& [key, time] : *keyframes) {
+        if (!key.channel)
+            continue;
+        if (QVChannelCurve* outline = outlineOfKeyframeChannel(key.channel)) {
+            QVKeyframe frame;
+            if (key.channel->getCurve() && key.channel->getCurve()->getKeyframe(key.keyframe, frame) && frame.enabled)
+                byOutline[outline].insert(frame.time);
+            continue;
+        }
+        byChannel[key.channel].push_back(key.keyframe);
+    }
     QVPasteList list;
     for (auto& [channel, handles] : byChannel)
         list.append(QVMakeKeyframePasteEntry(*channel, handles));
+    for (auto& [outline, times] : byOutline)
+        if (!times.empty())
+            if (QVPasteEntry* entry = makeOutlineKeyframePasteEntry(*outline, times))
+                list.append(entry);
     list.writeToPasteboard(rt::Pasteboard::general());
 }
 

@@ -10,8 +10,10 @@
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/UI/detail/QVTimelineObjectKinds.h>
@@ -191,6 +193,152 @@ void shiftRecursive(QVChannelFolder* folder, const CMTime& delta, const CMTime& 
             shiftRecursive(sub, delta, fd);
 }
 
+// --- Linked audio of a split -------------------------------------------------------------------
+
+bool rangeEditIsLinked(const QVSceneNode* node)
+{
+    return node && node->getRootChannel() && (node->getRootChannel()->getFoldFlags() & kQVSceneNodeFoldLinked);
+}
+
+bool resultsHold(const QVTimelineView::SplitResults& results, const QVChannelObjectRoot* root)
+{
+    return std::any_of(results.begin(), results.end(),
+                       [root](const auto& pair) { return pair.first == root || pair.second == root; });
+}
+
+/// The audio tracks linked with the element that take part: linked, not
+/// locked, in onlyLinkedIn when given, not edited as roots of their own and
+/// not handled for another element already.
+std::vector<QVAudioTrack*> linkedAudioTracks(QVSceneNode* element, const QVTimelineRootSet* onlyLinkedIn,
+                                             const QVTimelineRootSet* editedRoots,
+                                             const QVTimelineView::SplitResults& results)
+{
+    std::vector<QVAudioTrack*> tracks;
+    QVScene* scene = element ? element->getScene() : nullptr;
+    if (!scene)
+        return tracks;
+    for (std::uint32_t id : element->getLinkedIDs()) {
+        if (id == element->getInstanceID())
+            continue;
+        auto* track = dynamic_cast<QVAudioTrack*>(scene->getNode(id));
+        auto* root = track ? rootOf(track) : nullptr;
+        if (!root || !rangeEditIsLinked(track) || track->isLocked(true))
+            continue;
+        if (onlyLinkedIn && !onlyLinkedIn->count(root))
+            continue;
+        if ((editedRoots && editedRoots->count(root)) || resultsHold(results, root))
+            continue;
+        tracks.push_back(track);
+    }
+    return tracks;
+}
+
+void linkBothWays(QVSceneNode* a, QVSceneNode* b)
+{
+    a->addLinkedID(b->getInstanceID());
+    b->addLinkedID(a->getInstanceID());
+}
+
+void unlinkBothWays(QVSceneNode* a, QVSceneNode* b)
+{
+    a->removeLinkedID(b->getInstanceID());
+    b->removeLinkedID(a->getInstanceID());
+}
+
+/// The image-element form: the element split at t into first and second
+/// (either may be missing) takes its linked audio tracks along.
+void splitLinkedAudio(QVSceneNode* first, QVSceneNode* second, const CMTime& t, const QVTimelineRootSet* onlyLinkedIn,
+                      const QVTimelineRootSet* editedRoots, QVTimelineView::SplitResults* results, QVDocument* document)
+{
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene || !results || (!first && !second))
+        return;
+    const CMTime fd = scene->getFrameDuration();
+    if (first) {
+        std::vector<QVSceneNode*> moved;
+        for (QVAudioTrack* track : linkedAudioTracks(first, onlyLinkedIn, editedRoots, *results)) {
+            QVChannelObjectRoot* trackRoot = rootOf(track);
+            const KWTimeRange x = trackRoot->getTimeExtent();
+            if (CMTimeCompare(QVLastFrame(x, fd), t) < 0) {
+                results->emplace_back(trackRoot, nullptr);
+            } else if (CMTimeCompare(t, x.start) <= 0) {
+                // Wholly after t: it goes with the second part.
+                if (second)
+                    linkBothWays(second, track);
+                moved.push_back(track);
+                results->emplace_back(nullptr, trackRoot);
+            } else {
+                // Across t: its copy takes the part from t, linked with the second part.
+                QVChannelObjectRoot* copyRoot = copyForSplit(trackRoot);
+                auto* copy = copyRoot ? dynamic_cast<QVSceneNode*>(objectOf(copyRoot)) : nullptr;
+                if (!copy) {
+                    results->emplace_back(trackRoot, nullptr);
+                    continue;
+                }
+                for (std::uint32_t other : std::vector<std::uint32_t>(copy->getLinkedIDs()))
+                    copy->removeLinkedID(other);
+                scene->addNode(copy, QVLocalizedString("Timeline Undo Duplicate"), QVScene::kAddNodeRecordUndo, false,
+                               nullptr);
+                if (second)
+                    linkBothWays(second, copy);
+                setExtentRecursive(trackRoot, KW_CMTimeSaferSubtract(t, fd), fd, false, true);
+                setExtentRecursive(copyRoot, t, fd, true, false);
+                results->emplace_back(trackRoot, copyRoot);
+            }
+        }
+        for (QVSceneNode* track : moved)
+            unlinkBothWays(first, track);
+        return;
+    }
+    // Only a second part (the element starts at or after t): tracks wholly
+    // before t stay behind, unlinked; the others move with it.
+    for (QVAudioTrack* track : linkedAudioTracks(second, onlyLinkedIn, editedRoots, *results)) {
+        QVChannelObjectRoot* trackRoot = rootOf(track);
+        if (CMTimeCompare(QVLastFrame(trackRoot->getTimeExtent(), fd), t) < 0) {
+            unlinkBothWays(second, track);
+            results->emplace_back(trackRoot, nullptr);
+        } else {
+            results->emplace_back(nullptr, trackRoot);
+        }
+    }
+}
+
+/// The image elements below a folder that are locked drop zones, in order.
+void lockedDropZonesBelow(QVChannelFolder* folder, std::vector<QVImageElement*>* out)
+{
+    for (QVChannelBase* child : folder->getChildren())
+        if (auto* sub = dynamic_cast<QVChannelFolder*>(child)) {
+            if (auto* root = dynamic_cast<QVChannelObjectRoot*>(sub))
+                if (auto* element = dynamic_cast<QVImageElement*>(objectOf(root)); element && element->isLockedDropZone())
+                    out->push_back(element);
+            lockedDropZonesBelow(sub, out);
+        }
+}
+
+/// The object-root form: an image element has its audio split; a group
+/// has that of its locked drop zones, walked in step in both parts.
+void splitLinkedAudio(QVChannelObjectRoot* first, QVChannelObjectRoot* second, const CMTime& t,
+                      const QVTimelineRootSet* onlyLinkedIn, const QVTimelineRootSet* editedRoots,
+                      QVTimelineView::SplitResults* results, QVDocument* document)
+{
+    auto* firstNode = dynamic_cast<QVSceneNode*>(objectOf(first));
+    auto* secondNode = dynamic_cast<QVSceneNode*>(objectOf(second));
+    if (dynamic_cast<QVImageElement*>(firstNode) || dynamic_cast<QVImageElement*>(secondNode)) {
+        splitLinkedAudio(firstNode, secondNode, t, onlyLinkedIn, editedRoots, results, document);
+        return;
+    }
+    std::vector<QVImageElement*> firstZones, secondZones;
+    if (first)
+        lockedDropZonesBelow(first, &firstZones);
+    if (second)
+        lockedDropZonesBelow(second, &secondZones);
+    const std::size_t n = std::max(firstZones.size(), secondZones.size());
+    for (std::size_t i = 0; i < n; ++i)
+        splitLinkedAudio(i < firstZones.size() ? firstZones[i] : nullptr,
+                         i < secondZones.size() ? secondZones[i] : nullptr, t, onlyLinkedIn, editedRoots, results,
+                         document);
+}
+
 bool refusedForLocks(QVTimelineRootSet* roots, const char* alertKey)
 {
     eliminateLockedAndChildrenAndEffectsAndBehaviors(roots);
@@ -205,21 +353,30 @@ bool refusedForLocks(QVTimelineRootSet* roots, const char* alertKey)
 
 } // namespace
 
-void QVTimelineView::splitRoots(QVTimelineRootSet* roots, const CMTime& t, SplitResults* results, bool /*splitLinked*/,
-                                const QVTimelineRootSet* /*onlyLinkedIn*/, QVDocument* document)
+void QVTimelineView::splitRoots(QVTimelineRootSet* roots, const CMTime& t, SplitResults* results, bool splitLinked,
+                                const QVTimelineRootSet* onlyLinkedIn, QVDocument* document)
 {
     if (!roots || !results)
         return;
     const CMTime fd = frameDurationOf(document);
     eliminateLockedAndChildrenAndEffectsAndBehaviors(roots);
-    for (QVChannelObjectRoot* root : *roots) {
+    // The linked audio comes after the roots' own pairs of each object.
+    const QVTimelineRootSet edited = *roots;
+    for (QVChannelObjectRoot* root : edited) {
         const KWTimeRange e = root->getTimeExtent();
         if (CMTimeCompare(QVLastFrame(e, fd), t) < 0) {
             results->emplace_back(root, nullptr);
+            if (splitLinked)
+                splitLinkedAudio(root, nullptr, t, onlyLinkedIn, &edited, results, document);
         } else if (CMTimeCompare(t, e.start) > 0) {
             QVChannelObjectRoot* copy = copyForSplit(root);
             if (!copy)
                 continue;
+            if (splitLinked) {
+                // The copy joins the scene's registry of links once placed;
+                // its identifier is already its own.
+                splitLinkedAudio(root, copy, t, onlyLinkedIn, &edited, results, document);
+            }
             const CMTime end = KW_CMTimeSaferSubtract(t, fd);
             setExtentRecursive(root, end, fd, false, true);
             setExtentRecursive(copy, t, fd, true, false);
@@ -228,6 +385,8 @@ void QVTimelineView::splitRoots(QVTimelineRootSet* roots, const CMTime& t, Split
             results->emplace_back(root, copy);
         } else {
             results->emplace_back(nullptr, root);
+            if (splitLinked)
+                splitLinkedAudio(nullptr, root, t, onlyLinkedIn, &edited, results, document);
         }
     }
 }
@@ -406,28 +565,66 @@ bool extentTouchesRange(const KWTimeRange& extent, const KWTimeRange& range)
 
 } // namespace
 
-void QVTimelineView::editingCopyRange(const KWTimeRange& range, const QVTimelineRootSet* roots, bool /*copyLinked*/,
-                                      const QVTimelineRootSet* /*onlyLinkedIn*/, QVDocument* document)
+void QVTimelineView::editingCopyRange(const KWTimeRange& range, const QVTimelineRootSet* roots, bool copyLinked,
+                                      const QVTimelineRootSet* onlyLinkedIn, QVDocument* document)
 {
     if (!roots)
         return;
     const CMTime fd = frameDurationOf(document);
+    QVScene* scene = document ? document->getScene() : nullptr;
     QVPasteList list;
-    for (QVChannelObjectRoot* root : *roots) {
-        if (!root || isParentRangeSelected(root, *roots) || !extentTouchesRange(root->getTimeExtent(), range))
-            continue;
+    // The objects copied (their originals' identifiers, descendants included).
+    std::vector<std::uint32_t> copiedIDs;
+    const auto remember = [&](QVObjectManipulator* original) {
+        auto* node = dynamic_cast<QVSceneNode*>(original);
+        if (!node)
+            return;
+        copiedIDs.push_back(node->getInstanceID());
+        for (QVChannelBase* channel : node->getRootChannel()->getAllDescendantsFlattened())
+            if (auto* inner = dynamic_cast<QVChannelObjectRoot*>(channel))
+                if (auto* innerNode = dynamic_cast<QVSceneNode*>(objectOf(inner)))
+                    copiedIDs.push_back(innerNode->getInstanceID());
+    };
+    const auto copyTrimmed = [&](QVChannelObjectRoot* root) {
         QVChannelObjectRoot* copy = copyForSplit(root);
         QVObjectManipulator* object = objectOf(copy);
         if (!object)
-            continue;
+            return;
         trimFolder(copy, range, fd);
         QVPasteEntry* entry = object->getPasteEntry(copy);
         if (!entry) {
             delete dynamic_cast<QVFactoryBase*>(object);
-            continue;
+            return;
         }
         entry->setOwnedByPasteboard(true);
         list.append(entry);
+        remember(objectOf(root));
+    };
+    // 2. Each outermost root the range touches, trimmed to it, with its
+    // linked objects.
+    for (QVChannelObjectRoot* root : *roots) {
+        if (!root || isParentRangeSelected(root, *roots) || !extentTouchesRange(root->getTimeExtent(), range))
+            continue;
+        copyTrimmed(root);
+        auto* node = dynamic_cast<QVSceneNode*>(objectOf(root));
+        if (!copyLinked || !scene || !rangeEditIsLinked(node))
+            continue;
+        for (std::uint32_t id : std::vector<std::uint32_t>(node->getLinkedIDs())) {
+            QVSceneNode* partner = id != node->getInstanceID() ? scene->getNode(id) : nullptr;
+            QVChannelObjectRoot* partnerRoot = partner ? rootOf(partner) : nullptr;
+            if (!partnerRoot || !rangeEditIsLinked(partner) || partner->isLocked(true) ||
+                (onlyLinkedIn && !onlyLinkedIn->count(partnerRoot)) || roots->count(partnerRoot) ||
+                std::find(copiedIDs.begin(), copiedIDs.end(), id) != copiedIDs.end())
+                continue;
+            if (extentTouchesRange(partnerRoot->getTimeExtent(), range))
+                copyTrimmed(partnerRoot);
+        }
     }
+    // 3. What the scene nodes reference comes along, once.
+    if (scene)
+        for (QVChannelObjectRoot* root : *roots)
+            if (auto* node = dynamic_cast<QVSceneNode*>(objectOf(root)))
+                QVDragManager::copyObjectsReferencedBy(node->getInstanceID(), scene, &list, &copiedIDs);
+    // 4.
     list.writeToPasteboard(rt::Pasteboard::general());
 }

@@ -8,6 +8,7 @@
 #include <cmtime/KWTimeRange.h>
 
 #include <ui/Color.h>
+#include <ui/DragSession.h>
 #include <ui/Event.h>
 #include <ui/Geometry.h>
 #include <ui/TextStyle.h>
@@ -36,8 +37,10 @@ class QVTimelineKeyframesDragWrapper;
 class QVTimelineViewTestAccess;
 class QVTVRootDrag;
 class QVViewRectCache;
+class QVDropMenuView;
 
 namespace rt {
+class Pasteboard;
 class RunLoopTimer;
 struct Notification;
 }
@@ -113,8 +116,15 @@ using QVTimelineRangeSelectedMap = std::map<QVChannelObjectRoot*, bool>;
 /// Subclasses say which rows exist, how wide a second is and how the view
 /// scrolls through the hooks below.
 ///
+/// As a drag destination it takes file names and the process's own paste
+/// lists: the dropped items land at the time under the pointer (20 points
+/// to its right), on the row's object, into the row's group, or after the
+/// row's object in its group, with a drop bar showing where and a drop menu
+/// offering composite, insert, overwrite and replace (or composite and
+/// sequential timing for several files).
+///
 /// Main thread only.
-class QV_EXPORT QVTimelineView : public QVTimingMarkersBase {
+class QV_EXPORT QVTimelineView : public QVTimingMarkersBase, public ui::DragDestination {
 public:
     explicit QVTimelineView(const ui::Rect& frame = ui::Rect());
     ~QVTimelineView() override;
@@ -190,6 +200,60 @@ public:
     /// drop time kept (0xB2 in all). Views of other media change the media
     /// bits.
     virtual void createDropInfo(QVDropTargetInfo& info, ui::Point location);
+
+    // --- Drops -------------------------------------------------------------------------
+
+    /// File names and paste lists (none where dropEditing answers no).
+    std::vector<std::string> registeredDraggedTypes() const override;
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
+    void draggingExited(const ui::DraggingInfo& info) override;
+    bool prepareForDragOperation(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
+    void concludeDragOperation(const ui::DraggingInfo& info) override;
+    /// The record of a drag position: the snapped time 20 points left of
+    /// the pointer, the nodes of the target (on the row's object, or after
+    /// it in its group), a drop by time of kind 1.
+    void createDropInfo(QVDropTargetInfo& info, const ui::DraggingInfo& sender, bool doOn);
+    /// The target rules: the row under the pointer (below the rows, the
+    /// last one); a group's row receives the items itself.
+    void setDropInfoNodes(QVDropTargetInfo& info, const ui::DraggingInfo& sender, bool doOn);
+    /// The media bits of the record become "both" for the drop itself.
+    static void prepDropInfoForPerformingDrop(QVDropTargetInfo& info, bool doOn);
+    /// Takes the durations, the menu kind and the colour of a validated record.
+    void updateDropData(rt::Pasteboard& board, const QVDropTargetInfo& info);
+    /// Ends the drop bar and the snapped line (not while the menu is open).
+    void clearDrop();
+    /// The roots that follow the drop point in its group (all of a group
+    /// dropped into), with the video linked to audio among them; whether any.
+    bool getDropFollowingRoots(QVTimelineRootSet* roots) const;
+    void dropMenuEntered();
+    /// The drop bar takes the length of the highlighted timing choice.
+    void dropMenuUpdated(bool sequential);
+    void dropMenuUpdated(QVDropMenuView* item);
+    void dropMenuExited();
+    void dropMenuComposite();
+    void dropMenuInsert();
+    void dropMenuOverwrite();
+    void dropMenuReplace();
+    void dropComposite();
+    void dropSequential();
+    bool isDropping() const { return _dropping; }
+    bool dropRangeValid() const { return _dropRangeValid; }
+    bool dropMenuOn() const { return _dropMenuOn; }
+    bool dropWithMenu() const { return _dropWithMenu; }
+    bool dropWithMultiItemMenu() const { return _dropWithMultiItemMenu; }
+    bool dropOnTargetOk() const { return _dropOnTargetOk; }
+    bool dropAfterTargetOk() const { return _dropAfterTargetOk; }
+    bool dropCanReplace() const { return _dropCanReplace; }
+    bool dropCanOverwrite() const { return _dropCanOverwrite; }
+    bool dropsOnLayer() const { return _dropOnLayer; }
+    int dropRow() const { return _dropRow; }
+    int dropItemCount() const { return _dropItemCount; }
+    const CMTime& dropCompositeDuration() const { return _dropCompositeDuration; }
+    const CMTime& dropSequentialDuration() const { return _dropSequentialDuration; }
+    const QVDropTargetInfo* dropOnTargetInfo() const { return _dropOnTargetInfo.get(); }
+    const QVDropTargetInfo* dropAfterTargetInfo() const { return _dropAfterTargetInfo.get(); }
 
     // --- Accessors ---------------------------------------------------------------------
 
@@ -508,6 +572,11 @@ protected:
     void rebuildCursorRects();
     /// The scene of the current document, or null.
     QVScene* currentScene() const;
+    /// Whether the view's window shows a sheet (drops are refused then).
+    bool windowHasSheet() const;
+    /// Performs the pending drop of the drop menu with the record of the
+    /// chosen target (the after-target first), inside the action's frame.
+    void performDropMenuChoice(bool replace, bool sequential, int around);
     /// The timeline module's snapping setting (off in the base).
     virtual bool moduleSnapping() const { return false; }
 

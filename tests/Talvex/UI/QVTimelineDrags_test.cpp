@@ -9,6 +9,14 @@
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Contourkit/QVChannelShape.h>
+#include <paramlink/QVChannelVertexFolder.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Retiming/QVRetimingUtil.h>
@@ -865,6 +873,60 @@ TEST_F(TimelineMenusTest, CopiedKeyframesPasteOntoTheSameChannelOfTheSelectionAt
     EXPECT_EQ(pasted, (std::vector<std::int64_t>{110, 120})) << "from the playhead, ten frames apart";
     EXPECT_TRUE(QVPasteList::CreateFromPasteboard(rt::Pasteboard::general())) << "the copied list is left there";
 }
+
+TEST_F(TimelineMenusTest, AShapesVertexAnimationCopiesAndPastesWithItsKeys)
+{
+    KWUUID rotoshapeClass;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVRotoshape_Factory")
+            rotoshapeClass = row.classID;
+    auto* shape = make<QVRotoshape>(rotoshapeClass, "Path");
+    ASSERT_NE(shape, nullptr);
+    scene->addRootNode(shape);
+    place(shape, frames(0), frames(90));
+    QVChannelShape& outline = shape->getOutlineChannel();
+    for (double x : {0.0, 100.0, 100.0})
+        outline.appendVertex(frames(0), x, x == 0.0 ? 0.0 : 50.0);
+    // The second point moves right between frames 10 and 20.
+    auto* x = dynamic_cast<QVChannel*>(outline.getVertex(1).x->getChildWithID(2));
+    auto* firstX = dynamic_cast<QVChannel*>(outline.getVertex(0).x->getChildWithID(2));
+    ASSERT_NE(x, nullptr) << "the point's x coordinate";
+    x->getCurve()->setKeyframe(frames(10), 100.0);
+    x->getCurve()->setKeyframe(frames(20), 150.0);
+    QVTimelineKeyframeTimes shown;
+    menus.getAllKeyframes(&shown, root(shape), nullptr, false);
+    bool listed = false;
+    for (const auto& [key, time] : shown)
+        listed = listed || key.channel == x;
+    ASSERT_TRUE(listed) << "the row shows the point's keys";
+    const QVTimelineKeyframeTimes keys = keyframesAt(x, {10, 20});
+    ASSERT_EQ(keys.size(), 2u);
+    QVTimelineView::copyKeyframes(&keys, window.getDocument());
+    {
+        std::unique_ptr<QVPasteList> copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
+        ASSERT_TRUE(copied);
+        ASSERT_EQ(copied->size(), 1u) << "one entry for the outline";
+        EXPECT_EQ(copied->at(0)->getChannelRef().getChannel(shape->getRootChannel()), &outline);
+    }
+    EXPECT_EQ(keyframeFrames(x), (std::vector<std::int64_t>{10, 20})) << "copying leaves the keys";
+
+    scene->clearSelection();
+    scene->selectObject(shape, false, false);
+    scene->setCurrentTime(frames(40));
+    roundTrip("paste the point's keys", [&] { QVTimelineView::pasteKeyframes(nullptr, window.getDocument()); });
+    // Undo and redo give the outline its points anew: look them up again.
+    x = dynamic_cast<QVChannel*>(outline.getVertex(1).x->getChildWithID(2));
+    firstX = dynamic_cast<QVChannel*>(outline.getVertex(0).x->getChildWithID(2));
+    ASSERT_TRUE(x && firstX);
+    EXPECT_EQ(keyframeFrames(x), (std::vector<std::int64_t>{10, 20, 40, 50}));
+    double vx = 0, vy = 0;
+    outline.getVertexValue(1, frames(50), vx, vy);
+    EXPECT_DOUBLE_EQ(vx, 150.0) << "the outline's point follows the pasted keys";
+    // The whole outline is keyed at the pasted times: the first point where it stood.
+    EXPECT_EQ(keyframeFrames(firstX), (std::vector<std::int64_t>{40, 50}));
+    outline.getVertexValue(0, frames(50), vx, vy);
+    EXPECT_DOUBLE_EQ(vx, 0.0);
+}
 TEST_F(TimelineDragsTest, RippleDeletingSelectedObjectsClosesEachGapLatestFirstInOneStep)
 {
     QVSceneNode* after = make<QVSceneNode>(kImageElementClass, "After");
@@ -889,6 +951,108 @@ TEST_F(TimelineDragsTest, RippleDeletingSelectedObjectsClosesEachGapLatestFirstI
     scene->clearSelection();
     EXPECT_FALSE(module.rippleDelete(nullptr));
     EXPECT_EQ(module.validateEditCommand("rippleDelete:"), std::optional<bool>(false));
+}
+
+
+// --- Linked audio follows its picture through the range edits ---------------------------------
+
+class TimelineLinkedAudioTest : public TimelineDragsTest {
+protected:
+    void SetUp() override
+    {
+        TimelineDragsTest::SetUp();
+        const KWUUID audioTrackClass{0x13E8C166u, 0x21AA11D7u, 0x979E0003u, 0x9375D2BAu};
+        sound = make<QVAudioTrack>(audioTrackClass, "Sound");
+        scene->addNode(sound, KWString(), 0, false, nullptr);
+        ASSERT_NE(sound->getScene(), nullptr);
+        place(sound, frames(0), frames(90));
+        movie->addLinkedID(sound->getInstanceID());
+        sound->addLinkedID(movie->getInstanceID());
+        movie->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+        sound->getRootChannel()->setFoldFlag(kQVSceneNodeFoldLinked);
+        undo().removeAllActions();
+    }
+
+    /// The scene's audio tracks other than the sound, by start.
+    std::vector<QVSceneNode*> otherTracks()
+    {
+        std::vector<QVSceneNode*> out;
+        QVSceneNode* layer = sound->getParent();
+        if (!layer)
+            return out;
+        for (auto it = layer->begin_descendants(); it != layer->end_descendants(); ++it)
+            if (dynamic_cast<QVAudioTrack*>(*it) && *it != sound)
+                out.push_back(*it);
+        return out;
+    }
+
+    static bool linked(const QVSceneNode* a, const QVSceneNode* b)
+    {
+        const auto& ids = a->getLinkedIDs();
+        return std::find(ids.begin(), ids.end(), b->getInstanceID()) != ids.end();
+    }
+
+    QVAudioTrack* sound = nullptr;
+};
+
+TEST_F(TimelineLinkedAudioTest, SplittingAPictureSplitsItsLinkedSoundAndLinksTheSecondParts)
+{
+    roundTrip("split at 45 with the linked sound", [&] {
+        QVTimelineRootSet roots{root(movie)};
+        ASSERT_TRUE(QVTimelineView::editingSplitAt(frames(45), &roots, true, nullptr, window.getDocument()));
+    });
+    EXPECT_EQ(extent(movie), span(0, 45));
+    EXPECT_EQ(extent(sound), span(0, 45)) << "the sound keeps 0-44 with the picture";
+    const std::vector<QVSceneNode*> tracks = otherTracks();
+    ASSERT_EQ(tracks.size(), 1u) << "the sound's second part";
+    EXPECT_EQ(extent(tracks[0]), span(45, 45));
+    QVSceneNode* secondPicture = nullptr;
+    for (QVSceneNode* node : named("Movie"))
+        if (node != movie)
+            secondPicture = node;
+    ASSERT_NE(secondPicture, nullptr);
+    EXPECT_TRUE(linked(secondPicture, tracks[0]) && linked(tracks[0], secondPicture)) << "the second parts linked";
+    EXPECT_TRUE(linked(movie, sound) && linked(sound, movie)) << "the first parts stay linked";
+    EXPECT_FALSE(linked(tracks[0], movie)) << "the sound's copy is not linked with the first picture";
+}
+
+TEST_F(TimelineLinkedAudioTest, InsertingTimeBeforeThePictureMovesItsSoundAndAnUnlinkedEditLeavesItAlone)
+{
+    roundTrip("insert 15 frames at 0, linked", [&] {
+        QVTimelineRootSet roots{root(movie)};
+        ASSERT_TRUE(QVTimelineView::editingInsertRange(span(0, 15), &roots, true, nullptr, window.getDocument()));
+    });
+    EXPECT_EQ(extent(movie), span(15, 90));
+    EXPECT_EQ(extent(sound), span(15, 90)) << "the sound moves with its picture";
+    EXPECT_TRUE(otherTracks().empty());
+    // Limited to a set the sound is not in: it stays.
+    const QVTimelineRootSet none;
+    QVTimelineRootSet roots{root(movie)};
+    ASSERT_TRUE(QVTimelineView::editingInsertRange(span(0, 15), &roots, true, &none, window.getDocument()));
+    EXPECT_EQ(extent(movie), span(30, 90));
+    EXPECT_EQ(extent(sound), span(15, 90));
+}
+
+TEST_F(TimelineLinkedAudioTest, CopyingARangeTakesTheLinkedSoundTrimmedToTheRange)
+{
+    const QVTimelineRootSet roots{root(movie)};
+    QVTimelineView::editingCopyRange(span(10, 20), &roots, true, nullptr, window.getDocument());
+    std::unique_ptr<QVPasteList> copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
+    ASSERT_TRUE(copied);
+    std::vector<std::string> names;
+    for (const auto& entry : copied->getEntries()) {
+        auto* object = dynamic_cast<QVObjectManipulator*>(entry->getInstance());
+        ASSERT_NE(object, nullptr);
+        names.push_back(object->getRootChannel()->getName().toUTF8());
+        EXPECT_EQ(dynamic_cast<QVChannelObjectRoot*>(object->getRootChannel())->getTimeExtent(), span(10, 20))
+            << names.back();
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Movie", "Sound"}));
+    // Without the linked flag only the picture.
+    QVTimelineView::editingCopyRange(span(10, 20), &roots, false, nullptr, window.getDocument());
+    copied = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->size(), 1u);
 }
 
 } // namespace timelinedrags_test

@@ -13,6 +13,7 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
@@ -40,6 +41,10 @@
 #include <runtime/Log.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/UndoManager.h>
+#include <runtime/Interaction.h>
+#include <kernwell/KWXMLWriteStream.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <ui/DragSession.h>
 #include <ui/Menu.h>
 #include <runtime/ManualLoop.h>
 #include <ui-offscreen/Offscreen.h>
@@ -48,9 +53,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -443,6 +451,273 @@ TEST_F(TimelineHelloTest, PasteSpecialInsertMakesRoomOverTheRangeAndPastesThereI
     EXPECT_EQ(scene->getRootNodes().size(), nodesBefore);
     EXPECT_EQ(title->getTimeExtent(), titleBefore);
     app.setCurrentDoc(nullptr);
+}
+
+
+// --- Drops onto the timeline --------------------------------------------------------------------
+
+class TimelineHelloDropTest : public TimelineHelloTest {
+protected:
+    void SetUp() override
+    {
+        TimelineHelloTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        app.setCurrentDoc(document->getDocument());
+        rt::Interaction::install(&answers);
+        scene->clearSelection();
+        // One second of the title's picture, dragged.
+        title = timeline->layerCoordinator(0)->rootAtRow(titleRow());
+        ASSERT_NE(title, nullptr);
+        picture = childRoot(title);
+        ASSERT_NE(picture, nullptr) << "the title's picture";
+        const QVTimelineRootSet one{picture};
+        QVTimelineView::editingCopyRange(KWTimeRange(kCMTimeZero, CMTimeMake(1, 1)), &one, false, nullptr,
+                                         document->getDocument());
+        std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(rt::Pasteboard::general());
+        ASSERT_TRUE(list);
+        list->writeToPasteboard(rt::Pasteboard::drag());
+        document->undoManager()->removeAllActions();
+    }
+    void TearDown() override
+    {
+        rt::Interaction::install(nullptr);
+        app.setCurrentDoc(nullptr);
+        TimelineHelloTest::TearDown();
+    }
+
+    static QVChannelObjectRoot* childRoot(QVChannelObjectRoot* group)
+    {
+        for (QVChannelBase* child : group->getChildren())
+            if (auto* root = dynamic_cast<QVChannelObjectRoot*>(child))
+                if (dynamic_cast<QVSceneNode*>(root->getManipulator()))
+                    return root;
+        return nullptr;
+    }
+
+    std::string xml()
+    {
+        std::ostringstream out;
+        KWXMLWriteStream stream(out, int(QVDocument::kCurrentMajorVersion), int(QVDocument::kCurrentMinorVersion));
+        document->getDocument()->writeTo(stream);
+        stream.close();
+        // The current object and the active layer follow the selection,
+        // which is no part of the undo.
+        std::istringstream in(out.str());
+        std::string kept, line;
+        while (std::getline(in, line))
+            if (line.find("<currentObject>") == std::string::npos && line.find("<activeLayer>") == std::string::npos)
+                kept += line + "\n";
+        return kept;
+    }
+
+    /// The window point over a row of the video timeline where a drop puts
+    /// the items' start at the frame.
+    ui::Point dropPoint(QVChannelObjectRoot* root, std::int32_t frame) const
+    {
+        QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+        long row = -1;
+        for (long r = 0; r < list.numberOfRows(); ++r)
+            if (list.rootAtRow(r) == root)
+                row = r;
+        const ui::Rect rect = view->convertRectToWindow(view->rectOfRow(static_cast<int>(row)));
+        return ui::Point{xOf(CMTimeMultiply(scene->getFrameDuration(), frame)) + 20, rect.minY() + rect.height() / 2};
+    }
+
+    /// The drag enters the view (where the drag manager starts converting)
+    /// and is updated at the point, as the pointer's first moves do.
+    ui::DragOperation hover(ui::DragSession& session, ui::Point p)
+    {
+        session.moveTo(*window, p, 0);
+        return session.moveTo(*window, p, 0);
+    }
+
+    /// The scene's objects (every descendant, top level included) by identifier.
+    std::set<std::uint32_t> objectIDs() const
+    {
+        std::set<std::uint32_t> ids;
+        for (QVSceneNode* root : scene->getRootNodes()) {
+            ids.insert(root->getInstanceID());
+            for (auto d = root->begin_descendants(); d != root->end_descendants(); ++d)
+                ids.insert((*d)->getInstanceID());
+        }
+        return ids;
+    }
+
+    /// The objects the drop added (not the media item of the footage the
+    /// copy refers to, which comes along).
+    std::vector<QVSceneNode*> added(const std::set<std::uint32_t>& before) const
+    {
+        std::vector<QVSceneNode*> out;
+        for (std::uint32_t id : objectIDs())
+            if (!before.count(id))
+                if (QVSceneNode* node = scene->getNode(id); node && !dynamic_cast<QVFootage*>(node))
+                    out.push_back(node);
+        return out;
+    }
+
+    rt::ScriptedInteraction answers;
+    QVChannelObjectRoot* title = nullptr;
+    QVChannelObjectRoot* picture = nullptr;
+};
+
+TEST_F(TimelineHelloDropTest, APasteListDraggedOverAnObjectsRowShowsItsBarAndDropsThereInOneStep)
+{
+    const std::string before = xml();
+    const std::set<std::uint32_t> ids = objectIDs();
+    ui::DragSession session(rt::Pasteboard::drag(), nullptr, ui::kDragOperationEvery, ui::kDragOperationEvery);
+    session.begin(0);
+    const ui::Point p = dropPoint(picture, 135);
+    EXPECT_NE(hover(session, p), ui::kDragOperationNone);
+    EXPECT_EQ(session.destinationView(), view) << "the timeline takes paste lists";
+    EXPECT_TRUE(view->isDropping());
+    ASSERT_TRUE(view->dropRangeValid());
+    EXPECT_EQ(view->getDropRange(), KWTimeRange(CMTimeMake(135, 30), CMTimeMake(1, 1)))
+        << "the items start 20 points left of the pointer and take their length";
+    EXPECT_FALSE(view->dropsOnLayer());
+    EXPECT_TRUE(view->dropWithMenu());
+    EXPECT_FALSE(view->dropWithMultiItemMenu());
+    EXPECT_EQ(view->getDropColor(), 1) << "visual objects";
+    // The picture is the last of its group: nothing follows to overwrite.
+    EXPECT_FALSE(view->dropCanOverwrite());
+    QVDragManager& manager = QVDragManager::dragManager();
+    std::vector<std::string> texts;
+    for (const KWString& text : manager.mainTexts())
+        texts.push_back(text.toUTF8());
+    EXPECT_EQ(texts, (std::vector<std::string>{QVLocalizedString("Timeline Drop Menu Composite Text").toUTF8(),
+                                               QVLocalizedString("Timeline Drop Menu Insert Text").toUTF8()}));
+    // The drop bar: a line along the row's lower edge, broken by a small
+    // bar of the items' length from the drop time.
+    {
+        const ui::Image shown = ui::offscreen::renderToImage(*window);
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            ui::offscreen::writePNG(shown, std::string(dir) + "/timeline-drop-bar.png");
+        const QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+        int row = -1;
+        for (long r = 0; r < list.numberOfRows(); ++r)
+            if (list.rootAtRow(r) == picture)
+                row = static_cast<int>(r);
+        const ui::Rect r = view->convertRectToWindow(view->rectOfRow(row));
+        const int y = static_cast<int>(r.maxY()) - 1;
+        const double start = xOf(CMTimeMake(135, 30)), end = xOf(CMTimeMake(165, 30));
+        const double inBar = luminance(shown, static_cast<int>((start + end) / 2), y);
+        const double onLine = luminance(shown, static_cast<int>(start) - 12, y);
+        EXPECT_LT(onLine, 20) << "the dark line left of the bar";
+        EXPECT_GT(inBar, onLine + 40) << "the bar's fill";
+    }
+    // The pointer moves on: so does the bar.
+    session.moveTo(*window, dropPoint(picture, 150), 0);
+    EXPECT_EQ(view->getDropRange().start, CMTimeMake(150, 30));
+    EXPECT_NE(session.drop(), ui::kDragOperationNone);
+    EXPECT_FALSE(view->isDropping());
+    document->undoManager()->closeEventGroup();
+    EXPECT_EQ(document->undoManager()->undoCount(), 1u);
+    const std::vector<QVSceneNode*> dropped = added(ids);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0]->getTimeExtent().start, CMTimeMake(150, 30));
+    EXPECT_EQ(dropped[0]->getParent(), title->getManipulator()) << "beside the picture, in its group";
+    // The selection (the dropped object is selected) is no part of the undo.
+    scene->clearSelection();
+    const std::string after = xml();
+    document->undoManager()->undo();
+    EXPECT_EQ(xml(), before);
+    document->undoManager()->redo();
+    EXPECT_EQ(xml(), after);
+}
+
+TEST_F(TimelineHelloDropTest, InsertFromTheDropMenuMakesRoomInTheGroupAndDropsThereInOneStep)
+{
+    const std::string before = xml();
+    const std::set<std::uint32_t> ids = objectIDs();
+    const KWTimeRange pictureBefore = picture->getTimeExtent();
+    ASSERT_GT(CMTimeCompare(pictureBefore.getEnd(), CMTimeMake(3, 1)), 0) << "the picture lasts past 3 s";
+    ui::DragSession session(rt::Pasteboard::drag(), nullptr, ui::kDragOperationEvery, ui::kDragOperationEvery);
+    session.begin(0);
+    // Over the title's row: into the group, the line along the whole row.
+    EXPECT_NE(hover(session, dropPoint(title, 45)), ui::kDragOperationNone);
+    EXPECT_TRUE(view->dropsOnLayer());
+    EXPECT_TRUE(view->dropCanOverwrite()) << "the picture follows the drop point in the group";
+    QVDragManager& manager = QVDragManager::dragManager();
+    ASSERT_EQ(manager.dropMenuItemCount(), 3u) << "composite, insert, overwrite";
+    EXPECT_EQ(manager.mainTexts()[2].toUTF8(), QVLocalizedString("Timeline Drop Menu Overwrite Text").toUTF8());
+    // The menu took the drop: its choice runs once the drag is over.
+    view->dropMenuEntered();
+    session.cancel();
+    EXPECT_TRUE(view->isDropping()) << "the bar stays while the pointer is in the menu";
+    manager.setDropMenuPasteboard(&rt::Pasteboard::drag());
+    view->dropMenuExited();
+    manager.chooseDropMenuItem(1);
+    document->undoManager()->closeEventGroup();
+    EXPECT_EQ(document->undoManager()->undoCount(), 1u);
+    EXPECT_EQ(document->undoManager()->undoActionName(), QVLocalizedString("Timeline Undo Insert Drop").toUTF8());
+    // The picture keeps 0–44; its part from frame 45 moved one second later.
+    EXPECT_EQ(picture->getTimeExtent().start, pictureBefore.start);
+    EXPECT_EQ(picture->getTimeExtent().getEnd(), CMTimeMake(45, 30));
+    const std::vector<QVSceneNode*> made = added(ids);
+    ASSERT_EQ(made.size(), 2u) << "the second part and the dropped copy";
+    std::vector<CMTime> starts;
+    for (QVSceneNode* node : made) {
+        EXPECT_EQ(node->getParent(), title->getManipulator());
+        starts.push_back(node->getTimeExtent().start);
+    }
+    std::sort(starts.begin(), starts.end(), [](const CMTime& a, const CMTime& b) { return CMTimeCompare(a, b) < 0; });
+    EXPECT_EQ(starts, (std::vector<CMTime>{CMTimeMake(45, 30), CMTimeMake(75, 30)}));
+    // The selection (the dropped object is selected) is no part of the undo.
+    scene->clearSelection();
+    const std::string after = xml();
+    document->undoManager()->undo();
+    EXPECT_EQ(xml(), before);
+    document->undoManager()->redo();
+    EXPECT_EQ(xml(), after);
+}
+
+TEST_F(TimelineHelloDropTest, InsertOrOverwriteWithALockedObjectAfterTheDropPointAlertsAndChangesNothing)
+{
+    picture->getManipulator()->lock();
+    const std::string before = xml();
+    for (std::size_t choice : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(choice == 1 ? "insert" : "overwrite");
+        ui::DragSession session(rt::Pasteboard::drag(), nullptr, ui::kDragOperationEvery, ui::kDragOperationEvery);
+        session.begin(0);
+        hover(session, dropPoint(title, 45));
+        QVDragManager& manager = QVDragManager::dragManager();
+        ASSERT_GT(manager.dropMenuItemCount(), choice);
+        session.cancel();
+        manager.setDropMenuPasteboard(&rt::Pasteboard::drag());
+        const std::size_t alerts = answers.alerts().size();
+        manager.chooseDropMenuItem(choice);
+        ASSERT_EQ(answers.alerts().size(), alerts + 1);
+        EXPECT_EQ(answers.alerts().back().informativeText,
+                  QVLocalizedString(choice == 1 ? "Timeline Insert Drop Failed Locked"
+                                                : "Timeline Overwrite Drop Failed Locked")
+                      .toUTF8());
+        document->undoManager()->closeEventGroup();
+        EXPECT_EQ(document->undoManager()->undoCount(), 0u);
+        EXPECT_EQ(xml(), before);
+    }
+}
+
+TEST_F(TimelineHelloDropTest, BelowTheLastRowTheLastRowIsTargetedAndASheetRefusesTheDrag)
+{
+    ui::DragSession session(rt::Pasteboard::drag(), nullptr, ui::kDragOperationEvery, ui::kDragOperationEvery);
+    session.begin(0);
+    const ui::Rect area = view->convertRectToWindow(view->bounds());
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    const ui::Rect last = view->convertRectToWindow(view->rectOfRow(static_cast<int>(list.numberOfRows() - 1)));
+    ASSERT_LT(last.maxY() + 4, area.maxY()) << "room below the rows";
+    hover(session, ui::Point{xOf(CMTimeMake(2, 1)) + 20, last.maxY() + 3});
+    EXPECT_EQ(view->dropRow(), static_cast<int>(list.numberOfRows() - 1));
+    session.cancel();
+    EXPECT_FALSE(view->isDropping());
+    // A window with a sheet takes no drop.
+    ui::Window sheet(application, ui::Rect(0, 0, 100, 50));
+    ASSERT_TRUE(window->beginSheet(sheet));
+    ui::DragSession again(rt::Pasteboard::drag(), nullptr, ui::kDragOperationEvery, ui::kDragOperationEvery);
+    again.begin(0);
+    EXPECT_EQ(hover(again, dropPoint(picture, 60)), ui::kDragOperationNone);
+    EXPECT_FALSE(view->isDropping());
+    again.cancel();
+    window->endSheet(sheet);
 }
 
 } // namespace qvtimelinehello_test

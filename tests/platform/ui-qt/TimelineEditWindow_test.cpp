@@ -16,6 +16,9 @@
 #include <Talvex/UI/QVYtTimingMoveController.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelinePasteSpecialPanel.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <widgetry/WGButton.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -353,6 +356,99 @@ TEST_F(TimelineEditWindowTest, ADoubleClickOnABarBringsTheInspectorForward)
     EXPECT_EQ(title->getTimeExtent(), before) << "nothing moved";
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-double-click.png");
+}
+
+
+TEST_F(TimelineEditWindowTest, PasteSpecialFromTheEditMenuOverwritesAtThePlayheadWithTheCopiedBar)
+{
+    // The title's picture: a click on its bar selects it and focuses the
+    // timeline; Ctrl+C copies the object (no range or keyframes of the
+    // timeline's own).
+    QVTimelineLayerCoordinator& list = *timeline->layerCoordinator(0);
+    int pictureRow = -1;
+    QVChannelObjectRoot* picture = nullptr;
+    for (long r = 0; r < list.numberOfRows(); ++r)
+        if (QVChannelObjectRoot* root = list.rootAtRow(r); root && root->getParent() == title) {
+            pictureRow = static_cast<int>(r);
+            picture = root;
+        }
+    ASSERT_NE(picture, nullptr) << "the title's picture has a row";
+    const KWTimeRange before = picture->getTimeExtent();
+    const CMTime at = KW_CMTimeSaferAdd(before.start, frames(30));
+    ASSERT_GT(CMTimeCompare(before.getEnd(), at), 0);
+    const ui::Rect r = view->rectOfRow(pictureRow);
+    const ui::Point w = view->convertToWindow({view->xForTime(KW_CMTimeSaferAdd(before.start, frames(5))), r.minY() + 8});
+    const QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const QPoint onPicture(static_cast<int>(std::lround(w.x)),
+                           static_cast<int>(std::lround(w.y)) + (bar ? bar->height() : 0));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, onPicture);
+    loop.runUntilIdle();
+    auto* pictureNode = dynamic_cast<QVSceneNode*>(picture->getManipulator());
+    ASSERT_TRUE(pictureNode && pictureNode->isSelected()) << "the click selected the picture";
+    QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
+    loop.runUntilIdle();
+    scene->setCurrentTime(at);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+
+    // Edit ▸ Paste Special…: the panel runs modally; in it Overwrite is
+    // chosen with a click and OK pressed.
+    QAction* item = nullptr;
+    const QString itemTitle = QString::fromStdString(QVLocalizedString("Main Menu Paste Special").toUTF8());
+    for (QAction* top : ui::qt::menuBarOf(*window)->actions())
+        if (top->menu())
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == itemTitle)
+                    item = action;
+    ASSERT_NE(item, nullptr) << "Edit offers Paste Special";
+    bool opened = false;
+    std::vector<bool> enabled;
+    QVTimelinePasteSpecialPanel::modalHook() = [&](QVTimelinePasteSpecialPanel& panel) {
+        opened = true;
+        enabled = {panel.insertToggle()->isEnabled(), panel.overwriteToggle()->isEnabled(),
+                   panel.replaceToggle()->isEnabled()};
+        const QString panelTitle = QString::fromStdString(QVLocalizedString("Timeline Paste Special Title").toUTF8());
+        QWidget* shown = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == panelTitle)
+                shown = w;
+        if (!shown) {
+            panel.cancelNotify();
+            return;
+        }
+        const auto centre = [](const WGButton* b) {
+            const ui::Rect f = b->frame();
+            return QPoint(static_cast<int>(f.minX() + 10), static_cast<int>(f.minY() + f.height() / 2));
+        };
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centre(panel.overwriteToggle()));
+        if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+            shown->grab().save(QString::fromStdString(std::string(dir) + "/timeline-paste-special-panel.png"));
+        QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, centre(panel.okButton()));
+    };
+    item->trigger();
+    loop.runUntilIdle();
+    QVTimelinePasteSpecialPanel::modalHook() = nullptr;
+    ui::qt::processEvents();
+    ASSERT_TRUE(opened) << "the panel was shown";
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, false}));
+
+    // The picture keeps what lies before the playhead; its copy starts there.
+    EXPECT_EQ(picture->getTimeExtent().start, before.start);
+    EXPECT_EQ(frameOf(picture->getTimeExtent().getEnd()), frameOf(at)) << "overwritten from the playhead on";
+    int pasted = 0;
+    for (QVSceneNode* top : scene->getRootNodes())
+        for (auto d = top->begin_descendants(); d != top->end_descendants(); ++d)
+            if ((*d)->getName().toUTF8().find("copy") != std::string::npos &&
+                CMTimeCompare((*d)->getTimeExtent().start, at) == 0)
+                ++pasted;
+    EXPECT_EQ(pasted, 1) << "the copied picture pasted at the playhead";
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/timeline-paste-special.png");
+
+    undoWithKeys();
+    EXPECT_EQ(picture->getTimeExtent(), before) << "Ctrl+Z takes the paste and the overwrite back in one step";
 }
 
 } // namespace timelineeditwindow_test
