@@ -184,7 +184,8 @@ public:
     double getPagePercent(const QVRenderState& state);
     void scrollPageUp(const QVRenderState& state);
     void scrollPageDown(const QVRenderState& state);
-    void enableScroll(bool on) { _scrollEnabled = on; }
+    /// Under the layer's lock: renders read it while they hash the layer.
+    void enableScroll(bool on);
     /// Off while the scene renders an image and whenever the text is scaled
     /// to its margins along the scroll axis.
     bool getEnableScroll() const override;

@@ -70,6 +70,12 @@ double TXTextInput::setScrollPosition(double position, bool clamp)
     return _scrollPosition;
 }
 
+void TXTextInput::enableScroll(bool on)
+{
+    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
+    _scrollEnabled = on;
+}
+
 bool TXTextInput::getEnableScroll() const
 {
     if (!_scrollEnabled)
