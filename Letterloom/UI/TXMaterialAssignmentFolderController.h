@@ -12,6 +12,7 @@
 #include <vector>
 
 class QVChannelEnum;
+class QVMixedLabeledParamController;
 class QVPasteList;
 class TXMaterialAssignmentController;
 class TXMaterialAssignmentLabelController;
@@ -25,6 +26,11 @@ class TXUI_EXPORT TXMaterialAssignmentFolderEnclosedGroupController : public QVV
 public:
     using QVViewControllerGroup::QVViewControllerGroup;
     bool isKindOfClass(const std::string& name) const override;
+    /// The rows are built: the folder shows the editor of the facet
+    /// summary's selection (didBuildEnclosedGroup).
+    void didBuildUI();
+    /// The folder's reset, through its heading row.
+    void reset();
     /// The folder shows and hides these rows itself (the editor of the
     /// selected facets, the notice while they differ; the materials' own
     /// channels are hidden from automatic rows): a pass over the channels'
@@ -50,6 +56,11 @@ public:
     TXTextStyle* style() const;
     TXTextLayoutSet textLayers() const;
 
+    /// The heading row: the mode label, and the folder's own value side.
+    QVMixedLabeledParamController* materialAssignmentFolderHeadingCtrl() const
+    {
+        return _materialAssignmentFolderHeadingCtrl;
+    }
     /// The heading's mode pop-up, and the facet summary above the editors.
     TXMaterialAssignmentLabelController* materialAssignmentLabelCtrl() const { return _materialAssignmentLabelCtrl; }
     TXMaterialAssignmentController* materialAssignmentCtrl() const { return _materialAssignmentCtrl; }
@@ -57,6 +68,10 @@ public:
     /// channel (the folder's own without one).
     static QVChannelEnum* modeChannelOf(QVChannelBase* folder);
     static QVChannelBase* summaryChannelOf(QVChannelBase* folder);
+
+    /// The enclosed group has built its rows: the editor of the facet
+    /// summary's selection shows (made when missing).
+    void didBuildEnclosedGroup();
 
     // --- Editors --------------------------------------------------------------------------------
     const std::vector<TXMaterialController*>& materialCtrls() const { return _materialCtrls; }
@@ -116,7 +131,8 @@ public:
     void loadPreset(QVPasteList& list, std::uint32_t facets);
     /// Every text layer drops the materials no facet uses; true when any did.
     bool deleteUnusedMaterials();
-    /// One default material per style, in one step of the inspector.
+    /// One default material per style, in one step of the inspector: the
+    /// heading row's reset.
     void resetChannel();
     /// An undo or redo of a material change put other materials (or other
     /// layers of them) into the styles: the editors go at once, before
@@ -137,6 +153,10 @@ private:
     /// editor with all).
     void dropMaterialControllers(bool all);
 
+    /// What the heading row's reset does.
+    void resetMaterials();
+
+    QVMixedLabeledParamController* _materialAssignmentFolderHeadingCtrl = nullptr;
     TXMaterialAssignmentFolderEnclosedGroupController* _pEnclosedGroup = nullptr;
     TXMaterialAssignmentLabelController* _materialAssignmentLabelCtrl = nullptr;
     TXMaterialAssignmentController* _materialAssignmentCtrl = nullptr;
