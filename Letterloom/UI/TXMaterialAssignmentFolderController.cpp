@@ -211,9 +211,30 @@ TXMaterialController* TXMaterialAssignmentFolderController::materialControllerFo
 void TXMaterialAssignmentFolderController::addMaterialController(std::unique_ptr<TXMaterialController> controller)
 {
     controller->setMaterialAssignmentFolderController(this);
+    controller->setMaterialCtrlDelegate(_materialCtrlDelegate);
     _materialCtrls.push_back(controller.get());
     _pEnclosedGroup->addController(std::move(controller), true);
     fitToRows();
+}
+
+void TXMaterialAssignmentFolderController::setMaterialControllerDelegate(QVViewCtlrDelegate* delegate)
+{
+    _materialCtrlDelegate = delegate;
+    for (TXMaterialController* controller : _materialCtrls)
+        controller->setMaterialCtrlDelegate(delegate);
+}
+
+void TXMaterialAssignmentFolderController::makeMaterialControllers()
+{
+    TXTextStyle* own = style();
+    if (!own)
+        return;
+    for (QVMaterialBase* material : std::vector<QVMaterialBase*>(own->getMaterials())) {
+        const bool edited = std::any_of(_materialCtrls.begin(), _materialCtrls.end(),
+                                        [material](TXMaterialController* c) { return c->material() == material; });
+        if (!edited && facetsOf(material) != 0)
+            makeNewMaterialControllerForFacets(facetsOf(material));
+    }
 }
 
 TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialControllerForFacets(std::uint32_t facets)

@@ -14,6 +14,7 @@
 class QVChannelEnum;
 class QVMixedLabeledParamController;
 class QVPasteList;
+class QVViewCtlrDelegate;
 class TXMaterialAssignmentController;
 class TXMaterialAssignmentLabelController;
 class TXMaterialController;
@@ -80,6 +81,12 @@ public:
     TXMaterialController* materialControllerForFacet(std::uint32_t facets) const;
     /// A new editor for the style's material of facets (null without one).
     TXMaterialController* makeNewMaterialControllerForFacets(std::uint32_t facets);
+    /// One editor for every material of the own style not yet edited, in
+    /// the style's order.
+    void makeMaterialControllers();
+    /// The delegate every editor is given (the kit's delegate when null).
+    void setMaterialControllerDelegate(QVViewCtlrDelegate* delegate);
+    QVViewCtlrDelegate* materialControllerDelegate() const { return _materialCtrlDelegate; }
     /// Whether two facets of the set belong to different editors.
     bool doesFacetSelectionRepresentMultipleMaterials(std::uint32_t facets) const;
     /// The notice for a set of several materials; otherwise that set's
@@ -163,6 +170,7 @@ private:
     TXMultipleLayersNoticeController* _multipleLayersCtrl = nullptr;
     std::vector<TXMaterialController*> _materialCtrls;
     YNBuildContext* _pMyContext = nullptr;
+    QVViewCtlrDelegate* _materialCtrlDelegate = nullptr;
     std::uint64_t _materialsObserver = 0;
     std::uint32_t _facetSelection = kTXFacetFront;
     std::uint32_t _primaryFacet = kTXFacetFront;

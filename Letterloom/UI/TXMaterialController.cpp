@@ -681,8 +681,7 @@ bool TXMaterialController::addOrResetAssociatedChannel(QVChannelBase* channel, b
     }
     showHideMaterialLayerControllers(ok);
     if (ok) {
-        for (std::size_t i = 0; i < other->getNumberOfLayers(); ++i)
-            updateShowHideStateForMaterialLayerChannel(other->getLayer(i));
+        didAssociateChannel(other);
         updateTransformVisibilityForMaterialLayerChannels();
         updateGlobalPlacementVisibility();
     }
@@ -692,20 +691,36 @@ bool TXMaterialController::addOrResetAssociatedChannel(QVChannelBase* channel, b
     return ok;
 }
 
+void TXMaterialController::didAssociateChannel(QVLayeredMaterial* material)
+{
+    if (!material)
+        return;
+    for (std::size_t i = 0; i < material->getNumberOfLayers(); ++i)
+        updateShowHideStateForMaterialLayerChannel(material->getLayer(i));
+}
+
+void TXMaterialController::getSelectedMaterialLayerChansForMaterial(const QVLayeredMaterial* material,
+                                                                   std::vector<QVChannelBase*>& selected)
+{
+    if (!material)
+        return;
+    for (std::size_t i = 0; i < material->getNumberOfLayers(); ++i)
+        if (QVChannelBase* layer = material->getLayer(i); layer && layer->testFlag(kSelectedInInspector))
+            selected.push_back(layer);
+}
+
 std::vector<QVChannelBase*> TXMaterialController::getSelectedMaterialLayerChans() const
 {
     std::vector<QVChannelBase*> selected;
-    auto collect = [&selected](QVLayeredMaterial* material) {
-        if (!material)
-            return;
-        for (std::size_t i = 0; i < material->getNumberOfLayers(); ++i)
-            if (QVChannelBase* layer = material->getLayer(i); layer && layer->testFlag(kSelectedInInspector))
-                selected.push_back(layer);
-    };
-    collect(layeredMaterial());
+    getSelectedMaterialLayerChansForMaterial(layeredMaterial(), selected);
     for (QVChannelBase* channel : associatedChannelList())
-        collect(layeredMaterialOf(channel));
+        getSelectedMaterialLayerChansForMaterial(layeredMaterialOf(channel), selected);
     return selected;
+}
+
+QVFolderLabelController* TXMaterialController::firstLayerChanFolderController() const
+{
+    return _materialLayerCtrls.empty() ? nullptr : chanFolderControllerForLayerController(_materialLayerCtrls.front());
 }
 
 QVViewController* TXMaterialController::getControllerForLayerChan(const QVChannelBase* layer) const

@@ -149,8 +149,21 @@ public:
     using QVViewController::addOrResetAssociatedChannel;
     /// The selected layers (flag 0x1) of this and every associated material.
     std::vector<QVChannelBase*> getSelectedMaterialLayerChans() const;
+    /// Appends the selected layers of material (nothing for null).
+    static void getSelectedMaterialLayerChansForMaterial(const QVLayeredMaterial* material,
+                                                         std::vector<QVChannelBase*>& selected);
     /// The layer folder that shows layer, or null.
     QVViewController* getControllerForLayerChan(const QVChannelBase* layer) const;
+    QVViewController* getViewControllerForLayer(const QVChannelBase* layer) const
+    {
+        return getControllerForLayerChan(layer);
+    }
+    /// The heading of the first layer folder, or null without layers.
+    QVFolderLabelController* firstLayerChanFolderController() const;
+    /// An associated material's layers follow their rows' rules.
+    void didAssociateChannel(QVLayeredMaterial* material);
+    /// The editor may follow materials of other roots (other text layers).
+    bool ignoreDifferingRootIDs() const { return true; }
 
     bool inhibitUpdates() const { return _inhibitUpdates; }
     void setInhibitUpdates(bool on) { _inhibitUpdates = on; }

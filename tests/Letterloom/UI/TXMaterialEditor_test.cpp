@@ -1256,6 +1256,10 @@ TEST_F(TXMaterialEditorTest, TheFoldersHeadingRowEditsTheModesAndResetsThroughTh
     f->materialAssignmentLabelCtrl()->setChannelValue(1);
     ASSERT_EQ(a->getStyleList().front()->getNumberOfMaterials(), 5u);
     ASSERT_EQ(b->getStyleList().front()->getNumberOfMaterials(), 5u);
+    // An editor for every material of the style, once.
+    f->makeMaterialControllers();
+    f->makeMaterialControllers();
+    EXPECT_EQ(f->materialCtrls().size(), 5u);
     auto* group = dynamic_cast<TXMaterialAssignmentFolderEnclosedGroupController*>(f->group());
     ASSERT_NE(group, nullptr);
     const int before = root.will;
