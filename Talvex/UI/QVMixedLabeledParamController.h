@@ -48,6 +48,14 @@ public:
         return name == "QVMixedLabeledParamController" || QVLabeledParamController::isKindOfClass(name);
     }
 
+    /// Every side takes the columns (the label lays its pop-up out in the
+    /// whole row).
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override
+    {
+        QVViewController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    }
+    void setIsLabelHidden(bool hidden) override { QVViewController::setIsLabelHidden(hidden); }
+
     QVViewController* labelSide() const { return _labelSide; }
     QVViewController* paramSide() const { return _paramSide; }
     int paramResetType() const { return kParamResetType; }
