@@ -91,12 +91,12 @@ void setRowShown(QVViewController* row, bool shown)
 }
 
 /// The rows group holding row (the options' rows for the transform row).
-QVViewControllerGroup* optionsRowsOf(QVViewController* row)
+QVViewControllerGroup* txmcRowsOf(QVViewController* row)
 {
     return row ? dynamic_cast<QVViewControllerGroup*>(row->parentController()) : nullptr;
 }
 
-int valueAtZero(QVChannelBase* channel)
+int txmcValueAtZero(QVChannelBase* channel)
 {
     auto* value = dynamic_cast<QVChannel*>(channel);
     return value ? value->getValueAsInt(kCMTimeZero) : 0;
@@ -145,7 +145,7 @@ bool txmcHosted() { return theApp && theApp->hosted; }
 
 /// A shown image channel's picker of elements and footage: hidden inside
 /// the host (which brings its own media), shown otherwise.
-void showImagePicker(QVChannelBase* texture)
+void txmcShowImagePicker(QVChannelBase* texture)
 {
     if (auto* image = dynamic_cast<QVChannelImageWithOptions*>(texture))
         showChannel(&image->getImage(), !txmcHosted());
@@ -188,7 +188,7 @@ TXMaterialController::TXMaterialController(QVMaterialBase* material, YNBuildCont
     }
     showHideAddNewLayerController();
     showMultipleLayersController(false);
-    if (QVViewControllerGroup* rows = optionsRowsOf(_transformCtrl))
+    if (QVViewControllerGroup* rows = txmcRowsOf(_transformCtrl))
         rows->updateHideShowState();
     updateTransformVisibilityForMaterialLayerChannels();
     updateGlobalPlacementVisibility();
@@ -361,14 +361,14 @@ void TXMaterialController::showHideColorSourceChannels(int value, QVChannelBase*
     showChannel(gradient, value == 1);
     showChannel(texture, value == 2);
     if (value == 2)
-        showImagePicker(texture);
+        txmcShowImagePicker(texture);
 }
 
 void TXMaterialController::showHideImageSourceChannel(int value, QVChannelBase* texture)
 {
     if (value == 1) {
         showChannel(texture, true);
-        showImagePicker(texture);
+        txmcShowImagePicker(texture);
     } else if (value == 0)
         showChannel(texture, false);
 }
@@ -393,7 +393,7 @@ void TXMaterialController::showHideAnisotropyChannels(QVChannelBase* layer)
     showChannel(specular->anisotropicGroovinessChannel(), row[2]);
     showChannel(specular->anisotropicAngleImageChannel(), row[3]);
     if (row[3])
-        showImagePicker(specular->anisotropicAngleImageChannel());
+        txmcShowImagePicker(specular->anisotropicAngleImageChannel());
     showChannel(specular->anisotropicTransformSourceChannel(), row[4]);
     showChannel(specular->anisotropicTransformModeChannel(), row[5]);
 }
@@ -441,7 +441,7 @@ void TXMaterialController::updateShowHideStateForMaterialLayerChannel(QVChannelB
         QVChannelBase* texture = nullptr;
         if (auto* diffuse = dynamic_cast<QVMaterialDiffuseLayer*>(layer)) {
             hasSource = true;
-            source = valueAtZero(diffuse->selectionChannel());
+            source = txmcValueAtZero(diffuse->selectionChannel());
             color = diffuse->colorChannel();
             gradient = diffuse->gradientChannel();
             texture = diffuse->imageChannel();
@@ -458,7 +458,7 @@ void TXMaterialController::updateShowHideStateForMaterialLayerChannel(QVChannelB
         }
         if (dynamic_cast<QVMaterialEmissiveLayer*>(layer)) {
             hasSource = true;
-            source = valueAtZero(childWithID(layer, QVMaterialEmissiveLayer::kSelectionID));
+            source = txmcValueAtZero(childWithID(layer, QVMaterialEmissiveLayer::kSelectionID));
             color = childWithID(layer, QVMaterialEmissiveLayer::kColorID);
             gradient = childWithID(layer, QVMaterialEmissiveLayer::kGradientID);
             texture = childWithID(layer, QVMaterialEmissiveLayer::kImageID);
@@ -588,7 +588,7 @@ void TXMaterialController::updateTransformVisibilityForMaterialLayerChannels()
         if (QVLayeredMaterial* other = layeredMaterialOf(channel))
             updateSharedTransformUIState(*other);
     updateHideShowState();
-    if (QVViewControllerGroup* rows = optionsRowsOf(_transformCtrl))
+    if (QVViewControllerGroup* rows = txmcRowsOf(_transformCtrl))
         rows->updateHideShowState();
     if (_transformCtrl)
         _transformCtrl->updateEnableState();
