@@ -15,6 +15,7 @@
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/UI/QVLibraryPresetViewCtlr.h>
+#include <Talvex/UI/QVMixedLabeledParamController.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
@@ -49,14 +50,15 @@ QVMaterialBase* materialForFacets(const TXTextStyle* style, std::uint32_t facets
     return nullptr;
 }
 
-/// The heading: a row of the folder holding the mode channel's label with
-/// its pop-up (told its folder once the folder is made).
+/// The heading: the mode channel's label with its pop-up (told its folder
+/// once the folder is made) and the folder's own value side.
 std::unique_ptr<QVViewController> txmafHeading(QVChannelBase* folder, YNBuildContext* context)
 {
-    auto heading = std::make_unique<QVViewController>(folder, context);
+    std::unique_ptr<QVViewController> label;
     if (QVChannelEnum* mode = TXMaterialAssignmentFolderController::modeChannelOf(folder))
-        heading->addController(std::make_unique<TXMaterialAssignmentLabelController>(mode, context, nullptr), true);
-    return heading;
+        label = std::make_unique<TXMaterialAssignmentLabelController>(mode, context, nullptr);
+    return std::make_unique<QVMixedLabeledParamController>(folder, std::move(label),
+                                                           std::make_unique<QVViewController>(folder, context), context);
 }
 
 TXTextStyle* styleOf(QVChannelBase* channel)
@@ -71,6 +73,21 @@ bool TXMaterialAssignmentFolderEnclosedGroupController::isKindOfClass(const std:
     return name == "TXMaterialAssignmentFolderEnclosedGroupController" || QVViewControllerGroup::isKindOfClass(name);
 }
 
+void TXMaterialAssignmentFolderEnclosedGroupController::didBuildUI()
+{
+    if (auto* folder = dynamic_cast<TXMaterialAssignmentFolderController*>(parentController()))
+        folder->didBuildEnclosedGroup();
+}
+
+void TXMaterialAssignmentFolderEnclosedGroupController::reset()
+{
+    auto* folder = dynamic_cast<TXMaterialAssignmentFolderController*>(parentController());
+    if (!folder || folder->controllers().empty())
+        return;
+    if (auto* heading = dynamic_cast<QVMixedLabeledParamController*>(folder->controllers().front().get()))
+        heading->reset();
+}
+
 TXMaterialAssignmentFolderController::TXMaterialAssignmentFolderController(QVChannelBase* folder,
                                                                            YNBuildContext* context)
     : QVFolderGroupController(txmafHeading(folder, context),
@@ -79,9 +96,12 @@ TXMaterialAssignmentFolderController::TXMaterialAssignmentFolderController(QVCha
       _pMyContext(context)
 {
     _pEnclosedGroup = dynamic_cast<TXMaterialAssignmentFolderEnclosedGroupController*>(group());
-    if (!heading()->controllers().empty())
+    _materialAssignmentFolderHeadingCtrl = dynamic_cast<QVMixedLabeledParamController*>(heading());
+    if (_materialAssignmentFolderHeadingCtrl) {
         _materialAssignmentLabelCtrl =
-            dynamic_cast<TXMaterialAssignmentLabelController*>(heading()->controllers().front().get());
+            dynamic_cast<TXMaterialAssignmentLabelController*>(_materialAssignmentFolderHeadingCtrl->labelSide());
+        _materialAssignmentFolderHeadingCtrl->setResetHandler([this] { resetMaterials(); });
+    }
     if (_materialAssignmentLabelCtrl)
         _materialAssignmentLabelCtrl->setMaterialAssignmentFolder(this);
     // The facet summary, then the notice, then the editors.
@@ -95,7 +115,7 @@ TXMaterialAssignmentFolderController::TXMaterialAssignmentFolderController(QVCha
     _multipleLayersCtrl = notice.get();
     _pEnclosedGroup->addController(std::move(notice), true);
     showMultipleLayersController(false);
-    updateUIForFacetSelection(facetSelection());
+    _pEnclosedGroup->didBuildUI();
     _pEnclosedGroup->restack();
     _materialsObserver = rt::NotificationCenter::defaultCenter().addObserver(
         QVMaterialAddRemoveNotification, nullptr, [this](const rt::Notification&) { materialsReplaced(); });
@@ -191,9 +211,30 @@ TXMaterialController* TXMaterialAssignmentFolderController::materialControllerFo
 void TXMaterialAssignmentFolderController::addMaterialController(std::unique_ptr<TXMaterialController> controller)
 {
     controller->setMaterialAssignmentFolderController(this);
+    controller->setMaterialCtrlDelegate(_materialCtrlDelegate);
     _materialCtrls.push_back(controller.get());
     _pEnclosedGroup->addController(std::move(controller), true);
     fitToRows();
+}
+
+void TXMaterialAssignmentFolderController::setMaterialControllerDelegate(QVViewCtlrDelegate* delegate)
+{
+    _materialCtrlDelegate = delegate;
+    for (TXMaterialController* controller : _materialCtrls)
+        controller->setMaterialCtrlDelegate(delegate);
+}
+
+void TXMaterialAssignmentFolderController::makeMaterialControllers()
+{
+    TXTextStyle* own = style();
+    if (!own)
+        return;
+    for (QVMaterialBase* material : std::vector<QVMaterialBase*>(own->getMaterials())) {
+        const bool edited = std::any_of(_materialCtrls.begin(), _materialCtrls.end(),
+                                        [material](TXMaterialController* c) { return c->material() == material; });
+        if (!edited && facetsOf(material) != 0)
+            makeNewMaterialControllerForFacets(facetsOf(material));
+    }
 }
 
 TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialControllerForFacets(std::uint32_t facets)
@@ -229,6 +270,13 @@ bool TXMaterialAssignmentFolderController::doesFacetSelectionRepresentMultipleMa
             first = c;
     }
     return false;
+}
+
+void TXMaterialAssignmentFolderController::didBuildEnclosedGroup()
+{
+    const std::uint32_t selection = facetSelection();
+    showMaterialControllerForFacet(selection, true);
+    updateUIForFacetSelection(selection);
 }
 
 void TXMaterialAssignmentFolderController::updateUIForFacetSelection(std::uint32_t facets)
@@ -305,8 +353,8 @@ bool TXMaterialAssignmentFolderController::addOrResetAssociatedChannel(QVChannel
 {
     bool result = QVViewController::addOrResetAssociatedChannel(channel, isAdd, force);
     TXTextStyle* other = styleOf(channel);
-    if (_materialAssignmentLabelCtrl)
-        _materialAssignmentLabelCtrl->addOrResetAssociatedChannel(modeChannelOf(channel), isAdd, force);
+    if (_materialAssignmentFolderHeadingCtrl)
+        _materialAssignmentFolderHeadingCtrl->addOrResetAssociatedChannel(channel, isAdd, force);
     if (_multipleLayersCtrl)
         result = _multipleLayersCtrl->addOrResetAssociatedChannel(channel, isAdd, force) && result;
     bool allEqual = result;
@@ -481,6 +529,12 @@ bool TXMaterialAssignmentFolderController::deleteUnusedMaterials()
 }
 
 void TXMaterialAssignmentFolderController::resetChannel()
+{
+    if (_materialAssignmentFolderHeadingCtrl)
+        _materialAssignmentFolderHeadingCtrl->reset();
+}
+
+void TXMaterialAssignmentFolderController::resetMaterials()
 {
     dropMaterialControllers(true);
     ResetChannelWithTextLayoutUndo(TextInspectorController(this), textLayers());

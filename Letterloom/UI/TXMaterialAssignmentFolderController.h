@@ -12,7 +12,9 @@
 #include <vector>
 
 class QVChannelEnum;
+class QVMixedLabeledParamController;
 class QVPasteList;
+class QVViewCtlrDelegate;
 class TXMaterialAssignmentController;
 class TXMaterialAssignmentLabelController;
 class TXMaterialController;
@@ -25,6 +27,11 @@ class TXUI_EXPORT TXMaterialAssignmentFolderEnclosedGroupController : public QVV
 public:
     using QVViewControllerGroup::QVViewControllerGroup;
     bool isKindOfClass(const std::string& name) const override;
+    /// The rows are built: the folder shows the editor of the facet
+    /// summary's selection (didBuildEnclosedGroup).
+    void didBuildUI();
+    /// The folder's reset, through its heading row.
+    void reset();
     /// The folder shows and hides these rows itself (the editor of the
     /// selected facets, the notice while they differ; the materials' own
     /// channels are hidden from automatic rows): a pass over the channels'
@@ -50,6 +57,11 @@ public:
     TXTextStyle* style() const;
     TXTextLayoutSet textLayers() const;
 
+    /// The heading row: the mode label, and the folder's own value side.
+    QVMixedLabeledParamController* materialAssignmentFolderHeadingCtrl() const
+    {
+        return _materialAssignmentFolderHeadingCtrl;
+    }
     /// The heading's mode pop-up, and the facet summary above the editors.
     TXMaterialAssignmentLabelController* materialAssignmentLabelCtrl() const { return _materialAssignmentLabelCtrl; }
     TXMaterialAssignmentController* materialAssignmentCtrl() const { return _materialAssignmentCtrl; }
@@ -58,6 +70,10 @@ public:
     static QVChannelEnum* modeChannelOf(QVChannelBase* folder);
     static QVChannelBase* summaryChannelOf(QVChannelBase* folder);
 
+    /// The enclosed group has built its rows: the editor of the facet
+    /// summary's selection shows (made when missing).
+    void didBuildEnclosedGroup();
+
     // --- Editors --------------------------------------------------------------------------------
     const std::vector<TXMaterialController*>& materialCtrls() const { return _materialCtrls; }
     TXMultipleLayersNoticeController* multipleLayersCtrl() const { return _multipleLayersCtrl; }
@@ -65,6 +81,12 @@ public:
     TXMaterialController* materialControllerForFacet(std::uint32_t facets) const;
     /// A new editor for the style's material of facets (null without one).
     TXMaterialController* makeNewMaterialControllerForFacets(std::uint32_t facets);
+    /// One editor for every material of the own style not yet edited, in
+    /// the style's order.
+    void makeMaterialControllers();
+    /// The delegate every editor is given (the kit's delegate when null).
+    void setMaterialControllerDelegate(QVViewCtlrDelegate* delegate);
+    QVViewCtlrDelegate* materialControllerDelegate() const { return _materialCtrlDelegate; }
     /// Whether two facets of the set belong to different editors.
     bool doesFacetSelectionRepresentMultipleMaterials(std::uint32_t facets) const;
     /// The notice for a set of several materials; otherwise that set's
@@ -116,7 +138,8 @@ public:
     void loadPreset(QVPasteList& list, std::uint32_t facets);
     /// Every text layer drops the materials no facet uses; true when any did.
     bool deleteUnusedMaterials();
-    /// One default material per style, in one step of the inspector.
+    /// One default material per style, in one step of the inspector: the
+    /// heading row's reset.
     void resetChannel();
     /// An undo or redo of a material change put other materials (or other
     /// layers of them) into the styles: the editors go at once, before
@@ -137,12 +160,17 @@ private:
     /// editor with all).
     void dropMaterialControllers(bool all);
 
+    /// What the heading row's reset does.
+    void resetMaterials();
+
+    QVMixedLabeledParamController* _materialAssignmentFolderHeadingCtrl = nullptr;
     TXMaterialAssignmentFolderEnclosedGroupController* _pEnclosedGroup = nullptr;
     TXMaterialAssignmentLabelController* _materialAssignmentLabelCtrl = nullptr;
     TXMaterialAssignmentController* _materialAssignmentCtrl = nullptr;
     TXMultipleLayersNoticeController* _multipleLayersCtrl = nullptr;
     std::vector<TXMaterialController*> _materialCtrls;
     YNBuildContext* _pMyContext = nullptr;
+    QVViewCtlrDelegate* _materialCtrlDelegate = nullptr;
     std::uint64_t _materialsObserver = 0;
     std::uint32_t _facetSelection = kTXFacetFront;
     std::uint32_t _primaryFacet = kTXFacetFront;

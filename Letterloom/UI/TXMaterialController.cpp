@@ -15,13 +15,24 @@
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/QVMaterialFactory.h>
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
+#include <Talvex/CompositorObject/MaterialTextureTransformer.h>
+#include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
 #include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
+#include <Talvex/CompositorObject/QVStyle.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 #include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVImageNode.h>
+#include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
+#include <Talvex/Channels/QVChannelImageWithOptions.h>
+#include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVMaterialSpecularFinishIF.h>
@@ -36,9 +47,11 @@
 #include <paneline/QVFolderGroupController.h>
 #include <paneline/YNBuildContext.h>
 
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelSeed.h>
 #include <paramlink/QVChannelUint16.h>
 
 #include <Talvex/CompositorObject/QVScene.h>
@@ -77,6 +90,67 @@ void setRowShown(QVViewController* row, bool shown)
         row->view()->setHidden(!shown);
 }
 
+/// The rows group holding row (the options' rows for the transform row).
+QVViewControllerGroup* txmcRowsOf(QVViewController* row)
+{
+    return row ? dynamic_cast<QVViewControllerGroup*>(row->parentController()) : nullptr;
+}
+
+int txmcValueAtZero(QVChannelBase* channel)
+{
+    auto* value = dynamic_cast<QVChannel*>(channel);
+    return value ? value->getValueAsInt(kCMTimeZero) : 0;
+}
+
+/// The layer's own texture placement lets the shared transform place it.
+bool txmcUsesSharedTransform(QVChannelBase* layer)
+{
+    if (auto* finish = dynamic_cast<QVMaterialFinishLayer*>(layer))
+        return finish->isAnySharedTransformEnabled();
+    if (auto* distress = dynamic_cast<QVMaterialDistressLayer*>(layer))
+        return distress->isAnySharedTransformEnabled();
+    if (auto* compound = dynamic_cast<QVMaterialCompoundLayer*>(layer)) {
+        QVChannelMaterialMapTransform* own = compound->getMapTransform();
+        return own && !own->testFlag(kHiddenForNow) && own->getTransformSource().getValueAsInt(kCMTimeZero) != 0;
+    }
+    return false;
+}
+
+/// The layer's own transform rows follow its placement choice.
+void txmcUpdateLocalTransformVisibility(QVChannelBase* layer)
+{
+    if (auto* finish = dynamic_cast<QVMaterialFinishLayer*>(layer)) {
+        finish->updateLocalTransformVisibility();
+        return;
+    }
+    if (auto* compound = dynamic_cast<QVMaterialCompoundLayer*>(layer))
+        if (QVChannelMaterialMapTransform* own = compound->getMapTransform())
+            own->updateLocalTransformChannelsVisibility();
+}
+
+/// The layer kind's own visibility rules (those kinds that have them).
+void txmcLayerUIParameterChanged(QVChannelBase* layer)
+{
+    if (auto* finish = dynamic_cast<QVMaterialFinishLayer*>(layer))
+        finish->layerUIParameterChanged();
+    else if (auto* distress = dynamic_cast<QVMaterialDistressLayer*>(layer))
+        distress->layerUIParameterChanged();
+    else if (auto* paint = dynamic_cast<QVMaterialPaintLayer*>(layer))
+        paint->layerUIParameterChanged();
+    else if (auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(layer))
+        substance->layerUIParameterChanged();
+}
+
+bool txmcHosted() { return theApp && theApp->hosted; }
+
+/// A shown image channel's picker of elements and footage: hidden inside
+/// the host (which brings its own media), shown otherwise.
+void txmcShowImagePicker(QVChannelBase* texture)
+{
+    if (auto* image = dynamic_cast<QVChannelImageWithOptions*>(texture))
+        showChannel(&image->getImage(), !txmcHosted());
+}
+
 } // namespace
 
 // --- Rows ------------------------------------------------------------------------------------------
@@ -110,10 +184,14 @@ TXMaterialController::TXMaterialController(QVMaterialBase* material, YNBuildCont
     build(context);
     if (QVLayeredMaterial* layered = layeredMaterial()) {
         for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i)
-            updateShowHideStateForMaterialLayerChannel(layered->getLayer(i));
+            updateUIStateForMaterialLayerChannel(layered->getLayer(i));
     }
     showHideAddNewLayerController();
     showMultipleLayersController(false);
+    if (QVViewControllerGroup* rows = txmcRowsOf(_transformCtrl))
+        rows->updateHideShowState();
+    updateTransformVisibilityForMaterialLayerChannels();
+    updateGlobalPlacementVisibility();
     showHideSharedTransformController();
 }
 
@@ -166,6 +244,27 @@ void TXMaterialController::build(YNBuildContext* context)
             group->setIsLevelOneBrick(true);
             if (folded)
                 group->twiddle();
+        }
+        // Into the options: the shared texture transform (when the material
+        // has one), then the global placement with the owner style's seed.
+        if (auto* optionsRows = dynamic_cast<QVFolderGroupController*>(_materialOptionsCtrl);
+            optionsRows && optionsRows->group()) {
+            QVViewControllerGroup* rows = optionsRows->group();
+            if (QVChannelBase* shared = childWithID(root, MaterialTextureTransformer::kSharedTransformID)) {
+                rows->augmentUIWithChan(shared, context);
+                _transformCtrl = rows->controllers().back().get();
+            }
+            if (QVChannelBase* placement = childWithID(root, QVLayeredMaterial::kGlobalPlacementFolderID)) {
+                rows->augmentUIWithChan(placement, context);
+                _globalPlacementCtrl = rows->controllers().back().get();
+                auto* placementRows = dynamic_cast<QVFolderGroupController*>(_globalPlacementCtrl);
+                auto* style = dynamic_cast<QVStyle*>(layered->getOwner());
+                if (placementRows && placementRows->group() && style) {
+                    placementRows->group()->augmentUIWithChan(&style->getSeedChannel(), context);
+                    _materialJitterRandomizeSeedCtrl = placementRows->group()->controllers().back().get();
+                }
+            }
+            rows->restack();
         }
         // The options heading's add-layer button: its menu adds at the top.
         if (QVFolderLabelController* heading = chanFolderControllerForLayerController(_materialOptionsCtrl)) {
@@ -261,13 +360,16 @@ void TXMaterialController::showHideColorSourceChannels(int value, QVChannelBase*
     showChannel(color, value == 0);
     showChannel(gradient, value == 1);
     showChannel(texture, value == 2);
+    if (value == 2)
+        txmcShowImagePicker(texture);
 }
 
 void TXMaterialController::showHideImageSourceChannel(int value, QVChannelBase* texture)
 {
-    if (value == 1)
+    if (value == 1) {
         showChannel(texture, true);
-    else if (value == 0)
+        txmcShowImagePicker(texture);
+    } else if (value == 0)
         showChannel(texture, false);
 }
 
@@ -290,48 +392,212 @@ void TXMaterialController::showHideAnisotropyChannels(QVChannelBase* layer)
     showChannel(specular->anisotropicOrientationChannel(), row[1]);
     showChannel(specular->anisotropicGroovinessChannel(), row[2]);
     showChannel(specular->anisotropicAngleImageChannel(), row[3]);
+    if (row[3])
+        txmcShowImagePicker(specular->anisotropicAngleImageChannel());
     showChannel(specular->anisotropicTransformSourceChannel(), row[4]);
     showChannel(specular->anisotropicTransformModeChannel(), row[5]);
 }
 
 void TXMaterialController::updateUIStateForMaterialLayerChannels()
 {
-    QVLayeredMaterial* layered = layeredMaterial();
-    if (!layered)
+    // The folders' layers: those of the material each folder shows now.
+    const std::vector<QVViewController*> folders = _materialLayerCtrls;
+    for (QVViewController* folder : folders)
+        if (folder)
+            updateUIStateForMaterialLayerChannel(folder->associatedChannel());
+}
+
+void TXMaterialController::updateUIStateForMaterialLayerChannel(QVChannelBase* layer)
+{
+    updateEnableStateForMaterialLayerChannel(layer);
+    updateShowHideStateForMaterialLayerChannel(layer);
+}
+
+void TXMaterialController::updateEnableStateForMaterialLayerChannel(QVChannelBase* layer)
+{
+    QVLayeredMaterial* material = layeredMaterialOf(layer);
+    if (!material)
         return;
-    for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i)
-        updateShowHideStateForMaterialLayerChannel(layered->getLayer(i));
+    bool environment = true;
+    if (auto* style = dynamic_cast<TXTextStyle*>(material->getOwner()))
+        environment = style->getExtrusionProperties().getEnvironmentMapSelectionChannel().getValueAsInt(kCMTimeZero) != 0;
+    if (auto* finish = dynamic_cast<QVMaterialFinishLayer*>(layer))
+        finish->enableDisableEnvironmentDependentChannels(environment);
+    if (QVViewController* folder = getControllerForLayerChan(layer))
+        folder->updateEnableState();
 }
 
 void TXMaterialController::updateShowHideStateForMaterialLayerChannel(QVChannelBase* layer)
 {
     if (!layer)
         return;
-    if (auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(layer)) {
-        const std::int32_t type = substance->getSubstanceType();
-        if (type == 6 || type == QVMaterialSubstanceLayer::kGeneric)
-            showHideColorSourceChannels(static_cast<int>(substance->getGenericColorType()), substance->colorChannel(),
-                                        childWithID(layer, QVMaterialSubstanceLayer::kPlasticGradientID),
-                                        childWithID(layer, QVMaterialSubstanceLayer::kGenericImageID));
-    }
-    if (auto* distress = dynamic_cast<QVMaterialDistressLayer*>(layer))
-        showHideImageSourceChannel(distress->getDistressType() == QVMaterialDistressLayer::kCustomBumps ? 1 : 0,
-                                   distress->bumpMapImageChannel());
-    auto* finish = dynamic_cast<QVMaterialFinishLayer*>(layer);
-    if (dynamic_cast<QVMaterialSpecularLayer*>(layer) || (finish && finish->getFinishType() == 4)) {
-        auto* specular = dynamic_cast<QVMaterialSpecularFinishIF*>(layer);
-        showHideColorSourceChannels(specular->specularMetallicSelection(), specular->specularMetallicChannel(),
-                                    specular->specularMetallicColorChannel(), specular->specularMetallicImageChannel());
-        showHideAnisotropyChannels(layer);
+    if (layeredMaterialOf(layer)) {
+        txmcLayerUIParameterChanged(layer);
+        // The colour source of the layer's kind (later kinds override).
+        bool hasSource = false;
+        int source = 0;
+        QVChannelBase* color = nullptr;
+        QVChannelBase* gradient = nullptr;
+        QVChannelBase* texture = nullptr;
+        if (auto* diffuse = dynamic_cast<QVMaterialDiffuseLayer*>(layer)) {
+            hasSource = true;
+            source = txmcValueAtZero(diffuse->selectionChannel());
+            color = diffuse->colorChannel();
+            gradient = diffuse->gradientChannel();
+            texture = diffuse->imageChannel();
+        }
+        if (auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(layer)) {
+            const std::int32_t type = substance->getSubstanceType();
+            if (type == 6 || type == QVMaterialSubstanceLayer::kGeneric) {
+                hasSource = true;
+                source = static_cast<int>(substance->getGenericColorType());
+                color = substance->colorChannel();
+                gradient = childWithID(layer, QVMaterialSubstanceLayer::kPlasticGradientID);
+                texture = childWithID(layer, QVMaterialSubstanceLayer::kGenericImageID);
+            }
+        }
+        if (dynamic_cast<QVMaterialEmissiveLayer*>(layer)) {
+            hasSource = true;
+            source = txmcValueAtZero(childWithID(layer, QVMaterialEmissiveLayer::kSelectionID));
+            color = childWithID(layer, QVMaterialEmissiveLayer::kColorID);
+            gradient = childWithID(layer, QVMaterialEmissiveLayer::kGradientID);
+            texture = childWithID(layer, QVMaterialEmissiveLayer::kImageID);
+        }
+        if (auto* flat = dynamic_cast<QVMaterialFlatLayer*>(layer)) {
+            hasSource = true;
+            source = flat->flatSelection();
+            color = flat->colorChannel();
+            gradient = flat->gradientChannel();
+            texture = flat->imageChannel();
+        }
+        if (hasSource)
+            showHideColorSourceChannels(source, color, gradient, texture);
+        if (auto* distress = dynamic_cast<QVMaterialDistressLayer*>(layer))
+            showHideImageSourceChannel(distress->getDistressType() == QVMaterialDistressLayer::kCustomBumps ? 1 : 0,
+                                       distress->bumpMapImageChannel());
+        auto* finish = dynamic_cast<QVMaterialFinishLayer*>(layer);
+        if (dynamic_cast<QVMaterialSpecularLayer*>(layer) || (finish && finish->getFinishType() == 4)) {
+            auto* specular = dynamic_cast<QVMaterialSpecularFinishIF*>(layer);
+            showHideColorSourceChannels(specular->specularMetallicSelection(), specular->specularMetallicChannel(),
+                                        specular->specularMetallicColorChannel(),
+                                        specular->specularMetallicImageChannel());
+            showHideAnisotropyChannels(layer);
+        }
     }
     QVViewController* row = getControllerForLayerChan(layer);
-    if (auto* folder = dynamic_cast<TXMaterialLayerFolderGroupController*>(row)) {
-        folder->createNewlyVisibleControllers();
-        if (folder->group())
-            folder->group()->updateHideShowState();
-    } else if (auto* group = dynamic_cast<QVViewControllerGroup*>(row)) {
+    auto* folder = dynamic_cast<TXMaterialLayerFolderGroupController*>(row);
+    if (folder && folder->createNewlyVisibleControllers())
+        if (TXMaterialControllerDelegate* root = TextInspectorController(this))
+            root->didCreateNewMaterialLayerControllers();
+    if (txmcHosted())
+        enableDisableTextureFillMenuItems();
+    if (folder && folder->group())
+        folder->group()->updateHideShowState();
+    else if (auto* group = dynamic_cast<QVViewControllerGroup*>(row))
         group->updateHideShowState();
+}
+
+QVViewController* TXMaterialController::getControllerForChan(const QVChannelBase* channel, QVViewController* group)
+{
+    if (!group)
+        return nullptr;
+    for (const auto& child : group->controllers())
+        if (child && child->associatedChannel() == channel)
+            return child.get();
+    for (const auto& child : group->controllers())
+        if (QVViewController* found = child ? getControllerForChan(channel, child.get()) : nullptr)
+            return found;
+    return nullptr;
+}
+
+QVViewController* TXMaterialController::getControllerForLayerSubchan(const QVChannelBase* channel) const
+{
+    if (!channel || !QVLayeredMaterial::layerThatOwnsChannel(const_cast<QVChannelBase*>(channel)))
+        return nullptr;
+    for (QVViewController* folder : _materialLayerCtrls) {
+        auto* rows = dynamic_cast<QVFolderGroupController*>(folder);
+        if (QVViewController* found = rows ? getControllerForChan(channel, rows->group()) : nullptr)
+            return found;
     }
+    return nullptr;
+}
+
+void TXMaterialController::enableDisableTextureFillMenuItems()
+{
+    QVLayeredMaterial* material = layeredMaterial();
+    if (!material)
+        return;
+    std::vector<QVFillSelectionPair> pairs;
+    for (std::size_t i = 0; i < material->getNumberOfLayers(); ++i)
+        if (auto* finish = dynamic_cast<QVMaterialFinishLayer*>(material->getLayer(i)))
+            finish->getImageAndFillChannelList(pairs);
+    for (const QVFillSelectionPair& pair : pairs) {
+        QVViewController* fill = pair.selection ? getControllerForLayerSubchan(pair.selection) : nullptr;
+        if (!fill || !pair.image)
+            continue;
+        const bool hasImage = pair.image->getImage().getImageNode() != nullptr;
+        // The kit's enum rows take no per-item enabling: the row goes.
+        if (fill->view())
+            fill->view()->setHidden(!hasImage);
+    }
+    hideDistressLayersCustomBumpMenuItem(material);
+}
+
+void TXMaterialController::hideDistressLayersCustomBumpMenuItem(QVLayeredMaterial* material)
+{
+    if (!material)
+        return;
+    for (std::size_t i = 0; i < material->getNumberOfLayers(); ++i) {
+        auto* distress = dynamic_cast<QVMaterialDistressLayer*>(material->getLayer(i));
+        if (!distress)
+            continue;
+        auto* folder = dynamic_cast<TXMaterialLayerFolderGroupController*>(getControllerForLayerChan(distress));
+        TXMaterialLayerFolderLabelController* label = folder ? folder->labelController() : nullptr;
+        if (!label)
+            continue;
+        QVChannelMaterialLayerMap* image = distress->bumpMapImageChannel();
+        const bool exists = image && image->getImage().getImageNode() != nullptr;
+        label->enableItemForValue(QVMaterialDistressLayer::kCustomBumps, exists);
+    }
+}
+
+// --- Options ---------------------------------------------------------------------------------------
+
+bool TXMaterialController::doAnyLayersUseSharedTransform(const QVLayeredMaterial& material)
+{
+    for (std::size_t i = 0; i < material.getNumberOfLayers(); ++i)
+        if (txmcUsesSharedTransform(material.getLayer(i)))
+            return true;
+    return false;
+}
+
+void TXMaterialController::updateSharedTransformUIState(QVLayeredMaterial& material)
+{
+    constexpr std::uint64_t kSharedTransformOff = kHiddenForNow | 0x8000;
+    if (QVChannelBase* shared = childWithID(material.getRootChannel(), MaterialTextureTransformer::kSharedTransformID))
+        shared->setFlag(kSharedTransformOff, !doAnyLayersUseSharedTransform(material));
+    for (std::size_t i = 0; i < material.getNumberOfLayers(); ++i)
+        txmcUpdateLocalTransformVisibility(material.getLayer(i));
+}
+
+void TXMaterialController::updateTransformVisibilityForMaterialLayerChannels()
+{
+    if (QVLayeredMaterial* own = layeredMaterial())
+        updateSharedTransformUIState(*own);
+    for (QVChannelBase* channel : associatedChannelList())
+        if (QVLayeredMaterial* other = layeredMaterialOf(channel))
+            updateSharedTransformUIState(*other);
+    updateHideShowState();
+    if (QVViewControllerGroup* rows = txmcRowsOf(_transformCtrl))
+        rows->updateHideShowState();
+    if (_transformCtrl)
+        _transformCtrl->updateEnableState();
+}
+
+void TXMaterialController::updateGlobalPlacementVisibility()
+{
+    if (_globalPlacementCtrl)
+        _globalPlacementCtrl->updateEnableState();
 }
 
 // --- Refresh ---------------------------------------------------------------------------------------
@@ -340,9 +606,32 @@ void TXMaterialController::update()
 {
     if (_inhibitUpdates)
         return;
+    updateTransformVisibilityForMaterialLayerChannels();
+    updateGlobalPlacementVisibility();
     updateHideShowState();
-    showHideSharedTransformController();
+    if (_materialOptionsCtrl)
+        _materialOptionsCtrl->update();
     QVViewControllerGroup::update();
+}
+
+void TXMaterialController::notify(std::uint32_t flags)
+{
+    QVViewControllerGroup::notify(flags);
+    if ((flags & 0x8) && !txmcHosted()) {
+        updateUIStateForMaterialLayerChannels();
+        updateTransformVisibilityForMaterialLayerChannels();
+        updateGlobalPlacementVisibility();
+    }
+}
+
+void TXMaterialController::updateHideShowState()
+{
+    QVViewControllerGroup::updateHideShowState();
+    // The kit's pass shows every row whose channel is not hidden: the layer
+    // folders stay hidden while the selection cannot be edited together.
+    if (!_layersShown)
+        showHideMaterialLayerControllers(false);
+    showHideSharedTransformController();
 }
 
 void TXMaterialController::channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers)
@@ -352,6 +641,8 @@ void TXMaterialController::channelChanged(QVChannelBase* channel, const CMTime& 
     QVViewControllerGroup::channelChanged(channel, time, qualifiers);
     if (QVChannelBase* layer = QVLayeredMaterial::layerThatOwnsChannel(channel))
         updateShowHideStateForMaterialLayerChannel(layer);
+    updateTransformVisibilityForMaterialLayerChannels();
+    updateGlobalPlacementVisibility();
 }
 
 // --- Re-association --------------------------------------------------------------------------------
@@ -364,6 +655,20 @@ bool TXMaterialController::addOrResetAssociatedChannel(QVChannelBase* channel, b
     _renderMaterialPreviewsOnNextUpdate = true;
     const auto otherFacets = static_cast<std::uint32_t>(other->facetAssignmentChannel().getValueAsInt(kCMTimeZero));
     bool ok = !isAdd || otherFacets == facetAssignment();
+    // The seed row edits the owner style's seed, which lies outside the
+    // material's tree: it follows the other material's style by hand (its
+    // own style's seed, or one it already edits, is taken as it is).
+    if (ok && _materialJitterRandomizeSeedCtrl) {
+        auto* style = dynamic_cast<QVStyle*>(other->getOwner());
+        QVChannelBase* seed = style ? &style->getSeedChannel() : nullptr;
+        const std::vector<QVChannelBase*>& seeds = _materialJitterRandomizeSeedCtrl->associatedChannelList();
+        const bool already = seed && (seed == _materialJitterRandomizeSeedCtrl->associatedChannel() ||
+                                      std::find(seeds.begin(), seeds.end(), seed) != seeds.end());
+        if (!isAdd && seed == _materialJitterRandomizeSeedCtrl->associatedChannel())
+            _materialJitterRandomizeSeedCtrl->addOrResetAssociatedChannel(nullptr, false, false);
+        else if (!already || !isAdd)
+            ok = seed && _materialJitterRandomizeSeedCtrl->addOrResetAssociatedChannel(seed, isAdd, false);
+    }
     if (ok) {
         ok = QVViewController::addOrResetAssociatedChannel(other->getRootChannel(), isAdd, force);
         if (ok && !isAdd) {
@@ -376,8 +681,9 @@ bool TXMaterialController::addOrResetAssociatedChannel(QVChannelBase* channel, b
     }
     showHideMaterialLayerControllers(ok);
     if (ok) {
-        for (std::size_t i = 0; i < other->getNumberOfLayers(); ++i)
-            updateShowHideStateForMaterialLayerChannel(other->getLayer(i));
+        didAssociateChannel(other);
+        updateTransformVisibilityForMaterialLayerChannels();
+        updateGlobalPlacementVisibility();
     }
     showHideAddNewLayerController();
     showMultipleLayersController(!ok);
@@ -385,20 +691,36 @@ bool TXMaterialController::addOrResetAssociatedChannel(QVChannelBase* channel, b
     return ok;
 }
 
+void TXMaterialController::didAssociateChannel(QVLayeredMaterial* material)
+{
+    if (!material)
+        return;
+    for (std::size_t i = 0; i < material->getNumberOfLayers(); ++i)
+        updateShowHideStateForMaterialLayerChannel(material->getLayer(i));
+}
+
+void TXMaterialController::getSelectedMaterialLayerChansForMaterial(const QVLayeredMaterial* material,
+                                                                   std::vector<QVChannelBase*>& selected)
+{
+    if (!material)
+        return;
+    for (std::size_t i = 0; i < material->getNumberOfLayers(); ++i)
+        if (QVChannelBase* layer = material->getLayer(i); layer && layer->testFlag(kSelectedInInspector))
+            selected.push_back(layer);
+}
+
 std::vector<QVChannelBase*> TXMaterialController::getSelectedMaterialLayerChans() const
 {
     std::vector<QVChannelBase*> selected;
-    auto collect = [&selected](QVLayeredMaterial* material) {
-        if (!material)
-            return;
-        for (std::size_t i = 0; i < material->getNumberOfLayers(); ++i)
-            if (QVChannelBase* layer = material->getLayer(i); layer && layer->testFlag(kSelectedInInspector))
-                selected.push_back(layer);
-    };
-    collect(layeredMaterial());
+    getSelectedMaterialLayerChansForMaterial(layeredMaterial(), selected);
     for (QVChannelBase* channel : associatedChannelList())
-        collect(layeredMaterialOf(channel));
+        getSelectedMaterialLayerChansForMaterial(layeredMaterialOf(channel), selected);
     return selected;
+}
+
+QVFolderLabelController* TXMaterialController::firstLayerChanFolderController() const
+{
+    return _materialLayerCtrls.empty() ? nullptr : chanFolderControllerForLayerController(_materialLayerCtrls.front());
 }
 
 QVViewController* TXMaterialController::getControllerForLayerChan(const QVChannelBase* layer) const

@@ -86,7 +86,13 @@ public:
     bool areMaterialLayerControllersShown() const { return _layersShown; }
 
     // --- Layer channel state ---------------------------------------------------------------------
+    /// The enable and show/hide state of the layer of every layer folder.
     void updateUIStateForMaterialLayerChannels();
+    void updateUIStateForMaterialLayerChannel(QVChannelBase* layer);
+    /// The layer's environment-dependent channels are on unless the owner
+    /// style's "Material Environment Map Selection" is 0; its folder's rows
+    /// follow.
+    void updateEnableStateForMaterialLayerChannel(QVChannelBase* layer);
     /// The colour source, image source and anisotropy rules of one layer.
     void updateShowHideStateForMaterialLayerChannel(QVChannelBase* layer);
     /// v 0: colour shown, 1: gradient, 2: texture; the other two hidden.
@@ -97,9 +103,43 @@ public:
     static void showHideImageSourceChannel(int value, QVChannelBase* texture);
     /// The anisotropy rows of a specular layer or finish of type 4.
     static void showHideAnisotropyChannels(QVChannelBase* layer);
+    /// Inside the host only (where the image pickers are hidden): a fill
+    /// choice whose image names no image node is hidden, and a distress
+    /// layer's custom-bumps type is offered only while its image exists.
+    void enableDisableTextureFillMenuItems();
+    /// The type pop-up of every distress layer of material enables its
+    /// custom-bumps item (8) only while the bump image names an existing
+    /// image node.
+    void hideDistressLayersCustomBumpMenuItem(QVLayeredMaterial* material);
+    /// The folder row of the layer owning channel that shows channel (its
+    /// folders' rows searched depth first), or null.
+    QVViewController* getControllerForLayerSubchan(const QVChannelBase* channel) const;
+    static QVViewController* getControllerForChan(const QVChannelBase* channel, QVViewController* group);
+
+    // --- Options: the shared texture transform and the global placement ----------------------------
+    /// Whether some layer of material places its texture by the shared
+    /// transform.
+    static bool doAnyLayersUseSharedTransform(const QVLayeredMaterial& material);
+    /// The shared transform (channel 106 of the root) shown (flags 0x408000
+    /// cleared) while some layer uses it, hidden and off otherwise; then
+    /// every layer's own transform rows.
+    static void updateSharedTransformUIState(QVLayeredMaterial& material);
+    /// The shared-transform state of this and every associated material,
+    /// then the rows and the transform row's enable state.
+    void updateTransformVisibilityForMaterialLayerChannels();
+    /// The global placement row's enable state (the materials keep no state
+    /// of their own for it).
+    void updateGlobalPlacementVisibility();
+    QVViewController* transformCtrl() const { return _transformCtrl; }
+    QVViewController* globalPlacementCtrl() const { return _globalPlacementCtrl; }
+    QVViewController* materialJitterRandomizeSeedCtrl() const { return _materialJitterRandomizeSeedCtrl; }
 
     // --- Refresh ----------------------------------------------------------------------------------
     void update() override;
+    /// Values changed (0x8): the layers' rows, the shared transform and the
+    /// global placement follow (not inside the host).
+    void notify(std::uint32_t flags) override;
+    void updateHideShowState() override;
     void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;
 
     // --- Re-association -------------------------------------------------------------------------
@@ -109,8 +149,21 @@ public:
     using QVViewController::addOrResetAssociatedChannel;
     /// The selected layers (flag 0x1) of this and every associated material.
     std::vector<QVChannelBase*> getSelectedMaterialLayerChans() const;
+    /// Appends the selected layers of material (nothing for null).
+    static void getSelectedMaterialLayerChansForMaterial(const QVLayeredMaterial* material,
+                                                         std::vector<QVChannelBase*>& selected);
     /// The layer folder that shows layer, or null.
     QVViewController* getControllerForLayerChan(const QVChannelBase* layer) const;
+    QVViewController* getViewControllerForLayer(const QVChannelBase* layer) const
+    {
+        return getControllerForLayerChan(layer);
+    }
+    /// The heading of the first layer folder, or null without layers.
+    QVFolderLabelController* firstLayerChanFolderController() const;
+    /// An associated material's layers follow their rows' rules.
+    void didAssociateChannel(QVLayeredMaterial* material);
+    /// The editor may follow materials of other roots (other text layers).
+    bool ignoreDifferingRootIDs() const { return true; }
 
     bool inhibitUpdates() const { return _inhibitUpdates; }
     void setInhibitUpdates(bool on) { _inhibitUpdates = on; }
@@ -186,6 +239,9 @@ private:
     TXMultipleLayersNoticeController* _multipleLayersCtrl = nullptr;
     TXAddNewLayerController* _addNewLayerCtrl = nullptr;
     QVViewController* _materialOptionsCtrl = nullptr;
+    QVViewController* _transformCtrl = nullptr;
+    QVViewController* _globalPlacementCtrl = nullptr;
+    QVViewController* _materialJitterRandomizeSeedCtrl = nullptr;
     std::vector<QVViewController*> _materialLayerCtrls;
     std::unique_ptr<QVLibraryPresetsMap> _pPresets;
     std::unique_ptr<ui::Responder> _addLayerTarget;

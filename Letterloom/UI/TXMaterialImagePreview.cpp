@@ -9,6 +9,7 @@
 #include <Talvex/CompositorObject/QVImageNode.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVRenderNode.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
@@ -17,10 +18,12 @@
 #include <Talvex/UI/KWImageForResource.h>
 
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWHashWriteStream.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 
 #include <widgetry/WGControls.h>
 
@@ -106,6 +109,32 @@ void hashEnvironment(QVChannelBase& channel, KWSerializerWriteStream& stream, co
         channel.calcHashForState(stream, t);
 }
 
+/// The state key of a layered material as last computed, with what it was
+/// computed from. A change count stands for one state of one channel tree
+/// (no other tree or state ever shows it), so the entry of a material's
+/// root count answers while that tree is unchanged, the tree of the
+/// environment too, and the time, colour settings, user-named mark and
+/// texture resolution are those of the entry.
+struct TxmipKeyMemo {
+    std::uint64_t environmentCount = 0;
+    CMTime time = kCMTimeZero;
+    KWColorSpaceHandle colorSpace;
+    double gamma = 0;
+    float textureScale = 0;
+    bool userNamed = false;
+    KWHash128 key;
+};
+
+/// Entries by the material root's change count. The swatches run on the
+/// main thread only. Counts of edited or freed materials are never asked
+/// for again: the map is emptied when it grows past a bound.
+std::unordered_map<std::uint64_t, TxmipKeyMemo>& txmipKeyMemos()
+{
+    static std::unordered_map<std::uint64_t, TxmipKeyMemo> memos;
+    return memos;
+}
+constexpr std::size_t kTxmipMostKeyMemos = 4096;
+
 } // namespace
 
 TXMaterialImagePreview::TXMaterialImagePreview(const ui::Rect& frame) : QVImagePreview(frame)
@@ -123,6 +152,35 @@ QVMaterialBase* TXMaterialImagePreview::materialOfNode(QVRenderNode* node)
 }
 
 KWHash128 TXMaterialImagePreview::stateHash(QVRenderNode* node, const CMTime& t)
+{
+    auto* layered = dynamic_cast<QVLayeredMaterial*>(materialOfNode(node));
+    if (!layered)
+        return computeStateHash(node, t);
+    const std::uint64_t materialCount = layered->getRootChannel()->getChangeCount();
+    std::uint64_t environmentCount = 0;
+    if (TXTextStyle* style = ownerStyle(layered)) {
+        const QVChannelObjectRootBase* root = style->getExtrusionProperties().getEnvironmentFolder().getChannelRoot();
+        environmentCount = root ? root->getChangeCount() : 0;
+    }
+    const KWColorSpaceHandle colorSpace = node->getWorkingColorSpace();
+    const double gamma = node->getBlendingGamma();
+    const float textureScale = QVMaterialLayerBase::calcTextureScale();
+    const bool userNamed = layered->isUserNamed();
+    auto& memos = txmipKeyMemos();
+    if (auto it = memos.find(materialCount); it != memos.end()) {
+        const TxmipKeyMemo& m = it->second;
+        if (m.environmentCount == environmentCount && CMTimeCompare(m.time, t) == 0 && KWColorSpaceHandle::isSameColorSpace(m.colorSpace, colorSpace) &&
+            m.gamma == gamma && m.textureScale == textureScale && m.userNamed == userNamed)
+            return m.key;
+    }
+    const KWHash128 key = computeStateHash(node, t);
+    if (memos.size() >= kTxmipMostKeyMemos)
+        memos.clear();
+    memos[materialCount] = TxmipKeyMemo{environmentCount, t, colorSpace, gamma, textureScale, userNamed, key};
+    return key;
+}
+
+KWHash128 TXMaterialImagePreview::computeStateHash(QVRenderNode* node, const CMTime& t)
 {
     KWHashWriteStream stream;
     QVRenderParams params;

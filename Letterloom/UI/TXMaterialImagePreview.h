@@ -59,8 +59,12 @@ public:
     /// cache); any other node keys the render parameters alone and renders
     /// nothing. Null shows nothing.
     void display(QVRenderNode* node);
-    /// The render cache key of node at time t.
+    /// The render cache key of node at time t. A layered material's key is
+    /// kept with the material's and its environment's change counts and
+    /// made again only after an edit of either (or at another time).
     static KWHash128 stateHash(QVRenderNode* node, const CMTime& t);
+    /// The key computed from the material's whole state, kept nowhere.
+    static KWHash128 computeStateHash(QVRenderNode* node, const CMTime& t);
     /// The material behind node (its image-node part), or null.
     static QVMaterialBase* materialOfNode(QVRenderNode* node);
     /// Whether the last display rendered (false: a cache hit, or nothing).

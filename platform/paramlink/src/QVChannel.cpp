@@ -331,6 +331,8 @@ void QVChannel::setInitialValue(double value, bool announce)
 {
     if (announce)
         willBeModified(0);
+    else
+        noteTreeChanged();
     _curve->setDefaultValue(limitValue(value));
 }
 

@@ -115,6 +115,8 @@ void QVChannelBase::setName(const KWString& name, bool announce)
 {
     if (announce)
         willBeModified(0);
+    else if (!(_name.text() == name))
+        noteTreeChanged();
     _name = name;
     setFlag(kQVChannelFlagNameUnset, false);
 }
@@ -164,8 +166,11 @@ bool QVChannelBase::assign(const QVChannelBase* other)
 {
     if (other == nullptr)
         return false;
-    if (other != this)
+    if (other != this) {
         setFlags(other->getFlags());
+        // The value and animation the subclasses take next.
+        noteTreeChanged();
+    }
     return true;
 }
 
@@ -174,6 +179,8 @@ bool QVChannelBase::copy(const QVChannelBase* other, bool copyID)
     if (!assign(other))
         return false;
     if (other != this) {
+        if (!(_name.text() == other->_name.text()))
+            noteTreeChanged();
         _name = other->_name;
         _savedFlags.store(other->getSavedFlags(), std::memory_order_relaxed);
         if (copyID)
@@ -204,12 +211,18 @@ QVChannelRef QVChannelBase::getRef(bool fromTop) const
 
 // ---- Flags and state -------------------------------------------------------------
 
+void QVChannelBase::setFlags(std::uint64_t flags)
+{
+    if (_flags.exchange(flags, std::memory_order_relaxed) != flags)
+        noteTreeChanged();
+}
+
 void QVChannelBase::setFlag(std::uint64_t mask, bool on)
 {
-    if (on)
-        _flags.fetch_or(mask, std::memory_order_relaxed);
-    else
-        _flags.fetch_and(~mask, std::memory_order_relaxed);
+    const std::uint64_t before =
+        on ? _flags.fetch_or(mask, std::memory_order_relaxed) : _flags.fetch_and(~mask, std::memory_order_relaxed);
+    if ((before & mask) != (on ? mask : 0))
+        noteTreeChanged();
 }
 
 void QVChannelBase::resetFlag(std::uint64_t mask, bool announce)
@@ -219,7 +232,8 @@ void QVChannelBase::resetFlag(std::uint64_t mask, bool announce)
     // flags while they build, would otherwise rebuild at every pass).
     if (announce && (getFlags() & mask) != 0)
         willBeModified(0);
-    _flags.fetch_and(~mask, std::memory_order_relaxed);
+    if ((_flags.fetch_and(~mask, std::memory_order_relaxed) & mask) != 0)
+        noteTreeChanged();
 }
 
 bool QVChannelBase::testFlag(std::uint64_t mask, bool orAncestor) const
@@ -310,8 +324,23 @@ bool QVChannelBase::isAnyAncestorSolo() const
     return parent != nullptr && parent->testFlag(kQVChannelFlagSolo, true);
 }
 
+void QVChannelBase::noteTreeChanged() const
+{
+    std::uint64_t count = 0;
+    for (const QVChannelBase* c = this; c != nullptr; c = c->getParent()) {
+        if (!c->testFlag(kQVChannelFlagObjectRoot))
+            continue;
+        if (const auto* root = dynamic_cast<const QVChannelObjectRootBase*>(c)) {
+            if (count == 0)
+                count = QVChannelObjectRootBase::nextChangeCount();
+            root->_changeCount.store(count, std::memory_order_release);
+        }
+    }
+}
+
 void QVChannelBase::willBeModified(std::uint32_t kind)
 {
+    noteTreeChanged();
     if (QVChannelObjectRootBase* root = getChannelRoot())
         root->willModifyChannel(this, kind);
 }

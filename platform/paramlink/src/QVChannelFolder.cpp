@@ -42,7 +42,17 @@ QVChannelFolder::QVChannelFolder(const QVChannelFolder& other, QVChannelFolder* 
             push_back(child->clone());
 }
 
-QVChannelFolder::~QVChannelFolder() { deleteAllDescendants(); }
+QVChannelFolder::~QVChannelFolder()
+{
+    // Going with the folder: nothing above hears of it (its removal from
+    // its own folder, in the channel's destructor, counts as the change).
+    std::vector<QVChannelBase*> children;
+    children.swap(_children);
+    for (QVChannelBase* child : children)
+        child->setParentLink(nullptr);
+    for (QVChannelBase* child : children)
+        delete child;
+}
 
 QVChannelBase* QVChannelFolder::clone() const { return new QVChannelFolder(*this, nullptr); }
 
@@ -65,6 +75,7 @@ void QVChannelFolder::insertAt(std::size_t index, QVChannelBase* child)
 {
     _children.insert(_children.begin() + static_cast<std::ptrdiff_t>(std::min(index, _children.size())), child);
     child->setParentLink(this);
+    noteTreeChanged();
 }
 
 QVChannelBase* QVChannelFolder::getChildWithID(std::uint32_t id, std::uint32_t occurrence) const
@@ -132,6 +143,7 @@ bool QVChannelFolder::removeDescendant(QVChannelBase* child)
         return false;
     _children.erase(it);
     child->setParentLink(nullptr);
+    noteTreeChanged();
     return true;
 }
 
@@ -151,6 +163,8 @@ void QVChannelFolder::deleteAllDescendants()
     children.swap(_children);
     for (QVChannelBase* child : children)
         child->setParentLink(nullptr);
+    if (!children.empty())
+        noteTreeChanged();
     for (QVChannelBase* child : children)
         delete child;
 }
@@ -220,10 +234,10 @@ QVChannelBase* QVChannelFolder::findMatchingDescendant(const std::function<bool(
 
 void QVChannelFolder::setFoldFlag(std::uint32_t mask, bool on)
 {
-    if (on)
-        _foldFlags.fetch_or(mask, std::memory_order_relaxed);
-    else
-        _foldFlags.fetch_and(~mask, std::memory_order_relaxed);
+    const std::uint32_t before = on ? _foldFlags.fetch_or(mask, std::memory_order_relaxed)
+                                    : _foldFlags.fetch_and(~mask, std::memory_order_relaxed);
+    if ((before & mask) != (on ? mask : 0))
+        noteTreeChanged();
 }
 
 void QVChannelFolder::resetFoldFlag(std::uint32_t mask) { setFoldFlag(mask, false); }

@@ -68,6 +68,12 @@ QVChannelObjectRootBase::QVChannelObjectRootBase(const QVChannelObjectRootBase& 
 
 QVChannelObjectRootBase::~QVChannelObjectRootBase() = default;
 
+std::uint64_t QVChannelObjectRootBase::nextChangeCount()
+{
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 QVChannelBase* QVChannelObjectRootBase::clone() const { return new QVChannelObjectRootBase(*this, nullptr); }
 
 const char* QVChannelObjectRootBase::getObjCWrapperName() const { return "CHChannelBase"; }
@@ -96,6 +102,8 @@ void QVChannelObjectRootBase::setTimeOffset(const CMTime& offset, bool noAnnounc
 {
     if (!noAnnounce)
         willBeModified(0);
+    else
+        noteTreeChanged();
     auto timing = std::make_shared<Timing>(*_timing.load());
     timing->offset = offset;
     storeTiming(std::move(timing));
@@ -107,6 +115,8 @@ void QVChannelObjectRootBase::setTimeExtent(const KWTimeRange& extent, bool noAn
 {
     if (!noAnnounce)
         willBeModified(0);
+    else
+        noteTreeChanged();
     auto timing = std::make_shared<Timing>(*_timing.load());
     timing->extent = extent;
     storeTiming(std::move(timing));

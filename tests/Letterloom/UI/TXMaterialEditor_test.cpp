@@ -30,7 +30,16 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/Application/Factories/QVMaterialDistressLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFinishLayer_Factory.h>
+#include <Talvex/Application/QVApplication.h>
+#include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/MaterialTextureTransformer.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVMaterialDistressLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFinishLayer.h>
+#include <Talvex/UI/QVMixedLabeledParamController.h>
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVMaterialPaintLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
@@ -45,9 +54,11 @@
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVViewController.h>
 #include <paneline/YNBuildContext.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelSeed.h>
 #include <paramlink/QVChannelUint16.h>
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
@@ -327,11 +338,16 @@ TEST_F(TXMaterialEditorTest, LayerRowsFollowColourSourceAndType)
         EXPECT_EQ(hidden(gradient), row.gradient) << row.source;
         EXPECT_EQ(hidden(image), row.image) << row.source;
     }
-    // Another substance type (5) leaves the rows as they are.
+    // Another substance type (5): the editor leaves the colour-source rows
+    // as the layer's own rules for that type put them.
     substance->setSubstanceType(5);
+    substance->layerUIParameterChanged();
+    const bool colorHidden = hidden(color), gradientHidden = hidden(gradient), imageHidden = hidden(image);
     substance->setGenericColorType(1);
     editor.updateShowHideStateForMaterialLayerChannel(substance);
-    EXPECT_FALSE(hidden(color));
+    EXPECT_EQ(hidden(color), colorHidden);
+    EXPECT_EQ(hidden(gradient), gradientHidden);
+    EXPECT_EQ(hidden(image), imageHidden);
 
 }
 
@@ -1093,6 +1109,206 @@ TEST_F(TXMaterialEditorTest, LayerFoldersTakeOnlyLayersOfTheirOwnStructure)
     EXPECT_EQ(folder.associatedChannelList()[0], same.get());
     // Replacing with force takes any folder.
     EXPECT_TRUE(folder.addOrResetAssociatedChannel(fewer.get(), false, true));
+}
+
+
+// A change of values (flag 0x8) brings each layer's rows up to date: an
+// emissive layer's colour source picks its row, and the finish's
+// environment components follow the style's environment choice.
+TEST_F(TXMaterialEditorTest, AValuesChangeRefreshesEachLayersRowsAndEnvironmentComponents)
+{
+    TXTextInput* a = addLayer("A");
+    TXTextStyle& style = *a->getStyleList().front();
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    auto* emissive = dynamic_cast<QVChannelFolder*>(
+        QVMaterialEmissiveLayer_Factory::getInstance()->createChannel(KWString("Glow"), QVChannelBase::nextID()));
+    ASSERT_NE(emissive, nullptr);
+    material.appendLayer(emissive);
+    auto* finish = dynamic_cast<QVMaterialFinishLayer*>(
+        QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("Finish"), QVChannelBase::nextID()));
+    ASSERT_NE(finish, nullptr);
+    finish->makeFinishChannels();
+    finish->makeSpecularChannels();
+    material.appendLayer(finish);
+    QVChannelBase* selection = emissive->getChildWithID(QVMaterialEmissiveLayer::kSelectionID);
+    QVChannelBase* color = emissive->getChildWithID(QVMaterialEmissiveLayer::kColorID);
+    QVChannelBase* gradient = emissive->getChildWithID(QVMaterialEmissiveLayer::kGradientID);
+    QVChannelBase* image = emissive->getChildWithID(QVMaterialEmissiveLayer::kImageID);
+    ASSERT_TRUE(selection && color && gradient && image);
+    auto* source = dynamic_cast<QVChannel*>(selection);
+    ASSERT_NE(source, nullptr);
+    auto hidden = [](QVChannelBase* c) { return c->testFlag(kQVChannelFlagHiddenForNow); };
+    auto* brightness = dynamic_cast<QVChannelFolder*>(finish->getChildWithID(QVMaterialFinishLayer::kSpecularBrightnessID));
+    ASSERT_TRUE(brightness && brightness->getNumberOfChildren() > 1);
+    QVChannelEnum& environment = style.getExtrusionProperties().getEnvironmentMapSelectionChannel();
+
+    TXMaterialController editor(&material, &context);
+    struct Row {
+        int source;
+        bool color, gradient, image;  // hidden
+    };
+    for (const Row& row : {Row{2, true, true, false}, Row{1, true, false, true}, Row{0, false, true, true}}) {
+        source->setValue(kCMTimeZero, row.source);
+        editor.notify(0x8);
+        EXPECT_EQ(hidden(color), row.color) << row.source;
+        EXPECT_EQ(hidden(gradient), row.gradient) << row.source;
+        EXPECT_EQ(hidden(image), row.image) << row.source;
+    }
+    // Another flag alone leaves the rows.
+    source->setValue(kCMTimeZero, 2);
+    editor.notify(0x10);
+    EXPECT_FALSE(hidden(color));
+
+    // No environment: the environment's components are off; one chosen: on.
+    environment.setValue(kCMTimeZero, 0);
+    editor.notify(0x8);
+    EXPECT_FALSE(brightness->getChild(1)->isEnabled());
+    environment.setValue(kCMTimeZero, 2);
+    editor.notify(0x8);
+    EXPECT_TRUE(brightness->getChild(1)->isEnabled());
+}
+
+// The options hold the shared texture transform, shown only while a layer
+// places its texture by it, and the global placement with the owner style's
+// seed, which follows the styles of further selected text layers.
+TEST_F(TXMaterialEditorTest, TheOptionsHoldTheSharedTransformAndTheGlobalPlacementWithTheStylesSeed)
+{
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    auto* shared = new QVChannelMaterialMapTransform(KWString("Shared"), material.getRootChannel(),
+                                                     MaterialTextureTransformer::kSharedTransformID, 0, 0);
+    auto* finish = dynamic_cast<QVMaterialFinishLayer*>(
+        QVMaterialFinishLayer_Factory::getInstance()->createChannel(KWString("Finish"), QVChannelBase::nextID()));
+    ASSERT_NE(finish, nullptr);
+    finish->makeFinishChannels();
+    finish->setFinishType(QVMaterialFinishLayer::kBrushed);
+    material.appendLayer(finish);
+    ASSERT_NE(finish->getMapTransform(), nullptr);
+
+    TXMaterialController editor(&material, &context);
+    ASSERT_NE(editor.transformCtrl(), nullptr);
+    ASSERT_NE(editor.globalPlacementCtrl(), nullptr);
+    ASSERT_NE(editor.materialJitterRandomizeSeedCtrl(), nullptr);
+    EXPECT_EQ(editor.transformCtrl()->associatedChannel(), shared);
+    EXPECT_EQ(editor.globalPlacementCtrl()->associatedChannel()->getID(),
+              static_cast<std::uint32_t>(QVLayeredMaterial::kGlobalPlacementFolderID));
+    EXPECT_EQ(editor.materialJitterRandomizeSeedCtrl()->associatedChannel(),
+              &a->getStyleList().front()->getSeedChannel());
+
+    // No layer uses the shared transform: hidden and off. One does: shown.
+    EXPECT_TRUE(shared->testFlag(kQVChannelFlagHiddenForNow));
+    EXPECT_TRUE(editor.transformCtrl()->view()->isHidden());
+    finish->getMapTransform()->getTransformSource().setValue(kCMTimeZero, 1);
+    editor.update();
+    EXPECT_FALSE(shared->testFlag(kQVChannelFlagHiddenForNow));
+    EXPECT_TRUE(shared->isEnabled());
+    EXPECT_FALSE(editor.transformCtrl()->view()->isHidden());
+
+    // Another text layer's material of the same facets: the seed row edits
+    // that layer's style's seed too.
+    QVMaterialBase* other = b->getStyleList().front()->getMaterials()[0];
+    ASSERT_TRUE(editor.addOrResetAssociatedChannel(other->getRootChannel(), true, false));
+    const std::vector<QVChannelBase*>& seeds = editor.materialJitterRandomizeSeedCtrl()->associatedChannelList();
+    EXPECT_NE(std::find(seeds.begin(), seeds.end(), &b->getStyleList().front()->getSeedChannel()), seeds.end());
+    // The same style again is no refusal.
+    EXPECT_TRUE(editor.addOrResetAssociatedChannel(other->getRootChannel(), true, false));
+}
+
+// The folder's heading row: its label edits the mode of each associated
+// folder while its value side edits the folders; its reset, reached also
+// through the enclosed group, leaves one default material per style.
+TEST_F(TXMaterialEditorTest, TheFoldersHeadingRowEditsTheModesAndResetsThroughTheEnclosedGroup)
+{
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    RootController root(&context);
+    root.addController(folderFor({a}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    ASSERT_NE(f, nullptr);
+    QVMixedLabeledParamController* heading = f->materialAssignmentFolderHeadingCtrl();
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(f->heading(), heading);
+    EXPECT_EQ(heading->labelSide(), f->materialAssignmentLabelCtrl());
+    ASSERT_NE(heading->paramSide(), nullptr);
+    EXPECT_EQ(heading->paramSide()->associatedChannel(), assignmentFolder(*a));
+    EXPECT_EQ(heading->paramResetType(), 1);
+    QVChannelBase* modeA = QVMixedLabeledParamController::getMaterialAssignmentModeChanFromMaterialAssignmentFolder(
+        assignmentFolder(*a));
+    QVChannelBase* modeB = QVMixedLabeledParamController::getMaterialAssignmentModeChanFromMaterialAssignmentFolder(
+        assignmentFolder(*b));
+    ASSERT_TRUE(modeA && modeB);
+    EXPECT_EQ(f->materialAssignmentLabelCtrl()->associatedChannel(), modeA);
+    EXPECT_TRUE(heading->isChannelMaterialAssignmentModeChan(modeA));
+    EXPECT_FALSE(heading->isChannelMaterialAssignmentModeChan(modeB));
+    // Built: the editor of the summary's selection (the front) shows.
+    ASSERT_NE(f->materialControllerForFacet(1), nullptr);
+    EXPECT_FALSE(f->materialControllerForFacet(1)->view()->isHidden());
+
+    f->addOrResetAssociatedChannel(assignmentFolder(*b), true, false);
+    const std::vector<QVChannelBase*>& modes = f->materialAssignmentLabelCtrl()->associatedChannelList();
+    EXPECT_NE(std::find(modes.begin(), modes.end(), modeB), modes.end());
+    const std::vector<QVChannelBase*>& folders = heading->paramSide()->associatedChannelList();
+    EXPECT_NE(std::find(folders.begin(), folders.end(), assignmentFolder(*b)), folders.end());
+    EXPECT_TRUE(heading->isChannelMaterialAssignmentModeChan(modeB));
+
+    // Multiple materials on both, then the enclosed group's reset.
+    f->materialAssignmentLabelCtrl()->setChannelValue(1);
+    ASSERT_EQ(a->getStyleList().front()->getNumberOfMaterials(), 5u);
+    ASSERT_EQ(b->getStyleList().front()->getNumberOfMaterials(), 5u);
+    // An editor for every material of the style, once.
+    f->makeMaterialControllers();
+    f->makeMaterialControllers();
+    EXPECT_EQ(f->materialCtrls().size(), 5u);
+    auto* group = dynamic_cast<TXMaterialAssignmentFolderEnclosedGroupController*>(f->group());
+    ASSERT_NE(group, nullptr);
+    const int before = root.will;
+    group->reset();
+    for (TXTextInput* layer : {a, b}) {
+        EXPECT_EQ(layer->getStyleList().front()->getNumberOfMaterials(), 1u);
+        EXPECT_EQ(facetsOf(layer->getStyleList().front()->getMaterials()[0]), 31u);
+        EXPECT_EQ(layer->getMaterialAssignmentModeValue(), 0u);
+    }
+    EXPECT_TRUE(f->inhibitUpdates());
+    EXPECT_EQ(root.will, before + 1) << "one material change";
+}
+
+
+// Inside the host the image pickers are hidden, so a distress layer offers
+// its custom-bumps type only while its bump image names an image node.
+TEST_F(TXMaterialEditorTest, InsideTheHostCustomBumpsNeedAnImageAndThePickerIsHidden)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    auto* distress = dynamic_cast<QVMaterialDistressLayer*>(
+        QVMaterialDistressLayer_Factory::getInstance()->createChannel(KWString("Wear"), QVChannelBase::nextID()));
+    ASSERT_NE(distress, nullptr);
+    distress->setDistressType(QVMaterialDistressLayer::kCustomBumps);
+    material.appendLayer(distress);
+    ASSERT_NE(distress->bumpMapImageChannel(), nullptr);
+
+    struct Hosting {
+        QVApplication& app;
+        explicit Hosting(QVApplication& a) : app(a) { app.hosted = true; }
+        ~Hosting() { app.hosted = false; }
+    } hosting(_app);
+    TXMaterialController editor(&material, &context);
+    auto* folder = dynamic_cast<TXMaterialLayerFolderGroupController*>(editor.getControllerForLayerChan(distress));
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(folder->labelController(), nullptr);
+    editor.updateShowHideStateForMaterialLayerChannel(distress);
+    EXPECT_FALSE(distress->bumpMapImageChannel()->testFlag(kQVChannelFlagHiddenForNow));
+    EXPECT_TRUE(distress->bumpMapImageChannel()->getImage().testFlag(kQVChannelFlagHiddenForNow))
+        << "the host brings its own media: no picker";
+    const QVChannelEnum* types = folder->labelController()->layerTypeChan();
+    ASSERT_NE(types, nullptr);
+    int index = QVMaterialDistressLayer::kCustomBumps;
+    if (types->hasTags())
+        for (std::uint32_t i = 0; i < types->getNumberOfStrings(); ++i)
+            if (types->getTag(i) == QVMaterialDistressLayer::kCustomBumps)
+                index = static_cast<int>(i);
+    EXPECT_FALSE(folder->labelController()->validateMenuItem(index)) << "no image node named";
 }
 
 } // namespace txmaterialeditor_test

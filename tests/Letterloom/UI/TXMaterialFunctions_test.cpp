@@ -35,7 +35,9 @@
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelUint16.h>
 #include <rasterine/Context.h>
@@ -48,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -394,6 +397,66 @@ TEST_F(TXMaterialFunctionsTest, TheSwatchIsRenderedOnceAndFitsItsSize)
     WideNode notMaterial(nullptr, 200, 100);
     second->display(&notMaterial);
     EXPECT_FALSE(second->lastDisplayRendered());
+}
+
+// The key a swatch keeps for a material is the key of its whole state: after
+// every kind of edit (of the material's tree or its style's environment) and
+// at another time it is the one made afresh, and a new one.
+TEST_F(TXMaterialFunctionsTest, TheKeptSwatchKeyFollowsEveryEditOfTheMaterial)
+{
+    QVObjCDocument doc;
+    TXTextInput* layer = addLayer(doc, "K");
+    TXTextStyle& style = *layer->getStyleList().front();
+    QVLayeredMaterial& material = layered(layer->getStyleList().front(), 0);
+    material.appendLayer(newSubstanceLayer("Substance"));
+    TXMaterialRenderNode node(&material);
+    auto substance = [&material] { return dynamic_cast<QVMaterialSubstanceLayer*>(material.getLayer(0)); };
+    ASSERT_NE(substance(), nullptr);
+
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Edit> edits = {
+        {"a colour", [&] {
+             auto* color = dynamic_cast<QVChannelColorNoAlpha*>(substance()->colorChannel());
+             color->setColor(kCMTimeZero, KWColor(0.3f, 0.6f, 0.9f, 1.0f, KWColorSpaceCache::sRGB()));
+         }},
+        {"a keyframe", [&] {
+             auto* rgb = dynamic_cast<QVChannelFolder*>(substance()->colorChannel());
+             ASSERT_NE(rgb, nullptr);
+             auto* red = dynamic_cast<QVChannel*>(rgb->getChild(0));
+             ASSERT_NE(red, nullptr);
+             red->addKeypointAt(CMTimeMake(1, 1));
+             red->setValue(CMTimeMake(1, 1), 0.25, true);
+         }},
+        {"a layer's flag", [&] { substance()->setFlag(0x8000); }},
+        {"a layer's name", [&] { substance()->setName(KWString("Renamed")); }},
+        {"a layer added", [&] { material.appendLayer(newSubstanceLayer("Second")); }},
+        {"a layer deleted", [&] { material.deleteLayer(0); }},
+        {"the environment", [&] {
+             QVChannelEnum& map = style.getExtrusionProperties().getEnvironmentMapSelectionChannel();
+             map.setValue(kCMTimeZero, map.getValueAsInt(kCMTimeZero) == 5 ? 6 : 5);
+         }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        const KWHash128 before = TXMaterialImagePreview::stateHash(&node, kCMTimeZero);
+        EXPECT_EQ(TXMaterialImagePreview::stateHash(&node, kCMTimeZero), before) << "unchanged, the same key";
+        edit.apply();
+        const KWHash128 after = TXMaterialImagePreview::stateHash(&node, kCMTimeZero);
+        EXPECT_EQ(after, TXMaterialImagePreview::computeStateHash(&node, kCMTimeZero));
+        EXPECT_NE(after, before);
+    }
+    // Another time: the key of that time (the environment animated there).
+    QVChannelEnum& map = style.getExtrusionProperties().getEnvironmentMapSelectionChannel();
+    map.addKeypointAt(kCMTimeZero);
+    const CMTime later = CMTimeMake(3, 1);
+    map.setValue(later, map.getValueAsInt(kCMTimeZero) == 5 ? 6 : 5);
+    const KWHash128 atZero = TXMaterialImagePreview::stateHash(&node, kCMTimeZero);
+    EXPECT_EQ(TXMaterialImagePreview::stateHash(&node, later), TXMaterialImagePreview::computeStateHash(&node, later));
+    EXPECT_NE(TXMaterialImagePreview::stateHash(&node, later), atZero);
+    EXPECT_EQ(TXMaterialImagePreview::stateHash(&node, kCMTimeZero), atZero);
 }
 
 // A swatch shown again from the render cache takes the interface image made

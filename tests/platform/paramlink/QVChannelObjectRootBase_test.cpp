@@ -1,13 +1,20 @@
 #include "ChannelTestSupport.h"
 
+#include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+
+#include <kernwell/KWHashWriteStream.h>
 
 #include <cmtime/KWTimeRange.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -116,6 +123,127 @@ TEST(QVChannelObjectRootBase, CopyAndCompareIncludeTiming)
     copy = new QVChannelObjectRootBase(static_cast<const QVChannelObjectRootBase&>(root), nullptr);
     EXPECT_EQ(static_cast<QVChannelObjectRootBase*>(copy)->getTimeOffset(), sec(3));
     delete copy;
+}
+
+
+// The change count: a tree of an object root, a folder, two values and a
+// nested root with a value of its own.
+struct ChangeCountTree {
+    QVChannelObjectRootBase root{nullptr, "root", 1};
+    QVChannelFolder* folder = new QVChannelFolder(nullptr, "folder", &root, 2, 0);
+    QVChannelDouble* value = new QVChannelDouble(1.0, "value", folder, 3, 0);
+    QVChannelDouble* other = new QVChannelDouble(2.0, "other", &root, 4, 0);
+    QVChannelObjectRootBase* inner = new QVChannelObjectRootBase(nullptr, "inner", &root, 5, 0);
+    QVChannelDouble* innerValue = new QVChannelDouble(3.0, "inner value", inner, 6, 0);
+};
+
+TEST(QVChannelObjectRootBaseChangeCount, EveryKindOfEditMovesTheCountOfEachRootAboveIt)
+{
+    struct Edit {
+        std::string what;
+        std::function<void(ChangeCountTree&)> apply;
+        bool reachesInner;
+    };
+    const std::vector<Edit> edits = {
+        {"a value set", [](ChangeCountTree& t) { t.value->setValue(kCMTimeZero, 5.0, true); }, false},
+        {"a keyframe added", [](ChangeCountTree& t) { t.value->addKeypointAt(sec(1)); }, false},
+        {"a keyframe's value set",
+         [](ChangeCountTree& t) {
+             t.value->addKeypointAt(sec(1));
+             const std::uint64_t before = t.root.getChangeCount();
+             t.value->setValue(sec(1), 7.0, true);
+             EXPECT_NE(t.root.getChangeCount(), before);
+         },
+         false},
+        {"the initial value set without announcing it",
+         [](ChangeCountTree& t) { t.value->setInitialValue(4.0, false); }, false},
+        {"a value reset", [](ChangeCountTree& t) { t.other->reset(); }, false},
+        {"a flag set", [](ChangeCountTree& t) { t.value->setFlag(kQVChannelFlagHidden); }, false},
+        {"a flag cleared",
+         [](ChangeCountTree& t) {
+             t.value->setFlag(kQVChannelFlagHidden);
+             const std::uint64_t before = t.root.getChangeCount();
+             t.value->resetFlag(kQVChannelFlagHidden);
+             EXPECT_NE(t.root.getChangeCount(), before);
+         },
+         false},
+        {"the flag word replaced", [](ChangeCountTree& t) { t.other->setFlags(t.other->getFlags() | 0x400000); },
+         false},
+        {"a channel switched off", [](ChangeCountTree& t) { t.other->enable(false, false); }, false},
+        {"a folder's fold flag", [](ChangeCountTree& t) { t.folder->setFoldFlag(4, true); }, false},
+        {"a name", [](ChangeCountTree& t) { t.value->setName(KWString("renamed")); }, false},
+        {"a child added", [](ChangeCountTree& t) { new QVChannelDouble(0.0, "new", t.folder, 7, 0); }, false},
+        {"a child deleted", [](ChangeCountTree& t) { t.folder->deleteDescendant(t.value); }, false},
+        {"a child taken out",
+         [](ChangeCountTree& t) {
+             t.root.removeDescendant(t.other);
+             delete t.other;
+         },
+         false},
+        {"a child moved before another",
+         [](ChangeCountTree& t) { t.root.insertDescendantBefore(t.other, t.folder); }, false},
+        {"every child deleted", [](ChangeCountTree& t) { t.folder->deleteAllDescendants(); }, false},
+        {"a value assigned from another channel",
+         [](ChangeCountTree& t) {
+             QVChannelDouble source(9.0, "source", nullptr, 8, 0);
+             t.value->assign(&source);
+         },
+         false},
+        {"the nested root's time offset, unannounced",
+         [](ChangeCountTree& t) { t.inner->setTimeOffset(sec(2), true); }, true},
+        {"a value in the nested root", [](ChangeCountTree& t) { t.innerValue->setValue(kCMTimeZero, 8.0, true); },
+         true},
+        {"a flag of the nested root itself", [](ChangeCountTree& t) { t.inner->setFlag(kQVChannelFlagLocked); },
+         true},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        ChangeCountTree tree;
+        const std::uint64_t root = tree.root.getChangeCount();
+        const std::uint64_t inner = tree.inner->getChangeCount();
+        edit.apply(tree);
+        EXPECT_GT(tree.root.getChangeCount(), root);
+        if (edit.reachesInner)
+            EXPECT_GT(tree.inner->getChangeCount(), inner);
+        else
+            EXPECT_EQ(tree.inner->getChangeCount(), inner) << "a change beside the nested root leaves its count";
+    }
+}
+
+TEST(QVChannelObjectRootBaseChangeCount, ReadingTheTreeLeavesTheCount)
+{
+    ChangeCountTree tree;
+    tree.value->addKeypointAt(sec(1));
+    const std::uint64_t count = tree.root.getChangeCount();
+    EXPECT_DOUBLE_EQ(tree.value->getValueAsDouble(sec(1)), 1.0);
+    EXPECT_FALSE(tree.value->testFlag(kQVChannelFlagHidden, true));
+    EXPECT_EQ(tree.folder->getChildWithID(3), tree.value);
+    EXPECT_EQ(tree.value->getName(), KWString("value"));
+    EXPECT_EQ(tree.innerValue->getChannelRoot(), tree.inner);
+    KWHashWriteStream stream;
+    tree.root.calcHashForState(stream, sec(1));
+    (void)stream.getHash();
+    (void)tree.root.getHash();
+    std::unique_ptr<QVChannelBase> copy(tree.root.clone());
+    EXPECT_EQ(tree.root.getChangeCount(), count);
+    EXPECT_EQ(tree.root.getChangeCount(), count) << "reading the count itself changes nothing";
+}
+
+TEST(QVChannelObjectRootBaseChangeCount, NoTwoTreesOrStatesShareACount)
+{
+    ChangeCountTree first;
+    const std::uint64_t before = first.root.getChangeCount();
+    first.value->setValue(kCMTimeZero, 2.0, true);
+    const std::uint64_t edited = first.root.getChangeCount();
+    // A tree made later, or a copy, starts past every count given out.
+    ChangeCountTree second;
+    std::unique_ptr<QVChannelBase> copy(first.root.clone());
+    const auto* copiedRoot = dynamic_cast<QVChannelObjectRootBase*>(copy.get());
+    ASSERT_NE(copiedRoot, nullptr);
+    std::vector<std::uint64_t> counts = {before, edited, second.root.getChangeCount(), copiedRoot->getChangeCount()};
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(std::adjacent_find(counts.begin(), counts.end()), counts.end());
+    EXPECT_GT(second.root.getChangeCount(), edited);
 }
 
 } // namespace

@@ -111,7 +111,7 @@ public:
     // --- Flags and state ----------------------------------------------------
 
     std::uint64_t getFlags() const { return _flags.load(std::memory_order_relaxed); }
-    void setFlags(std::uint64_t flags) { _flags.store(flags, std::memory_order_relaxed); }
+    void setFlags(std::uint64_t flags);
     /// Where the flags are kept, for prefetching (they need not share a cache
     /// line with the start of the channel).
     const void* flagsAddress() const { return &_flags; }
@@ -169,6 +169,11 @@ public:
     /// (willModifyChannel). kind 1 marks a user edit (it feeds the list of
     /// last modified channels); 0 any other change.
     virtual void willBeModified(std::uint32_t kind = 0);
+    /// Moves the change count of every object root at or above this channel
+    /// on (QVChannelObjectRootBase::getChangeCount). Every change to a tree
+    /// reaches it: willBeModified, flags, names, assign, and children added
+    /// to or removed from a folder. Announces nothing.
+    void noteTreeChanged() const;
     /// The value back to its default (animation removed); folders reset
     /// their children.
     virtual void reset();

@@ -54,6 +54,18 @@ public:
     /// t + offset.
     CMTime localToGlobalTime(const CMTime& t) const;
 
+    // --- Change count ------------------------------------------------------------
+
+    /// A number that moves on with every change anywhere in the tree below
+    /// the root, the root included: values and keyframes (whatever reports
+    /// through willBeModified), flags, names, children added or removed.
+    /// Reading it changes nothing. The numbers come from one counter for
+    /// the whole process, which a new root also draws from: two different
+    /// states of any two trees never show the same count, so a count stands
+    /// for one state of one tree (a cached result keyed by it never answers
+    /// for a freed tree's successor).
+    std::uint64_t getChangeCount() const { return _changeCount.load(std::memory_order_acquire); }
+
     // --- Hooks the application overrides ----------------------------------------
 
     /// Asked before a channel below the root takes a value; the answer is
@@ -120,10 +132,15 @@ public:
     void prefetchOwnState() const;
 
 private:
+    friend class QVChannelBase;
+    /// The next value of the process-wide change counter.
+    static std::uint64_t nextChangeCount();
+
     struct Timing;
     void storeTiming(std::shared_ptr<const Timing> timing);
 
     std::atomic<std::shared_ptr<const Timing>> _timing;
     // Where the timing stored last lies, for prefetchOwnState only.
     std::atomic<const void*> _timingAddress{nullptr};
+    mutable std::atomic<std::uint64_t> _changeCount{nextChangeCount()};
 };
