@@ -191,6 +191,20 @@ private:
 
 constexpr double kTxGlyphPi = 3.141592653589793;
 
+/// The depth of a glyph's front face in glyph space: the extruded face for
+/// 3D text; 0 for 2D text, which is drawn flat on the layer's plane (its
+/// style's bevel depths still give a front face that is never drawn, and a
+/// frame projected there would spread from the view's centre under a
+/// perspective camera).
+double txGlyphFrontFace(const TXTextLayout& layer, const TXTextObject& glyph, const CMTime& t)
+{
+    if (!layer.is3D())
+        return 0.0;
+    double front = 0, back = 0;
+    glyph.getFacePositionsInLocalSpace(t, &front, &back);
+    return front;
+}
+
 /// floor(v + 0.5 + 1e-7) as an integer.
 double txGlyphRound(double v) { return std::floor(v + 0.5 + 1e-7); }
 
@@ -1633,8 +1647,7 @@ void TXGlyphOSC::draw()
             params.setBlendingGamma(static_cast<float>(layer->getBlendingGamma()));
             getTransformMatrix(G, *g, params, false);
         }
-        double back = 0;
-        g->getFacePositionsInLocalSpace(t, &zf, &back);
+        zf = txGlyphFrontFace(*layer, *g, t);
     }
     // Handles: TL, T, TR, R, BR, B, BL, L; handle i is hit part i + 1.
     const KWVector2<double>& BL = corners[0];
@@ -1732,8 +1745,7 @@ void TXGlyphOSC::draw()
                     sc->getValue(t, sx, sy, sz);
                     r = KWRect<double>(r.x * sx, r.y * sy, r.width * sx, r.height * sy);
                 }
-            double front = 0, back = 0;
-            o->getFacePositionsInLocalSpace(t, &front, &back);
+            const double front = txGlyphFrontFace(*layer, *o, t);
             QVRenderParams params(host);
             params.setWorkingColorSpace(layer->getWorkingColorSpace());
             params.setBlendingGamma(static_cast<float>(layer->getBlendingGamma()));

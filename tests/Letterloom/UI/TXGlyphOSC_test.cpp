@@ -728,8 +728,9 @@ TEST_F(TXGlyphOSCTest, TheHandlesStandOnTheFrameArePickedAndScaleTheGlyph)
         std::int32_t part;
     } handles[] = {{0, 1, 1}, {0.5, 1, 2}, {1, 1, 3}, {1, 0.5, 4}, {1, 0, 5}, {0.5, 0, 6}, {0, 0, 7}, {0, 0.5, 8}};
     for (const auto& h : handles) {
-        // The frame stands at the glyph's face depth.
-        const KWVector3<double> world = framePoint(*control, 4, h.fx, h.fy, true);
+        // The frame stands on the layer's plane (2D text is flat; 3D text's
+        // frame stands at the front face).
+        const KWVector3<double> world = framePoint(*control, 4, h.fx, h.fy, layer->is3D());
         KWMatrix44Tmpl<double> worldToView;
         viewer->getWorldToView(worldToView);
         const KWVector3<double> v = apply(worldToView, world);

@@ -284,11 +284,11 @@ TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
         const KWVector2<double> expected =
             toImage(layer, KWVector3<double>(at.x + b.x + fx[i] * b.width, at.y + b.y + fy[i] * b.height, 0));
         const KWVector2<double>& drawn = glyphs->handlePoints()[i];
-        // As for the caret: within a pixel and a half (the drawn points are
-        // whole pixels; the canvas's drawing pass places them up to 1.44
-        // pixels left of the transforms read after it).
-        EXPECT_NEAR(drawn.x, expected.x, 1.5) << "handle " << i;
-        EXPECT_NEAR(600.0 - drawn.y, expected.y, 1.5) << "handle " << i;
+        // Within a pixel: the drawn points are whole pixels, on the glyph's
+        // plane (a 2D glyph's frame is not lifted to its style's bevel
+        // depth, which the perspective would spread from the view's centre).
+        EXPECT_NEAR(drawn.x, expected.x, 1.0) << "handle " << i;
+        EXPECT_NEAR(600.0 - drawn.y, expected.y, 1.0) << "handle " << i;
         int lit = 0;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
