@@ -1819,7 +1819,10 @@ void TXGlyphOSC::draw()
             if (!o)
                 continue;
             if (is3D) {
-                continue; // the 3D scale control frames 3D glyphs
+                // The 3D scale control's box round each other 3D glyph.
+                if (_scale3D)
+                    _scale3D->drawBoundingBox(*o);
+                continue;
             }
             KWRect<double> r = o->getTypographicBounds();
             const std::shared_ptr<TXTextStyle> style = o->styleRun ? o->styleRun->style : nullptr;
