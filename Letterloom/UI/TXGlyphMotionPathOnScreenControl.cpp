@@ -290,6 +290,44 @@ bool TXGlyphAnimationPathOnScreenControl::deleteSelectedKeyframes()
     return !times.empty();
 }
 
+void TXGlyphAnimationPathOnScreenControl::menuAdd(void*)
+{
+    _splitStyleRuns();
+    if (!_position)
+        return;
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    if (_delegate)
+        _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(kTxPathUndoName)));
+    _position->getX().addKeypointAt(t);
+    _position->getY().addKeypointAt(t);
+    _position->getZ().addKeypointAt(t);
+    if (_delegate) {
+        _delegate->endCaptureModifiedChannels();
+        _delegate->notifyChangeDone();
+    }
+    setDirty(true);
+}
+
+void TXGlyphAnimationPathOnScreenControl::menuDelete(void*)
+{
+    _splitStyleRuns();
+    if (_selectedKeys.empty())
+        return;
+    if (_delegate)
+        _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(kTxPathUndoName)));
+    deleteSelectedKeyframes();
+    if (_delegate) {
+        _delegate->endCaptureModifiedChannels();
+        _delegate->notifyChangeDone();
+    }
+}
+
+void TXGlyphAnimationPathOnScreenControl::menuSetInterpolation(void*) { _splitStyleRuns(); }
+void TXGlyphAnimationPathOnScreenControl::menuLock(void*) { _splitStyleRuns(); }
+void TXGlyphAnimationPathOnScreenControl::menuDisable(void*) { _splitStyleRuns(); }
+void TXGlyphAnimationPathOnScreenControl::menuBreakTangent(void*) { _splitStyleRuns(); }
+void TXGlyphAnimationPathOnScreenControl::menuAlignTangents(void*) { _splitStyleRuns(); }
+
 void TXGlyphAnimationPathOnScreenControl::_splitStyleRuns()
 {
     TXTextLayout* layer = _owner ? _owner->getTextLayout() : nullptr;
@@ -378,14 +416,20 @@ void TXGlyphMotionPathOnScreenControl::refreshMotionPaths()
         if (!glyph)
             continue;
         const std::shared_ptr<TXTextStyle> style = glyph->styleRun ? glyph->styleRun->getStyle() : nullptr;
-        auto path = std::make_unique<TXGlyphAnimationPathOnScreenControl>(_delegate, _viewDelegate, _objDelegate,
-                                                                          getOffsetChannel(style), this);
+        std::unique_ptr<TXGlyphAnimationPathOnScreenControl> path = makePath(getOffsetChannel(style));
         path->setViewerView(viewerView());
         path->setAllowsSweepSelection(true);
         path->setGlyphIndex(index);
         path->setTextObject(glyph);
         _paths.push_back(std::move(path));
     }
+}
+
+std::unique_ptr<TXGlyphAnimationPathOnScreenControl>
+TXGlyphMotionPathOnScreenControl::makePath(QVChannelPosition3D* channel)
+{
+    return std::make_unique<TXGlyphAnimationPathOnScreenControl>(_delegate, _viewDelegate, _objDelegate, channel,
+                                                                 this);
 }
 
 bool TXGlyphMotionPathOnScreenControl::isFocusedPath(const TXGlyphAnimationPathOnScreenControl& path) const
@@ -618,6 +662,8 @@ HKOnScreenControl* TXGlyphMotionPathOnScreenControl::getAssociatedOSC()
 {
     return _paths.empty() ? nullptr : _paths.front().get();
 }
+
+void turnOnDebugObjects() {}
 
 // --- A sequence behaviour's paths -------------------------------------------------------------
 

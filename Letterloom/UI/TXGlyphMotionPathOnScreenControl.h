@@ -90,10 +90,24 @@ public:
     bool getAnimationSamples(std::vector<KWVector3<double>>& samples,
                              std::vector<KWVector3<double>>& keyframes) override;
     void beginKeyframeMove(int index) override;
+    /// Moves keyframe index by a film offset from where it was when its move began.
     void moveKeyframe(int index, double dx, double dy) override;
     void endKeyframeMove(int index) override;
     /// Removes the selected keyframes; true when there were any.
     bool deleteSelectedKeyframes();
+
+    /// The path's context-menu actions. Each first gives the focused glyph a
+    /// run of its own, then acts: Add keys the position at the host's time
+    /// where it stands, Delete removes the selected keyframes; the kit's
+    /// paths have no interpolation, lock, disable or tangent edits, so the
+    /// other five do nothing more.
+    void menuAdd(void* sender);
+    void menuDelete(void* sender);
+    void menuSetInterpolation(void* sender);
+    void menuLock(void* sender);
+    void menuDisable(void* sender);
+    void menuBreakTangent(void* sender);
+    void menuAlignTangents(void* sender);
 
     /// The keyframes' times in path order (after the last samples).
     const std::vector<CMTime>& keyframeTimes() const { return _times; }
@@ -170,6 +184,10 @@ public:
     /// Whether the path's glyph is the layer's focused glyph.
     bool isFocusedPath(const TXGlyphAnimationPathOnScreenControl& path) const;
 
+protected:
+    /// Makes the path of one glyph (the rebuild's; a subclass may make its own kind).
+    virtual std::unique_ptr<TXGlyphAnimationPathOnScreenControl> makePath(QVChannelPosition3D* channel);
+
 private:
     bool filmPoint(const ui::Event& e, double& x, double& y);
     void clearSelectedPaths();
@@ -184,6 +202,9 @@ private:
     double _pressX = 0.0, _pressY = 0.0;
     double _sweepX = 0.0, _sweepY = 0.0;
 };
+
+/// Kept for the text framework's exports: does nothing.
+TXUI_EXPORT void turnOnDebugObjects();
 
 /// The keyframed Position of a sequence behaviour in custom sequencing, at
 /// each selected glyph (reduced to the focused glyph when the selection

@@ -35,6 +35,26 @@ namespace txglyphmotionpath_test {
 using Paths = TXGlyphMotionPathOnScreenControl;
 using Path = TXGlyphAnimationPathOnScreenControl;
 
+/// A path that counts the keyframe moves it is asked for.
+struct CountingPath final : TXGlyphAnimationPathOnScreenControl {
+    using TXGlyphAnimationPathOnScreenControl::TXGlyphAnimationPathOnScreenControl;
+    void moveKeyframe(int index, double dx, double dy) override
+    {
+        ++moves;
+        TXGlyphAnimationPathOnScreenControl::moveKeyframe(index, dx, dy);
+    }
+    int moves = 0;
+};
+
+/// The glyph paths made as counting paths.
+struct CountingPaths final : TXGlyphMotionPathOnScreenControl {
+    using TXGlyphMotionPathOnScreenControl::TXGlyphMotionPathOnScreenControl;
+    std::unique_ptr<TXGlyphAnimationPathOnScreenControl> makePath(QVChannelPosition3D* channel) override
+    {
+        return std::make_unique<CountingPath>(hostDelegate(), viewDelegate(), _objDelegate, channel, this);
+    }
+};
+
 class TXGlyphMotionPathTest : public texttooltest::TextToolFixture {
 protected:
     void SetUp() override
@@ -242,6 +262,75 @@ TEST_F(TXGlyphMotionPathTest, AKeyframeDragMovesTheFocusedGlyphsKeyAsFarAsThePoi
     undo().undo();
     layer->doLayout(hostState());
     EXPECT_EQ(layer->getStyleRuns().size(), runs) << "undo joins the runs again";
+}
+
+// Each drag event reaches each selected path once: a key moved through
+// three drag events is moved three times, each from where it stood at the
+// press, and ends as far from there as the pointer.
+TEST_F(TXGlyphMotionPathTest, EachDragEventMovesTheSelectedKeyOnce)
+{
+    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
+    keyOffsets(offset);
+    select({2}, 2);
+    layer->splitStyleRunsInRange(KWRange{glyph(2)->charIndex, 1});
+    layer->doLayout(hostState());
+    auto counting = std::make_unique<CountingPaths>(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+    counting->notify(0x200000);
+    ASSERT_EQ(counting->paths().size(), 1u);
+    auto* path = dynamic_cast<CountingPath*>(counting->paths()[0].get());
+    ASSERT_NE(path, nullptr);
+    counting->draw();
+    ASSERT_EQ(path->keyframePoints().size(), 2u);
+    const KWVector3<double> from = path->keyframePoints()[1];
+    counting->hitCheck(event(ui::EventType::leftMouseDown, from));
+    counting->mouseDown(event(ui::EventType::leftMouseDown, from));
+    ASSERT_EQ(counting->selectedPaths().size(), 1u);
+    for (int i = 1; i <= 3; ++i)
+        counting->mouseDragged(
+            event(ui::EventType::leftMouseDragged, KWVector3<double>(from.x + 10 * i, from.y, 0)));
+    EXPECT_EQ(path->moves, 3) << "one move per drag event";
+    counting->mouseUp(event(ui::EventType::leftMouseUp, KWVector3<double>(from.x + 30, from.y, 0)));
+    endEvent();
+    counting->draw();
+    EXPECT_NEAR(path->keyframePoints()[1].x, from.x + 30, 1e-6);
+    EXPECT_EQ(undo().undoCount(), 1u);
+}
+
+// The path menu's Add keys the position at the host's time (one undo
+// step); Delete removes the selected keys; each first gives the glyph a
+// run of its own.
+TEST_F(TXGlyphMotionPathTest, ThePathMenusAddAndDeleteKeysAfterSplittingTheRun)
+{
+    // Keys at 1 s and 2 s: the host's time (0 s) has none.
+    QVChannelPosition3D& shared = layer->getStyleList().front()->getOffsetChannel();
+    shared.getX().addKeypointAt(CMTimeMake(1, 1));
+    shared.getY().addKeypointAt(CMTimeMake(1, 1));
+    shared.getX().setValueAndIgnoreRecordOption(two, 200.0, true);
+    shared.getY().setValueAndIgnoreRecordOption(two, 100.0, true);
+    undo().removeAllActions();
+    select({2}, 2);
+    make();
+    Path* focused = focusedPath();
+    ASSERT_NE(focused, nullptr);
+    const std::size_t runs = layer->getStyleRuns().size();
+    ASSERT_EQ(viewer->getTime(), kCMTimeZero);
+    focused->menuAdd(nullptr);
+    endEvent();
+    EXPECT_GT(layer->getStyleRuns().size(), runs) << "the glyph's run split first";
+    QVChannelPosition3D* own = focused->getPosition();
+    ASSERT_NE(own, &shared);
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(*own).size(), 3u);
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(shared).size(), 2u);
+    control->notify(0x200000);
+    focused = focusedPath();
+    ASSERT_NE(focused, nullptr);
+    control->draw();
+    ASSERT_EQ(focused->keyframePoints().size(), 3u);
+    focused->selectKeyframeAtPart(HKAnimationPath::kKeyframePartBase + 1, false);
+    focused->menuDelete(nullptr);
+    endEvent();
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(*own).size(), 2u);
+    turnOnDebugObjects();
 }
 
 // A press on empty canvas clears the keyframe selection; the sweep then
