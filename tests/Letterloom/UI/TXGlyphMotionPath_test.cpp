@@ -386,6 +386,14 @@ TEST_F(TXGlyphMotionPathTest, TheSequencePathsShowTheBehavioursPositionInCustomS
     ASSERT_NE(position, nullptr);
     keyOffsets(*position);
     QVOSCObjectDelegate behavior(sequence->getRootChannel(), viewer.get(), viewer.get());
+    // The canvas makes it for sequence behaviours from its component.
+    auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+        TXSequenceMotionPathOSC::getClassID());
+    ASSERT_NE(component, nullptr);
+    std::unique_ptr<QVUIObject> made =
+        component->create(viewer.get(), sequence->getRootChannel(), viewer.get(), viewer.get(), &behavior);
+    EXPECT_NE(dynamic_cast<TXSequenceMotionPathOSC*>(made.get()), nullptr);
+    made.reset();
     const struct {
         std::vector<std::uint32_t> selection;
         std::vector<std::uint32_t> after;
