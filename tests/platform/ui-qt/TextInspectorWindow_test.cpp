@@ -18,7 +18,9 @@
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/UI/QVAutoTextFormatController.h>
 #include <Letterloom/UI/QVAutoTextGeneratorController.h>
