@@ -350,6 +350,9 @@ void TXGlyphAnimationPathOnScreenControl::_splitStyleRuns()
     layer->doLayout(txPathHostState(_delegate));
     const std::shared_ptr<TXTextStyle> style = layer->getStyleAtCharOffset(glyph->charIndex);
     QVChannelPosition3D* channel = _owner->getOffsetChannel(style);
+    // The path holds the style whose channel it edits: an undo that joins
+    // the runs again drops the new style from the layer, not from here.
+    _style = style;
     setChannelRef(channel);
     if (_delegate) {
         if (channel)

@@ -262,6 +262,12 @@ TEST_F(TXGlyphMotionPathTest, AKeyframeDragMovesTheFocusedGlyphsKeyAsFarAsThePoi
     undo().undo();
     layer->doLayout(hostState());
     EXPECT_EQ(layer->getStyleRuns().size(), runs) << "undo joins the runs again";
+    // The path drawn before the next rebuild still finds its (now unused) style.
+    EXPECT_EQ(focused->getStyle() ? &focused->getStyle()->getOffsetChannel() : nullptr, own);
+    control->draw();
+    control->notify(0x200000);
+    ASSERT_NE(focusedPath(), nullptr);
+    EXPECT_EQ(focusedPath()->getPosition(), &shared) << "the rebuild follows the joined run";
 }
 
 // Each drag event reaches each selected path once: a key moved through
