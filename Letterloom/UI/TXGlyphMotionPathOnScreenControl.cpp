@@ -17,6 +17,11 @@
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <Vantrix/VxCamera.h>
+
+#include <kernwell/KWPlane.h>
 
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -170,6 +175,26 @@ bool TXGlyphAnimationPathOnScreenControl::hasActiveBehaviors() const
     return driven && glyph && glyph->layout && !glyph->layout->testNodeFlag(kTxPathBehaviorsOff);
 }
 
+void TXGlyphAnimationPathOnScreenControl::clipPath(const std::vector<KWVector3<double>>& points,
+                                                   std::vector<KWVector3<double>>& edges, std::vector<bool>& visible)
+{
+    edges.clear();
+    visible.clear();
+    const int n = static_cast<int>(points.size());
+    const auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
+    const VxCamera* camera = viewer ? viewer->getCamera() : nullptr;
+    KWPlane<double> plane;
+    if (n > 0 && camera && camera->getNearClip(&plane)) {
+        KWClipLinesToPlane3D(plane, points.data(), n, edges, visible);
+        return;
+    }
+    visible.assign(static_cast<std::size_t>(n), true);
+    for (int i = 0; i < n; ++i) {
+        edges.push_back(points[static_cast<std::size_t>(i)]);
+        edges.push_back(points[static_cast<std::size_t>((i + 1) % n)]);
+    }
+}
+
 bool TXGlyphAnimationPathOnScreenControl::getAnimationSamples(std::vector<KWVector3<double>>& samples,
                                                               std::vector<KWVector3<double>>& keyframes)
 {
@@ -181,13 +206,16 @@ bool TXGlyphAnimationPathOnScreenControl::getAnimationSamples(std::vector<KWVect
     // A single keyframe makes no path.
     if (_times.size() < 2)
         return false;
+    std::vector<KWVector3<double>> world;
     const auto filmAt = [&](const CMTime& t, KWVector3<double>& out) {
-        KWMatrix44Tmpl<double> m;
-        if (!glyphToFilm(t, m))
+        KWMatrix44Tmpl<double> local, toFilm;
+        if (!_viewDelegate || !getLocalToWorld(local, t))
             return false;
+        _viewDelegate->getWorldToFilm(toFilm);
         KWVector3<double> v;
         _position->getValue(t, v.x, v.y, v.z);
-        out = txPathApply(m, v.x, v.y, v.z);
+        world.push_back(txPathApply(local, v.x, v.y, v.z));
+        out = txPathApply(toFilm, world.back().x, world.back().y, world.back().z);
         out.z = 0.0;
         return true;
     };
@@ -206,6 +234,22 @@ bool TXGlyphAnimationPathOnScreenControl::getAnimationSamples(std::vector<KWVect
             if (filmAt(CMTimeMakeWithSeconds(a + (b - a) * s / steps, 600000), p))
                 samples.push_back(p);
         }
+    }
+    // Behind the camera's near plane the path is not drawn: a sample on no
+    // visible edge (the closing edge back to the first is not drawn) goes.
+    std::vector<KWVector3<double>> edges;
+    std::vector<bool> visible;
+    clipPath(world, edges, visible);
+    if (visible.size() == samples.size() && samples.size() > 1) {
+        const std::size_t n = samples.size();
+        std::vector<KWVector3<double>> kept;
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool before = i > 0 && visible[i - 1];
+            const bool after = i + 1 < n && visible[i];
+            if (before || after)
+                kept.push_back(samples[i]);
+        }
+        samples.swap(kept);
     }
     return true;
 }

@@ -78,6 +78,15 @@ public:
     bool didSplitStyleRun() const { return _didSplitStyleRun; }
     void resetDidSplitStyleRun() { _didSplitStyleRun = false; }
 
+    /// Cuts the path through points (world space, in order) at the near
+    /// plane of the viewer's camera: edge i runs from point i to point i + 1,
+    /// the last back to point 0, each cut to its part in front of the plane
+    /// (edges gets two points per edge) with its visible bit. Without a near
+    /// plane (an orthographic camera, or no camera) every edge is whole and
+    /// visible.
+    void clipPath(const std::vector<KWVector3<double>>& points, std::vector<KWVector3<double>>& edges,
+                  std::vector<bool>& visible);
+
     /// The path with its keyframes (vertices) or as a plain curve, in the
     /// brush set by the owner.
     void drawWithVertices(bool vertices);

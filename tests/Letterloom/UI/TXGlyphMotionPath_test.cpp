@@ -20,6 +20,9 @@
 #include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 
+#include <Vantrix/VxCamera.h>
+
+#include <kernwell/KWPlane.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelPosition3D.h>
 
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -374,6 +378,47 @@ TEST_F(TXGlyphMotionPathTest, ASweepSelectsTheKeysInItsRectangleAndDeleteRemoves
     EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(*focused->getPosition()).size(), 1u);
     control->draw();
     EXPECT_TRUE(focused->pathPoints().empty()) << "one key is no path";
+}
+
+// The path is cut at the camera's near plane: points in the scene's plane
+// give whole visible edges, the last one closing back to the first; edges
+// wholly behind the camera are not visible, one crossing the plane is cut
+// to its part in front.
+TEST_F(TXGlyphMotionPathTest, ThePathIsCutAtTheCamerasNearPlane)
+{
+    keyOffsets(layer->getStyleList().front()->getOffsetChannel());
+    select({2}, 2);
+    make();
+    Path& path = *control->paths().at(0);
+    KWPlane<double> near;
+    ASSERT_TRUE(viewer->getCamera() && viewer->getCamera()->getNearClip(&near)) << "a perspective camera";
+    // A point well behind the camera: along the plane's normal, backwards.
+    const double len = std::sqrt(near.normal.x * near.normal.x + near.normal.y * near.normal.y +
+                                 near.normal.z * near.normal.z);
+    ASSERT_GT(len, 0.0);
+    const KWVector3<double> n(near.normal.x / len, near.normal.y / len, near.normal.z / len);
+    const KWVector3<double> p0 = near.point;
+    const KWVector3<double> behind(p0.x - 1000 * n.x, p0.y - 1000 * n.y, p0.z - 1000 * n.z);
+    const KWVector3<double> behind2(behind.x + 50, behind.y, behind.z);
+    std::vector<KWVector3<double>> edges;
+    std::vector<bool> visible;
+    const std::vector<KWVector3<double>> front = {{0, 0, 0}, {100, 0, 0}, {100, 50, 0}};
+    path.clipPath(front, edges, visible);
+    ASSERT_EQ(visible.size(), 3u);
+    ASSERT_EQ(edges.size(), 6u);
+    EXPECT_EQ(visible, std::vector<bool>(3, true));
+    EXPECT_EQ(edges[4], front[2]);
+    EXPECT_EQ(edges[5], front[0]) << "the closing edge";
+    const std::vector<KWVector3<double>> mixed = {{0, 0, 0}, behind, behind2};
+    path.clipPath(mixed, edges, visible);
+    ASSERT_EQ(visible.size(), 3u);
+    EXPECT_TRUE(visible[0]) << "crossing the plane: cut, visible";
+    EXPECT_FALSE(visible[1]) << "wholly behind";
+    EXPECT_TRUE(visible[2]);
+    EXPECT_TRUE(KWClipPointToPlane(near, edges[1])) << "the crossing edge ends at the plane";
+    // The drawn path of keys in front of the camera keeps every sample.
+    control->draw();
+    EXPECT_EQ(path.pathPoints().size(), static_cast<std::size_t>(Path::kSamplesPerSegment + 1));
 }
 
 // The sequence variant edits the behaviour's Position at every glyph, draws
