@@ -16,7 +16,8 @@ import struct
 import zlib
 
 # Colours (r, g, b) of the three handle states.
-FILL = {"Normal": (1.0, 1.0, 1.0), "Pressed": (1.0, 0.78, 0.2), "Disabled": (0.62, 0.62, 0.62)}
+FILL = {"Normal": (1.0, 1.0, 1.0), "Pressed": (1.0, 0.78, 0.2), "Disabled": (0.62, 0.62, 0.62),
+        "Rollover": (0.8, 0.9, 1.0)}
 EDGE = (0.0, 0.0, 0.0)
 
 
@@ -63,6 +64,17 @@ def disc(size, border=1.0, cross=False, ring=False):
     return shape
 
 
+def diamond(size, border=1.0):
+    c = size / 2.0
+
+    def shape(px, py):
+        r = abs(px - c) + abs(py - c)
+        inside = r <= c
+        core = r <= c - border * math.sqrt(2.0)
+        return (1.0 if inside and not core else 0.0), (1.0 if core else 0.0)
+    return shape
+
+
 def render(shape, size, scale, fill):
     w = h = size * scale
     rows = []
@@ -95,6 +107,12 @@ for state in ("Normal", "Pressed", "Disabled"):
     IMAGES.append(("Shared_OSC_TransformCenter_8x_" + state, disc(13, cross=True), 13, FILL[state]))
     IMAGES.append(("Shared_OSC_TransformRotate_8x_" + state, disc(11), 11, FILL[state]))
 IMAGES.append(("Shared_OSC_ShapeMaskCornerRadius_8x_Normal", disc(11, ring=True), 11, FILL["Normal"]))
+# The glyph control's handles: round in its transform mode, square at the
+# corners and diamond at the sides in its four-corner modes.
+for state in ("Normal", "Rollover", "Pressed"):
+    IMAGES.append(("Shared_OSC_Handle_Round_" + state, disc(9), 9, FILL[state]))
+    IMAGES.append(("Shared_OSC_Handle_Frame_" + state, square(9), 9, FILL[state]))
+    IMAGES.append(("Shared_OSC_Handle_Distort_" + state, diamond(9), 9, FILL[state]))
 
 
 def main():

@@ -24,11 +24,13 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <handlewick/HKMove3DOSC.h>
+#include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKRotate3DOSC.h>
 #include <handlewick/HKTransformInfo.h>
 
 #include <Vantrix/VxCamera.h>
 
+#include <kernwell/KWException.h>
 #include <kernwell/KWMatrix44Parameters.h>
 #include <kernwell/KWPlane.h>
 #include <kernwell/KWVector4.h>
@@ -41,7 +43,10 @@
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelDouble.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition.h>
 #include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVChannelScale.h>
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale3D.h>
 
@@ -191,6 +196,20 @@ private:
 
 constexpr double kTxGlyphPi = 3.141592653589793;
 
+/// The depth of a glyph's front face in glyph space: the extruded face for
+/// 3D text; 0 for 2D text, which is drawn flat on the layer's plane (its
+/// style's bevel depths still give a front face that is never drawn, and a
+/// frame projected there would spread from the view's centre under a
+/// perspective camera).
+double txGlyphFrontFace(const TXTextLayout& layer, const TXTextObject& glyph, const CMTime& t)
+{
+    if (!layer.is3D())
+        return 0.0;
+    double front = 0, back = 0;
+    glyph.getFacePositionsInLocalSpace(t, &front, &back);
+    return front;
+}
+
 /// floor(v + 0.5 + 1e-7) as an integer.
 double txGlyphRound(double v) { return std::floor(v + 0.5 + 1e-7); }
 
@@ -224,6 +243,35 @@ std::vector<HKOnScreenControl*> txGlyphListedControls(TXGlyphOSC* self, HKViewDe
     if (std::find(list.begin(), list.end(), self) == list.end())
         list.push_back(self);
     return list;
+}
+
+/// The control's handle images (Round, Frame, Distort; Normal, Rollover,
+/// Pressed), loaded once from the kit's bundle.
+struct TxGlyphHandleImages {
+    std::shared_ptr<HKMultiResTexture> images[3][3];
+};
+
+const TxGlyphHandleImages& txGlyphHandleImages()
+{
+    static const TxGlyphHandleImages loaded = [] {
+        TxGlyphHandleImages t;
+        const char* const* names[3] = {TXGlyphOSC::kHandleImageNames, TXGlyphOSC::kWarpHandleImageNames,
+                                       TXGlyphOSC::kShearHandleImageNames};
+        for (int kind = 0; kind < 3; ++kind)
+            for (int state = 0; state < 3; ++state)
+                t.images[kind][state] = HKMakeTextureFromAssetName(names[kind][state]);
+        return t;
+    }();
+    return loaded;
+}
+
+/// A handle image the control needs; a missing one is the kit's null-pointer fault.
+const HKMultiResTexture& txGlyphHandleImage(int kind, int state)
+{
+    const std::shared_ptr<HKMultiResTexture>& t = txGlyphHandleImages().images[kind][state];
+    if (!t)
+        throw_KWNullPointerException(false);
+    return *t;
 }
 
 } // namespace
@@ -1599,6 +1647,8 @@ void TXGlyphOSC::draw()
     const std::uint32_t mode = getOSCMode();
 
     KWVector2<double> corners[4]; // BL, BR, TR, TL
+    bool frameValid = true;
+    KWVector2<double> shadowShift(0, 0);
     KWMatrix44Tmpl<double> G;
     double zf = 0;
     std::shared_ptr<TXTextObject> g;
@@ -1614,6 +1664,42 @@ void TXGlyphOSC::draw()
             double sx = 1, sy = 1, sz = 1;
             if (style)
                 style->getScaleChannel().getValue(S->getTime(), sx, sy, sz);
+            if (mode >= kFourCornerFace && mode <= kFourCornerDropShadow) {
+                const CMTime st = S->getTime();
+                double ox = 0, oy = 0, kx = 1, ky = 1;
+                const bool current = useCurrentSequenceValues();
+                if (!current && mode == kFourCornerGlow) {
+                    if (QVChannelPosition* o = getGlowOffsetChannel(&style))
+                        o->getValue(st, ox, oy);
+                    if (scalePositionByFontSize()) {
+                        const double f = layer->getSeqPosScaleForChar(g->charIndex, st);
+                        ox *= f, oy *= f;
+                    }
+                    if (QVChannelScale* k = getGlowScaleChannel(&style))
+                        k->getValue(st, kx, ky);
+                } else if (!current && mode == kFourCornerDropShadow) {
+                    QVChannelDouble* distance = getDropShadowDistanceChannel(&style);
+                    QVChannelAngle* angle = getDropShadowAngleChannel(&style);
+                    const double d = distance ? distance->getValueAsDouble(st) : 0;
+                    const double a = angle ? angle->getValueAsDouble(st) : 0;
+                    ox = d * std::cos(a), oy = d * std::sin(a);
+                    if (QVChannelScale* k = getDropShadowScaleChannel(&style))
+                        k->getValue(st, kx, ky);
+                }
+                KWVector2<double> pinned[4];
+                g->getFourCornerPointsInObjectSpaceForAttribute(host, pinned, mode - 1, true, current, ox, oy, kx,
+                                                                ky);
+                if (!current)
+                    if (QVChannelQuad* q = getFourCornerChannel(&style, mode))
+                        for (std::uint32_t k = 0; k < 4; ++k) {
+                            double cx = 0, cy = 0;
+                            q->getCorner(k, st, cx, cy);
+                            pinned[k].x += cx * kx;
+                            pinned[k].y += cy * ky;
+                        }
+                for (int k = 0; k < 4; ++k)
+                    corners[k] = KWVector2<double>(pinned[k].x * sx, pinned[k].y * sy);
+            }
             if (mode == kTransform) {
                 KWRect<double> r = g->getTypographicBounds();
                 if (!scaleAffectsLayout()) {
@@ -1632,9 +1718,23 @@ void TXGlyphOSC::draw()
             params.setWorkingColorSpace(layer->getWorkingColorSpace());
             params.setBlendingGamma(static_cast<float>(layer->getBlendingGamma()));
             getTransformMatrix(G, *g, params, false);
+            if (mode != kTransform) {
+                KWMatrix44Tmpl<double> pinning;
+                frameValid = g->getFourCornerMatrixForAttribute(&pinning, *S, mode - 1);
+            }
+            if (mode == kFourCornerDropShadow && txGlyphFixedSource(style.get())) {
+                // A fixed-source shadow stands off the glyph by its distance
+                // in view units.
+                QVChannelDouble* distance = getDropShadowDistanceChannel(&style);
+                QVChannelAngle* angle = getDropShadowAngleChannel(&style);
+                const double d = distance ? distance->getValueAsDouble(t) : 0;
+                const double a = angle ? angle->getValueAsDouble(t) : 0;
+                const auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
+                const double z = viewer ? viewer->getZoom() : 1.0;
+                shadowShift = KWVector2<double>(std::cos(a) * d * z, std::sin(a) * d * z);
+            }
         }
-        double back = 0;
-        g->getFacePositionsInLocalSpace(t, &zf, &back);
+        zf = txGlyphFrontFace(*layer, *g, t);
     }
     // Handles: TL, T, TR, R, BR, B, BL, L; handle i is hit part i + 1.
     const KWVector2<double>& BL = corners[0];
@@ -1649,12 +1749,21 @@ void TXGlyphOSC::draw()
     std::vector<bool> visible;
     clipOutline(*g, _glyphObjectDelegate ? _glyphObjectDelegate->getCamera() : nullptr, host, points, 8, edges,
                 visible);
-    const KWMatrix44Tmpl<double> V = W * G;
+    KWMatrix44Tmpl<double> V = W * G;
+    if (shadowShift.x != 0 || shadowShift.y != 0) {
+        KWMatrix44Tmpl<double> shift;
+        shift(0, 3) = shadowShift.x;
+        shift(1, 3) = shadowShift.y;
+        V = shift * V;
+    }
     for (int i = 0; i < 8; ++i) {
         _handlePoints[i] = txGlyphToView(V, points[i].x, points[i].y, zf);
         _handleVisible[i] = i < int(visible.size()) && visible[i];
     }
-    const double hw = kHandleHalfSize * b, hh = kHandleHalfSize * b;
+    // The handles' half size: the Round image's in the transform mode, the
+    // Frame image's in the four-corner modes (both 9 points).
+    const HKMultiResTexture& sizing = txGlyphHandleImage(mode == kTransform ? 0 : 1, 0);
+    const double hw = sizing.width() * 0.5 * b, hh = sizing.height() * 0.5 * b;
     Rasterine::GL gl;
     gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.pushMatrix();
@@ -1674,24 +1783,11 @@ void TXGlyphOSC::draw()
                 gl.end();
                 continue;
             }
+            // Normal, or Pressed for the handle held down (the Rollover
+            // images are not drawn).
             const bool pressed = i == _mActivePart - 1 && _mouseIsDown;
-            gl.color4f(0.0f, 0.0f, 0.0f, 0.5f);
-            gl.begin(Rasterine::GLenums::kQuads);
-            gl.vertex2d(X - hw - 1, Y - hh - 1);
-            gl.vertex2d(X + hw + 1, Y - hh - 1);
-            gl.vertex2d(X + hw + 1, Y + hh + 1);
-            gl.vertex2d(X - hw - 1, Y + hh + 1);
-            gl.end();
-            if (pressed)
-                gl.color4f(1.0f, 0.8f, 0.2f, 1.0f);
-            else
-                gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-            gl.begin(Rasterine::GLenums::kQuads);
-            gl.vertex2d(X - hw, Y - hh);
-            gl.vertex2d(X + hw, Y - hh);
-            gl.vertex2d(X + hw, Y + hh);
-            gl.vertex2d(X - hw, Y + hh);
-            gl.end();
+            const int kind = mode == kTransform ? 0 : (i % 2 == 0 ? 1 : 2);
+            txGlyphHandleImage(kind, pressed ? 2 : 0).draw(X - hw, Y - hh);
         }
         loadName(0);
     }
@@ -1709,7 +1805,8 @@ void TXGlyphOSC::draw()
             const double px = std::cos(a) * (hw + b), py = std::sin(a) * (hh + b);
             lines.push_back({{s0.x + px, s0.y + py}, {e0.x - px, e0.y - py}});
         }
-        QVGLOSCLines(lines, QVOSCColor{1.0f, 1.0f, 1.0f, 1.0f});
+        // White, or red when the four corners make no valid warp.
+        QVGLOSCLines(lines, frameValid ? QVOSCColor{1.0f, 1.0f, 1.0f, 1.0f} : QVOSCColor{1.0f, 0.0f, 0.0f, 1.0f});
     }
     // The other selected glyphs' outlines.
     if (!selecting && (flags & 4) && drawMultipleSelectionBoxes() && getGlyphSelectionSize() != 0) {
@@ -1722,7 +1819,10 @@ void TXGlyphOSC::draw()
             if (!o)
                 continue;
             if (is3D) {
-                continue; // the 3D scale control frames 3D glyphs
+                // The 3D scale control's box round each other 3D glyph.
+                if (_scale3D)
+                    _scale3D->drawBoundingBox(*o);
+                continue;
             }
             KWRect<double> r = o->getTypographicBounds();
             const std::shared_ptr<TXTextStyle> style = o->styleRun ? o->styleRun->style : nullptr;
@@ -1732,8 +1832,7 @@ void TXGlyphOSC::draw()
                     sc->getValue(t, sx, sy, sz);
                     r = KWRect<double>(r.x * sx, r.y * sy, r.width * sx, r.height * sy);
                 }
-            double front = 0, back = 0;
-            o->getFacePositionsInLocalSpace(t, &front, &back);
+            const double front = txGlyphFrontFace(*layer, *o, t);
             QVRenderParams params(host);
             params.setWorkingColorSpace(layer->getWorkingColorSpace());
             params.setBlendingGamma(static_cast<float>(layer->getBlendingGamma()));

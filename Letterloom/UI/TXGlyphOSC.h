@@ -194,9 +194,10 @@ public:
     /// The focused glyph's frame with its eight handles (hit parts 1–8 in
     /// the selection pass) and lines, the other selected glyphs' outlines
     /// and the rubber band, in view pixels; a 3D layer shows its 3D scale
-    /// control instead of the handles. The handles are drawn as squares
-    /// (half size kHandleHalfSize points), the shared handle images having
-    /// no loader here.
+    /// control instead of the handles. The handles are the kit's shared
+    /// handle images (Round in the transform mode; Frame at the corners and
+    /// Distort at the sides in the four-corner modes), kHandleHalfSize
+    /// points either side of their points.
     void draw() override;
     void drawBoxSelection();
     static constexpr double kHandleHalfSize = 4.5;

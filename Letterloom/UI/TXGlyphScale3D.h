@@ -12,9 +12,11 @@
 #include <handlewick/HKScale3DOSC.h>
 
 #include <kernwell/KWBox.h>
+#include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 
 #include <memory>
+#include <vector>
 
 class TXTextObject;
 
@@ -54,6 +56,13 @@ public:
     void endScale() override;
 
     static std::unique_ptr<TXGlyphScale3DImpl> makeNewScale3DImpl();
+
+    /// The glyph's local volume through its local-to-world matrix (both
+    /// from the object delegate; an all-zero box and the identity without
+    /// one), its twelve edges drawn as lines in view pixels in the glyph
+    /// control's secondary line colour. Answers the edges drawn (view
+    /// pixels, each edge's two ends).
+    std::vector<KWVector2<double>> drawBoundingBox(const TXTextObject& glyph);
 
     /// The face of the box the active handle sits on. The kit's gizmo has
     /// its handles at the ends of the axes, all seen on the front face (0);

@@ -27,6 +27,7 @@
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXTextSequenceBehavior.h>
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
+#include <Letterloom/UI/TXGlyphMotionPathOnScreenControl.h>
 #include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/UI/TXOldSequenceOSC.h>
 #include <Letterloom/UI/TXSequenceOSC.h>
@@ -118,6 +119,22 @@ public:
                                        HKViewDelegate* view, HKObjectDelegate* object) override
     {
         return std::make_unique<TXOldSequenceOSC>(host, view, object, channel);
+    }
+};
+
+/// The keyframed Position of a selected sequence behaviour in custom
+/// sequencing, at the selected glyphs.
+class TXSequenceMotionPathOSCComponent final : public QVOnScreenControlComponent {
+public:
+    TXSequenceMotionPathOSCComponent()
+        : QVOnScreenControlComponent(TXSequenceMotionPathOSC::getClassID(), TXSequenceBehavior::kFactoryID,
+                                     QVLocalizedString(KWString("Sequence On Screen Control")), true, false)
+    {
+    }
+    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host,
+                                       HKViewDelegate* view, HKObjectDelegate* object) override
+    {
+        return std::make_unique<TXSequenceMotionPathOSC>(host, view, object, channel);
     }
 };
 
@@ -315,6 +332,8 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
         registry.addUIComponent(std::make_unique<TXSequenceOSCComponent>());
     if (!registry.findByClassID<QVUIComponent>(TXOldSequenceOSC::getClassID()))
         registry.addUIComponent(std::make_unique<TXOldSequenceOSCComponent>());
+    if (!registry.findByClassID<QVUIComponent>(TXSequenceMotionPathOSC::getClassID()))
+        registry.addUIComponent(std::make_unique<TXSequenceMotionPathOSCComponent>());
 }
 
 void TXRegisterTextInspectorComponents() { TXRegisterTextInspectorComponents(QVUIComponents::getInstance()); }

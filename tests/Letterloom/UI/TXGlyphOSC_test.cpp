@@ -728,8 +728,9 @@ TEST_F(TXGlyphOSCTest, TheHandlesStandOnTheFrameArePickedAndScaleTheGlyph)
         std::int32_t part;
     } handles[] = {{0, 1, 1}, {0.5, 1, 2}, {1, 1, 3}, {1, 0.5, 4}, {1, 0, 5}, {0.5, 0, 6}, {0, 0, 7}, {0, 0.5, 8}};
     for (const auto& h : handles) {
-        // The frame stands at the glyph's face depth.
-        const KWVector3<double> world = framePoint(*control, 4, h.fx, h.fy, true);
+        // The frame stands on the layer's plane (2D text is flat; 3D text's
+        // frame stands at the front face).
+        const KWVector3<double> world = framePoint(*control, 4, h.fx, h.fy, layer->is3D());
         KWMatrix44Tmpl<double> worldToView;
         viewer->getWorldToView(worldToView);
         const KWVector3<double> v = apply(worldToView, world);
@@ -763,6 +764,48 @@ TEST_F(TXGlyphOSCTest, TheHandlesStandOnTheFrameArePickedAndScaleTheGlyph)
     EXPECT_EQ(undo().undoCount(), 1u);
     EXPECT_EQ(undo().undoActionName(),
               QVLocalizedString(KWString("Transform On Screen Control Undo Scale Change")).toUTF8());
+}
+
+// On 3D text each other selected glyph is outlined by the 3D scale
+// control's box: twelve edges round the glyph's volume, in the view, about
+// where the layout puts that glyph's pivot; another glyph gets another box.
+TEST_F(TXGlyphOSCTest, OnThreeDTextTheOtherSelectedGlyphsGetTheScaleControlsBoxes)
+{
+    layer->didToggleIs3D(true, true);
+    ASSERT_TRUE(layer->is3D());
+    layer->doLayout(hostState());
+    select({1, 3, 4}, 4);
+    auto control = makeControl();
+    ASSERT_NE(control->scale3D(), nullptr);
+    KWMatrix44Tmpl<double> W;
+    viewer->getWorldToView(W);
+    double left[2] = {};
+    for (unsigned i : {1u, 3u}) {
+        SCOPED_TRACE(i);
+        const std::vector<KWVector2<double>> ends = control->scale3D()->drawBoundingBox(*glyph(i));
+        ASSERT_EQ(ends.size(), 24u);
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (const KWVector2<double>& p : ends) {
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        EXPECT_GT(x1 - x0, 5.0) << "a box, not a point";
+        EXPECT_GT(y1 - y0, 5.0);
+        KWMatrix44Tmpl<double> m;
+        control->getTransformMatrix(m, *glyph(i), QVRenderParams(hostState()), true);
+        double px = 0, py = 0, pz = 0;
+        glyph(i)->getPivot(&px, &py, &pz, kCMTimeZero);
+        const KWVector3<double> pivot = apply(W * m, KWVector3<double>(px, py, pz));
+        EXPECT_GE(pivot.x, x0 - 1);
+        EXPECT_LE(pivot.x, x1 + 1);
+        left[i == 1 ? 0 : 1] = x0;
+    }
+    EXPECT_LT(left[0] + 20, left[1]) << "each glyph's own box";
+    // Without an object delegate: an all-zero box at the world's origin.
+    TXGlyphScale3D bare(viewer.get(), viewer.get(), nullptr, layer->getRootChannel());
+    const std::vector<KWVector2<double>> ends = bare.drawBoundingBox(*glyph(1));
+    ASSERT_EQ(ends.size(), 24u);
+    EXPECT_EQ(ends.front(), ends.back());
 }
 
 // On 3D text the move arrows and rotate rings stand at the focused glyph's

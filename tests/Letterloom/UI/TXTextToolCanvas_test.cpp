@@ -9,11 +9,15 @@
 #include "support/GoldenImage.h"
 
 #include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/TXTextInput.h>
 
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -28,6 +32,7 @@
 #include <kernwell/KWBitmap.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelQuad.h>
 #include <paneline/QVUIComponents.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <nimbrel/queue/NBRenderQueue.h>
@@ -284,11 +289,11 @@ TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
         const KWVector2<double> expected =
             toImage(layer, KWVector3<double>(at.x + b.x + fx[i] * b.width, at.y + b.y + fy[i] * b.height, 0));
         const KWVector2<double>& drawn = glyphs->handlePoints()[i];
-        // As for the caret: within a pixel and a half (the drawn points are
-        // whole pixels; the canvas's drawing pass places them up to 1.44
-        // pixels left of the transforms read after it).
-        EXPECT_NEAR(drawn.x, expected.x, 1.5) << "handle " << i;
-        EXPECT_NEAR(600.0 - drawn.y, expected.y, 1.5) << "handle " << i;
+        // Within a pixel: the drawn points are whole pixels, on the glyph's
+        // plane (a 2D glyph's frame is not lifted to its style's bevel
+        // depth, which the perspective would spread from the view's centre).
+        EXPECT_NEAR(drawn.x, expected.x, 1.0) << "handle " << i;
+        EXPECT_NEAR(600.0 - drawn.y, expected.y, 1.0) << "handle " << i;
         int lit = 0;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
@@ -297,6 +302,72 @@ TEST_F(TXTextToolCanvasTest, TheGlyphControlFramesTheFocusedGlyph)
         EXPECT_GE(lit, 7) << "handle " << i << " at " << expected.x << ", " << expected.y;
     }
     plexa::test::expectGoldenImage(picture, kData + "hello-glyph-control.png", "glyph control");
+    viewer->removeAllOnScreenControls();
+}
+
+// The glyph control in its face four-corner mode on the title's third
+// glyph, whose face has its top-right corner pulled out by (12, 9): square
+// handles at the four pinned corners, diamonds at the sides, the frame
+// white (a valid warp). Checked without the golden: each corner handle's
+// drawn point lies within a pixel of the face's image box corner plus that
+// corner's offset, through the layer's and the viewer's transforms.
+TEST_F(TXTextToolCanvasTest, TheGlyphControlsFourCornerModeFramesThePinnedCorners)
+{
+    TXTextInput& layer = *layers.front();
+    auto* edit = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVToolClassID("QVEditTool"));
+    ASSERT_NE(edit, nullptr);
+    viewer->setCurrentTool(viewer->makeTool(edit, nullptr), true);
+    layer.clearGlyphSelection();
+    layer.addToGlyphSelection(2);
+    layer.setFocusedGlyphSelection(2);
+    const QVRenderState laidOut = viewer->renderState() ? *viewer->renderState() : QVRenderState();
+    layer.doLayout(laidOut);
+    std::shared_ptr<TXTextObject> g = layer.getTextObjectWithIndex(2);
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(layer.splitStyleRunsInRange(KWRange{g->charIndex, 1}));
+    layer.doLayout(laidOut);
+    g = layer.getTextObjectWithIndex(2);
+    ASSERT_NE(g, nullptr);
+    const std::shared_ptr<TXTextStyle> style = layer.getStyleAtCharOffset(g->charIndex);
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(style, layer.getStyleAtCharOffset(0)) << "the glyph has a style of its own";
+    QVChannelQuad& corners = style->getFourCornerChannel(TXTextStyle::kFace);
+    const double offsets[4][2] = {{0, 0}, {0, 0}, {12, 9}, {0, 0}}; // BL, BR, TR, TL
+    for (std::uint32_t k = 0; k < 4; ++k)
+        corners.setCorner(k, kCMTimeZero, offsets[k][0], offsets[k][1]);
+    layer.dirty();
+    document->getDocument()->getScene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kFourCornerFace);
+    auto objects = std::make_unique<QVOSCObjectDelegate>(layer.getRootChannel(), viewer.get(), viewer.get());
+    auto control = std::make_unique<TXGlyphOSC>(viewer.get(), viewer.get(), objects.get(), layer.getRootChannel());
+    TXGlyphOSC* glyphs = control.get();
+    viewer->addOnScreenControl(std::move(control));
+    const std::shared_ptr<KWBitmap> picture = shot();
+    document->getDocument()->getScene()->getSettings().setGlyphOSCMode(TXGlyphOSC::kTransform);
+    ASSERT_EQ(glyphs->handlePoints().size(), 8u);
+
+    g = layer.getTextObjectWithIndex(2);
+    const QVRenderState state = viewer->renderState() ? *viewer->renderState() : QVRenderState();
+    KWRect<double> box;
+    g->getImageBoundsOfAttribute(&box, state, 0, true, false, true, 0, 0, 1, 1);
+    const KWVector3<double> at = g->getPosition(kCMTimeZero);
+    // Handle i: TL, TR, BR, BL at 0, 2, 4, 6; the box corners BL, BR, TR, TL.
+    const struct {
+        int handle, corner;
+        double fx, fy;
+    } cases[] = {{0, 3, 0, 1}, {2, 2, 1, 1}, {4, 1, 1, 0}, {6, 0, 0, 0}};
+    for (const auto& c : cases) {
+        const KWVector2<double> expected =
+            toImage(layer, KWVector3<double>(at.x + box.x + c.fx * box.width + offsets[c.corner][0],
+                                             at.y + box.y + c.fy * box.height + offsets[c.corner][1], 0));
+        const KWVector2<double>& drawn = glyphs->handlePoints()[c.handle];
+        EXPECT_NEAR(drawn.x, expected.x, 1.0) << "handle " << c.handle;
+        EXPECT_NEAR(600.0 - drawn.y, expected.y, 1.0) << "handle " << c.handle;
+        EXPECT_TRUE(glyphs->handleVisible()[c.handle]);
+    }
+    // The pulled corner's handle stands off the unpinned box by the offset.
+    const KWVector2<double> plain = toImage(layer, KWVector3<double>(at.x + box.x + box.width, at.y + box.y + box.height, 0));
+    EXPECT_NEAR(glyphs->handlePoints()[2].x - plain.x, 12.0, 1.0);
+    plexa::test::expectGoldenImage(picture, kData + "hello-glyph-four-corner.png", "glyph four-corner mode");
     viewer->removeAllOnScreenControls();
 }
 

@@ -18,7 +18,9 @@
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextObject.h>
 #include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/TXNumberGenerator.h>
 #include <Letterloom/UI/QVAutoTextFormatController.h>
 #include <Letterloom/UI/QVAutoTextGeneratorController.h>
@@ -39,6 +41,7 @@
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
+#include <Letterloom/UI/TXGlyphToolHUDController.h>
 #include <Letterloom/UI/TXTextHUDController.h>
 #include <Letterloom/UI/TXTextPathVerticesController.h>
 #include <Letterloom/UI/TXTextTool.h>
@@ -806,6 +809,90 @@ TEST_F(ExtrudedTextInspectorWindowTest, ALayerAddedToTheSidesMaterialChangesTheC
             if (auto* layered = dynamic_cast<QVLayeredMaterial*>(m)) {
                 EXPECT_EQ(layered->getNumberOfLayers(), sideLayers) << "the layer is gone";
             }
+}
+
+// In the glyph mode the text HUD of the 3D title holds the glyph tool's
+// buttons: dragging its Z button in the floating panel moves the focused
+// glyph alone in depth, as one undo step that Ctrl+Z takes back; the
+// rotate button turns it alone.
+TEST_F(ExtrudedTextInspectorWindowTest, TheGlyphHUDsZButtonMovesTheFocusedGlyphInDepthAndCtrlZPutsItBack)
+{
+    ASSERT_NE(inspect(), nullptr);
+    ASSERT_TRUE(layer->is3D());
+    layer->doLayout(QVRenderState(kCMTimeZero));
+    ASSERT_GE(layer->getTextObjects().size(), 2u);
+    layer->clearGlyphSelection();
+    layer->addToGlyphSelection(1);
+    layer->setFocusedGlyphSelection(1);
+    canvas->setCurrentOSCClass(QVTextInspectorController::kGlyphOSCClassID);
+    TXTextHUDController* textHUD = openHUD();
+    ASSERT_NE(textHUD, nullptr);
+    auto* glyphs = find<TXGlyphToolHUDController>(textHUD->viewController());
+    ASSERT_NE(glyphs, nullptr) << "the glyph mode adds the glyph tool's buttons";
+    ASSERT_NE(glyphs->_zTransButton, nullptr);
+    QWidget* floating = panelWidget();
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(settleDrawn(false));
+    const ui::Image panel = ui::qt::grabWindow(*hud->currentPanel());
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(panel, std::string(dir) + "/glyph-hud.png");
+    rt::UndoManager& undoManager = *document->getDocument()->getUndoManager();
+    undoManager.removeAllActions();
+    const auto offsetOf = [&](unsigned i) {
+        KWVector3<double> v;
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        layer->getTextObjectWithIndex(i)->styleRun->getStyle()->getOffsetChannel().getValue(kCMTimeZero, v.x, v.y,
+                                                                                              v.z);
+        return v;
+    };
+    const auto rotationOf = [&](unsigned i) {
+        KWVector3<double> v;
+        layer->doLayout(QVRenderState(kCMTimeZero));
+        layer->getTextObjectWithIndex(i)->styleRun->getStyle()->getRotation3DChannel().getValue(kCMTimeZero, v.x,
+                                                                                                 v.y, v.z);
+        return v;
+    };
+    const KWVector3<double> before = offsetOf(1);
+    const ui::Image still = grab("glyph-hud-before.png");
+
+    // A mostly vertical drag of 20 points, well past the button's dead zone.
+    TXZTranslate3DHUDButton& z = *glyphs->_zTransButton;
+    const QPoint from = centreOf(z, z.bounds());
+    drag(floating, from, from + QPoint(1, 20));
+    undoManager.closeEventGroup();
+    ASSERT_TRUE(settleDrawn());
+    const KWVector3<double> moved = offsetOf(1);
+    EXPECT_NE(moved.z, before.z) << "the glyph moved in depth";
+    EXPECT_NEAR(moved.x, before.x, 1e-9);
+    EXPECT_NEAR(moved.y, before.y, 1e-9);
+    EXPECT_EQ(offsetOf(0), KWVector3<double>(0, 0, 0)) << "the other glyph stays";
+    EXPECT_EQ(undoManager.undoCount(), 1u) << "the drag is one undo step";
+    const ui::Image deeper = grab("glyph-hud-z.png");
+    EXPECT_GT(changedPixels(still, deeper, *viewer), 20) << "the canvas shows the glyph moved";
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(offsetOf(1), before) << "Ctrl+Z puts it back";
+
+    // The rotate button turns the focused glyph alone.
+    ASSERT_NE(glyphs->_rotButton, nullptr);
+    const KWVector3<double> turnedFrom = rotationOf(1);
+    const KWVector3<double> otherFrom = rotationOf(0);
+    TXRotate3DHUDButton& rotate = *glyphs->_rotButton;
+    const QPoint r0 = centreOf(rotate, rotate.bounds());
+    drag(floating, r0, r0 + QPoint(24, 0));
+    undoManager.closeEventGroup();
+    ASSERT_TRUE(settleDrawn());
+    const KWVector3<double> turned = rotationOf(1);
+    EXPECT_GT(std::abs(turned.x - turnedFrom.x) + std::abs(turned.y - turnedFrom.y) +
+                  std::abs(turned.z - turnedFrom.z),
+              1e-3)
+        << "the glyph turned";
+    EXPECT_EQ(rotationOf(0), otherFrom) << "the other glyph keeps its rotation";
+    grab("glyph-hud-rotated.png");
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(rotationOf(1), turnedFrom);
 }
 
 /// The same window on samples/text/generators.plxn: generated text, whose

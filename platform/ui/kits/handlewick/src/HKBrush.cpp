@@ -34,6 +34,9 @@ const HKNamedColourEntry kHKNamedColours[] = {
     {"playerOSCRotatePreviousMarkerStroke", {0.0f, 0.0f, 0.0f, 0.6f, true}},
     {"playerOSCLineStroke", {1.0f, 1.0f, 1.0f, 1.0f, true}},
     {"playerOSCLineShadow", {0.0f, 0.0f, 0.0f, 0.5f, true}},
+    {"playerOSCRed", {0.93f, 0.16f, 0.14f, 1.0f, true}},
+    {"playerOSCDeselectedTextMotionPath", {0.75f, 0.55f, 0.55f, 0.8f, true}},
+    {"playerOSCKeyframePathShadow", {0.0f, 0.0f, 0.0f, 0.45f, true}},
 };
 
 HKColor tinted(const HKColor& c, const HKColor& tint)

@@ -26,6 +26,11 @@ const char* const kHandleImages[] = {
     "Shared_OSC_TransformCenter_8x_Pressed",  "Shared_OSC_TransformCenter_8x_Disabled",
     "Shared_OSC_TransformRotate_8x_Normal",   "Shared_OSC_TransformRotate_8x_Pressed",
     "Shared_OSC_TransformRotate_8x_Disabled", "Shared_OSC_ShapeMaskCornerRadius_8x_Normal",
+    "Shared_OSC_Handle_Round_Normal",         "Shared_OSC_Handle_Round_Rollover",
+    "Shared_OSC_Handle_Round_Pressed",        "Shared_OSC_Handle_Frame_Normal",
+    "Shared_OSC_Handle_Frame_Rollover",       "Shared_OSC_Handle_Frame_Pressed",
+    "Shared_OSC_Handle_Distort_Normal",       "Shared_OSC_Handle_Distort_Rollover",
+    "Shared_OSC_Handle_Distort_Pressed",
 };
 
 /// A 64 x 64 framebuffer in view pixels (y up), cleared to transparent black.

@@ -1,0 +1,476 @@
+// The motion paths of selected glyphs on a "HOUSE" layer of the text tool's
+// viewer: one path per selected glyph in selection order, only the focused
+// glyph's showing keyframes and taking presses; its first press gives the
+// glyph a run of its own (undone whole); a keyframe drag moves the key as
+// far as the pointer, in one undo step; a sweep selects keyframes. The
+// sequence behaviour's variant shows the behaviour's Position keys in
+// custom sequencing alone.
+
+#include "TextToolFixture.h"
+
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXTextObject.h>
+#include <Letterloom/TXTextStyle.h>
+#include <Letterloom/TXTextStyleRun.h>
+#include <Letterloom/UI/TXGlyphMotionPathOnScreenControl.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+
+#include <Vantrix/VxCamera.h>
+
+#include <kernwell/KWPlane.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelPosition3D.h>
+
+#include <rasterine/Context.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace txglyphmotionpath_test {
+
+using Paths = TXGlyphMotionPathOnScreenControl;
+using Path = TXGlyphAnimationPathOnScreenControl;
+
+/// A path that counts the keyframe moves it is asked for.
+struct CountingPath final : TXGlyphAnimationPathOnScreenControl {
+    using TXGlyphAnimationPathOnScreenControl::TXGlyphAnimationPathOnScreenControl;
+    void moveKeyframe(int index, double dx, double dy) override
+    {
+        ++moves;
+        TXGlyphAnimationPathOnScreenControl::moveKeyframe(index, dx, dy);
+    }
+    int moves = 0;
+};
+
+/// The glyph paths made as counting paths.
+struct CountingPaths final : TXGlyphMotionPathOnScreenControl {
+    using TXGlyphMotionPathOnScreenControl::TXGlyphMotionPathOnScreenControl;
+    std::unique_ptr<TXGlyphAnimationPathOnScreenControl> makePath(QVChannelPosition3D* channel) override
+    {
+        return std::make_unique<CountingPath>(hostDelegate(), viewDelegate(), _objDelegate, channel, this);
+    }
+};
+
+class TXGlyphMotionPathTest : public texttooltest::TextToolFixture {
+protected:
+    void SetUp() override
+    {
+        TextToolFixture::SetUp();
+        click(0, 0);
+        type("HOUSE");
+        layer = tool->text();
+        ASSERT_NE(layer, nullptr);
+        layer->getStyleList().front()->setFont(KWString("DejaVuSans"));
+        layer->getStyleList().front()->setSize(100);
+        layer->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+        layer->doLayout(hostState());
+        ASSERT_EQ(layer->getTextObjects().size(), 5u);
+        endEvent();
+        undo().removeAllActions();
+        objects = std::make_unique<QVOSCObjectDelegate>(layer->getRootChannel(), viewer.get(), viewer.get());
+        std::string why;
+        ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+        gl = Rasterine::makeSharedContext();
+        ASSERT_TRUE(gl->makeCurrent());
+        HKSetPickMode(HKPickMode::cpu);
+    }
+    void TearDown() override
+    {
+        HKSetPickMode(HKPickMode::automatic);
+        control.reset();
+        if (gl) {
+            Rasterine::Context::clearCurrent();
+            gl.reset();
+        }
+        objects.reset();
+        TextToolFixture::TearDown();
+    }
+
+    QVRenderState hostState() { return viewer->renderState() ? *viewer->renderState() : QVRenderState(); }
+    std::shared_ptr<TXTextObject> glyph(unsigned i) { return layer->getTextObjectWithIndex(i); }
+    void select(const std::vector<std::uint32_t>& indices, std::uint32_t focused)
+    {
+        layer->clearGlyphSelection();
+        for (std::uint32_t i : indices)
+            layer->addToGlyphSelection(i);
+        layer->setFocusedGlyphSelection(focused);
+    }
+    /// The offset of the (shared) first style keyed at 0 s and at 2 s.
+    void keyOffsets(QVChannelPosition3D& offset)
+    {
+        offset.getX().addKeypointAt(kCMTimeZero);
+        offset.getY().addKeypointAt(kCMTimeZero);
+        offset.getX().setValueAndIgnoreRecordOption(two, 200.0, true);
+        offset.getY().setValueAndIgnoreRecordOption(two, 100.0, true);
+        undo().removeAllActions();
+    }
+    void make()
+    {
+        control = std::make_unique<Paths>(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+    }
+    Path* focusedPath()
+    {
+        for (const auto& p : control->paths())
+            if (control->isFocusedPath(*p))
+                return p.get();
+        return nullptr;
+    }
+    /// A pointer event at a film point, through the viewer's film-to-view
+    /// transform.
+    ui::Event event(ui::EventType type, const KWVector3<double>& film, ui::ModifierFlags flags = 0)
+    {
+        const double scale = viewer->backingScale() > 0 ? viewer->backingScale() : 1.0;
+        const KWVector2<float> v = viewer->filmToViewCoords(KWVector2<float>(float(film.x), float(film.y)));
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = ui::Point{v.x / scale, 600 - v.y / scale};
+        e.clickCount = 1;
+        e.modifierFlags = flags;
+        return e;
+    }
+    void press(const KWVector3<double>& film, ui::ModifierFlags flags = 0)
+    {
+        control->hitCheck(event(ui::EventType::leftMouseDown, film, flags));
+        control->mouseDown(event(ui::EventType::leftMouseDown, film, flags));
+    }
+    /// Press, three drag steps to `to`, release, as the canvas sends them.
+    void drag(const KWVector3<double>& from, const KWVector3<double>& to, ui::ModifierFlags flags = 0)
+    {
+        press(from, flags);
+        for (int i = 1; i <= 3; ++i)
+            control->mouseDragged(event(ui::EventType::leftMouseDragged,
+                                        KWVector3<double>(from.x + (to.x - from.x) * i / 3,
+                                                          from.y + (to.y - from.y) * i / 3, 0),
+                                        flags));
+        control->mouseUp(event(ui::EventType::leftMouseUp, to, flags));
+        endEvent();
+    }
+
+    const CMTime two = CMTimeMake(2, 1);
+    TXTextInput* layer = nullptr;
+    std::unique_ptr<QVOSCObjectDelegate> objects;
+    std::unique_ptr<Paths> control;
+    Rasterine::ContextPtr gl;
+};
+
+// Three selected glyphs give three paths in selection order (an index
+// without a glyph none); the focused glyph's is drawn in the focused brush
+// with its keyframes, the others as plain curves in the other brush.
+TEST_F(TXGlyphMotionPathTest, EachSelectedGlyphHasAPathOnlyTheFocusedOneShowsItsKeys)
+{
+    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
+    keyOffsets(offset);
+    select({3, 1, 9, 4}, 1);
+    make();
+    ASSERT_EQ(control->paths().size(), 3u);
+    const std::uint32_t order[] = {3, 1, 4};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(control->paths()[i]->getGlyphIndex(), order[i]);
+        EXPECT_EQ(control->paths()[i]->getPosition(), &offset) << "one run: one channel for all";
+        EXPECT_EQ(control->paths()[i]->getTextObject(), glyph(order[i]));
+    }
+    control->draw();
+    for (const auto& p : control->paths()) {
+        const bool focused = p->getGlyphIndex() == 1;
+        EXPECT_EQ(&p->pathBrush(), focused ? &TXGlyphMotionPathOSCBrushes::gTextPathOutlineBrush
+                                           : &TXGlyphMotionPathOSCBrushes::gDeselectedTextPathOutlineBrush);
+        ASSERT_EQ(p->keyframePoints().size(), 2u);
+        EXPECT_EQ(p->pathPoints().size(), static_cast<std::size_t>(Path::kSamplesPerSegment + 1));
+    }
+    // The path runs from the glyph's pivot by the keyed offsets: its second
+    // key stands (200, 100) from its first on the film.
+    const Path& p = *control->paths()[1];
+    EXPECT_NEAR(p.keyframePoints()[1].x - p.keyframePoints()[0].x, 200.0, 1e-6);
+    EXPECT_NEAR(p.keyframePoints()[1].y - p.keyframePoints()[0].y, 100.0, 1e-6);
+    // Each glyph's path starts at its own pivot.
+    EXPECT_GT(control->paths()[0]->keyframePoints()[0].x, p.keyframePoints()[0].x);
+
+    // A new selection rebuilds the paths.
+    select({0}, 0);
+    control->notify(0x4);
+    EXPECT_EQ(control->paths().size(), 3u);
+    control->notify(0x200000);
+    ASSERT_EQ(control->paths().size(), 1u);
+    EXPECT_EQ(control->glyphSelection(), std::vector<std::uint32_t>{0});
+}
+
+// A press on another glyph's path is ignored. The focused glyph's first
+// press gives it a run of its own (one undo step that joins the runs
+// again) and acts as a press on empty canvas; the next press takes its key,
+// and the drag moves that key exactly as far as the pointer moved (each
+// path hears each drag once), as one undo step.
+TEST_F(TXGlyphMotionPathTest, AKeyframeDragMovesTheFocusedGlyphsKeyAsFarAsThePointerInOneUndoStep)
+{
+    QVChannelPosition3D& shared = layer->getStyleList().front()->getOffsetChannel();
+    keyOffsets(shared);
+    select({1, 2}, 2);
+    make();
+    control->draw();
+    const std::size_t runs = layer->getStyleRuns().size();
+    ASSERT_EQ(runs, 1u);
+
+    Path* other = control->paths()[0].get();
+    ASSERT_FALSE(control->isFocusedPath(*other));
+    press(other->keyframePoints()[1]);
+    EXPECT_FALSE(control->isStartingDrag()) << "another glyph's path takes no press";
+    EXPECT_TRUE(control->selectedPaths().empty());
+    control->mouseUp(event(ui::EventType::leftMouseUp, other->keyframePoints()[1]));
+
+    Path* focused = focusedPath();
+    ASSERT_NE(focused, nullptr);
+    const KWVector3<double> key = focused->keyframePoints()[1];
+    press(key);
+    control->mouseUp(event(ui::EventType::leftMouseUp, key));
+    endEvent();
+    EXPECT_GT(layer->getStyleRuns().size(), runs) << "the focused glyph has a run of its own";
+    EXPECT_TRUE(control->selectedPaths().empty()) << "the split press acts on empty canvas";
+    ASSERT_EQ(undo().undoCount(), 1u);
+    focused = focusedPath();
+    ASSERT_NE(focused, nullptr);
+    QVChannelPosition3D* own = focused->getPosition();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, &shared);
+    EXPECT_EQ(own, &glyph(2)->styleRun->getStyle()->getOffsetChannel());
+
+    control->draw();
+    ASSERT_EQ(focused->keyframePoints().size(), 2u);
+    const KWVector3<double> from = focused->keyframePoints()[1];
+    EXPECT_NEAR(from.x, key.x, 1e-6) << "the split moves nothing";
+    drag(from, KWVector3<double>(from.x + 40, from.y - 30, 0));
+    EXPECT_EQ(control->selectedPaths().size(), 1u);
+    control->draw();
+    EXPECT_NEAR(focused->keyframePoints()[1].x, from.x + 40, 1e-6);
+    EXPECT_NEAR(focused->keyframePoints()[1].y, from.y - 30, 1e-6);
+    double x = 0, y = 0, z = 0;
+    own->getValue(two, x, y, z);
+    EXPECT_NEAR(x, 240.0, 1e-6);
+    EXPECT_NEAR(y, 70.0, 1e-6);
+    shared.getValue(two, x, y, z);
+    EXPECT_EQ(x, 200.0) << "the other glyphs keep their offsets";
+    ASSERT_EQ(undo().undoCount(), 2u);
+    EXPECT_EQ(undo().undoActionName(),
+              QVLocalizedString(KWString("Animation Path On Screen Control Undo")).toUTF8());
+
+    undo().undo();
+    own->getValue(two, x, y, z);
+    EXPECT_NEAR(x, 200.0, 1e-9);
+    EXPECT_NEAR(y, 100.0, 1e-9);
+    undo().undo();
+    layer->doLayout(hostState());
+    EXPECT_EQ(layer->getStyleRuns().size(), runs) << "undo joins the runs again";
+    // The path drawn before the next rebuild still finds its (now unused) style.
+    EXPECT_EQ(focused->getStyle() ? &focused->getStyle()->getOffsetChannel() : nullptr, own);
+    control->draw();
+    control->notify(0x200000);
+    ASSERT_NE(focusedPath(), nullptr);
+    EXPECT_EQ(focusedPath()->getPosition(), &shared) << "the rebuild follows the joined run";
+}
+
+// Each drag event reaches each selected path once: a key moved through
+// three drag events is moved three times, each from where it stood at the
+// press, and ends as far from there as the pointer.
+TEST_F(TXGlyphMotionPathTest, EachDragEventMovesTheSelectedKeyOnce)
+{
+    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
+    keyOffsets(offset);
+    select({2}, 2);
+    layer->splitStyleRunsInRange(KWRange{glyph(2)->charIndex, 1});
+    layer->doLayout(hostState());
+    auto counting = std::make_unique<CountingPaths>(viewer.get(), viewer.get(), objects.get(), layer->getRootChannel());
+    counting->notify(0x200000);
+    ASSERT_EQ(counting->paths().size(), 1u);
+    auto* path = dynamic_cast<CountingPath*>(counting->paths()[0].get());
+    ASSERT_NE(path, nullptr);
+    counting->draw();
+    ASSERT_EQ(path->keyframePoints().size(), 2u);
+    const KWVector3<double> from = path->keyframePoints()[1];
+    counting->hitCheck(event(ui::EventType::leftMouseDown, from));
+    counting->mouseDown(event(ui::EventType::leftMouseDown, from));
+    ASSERT_EQ(counting->selectedPaths().size(), 1u);
+    for (int i = 1; i <= 3; ++i)
+        counting->mouseDragged(
+            event(ui::EventType::leftMouseDragged, KWVector3<double>(from.x + 10 * i, from.y, 0)));
+    EXPECT_EQ(path->moves, 3) << "one move per drag event";
+    counting->mouseUp(event(ui::EventType::leftMouseUp, KWVector3<double>(from.x + 30, from.y, 0)));
+    endEvent();
+    counting->draw();
+    EXPECT_NEAR(path->keyframePoints()[1].x, from.x + 30, 1e-6);
+    EXPECT_EQ(undo().undoCount(), 1u);
+}
+
+// The path menu's Add keys the position at the host's time (one undo
+// step); Delete removes the selected keys; each first gives the glyph a
+// run of its own.
+TEST_F(TXGlyphMotionPathTest, ThePathMenusAddAndDeleteKeysAfterSplittingTheRun)
+{
+    // Keys at 1 s and 2 s: the host's time (0 s) has none.
+    QVChannelPosition3D& shared = layer->getStyleList().front()->getOffsetChannel();
+    shared.getX().addKeypointAt(CMTimeMake(1, 1));
+    shared.getY().addKeypointAt(CMTimeMake(1, 1));
+    shared.getX().setValueAndIgnoreRecordOption(two, 200.0, true);
+    shared.getY().setValueAndIgnoreRecordOption(two, 100.0, true);
+    undo().removeAllActions();
+    select({2}, 2);
+    make();
+    Path* focused = focusedPath();
+    ASSERT_NE(focused, nullptr);
+    const std::size_t runs = layer->getStyleRuns().size();
+    ASSERT_EQ(viewer->getTime(), kCMTimeZero);
+    focused->menuAdd(nullptr);
+    endEvent();
+    EXPECT_GT(layer->getStyleRuns().size(), runs) << "the glyph's run split first";
+    QVChannelPosition3D* own = focused->getPosition();
+    ASSERT_NE(own, &shared);
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(*own).size(), 3u);
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(shared).size(), 2u);
+    control->notify(0x200000);
+    focused = focusedPath();
+    ASSERT_NE(focused, nullptr);
+    control->draw();
+    ASSERT_EQ(focused->keyframePoints().size(), 3u);
+    focused->selectKeyframeAtPart(HKAnimationPath::kKeyframePartBase + 1, false);
+    focused->menuDelete(nullptr);
+    endEvent();
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(*own).size(), 2u);
+    turnOnDebugObjects();
+}
+
+// A press on empty canvas clears the keyframe selection; the sweep then
+// selects the focused path's keys inside its rectangle, and the paths with
+// selected keys become the selected paths; delete removes those keys.
+TEST_F(TXGlyphMotionPathTest, ASweepSelectsTheKeysInItsRectangleAndDeleteRemovesThem)
+{
+    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
+    keyOffsets(offset);
+    select({2}, 2);
+    layer->splitStyleRunsInRange(KWRange{glyph(2)->charIndex, 1});
+    layer->doLayout(hostState());
+    make();
+    EXPECT_FALSE(control->deleteSelection()) << "nothing selected";
+    control->draw();
+    Path* focused = focusedPath();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_EQ(focused->keyframePoints().size(), 2u);
+    const KWVector3<double> k1 = focused->keyframePoints()[1];
+    const KWVector3<double> corner(k1.x + 20, k1.y + 20, 0);
+    press(corner);
+    EXPECT_TRUE(control->selectedPaths().empty());
+    control->mouseDragged(event(ui::EventType::leftMouseDragged, KWVector3<double>(k1.x - 20, k1.y - 20, 0)));
+    EXPECT_TRUE(control->isSelecting());
+    ASSERT_EQ(control->selectedPaths().size(), 1u);
+    EXPECT_EQ(control->selectedPaths()[0], focused);
+    EXPECT_EQ(focused->getSelection(), std::vector<int>{1});
+    control->draw();
+    control->mouseUp(event(ui::EventType::leftMouseUp, KWVector3<double>(k1.x - 20, k1.y - 20, 0)));
+    EXPECT_FALSE(control->isSelecting());
+    endEvent();
+    EXPECT_EQ(undo().undoCount(), 0u) << "a sweep changes no value";
+
+    EXPECT_TRUE(control->deleteSelection());
+    EXPECT_EQ(QVAnimationPathOSC::keyframeTimes(*focused->getPosition()).size(), 1u);
+    control->draw();
+    EXPECT_TRUE(focused->pathPoints().empty()) << "one key is no path";
+}
+
+// The path is cut at the camera's near plane: points in the scene's plane
+// give whole visible edges, the last one closing back to the first; edges
+// wholly behind the camera are not visible, one crossing the plane is cut
+// to its part in front.
+TEST_F(TXGlyphMotionPathTest, ThePathIsCutAtTheCamerasNearPlane)
+{
+    keyOffsets(layer->getStyleList().front()->getOffsetChannel());
+    select({2}, 2);
+    make();
+    Path& path = *control->paths().at(0);
+    KWPlane<double> near;
+    ASSERT_TRUE(viewer->getCamera() && viewer->getCamera()->getNearClip(&near)) << "a perspective camera";
+    // A point well behind the camera: along the plane's normal, backwards.
+    const double len = std::sqrt(near.normal.x * near.normal.x + near.normal.y * near.normal.y +
+                                 near.normal.z * near.normal.z);
+    ASSERT_GT(len, 0.0);
+    const KWVector3<double> n(near.normal.x / len, near.normal.y / len, near.normal.z / len);
+    const KWVector3<double> p0 = near.point;
+    const KWVector3<double> behind(p0.x - 1000 * n.x, p0.y - 1000 * n.y, p0.z - 1000 * n.z);
+    const KWVector3<double> behind2(behind.x + 50, behind.y, behind.z);
+    std::vector<KWVector3<double>> edges;
+    std::vector<bool> visible;
+    const std::vector<KWVector3<double>> front = {{0, 0, 0}, {100, 0, 0}, {100, 50, 0}};
+    path.clipPath(front, edges, visible);
+    ASSERT_EQ(visible.size(), 3u);
+    ASSERT_EQ(edges.size(), 6u);
+    EXPECT_EQ(visible, std::vector<bool>(3, true));
+    EXPECT_EQ(edges[4], front[2]);
+    EXPECT_EQ(edges[5], front[0]) << "the closing edge";
+    const std::vector<KWVector3<double>> mixed = {{0, 0, 0}, behind, behind2};
+    path.clipPath(mixed, edges, visible);
+    ASSERT_EQ(visible.size(), 3u);
+    EXPECT_TRUE(visible[0]) << "crossing the plane: cut, visible";
+    EXPECT_FALSE(visible[1]) << "wholly behind";
+    EXPECT_TRUE(visible[2]);
+    EXPECT_TRUE(KWClipPointToPlane(near, edges[1])) << "the crossing edge ends at the plane";
+    // The drawn path of keys in front of the camera keeps every sample.
+    control->draw();
+    EXPECT_EQ(path.pathPoints().size(), static_cast<std::size_t>(Path::kSamplesPerSegment + 1));
+}
+
+// The sequence variant edits the behaviour's Position at every glyph, draws
+// in custom sequencing alone, and reduces a selection that lacks the
+// focused glyph to that glyph.
+TEST_F(TXGlyphMotionPathTest, TheSequencePathsShowTheBehavioursPositionInCustomSequencingAlone)
+{
+    auto* sequence =
+        dynamic_cast<TXSequenceBehavior*>(TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(sequence, nullptr);
+    sequence->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+    layer->addBehavior(sequence, nullptr);
+    layer->doLayout(hostState());
+    auto* position = dynamic_cast<QVChannelPosition3D*>(
+        sequence->getSequenceChannels().findChannel(TXSequenceChannels::kPositionID, 0, 0));
+    ASSERT_NE(position, nullptr);
+    keyOffsets(*position);
+    QVOSCObjectDelegate behavior(sequence->getRootChannel(), viewer.get(), viewer.get());
+    // The canvas makes it for sequence behaviours from its component.
+    auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+        TXSequenceMotionPathOSC::getClassID());
+    ASSERT_NE(component, nullptr);
+    std::unique_ptr<QVUIObject> made =
+        component->create(viewer.get(), sequence->getRootChannel(), viewer.get(), viewer.get(), &behavior);
+    EXPECT_NE(dynamic_cast<TXSequenceMotionPathOSC*>(made.get()), nullptr);
+    made.reset();
+    const struct {
+        std::vector<std::uint32_t> selection;
+        std::vector<std::uint32_t> after;
+    } cases[] = {
+        {{0, 1}, {3}},
+        {{1, 3}, {1, 3}},
+    };
+    for (const auto& c : cases) {
+        select(c.selection, 3);
+        if (c.after.size() == 1)
+            layer->removeFromGlyphSelection(3);
+        TXSequenceMotionPathOSC paths(viewer.get(), viewer.get(), &behavior, sequence->getRootChannel());
+        EXPECT_EQ(layer->getGlyphSelection(), c.after);
+        ASSERT_EQ(paths.paths().size(), c.after.size());
+        EXPECT_EQ(paths.getTextLayout(), layer);
+        for (const auto& p : paths.paths())
+            EXPECT_EQ(p->getPosition(), position);
+        for (int mode : {0, 3}) {
+            sequence->getParameter(TXSequenceBehavior::kSequencingID)->setValue(kCMTimeZero, mode);
+            paths.draw();
+            EXPECT_TRUE(paths.paths().front()->pathPoints().empty()) << mode;
+        }
+        sequence->getParameter(TXSequenceBehavior::kSequencingID)->setValue(kCMTimeZero, TXSequenceBehavior::kCustom);
+        paths.draw();
+        EXPECT_EQ(paths.paths().front()->keyframePoints().size(), 2u);
+    }
+}
+
+} // namespace txglyphmotionpath_test
