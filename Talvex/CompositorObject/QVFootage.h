@@ -240,6 +240,9 @@ public:
     bool getIsCodecMissing() const { return _codecMissing; }
     bool getIsDZFileMissing() const { return _dropZoneFileMissing; }
     bool getRequires32BitQT() const { return _requires32Bit; }
+    /// Marks the item as needing the 32-bit media framework (a project
+    /// reader that meets such media; opening a file clears it).
+    void setRequires32BitQT(bool on) { _requires32Bit = on; }
     /// Set while reading a project for a host editing application: a
     /// drop-zone placeholder is then not opened.
     void setIsDropZoneMedia(bool on) { _dropZoneMedia = on; }

@@ -11,7 +11,6 @@
 #include <Talvex/Application/QVSceneNodeFactory.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
-#include <Talvex/Undo/QVShapeRoleUndo.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/Shapes/QVRotoshapeRender.h>
 #include <Talvex/CompositorObject/Render360GroupAsEquirectSentry.h>
@@ -344,17 +343,6 @@ void QVRotoshape::setDefaultTranslation(double x, double y, double z)
 void QVRotoshape::acquireObjectLock() { _shape.getLock().lock(); }
 
 void QVRotoshape::releaseObjectLock() { _shape.getLock().unlock(); }
-
-void QVRotoshape::addToUndo(const KWString& name, int kind)
-{
-    if (kind != kQVUndoPlaceAndRole) {
-        QVElement::addToUndo(name, kind);
-        return;
-    }
-    QVScene* scene = getScene();
-    if (QVDocument* document = scene ? scene->getDocument() : nullptr)
-        document->addToUndo(new QVShapeRoleUndo(name, *this), name);
-}
 
 std::uint32_t QVRotoshape::getIconID() const
 {

@@ -249,9 +249,6 @@ public:
     /// outline is projected (QVYtShape::transformShape), its values become
     /// its defaults and the shape is updated.
     void applyMask(const VxCamera* camera, bool fromView);
-    /// Records of kind 5 keep the node's place and role (QVShapeRoleUndo);
-    /// every other kind as a scene node.
-    void addToUndo(const KWString& name, int kind) override;
 
     // --- Time and placement ---------------------------------------------------------
 

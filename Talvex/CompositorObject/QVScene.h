@@ -34,6 +34,7 @@ class QVChannelBase;
 class QVChannelFolder;
 class QVDocument;
 class QVElement;
+class QVAudioTrack;
 class QVFootage;
 class QVRenderState;
 class QVTransformNode;
@@ -917,6 +918,16 @@ public:
     bool addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2<float>& point, bool placeAtOrigin,
                         std::uint32_t flags, const CMTime& start, const CMTime& duration, std::int32_t layer,
                         QVSceneNode* insertAfter, bool extendSelection, const VxCamera* camera);
+    /// Makes the audio tracks that play the footage's sound and adds each to
+    /// the scene (addNode with undoName and flags) after the one made before
+    /// it, the first after `after`: one track per track of the clip, or one
+    /// only when layer is 0 and the clip has several; with layer -1 one track
+    /// per channel ("<file><suffix>" by the channel's name, panned to the end
+    /// its speaker is on, channels numbered across tracks from 1). The tracks
+    /// play the footage at the scene's frame duration; timing, links and the
+    /// selection are the caller's. Empty for footage without sound.
+    std::vector<QVAudioTrack*> addFootageAudioTracks(QVFootage* footage, std::int32_t layer, const KWString& undoName,
+                                                     std::uint32_t flags, QVSceneNode* after);
     /// Makes the objects of the footage's layers first..last in group (layer
     /// groups of the file as sibling groups); stops at the clip's last layer.
     void importLayers(QVFootage* footage, QVGroup* group, std::int32_t first, std::int32_t last, double xOffset,

@@ -286,6 +286,61 @@ void QVScene::importLayers(QVFootage* footage, QVGroup* group, std::int32_t firs
 
 // --- Adding footage ----------------------------------------------------------------------------------
 
+std::vector<QVAudioTrack*> QVScene::addFootageAudioTracks(QVFootage* footage, std::int32_t layer,
+                                                          const KWString& undoName, std::uint32_t flags,
+                                                          QVSceneNode* after)
+{
+    std::vector<QVAudioTrack*> made;
+    const std::shared_ptr<FLClip> clip = footage ? footage->getClip() : nullptr;
+    const std::uint32_t trackCount = clip ? clip->getAudioTrackCount() : 0;
+    if (trackCount == 0)
+        return made;
+    const KWString fileName = footage->getShortFilename();
+    const CMTime frame = getFrameDuration();
+    const CMTime now = _currentTime;
+    const std::uint32_t used = layer != 0 ? trackCount : 1;
+    const std::int32_t channelsLayout = layer == -1 ? kFLChannelsLayoutOneChannel : kFLChannelsLayoutAsIs;
+    std::uint32_t channelBase = layer == -1 ? 1 : 0;
+    // The pan is the track's set-up, not an animation.
+    const bool animate = getSettings().getAnimateFlag();
+    getSettings().setAnimateFlag(false);
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const std::uint32_t channels = clip->getAudioChannelCount(i);
+        const std::uint32_t perTrack = layer == -1 ? std::max<std::uint32_t>(channels, 1) : 1;
+        for (std::uint32_t j = 0; j < perTrack; ++j) {
+            KWString name = fileName;
+            if (layer == -1) {
+                const std::string channelName = clip->getAudioChannelName(i, j);
+                if (!channelName.empty()) {
+                    const KWString suffix = KWString(channelName);
+                    name = name + KWString::ssprintf(QVLocalizedString("Audio Track Name Suffix").toUTF8().c_str(),
+                                                     &suffix);
+                }
+            }
+            auto* track = createImported<QVAudioTrack>(kImportAudioTrackClassID, name);
+            if (!track)
+                continue;
+            addNode(track, undoName, flags, false, after);
+            track->setFootage(footage, frame);
+            track->setTrackID(i);
+            track->setChannelID(channelBase + j);
+            track->setChannelsLayout(channelsLayout);
+            if (layer == -1) {
+                const std::uint32_t speaker = clip->getAudioChannelSpeakerPosition(i, j);
+                if (speaker == kFLSpeakerRight || speaker == kFLSpeakerRightSurround)
+                    track->setPan(track->getPanChannel().getMax(), now);
+                else if (speaker == kFLSpeakerLeft || speaker == kFLSpeakerLeftSurround)
+                    track->setPan(track->getPanChannel().getMin(), now);
+            }
+            made.push_back(track);
+            after = track;
+        }
+        channelBase += perTrack;
+    }
+    getSettings().setAnimateFlag(animate);
+    return made;
+}
+
 bool QVScene::addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2<float>& point, bool placeAtOriginSwitch,
                              std::uint32_t flags, const CMTime& start, const CMTime& duration, std::int32_t layerArg,
                              QVSceneNode* insertAfter, bool extendSelection, const VxCamera* camera)
@@ -321,7 +376,6 @@ bool QVScene::addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2
     const KWString fileName = footage->getShortFilename();
     const bool animate = getSettings().getAnimateFlag();
     getSettings().setAnimateFlag(false);
-    const CMTime frame = getFrameDuration();
     const CMTime now = _currentTime;
     const bool isStill = footage->getFrames() == 1;
     std::vector<QVSceneNode*> linked;
@@ -413,49 +467,17 @@ bool QVScene::addFootageNode(QVFootage* footage, QVGroup* group, const KWVector2
     }
 
     if ((flags & (kFootageAudio | kFootageVisualAndAudio)) && trackCount > 0) {
-        const std::uint32_t used = layerArg != 0 ? trackCount : 1;
-        const std::int32_t channelsLayout = layerArg == -1 ? kFLChannelsLayoutOneChannel : kFLChannelsLayoutAsIs;
-        std::uint32_t channelBase = layerArg == -1 ? 1 : 0;
         QVSceneNode* after = (flags & kFootageAudio) ? insertAfter : nullptr;
         bool firstTrack = true;
-        for (std::uint32_t i = 0; i < used; ++i) {
-            const std::uint32_t channels = clip->getAudioChannelCount(i);
-            const std::uint32_t made = layerArg == -1 ? std::max<std::uint32_t>(channels, 1) : 1;
-            for (std::uint32_t j = 0; j < made; ++j) {
-                KWString name = fileName;
-                if (layerArg == -1) {
-                    const std::string channelName = clip->getAudioChannelName(i, j);
-                    if (!channelName.empty()) {
-                        const KWString suffix = KWString(channelName);
-                        name = name + KWString::ssprintf(QVLocalizedString("Audio Track Name Suffix").toUTF8().c_str(),
-                                                         &suffix);
-                    }
-                }
-                auto* track = createImported<QVAudioTrack>(kImportAudioTrackClassID, name);
-                if (!track)
-                    continue;
-                addNode(track, QVLocalizedString("Undo Footage Import"), flags, false, after);
-                track->setFootage(footage, frame);
-                track->setTrackID(i);
-                track->setChannelID(channelBase + j);
-                track->setChannelsLayout(channelsLayout);
-                if (layerArg == -1) {
-                    const std::uint32_t speaker = clip->getAudioChannelSpeakerPosition(i, j);
-                    if (speaker == kFLSpeakerRight || speaker == kFLSpeakerRightSurround)
-                        track->setPan(track->getPanChannel().getMax(), now);
-                    else if (speaker == kFLSpeakerLeft || speaker == kFLSpeakerLeftSurround)
-                        track->setPan(track->getPanChannel().getMin(), now);
-                }
-                if (hasVideo)
-                    linked.push_back(track);
-                giveImportRange(*this, track, footage, start, duration);
-                if ((flags & kFootageAudio) || !hasVideo) {
-                    selectObject(track, firstTrack ? extendSelection : true, true);
-                    firstTrack = false;
-                }
-                after = track;
+        for (QVAudioTrack* track :
+             addFootageAudioTracks(footage, layerArg, QVLocalizedString("Undo Footage Import"), flags, after)) {
+            if (hasVideo)
+                linked.push_back(track);
+            giveImportRange(*this, track, footage, start, duration);
+            if ((flags & kFootageAudio) || !hasVideo) {
+                selectObject(track, firstTrack ? extendSelection : true, true);
+                firstTrack = false;
             }
-            channelBase += made;
         }
     }
 

@@ -160,30 +160,6 @@ void showImportFileAlert(const std::vector<QVDocument::ImportFailure>& failures)
     rt::Interaction::current().runAlert(alert);
 }
 
-/// Lets the user pick the layer of a layered file from the pick-layer menu:
-/// 0 the merged picture, −1 all layers, k a layer (for a group, the layer
-/// that opens it); false when cancelled.
-bool pickLayer(const std::shared_ptr<FLClip>& clip, const std::string& fileName, std::int32_t& layer)
-{
-    rt::Choice choice;
-    choice.title = QVLocalizedString("Pick Layer Title").toUTF8();
-    choice.message = fileName;
-    std::vector<std::int32_t> tags;
-    for (const QVImportGuesses::LayerItem& item : QVImportGuesses::pickLayerMenu(*clip,
-             QVLocalizedString("Pick Layer Merged").toUTF8(), QVLocalizedString("Pick Layer All Layers").toUTF8())) {
-        if (item.separator)
-            continue;
-        choice.items.push_back(item.title);
-        tags.push_back(item.tag);
-    }
-    choice.selectedIndex = 0;
-    const std::optional<std::size_t> picked = rt::Interaction::current().runChoice(choice);
-    if (!picked || *picked >= tags.size())
-        return false;
-    layer = tags[*picked];
-    return true;
-}
-
 } // namespace
 } // namespace documentImport
 
@@ -277,8 +253,11 @@ void QVDocument::import(std::vector<std::string> paths, QVGroup* group, const KW
                                     ((flags & kImportAudio) && hasAudio);
                 std::int32_t layer = 0;
                 bool keep = (hasVideo || hasAudio) && wanted;
-                if (keep && hasVideo && (flags & (kImportVisual | kImportVisualAndAudio)) && clip->getLayerCount() >= 2)
-                    keep = pickLayer(clip, importShortName(path), layer);
+                if (keep && hasVideo && (flags & (kImportVisual | kImportVisualAndAudio)) && clip->getLayerCount() >= 2) {
+                    const std::optional<std::int32_t> picked = QVImportGuesses::pickLayer(*clip, importShortName(path));
+                    keep = picked.has_value();
+                    layer = picked.value_or(0);
+                }
                 if (keep && (flags & kImportAllTracks) && hasAudio)
                     layer = -1;
                 QVFootage* footage = nullptr;

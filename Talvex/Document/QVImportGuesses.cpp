@@ -1,11 +1,14 @@
 #include <Talvex/Document/QVImportGuesses.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
+
 #include <footloom/FLClip.h>
 #include <footloom/FLLayerDescription.h>
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLResult.h>
 
 #include <kernwell/KWURL.h>
+#include <runtime/Interaction.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,16 +32,40 @@ QVImportGuesses::MediaGuess QVImportGuesses::guessMedia(const std::vector<std::s
             guess.hasPicture = true;
         if (clip->is360()) {
             guess.is360 = true;
-        } else if (guess360) {
-            FLVideoDescription video;
-            if (clip->getVideoDescription(video) == kFLNoErr &&
-                std::fabs(video.width * video.pixelAspectRatio - 2.0 * video.height) < 1e-7)
-                guess.is360 = true;
+        } else if (guess360 && hasEquirectangularShape(*clip)) {
+            guess.is360 = true;
         }
         if (!guess.simpleAudio && guess.hasPicture && guess.is360)
             break;
     }
     return guess;
+}
+
+bool QVImportGuesses::hasEquirectangularShape(const FLClip& clip)
+{
+    FLVideoDescription video;
+    return clip.getVideoDescription(video) == kFLNoErr &&
+           std::fabs(video.width * video.pixelAspectRatio - 2.0 * video.height) < 1e-7;
+}
+
+std::optional<std::int32_t> QVImportGuesses::pickLayer(const FLClip& clip, const std::string& fileName)
+{
+    rt::Choice choice;
+    choice.title = QVLocalizedString("Pick Layer Title").toUTF8();
+    choice.message = fileName;
+    std::vector<std::int32_t> tags;
+    for (const LayerItem& item : pickLayerMenu(clip, QVLocalizedString("Pick Layer Merged").toUTF8(),
+                                               QVLocalizedString("Pick Layer All Layers").toUTF8())) {
+        if (item.separator)
+            continue;
+        choice.items.push_back(item.title);
+        tags.push_back(item.tag);
+    }
+    choice.selectedIndex = 0;
+    const std::optional<std::size_t> picked = rt::Interaction::current().runChoice(choice);
+    if (!picked || *picked >= tags.size())
+        return std::nullopt;
+    return tags[*picked];
 }
 
 std::vector<QVImportGuesses::LayerItem> QVImportGuesses::pickLayerMenu(const FLClip& clip,

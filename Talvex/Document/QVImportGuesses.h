@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ public:
     /// members, each group level indented by four blanks.
     static std::vector<LayerItem> pickLayerMenu(const FLClip& clip, const std::string& mergedTitle,
                                                 const std::string& allTitle);
+
+    /// Whether the clip's picture has the 2:1 shape of an equirectangular
+    /// one (width × pixel aspect against twice the height, within 1e-7).
+    static bool hasEquirectangularShape(const FLClip& clip);
+
+    /// The pick-layer panel over the menu above (without its separator),
+    /// titled "Pick Layer Title" with the file's name: the picked item's tag,
+    /// none when cancelled.
+    static std::optional<std::int32_t> pickLayer(const FLClip& clip, const std::string& fileName);
 
     /// Whether the open panel lets the user choose the file: folders always,
     /// files with a media reader, and ".txt" and ".rtf" files in any case.

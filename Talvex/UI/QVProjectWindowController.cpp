@@ -4,9 +4,11 @@
 #include <Talvex/UI/QVSaveAsTemplateController.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/CompositorObject/QVConvertSceneTo3DController.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Undo/QVSceneNodeUndo.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <kernwell/KWBitmap.h>
 
@@ -64,21 +66,40 @@ QVProjectWindowController* QVProjectWindowController::controllerOfWindow(const u
 
 void QVProjectWindowController::installDropWindowRequests()
 {
-    // A drop that isolates an element (one element dragged within its own
-    // 3D scene) isolates it in the canvas of its document's window; the 3D
-    // question of cameras and lights is the drag manager's own, as the
-    // window's add commands ask it.
-    QVDragManager::DropWindowRequests requests;
-    requests.isolateObject = [](QVSceneNode* node) {
-        auto* scene = node ? dynamic_cast<QVScene*>(node->getScene()) : nullptr;
+    // What a drop asks of a window goes to the key responder of the first
+    // window of the scene's document: the 3D question of cameras and lights
+    // (the one rule the window's add commands follow too), and isolating an
+    // element dragged within its own 3D scene in that window's canvas. A
+    // scene without a window gets the question put through the scene alone.
+    auto responderOf = [](QVScene* scene) -> QVDocumentKeyResponder* {
         QVDocument* document = scene ? scene->getDocument() : nullptr;
         for (QVProjectWindowController* c : controllersOfDocument(document ? document->getObjCDocument() : nullptr))
-            if (c->keyResponder()) {
-                c->keyResponder()->isolateObject(node);
-                return;
-            }
+            if (c->keyResponder())
+                return c->keyResponder();
+        return nullptr;
+    };
+    QVDragManager::DropWindowRequests requests;
+    requests.checkFor3DScene = [responderOf](QVScene& scene, int type) {
+        QVDocumentKeyResponder* responder = responderOf(&scene);
+        return responder ? responder->checkFor3DSceneWithType(type)
+                         : QVConvertSceneTo3DController::checkFor3DScene(&scene, type);
+    };
+    requests.isolateObject = [responderOf](QVSceneNode* node) {
+        if (QVDocumentKeyResponder* responder =
+                responderOf(node ? dynamic_cast<QVScene*>(node->getScene()) : nullptr))
+            responder->isolateObject(node);
     };
     QVDragManager::dragManager().setDropWindowRequests(std::move(requests));
+}
+
+void QVProjectWindowController::installUndoWindowRequests()
+{
+    QVBehaviorUndo::setTrackerControlsRefresh([](QVDocument& document) {
+        for (QVProjectWindowController* c : controllersOfDocument(document.getObjCDocument()))
+            if (QVCanvasModule* canvas = c->mainCanvasModule())
+                for (QVGLViewer* viewer : canvas->viewers())
+                    viewer->updateOnScreenControls();
+    });
 }
 
 QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
@@ -93,6 +114,7 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     // toolbar, the canvas right of them, the timing area below the rest.
     liveControllers().push_back(this);
     installDropWindowRequests();
+    installUndoWindowRequests();
     _documentResponder->setWindowController(this);
     QVModuleLayoutManager::installSharedManager();
     QVRestoreProjectController::installAsRestorePicker();

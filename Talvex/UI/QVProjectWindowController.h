@@ -112,6 +112,9 @@ public:
 private:
     /// What the drag manager asks of a document's window during a drop.
     static void installDropWindowRequests();
+    /// What undo asks of the windows: the canvases' onscreen controls
+    /// updated after a tracker behaviour's change is swapped.
+    static void installUndoWindowRequests();
     QVObjCDocument* _document;
     std::shared_ptr<QVMainContainerModule> _root;
     std::shared_ptr<QVToolbarModule> _toolbar;

@@ -32,6 +32,15 @@ constexpr std::uint32_t kCopyForSwap = 1;
 constexpr std::uint32_t kCopyOfState = 9;
 constexpr std::uint32_t kCopyOfObject = 8;
 
+/// The tracker behaviours' class (the behaviours bundle registers it).
+constexpr KWUUID kUndoTrackerBehaviorClass{0x010F9F91u, 0x922F11D7u, 0x9E560003u, 0x9366FB58u};
+
+QVBehaviorUndo::WindowRefresh& trackerControlsRefresh()
+{
+    static QVBehaviorUndo::WindowRefresh refresh;
+    return refresh;
+}
+
 /// The records that wait for a node to be deleted, by node. Main thread.
 std::unordered_map<const QVSceneNode*, QVSceneNodeUndo*>& claims()
 {
@@ -387,6 +396,11 @@ void QVSceneNodeUndo::moveBack()
             }
         const bool intoMasks = kind == kQVUndoPlaceAndRole ? !mask : mask;
         insertNode(*scene, target, node, intoMasks, predecessorID);
+        // A role change leaves the node in the role of the list it is in
+        // (taking a place among the masks makes it one; among the
+        // descendants it is none).
+        if (kind == kQVUndoPlaceAndRole && !intoMasks && node->isMask())
+            node->clearIsMask();
     } else {
         insertNode(*scene, nullptr, node, false, predecessorID);
     }
@@ -418,6 +432,8 @@ QVBehaviorUndo::QVBehaviorUndo(QVBehavior* behavior, int kind_, const KWString& 
 }
 
 QVBehaviorUndo::~QVBehaviorUndo() = default;
+
+void QVBehaviorUndo::setTrackerControlsRefresh(WindowRefresh refresh) { trackerControlsRefresh() = std::move(refresh); }
 
 void QVBehaviorUndo::Swap()
 {
@@ -511,6 +527,13 @@ void QVBehaviorUndo::Swap()
         break;
     }
     default: break;
+    }
+    // A tracker's on-screen control draws its tracks from the behaviour:
+    // the windows show the restored state before anything else hears of it.
+    if (behavior && document->getObjCDocument() && trackerControlsRefresh()) {
+        QVFactory* factory = behavior->getFactory();
+        if (factory && factory->isKindOfClass(kUndoTrackerBehaviorClass))
+            trackerControlsRefresh()(*document);
     }
     document->postNotification(0x8001C);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QVBehavior;
+class QVDocument;
 class QVEffect;
 class QVObjectManipulator;
 class QVScene;
@@ -107,6 +108,13 @@ public:
 
     void Swap() override;
     static std::uint32_t getPredecessor(QVBehavior* behavior);
+    /// What a swap of a tracker behaviour's record asks of the document's
+    /// windows before it posts its change: every canvas view of the window
+    /// updates its onscreen controls, so that the tracker's on-screen
+    /// control shows the restored tracks. The window layer sets it; unset,
+    /// and for documents without a window document, nothing is asked.
+    using WindowRefresh = std::function<void(QVDocument& document)>;
+    static void setTrackerControlsRefresh(WindowRefresh refresh);
 
     int getUndoKind() const { return kind; }
     std::uint32_t getParentID() const { return parentID; }

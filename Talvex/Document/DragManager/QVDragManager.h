@@ -351,7 +351,7 @@ private:
     void selectDroppedNode(DropRun& run, QVSceneNode& node, int pass) const;
 
     /// What a drop-menu choice sets on the pending record before the drop.
-    enum class DropMenuChoice { plain, shapeToMask, maskToShape, mergeLayers, allLayers, sequence, stills };
+    enum class DropMenuChoice { plain, shapeToMask, maskToShape, mergeLayers, allLayers, sequence, stills, pickLayer };
     QVDropMenuSelector dropMenuAction(DropMenuChoice choice);
     /// The items of the layers of one layered footage file.
     void addLayerItems(QVFootage& footage);

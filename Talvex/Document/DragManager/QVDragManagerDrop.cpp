@@ -29,6 +29,7 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/Document/QV32BitQuickTimeAlertController.h>
+#include <Talvex/Document/QVImportGuesses.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
@@ -52,6 +53,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -660,6 +662,21 @@ void QVDragManager::addFootageDropMenu(const QVDropTargetInfo& info, const DropV
     }
 }
 
+namespace {
+
+/// The pick-layer panel over the footage's layered file: 0 the merged
+/// picture, -1 all layers, k one layer; none when cancelled or without a
+/// clip.
+std::optional<std::int32_t> pickDropLayer(QVFootage* footage)
+{
+    const std::shared_ptr<FLClip> clip = footage ? footage->getClip() : nullptr;
+    if (!clip)
+        return std::nullopt;
+    return QVImportGuesses::pickLayer(*clip, footage->getShortFilename().toUTF8());
+}
+
+} // namespace
+
 QVDropMenuSelector QVDragManager::dropMenuAction(DropMenuChoice choice)
 {
     return [this, choice](const std::any&) {
@@ -672,6 +689,16 @@ QVDropMenuSelector QVDragManager::dropMenuAction(DropMenuChoice choice)
         case DropMenuChoice::allLayers: pending->layerChoice = -1; break;
         case DropMenuChoice::sequence: pending->importAsStills = false; break;
         case DropMenuChoice::stills: pending->importAsStills = true; break;
+        case DropMenuChoice::pickLayer: {
+            // The pick-layer panel: the merged picture, all layers or one
+            // layer of the footage the menu speaks of; cancelled, nothing
+            // is dropped.
+            const std::optional<std::int32_t> layer = pickDropLayer(_dropMenuFootage);
+            if (!layer)
+                return;
+            pending->layerChoice = *layer;
+            break;
+        }
         }
         if (_dropMenuPasteboard && prepareForDragOperation(*_dropMenuPasteboard, pending))
             performDropWithInfo(pending);
@@ -696,7 +723,7 @@ void QVDragManager::addLayerItems(QVFootage& footage)
     }
     if (remaining >= 10) {
         addDropMenuItem(QVLocalizedString("Footage Drop Menu Pick Layer"), KWString(), KWString(), 0,
-                        dropMenuAction(DropMenuChoice::plain), std::any(this));
+                        dropMenuAction(DropMenuChoice::pickLayer), std::any(this));
         return;
     }
     std::int32_t indent = 0;
@@ -1267,6 +1294,19 @@ std::uint32_t QVDragManager::shapeDropFlags(const QVDropTargetInfo& info, const 
     return dynamic_cast<QVElement*>(target) && !targetMask ? 0x10 : 0;
 }
 
+namespace {
+
+/// Whether a clip goes into the project's 360 layer: its file says it is
+/// 360°, or the project is a 360° one and the picture has the 2:1 shape of
+/// an equirectangular one (a file cannot say here that its picture is flat,
+/// so the shape alone decides for the others).
+bool dropClipIs360(const FLClip& clip, QVScene& scene)
+{
+    return clip.is360() || (scene.getSettings().is360Project() && QVImportGuesses::hasEquirectangularShape(clip));
+}
+
+} // namespace
+
 void QVDragManager::importFootageAsLayer(DropRun& run, QVFootage& footage) const
 {
     QVDropTargetInfo* info = run.info;
@@ -1289,7 +1329,7 @@ void QVDragManager::importFootageAsLayer(DropRun& run, QVFootage& footage) const
     QVGroup* group = dynamic_cast<QVGroup*>(info->target);
     if (!group) {
         const std::shared_ptr<FLClip>& clip = footage.getClip();
-        if (clip && clip->is360()) {
+        if (clip && dropClipIs360(*clip, *scene)) {
             group = dynamic_cast<QVGroup*>(scene->getNode(scene->getFirst360LayerGroup()));
             if (group)
                 scene->setActiveLayer(group);

@@ -245,6 +245,23 @@ void QVDragManager::performReplace(QVFootage* footage, QVDropTargetInfo* info)
                 parentRoot->recomputeTimeRangeFromChildren(true, true, true, true, false);
         if (endCondition != 0 && (oldWasStill || loopAtMaximum))
             QVRetimingUtil::SetLoopOffset(root, QVRetimingUtil::GetMaxLoopOffset(root));
+        // 9. Sound that no linked track plays yet gets tracks of its own,
+        // timed like the element and linked with it. (A track is named after
+        // its file, which is also its media's display name here: there are
+        // no file packages to name it after.)
+        if (!track && !replaced->isLinked() && footage->getAudioTracks() > 0) {
+            for (QVAudioTrack* made : scene->addFootageAudioTracks(footage, info->layerChoice, undoName,
+                                                                   QVScene::kAddNodeRecordUndo, nullptr)) {
+                QVChannelSceneNode* trackRoot = made->getRootChannel();
+                QVRetimingUtil::SetTimeOffsetAndExtent(trackRoot, range.start, range, fd);
+                if (QVRetimingUtil::GetEndCondition(trackRoot) != 0 && (oldWasStill || loopAtMaximum))
+                    QVRetimingUtil::SetLoopOffset(trackRoot, QVRetimingUtil::GetMaxLoopOffset(trackRoot));
+                if (made->getLinkedIDs().empty()) {
+                    made->addLinkedID(replaced->getInstanceID());
+                    replaced->addLinkedID(made->getInstanceID());
+                }
+            }
+        }
     } else if (auto* audio = dynamic_cast<QVAudioTrack*>(target); audio && !element) {
         audio->setFootage(footage, fd);
     }

@@ -9,6 +9,8 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -72,6 +74,34 @@ int run(const rt::Alert& alert, bool* checked)
 } // namespace qtinteraction
 
 int QtInteraction::runAlert(const rt::Alert& alert) { return qtinteraction::run(alert, nullptr); }
+
+std::optional<std::size_t> QtInteraction::runChoice(const rt::Choice& choice)
+{
+    if (choice.items.empty())
+        return std::nullopt;
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QString::fromStdString(choice.title));
+    dialog.setLabelText(QString::fromStdString(choice.message.empty() ? choice.title : choice.message));
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems, true);
+    QStringList items;
+    for (const std::string& item : choice.items)
+        items << QString::fromStdString(item);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    const std::size_t first = choice.selectedIndex < choice.items.size() ? choice.selectedIndex : 0;
+    dialog.setTextValue(items[static_cast<int>(first)]);
+    // Items may share a title (a layer group's name stands twice): the
+    // answer is the row chosen in the list, not the title.
+    auto* list = dialog.findChild<QListView*>();
+    if (list)
+        list->setCurrentIndex(list->model()->index(static_cast<int>(first), 0));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (list && list->currentIndex().isValid())
+        return static_cast<std::size_t>(list->currentIndex().row());
+    const int at = items.indexOf(dialog.textValue());
+    return at < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(at));
+}
 
 int QtInteraction::runAlertWithCheckBox(const rt::Alert& alert, bool& checked)
 {

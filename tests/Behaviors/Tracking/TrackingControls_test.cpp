@@ -57,6 +57,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Behaviors/BasicMotion/QVFadeInOutBehavior.h>
+#include <Talvex/Undo/QVSceneNodeUndo.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
@@ -990,6 +992,55 @@ TEST_F(TrackingControls, TheAnalyseRowsReverseAndTheTrackRowsNamesAndWords)
     EXPECT_EQ(undoName(), QVLocalizedUTF8("Undo Delete Track"));
     heading.removeTrack(); // the index names no track any more: only the post
     EXPECT_EQ(_tracker->getNumberOfTracks(), before);
+}
+
+// Undoing a change of a tracker behaviour asks the document's windows to
+// update their onscreen controls (so the tracker's control draws the restored
+// tracks); undoing another behaviour's change asks nothing.
+TEST_F(TrackingControls, UndoingATrackerChangeHasTheWindowsUpdateTheirOnscreenControls)
+{
+    std::vector<QVDocument*> refreshed;
+    QVBehaviorUndo::setTrackerControlsRefresh([&](QVDocument& document) { refreshed.push_back(&document); });
+    struct Reset {
+        QVApplication& app;
+        ~Reset()
+        {
+            QVBehaviorUndo::setTrackerControlsRefresh(nullptr);
+            app.setCurrentDoc(nullptr);
+        }
+    } reset{_app};
+    auto* fade = apply<QVFadeInOutBehavior>(QVFadeInOutBehavior_Factory::_instance, 0, 40, _clip);
+    ASSERT_NE(fade, nullptr);
+    struct Case {
+        const char* name;
+        QVBehavior* behavior;
+        std::size_t refreshes;
+    };
+    const Case cases[] = {
+        {"a tracker: the windows update", _behavior, 1},
+        {"a fade: nothing asked", fade, 0},
+    };
+    // The records find their objects in the current document.
+    _app.setCurrentDoc(_document.get());
+    rt::UndoManager& undo = *_document->getUndoManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refreshed.clear();
+        undo.removeAllActions();
+        const KWTimeRange extent = c.behavior->getRootChannel()->getTimeExtent();
+        c.behavior->addToUndo(KWString("Shorten"), kQVUndoState);
+        c.behavior->getRootChannel()->setTimeExtent(KWTimeRange(frame(2), frame(10)));
+        undo.closeEventGroup();
+        ASSERT_TRUE(undo.canUndo());
+        undo.undo();
+        EXPECT_TRUE(c.behavior->getRootChannel()->getTimeExtent() == extent) << "the undo ran";
+        EXPECT_EQ(refreshed.size(), c.refreshes);
+        if (!refreshed.empty()) {
+            EXPECT_EQ(refreshed.front(), _document.get());
+        }
+        undo.redo();
+        EXPECT_EQ(refreshed.size(), 2 * c.refreshes) << "and again on redo";
+    }
 }
 
 TEST_F(TrackingControls, OptionClickingATracksCheckboxSolosItInOneStep)

@@ -98,6 +98,7 @@ TEST_F(QVRotoshapeRolesTest, AMaskBecomesTheLastChildOfItsOwnersGroupAndUndoPuts
         EXPECT_EQ(children(layer), (std::vector<QVSceneNode*>{owner, sibling, mask}));
         EXPECT_EQ(masks(maskOwner), (std::vector<QVSceneNode*>{first, third}));
         EXPECT_EQ(lastUndoName(), localized("Undo Convert to Shape"));
+        EXPECT_EQ(undo().undoCount(), 1u) << "one step";
 
         undo().undo();
         EXPECT_TRUE(mask->isMask());
@@ -271,6 +272,14 @@ TEST_F(QVRotoshapeRolesTest, AShapeBecomesItsParentsLastMaskWithoutTransformOfIt
     EXPECT_FALSE(shape->isMask());
     EXPECT_EQ(children(layer), (std::vector<QVSceneNode*>{before, shape, after})) << "back between its siblings";
     EXPECT_EQ(masks(layer), (std::vector<QVSceneNode*>{existing}));
+    EXPECT_DOUBLE_EQ(shape->getPositionChannel().getZ().getValueAsDouble(kCMTimeZero), 5.0) << "and its state";
+    EXPECT_DOUBLE_EQ(shape->getScaleChannel().getX().getValueAsDouble(kCMTimeZero), 2.0);
+
+    undo().redo();
+    EXPECT_TRUE(shape->isMask());
+    EXPECT_EQ(masks(layer), (std::vector<QVSceneNode*>{existing, shape}));
+    EXPECT_EQ(children(layer), (std::vector<QVSceneNode*>{before, after}));
+    EXPECT_DOUBLE_EQ(shape->getPositionChannel().getZ().getValueAsDouble(kCMTimeZero), 0.0);
 }
 
 TEST_F(QVRotoshapeRolesTest, WhenEachRoleIsActive)

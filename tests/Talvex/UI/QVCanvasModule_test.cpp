@@ -38,6 +38,7 @@
 
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVFactories.h>
+#include <runtime/Interaction.h>
 #include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/ManualLoop.h>
@@ -498,6 +499,39 @@ TEST_F(QVCanvasModuleTest, AnElementDroppedWithinItsOwn3DSceneIsIsolatedInItsWin
     }
     EXPECT_EQ(viewer->getViewerState()->getCameraType(), element->getInstanceID());
     EXPECT_EQ(viewer->getIsolatedNode(), element) << "the canvas shows the dropped element alone";
+}
+
+// The 3D question of a drop of lights goes through the window's key
+// responder, as the window's own Add Light asks it: once, and a cancel
+// leaves the scene as it was.
+TEST_F(QVCanvasModuleTest, ALightDroppedIntoAWindowsTwoDScenePutsTheWindowsThreeDQuestion)
+{
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    auto* layer = dynamic_cast<QVGroup*>(app.createSceneNode(qvcommandtest::kLayerClass, KWString("Layer"), 0));
+    ASSERT_NE(layer, nullptr);
+    scene->addRootNode(layer);
+    auto* element =
+        dynamic_cast<QVImageElement*>(app.createSceneNode(qvcommandtest::kImageElementClass, KWString("Picture"), 0));
+    ASSERT_NE(element, nullptr);
+    layer->addDescendantBefore(element, nullptr);
+    ASSERT_FALSE(scene->has3DGroups());
+    auto* light = dynamic_cast<QVSceneNode*>(app.createSceneNode(qvChanRefClassID::kLight, KWString("Light"), 0));
+    ASSERT_NE(light, nullptr);
+    QVPasteList list;
+    list.append(new QVPasteEntry(light, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    info.scene = scene;
+    const std::size_t rootsBefore = scene->getRootNodes().size();
+    interaction.queueQuestionAnswer(rt::kQuestionCancel);
+    EXPECT_FALSE(QVDragManager::dragManager().performDrop(&list, &info, KWString("Undo Drop"), false, nullptr,
+                                                          nullptr, nullptr));
+    EXPECT_EQ(interaction.questions().size(), 1u);
+    EXPECT_EQ(scene->getRootNodes().size(), rootsBefore) << "cancelled: nothing comes in";
+    EXPECT_FALSE(scene->has3DGroups());
 }
 
 TEST_F(QVCanvasModuleTest, ResultsFromRenderThreadsMeetLayoutSwitchesOnlyThroughTheMailbox)

@@ -10,7 +10,7 @@ namespace ui::qt {
 /// boxes (the buttons in their order, the first the default; a check box
 /// when the alert has one), the save and open panels as the file dialog and a typed
 /// value as a frameless number field at the point asked (Return takes it,
-/// Escape or a click outside cancels). Sheets run as modal dialogs. Main
+/// Escape or a click outside cancels), a choice as a list dialog. Sheets run as modal dialogs. Main
 /// thread only; the window program installs it.
 class UI_QT_EXPORT QtInteraction final : public rt::Interaction {
 public:
@@ -20,6 +20,10 @@ public:
     rt::OpenPanelResult runOpenPanel(const rt::OpenPanel& panel) override;
     void beep() override;
     bool runNumberEntry(double x, double y, double& value) override;
+    /// A modal list of the choice's items under its message, the selected
+    /// item chosen at first: OK (or a double click) answers the item chosen,
+    /// Cancel or Escape none.
+    std::optional<std::size_t> runChoice(const rt::Choice& choice) override;
 };
 
 } // namespace ui::qt

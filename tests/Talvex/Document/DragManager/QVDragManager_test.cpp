@@ -6,6 +6,7 @@
 #include "Talvex/CompositorObject/QVSceneEditTestKit.h"
 
 #include <Talvex/Application/QVFactoryRow.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -42,6 +43,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -738,6 +740,86 @@ std::size_t dropTestCount(QVScene* scene)
     return count;
 }
 
+// Ten layers or more are not listed: "Pick Layer" asks through the pick-
+// layer panel, and the drop imports the layer picked there.
+TEST_F(QVDragManagerTest, PickLayerAsksThroughThePanelAndDropsTheLayerPicked)
+{
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    const KWURL url{KWString("drag-manager-many-layers")};
+    auto clip = std::make_shared<FLTestClip>(url);
+    clip->setVideo(8, 8, 1);
+    std::vector<FLLayerDescription> layers;
+    for (int i = 1; i <= 10; ++i) {
+        FLLayerDescription description;
+        description.width = description.height = 8;
+        description.name = "Layer " + std::to_string(i);
+        layers.push_back(description);
+    }
+    clip->setLayers(layers);
+    FLMediaManager::getInstance().registerClip(url, clip);
+    struct Unregister {
+        KWURL u;
+        ~Unregister() { FLMediaManager::getInstance().unregisterClip(u); }
+    } unregister{url};
+    auto* footage = make<QVFootage>(kFootageClass, "many layers");
+    ASSERT_EQ(footage->openURL(url), 0);
+    rt::Pasteboard board("many-layers");
+    {
+        QVPasteList list;
+        QVPasteEntry* entry = footage->getPasteEntry(footage->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        ASSERT_TRUE(list.writeToPasteboard(board));
+    }
+    QVDragManager::DropMenuPresenter presenter;
+    presenter.menuIsDue = [] { return true; };
+    presenter.show = [](double, double, const std::any&, std::size_t) {};
+    manager().setDropMenuPresenter(presenter);
+    struct Reset {
+        ~Reset()
+        {
+            QVDragManager::dragManager().clearDropMenu();
+            QVDragManager::dragManager().setDropMenuPresenter({});
+        }
+    } reset;
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> picked; // in the panel: merged, all, then the layers top down
+        std::int32_t layerChoice;
+        std::size_t elementsAdded;
+    };
+    const Case cases[] = {
+        {"the third layer from the top", 4, 8, 1},
+        {"cancelled: nothing dropped", std::nullopt, -99, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        info.dropLocation = 1;
+        info.layerChoice = -99;
+        ASSERT_EQ(manager().validateDrop(board, &info), kQVDragOpCopy);
+        ASSERT_EQ(manager().mainTexts().size(), 3u);
+        EXPECT_EQ(manager().mainTexts()[2].toUTF8(), localized("Footage Drop Menu Pick Layer"));
+        manager().draggingUpdated(board, &info, 10, 20, kQVDragOpCopy);
+        const std::size_t before = dropTestCount<QVImageElement>(scene);
+        const std::size_t shownBefore = interaction.choicesShown().size();
+        interaction.queueChoice(c.picked);
+        manager().chooseDropMenuItem(2);
+        scene->resetFlag(QVScene::kFlagDependenciesSuspended);
+        ASSERT_EQ(interaction.choicesShown().size(), shownBefore + 1);
+        const rt::Choice& shown = interaction.choicesShown().back();
+        ASSERT_EQ(shown.items.size(), 12u) << "merged, all layers, then the ten layers";
+        EXPECT_EQ(shown.items[4], "Layer 8");
+        EXPECT_EQ(manager().dropMenuDropInfo()->layerChoice, c.layerChoice);
+        EXPECT_EQ(dropTestCount<QVImageElement>(scene) - before, c.elementsAdded);
+    }
+}
+
 TEST_F(QVDragManagerTest, DroppingALightAsksWhetherTheSceneBecomes3D)
 {
     DropWindowRequestsReset reset;
@@ -921,6 +1003,95 @@ TEST_F(QVDragManagerTest, MediaThatCannotBeUsedIsNamedOrLookedFor)
         EXPECT_EQ(info.footage.size(), c.footageRecorded);
         EXPECT_EQ(dropTestCount<QVFootage>(scene) - footageBefore, c.footageAdded);
     }
+}
+
+TEST_F(QVDragManagerTest, FootageThatNeedsThe32BitMediaFrameworkIsNamedInItsAlertAfterTheDrop)
+{
+    rt::ScriptedInteraction interaction;
+    rt::Interaction::install(&interaction);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    const KWURL url{KWString("drag-old-codec.mov")};
+    auto clip = std::make_shared<FLTestClip>(url);
+    clip->setVideo(8, 8, 30);
+    FLMediaManager::getInstance().registerClip(url, clip);
+    struct Unregister {
+        KWURL u;
+        ~Unregister() { FLMediaManager::getInstance().unregisterClip(u); }
+    } unregister{url};
+    struct Case {
+        const char* name;
+        bool needs32Bit;
+        std::size_t alerts;
+    };
+    const Case cases[] = {
+        {"needs the 32-bit framework: the alert names the file, the footage still comes in", true, 1},
+        {"any other footage: no alert", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* footage = make<QVFootage>(kFootageClass, "drag-old-codec.mov");
+        ASSERT_EQ(footage->openURL(url), 0);
+        footage->setRequires32BitQT(c.needs32Bit);
+        QVPasteList list;
+        list.append(new QVPasteEntry(footage, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+        const std::size_t alertsBefore = interaction.alerts().size();
+        const std::size_t footageBefore = dropTestCount<QVFootage>(scene);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Paste"), false, nullptr, nullptr, nullptr));
+        scene->resetFlag(QVScene::kFlagDependenciesSuspended);
+        ASSERT_EQ(interaction.alerts().size() - alertsBefore, c.alerts);
+        EXPECT_EQ(dropTestCount<QVFootage>(scene) - footageBefore, 1u);
+        if (c.alerts) {
+            const rt::Alert& alert = interaction.alerts().back();
+            EXPECT_EQ(alert.message, QVLocalizedUTF8("32-bit QuickTime Alert Message"));
+            EXPECT_NE(alert.informativeText.find("drag-old-codec.mov"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(QVDragManagerTest, ClipsGoIntoThe360LayerByTheirFlagOrInA360ProjectByTheirTwoToOneShape)
+{
+    auto* threeSixty = addLayer("360 Layer");
+    threeSixty->setDimensionType(QVGroup::kDimension360, false);
+    ASSERT_EQ(scene->getFirst360LayerGroup(), threeSixty->getInstanceID());
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+        double pixelAspect;
+        bool project360;
+        bool into360;
+    };
+    const Case cases[] = {
+        {"2:1 in a 360 project", 64, 32, 1.0, true, true},
+        {"2:1 through its pixel shape", 48, 32, 4.0 / 3.0, true, true},
+        {"16:9 in a 360 project", 64, 36, 1.0, true, false},
+        {"2:1 in a flat project", 64, 32, 1.0, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->getSettings().set360ProjectMode(c.project360 ? 1 : 0);
+        const std::string file = "drag-shape-" + std::to_string(n++) + ".mov";
+        const KWURL url{KWString(file)};
+        auto clip = std::make_shared<FLTestClip>(url);
+        clip->setVideo(c.width, c.height, 30);
+        clip->setPixelAspectRatio(c.pixelAspect);
+        FLMediaManager::getInstance().registerClip(url, clip);
+        auto* footage = make<QVFootage>(kFootageClass, file.c_str());
+        ASSERT_EQ(footage->openURL(url), 0);
+        QVPasteList list;
+        list.append(new QVPasteEntry(footage, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+        const std::size_t inside = threeSixty->descendantList().size();
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        EXPECT_TRUE(manager().performDrop(&list, &info, KWString("Undo Paste"), false, nullptr, nullptr, nullptr));
+        scene->resetFlag(QVScene::kFlagDependenciesSuspended);
+        EXPECT_EQ(threeSixty->descendantList().size() - inside, c.into360 ? 1u : 0u);
+        FLMediaManager::getInstance().unregisterClip(url);
+    }
+    scene->getSettings().set360ProjectMode(0);
 }
 
 TEST_F(QVDragManagerTest, AFootageLayerHandsItsFootageToTheSceneAndGoes)
@@ -1134,6 +1305,99 @@ TEST_F(QVDragManagerTest, ReplacingAnElementsMediaRenamesItOnlyWhenNamedAfterIts
         EXPECT_EQ(CMTimeCompare(element->getRootChannel()->getTimeExtent().duration, stillDuration), 0)
             << CMTimeGetSeconds(element->getRootChannel()->getTimeExtent().duration);
         EXPECT_FALSE(scene->getFlags() & QVScene::kFlagDependenciesSuspended);
+    }
+}
+
+TEST_F(QVDragManagerTest, NewMediaWithSoundGivesAnElementWithoutLinkedSoundTracksOfItsOwnInTheSameStep)
+{
+    const KWURL oldURL{KWString("drag-sound-old.mov")};
+    const KWURL newURL{KWString("drag-sound-new.mov")};
+    auto silent = std::make_shared<FLTestClip>(oldURL);
+    silent->setVideo(8, 8, 60);
+    FLMediaManager::getInstance().registerClip(oldURL, silent);
+    struct Unregister {
+        KWURL a, b;
+        ~Unregister()
+        {
+            FLMediaManager::getInstance().unregisterClip(a);
+            FLMediaManager::getInstance().unregisterClip(b);
+        }
+    } unregister{oldURL, newURL};
+    using Track = FLTestClip::AudioTrack;
+    using Channel = FLTestClip::AudioChannel;
+    struct Made {
+        std::string name;
+        std::uint32_t track;
+        std::uint32_t channel;
+        int pan; // -1 the left end, 1 the right end, 0 neither
+    };
+    struct Case {
+        const char* name;
+        std::vector<Track> tracks;
+        std::vector<Made> made;
+    };
+    const Case cases[] = {
+        {"one stereo track: one track for both channels",
+         {Track{{Channel{"Left", kFLSpeakerLeft}, Channel{"Right", kFLSpeakerRight}}}},
+         {{"drag-sound-new.mov", 0, 0, 0}}},
+        {"two tracks: one track per channel, numbered across tracks, panned by speaker",
+         {Track{{Channel{"Left", kFLSpeakerLeft}, Channel{"Right", kFLSpeakerRight}}}, Track{{Channel{"", 0}}}},
+         {{"drag-sound-new.mov (Left)", 0, 1, -1}, {"drag-sound-new.mov (Right)", 0, 2, 1}, {"drag-sound-new.mov", 1, 3, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sound = std::make_shared<FLTestClip>(newURL);
+        sound->setVideo(8, 8, 90);
+        sound->setAudioTracks(c.tracks);
+        FLMediaManager::getInstance().registerClip(newURL, sound);
+        QVGroup* group = addLayer("Sound Layer");
+        auto* old = make<QVFootage>(kFootageClass, "drag-sound-old.mov");
+        ASSERT_EQ(old->openURL(oldURL), 0);
+        ASSERT_TRUE(scene->addFootageNode(old, group, KWVector2<float>(0.0f, 0.0f), true, QVScene::kFootageVisual,
+                                          kCMTimeZero, kCMTimeNegativeInfinity, 0, nullptr, false, nullptr));
+        auto* element = dynamic_cast<QVImageElement*>(group->descendantList().front());
+        ASSERT_NE(element, nullptr);
+        auto* replacement = make<QVFootage>(kFootageClass, "drag-sound-new.mov");
+        ASSERT_EQ(replacement->openURL(newURL), 0);
+        auto tracksOf = [&] {
+            std::vector<QVAudioTrack*> tracks;
+            for (auto it = scene->begin_t<QVAudioTrack>(); it != scene->end_t<QVAudioTrack>(); ++it)
+                if (!dynamic_cast<QVAudioMasterTrack*>(*it) && (*it)->getFootage() == replacement)
+                    tracks.push_back(*it);
+            return tracks;
+        };
+        undo().removeAllActions();
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.target = element;
+        info.replace = true;
+        manager().performReplace(replacement, &info);
+        EXPECT_EQ(lastUndoName(), localized("Undo Footage Replace"));
+        ASSERT_EQ(element->getFootage(), replacement);
+        const std::vector<QVAudioTrack*> tracks = tracksOf();
+        ASSERT_EQ(tracks.size(), c.made.size());
+        const KWTimeRange placed = element->getRootChannel()->getTimeExtent();
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            SCOPED_TRACE(c.made[i].name);
+            QVAudioTrack* made = tracks[i];
+            EXPECT_EQ(made->getName().toUTF8(), c.made[i].name);
+            EXPECT_EQ(made->getTrackID(), c.made[i].track);
+            EXPECT_EQ(made->getChannelID(), c.made[i].channel);
+            const double pan = made->getPan(scene->getCurrentTime());
+            const double expected = c.made[i].pan < 0   ? made->getPanChannel().getMin()
+                                    : c.made[i].pan > 0 ? made->getPanChannel().getMax()
+                                                        : 0.0;
+            EXPECT_DOUBLE_EQ(pan, expected);
+            EXPECT_TRUE(made->getRootChannel()->getTimeExtent() == placed) << "timed like the element";
+            EXPECT_EQ(made->getLinkedIDs(), std::vector<std::uint32_t>{element->getInstanceID()});
+            EXPECT_NE(std::find(element->getLinkedIDs().begin(), element->getLinkedIDs().end(), made->getInstanceID()),
+                      element->getLinkedIDs().end());
+        }
+        // One step takes the new media and its tracks back.
+        ASSERT_TRUE(undo().canUndo());
+        undo().undo();
+        EXPECT_TRUE(tracksOf().empty());
+        EXPECT_EQ(element->getFootage(), old);
+        FLMediaManager::getInstance().unregisterClip(newURL);
     }
 }
 
