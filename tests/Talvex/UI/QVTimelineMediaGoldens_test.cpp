@@ -108,6 +108,7 @@ protected:
             timing->removeView();
         timing.reset();
         window.reset();
+        app.setCurrentDoc(nullptr);
         document.reset();
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
         loop.runUntilIdle();
@@ -312,7 +313,6 @@ TEST_F(TimelineMediaGoldenTest, TheAudioTimelineOfAToneAndASilence)
     EXPECT_LE(silenceRows, 2) << "the silence's line";
     plexa::test::expectGoldenImage(picture, kGoldenDir + "timeline-waveform-tone.png", "the tone and the silence");
     audio->setImageReadyHook(nullptr);
-    app.setCurrentDoc(nullptr);
 }
 
 /// The canvas's mini timeline over a document.
