@@ -24,6 +24,7 @@
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
@@ -31,12 +32,14 @@
 #include <Talvex/UI/QVTimelineViewAudio.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/UI/QVTimelineViewImage.h>
+#include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannelFlags.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
@@ -46,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
