@@ -171,6 +171,19 @@ void QVTimelineViewAudio::timeDisplayRangeModified()
         timeDisplayRangeModificationEnd();
 }
 
+void QVTimelineViewAudio::draw(ui::Painter& painter, const ui::Rect& dirty)
+{
+    // The chunk is fixed at the first display. Range broadcasts before it
+    // come while the timing area is still being laid out, at scales the
+    // view never shows (a chunk of many seconds would otherwise stay,
+    // stretched, until the first zoom ends).
+    if (!_displayed) {
+        _displayed = true;
+        timeDisplayRangeModificationEnd();
+    }
+    QVTimelineViewMulti::draw(painter, dirty);
+}
+
 void QVTimelineViewAudio::timeDisplayRangeModificationEnd()
 {
     QVScene* scene = currentScene();

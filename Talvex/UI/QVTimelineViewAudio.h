@@ -104,6 +104,9 @@ public:
     /// 0x4: audio media only.
     void createDropInfo(QVDropTargetInfo& info, ui::Point location) override;
     void timeDisplayRangeModificationEnd() override;
+    /// The coordinator tells this view when a zoom or scroll gesture ends.
+    bool respondsToTimeDisplayRangeModificationEnd() const override { return true; }
+    void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     const Cache& images() const { return _images; }
     bool audioImagesUpdated() const { return _audioImagesUpdated; }
 
@@ -145,6 +148,8 @@ private:
     double _audioChunkPixels = 0;
     std::uint32_t _rasterColor = kRasterColor;
     bool _audioImagesUpdated = false;
+    /// Drawn at least once: the chunk then follows gesture ends only.
+    bool _displayed = false;
     std::shared_ptr<QVTimelineAudioClient> _client;
     EnqueueFunction _enqueue;
     std::function<void(std::uint32_t)> _imageReadyHook;

@@ -10,6 +10,7 @@
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/QVZoomScroller.h>
 
 #include <widgetry/WGButton.h>
 #include <widgetry/WGPopUpButton.h>
@@ -61,7 +62,8 @@ std::shared_ptr<ui::View> QVTimingControlModule::makeView()
     _leftView->addSubview(_zoomSlider);
     _leftView->addSubview(_zoomInButton);
 
-    _horizontalZoomScroller = std::make_shared<WGZoomScroller>();
+    // Frames each press for the coordinator, which ends a zoom on its release.
+    _horizontalZoomScroller = std::make_shared<QVZoomScroller>();
     _rightView->addSubview(_horizontalZoomScroller);
     return view;
 }

@@ -162,6 +162,9 @@ void QVTimingCoordinator::setHorizontalZoomSlider(std::shared_ptr<WGSlider> slid
     if (!_horizontalZoomSlider)
         return;
     _horizontalZoomSlider->setAction([this](WGSlider& sender) { horizontalZoomSlider(&sender); });
+    // Letting go of the slider ends the zoom: the views that wait for the
+    // end of a gesture (the waveform's chunks) are told.
+    _horizontalZoomSlider->setTrackingActions({}, [this](WGSlider& sender) { endSliderAction(&sender); });
     _horizontalZoomSlider->setRange(_horizontalZoomSlider->minValue(), 1.0);
     updateHorizontalZoomSlider();
 }

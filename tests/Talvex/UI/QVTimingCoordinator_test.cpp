@@ -13,6 +13,7 @@
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 #include <ui/View.h>
+#include <ui/Event.h>
 #include <widgetry/WGSlider.h>
 #include <widgetry/WGZoomScroller.h>
 
@@ -364,6 +365,20 @@ TEST_F(QVTimingCoordinatorTest, ReleasingAZoomControlEndsTheChangeForViewsThatAs
     WGZoomScroller stranger;
     coordinator->endScrollerAction(&stranger);
     EXPECT_EQ(view->ended, 1) << "another scroller's release is not ours";
+    // The zoom slider: its drag zooms without ending, its release ends.
+    auto slider = std::make_shared<WGSlider>(ui::Rect(0, 0, 100, 20));
+    coordinator->setHorizontalZoomSlider(slider);
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.locationInWindow = ui::Point{20, 10};
+    slider->mouseDown(e);
+    e.type = ui::EventType::leftMouseDragged;
+    e.locationInWindow = ui::Point{60, 10};
+    slider->mouseDragged(e);
+    EXPECT_EQ(view->ended, 1) << "not during the drag";
+    e.type = ui::EventType::leftMouseUp;
+    slider->mouseUp(e);
+    EXPECT_EQ(view->ended, 2) << "at the release";
     coordinator->removeView(&other);
     EXPECT_EQ(other.coordinator, nullptr);
 }

@@ -2,7 +2,8 @@
 // layer (sized to the timeline's 56 pixels, the graphics processor and the
 // processor within 2/255) and the audio timeline's waveform strip of the
 // tone sample (as wide as the bar, in the waveform colour where there is
-// sound); unknown objects exit 2, unreadable files 3, existing outputs 4.
+// sound); a thumbnail equals the render of its layer alone at its size;
+// unknown objects exit 2, unreadable files 3, existing outputs 4.
 
 #include "PlexaTestRun.h"
 
@@ -61,6 +62,53 @@ TEST_F(TimelineMediaCommandsTest, ThumbnailsAtTheTimelineSizeOnBothRenderers)
             for (int c = 0; c < 4; ++c)
                 worst = std::max(worst, std::abs(at(*a, x, y, c) - at(*b, x, y, c)));
     EXPECT_LE(worst, 2);
+}
+
+TEST_F(TimelineMediaCommandsTest, AThumbnailIsTheRenderOfItsLayerAloneAtItsSize)
+{
+    // count24.mov as a project of its own: its one layer fills the frame
+    // (256 × 64), so the layer's own bounds are the frame and the render of
+    // the project at 56 / 256 is that layer alone at the thumbnail's 56 × 14.
+    // Frame 5 carries its number in binary, so a picture of another frame
+    // would not match.
+    const std::string movie = kSamples + "/media/count24.mov";
+    const std::string project = out("count.plxn");
+    const PlexaRun imported = runPlexa("import --as-project '" + movie + "' -o '" + project + "'");
+    ASSERT_EQ(imported.exitCode, 0) << imported.output;
+    for (const char* renderer : {"", " --cpu"}) {
+        SCOPED_TRACE(*renderer ? "processor" : "graphics processor");
+        const std::string tag = *renderer ? "cpu" : "gpu";
+        const std::string thumb = out("thumb-" + tag + ".%04d.png"), frame = out("render-" + tag + ".png");
+        const PlexaRun pictures = runPlexa("thumbnails '" + project + "' --layer count24.mov --frames 5-5" +
+                                           renderer + " -o '" + thumb + "'");
+        ASSERT_EQ(pictures.exitCode, 0) << pictures.output;
+        const PlexaRun render = runPlexa("render '" + project + "' --frames 5 --scale 0.21875 --quiet" + renderer +
+                                         " -o '" + frame + "'");
+        ASSERT_EQ(render.exitCode, 0) << render.output;
+        const std::shared_ptr<KWBitmap> a = png(out("thumb-" + tag + ".0005.png")), b = png(frame);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->getWidth(), 56);
+        ASSERT_EQ(a->getHeight(), 14);
+        ASSERT_EQ(b->getWidth(), 56);
+        ASSERT_EQ(b->getHeight(), 14);
+        int worst = 0, wx = 0, wy = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 56; ++x)
+                for (int c = 0; c < 4; ++c)
+                    if (const int d = std::abs(at(*a, x, y, c) - at(*b, x, y, c)); d > worst) {
+                        worst = d;
+                        wx = x;
+                        wy = y;
+                    }
+        EXPECT_LE(worst, 2) << "at " << wx << "," << wy;
+        // Not two empty pictures: the frame's blocks show light and dark.
+        int light = 0, dark = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 56; ++x)
+                (at(*a, x, y, 0) > 128 ? light : dark) += 1;
+        EXPECT_GT(light, 0);
+        EXPECT_GT(dark, 0);
+    }
 }
 
 TEST_F(TimelineMediaCommandsTest, WaveformStripOfTheToneTrack)

@@ -2,7 +2,9 @@
 // back-end: the image timeline's bars get pictures once their renders come
 // back (the test waits for the view's image-ready hook between rounds of
 // the render queue, never for a time), and dragging the end of the title's
-// bar in the canvas's mini timeline trims it in one undo step.
+// bar in the canvas's mini timeline trims it in one undo step; in the tone
+// sample, dragging the zoom slider re-chunks the waveform at the release,
+// not during the drag.
 
 #include "HelloWindowFixture.h"
 #include "support/TimelinePreferences.h"
@@ -17,6 +19,12 @@
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/UI/QVTimelineViewImage.h>
+#include <Talvex/UI/QVTimelineViewAudio.h>
+#include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <widgetry/WGSlider.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <paneline/QVUIComponents.h>
 
@@ -41,35 +49,18 @@
 
 namespace timelinemediawindow_test {
 
-class TimelineMediaWindowTest : public uitest::HelloWindowFixture {
+/// A project window whose timelines show pictures, with the helpers that
+/// drive it.
+class TimelineMediaWindowBase : public uitest::HelloWindowFixture {
 protected:
     // Tall enough for the timing area to show a picture row whole.
-    TimelineMediaWindowTest() { windowSize = ui::Size{1280, 1100}; }
+    TimelineMediaWindowBase() { windowSize = ui::Size{1280, 1100}; }
     void beforeReading() override
     {
         if (QVUIComponents::getInstance().size() == 0)
             QVRegisterCoreUIComponents(QVUIComponents::getInstance());
         plexa::test::resetTimelinePreferences();
         QVPreferenceManager::Instance()->setTimelineThumbnailMode(QVPreferenceManager::kQVTimelineThumbnailFirstFrame);
-    }
-    void afterShown() override
-    {
-        canvas = controller->mainCanvasModule();
-        timeline = controller->mainTimelineModule();
-        ASSERT_NE(canvas, nullptr);
-        ASSERT_NE(timeline, nullptr);
-        image = dynamic_cast<QVTimelineViewImage*>(timeline->timelineView(0));
-        ASSERT_NE(image, nullptr) << "the video timeline draws pictures";
-        canvas->setShowsMiniTimeline(true);
-        mini = canvas->miniTimeline();
-        ASSERT_NE(mini, nullptr);
-        loop.runUntilIdle();
-        ui::qt::processEvents();
-        for (QVSceneNode* node : scene->getRootNodes())
-            if (node->getName() == KWString("Title"))
-                title = node;
-        ASSERT_NE(title, nullptr);
-        application->setMainMenu(QVMakeMainMenu());
     }
 
     /// Rounds of the render queue and the main loop until the condition
@@ -104,6 +95,30 @@ protected:
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), written);
         return written;
     }
+};
+
+class TimelineMediaWindowTest : public TimelineMediaWindowBase {
+protected:
+    void afterShown() override
+    {
+        canvas = controller->mainCanvasModule();
+        timeline = controller->mainTimelineModule();
+        ASSERT_NE(canvas, nullptr);
+        ASSERT_NE(timeline, nullptr);
+        image = dynamic_cast<QVTimelineViewImage*>(timeline->timelineView(0));
+        ASSERT_NE(image, nullptr) << "the video timeline draws pictures";
+        canvas->setShowsMiniTimeline(true);
+        mini = canvas->miniTimeline();
+        ASSERT_NE(mini, nullptr);
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+        for (QVSceneNode* node : scene->getRootNodes())
+            if (node->getName() == KWString("Title"))
+                title = node;
+        ASSERT_NE(title, nullptr);
+        application->setMainMenu(QVMakeMainMenu());
+    }
+
     CMTime frames(std::int64_t n) const { return CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(n)); }
     std::int64_t frameOf(const CMTime& t) const
     {
@@ -176,6 +191,87 @@ TEST_F(TimelineMediaWindowTest, DraggingTheEndOfABarInTheMiniTimelineTrimsIt)
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     loop.runUntilIdle();
     EXPECT_EQ(title->getRootChannel()->getTimeExtent(), before);
+}
+
+/// The tone sample (2 s of stereo in a track of the audio layer) with the
+/// audio timeline shown.
+class ToneTimelineWindowTest : public TimelineMediaWindowBase {
+protected:
+    // On the screen whole; the audio timeline alone in the timing area.
+    ToneTimelineWindowTest() { windowSize = ui::Size{1280, 960}; }
+    std::string projectFile() const override { return "samples/media/tone.plxn"; }
+    void beforeReading() override
+    {
+        TimelineMediaWindowBase::beforeReading();
+        QVPreferenceManager::Instance()->setTimelineDisplayVideo(false);
+        QVPreferenceManager::Instance()->setTimelineDisplayAudio(true);
+    }
+    void afterShown() override
+    {
+        timeline = controller->mainTimelineModule();
+        ASSERT_NE(timeline, nullptr);
+        timeline->setTimelineDisplayed(1, true);
+        audio = dynamic_cast<QVTimelineViewAudio*>(timeline->timelineView(1));
+        ASSERT_NE(audio, nullptr) << "the audio timeline draws waveforms";
+        QVMainTimingModule* timing = controller->mainTimingModule();
+        ASSERT_NE(timing, nullptr);
+        slider = timing->timingControlModule()->zoomSlider();
+        ASSERT_NE(slider, nullptr);
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
+    QVTimelineModule* timeline = nullptr;
+    QVTimelineViewAudio* audio = nullptr;
+    WGSlider* slider = nullptr;
+};
+
+TEST_F(ToneTimelineWindowTest, ZoomingReChunksTheWaveformWhenTheGestureEnds)
+{
+    timeline->layerCoordinator(1)->setZoomValue(QVTimelineLayerCoordinator::kMaxZoom);
+    int ready = 0;
+    audio->setImageReadyHook([&](std::uint32_t) { ++ready; });
+    audio->forceDisplay();
+    ASSERT_TRUE(pump([&] { return ready > 0; })) << "no chunk came back; screenshot " << shot("tone-wave-none.png");
+    const CMTime first = audio->audioChunkFrames();
+    ASSERT_TRUE(CMTIME_IS_NUMERIC(first) && first.value > 0) << "the chunk is fixed at the first display";
+    QVTimingCoordinator* coordinator = timeline->timingCoordinator();
+    const double pps = coordinator->getPixelsPerSecond();
+
+    // Drag the zoom slider's knob a long way: the scale follows every step,
+    // the chunks stay as they were (stretched) until the release.
+    const ui::Rect b = slider->bounds();
+    const double knob = slider->xForValue(slider->doubleValue());
+    const double target = knob > (b.minX() + b.width() / 2) ? b.minX() + 8 : b.maxX() - 8;
+    const QPoint from = windowPoint(*slider, ui::Point{knob, (b.minY() + b.height() / 2)});
+    const QPoint to = windowPoint(*slider, ui::Point{target, (b.minY() + b.height() / 2)});
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    loop.runUntilIdle();
+    for (int step = 1; step <= 4; ++step) {
+        moveTo(QPoint(from.x() + (to.x() - from.x()) * step / 4, from.y()));
+        audio->forceDisplay();
+        settle();
+        EXPECT_EQ(CMTimeCompare(audio->audioChunkFrames(), first), 0) << "step " << step << ": no new chunks during the gesture";
+    }
+    EXPECT_NE(coordinator->getPixelsPerSecond(), pps) << "the drag zoomed the timeline; screenshot " << shot("tone-wave-drag.png");
+    const std::string during = shot("tone-wave-during.png");
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    loop.runUntilIdle();
+
+    // The release ends the gesture: ten pixels of the new scale, floored to
+    // whole samples, and the chunks of that size asked for and drawn.
+    const CMTime after = audio->audioChunkFrames();
+    EXPECT_NE(CMTimeCompare(after, first), 0) << "re-chunked at the release; screenshot " << during;
+    EXPECT_EQ(CMTimeCompare(after, QVTimelineViewAudio::chunkDurationFor(scene->getSettings().audioSampleRate,
+                                                                         audio->getSecondsPerPixel())),
+              0);
+    const int before = ready;
+    audio->forceDisplay();
+    EXPECT_TRUE(pump([&] { return ready > before; })) << "chunks of the new size came back";
+    audio->forceDisplay();
+    settle();
+    const std::string written = shot("tone-wave-rechunked.png");
+    std::printf("waveform screenshots: %s (during the drag), %s (after the release)\n", during.c_str(), written.c_str());
+    audio->setImageReadyHook(nullptr);
 }
 
 } // namespace timelinemediawindow_test
