@@ -409,6 +409,7 @@ TEST_F(LibraryWindowTest, TheSavePanelTakesTheTypedNameAndReturnSavesAPresetTheL
     // The project window has the keyboard again.
     settle();
     EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_TRUE(ui::qt::waitUntilActive(*window)) << "the keyboard goes back to the project window";
 
     // The library re-reads its folders (as when the application becomes
     // active) and its Gradients category lists the new preset.
