@@ -526,6 +526,9 @@ void QVFileSystemLibEntry::readDirectoryContents(std::uint32_t rootOverride)
     }
     if (owner)
         owner->sortEntry(*this);
+    // A folder read has its children list, even an empty one: it is checked
+    // for changes like any other (what is saved into it later shows).
+    _hasDescendantArray = true;
     clearFlags(kContentsUnread);
 }
 

@@ -111,43 +111,18 @@ void QVFilterLibEntry::buildInternalTreeWithRoot(QVLibraryEntry* folder)
 {
     if (!folder)
         return;
-    // 1. The plug-in groups in the order the plug-ins were found.
-    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
-    const std::vector<std::shared_ptr<const ADNPlugIn>> filters = addonry.plugInsForProtocol("FxFilter");
-    std::vector<std::string> groups;
-    for (const auto& plugIn : addonry.plugIns())
-        if (plugIn && std::find(groups.begin(), groups.end(), plugIn->group) == groups.end())
-            groups.push_back(plugIn->group);
+    PlugInGroupWalk walk;
+    walk.protocol = "FxFilter";
+    walk.groupIsValid = &QVFilterLibEntry::groupContainsValidPlugins;
+    walk.offers = [](const ADNPlugIn& plugIn) {
+        return (hasClassAndBundle(plugIn) || isDynamicOrRemote(plugIn)) && filterEntryPreflight(plugIn) &&
+               !RLTOnlyFilter(plugIn.className) && !plugIn.obsolete;
+    };
     QVFxFilter_Factory* factory = QVFxFilter_Factory::_instance;
-    for (const std::string& group : groups) {
-        if (group.rfind("KOLCI", 0) == 0)
-            continue;
-        std::vector<std::shared_ptr<const ADNPlugIn>> members;
-        for (const auto& plugIn : filters)
-            if (plugIn && plugIn->group == group)
-                members.push_back(plugIn);
-        if (!groupContainsValidPlugins(members))
-            continue;
-        QVLibraryEntry* into = groupFolder(*folder, group);
-        std::size_t blocked = 0;
-        for (const auto& plugIn : members) {
-            if (plugIn->blocked || addonry.isBlocked(*plugIn)) {
-                ++blocked;
-                continue;
-            }
-            if (!hasClassAndBundle(*plugIn) && !isDynamicOrRemote(*plugIn))
-                continue;
-            if (!filterEntryPreflight(*plugIn) || RLTOnlyFilter(plugIn->className) || plugIn->obsolete)
-                continue;
-            auto entry = std::make_shared<QVFilterLibEntry>(into, plugIn->className, factory);
-            entry->setDisplayName(plugIn->displayName);
-            entry->setPreviewName(plugIn->previewPath);
-            entry->setDescription(plugIn->infoString, false);
-            into->addDescendant(entry);
-        }
-        if (blocked == members.size())
-            into->setIsFullyBlocked(true);
-    }
+    walk.make = [factory](QVLibraryEntry* into, const ADNPlugIn& plugIn) {
+        return std::make_shared<QVFilterLibEntry>(into, plugIn.className, factory);
+    };
+    addPlugInGroups(*folder, walk);
 }
 
 bool QVFilterLibEntry::getPasteEntries(QVPasteList& list)
@@ -183,12 +158,6 @@ bool QVFilterLibEntry::getPasteEntries(QVPasteList& list)
         return false;
     appendOwnedPasteEntry(list, effect, effect->getSerializer());
     return true;
-}
-
-void QVFilterLibEntry::setPreviewName(const std::string& name)
-{
-    if (!name.empty())
-        _previewName = name;
 }
 
 std::optional<std::string> QVFilterLibEntry::getPreviewPath() const { return plugInPreviewPath(_previewName); }

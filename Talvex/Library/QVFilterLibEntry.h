@@ -40,9 +40,6 @@ public:
     /// nothing) without an effect factory or when making it fails.
     bool getPasteEntries(QVPasteList& list) override;
 
-    /// Keeps a copy of a non-empty name; an empty one changes nothing.
-    void setPreviewName(const std::string& name);
-    const std::optional<std::string>& previewName() const { return _previewName; }
     /// The project the preview name names, when it exists; else the base's.
     std::optional<std::string> getPreviewPath() const override;
     /// 4 (a live preview) for a preview project, else 2 (a movie).
@@ -50,7 +47,4 @@ public:
     /// The movie the preview name names ("$LibraryPath/…" inside the entry's
     /// folder under its own root), else the default filter preview movie.
     std::optional<std::string> getPreviewMovie() override;
-
-private:
-    std::optional<std::string> _previewName;
 };

@@ -72,44 +72,18 @@ void QVGeneratorLibEntry::buildTreeWithRoot(QVLibraryEntry* folder)
 {
     if (!folder)
         return;
-    // 1. The plug-in groups in the order the plug-ins were found.
-    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
-    const std::vector<std::shared_ptr<const ADNPlugIn>> generators = addonry.plugInsForProtocol("FxGenerator");
-    std::vector<std::string> groups;
-    for (const auto& plugIn : addonry.plugIns())
-        if (plugIn && std::find(groups.begin(), groups.end(), plugIn->group) == groups.end())
-            groups.push_back(plugIn->group);
+    // 1, 2. The plug-in groups in the order the plug-ins were found.
+    PlugInGroupWalk walk;
+    walk.protocol = "FxGenerator";
+    walk.groupIsValid = &QVGeneratorLibEntry::groupContainsValidPlugins;
+    walk.offers = [](const ADNPlugIn& plugIn) {
+        return !plugIn.obsolete && (hasClassAndBundle(plugIn) || isDynamicOrRemote(plugIn));
+    };
     QVFxGenerator_Factory* factory = QVFxGenerator_Factory::_instance;
-    for (const std::string& group : groups) {
-        if (group.rfind("KOLCI", 0) == 0)
-            continue;
-        std::vector<std::shared_ptr<const ADNPlugIn>> members;
-        for (const auto& plugIn : generators)
-            if (plugIn && plugIn->group == group)
-                members.push_back(plugIn);
-        if (!groupContainsValidPlugins(members))
-            continue;
-        QVLibraryEntry* into = groupFolder(*folder, group);
-        // 2.
-        std::size_t blocked = 0;
-        for (const auto& plugIn : members) {
-            if (plugIn->blocked || addonry.isBlocked(*plugIn)) {
-                ++blocked;
-                continue;
-            }
-            if (plugIn->obsolete)
-                continue;
-            if (!hasClassAndBundle(*plugIn) && !isDynamicOrRemote(*plugIn))
-                continue;
-            auto entry = std::make_shared<QVGeneratorLibEntry>(into, plugIn->className, factory);
-            entry->setDisplayName(plugIn->displayName);
-            entry->setPreviewName(plugIn->previewPath);
-            entry->setDescription(plugIn->infoString, false);
-            into->addDescendant(entry);
-        }
-        if (blocked == members.size())
-            into->setIsFullyBlocked(true);
-    }
+    walk.make = [factory](QVLibraryEntry* into, const ADNPlugIn& plugIn) {
+        return std::make_shared<QVGeneratorLibEntry>(into, plugIn.className, factory);
+    };
+    addPlugInGroups(*folder, walk);
     // 3. The solids.
     if (solidsEnabled()) {
         QVLibraryEntry* solids = childNamed(*folder, "Solids");
@@ -175,12 +149,6 @@ bool QVGeneratorLibEntry::getPasteEntries(QVPasteList& list)
         return false;
     appendOwnedPasteEntry(list, node, node->getSerializer());
     return true;
-}
-
-void QVGeneratorLibEntry::setPreviewName(const std::string& name)
-{
-    if (!name.empty())
-        _previewName = name;
 }
 
 std::optional<std::string> QVGeneratorLibEntry::getPreviewPath() const

@@ -39,9 +39,6 @@ public:
     /// nothing) without a scene-node factory or when making it fails.
     bool getPasteEntries(QVPasteList& list) override;
 
-    /// Keeps a copy of a non-empty name; an empty one changes nothing.
-    void setPreviewName(const std::string& name);
-    const std::optional<std::string>& previewName() const { return _previewName; }
     /// A project named by the preview name ("$LibraryPath/…" inside the
     /// entry's folder under the older user root, else the machine-wide root,
     /// else the application bundle's), when it exists; else the base's answer.
@@ -51,7 +48,4 @@ public:
     /// The preview file's controller when there is one; else a new node of
     /// the entry's factory playing alone for 60 frames.
     std::shared_ptr<QVLibraryPreviewCtrl> getPreviewController() override;
-
-private:
-    std::optional<std::string> _previewName;
 };

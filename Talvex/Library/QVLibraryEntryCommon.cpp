@@ -5,8 +5,11 @@
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugIn.h>
 #include <runtime/FileSystem.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -119,4 +122,43 @@ void QVLibraryEntryCommon::appendOwnedPasteEntry(QVPasteList& list, QVFactoryBas
                                    KWString(getAbsolutePath(false, 0).value_or(std::string())), 1);
     paste->setOwnedByPasteboard(true);
     list.append(paste);
+}
+
+void QVLibraryEntryCommon::addPlugInGroups(QVLibraryEntry& category, const PlugInGroupWalk& walk)
+{
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    const PlugIns ofProtocol = addonry.plugInsForProtocol(walk.protocol);
+    std::vector<std::string> groups;
+    for (const auto& plugIn : addonry.plugIns())
+        if (plugIn && std::find(groups.begin(), groups.end(), plugIn->group) == groups.end())
+            groups.push_back(plugIn->group);
+    for (const std::string& group : groups) {
+        if (group.rfind("KOLCI", 0) == 0)
+            continue;
+        PlugIns members;
+        for (const auto& plugIn : ofProtocol)
+            if (plugIn && plugIn->group == group)
+                members.push_back(plugIn);
+        if (!walk.groupIsValid(members))
+            continue;
+        QVLibraryEntry* into = groupFolder(category, group);
+        std::size_t blocked = 0;
+        for (const auto& plugIn : members) {
+            if (plugIn->blocked || addonry.isBlocked(*plugIn)) {
+                ++blocked;
+                continue;
+            }
+            if (!walk.offers(*plugIn))
+                continue;
+            std::shared_ptr<QVLibraryEntryCommon> entry = walk.make(into, *plugIn);
+            if (!entry)
+                continue;
+            entry->setDisplayName(plugIn->displayName);
+            entry->setPreviewName(plugIn->previewPath);
+            entry->setDescription(plugIn->infoString, false);
+            into->addDescendant(entry);
+        }
+        if (blocked == members.size())
+            into->setIsFullyBlocked(true);
+    }
 }

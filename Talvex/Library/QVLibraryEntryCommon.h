@@ -2,8 +2,11 @@
 
 #include <Talvex/Library/QVLibraryEntry.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ADNPlugIn;
 class KWSerializer;
@@ -27,6 +30,14 @@ public:
     QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
     QVLibraryIconRef getSmallPreviewIconForEntry(bool useFinderIcons) override;
 
+    /// Keeps a copy of a non-empty name; an empty one changes nothing.
+    void setPreviewName(const std::string& name)
+    {
+        if (!name.empty())
+            _previewName = name;
+    }
+    const std::optional<std::string>& previewName() const { return _previewName; }
+
 protected:
     // What the filter and generator sources share.
 
@@ -49,6 +60,27 @@ protected:
     /// Appends `object` to `list` as an entry the pasteboard owns, named by
     /// this entry's path.
     void appendOwnedPasteEntry(QVPasteList& list, QVFactoryBase* object, KWSerializer* serializer) const;
+
+    using PlugIns = std::vector<std::shared_ptr<const ADNPlugIn>>;
+    /// What a plug-in source offers of the plug-ins of one protocol.
+    struct PlugInGroupWalk {
+        /// "FxFilter", "FxGenerator".
+        const char* protocol = "";
+        /// Whether a group is listed at all.
+        bool (*groupIsValid)(const PlugIns& members) = nullptr;
+        /// Whether an unblocked plug-in of a listed group gets an entry.
+        bool (*offers)(const ADNPlugIn& plugIn) = nullptr;
+        /// The plug-in's entry in `folder` (named by its class).
+        std::function<std::shared_ptr<QVLibraryEntryCommon>(QVLibraryEntry* folder, const ADNPlugIn& plugIn)> make;
+    };
+    /// Adds the protocol's plug-ins below `category`, a folder per plug-in
+    /// group in the order the groups were found (the "KOLCI" groups and
+    /// groups that are not valid left out), each entry showing the plug-in's
+    /// display name, preview and information text. A folder whose plug-ins
+    /// are all blocked is marked fully blocked.
+    static void addPlugInGroups(QVLibraryEntry& category, const PlugInGroupWalk& walk);
+
+    std::optional<std::string> _previewName;
 
 private:
     /// Part `index` (from 0) of the description split at "\n".

@@ -3,6 +3,7 @@
 #include <Talvex/Application/QVFilenameRules.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/Library/QVLibraryText.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -11,7 +12,9 @@
 #include <runtime/Pasteboard.h>
 #include <runtime/PropertyList.h>
 
+#include <kernwell/KWBitmap.h>
 #include <ui/Color.h>
+#include <ui/ImagePainting.h>
 #include <ui/Painter.h>
 #include <ui/Window.h>
 #include <widgetry/WGFont.h>
@@ -121,8 +124,14 @@ bool QVLibraryBrowserMatrix::startDrag(const ui::Event& e)
     rt::Pasteboard& board = rt::Pasteboard::drag();
     if (!library->writeEntriesToPasteboard({folder}, board))
         return false;
+    _browser->delegate().cancelPendingEdit();
     _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationEvery,
                                                      ui::kDragOperationCopy | ui::kDragOperationLink);
+    // The row's picture (its folder's icon and its name) lies over the
+    // row, held where the row was pressed.
+    const ui::Rect pressed = cellFrameAtRow(selectedRow());
+    const ui::Point down = convertFromWindow(e.locationInWindow);
+    _dragSession->setImage(dragImageForRow(selectedRow()), ui::Point{down.x - pressed.minX(), down.y - pressed.minY()});
     _dragSession->ended = [this](ui::DragOperation) {
         // The session is let go once its callbacks have returned.
         if (rt::MainLoop* loop = rt::MainLoop::main()) {
@@ -134,8 +143,50 @@ bool QVLibraryBrowserMatrix::startDrag(const ui::Event& e)
     return true;
 }
 
+ui::Image QVLibraryBrowserMatrix::dragImageForRow(long row)
+{
+    QVLibraryTopPaneEntry* entry = representedObject(row);
+    QVLibraryModule* library = getLibraryController();
+    const ui::Rect frame = cellFrameAtRow(row);
+    const int width = static_cast<int>(std::ceil(frame.width()));
+    const int height = static_cast<int>(std::ceil(frame.height()));
+    if (!entry || width <= 0 || height <= 0)
+        return ui::Image();
+    // The folder's own small icon, else the icon of its row (a category's),
+    // else its category's.
+    QVLibraryIconRef small;
+    if (QVLibraryEntry* folder = library ? entry->getLibraryEntryFromRoot(library->getRootEntry()) : nullptr)
+        small = folder->getSmallPreviewIcon(kIconSize, kIconSize, true);
+    for (QVLibraryTopPaneEntry* row = entry; row && !(small && small->bitmap); row = row->getParent())
+        small = QVLibraryEntry::loadLibraryIcon(row->getIconName());
+    ui::Image icon;
+    if (small && small->bitmap)
+        icon = KWImageFromBitmap(*small->bitmap);
+    QVLibraryBrowserCell cell;
+    cell.setObjectValue(entry->getDisplayName());
+    cell.setHighlighted(false);
+    ui::Image image(width, height);
+    ui::paintIntoImage(image, [&](ui::Painter& painter) {
+        painter.setFillColor(ui::SystemColor::windowBackground());
+        painter.fillRect(ui::Rect(0, 0, width, height));
+        const double y = (height - kIconSize) / 2;
+        if (!icon.isNull())
+            painter.drawImage(icon, ui::Rect(kIconLeft, y, kIconSize, kIconSize));
+        // The name where the field editor puts it: right of the icon.
+        cell.drawInteriorWithFrame(painter, ui::Rect(kIconLeft + kIconSize - 3, 0, width - (kIconLeft + kIconSize - 3), height),
+                                   *this);
+    });
+    return image;
+}
+
 void QVLibraryBrowserMatrix::mouseDown(const ui::Event& e)
 {
+    // A click ends the renaming under way (the name as typed is taken) and
+    // a rename due to start.
+    if (_browser) {
+        _browser->delegate().textDidEndEditing();
+        _browser->delegate().cancelPendingEdit();
+    }
     if (ui::Window* w = window())
         w->makeFirstResponder(this);
     setDownEvent(&e);
@@ -153,8 +204,15 @@ void QVLibraryBrowserMatrix::keyDown(const ui::Event& e)
     if (chars.empty() || !_browser)
         return;
     const char32_t key = chars.front();
-    if (key == 10 || key == 13 || key == 127 || key == ui::kDeleteFunctionKey)
-        return; // renaming a folder starts from a second click
+    _browser->delegate().cancelPendingEdit();
+    // Return renames the selected folder of the second column.
+    if (key == 10 || key == 13) {
+        if (column() == 1 && selectedRow() >= 0)
+            _browser->delegate().startEdit(*this, selectedRow());
+        return;
+    }
+    if (key == 127 || key == ui::kDeleteFunctionKey)
+        return;
     // Arrows and the other function keys: the kit's moves between rows
     // and columns.
     if (key >= 0xF700 && key <= 0xF8FE) {
@@ -235,6 +293,8 @@ void QVLibraryBrowser::sendAction(int column)
         const long row = matrixInColumn(1)->selectedRow();
         if (row >= 0)
             _delegate.selectRow(static_cast<std::size_t>(row));
+        // A second click on the same folder renames it.
+        _delegate.browserClickedRow(*matrixInColumn(1), row);
         return;
     }
     QVLibraryTopPaneEntry* category = matrixInColumn(0)->representedObject(matrixInColumn(0)->selectedRow());

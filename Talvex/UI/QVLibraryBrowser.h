@@ -4,6 +4,7 @@
 
 #include <ui/DragSession.h>
 #include <ui/Event.h>
+#include <ui/Image.h>
 #include <ui/View.h>
 #include <widgetry/WGBrowser.h>
 
@@ -58,6 +59,11 @@ public:
     /// Drags the selected row's folder out (as the library writes dragged
     /// folders); false when there is nothing to drag.
     bool startDrag(const ui::Event& e);
+    /// The picture a dragged row shows: its folder's small icon and its
+    /// name as the row draws it, the row's size.
+    ui::Image dragImageForRow(long row);
+    static constexpr double kIconLeft = 4;
+    static constexpr double kIconSize = 16;
     bool isDragging() const { return _dragSession != nullptr; }
 
     // Drops: objects onto a category that takes them go into its folder,

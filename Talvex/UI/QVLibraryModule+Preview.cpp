@@ -29,6 +29,7 @@
 #include <widgetry/WGCell.h>
 #include <widgetry/WGFont.h>
 #include <widgetry/WGTextField.h>
+#include <widgetry/WGWindow.h>
 
 #include <array>
 #include <functional>
@@ -584,7 +585,8 @@ bool QVLibraryModule::loadDescriptionPanel()
     content->addSubview(_descriptionTextField);
     content->addSubview(cancel);
     content->addSubview(ok);
-    _editDescriptionPanel = std::make_unique<ui::Window>(*app, ui::Rect(240, 240, 360, 150), ui::kTitledWindowMask);
+    // A dialog's panel: it takes the keyboard when it opens.
+    _editDescriptionPanel = std::make_unique<WGPanel>(*app, ui::Rect(240, 240, 360, 150), ui::kTitledWindowMask);
     _editDescriptionPanel->setContentView(content);
     // Closing the panel's window cancels.
     _editDescriptionPanel->willClose = [this] { descriptionPanelCancel(); };
@@ -608,6 +610,7 @@ void QVLibraryModule::openDescriptionPanel(QVLibraryEntry* entry)
     _editDescriptionPanel->setTitle(entry->getDisplayName());
     _descriptionTextField->setStringValue(entry->getDescription());
     _descriptionEntry = entry;
+    _editDescriptionPanel->makeFirstResponder(_descriptionTextField.get());
     QVRunModalWindow(_editDescriptionPanel.get(), _descriptionRunning);
     _descriptionEntry = nullptr;
     if (_editDescriptionPanel)
@@ -619,7 +622,7 @@ void QVLibraryModule::descriptionPanelOK()
     QVLibraryEntry* entry = _descriptionEntry;
     if (!entry || !_descriptionTextField)
         return;
-    const std::string text = _descriptionTextField->stringValue();
+    const std::string text = QVEndFieldEditing(*_descriptionTextField);
     entry->setDescription(text, true);
     // The same entry in this module's own tree takes the text without a
     // second write.

@@ -11,6 +11,7 @@
 #include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGTextField.h>
+#include <widgetry/WGWindow.h>
 #include <ui/Application.h>
 #include <ui/Window.h>
 #include <runtime/MainLoop.h>
@@ -177,7 +178,10 @@ bool QVLibraryModule::loadNewThemePanel()
     content->addSubview(_newThemeName);
     content->addSubview(cancel);
     content->addSubview(ok);
-    _newThemePanel = std::make_unique<ui::Window>(*app, ui::Rect(260, 260, 300, 96), ui::kTitledWindowMask);
+    // A dialog's panel: it takes the keyboard when it opens; Return in the
+    // name field is OK.
+    _newThemeName->setAction([this](WGTextField&) { newThemePanelOK(); });
+    _newThemePanel = std::make_unique<WGPanel>(*app, ui::Rect(260, 260, 300, 96), ui::kTitledWindowMask);
     _newThemePanel->setTitle(libraryThemeText("Library Theme Menu New"));
     _newThemePanel->setContentView(content);
     // Closing the panel's window cancels.
@@ -192,6 +196,7 @@ void QVLibraryModule::createNewTheme()
     _newThemeName->setStringValue(std::string());
     std::optional<std::string> name;
     _newThemeOK = &name;
+    _newThemePanel->makeFirstResponder(_newThemeName.get());
     QVRunModalWindow(_newThemePanel.get(), _newThemeRunning);
     _newThemeOK = nullptr;
     if (_newThemePanel)
@@ -204,7 +209,7 @@ void QVLibraryModule::newThemePanelOK()
 {
     if (!_newThemeRunning || !_newThemeName || !_newThemeOK)
         return;
-    *_newThemeOK = _newThemeName->stringValue();
+    *_newThemeOK = QVEndFieldEditing(*_newThemeName);
     newThemePanelCancel();
 }
 

@@ -13,6 +13,7 @@
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGTextField.h>
+#include <widgetry/WGWindow.h>
 
 namespace {
 
@@ -57,7 +58,7 @@ bool QVLibraryPresetsSavePanel::loadPanel()
          {std::shared_ptr<ui::View>(label), std::shared_ptr<ui::View>(_pNameField),
           std::shared_ptr<ui::View>(_pCancelButton), std::shared_ptr<ui::View>(_pSaveButton)})
         content->addSubview(view);
-    _pPanel = std::make_unique<ui::Window>(*app, ui::Rect(240, 240, 320, 96), ui::kTitledWindowMask);
+    _pPanel = std::make_unique<WGPanel>(*app, ui::Rect(240, 240, 320, 96), ui::kTitledWindowMask);
     _pPanel->setTitle(presetsPanelText("Library Preset Save Title"));
     _pPanel->setContentView(content);
     // Closing the panel's window cancels.
@@ -75,6 +76,8 @@ void QVLibraryPresetsSavePanel::_openWithFactoryBase(QVFactoryBase* object, cons
         rt::Log::error("Unable to load QVLibraryPresetsSavePanel nib");
         return;
     }
+    // What is typed goes into the name field.
+    _pPanel->makeFirstResponder(_pNameField.get());
     QVRunModalWindow(_pPanel.get(), _running);
 }
 
@@ -90,7 +93,7 @@ void QVLibraryPresetsSavePanel::saveNotify()
 {
     if (!_pNameField)
         return;
-    const std::string typed = _pNameField->stringValue();
+    const std::string typed = QVEndFieldEditing(*_pNameField);
     const std::optional<std::string> free = QVLibraryModule::canSavePreset(_presetType, typed);
     if (!free || *free != typed) {
         rt::Interaction::current().beep();

@@ -9,6 +9,7 @@
 class KWBitmap;
 class QVFactoryBase;
 class WGButton;
+class WGPanel;
 class WGTextField;
 
 namespace ui {
@@ -39,7 +40,8 @@ public:
     virtual std::shared_ptr<KWBitmap> customIcon(QVFactoryBase* object);
 
     /// The panel's parts (null until it is built, and without an interface).
-    ui::Window* panel() const { return _pPanel.get(); }
+    /// The panel takes the keyboard when it opens, in its name field.
+    WGPanel* panel() const { return _pPanel.get(); }
     WGTextField* nameField() const { return _pNameField.get(); }
     WGButton* saveButton() const { return _pSaveButton.get(); }
     WGButton* cancelButton() const { return _pCancelButton.get(); }
@@ -61,7 +63,7 @@ private:
     std::shared_ptr<WGTextField> _pNameField;
     std::shared_ptr<WGButton> _pSaveButton;
     std::shared_ptr<WGButton> _pCancelButton;
-    std::unique_ptr<ui::Window> _pPanel;
+    std::unique_ptr<WGPanel> _pPanel;
     QVFactoryBase* _pFactoryBase = nullptr;
     KWUUID _presetType;
     bool _running = false;

@@ -2,9 +2,12 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/QVDeferredLoadLibEntry.h>
+#include <Talvex/Library/QVFileManagerAdditions.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Library/QVLibraryText.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/UI/QVDrovenelAdditions.h>
+#include <Talvex/UI/QVLibraryBrowser.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/Undo/QVPasteEntry.h>
@@ -15,8 +18,12 @@
 #include <paramlink/QVFactoryBase.h>
 
 #include <runtime/FileSystem.h>
+#include <runtime/MainLoop.h>
+#include <runtime/NotificationCenter.h>
+#include <widgetry/WGTextField.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cerrno>
 #include <cstdio>
 
@@ -209,6 +216,10 @@ void QVLibraryTopPaneController::addTopPaneEntry(const std::string& absolutePath
 
 QVLibraryEntry* QVLibraryTopPaneController::switchToCategory(QVLibraryTopPaneEntry& category)
 {
+    // The rows of another category: no second click on them yet.
+    textDidEndEditing();
+    cancelPendingEdit();
+    _lastHitRow = _hitRow = -1;
     _controller.snapshotViewState();
     _controller.setPreviewedEntry(nullptr);
     _controller.setAllDirectory(nullptr);
@@ -311,7 +322,9 @@ std::size_t QVLibraryTopPaneController::allDirectoryItems(QVLibraryEntry& source
 
 bool QVLibraryTopPaneController::renameRow(QVLibraryTopPaneEntry& row, const std::string& name)
 {
-    if (!isValidFilename(name) || name.empty() || name[0] == '.')
+    // One visible file name: never empty, blank, hidden or a path.
+    if (!isValidFilename(name) || name.empty() || name[0] == '.' ||
+        name.find_first_not_of(" \t") == std::string::npos)
         return false;
     QVLibraryEntry* folder = row.getLibraryEntryFromRoot(_controller.getRootEntry());
     if (!folder)
@@ -328,8 +341,8 @@ bool QVLibraryTopPaneController::renameRow(QVLibraryTopPaneEntry& row, const std
     folder->setDisplayName(name);
     row.setName(name);
     const auto newPath = folder->getAbsolutePath(false);
-    const bool moved = newPath && ::syscall(SYS_renameat2, AT_FDCWD, oldPath->c_str(), AT_FDCWD, newPath->c_str(),
-                                            RENAME_NOREPLACE) == 0;
+    // Never over a folder or file of the new name.
+    const bool moved = newPath && QVFileManagerAdditions::moveWithoutReplacing(*oldPath, *newPath);
     if (!moved) {
         folder->setName(oldName);
         folder->setDisplayName(hadDisplay ? oldDisplay : std::string());
@@ -339,6 +352,122 @@ bool QVLibraryTopPaneController::renameRow(QVLibraryTopPaneEntry& row, const std
     }
     row.setPath(folder->getAbsolutePath(false, 0).value_or(row.getPath()));
     return true;
+}
+
+// --- Renaming a folder in place ---------------------------------------------------------------
+
+void QVLibraryTopPaneController::browserClickedRow(QVLibraryBrowserMatrix& matrix, long row)
+{
+    cancelPendingEdit();
+    _hitRow = row;
+    if (row >= 0 && row == _lastHitRow && !_editingEntry)
+        if (rt::MainLoop* loop = rt::MainLoop::main()) {
+            QVLibraryBrowserMatrix* m = &matrix;
+            _pendingEdit = loop->performAfter(0.5, [this, m, alive = std::weak_ptr<int>(_alive)] {
+                if (!alive.lock())
+                    return;
+                _pendingEdit = 0;
+                startEdit(*m);
+            });
+        }
+    _lastHitRow = row;
+}
+
+void QVLibraryTopPaneController::cancelPendingEdit()
+{
+    if (!_pendingEdit)
+        return;
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->cancelPerform(_pendingEdit);
+    _pendingEdit = 0;
+}
+
+void QVLibraryTopPaneController::startEdit(QVLibraryBrowserMatrix& matrix, long row)
+{
+    _hitRow = row;
+    startEdit(matrix);
+}
+
+void QVLibraryTopPaneController::startEdit(QVLibraryBrowserMatrix& matrix)
+{
+    if (_hitRow < 0 || _editingEntry || !_selected)
+        return;
+    QVLibraryTopPaneEntry* row = matrix.representedObject(_hitRow);
+    if (!row || row->getIsAllItem() || row->getParent() != _selected)
+        return;
+    QVLibraryEntry* folder = row->getLibraryEntryFromRoot(_controller.getRootEntry());
+    if (!folder || !(folder->isInUserDir() || folder->isInPreTollanUserDir()) || folder->isInGlobalDir() ||
+        folder->isInAppBundle())
+        return;
+    std::error_code error;
+    const bool onDisk =
+        std::filesystem::exists(rt::FileSystem::join(QVLibraryEntry::kUserRootPath, row->getPath()), error) ||
+        std::filesystem::exists(rt::FileSystem::join(QVLibraryEntry::kPreTollanUserRootPath, row->getPath()), error);
+    if (!onDisk)
+        return;
+    _editingEntry = row;
+    _editingMatrix = &matrix;
+    _oldName = row->getName();
+    WGBrowserMatrix::FieldEditorClient client;
+    client.textDidChange = [this](const std::string& text) { textDidChange(text); };
+    client.textDidEndEditing = [this](const std::string& text) {
+        textDidChange(text);
+        textDidEndEditing();
+    };
+    client.cancelEdit = [this] { cancelEdit(); };
+    if (!matrix.editRow(_hitRow, row->getDisplayName(), std::move(client))) {
+        _editingEntry = nullptr;
+        _editingMatrix = nullptr;
+        _oldName.clear();
+    }
+}
+
+void QVLibraryTopPaneController::textDidChange(const std::string& text)
+{
+    if (_editingEntry)
+        _editingEntry->setName(text);
+}
+
+void QVLibraryTopPaneController::textDidEndEditing()
+{
+    QVLibraryTopPaneEntry* row = _editingEntry;
+    QVLibraryBrowserMatrix* matrix = _editingMatrix;
+    if (!row)
+        return;
+    const std::string typed = row->getName();
+    // The rename goes through the file rules; the old name comes back when
+    // they refuse it or the move fails.
+    row->setName(_oldName);
+    const bool renamed = typed != _oldName && renameRow(*row, typed);
+    _editingEntry = nullptr;
+    _editingMatrix = nullptr;
+    _oldName.clear();
+    _hitRow = -1;
+    _lastHitRow = -1;
+    if (matrix)
+        matrix->endEditing();
+    if (!renamed)
+        return;
+    // Every library module reads its folders again.
+    if (rt::MainLoop* loop = rt::MainLoop::main())
+        loop->performAfter(0.1, [this, alive = std::weak_ptr<int>(_alive)] {
+            if (alive.lock())
+                _controller.didModifyEntries();
+        });
+    rt::NotificationCenter::defaultCenter().post(kQVApplicationDidBecomeActiveNotification, nullptr);
+}
+
+void QVLibraryTopPaneController::cancelEdit()
+{
+    if (!_editingEntry)
+        return;
+    _editingEntry->setName(_oldName);
+    QVLibraryBrowserMatrix* matrix = _editingMatrix;
+    _editingEntry = nullptr;
+    _editingMatrix = nullptr;
+    _oldName.clear();
+    if (matrix)
+        matrix->endEditing();
 }
 
 // --- Types of dropped objects ----------------------------------------------------------------

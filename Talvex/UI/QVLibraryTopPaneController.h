@@ -8,6 +8,7 @@
 #include <vector>
 
 class QVFactory;
+class QVLibraryBrowserMatrix;
 class QVLibraryModule;
 namespace rt {
 class Pasteboard;
@@ -103,8 +104,33 @@ public:
     bool categoryAcceptsPasteList(const QVLibraryTopPaneEntry& category, rt::Pasteboard& board) const;
     QVLibraryTopPaneEntry* selectedCategory() const { return _selected; }
     /// Renames a second-column folder row to `name`: refused by the file
-    /// name rules; moved without replacing; a failure restores the names.
+    /// name rules (an empty or all-space name too); moved without replacing;
+    /// a failure restores the names.
     bool renameRow(QVLibraryTopPaneEntry& row, const std::string& name);
+
+    // Renaming a second-column folder in place.
+
+    /// A click on a row of the second column: a second click on the row
+    /// clicked last starts renaming it half a second later.
+    void browserClickedRow(QVLibraryBrowserMatrix& matrix, long row);
+    /// Starts renaming `row` of the second column at once (Return).
+    void startEdit(QVLibraryBrowserMatrix& matrix, long row);
+    /// Starts renaming the row last clicked: only a folder of the user's own
+    /// (not the all-items row, not a built-in folder, one that is on disk),
+    /// and not while another is renamed. Its name is edited in the field
+    /// editor over its cell.
+    void startEdit(QVLibraryBrowserMatrix& matrix);
+    /// Drops a rename that is due to start (any key, a new click).
+    void cancelPendingEdit();
+    bool hasPendingEdit() const { return _pendingEdit != 0; }
+    /// The row's name follows the text typed.
+    void textDidChange(const std::string& text);
+    /// Return: the folder is renamed on disk to the text; a name the file
+    /// rules refuse, or a move that fails, puts the old name back.
+    void textDidEndEditing();
+    /// Escape: the old name comes back.
+    void cancelEdit();
+    QVLibraryTopPaneEntry* editingEntry() const { return _editingEntry; }
 
     /// The flattened all-items folder of `source` (the caller owns it).
     static QVLibraryEntry::Ref createAllDirectory(QVLibraryEntry& source, QVLibraryEntry* target,
@@ -127,4 +153,12 @@ private:
     QVLibraryModule& _controller;
     std::vector<std::unique_ptr<QVLibraryTopPaneEntry>> _entries;
     QVLibraryTopPaneEntry* _selected = nullptr;
+    QVLibraryTopPaneEntry* _editingEntry = nullptr;
+    QVLibraryBrowserMatrix* _editingMatrix = nullptr;
+    long _hitRow = -1;
+    /// The row of the click before (−1 none); a second click on it renames.
+    long _lastHitRow = -1;
+    std::string _oldName;
+    std::uint64_t _pendingEdit = 0;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

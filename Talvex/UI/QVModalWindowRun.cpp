@@ -2,7 +2,9 @@
 
 #include <runtime/MainLoop.h>
 #include <ui/Application.h>
+#include <ui/Event.h>
 #include <ui/Window.h>
+#include <widgetry/WGTextField.h>
 
 #include <functional>
 
@@ -53,3 +55,17 @@ int qvRunModal(ui::Window* window, bool& running, bool asSheet)
 int QVRunModalWindow(ui::Window* window, bool& running) { return qvRunModal(window, running, false); }
 
 int QVRunModalSheet(ui::Window* window, bool& running) { return qvRunModal(window, running, true); }
+
+std::string QVEndFieldEditing(WGTextField& field)
+{
+    if (field.isEditing()) {
+        std::string typed = field.editText();
+        // Escape leaves the typing; the text typed is kept as the value.
+        ui::Event escape;
+        escape.type = ui::EventType::keyDown;
+        escape.characters = escape.charactersIgnoringModifiers = std::string(1, char(ui::kEscapeCharacter));
+        field.keyDown(escape);
+        field.setStringValue(std::move(typed));
+    }
+    return field.stringValue();
+}

@@ -2,6 +2,10 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <string>
+
+class WGTextField;
+
 namespace ui {
 class Window;
 }
@@ -15,3 +19,7 @@ QV_EXPORT int QVRunModalWindow(ui::Window* window, bool& running);
 /// The same run with `window` as a sheet of the window that has the
 /// keyboard (a document window; a panel or no window: a window of its own).
 QV_EXPORT int QVRunModalSheet(ui::Window* window, bool& running);
+/// Ends the typing in a field of a modal panel (as a button of the panel
+/// pressed meanwhile does): the typed text becomes the field's value, and
+/// a value set afterwards shows at once. Answers the field's value.
+QV_EXPORT std::string QVEndFieldEditing(WGTextField& field);

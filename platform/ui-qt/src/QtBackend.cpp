@@ -695,16 +695,31 @@ public:
     void setTitle(const std::string& title) override { widget->setWindowTitle(QString::fromStdString(title)); }
     void show() override
     {
-        // Panels float over their application's windows and do not take
+        // Palettes float over their application's windows and do not take
         // the keyboard when they appear.
-        if (window.isPanel() && !(widget->windowFlags() & Qt::Tool)) {
+        if (isPalette() && !(widget->windowFlags() & Qt::Tool)) {
             widget->setWindowFlags(widget->windowFlags() | Qt::Tool);
             widget->setAttribute(Qt::WA_ShowWithoutActivating);
             widget->placeFrame(window.frame());
         }
         widget->show();
+        // A dialog's panel is made key as it opens: what is typed goes to it.
+        if (isDialogPanel()) {
+            widget->raise();
+            widget->activateWindow();
+        }
     }
-    void hide() override { widget->hide(); }
+    void hide() override
+    {
+        const bool hadKeyboard = isDialogPanel() && widget->isActiveWindow();
+        widget->hide();
+        // The keyboard goes back to the main window (a panel is never main).
+        if (hadKeyboard)
+            if (Application* app = Application::shared())
+                if (ui::Window* main = app->mainWindow(); main && main != &window && main->isVisible())
+                    if (auto* peer = dynamic_cast<QtWindowPeer*>(main->peer()))
+                        peer->widget->activateWindow();
+    }
     void invalidate(const Rect& r) override
     {
         const QRect area = widget->toWidget(r);
@@ -745,6 +760,17 @@ public:
 
     WindowWidget* widget;
     ui::Window& window;
+
+private:
+    // Panels come in two kinds: palettes (heads-up displays, drop menus),
+    // which float, and the panels dialogs are built in (the kit's WGPanel),
+    // which do not float and ask for text.
+    bool isPalette() const
+    {
+        const auto* panel = dynamic_cast<const ui::Panel*>(&window);
+        return window.isPanel() && (!panel || panel->isFloating());
+    }
+    bool isDialogPanel() const { return window.isPanel() && !isPalette(); }
 };
 
 class GLWidget final : public QOpenGLWidget {
@@ -1208,6 +1234,20 @@ bool waitUntilDrawn(Window& window, int timeoutMs)
     }
     return false;
 }
+
+bool waitUntilActive(Window& window, int timeoutMs)
+{
+    QtWindowPeer& peer = peerOf(window);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (peer.widget->isVisible() && peer.widget->isActiveWindow())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return false;
+}
+
+QWidget* widgetOf(const Window& window) { return peerOf(window).widget; }
 
 Image grabWindow(Window& window)
 {

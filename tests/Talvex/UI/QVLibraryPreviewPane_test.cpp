@@ -32,6 +32,8 @@
 #include <widgetry/WGPopUpButtonCell.h>
 #include <widgetry/WGTextField.h>
 
+#include <widgetry/WGWindow.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -515,6 +517,28 @@ TEST_F(QVLibraryPreviewPaneTest, TheDescriptionPanelWritesTheEditedTextAndThePan
     }
     EXPECT_EQ(module->previewLine(1), entry.getDescriptionLine1());
     EXPECT_EQ(module->previewLine(2), "First line\nSecond line");
+
+    // The panel is a dialog's panel with the keyboard in its field: what is
+    // typed there is written when OK is pressed while still typing.
+    bool keyboard = false, dialog = false;
+    loop.post([&] {
+        ui::Window* panel = module->descriptionPanel();
+        dialog = dynamic_cast<WGPanel*>(panel) != nullptr && panel->isPanel();
+        keyboard = panel->firstResponder() == static_cast<ui::Responder*>(&*module->descriptionTextField());
+        for (const char* typed : {"N", "e", "w"}) {
+            ui::Event e;
+            e.type = ui::EventType::keyDown;
+            e.characters = e.charactersIgnoringModifiers = typed;
+            panel->sendEvent(e);
+        }
+        module->descriptionPanelOK();
+    });
+    ui::MenuItem again("Edit", "editDescription:");
+    again.setRepresentedObject(&entry);
+    EXPECT_TRUE(module->performLibraryCommand("editDescription:", &again));
+    EXPECT_TRUE(dialog);
+    EXPECT_TRUE(keyboard) << "the field has the keyboard";
+    EXPECT_EQ(entry.getDescription(), "New");
 }
 
 TEST_F(QVLibraryPreviewPaneTest, TheMusicColumnsComeAndGoAndNameKeepsItsWidth)

@@ -19,6 +19,7 @@
 #include <paramlink/QVFactories.h>
 #include <ui/Menu.h>
 #include <widgetry/WGTableColumn.h>
+#include <widgetry/WGTextField.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/PropertyList.h>
@@ -40,6 +41,7 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <cstdlib>
 
 #include <filesystem>
 #include <set>
@@ -881,3 +883,181 @@ TEST_F(QVLibraryThumbnailMatrixTest, ABitmapIsConvertedOnceForAllCellsShowingItW
 }
 
 } // namespace
+
+// A folder of the user's own in the category browser is renamed in place:
+// a second click on its row starts the field editor over the row half a
+// second later, Return at once; Return renames the folder on disk, Escape
+// keeps the name. Names the file rules refuse (empty, blank, a path),
+// a name another folder has, the all-items row and built-in folders are
+// refused. A dragged row shows its icon and name.
+TEST_F(QVLibraryThumbnailMatrixTest, TheBrowserRenamesAUserFolderInPlaceByTheFileRulesAndDragsItsPicture)
+{
+    // A built-in folder beside the user's.
+    std::filesystem::create_directory(temp / "global/Content.localized/Shared");
+    std::filesystem::copy_file(temp / "user/Content.localized/Stills/Tall.png",
+                               temp / "global/Content.localized/Shared/Tall.png");
+    // A module that reads the library with it (the grid of the fixture goes).
+    matrix.reset();
+    module = std::make_unique<QVLibraryModule>();
+    module->setDefaults(defaults.get());
+    module->buildTree();
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->topPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
+    QVLibraryBrowserMatrix* folders = browser->matrixInColumn(1);
+    QVLibraryTopPaneController& pane = module->topPane();
+    auto rowNamed = [](QVLibraryBrowserMatrix* m, const std::string& name) {
+        for (long row = 0; row < m->numberOfRows(); ++row)
+            if (m->representedObject(row)->getDisplayName() == name)
+                return row;
+        return -1L;
+    };
+    auto clickRow = [](QVLibraryBrowserMatrix* m, long row) {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.locationInWindow = m->convertRectToWindow(m->cellFrameAtRow(row)).origin;
+        e.locationInWindow.x += 30;
+        e.locationInWindow.y += 5;
+        m->mouseDown(e);
+        return e;
+    };
+    auto keyInto = [](ui::View& view, char32_t c) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = e.charactersIgnoringModifiers = ui::utf8(c);
+        view.keyDown(e);
+    };
+    auto typeInto = [&](const std::string& text) {
+        WGTextField* editor = folders->fieldEditor();
+        ASSERT_NE(editor, nullptr);
+        for (char c : text)
+            keyInto(*editor, static_cast<char32_t>(c));
+        keyInto(*editor, ui::kReturnCharacter);
+    };
+    const std::filesystem::path content = temp / "user/Content.localized";
+    std::filesystem::create_directory(content / "Taken");
+
+    const long contentRow = rowNamed(categories, "Content");
+    ASSERT_GE(contentRow, 0);
+    clickRow(categories, contentRow);
+    const long stills = rowNamed(folders, "Stills");
+    ASSERT_GE(stills, 0);
+    clickRow(folders, stills);
+    EXPECT_FALSE(pane.hasPendingEdit()) << "a first click only selects";
+    clickRow(folders, stills);
+    ASSERT_TRUE(pane.hasPendingEdit());
+    loop.advance(0.4);
+    EXPECT_EQ(folders->fieldEditor(), nullptr) << "not before half a second";
+    loop.advance(0.2);
+    ASSERT_NE(folders->fieldEditor(), nullptr);
+    EXPECT_EQ(pane.editingEntry(), folders->representedObject(stills));
+    EXPECT_EQ(folders->fieldEditor()->stringValue(), "Stills");
+    EXPECT_EQ(folders->fieldEditor()->frame(), QVLibraryBrowserCell().editFrame(folders->cellFrameAtRow(stills)));
+    typeInto("Pictures");
+    EXPECT_EQ(folders->fieldEditor(), nullptr);
+    EXPECT_EQ(pane.editingEntry(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(content / "Pictures"));
+    EXPECT_FALSE(std::filesystem::exists(content / "Stills"));
+    EXPECT_TRUE(std::filesystem::exists(content / "Pictures/Tall.png")) << "the folder moved with what it holds";
+    EXPECT_EQ(folders->representedObject(stills)->getName(), "Pictures");
+    EXPECT_EQ(folders->representedObject(stills)->getPath(), "Content.localized/Pictures");
+
+    // Return starts it at once; refused names leave the folder as it is.
+    struct Case {
+        const char* typed;
+        const char* why;
+    };
+    for (const Case& c : {Case{"   ", "a blank name"}, Case{"../Out", "a path"}, Case{".hidden", "a hidden name"},
+                          Case{"Taken", "another folder's name"}}) {
+        keyInto(*folders, ui::kReturnCharacter);
+        ASSERT_NE(folders->fieldEditor(), nullptr) << c.why;
+        typeInto(c.typed);
+        EXPECT_EQ(folders->representedObject(stills)->getName(), "Pictures") << c.why;
+        EXPECT_TRUE(std::filesystem::is_directory(content / "Pictures")) << c.why;
+        EXPECT_TRUE(std::filesystem::is_empty(content / "Taken")) << c.why;
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp / "user/Out"));
+    // An empty name: Return with the text deleted.
+    keyInto(*folders, ui::kReturnCharacter);
+    ASSERT_NE(folders->fieldEditor(), nullptr);
+    keyInto(*folders->fieldEditor(), U'x');
+    keyInto(*folders->fieldEditor(), ui::kDeleteCharacter);
+    keyInto(*folders->fieldEditor(), ui::kReturnCharacter);
+    EXPECT_EQ(folders->representedObject(stills)->getName(), "Pictures");
+    // Escape keeps the name.
+    keyInto(*folders, ui::kReturnCharacter);
+    ASSERT_NE(folders->fieldEditor(), nullptr);
+    keyInto(*folders->fieldEditor(), U'Z');
+    EXPECT_EQ(folders->representedObject(stills)->getName(), "Z") << "the row follows the typing";
+    keyInto(*folders->fieldEditor(), ui::kEscapeCharacter);
+    EXPECT_EQ(folders->fieldEditor(), nullptr);
+    EXPECT_EQ(folders->representedObject(stills)->getName(), "Pictures");
+    EXPECT_FALSE(std::filesystem::exists(content / "Z"));
+    // A key drops a rename due to start (a rename ended, the next click is
+    // a first one again).
+    clickRow(folders, stills);
+    EXPECT_FALSE(pane.hasPendingEdit());
+    clickRow(folders, stills);
+    ASSERT_TRUE(pane.hasPendingEdit());
+    keyInto(*folders, ui::kDownArrowKey);
+    EXPECT_FALSE(pane.hasPendingEdit());
+    // Neither the all-items row nor a built-in folder is renamed.
+    browser->selectRowInColumn(0, 1);
+    keyInto(*folders, ui::kReturnCharacter);
+    EXPECT_EQ(folders->fieldEditor(), nullptr) << "the all-items row";
+    const long shared = rowNamed(folders, "Shared");
+    ASSERT_GE(shared, 0);
+    browser->selectRowInColumn(shared, 1);
+    keyInto(*folders, ui::kReturnCharacter);
+    EXPECT_EQ(folders->fieldEditor(), nullptr) << "a built-in folder";
+    // In the first column Return does nothing.
+    keyInto(*categories, ui::kReturnCharacter);
+    EXPECT_EQ(categories->fieldEditor(), nullptr);
+
+    // The dragged row's picture: the row's size, its category's icon at the
+    // left and its name, held where the row was pressed.
+    auto red = std::make_shared<QVLibraryIcon>();
+    red->bitmap = std::make_shared<KWBitmap>(16, 16, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* p = static_cast<std::uint8_t*>(red->bitmap->getRowAddress(y)) + 4 * x;
+            p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
+        }
+    red->width = red->height = 16;
+    QVLibraryEntry::setIconLoader(
+        [red](const std::string& name) { return name == "M_Library_ContentFolder_Icon" ? red : nullptr; });
+    clickRow(categories, contentRow);
+    const long pictures = rowNamed(folders, "Pictures");
+    ASSERT_GE(pictures, 0);
+    ui::Event press = clickRow(folders, pictures);
+    ui::Event drag = press;
+    drag.type = ui::EventType::leftMouseDragged;
+    drag.locationInWindow.y += 6;
+    folders->mouseDragged(drag);
+    QVLibraryEntry::setIconLoader(nullptr);
+    ASSERT_TRUE(folders->isDragging());
+    ASSERT_NE(ui::DragSession::current(), nullptr);
+    EXPECT_FALSE(pane.hasPendingEdit()) << "a drag drops a rename due to start";
+    const ui::Image& picture = ui::DragSession::current()->image();
+    const ui::Rect frame = folders->cellFrameAtRow(pictures);
+    ASSERT_EQ(picture.pixelWidth(), static_cast<int>(frame.width()));
+    ASSERT_EQ(picture.pixelHeight(), static_cast<int>(frame.height()));
+    const ui::Point hold = ui::DragSession::current()->imageOffset();
+    EXPECT_EQ(hold, (ui::Point{30, 5})) << "held where the row was pressed";
+    const std::uint8_t* icon = picture.row(10) + 4 * 12;
+    EXPECT_EQ(icon[0], 255);
+    EXPECT_EQ(icon[1], 0);
+    // The name: text pixels right of the icon that the background has not.
+    const ui::Color back = ui::SystemColor::windowBackground();
+    int text = 0;
+    for (int y = 0; y < picture.pixelHeight(); ++y)
+        for (int x = 24; x < std::min(picture.pixelWidth(), 90); ++x)
+            text += std::abs(picture.row(y)[4 * x] - static_cast<int>(std::lround(back.red * 255))) > 40 ? 1 : 0;
+    EXPECT_GT(text, 10) << "the name is drawn";
+    ui::offscreen::writePNG(picture, (std::filesystem::temp_directory_path() / "library-browser-drag.png").string());
+    ui::DragSession::current()->cancel();
+    loop.runUntilIdle();
+}

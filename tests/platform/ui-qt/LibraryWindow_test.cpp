@@ -37,6 +37,14 @@
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVMovieViewToo.h>
+#include <Talvex/UI/QVLibraryPresetsCell.h>
+#include <Talvex/UI/QVLibraryPresetsSavePanel.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelGradient.h>
+#include <widgetry/WGTextField.h>
+#include <widgetry/WGWindow.h>
+#include <QtWidgets/QApplication>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -327,6 +335,115 @@ TEST_F(LibraryWindowTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAndLi
         EXPECT_EQ(library->previewLine(1), written->getDescriptionLine1()) << "the preview pane describes it";
         EXPECT_NE(library->previewLine(1), QVLocalizedString(KWString("Inspector Nothing Selected")).toUTF8());
     }
+    std::filesystem::remove(file);
+    std::filesystem::remove(QVFileManagerAdditions::replacingPathExtension(file, "png"));
+}
+
+// The presets save panel in the real window: it opens as a window of its
+// own that takes the keyboard, so a name typed on the keyboard lands in its
+// name field; Return saves the gradient under that name, and the library's
+// Gradients category lists it once the library re-reads its folders. The
+// panel's screenshot is written to the temporary folder
+// (library-preset-save-panel.png) to be looked at: the typed name, Cancel
+// and Save.
+TEST_F(LibraryWindowTest, TheSavePanelTakesTheTypedNameAndReturnSavesAPresetTheLibraryLists)
+{
+    // The user's Gradients folder is there when the library reads its tree.
+    const std::string folder = rt::FileSystem::join(QVLibraryEntry::kUserRootPath, "Gradients.localized");
+    std::filesystem::create_directories(folder);
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+
+    // A gradient on hello's title is what is saved.
+    QVElement* title = nullptr;
+    for (QVSceneNode* node : *scene)
+        if (node->getName().toUTF8() == "Title")
+            title = dynamic_cast<QVElement*>(node);
+    ASSERT_NE(title, nullptr);
+    auto* gradient = new QVChannelGradient(KWString("Ramp"), &title->getObjectFolder(), 9400, 0);
+    new QVChannelFolder(nullptr, KWString("Colors"), gradient, 1, 0);
+    new QVChannelFolder(nullptr, KWString("Opacities"), gradient, 2, 0);
+    gradient->setColorStops({{0.0, 0, 0, 0.25f}, {1.0, 0, 0, 1}});
+    const std::string file = rt::FileSystem::join(folder, "Sunrise.plxl");
+    // A preset of that name left by an earlier run (of this process too)
+    // would make the panel propose the next free name.
+    std::filesystem::remove(file);
+    QVLibraryModule::sharedLibraryModule().didModifyEntries();
+
+    QVLibraryPresetsCell cell;
+    cell.setSaveObject(gradient);
+    cell.setPresetType(QVLibraryModule::kGradientType);
+    bool typed = false;
+    QWidget* keyboard = nullptr;
+    QWidget* shown = nullptr;
+    ui::Image shot;
+    std::string field;
+    loop.post([&] {
+        WGPanel* panel = QVLibraryPresetsSavePanel::shared().panel();
+        if (!panel || !ui::qt::waitUntilDrawn(*panel)) {
+            ADD_FAILURE() << "the save panel is not on the screen";
+            QVLibraryPresetsSavePanel::shared().cancelNotify();
+            return;
+        }
+        EXPECT_TRUE(ui::qt::waitUntilActive(*panel)) << "the panel takes the keyboard";
+        EXPECT_TRUE(panel->isKeyWindow());
+        shown = ui::qt::widgetOf(*panel);
+        keyboard = QApplication::activeWindow();
+        // Typed where the keyboard goes, as a user types.
+        QWidget* into = keyboard ? keyboard : shown;
+        QTest::keyClicks(into, "Sunrise");
+        field = QVLibraryPresetsSavePanel::shared().nameField()->editText();
+        panel->displayIfNeeded();
+        ui::qt::processEvents();
+        shot = ui::qt::grabWindow(*panel);
+        QTest::keyClick(into, Qt::Key_Return);
+        typed = true;
+        // Refused (the panel stays): Cancel ends the run, and the checks
+        // below say so.
+        if (QVLibraryPresetsSavePanel::shared().isRunning())
+            QVLibraryPresetsSavePanel::shared().cancelNotify();
+    });
+    cell.saveNotify();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(keyboard, shown) << "the typed keys go to the panel, not to the project window";
+    EXPECT_EQ(field, "Sunrise");
+
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    ASSERT_GT(shot.pixelWidth(), 0);
+    ui::offscreen::writePNG(shot, (std::filesystem::temp_directory_path() / "library-preset-save-panel.png").string());
+    // The project window has the keyboard again.
+    settle();
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_TRUE(ui::qt::waitUntilActive(*window)) << "the keyboard goes back to the project window";
+
+    // The library re-reads its folders (as when the application becomes
+    // active) and its Gradients category lists the new preset.
+    library->appDidBecomeActive();
+    settle();
+
+    QVLibraryBrowserMatrix& categories = *library->topPaneBrowser()->matrixInColumn(0);
+    const long gradients = rowNamed(categories, "Gradients");
+    ASSERT_GE(gradients, 0);
+    // The row low in the column is scrolled to first, as a user would.
+    for (ui::View* v = categories.superview(); v; v = v->superview())
+        if (auto* clip = dynamic_cast<WGClipView*>(v)) {
+            const double y = std::max(0.0, categories.cellFrameAtRow(gradients).minY() - 4);
+            clip->scrollToPoint(clip->constrainScrollPoint(ui::Point{0, y}));
+            settle();
+            break;
+        }
+    click(categories, categories.cellFrameAtRow(gradients));
+    EXPECT_EQ(categories.selectedRow(), gradients);
+    bool listed = false;
+    for (QVLibraryEntry* entry : library->visibleEntries())
+        listed = listed || entry->getDisplayName() == "Sunrise";
+    EXPECT_TRUE(listed) << "the saved preset is listed under Gradients";
+    QVLibraryPresetsSavePanel::shared().releasePanel();
     std::filesystem::remove(file);
     std::filesystem::remove(QVFileManagerAdditions::replacingPathExtension(file, "png"));
 }

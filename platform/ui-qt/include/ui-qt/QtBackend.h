@@ -10,6 +10,7 @@
 
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 namespace ui {
 class Window;
@@ -73,6 +74,12 @@ public:
 /// part of it has drawn at least once; false when that does not happen
 /// within `timeoutMs` milliseconds (a server that never maps the window).
 UI_QT_EXPORT bool waitUntilDrawn(Window& window, int timeoutMs = 120000);
+/// Waits (handling events) until the window is the toolkit's active window,
+/// the one the keyboard types into; false when that does not happen within
+/// `timeoutMs` milliseconds.
+UI_QT_EXPORT bool waitUntilActive(Window& window, int timeoutMs = 120000);
+/// The top-level widget that shows the window (for QTest input).
+UI_QT_EXPORT QWidget* widgetOf(const Window& window);
 /// The window's pixels as the screen shows them (through the display
 /// server), in its content size times the backing scale.
 UI_QT_EXPORT Image grabWindow(Window& window);

@@ -180,8 +180,13 @@ void WGTextField::keyDown(const ui::Event& e)
         return;
     }
     if (first == ui::kDeleteCharacter || first == 8) {
-        if (_editing && !_editText.empty())
+        // The last character goes whole: its continuation bytes with it.
+        while (_editing && !_editText.empty()) {
+            const auto last = static_cast<unsigned char>(_editText.back());
             _editText.pop_back();
+            if ((last & 0xC0) != 0x80)
+                break;
+        }
         setNeedsDisplay();
         return;
     }

@@ -1,11 +1,13 @@
 // The kit's browser (side-by-side columns of rows, their border lines and
 // the painting of columns without rows, clicks and arrows in a column), the
-// image-and-text cell, the dialog panel, and an outline's rows that a drag
+// field editor that edits a row's text in place, the image-and-text cell,
+// the dialog panel, and an outline's rows that a drag
 // resting on them opens and, when the outline says so, closes again.
 
 #include <widgetry/WGBrowser.h>
 #include <widgetry/WGCell.h>
 #include <widgetry/WGOutlineView.h>
+#include <widgetry/WGTextField.h>
 #include <widgetry/WGWindow.h>
 
 #include <ui/Application.h>
@@ -225,6 +227,62 @@ TEST(WGImageAndTextCell, TheImageSitsLeftOfTheTextAndWithoutOneTheTextTakesTheFr
     auto copy = std::dynamic_pointer_cast<WGImageAndTextCell>(cell.copy());
     ASSERT_TRUE(copy);
     EXPECT_FALSE(copy->image().isNull());
+}
+
+// A row's text edited in place: the field editor sits over the cell's edit
+// frame with the keyboard; keys replace the text and are reported; Return
+// hands over the text (the row's own when nothing was typed), Escape
+// cancels; one edit at a time, only on a row that is there.
+TEST_F(WGBrowserTest, AFieldEditorOverARowReportsTypingReturnAndEscape)
+{
+    WGBrowserMatrix& column = *browser->matrixInColumn(0);
+    std::vector<std::string> changes, ended;
+    int cancelled = 0;
+    auto client = [&] {
+        WGBrowserMatrix::FieldEditorClient c;
+        c.textDidChange = [&](const std::string& t) { changes.push_back(t); };
+        c.textDidEndEditing = [&](const std::string& t) {
+            ended.push_back(t);
+            column.endEditing();
+        };
+        c.cancelEdit = [&] {
+            ++cancelled;
+            column.endEditing();
+        };
+        return c;
+    };
+    EXPECT_FALSE(column.editRow(3, "d", client())) << "no fourth row";
+    EXPECT_FALSE(column.editRow(-1, "x", client()));
+    window.makeFirstResponder(&column);
+    ASSERT_TRUE(column.editRow(1, "b0", client()));
+    EXPECT_FALSE(column.editRow(2, "c0", client())) << "one edit at a time";
+    WGTextField* editor = column.fieldEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(column.editedRow(), 1);
+    EXPECT_EQ(editor->superview(), &column);
+    EXPECT_EQ(editor->frame(), column.cell().editFrame(column.cellFrameAtRow(1)));
+    EXPECT_EQ(window.firstResponder(), editor);
+    EXPECT_EQ(editor->stringValue(), "b0");
+    for (char32_t c : {U'N', U'e', U'w'})
+        window.sendEvent(key(c));
+    EXPECT_EQ(changes, (std::vector<std::string>{"N", "Ne", "New"})) << "the first key replaces the text";
+    window.sendEvent(key(ui::kReturnCharacter));
+    EXPECT_EQ(ended, std::vector<std::string>{"New"});
+    EXPECT_EQ(column.fieldEditor(), nullptr);
+    EXPECT_EQ(column.editedRow(), -1);
+    EXPECT_EQ(window.firstResponder(), &column) << "the column has the keyboard again";
+
+    // Return before anything is typed: the row's own text.
+    ASSERT_TRUE(column.editRow(0, "a0", client()));
+    window.sendEvent(key(ui::kReturnCharacter));
+    EXPECT_EQ(ended.back(), "a0");
+    // Escape after typing: cancelled, nothing handed over.
+    ASSERT_TRUE(column.editRow(2, "c0", client()));
+    window.sendEvent(key(U'x'));
+    window.sendEvent(key(ui::kEscapeCharacter));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(ended.size(), 2u);
+    EXPECT_EQ(column.fieldEditor(), nullptr);
 }
 
 TEST(WGPanel, ADialogPanelNeitherFloatsNorWaitsToBeNeededForTheKeyboard)

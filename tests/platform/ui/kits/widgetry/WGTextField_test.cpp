@@ -1,8 +1,11 @@
 // A text field that wraps: its text broken between words onto the lines its
 // height holds, the last line shown taking the rest (drawn with an ellipsis).
+// Typing into a field: Delete takes back whole characters.
 #include "support/RecordingPainter.h"
 
 #include <widgetry/WGTextField.h>
+
+#include <ui/Event.h>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +66,33 @@ TEST(WGTextField, AFieldThatWrapsBreaksBetweenWordsOntoTheLinesItsHeightHolds)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(drawnLines(c.text, c.characters, c.lines, c.wraps), c.want);
     }
+}
+
+// Delete takes back the last character typed whole, however many bytes it
+// has: the text stays valid UTF-8 (a name typed with accents and corrected
+// never reaches the disk with half a character).
+TEST(WGTextField, DeleteTakesBackTheLastCharacterWhole)
+{
+    WGTextField field(ui::Rect(0, 0, 100, 20));
+    std::string taken;
+    field.setAction([&](WGTextField& f) { taken = f.stringValue(); });
+    auto press = [&](const std::string& characters) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = e.charactersIgnoringModifiers = characters;
+        field.keyDown(e);
+    };
+    for (const char* typed : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAC"})
+        press(typed);
+    EXPECT_EQ(field.editText(), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xAC");
+    const char* const left[] = {"a\xC3\xA9\xE2\x82\xAC", "a\xC3\xA9", "a", ""};
+    for (const char* expected : left) {
+        press(std::string(1, char(ui::kDeleteCharacter)));
+        EXPECT_EQ(field.editText(), expected);
+    }
+    press(std::string(1, char(ui::kDeleteCharacter)));
+    EXPECT_EQ(field.editText(), "") << "nothing more to take back";
+    press("\xC3\xBC");
+    press(std::string(1, char(ui::kReturnCharacter)));
+    EXPECT_EQ(taken, "\xC3\xBC");
 }

@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class WGBrowser;
 class WGScrollView;
+class WGTextField;
 
 /// A row of a browser column: one line of text and, for a row that leads to
 /// a further column (a branch), an arrow at the right edge.
@@ -76,6 +78,29 @@ public:
     void mouseDown(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;
 
+    /// What the field editor of a row tells the one who started it.
+    struct FieldEditorClient {
+        /// The text as it stands after each key typed.
+        std::function<void(const std::string& text)> textDidChange;
+        /// Return or Enter: the text as it stands (the row's own when
+        /// nothing was typed).
+        std::function<void(const std::string& text)> textDidEndEditing;
+        /// Escape.
+        std::function<void()> cancelEdit;
+    };
+    /// Edits a row's text in place: a field editor over the cell's edit
+    /// frame shows `text` and becomes the window's first responder; the
+    /// first key typed replaces the whole text. False (nothing started)
+    /// for a row that is not there or while another row is edited.
+    bool editRow(long row, const std::string& text, FieldEditorClient client);
+    /// The field editor while a row is edited, else null.
+    WGTextField* fieldEditor() const { return _editor.get(); }
+    /// The row being edited, −1 when none.
+    long editedRow() const { return _editor ? _editedRow : -1; }
+    /// Takes the field editor away without telling its client; the matrix
+    /// becomes the first responder again when the editor was.
+    void endEditing();
+
 protected:
     /// Gives the cell the row's value: the browser's delegate by default.
     virtual void willDisplayCell(WGBrowserCell& cell, long row);
@@ -88,6 +113,11 @@ private:
     long _rows = 0;
     long _selectedRow = -1;
     std::shared_ptr<WGBrowserCell> _cell;
+    std::shared_ptr<WGTextField> _editor;
+    /// The editor last taken away: kept until the next edit, as its own key
+    /// handling may be what took it away.
+    std::shared_ptr<WGTextField> _endedEditor;
+    long _editedRow = -1;
 };
 
 /// A browser: side-by-side columns, each a matrix of rows in a scroll view,
