@@ -20,6 +20,7 @@
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVExposeOverlay.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVObjectHighlightOverlay.h>
 
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -74,8 +75,15 @@ protected:
         previousApp = theApp;
         theApp = &app;
         technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+        QVExposeOverlay::setClock([this] { return clock; });
+    }
+    /// Opens the sample (samples/render/NAME or another folder's path) in the
+    /// 320 x 240 viewer and waits for its first frame.
+    void load(const std::string& path)
+    {
+        std::string why;
         document = std::make_unique<QVObjCDocument>();
-        ASSERT_TRUE(document->readFromURL(kSamples + "layers2d.plxn", kQVProjectTypeIdentifier, &why)) << why;
+        ASSERT_TRUE(document->readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
         QVDocument* core = document->getDocument();
         core->getScene()->setCurrentTime(kCMTimeZero);
         viewer = std::make_shared<QVGLViewer>(ui::Rect(0, 0, 320, 240));
@@ -84,8 +92,8 @@ protected:
         window.contentView()->addSubview(viewer);
         window.makeKeyAndOrderFront();
         ASSERT_TRUE(waitForFrames()) << "the frame never reached the canvas";
-        QVExposeOverlay::setClock([this] { return clock; });
     }
+
     void TearDown() override
     {
         QVPreferenceManager::Instance()->setRenderingTechnology(technology);
@@ -117,6 +125,9 @@ protected:
     /// Opens expose on every object and lets the open animation end.
     QVExposeOverlay* openExpose()
     {
+        load(kSamples + "layers2d.plxn");
+        if (!viewer)
+            return nullptr;
         viewer->enableExposeAllObjects();
         auto* expose = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
         if (!expose)
@@ -131,13 +142,32 @@ protected:
         viewer->postRedisplay();
         return bitmapOf(ui::offscreen::renderToImage(window, 1));
     }
-    QVImageElement* element(const char* name)
+    QVImageElement* element(const char* name) { return dynamic_cast<QVImageElement*>(node(name)); }
+    QVSceneNode* node(const char* name)
     {
         QVScene* scene = document->getDocument()->getScene();
         for (auto it = scene->begin(); it != scene->end(); ++it)
-            if (auto* e = dynamic_cast<QVImageElement*>(*it); e && e->getName().toUTF8() == name)
-                return e;
+            if ((*it)->getName().toUTF8() == name)
+                return *it;
         return nullptr;
+    }
+    /// Pixels of a view rectangle (view pixels, y up) that differ between
+    /// two shots by more than 8/255 in a channel.
+    static int changedIn(const KWBitmap& a, const KWBitmap& b, int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        const int H = a.getHeight();
+        for (int y = std::max(0, y0); y < std::min(H, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(a.getWidth(), x1); ++x) {
+                const std::uint8_t* p = pixelAt(a, x, H - 1 - y);
+                const std::uint8_t* q = pixelAt(b, x, H - 1 - y);
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(p[c]) - int(q[c])) > 8) {
+                        ++n;
+                        break;
+                    }
+            }
+        return n;
     }
     const QVExposeObject* entryOf(const QVExposeOverlay& expose, std::uint32_t id)
     {
@@ -235,6 +265,66 @@ TEST_F(ExposePicturesTest, TheGraphicsProcessorsTextureAndTheProcessorsBitmapAgr
             ++painted;
     EXPECT_EQ(painted, 2);
     EXPECT_LE(worst, 2) << "the two roads differ by more than 2/255";
+}
+
+TEST_F(ExposePicturesTest, TheDropZonesOverlayNamesTheEmptyZoneAndLeavesTheFilledOneAsItIs)
+{
+    load(std::string(PLEXA_TEST_DATA_DIR "/../../samples/media/dropzones.plxn"));
+    ASSERT_NE(viewer, nullptr);
+    // The zone showing frame.png counts as filled (as after a drop).
+    QVImageElement* filled = element("frame.png");
+    ASSERT_NE(filled, nullptr);
+    ASSERT_TRUE(filled->isDropZone());
+    filled->getDropReplacedChannel().setValue(kCMTimeZero, 1.0, false);
+    viewer->getViewerState()->setOSCOptions(viewer->getViewerState()->getOSCOptions() | 0x10);
+    viewer->getViewerState()->setUseDropZones(true);
+    const std::shared_ptr<KWBitmap> without = shot();
+    viewer->enableDropZones(nullptr, nullptr);
+    ASSERT_NE(viewer->getDropZonesOverlay(), nullptr);
+    const std::shared_ptr<KWBitmap> got = shot();
+    plexa::test::expectGoldenImage(*got, kViewerData + "dropzones-overlay.png", "dropzones-overlay.png");
+    // Without the golden: the 192 x 108 frame centred in the view at zoom 1;
+    // the empty zone's name in light text at its centre, film (56, -30),
+    // view (216, 90); nothing added over the filled zone, film (-40, 20),
+    // view (120, 140).
+    int light = 0;
+    for (int y = 90 - 8; y < 90 + 8; ++y)
+        for (int x = 216 - 30; x < 216 + 30; ++x) {
+            const std::uint8_t* p = pixelAt(*got, x, got->getHeight() - 1 - y);
+            light += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+        }
+    EXPECT_GT(light, 20) << "the empty zone's name";
+    EXPECT_EQ(changedIn(*without, *got, 120 - 48, 140 - 27, 120 + 48, 140 + 27), 0) << "the filled zone shows nothing";
+}
+
+TEST_F(ExposePicturesTest, TheHighlightOverlayOutlinesALayerACameraAndALight)
+{
+    load(kSamples + "lit.plxn");
+    ASSERT_NE(viewer, nullptr);
+    viewer->getViewerState()->setOSCOptions(viewer->getViewerState()->getOSCOptions() | 0x10);
+    const std::shared_ptr<KWBitmap> without = shot();
+    viewer->enableObjectHighlight();
+    auto* highlight = dynamic_cast<QVObjectHighlightOverlay*>(viewer->getObjectHighlightOverlay());
+    ASSERT_NE(highlight, nullptr);
+    for (const char* name : {"depth3d-red.png", "Camera", "Point"}) {
+        QVSceneNode* n = node(name);
+        ASSERT_NE(n, nullptr) << name;
+        highlight->highlightObjectWithID(n->getObjectID(), false);
+    }
+    const std::shared_ptr<KWBitmap> got = shot();
+    plexa::test::expectGoldenImage(*got, kViewerData + "highlight-overlay.png", "highlight-overlay.png");
+    // Without the golden: the highlight colour (229, 229, 103) outlines the
+    // 100 x 100 squares and the layer.
+    int yellow = 0;
+    for (int y = 0; y < got->getHeight(); ++y)
+        for (int x = 0; x < got->getWidth(); ++x) {
+            const std::uint8_t* p = pixelAt(*got, x, y);
+            yellow += std::abs(p[0] - 229) <= 6 && std::abs(p[1] - 229) <= 6 && std::abs(p[2] - 103) <= 12 ? 1 : 0;
+        }
+    // The sample's point light stands at the camera's focal point: the two
+    // squares fall on one another.
+    EXPECT_GT(yellow, 4 * 90) << "the squares' edges and the layer's outline";
+    EXPECT_GT(changedIn(*without, *got, 0, 0, 320, 240), 0);
 }
 
 } // namespace qvexposepictures_test
