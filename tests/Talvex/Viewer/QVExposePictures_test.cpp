@@ -29,6 +29,7 @@
 #include <imageio/KWImageIO.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVFactories.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <rasterine/Context.h>
 #include <runtime/ManualLoop.h>
