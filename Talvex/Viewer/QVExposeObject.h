@@ -2,7 +2,10 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <Vantrix/VxSceneObject.h>
+
 #include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPtr.h>
 
 #include <cstdint>
 
@@ -35,6 +38,9 @@ struct QV_EXPORT QVExposeObject {
     /// Position in the listing; hit checks report index + 1.
     std::int32_t index = 0;
     bool highlighted = false;
+    /// Root of the object's own picture in expose's world; the animation
+    /// sets its transform.
+    KWPtr<VxSceneObject> sceneObject;
     /// Shows the object where it stands (animation start) and in its tile (end).
     KWMatrix44Tmpl<double> ownTransform;
     KWMatrix44Tmpl<double> tileTransform;

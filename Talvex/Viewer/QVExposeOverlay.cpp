@@ -1,5 +1,6 @@
 #include <Talvex/Viewer/QVExposeOverlay.h>
 
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVAudioTrack.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -12,7 +13,10 @@
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/GLRenderer.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
 #include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/UI/QVHUDRovingTip.h>
@@ -20,15 +24,30 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGridOverlay.h>
 
+#include <Vantrix/VxAASettings.h>
+#include <Vantrix/VxAgent.h>
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxGraphBuilder.h>
+#include <Vantrix/VxNimbrel.h>
+#include <Vantrix/VxRenderParameters.h>
+#include <Vantrix/VxRenderer.h>
+#include <Vantrix/VxSolidSource.h>
 
 #include <cmtime/CMTime.h>
+#include <handlewick/HKOnScreenControl.h>
+#include <kernwell/KWBlend.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWQuat.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryBase.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
+#include <rasterine/TextureHandle.h>
+#include <pictora/RSNimbrel.h>
 #include <runtime/MainLoop.h>
 #include <ui/Event.h>
 #include <ui/Window.h>
@@ -570,41 +589,298 @@ void QVExposeOverlay::calculateNewRects(std::vector<QVExposeObject*>& entries, f
 // ---------------------------------------------------------------------------
 // Animation and drawing
 
+void QVExposeOverlay::buildRenderGraph()
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    const QVRenderState* hostState = v ? v->renderState() : nullptr;
+    if (!_exposeObjects || !scene || !hostState)
+        return;
+    QVRenderState state(*hostState);
+    state.applyFlattenTransform = false;
+    // The graphs read these parameters when they render: they live with the
+    // world, until the next build.
+    auto built = std::make_unique<QVRenderParams>(state);
+    QVRenderParams& params = *built;
+    v->getRenderParams(params, false, state.getTime(), true, false, false);
+    if (QVRenderManager* manager = scene->getRenderManager())
+        params.setSceneRenderer(manager->getGLRenderer());
+    // A cheap render: the tiles are small and redrawn 60 times a second.
+    params.setRenderQuality(2);
+    params.setTextRenderQuality(2);
+    params.setDoHighQualityResampling(false);
+    params.setDoShapeAntialiasing(false);
+    params.setDo3DIntersectionAntialiasing(false);
+    params.clearHashes();
+    _pixelTransform = params.getPixelTransform();
+    KWMatrix44Tmpl<double> V;
+    v->getViewToImageTransform(V);
+    _world = KWPtr<VxGroup>(new VxGroup());
+    _graphParams = std::move(built);
+    // The objects are composited in listing order, as layers are.
+    _world->setLayerOrder(true);
+    const CMTime time = params.getRenderState().getTime();
+    const double a = v->getPixelAspectRatio();
+    const QVViewerState* viewerState = v->getViewerState();
+    const bool compensates = viewerState && viewerState->getCompensateAspectRatio();
+    const KWPtr<VxCamera> camera = v->QVGLViewerBase::getCamera();
+    VxAASettings aa;
+    params.getVxAASettings(&aa);
+    for (auto& entry : *_exposeObjects) {
+        entry->sceneObject = KWPtr<VxSceneObject>();
+        QVSceneNode* node = liveNode(*entry);
+        auto* element = dynamic_cast<QVElement*>(node);
+        auto* track = dynamic_cast<QVAudioTrack*>(node);
+        if (!element && !track)
+            continue;
+        KWPtr<VxGroup> root(new VxGroup());
+        root->setLayerOrder(true);
+        VxGraphBuilder builder(root, aa);
+        QVRenderGraphState graphState;
+        graphState.graphBuilder = &builder;
+        KWRect<double> b(0, 0, -1, -1);
+        if (element) {
+            // Each picture is built in normal blending: its own mode would
+            // blend it with the other tiles (a stencil would cut them all
+            // away) or with nothing.
+            const bool animate = QVCoreGlobals::getAnimateFlag();
+            QVCoreGlobals::setAnimateFlag(false);
+            const int savedBlend = element->getBlendMode(time);
+            if (savedBlend != kKWBlendModeNormal)
+                element->setBlendMode(kKWBlendModeNormal, time);
+            // The element's own placement is undone here: the entry's scene
+            // object places it (where it stands, or in its tile).
+            KWPtr<VxGroup> placed(new VxGroup());
+            placed->setLayerOrder(true);
+            element->setVantrixTransform(*placed, params);
+            KWMatrix44Tmpl<double> inverse;
+            inverse.invert(placed->transform, 0.0);
+            placed->transform = inverse;
+            builder.addGroupAndMakeCurrent(placed);
+            element->buildRenderGraph(params, builder, graphState);
+            builder.endInsertingIntoGroup();
+            if (savedBlend != kKWBlendModeNormal)
+                element->setBlendMode(savedBlend, time);
+            QVCoreGlobals::setAnimateFlag(animate);
+            KWMatrix44Tmpl<double> own;
+            element->getTransformMatrix(&own, params.getRenderState());
+            if (a != 1.0)
+                for (int c = 0; c < 4; ++c)
+                    own[0][c] *= a;
+            entry->ownTransform = own;
+            element->getBounds(&b, params.getRenderState());
+        } else {
+            track->buildRenderGraph(params, builder, graphState);
+            KWMatrix44Tmpl<double> own;
+            if (a != 1.0 && compensates)
+                for (int c = 0; c < 4; ++c)
+                    own[0][c] *= a;
+            entry->ownTransform = own;
+            track->getBounds(&b, params.getRenderState());
+        }
+        entry->sceneObject = KWPtr<VxSceneObject>(builder.worldRoot());
+        _world->addChild(entry->sceneObject);
+
+        // The tile: the point of it where the object's origin falls, through
+        // the camera onto its focal plane, facing the camera.
+        const QVExposeRect& tile = entry->tileRect;
+        const QVExposeRect& bounds = entry->boundsRect;
+        double ax = (tile.left + tile.right) * 0.5, ay = (tile.top + tile.bottom) * 0.5;
+        if (element) {
+            ax = tile.left - tile.width() * (bounds.left / bounds.width());
+            ay = tile.bottom - tile.height() * (bounds.bottom / bounds.height());
+        }
+        const KWVector4<double> p4 = V.transform(KWVector4<double>(ax, ay, 0.0, 1.0));
+        const double w4 = p4.w != 0.0 ? p4.w : 1.0;
+        const KWVector3<double> P0(p4.x / w4, p4.y / w4, 0.0);
+        const double bw = b.width > 0 ? b.width : bounds.width();
+        const double bh = b.height > 0 ? b.height : bounds.height();
+        const double sy = tile.height() / bh;
+        double sx = tile.width() / bw * a;
+        if (element && !compensates)
+            sx *= a;
+        KWVector3<double> position = P0, rotation(0.0, 0.0, 0.0);
+        scene->getAlignToCameraTransform(camera.get(), P0, &position, &rotation);
+        KWMatrix44Tmpl<double> tileTransform;
+        tileTransform.rightTranslate(position.x, position.y, position.z);
+        tileTransform.rightRotate(rotation.y, KWMatrix44Tmpl<double>::kYAxis);
+        tileTransform.rightRotate(rotation.x, KWMatrix44Tmpl<double>::kXAxis);
+        tileTransform.rightRotate(rotation.z, KWMatrix44Tmpl<double>::kZAxis);
+        tileTransform.rightScale(sx, sy, 1.0);
+        entry->tileTransform = tileTransform;
+    }
+}
+
 void QVExposeOverlay::updateRenderGraph(double t)
 {
     if (!_exposeObjects)
         return;
     const double e = ease(t);
     for (auto& entry : *_exposeObjects) {
-        // The tile's placement relative to the object's own: translation and
-        // scale of the view rectangle, interpolated with the ease.
+        // Where the tiles are on their way (the layout's scratch rectangle).
         const QVExposeRect& s = entry->startRect;
         const QVExposeRect& d = entry->tileRect;
-        const double sw = s.width() != 0.0f ? s.width() : 1.0, sh = s.height() != 0.0f ? s.height() : 1.0;
-        KWMatrix44Tmpl<double> own;
-        own.rightTranslate(s.left, s.bottom, 0.0);
-        KWMatrix44Tmpl<double> tile;
-        tile.rightTranslate(d.left, d.bottom, 0.0);
-        tile.rightScale(d.width() / sw, d.height() / sh, 1.0);
-        entry->ownTransform = own;
-        entry->tileTransform = tile;
         entry->workRect = {static_cast<float>(s.left + (d.left - s.left) * e),
                            static_cast<float>(s.right + (d.right - s.right) * e),
                            static_cast<float>(s.top + (d.top - s.top) * e),
                            static_cast<float>(s.bottom + (d.bottom - s.bottom) * e)};
+        if (!entry->sceneObject)
+            continue;
+        if (!liveNode(*entry)) {
+            entry->sceneObject->opacity = 0.0;
+            continue;
+        }
+        KWMatrix44Parameters<double> own, tile;
+        own.rotationOrder = kRotationOrderZXY;
+        tile.rotationOrder = kRotationOrderZXY;
+        _kwCheckGetTransformation(entry->ownTransform.getTransformation(own), "Talvex/Viewer/QVExposeOverlay",
+                                  __LINE__);
+        _kwCheckGetTransformation(entry->tileTransform.getTransformation(tile), "Talvex/Viewer/QVExposeOverlay",
+                                  __LINE__);
+        // Each turn the short way round: the tile's angle within π of the own.
+        auto near = [](double from, double to) {
+            double d = std::fmod(to - from, 2 * kExposePi);
+            if (d > kExposePi)
+                d -= 2 * kExposePi;
+            else if (d < -kExposePi)
+                d += 2 * kExposePi;
+            return from + d;
+        };
+        tile.rotationX = near(own.rotationX, tile.rotationX);
+        tile.rotationY = near(own.rotationY, tile.rotationY);
+        tile.rotationZ = near(own.rotationZ, tile.rotationZ);
+        auto mix = [e](double x, double y) { return x + (y - x) * e; };
+        KWQuat<double> q;
+        q.setEulerAngles(mix(own.rotationX, tile.rotationX), mix(own.rotationY, tile.rotationY),
+                         mix(own.rotationZ, tile.rotationZ), kRotationOrderZXY);
+        KWMatrix44Tmpl<double> m;
+        m.setTransformation(mix(own.translationX, tile.translationX), mix(own.translationY, tile.translationY),
+                            mix(own.translationZ, tile.translationZ), q, mix(own.scaleX, tile.scaleX),
+                            mix(own.scaleY, tile.scaleY), mix(own.scaleZ, tile.scaleZ), 0.0, 0.0, 0.0, 0.0, 0.0,
+                            1.0, kScaleRotateTranslate);
+        entry->sceneObject->transform = m;
     }
+}
+
+void QVExposeOverlay::drawPictures(double W, double H)
+{
+    QVGLViewer* v = viewer();
+    QVScene* scene = v ? v->getScene() : nullptr;
+    if (!v || !scene || !_world || W < 1 || H < 1)
+        return;
+    QVRenderParams params;
+    v->getRenderParams(params, false, v->getCurrentTime(), true, false, false);
+    const KWPtr<VxCamera> camera = params.getCamera() ? params.getCamera() : v->QVGLViewerBase::getCamera();
+    if (!camera)
+        return;
+    KWPtr<VxRenderer> renderer(new VxRenderer());
+    renderer->setScene(KWPtr<VxSceneObject>(_world));
+    renderer->setCamera(camera);
+    renderer->setBackground(KWPtr<VxImageSource>(new VxSolidSource(KWWorkingColorVector(0, 0, 0, 0))));
+
+    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
+    NBRef<NBRenderer> graphRenderer = RSNimbrel::Instance().acquireRenderer(technology);
+    if (!graphRenderer)
+        return;
+    Rasterine::TextureHandle texture;
+    try {
+        VxRenderParameters vp(params.getWorkingColorSpace(), params.getBlendingGamma());
+        vp.camera = camera.get();
+        vp.desperationMode = GLRenderer::inDesperationMode();
+        vp.setNimbrelRenderer(graphRenderer.get());
+        vp.setRenderingTechnology(technology);
+        // Pictures of 8 bits a channel are enough for tiles.
+        vp.pixelFormat = static_cast<std::int32_t>(KWPixelFormat::kRGBA8);
+        VxAgent agent(vp, &_pixelTransform, true);
+        const KWRect<int> region(0, 0, static_cast<int>(W), static_cast<int>(H));
+        agent.setInputROI(region);
+        NBRef<NBNode> node = agent.getNimbrel(renderer.get());
+        node = VxNimbrel::createColorConformNode(node, agent.getActualColorSpace(), true,
+                                                 params.getOutputColorSpace(), true);
+        // A graphics-processor render stays in its texture; the processor's
+        // bitmap is uploaded into a rectangle texture.
+        texture =
+            VxNimbrel::renderNodeToTexture(graphRenderer.get(), node, region, KWPixelFormat::kARGB8, technology);
+    } catch (const KWException& error) {
+        error.report();
+        texture = Rasterine::TextureHandle();
+    }
+    RSNimbrel::Instance().releaseRenderer(graphRenderer);
+    if (texture.isNull())
+        return;
+
+    // Texture coordinates from view points: the render's pixels of the view.
+    KWMatrix44Tmpl<double> V;
+    v->getViewToImageTransform(V);
+    KWMatrix44Tmpl<double> M = _pixelTransform * V;
+    const unsigned target = texture.getTarget();
+    if (target != Rasterine::GLenums::kTextureRectangle) {
+        const double tw = texture.getWidth() > 0 ? texture.getWidth() : W;
+        const double th = texture.getHeight() > 0 ? texture.getHeight() : H;
+        for (int c = 0; c < 4; ++c) {
+            M[0][c] /= tw;
+            M[1][c] /= th;
+        }
+    }
+    Rasterine::GL gl;
+    gl.useProgram(0);
+    gl.matrixMode(Rasterine::GLenums::kProjection);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    gl.ortho(0, W, 0, H, -1, 1);
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.pushMatrix();
+    gl.loadIdentity();
+    gl.enable(Rasterine::GLenums::kBlend);
+    gl.blendFunc(1u, Rasterine::GLenums::kOneMinusSrcAlpha);
+    gl.activeTexture(Rasterine::GLenums::kTexture0);
+    gl.enable(target);
+    gl.bindTexture(target, texture.getName());
+    gl.texParameteri(target, Rasterine::GLenums::kTextureMinFilter, Rasterine::GLenums::kNearest);
+    gl.texParameteri(target, Rasterine::GLenums::kTextureMagFilter, Rasterine::GLenums::kNearest);
+    const unsigned coords[2] = {Rasterine::GLenums::kS, Rasterine::GLenums::kT};
+    const unsigned enables[2] = {Rasterine::GLenums::kTextureGenS, Rasterine::GLenums::kTextureGenT};
+    for (int i = 0; i < 2; ++i) {
+        const double plane[4] = {M[i][0], M[i][1], M[i][2], M[i][3]};
+        gl.texGeni(coords[i], Rasterine::GLenums::kTextureGenMode, Rasterine::GLenums::kObjectLinear);
+        gl.texGendv(coords[i], Rasterine::GLenums::kObjectPlane, plane);
+        gl.enable(enables[i]);
+    }
+    gl.color4f(1, 1, 1, 1);
+    gl.begin(Rasterine::GLenums::kQuads);
+    gl.vertex2d(0, 0);
+    gl.vertex2d(W, 0);
+    gl.vertex2d(W, H);
+    gl.vertex2d(0, H);
+    gl.end();
+    for (unsigned e : enables)
+        gl.disable(e);
+    gl.bindTexture(target, 0);
+    gl.disable(target);
+    gl.disable(Rasterine::GLenums::kBlend);
+    gl.matrixMode(Rasterine::GLenums::kProjection);
+    gl.popMatrix();
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.popMatrix();
+    _picturesDrawn = true;
 }
 
 void QVExposeOverlay::draw()
 {
     _outlinesDrawn = false;
+    _picturesDrawn = false;
     if (!_isEnabled || !_exposeObjects || _exposeObjects->empty())
         return;
+    buildRenderGraph();
+    QVGLViewer* v = viewer();
+    const KWRect<double> pixels = v ? v->getPixelBounds() : KWRect<double>();
+    const double W = pixels.width, H = pixels.height;
     const double progress = std::min((now() - _startTime) / _exposeTime, 1.0);
     updateRenderGraph(_isDisabling ? 1.0 - progress : progress);
+    // Picking draws the tiles' parts only.
     Rasterine::GL gl;
-    gl.enable(Rasterine::GLenums::kBlend);
-    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+    if (!HKIsSelecting())
+        drawPictures(W, H);
     auto quad = [&](const QVExposeRect& r, unsigned mode) {
         gl.begin(mode);
         gl.vertex2f(r.left, r.bottom);
@@ -613,14 +889,10 @@ void QVExposeOverlay::draw()
         gl.vertex2f(r.left, r.top);
         gl.end();
     };
-    // The objects on their way: a veil where each one is now.
-    if (progress < 1.0) {
-        gl.color4f(1.0f, 1.0f, 1.0f, 0.25f);
-        for (auto& entry : *_exposeObjects)
-            if (liveNode(*entry))
-                quad(entry->workRect, Rasterine::GLenums::kQuads);
-    }
     if (progress >= 1.0 && !_isDisabling) {
+        gl.enable(Rasterine::GLenums::kBlend);
+        // Premultiplied colours: the view's alpha is covered as its colour is.
+        gl.blendFunc(1u, Rasterine::GLenums::kOneMinusSrcAlpha);
         for (auto it = _exposeObjects->rbegin(); it != _exposeObjects->rend(); ++it) {
             QVExposeObject& entry = **it;
             QVSceneNode* node = liveNode(entry);
@@ -630,7 +902,7 @@ void QVExposeOverlay::draw()
             quad(entry.tileRect, Rasterine::GLenums::kLineLoop);
             if (!entry.highlighted)
                 continue;
-            gl.color4f(182.0f / 255, 214.0f / 255, 1.0f, 0.5f);
+            gl.color4f(0.5f * 182.0f / 255, 0.5f * 214.0f / 255, 0.5f, 0.5f);
             quad(entry.tileRect, Rasterine::GLenums::kQuads);
             auto* image = dynamic_cast<QVImageElement*>(node);
             if (image && image->isDropZone() && _isDragging) {

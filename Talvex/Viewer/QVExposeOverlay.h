@@ -4,6 +4,10 @@
 #include <Talvex/Viewer/QVExposeObject.h>
 #include <Talvex/Viewer/QVOverlay.h>
 
+#include <Vantrix/VxGroup.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWPtr.h>
 #include <kernwell/KWVector2.h>
 
 #include <cstdint>
@@ -16,6 +20,7 @@ class QVDropTargetInfo;
 class QVGLViewer;
 class QVGroup;
 class QVObjectManipulator;
+class QVRenderParams;
 class QVSceneNode;
 namespace rt {
 class Pasteboard;
@@ -71,6 +76,10 @@ public:
     /// Computes every tileRect from the start rectangles, for a view of W × H.
     void calculateNewRects();
     static void calculateNewRects(std::vector<QVExposeObject*>& entries, float W, float H);
+    /// Rebuilds the world of the objects' pictures: one graph per entry,
+    /// each with the transform that shows it where it stands and the one
+    /// that shows it in its tile.
+    void buildRenderGraph();
     /// Sets the entries' transforms for the animation's progress t (0: own
     /// places, 1: tiles).
     void updateRenderGraph(double t);
@@ -98,6 +107,11 @@ public:
     bool timerRuns() const { return _timer != nullptr; }
     /// The drawing's last pass: whether the tile outlines were drawn.
     bool outlinesDrawn() const { return _outlinesDrawn; }
+    /// The drawing's last pass: whether the objects' pictures were drawn.
+    bool picturesDrawn() const { return _picturesDrawn; }
+    /// The world of the objects' pictures (none before the first build).
+    const KWPtr<VxGroup>& world() const { return _world; }
+    const KWMatrix44Tmpl<double>& pixelTransform() const { return _pixelTransform; }
     /// The seconds clock of the animation (the main loop's by default).
     using Clock = std::function<double()>;
     static void setClock(Clock clock);
@@ -111,6 +125,9 @@ private:
     QVSceneNode* liveNode(const QVExposeObject& entry) const;
     void measureStartRect(QVExposeObject& entry, QVSceneNode* node);
     void endTip();
+    /// Renders the world over the view and draws it (the texture road on
+    /// the graphics processor, a bitmap uploaded on the processor).
+    void drawPictures(double W, double H);
 
     std::unique_ptr<std::vector<std::unique_ptr<QVExposeObject>>> _exposeObjects;
     mutable std::mutex _mutex;
@@ -126,6 +143,11 @@ private:
     std::uint32_t _flags = 0;
     QVExposeObject* _currSelectedObject = nullptr;
     bool _anythingExposed = false;
+    KWPtr<VxGroup> _world;
+    /// What the world's graphs were built with: they read it when rendered.
+    std::unique_ptr<QVRenderParams> _graphParams;
+    KWMatrix44Tmpl<double> _pixelTransform;
     bool _outlinesDrawn = false;
+    bool _picturesDrawn = false;
     bool _tipShown = false;
 };

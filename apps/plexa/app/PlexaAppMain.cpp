@@ -38,6 +38,7 @@
 #include <Talvex/UI/QVTemplateBrowserController.h>
 #include <Talvex/Document/QVDocumentController.h>
 #include <Talvex/Library/TMManager.h>
+#include <Talvex/Viewer/QVExposeOverlay.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Letterloom/TXTextFramework.h>
 #include <Letterloom/UI/QVTextInspectorController.h>
@@ -133,6 +134,8 @@ struct Options {
     std::string curveSet;
     /// The canvas's mini timeline shown under it.
     bool miniTimeline = false;
+    /// Expose opened on the canvas once it has drawn: "objects" or "layers".
+    std::string expose;
     /// The HUD shown whatever the user default says.
     bool hud = false;
     /// Playback started once the canvas shows its first frame.
@@ -203,6 +206,9 @@ void usage()
     std::printf("Usage: plexa open FILE [--size WxH] [--frame N] [--select ID|NAME]...\n"
                 "                  [--inspector properties|behaviors|filters|object] [--pane format|style|layout] [--hud] [--screenshot PNG [--overwrite]]\n"
                 "                  [--show 3d-overlays,compass,inset,cameras,out-of-gamut] [--camera NAME]\n"
+                "       plexa open FILE --expose objects|layers [--screenshot PNG [--overwrite]]\n"
+                "       (expose opens on the canvas once the window has drawn; with --screenshot the\n"
+                "        window is grabbed once the tiles have flown in)\n"
                 "       plexa open FILE --events SCRIPT [--save OUT [--overwrite]]\n"
                 "       (either form also takes --curve-editor [--curve-set all|animated|modified|current])\n"
                 "       (and --mini-timeline: the selected objects' bars under the canvas)\n"
@@ -298,7 +304,8 @@ bool checkOpenOptions(const Options& options)
                                     options.textPane >= 0 || !options.events.empty() || !options.save.empty() ||
                                     !options.sheet.empty() || options.play || options.frame >= 0 ||
                                     !options.showOptions.empty() || !options.camera.empty() ||
-                                    !options.library.empty() || options.curveEditor || options.miniTimeline;
+                                    !options.library.empty() || options.curveEditor || options.miniTimeline ||
+                                    !options.expose.empty();
         if (projectOptions) {
             std::fprintf(stderr, "plexa: open: the template browser takes only --size, --screenshot and --overwrite\n");
             return false;
@@ -326,6 +333,10 @@ bool checkOpenOptions(const Options& options)
                      "convert-effect, convert-title, convert-transition, save-as-template, convert-to-bezier or find, "
                      "not '%s'\n",
                      options.sheet.c_str());
+        return false;
+    }
+    if (!options.expose.empty() && (options.play || !options.events.empty() || !options.sheet.empty())) {
+        std::fprintf(stderr, "plexa: open: --expose goes without --play, --events and --sheet\n");
         return false;
     }
     if (!options.sheet.empty() && (options.play || !options.events.empty())) {
@@ -379,6 +390,12 @@ int parse(int argc, char** argv, Options& options)
             options.overwrite = true;
         } else if (std::strcmp(a, "--sheet") == 0 && hasValue) {
             options.sheet = argv[++i];
+        } else if (std::strcmp(a, "--expose") == 0 && hasValue) {
+            options.expose = argv[++i];
+            if (options.expose != "objects" && options.expose != "layers") {
+                std::fprintf(stderr, "plexa: open: --expose takes objects or layers, not '%s'\n", argv[i]);
+                return 2;
+            }
         } else if (std::strcmp(a, "--hud") == 0) {
             options.hud = true;
         } else if (std::strcmp(a, "--library") == 0 && hasValue) {
@@ -1095,6 +1112,42 @@ int screenshotOfWindow(const Options& options, ui::Window& window, QVHUDManager&
     return writeScreenshot(window, options.screenshot);
 }
 
+/// --expose: expose opened on the canvas once the window has drawn; with
+/// --screenshot the window is grabbed after the open animation. Answers the
+/// exit status.
+int exposeInWindow(const Options& options, QVProjectWindowController& windowController, ui::Window& window)
+{
+    QVCanvasModule* canvas = windowController.mainCanvasModule();
+    QVGLViewer* viewer = canvas ? canvas->activeView() : nullptr;
+    if (!ui::qt::waitUntilDrawn(window) || !waitForCanvasFrames(window, 120.0) || !viewer) {
+        std::fprintf(stderr, "plexa: open: the canvas never showed its first frame\n");
+        return 4;
+    }
+    if (options.expose == "layers")
+        viewer->enableExposeAllLayers();
+    else
+        viewer->enableExposeAllObjects();
+    auto* expose = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
+    if (!expose || !expose->anythingExposed())
+        std::fprintf(stderr, "plexa: open: expose found no %s to show\n", options.expose.c_str());
+    if (options.screenshot.empty()) {
+        window.willClose = [] { ui::qt::quit(0); };
+        return ui::qt::exec();
+    }
+    // The open animation ends when its timer stops (0.3 s on the main loop).
+    const bool flown = runUntil(
+        [&] {
+            auto* open = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
+            return !open || !open->timerRuns();
+        },
+        60.0);
+    if (!flown || !ui::qt::waitUntilDrawn(window)) {
+        std::fprintf(stderr, "plexa: open: expose's open animation never ended\n");
+        return 4;
+    }
+    return writeScreenshot(window, options.screenshot);
+}
+
 /// The run in the shown window: the event script, playback, a sheet, a
 /// screenshot, or a person's until the window closes. Answers the exit
 /// status.
@@ -1106,6 +1159,8 @@ int runWindow(const Options& options, const std::vector<plexaapp::ScriptEvent>& 
         return playEvents(options, script, windowController, window, document);
     if (options.play)
         return playInWindow(options, windowController, window);
+    if (!options.expose.empty())
+        return exposeInWindow(options, windowController, window);
     if (!options.sheet.empty()) {
         if (!ui::qt::waitUntilDrawn(window)) {
             std::fprintf(stderr, "plexa: open: the window was never shown and drawn\n");

@@ -592,6 +592,59 @@ TEST_F(OpenCommandTest, TheHelloWindowMatchesItsGoldenAndShowsEachModuleInItsPla
     plexa::test::expectGoldenImage(got, golden, "plexa open hello --screenshot");
 }
 
+TEST_F(OpenCommandTest, ExposeOpensOnTheCanvasAndTheScreenshotShowsTheTilesFlownIn)
+{
+    const std::string layers = quoted(sourceFile("samples/render/layers2d.plxn"));
+    const std::string never = _folder + "/never.png";
+    const plexatest::PlexaRun word = runPlexa("open " + layers + " --expose sideways --screenshot " + quoted(never), true);
+    EXPECT_EQ(word.exitCode, 2);
+    EXPECT_NE(word.output.find("--expose takes objects or layers, not 'sideways'"), std::string::npos) << word.output;
+    EXPECT_EQ(runPlexa("open " + layers + " --expose objects --play --screenshot " + quoted(never)).exitCode, 2);
+    const std::string bad = _folder + "/bad.plxn";
+    std::ofstream(bad) << "not a project\n";
+    EXPECT_EQ(runPlexa("open " + quoted(bad) + " --expose objects --screenshot " + quoted(never)).exitCode, 3);
+    EXPECT_FALSE(std::filesystem::exists(never));
+
+    const std::string shot = _folder + "/expose-window.png";
+    const plexatest::PlexaRun run =
+        runPlexa("open " + layers + " --expose objects --size 800x600 --screenshot " + quoted(shot), true);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(shot)));
+    ASSERT_TRUE(got) << shot;
+    ASSERT_EQ(got->getWidth(), 800);
+    ASSERT_EQ(got->getHeight(), 600);
+    // Without the golden: the opaque red and blue pictures each fill a tile
+    // of their own (40 x 40 and 60 x 60 at zoom 1, whole or scaled down),
+    // outlined in white: both colours are found as their files hold them,
+    // and white outline pixels stand on the canvas.
+    auto count = [&](int r, int g, int b) {
+        long n = 0;
+        for (int y = 0; y < got->getHeight(); ++y)
+            for (int x = 0; x < got->getWidth(); ++x) {
+                const unsigned char* p = got->getRowAddress(y) + 4 * x;
+                n += std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2 ? 1 : 0;
+            }
+        return n;
+    };
+    for (const char* name : {"red", "blue"}) {
+        SCOPED_TRACE(name);
+        const std::shared_ptr<KWBitmap> file = KWImageIO::readPNG(
+            KWURL(KWString(sourceFile(std::string("samples/render/layers2d-") + name + ".png"))));
+        ASSERT_TRUE(file);
+        const unsigned char* c = file->getRowAddress(file->getHeight() / 2) + 4 * (file->getWidth() / 2);
+        EXPECT_GT(count(c[0], c[1], c[2]), 100) << "the picture shows in its tile";
+    }
+    EXPECT_GT(count(255, 255, 255), 4 * 40) << "the tiles' white outlines";
+
+    const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/ui/expose-window.png");
+    const char* update = std::getenv("PLEXA_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    plexa::test::expectGoldenImage(got, golden, "plexa open layers2d --expose objects --screenshot");
+}
+
 TEST_F(OpenCommandTest, AnEventScriptDragsTheTitleAndTheSavedCopyHoldsTheMove)
 {
     const std::string out = _folder + "/moved.plxn";
