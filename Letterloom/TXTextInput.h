@@ -184,7 +184,6 @@ public:
     double getPagePercent(const QVRenderState& state);
     void scrollPageUp(const QVRenderState& state);
     void scrollPageDown(const QVRenderState& state);
-    /// Under the layer's lock: renders read it while they hash the layer.
     void enableScroll(bool on);
     /// Off while the scene renders an image and whenever the text is scaled
     /// to its margins along the scroll axis.
@@ -311,7 +310,8 @@ private:
     bool _newUndoGroup = false;
     bool _linked = false;
     bool _linkSource = false;
-    bool _scrollEnabled = false;
+    /// Read by renders while they hash the layer (under other locks).
+    std::atomic<bool> _scrollEnabled{false};
     /// Read and reset by render threads' layouts.
     mutable std::atomic<double> _scrollPosition{0.0};
 };

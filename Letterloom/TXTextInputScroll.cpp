@@ -70,11 +70,7 @@ double TXTextInput::setScrollPosition(double position, bool clamp)
     return _scrollPosition;
 }
 
-void TXTextInput::enableScroll(bool on)
-{
-    std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
-    _scrollEnabled = on;
-}
+void TXTextInput::enableScroll(bool on) { _scrollEnabled = on; }
 
 bool TXTextInput::getEnableScroll() const
 {
