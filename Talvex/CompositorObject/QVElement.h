@@ -270,6 +270,21 @@ public:
                                         bool centers, bool edges);
     /// "Channel Blend Mode" at the time.
     virtual int getBlendMode(const CMTime& time);
+    /// While one lives, this thread reads `element`'s blend mode (a group's
+    /// too) as normal: a picture of the element alone is built so, without
+    /// editing the element.
+    class QV_EXPORT NormalBlendScope {
+    public:
+        explicit NormalBlendScope(const QVElement* element);
+        ~NormalBlendScope();
+        NormalBlendScope(const NormalBlendScope&) = delete;
+        NormalBlendScope& operator=(const NormalBlendScope&) = delete;
+
+    private:
+        const QVElement* _previous;
+    };
+    /// Whether a NormalBlendScope of this thread holds element.
+    static bool readsAsNormalBlend(const QVElement* element);
     /// What the last active effect supplying options says, else light-wrap
     /// options for mode 35, else null.
     virtual KWPtr<KWBlendOptions> getBlendOptions(const QVRenderParams& params);

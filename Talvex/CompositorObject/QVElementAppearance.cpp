@@ -72,7 +72,27 @@ void QVElement::setPreserveTransparency(bool on, const CMTime& time)
 
 // --- Blend mode ---------------------------------------------------------------------------------------
 
-int QVElement::getBlendMode(const CMTime& time) { return _blendMode.getValueAsInt(globalToLocalTime(time)); }
+namespace {
+
+thread_local const QVElement* tNormalBlendElement = nullptr;
+
+} // namespace
+
+QVElement::NormalBlendScope::NormalBlendScope(const QVElement* element) : _previous(tNormalBlendElement)
+{
+    tNormalBlendElement = element;
+}
+
+QVElement::NormalBlendScope::~NormalBlendScope() { tNormalBlendElement = _previous; }
+
+bool QVElement::readsAsNormalBlend(const QVElement* element) { return element && element == tNormalBlendElement; }
+
+int QVElement::getBlendMode(const CMTime& time)
+{
+    if (readsAsNormalBlend(this))
+        return kKWBlendModeNormal;
+    return _blendMode.getValueAsInt(globalToLocalTime(time));
+}
 
 bool QVElement::hasBlendMode(const CMTime& time) { return getBlendMode(time) != 0; }
 

@@ -13,6 +13,7 @@
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/state/QVViewerState.h>
 
+#include <kernwell/KWBlend.h>
 #include <paramlink/QVChannelEnum.h>
 #include <runtime/Interaction.h>
 #include <paramlink/QVChannelFlags.h>
@@ -432,6 +433,8 @@ bool QVGroup::calcIsForcedPrecompose(const CMTime& time, bool ignoreBlendMode)
 
 int QVGroup::getBlendMode(const CMTime& time)
 {
+    if (readsAsNormalBlend(this))
+        return kKWBlendModeNormal;
     const QVChannel* blend = blendModeChannel(*this);
     const int m = blend ? blend->getValueAsInt(time) : kPassThroughBlendMode;
     if (m == kPassThroughBlendMode && forcedPrecompose(time, nullptr))

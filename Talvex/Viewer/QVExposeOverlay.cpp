@@ -642,12 +642,9 @@ void QVExposeOverlay::buildRenderGraph()
         if (element) {
             // Each picture is built in normal blending: its own mode would
             // blend it with the other tiles (a stencil would cut them all
-            // away) or with nothing.
-            const bool animate = QVCoreGlobals::getAnimateFlag();
-            QVCoreGlobals::setAnimateFlag(false);
-            const int savedBlend = element->getBlendMode(time);
-            if (savedBlend != kKWBlendModeNormal)
-                element->setBlendMode(kKWBlendModeNormal, time);
+            // away) or with nothing. The element itself is left as it is
+            // (setting its mode would key an animated one at this time).
+            const QVElement::NormalBlendScope normal(element);
             // The element's own placement is undone here: the entry's scene
             // object places it (where it stands, or in its tile).
             KWPtr<VxGroup> placed(new VxGroup());
@@ -659,9 +656,6 @@ void QVExposeOverlay::buildRenderGraph()
             builder.addGroupAndMakeCurrent(placed);
             element->buildRenderGraph(params, builder, graphState);
             builder.endInsertingIntoGroup();
-            if (savedBlend != kKWBlendModeNormal)
-                element->setBlendMode(savedBlend, time);
-            QVCoreGlobals::setAnimateFlag(animate);
             KWMatrix44Tmpl<double> own;
             element->getTransformMatrix(&own, params.getRenderState());
             if (a != 1.0)

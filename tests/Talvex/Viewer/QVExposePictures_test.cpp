@@ -232,6 +232,33 @@ TEST_F(ExposePicturesTest, EveryTileShowsItsObjectsOwnPictureOnceTheTilesHaveFlo
     }
 }
 
+// The tiles' pictures are built in normal blending without editing the
+// objects: an animated blend mode keeps its keyframes (setting the mode
+// for the build would key it at the current time on every draw).
+TEST_F(ExposePicturesTest, BuildingTheTilesLeavesAnAnimatedBlendModeAsItWas)
+{
+    load(kSamples + "layers2d.plxn");
+    QVImageElement* stencil = element("layers2d-stencil.png");
+    ASSERT_NE(stencil, nullptr);
+    const int mode = stencil->getBlendMode(kCMTimeZero);
+    ASSERT_NE(mode, 0) << "the stencil layer blends by a mode of its own";
+    QVChannel& blend = stencil->getBlendModeChannel();
+    blend.addKeypointAt(CMTimeMake(10, 30));
+    blend.addKeypointAt(CMTimeMake(20, 30));
+    ASSERT_EQ(blend.getNumberOfKeyframes(), 2u);
+    viewer->enableExposeAllObjects();
+    auto* expose = dynamic_cast<QVExposeOverlay*>(viewer->getExposeOverlay());
+    ASSERT_NE(expose, nullptr);
+    clock += 0.31;
+    expose->heartbeat();
+    ASSERT_TRUE(waitForFrames());
+    shot();
+    EXPECT_TRUE(expose->picturesDrawn());
+    EXPECT_EQ(blend.getNumberOfKeyframes(), 2u) << "no keyframe added at the current time";
+    EXPECT_EQ(stencil->getBlendMode(kCMTimeZero), mode);
+    EXPECT_EQ(stencil->getBlendMode(CMTimeMake(15, 30)), mode);
+}
+
 TEST_F(ExposePicturesTest, TheGraphicsProcessorsTextureAndTheProcessorsBitmapAgree)
 {
     QVExposeOverlay* expose = openExpose();
