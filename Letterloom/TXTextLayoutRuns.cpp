@@ -44,6 +44,8 @@ TXTextStyleRun* TXTextLayout::getStyleRunAtInsertionPoint(std::uint32_t offset)
 
 std::shared_ptr<TXTextStyle> TXTextLayout::getStyleAtInsertionPoint(std::uint32_t offset)
 {
+    // A generator's render rewrites the runs under the layer's lock.
+    TxLock lock(getGroupMutex());
     return getStyleRunAtInsertionPoint(offset)->style;
 }
 
@@ -57,12 +59,14 @@ TXTextStyleRun* TXTextLayout::getStyleRunAtCharOffset(std::uint32_t offset) cons
 
 std::shared_ptr<TXTextStyle> TXTextLayout::getStyleAtCharOffset(std::uint32_t offset) const
 {
+    TxLock lock(const_cast<TXTextLayout*>(this)->getGroupMutex());
     TXTextStyleRun* run = getStyleRunAtCharOffset(offset);
     return run ? run->style : nullptr;
 }
 
 std::shared_ptr<TXTextStyle> TXTextLayout::getCurrentStyleForInsertion()
 {
+    TxLock lock(getGroupMutex());
     if (!_selection.empty()) {
         const std::uint32_t min = _selection.min();
         const std::uint32_t length = _selection.max() - min;
@@ -75,6 +79,7 @@ std::shared_ptr<TXTextStyle> TXTextLayout::getCurrentStyleForInsertion()
 
 std::shared_ptr<TXTextStyle> TXTextLayout::getCurrentSelectionStyle(bool* mixed)
 {
+    TxLock lock(getGroupMutex());
     if (_selection.empty()) {
         if (mixed)
             *mixed = false;
