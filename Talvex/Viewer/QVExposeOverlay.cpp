@@ -41,7 +41,6 @@
 #include <kernwell/KWQuat.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannelBase.h>
-#include <paramlink/QVCoreGlobals.h>
 #include <paramlink/QVFactory.h>
 #include <paramlink/QVFactoryBase.h>
 #include <rasterine/GL.h>
@@ -619,7 +618,6 @@ void QVExposeOverlay::buildRenderGraph()
     _graphParams = std::move(built);
     // The objects are composited in listing order, as layers are.
     _world->setLayerOrder(true);
-    const CMTime time = params.getRenderState().getTime();
     const double a = v->getPixelAspectRatio();
     const QVViewerState* viewerState = v->getViewerState();
     const bool compensates = viewerState && viewerState->getCompensateAspectRatio();
