@@ -967,13 +967,36 @@ void QVScene::setTimeRange(const KWTimeRange& range)
     _settings->duration = 1;
 }
 
-const KWTimeRange& QVScene::getPlayRange() const { return _savedPlayMode == -1 ? _playRange : _playAroundRange; }
+KWTimeRange QVScene::getPlayRange() const
+{
+    std::lock_guard<KWSpinLock> hold(_playRangeLock);
+    return _savedPlayMode.load(std::memory_order_relaxed) == -1 ? _playRange : _playAroundRange;
+}
 
 void QVScene::setPlayRange(const KWTimeRange& range)
 {
-    KWTimeRange& target = _savedPlayMode == -1 ? _playRange : _playAroundRange;
+    std::lock_guard<KWSpinLock> hold(_playRangeLock);
+    KWTimeRange& target = _savedPlayMode.load(std::memory_order_relaxed) == -1 ? _playRange : _playAroundRange;
     if (&range != &target)
         target = range;
+}
+
+KWTimeRange QVScene::getPlayAroundRange() const
+{
+    std::lock_guard<KWSpinLock> hold(_playRangeLock);
+    return _playAroundRange;
+}
+
+void QVScene::setPlayAroundRange(const KWTimeRange& range)
+{
+    std::lock_guard<KWSpinLock> hold(_playRangeLock);
+    _playAroundRange = range;
+}
+
+void QVScene::setSavedPlayMode(std::int32_t mode)
+{
+    std::lock_guard<KWSpinLock> hold(_playRangeLock);
+    _savedPlayMode.store(mode, std::memory_order_release);
 }
 
 void QVScene::getSceneBounds(KWRect<double>* rect) const

@@ -353,12 +353,16 @@ public:
     CMTime getCurrentTime() const override { return _currentTime; }
     void setTimeRange(const KWTimeRange& range);
     const KWTimeRange& getTimeRange() const { return _timeRange; }
-    const KWTimeRange& getPlayRange() const;
+    // The play ranges and the saved play mode are read by playback's
+    // scheduler thread while the interface changes them: each is handed out
+    // as a copy taken under one lock, so a reader sees a mode and its range
+    // together.
+    KWTimeRange getPlayRange() const;
     void setPlayRange(const KWTimeRange& range);
-    const KWTimeRange& getPlayAroundRange() const { return _playAroundRange; }
-    void setPlayAroundRange(const KWTimeRange& range) { _playAroundRange = range; }
-    std::int32_t getSavedPlayMode() const { return _savedPlayMode; }
-    void setSavedPlayMode(std::int32_t mode) { _savedPlayMode = mode; }
+    KWTimeRange getPlayAroundRange() const;
+    void setPlayAroundRange(const KWTimeRange& range);
+    std::int32_t getSavedPlayMode() const { return _savedPlayMode.load(std::memory_order_acquire); }
+    void setSavedPlayMode(std::int32_t mode);
 
     void getSceneBounds(KWRect<double>* rect) const;
     double getPixelAspectRatio() const;
@@ -982,7 +986,8 @@ private:
     void unlinkReverse(std::uint32_t id, std::uint32_t dependantID);
     bool isTextLayout3D(QVSceneNode* node) const;
 
-    std::int32_t _savedPlayMode = -1;
+    std::atomic<std::int32_t> _savedPlayMode{-1};
+    mutable KWSpinLock _playRangeLock;
     std::unique_ptr<QVSceneSettings> _settings;
     std::unique_ptr<QVExportSettings> _exportSettings;
     std::unique_ptr<QVPublishSettings> _publishSettings;

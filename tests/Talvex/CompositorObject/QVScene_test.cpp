@@ -602,6 +602,42 @@ TEST_F(QVSceneTest, TimeRangesAndFrameCounts)
     EXPECT_EQ(CMTimeCompare(scene.getPlayAroundRange().start, play.start), 0);
 }
 
+TEST_F(QVSceneTest, PlaybacksThreadReadsAModeAndItsRangeTogetherWhileTheInterfaceSwitchesThem)
+{
+    // Playback's scheduler asks for the play range on its own thread while
+    // a play-around starts and stops on the main one: every answer is one of
+    // the two whole ranges, never half of each.
+    const KWTimeRange play{CMTimeMake(1, 1), CMTimeMake(2, 1)};
+    const KWTimeRange around{CMTimeMake(30, 1), CMTimeMake(40, 1)};
+    scene.setPlayRange(play);
+    std::atomic<bool> stop{false};
+    std::atomic<int> mixed{0};
+    std::atomic<long> reads{0};
+    std::thread scheduler([&] {
+        while (!stop.load()) {
+            const KWTimeRange r = scene.getPlayRange();
+            const bool isPlay = CMTimeCompare(r.start, play.start) == 0 && CMTimeCompare(r.duration, play.duration) == 0;
+            const bool isAround = CMTimeCompare(r.start, around.start) == 0 && CMTimeCompare(r.duration, around.duration) == 0;
+            if (!isPlay && !isAround)
+                mixed.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        scene.setPlayAroundRange(around);
+        scene.setSavedPlayMode(1);
+        scene.setSavedPlayMode(-1);
+    }
+    // The reader has run at least once before it is stopped.
+    while (reads.load() == 0)
+        std::this_thread::yield();
+    stop.store(true);
+    scheduler.join();
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_EQ(scene.getSavedPlayMode(), -1);
+    EXPECT_EQ(CMTimeCompare(scene.getPlayRange().start, play.start), 0);
+}
+
 TEST_F(QVSceneTest, FlagsTestAnyOfTheBits)
 {
     scene.resetFlag(0xffffffffu);

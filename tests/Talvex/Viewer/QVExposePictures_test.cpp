@@ -16,6 +16,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVExposeOverlay.h>
@@ -97,6 +98,9 @@ protected:
 
     void TearDown() override
     {
+        // The roving tip is one for the process; its window belongs to this
+        // case's application, which goes with the fixture.
+        QVHUDRovingTip::endTip();
         QVPreferenceManager::Instance()->setRenderingTechnology(technology);
         QVExposeOverlay::setClock(nullptr);
         RSNBRenderQueue::getQueue()->WaitUntilIdle();
