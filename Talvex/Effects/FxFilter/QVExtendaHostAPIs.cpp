@@ -1,6 +1,7 @@
 #include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVExtendaBundlePlugIn.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Effects/FxFilter/QVExtendaParameterHandler.h>
 #include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
@@ -14,6 +15,7 @@
 #include <Talvex/RenderEngine/QVProcessControl.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Vantrix/VxAgent.h>
+#include <extenda/ADNPlugInService.h>
 #include <Vantrix/VxImageSource.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWPixelFormat.h>
@@ -121,6 +123,14 @@ bool QVExtendaProgressAPI::userHasCancelled() const
     if (tProcessControl && tProcessControl->isAborted())
         return true;
     return tProgressControl && tProgressControl->load(std::memory_order_acquire);
+}
+
+ADNPlugInService* QVFxPrincipalDelegate::fxServiceProxy() const
+{
+    const auto* bundle = dynamic_cast<const QVExtendaBundlePlugIn*>(_plugin.getPlugIn().get());
+    if (!bundle || !bundle->record().service)
+        return nullptr;
+    return &ADNPlugInService::forPlugIn(bundle->record());
 }
 
 std::uint32_t QVExtendaVersioningAPI::versionAtCreation() const

@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
+class ADNPlugInService;
 class QVElement;
 class QVExtendaParameterHandler;
 class QVExtendaSharedBase;
@@ -72,9 +74,31 @@ private:
     QVExtendaSharedBase& _plugin;
 };
 
+/// The principal of a plug-in instance: for a plug-in whose objects run in
+/// a process of their own, the service that runs them.
+class QV_EXPORT QVFxPrincipalDelegate {
+public:
+    explicit QVFxPrincipalDelegate(const QVExtendaSharedBase& plugin) : _plugin(plugin) {}
+    /// The service of the plug-in's process; null for a plug-in that runs
+    /// in the host's process.
+    ADNPlugInService* fxServiceProxy() const;
+
+private:
+    const QVExtendaSharedBase& _plugin;
+};
+
+/// Answers the principal protocol; owns the instance's principal delegate.
 class QV_EXPORT QVFxPrincipalHandler : public QVExtendaAPIObject, public FxPrincipalAPI {
 public:
     QV_EXTENDA_PROTOCOLS(FxPrincipalAPI)
+    explicit QVFxPrincipalHandler(std::unique_ptr<QVFxPrincipalDelegate> delegate = nullptr)
+        : _delegate(std::move(delegate))
+    {
+    }
+    QVFxPrincipalDelegate* delegate() const { return _delegate.get(); }
+
+private:
+    std::unique_ptr<QVFxPrincipalDelegate> _delegate;
 };
 /// The dynamic-parameter API of an instance, made over its parameter
 /// handler. The keyframe queries give no keyframes: each answers error 5

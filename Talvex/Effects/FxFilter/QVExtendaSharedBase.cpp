@@ -197,7 +197,7 @@ void QVExtendaSharedBase::construct(const QVExtendaSharedBase* source)
     }
 
     _apiManager = std::make_unique<QVExtendaAPIManager>();
-    auto principal = std::make_unique<QVFxPrincipalHandler>();
+    auto principal = std::make_unique<QVFxPrincipalHandler>(std::make_unique<QVFxPrincipalDelegate>(*this));
     _apiManager->registerObject("FxPrincipalAPI", principal.get());
     _apiObjects[kPrincipal] = std::move(principal);
     _apiManager->registerObject("FxHostPropertiesAPI", &QVExtendaHostPropertiesAPI::sharedHostPropertiesAPI());

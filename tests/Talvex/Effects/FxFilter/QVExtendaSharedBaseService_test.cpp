@@ -19,6 +19,9 @@
 #include <Talvex/Channels/QVChannelFontBase.h>
 #include <paramlink/QVChannelButton.h>
 
+#include <Talvex/Effects/FxFilter/QVExtendaAPIManager.h>
+#include <Talvex/Effects/FxFilter/QVExtendaHostAPIs.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -89,6 +92,10 @@ TEST_F(ServiceInstanceTest, TheInstanceStartsItsHelperAndDeclaresReadsAndWritesI
     EXPECT_TRUE(instance.isXPCBasedPlugin());
     EXPECT_TRUE(instance.restartPluginXPCIfNecessary());
     EXPECT_EQ(instance.getPluginVersionAtCreation(), 1);
+    // The instance's principal is the service its objects run in.
+    auto* principal = dynamic_cast<QVFxPrincipalHandler*>(fxAPI<FxPrincipalAPI>(instance.getAPIManager()));
+    ASSERT_NE(principal, nullptr);
+    EXPECT_EQ(principal->delegate()->fxServiceProxy(), service);
 
     // The parameters the plug-in declared in its own process are channels here.
     std::vector<std::string> names;

@@ -184,6 +184,13 @@ TEST_F(SharedBaseTest, ExternalBundlesGetTheEarlierGenerationAndInHouseOnesTheNe
     EXPECT_TRUE(versioning->updateVersionAtCreation(5));
     EXPECT_EQ(versioning->versionAtCreation(), 5u);
     EXPECT_EQ(external->getPluginVersionAtCreation(), 5);
+    // Plug-ins in the host's process have no service behind their principal.
+    for (const auto* instance : {external.get(), inHouse.get()}) {
+        auto* principal = dynamic_cast<QVFxPrincipalHandler*>(fxAPI<FxPrincipalAPI>(instance->getAPIManager()));
+        ASSERT_NE(principal, nullptr);
+        ASSERT_NE(principal->delegate(), nullptr);
+        EXPECT_EQ(principal->delegate()->fxServiceProxy(), nullptr);
+    }
     auto* properties = fxAPI<FxHostPropertiesAPI>(external->getAPIManager());
     double hostVersion = 0;
     ASSERT_TRUE(properties->numberProperty("HostVersion", &hostVersion));
