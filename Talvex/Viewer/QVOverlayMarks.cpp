@@ -3,6 +3,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxOverlayDrawing.h>
 
 #include <handlewick/HKTextTexture.h>
 
@@ -11,6 +12,10 @@
 #include <rasterine/RSDrawableTexture.h>
 
 #include <ui/TextStyle.h>
+
+#include <kernwell/KWArray.h>
+#include <kernwell/KWManagedColorTemplate.h>
+#include <kernwell/KWVector4.h>
 
 #include <cmath>
 
@@ -34,21 +39,11 @@ double roundToPixel(double v) { return std::floor(v + 0.5 + 1e-7); }
 
 void drawHighlightOutline(const KWVector2<double> corners[4])
 {
-    Rasterine::GL gl;
-    gl.enable(Rasterine::GLenums::kBlend);
-    gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
-    // A soft glow outside, then the line itself.
-    const float widths[] = {5.0f, 3.0f, 1.0f};
-    const float alphas[] = {0.2f, 0.4f, 1.0f};
-    for (int pass = 0; pass < 3; ++pass) {
-        gl.lineWidth(widths[pass]);
-        gl.color4f(0.898f, 0.898f, 0.404f, alphas[pass]);
-        gl.begin(Rasterine::GLenums::kLineLoop);
-        for (int i = 0; i < 4; ++i)
-            gl.vertex2f(static_cast<float>(corners[i].x), static_cast<float>(corners[i].y));
-        gl.end();
-    }
-    gl.lineWidth(1.0f);
+    // The renderer's soft highlight, each corner a window point at z = 1.
+    KWArray<KWVector4<double>> outline(4, 4);
+    for (int i = 0; i < 4; ++i)
+        outline[i] = KWVector4<double>(corners[i].x, corners[i].y, 1.0, 1.0);
+    vxHighlightOutline(outline, KWManagedColorTemplate<0>(0.898f, 0.898f, 0.404f, 1.0f));
 }
 
 void drawName(RSDrawableTexture& texture, const std::string& name, const KWVector2<double>& at, double scale)
