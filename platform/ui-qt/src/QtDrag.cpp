@@ -40,6 +40,9 @@ DragSession* gRunning = nullptr;
 long long gRunningSerial = 0;
 /// A session for a drag another program started, while it is over a window.
 std::unique_ptr<DragSession> gIncoming;
+/// The incoming session while it begins: the toolkit's drag events drive it,
+/// so beginning it starts no drag of this process.
+const DragSession* gBeginningIncoming = nullptr;
 
 QByteArray markerFor(long long serial)
 {
@@ -164,7 +167,9 @@ DragSession* sessionFor(const QMimeData* mime, bool entering)
         rt::Pasteboard& board = rt::Pasteboard::drag();
         fillBoard(board, *mime);
         gIncoming = std::make_unique<DragSession>(board, nullptr, kDragOperationNone, kDragOperationEvery);
+        gBeginningIncoming = gIncoming.get();
         gIncoming->begin(0);
+        gBeginningIncoming = nullptr;
     }
     return gIncoming && gIncoming->isActive() ? gIncoming.get() : nullptr;
 }
@@ -184,6 +189,10 @@ void answer(E* e, DragOperation operation)
 
 void runQtDrag(DragSession& session, QWidget* widget)
 {
+    // Another program's drag runs in that program; its events reach the
+    // windows as they move over them.
+    if (&session == gBeginningIncoming)
+        return;
     if (!widget) {
         session.cancel();
         return;
@@ -225,7 +234,17 @@ void qtDragEnter(Window& window, QDragEnterEvent* e, int top)
         return;
     }
     const QPointF p = e->position();
-    answer(e, session->moveTo(window, {p.x(), p.y() - top}, dragModifiersOf(e->modifiers())));
+    const DragOperation operation = session->moveTo(window, {p.x(), p.y() - top}, dragModifiersOf(e->modifiers()));
+    if (operation == kDragOperationNone) {
+        // The toolkit sends the moves that follow only to a window that took
+        // the enter, and what is refused where the drag enters may be taken
+        // a moment later (files from another program are read while the
+        // pointer moves on): the enter is taken, the moves answer.
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+        return;
+    }
+    answer(e, operation);
 }
 
 void qtDragMove(Window& window, QDragMoveEvent* e, int top)
