@@ -10,6 +10,7 @@
 // with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
+#include "support/WindowPictures.h"
 #include "support/GoldenImage.h"
 
 #include <Behaviors/BHMain/BHBehaviorsBundle.h>
@@ -67,6 +68,9 @@
 #include <functional>
 
 namespace behaviourpageswindow_test {
+
+using plexa::test::crop;
+using plexa::test::cropTo;
 
 class BehaviourPagesWindowTest : public uitest::HelloWindowFixture {
 protected:
@@ -199,23 +203,6 @@ protected:
             now = grab(name);
         }
         return changedPixels(first, now, *viewer);
-    }
-    /// The part [x0, x1) × [y0, y1) of a grab.
-    static std::shared_ptr<KWBitmap> crop(const ui::Image& image, int x0, int y0, int x1, int y1)
-    {
-        x0 = std::max(0, x0), y0 = std::max(0, y0);
-        x1 = std::min(image.pixelWidth(), x1), y1 = std::min(image.pixelHeight(), y1);
-        auto bitmap = std::make_shared<KWBitmap>(std::max(0, x1 - x0), std::max(0, y1 - y0), KWPixelFormat::kRGBA8,
-                                                 KWColorSpaceCache::sRGB());
-        for (int y = y0; y < y1; ++y)
-            std::copy_n(image.row(y) + 4 * x0, 4 * (x1 - x0), bitmap->getRowAddress(y - y0));
-        return bitmap;
-    }
-    /// The part of a grab a view covers, clipped to `within` (window points).
-    static std::shared_ptr<KWBitmap> cropTo(const ui::Image& image, const ui::View& view, const ui::Rect& within)
-    {
-        const ui::Rect area = view.convertRectToWindow(view.bounds()).intersection(within);
-        return crop(image, int(area.minX()), int(area.minY()), int(area.maxX()), int(area.maxY()));
     }
     /// The menu the toolkit shows for a press on `popUp`.
     QMenu* openPopUp(const ui::View& popUp)

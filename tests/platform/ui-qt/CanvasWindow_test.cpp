@@ -5,6 +5,7 @@
 // viewer's "frame displayed" hook, run by the main loop's own posts.
 
 #include "HelloWindowFixture.h"
+#include "support/WindowPictures.h"
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWBitmap.h>
 #include "support/GoldenImage.h"
@@ -119,6 +120,8 @@
 #include <vector>
 
 namespace canvaswindow_test {
+
+using plexa::test::bitmapOf;
 
 class CanvasWindowTest : public uitest::HelloWindowFixture {
 protected:
@@ -485,17 +488,6 @@ TEST_F(ShapesCanvasWindowTest, TheQualityWindowOkdWithPresetZeroChangesTheCanvas
 
 namespace {
 
-/// A window's picture as a bitmap for the golden comparison (its pixels
-/// scaled by the window's backing scale, 1 under the suite's server).
-std::shared_ptr<KWBitmap> bitmapOfImage(const ui::Image& image)
-{
-    auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
-                                             KWColorSpaceCache::sRGB());
-    for (int y = 0; y < image.pixelHeight(); ++y)
-        std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
-    return bitmap;
-}
-
 /// Pixels of light text (red above 150) in a window rectangle.
 int lightPixelsIn(const ui::Image& image, const ui::Rect& r)
 {
@@ -560,7 +552,7 @@ TEST_F(CanvasWindowTest, TheProjectPanesDurationIsTypedAndTheHUDWellRecoloursThe
     const ui::Image paneShot = ui::qt::grabWindow(paneWindow);
     if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
         ui::offscreen::writePNG(paneShot, std::string(shot) + "/project-pane-window.png");
-    plexa::test::expectGoldenImage(bitmapOfImage(paneShot), std::string(PLEXA_UI_TEST_DATA_DIR "/project-pane-window.png"),
+    plexa::test::expectGoldenImage(bitmapOf(paneShot), std::string(PLEXA_UI_TEST_DATA_DIR "/project-pane-window.png"),
                                    "the project pane of samples/hello with the duration typed");
     {
         // Independently of the golden: the well shows hello's background
@@ -749,7 +741,7 @@ TEST_F(CanvasWindowTest, AFiltersFontRowOnItsTabPreviewsOnTheCanvasAndATypefaceC
         const ui::Image tab = ui::qt::grabWindow(rowWindow);
         if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
             ui::offscreen::writePNG(tab, std::string(shot) + "/filters-tab-font-row.png");
-        plexa::test::expectGoldenImage(bitmapOfImage(tab), std::string(PLEXA_UI_TEST_DATA_DIR "/filters-tab-font-window.png"),
+        plexa::test::expectGoldenImage(bitmapOf(tab), std::string(PLEXA_UI_TEST_DATA_DIR "/filters-tab-font-window.png"),
                                        "the filters tab with a font row");
         for (ui::View* v : {fontRow->familyController()->view(), fontRow->typefaceController()->view()})
             EXPECT_GT(lightPixelsIn(tab, v->convertRectToWindow(v->bounds()).insetBy(2, 3)), 10) << "a title";

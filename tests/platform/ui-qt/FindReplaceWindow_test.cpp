@@ -9,6 +9,7 @@
 // selected.
 
 #include "HelloWindowFixture.h"
+#include "support/WindowPictures.h"
 #include "support/GoldenImage.h"
 
 #include <Letterloom/TXTextFramework.h>
@@ -39,6 +40,8 @@
 
 namespace {
 
+using plexa::test::bitmapOf;
+
 class FindReplaceWindowTest : public uitest::HelloWindowFixture {
 protected:
     std::string projectFile() const override { return "samples/text/hello.plxn"; }
@@ -50,14 +53,6 @@ protected:
         TXRegisterTextToolComponents();
     }
     void beforeClosing() override { app.setCurrentDoc(nullptr); }
-    static std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
-    {
-        auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
-                                                 KWColorSpaceCache::sRGB());
-        for (int y = 0; y < image.pixelHeight(); ++y)
-            std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
-        return bitmap;
-    }
     /// The brightest green in the view's frame of the picture.
     static int brightest(const ui::Image& image, const ui::View& view)
     {

@@ -6,6 +6,7 @@
 // step, driven by QTest.
 
 #include "HelloWindowFixture.h"
+#include "support/WindowPictures.h"
 #include "support/GoldenImage.h"
 #include "support/XvfbServer.h"
 
@@ -67,6 +68,8 @@
 #include <stdlib.h>
 
 namespace functionstripwindow_test {
+
+using plexa::test::bitmapOf;
 
 class FunctionStripWindowTest : public uitest::HelloWindowFixture {
 protected:
@@ -156,14 +159,6 @@ protected:
         if (const char* folder = std::getenv("PLEXA_UI_SCREENSHOTS"))
             ui::offscreen::writePNG(grabbed, std::string(folder) + "/" + name);
         return grabbed;
-    }
-    static std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
-    {
-        auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
-                                                 KWColorSpaceCache::sRGB());
-        for (int y = 0; y < image.pixelHeight(); ++y)
-            std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
-        return bitmap;
     }
 };
 

@@ -11,6 +11,7 @@
 // Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
+#include "support/WindowPictures.h"
 #include "support/GoldenImage.h"
 
 #include <Talvex/CompositorObject/QVElement.h>
@@ -84,6 +85,8 @@
 #include <vector>
 
 namespace inspectorwindow_test {
+
+using plexa::test::bitmapOf;
 
 class InspectorWindowTest : public uitest::HelloWindowFixture {
 protected:
@@ -309,14 +312,6 @@ protected:
         if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
             ui::offscreen::writePNG(grabbed, std::string(dir) + "/" + name);
         return grabbed;
-    }
-    static std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
-    {
-        auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
-                                                 KWColorSpaceCache::sRGB());
-        for (int y = 0; y < image.pixelHeight(); ++y)
-            std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
-        return bitmap;
     }
 
     /// Where the HUD's top-left corner stands on the screen (absolute

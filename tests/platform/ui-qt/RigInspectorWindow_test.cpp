@@ -10,6 +10,7 @@
 // pane's aspect-ratio list. Screenshots with PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
+#include "support/WindowPictures.h"
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVRig.h>
@@ -69,6 +70,8 @@
 #include <vector>
 
 namespace riginspectorwindow_test {
+
+using plexa::test::bitmapOf;
 
 class RigInspectorWindowTest : public uitest::HelloWindowFixture {
 protected:
@@ -350,14 +353,6 @@ protected:
             }
         ASSERT_TRUE(done) << "no Undo item";
         settle();
-    }
-    static std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
-    {
-        auto bitmap = std::make_shared<KWBitmap>(image.pixelWidth(), image.pixelHeight(), KWPixelFormat::kRGBA8,
-                                                 KWColorSpaceCache::sRGB());
-        for (int y = 0; y < image.pixelHeight(); ++y)
-            std::copy_n(image.row(y), 4 * image.pixelWidth(), bitmap->getRowAddress(y));
-        return bitmap;
     }
     /// The pixel of the grabbed window at a view's point.
     static const std::uint8_t* pixelAt(const ui::Image& image, const ui::View& view, ui::Point p)

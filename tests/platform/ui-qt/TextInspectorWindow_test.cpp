@@ -13,6 +13,7 @@
 // PLEXA_WINDOW_SHOTS=DIR.
 
 #include "HelloWindowFixture.h"
+#include "support/WindowPictures.h"
 #include "support/GoldenImage.h"
 
 #include <Letterloom/TXTextFramework.h>
@@ -106,6 +107,8 @@
 #include <vector>
 
 namespace textinspectorwindow_test {
+
+using plexa::test::crop;
 
 class TextInspectorWindowTest : public uitest::HelloWindowFixture {
 protected:
@@ -249,17 +252,6 @@ protected:
                     ++changed;
             }
         return changed;
-    }
-    /// The part [x0, x1) × [y0, y1) of a grab.
-    static std::shared_ptr<KWBitmap> crop(const ui::Image& image, int x0, int y0, int x1, int y1)
-    {
-        x0 = std::max(0, x0), y0 = std::max(0, y0);
-        x1 = std::min(image.pixelWidth(), x1), y1 = std::min(image.pixelHeight(), y1);
-        auto out = std::make_shared<KWBitmap>(std::max(1, x1 - x0), std::max(1, y1 - y0), KWPixelFormat::kRGBA8,
-                                              KWColorSpaceCache::sRGB());
-        for (int y = y0; y < y1; ++y)
-            std::copy_n(image.row(y) + 4 * x0, 4 * (x1 - x0), out->getRowAddress(y - y0));
-        return out;
     }
     /// Bright pixels (text) in a part of a grab.
     static int brightPixels(const KWBitmap& b)
