@@ -1027,7 +1027,7 @@ void TXGlyphOSC::mouseDown(const ui::Event& e)
     // are new): lay out before any is read.
     layer->doLayout(txGlyphHostState(_delegate));
     const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
-    if (layer->is3D() && _scale3D && HKScale3DImpl::isScalePart(_mActivePart)) {
+    if (layer->is3D() && _scale3D && _scale3D->hasFocus()) {
         _scale3D->mouseDown(e);
         return;
     }
@@ -1203,7 +1203,7 @@ void TXGlyphOSC::mouseDragged(const ui::Event& e)
     TXTextLayout* layer = txGlyphMouseLayer(*this);
     if (!layer)
         return;
-    if (layer->is3D() && _scale3D && HKScale3DImpl::isScalePart(_mActivePart)) {
+    if (layer->is3D() && _scale3D && _scale3D->hasFocus()) {
         if (_firstDrag) {
             _firstDrag = false;
             scaleWillChange();
@@ -1318,7 +1318,7 @@ void TXGlyphOSC::mouseUp(const ui::Event& e)
     TXTextLayout* layer = txGlyphMouseLayer(*this);
     if (!layer)
         return;
-    if (layer->is3D() && _scale3D && HKScale3DImpl::isScalePart(_mActivePart)) {
+    if (layer->is3D() && _scale3D && _scale3D->hasFocus()) {
         _scale3D->mouseUp(e);
         if (_delegate)
             _delegate->notifyChangeDone();

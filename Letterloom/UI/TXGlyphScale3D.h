@@ -71,6 +71,10 @@ public:
     /// The handle's index within its face: the active part less the kit's
     /// base part.
     int activeHandle() const { return _activePart - HKScale3DImpl::kPartBase; }
+    /// Whether the pointer's press belongs to this control: one of its
+    /// scale handles is the active part (the glyph control hands the press,
+    /// the drag and the release to it then).
+    bool hasFocus() const { return HKScale3DImpl::isScalePart(_activePart); }
 
     /// The point of box that stays fixed while handle (0…8) of face (0…5)
     /// is dragged. Faces and handles out of range keep (x min, y min,
