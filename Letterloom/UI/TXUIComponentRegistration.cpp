@@ -91,6 +91,23 @@ public:
     }
 };
 
+/// The paths the selected glyphs' own offset animation makes them travel,
+/// beside the glyph control on a text layer in glyph editing.
+class TXGlyphMotionPathOSCComponent final : public QVOnScreenControlComponent {
+public:
+    TXGlyphMotionPathOSCComponent()
+        : QVOnScreenControlComponent(TXGlyphMotionPathOnScreenControl::getClassID(), TXTextLayout::kFactoryID,
+                                     QVLocalizedString(KWString("Glyph On Screen Control")), true, false)
+    {
+    }
+    bool validate(QVChannelBase* channel) override { return TXGlyphOSC::validate(channel); }
+    std::unique_ptr<QVUIObject> create(QVGLViewer*, QVChannelBase* channel, HKHostDelegate* host,
+                                       HKViewDelegate* view, HKObjectDelegate* object) override
+    {
+        return std::make_unique<TXGlyphMotionPathOnScreenControl>(host, view, object, channel);
+    }
+};
+
 /// The control of a selected sequence behaviour: the glyph handles editing
 /// the behaviour's per-glyph values.
 class TXSequenceOSCComponent final : public QVOnScreenControlComponent {
@@ -328,6 +345,8 @@ void TXRegisterTextInspectorComponents(QVUIComponents& registry)
         registry.addUIComponent(std::make_unique<TextInspectorTab>());
     if (!registry.findByClassID<QVUIComponent>(TXGlyphOSC::getClassID()))
         registry.addUIComponent(std::make_unique<TXGlyphOSCComponent>());
+    if (!registry.findByClassID<QVUIComponent>(TXGlyphMotionPathOnScreenControl::getClassID()))
+        registry.addUIComponent(std::make_unique<TXGlyphMotionPathOSCComponent>());
     if (!registry.findByClassID<QVUIComponent>(TXSequenceOSC::getClassID()))
         registry.addUIComponent(std::make_unique<TXSequenceOSCComponent>());
     if (!registry.findByClassID<QVUIComponent>(TXOldSequenceOSC::getClassID()))

@@ -15,6 +15,7 @@
 #include <Letterloom/TXTextStyle.h>
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/UI/TXGlyphMotionPathOnScreenControl.h>
+#include <Letterloom/UI/TXGlyphOSC.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Viewer/OnScreenControls/QVAnimationPathOSC.h>
@@ -200,6 +201,28 @@ TEST_F(TXGlyphMotionPathTest, EachSelectedGlyphHasAPathOnlyTheFocusedOneShowsIts
     control->notify(0x200000);
     ASSERT_EQ(control->paths().size(), 1u);
     EXPECT_EQ(control->glyphSelection(), std::vector<std::uint32_t>{0});
+}
+
+// The canvas makes the glyphs' own paths for a text layer from their
+// component, under the glyph control's rule (one selected object), and
+// they show the glyphs' offset paths outside any sequence.
+TEST_F(TXGlyphMotionPathTest, TheCanvasMakesTheGlyphPathsForATextLayerFromTheirComponent)
+{
+    QVChannelPosition3D& offset = layer->getStyleList().front()->getOffsetChannel();
+    keyOffsets(offset);
+    select({2}, 2);
+    auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+        TXGlyphMotionPathOnScreenControl::getClassID());
+    ASSERT_NE(component, nullptr) << "registered with the text controls";
+    EXPECT_EQ(component->validate(layer->getRootChannel()), TXGlyphOSC::validate(layer->getRootChannel()));
+    std::unique_ptr<QVUIObject> made =
+        component->create(viewer.get(), layer->getRootChannel(), viewer.get(), viewer.get(), objects.get());
+    auto* paths = dynamic_cast<TXGlyphMotionPathOnScreenControl*>(made.get());
+    ASSERT_NE(paths, nullptr);
+    ASSERT_EQ(paths->paths().size(), 1u);
+    EXPECT_EQ(paths->paths()[0]->getPosition(), &offset);
+    paths->draw();
+    EXPECT_EQ(paths->paths()[0]->keyframePoints().size(), 2u);
 }
 
 // A press on another glyph's path is ignored. The focused glyph's first
