@@ -7,7 +7,9 @@
 // not during the drag.
 
 #include "HelloWindowFixture.h"
+#include "support/GoldenImage.h"
 #include "support/TimelinePreferences.h"
+#include "support/WindowPictures.h"
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
@@ -24,6 +26,7 @@
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <widgetry/WGScrollView.h>
 #include <widgetry/WGSlider.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <paneline/QVUIComponents.h>
@@ -54,7 +57,7 @@ namespace timelinemediawindow_test {
 class TimelineMediaWindowBase : public uitest::HelloWindowFixture {
 protected:
     // Tall enough for the timing area to show a picture row whole.
-    TimelineMediaWindowBase() { windowSize = ui::Size{1280, 1100}; }
+    TimelineMediaWindowBase() { windowSize = ui::Size{1280, 1000}; }
     void beforeReading() override
     {
         if (QVUIComponents::getInstance().size() == 0)
@@ -88,6 +91,18 @@ protected:
                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &move);
         loop.runUntilIdle();
+    }
+    /// The part of the window's picture a timeline view shows: its frame
+    /// within the scroll view that holds it.
+    std::shared_ptr<KWBitmap> timelinePicture(ui::View& view)
+    {
+        ui::Rect visible = view.convertRectToWindow(view.bounds());
+        for (ui::View* v = view.superview(); v; v = v->superview())
+            if (auto* clip = dynamic_cast<WGClipView*>(v)) {
+                visible = visible.intersection(clip->convertRectToWindow(clip->bounds()));
+                break;
+            }
+        return plexa::test::cropTo(ui::qt::grabWindow(*window), view, visible);
     }
     std::string shot(const char* name)
     {
@@ -163,6 +178,10 @@ TEST_F(TimelineMediaWindowTest, ThumbnailsAppearAfterTheirRenders)
     EXPECT_GT(bright, picture->image.pixelWidth() * picture->image.pixelHeight() / 2) << "picture in " << pictureFile;
     const std::string written = shot("timeline-thumbs.png");
     std::printf("timeline screenshot: %s\n", written.c_str());
+    // The video timeline as the window shows it: each bar of a picture
+    // begins with the layer's first frame.
+    plexa::test::expectGoldenImage(timelinePicture(*image), std::string(PLEXA_UI_TEST_DATA_DIR "/timeline-thumbs-window.png"),
+                                   "samples/hello's video timeline with first-frame pictures");
 }
 
 TEST_F(TimelineMediaWindowTest, DraggingTheEndOfABarInTheMiniTimelineTrimsIt)
