@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,7 +75,7 @@ void cpuClearOutside(CPUBuffer& b, NBRect keep)
     }
 }
 
-float cpuQuantize(float v, NBFormat f)
+inline float cpuQuantize(float v, NBFormat f)
 {
     switch (f) {
     case kNBFormatRGBA8:
@@ -119,9 +120,62 @@ bool directPixels(NBNode* node, NBRect need, bool partial, NBRect* held, CPUBuff
     return true;
 }
 
+/// Scratch tiles of one thread for fused renders, kept between tiles and
+/// renders so that no tile allocates.
+struct CPUFusedArena {
+    std::vector<NBVec4f> pixels; // one tile per member of the group
+    std::vector<NBVec4f> zero;   // one tile, always transparent
+    std::vector<char> empty;     // per member: nothing of it in this tile
+};
+
+CPUFusedArena& cpuFusedArena()
+{
+    thread_local CPUFusedArena arena;
+    return arena;
+}
+
+bool cpuFusedByDefault()
+{
+    const char* v = std::getenv("PLEXA_CPU_EXECUTOR");
+    return v && std::strcmp(v, "fused") == 0;
+}
+
+/// Rounds a tile's results through the format its node keeps, the format
+/// chosen once per tile so that the rows are plain loops.
+template <NBFormat F>
+void cpuQuantizeRows(NBVec4f* out, int stride, NBRect rect)
+{
+    const int n = 4 * (rect.x1 - rect.x0);
+    for (int y = rect.y0; y < rect.y1; ++y) {
+        float* row = reinterpret_cast<float*>(out + static_cast<long>(y - rect.y0) * stride);
+        for (int i = 0; i < n; ++i)
+            row[i] = cpuQuantize(row[i], F);
+    }
+}
+
+void cpuQuantizeTile(NBVec4f* out, int stride, NBRect rect, NBFormat keep)
+{
+    switch (keep) {
+    case kNBFormatRGBA8:
+    case kNBFormatARGB8:
+    case kNBFormatGray8:
+        cpuQuantizeRows<kNBFormatRGBA8>(out, stride, rect);
+        break;
+    case kNBFormatRGBA16:
+        cpuQuantizeRows<kNBFormatRGBA16>(out, stride, rect);
+        break;
+    case kNBFormatRGBAHalf:
+    case kNBFormatGrayHalf:
+        cpuQuantizeRows<kNBFormatRGBAHalf>(out, stride, rect);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
-NBCPURenderer::NBCPURenderer()
+NBCPURenderer::NBCPURenderer() : _fused(cpuFusedByDefault())
 {
     SetOption(kNBOptionSoftwareMode, 1);
 }
@@ -280,13 +334,106 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                         checkedReaders[static_cast<std::size_t>(j)] = 0;
                 }
 
+        // Fused tiles: the reader whose tiles compute a node (-1: the node
+        // has a result of its own), each group's members (in plan order,
+        // under their group's last reader) and each member's scratch tile.
+        std::vector<int> fusedInto(entries.size(), -1);
+        std::vector<std::vector<int>> members(entries.size());
+        std::vector<int> slot(entries.size(), -1);
+        if (_fused) {
+            for (std::size_t r = 0; r < entries.size(); ++r) {
+                const auto& e = entries[r];
+                const unsigned flags = e.node->GetFlags(-1);
+                if (!(flags & kNBFlagPointwise) || (flags & kNBFlagKeepPage) || NBRectIsNull(e.need))
+                    continue;
+                for (int j : e.inputs) {
+                    if (j < 0 || j == plan.Root() || readers[static_cast<std::size_t>(j)] != 1)
+                        continue;
+                    const auto& in = entries[static_cast<std::size_t>(j)];
+                    if (NBRectIsNull(in.need) || (in.node->GetFlags(-1) & kNBFlagKeepPage))
+                        continue;
+                    NBRect held;
+                    const NBVec4f* own = nullptr;
+                    int ownStride = 0;
+                    if (in.node->GetDirectPixels(&held, &own, &ownStride) && own)
+                        continue; // read in place
+                    fusedInto[static_cast<std::size_t>(j)] = static_cast<int>(r);
+                }
+            }
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                if (fusedInto[k] < 0)
+                    continue;
+                int g = fusedInto[k];
+                while (fusedInto[static_cast<std::size_t>(g)] >= 0)
+                    g = fusedInto[static_cast<std::size_t>(g)];
+                auto& group = members[static_cast<std::size_t>(g)];
+                slot[k] = static_cast<int>(group.size());
+                group.push_back(static_cast<int>(k));
+            }
+        }
+
         // The output node writes straight into a float bitmap of the request.
         const bool direct = dest.GetFormat() == kNBFormatRGBAFloat && dest.GetRect() == rect &&
                             dest.GetRowBytes() % sizeof(NBVec4f) == 0 &&
                             reinterpret_cast<std::uintptr_t>(dest.GetData()) % alignof(NBVec4f) == 0;
 
+        // Renders node k over `rect` into `out`; a fused input is read from
+        // the thread's scratch tile of it, which covers `scratchRect` with a
+        // stride of its width.
+        constexpr int kFusedArea = kFusedTileSize * kFusedTileSize;
+        // A fused member's result is never kept, so it is not rounded to a
+        // half page either (integer formats still are: nodes may count on
+        // their steps).
+        const auto renderTile = [&](std::size_t k, NBRect tileRect, NBVec4f* out, int outStride,
+                                    const CPUFusedArena* arena, NBRect scratchRect) -> int {
+            const auto& e = entries[k];
+            NBTile tile;
+            tile.rect = tileRect;
+            tile.output = out;
+            tile.outputStride = outStride;
+            tile.renderer = this;
+            tile.numInputs = std::min(static_cast<int>(e.inputs.size()), NBTile::kMaxInputs);
+            for (int i = 0; i < tile.numInputs; ++i) {
+                const int j = e.inputs[static_cast<std::size_t>(i)];
+                if (j < 0)
+                    continue;
+                tile.inputDOD[i] = entries[static_cast<std::size_t>(j)].dod;
+                if (fusedInto[static_cast<std::size_t>(j)] >= 0 && arena) {
+                    const int s = slot[static_cast<std::size_t>(j)];
+                    const NBVec4f* base = arena->empty[static_cast<std::size_t>(s)]
+                                              ? arena->zero.data()
+                                              : arena->pixels.data() + static_cast<std::size_t>(s) * kFusedArea;
+                    const int stride = scratchRect.x1 - scratchRect.x0;
+                    tile.input[i] = base + static_cast<long>(tileRect.y0 - scratchRect.y0) * stride +
+                                    (tileRect.x0 - scratchRect.x0);
+                    tile.inputStride[i] = stride;
+                    tile.inputRect[i] = entries[static_cast<std::size_t>(j)].need;
+                    continue;
+                }
+                if (!buffers[static_cast<std::size_t>(j)].pixels)
+                    continue;
+                const CPUBuffer& in = buffers[static_cast<std::size_t>(j)];
+                tile.input[i] = cpuPixelAddress(in, tileRect.x0, tileRect.y0);
+                tile.inputStride[i] = in.stride;
+                tile.inputRect[i] = in.rect;
+            }
+            int result = 0;
+            try {
+                if (e.node->RenderTile(&tile) != 0)
+                    result = 2;
+            } catch (...) {
+                result = 2;
+            }
+            const NBFormat keep = e.node->IntermediateFormat(inter);
+            if (fusedInto[k] < 0 || (keep != kNBFormatRGBAHalf && keep != kNBFormatGrayHalf))
+                cpuQuantizeTile(out, outStride, tileRect, keep);
+            return result;
+        };
+
         for (std::size_t k = 0; k < entries.size() && status == 0; ++k) {
             const auto& e = entries[k];
+            if (fusedInto[k] >= 0)
+                continue; // computed in its reader's tiles
             const bool isRoot = static_cast<int>(k) == plan.Root();
             CPUBuffer& b = buffers[k];
             if (isRoot && direct && !NBRectIsNull(rect)) {
@@ -312,13 +459,16 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                 continue;
 
             const auto start = Clock::now();
-            const NBFormat keep = e.node->IntermediateFormat(inter);
+            const std::vector<int>& group = members[k];
             // Tiles of kTileSize x kTileSize pixels; a node that reads only the
             // pixel it writes gets the same number of pixels as bands of whole
-            // rows, which memory streams through faster.
+            // rows, which memory streams through faster. A fused group takes
+            // small tiles, whose scratch stays in the processor's caches.
             int tileW = kTileSize;
             int tileH = kTileSize;
-            if (e.node->GetFlags(-1) & kNBFlagPointwise) {
+            if (!group.empty()) {
+                tileW = tileH = kFusedTileSize;
+            } else if (e.node->GetFlags(-1) & kNBFlagPointwise) {
                 tileW = work.x1 - work.x0;
                 tileH = std::max(1, kTileSize * kTileSize / tileW);
             }
@@ -332,56 +482,68 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                     failed.store(1);
                     return;
                 }
-                NBTile tile;
-                tile.rect.x0 = work.x0 + (t % tilesX) * tileW;
-                tile.rect.y0 = work.y0 + (t / tilesX) * tileH;
-                tile.rect.x1 = std::min(tile.rect.x0 + tileW, work.x1);
-                tile.rect.y1 = std::min(tile.rect.y0 + tileH, work.y1);
-                tile.output = const_cast<NBVec4f*>(cpuPixelAddress(b, tile.rect.x0, tile.rect.y0));
-                tile.outputStride = b.stride;
-                tile.renderer = this;
-                tile.numInputs = std::min(static_cast<int>(e.inputs.size()), NBTile::kMaxInputs);
-                for (int i = 0; i < tile.numInputs; ++i) {
-                    const int j = e.inputs[static_cast<std::size_t>(i)];
-                    if (j >= 0)
-                        tile.inputDOD[i] = entries[static_cast<std::size_t>(j)].dod;
-                    if (j < 0 || !buffers[static_cast<std::size_t>(j)].pixels)
-                        continue;
-                    const CPUBuffer& in = buffers[static_cast<std::size_t>(j)];
-                    tile.input[i] = cpuPixelAddress(in, tile.rect.x0, tile.rect.y0);
-                    tile.inputStride[i] = in.stride;
-                    tile.inputRect[i] = in.rect;
-                }
-                try {
-                    if (e.node->RenderTile(&tile) != 0)
+                NBRect r;
+                r.x0 = work.x0 + (t % tilesX) * tileW;
+                r.y0 = work.y0 + (t / tilesX) * tileH;
+                r.x1 = std::min(r.x0 + tileW, work.x1);
+                r.y1 = std::min(r.y0 + tileH, work.y1);
+                NBVec4f* out = const_cast<NBVec4f*>(cpuPixelAddress(b, r.x0, r.y0));
+                if (group.empty()) {
+                    if (renderTile(k, r, out, b.stride, nullptr, r) != 0)
                         failed.store(2);
-                } catch (...) {
-                    failed.store(2);
+                    return;
                 }
-                if (keep != kNBFormatRGBAFloat && keep != kNBFormatARGBFloat) {
-                    for (int y = tile.rect.y0; y < tile.rect.y1; ++y) {
-                        NBVec4f* row = tile.OutputRow(y);
-                        for (int x = 0; x < tile.rect.x1 - tile.rect.x0; ++x) {
-                            row[x].x = cpuQuantize(row[x].x, keep);
-                            row[x].y = cpuQuantize(row[x].y, keep);
-                            row[x].z = cpuQuantize(row[x].z, keep);
-                            row[x].w = cpuQuantize(row[x].w, keep);
-                        }
+                // The members first, inputs before readers, each into its
+                // scratch tile over r (transparent where it has nothing).
+                CPUFusedArena& arena = cpuFusedArena();
+                const std::size_t need = group.size() * static_cast<std::size_t>(kFusedArea);
+                if (arena.pixels.size() < need)
+                    arena.pixels.resize(need);
+                if (arena.zero.size() < static_cast<std::size_t>(kFusedArea))
+                    arena.zero.assign(static_cast<std::size_t>(kFusedArea), NBVec4f{});
+                if (arena.empty.size() < group.size())
+                    arena.empty.resize(group.size());
+                const int w = r.x1 - r.x0;
+                for (int m : group) {
+                    const auto& me = entries[static_cast<std::size_t>(m)];
+                    const std::size_t s = static_cast<std::size_t>(slot[static_cast<std::size_t>(m)]);
+                    const NBRect sub = NBRectIntersection(r, NBRectIntersection(me.need, me.dod));
+                    arena.empty[s] = NBRectIsNull(sub) ? 1 : 0;
+                    if (arena.empty[s])
+                        continue;
+                    NBVec4f* scratch = arena.pixels.data() + s * kFusedArea;
+                    if (sub != r) {
+                        CPUBuffer view(r, scratch, w);
+                        cpuClearOutside(view, sub);
+                    }
+                    NBVec4f* at = scratch + static_cast<long>(sub.y0 - r.y0) * w + (sub.x0 - r.x0);
+                    if (renderTile(static_cast<std::size_t>(m), sub, at, w, &arena, r) != 0) {
+                        failed.store(2);
+                        return;
                     }
                 }
+                if (renderTile(k, r, out, b.stride, &arena, r) != 0)
+                    failed.store(2);
             });
             status = failed.load();
             if (log.getLevel("graph") >= 1) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 char line[256];
-                std::snprintf(line, sizeof line, "%s [%d %d %d %d] %.3f ms", e.node->GetClassName(), work.x0,
-                              work.y0, work.x1, work.y1, ms);
+                std::snprintf(line, sizeof line, "%s [%d %d %d %d] %.3f ms%s", e.node->GetClassName(), work.x0,
+                              work.y0, work.x1, work.y1, ms, group.empty() ? "" : " (fused tiles)");
                 log.log("graph", 1, line);
             }
-            // Inputs no later node reads are freed at once.
-            for (int j : e.inputs)
-                if (j >= 0 && --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
-                    buffers[static_cast<std::size_t>(j)].release();
+            // Inputs no later node reads are freed at once (a fused
+            // group's members' too).
+            const auto freeInputs = [&](const NBGraphPlan::Entry& reader) {
+                for (int j : reader.inputs)
+                    if (j >= 0 && fusedInto[static_cast<std::size_t>(j)] < 0 &&
+                        --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
+                        buffers[static_cast<std::size_t>(j)].release();
+            };
+            for (int m : group)
+                freeInputs(entries[static_cast<std::size_t>(m)]);
+            freeInputs(e);
         }
 
         if (status == 0 && !direct && !NBRectIsNull(rect)) {
