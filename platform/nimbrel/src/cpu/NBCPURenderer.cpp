@@ -8,6 +8,7 @@
 #include <nimbrel/core/NBTile.h>
 
 #include "NBWorkerPool.h"
+#include "../gl/NBGLPageCache.h"
 #include <kernwell/KWInfo.h>
 
 #include <algorithm>
@@ -18,7 +19,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -173,7 +179,104 @@ void cpuQuantizeTile(NBVec4f* out, int stride, NBRect rect, NBFormat keep)
     }
 }
 
+/// A result kept between renders: its pixels over `rect`, as rounded to
+/// `format`.
+struct CPUKeptPage {
+    NBRect rect;
+    NBFormat format = kNBFormatRGBAFloat;
+    std::vector<NBVec4f> px;
+};
+
+/// The process's kept results, newest first. Thread-safe; a page found
+/// stays valid for its holder after it is let go.
+class CPUPageCache {
+public:
+    void setLimit(std::size_t bytes)
+    {
+        std::lock_guard lock(_mutex);
+        _limit = bytes;
+        evictLocked();
+    }
+    std::size_t limit() const
+    {
+        std::lock_guard lock(_mutex);
+        return _limit;
+    }
+    std::shared_ptr<const CPUKeptPage> find(const KWHash128& hash, NBRect rect, NBFormat format)
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _index.find(hash);
+        if (it == _index.end() || it->second->second->format != format ||
+            !NBRectContains(it->second->second->rect, rect)) {
+            ++_counts.misses;
+            return nullptr;
+        }
+        _entries.splice(_entries.begin(), _entries, it->second);
+        ++_counts.hits;
+        return it->second->second;
+    }
+    void store(const KWHash128& hash, std::shared_ptr<const CPUKeptPage> page)
+    {
+        const std::size_t bytes = page->px.size() * sizeof(NBVec4f);
+        std::lock_guard lock(_mutex);
+        if (bytes > _limit)
+            return;
+        if (auto it = _index.find(hash); it != _index.end()) {
+            _bytes -= it->second->second->px.size() * sizeof(NBVec4f);
+            _entries.erase(it->second);
+            _index.erase(it);
+        }
+        _entries.emplace_front(hash, std::move(page));
+        _index[hash] = _entries.begin();
+        _bytes += bytes;
+        evictLocked();
+    }
+    void clear()
+    {
+        std::lock_guard lock(_mutex);
+        _entries.clear();
+        _index.clear();
+        _bytes = 0;
+    }
+    NBCPURenderer::PageCacheCounts counts() const
+    {
+        std::lock_guard lock(_mutex);
+        NBCPURenderer::PageCacheCounts c = _counts;
+        c.entries = _entries.size();
+        c.bytes = _bytes;
+        return c;
+    }
+
+private:
+    void evictLocked()
+    {
+        while (_bytes > _limit && !_entries.empty()) {
+            _bytes -= _entries.back().second->px.size() * sizeof(NBVec4f);
+            _index.erase(_entries.back().first);
+            _entries.pop_back();
+        }
+    }
+
+    mutable std::mutex _mutex;
+    std::list<std::pair<KWHash128, std::shared_ptr<const CPUKeptPage>>> _entries;
+    std::unordered_map<KWHash128, decltype(_entries)::iterator> _index;
+    std::size_t _limit = 0;
+    std::size_t _bytes = 0;
+    NBCPURenderer::PageCacheCounts _counts;
+};
+
+CPUPageCache& cpuPageCache()
+{
+    static CPUPageCache* cache = new CPUPageCache; // outlives every renderer
+    return *cache;
+}
+
 } // namespace
+
+void NBCPURenderer::SetPageCacheLimit(std::size_t bytes) { cpuPageCache().setLimit(bytes); }
+std::size_t NBCPURenderer::GetPageCacheLimit() { return cpuPageCache().limit(); }
+NBCPURenderer::PageCacheCounts NBCPURenderer::GetPageCacheCounts() { return cpuPageCache().counts(); }
+void NBCPURenderer::ClearPageCache() { cpuPageCache().clear(); }
 
 NBCPURenderer::NBCPURenderer() : _fused(cpuFusedByDefault())
 {
@@ -334,6 +437,54 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                         checkedReaders[static_cast<std::size_t>(j)] = 0;
                 }
 
+        // Kept results (fused renders): a node whose whole graph is a still
+        // and its conversions has a key; the keyed nodes read by others
+        // are kept, and what only a kept result found reads is not
+        // rendered.
+        std::vector<std::optional<nbgl::PageCache::Key>> keys(entries.size());
+        std::vector<std::shared_ptr<const CPUKeptPage>> kept(entries.size());
+        std::vector<char> keepResult(entries.size(), 0);
+        std::vector<NBRect> keptRect(entries.size(), NBRectNull());
+        std::vector<char> needed(entries.size(), 1);
+        if (_fused && cpuPageCache().limit() > 0) {
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                std::vector<std::optional<nbgl::PageCache::Key>> in;
+                bool pure = true;
+                for (int j : entries[k].inputs) {
+                    if (j >= 0 && !keys[static_cast<std::size_t>(j)])
+                        pure = false;
+                    in.push_back(j >= 0 ? keys[static_cast<std::size_t>(j)] : std::nullopt);
+                }
+                if (pure)
+                    keys[k] = nbgl::PageCache::KeyOf(entries[k].node, this, in);
+            }
+            std::vector<char> readByOther(entries.size(), 0);
+            for (std::size_t k = 0; k < entries.size(); ++k)
+                for (int j : entries[k].inputs)
+                    if (j >= 0 && !keys[k])
+                        readByOther[static_cast<std::size_t>(j)] = 1;
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                const NBRect work = NBRectIntersection(entries[k].need, entries[k].dod);
+                if (!keys[k] || !readByOther[k] || static_cast<int>(k) == plan.Root() || NBRectIsNull(work))
+                    continue;
+                const NBRect support = NBRectIntersection(keys[k]->support, entries[k].dod);
+                const NBRect visible = NBRectIntersection(work, support);
+                if (NBRectIsUnbounded(support) || NBRectIsNull(visible))
+                    continue;
+                keepResult[k] = 1;
+                keptRect[k] = visible;
+                kept[k] = cpuPageCache().find(keys[k]->hash, visible, entries[k].node->IntermediateFormat(inter));
+            }
+            needed.assign(entries.size(), 0);
+            if (plan.Root() >= 0)
+                needed[static_cast<std::size_t>(plan.Root())] = 1;
+            for (std::size_t k = entries.size(); k-- > 0;)
+                if (needed[k] && !kept[k])
+                    for (int j : entries[k].inputs)
+                        if (j >= 0)
+                            needed[static_cast<std::size_t>(j)] = 1;
+        }
+
         // Fused tiles: the reader whose tiles compute a node (-1: the node
         // has a result of its own), each group's members (in plan order,
         // under their group's last reader) and each member's scratch tile.
@@ -350,7 +501,8 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                     if (j < 0 || j == plan.Root() || readers[static_cast<std::size_t>(j)] != 1)
                         continue;
                     const auto& in = entries[static_cast<std::size_t>(j)];
-                    if (NBRectIsNull(in.need) || (in.node->GetFlags(-1) & kNBFlagKeepPage))
+                    if (NBRectIsNull(in.need) || (in.node->GetFlags(-1) & kNBFlagKeepPage) ||
+                        keepResult[static_cast<std::size_t>(j)])
                         continue;
                     NBRect held;
                     const NBVec4f* own = nullptr;
@@ -434,6 +586,12 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
             const auto& e = entries[k];
             if (fusedInto[k] >= 0)
                 continue; // computed in its reader's tiles
+            if (!needed[k]) {
+                for (int j : e.inputs)
+                    if (j >= 0 && --readers[static_cast<std::size_t>(j)] == 0 && j != plan.Root())
+                        buffers[static_cast<std::size_t>(j)].release();
+                continue; // only kept results found read it
+            }
             const bool isRoot = static_cast<int>(k) == plan.Root();
             CPUBuffer& b = buffers[k];
             if (isRoot && direct && !NBRectIsNull(rect)) {
@@ -454,6 +612,18 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                 continue;
             }
             const NBRect work = NBRectIntersection(e.need, e.dod);
+            if (kept[k]) {
+                // The kept pixels, transparent around them.
+                const CPUKeptPage& page = *kept[k];
+                cpuClearOutside(b, keptRect[k]);
+                for (int y = keptRect[k].y0; y < keptRect[k].y1; ++y)
+                    std::memcpy(static_cast<void*>(const_cast<NBVec4f*>(cpuPixelAddress(b, keptRect[k].x0, y))),
+                                page.px.data() + static_cast<std::size_t>(y - page.rect.y0) * page.rect.Width() +
+                                    (keptRect[k].x0 - page.rect.x0),
+                                sizeof(NBVec4f) * static_cast<std::size_t>(keptRect[k].Width()));
+                kept[k].reset();
+                continue;
+            }
             cpuClearOutside(b, work);
             if (NBRectIsNull(work))
                 continue;
@@ -526,6 +696,18 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                     failed.store(2);
             });
             status = failed.load();
+            if (status == 0 && keepResult[k]) {
+                auto page = std::make_shared<CPUKeptPage>();
+                page->rect = keptRect[k];
+                page->format = e.node->IntermediateFormat(inter);
+                page->px.resize(static_cast<std::size_t>(NBRectArea(keptRect[k])));
+                for (int y = keptRect[k].y0; y < keptRect[k].y1; ++y)
+                    std::memcpy(static_cast<void*>(page->px.data() +
+                                                   static_cast<std::size_t>(y - keptRect[k].y0) * keptRect[k].Width()),
+                                cpuPixelAddress(b, keptRect[k].x0, y),
+                                sizeof(NBVec4f) * static_cast<std::size_t>(keptRect[k].Width()));
+                cpuPageCache().store(keys[k]->hash, std::move(page));
+            }
             if (log.getLevel("graph") >= 1) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 char line[256];

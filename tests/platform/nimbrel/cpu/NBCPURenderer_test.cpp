@@ -6,6 +6,7 @@
 #include <nimbrel/nodes/NBGLMultiBlend.h>
 #include <nimbrel/nodes/NBGamma.h>
 #include <nimbrel/nodes/NBSolidColor.h>
+#include <nimbrel/nodes/NBTextureWrap.h>
 #include <nimbrel/nodes/NBXForm.h>
 #include <nimbrel/region/NBTransform.h>
 
@@ -446,6 +447,69 @@ TEST(NBCPURendererFused, FusedNodesAllocateNoResults)
     EXPECT_GT(pagesKept, 0u);
     EXPECT_EQ(fusedKept, 0u);
     EXPECT_LE(nbtest::maxError(pages, fused), 2.0f / 255.0f);
+}
+
+// Three 8-bit stills, edge-extended and turned by `angle` over a solid.
+NBRef<NBNode> turnedStills(double angle, unsigned seed)
+{
+    NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
+    NBRef<NBNode> background(new NBCrop(0, 0, 200, 150));
+    background->SetInput(0, NBMakeRef<NBSolidColor>(0.2f, 0.1f, 0.1f, 1.0f));
+    blend->set(0, background, kNBBlendOver, 1.0f, 0);
+    for (int i = 0; i < 3; ++i) {
+        const nbtest::Image still = nbtest::randomImage(NBRectMake4i(0, 0, 90, 60), seed + static_cast<unsigned>(i));
+        NBRef<NBBitmap> bytes = NBMakeRef<NBBitmap>(still.rect, kNBFormatRGBA8);
+        bytes->WriteTile(still.rect, still.px.data(), still.rect.Width());
+        NBRef<NBTextureWrap> wrap = NBMakeRef<NBTextureWrap>(NBTextureWrap::kClamp);
+        wrap->SetCropRect(NBRectMake4i(-1, -1, 91, 61));
+        wrap->SetInput(0, NBMakeRef<NBBitmapLoader>(bytes.get()));
+        const double a = angle + 0.4 * i, c = std::cos(a), s = std::sin(a);
+        const double h[9] = {c, -s, 50.0 + 40.0 * i, s, c, 20.0 + 20.0 * i, 0, 0, 1};
+        NBRef<NBTransform> map(NBTransform::MakeFrom3x3(h));
+        NBRef<NBXForm> xform = NBMakeRef<NBXForm>();
+        xform->SetTransform(map.get());
+        xform->SetInput(0, wrap);
+        blend->set(i + 1, xform, kNBBlendOver, 0.8f, 0);
+    }
+    return blend;
+}
+
+// Fused renders keep each still's edge-extended result between renders:
+// the next frame, with other transforms and new nodes over the same
+// pixels, finds all three and gives the bytes it gives without them; other
+// pixels are other keys. Without a limit nothing is kept.
+TEST(NBCPURendererFused, StillsAreKeptBetweenRenders)
+{
+    const NBRect rect = NBRectMake4i(0, 0, 200, 150);
+    NBCPURenderer::ClearPageCache();
+    NBCPURenderer::SetPageCacheLimit(std::size_t(64) << 20);
+    const NBCPURenderer::PageCacheCounts start = NBCPURenderer::GetPageCacheCounts();
+    const nbtest::Image first = renderWith(turnedStills(0.1, 5u).get(), rect, true, 2, kNBFormatRGBAHalf);
+    const NBCPURenderer::PageCacheCounts afterFirst = NBCPURenderer::GetPageCacheCounts();
+    EXPECT_EQ(afterFirst.hits, start.hits);
+    EXPECT_EQ(afterFirst.entries, 3u);
+    const nbtest::Image second = renderWith(turnedStills(0.3, 5u).get(), rect, true, 3, kNBFormatRGBAHalf);
+    const NBCPURenderer::PageCacheCounts afterSecond = NBCPURenderer::GetPageCacheCounts();
+    EXPECT_EQ(afterSecond.hits, afterFirst.hits + 3);
+    EXPECT_EQ(afterSecond.entries, 3u);
+
+    NBCPURenderer::ClearPageCache();
+    const nbtest::Image secondAfresh = renderWith(turnedStills(0.3, 5u).get(), rect, true, 1, kNBFormatRGBAHalf);
+    EXPECT_TRUE(sameBytes(second, secondAfresh));
+    const nbtest::Image pages = renderWith(turnedStills(0.3, 5u).get(), rect, false, 1, kNBFormatRGBAHalf);
+    EXPECT_LE(nbtest::maxError(pages, second), 2.0f / 255.0f);
+    EXPECT_FALSE(sameBytes(first, second)); // the stills turned
+
+    const long hits = NBCPURenderer::GetPageCacheCounts().hits;
+    renderWith(turnedStills(0.3, 9u).get(), rect, true, 2, kNBFormatRGBAHalf);
+    EXPECT_EQ(NBCPURenderer::GetPageCacheCounts().hits, hits);
+    EXPECT_EQ(NBCPURenderer::GetPageCacheCounts().entries, 6u);
+
+    NBCPURenderer::SetPageCacheLimit(0);
+    EXPECT_EQ(NBCPURenderer::GetPageCacheCounts().entries, 0u);
+    renderWith(turnedStills(0.3, 5u).get(), rect, true, 2, kNBFormatRGBAHalf);
+    EXPECT_EQ(NBCPURenderer::GetPageCacheCounts().entries, 0u);
+    NBCPURenderer::ClearPageCache();
 }
 
 } // namespace nbcpurenderer_fused_test

@@ -50,8 +50,29 @@ public:
 
     /// Whether renders fuse per-pixel chains into tiles (see above); the
     /// default is on when the environment's PLEXA_CPU_EXECUTOR is "fused".
+    /// Fused renders also keep stills' converted results between renders
+    /// (below).
     void SetFusedTiles(bool on) { _fused = on; }
     bool FusedTiles() const { return _fused; }
+
+    /// Results kept between the fused renders of every processor renderer
+    /// of the process, at most `bytes` of pixels (0, the default: none):
+    /// the result of a still's loader, edge extension and colour
+    /// conversion, found again under a hash of that graph with the still's
+    /// pixels, so that a still is converted once, not every frame. Only the
+    /// part that may not be transparent is kept; a render copies it into
+    /// the result it needs (the same pixels as computing it). The oldest
+    /// go first past the limit.
+    static void SetPageCacheLimit(std::size_t bytes);
+    static std::size_t GetPageCacheLimit();
+    struct PageCacheCounts {
+        long hits = 0;
+        long misses = 0;
+        std::size_t entries = 0;
+        std::size_t bytes = 0;
+    };
+    static PageCacheCounts GetPageCacheCounts();
+    static void ClearPageCache();
 
     /// Result memory: blocks are kept between renders (page-aligned, reused
     /// by size) so a render does not fault fresh pages in every time. A
