@@ -594,6 +594,14 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
             }
             const bool isRoot = static_cast<int>(k) == plan.Root();
             CPUBuffer& b = buffers[k];
+            if (kept[k] && checkedReaders[k] != 0) {
+                // Readers that check their reads read the kept pixels in
+                // place (held for the render by `kept`).
+                b.rect = kept[k]->rect;
+                b.pixels = const_cast<NBVec4f*>(kept[k]->px.data());
+                b.stride = kept[k]->rect.Width();
+                continue;
+            }
             if (isRoot && direct && !NBRectIsNull(rect)) {
                 b.rect = rect;
                 b.pixels = static_cast<NBVec4f*>(dest.GetData());
