@@ -610,16 +610,19 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                                     directPixels(e.node, e.need, checkedReaders[k] != 0, &held, &b)) {
                 continue; // read in place
             } else if (!NBRectIsNull(e.need)) {
-                b.rect = e.need;
-                b.stride = e.need.x1 - e.need.x0;
-                b.bytes = sizeof(NBVec4f) * static_cast<std::size_t>(NBRectArea(e.need));
+                // A result to be kept, read only by readers that check their
+                // reads, is made over the part that may not be transparent.
+                const NBRect held = keepResult[k] && checkedReaders[k] != 0 ? keptRect[k] : e.need;
+                b.rect = held;
+                b.stride = held.x1 - held.x0;
+                b.bytes = sizeof(NBVec4f) * static_cast<std::size_t>(NBRectArea(held));
                 b.renderer = this;
                 b.owned = AllocateBuffer(b.bytes);
                 b.pixels = static_cast<NBVec4f*>(b.owned);
             } else {
                 continue;
             }
-            const NBRect work = NBRectIntersection(e.need, e.dod);
+            const NBRect work = NBRectIntersection(b.rect, e.dod);
             if (kept[k]) {
                 // The kept pixels, transparent around them.
                 const CPUKeptPage& page = *kept[k];
