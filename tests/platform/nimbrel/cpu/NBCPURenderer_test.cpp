@@ -1,6 +1,7 @@
 #include <nimbrel/core/NBAbortTest.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/nodes/NBBlur.h>
+#include <nimbrel/nodes/NBColorConform.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBGLBlend.h>
 #include <nimbrel/nodes/NBGLMultiBlend.h>
@@ -510,6 +511,29 @@ TEST(NBCPURendererFused, StillsAreKeptBetweenRenders)
     renderWith(turnedStills(0.3, 5u).get(), rect, true, 2, kNBFormatRGBAHalf);
     EXPECT_EQ(NBCPURenderer::GetPageCacheCounts().entries, 0u);
     NBCPURenderer::ClearPageCache();
+}
+
+// Fused renders read a conversion's tone curves from tables: within 1e-3 of
+// the curves themselves (a quarter of a level in 8 bits) for curves with a
+// linear toe and for pure powers, both ways, including the darkest values.
+TEST(NBCPURendererFused, TabulatedToneCurvesStayWithinAQuarterLevel)
+{
+    nbtest::Image dark = nbtest::randomImage(NBRectMake4i(0, 0, 160, 90), 31u, 0);
+    for (std::size_t i = 0; i < dark.px.size(); i += 3) // a third very dark, down to 2^-20
+        dark.px[i] = NBVec4f{dark.px[i].x * 1e-3f, dark.px[i].y * 1e-5f, dark.px[i].z * 1e-6f, dark.px[i].w};
+    const struct {
+        int from, to;
+    } cases[] = {{13, 8}, {8, 13}, {4, 8}, {8, 4}, {1, 8}, {8, 1}};
+    for (const auto& c : cases) {
+        NBRef<NBColorConform> conform = NBMakeRef<NBColorConform>();
+        ASSERT_TRUE(conform->SetConversion(NBColorGamma{0, c.from, 0}, NBColorGamma{0, c.to, 0}));
+        conform->SetPremultiplyState(true, true);
+        conform->SetInput(0, nbtest::source(dark));
+        const nbtest::Image exact = renderWith(conform.get(), dark.rect, false, 1, kNBFormatRGBAFloat);
+        const nbtest::Image tabled = renderWith(conform.get(), dark.rect, true, 2, kNBFormatRGBAFloat);
+        EXPECT_LE(nbtest::maxError(exact, tabled), 1e-3f) << c.from << " to " << c.to;
+        EXPECT_GT(nbtest::maxError(exact, static_cast<const nbtest::Image&>(dark)), 0.01f) << "the conversion changes the pixels";
+    }
 }
 
 } // namespace nbcpurenderer_fused_test
