@@ -8,7 +8,7 @@
 #include <nimbrel/core/NBTile.h>
 
 #include "NBWorkerPool.h"
-#include "../gl/NBGLPageCache.h"
+#include "gl/NBGLPageCache.h"
 #include <kernwell/KWInfo.h>
 
 #include <algorithm>
