@@ -8,6 +8,7 @@
 #include <footloom/FLClip.h>
 #include <footloom/FLVideoDescription.h>
 
+#include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/gl/NBGLRenderer.h>
 #include <pictora/RSNimbrel.h>
 
@@ -57,8 +58,10 @@ void RenderCacheBudget::applyTo(QVDocument& document, bool gl)
     const std::uint64_t physical =
         pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
     QVCacheManager::Instance()->setImageCache(limitFor(stillBytesOf(document), physical));
-    if (!gl)
+    if (!gl) {
+        NBCPURenderer::SetPageCacheLimit(static_cast<std::size_t>(limitFor(stillPageBytesOf(document), physical)));
         return;
+    }
     NBRef<NBRenderer> renderer = RSNimbrel::Instance().acquireRenderer(false);
     if (auto* glRenderer = dynamic_cast<NBGLRenderer*>(renderer.get()))
         glRenderer->SetPageCacheLimit(static_cast<std::size_t>(limitFor(stillPageBytesOf(document), physical)));

@@ -41,7 +41,7 @@ public:
 
     /// Sets the shared image cache for rendering the document, and with
     /// `gl` the GL renderer's page cache (the stills' converted pages, sized
-    /// by the same rule).
+    /// by the same rule), else the processor's (used by fused renders).
     static void applyTo(QVDocument& document, bool gl = false);
 };
 

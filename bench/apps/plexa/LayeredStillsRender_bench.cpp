@@ -1,7 +1,8 @@
 // plexa render of ten moving 1280 x 720 stills over a 1920 x 1080 frame
 // (the project made here, no files needed), with OpenGL and on the
-// processor: seconds per frame from the request to the PNG file, and the
-// render's peak memory. The baseline is a bare composite of the same ten
+// processor (the executor of whole results, and the fused one with
+// PLEXA_CPU_EXECUTOR=fused): seconds per frame from the request to the PNG
+// file, and the render's peak memory. The baseline is a bare composite of the same ten
 // stills into the frame on one thread (inverse-mapped bilinear reads,
 // premultiplied over, 8-bit output), so that the ratio says how many bare
 // composites one frame of plexa render costs.
@@ -48,12 +49,13 @@ struct Run {
     bool ok = false;
 };
 
-Run runPlexa(const std::string& arguments)
+Run runPlexa(const std::string& arguments, const char* executor)
 {
     const std::string command = std::string("exec '" PLEXA_PROGRAM "' ").append(arguments).append(" >/dev/null 2>&1");
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
+        setenv("PLEXA_CPU_EXECUTOR", executor, 1);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -68,14 +70,15 @@ Run runPlexa(const std::string& arguments)
     return run;
 }
 
-void BM_PlexaRender(benchmark::State& state, const char* device)
+void BM_PlexaRender(benchmark::State& state, const char* device, const char* executor)
 {
     const std::string project = projectPath();
     const std::string out = std::filesystem::path(project).parent_path().string() + "/out";
     long peak = 0;
     for (auto _ : state) {
         const Run run = runPlexa("render '" + project + "' -o '" + out + "/f.%02d.png' --frames 0-" +
-                                 std::to_string(kFrames - 1) + " --overwrite --quiet" + device);
+                                 std::to_string(kFrames - 1) + " --overwrite --quiet" + device,
+                                 executor);
         if (!run.ok) {
             state.SkipWithError("plexa render failed");
             return;
@@ -155,7 +158,11 @@ void BM_BareComposite(benchmark::State& state)
 }
 
 BENCHMARK(BM_BareComposite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlexaRender, gl, "")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_PlexaRender, cpu, " --cpu")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_PlexaRender, gl, "", "pages")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_PlexaRender, cpu, " --cpu", "pages")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_PlexaRender, cpu_fused, " --cpu", "fused")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

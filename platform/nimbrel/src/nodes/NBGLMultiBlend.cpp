@@ -6,6 +6,7 @@
 #include "NBPixelLoop.h"
 
 #include <algorithm>
+#include <cmath>
 
 NBGLMultiBlend::NBGLMultiBlend() : NBNode(0, 6)
 {
@@ -56,11 +57,19 @@ int NBGLMultiBlend::RenderTile(NBTile* tile)
 {
     const std::vector<int> order = GetOrder();
     const float gamma = GetGamma();
+    // A transparent pixel laid over with a finite opacity and no blending
+    // gamma leaves what is below exactly as it was: skipped (most of a
+    // frame of small layers).
+    const bool linear = gamma == 1.0f || !(gamma > 0.0f);
     nbpixel::forEach(tile, [&](int x, int y, NBVec4f& out) {
         NBVec4f acc{};
         for (int i : order) {
             const Layer& l = _layers[static_cast<std::size_t>(i)];
-            acc = NBBlendPixel(l.op, acc, nbpixel::same(tile, i, x, y), l.opacity, gamma);
+            const NBVec4f p = nbpixel::same(tile, i, x, y);
+            if (linear && l.op == kNBBlendOver && p.x == 0.0f && p.y == 0.0f && p.z == 0.0f && p.w == 0.0f &&
+                std::isfinite(l.opacity))
+                continue;
+            acc = NBBlendPixel(l.op, acc, p, l.opacity, gamma);
         }
         out = acc;
     });

@@ -37,6 +37,26 @@ inline NBVec4f bilinear(const NBTile& t, int input, double u, double v)
     NBVec4f acc{};
     const float wx[2] = {1.0f - fx, fx};
     const float wy[2] = {1.0f - fy, fy};
+    if (input >= 0 && input < t.numInputs && t.input[input]) {
+        // All four pixels held (most samples): read them without a check
+        // each, in the same order with the same weights.
+        const NBRect& r = t.inputRect[input];
+        if (i >= r.x0 && i + 1 < r.x1 && j >= r.y0 && j + 1 < r.y1) {
+            const NBVec4f* row[2];
+            row[0] = t.InputRow(input, j) + (i - t.rect.x0);
+            row[1] = t.InputRow(input, j + 1) + (i - t.rect.x0);
+            for (int dy = 0; dy < 2; ++dy) {
+                if (wy[dy] == 0.0f)
+                    continue;
+                for (int dx = 0; dx < 2; ++dx) {
+                    if (wx[dx] == 0.0f)
+                        continue;
+                    addScaled(acc, row[dy][dx], wx[dx] * wy[dy]);
+                }
+            }
+            return acc;
+        }
+    }
     for (int dy = 0; dy < 2; ++dy) {
         if (wy[dy] == 0.0f)
             continue;

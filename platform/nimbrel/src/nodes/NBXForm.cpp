@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 
-NBXForm::NBXForm() : NBNode(1, 0), _forward(new NBTransform), _inverse(new NBTransform) {}
+// Every read of the input goes through the region held (InputPixel, or rows
+// checked against it), so any region held will do.
+NBXForm::NBXForm() : NBNode(1, 0), _forward(new NBTransform), _inverse(new NBTransform) { OrFlags(kNBFlagCheckedReads); }
 
 NBXForm::~NBXForm() = default;
 

@@ -1,8 +1,15 @@
 #include <nimbrel/core/NBAbortTest.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
 #include <nimbrel/nodes/NBBlur.h>
+#include <nimbrel/nodes/NBColorConform.h>
+#include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBGLBlend.h>
+#include <nimbrel/nodes/NBGLMultiBlend.h>
+#include <nimbrel/nodes/NBGamma.h>
 #include <nimbrel/nodes/NBSolidColor.h>
+#include <nimbrel/nodes/NBTextureWrap.h>
+#include <nimbrel/nodes/NBXForm.h>
+#include <nimbrel/region/NBTransform.h>
 
 #include "../NBTestSupport.h"
 
@@ -323,3 +330,210 @@ TEST(NBCPURenderer, KeepsOnlyTheLastRendersBuffers)
         EXPECT_EQ(r->KeptBufferBytes(), expected) << c.renders.size() << " renders";
     }
 }
+
+namespace nbcpurenderer_fused_test {
+
+// Turned, scaled and moved random stills over a background, blended with
+// opacities; one still gamma-corrected after its transform (a chain of two
+// per-pixel steps over a sampled source), one blurred (a node that reads
+// neighbours, whose input must be a whole result).
+NBRef<NBNode> layeredStills()
+{
+    NBRef<NBNode> background(new NBCrop(0, 0, 300, 200));
+    background->SetInput(0, NBMakeRef<NBSolidColor>(0.1f, 0.12f, 0.16f, 1.0f));
+    NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
+    blend->set(0, background, kNBBlendOver, 1.0f, 0);
+    for (int i = 0; i < 5; ++i) {
+        const nbtest::Image still = nbtest::randomImage(NBRectMake4i(0, 0, 120, 80), 17u + static_cast<unsigned>(i));
+        const double angle = 0.35 * i + 0.1, scale = 0.7 + 0.15 * i;
+        const double c = std::cos(angle) * scale, s = std::sin(angle) * scale;
+        const double h[9] = {c, -s, 40.0 + 45.0 * i, s, c, 20.0 + 25.0 * i, 0, 0, 1};
+        NBRef<NBTransform> map(NBTransform::MakeFrom3x3(h));
+        NBRef<NBXForm> xform = NBMakeRef<NBXForm>();
+        xform->SetTransform(map.get());
+        xform->SetInput(0, nbtest::source(still));
+        NBRef<NBNode> layer = xform;
+        if (i == 2) {
+            NBRef<NBGamma> gamma = NBMakeRef<NBGamma>();
+            gamma->SetParameter(0, 0.8f, 1.2f, 1.0f, 1.0f);
+            gamma->SetInput(0, layer);
+            layer = gamma;
+        } else if (i == 4) {
+            NBRef<NBBlur> blur = NBMakeRef<NBBlur>(3.0f, 1.5f);
+            blur->SetInput(0, layer);
+            layer = blur;
+        }
+        blend->set(i + 1, layer, i == 3 ? kNBBlendScreen : kNBBlendOver, 0.5f + 0.1f * i, 0);
+    }
+    return blend;
+}
+
+nbtest::Image renderWith(NBNode* node, NBRect rect, bool fused, int threads, NBFormat inter, std::size_t* kept = nullptr)
+{
+    NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+    r->SetFusedTiles(fused);
+    r->SetOption(kNBOptionCores, threads);
+    r->SetOption(kNBOptionIntermediateFormat, inter);
+    nbtest::Image out = nbtest::render(node, rect, r.get());
+    if (kept)
+        *kept = r->KeptBufferBytes();
+    return out;
+}
+
+bool sameBytes(const nbtest::Image& a, const nbtest::Image& b)
+{
+    return a.rect == b.rect && a.px.size() == b.px.size() &&
+           std::memcmp(a.px.data(), b.px.data(), a.px.size() * sizeof(NBVec4f)) == 0;
+}
+
+// Pixels more than `limit` apart in some channel.
+long pixelsBeyond(const nbtest::Image& a, const nbtest::Image& b, float limit)
+{
+    long n = 0;
+    for (std::size_t i = 0; i < a.px.size(); ++i) {
+        const NBVec4f p = a.px[i], q = b.px[i];
+        n += std::max({std::fabs(p.x - q.x), std::fabs(p.y - q.y), std::fabs(p.z - q.z), std::fabs(p.w - q.w)}) > limit;
+    }
+    return n;
+}
+
+// Fused tiles give the pixels of whole results within the golden rule
+// (every channel within 2/255, at most 0.1 % beyond 1/255), and the same
+// bytes whatever the threads; requests that start off the tile grid and
+// cut the layers included, in float and half working formats.
+TEST(NBCPURendererFused, ChainsOfPerPixelNodesGiveThePixelsOfWholeResults)
+{
+    NBRef<NBNode> graph = layeredStills();
+    const struct {
+        NBRect rect;
+        NBFormat inter;
+    } cases[] = {
+        {NBRectMake4i(0, 0, 300, 200), kNBFormatRGBAFloat},
+        {NBRectMake4i(0, 0, 300, 200), kNBFormatRGBAHalf},
+        {NBRectMake4i(13, -7, 251, 150), kNBFormatRGBAHalf},
+        {NBRectMake4i(-40, 30, 77, 230), kNBFormatRGBAFloat},
+    };
+    for (const auto& c : cases) {
+        const nbtest::Image pages = renderWith(graph.get(), c.rect, false, 1, c.inter);
+        const nbtest::Image one = renderWith(graph.get(), c.rect, true, 1, c.inter);
+        const nbtest::Image eight = renderWith(graph.get(), c.rect, true, 8, c.inter);
+        EXPECT_LE(nbtest::maxError(pages, one), 2.0f / 255.0f) << c.inter;
+        EXPECT_LE(pixelsBeyond(pages, one, 1.0f / 255.0f) * 1000, static_cast<long>(pages.px.size())) << c.inter;
+        EXPECT_TRUE(sameBytes(one, eight)) << "1 and 8 threads differ, format " << c.inter;
+        // The layers cover a good part of the request (the case is not empty).
+        NBRef<NBNode> background = static_cast<NBGLMultiBlend*>(graph.get())->GetInput(0);
+        const nbtest::Image bare = renderWith(background.get(), c.rect, false, 1, c.inter);
+        EXPECT_GT(pixelsBeyond(one, bare, 1.0f / 255.0f) * 20, static_cast<long>(one.px.size()));
+    }
+}
+
+// The per-pixel nodes of a fused chain get no result of their own: a graph
+// of crops, a gamma and blends over solid colours, drawn into a float
+// bitmap of the request, allocates no result memory at all when fused.
+TEST(NBCPURendererFused, FusedNodesAllocateNoResults)
+{
+    NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
+    for (int i = 0; i < 4; ++i) {
+        NBRef<NBNode> crop(new NBCrop(10.0f * i, 7.0f * i, 200.0f - 20.0f * i, 150.0f - 9.0f * i));
+        crop->SetInput(0, NBMakeRef<NBSolidColor>(0.2f * i, 0.5f, 0.9f - 0.2f * i, 0.4f + 0.15f * i));
+        NBRef<NBGamma> gamma = NBMakeRef<NBGamma>();
+        gamma->SetParameter(0, 0.8f, 1.1f, 1.0f, 1.0f);
+        gamma->SetInput(0, crop);
+        blend->set(i, gamma, i == 2 ? kNBBlendMultiply : kNBBlendOver, 0.9f, 0);
+    }
+    const NBRect rect = NBRectMake4i(-5, -3, 210, 160);
+    std::size_t pagesKept = 0, fusedKept = 0;
+    const nbtest::Image pages = renderWith(blend.get(), rect, false, 2, kNBFormatRGBAHalf, &pagesKept);
+    const nbtest::Image fused = renderWith(blend.get(), rect, true, 2, kNBFormatRGBAHalf, &fusedKept);
+    EXPECT_GT(pagesKept, 0u);
+    EXPECT_EQ(fusedKept, 0u);
+    EXPECT_LE(nbtest::maxError(pages, fused), 2.0f / 255.0f);
+}
+
+// Three 8-bit stills, edge-extended and turned by `angle` over a solid.
+NBRef<NBNode> turnedStills(double angle, unsigned seed)
+{
+    NBRef<NBGLMultiBlend> blend = NBMakeRef<NBGLMultiBlend>();
+    NBRef<NBNode> background(new NBCrop(0, 0, 200, 150));
+    background->SetInput(0, NBMakeRef<NBSolidColor>(0.2f, 0.1f, 0.1f, 1.0f));
+    blend->set(0, background, kNBBlendOver, 1.0f, 0);
+    for (int i = 0; i < 3; ++i) {
+        const nbtest::Image still = nbtest::randomImage(NBRectMake4i(0, 0, 90, 60), seed + static_cast<unsigned>(i));
+        NBRef<NBBitmap> bytes = NBMakeRef<NBBitmap>(still.rect, kNBFormatRGBA8);
+        bytes->WriteTile(still.rect, still.px.data(), still.rect.Width());
+        NBRef<NBTextureWrap> wrap = NBMakeRef<NBTextureWrap>(NBTextureWrap::kClamp);
+        wrap->SetCropRect(NBRectMake4i(-1, -1, 91, 61));
+        wrap->SetInput(0, NBMakeRef<NBBitmapLoader>(bytes.get()));
+        const double a = angle + 0.4 * i, c = std::cos(a), s = std::sin(a);
+        const double h[9] = {c, -s, 50.0 + 40.0 * i, s, c, 20.0 + 20.0 * i, 0, 0, 1};
+        NBRef<NBTransform> map(NBTransform::MakeFrom3x3(h));
+        NBRef<NBXForm> xform = NBMakeRef<NBXForm>();
+        xform->SetTransform(map.get());
+        xform->SetInput(0, wrap);
+        blend->set(i + 1, xform, kNBBlendOver, 0.8f, 0);
+    }
+    return blend;
+}
+
+// Fused renders keep each still's edge-extended result between renders:
+// the next frame, with other transforms and new nodes over the same
+// pixels, finds all three and gives the bytes it gives without them; other
+// pixels are other keys. Without a limit nothing is kept.
+TEST(NBCPURendererFused, StillsAreKeptBetweenRenders)
+{
+    const NBRect rect = NBRectMake4i(0, 0, 200, 150);
+    NBCPURenderer::ClearPageCache();
+    NBCPURenderer::SetPageCacheLimit(std::size_t(64) << 20);
+    const NBCPURenderer::PageCacheCounts start = NBCPURenderer::GetPageCacheCounts();
+    const nbtest::Image first = renderWith(turnedStills(0.1, 5u).get(), rect, true, 2, kNBFormatRGBAHalf);
+    const NBCPURenderer::PageCacheCounts afterFirst = NBCPURenderer::GetPageCacheCounts();
+    EXPECT_EQ(afterFirst.hits, start.hits);
+    EXPECT_EQ(afterFirst.entries, 3u);
+    const nbtest::Image second = renderWith(turnedStills(0.3, 5u).get(), rect, true, 3, kNBFormatRGBAHalf);
+    const NBCPURenderer::PageCacheCounts afterSecond = NBCPURenderer::GetPageCacheCounts();
+    EXPECT_EQ(afterSecond.hits, afterFirst.hits + 3);
+    EXPECT_EQ(afterSecond.entries, 3u);
+
+    NBCPURenderer::ClearPageCache();
+    const nbtest::Image secondAfresh = renderWith(turnedStills(0.3, 5u).get(), rect, true, 1, kNBFormatRGBAHalf);
+    EXPECT_TRUE(sameBytes(second, secondAfresh));
+    const nbtest::Image pages = renderWith(turnedStills(0.3, 5u).get(), rect, false, 1, kNBFormatRGBAHalf);
+    EXPECT_LE(nbtest::maxError(pages, second), 2.0f / 255.0f);
+    EXPECT_FALSE(sameBytes(first, second)); // the stills turned
+
+    const long hits = NBCPURenderer::GetPageCacheCounts().hits;
+    renderWith(turnedStills(0.3, 9u).get(), rect, true, 2, kNBFormatRGBAHalf);
+    EXPECT_EQ(NBCPURenderer::GetPageCacheCounts().hits, hits);
+    EXPECT_EQ(NBCPURenderer::GetPageCacheCounts().entries, 6u);
+
+    NBCPURenderer::SetPageCacheLimit(0);
+    EXPECT_EQ(NBCPURenderer::GetPageCacheCounts().entries, 0u);
+    renderWith(turnedStills(0.3, 5u).get(), rect, true, 2, kNBFormatRGBAHalf);
+    EXPECT_EQ(NBCPURenderer::GetPageCacheCounts().entries, 0u);
+    NBCPURenderer::ClearPageCache();
+}
+
+// Fused renders read a conversion's tone curves from tables: within 1e-3 of
+// the curves themselves (a quarter of a level in 8 bits) for curves with a
+// linear toe and for pure powers, both ways, including the darkest values.
+TEST(NBCPURendererFused, TabulatedToneCurvesStayWithinAQuarterLevel)
+{
+    nbtest::Image dark = nbtest::randomImage(NBRectMake4i(0, 0, 160, 90), 31u, 0);
+    for (std::size_t i = 0; i < dark.px.size(); i += 3) // a third very dark, down to 2^-20
+        dark.px[i] = NBVec4f{dark.px[i].x * 1e-3f, dark.px[i].y * 1e-5f, dark.px[i].z * 1e-6f, dark.px[i].w};
+    const struct {
+        int from, to;
+    } cases[] = {{13, 8}, {8, 13}, {4, 8}, {8, 4}, {1, 8}, {8, 1}};
+    for (const auto& c : cases) {
+        NBRef<NBColorConform> conform = NBMakeRef<NBColorConform>();
+        ASSERT_TRUE(conform->SetConversion(NBColorGamma{0, c.from, 0}, NBColorGamma{0, c.to, 0}));
+        conform->SetPremultiplyState(true, true);
+        conform->SetInput(0, nbtest::source(dark));
+        const nbtest::Image exact = renderWith(conform.get(), dark.rect, false, 1, kNBFormatRGBAFloat);
+        const nbtest::Image tabled = renderWith(conform.get(), dark.rect, true, 2, kNBFormatRGBAFloat);
+        EXPECT_LE(nbtest::maxError(exact, tabled), 1e-3f) << c.from << " to " << c.to;
+        EXPECT_GT(nbtest::maxError(exact, static_cast<const nbtest::Image&>(dark)), 0.01f) << "the conversion changes the pixels";
+    }
+}
+
+} // namespace nbcpurenderer_fused_test

@@ -220,6 +220,8 @@ TEST(NBPixelNodes, MultiBlendBlendsByPassThenIndex)
         return NBBlendPixel(12, acc, b.at(x, y), 0.8f, 1.0f);
     });
     EXPECT_LE(err, 1e-6f);
+    // Where a layer laid over is transparent, what is below stays exactly.
+    EXPECT_EQ(err, 0.0f);
 }
 
 } // namespace nbpixelnodes_test

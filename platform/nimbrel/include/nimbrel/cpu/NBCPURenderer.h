@@ -20,9 +20,19 @@ class NBWorkerPool;
 /// format when it is not 27) for the length of one render and freed once
 /// their last reader is done. Output goes into an `NBBitmap` (buffer
 /// location 1); a request for a GL texture fails with status 2.
+///
+/// Fused tiles (`SetFusedTiles`): a node whose only reader reads it at the
+/// pixel it writes (`kNBFlagPointwise`) gets no result of its own; the
+/// reader's tiles (kFusedTileSize x kFusedTileSize) compute it into a
+/// scratch tile of the worker's own, then the reader, so a chain of
+/// per-pixel nodes over transformed sources runs in one pass over the
+/// output without whole intermediate results. Nodes that read neighbours
+/// keep their inputs as results. Same pixels as without, whatever the
+/// tiles and threads.
 class NB_EXPORT NBCPURenderer : public NBRenderer {
 public:
     static constexpr int kTileSize = 256;
+    static constexpr int kFusedTileSize = 64;
 
     NBCPURenderer();
     ~NBCPURenderer() override;
@@ -37,6 +47,32 @@ public:
     /// when set, else KWInfo::getWorkerCount (the processors the starting
     /// thread may use, or PLEXA_THREADS); at most 256. Starts the pool.
     int GetWorkerCount();
+
+    /// Whether renders fuse per-pixel chains into tiles (see above); the
+    /// default is on when the environment's PLEXA_CPU_EXECUTOR is "fused".
+    /// Fused renders also keep stills' converted results between renders
+    /// (below).
+    void SetFusedTiles(bool on) { _fused = on; }
+    bool FusedTiles() const { return _fused; }
+
+    /// Results kept between the fused renders of every processor renderer
+    /// of the process, at most `bytes` of pixels (0, the default: none):
+    /// the result of a still's loader, edge extension and colour
+    /// conversion, found again under a hash of that graph with the still's
+    /// pixels, so that a still is converted once, not every frame. Only the
+    /// part that may not be transparent is kept; a render copies it into
+    /// the result it needs (the same pixels as computing it). The oldest
+    /// go first past the limit.
+    static void SetPageCacheLimit(std::size_t bytes);
+    static std::size_t GetPageCacheLimit();
+    struct PageCacheCounts {
+        long hits = 0;
+        long misses = 0;
+        std::size_t entries = 0;
+        std::size_t bytes = 0;
+    };
+    static PageCacheCounts GetPageCacheCounts();
+    static void ClearPageCache();
 
     /// Result memory: blocks are kept between renders (page-aligned, reused
     /// by size) so a render does not fault fresh pages in every time. A
@@ -65,4 +101,5 @@ private:
     std::multimap<std::size_t, KeptBlock> _blocks;
     std::size_t _blockBytes = 0;
     std::uint64_t _renders = 0;
+    bool _fused = false;
 };
