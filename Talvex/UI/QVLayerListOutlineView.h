@@ -96,9 +96,23 @@ public:
     // click elsewhere or a reload cancel.
     bool beginEditingName(long row);
     const std::string& editedName() const { return _editedName; }
-    /// Commits the edit; false when the name was refused or none was edited.
+    /// Commits the edit; false when the name or value was refused or none
+    /// was edited.
     bool commitEditing();
     void abortEditing();
+
+    // --- Typing a value into a row's opacity cell: a double-click on the
+    // cell begins (not on a locked row or one without opacity); typed keys
+    // keep only what can begin a number; Return commits the number as one
+    // edit of the column (a text that is no finite number beeps and the
+    // edit stays open); Escape cancels.
+    bool beginEditingValue(long row);
+    const std::string& editedValue() const { return _editedValue; }
+    /// Whether text is a number being typed (digits, one point, a leading
+    /// sign, an exponent).
+    static bool isValidPartialNumber(const std::string& text);
+    /// The finite number the whole text is; false for anything else.
+    static bool parseNumber(const std::string& text, double& value);
 
     // --- Drags
     /// The drag types the list takes: file names and paste lists.
@@ -158,6 +172,7 @@ private:
     bool _isEditingParameter = false;
     bool _isInMouseDown = false;
     std::string _editedName;
+    std::string _editedValue;
     /// The whole name is selected when the edit begins: the first key
     /// replaces it.
     bool _replaceOnType = false;
