@@ -32,6 +32,7 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -67,6 +68,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -756,15 +758,23 @@ TEST_F(LayersListCanvasTest, ANumberTypedIntoTheOpacityCellFadesTheLayerOnReturn
 // A drop on the list runs where the toolkit's drop lands (QTest cannot drive
 // the toolkit's own drag loop): the rows of the bottom layer, written as a
 // drag of them writes them, are dropped over the top of the top layer's
-// row. The canvas then draws the bottom layer over the other and the
+// row. The title is first moved over the background's picture: where they
+// overlap the canvas then composites them the other way round, and the
 // timeline's rows follow; the window is compared with its golden.
 TEST_F(LayersListCanvasTest, TheBottomLayerDroppedAboveTheTopOneIsDrawnOverItAndTheTimelineFollows)
 {
+    application->setMainMenu(QVMakeMainMenu());
     const long background = rowNamed("Background");
     const long title = rowNamed("Title");
     ASSERT_GE(background, 0);
     ASSERT_GE(title, 0);
     ASSERT_LT(title, background) << "the title is the upper row";
+    QVElement* titlePicture = elementOfRow("hello.png", title);
+    QVElement* backgroundPicture = elementOfRow("hello.png", background);
+    auto* titleGroup = dynamic_cast<QVTransformNode*>(row(title)->objectManipulator());
+    ASSERT_NE(titlePicture, nullptr);
+    ASSERT_NE(backgroundPicture, nullptr);
+    ASSERT_NE(titleGroup, nullptr);
     QVTimelineModule* timeline = controller->mainTimelineModule();
     ASSERT_NE(timeline, nullptr);
     ASSERT_NE(timeline->layerCoordinator(0), nullptr);
@@ -779,8 +789,26 @@ TEST_F(LayersListCanvasTest, TheBottomLayerDroppedAboveTheTopOneIsDrawnOverItAnd
         return out;
     };
     EXPECT_EQ(order(*timelineRows), (std::vector<std::string>{"Title", "Background"}));
-    const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
-    const ui::Image before = ui::qt::grabWindow(*window);
+    auto pixel = [](const ui::Image& image, const QPoint& p) {
+        const std::uint8_t* q = image.row(p.y()) + 4 * p.x();
+        return std::array<int, 3>{q[0], q[1], q[2]};
+    };
+    auto near = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+        return std::abs(a[0] - b[0]) <= 3 && std::abs(a[1] - b[1]) <= 3 && std::abs(a[2] - b[2]) <= 3;
+    };
+    // The title moves to 30 pixels right of the background's centre (the
+    // canvas shows the frame at 100 %).
+    const QPoint target = windowCentreOf(*backgroundPicture) + QPoint(30, 0);
+    const QPoint from = windowCentreOf(*titlePicture);
+    const ui::Image alone = ui::qt::grabWindow(*window);
+    titleGroup->offsetTranslation(target.x() - from.x(), -(target.y() - from.y()), scene->getCurrentTime());
+    document->getDocument()->postNotification(kQVNotifyChangeDone);
+    ASSERT_TRUE(settleDrawn());
+    const QPoint probe = windowCentreOf(*titlePicture);
+    EXPECT_LE(std::abs(probe.x() - target.x()), 2);
+    EXPECT_LE(std::abs(probe.y() - target.y()), 2);
+    const ui::Image over = ui::qt::grabWindow(*window);
+    EXPECT_FALSE(near(pixel(over, probe), pixel(alone, probe))) << "the title is drawn over the background";
 
     rt::Pasteboard& board = rt::Pasteboard::drag();
     ASSERT_TRUE(list->writeItems({outline->itemAtRow(background)}, board, 0));
@@ -789,31 +817,45 @@ TEST_F(LayersListCanvasTest, TheBottomLayerDroppedAboveTheTopOneIsDrawnOverItAnd
     info.window = window.get();
     info.source = outline;
     info.sourceOperationMask = ui::kDragOperationEvery;
-    const ui::Rect over = outline->rectOfRow(title);
-    info.locationInWindow = outline->convertToWindow({over.minX() + 60, over.minY() + 2});
+    const ui::Rect titleRow = outline->rectOfRow(title);
+    info.locationInWindow = outline->convertToWindow({titleRow.minX() + 60, titleRow.minY() + 2});
     EXPECT_NE(outline->draggingEntered(info), ui::kDragOperationNone);
     EXPECT_EQ(outline->dropHighlight().row, title) << "the line above the title's row";
     EXPECT_TRUE(outline->performDragOperation(info));
     QVPasteList::SetForPasteboard(board, nullptr);
     loop.runUntilIdle();
+    // Without the selection's controls: the pictures alone.
+    scene->clearSelection();
+    document->getDocument()->postNotification(kQVNotifyObjectChange);
     ASSERT_TRUE(settleDrawn());
 
     EXPECT_EQ(order(*outline), (std::vector<std::string>{"Background", "Title"}));
     EXPECT_EQ(order(*timelineRows), (std::vector<std::string>{"Background", "Title"})) << "the timeline follows";
     const ui::Image after = ui::qt::grabWindow(*window);
-    EXPECT_GT(changedCanvasPixels(before, after, v), 100) << "the background is drawn over the title";
-    auto bitmap = std::make_shared<KWBitmap>(after.pixelWidth(), after.pixelHeight(), KWPixelFormat::kRGBA8,
+    // The pictures composite the other way round where they overlap (the
+    // background's picture is not opaque everywhere: the title shows
+    // through it, but no longer over it).
+    EXPECT_FALSE(near(pixel(after, probe), pixel(over, probe))) << "the background is drawn over the title";
+    EXPECT_FALSE(near(pixel(after, probe), pixel(alone, probe))) << "the title is still drawn, below";
+    // The golden: the window left of the canvas (the layers list and the
+    // timeline's rows), which a pointer left over the canvas by an earlier
+    // case does not change.
+    const int listWidth = static_cast<int>(viewer->convertRectToWindow(viewer->bounds()).minX());
+    ASSERT_GT(listWidth, 100);
+    auto bitmap = std::make_shared<KWBitmap>(listWidth, after.pixelHeight(), KWPixelFormat::kRGBA8,
                                              KWColorSpaceCache::sRGB());
     for (int y = 0; y < after.pixelHeight(); ++y)
-        std::copy_n(after.row(y), 4 * after.pixelWidth(), bitmap->getRowAddress(y));
+        std::copy_n(after.row(y), 4 * listWidth, bitmap->getRowAddress(y));
     plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/layers-reordered-window.png"),
-                                   "samples/hello's window after its background was dropped above its title");
+                                   "samples/hello's layers list and timeline rows after its background was dropped "
+                                   "above its title");
 
     // Undo puts the rows and the picture back.
     QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
     loop.runUntilIdle();
     ASSERT_TRUE(settleDrawn());
     EXPECT_EQ(order(*outline), (std::vector<std::string>{"Title", "Background"}));
+    EXPECT_TRUE(near(pixel(ui::qt::grabWindow(*window), probe), pixel(over, probe)));
 }
 
 } // namespace layerslistwindow_test
