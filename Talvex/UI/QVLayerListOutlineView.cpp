@@ -347,8 +347,10 @@ bool QVLayerListOutlineView::beginEditingName(long row)
 {
     const long column = columnWithIdentifier("Name");
     WGOutlineItem* item = itemAtRow(row);
+    // A locked row keeps its name.
     if (!_layerSource || !item || column < 0 || !dynamic_cast<QVLayerNodeWrapper*>(item) ||
-        !static_cast<QVLayerNodeWrapper*>(item)->objectManipulator())
+        !static_cast<QVLayerNodeWrapper*>(item)->objectManipulator() ||
+        static_cast<QVLayerNodeWrapper*>(item)->isLocked())
         return false;
     _editedName = _layerSource->nameForEditing(item);
     _replaceOnType = true;

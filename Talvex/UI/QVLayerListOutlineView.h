@@ -91,7 +91,8 @@ public:
     void setEditingRow(long row) { _theEditingRow = row; }
 
     // --- Editing a name in place: a double-click on a row's name or Return
-    // with one row selected begins; typed keys change the text; Return
+    // with one row selected begins (not on a locked row); typed keys change
+    // the text; Return
     // commits (an empty name is refused and the old one kept); Escape, a
     // click elsewhere or a reload cancel.
     bool beginEditingName(long row);

@@ -461,6 +461,15 @@ TEST_F(LayerListEditingTest, ANameIsEditedInPlaceWithReturnAndEscape)
     type("   ");
     key("\r");
     EXPECT_EQ(a->getName().toUTF8(), "A");
+
+    // A locked row is not edited: neither by a double click nor by Return.
+    rowOf(a)->lock(true);
+    o.mouseDown(dbl);
+    EXPECT_FALSE(o.isEditingName());
+    o.selectRowIndexes({o.rowForItem(rowOf(a))}, false);
+    key("\r");
+    EXPECT_FALSE(o.isEditingName());
+    EXPECT_FALSE(o.beginEditingName(o.rowForItem(rowOf(a))));
 }
 
 TEST_F(LayerListEditingTest, FiltersAndBehavioursDroppedOntoANodeGoWhereTheRowSays)
