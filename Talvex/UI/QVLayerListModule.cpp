@@ -661,6 +661,18 @@ bool QVLayerListModule::buildBlendmodeMenuFor(ui::Menu& menu, QVLayerNodeWrapper
     return true;
 }
 
+std::shared_ptr<ui::Menu> QVLayerListModule::blendMenuForItem(WGOutlineItem* item)
+{
+    auto* w = static_cast<QVLayerNodeWrapper*>(item);
+    auto menu = std::make_shared<ui::Menu>();
+    if (!w || !w->hasOpacity() || !buildBlendmodeMenu(*menu, w) || menu->items().empty())
+        return nullptr;
+    const long position = w->blendMode();
+    if (position >= 0 && position < static_cast<long>(menu->items().size()))
+        menu->items()[static_cast<std::size_t>(position)]->setState(ui::ControlState::on);
+    return menu;
+}
+
 // --- Outline data source
 
 long QVLayerListModule::numberOfChildrenOfItem(WGOutlineView&, WGOutlineItem* item)

@@ -181,6 +181,8 @@ public:
                     WGTableColumn* column) override;
     /// A drag of rows that ended on the trash deletes its objects.
     void dragEnded(rt::Pasteboard& board, ui::DragOperation operation) override;
+    /// The row's blend modes (buildBlendmodeMenu) with its own checked.
+    std::shared_ptr<ui::Menu> blendMenuForItem(WGOutlineItem* item) override;
     std::string nameForEditing(WGOutlineItem* item) override;
     /// Renames the row's object (one undo step); an empty name is refused.
     bool setNameValue(WGOutlineItem* item, const std::string& name) override;

@@ -13,6 +13,7 @@
 #include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
 #include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/DragSession.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
@@ -58,6 +59,7 @@ bool QVLayerListOutlineDataSource::acceptDrop(rt::Pasteboard&, ui::DragOperation
     return false;
 }
 void QVLayerListOutlineDataSource::dragEnded(rt::Pasteboard&, ui::DragOperation) {}
+std::shared_ptr<ui::Menu> QVLayerListOutlineDataSource::blendMenuForItem(WGOutlineItem*) { return nullptr; }
 
 QVLayerListOutlineView::QVLayerListOutlineView(const ui::Rect& frame) : VHOutlineView(frame)
 {
@@ -255,6 +257,12 @@ void QVLayerListOutlineView::mouseDown(const ui::Event& e)
         }
     }
     _mayDrag = false;
+    if (e.clickCount == 1 && _layerSource) {
+        const ui::Point p = convertFromWindow(e.locationInWindow);
+        const long column = columnAtPoint(p);
+        if (column >= 0 && tableColumns()[column]->identifier() == "Blend" && popUpBlendMenu(rowAtPoint(p)))
+            return;
+    }
     if (e.clickCount == 2 && _layerSource) {
         const ui::Point p = convertFromWindow(e.locationInWindow);
         const long row = rowAtPoint(p);
@@ -382,6 +390,52 @@ bool QVLayerListOutlineView::beginEditingValue(long row)
     if (ui::Window* w = window())
         w->makeFirstResponder(this);
     setNeedsDisplay();
+    return true;
+}
+
+bool QVLayerListOutlineView::popUpBlendMenu(long row)
+{
+    const long column = columnWithIdentifier("Blend");
+    auto* item = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(row));
+    if (!_layerSource || !item || column < 0 || tableColumns()[column]->isHidden() || !item->objectManipulator() ||
+        !item->hasOpacity() || item->isLocked())
+        return false;
+    std::shared_ptr<ui::Menu> menu = _layerSource->blendMenuForItem(item);
+    if (!menu || menu->items().empty())
+        return false;
+    // The row is found again by its object when the choice comes: the list
+    // may have been rebuilt while the menu was up.
+    const std::uint32_t id = item->nodeID();
+    menu->setChooseHandler([this, id](ui::Menu& m, ui::MenuItem* chosen) {
+        const int position = chosen ? m.indexOfItem(chosen) : -1;
+        const long blend = columnWithIdentifier("Blend");
+        if (position < 0 || blend < 0 || !dataSource())
+            return;
+        for (long r = 0; r < numberOfRows(); ++r)
+            if (auto* w = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(r)); w && w->nodeID() == id) {
+                dataSource()->setObjectValue(*this, static_cast<double>(position), tableColumns()[blend].get(), w);
+                setNeedsDisplay();
+                return;
+            }
+    });
+    menu->setCloseHandler([this](ui::Menu&) {
+        // Let go once the menu's own calls have returned (without a main
+        // loop the menu stays until the next one).
+        if (ui::Application* app = ui::Application::shared()) {
+            std::shared_ptr<ui::Menu> done = std::move(_blendCellMenu);
+            app->loop().post([done] {});
+        }
+    });
+    int selected = -1;
+    for (std::size_t i = 0; i < menu->items().size(); ++i)
+        if (menu->items()[i]->state() == ui::ControlState::on)
+            selected = static_cast<int>(i);
+    _blendCellMenu = menu;
+    const ui::Rect cell = frameOfCellAtColumn(column, row);
+    if (ui::Application* app = ui::Application::shared())
+        app->backend().popUpMenu(*menu, *this, cell, selected);
+    else
+        menu->opened();
     return true;
 }
 

@@ -56,6 +56,9 @@ public:
     /// A drag from the list ended with the operation (delete: dropped on
     /// the trash).
     virtual void dragEnded(rt::Pasteboard& board, ui::DragOperation operation);
+    /// The blend modes the item's blend cell offers, its own mode checked;
+    /// null when the cell has none (nothing by default).
+    virtual std::shared_ptr<ui::Menu> blendMenuForItem(WGOutlineItem* item);
 };
 
 /// The outline view of the layers list: clicks on a row's buttons that
@@ -114,6 +117,13 @@ public:
     static bool isValidPartialNumber(const std::string& text);
     /// The finite number the whole text is; false for anything else.
     static bool parseNumber(const std::string& text, double& value);
+
+    // --- The blend cell: a click on it (not on a locked row) pops up the
+    // row's blend modes; the one chosen is the column's new value (the
+    // position in the menu), one edit of the row.
+    bool popUpBlendMenu(long row);
+    /// The blend menu up now, or null.
+    ui::Menu* blendCellMenu() const { return _blendCellMenu.get(); }
 
     // --- Drags
     /// The drag types the list takes: file names and paste lists.
@@ -174,6 +184,7 @@ private:
     bool _isInMouseDown = false;
     std::string _editedName;
     std::string _editedValue;
+    std::shared_ptr<ui::Menu> _blendCellMenu;
     /// The whole name is selected when the edit begins: the first key
     /// replaces it.
     bool _replaceOnType = false;

@@ -25,6 +25,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/UndoManager.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
@@ -693,6 +694,64 @@ TEST_F(LayerListEditingTest, AParameterDroppedOntoANodeLandsOnItsParameterOfTheS
     // A parameter of the node itself onto the node: nothing to take over.
     EXPECT_FALSE(a->performDragOperation(&to->getOpacityChannel(), a->getRootChannel(), 1, 1, 1, 0, now));
     EXPECT_NEAR(to->getOpacity(now), 1.0, 1e-9);
+}
+
+TEST_F(LayerListEditingTest, AClickOnTheBlendCellPopsUpTheRowsModesAndTheChoiceIsOneStep)
+{
+    QVLayerListOutlineView& o = outline();
+    auto* element = dynamic_cast<QVElement*>(a);
+    ASSERT_NE(element, nullptr);
+    const CMTime now = scene().getCurrentTime();
+    const int before = element->getBlendMode(now);
+    // Another row selected: the click does not change the selection.
+    o.selectRowIndexes({o.rowForItem(rowOf(b))}, false);
+    click("Blend", a);
+    ui::Menu* menu = o.blendCellMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isOpen());
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_FALSE(a->isSelected());
+    // The row's own mode is checked; the menu is the one the cell shows.
+    ui::Menu shown;
+    ASSERT_TRUE(module->buildBlendmodeMenu(shown, rowOf(a)));
+    ASSERT_EQ(menu->items().size(), shown.items().size());
+    const long position = rowOf(a)->blendMode();
+    EXPECT_EQ(menu->items()[static_cast<std::size_t>(position)]->state(), ui::ControlState::on);
+    // The fourth position (a mode of the list, not a separator).
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < menu->items().size(); ++i)
+        if (!menu->items()[i]->isSeparator() && static_cast<long>(i) != position) {
+            pick = i;
+            break;
+        }
+    ASSERT_NE(pick, 0u);
+    const std::string xmlBefore = xml();
+    const std::size_t steps = undo().undoCount();
+    menu->chosen(menu->items()[pick].get());
+    menu->closed();
+    loop.runUntilIdle();
+    undo().closeEventGroup();
+    EXPECT_EQ(rowOf(a)->blendMode(), static_cast<long>(pick));
+    EXPECT_NE(element->getBlendMode(now), before);
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+    EXPECT_EQ(o.blendCellMenu(), nullptr) << "let go once closed";
+    const std::string xmlAfter = xml();
+    undo().undo();
+    EXPECT_EQ(element->getBlendMode(now), before);
+    EXPECT_EQ(xml(), xmlBefore);
+    undo().redo();
+    EXPECT_EQ(xml(), xmlAfter);
+    // Closed without a choice: nothing changes.
+    click("Blend", a);
+    ASSERT_NE(o.blendCellMenu(), nullptr);
+    o.blendCellMenu()->closed();
+    loop.runUntilIdle();
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    // A locked row's cell does not pop up.
+    rowOf(b)->lock(true);
+    click("Blend", b);
+    EXPECT_EQ(o.blendCellMenu(), nullptr);
 }
 
 } // namespace layerlistediting_test
