@@ -27,7 +27,9 @@
 #include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWRenderModel.h>
 #include <kernwell/KWUUID.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
 #include <paneline/QVUIComponents.h>
@@ -1033,6 +1035,28 @@ T* insertionPoint(const std::list<T*>& list, const QVChannelBase* target, std::u
     return nullptr;
 }
 
+/// Sets target's value (each value of a folder, paired by position with
+/// source's of the same kind) to source's value at t.
+void takeValuesAt(QVChannelBase* target, const QVChannelBase* source, const CMTime& t)
+{
+    if (auto* value = dynamic_cast<QVChannel*>(target)) {
+        if (const auto* from = dynamic_cast<const QVChannel*>(source))
+            value->setValue(t, from->getValueAsDouble(t), true);
+        return;
+    }
+    auto* to = dynamic_cast<QVChannelFolder*>(target);
+    const auto* from = dynamic_cast<const QVChannelFolder*>(source);
+    if (!to || !from)
+        return;
+    const std::size_t n = std::min(to->getNumberOfChildren(), from->getNumberOfChildren());
+    for (std::size_t i = 0; i < n; ++i) {
+        QVChannelBase* child = to->getChild(i);
+        const QVChannelBase* sourceChild = from->getChild(i);
+        if (child && sourceChild && typeid(*child) == typeid(*sourceChild))
+            takeValuesAt(child, sourceChild, t);
+    }
+}
+
 /// Moves a new attachment's timing to start at the drop time when that lies
 /// within its extent.
 void startAtDropTime(QVChannelObjectRootBase* root, const CMTime& t)
@@ -1195,6 +1219,32 @@ bool QVSceneNode::performDragOperation(QVFactoryBase* source, QVChannelBase* tar
         if (document)
             document->postNotification(0x8);
         return true;
+    }
+
+    // 6. A parameter from elsewhere onto the node: the node's parameter of
+    // the same kind and ID takes it over.
+    if (auto* channel = dynamic_cast<QVChannelBase*>(source)) {
+        if (target == &_rootChannel && !channel->isDescendantOf(&_rootChannel)) {
+            QVChannelBase* match = _rootChannel.findMatchingDescendant([channel](const QVChannelBase* candidate) {
+                return candidate != channel && candidate->getID() == channel->getID() &&
+                       candidate->getFactory() == channel->getFactory() && typeid(*candidate) == typeid(*channel);
+            });
+            if (!match)
+                return false;
+            auto* from = dynamic_cast<QVChannel*>(channel);
+            auto* to = dynamic_cast<QVChannel*>(match);
+            if (from && to && !from->getInfo())
+                from->setInfo(to->getInfo());
+            _rootChannel.addToUndo(match, QVLocalizedString("Undo Drop"));
+            if (flags & 0x2)
+                takeValuesAt(match, channel, _scene ? _scene->getCurrentTime() : t);
+            else
+                match->assign(channel);
+            dirty();
+            if (document)
+                document->postNotification(0x8);
+            return true;
+        }
     }
 
     return QVObjectManipulator::performDragOperation(source, target, op1, op2, op3, flags, t);

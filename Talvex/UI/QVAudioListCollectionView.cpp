@@ -83,6 +83,10 @@ void QVAudioListCollectionView::mouseDown(const ui::Event& e)
     if (!_controller)
         return;
     const long index = indexOfItemAtPoint(convertFromWindow(e.locationInWindow));
+    // A click on an item's control edits that item and leaves the selection.
+    if (QVAudioListPrototypeView* item = index >= 0 ? itemAtIndex(static_cast<std::size_t>(index)) : nullptr)
+        if (item->clickAtPoint(item->convertFromWindow(e.locationInWindow)))
+            return;
     std::set<std::size_t> selection = _controller->selectionIndexes();
     if (index < 0) {
         selection.clear();

@@ -93,6 +93,68 @@ int QVAudioListPrototypeView::refreshCount(const std::string& key) const
 
 ui::View* QVAudioListPrototypeView::hitTest(ui::Point) { return nullptr; }
 
+ui::Rect QVAudioListPrototypeView::rectOfControl(Control control) const
+{
+    const ui::Rect b = bounds();
+    const double buttonsWidth = _master ? 3 * 16 : 4 * 16;
+    const double first = b.maxX() - buttonsWidth - 4;
+    auto button = [&](int slot) { return ui::Rect(first + 16 * slot, b.minY() + 5, 14, 13); };
+    switch (control) {
+    case Control::enable:
+        return ui::Rect(b.minX() + 6, b.minY() + 6, 11, 11);
+    case Control::mute:
+        return button(0);
+    case Control::solo:
+        return _master ? ui::Rect() : button(1);
+    case Control::link:
+        return button(_master ? 1 : 2);
+    case Control::lock:
+        return button(_master ? 2 : 3);
+    case Control::none:
+        break;
+    }
+    return ui::Rect();
+}
+
+QVAudioListPrototypeView::Control QVAudioListPrototypeView::controlAtPoint(ui::Point p) const
+{
+    if (isHidden() || !_representedObject)
+        return Control::none;
+    for (Control c : {Control::enable, Control::mute, Control::solo, Control::link, Control::lock}) {
+        const ui::Rect r = rectOfControl(c);
+        if (!r.isEmpty() && r.contains(p))
+            return c;
+    }
+    return Control::none;
+}
+
+bool QVAudioListPrototypeView::clickAtPoint(ui::Point p)
+{
+    // The row is held across the edit: its observers may replace this
+    // view's row while the value changes.
+    const std::shared_ptr<QVAudioNodeWrapper> row = _representedObject;
+    switch (controlAtPoint(p)) {
+    case Control::enable:
+        row->setEnabled(!row->enabled());
+        return true;
+    case Control::mute:
+        row->setMute(!row->mute());
+        return true;
+    case Control::solo:
+        row->setSolo(!row->solo());
+        return true;
+    case Control::link:
+        row->setLinked(!row->linked());
+        return true;
+    case Control::lock:
+        row->setLocked(!row->locked());
+        return true;
+    case Control::none:
+        break;
+    }
+    return false;
+}
+
 void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
 {
     if (isHidden())
@@ -115,7 +177,7 @@ void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
     // The controls show their values, disabled: drawn in dimmed colours.
     const bool enabled = row->enabled();
     painter.setStrokeColor(ui::Color::white(0.55));
-    const ui::Rect box(b.minX() + 6, b.minY() + 6, 11, 11);
+    const ui::Rect box = rectOfControl(Control::enable);
     painter.strokeRect(ui::Rect(box.minX() + 0.5, box.minY() + 0.5, box.width() - 1, box.height() - 1));
     if (enabled) {
         painter.setFillColor(ui::Color::white(0.75));
@@ -152,16 +214,11 @@ void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
     painter.drawText(balanceText, ui::Rect(centre.x + 10, b.minY() + 24, 30, 12), small);
 
     // Mute, solo (tracks only), link and lock.
-    double x = b.maxX() - buttonsWidth - 4;
-    drawToggle(painter, ui::Rect(x, b.minY() + 5, 14, 13), "M", row->mute());
-    x += 16;
-    if (!_master) {
-        drawToggle(painter, ui::Rect(x, b.minY() + 5, 14, 13), "S", row->solo());
-        x += 16;
-    }
-    drawToggle(painter, ui::Rect(x, b.minY() + 5, 14, 13), "L", !row->linked());
-    x += 16;
-    drawToggle(painter, ui::Rect(x, b.minY() + 5, 14, 13), "K", row->locked());
+    drawToggle(painter, rectOfControl(Control::mute), "M", row->mute());
+    if (!_master)
+        drawToggle(painter, rectOfControl(Control::solo), "S", row->solo());
+    drawToggle(painter, rectOfControl(Control::link), "L", !row->linked());
+    drawToggle(painter, rectOfControl(Control::lock), "K", row->locked());
     // The output bus's title.
     if (std::optional<std::int64_t> bus = row->outputBus())
         if (const QVAudioNodeWrapper::OutputBus* item = row->objectInOutputBusesAtIndex(static_cast<std::size_t>(*bus)))

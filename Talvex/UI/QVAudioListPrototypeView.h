@@ -12,7 +12,8 @@ class QVAudioNodeWrapper;
 
 /// The view of one item of the audio list: the row's enable box, name,
 /// level (in dB) and balance, the mute, solo, link and lock buttons and the
-/// output bus, each showing the row's value (the controls do not edit yet).
+/// output bus, each showing the row's value; a click on the enable box or on
+/// one of the four buttons flips that value through the row (one undo step).
 /// It observes its row and redraws when a value may have changed.
 ///
 /// Selected, it is filled with sRGB (56, 64, 129) while the application is
@@ -40,7 +41,19 @@ public:
     /// would refresh).
     int refreshCount(const std::string& key) const;
 
-    /// Clicks reach the item's collection view (no control edits yet).
+    /// The item's clickable controls.
+    enum class Control { none, enable, mute, solo, link, lock };
+    /// Where the control is drawn (view coordinates; empty for none and,
+    /// on the master, for solo).
+    ui::Rect rectOfControl(Control control) const;
+    /// The control at p (view coordinates), or none.
+    Control controlAtPoint(ui::Point p) const;
+    /// A click at p: a control there flips its value through the row;
+    /// false when there is none (the click selects the item instead).
+    bool clickAtPoint(ui::Point p);
+
+    /// Clicks reach the item's collection view, which hands clicks on the
+    /// controls back to clickAtPoint.
     ui::View* hitTest(ui::Point p) override;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     bool isOpaque() const override { return true; }

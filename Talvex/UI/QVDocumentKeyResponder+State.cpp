@@ -569,6 +569,16 @@ void QVDocumentKeyResponder::addStateCommands()
     addCommand("unsoloAll:", [this](void*) { unsolo(2); });
     addCommand("unfreezeSelected:", [this](void*) { unfreeze(false); });
     addCommand("unfreezeAll:", [this](void*) { unfreeze(true); });
+    // The context menus of the lists and the canvas hand their blend
+    // submenu here before they open (the menu is the sender).
+    addCommand("blendMenuNeedsUpdate:", [this](void* sender) {
+        if (sender)
+            blendMenuNeedsUpdate(*static_cast<ui::Menu*>(sender));
+    });
+    addCommand("blendMenuNeedsEnabledUpdate:", [this](void* sender) {
+        if (sender)
+            blendMenuNeedsEnabledUpdate(*static_cast<ui::Menu*>(sender));
+    });
     addCommand(
         "blendMode:",
         [this](void* sender) {

@@ -2,6 +2,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVNotificationFlags.h>
+#include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVCamera.h>
 #include <Talvex/CompositorObject/QVCanvasNodeQueries.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
@@ -14,10 +15,13 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVListNodeRenderer.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryInspectorContainerModule.h>
 #include <Talvex/UI/QVLayerChildIterator.h>
 #include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
@@ -114,6 +118,62 @@ void QVLayerListModule::initOutlineView()
     _blendColumn->setHidden(!_blendOn);
     o.setDelegate(this);
     o.setDataSource(this);
+    // The object menu of the rows: the state commands of the window and the
+    // blend modes of the selection (rebuilt before it opens).
+    auto blend = std::make_shared<ui::Menu>(QVLocalizedString("Layer Menu Blend Mode").toUTF8());
+    auto objectMenu = std::make_shared<ui::Menu>();
+    objectMenu->addItem(QVLocalizedString("Layer Menu Active").toUTF8(), "enableObjects:");
+    objectMenu->addItem(QVLocalizedString("Layer Menu Solo").toUTF8(), "soloObjects:");
+    objectMenu->addItem(QVLocalizedString("Layer Menu Lock").toUTF8(), "lockObjects:");
+    objectMenu->addItem(ui::MenuItem::separator());
+    ui::MenuItem& blendItem = objectMenu->addItem(blend->title(), "");
+    blendItem.setSubmenu(blend);
+    o.setObjectMenu(objectMenu);
+    o.setObjectBlendMenu(blend);
+    // The items of the rows' mask, behaviour and filter menus.
+    for (const char* name : {"inspectMask:", "inspectBehavior:", "inspectEffect:"}) {
+        const std::string command = name;
+        o.addCommand(command, [this, command](void* sender) {
+            if (auto* item = static_cast<ui::MenuItem*>(sender))
+                inspectItemObject(command, *item);
+        });
+    }
+}
+
+bool QVLayerListModule::inspectItemObject(const std::string& command, const ui::MenuItem& item)
+{
+    // The item names its object by identifier; one deleted since the menu
+    // was made is not shown.
+    QVDocument* document = qv_currentQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    QVObjectManipulator* object =
+        scene ? scene->getObject(static_cast<std::uint32_t>(item.tag())) : nullptr;
+    WGViewModule* root = rootModule();
+    auto* controller = root ? dynamic_cast<QVProjectWindowController*>(root->windowController()) : nullptr;
+    QVInspectorModule* inspector = controller ? controller->mainInspectorModule() : nullptr;
+    if (!object || !inspector)
+        return false;
+    if (command == "inspectMask:") {
+        auto* mask = dynamic_cast<QVSceneNode*>(object);
+        if (!mask)
+            return false;
+        inspector->showSceneNode(mask);
+    } else if (command == "inspectBehavior:") {
+        auto* behavior = dynamic_cast<QVBehavior*>(object);
+        if (!behavior)
+            return false;
+        inspector->showBehavior(behavior);
+    } else if (command == "inspectEffect:") {
+        auto* effect = dynamic_cast<QVEffect*>(object);
+        if (!effect)
+            return false;
+        inspector->showEffect(effect);
+    } else {
+        return false;
+    }
+    if (auto* container = controller->mainLibraryInspectorContainerModule())
+        container->showInspectorModule();
+    return true;
 }
 
 void QVLayerListModule::layoutViews()
@@ -599,6 +659,18 @@ bool QVLayerListModule::buildBlendmodeMenuFor(ui::Menu& menu, QVLayerNodeWrapper
             entry.setEnabled(false);
     }
     return true;
+}
+
+std::shared_ptr<ui::Menu> QVLayerListModule::blendMenuForItem(WGOutlineItem* item)
+{
+    auto* w = static_cast<QVLayerNodeWrapper*>(item);
+    auto menu = std::make_shared<ui::Menu>();
+    if (!w || !w->hasOpacity() || !buildBlendmodeMenu(*menu, w) || menu->items().empty())
+        return nullptr;
+    const long position = w->blendMode();
+    if (position >= 0 && position < static_cast<long>(menu->items().size()))
+        menu->items()[static_cast<std::size_t>(position)]->setState(ui::ControlState::on);
+    return menu;
 }
 
 // --- Outline data source

@@ -136,6 +136,11 @@ public:
     /// (or is no longer, when it was); with Shift every solo is cleared. One
     /// undo step; posts 0xC.
     void enableAction(QVLayerNodeWrapper* item, unsigned modifierFlags);
+    /// "inspectMask:", "inspectBehavior:", "inspectEffect:" from an item of a
+    /// row's menus: the window's inspector shows the item's object (found
+    /// by the identifier in its tag); false when it is gone or of another
+    /// kind, or the window has no inspector.
+    bool inspectItemObject(const std::string& command, const ui::MenuItem& item);
     /// The same on a scene: one undo step; false without an object.
     static bool soloAlone(QVScene& scene, QVLayerNodeWrapper& item, unsigned modifierFlags);
     /// The lock cell's button a report without an event stands for (the
@@ -176,6 +181,8 @@ public:
                     WGTableColumn* column) override;
     /// A drag of rows that ended on the trash deletes its objects.
     void dragEnded(rt::Pasteboard& board, ui::DragOperation operation) override;
+    /// The row's blend modes (buildBlendmodeMenu) with its own checked.
+    std::shared_ptr<ui::Menu> blendMenuForItem(WGOutlineItem* item) override;
     std::string nameForEditing(WGOutlineItem* item) override;
     /// Renames the row's object (one undo step); an empty name is refused.
     bool setNameValue(WGOutlineItem* item, const std::string& name) override;

@@ -9,9 +9,11 @@
 
 #include <Talvex/Undo/QVPasteList.h>
 
+#include <runtime/Interaction.h>
 #include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
 #include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/DragSession.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
@@ -20,7 +22,10 @@
 #include <widgetry/WGCommandsController.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 QVLayerListOutlineDataSource::~QVLayerListOutlineDataSource() = default;
 
@@ -54,6 +59,7 @@ bool QVLayerListOutlineDataSource::acceptDrop(rt::Pasteboard&, ui::DragOperation
     return false;
 }
 void QVLayerListOutlineDataSource::dragEnded(rt::Pasteboard&, ui::DragOperation) {}
+std::shared_ptr<ui::Menu> QVLayerListOutlineDataSource::blendMenuForItem(WGOutlineItem*) { return nullptr; }
 
 QVLayerListOutlineView::QVLayerListOutlineView(const ui::Rect& frame) : VHOutlineView(frame)
 {
@@ -164,6 +170,30 @@ void QVLayerListOutlineView::keyDown(const ui::Event& e)
 {
     CurrentEventScope scope(*this, e);
     const char32_t c = firstCharacter(e.charactersIgnoringModifiers);
+    if (_isEditingParameter) {
+        if (c == ui::kReturnCharacter || c == 3 /* Enter */) {
+            commitEditing();
+        } else if (c == ui::kEscapeCharacter) {
+            abortEditing();
+        } else if (c == ui::kDeleteCharacter) {
+            if (_replaceOnType)
+                _editedValue.clear();
+            else if (!_editedValue.empty())
+                _editedValue.pop_back();
+        } else if (!(e.modifierFlags & (ui::kCommandKeyMask | ui::kControlKeyMask)) && c >= 0x20 && c != 0x7F &&
+                   !(c >= 0xF700 && c <= 0xF8FF)) {
+            std::string text = _replaceOnType ? std::string() : _editedValue;
+            text += e.characters;
+            // What cannot begin a number is taken off the end again, one
+            // character at a time.
+            while (!text.empty() && !isValidPartialNumber(text))
+                text.pop_back();
+            _editedValue = text;
+        }
+        _replaceOnType = false;
+        setNeedsDisplay();
+        return;
+    }
     if (_isEditingName) {
         if (c == ui::kReturnCharacter || c == 3 /* Enter */) {
             commitEditing();
@@ -215,16 +245,24 @@ void QVLayerListOutlineView::keyUp(const ui::Event& e)
 
 void QVLayerListOutlineView::mouseDown(const ui::Event& e)
 {
-    if (_isEditingName) {
-        // A click elsewhere ends the edit; a click into the edited row's name
-        // keeps it.
+    if (_isEditingName || _isEditingParameter) {
+        // A click elsewhere ends the edit (a value that is no number is
+        // dropped); a click into the edited cell keeps it.
         const ui::Point p = convertFromWindow(e.locationInWindow);
-        if (rowAtPoint(p) != _theEditingRow || columnAtPoint(p) != _theEditingColumn)
-            commitEditing();
-        else
+        if (rowAtPoint(p) != _theEditingRow || columnAtPoint(p) != _theEditingColumn) {
+            if (!commitEditing() && _isEditingParameter)
+                abortEditing();
+        } else {
             return;
+        }
     }
     _mayDrag = false;
+    if (e.clickCount == 1 && _layerSource) {
+        const ui::Point p = convertFromWindow(e.locationInWindow);
+        const long column = columnAtPoint(p);
+        if (column >= 0 && tableColumns()[column]->identifier() == "Blend" && popUpBlendMenu(rowAtPoint(p)))
+            return;
+    }
     if (e.clickCount == 2 && _layerSource) {
         const ui::Point p = convertFromWindow(e.locationInWindow);
         const long row = rowAtPoint(p);
@@ -238,6 +276,8 @@ void QVLayerListOutlineView::mouseDown(const ui::Event& e)
             if (!onButton && beginEditingName(row))
                 return;
         }
+        if (item && column >= 0 && tableColumns()[column]->identifier() == "Opacity" && beginEditingValue(row))
+            return;
         if (item && column >= 0 && tableColumns()[column]->identifier() == "Preview" && item->isSelected()) {
             QVSceneNode* node = item->sceneNode();
             if (node && node->canIsolateInViewer()) {
@@ -315,8 +355,10 @@ bool QVLayerListOutlineView::beginEditingName(long row)
 {
     const long column = columnWithIdentifier("Name");
     WGOutlineItem* item = itemAtRow(row);
+    // A locked row keeps its name.
     if (!_layerSource || !item || column < 0 || !dynamic_cast<QVLayerNodeWrapper*>(item) ||
-        !static_cast<QVLayerNodeWrapper*>(item)->objectManipulator())
+        !static_cast<QVLayerNodeWrapper*>(item)->objectManipulator() ||
+        static_cast<QVLayerNodeWrapper*>(item)->isLocked())
         return false;
     _editedName = _layerSource->nameForEditing(item);
     _replaceOnType = true;
@@ -329,8 +371,142 @@ bool QVLayerListOutlineView::beginEditingName(long row)
     return true;
 }
 
+bool QVLayerListOutlineView::beginEditingValue(long row)
+{
+    const long column = columnWithIdentifier("Opacity");
+    auto* item = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(row));
+    if (!_layerSource || !item || column < 0 || tableColumns()[column]->isHidden() || !item->objectManipulator() ||
+        !item->hasOpacity() || item->isLocked())
+        return false;
+    if (_isEditingName)
+        commitEditing();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", item->opacity());
+    _editedValue = text;
+    _replaceOnType = true;
+    setEditingRow(row);
+    setEditingColumn(column);
+    setEditingParameter(true);
+    if (ui::Window* w = window())
+        w->makeFirstResponder(this);
+    setNeedsDisplay();
+    return true;
+}
+
+bool QVLayerListOutlineView::popUpBlendMenu(long row)
+{
+    const long column = columnWithIdentifier("Blend");
+    auto* item = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(row));
+    if (!_layerSource || !item || column < 0 || tableColumns()[column]->isHidden() || !item->objectManipulator() ||
+        !item->hasOpacity() || item->isLocked())
+        return false;
+    std::shared_ptr<ui::Menu> menu = _layerSource->blendMenuForItem(item);
+    if (!menu || menu->items().empty())
+        return false;
+    // The row is found again by its object when the choice comes: the list
+    // may have been rebuilt while the menu was up.
+    const std::uint32_t id = item->nodeID();
+    menu->setChooseHandler([this, id](ui::Menu& m, ui::MenuItem* chosen) {
+        const int position = chosen ? m.indexOfItem(chosen) : -1;
+        const long blend = columnWithIdentifier("Blend");
+        if (position < 0 || blend < 0 || !dataSource())
+            return;
+        for (long r = 0; r < numberOfRows(); ++r)
+            if (auto* w = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(r)); w && w->nodeID() == id) {
+                dataSource()->setObjectValue(*this, static_cast<double>(position), tableColumns()[blend].get(), w);
+                setNeedsDisplay();
+                return;
+            }
+    });
+    menu->setCloseHandler([this](ui::Menu&) {
+        // Let go once the menu's own calls have returned (without a main
+        // loop the menu stays until the next one).
+        if (ui::Application* app = ui::Application::shared()) {
+            std::shared_ptr<ui::Menu> done = std::move(_blendCellMenu);
+            app->loop().post([done] {});
+        }
+    });
+    int selected = -1;
+    for (std::size_t i = 0; i < menu->items().size(); ++i)
+        if (menu->items()[i]->state() == ui::ControlState::on)
+            selected = static_cast<int>(i);
+    _blendCellMenu = menu;
+    const ui::Rect cell = frameOfCellAtColumn(column, row);
+    if (ui::Application* app = ui::Application::shared())
+        app->backend().popUpMenu(*menu, *this, cell, selected);
+    else
+        menu->opened();
+    return true;
+}
+
+bool QVLayerListOutlineView::isValidPartialNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (i < n && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    bool digits = false;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i;
+        digits = true;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            digits = true;
+        }
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        if (!digits)
+            return false;
+        ++i;
+        if (i < n && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+    }
+    return i == n;
+}
+
+bool QVLayerListOutlineView::parseNumber(const std::string& text, double& value)
+{
+    // Only plain decimal numbers: no "inf", "nan", hexadecimal or spaces,
+    // whatever the process's locale.
+    if (text.empty() || !isValidPartialNumber(text))
+        return false;
+    const char* first = text.data();
+    if (*first == '+')
+        ++first;
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
 bool QVLayerListOutlineView::commitEditing()
 {
+    if (_isEditingParameter) {
+        double value = 0;
+        if (!parseNumber(_editedValue, value)) {
+            rt::Interaction::current().beep();
+            return false;
+        }
+        WGOutlineItem* item = itemAtRow(_theEditingRow);
+        const long column = _theEditingColumn;
+        setEditingParameter(false);
+        _editedValue.clear();
+        setNeedsDisplay();
+        if (!item || column < 0 || column >= static_cast<long>(tableColumns().size()) || !dataSource())
+            return false;
+        dataSource()->setObjectValue(*this, value, tableColumns()[column].get(), item);
+        if (_layerSource)
+            if (QVDocument* document = _layerSource->currentQVDocument())
+                document->postNotification(kQVNotifyChangeDone);
+        return true;
+    }
     if (!_isEditingName)
         return false;
     WGOutlineItem* item = itemAtRow(_theEditingRow);
@@ -348,6 +524,7 @@ void QVLayerListOutlineView::abortEditing()
     setEditingName(false);
     setEditingParameter(false);
     _editedName.clear();
+    _editedValue.clear();
     setNeedsDisplay();
 }
 
@@ -356,6 +533,9 @@ void QVLayerListOutlineView::reloadData()
     // Rows may move under an edit: it ends first.
     if (_isEditingName)
         commitEditing();
+    // A value half typed is not sent anywhere.
+    if (_isEditingParameter)
+        abortEditing();
     VHOutlineView::reloadData();
 }
 
@@ -376,6 +556,21 @@ void QVLayerListOutlineView::draw(ui::Painter& painter, const ui::Rect& dirty)
         style.font.size = 11;
         style.color = ui::Color::rgb(0, 0, 0, 1);
         painter.drawText(_editedName, ui::Rect(field.minX() + 3, field.minY() + 2, field.width() - 6, h - 2), style);
+    }
+    if (_isEditingParameter && _theEditingRow >= 0 && _theEditingRow < numberOfRows()) {
+        // The field over the value: the number typed so far.
+        const ui::Rect cell = frameOfCellAtColumn(_theEditingColumn, _theEditingRow);
+        const double h = std::min(cell.height(), 18.0);
+        const ui::Rect field(cell.minX() + 1, cell.minY() + (cell.height() - h) / 2, std::max(0.0, cell.width() - 2), h);
+        painter.setFillColor(ui::Color::rgb(1, 1, 1, 1));
+        painter.fillRect(field);
+        painter.setStrokeColor(ui::Color::rgb(0.3, 0.5, 0.9, 1));
+        painter.setLineWidth(2);
+        painter.strokeRect(field);
+        ui::TextAttributes style;
+        style.font.size = 11;
+        style.color = ui::Color::rgb(0, 0, 0, 1);
+        painter.drawText(_editedValue, ui::Rect(field.minX() + 3, field.minY() + 2, field.width() - 6, h - 2), style);
     }
     if (_dropHighlight.row >= 0 || (_dropHighlight.index >= 0 && !_dropHighlight.item)) {
         painter.setStrokeColor(ui::Color::rgb(0.4, 0.6, 1, 1));
@@ -529,6 +724,10 @@ std::shared_ptr<ui::Menu> QVLayerListOutlineView::menuForEvent(const ui::Event& 
             document->postNotification(kQVNotifyObjectChange);
         }
     }
+    // The blend submenu shows the modes of the selection as it now stands.
+    if (_objectBlendMenu)
+        if (ui::Responder* target = targetForCommand("blendMenuNeedsUpdate:"))
+            target->perform("blendMenuNeedsUpdate:", _objectBlendMenu.get());
     if (column >= 0 && tableColumns()[column]->identifier() == "Name") {
         WGCell* cell = tableColumns()[column]->dataCellForRow(row);
         return cell ? cell->menuForEvent(e, frameOfCellAtColumn(column, row), *this) : nullptr;

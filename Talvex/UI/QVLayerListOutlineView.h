@@ -56,6 +56,9 @@ public:
     /// A drag from the list ended with the operation (delete: dropped on
     /// the trash).
     virtual void dragEnded(rt::Pasteboard& board, ui::DragOperation operation);
+    /// The blend modes the item's blend cell offers, its own mode checked;
+    /// null when the cell has none (nothing by default).
+    virtual std::shared_ptr<ui::Menu> blendMenuForItem(WGOutlineItem* item);
 };
 
 /// The outline view of the layers list: clicks on a row's buttons that
@@ -91,14 +94,36 @@ public:
     void setEditingRow(long row) { _theEditingRow = row; }
 
     // --- Editing a name in place: a double-click on a row's name or Return
-    // with one row selected begins; typed keys change the text; Return
+    // with one row selected begins (not on a locked row); typed keys change
+    // the text; Return
     // commits (an empty name is refused and the old one kept); Escape, a
     // click elsewhere or a reload cancel.
     bool beginEditingName(long row);
     const std::string& editedName() const { return _editedName; }
-    /// Commits the edit; false when the name was refused or none was edited.
+    /// Commits the edit; false when the name or value was refused or none
+    /// was edited.
     bool commitEditing();
     void abortEditing();
+
+    // --- Typing a value into a row's opacity cell: a double-click on the
+    // cell begins (not on a locked row or one without opacity); typed keys
+    // keep only what can begin a number; Return commits the number as one
+    // edit of the column (a text that is no finite number beeps and the
+    // edit stays open); Escape cancels.
+    bool beginEditingValue(long row);
+    const std::string& editedValue() const { return _editedValue; }
+    /// Whether text is a number being typed (digits, one point, a leading
+    /// sign, an exponent).
+    static bool isValidPartialNumber(const std::string& text);
+    /// The finite number the whole text is; false for anything else.
+    static bool parseNumber(const std::string& text, double& value);
+
+    // --- The blend cell: a click on it (not on a locked row) pops up the
+    // row's blend modes; the one chosen is the column's new value (the
+    // position in the menu), one edit of the row.
+    bool popUpBlendMenu(long row);
+    /// The blend menu up now, or null.
+    ui::Menu* blendCellMenu() const { return _blendCellMenu.get(); }
 
     // --- Drags
     /// The drag types the list takes: file names and paste lists.
@@ -158,6 +183,8 @@ private:
     bool _isEditingParameter = false;
     bool _isInMouseDown = false;
     std::string _editedName;
+    std::string _editedValue;
+    std::shared_ptr<ui::Menu> _blendCellMenu;
     /// The whole name is selected when the edit begins: the first key
     /// replaces it.
     bool _replaceOnType = false;

@@ -187,13 +187,30 @@ std::uint32_t QVLayerNodeWrapper::childIDAtIndex(long index) const
 
 // --- States
 
+bool QVLayerNodeWrapper::isCollapsed() const
+{
+    // The object's flag as it stands (an undo may have changed it since the
+    // row last looked); the mirror once the object is gone.
+    if (QVChannelObjectRootBase* root = channelRoot())
+        _isCollapsed = root->testFoldFlag(kQVFoldFlagCollapsed);
+    return _isCollapsed;
+}
+
 void QVLayerNodeWrapper::collapse(bool collapsed)
 {
-    if (QVChannelObjectRootBase* root = channelRoot()) {
+    QVChannelObjectRootBase* root = channelRoot();
+    QVScene* s = scene();
+    if (root && s && root->testFoldFlag(kQVFoldFlagCollapsed) != collapsed) {
+        // The folded state is saved with the object: one undo step, so that
+        // undoing the edits around it gives back the project as it was.
+        const KWString name = QVLocalizedString(collapsed ? "Undo Collapse Layer" : "Undo Expand Layer");
+        s->startCaptureModifiedChannels(name);
+        root->addToUndo(root, name);
         if (collapsed)
             root->setFoldFlag(kQVFoldFlagCollapsed);
         else
             root->resetFoldFlag(kQVFoldFlagCollapsed);
+        s->endCaptureModifiedChannels();
     }
     _isCollapsed = collapsed;
 }
@@ -605,7 +622,7 @@ void QVLayerNodeWrapper::setBlendMode(int mode)
 namespace {
 
 template <class List>
-std::shared_ptr<ui::Menu> itemMenu(const List& objects, const char* command)
+std::shared_ptr<ui::Menu> itemMenu(const List& objects, const char* command, ui::Responder* target)
 {
     auto menu = std::make_shared<ui::Menu>("");
     for (auto* object : objects) {
@@ -613,11 +630,17 @@ std::shared_ptr<ui::Menu> itemMenu(const List& objects, const char* command)
             continue;
         ui::MenuItem& item = menu->addItem(object->getRootChannel()->getName().toUTF8(), command);
         item.setRepresentedObject(static_cast<QVObjectManipulator*>(object));
+        // The list finds the object again by identifier when the item is
+        // chosen.
+        item.setTag(static_cast<long>(object->getObjectID()));
+        item.setTarget(target);
     }
     return menu;
 }
 
 } // namespace
+
+ui::Responder* QVLayerNodeWrapper::menuTarget() const { return _list ? _list->outlineView() : nullptr; }
 
 std::shared_ptr<ui::Menu> QVLayerNodeWrapper::getMasksMenu() const
 {
@@ -625,7 +648,7 @@ std::shared_ptr<ui::Menu> QVLayerNodeWrapper::getMasksMenu() const
     if (!n || !n->hasMasks())
         return nullptr;
     std::vector<QVSceneNode*> masks(n->masks_begin(), n->masks_end());
-    return itemMenu(masks, "inspectMask:");
+    return itemMenu(masks, "inspectMask:", menuTarget());
 }
 
 std::shared_ptr<ui::Menu> QVLayerNodeWrapper::getBehaviorsMenu() const
@@ -633,7 +656,7 @@ std::shared_ptr<ui::Menu> QVLayerNodeWrapper::getBehaviorsMenu() const
     QVSceneNode* n = sceneNode();
     if (!n || !hasBehaviors())
         return nullptr;
-    return itemMenu(n->getBehaviors(), "inspectBehavior:");
+    return itemMenu(n->getBehaviors(), "inspectBehavior:", menuTarget());
 }
 
 std::shared_ptr<ui::Menu> QVLayerNodeWrapper::getEffectsMenu() const
@@ -641,5 +664,5 @@ std::shared_ptr<ui::Menu> QVLayerNodeWrapper::getEffectsMenu() const
     QVSceneNode* n = sceneNode();
     if (!n || n->getEffects().empty())
         return nullptr;
-    return itemMenu(n->getEffects(), "inspectEffect:");
+    return itemMenu(n->getEffects(), "inspectEffect:", menuTarget());
 }

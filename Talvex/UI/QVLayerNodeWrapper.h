@@ -23,6 +23,7 @@ class QVSceneNode;
 
 namespace ui {
 class Menu;
+class Responder;
 }
 
 /// One row of the layers list. A row holds its object's identifier, never
@@ -83,7 +84,10 @@ public:
     std::uint32_t childIDAtIndex(long index) const;
 
     // --- States
-    bool isCollapsed() const { return _isCollapsed; }
+    /// Whether the row is folded (fold flag 0x1 of the object's root
+    /// channel, saved with it).
+    bool isCollapsed() const;
+    /// Folds or unfolds the row, one undo step when the flag changes.
     void collapse(bool collapsed);
     bool isSelected() const;
     void select(bool selected);
@@ -146,10 +150,14 @@ private:
     void walkChildren() const;
 
     std::uint32_t _id = 0;
+    /// The responder the items of the row's menus are sent to: the list's
+    /// outline view (null: along the responder chain).
+    ui::Responder* menuTarget() const;
+
     QVLayerListModule* _list = nullptr;
     QVDocument* _document = nullptr;
     std::unique_ptr<QVListNodeRenderer> _nodeRenderer;
-    bool _isCollapsed = false;
+    mutable bool _isCollapsed = false;
     mutable std::vector<std::uint32_t> _children;
     mutable std::uint64_t _childrenGeneration = 0;
 };

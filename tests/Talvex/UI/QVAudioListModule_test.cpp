@@ -594,4 +594,64 @@ TEST_F(QVAudioListModuleTest, MuteAndSoloCommandsActOnTheSelectionAsOneStep)
     app.setCurrentDoc(nullptr);
 }
 
+TEST_F(QVAudioListModuleTest, AClickOnAnItemsButtonFlipsThatValueAsOneStepAndLeavesTheSelection)
+{
+    app.setCurrentDoc(doc);
+    install();
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    scene->clearSelection();
+    scene->selectObject(music, false, false);
+    module->notify(0x20);
+    loop.runUntilIdle();
+    using Control = QVAudioListPrototypeView::Control;
+    auto press = [&](QVAudioListCollectionView& view, std::size_t index, Control control) {
+        QVAudioListPrototypeView* item = view.itemAtIndex(index);
+        EXPECT_NE(item, nullptr);
+        const ui::Rect r = item->rectOfControl(control);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.locationInWindow = item->convertToWindow({r.minX() + r.width() / 2, r.minY() + r.height() / 2});
+        view.mouseDown(e);
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+    };
+    QVAudioListCollectionView& view = *module->collectionView();
+    struct Case {
+        const char* what;
+        Control control;
+        std::function<bool()> on;
+    };
+    const Case cases[] = {
+        {"enable", Control::enable, [&] { return voice->isEnabled(true, true); }},
+        {"mute", Control::mute, [&] { return voice->getMute(); }},
+        {"solo", Control::solo, [&] { return voice->getSolo(); }},
+        {"lock", Control::lock, [&] { return voice->isLocked(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool before = c.on();
+        const std::size_t steps = undo.undoCount();
+        press(view, 0, c.control);
+        EXPECT_NE(c.on(), before);
+        EXPECT_EQ(undo.undoCount(), steps + 1) << "one step";
+        EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{music->getInstanceID()})) << "the selection stays";
+        undo.undo();
+        EXPECT_EQ(c.on(), before);
+    }
+    // The master has no solo button; its mute is the master's.
+    QVAudioListCollectionView& masterView = *module->masterCollectionView();
+    ASSERT_NE(masterView.itemAtIndex(0), nullptr);
+    EXPECT_TRUE(masterView.itemAtIndex(0)->rectOfControl(Control::solo).isEmpty());
+    const bool muted = master->getMute();
+    press(masterView, 0, Control::mute);
+    EXPECT_NE(master->getMute(), muted);
+    // Elsewhere in an item a click selects it, as before.
+    view.mouseDown(click(view, 2));
+    loop.runUntilIdle();
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{drums->getInstanceID()}));
+    app.setCurrentDoc(nullptr);
+}
+
 } // namespace qvaudiolistmodule_test

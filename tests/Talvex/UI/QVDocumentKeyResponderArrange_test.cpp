@@ -23,7 +23,10 @@
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVFootageLayer.h>
 #include <Talvex/UI/QVDocumentKeyResponder.h>
+#include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVSelectionFilters.h>
 
@@ -34,6 +37,7 @@
 #include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
+#include <ui/Window.h>
 
 #include <gtest/gtest.h>
 
@@ -427,6 +431,117 @@ TEST_F(ArrangeCommandsTest, TheBlendMenuChecksTheModeInUseAndMarksMixedModes)
     // A layer and a mask together: an empty menu.
     select({a, m});
     EXPECT_EQ(marks().second, 0u);
+    theApp->setCurrentDoc(nullptr);
+}
+
+TEST_F(ArrangeCommandsTest, TheLayersListsRowMenuCarriesTheSelectionsBlendModesAndItsItemsOpenTheInspector)
+{
+    build();
+    theApp->setCurrentDoc(objc->getDocument());
+    // The window: the list's view and the responder chain up to the key
+    // responder; the controller lets go of it before it closes.
+    auto window = std::make_unique<ui::Window>(application, ui::Rect(0, 0, 1280, 800));
+    controller->showInWindow(*window);
+    struct Closer {
+        QVProjectWindowController* controller;
+        ~Closer() { controller->close(); }
+    } closer{controller.get()};
+    loop.runUntilIdle();
+    QVLayerListModule* list = responder->layerListModule();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->outlineView(), nullptr);
+    list->updateLayerList();
+    QVLayerListOutlineView& o = *list->outlineView();
+    ASSERT_NE(o.window(), nullptr);
+    auto rowOf = [&](QVSceneNode* node) -> long {
+        for (long r = 0; r < o.numberOfRows(); ++r)
+            if (auto* w = static_cast<QVLayerNodeWrapper*>(o.itemAtRow(r)); w && w->nodeID() == node->getObjectID())
+                return r;
+        return -1;
+    };
+    auto rightClick = [&](QVSceneNode* node, const char* column) {
+        const long row = rowOf(node);
+        EXPECT_GE(row, 0);
+        const ui::Rect cell = o.frameOfCellAtColumn(o.columnWithIdentifier(column), row);
+        ui::Event e;
+        e.type = ui::EventType::rightMouseDown;
+        e.clickCount = 1;
+        e.locationInWindow = o.convertToWindow({cell.minX() + cell.width() / 2, cell.minY() + cell.height() / 2});
+        return o.menuForEvent(e);
+    };
+    auto* ea = dynamic_cast<QVElement*>(a);
+    auto* eb = dynamic_cast<QVElement*>(b);
+    ASSERT_NE(ea, nullptr);
+    ASSERT_NE(eb, nullptr);
+    const CMTime now = scene().getCurrentTime();
+    const int normal = static_cast<int>(KWBlend::indexToBlendMode(0, false));
+    const int multiply = static_cast<int>(KWBlend::indexToBlendMode(3, false));
+    ea->setBlendMode(multiply, now);
+    auto marked = [&]() {
+        std::vector<std::pair<long, ui::ControlState>> out;
+        for (const auto& item : o.getObjectBlendMenu()->items())
+            if (!item->isSeparator() && item->state() != ui::ControlState::off)
+                out.push_back({item->tag(), item->state()});
+        return out;
+    };
+
+    // One layer: its mode checked; the menu is the object menu with the
+    // blend modes as a submenu.
+    select({a});
+    std::shared_ptr<ui::Menu> menu = rightClick(a, "Preview");
+    ASSERT_EQ(menu, o.getObjectMenu());
+    bool hasSubmenu = false;
+    for (const auto& item : menu->items())
+        hasSubmenu = hasSubmenu || item->submenu() == o.getObjectBlendMenu();
+    EXPECT_TRUE(hasSubmenu);
+    EXPECT_EQ(marked(), (std::vector<std::pair<long, ui::ControlState>>{{multiply, ui::ControlState::on}}));
+
+    // Two layers of two modes: both marked mixed; a mode chosen goes to both
+    // in one step.
+    select({a, b});
+    rightClick(b, "Lock");
+    const auto mixed = marked();
+    ASSERT_EQ(mixed.size(), 2u);
+    EXPECT_EQ(mixed[0].second, ui::ControlState::mixed);
+    EXPECT_EQ(mixed[1].second, ui::ControlState::mixed);
+    ui::MenuItem* choice = o.getObjectBlendMenu()->itemWithTag(normal);
+    ASSERT_NE(choice, nullptr);
+    undo().closeEventGroup();
+    const std::size_t steps = undo().undoCount();
+    ASSERT_TRUE(o.tryToPerform(choice->command(), choice));
+    undo().closeEventGroup();
+    EXPECT_EQ(ea->getBlendMode(now), normal);
+    EXPECT_EQ(eb->getBlendMode(now), normal);
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    undo().undo();
+    EXPECT_EQ(ea->getBlendMode(now), multiply);
+
+    // A right-click on an unselected row selects it first: the marks follow.
+    select({b});
+    rightClick(a, "Preview");
+    EXPECT_EQ(marked(), (std::vector<std::pair<long, ui::ControlState>>{{multiply, ui::ControlState::on}}));
+
+    // The mask menu's items open the inspector on their object; one deleted
+    // since the menu was made is not shown.
+    QVInspectorModule* inspector = controller->mainInspectorModule();
+    ASSERT_NE(inspector, nullptr);
+    auto* row = static_cast<QVLayerNodeWrapper*>(o.itemAtRow(rowOf(c)));
+    ASSERT_NE(row, nullptr);
+    std::shared_ptr<ui::Menu> masks = row->getMasksMenu();
+    ASSERT_NE(masks, nullptr);
+    ASSERT_EQ(masks->items().size(), 1u);
+    ui::MenuItem& item = *masks->items().front();
+    EXPECT_EQ(item.command(), "inspectMask:");
+    EXPECT_EQ(item.target(), &o);
+    EXPECT_EQ(item.tag(), static_cast<long>(m->getObjectID()));
+    inspector->showTab(QVInspectorModule::kEffectsTab, false, true);
+    EXPECT_TRUE(list->inspectItemObject(item.command(), item));
+    EXPECT_EQ(inspector->lastRequestedTabIndex(), QVInspectorModule::kPropertiesTab);
+    ASSERT_TRUE(item.target()->perform(item.command(), &item)) << "the list view takes the command";
+    EXPECT_FALSE(list->inspectItemObject("inspectBehavior:", item)) << "a mask is no behaviour";
+    ui::MenuItem stale("M", "inspectMask:");
+    stale.setTag(0x7fffff00);
+    EXPECT_FALSE(list->inspectItemObject(stale.command(), stale));
     theApp->setCurrentDoc(nullptr);
 }
 

@@ -20,9 +20,12 @@
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 
 #include <kernwell/KWURL.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/UndoManager.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
@@ -32,6 +35,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -458,6 +462,15 @@ TEST_F(LayerListEditingTest, ANameIsEditedInPlaceWithReturnAndEscape)
     type("   ");
     key("\r");
     EXPECT_EQ(a->getName().toUTF8(), "A");
+
+    // A locked row is not edited: neither by a double click nor by Return.
+    rowOf(a)->lock(true);
+    o.mouseDown(dbl);
+    EXPECT_FALSE(o.isEditingName());
+    o.selectRowIndexes({o.rowForItem(rowOf(a))}, false);
+    key("\r");
+    EXPECT_FALSE(o.isEditingName());
+    EXPECT_FALSE(o.beginEditingName(o.rowForItem(rowOf(a))));
 }
 
 TEST_F(LayerListEditingTest, FiltersAndBehavioursDroppedOntoANodeGoWhereTheRowSays)
@@ -498,6 +511,247 @@ TEST_F(LayerListEditingTest, FiltersAndBehavioursDroppedOntoANodeGoWhereTheRowSa
     // A node reference only for one node of the same scene, onto the root.
     EXPECT_FALSE(c->performDragOperation(a, e1->getRootChannel(), 2, 1, 1, 0, kCMTimeZero)) << "not the root";
     EXPECT_FALSE(c->performDragOperation(a, c->getRootChannel(), 2, 1, 2, 0, kCMTimeZero)) << "two nodes";
+}
+
+TEST_F(LayerListEditingTest, FoldingAGroupsRowIsOneUndoStepKeptWithTheGroup)
+{
+    QVLayerListOutlineView& o = outline();
+    QVLayerNodeWrapper* row = rowOf(g);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(o.isItemExpanded(row)) << "unfolded groups open with the list";
+    struct Case {
+        const char* what;
+        bool collapse;
+    };
+    for (const Case k : {Case{"collapse", true}, Case{"expand", false}}) {
+        SCOPED_TRACE(k.what);
+        const std::string before = xml();
+        const std::size_t steps = undo().undoCount();
+        if (k.collapse)
+            o.collapseItem(rowOf(g));
+        else
+            o.expandItem(rowOf(g));
+        undo().closeEventGroup();
+        EXPECT_EQ(g->getRootChannel()->testFoldFlag(kQVFoldFlagCollapsed), k.collapse);
+        EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+        const std::string after = xml();
+        undo().undo();
+        EXPECT_NE(g->getRootChannel()->testFoldFlag(kQVFoldFlagCollapsed), k.collapse);
+        EXPECT_EQ(xml(), before);
+        // The list follows the object's flag, not what it last saw.
+        module->updateLayerList();
+        EXPECT_EQ(o.isItemExpanded(rowOf(g)), k.collapse);
+        undo().redo();
+        EXPECT_EQ(xml(), after);
+        module->updateLayerList();
+        EXPECT_EQ(o.isItemExpanded(rowOf(g)), !k.collapse);
+    }
+    // The list's own expansions while it rebuilds are not edits.
+    const std::size_t steps = undo().undoCount();
+    module->updateLayerList();
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps);
+    // Folding to the state the row already has records nothing.
+    rowOf(g)->collapse(false);
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps);
+}
+
+TEST_F(LayerListEditingTest, TheOpacityCellTakesATypedNumberAsOneStepAndRefusesTheRest)
+{
+    QVLayerListOutlineView& o = outline();
+    auto* element = dynamic_cast<QVElement*>(a);
+    ASSERT_NE(element, nullptr);
+    auto opacity = [&] { return element->getOpacity(scene().getCurrentTime()); };
+    auto key = [&](const std::string& characters) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = characters;
+        e.charactersIgnoringModifiers = characters;
+        o.keyDown(e);
+    };
+    auto type = [&](const std::string& text) {
+        for (char ch : text)
+            key(std::string(1, ch));
+    };
+    auto begin = [&](QVSceneNode* node) {
+        const long row = o.rowForItem(rowOf(node));
+        const ui::Rect cell = o.frameOfCellAtColumn(o.columnWithIdentifier("Opacity"), row);
+        ui::Event dbl;
+        dbl.type = ui::EventType::leftMouseDown;
+        dbl.clickCount = 2;
+        dbl.locationInWindow = o.convertToWindow({cell.minX() + cell.width() / 2, cell.minY() + cell.height() / 2});
+        o.mouseDown(dbl);
+        return o.isEditingParameter();
+    };
+    struct Case {
+        const char* typed;
+        bool committed;
+        double value; // when committed
+    };
+    const Case cases[] = {
+        {"0.25", true, 0.25},
+        {"+.5", true, 0.5},
+        {"2", true, 1.0},     // clamped as the channel clamps
+        {"-3", true, 0.0},
+        {"1e-1", true, 0.1},
+        {"\x7f", false, 0},   // the value taken away
+        {"-", false, 0},      // no number yet
+        {"1e", false, 0},
+        {"abc", false, 0},    // letters never get in
+        {"1e999", false, 0},  // not finite
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        const std::string before = xml();
+        const double old = opacity();
+        const std::size_t steps = undo().undoCount();
+        const int beeps = interaction.beepCount();
+        ASSERT_TRUE(begin(a));
+        type(k.typed);
+        key("\r");
+        undo().closeEventGroup();
+        if (k.committed) {
+            EXPECT_FALSE(o.isEditingParameter());
+            EXPECT_NEAR(opacity(), k.value, 1e-9);
+            if (std::abs(k.value - old) > 1e-12) {
+                EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+                const std::string after = xml();
+                undo().undo();
+                EXPECT_NEAR(opacity(), old, 1e-12);
+                EXPECT_EQ(xml(), before);
+                undo().redo();
+                EXPECT_EQ(xml(), after);
+                undo().undo();
+            }
+        } else {
+            EXPECT_TRUE(o.isEditingParameter()) << "the edit stays open";
+            EXPECT_EQ(interaction.beepCount(), beeps + 1);
+            EXPECT_EQ(undo().undoCount(), steps);
+            EXPECT_DOUBLE_EQ(opacity(), old);
+            key("\x1b");
+            EXPECT_FALSE(o.isEditingParameter());
+        }
+    }
+    // Escape drops what was typed.
+    ASSERT_TRUE(begin(a));
+    EXPECT_EQ(o.editedValue(), "1") << "the edit starts from the value";
+    type("0.5");
+    EXPECT_EQ(o.editedValue(), "0.5") << "the first key replaces the value";
+    key("\x1b");
+    EXPECT_DOUBLE_EQ(opacity(), 1.0);
+    // A locked row and a row without opacity do not edit.
+    rowOf(b)->lock(true);
+    EXPECT_FALSE(begin(b));
+    module->setOpacityVisibility(false);
+    EXPECT_FALSE(begin(a)) << "a hidden column";
+}
+
+TEST_F(LayerListEditingTest, ANumberBeingTypedIsToldFromWhatCannotBecomeOne)
+{
+    for (const char* partial : {"", "-", "+", ".", "-.", "1.", "12.5", "1e", "1e-", "2E+3"})
+        EXPECT_TRUE(QVLayerListOutlineView::isValidPartialNumber(partial)) << partial;
+    for (const char* wrong : {"a", "1a", "--1", "1..2", "1.2.3", "e1", ".e", "1e1.5", " 1", "0x1", "inf", "nan"})
+        EXPECT_FALSE(QVLayerListOutlineView::isValidPartialNumber(wrong)) << wrong;
+    double v = 7;
+    for (const char* refused : {"", "-", ".", "1e", "1e400", "-1e400", "inf", "nan"}) {
+        EXPECT_FALSE(QVLayerListOutlineView::parseNumber(refused, v)) << refused;
+        EXPECT_EQ(v, 7) << refused;
+    }
+    ASSERT_TRUE(QVLayerListOutlineView::parseNumber("+0.125", v));
+    EXPECT_EQ(v, 0.125);
+    ASSERT_TRUE(QVLayerListOutlineView::parseNumber("-2.5e-1", v));
+    EXPECT_EQ(v, -0.25);
+}
+
+TEST_F(LayerListEditingTest, AParameterDroppedOntoANodeLandsOnItsParameterOfTheSameKind)
+{
+    auto* to = dynamic_cast<QVElement*>(a);
+    auto* from = dynamic_cast<QVElement*>(b);
+    ASSERT_NE(to, nullptr);
+    ASSERT_NE(from, nullptr);
+    const CMTime now = scene().getCurrentTime();
+    QVChannel& source = from->getOpacityChannel();
+    source.setValue(now, 0.4, true);
+    undo().closeEventGroup();
+    struct Case {
+        const char* what;
+        std::uint32_t flags;
+    };
+    for (const Case k : {Case{"a copy", 0u}, Case{"the value now", 0x2u}}) {
+        SCOPED_TRACE(k.what);
+        const std::string before = xml();
+        const std::size_t steps = undo().undoCount();
+        EXPECT_TRUE(a->performDragOperation(&source, a->getRootChannel(), 1, 1, 1, k.flags, now));
+        undo().closeEventGroup();
+        EXPECT_NEAR(to->getOpacity(now), 0.4, 1e-9);
+        EXPECT_NEAR(from->getOpacity(now), 0.4, 1e-9) << "the dropped parameter stays";
+        EXPECT_EQ(undo().undoCount(), steps + 1);
+        undo().undo();
+        EXPECT_NEAR(to->getOpacity(now), 1.0, 1e-9);
+        EXPECT_EQ(xml(), before);
+    }
+    // A parameter of the node itself onto the node: nothing to take over.
+    EXPECT_FALSE(a->performDragOperation(&to->getOpacityChannel(), a->getRootChannel(), 1, 1, 1, 0, now));
+    EXPECT_NEAR(to->getOpacity(now), 1.0, 1e-9);
+}
+
+TEST_F(LayerListEditingTest, AClickOnTheBlendCellPopsUpTheRowsModesAndTheChoiceIsOneStep)
+{
+    QVLayerListOutlineView& o = outline();
+    auto* element = dynamic_cast<QVElement*>(a);
+    ASSERT_NE(element, nullptr);
+    const CMTime now = scene().getCurrentTime();
+    const int before = element->getBlendMode(now);
+    // Another row selected: the click does not change the selection.
+    o.selectRowIndexes({o.rowForItem(rowOf(b))}, false);
+    click("Blend", a);
+    ui::Menu* menu = o.blendCellMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isOpen());
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_FALSE(a->isSelected());
+    // The row's own mode is checked; the menu is the one the cell shows.
+    ui::Menu shown;
+    ASSERT_TRUE(module->buildBlendmodeMenu(shown, rowOf(a)));
+    ASSERT_EQ(menu->items().size(), shown.items().size());
+    const long position = rowOf(a)->blendMode();
+    EXPECT_EQ(menu->items()[static_cast<std::size_t>(position)]->state(), ui::ControlState::on);
+    // The fourth position (a mode of the list, not a separator).
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < menu->items().size(); ++i)
+        if (!menu->items()[i]->isSeparator() && static_cast<long>(i) != position) {
+            pick = i;
+            break;
+        }
+    ASSERT_NE(pick, 0u);
+    const std::string xmlBefore = xml();
+    const std::size_t steps = undo().undoCount();
+    menu->chosen(menu->items()[pick].get());
+    menu->closed();
+    loop.runUntilIdle();
+    undo().closeEventGroup();
+    EXPECT_EQ(rowOf(a)->blendMode(), static_cast<long>(pick));
+    EXPECT_NE(element->getBlendMode(now), before);
+    EXPECT_EQ(undo().undoCount(), steps + 1) << "one step";
+    EXPECT_EQ(o.blendCellMenu(), nullptr) << "let go once closed";
+    const std::string xmlAfter = xml();
+    undo().undo();
+    EXPECT_EQ(element->getBlendMode(now), before);
+    EXPECT_EQ(xml(), xmlBefore);
+    undo().redo();
+    EXPECT_EQ(xml(), xmlAfter);
+    // Closed without a choice: nothing changes.
+    click("Blend", a);
+    ASSERT_NE(o.blendCellMenu(), nullptr);
+    o.blendCellMenu()->closed();
+    loop.runUntilIdle();
+    undo().closeEventGroup();
+    EXPECT_EQ(undo().undoCount(), steps + 1);
+    // A locked row's cell does not pop up.
+    rowOf(b)->lock(true);
+    click("Blend", b);
+    EXPECT_EQ(o.blendCellMenu(), nullptr);
 }
 
 } // namespace layerlistediting_test

@@ -50,7 +50,14 @@ protected:
         context.setDelegate(&delegate);
         context.setShouldDisplayAnimIndicator(false);
     }
-    ~YtAnimStatusCellTest() override { app.setCurrentDoc(nullptr); }
+    ~YtAnimStatusCellTest() override
+    {
+        app.setCurrentDoc(nullptr);
+        // The registry is the process's: the cases after these find it as
+        // it was.
+        for (QVFactory* factory : added)
+            app.factories->removeFactory(factory);
+    }
 
     /// The titles of the menu's items after the kit's own ("" for separators).
     static std::vector<std::string> customTitles(QVYtAnimStatusCell& cell)
@@ -77,9 +84,13 @@ protected:
     void addBundleFactories()
     {
         for (const BHFactoryRow& row : BHFactoryRows())
-            if (QVFactory* factory = BHFactoryForRow(row))
+            if (QVFactory* factory = BHFactoryForRow(row)) {
+                if (!app.factories->findFactory(factory->getClassID()))
+                    added.push_back(factory);
                 app.factories->addFactory(factory);
+            }
     }
+    std::vector<QVFactory*> added;
     rt::UndoManager& undo() { return *objc->undoManager(); }
 
     QVYtViewCtlrDelegate delegate;

@@ -7,6 +7,7 @@
 
 #include "HelloWindowFixture.h"
 #include "../../Talvex/Document/DocumentTestSupport.h"
+#include "support/GoldenImage.h"
 #include "support/XvfbServer.h"
 
 #include <Talvex/Application/QVApplication.h>
@@ -20,12 +21,18 @@
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
+#include <Talvex/UI/QVTimelineLayerCoordinator.h>
+#include <Talvex/UI/QVTimelineLayerList.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -52,11 +59,16 @@
 #include <QtWidgets/QWidget>
 
 #include <Talvex/UI/QVMainMenu.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWURL.h>
+#include <runtime/Pasteboard.h>
+#include <ui/DragSession.h>
 #include <cstdio>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -688,6 +700,162 @@ TEST_F(LayersListCanvasTest, TheEnableBoxHidesALayerAndAnAltClickOnItLeavesThatL
     ASSERT_TRUE(settleDrawn());
     const ui::Image alone = ui::qt::grabWindow(*window);
     EXPECT_GT(changedCanvasPixels(before, alone, v), 100) << "only the title is drawn";
+}
+
+TEST_F(LayersListCanvasTest, ANumberTypedIntoTheOpacityCellFadesTheLayerOnReturnAndCtrlZTakesItBack)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    list->setOpacityVisibility(true);
+    loop.runUntilIdle();
+    ASSERT_TRUE(settleDrawn());
+    const long background = rowNamed("Background");
+    ASSERT_GE(background, 0);
+    QVElement* element = dynamic_cast<QVElement*>(row(background)->objectManipulator());
+    ASSERT_NE(element, nullptr);
+    auto opacity = [&] { return element->getOpacity(scene->getCurrentTime()); };
+    const ui::Rect v = viewer->convertRectToWindow(viewer->bounds());
+    const ui::Image before = ui::qt::grabWindow(*window);
+    const ui::Rect cell =
+        outline->convertRectToWindow(outline->frameOfCellAtColumn(outline->columnWithIdentifier("Opacity"), background));
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const int top = bar ? bar->sizeHint().height() : 0;
+    // On the slider's knob (the value is 1): the first click of the double
+    // click leaves the value where it is.
+    const QPoint onCell(static_cast<int>(cell.maxX() - 3), static_cast<int>(cell.minY() + cell.height() / 2) + top);
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, onCell);
+    loop.runUntilIdle();
+    ASSERT_TRUE(outline->isEditingParameter());
+    const double started = opacity();
+    QTest::keyClicks(widget, "0.2x5");
+    EXPECT_EQ(outline->editedValue(), "0.25") << "the letter does not get in";
+    QTest::keyClick(widget, Qt::Key_Return);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_FALSE(outline->isEditingParameter());
+    EXPECT_NEAR(opacity(), 0.25, 1e-9);
+    ASSERT_TRUE(settleDrawn());
+    const ui::Image faded = ui::qt::grabWindow(*window);
+    EXPECT_GT(changedCanvasPixels(before, faded, v), 100) << "the background is drawn fainter";
+
+    // Ctrl+Z (Command+Z) gives back the value from before the edit.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_NEAR(opacity(), started, 1e-9);
+
+    // Escape leaves the value.
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, onCell);
+    loop.runUntilIdle();
+    ASSERT_TRUE(outline->isEditingParameter());
+    const double again = opacity();
+    QTest::keyClicks(widget, "0.5");
+    QTest::keyClick(widget, Qt::Key_Escape);
+    loop.runUntilIdle();
+    EXPECT_FALSE(outline->isEditingParameter());
+    EXPECT_NEAR(opacity(), again, 1e-9);
+}
+
+// A drop on the list runs where the toolkit's drop lands (QTest cannot drive
+// the toolkit's own drag loop): the rows of the bottom layer, written as a
+// drag of them writes them, are dropped over the top of the top layer's
+// row. The title is first moved over the background's picture: where they
+// overlap the canvas then composites them the other way round, and the
+// timeline's rows follow; the window is compared with its golden.
+TEST_F(LayersListCanvasTest, TheBottomLayerDroppedAboveTheTopOneIsDrawnOverItAndTheTimelineFollows)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    const long background = rowNamed("Background");
+    const long title = rowNamed("Title");
+    ASSERT_GE(background, 0);
+    ASSERT_GE(title, 0);
+    ASSERT_LT(title, background) << "the title is the upper row";
+    QVElement* titlePicture = elementOfRow("hello.png", title);
+    QVElement* backgroundPicture = elementOfRow("hello.png", background);
+    auto* titleGroup = dynamic_cast<QVTransformNode*>(row(title)->objectManipulator());
+    ASSERT_NE(titlePicture, nullptr);
+    ASSERT_NE(backgroundPicture, nullptr);
+    ASSERT_NE(titleGroup, nullptr);
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_NE(timeline->layerCoordinator(0), nullptr);
+    QVTimelineLayerList* timelineRows = timeline->layerCoordinator(0)->layerList();
+    ASSERT_NE(timelineRows, nullptr);
+    auto order = [](QVLayerListOutlineView& o) {
+        std::vector<std::string> out;
+        for (long r = 0; r < o.numberOfRows(); ++r)
+            if (auto* w = dynamic_cast<QVLayerNodeWrapper*>(o.itemAtRow(r)))
+                if (w->nodeName().toUTF8() == "Title" || w->nodeName().toUTF8() == "Background")
+                    out.push_back(w->nodeName().toUTF8());
+        return out;
+    };
+    EXPECT_EQ(order(*timelineRows), (std::vector<std::string>{"Title", "Background"}));
+    auto pixel = [](const ui::Image& image, const QPoint& p) {
+        const std::uint8_t* q = image.row(p.y()) + 4 * p.x();
+        return std::array<int, 3>{q[0], q[1], q[2]};
+    };
+    auto near = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+        return std::abs(a[0] - b[0]) <= 3 && std::abs(a[1] - b[1]) <= 3 && std::abs(a[2] - b[2]) <= 3;
+    };
+    // The title moves to 30 pixels right of the background's centre (the
+    // canvas shows the frame at 100 %).
+    const QPoint target = windowCentreOf(*backgroundPicture) + QPoint(30, 0);
+    const QPoint from = windowCentreOf(*titlePicture);
+    const ui::Image alone = ui::qt::grabWindow(*window);
+    titleGroup->offsetTranslation(target.x() - from.x(), -(target.y() - from.y()), scene->getCurrentTime());
+    document->getDocument()->postNotification(kQVNotifyChangeDone);
+    ASSERT_TRUE(settleDrawn());
+    const QPoint probe = windowCentreOf(*titlePicture);
+    EXPECT_LE(std::abs(probe.x() - target.x()), 2);
+    EXPECT_LE(std::abs(probe.y() - target.y()), 2);
+    const ui::Image over = ui::qt::grabWindow(*window);
+    EXPECT_FALSE(near(pixel(over, probe), pixel(alone, probe))) << "the title is drawn over the background";
+
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    ASSERT_TRUE(list->writeItems({outline->itemAtRow(background)}, board, 0));
+    ui::DraggingInfo info;
+    info.pasteboard = &board;
+    info.window = window.get();
+    info.source = outline;
+    info.sourceOperationMask = ui::kDragOperationEvery;
+    const ui::Rect titleRow = outline->rectOfRow(title);
+    info.locationInWindow = outline->convertToWindow({titleRow.minX() + 60, titleRow.minY() + 2});
+    EXPECT_NE(outline->draggingEntered(info), ui::kDragOperationNone);
+    EXPECT_EQ(outline->dropHighlight().row, title) << "the line above the title's row";
+    EXPECT_TRUE(outline->performDragOperation(info));
+    QVPasteList::SetForPasteboard(board, nullptr);
+    loop.runUntilIdle();
+    // Without the selection's controls: the pictures alone.
+    scene->clearSelection();
+    document->getDocument()->postNotification(kQVNotifyObjectChange);
+    ASSERT_TRUE(settleDrawn());
+
+    EXPECT_EQ(order(*outline), (std::vector<std::string>{"Background", "Title"}));
+    EXPECT_EQ(order(*timelineRows), (std::vector<std::string>{"Background", "Title"})) << "the timeline follows";
+    const ui::Image after = ui::qt::grabWindow(*window);
+    // The pictures composite the other way round where they overlap (the
+    // background's picture is not opaque everywhere: the title shows
+    // through it, but no longer over it).
+    EXPECT_FALSE(near(pixel(after, probe), pixel(over, probe))) << "the background is drawn over the title";
+    EXPECT_FALSE(near(pixel(after, probe), pixel(alone, probe))) << "the title is still drawn, below";
+    // The golden: the window left of the canvas (the layers list and the
+    // timeline's rows), which a pointer left over the canvas by an earlier
+    // case does not change.
+    const int listWidth = static_cast<int>(viewer->convertRectToWindow(viewer->bounds()).minX());
+    ASSERT_GT(listWidth, 100);
+    auto bitmap = std::make_shared<KWBitmap>(listWidth, after.pixelHeight(), KWPixelFormat::kRGBA8,
+                                             KWColorSpaceCache::sRGB());
+    for (int y = 0; y < after.pixelHeight(); ++y)
+        std::copy_n(after.row(y), 4 * listWidth, bitmap->getRowAddress(y));
+    plexa::test::expectGoldenImage(bitmap, std::string(PLEXA_UI_TEST_DATA_DIR "/layers-reordered-window.png"),
+                                   "samples/hello's layers list and timeline rows after its background was dropped "
+                                   "above its title");
+
+    // Undo puts the rows and the picture back.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    loop.runUntilIdle();
+    ASSERT_TRUE(settleDrawn());
+    EXPECT_EQ(order(*outline), (std::vector<std::string>{"Title", "Background"}));
+    EXPECT_TRUE(near(pixel(ui::qt::grabWindow(*window), probe), pixel(over, probe)));
 }
 
 } // namespace layerslistwindow_test
