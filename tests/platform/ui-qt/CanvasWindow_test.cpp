@@ -79,6 +79,19 @@
 #include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeOSC.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/UI/QVBSplineMaskToolOptions.h>
+#include <Talvex/UI/QVBSplineToolOptions.h>
+#include <Talvex/UI/QVBezierMaskToolOptions.h>
+#include <Talvex/UI/QVBezierToolOptions.h>
+#include <Talvex/UI/QVCircleToolOptions.h>
+#include <Talvex/UI/QVFreehandMaskToolOptions.h>
+#include <Talvex/UI/QVLineToolOptions.h>
+#include <Talvex/UI/QVMaskCircleToolOptions.h>
+#include <Talvex/UI/QVMaskRectToolOptions.h>
+#include <Talvex/UI/QVRectToolOptions.h>
+#include <runtime/UserDefaults.h>
+#include <typeinfo>
 #include <paramlink/QVChannelUint32.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/Tools/QVEyeDropperTool.h>
@@ -1429,6 +1442,63 @@ TEST_F(CanvasToolsWindowTest, TheRectangleControlsCornerAndRoundnessDragsAreOneU
     undo.undo();
     settle();
     EXPECT_EQ(rect->getShape().getRoundnessChannel()->getValueAsDouble(kCMTimeZero), 0.0);
+}
+
+TEST_F(CanvasToolsWindowTest, EachShapeAndMaskToolShowsItsOptionsPanelInTheHUD)
+{
+    rt::UserDefaults hudDefaults{""};
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 420);
+    auto hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+    struct Row {
+        const char* tool;
+        const std::type_info& panel;
+    };
+    const Row rows[] = {
+        {"QVRectTool", typeid(QVRectToolOptions)},
+        {"QVCircleTool", typeid(QVCircleToolOptions)},
+        {"QVBezierTool", typeid(QVBezierToolOptions)},
+        {"QVBSplineTool", typeid(QVBSplineToolOptions)},
+        {"QVLineTool", typeid(QVLineToolOptions)},
+        {"QVMaskRectTool", typeid(QVMaskRectToolOptions)},
+        {"QVMaskCircleTool", typeid(QVMaskCircleToolOptions)},
+        {"QVBezierMaskTool", typeid(QVBezierMaskToolOptions)},
+        {"QVBSplineMaskTool", typeid(QVBSplineMaskToolOptions)},
+        {"QVFreeHandMaskTool", typeid(QVFreehandMaskToolOptions)},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID(row.tool), nullptr, true)) << row.tool;
+        loop.runUntilIdle();
+        loop.advance(1.0);
+        settle();
+        QVHUDController* shown = hud->currentController();
+        ASSERT_NE(shown, nullptr) << row.tool;
+        EXPECT_EQ(std::string(typeid(*shown).name()), std::string(row.panel.name())) << row.tool;
+        QVPanelWrapper* panel = hud->currentPanel();
+        ASSERT_NE(panel, nullptr) << row.tool;
+        EXPECT_TRUE(panel->isVisible()) << row.tool;
+        if (std::string(row.tool) == "QVRectTool") {
+            ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+            const ui::Image image = ui::qt::grabWindow(*panel);
+            EXPECT_FALSE(image.isNull());
+            if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+                ui::offscreen::writePNG(image, std::string(dir) + "/rect-tool-options-hud.png");
+        }
+    }
+    // A tool without options (the edit tool) gives the HUD back to the selection.
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    settle();
+    EXPECT_EQ(dynamic_cast<QVToolOptionsHUDCtlr*>(hud->currentController()), nullptr);
+    hud.reset();
+    settle();
 }
 
 TEST_F(CanvasToolsWindowTest, ARightClickOnEmptyCanvasOpensTheCanvasMenuAtThePointer)

@@ -17,6 +17,7 @@
 #include <Talvex/UI/QVRectToolOptions.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/Behaviors/QVWriteOnBehavior.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeBehaviorOSC.h>
@@ -614,7 +615,8 @@ TEST_F(ShapeToolTest, TheReleaseWritesPressureTimingAndSpeedOverTheStroke)
     r.applyRecording(kCMTimeZero, false);
     auto* pressure = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kPressureID));
     ASSERT_NE(pressure, nullptr);
-    ASSERT_EQ(pressure->getCurve()->getNumberOfKeyframes(), 3u);
+    // Three keys of 0.8, thinned to the two ends.
+    ASSERT_EQ(pressure->getCurve()->getNumberOfKeyframes(), 2u);
     EXPECT_NEAR(pressure->getValueAsDouble(kCMTimeZero), 0.8, 1e-6);
     EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(0.5, 0x40000)), 0.8, 1e-6);
     EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(1.0, 0x40000)), 0.8, 1e-6);
@@ -628,6 +630,49 @@ TEST_F(ShapeToolTest, TheReleaseWritesPressureTimingAndSpeedOverTheStroke)
     EXPECT_NEAR(speed->getValueAsDouble(CMTimeMakeWithSeconds(1.0, 0x40000)), 1.0, 1e-6);
     // Smoothing off: the curve gets the recorded points.
     EXPECT_EQ(shape->getNumberOfVertices(), 3u);
+}
+
+TEST_F(ShapeToolTest, TheStrokesChannelsAreThinnedAndAWriteOnLastsTheDrawingTime)
+{
+    auto* shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(QVShapeTool::kShapeFactoryID, KWString("S"), 0));
+    ASSERT_NE(shape, nullptr);
+    std::unique_ptr<QVRotoshape> owner(shape);
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    QVPreferenceManager::Instance()->setIsStrokeRecordingWriteOn(true);
+    shape->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(10, 600)), true);
+    Recorder r;
+    r.adopt(shape);
+    // 21 samples 3 units apart over 2 s: the pressure climbs steadily to the
+    // middle and stays there; the tilt is steady but for one sample.
+    for (int i = 0; i <= 20; ++i) {
+        const double pressure = i < 10 ? 0.1 + 0.05 * i : 0.6;
+        QVFreeHandEvent s = sample(3.0 * i, 0, pressure, 0.1 * i, i == 15 ? 0.5 : 0.0);
+        if (i == 0)
+            r.startRecording(s);
+        else
+            r.recordSample(s);
+    }
+    r.applyRecording(kCMTimeZero, false);
+    QVPreferenceManager::Instance()->setIsStrokeRecordingWriteOn(false);
+    auto* pressure = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kPressureID));
+    ASSERT_NE(pressure, nullptr);
+    // The landing fix-up, the climb and the plateau: a handful of keys, not 21.
+    EXPECT_LE(pressure->getCurve()->getNumberOfKeyframes(), 5u);
+    EXPECT_GE(pressure->getCurve()->getNumberOfKeyframes(), 3u);
+    EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(0.3, 0x40000)), 0.1 + 0.05 * 6, 1e-3);
+    EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(1.0, 0x40000)), 0.6, 1e-9);
+    auto* tilt = dynamic_cast<QVChannel2D*>(shape->getShape().getChannel(QVShape::kTiltID));
+    ASSERT_NE(tilt, nullptr);
+    EXPECT_EQ(tilt->getY().getCurve()->getNumberOfKeyframes(), 2u) << "the steady component keeps its ends";
+    EXPECT_GE(tilt->getX().getCurve()->getNumberOfKeyframes(), 3u) << "the one tilted sample stays";
+    EXPECT_NEAR(tilt->getX().getValueAsDouble(CMTimeMakeWithSeconds(0.75, 0x40000)), 0.5, 1e-9);
+    // The write-on behaviour, lasting the 2 s of drawing.
+    QVWriteOnBehavior* writeOn = nullptr;
+    for (QVBehavior* b : shape->getBehaviors())
+        if (auto* w = dynamic_cast<QVWriteOnBehavior*>(b))
+            writeOn = w;
+    ASSERT_NE(writeOn, nullptr);
+    EXPECT_NEAR(CMTimeGetSeconds(writeOn->getRootChannel()->getTimeExtent().duration), 2.0, 1e-6);
 }
 
 // ---- Point-by-point paths ------------------------------------------------------------------------
