@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/UI/state/QVSnap.h>
 #include <Talvex/Viewer/OnScreenControls/QVRotoshapeOnscreenControl.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeOSC.h>
 
