@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QVChannelBase;
 class QVDocument;
@@ -48,7 +49,13 @@ public:
     static std::vector<std::uint32_t> notificationsAfterSwap(QVChannelBase& channel, QVObjectManipulator* object);
 
 private:
+    /// The live channel the record stands for, under the object's root.
+    QVChannelBase* findLive(QVChannelBase* root) const;
+
     QVChannelRef _ref;
+    /// For each step of the path, the channel's place among its siblings of
+    /// the same ID (the points of a curve all have the same IDs).
+    std::vector<std::size_t> _sameIDPlaces;
     std::unique_ptr<QVChannelBase> _kept;
     /// The document of the object's scene when the record was made (its
     /// undo manager holds the record, so it outlives it); null outside one.

@@ -43,24 +43,28 @@ void QVRotoshapeOnscreenControl::setRotoshape(QVRotoshape* shape)
 
 void QVRotoshapeOnscreenControl::initDrag(double x, double y) { _start = KWVector2<double>(x, y); }
 
-KWVector2<double> QVRotoshapeOnscreenControl::shapePoint(const ui::Event& e)
+KWVector2<double> QVRotoshapeOnscreenControl::filmPoint(const ui::Event& e)
 {
-    double x = 0, y = 0;
-    if (_delegate) {
-        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
-        x = film.x;
-        y = film.y;
-    }
+    if (!_delegate)
+        return {0, 0};
+    const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+    return {film.x, film.y};
+}
+
+KWVector2<double> QVRotoshapeOnscreenControl::shapePointFromFilm(const KWVector2<double>& film)
+{
     QVRotoshape* shape = getRotoshape();
     auto* delegate = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate);
     if (shape && delegate) {
         delegate->setChannel(shape->getRootChannel());
-        double px = x, py = y, pz = 0;
+        double px = film.x, py = film.y, pz = 0;
         if (delegate->projectPointToObject(&px, &py, &pz))
             return {px, py};
     }
-    return {x, y};
+    return film;
 }
+
+KWVector2<double> QVRotoshapeOnscreenControl::shapePoint(const ui::Event& e) { return shapePointFromFilm(filmPoint(e)); }
 
 KWVector2<double> QVRotoshapeOnscreenControl::pointInView(const KWVector2<double>& p)
 {
@@ -145,6 +149,7 @@ void QVRotoshapeOnscreenControl::mouseDown(const ui::Event& e)
     if (!_isTool && _delegate)
         _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString("Undo Shape Change")));
     setupSnapping(true);
+    calculateSnapBounds(e);
 }
 
 void QVRotoshapeOnscreenControl::mouseDragged(const ui::Event& e)
@@ -167,7 +172,10 @@ void QVRotoshapeOnscreenControl::mouseDragged(const ui::Event& e)
             shape->getShape().setInputTangents(item.vertex, t, x - p.x, y - p.y);
         }
     } else if (item.kind == QVShapeOnScreenSelection::kControlPoint) {
-        shape->setVertexValue(item.vertex, t, p.x, p.y);
+        KWVector2<double> film = filmPoint(e);
+        snapFilmPoint(film);
+        const KWVector2<double> snapped = shapePointFromFilm(film);
+        shape->setVertexValue(item.vertex, t, snapped.x, snapped.y);
     } else {
         double x = 0, y = 0;
         shape->getOutlineChannel().getVertexValue(item.index, t, x, y);
@@ -247,7 +255,10 @@ void QVRotoshapeOnscreenControl::draw()
     const std::size_t n = curve.getNumberOfVertices();
     if (n == 0)
         return;
-    const KWVector2<double> offset = shape->getShape().getRecentringTranslation();
+    // The points where hitCheck finds them: the shape's own coordinates
+    // moved by its translation.
+    KWVector2<double> offset;
+    shape->getTranslation(&offset.x, &offset.y, t);
     auto* viewer = dynamic_cast<QVGLViewer*>(_delegate);
     const double zoom = viewer && viewer->getZoom() > 0 ? viewer->getZoom() : 1.0;
     const double h = 3.0 / zoom;

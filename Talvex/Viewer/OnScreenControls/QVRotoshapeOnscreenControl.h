@@ -61,6 +61,9 @@ public:
     /// The canvas point of the event in the shape's plane (its own
     /// coordinates before the shape's translation), and back.
     KWVector2<double> shapePoint(const ui::Event& e);
+    /// The canvas point of the event, and a canvas point in the shape's plane.
+    KWVector2<double> filmPoint(const ui::Event& e);
+    KWVector2<double> shapePointFromFilm(const KWVector2<double>& film);
     KWVector2<double> pointInView(const KWVector2<double>& shapePoint);
 
 protected:
@@ -69,6 +72,10 @@ protected:
     /// Hooks of the core's controls around a vertex drag.
     virtual void setupSnapping(bool) {}
     virtual void cleanupSnapping() {}
+    /// Works out the snap bounds of a drag at its press (nothing here).
+    virtual void calculateSnapBounds(const ui::Event&) {}
+    /// Moves a dragged vertex's canvas point onto a snap line (nothing here).
+    virtual void snapFilmPoint(KWVector2<double>&) {}
 
     QVRotoshape* _shape = nullptr;
     bool _isTool = false;

@@ -1,10 +1,15 @@
 #include <Talvex/Viewer/Tools/QVFreeHandSplineTool.h>
 
+#include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Behaviors/QVWriteOnBehavior.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Vantrix/VxCamera.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
@@ -39,6 +44,16 @@ constexpr double kFreeHandGap = 5.0;
 CMTime freeHandStrokeTime(double position) { return CMTimeMakeWithSeconds(position, 0x40000); }
 
 double freeHandDistance(const KWVector2<double>& a, const KWVector2<double>& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+/// The write-on behaviour's class.
+constexpr KWUUID kFreeHandWriteOnClassID{0x9EA10497u, 0x57784D1Fu, 0xA4A84CCBu, 0xC0A9F4CEu};
+
+/// Thins a stroke channel's keys over the stroke's unit of time.
+void reduceStrokeKeyframes(QVChannel& channel, double spacing, int smoothing)
+{
+    channel.reduceKeyframes(kCMTimeZero, freeHandStrokeTime(1.0), CMTimeMakeWithSeconds(spacing, 0x40000), 0.01, 1.0,
+                            2, smoothing);
+}
 
 } // namespace
 
@@ -81,7 +96,9 @@ void QVFreeHandSplineTool::appendSample(const QVFreeHandEvent& s)
     if (_pressures.size() > 1) {
         if (std::abs(s._pressure - _pressures.front()) >= 1e-7)
             _areAllPressuresEqual = false;
-        if (std::abs(s._tilt.x - _tilts.front().x) >= 1e-7 && std::abs(s._tilt.y - _tilts.front().y) >= 1e-7)
+        // A tilt that changes in one direction only is a changing tilt too
+        // (else a stroke tilted sideways alone kept its first tilt throughout).
+        if (std::abs(s._tilt.x - _tilts.front().x) >= 1e-7 || std::abs(s._tilt.y - _tilts.front().y) >= 1e-7)
             _areAllTiltsEqual = false;
     }
 }
@@ -172,6 +189,19 @@ void QVFreeHandSplineTool::applyTiming(const std::vector<double>& lengths)
         return;
     for (std::size_t j = 0; j < _times.size(); ++j)
         curve->setKeyframe(freeHandStrokeTime((_times[j] - _times.front()) / total), lengths[j] / length);
+    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    if (!preferences || !preferences->getIsStrokeRecordingWriteOn() || !theApp)
+        return;
+    // The stroke writes itself on as long as it took to draw.
+    auto* writeOn = dynamic_cast<QVWriteOnBehavior*>(theApp->createBehavior(kFreeHandWriteOnClassID));
+    if (!writeOn)
+        return;
+    const KWTimeRange extent = _roto->getTimeExtent();
+    if (CMTimeGetSeconds(extent.duration) > total)
+        if (QVChannelObjectRootBase* root = writeOn->getRootChannel())
+            root->setTimeExtent(KWTimeRange(root->getTimeExtent().start, CMTimeMakeWithSeconds(total, 0x40000)), false);
+    writeOn->setDefaultSpeedType(9);
+    _roto->addBehavior(writeOn, nullptr);
 }
 
 void QVFreeHandSplineTool::applyPressures(const std::vector<double>& lengths)
@@ -194,6 +224,7 @@ void QVFreeHandSplineTool::applyPressures(const std::vector<double>& lengths)
         curve->setKeyframe(freeHandStrokeTime(lengths[0] / length), settled);
         if (lengths.size() > 1)
             curve->setKeyframe(freeHandStrokeTime(lengths[1] / length), settled);
+        reduceStrokeKeyframes(*channel, 0.0001, 0);
     }
     _pressures.clear();
 }
@@ -216,6 +247,8 @@ void QVFreeHandSplineTool::applyTilts(const std::vector<double>& lengths)
             x->setKeyframe(freeHandStrokeTime(lengths[j] / length), _tilts[j].x);
             y->setKeyframe(freeHandStrokeTime(lengths[j] / length), _tilts[j].y);
         }
+        reduceStrokeKeyframes(channel->getX(), 0.0001, 0);
+        reduceStrokeKeyframes(channel->getY(), 0.0001, 0);
     }
     _tilts.clear();
 }
@@ -238,6 +271,8 @@ void QVFreeHandSplineTool::applySpeeds(const std::vector<double>& lengths)
         const double speed = (lengths[j] - lengths[j - 1]) / dt;
         curve->setKeyframe(freeHandStrokeTime(lengths[j] / length), 1 + (speed / average - 1) / 1.25);
     }
+    if (curve)
+        reduceStrokeKeyframes(*channel, 0.001, 10);
 }
 
 // ---- Geometry ------------------------------------------------------------------------------------
@@ -413,10 +448,21 @@ bool QVFreeHandSplineTool::beginStroke(const ui::Event&)
     }
     shape->getRootChannel()->setFlag(kHiddenWhileDrawing);
     s->setCurrentObject(shape);
+    faceTheCamera(KWVector2<double>(0, 0));
     if (_delegate)
         _delegate->notifyObjectChange(false);
     part.beginInteractive();
     return true;
+}
+
+void QVFreeHandSplineTool::faceTheCamera(const KWVector2<double>& point)
+{
+    QVGLViewer* v = viewer();
+    const VxCamera* camera = v ? v->getCamera() : nullptr;
+    QVRenderState* state = _delegate ? _delegate->renderState() : nullptr;
+    if (_localSpace || !_roto || !camera || !state)
+        return;
+    _roto->setInitialTransform(camera, point, dynamic_cast<QVTransformNode*>(_roto->getParent()), *state);
 }
 
 void QVFreeHandSplineTool::mouseDown(const ui::Event& e)
@@ -435,9 +481,14 @@ void QVFreeHandSplineTool::mouseDown(const ui::Event& e)
         }
         return;
     }
-    if (!_roto && !beginStroke(e)) {
-        _wasValidMouseDown = false;
-        return;
+    if (!_roto) {
+        if (!beginStroke(e)) {
+            _wasValidMouseDown = false;
+            return;
+        }
+        // The press point again, now on the new shape's plane.
+        if (!_localSpace && viewer() && viewer()->getCamera())
+            sample = sampleOf(e, projected);
     }
     startRecording(sample);
     if (_delegate) {
@@ -490,10 +541,30 @@ void QVFreeHandSplineTool::mouseUp(const ui::Event&)
     if (s)
         s->abortRenders(true);
     flushWaitingSample();
+    KWVector2<double> centre;
+    bool hasCentre = false;
+    {
+        std::lock_guard<KWMutex> lock(_interactiveValuesLock);
+        hasCentre = getCentrePoint(centre);
+    }
     const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
     applyRecording(t, _isMask);
     _roto->getShape().endInteractive();
     _roto->finishCurve();
+    // The finished stroke faces the camera about its centre (before it is
+    // added, so that its undo step holds the placement).
+    // Where the finished curve was centred, which is where its points are
+    // drawn from (the recorded points' centre differs from it once the ends
+    // are smoothed and fitted).
+    if (_roto->getShape().isRecentred())
+        centre = _roto->getShape().getRecentringTranslation();
+    if (hasCentre)
+        if (const VxCamera* camera = viewer() ? viewer()->getCamera() : nullptr) {
+            const double scenePAR = _delegate ? _delegate->scenePixelAspectRatio() : 1.0;
+            const double ratio = scenePAR != 0 ? camera->getPixelAspectRatio() / scenePAR : 1.0;
+            const double scale = camera->getScale() != 0 ? camera->getScale() : 1.0;
+            faceTheCamera(KWVector2<double>(centre.x / scale / (ratio != 0 ? ratio : 1.0), centre.y / scale));
+        }
     if (_temporaryUndo && _delegate) {
         _delegate->endTemporaryUndo();
         _delegate->clearTemporaryUndoItems();

@@ -68,6 +68,9 @@ public:
     static std::vector<KWVector2<double>> smoothedControls(const std::vector<KWVector2<double>>& points);
     static void setupGaussianKernel(double kernel[23], double sigma, int radius);
     bool getCentrePoint(KWVector2<double>& centre) const;
+    /// Turns the shape to face the viewer's camera with its origin at the
+    /// canvas point (nothing in a local space or without a camera).
+    void faceTheCamera(const KWVector2<double>& point);
 
 protected:
     void appendSample(const QVFreeHandEvent& sample);

@@ -395,6 +395,84 @@ bool QVChannel::setLinearAtTime(const CMTime& t)
     return _curve->setKeyframeInterpolation(key.handle, kQVInterpolationLinear);
 }
 
+void QVChannel::reduceKeyframes(const CMTime& start, const CMTime& end, const CMTime& minimumSpacing,
+                                double tolerance, double scale, int minimumKeys, int smoothing, double timeScale)
+{
+    if (!_curve || isLocked())
+        return;
+    const double t0 = CMTimeGetSeconds(start);
+    const double t1 = CMTimeGetSeconds(end);
+    std::vector<QVKeyframe> keys;
+    for (const QVKeyframe& k : _curve->getKeyframes()) {
+        const double t = CMTimeGetSeconds(k.time);
+        if (t >= t0 && (t1 <= t0 || t <= t1))
+            keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end(), [](const QVKeyframe& a, const QVKeyframe& b) {
+        return CMTimeGetSeconds(a.time) < CMTimeGetSeconds(b.time);
+    });
+    if (keys.size() < 3)
+        return;
+    willBeModified(0);
+    const std::size_t n = keys.size();
+    // Smoothing: the mean of the keys around each one (values taken before any change).
+    if (smoothing > 1) {
+        const std::size_t half = static_cast<std::size_t>(smoothing) / 2;
+        std::vector<double> means(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t a = i >= half ? i - half : 0;
+            const std::size_t b = std::min(n - 1, i + half);
+            double sum = 0;
+            for (std::size_t j = a; j <= b; ++j)
+                sum += keys[j].value;
+            means[i] = sum / static_cast<double>(b - a + 1);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (keys[i].value != means[i]) {
+                keys[i].value = means[i];
+                _curve->setKeyframe(keys[i]);
+            }
+    }
+    const double spacing = CMTimeGetSeconds(minimumSpacing);
+    const double limit = std::abs(tolerance * scale);
+    const std::size_t keep = static_cast<std::size_t>(std::max(2, minimumKeys));
+    std::vector<QVKeyframe> kept;
+    kept.reserve(n);
+    // Keys crowding the one kept before them go (the range's last key stays).
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool last = i + 1 == n;
+        if (!kept.empty() && !last && CMTimeGetSeconds(keys[i].time) - CMTimeGetSeconds(kept.back().time) < spacing) {
+            _curve->removeKeyframe(keys[i].handle);
+            continue;
+        }
+        kept.push_back(keys[i]);
+    }
+    // Then the inner key nearest the line through its neighbours, while it is near enough.
+    auto deviation = [&](std::size_t i) {
+        const QVKeyframe& a = kept[i - 1];
+        const QVKeyframe& b = kept[i + 1];
+        const double ta = CMTimeGetSeconds(a.time) * timeScale, tb = CMTimeGetSeconds(b.time) * timeScale;
+        const double t = CMTimeGetSeconds(kept[i].time) * timeScale;
+        const double u = tb - ta > 0 ? (t - ta) / (tb - ta) : 0.0;
+        return std::abs(kept[i].value - (a.value + (b.value - a.value) * u));
+    };
+    while (kept.size() > keep && kept.size() > 2) {
+        std::size_t best = 0;
+        double smallest = 0;
+        for (std::size_t i = 1; i + 1 < kept.size(); ++i) {
+            const double d = deviation(i);
+            if (best == 0 || d < smallest) {
+                best = i;
+                smallest = d;
+            }
+        }
+        if (best == 0 || smallest > limit)
+            break;
+        _curve->removeKeyframe(kept[best].handle);
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(best));
+    }
+}
+
 void QVChannel::setKeyframable(bool keyframable, bool announce)
 {
     if (announce)

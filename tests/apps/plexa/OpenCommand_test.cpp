@@ -7,6 +7,7 @@
 
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
 
@@ -704,6 +705,44 @@ namespace opencommandtest {
 // text sample's layer moves that glyph alone: the saved copy's layout says
 // so (the layer stands at (-240, 40); the script presses the middle of the
 // "l" and drags it 30 points up).
+TEST_F(OpenCommandTest, ARectangleDrawnByAnEventScriptRendersWhereItWasDrawnOnGLAndTheProcessor)
+{
+    // samples/hello/rect.json draws a rectangle from film (100, 50) to (250, 130).
+    const std::string out = _folder + "/rect.plxn";
+    ASSERT_EQ(runPlexa("open " + hello + " --events " + quoted(sourceFile("samples/hello/rect.json")) + " --save " +
+                       quoted(out))
+                  .exitCode,
+              0);
+    std::shared_ptr<KWBitmap> renders[2];
+    for (int cpu = 0; cpu < 2; ++cpu) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string png = _folder + (cpu ? "/rect-cpu.png" : "/rect-gl.png");
+        ASSERT_EQ(runPlexa("render " + quoted(out) + " -o " + quoted(png) + " --frames 0 --quality normal" +
+                           (cpu ? " --cpu" : ""))
+                      .exitCode,
+                  0);
+        renders[cpu] = KWImageIO::readPNG(KWURL(KWString(png)));
+        ASSERT_TRUE(renders[cpu]) << png;
+        if (!cpu || !plexa::test::updatingGoldenImages())
+            plexa::test::expectGoldenImage(renders[cpu], PLEXA_TEST_DATA_DIR "/Talvex/Viewer/drawn-rectangle-0.png", png);
+        // The shape is where it was drawn: opaque white just inside each of
+        // its edges, the sample's picture just outside (film y up, the
+        // image's rows down from the frame's top; film (0, 0) at the centre).
+        const KWBitmap& b = *renders[cpu];
+        const auto pixel = [&](double x, double y) {
+            const int col = int(std::floor(b.getWidth() / 2.0 + x));
+            const int row = int(std::floor(b.getHeight() / 2.0 - y));
+            const unsigned char* p = b.getRowAddress(row) + 4 * col;
+            return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+        };
+        const std::array<int, 4> white = {255, 255, 255, 255};
+        for (const auto& [x, y] : {std::pair{103.0, 53.0}, {247.0, 53.0}, {103.0, 127.0}, {247.0, 127.0}, {175.0, 90.0}})
+            EXPECT_EQ(pixel(x, y), white) << "inside at " << x << ", " << y;
+        for (const auto& [x, y] : {std::pair{96.0, 90.0}, {254.0, 90.0}, {175.0, 46.0}, {175.0, 134.0}})
+            EXPECT_NE(pixel(x, y), white) << "outside at " << x << ", " << y;
+    }
+}
+
 TEST_F(OpenCommandTest, AnEventScriptInGlyphModeMovesOneGlyphAndTheSavedLayoutShowsItsOffset)
 {
     const std::string out = _folder + "/glyph.plxn";

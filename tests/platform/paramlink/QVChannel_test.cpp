@@ -9,11 +9,13 @@
 #include <paramlink/QVCurveDouble.h>
 #include <paramlink/QVCurveChain.h>
 #include <paramlink/QVCurveNode.h>
+#include <paramlink/QVKeyframe.h>
 
 #include <cmtime/KWTimeRange.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -427,3 +429,56 @@ TEST(QVChannel, EachChannelOwnsACurveOfItsRecordsClass)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<double, double>> keysOf(const QVChannel& c)
+{
+    std::vector<std::pair<double, double>> out;
+    for (const QVKeyframe& k : c.getCurve()->getKeyframes())
+        out.emplace_back(CMTimeGetSeconds(k.time), k.value);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(QVChannel, ReducingKeyframesDropsTheKeysTheCurveCanDoWithout)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> keys;
+        double spacing;
+        int minimumKeys, smoothing;
+        std::vector<std::pair<double, double>> kept;
+    };
+    const Case cases[] = {
+        {"a straight line keeps its ends", {{0, 0}, {0.25, 0.25}, {0.5, 0.5}, {0.75, 0.75}, {1, 1}}, 0.0001, 2, 0,
+         {{0, 0}, {1, 1}}},
+        {"a bump stays", {{0, 0}, {0.25, 0}, {0.5, 0.5}, {0.75, 0}, {1, 0}}, 0.0001, 2, 0, {{0, 0}, {0.25, 0}, {0.5, 0.5}, {0.75, 0}, {1, 0}}},
+        {"within the tolerance", {{0, 0}, {0.5, 0.505}, {1, 1}}, 0.0001, 2, 0, {{0, 0}, {1, 1}}},
+        {"just outside it", {{0, 0}, {0.5, 0.52}, {1, 1}}, 0.0001, 2, 0, {{0, 0}, {0.5, 0.52}, {1, 1}}},
+        {"the minimum number of keys", {{0, 0}, {0.25, 0.25}, {0.5, 0.5}, {1, 1}}, 0.0001, 3, 0, {{0, 0}, {0.5, 0.5}, {1, 1}}},
+        {"crowded keys go", {{0, 0}, {0.01, 0.9}, {0.5, 0.5}, {1, 0}}, 0.02, 2, 0, {{0, 0}, {0.5, 0.5}, {1, 0}}},
+        {"smoothing flattens a lone spike", {{0, 0}, {0.2, 0}, {0.4, 0.024}, {0.6, 0}, {0.8, 0}, {1, 0}}, 0.0001, 2, 3,
+         {{0, 0}, {1, 0}}},
+    };
+    for (const Case& c : cases) {
+        TestChannel channel(0, "c", nullptr, 1);
+        for (const auto& [t, v] : c.keys)
+            channel.getCurve()->setKeyframe(sec(t), v);
+        channel.reduceKeyframes(kCMTimeZero, sec(1), sec(c.spacing), 0.01, 1.0, c.minimumKeys, c.smoothing);
+        const auto got = keysOf(channel);
+        ASSERT_EQ(got.size(), c.kept.size()) << c.name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].first, c.kept[i].first, 1e-6) << c.name;
+            EXPECT_NEAR(got[i].second, c.kept[i].second, 1e-6) << c.name;
+        }
+    }
+    // Keys outside the range are left alone.
+    TestChannel channel(0, "c", nullptr, 1);
+    for (double t : {0.0, 0.5, 1.0, 1.5, 2.0})
+        channel.getCurve()->setKeyframe(sec(t), t);
+    channel.reduceKeyframes(kCMTimeZero, sec(1), sec(0.0001), 0.01, 1.0, 2, 0);
+    EXPECT_EQ(keysOf(channel).size(), 4u);
+}

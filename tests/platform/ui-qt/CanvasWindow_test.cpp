@@ -77,6 +77,23 @@
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVShapeOSC.h>
+#include <Talvex/UI/QVToolbarSegmentObject.h>
+#include <Talvex/UI/QVHUDManager.h>
+#include <Talvex/UI/QVBSplineMaskToolOptions.h>
+#include <Talvex/UI/QVBSplineToolOptions.h>
+#include <Talvex/UI/QVBezierMaskToolOptions.h>
+#include <Talvex/UI/QVBezierToolOptions.h>
+#include <Talvex/UI/QVCircleToolOptions.h>
+#include <Talvex/UI/QVFreehandMaskToolOptions.h>
+#include <Talvex/UI/QVLineToolOptions.h>
+#include <Talvex/UI/QVMaskCircleToolOptions.h>
+#include <Talvex/UI/QVMaskRectToolOptions.h>
+#include <Talvex/UI/QVRectToolOptions.h>
+#include <runtime/UserDefaults.h>
+#include <typeinfo>
+#include <paramlink/QVChannelUint32.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Viewer/Tools/QVEyeDropperTool.h>
 #include <runtime/UndoManager.h>
@@ -1343,6 +1360,137 @@ TEST_F(CanvasToolsWindowTest, ADraggedRectangleAndAClickedPathAreShapesOfOneUndo
     undo.undo();
     settle();
     EXPECT_EQ(shapesOf(scene).size(), before);
+}
+
+TEST_F(CanvasToolsWindowTest, TheRectangleControlsCornerAndRoundnessDragsAreOneUndoStepEach)
+{
+    rt::UndoManager& undo = *document->undoManager();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVRectTool"), nullptr, true));
+    const QPoint from = windowPointOf(*viewer, 100, 100), to = windowPointOf(*viewer, 300, 200);
+    settle();
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : {from + (to - from) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
+    auto* rect = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
+    ASSERT_NE(rect, nullptr);
+    // The edit tool with the rectangle control, as the tool bar's rectangle item makes it.
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    canvas->setCurrentOSCClass(QVOSCComponentClassID("QVRectangleOSC_UIComponent"));
+    viewer->updateOnScreenControls();
+    settle();
+    QVPlexaRectangleOSC* control = nullptr;
+    for (const auto& c : viewer->onScreenControls())
+        if (auto* r = dynamic_cast<QVPlexaRectangleOSC*>(c))
+            control = r;
+    ASSERT_NE(control, nullptr) << "the rectangle control is on the canvas";
+    ASSERT_EQ(control->getRotoshape(), rect);
+    auto sizeOf = [&] {
+        double w = 0, h = 0;
+        rect->getShape().getEllipseRadiusChannel()->getValue(kCMTimeZero, w, h);
+        return KWVector2<double>(w, h);
+    };
+    auto drag = [&](QPoint a, QPoint b) {
+        settle();
+        QMouseEvent hover(QEvent::MouseMove, QPointF(a), QPointF(widget->mapToGlobal(a)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &hover);
+        settle();
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, a);
+        for (const QPoint& at : {a + (b - a) / 2, b}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, b);
+        settle();
+    };
+    const KWVector2<double> start = sizeOf();
+    KWVector2<double> corner, round;
+    ASSERT_TRUE(control->viewPointOfPart(QVShapeOSC::kTopRight, corner));
+    const std::size_t steps = undo.undoCount();
+    drag(windowPointOf(*viewer, corner.x, corner.y), windowPointOf(*viewer, corner.x + 40, corner.y + 30));
+    const double zoom = viewer->getZoom();
+    EXPECT_NEAR(sizeOf().x, start.x + 40 / zoom, 1.5);
+    EXPECT_NEAR(sizeOf().y, start.y + 30 / zoom, 1.5);
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "the corner drag is one step";
+    undo.undo();
+    settle();
+    EXPECT_NEAR(sizeOf().x, start.x, 1e-6);
+    EXPECT_NEAR(sizeOf().y, start.y, 1e-6);
+
+    ASSERT_TRUE(control->viewPointOfPart(QVShapeOSC::kShapeHandle, round));
+    drag(windowPointOf(*viewer, round.x, round.y), windowPointOf(*viewer, round.x + 24, round.y));
+    const double roundness = rect->getShape().getRoundnessChannel()->getValueAsDouble(kCMTimeZero);
+    EXPECT_NEAR(roundness, std::floor(24 / zoom + 0.5), 1.0);
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "the roundness drag is one step";
+    const ui::Image shot = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+        ui::offscreen::writePNG(shot, std::string(dir) + "/rectangle-control-rounded.png");
+    undo.undo();
+    settle();
+    EXPECT_EQ(rect->getShape().getRoundnessChannel()->getValueAsDouble(kCMTimeZero), 0.0);
+}
+
+TEST_F(CanvasToolsWindowTest, EachShapeAndMaskToolShowsItsOptionsPanelInTheHUD)
+{
+    rt::UserDefaults hudDefaults{""};
+    hudDefaults.setBool(QVHUDManager::kDefaultIsHUDDisplayed, true);
+    hudDefaults.setBool(QVHUDManager::kDefaultHUDPositionSet, true);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDXPosition, 700);
+    hudDefaults.setFloat(QVHUDManager::kDefaultHUDYPosition, 420);
+    auto hud = std::make_unique<QVHUDManager>(*application, &hudDefaults);
+    QVHUDManager::Environment env;
+    env.clock = [this] { return loop.now(); };
+    hud->setEnvironment(env);
+    hud->documentChanged(document->getDocument());
+    struct Row {
+        const char* tool;
+        const std::type_info& panel;
+    };
+    const Row rows[] = {
+        {"QVRectTool", typeid(QVRectToolOptions)},
+        {"QVCircleTool", typeid(QVCircleToolOptions)},
+        {"QVBezierTool", typeid(QVBezierToolOptions)},
+        {"QVBSplineTool", typeid(QVBSplineToolOptions)},
+        {"QVLineTool", typeid(QVLineToolOptions)},
+        {"QVMaskRectTool", typeid(QVMaskRectToolOptions)},
+        {"QVMaskCircleTool", typeid(QVMaskCircleToolOptions)},
+        {"QVBezierMaskTool", typeid(QVBezierMaskToolOptions)},
+        {"QVBSplineMaskTool", typeid(QVBSplineMaskToolOptions)},
+        {"QVFreeHandMaskTool", typeid(QVFreehandMaskToolOptions)},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID(row.tool), nullptr, true)) << row.tool;
+        loop.runUntilIdle();
+        loop.advance(1.0);
+        settle();
+        QVHUDController* shown = hud->currentController();
+        ASSERT_NE(shown, nullptr) << row.tool;
+        EXPECT_EQ(std::string(typeid(*shown).name()), std::string(row.panel.name())) << row.tool;
+        QVPanelWrapper* panel = hud->currentPanel();
+        ASSERT_NE(panel, nullptr) << row.tool;
+        EXPECT_TRUE(panel->isVisible()) << row.tool;
+        if (std::string(row.tool) == "QVRectTool") {
+            ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
+            const ui::Image image = ui::qt::grabWindow(*panel);
+            EXPECT_FALSE(image.isNull());
+            if (const char* dir = std::getenv("PLEXA_UI_SCREENSHOTS"))
+                ui::offscreen::writePNG(image, std::string(dir) + "/rect-tool-options-hud.png");
+        }
+    }
+    // A tool without options (the edit tool) gives the HUD back to the selection.
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, true));
+    loop.runUntilIdle();
+    loop.advance(1.0);
+    settle();
+    EXPECT_EQ(dynamic_cast<QVToolOptionsHUDCtlr*>(hud->currentController()), nullptr);
+    hud.reset();
+    settle();
 }
 
 TEST_F(CanvasToolsWindowTest, ARightClickOnEmptyCanvasOpensTheCanvasMenuAtThePointer)

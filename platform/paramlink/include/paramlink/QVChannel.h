@@ -157,6 +157,19 @@ public:
     /// Gives the key at t linear interpolation. False, nothing changed,
     /// without a key at t or when locked.
     bool setLinearAtTime(const CMTime& t);
+    /// Thins the keys between start and end (the end at or before start:
+    /// to the last key) that the curve can do without. With smoothing > 1
+    /// each key's value first becomes the mean of the `smoothing` keys
+    /// around it. Then a key closer than minimumSpacing to the key kept
+    /// before it goes, and, while more than minimumKeys keys are left, the
+    /// inner key lying nearest the straight line between its neighbours
+    /// goes as long as it lies within tolerance × scale of that line. The
+    /// first and last keys of the range stay. `timeScale` stretches the
+    /// time axis against the values when the distances are measured (1 s
+    /// of time counts as timeScale in value). Nothing on a locked channel
+    /// or one without a curve.
+    void reduceKeyframes(const CMTime& start, const CMTime& end, const CMTime& minimumSpacing, double tolerance,
+                         double scale, int minimumKeys, int smoothing, double timeScale = 1.0);
     /// Whether keys may be set (the curve's keyframable switch).
     /// `announce` reports the change first.
     virtual void setKeyframable(bool keyframable, bool announce = false);

@@ -17,8 +17,14 @@
 #include <Talvex/UI/QVRectToolOptions.h>
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/Behaviors/QVWriteOnBehavior.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeBehaviorOSC.h>
+#include <Talvex/Viewer/OnScreenControls/QVShapeOSC.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <handlewick/HKOnScreenControl.h>
 #include <Talvex/Viewer/Tools/QVBezierMaskTool.h>
 #include <Talvex/Viewer/Tools/QVBezierTool.h>
 #include <Talvex/Viewer/Tools/QVCircleTool.h>
@@ -46,6 +52,7 @@
 
 #include <Talvex/Document/QVObjCDocument.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -608,7 +615,8 @@ TEST_F(ShapeToolTest, TheReleaseWritesPressureTimingAndSpeedOverTheStroke)
     r.applyRecording(kCMTimeZero, false);
     auto* pressure = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kPressureID));
     ASSERT_NE(pressure, nullptr);
-    ASSERT_EQ(pressure->getCurve()->getNumberOfKeyframes(), 3u);
+    // Three keys of 0.8, thinned to the two ends.
+    ASSERT_EQ(pressure->getCurve()->getNumberOfKeyframes(), 2u);
     EXPECT_NEAR(pressure->getValueAsDouble(kCMTimeZero), 0.8, 1e-6);
     EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(0.5, 0x40000)), 0.8, 1e-6);
     EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(1.0, 0x40000)), 0.8, 1e-6);
@@ -622,6 +630,49 @@ TEST_F(ShapeToolTest, TheReleaseWritesPressureTimingAndSpeedOverTheStroke)
     EXPECT_NEAR(speed->getValueAsDouble(CMTimeMakeWithSeconds(1.0, 0x40000)), 1.0, 1e-6);
     // Smoothing off: the curve gets the recorded points.
     EXPECT_EQ(shape->getNumberOfVertices(), 3u);
+}
+
+TEST_F(ShapeToolTest, TheStrokesChannelsAreThinnedAndAWriteOnLastsTheDrawingTime)
+{
+    auto* shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(QVShapeTool::kShapeFactoryID, KWString("S"), 0));
+    ASSERT_NE(shape, nullptr);
+    std::unique_ptr<QVRotoshape> owner(shape);
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    QVPreferenceManager::Instance()->setIsStrokeRecordingWriteOn(true);
+    shape->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMakeWithSeconds(10, 600)), true);
+    Recorder r;
+    r.adopt(shape);
+    // 21 samples 3 units apart over 2 s: the pressure climbs steadily to the
+    // middle and stays there; the tilt is steady but for one sample.
+    for (int i = 0; i <= 20; ++i) {
+        const double pressure = i < 10 ? 0.1 + 0.05 * i : 0.6;
+        QVFreeHandEvent s = sample(3.0 * i, 0, pressure, 0.1 * i, i == 15 ? 0.5 : 0.0);
+        if (i == 0)
+            r.startRecording(s);
+        else
+            r.recordSample(s);
+    }
+    r.applyRecording(kCMTimeZero, false);
+    QVPreferenceManager::Instance()->setIsStrokeRecordingWriteOn(false);
+    auto* pressure = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kPressureID));
+    ASSERT_NE(pressure, nullptr);
+    // The landing fix-up, the climb and the plateau: a handful of keys, not 21.
+    EXPECT_LE(pressure->getCurve()->getNumberOfKeyframes(), 5u);
+    EXPECT_GE(pressure->getCurve()->getNumberOfKeyframes(), 3u);
+    EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(0.3, 0x40000)), 0.1 + 0.05 * 6, 1e-3);
+    EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(1.0, 0x40000)), 0.6, 1e-9);
+    auto* tilt = dynamic_cast<QVChannel2D*>(shape->getShape().getChannel(QVShape::kTiltID));
+    ASSERT_NE(tilt, nullptr);
+    EXPECT_EQ(tilt->getY().getCurve()->getNumberOfKeyframes(), 2u) << "the steady component keeps its ends";
+    EXPECT_GE(tilt->getX().getCurve()->getNumberOfKeyframes(), 3u) << "the one tilted sample stays";
+    EXPECT_NEAR(tilt->getX().getValueAsDouble(CMTimeMakeWithSeconds(0.75, 0x40000)), 0.5, 1e-9);
+    // The write-on behaviour, lasting the 2 s of drawing.
+    QVWriteOnBehavior* writeOn = nullptr;
+    for (QVBehavior* b : shape->getBehaviors())
+        if (auto* w = dynamic_cast<QVWriteOnBehavior*>(b))
+            writeOn = w;
+    ASSERT_NE(writeOn, nullptr);
+    EXPECT_NEAR(CMTimeGetSeconds(writeOn->getRootChannel()->getTimeExtent().duration), 2.0, 1e-6);
 }
 
 // ---- Point-by-point paths ------------------------------------------------------------------------
@@ -886,6 +937,313 @@ TEST_F(SplineToolTest, ClickingAVertexTogglesItInTheBehavioursSet)
     EXPECT_TRUE(control.selectNoVertices());
     EXPECT_FALSE(behavior->isVertexAffectedByBehavior(0));
     EXPECT_EQ(control.getCursorWithEvent(ui::Event{}), "JXCursorMove");
+}
+
+// ---- The shape controls ----------------------------------------------------------------------
+
+/// A control of the canvas class name for shape, as its component makes it.
+template <class T>
+std::unique_ptr<T> makeControl(const char* className, QVGLViewer* viewer, QVRotoshape* shape)
+{
+    QVCanvasClassMaker maker = QVCanvasClassMakerFor(className);
+    EXPECT_NE(maker, nullptr) << className;
+    if (!maker)
+        return nullptr;
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(shape->getRootChannel(), viewer, viewer);
+    std::unique_ptr<QVUIObject> made = maker(viewer, shape->getRootChannel(), viewer, viewer, delegate.get());
+    auto* control = dynamic_cast<T*>(made.get());
+    EXPECT_NE(control, nullptr) << className;
+    if (!control)
+        return nullptr;
+    made.release();
+    control->setObjectDelegate(delegate.get());
+    control->retainObject(std::move(delegate));
+    return std::unique_ptr<T>(control);
+}
+
+class ShapeControlTest : public SplineToolTest {
+protected:
+    void SetUp() override
+    {
+        SplineToolTest::SetUp();
+        HKSetPickMode(HKPickMode::cpu);
+    }
+    void TearDown() override
+    {
+        HKSetPickMode(HKPickMode::automatic);
+        SplineToolTest::TearDown();
+    }
+    /// A drag of control from view point a to view point b (y up), with a hit check first.
+    template <class T>
+    void dragControl(T& control, V a, V b, ui::ModifierFlags flags = 0)
+    {
+        ui::Event down = at(ui::EventType::leftMouseDown, a.x, a.y, flags);
+        control.hitCheck(down);
+        control.mouseDown(down);
+        control.mouseDragged(at(ui::EventType::leftMouseDragged, (a.x + b.x) / 2, (a.y + b.y) / 2, flags));
+        control.mouseDragged(at(ui::EventType::leftMouseDragged, b.x, b.y, flags));
+        control.mouseUp(at(ui::EventType::leftMouseUp, b.x, b.y, flags));
+    }
+    /// The shape of the scene not among before.
+    QVRotoshape* added(const std::vector<QVRotoshape*>& before)
+    {
+        for (QVRotoshape* s : shapes())
+            if (std::find(before.begin(), before.end(), s) == before.end())
+                return s;
+        return nullptr;
+    }
+    static V position(QVRotoshape* s)
+    {
+        double x = 0, y = 0;
+        s->getTranslation(&x, &y, kCMTimeZero);
+        return {x, y};
+    }
+};
+
+TEST_F(ShapeControlTest, EachShapeShowsOnlyItsOwnControl)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-100, -50, 100, 50);
+    QVRotoshape* rect = added({});
+    use<QVCircleTool>("QVCircleTool");
+    filmDrag(200, 0, 300, 100);
+    QVRotoshape* ellipse = added({rect});
+    use<QVBezierTool>("QVBezierTool");
+    for (const V& p : {V{-300, -200}, V{-200, -200}, V{-200, -100}})
+        click(p.x, p.y);
+    EXPECT_TRUE(key("\r"));
+    QVRotoshape* path = added({rect, ellipse});
+    ASSERT_TRUE(rect && ellipse && path);
+    struct Row {
+        QVRotoshape* shape;
+        bool roto, ellipse, rectangle;
+    };
+    for (const Row& r : {Row{rect, false, false, true}, Row{ellipse, false, true, false}, Row{path, true, false, false}}) {
+        auto a = makeControl<QVPlexaRotoOSC>("QVPlexaRotoOSC", viewer.get(), r.shape);
+        auto b = makeControl<QVPlexaSuperEllipseOSC>("QVPlexaSuperEllipseOSC", viewer.get(), r.shape);
+        auto c = makeControl<QVPlexaRectangleOSC>("QVPlexaRectangleOSC", viewer.get(), r.shape);
+        ASSERT_TRUE(a && b && c);
+        EXPECT_EQ(b->getRotoshape(), r.shape) << "the component hands the control its shape";
+        EXPECT_EQ(a->shouldDisplayOSC(), r.roto);
+        EXPECT_EQ(b->shouldDisplayOSC(), r.ellipse);
+        EXPECT_EQ(c->shouldDisplayOSC(), r.rectangle);
+        EXPECT_TRUE(a->isObserving() && b->isObserving() && c->isObserving());
+        EXPECT_TRUE(document.hasObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(c.get())));
+        // A click on any shape of the scene, or on none.
+        EXPECT_TRUE(c->hitAnotherShape(at(ui::EventType::leftMouseDown, 400, 300)));
+        EXPECT_TRUE(a->hitAnotherShape(at(ui::EventType::leftMouseDown, 650, 350)));
+        EXPECT_FALSE(b->hitAnotherShape(at(ui::EventType::leftMouseDown, 400, 550)));
+        auto* observer = static_cast<QVNotificationManager::QVInterfaceObserver*>(c.get());
+        c.reset();
+        EXPECT_FALSE(document.hasObjCObserver(observer)) << "a control stops observing when it goes";
+    }
+}
+
+TEST_F(ShapeControlTest, TheRectangleHandlesSizeMoveAndRoundItEachInOneUndoStep)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-100, -50, 100, 50); // size 199 x 99 about (0, 0)
+    QVRotoshape* s = shapes().back();
+    auto control = makeControl<QVPlexaRectangleOSC>("QVPlexaRectangleOSC", viewer.get(), s);
+    ASSERT_TRUE(control);
+    // The handles where the film-to-view transform puts the corners (film
+    // (0, 0) at view (400, 300)).
+    V p;
+    ASSERT_TRUE(control->viewPointOfPart(QVShapeOSC::kTopRight, p));
+    EXPECT_NEAR(p.x, 400 + 99.5, 1e-6);
+    EXPECT_NEAR(p.y, 300 + 49.5, 1e-6);
+    ASSERT_TRUE(control->viewPointOfPart(QVShapeOSC::kBottomLeft, p));
+    EXPECT_NEAR(p.x, 400 - 99.5, 1e-6);
+    EXPECT_NEAR(p.y, 300 - 49.5, 1e-6);
+    EXPECT_EQ(control->hitCheck(at(ui::EventType::mouseMoved, 400 + 99.5, 300 + 49.5)), QVShapeOSC::kTopRight);
+    EXPECT_EQ(control->hitCheck(at(ui::EventType::mouseMoved, 400, 300)), QVShapeOSC::kCentre);
+    EXPECT_EQ(control->hitCheck(at(ui::EventType::mouseMoved, 400, 320)), 0);
+
+    struct Case {
+        const char* name;
+        std::int32_t part;
+        V to;
+        ui::ModifierFlags flags;
+        V size, position;
+        double roundness;
+    };
+    const Case cases[] = {
+        // The opposite corner (-99.5, -49.5) stays.
+        {"top-right corner", QVShapeOSC::kTopRight, {149.5, 99.5}, 0, {249, 149}, {25, 25}, 0},
+        {"right edge", QVShapeOSC::kRight, {149.5, 80}, 0, {249, 99}, {25, 0}, 0},
+        {"right edge about the centre", QVShapeOSC::kRight, {149.5, 0}, ui::kOptionKeyMask, {299, 99}, {0, 0}, 0},
+        // Shift: the larger factor (2 across) for both sides.
+        {"corner keeping proportions", QVShapeOSC::kTopRight, {298.5, 60}, ui::kShiftKeyMask, {398, 198}, {99.5, 49.5}, 0},
+        {"past the opposite side", QVShapeOSC::kLeft, {199.5, 0}, 0, {100, 99}, {149.5, 0}, 0},
+        {"centre", QVShapeOSC::kCentre, {30, -20}, 0, {199, 99}, {30, -20}, 0},
+        {"roundness", QVShapeOSC::kShapeHandle, {-99.5 + 20.2, 49.5}, 0, {199, 99}, {0, 0}, 20},
+        {"roundness at most half the shorter side", QVShapeOSC::kShapeHandle, {90, 49.5}, 0, {199, 99}, {0, 0}, 49},
+    };
+    for (const Case& c : cases) {
+        const std::size_t steps = undoSteps();
+        ASSERT_TRUE(control->viewPointOfPart(c.part, p)) << c.name;
+        dragControl(*control, p, V(c.to.x + 400, c.to.y + 300), c.flags);
+        const V got = size(s);
+        EXPECT_NEAR(got.x, c.size.x, 1e-6) << c.name;
+        EXPECT_NEAR(got.y, c.size.y, 1e-6) << c.name;
+        EXPECT_NEAR(position(s).x, c.position.x, 1e-6) << c.name;
+        EXPECT_NEAR(position(s).y, c.position.y, 1e-6) << c.name;
+        EXPECT_DOUBLE_EQ(s->getShape().getRoundnessChannel()->getValueAsDouble(kCMTimeZero), c.roundness) << c.name;
+        EXPECT_EQ(undoSteps(), steps + 1) << c.name << ": one undo step a drag";
+        undo();
+        EXPECT_NEAR(size(s).x, 199, 1e-6) << c.name << ": undone";
+        EXPECT_NEAR(size(s).y, 99, 1e-6) << c.name;
+        EXPECT_NEAR(position(s).x, 0, 1e-6) << c.name;
+        EXPECT_NEAR(position(s).y, 0, 1e-6) << c.name;
+        EXPECT_DOUBLE_EQ(s->getShape().getRoundnessChannel()->getValueAsDouble(kCMTimeZero), 0) << c.name;
+    }
+}
+
+TEST_F(ShapeControlTest, TheEllipseHandlesSetRadiiAndCurvature)
+{
+    use<QVCircleTool>("QVCircleTool");
+    filmDrag(-51, -51, 51, 51); // radii 50 about (0, 0), curvature 1
+    QVRotoshape* s = shapes().back();
+    auto control = makeControl<QVPlexaSuperEllipseOSC>("QVPlexaSuperEllipseOSC", viewer.get(), s);
+    ASSERT_TRUE(control);
+    V p;
+    ASSERT_TRUE(control->viewPointOfPart(QVShapeOSC::kShapeHandle, p));
+    EXPECT_NEAR(p.x, 400 + 50 * std::sqrt(0.5), 1e-6) << "the curvature handle sits on the curve's diagonal";
+    EXPECT_NEAR(p.y, 300 + 50 * std::sqrt(0.5), 1e-6);
+    const std::size_t steps = undoSteps();
+    dragControl(*control, p, V(400 + 50, 300 + 50));
+    EXPECT_NEAR(s->getShape().getEllipseCurvatureChannel()->getValueAsDouble(kCMTimeZero), 0.0, 1e-9)
+        << "at the box's corner the shape is a box";
+    EXPECT_EQ(undoSteps(), steps + 1);
+    undo();
+    EXPECT_NEAR(s->getShape().getEllipseCurvatureChannel()->getValueAsDouble(kCMTimeZero), 1.0, 1e-9);
+    ASSERT_TRUE(control->viewPointOfPart(QVShapeOSC::kTop, p));
+    dragControl(*control, p, V(p.x + 7, p.y + 30));
+    EXPECT_NEAR(size(s).x, 50, 1e-6);
+    EXPECT_NEAR(size(s).y, 65, 1e-6) << "the top edge moves, the bottom stays";
+    EXPECT_NEAR(position(s).y, 15, 1e-6);
+    // Curvature from a point's share of the diagonal: (1/sqrt 2)^c.
+    const struct {
+        double px, py, c;
+    } rows[] = {{50, 50, 0}, {60, 60, 0}, {50 * 0.5, 50 * 0.5, 1}, {0, 0, 1},
+                {50 * std::pow(std::sqrt(0.5), 0.5), 50 * std::pow(std::sqrt(0.5), 0.5), 0.5}};
+    for (const auto& r : rows)
+        EXPECT_NEAR(QVSuperEllipseOSC::curvatureForPoint(50, 50, r.px, r.py), r.c, 1e-9) << r.px;
+}
+
+TEST_F(ShapeControlTest, ADeletedShapeLeavesItsControl)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-100, -50, 100, 50);
+    QVRotoshape* s = shapes().back();
+    auto control = makeControl<QVPlexaRectangleOSC>("QVPlexaRectangleOSC", viewer.get(), s);
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->getRotoshape(), s);
+    undo(); // the shape leaves the scene
+    loop.runUntilIdle();
+    EXPECT_EQ(control->getRotoshape(), nullptr);
+    V p;
+    EXPECT_FALSE(control->viewPointOfPart(QVShapeOSC::kTopLeft, p));
+    EXPECT_EQ(control->hitCheck(at(ui::EventType::mouseMoved, 400, 300)), 0);
+}
+
+TEST_F(ShapeControlTest, ADraggedVertexSnapsToTheOtherShapesVerticesButNotToItself)
+{
+    auto drawPath = [&](std::initializer_list<V> points) {
+        const std::vector<QVRotoshape*> before = shapes();
+        use<QVBezierTool>("QVBezierTool");
+        for (const V& p : points)
+            click(p.x, p.y);
+        click(points.begin()->x, points.begin()->y);
+        return added(before);
+    };
+    QVRotoshape* first = drawPath({{-100, -100}, {100, -90}, {110, 100}, {-95, 80}});
+    QVRotoshape* second = drawPath({{200, -50}, {300, -50}, {300, 50}, {200, 50}});
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first, second);
+    scene()->selectObject(first, false, false);
+    auto control = makeControl<QVPlexaRotoOSC>("QVPlexaRotoOSC", viewer.get(), first);
+    ASSERT_TRUE(control);
+    // The vertex at film (110, 100), wherever the shape keeps it.
+    const V centre = position(first);
+    std::size_t index = first->getNumberOfVertices();
+    for (std::size_t i = 0; i < first->getNumberOfVertices(); ++i) {
+        double x = 0, y = 0;
+        first->getVertex(i, kCMTimeZero, x, y);
+        if (std::abs(x + centre.x - 110) < 1e-6 && std::abs(y + centre.y - 100) < 1e-6)
+            index = i;
+    }
+    ASSERT_LT(index, first->getNumberOfVertices());
+    auto vertexFilm = [&] {
+        double x = 0, y = 0;
+        first->getVertex(index, kCMTimeZero, x, y);
+        return V(x + centre.x, y + centre.y);
+    };
+    // Dragged to within 2 px of (200, 50), a vertex of the other shape: it snaps there.
+    const std::size_t steps = undoSteps();
+    dragControl(*control, V(510, 400), V(400 + 202, 300 + 52));
+    EXPECT_NEAR(vertexFilm().x, 200, 1e-4);
+    EXPECT_NEAR(vertexFilm().y, 50, 1e-4);
+    EXPECT_DOUBLE_EQ(control->startX(), position(first).x);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    // Undone, every point is back where it was (not only the first of the
+    // curve's points, which all have the same channel IDs).
+    std::vector<V> before;
+    undo();
+    for (std::size_t i = 0; i < first->getNumberOfVertices(); ++i) {
+        double x = 0, y = 0;
+        first->getVertex(i, kCMTimeZero, x, y);
+        before.emplace_back(x + centre.x, y + centre.y);
+    }
+    ASSERT_NEAR(vertexFilm().x, 110, 1e-6);
+    ASSERT_NEAR(vertexFilm().y, 100, 1e-6);
+    for (const V& p : {V{-100, -100}, V{100, -90}, V{110, 100}, V{-95, 80}})
+        EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                                [&](const V& q) { return std::abs(q.x - p.x) < 1e-6 && std::abs(q.y - p.y) < 1e-6; }))
+            << p.x << ", " << p.y;
+    // A small move is not pulled back onto the vertex's own lines.
+    dragControl(*control, V(510, 400), V(510 + 2, 400 + 3));
+    EXPECT_NEAR(vertexFilm().x, 112, 1e-4);
+    EXPECT_NEAR(vertexFilm().y, 103, 1e-4);
+    undo();
+    // Snapping ends with the drag: the other shape offers its bounds again.
+    QVSnapSet snaps;
+    QVRenderState state(kCMTimeZero);
+    second->createSnapSetForCamera(viewer->getCamera(), snaps, state, true, true);
+    EXPECT_TRUE(std::any_of(snaps.begin(), snaps.end(), [](const QVSnap& q) { return q.kind == kQVSnapLeft; }));
+}
+
+TEST_F(ShapeControlTest, AShapeWithoutSnapLinesStartsWithEmptyBounds)
+{
+    use<QVBezierTool>("QVBezierTool");
+    for (const V& p : {V{-100, -100}, V{100, -100}, V{100, 100}})
+        click(p.x, p.y);
+    EXPECT_TRUE(key("\r"));
+    QVRotoshape* s = shapes().back();
+    auto control = makeControl<QVPlexaRotoOSC>("QVPlexaRotoOSC", viewer.get(), s);
+    ASSERT_TRUE(control);
+    // A press on a vertex of a three-point path (no snap lines).
+    const V centre = position(s);
+    double x = 0, y = 0;
+    s->getVertex(0, kCMTimeZero, x, y);
+    ui::Event down = at(ui::EventType::leftMouseDown, x + centre.x + 400, y + centre.y + 300);
+    control->hitCheck(down);
+    control->mouseDown(down);
+    EXPECT_EQ(control->startBoundsX1(), 0);
+    EXPECT_EQ(control->startBoundsX2(), -1);
+    EXPECT_EQ(control->startBoundsY1(), 0);
+    EXPECT_EQ(control->startBoundsY2(), -1);
+    control->mouseUp(at(ui::EventType::leftMouseUp, x + centre.x + 400, y + centre.y + 300));
+}
+
+TEST(ShapeControlGeometry, RoundnessFromTheHandleIsAWholeNumberUpToHalfTheShorterSide)
+{
+    EXPECT_EQ(QVRectangleOSC::roundnessForPoint(100, 50, -100), 0);
+    EXPECT_EQ(QVRectangleOSC::roundnessForPoint(100, 50, -120), 0);
+    EXPECT_EQ(QVRectangleOSC::roundnessForPoint(100, 50, -89.6), 10);
+    EXPECT_EQ(QVRectangleOSC::roundnessForPoint(100, 50, 0), 50);
+    EXPECT_EQ(QVRectangleOSC::roundnessForPoint(100, 49.5, 0), 49);
+    EXPECT_EQ(QVRectangleOSC::roundnessForPoint(0, 0, 5), 0);
 }
 
 } // namespace qvshapetools_test
