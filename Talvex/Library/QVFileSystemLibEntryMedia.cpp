@@ -39,7 +39,9 @@ namespace {
 
 using WorkspaceKind = QVLibWorkspaceIcons::Kind;
 
-std::atomic<bool> gThumbnailReaderRunning{false};
+// Marks the one thumbnail reader that may run: set by the main thread as it
+// starts one, cleared by the reader as it ends.
+std::atomic<bool> readThumbnailThread{false};
 std::atomic<std::uint64_t> gThumbnailReadersStarted{0};
 // Touched on the main thread only (the hook is copied into each reader).
 std::unique_ptr<KWThread> gThumbnailReaderThread;
@@ -133,6 +135,21 @@ QVLibraryIconRef factoryIcon(const QVLibraryEntry& entry)
     if (name.empty() && entry.getFactoryID() == kGradientType)
         name = "M_Library_Gradient_Icon";
     return name.empty() ? nullptr : QVLibraryEntry::loadLibraryIcon(name);
+}
+
+// The reader thread's body: the thumbnail made and cached, the marker
+// cleared, and when there is one the owner told on the main loop.
+void readThumbnailStub(const std::string& file, const std::function<void()>& refresh, rt::MainLoop* loop)
+{
+    bool made = false;
+    try {
+        made = QVFileSystemLibEntry::readThumbnail(file, file) != nullptr;
+    } catch (const std::exception& e) {
+        rt::Log::warning(std::string("thumbnail of ") + file + ": " + e.what());
+    }
+    readThumbnailThread = false;
+    if (made && refresh && loop)
+        loop->post(refresh);
 }
 
 bool isMediaKind(WorkspaceKind kind)
@@ -387,7 +404,7 @@ QVLibraryIconRef QVFileSystemLibEntry::getIconForEntry(double width, double heig
     // The kind icon stands in, not kept, while the picture is made.
     QVLibraryIconRef standBy = QVLibWorkspaceIcons::icon(kind);
     retain = false;
-    if (createIcons && key && isReadable() && !(_flags & kAliasVolumeMissing) && !gThumbnailReaderRunning.exchange(true)) {
+    if (createIcons && key && isReadable() && !(_flags & kAliasVolumeMissing) && !readThumbnailThread.exchange(true)) {
         // A reader that ended has still to be joined before the next starts.
         if (gThumbnailReaderThread)
             gThumbnailReaderThread->join();
@@ -401,19 +418,11 @@ QVLibraryIconRef QVFileSystemLibEntry::getIconForEntry(double width, double heig
                 [file, refresh = std::move(refresh), loop, hook = gThumbnailReaderHook] {
                     if (hook)
                         hook();
-                    bool made = false;
-                    try {
-                        made = QVFileSystemLibEntry::readThumbnail(file, file) != nullptr;
-                    } catch (const std::exception& e) {
-                        rt::Log::warning(std::string("thumbnail of ") + file + ": " + e.what());
-                    }
-                    gThumbnailReaderRunning = false;
-                    if (made && refresh && loop)
-                        loop->post(refresh);
+                    readThumbnailStub(file, refresh, loop);
                 });
             ++gThumbnailReadersStarted;
         } catch (const std::exception& e) {
-            gThumbnailReaderRunning = false;
+            readThumbnailThread = false;
             rt::Log::warning(std::string("the thumbnail reader cannot start: ") + e.what());
         }
     }
@@ -519,7 +528,7 @@ void QVFileSystemLibEntry::waitForThumbnailThread()
         gThumbnailReaderThread->join();
 }
 
-bool QVFileSystemLibEntry::isThumbnailReaderRunning() { return gThumbnailReaderRunning; }
+bool QVFileSystemLibEntry::isThumbnailReaderRunning() { return readThumbnailThread; }
 
 std::uint64_t QVFileSystemLibEntry::thumbnailReadersStarted() { return gThumbnailReadersStarted; }
 

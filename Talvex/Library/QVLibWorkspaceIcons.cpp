@@ -1,7 +1,5 @@
 #include <Talvex/Library/QVLibWorkspaceIcons.h>
 
-#include <runtime/FileSystem.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <map>
