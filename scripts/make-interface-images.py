@@ -5,7 +5,8 @@ segments' add and remove signs, the current-time/duration switch, the media
 list's row pictures of sound-only and of missing media, the reference
 wells' pictures of behaviours and filters, the previews' play and pause
 buttons (32 x 32, on a dark disc), the library preview's sound switch, the align-to pop-up's alignment points
-(16 x 16) and the reference wells' frame (32 x 32).
+(16 x 16), the reference wells' frame (32 x 32) and the library's category,
+folder, document and file-kind icons (32 x 32).
 
 Each image is a 20 x 20 PNG (16 x 16 for the switch, 32 x 32 for the media
 list's pictures), 8-bit RGBA with
@@ -267,6 +268,63 @@ IMAGES["M_AudioBehaviorGraph_Lens"] = (32, [((200, 230, 210, 160), minus(box(0, 
                                             ((120, 160, 135, 48), box(1, 1, 31, 31))])
 IMAGES["M_AudioBehaviorGraph_Lens_HUD"] = (32, [((200, 230, 210, 120), minus(box(0, 0, 32, 32), box(1, 1, 31, 31))),
                                                 ((120, 160, 135, 32), box(1, 1, 31, 31))])
+
+
+# The library's artwork, 32 x 32 light grey line art: the category column's
+# pictures, the folder and document icons, the small icons of pictures,
+# sequences and movies, and the kind icons of files it has no picture of
+# (chosen by their MIME type: folder, volume, movie, still, sequence, audio,
+# text, document).
+def outline(x0, y0, x1, y1, width=1.5):
+    return minus(box(x0, y0, x1, y1), box(x0 + width, y0 + width, x1 - width, y1 - width))
+
+
+FOLDER = minus(union(box(3, 7, 13, 11), box(3, 10, 29, 26)), box(4.5, 11.5, 27.5, 24.5))
+PAGE = union(minus(box(7, 3, 25, 29), union(box(8.5, 4.5, 23.5, 27.5), triangle((19, 3), (25, 3), (25, 9)))),
+             line(19, 3, 25, 9, 1.5), line(19, 3, 19, 9, 1.5), line(19, 9, 25, 9, 1.5))
+HEXAGRAM = union(triangle((16, 5), (26, 22), (6, 22)), triangle((16, 27), (26, 10), (6, 10)))
+FRAME = outline(4, 7, 28, 25)
+STILL = union(FRAME, triangle((7, 22), (14, 13), (21, 22)), triangle((15, 22), (20, 16), (25, 22)), disc(22, 11.5, 2))
+FILM = union(outline(4, 6, 28, 26), *[box(6 + 4.5 * i, 8, 8.5 + 4.5 * i, 10) for i in range(5)],
+             *[box(6 + 4.5 * i, 22, 8.5 + 4.5 * i, 24) for i in range(5)], triangle((13, 12), (20, 16), (13, 20)))
+SEQUENCE = union(outline(10, 4, 29, 18), minus(outline(7, 8, 26, 22), box(10, 8, 26, 18)),
+                 minus(outline(3, 12, 22, 27), box(7, 12, 22, 22)))
+NOTE = union(disc(11, 23, 3.5), box(13, 7, 14.8, 23), line(14, 7.5, 21, 11, 1.8))
+MUSIC = union(disc(9, 23, 3.2), disc(22, 20, 3.2), box(10.8, 8, 12.4, 23), box(23.8, 5, 25.4, 20),
+              line(11.6, 8.5, 24.6, 5.5, 2.2))
+SMALL_SPEAKER = union(box(19, 19, 22, 24), triangle((21, 21.5), (26, 17), (26, 26)))
+LIBRARY_IMAGES = {
+    "M_Library_Folder_Icon": [FOLDER],
+    "M_Library_ContentFolder_Icon": [FOLDER, box(12, 15, 20, 21)],
+    "M_Library_FavoritesFolder_Icon": [FOLDER, triangle((16, 13), (20, 21), (12, 21))],
+    "M_Library_FavoritesMenu_Icon": [HEXAGRAM],
+    "M_Library_Generator_Icon": [outline(5, 5, 27, 27), box(6.5, 6.5, 16, 16), box(16, 16, 25.5, 25.5)],
+    "M_Library_Emitter_Icon": [disc(8, 24, 3), disc(15, 15, 2.2), disc(22, 9, 2.2), disc(24, 19, 1.8),
+                               disc(13, 7, 1.8), disc(25, 27, 1.4)],
+    "M_Library_Replicator_Icon": [disc(8 + 8 * (i % 3), 8 + 8 * (i // 3), 2.6) for i in range(9)],
+    "M_Library_Shape_Icon": [minus(triangle((16, 4), (28, 26), (4, 26)), triangle((16, 8.5), (24.5, 24.5), (7.5, 24.5)))],
+    "M_Library_Gradient_Icon": [outline(4, 6, 28, 26)] + [box(5.5 + 3 * i, 7.5, 8.5 + 3 * i, 24.5) for i in range(0, 7, 2)],
+    "M_Library_Font_Icon": [line(8, 27, 16, 5, 2.4), line(24, 27, 16, 5, 2.4), box(11, 18, 21, 20)],
+    "M_Library_TextStyle_Icon": [box(7, 5, 25, 8), box(14.7, 5, 17.3, 27)],
+    "M_Library_ShapeStyle_Icon": [ring(16, 16, 11, 7.5), line(6, 26, 26, 6, 1.5)],
+    "M_Library_Material_Icon": [ring(16, 16, 11, 9.5), disc(12, 12, 3.5)],
+    "M_Library_Music_Icon": [MUSIC],
+    "M_Library_Image_Icon": [STILL],
+    "M_Library_ImageSequence_Icon": [SEQUENCE],
+    "M_Library_Movie_Icon": [FILM],
+    "M_Library_MovieWithAudio_Icon": [minus(FILM, box(17, 15, 28, 28)), SMALL_SPEAKER],
+    "M_General_Document_Icon_Plexa": [PAGE, ring(16, 19, 4.5, 3), disc(16, 19, 1.2)],
+    "M_Workspace_Folder_Icon": [FOLDER],
+    "M_Workspace_Volume_Icon": [outline(3, 10, 29, 22), disc(24, 16, 1.6), box(7, 15, 17, 17)],
+    "M_Workspace_Movie_Icon": [FILM],
+    "M_Workspace_Still_Icon": [STILL],
+    "M_Workspace_Sequence_Icon": [SEQUENCE],
+    "M_Workspace_Audio_Icon": [NOTE],
+    "M_Workspace_Text_Icon": [PAGE] + [box(11, 12 + 3.5 * i, 21, 13.5 + 3.5 * i) for i in range(4)],
+    "M_Workspace_Document_Icon": [PAGE],
+}
+for _name, _parts in LIBRARY_IMAGES.items():
+    IMAGES[_name] = (32, [(GREY, union(*_parts))])
 
 
 def main():

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Talvex/Library/QVLibThumbnail.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 
 #include <cstdint>
@@ -136,12 +137,63 @@ public:
     QVLibraryIconRef getPreviewImage() override;
     std::optional<std::string> getPreviewMovie() override;
 
-    // Media facts (filled when the entry is first shown).
+    // Media facts (filled when a thumbnail is applied, a preview is asked
+    // for or a preview still is made).
     std::uint32_t getWidth() const { return _width; }
     std::uint32_t getHeight() const { return _height; }
-    std::uint32_t getDuration() override { return _frames; }
-    double getFrameRate() override { return _frameRate; }
+    /// Frames with a picture, else the audio's sample frames (low 32 bits).
+    std::uint32_t getDuration() override;
+    /// The frame rate with a picture, else the audio's sample rate.
+    double getFrameRate() override;
+    /// With audio only, tenths of a second ("00:10.0").
+    std::string getDurationAsString() override;
     void setMediaFacts(std::uint32_t width, std::uint32_t height, double frameRate, std::uint32_t frames);
+    /// The audio facts of the first track (tests and the reader).
+    void setAudioFacts(std::uint32_t tracks, std::uint32_t channels, std::uint64_t samples, double sampleRate,
+                       std::uint32_t bytesPerSample);
+    void setCodecNames(std::string codec, std::string depth)
+    {
+        _codecName = std::move(codec);
+        _depthName = std::move(depth);
+    }
+    /// Reads the facts of the file at `path` through the media library;
+    /// nothing changes when it cannot be opened.
+    void extractClipMetadata(const std::string& path);
+    bool hasPicture() const { return _width != 0 && _height != 0; }
+    bool hasAudio() const { return _audioTracks != 0 || _audioSamples != 0; }
+    double getPixelAspectRatio() const { return _pixelAspectRatio; }
+    const std::string& getCodecName() const { return _codecName; }
+    const std::string& getDepthName() const { return _depthName; }
+
+    // The five information lines (library object files: the name, then the
+    // description's first four lines).
+    std::string getDescriptionLine2() override;
+    std::string getDescriptionLine3() override;
+    std::string getDescriptionLine4() override;
+    std::string getDescriptionLine5() override;
+    /// An audio length as "%02d:%02d:%02d.%1d" (always with hours) or
+    /// "%02d:%02d.%1d"; empty for a rate that is not positive and finite.
+    static std::string audioDurationText(std::uint64_t samples, double sampleRate, bool withHours);
+
+    // Icons: kind icons at once, pictures of media files from one reader
+    // thread, kept in the thumbnail cache by path.
+    QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
+    QVLibraryIconRef getSmallPreviewIconForEntry(bool useFinderIcons) override;
+    void rescaleIcon(const QVLibraryIconRef& icon, double width, double height) override;
+    /// The cache key of the entry's thumbnail: its resolved path, for a
+    /// sequence its first file's.
+    std::optional<std::string> thumbnailKey() const;
+    /// Makes the thumbnail of the file at `path` and stores it and its facts
+    /// under `key`; null when not even a kind icon could be had. Any thread.
+    static QVLibraryIconRef readThumbnail(const std::string& path, const std::string& key);
+    /// Waits until no thumbnail reader runs.
+    static void waitForThumbnailThread();
+    static bool isThumbnailReaderRunning();
+    /// How many reader threads have been started in the process.
+    static std::uint64_t thumbnailReadersStarted();
+    /// Runs on each reader thread before it reads (tests hold a reader
+    /// there); set while no reader runs.
+    static void setThumbnailReaderHook(std::function<void()> hook);
 
     void encode(rt::Json& object) override;
     bool decode(const rt::Json& object) override;
@@ -152,6 +204,8 @@ public:
 
 protected:
     void copyFileFieldsTo(QVFileSystemLibEntry& to) const;
+    /// Takes a cached thumbnail and its facts (the icons reset first).
+    QVLibraryIconRef applyCachedThumbnail(const QVLibThumbnailCacheHit& hit, double width, double height);
     /// Whether following a link from this folder into `target` could loop:
     /// too many links on the path, or a folder already on the path.
     bool linkWouldLoop(const struct stat& target, const std::string& folderPath) const;

@@ -97,8 +97,11 @@ std::optional<std::string> QVFileSystemLibEntry::getPreviewMovie()
     if (!path)
         return std::nullopt;
     FLMediaManager& media = FLMediaManager::getInstance();
-    if (media.findReader(KWURL(KWString(*path))))
+    if (media.findReader(KWURL(KWString(*path)))) {
+        // The pane's lines show the facts of what it plays.
+        extractClipMetadata(*path);
         return path;
+    }
     // A package may hold its rendered movie.
     if (isBundle()) {
         const std::string inside = rt::FileSystem::join(*path, "render.mov");

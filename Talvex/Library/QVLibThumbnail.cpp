@@ -1,9 +1,14 @@
 #include <Talvex/Library/QVLibThumbnail.h>
 
+#include <Talvex/Library/QVLibraryEntry.h>
+
 #include <kernwell/KWBitmap.h>
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
+#include <unordered_map>
 
 namespace QVLibThumbnail {
 
@@ -68,6 +73,102 @@ std::shared_ptr<KWBitmap> scaled(const KWBitmap& source, std::uint32_t width, st
         }
     }
     return out;
+}
+
+// --- The cache --------------------------------------------------------------------
+
+namespace {
+
+struct ThumbnailCacheItem {
+    std::string key;
+    CacheHit hit;
+    std::size_t bytes = 0;
+};
+
+// Most recently used first; the map points into the list.
+struct ThumbnailCacheState {
+    std::list<ThumbnailCacheItem> order;
+    std::unordered_map<std::string, std::list<ThumbnailCacheItem>::iterator> byKey;
+    std::size_t bytes = 0;
+    std::size_t limit = kDefaultCacheLimit;
+
+    void trim()
+    {
+        // The newest stays even when it alone is over the limit.
+        while (bytes > limit && order.size() > 1) {
+            bytes -= order.back().bytes;
+            byKey.erase(order.back().key);
+            order.pop_back();
+        }
+    }
+};
+
+ThumbnailCacheState& thumbnailCache()
+{
+    static ThumbnailCacheState state;
+    return state;
+}
+
+std::size_t thumbnailBytes(const std::shared_ptr<QVLibraryIcon>& image)
+{
+    if (!image || !image->bitmap)
+        return 0;
+    return std::size_t(std::max(0, image->bitmap->getWidth())) * std::size_t(std::max(0, image->bitmap->getHeight())) *
+           image->bitmap->getPixelFormat().getBytesPerPixel();
+}
+
+} // namespace
+
+std::optional<CacheHit> cached(const std::string& key)
+{
+    std::lock_guard<std::mutex> guard(QVLibraryEntry::getThumbnailCacheLock());
+    ThumbnailCacheState& cache = thumbnailCache();
+    const auto it = cache.byKey.find(key);
+    if (it == cache.byKey.end())
+        return std::nullopt;
+    cache.order.splice(cache.order.begin(), cache.order, it->second);
+    return it->second->hit;
+}
+
+void store(const std::string& key, std::shared_ptr<QVLibraryIcon> image, std::shared_ptr<const QVLibThumbnailInfo> info)
+{
+    std::lock_guard<std::mutex> guard(QVLibraryEntry::getThumbnailCacheLock());
+    ThumbnailCacheState& cache = thumbnailCache();
+    if (const auto it = cache.byKey.find(key); it != cache.byKey.end()) {
+        cache.bytes -= it->second->bytes;
+        cache.order.erase(it->second);
+        cache.byKey.erase(it);
+    }
+    ThumbnailCacheItem item;
+    item.key = key;
+    item.bytes = thumbnailBytes(image);
+    item.hit = CacheHit{std::move(image), std::move(info)};
+    cache.bytes += item.bytes;
+    cache.order.push_front(std::move(item));
+    cache.byKey[key] = cache.order.begin();
+    cache.trim();
+}
+
+std::size_t cachedBytes()
+{
+    std::lock_guard<std::mutex> guard(QVLibraryEntry::getThumbnailCacheLock());
+    return thumbnailCache().bytes;
+}
+
+void setCacheLimit(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> guard(QVLibraryEntry::getThumbnailCacheLock());
+    thumbnailCache().limit = bytes;
+    thumbnailCache().trim();
+}
+
+void clearCache()
+{
+    std::lock_guard<std::mutex> guard(QVLibraryEntry::getThumbnailCacheLock());
+    ThumbnailCacheState& cache = thumbnailCache();
+    cache.order.clear();
+    cache.byKey.clear();
+    cache.bytes = 0;
 }
 
 } // namespace QVLibThumbnail

@@ -1,6 +1,7 @@
 #include <Talvex/Library/QVLibraryEntry.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Library/QVLibWorkspaceIcons.h>
 #include <Talvex/Library/QVLibraryText.h>
 
 #include <imageio/KWImageIO.h>
@@ -699,6 +700,7 @@ void QVLibraryEntry::setIconLoader(std::function<QVLibraryIconRef(const std::str
     ClassIcons& icons = classIcons();
     icons.loader = std::move(loader);
     icons.loaded = false;
+    QVLibWorkspaceIcons::forgetIcons();
 }
 
 void QVLibraryEntry::loadIcons()

@@ -51,6 +51,11 @@ public:
     /// Asks for the shown folder's contents to be read again in the next
     /// update pass (a media library delivered groups or items).
     virtual void setNeedsContentUpdate() {}
+    /// What the thumbnail reader runs on the main loop when a thumbnail it
+    /// made for this owner is ready: the owner's list shown again, or
+    /// nothing once the owner is gone (the closure holds no strong
+    /// reference). Empty: nobody is told.
+    virtual std::function<void()> thumbnailRefresh() { return {}; }
     /// The entry at a library path below `root` (see QVLibraryEntry::findDescendant).
     virtual QVLibraryEntry* entryForLibraryPath(const std::string& path, QVLibraryEntry* root, bool byDisplayName);
 };

@@ -127,18 +127,10 @@ void QVLibraryEntryCommon::appendOwnedPasteEntry(QVPasteList& list, QVFactoryBas
 void QVLibraryEntryCommon::addPlugInGroups(QVLibraryEntry& category, const PlugInGroupWalk& walk)
 {
     ADNAddonry& addonry = ADNAddonry::sharedAddonry();
-    const PlugIns ofProtocol = addonry.plugInsForProtocol(walk.protocol);
-    std::vector<std::string> groups;
-    for (const auto& plugIn : addonry.plugIns())
-        if (plugIn && std::find(groups.begin(), groups.end(), plugIn->group) == groups.end())
-            groups.push_back(plugIn->group);
-    for (const std::string& group : groups) {
+    for (const std::string& group : addonry.plugInGroups()) {
         if (group.rfind("KOLCI", 0) == 0)
             continue;
-        PlugIns members;
-        for (const auto& plugIn : ofProtocol)
-            if (plugIn && plugIn->group == group)
-                members.push_back(plugIn);
+        const PlugIns members = addonry.plugInsForProtocols(group, {walk.protocol});
         if (!walk.groupIsValid(members))
             continue;
         QVLibraryEntry* into = groupFolder(category, group);

@@ -39,7 +39,15 @@ void QVLibraryBrowserCell::drawInteriorWithFrame(ui::Painter& painter, const ui:
 {
     painter.setFillColor(ui::SystemColor::windowBackground());
     painter.fillRect(ui::Rect(cellFrame.minX(), cellFrame.minY(), std::min(5.0, cellFrame.width()), cellFrame.height()));
-    const ui::Rect rest(cellFrame.minX() + 5, cellFrame.minY(), std::max(0.0, cellFrame.width() - 5),
+    // The row's icon left of its name, where the field editor leaves it.
+    double textLeft = 5;
+    if (!image().isNull()) {
+        const double size = QVLibraryBrowserMatrix::kIconSize;
+        painter.drawImage(image(), ui::Rect(cellFrame.minX() + QVLibraryBrowserMatrix::kIconLeft,
+                                            cellFrame.minY() + std::floor((cellFrame.height() - size) / 2), size, size));
+        textLeft = QVLibraryBrowserMatrix::kIconLeft + size + 2;
+    }
+    const ui::Rect rest(cellFrame.minX() + textLeft, cellFrame.minY(), std::max(0.0, cellFrame.width() - textLeft),
                         cellFrame.height());
     WGTextFieldCell::drawInteriorWithFrame(painter, rest, controlView);
 }
@@ -66,8 +74,36 @@ void QVLibraryBrowserMatrix::setRows(std::vector<QVLibraryTopPaneEntry*> rows)
 
 void QVLibraryBrowserMatrix::willDisplayCell(WGBrowserCell& cell, long row)
 {
-    if (QVLibraryTopPaneEntry* entry = representedObject(row))
+    QVLibraryTopPaneEntry* entry = representedObject(row);
+    cell.setImage(entry ? rowIcon(*entry) : ui::Image());
+    if (entry)
         cell.setObjectValue(entry->getDisplayName());
+}
+
+ui::Image QVLibraryBrowserMatrix::rowIcon(QVLibraryTopPaneEntry& entry)
+{
+    // Categories show their own artwork, folders their small icons; rows of
+    // the user's folders wear the library badge.
+    QVLibraryIconRef icon;
+    if (column() == 0) {
+        auto& named = _categoryIcons[entry.getIconName()];
+        if (!named)
+            named = QVLibraryEntry::loadLibraryIcon(entry.getIconName());
+        icon = named;
+    } else {
+        QVLibraryModule* library = getLibraryController();
+        if (QVLibraryEntry* folder = library ? entry.getLibraryEntryFromRoot(library->getRootEntry()) : nullptr)
+            icon = folder->getSmallPreviewIcon(kIconSize, kIconSize, true);
+    }
+    if (!icon || !icon->bitmap)
+        return ui::Image();
+    const bool badged = entry.getIsInUserDir();
+    // One picture a bitmap (the cache holds the bitmap, so its address is
+    // never another's).
+    auto& shown = _rowImages[{icon->bitmap, badged}];
+    if (shown.isNull())
+        shown = QVLibraryModuleBase::smallIconImage(icon, badged);
+    return shown;
 }
 
 QVLibraryTopPaneEntry* QVLibraryBrowserMatrix::representedObject(long row) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/TalvexExport.h>
 
 #include <ui/DragSession.h>
@@ -8,9 +9,11 @@
 #include <ui/View.h>
 #include <widgetry/WGBrowser.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QVLibraryBrowser;
@@ -79,6 +82,8 @@ protected:
     void willDisplayCell(WGBrowserCell& cell, long row) override;
 
 private:
+    /// The row's icon as the column shows it.
+    ui::Image rowIcon(QVLibraryTopPaneEntry& entry);
     /// The row a drop at the pointer goes to (−1: none) and the module's answer.
     ui::DragOperation updateDropTarget(const ui::DraggingInfo& info);
 
@@ -87,6 +92,8 @@ private:
     long _dropTargetRow = -1;
     std::optional<ui::Event> _downEvent;
     std::unique_ptr<ui::DragSession> _dragSession;
+    std::map<std::string, QVLibraryIconRef> _categoryIcons;
+    std::map<std::pair<std::shared_ptr<KWBitmap>, bool>, ui::Image> _rowImages;
 };
 
 /// The library's category pane: two columns, the categories and the

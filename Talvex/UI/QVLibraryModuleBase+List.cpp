@@ -223,27 +223,31 @@ namespace {
 /// content wears the library badge over it on the badge background.
 ui::Image libraryListSmallIcon(QVLibraryEntry& entry)
 {
-    const QVLibraryIconRef icon = entry.getSmallPreviewIcon(16, 16, true);
+    const bool user = (entry.isInUserDir() || entry.isInPreTollanUserDir()) && !entry.isInGlobalDir() &&
+                      !entry.isInAppBundle();
+    return QVLibraryModuleBase::smallIconImage(entry.getSmallPreviewIcon(16, 16, true), user);
+}
+
+} // namespace
+
+ui::Image QVLibraryModuleBase::smallIconImage(const QVLibraryIconRef& icon, bool badged)
+{
     if (!icon || !icon->bitmap)
         return ui::Image();
     const ui::Image plain = KWImageFromBitmap(*icon->bitmap);
-    const bool user = (entry.isInUserDir() || entry.isInPreTollanUserDir()) && !entry.isInGlobalDir() &&
-                      !entry.isInAppBundle();
-    const QVLibraryIconRef badge = user ? QVLibraryEntry::getLibraryBadgeIcon() : nullptr;
+    const QVLibraryIconRef badge = badged ? QVLibraryEntry::getLibraryBadgeIcon() : nullptr;
     if (!badge || !badge->bitmap)
         return plain;
-    ui::Image badged(16, 16, 1.0);
+    ui::Image drawn(16, 16, 1.0);
     const ui::Image mark = KWImageFromBitmap(*badge->bitmap);
-    ui::paintIntoImage(badged, [&](ui::Painter& p) {
+    ui::paintIntoImage(drawn, [&](ui::Painter& p) {
         p.setFillColor(ContextSpecificAdditions::qvLibraryBadgeBackgroundColor());
         p.fillRect(ui::Rect(0, 0, 16, 16));
         p.drawImage(plain, ui::Rect(0, 0, 16, 16));
         p.drawImage(mark, ui::Rect(0, 0, 16, 16));
     });
-    return badged;
+    return drawn;
 }
-
-} // namespace
 
 // --- Delegate --------------------------------------------------------------------------------
 

@@ -3,8 +3,13 @@
 #include <Talvex/Application/QVApplication.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
+#include <Talvex/Library/QVFileSystemLibEntry.h>
 
+#include <runtime/NotificationCenter.h>
 #include <runtime/UserDefaults.h>
+#include <ui/Application.h>
+#include <widgetry/WGViewModule.h>
 
 #include <algorithm>
 
@@ -16,7 +21,12 @@ QVLibraryModuleBase::QVLibraryModuleBase(std::string identifier, std::string lab
 {
 }
 
-QVLibraryModuleBase::~QVLibraryModuleBase() = default;
+QVLibraryModuleBase::~QVLibraryModuleBase()
+{
+    stopObservingActivation();
+    // A reader under way finishes first (its refresh then finds the module gone).
+    QVFileSystemLibEntry::waitForThumbnailThread();
+}
 
 rt::UserDefaults& QVLibraryModuleBase::defaults() const
 {
@@ -376,6 +386,14 @@ void QVLibraryModuleBase::refreshList2()
     listDidChange();
 }
 
+std::function<void()> QVLibraryModuleBase::thumbnailRefresh()
+{
+    return [this, alive = std::weak_ptr<int>(_alive)] {
+        if (alive.lock())
+            refreshList2();
+    };
+}
+
 void QVLibraryModuleBase::appDidBecomeActive()
 {
     if (!_rootEntry)
@@ -392,6 +410,35 @@ void QVLibraryModuleBase::appDidBecomeActive()
     sortList();
     didModifyEntries();
     refreshList();
+}
+
+void QVLibraryModuleBase::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVProViewModule::moduleViewWasInstalled(module);
+    if (&module != this || !_activationTokens.empty())
+        return;
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    // Any object: the library's own posts after it moved files carry none.
+    for (const char* name : {ui::Application::kDidBecomeActive, kQVFilesystemChangedNotification})
+        _activationTokens.push_back(center.addObserver(name, nullptr, [this](const rt::Notification&) {
+            appDidBecomeActive();
+        }));
+}
+
+void QVLibraryModuleBase::moduleViewWillBeRemoved(WGViewModule& module)
+{
+    WGWindowController* controller = windowController();
+    if (&module == this || &module == supermodule() || (controller && &module == controller->rootModule()))
+        stopObservingActivation();
+    QVProViewModule::moduleViewWillBeRemoved(module);
+}
+
+void QVLibraryModuleBase::stopObservingActivation()
+{
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    for (const std::uint64_t token : _activationTokens)
+        center.removeObserver(token);
+    _activationTokens.clear();
 }
 
 void QVLibraryModuleBase::reReadDirectoryContents(QVLibraryEntry& entry)

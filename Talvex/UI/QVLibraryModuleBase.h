@@ -3,6 +3,7 @@
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/QVProViewModule.h>
 
+#include <ui/Image.h>
 #include <widgetry/WGOutlineView.h>
 #include <widgetry/WGSplitView.h>
 
@@ -112,6 +113,8 @@ public:
 
     // QVLibraryOwner.
     void sortEntry(QVLibraryEntry& entry) override;
+    /// refreshList2 while the module lives.
+    std::function<void()> thumbnailRefresh() override;
     QVLibraryEntry* entryForLibraryPath(const std::string& path, QVLibraryEntry* root, bool byDisplayName) override
     {
         return getEntryForPath(std::optional<std::string>(path), root, byDisplayName);
@@ -197,6 +200,12 @@ public:
     void refreshList();
     void refreshList2();
     void appDidBecomeActive();
+    /// While the module's view is installed it re-checks its folders when
+    /// the application becomes active and when the file system is said to
+    /// have changed ("filesystemChanged").
+    void moduleViewWasInstalled(WGViewModule& module) override;
+    void moduleViewWillBeRemoved(WGViewModule& module) override;
+    bool observesActivation() const { return !_activationTokens.empty(); }
     void reReadDirectoryContents(QVLibraryEntry& entry);
     void setNeedsUpdateForContext(std::uint64_t bits);
     void update() override;
@@ -234,6 +243,9 @@ public:
     void didClickTableColumn(WGOutlineView& outline, WGTableColumn* column) override;
     /// The row of an entry, made on first request and kept while the module lives.
     WGOutlineItem* listItemForEntry(QVLibraryEntry* entry);
+    /// A small icon as the lists show it, 16 by 16; `badged` draws it on the
+    /// badge background with the library badge over it (user content).
+    static ui::Image smallIconImage(const QVLibraryIconRef& icon, bool badged);
     static QVLibraryEntry* entryOfItem(WGOutlineItem* item);
     /// Renames an entry to the typed display name: refused for names that
     /// are no file name; moved without replacing; a failed move restores
@@ -383,4 +395,8 @@ protected:
     rt::Pasteboard* _dropSourcePasteboard = nullptr;
     /// The theme names the last context menu's items point at.
     std::vector<std::string> _menuThemes;
+
+private:
+    void stopObservingActivation();
+    std::vector<std::uint64_t> _activationTokens;
 };

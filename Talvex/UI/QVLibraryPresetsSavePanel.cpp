@@ -9,15 +9,41 @@
 #include <runtime/Log.h>
 #include <runtime/MainLoop.h>
 #include <ui/Application.h>
+#include <ui/Event.h>
 #include <ui/View.h>
 #include <ui/Window.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGTextField.h>
 #include <widgetry/WGWindow.h>
 
+#include <functional>
+#include <string>
+
 namespace {
 
 std::string presetsPanelText(const char* key) { return QVLocalizedString(KWString(key)).toUTF8(); }
+
+/// The panel's name field: Return saves whether or not anything was typed,
+/// so that a proposed name (put in after a refusal) is taken with Return as
+/// with the Save button. While typing, the field ends its editing and sends
+/// its action as any field does.
+class QVPresetsSaveNameField final : public WGTextField {
+public:
+    using WGTextField::WGTextField;
+    std::function<void()> acceptShown;
+
+    void keyDown(const ui::Event& e) override
+    {
+        const std::string& c = e.characters;
+        const bool isReturn = !c.empty() && (static_cast<unsigned char>(c[0]) == ui::kReturnCharacter ||
+                                             static_cast<unsigned char>(c[0]) == 3 || c == "\n");
+        if (isReturn && !isEditing() && isEditable() && isEnabled() && acceptShown) {
+            acceptShown();
+            return;
+        }
+        WGTextField::keyDown(e);
+    }
+};
 
 } // namespace
 
@@ -46,7 +72,9 @@ bool QVLibraryPresetsSavePanel::loadPanel()
     auto label = std::make_shared<WGTextField>(ui::Rect(16, 18, 60, 22));
     label->setStringValue(presetsPanelText("Library Preset Save Name"));
     label->setEditable(false);
-    _pNameField = std::make_shared<WGTextField>(ui::Rect(80, 16, 224, 24));
+    auto nameField = std::make_shared<QVPresetsSaveNameField>(ui::Rect(80, 16, 224, 24));
+    nameField->acceptShown = [this] { saveNotify(); };
+    _pNameField = nameField;
     _pSaveButton = std::make_shared<WGButton>(ui::Rect(216, 56, 88, 28));
     _pSaveButton->setTitle(presetsPanelText("Library Preset Save Button"));
     _pCancelButton = std::make_shared<WGButton>(ui::Rect(120, 56, 88, 28));

@@ -307,6 +307,29 @@ std::vector<std::shared_ptr<const ADNPlugIn>> ADNAddonry::plugInsForProtocol(con
     return found;
 }
 
+std::vector<std::string> ADNAddonry::plugInGroups() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::vector<std::string> groups;
+    for (const auto& record : _plugIns)
+        if (std::find(groups.begin(), groups.end(), record->group) == groups.end())
+            groups.push_back(record->group);
+    return groups;
+}
+
+std::vector<std::shared_ptr<const ADNPlugIn>>
+ADNAddonry::plugInsForProtocols(const std::string& group, const std::vector<std::string>& protocols) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::vector<std::shared_ptr<const ADNPlugIn>> found;
+    for (const auto& record : _plugIns)
+        if (record->group == group &&
+            std::any_of(protocols.begin(), protocols.end(),
+                        [&](const std::string& protocol) { return record->conformsTo(protocol); }))
+            found.push_back(record);
+    return found;
+}
+
 bool ADNAddonry::loadBlockedList(const std::string& path, std::string* error)
 {
     std::vector<std::pair<std::string, std::string>> entries;

@@ -122,6 +122,19 @@ void installScreenWatch()
     QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [](QScreen*) { screensChanged(); });
 }
 
+/// The application's focus reaches the application: it becomes active when
+/// one of its windows takes the keyboard focus after none had it.
+void installActivationWatch()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState state) {
+        if (Application* shared = Application::shared())
+            dispatchGuarded([&] { shared->setActive(state == Qt::ApplicationActive); });
+    });
+}
+
 } // namespace
 
 StartError startApplication(int& argc, char** argv)
@@ -178,6 +191,7 @@ StartError startApplication(int& argc, char** argv)
     gStarted = true;
     installPasteboardBridge();
     installScreenWatch();
+    installActivationWatch();
     return {};
 }
 
@@ -473,6 +487,11 @@ protected:
     }
     void changeEvent(QEvent* e) override
     {
+        // A window of a program that was active before this application
+        // was made: the application learns it is active.
+        if (e->type() == QEvent::ActivationChange && isActiveWindow())
+            if (Application* app = Application::shared())
+                dispatchGuarded([&] { app->setActive(QGuiApplication::applicationState() == Qt::ApplicationActive); });
         // Minimised and restored: "ui::WindowDidMiniaturize" and
         // "ui::WindowDidDeminiaturize", with the window, on the default centre.
         if (e->type() == QEvent::WindowStateChange) {

@@ -189,6 +189,15 @@ void Application::screenParametersChanged()
     rt::NotificationCenter::defaultCenter().post(kScreenParametersDidChange, this);
 }
 
+void Application::setActive(bool active)
+{
+    if (active == _active)
+        return;
+    _active = active;
+    if (active)
+        rt::NotificationCenter::defaultCenter().post(kDidBecomeActive, this);
+}
+
 void Application::willTerminate() { rt::NotificationCenter::defaultCenter().post(kWillTerminate, this); }
 
 } // namespace ui

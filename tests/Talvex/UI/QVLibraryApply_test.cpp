@@ -54,14 +54,18 @@ protected:
     {
         module.reset();
     }
-    /// The first behaviour the registry lists in the library.
+    /// The first motion behaviour the registry lists in the library.
     Entry* firstBehaviour()
     {
         std::function<Entry*(Entry&)> walk = [&](Entry& folder) -> Entry* {
             for (const auto& child : folder.getDescendants()) {
                 if (!child)
                     continue;
-                if (dynamic_cast<QVBehaviorLibEntry*>(child.get()) && child->isLeaf())
+                // A motion behaviour, which any layer takes (once the
+                // behaviours bundle is registered the first folder is Audio,
+                // whose behaviours go onto sound only).
+                if (dynamic_cast<QVBehaviorLibEntry*>(child.get()) && child->isLeaf() &&
+                    folder.getDisplayName() == "Basic Motion")
                     return child.get();
                 if (child->hasDescendantArray())
                     if (Entry* found = walk(*child))

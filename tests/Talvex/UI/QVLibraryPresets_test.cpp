@@ -24,9 +24,12 @@
 #include <runtime/Interaction.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/UndoManager.h>
+#include <ui/Event.h>
 #include <ui/Menu.h>
+#include <ui/Window.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGTextField.h>
+#include <widgetry/WGWindow.h>
 
 #include <filesystem>
 #include <functional>
@@ -199,6 +202,48 @@ TEST_F(QVLibraryPresetsTest, TheSavePanelSavesAFreeNameAtOnceAndProposesTheFreeV
     saveThroughPanel({});
     EXPECT_EQ(count(), files);
     EXPECT_FALSE(QVLibraryPresetsSavePanel::shared().isRunning());
+}
+
+// From the keyboard: Return takes what is typed, and after a refusal it
+// takes the proposed name that nobody typed.
+TEST_F(QVLibraryPresetsTest, ReturnInTheSavePanelTakesTheTypedNameThenTheProposedOne)
+{
+    QVChannelGradient* source = ramp("Source", kBlue);
+    row(source);
+    saveThroughPanel({"Blue"});
+    ASSERT_TRUE(std::filesystem::exists(gradientFolder() + "/Blue.plxl"));
+    QVLibraryPresetsSavePanel& panel = QVLibraryPresetsSavePanel::shared();
+    const auto key = [&panel](const std::string& characters) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = e.charactersIgnoringModifiers = characters;
+        panel.nameField()->keyDown(e);
+    };
+    const std::string kReturn(1, char(ui::kReturnCharacter));
+    const int beeps = interaction.beepCount();
+    std::string proposed;
+    bool stillOpen = false;
+    loop.post([&] {
+        // The panel opens with its field first responder.
+        EXPECT_EQ(panel.panel()->firstResponder(), panel.nameField());
+        for (const char c : std::string("Blue"))
+            key(std::string(1, c));
+        key(kReturn);
+        proposed = panel.nameField()->stringValue();
+        stillOpen = panel.isRunning();
+        if (stillOpen)
+            loop.post([&] {
+                key(kReturn);
+                if (panel.isRunning())
+                    panel.cancelButton()->performClick();
+            });
+    });
+    ASSERT_TRUE(choose("Save Gradient"));
+    EXPECT_TRUE(stillOpen) << "a taken name is refused";
+    EXPECT_EQ(interaction.beepCount() - beeps, 1);
+    EXPECT_EQ(proposed, "Blue 1");
+    EXPECT_TRUE(std::filesystem::exists(gradientFolder() + "/Blue 1.plxl")) << "Return took the proposed name";
+    EXPECT_FALSE(panel.isRunning());
 }
 
 TEST_F(QVLibraryPresetsTest, APresetLoadsIntoEachSelectedGradientInOrderEachInItsOwnUndoStep)

@@ -3,6 +3,7 @@
 // module as its data source; the split view; the category browser.
 
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Library/QVFileManagerAdditions.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/QVLibraryBrowser.h>
@@ -21,6 +22,7 @@
 #include <widgetry/WGTableColumn.h>
 #include <widgetry/WGTextField.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/Pasteboard.h>
 #include <runtime/PropertyList.h>
 #include <runtime/Trash.h>
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
@@ -1060,4 +1063,131 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheBrowserRenamesAUserFolderInPlaceByTheFil
     ui::offscreen::writePNG(picture, (std::filesystem::temp_directory_path() / "library-browser-drag.png").string());
     ui::DragSession::current()->cancel();
     loop.runUntilIdle();
+}
+
+namespace {
+
+bool libraryShows(QVLibraryModuleBase& module, const std::string& name)
+{
+    for (QVLibraryEntry* entry : module.visibleEntries())
+        if (entry->getName() == name)
+            return true;
+    return false;
+}
+
+// A file added to a folder, and the folder's date moved on (so that the
+// check never depends on the clock's granularity).
+void addFileAndTouch(const std::string& folder, const std::string& name, int secondsAhead)
+{
+    std::ofstream(folder + "/" + name) << "added";
+    const auto when = std::filesystem::last_write_time(folder) + std::chrono::seconds(secondsAhead);
+    std::filesystem::last_write_time(folder, when);
+}
+
+} // namespace
+
+// While its view is installed the library reads changed folders again each
+// time the application becomes active (and when the file system is said to
+// have changed); once removed it no longer listens.
+TEST_F(QVLibraryThumbnailMatrixTest, AFileAddedOnDiskShowsWhenTheApplicationBecomesActive)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::View parent(ui::Rect(0, 0, 400, 700));
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->installView(parent);
+    module->show(nullptr);
+    EXPECT_TRUE(module->observesActivation());
+    module->setTopEntryByPath("Content/Stills", true);
+    Entry* stills = module->getTopEntry();
+    ASSERT_NE(stills, nullptr);
+    const std::string folder = *stills->getAbsolutePath(false);
+    ASSERT_FALSE(libraryShows(*module, "Added.txt"));
+
+    addFileAndTouch(folder, "Added.txt", 10);
+    EXPECT_FALSE(libraryShows(*module, "Added.txt")) << "nothing reads the folder by itself";
+    const std::uint64_t generation = module->listGeneration();
+    EXPECT_FALSE(application.isActive());
+    application.setActive(true);
+    EXPECT_TRUE(application.isActive());
+    EXPECT_TRUE(libraryShows(*module, "Added.txt")) << "read again on becoming active";
+    EXPECT_GT(module->listGeneration(), generation) << "the list shows it";
+    EXPECT_EQ(module->getTopEntry()->getAbsolutePath(false), folder) << "the folder shown stays";
+
+    // Staying active posts nothing more; the file system's own notice reads too.
+    addFileAndTouch(folder, "Second.txt", 20);
+    application.setActive(true);
+    EXPECT_FALSE(libraryShows(*module, "Second.txt"));
+    rt::NotificationCenter::defaultCenter().post(kQVFilesystemChangedNotification);
+    EXPECT_TRUE(libraryShows(*module, "Second.txt"));
+
+    // Leaving and coming back once the view is gone changes nothing.
+    module->removeView();
+    EXPECT_FALSE(module->observesActivation());
+    addFileAndTouch(folder, "Third.txt", 30);
+    application.setActive(false);
+    application.setActive(true);
+    EXPECT_FALSE(libraryShows(*module, "Third.txt"));
+    // Installed again it listens again.
+    module->installView(parent);
+    application.setActive(false);
+    application.setActive(true);
+    EXPECT_TRUE(libraryShows(*module, "Third.txt"));
+    module->removeView();
+}
+
+// The category browser's rows draw an icon left of their names: each
+// category its own artwork, each folder its small icon.
+TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserShowsEachRowsIconBeforeItsName)
+{
+    std::set<std::string> asked;
+    QVLibraryEntry::setIconLoader([&](const std::string& name) {
+        asked.insert(name);
+        auto icon = std::make_shared<QVLibraryIcon>();
+        icon->bitmap = std::make_shared<KWBitmap>(16, 16, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB());
+        auto* p = static_cast<unsigned char*>(icon->bitmap->getData());
+        for (int i = 0; i < 16 * 16; ++i) {
+            p[4 * i] = 250;
+            p[4 * i + 3] = 255;
+        }
+        icon->width = icon->height = 16;
+        return icon;
+    });
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->topPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    QVLibraryBrowserMatrix& categories = *browser->matrixInColumn(0);
+    ASSERT_GT(categories.numberOfRows(), 2);
+    const auto drawnPixel = [](QVLibraryBrowserMatrix& m, long row, double x) {
+        const ui::Rect f = m.cellFrameAtRow(row);
+        ui::Image drawn(static_cast<int>(m.bounds().width()), static_cast<int>(m.bounds().height()));
+        EXPECT_TRUE(ui::paintIntoImage(drawn, [&](ui::Painter& p) { m.draw(p, m.bounds()); }));
+        const std::uint8_t* px =
+            drawn.row(static_cast<int>(f.minY() + f.height() / 2)) + 4 * static_cast<int>(f.minX() + x);
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    const double iconMiddle = QVLibraryBrowserMatrix::kIconLeft + QVLibraryBrowserMatrix::kIconSize / 2;
+    for (long row : {0L, 2L}) {
+        const std::string icon = categories.representedObject(row)->getIconName();
+        // Row 0 is selected: its icon sits on the selection colour.
+        EXPECT_GT(drawnPixel(categories, row, iconMiddle)[0], 240) << icon;
+        EXPECT_LT(drawnPixel(categories, row, iconMiddle)[1], 20) << icon;
+        EXPECT_TRUE(asked.count(icon)) << icon;
+    }
+    // The folders of the second column: the folder icon.
+    long content = -1;
+    for (long row = 0; row < categories.numberOfRows(); ++row)
+        if (categories.representedObject(row)->getDisplayName() == "Content")
+            content = row;
+    ASSERT_GE(content, 0);
+    browser->selectRowInColumn(content, 0);
+    QVLibraryBrowserMatrix& folders = *browser->matrixInColumn(1);
+    ASSERT_GE(folders.numberOfRows(), 2);
+    const long last = folders.numberOfRows() - 1;
+    EXPECT_GT(drawnPixel(folders, last, iconMiddle)[0], 240);
+    EXPECT_TRUE(asked.count("M_Library_Folder_Icon"));
+    // Past the icon the row's own background shows (no icon drawn there).
+    EXPECT_LT(drawnPixel(folders, last, QVLibraryBrowserMatrix::kIconLeft + QVLibraryBrowserMatrix::kIconSize + 1)[0], 240);
+    QVLibraryEntry::setIconLoader(nullptr);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,6 +77,39 @@ TEST(ADNAddonryTestBundles, ListsEveryTestBundleFromItsManifestWithoutLoadingCod
     EXPECT_NE(refused[0].path.find("ExtendaTestBroken.qvb"), std::string::npos);
     EXPECT_EQ(refused[0].reason, "the entry F0E1D2C3-B4A5-4968-8776-655443322110 needs \"className\" "
                                  "(a non-empty string)");
+}
+
+TEST(ADNAddonryTestBundles, GroupsComeInScanOrderWithTheirPlugInsOfTheAskedProtocols)
+{
+    ADNAddonry addonry;
+    addonry.scanFolders({PLEXA_EXTENDA_TEST_PLUGINS});
+    const std::vector<std::string> groups = addonry.plugInGroups();
+    ASSERT_FALSE(groups.empty());
+    EXPECT_NE(std::find(groups.begin(), groups.end(), "Tests"), groups.end());
+    // Each group once, in the order its first record was met.
+    std::vector<std::string> met;
+    for (const auto& record : addonry.plugIns())
+        if (std::find(met.begin(), met.end(), record->group) == met.end())
+            met.push_back(record->group);
+    EXPECT_EQ(groups, met);
+
+    const auto filters = addonry.plugInsForProtocols("Tests", {"FxFilter"});
+    ASSERT_FALSE(filters.empty());
+    for (const auto& record : filters) {
+        EXPECT_EQ(record->group, "Tests");
+        EXPECT_TRUE(record->conformsTo("FxFilter")) << record->className;
+    }
+    EXPECT_NE(std::find(filters.begin(), filters.end(), addonry.plugInWithClassName("TestParameterFilter")),
+              filters.end());
+    // Two protocols: the records of either, each once, in scan order.
+    const auto both = addonry.plugInsForProtocols("Tests", {"FxFilter", "FxOnScreenControl"});
+    std::vector<std::shared_ptr<const ADNPlugIn>> expected;
+    for (const auto& record : addonry.plugIns())
+        if (record->group == "Tests" && (record->conformsTo("FxFilter") || record->conformsTo("FxOnScreenControl")))
+            expected.push_back(record);
+    EXPECT_EQ(both, expected);
+    EXPECT_TRUE(addonry.plugInsForProtocols("No Such Group", {"FxFilter"}).empty());
+    EXPECT_TRUE(addonry.plugInsForProtocols("Tests", {}).empty());
 }
 
 TEST(ADNAddonryTestBundles, LoadsTheClassOnFirstRequestAndMakesAPlugInObject)

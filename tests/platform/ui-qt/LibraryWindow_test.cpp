@@ -27,6 +27,7 @@
 #include <Talvex/Library/QVFileManagerAdditions.h>
 #include <runtime/FileSystem.h>
 #include <QtCore/QMimeData>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QDrag>
 #include <QtGui/QDropEvent>
@@ -58,7 +59,9 @@
 #include <QtWidgets/QMenuBar>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -259,6 +262,69 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
     // The setting goes back to the list for the tests that follow.
     library->changeViewMode(1);
     EXPECT_EQ(library->getViewMode(), 2);
+}
+
+// The library reads its folders again when the application becomes active:
+// a file put into the Favorites folder while the program is in the
+// background shows once its window has the keyboard again.
+TEST_F(LibraryWindowTest, AFileAddedWhileInTheBackgroundShowsWhenTheApplicationBecomesActive)
+{
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    // The window takes the keyboard, as when the user clicks into it.
+    const auto activate = [this] {
+        widget->raise();
+        widget->activateWindow();
+        return ui::qt::waitUntilActive(*window);
+    };
+    ASSERT_TRUE(activate());
+    settle();
+    EXPECT_TRUE(application->isActive()) << "the toolkit says the program is active";
+    EXPECT_TRUE(library->observesActivation());
+    library->setTopEntryByPath("Favorites", true);
+    QVLibraryEntry* favorites = library->getTopEntry();
+    ASSERT_NE(favorites, nullptr);
+    const std::string folder = favorites->getAbsolutePath(false).value_or("");
+    ASSERT_FALSE(folder.empty());
+    const auto listed = [&] {
+        for (QVLibraryEntry* entry : library->visibleEntries())
+            if (entry->getName() == "Background.txt")
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(listed());
+
+    // Into the background: no window of the program has the keyboard.
+    window->orderOut();
+    // (A generous bound: the toolkit says so once the display server moved
+    // the focus away.)
+    const auto waitUntilActiveIs = [this](bool active) {
+        QDeadlineTimer deadline(120000);
+        while (application->isActive() != active && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        return application->isActive() == active;
+    };
+    waitUntilActiveIs(false);
+    ASSERT_FALSE(application->isActive()) << "the toolkit never said the program went to the background";
+    {
+        std::ofstream(folder + "/Background.txt") << "written meanwhile";
+    }
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+    settle();
+    EXPECT_FALSE(listed()) << "nothing is read while in the background";
+
+    // Back: the window takes the keyboard, the program is active again.
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(activate());
+    waitUntilActiveIs(true);
+    settle();
+    ASSERT_TRUE(application->isActive());
+    EXPECT_TRUE(listed()) << "read again on becoming active";
+    std::filesystem::remove(folder + "/Background.txt");
 }
 
 // A layer dragged from the layers list onto the library's Favorites

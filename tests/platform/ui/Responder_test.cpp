@@ -295,3 +295,28 @@ TEST_F(ResponderTest, EventTypesAndModifierBitsKeepTheirNumbers)
 }
 
 } // namespace
+
+namespace {
+
+// The application posts that it became active once per change to active,
+// with itself as the object; losing the focus posts nothing.
+TEST_F(ResponderTest, BecomingActiveIsPostedOncePerChange)
+{
+    Application app(backend, loop);
+    std::vector<const void*> posted;
+    const auto token = rt::NotificationCenter::defaultCenter().addObserver(
+        Application::kDidBecomeActive, nullptr, [&](const rt::Notification& n) { posted.push_back(n.object); });
+    EXPECT_FALSE(app.isActive());
+    app.setActive(true);
+    app.setActive(true);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], &app);
+    app.setActive(false);
+    EXPECT_FALSE(app.isActive());
+    EXPECT_EQ(posted.size(), 1u);
+    app.setActive(true);
+    EXPECT_EQ(posted.size(), 2u);
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+} // namespace

@@ -73,6 +73,12 @@ public:
     std::shared_ptr<const ADNPlugIn> plugInWithClassName(const std::string& className) const;
     /// The records that list `protocol` ("FxFilter", ...).
     std::vector<std::shared_ptr<const ADNPlugIn>> plugInsForProtocol(const std::string& protocol) const;
+    /// The records' groups by name, each once, in the order the scan met
+    /// its first record.
+    std::vector<std::string> plugInGroups() const;
+    /// The records of `group` that list any of `protocols`, in scan order.
+    std::vector<std::shared_ptr<const ADNPlugIn>> plugInsForProtocols(const std::string& group,
+                                                                      const std::vector<std::string>& protocols) const;
 
     /// Reads the host's blocked list (replacing the one read before); false,
     /// with `error`, when the file cannot be read or is damaged (the list is

@@ -90,8 +90,17 @@ public:
     static constexpr const char* kScreenParametersDidChange = "ui::Application::ScreenParametersDidChange";
     /// Posted once as the run ends, before windows and documents close.
     static constexpr const char* kWillTerminate = "ui::Application::WillTerminate";
+    /// Posted on the default notification centre (object: the application)
+    /// each time the application becomes active: one of its windows has the
+    /// keyboard focus again after none had it (the system's own name, which
+    /// the document and library observers know).
+    static constexpr const char* kDidBecomeActive = "NSApplicationDidBecomeActiveNotification";
     /// Back-ends call this when the screens changed.
     void screenParametersChanged();
+    /// Back-ends call this when the application gains (true) or loses the
+    /// focus; kDidBecomeActive is posted on each change to active.
+    void setActive(bool active);
+    bool isActive() const { return _active; }
     /// The program calls this as its run ends.
     void willTerminate();
 
@@ -113,6 +122,7 @@ private:
     /// The window that shows the menu bar.
     Window* _menuBarWindow = nullptr;
     bool _spaceDown = false;
+    bool _active = false;
     std::vector<std::string> _cursorStack;
     std::string _cursor;
     bool _pointerDetached = false;
