@@ -1,7 +1,21 @@
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVTimingMarkerColors.h>
+#include <Talvex/UI/QVTimingMarkersBase.h>
+#include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
+
 #include <splinery/QVCurveSet.h>
 
+#include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVCurve.h>
 #include <ui/Event.h>
 
 #include <algorithm>
@@ -66,4 +80,46 @@ bool QVYtCurveEditorCtrl::handleKey(const std::string& characters, std::uint32_t
         return true;
     }
     return false;
+}
+
+// --- Snap targets ------------------------------------------------------------------------
+
+void QVYtCurveEditorCtrl::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible)
+{
+    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    QVDocument* document = delegate ? delegate->document() : nullptr;
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    const CMTime fd = scene->getFrameDuration();
+    if (const QVTimeMarkerSet* markers = scene->getRootChannel()->getTimeMarkers())
+        for (const QVTimeMarker& marker : *markers) {
+            const std::optional<ui::Color> m = QVTimingMarkerColors::light(((marker.color % 9) + 9) % 9);
+            snaps.emplace_back(forceAllVisible ? m : std::nullopt, QVTimeSnap::kPoint, marker.range.start);
+            if (marker.type == kQVMarkerStandard && CMTimeCompare(marker.range.duration, kCMTimeZero) > 0)
+                snaps.emplace_back(m, QVTimeSnap::kPoint, KW_CMTimeSaferSubtract(marker.range.getEnd(), fd));
+        }
+    const std::shared_ptr<QVCurveSet>& set = selectedCurveSet();
+    if (!set)
+        return;
+    const std::optional<ui::Color> visible =
+        forceAllVisible ? std::optional<ui::Color>(ContextSpecificAdditions::qvCurveEditorVisableColor()) : std::nullopt;
+    for (QVChannel* channel : set->channels()) {
+        if (!channel)
+            continue;
+        if (const QVChannelObjectRootBase* root = channel->getChannelRoot()) {
+            const KWTimeRange extent = root->getTimeExtent();
+            snaps.emplace_back(visible, QVTimeSnap::kPoint, extent.start);
+            snaps.emplace_back(visible, QVTimeSnap::kPoint, KW_CMTimeSaferSubtract(extent.getEnd(), fd));
+        }
+    }
+    // The keyframes of the shown channels, found one after another.
+    for (QVChannel* channel : set->channels()) {
+        const QVCurve* curve = channel ? channel->getCurve() : nullptr;
+        if (!curve)
+            continue;
+        CMTime t = kCMTimeNegativeInfinity;
+        while (curve->nextKeypoint(t))
+            snaps.emplace_back(visible, QVTimeSnap::kPoint, t);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVTimebarViewBase.h>
 
 #include <splinery/QVCurveEditorCtrlBase.h>
 
@@ -24,7 +25,7 @@ class Pasteboard;
 /// The view volume is stored as (x, top − height, width, height); a stored
 /// volume whose width or height is not positive is ignored and the view
 /// frames every curve instead.
-class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase {
+class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase, public QVTimebarSnapsDelegate {
 public:
     using QVCurveEditorCtrlBase::QVCurveEditorCtrlBase;
     ~QVYtCurveEditorCtrl() override;
@@ -49,6 +50,12 @@ public:
     /// The channels whose keys are selected, or the shown channels when none
     /// is, in the view's order.
     std::vector<QVChannel*> selectedChannels() const;
+    /// The snap targets of a time ruler of the editor: each project marker's
+    /// start (coloured only when every target is forced visible) and a
+    /// standard marker's last frame (always coloured); the first and last
+    /// frame of each shown channel's object; every keyframe time of the
+    /// shown channels (coloured when forced visible).
+    void findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible) override;
     /// Writes one entry per selected channel to the board: the whole channel
     /// (flags 0x1) without picked keys, else only the picked, enabled keys
     /// (flags 0x9), each clone named with its full display name and found

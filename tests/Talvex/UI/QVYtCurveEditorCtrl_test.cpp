@@ -18,6 +18,12 @@
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVTimingMarkerColors.h>
+#include <Talvex/UI/QVTimingMarkersBase.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
@@ -35,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cmtime/CMTimeHelpers.h>
 
 #include <memory>
 #include <string>
@@ -177,6 +184,84 @@ TEST_F(CurveEditorCtrlTest, CopiesKeyframeEntriesAndWholeChannels)
     clone = dynamic_cast<QVChannel*>(list->at(0)->getObject());
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->getNumberOfKeyframes(), x->getNumberOfKeyframes());
+}
+
+
+// The targets a time ruler of the editor snaps to: a standard two-second
+// marker's start (coloured only when every target is forced visible) and
+// its last frame (always coloured); the shown channel's object's first and
+// last frames and the channel's keyframes, coloured only when forced.
+TEST_F(CurveEditorCtrlTest, TheRulersSnapTargetsAreMarkersObjectEndsAndKeys)
+{
+    const CMTime fd = scene().getFrameDuration();
+    const CMTime start = CMTimeMultiply(fd, 30);
+    auto* markers = new QVTimeMarkerSet();
+    markers->insert(QVTimeMarker(KWTimeRange(start, CMTimeMultiply(fd, 60)), KWString("Two seconds"), KWString(), 4,
+                                 kQVMarkerStandard));
+    scene().getRootChannel()->setTimeMarkers(markers);
+    show({x});
+    const KWTimeRange extent = title->getRootChannel()->getTimeExtent();
+    std::vector<CMTime> keys;
+    for (CMTime t = kCMTimeNegativeInfinity; x->getCurve()->nextKeypoint(t);)
+        keys.push_back(t);
+    ASSERT_FALSE(keys.empty());
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "forced visible" : "not forced");
+        std::vector<QVTimeSnap> snaps;
+        controller->findSnaps(snaps, forced);
+        ASSERT_EQ(snaps.size(), 4 + keys.size());
+        const std::optional<ui::Color> light = QVTimingMarkerColors::light(4);
+        const std::optional<ui::Color> visible =
+            forced ? std::optional<ui::Color>(ContextSpecificAdditions::qvCurveEditorVisableColor()) : std::nullopt;
+        EXPECT_EQ(snaps[0].time, start);
+        EXPECT_EQ(snaps[0].color, forced ? light : std::nullopt);
+        EXPECT_EQ(snaps[1].time, KW_CMTimeSaferSubtract(CMTimeAdd(start, CMTimeMultiply(fd, 60)), fd))
+            << "start + 2 s − one frame";
+        EXPECT_EQ(snaps[1].color, light);
+        EXPECT_EQ(snaps[2].time, extent.start);
+        EXPECT_EQ(snaps[3].time, KW_CMTimeSaferSubtract(extent.getEnd(), fd));
+        EXPECT_EQ(snaps[2].color, visible);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(snaps[4 + i].time, keys[i]);
+            EXPECT_EQ(snaps[4 + i].color, visible);
+        }
+    }
+}
+
+// The edit cursor snaps in time only: a marker's place (its start plus one
+// frame) 8 points away captures it, one 10 points away does not; the
+// current time's place captures it too.
+TEST_F(CurveEditorCtrlTest, TheEditCursorSnapsToMarkersAndTheCurrentTimeInTimeOnly)
+{
+    const CMTime fd = scene().getFrameDuration();
+    show({x});
+    view->setFrame(ui::Rect(0, 0, 600, 200));
+    const KWTimeRange extent = title->getRootChannel()->getTimeExtent();
+    // A marker in the middle of the object's span, away from its ends and
+    // from the current time.
+    const double middle = CMTimeGetSeconds(extent.start) + CMTimeGetSeconds(extent.duration) / 2;
+    const CMTime at = KW_CMTimeFloorToSampleDuration(CMTimeMakeWithSeconds(middle, 600), fd);
+    scene().setCurrentTime(extent.start);
+    auto* markers = new QVTimeMarkerSet();
+    markers->insert(QVTimeMarker(KWTimeRange(at, kCMTimeZero), KWString("Here"), KWString(), 1, kQVMarkerStandard));
+    scene().getRootChannel()->setTimeMarkers(markers);
+    const double place = view->worldToView(CMTimeGetSeconds(CMTimeAdd(at, fd)), 0).x;
+    ASSERT_GT(std::fabs(place - view->worldToView(CMTimeGetSeconds(CMTimeAdd(extent.start, fd)), 0).x), 30)
+        << "the marker stands clear of the other places";
+    struct Case {
+        double dx;
+        bool snaps;
+    } cases[] = {{8, true}, {-8, true}, {9.9, true}, {10, false}, {-12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        const ui::Point p{place + c.dx, 77};
+        const auto [seconds, value] = view->snapCursorTo(p);
+        const auto [wantSeconds, wantValue] = view->viewToWorld(c.snaps ? ui::Point{place, 77} : p);
+        EXPECT_NEAR(seconds, wantSeconds, 1e-9);
+        EXPECT_NEAR(value, wantValue, 1e-9) << "the value is never snapped";
+    }
+    const double now = view->worldToView(CMTimeGetSeconds(CMTimeAdd(scene().getCurrentTime(), fd)), 0).x;
+    EXPECT_NEAR(view->snapCursorTo({now + 5, 10}).first, view->viewToWorld({now, 10}).first, 1e-9);
 }
 
 } // namespace qvytcurveeditorctrl_test
