@@ -7,6 +7,8 @@
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVTimingMarkersBase.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/UI/QVYtCurveSets.h>
+#include <Talvex/UI/state/QVCurveEditorState.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 
@@ -34,8 +36,39 @@ QVCurveViewVolume QVYtCurveEditorCtrl::volumeFromStored(const StoredVolume& s)
 
 void QVYtCurveEditorCtrl::currentViewVolumeChangedTo(const QVCurveViewVolume& volume)
 {
-    if (volume.isValid())
-        _saved = storedFromVolume(volume);
+    if (!volume.isValid())
+        return;
+    _saved = storedFromVolume(volume);
+    // The document keeps it with the project; a volume the project brought
+    // along is kept until it has been shown (framing on set-up comes first).
+    QVCurveEditorState* state = documentState();
+    if (!state)
+        return;
+    if (!_stateLookedAt) {
+        _stateLookedAt = true;
+        _projectHadVolume = state->getCurrentViewVolume().has_value();
+    }
+    if (_projectHadVolume && !_savedVolumeShown)
+        return;
+    state->setCurrentViewVolume(*_saved);
+}
+
+QVCurveEditorState* QVYtCurveEditorCtrl::documentState() const
+{
+    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    QVDocument* document = delegate ? delegate->document() : nullptr;
+    return document ? document->getCurveEditorState() : nullptr;
+}
+
+bool QVYtCurveEditorCtrl::applySavedViewVolume()
+{
+    QVCurveEditorState* state = documentState();
+    if (!_view || !state || !state->getCurrentViewVolume())
+        return false;
+    _stateLookedAt = true;
+    _savedVolumeShown = true;
+    restoreViewVolume(*state->getCurrentViewVolume());
+    return true;
 }
 
 void QVYtCurveEditorCtrl::restoreViewVolume(const StoredVolume& stored)
@@ -80,6 +113,19 @@ bool QVYtCurveEditorCtrl::handleKey(const std::string& characters, std::uint32_t
         return true;
     }
     return false;
+}
+
+void QVYtCurveEditorCtrl::createAutomaticCurveSets()
+{
+    QVCurveEditorCtrlBase::createAutomaticCurveSets();
+    for (std::shared_ptr<QVCurveSet>& set : _sets) {
+        if (!set)
+            continue;
+        if (set->curveSetId() == kAnimatedSetId)
+            set = std::make_shared<QVYtCurveSetAnimated>(set->curveSetId(), set->name());
+        else if (set->curveSetId() == kModifiedSetId)
+            set = std::make_shared<QVYtCurveSetModified>(set->curveSetId(), set->name());
+    }
 }
 
 // --- Snap targets ------------------------------------------------------------------------

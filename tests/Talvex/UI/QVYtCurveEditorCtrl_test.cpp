@@ -18,10 +18,14 @@
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/UI/QVYtCurveSets.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVTimingMarkersBase.h>
+#include <Talvex/UI/state/QVCurveEditorState.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVPasteEntry.h>
@@ -40,9 +44,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cmtime/CMTimeHelpers.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -262,6 +270,81 @@ TEST_F(CurveEditorCtrlTest, TheEditCursorSnapsToMarkersAndTheCurrentTimeInTimeOn
     }
     const double now = view->worldToView(CMTimeGetSeconds(CMTimeAdd(scene().getCurrentTime(), fd)), 0).x;
     EXPECT_NEAR(view->snapCursorTo({now + 5, 10}).first, view->viewToWorld({now, 10}).first, 1e-9);
+}
+
+// The view volume travels with the project: (2, 10, 4, 6) is kept as
+// (2, 4, 4, 6), written and read back with the file, and shown again in a
+// new editor of the reread document; a project without one keeps none.
+TEST_F(CurveEditorCtrlTest, TheViewVolumeIsSavedWithTheProjectAndShownAgain)
+{
+    QVCurveEditorState* state = document->getDocument()->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    view->setViewVolume(QVCurveViewVolume{2, 10, 4, 6});
+    ASSERT_TRUE(state->getCurrentViewVolume());
+    EXPECT_EQ(*state->getCurrentViewVolume(), (QVCurveEditorState::StoredVolume{2, 4, 4, 6}));
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qvcurvevolume-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "volume.plxn").string();
+    std::string why;
+    ASSERT_TRUE(document->writeToURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    QVObjCDocument reread;
+    ASSERT_TRUE(reread.readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    std::filesystem::remove_all(folder);
+    QVCurveEditorState* again = reread.getDocument()->getCurveEditorState();
+    ASSERT_TRUE(again && again->getCurrentViewVolume());
+    EXPECT_EQ(*again->getCurrentViewVolume(), (QVCurveEditorState::StoredVolume{2, 4, 4, 6}));
+
+    QVYtCurveEditorAppDelegate otherDelegate(reread.getDocument());
+    QVYtCurveEditorCtrl other(&otherDelegate);
+    QVYtCurveEditorView otherView(ui::Rect(0, 0, 600, 200));
+    other.setView(&otherView);
+    other.setUp();
+    otherView.frameAll();
+    EXPECT_EQ(*again->getCurrentViewVolume(), (QVCurveEditorState::StoredVolume{2, 4, 4, 6}))
+        << "framing before the saved volume is shown keeps it";
+    ASSERT_TRUE(other.applySavedViewVolume());
+    const QVCurveViewVolume shown = otherView.viewVolume();
+    EXPECT_DOUBLE_EQ(shown.x, 2);
+    EXPECT_DOUBLE_EQ(shown.top, 10);
+    EXPECT_DOUBLE_EQ(shown.width, 4);
+    EXPECT_DOUBLE_EQ(shown.height, 6);
+}
+
+// The animated and modified sets also show an unselected object that a
+// selected behaviour sits on; once the object is selected itself its
+// channels are not listed twice.
+TEST_F(CurveEditorCtrlTest, TheAutomaticSetsAddTheObjectASelectedBehaviourDrives)
+{
+    KWUUID shapeBehavior;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVShapeBehavior_Factory")
+            shapeBehavior = row.classID;
+    QVBehavior* behavior = app.createBehavior(shapeBehavior, KWString("Drive"), 0);
+    ASSERT_NE(behavior, nullptr);
+    title->addBehavior(behavior, nullptr);
+    ASSERT_TRUE(x->isAnimated()) << "the sample animates the title's X";
+    for (const std::uint32_t id : {QVCurveEditorCtrlBase::kAnimatedSetId, QVCurveEditorCtrlBase::kModifiedSetId}) {
+        SCOPED_TRACE(id);
+        scene().clearSelection();
+        behavior->select();
+        ASSERT_FALSE(title->isSelected());
+        std::shared_ptr<QVCurveSet> set = controller->getCurveSetById(id);
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(dynamic_cast<QVYtCurveSetAnimated*>(set.get()) || dynamic_cast<QVYtCurveSetModified*>(set.get()));
+        set->update(*delegate);
+        EXPECT_TRUE(set->contains(x)) << "the driven object's animated channel";
+        title->select();
+        set->update(*delegate);
+        EXPECT_EQ(std::count(set->channels().begin(), set->channels().end(), x), 1);
+        title->deselect();
+    }
+    EXPECT_EQ(dynamic_cast<QVYtCurveSetAnimated*>(controller->getCurveSetById(QVCurveEditorCtrlBase::kAnimatedSetId)
+                                                      ->copy()
+                                                      .get()) != nullptr,
+              true)
+        << "a copy keeps the application's kind";
 }
 
 } // namespace qvytcurveeditorctrl_test
