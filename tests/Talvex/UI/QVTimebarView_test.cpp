@@ -8,6 +8,8 @@
 #include "LayerDocumentFixture.h"
 #include "ProjectWindowFixture.h"
 
+#include <support/RecordingPainter.h>
+
 #include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
@@ -389,6 +391,59 @@ TEST_F(QVTimebarViewTest, DragStepsCloserThanAThirtiethOfASecondAreSkipped)
     EXPECT_EQ(now(), 70) << "skipped";
     bar->mouseUp(event(ui::EventType::leftMouseUp, x(90), 0, 10.06));
     EXPECT_EQ(now(), 90);
+}
+
+// In the canvas the bar lies in its well with the play range's band and no
+// grey field or lines; elsewhere a grey field, the top line and the two end
+// lines; an empty play range draws neither band nor handles.
+TEST_F(QVTimebarViewTest, InTheCanvasItDrawsTheWellAndElsewhereTheGreyFieldAndLines)
+{
+    using Mark = plexa::test::RecordingPainter::Mark;
+    const auto count = [](const plexa::test::RecordingPainter& p, Mark::Kind kind) {
+        return std::count_if(p.marks.begin(), p.marks.end(), [&](const Mark& m) { return m.kind == kind; });
+    };
+    bar->setLivesInCanvas(true);
+    plexa::test::RecordingPainter inCanvas;
+    bar->draw(inCanvas, bar->bounds());
+    // The well, the band, the two handles and the mark: images only.
+    EXPECT_EQ(count(inCanvas, Mark::image), 5);
+    EXPECT_EQ(count(inCanvas, Mark::fill), 0);
+    EXPECT_EQ(count(inCanvas, Mark::stroke), 0);
+
+    bar->setLivesInCanvas(false);
+    plexa::test::RecordingPainter outside;
+    bar->draw(outside, bar->bounds());
+    EXPECT_EQ(count(outside, Mark::image), 4) << "no well";
+    EXPECT_EQ(count(outside, Mark::fill), 1) << "the grey field";
+    EXPECT_EQ(count(outside, Mark::stroke), 3) << "the top line and the two end lines";
+
+    scene().setPlayRange(span(100, 0));
+    bar->setLivesInCanvas(true);
+    plexa::test::RecordingPainter empty;
+    bar->draw(empty, bar->bounds());
+    EXPECT_EQ(count(empty, Mark::image), 2) << "the well and the mark only";
+}
+
+// While snapping, the coloured targets are drawn as lines; colourless ones
+// attract without a line.
+TEST_F(QVTimebarViewTest, SnapLinesAreDrawnForColouredTargetsWhileShiftIsDown)
+{
+    FixedSnaps delegate;
+    delegate.at = {300};
+    bar->setSnapsDelegate(&delegate);
+    bar->mouseDown(event(ui::EventType::leftMouseDown, x(50), ui::kShiftKeyMask));
+    ASSERT_TRUE(bar->isSnapping());
+    plexa::test::RecordingPainter painter;
+    bar->drawForeground(painter, bar->bounds());
+    std::vector<double> lines;
+    for (const auto& m : painter.marks)
+        if (m.kind == plexa::test::RecordingPainter::Mark::stroke)
+            lines.push_back(m.bounds.minX());
+    // The current time (50), the play range's ends (100, 499) and the
+    // delegate's 300 are coloured; the scene's ends are not.
+    EXPECT_EQ(lines, (std::vector<double>{x(50) + 0.5, x(100) + 0.5, x(300) + 0.5, x(499) + 0.5}));
+    bar->mouseUp(event(ui::EventType::leftMouseUp, x(50), ui::kShiftKeyMask));
+    EXPECT_FALSE(bar->isSnapping());
 }
 
 } // namespace qvtimebarview_test
