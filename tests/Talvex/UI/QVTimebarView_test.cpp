@@ -138,7 +138,7 @@ TEST_F(QVTimebarViewTest, ItShowsTheWholeSceneAndItsArtworkIsAmongTheResources)
 {
     ASSERT_NE(bar->inPointImage(), nullptr);
     ASSERT_NE(bar->outPointImage(), nullptr);
-    EXPECT_EQ(bar->inPointImage()->size(), ui::Size(9, 12));
+    EXPECT_EQ(bar->inPointImage()->size(), (ui::Size{9, 12}));
     EXPECT_EQ(inset, 6);
     EXPECT_EQ(bar->controlBounds(), ui::Rect(6, 0, 600, QVTimebarView::kHeight));
     EXPECT_EQ(bar->getDisplayRange(), span(0, 600));
@@ -149,7 +149,7 @@ TEST_F(QVTimebarViewTest, ItShowsTheWholeSceneAndItsArtworkIsAmongTheResources)
     const ui::Rect mark = bar->playHeadRect();
     EXPECT_DOUBLE_EQ(mark.minX() + mark.width() / 2, std::floor(x(50)) + 0.5);
     EXPECT_EQ(mark.width(), 15);
-    EXPECT_EQ(bar->backingAlignedPoint({10.2, 3}), ui::Point(10.5, 3));
+    EXPECT_EQ(bar->backingAlignedPoint({10.2, 3}), (ui::Point{10.5, 3}));
     EXPECT_EQ(bar->backingAlignedPoint({10.9999999999, 3}).x, 11.5) << "within 1e-7 counts as the next point";
 }
 
