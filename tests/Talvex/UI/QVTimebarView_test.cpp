@@ -14,7 +14,10 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
 #include <Talvex/RenderEngine/QVFrameSet.h>
+#include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimebarView.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVTimingMarkersBase.h>
@@ -483,6 +486,46 @@ TEST_F(QVTimebarViewCanvasTest, TheTimeBarStandsOverTheMiniTimelineUnderTheCanva
     canvas->setShowsMiniTimeline(false);
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(canvas->canvasView()->frame().size, module);
+}
+
+// The timeline's ruler drags the play range's handles too (its time bar
+// base): one undo step, like the canvas time bar's.
+TEST_F(QVTimebarViewCanvasTest, TheRulersInHandleDragIsOneUndoStep)
+{
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    ASSERT_NE(timeline, nullptr);
+    QVTimeAxis* axis = timeline->timeAxis();
+    ASSERT_NE(axis, nullptr);
+    QVScene* s = doc->getScene();
+    ASSERT_NE(s, nullptr);
+    const CMTime fd = s->getFrameDuration();
+    s->setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMultiply(fd, 300)));
+    s->setPlayRange(KWTimeRange(CMTimeMultiply(fd, 30), CMTimeMultiply(fd, 200)));
+    s->setCurrentTime(CMTimeMultiply(fd, 150));
+    timeline->timingCoordinator()->resetDisplayRangeToProjectDuration();
+    const KWTimeRange before = s->getPlayRange();
+    document->undoManager()->removeAllActions();
+    const ui::Rect in = axis->playRangeBeginRect();
+    ASSERT_GT(in.width(), 0);
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.locationInWindow = axis->convertToWindow({in.minX() + in.width() / 2, in.minY() + in.height() / 2});
+    axis->mouseDown(e);
+    EXPECT_EQ(axis->moving() & QVTimebarViewBase::kMovingPlayRangeIn, QVTimebarViewBase::kMovingPlayRangeIn);
+    e.type = ui::EventType::leftMouseUp;
+    e.locationInWindow.x += 40;
+    axis->mouseUp(e);
+    const KWTimeRange after = s->getPlayRange();
+    EXPECT_GT(CMTimeCompare(after.start, before.start), 0) << "the in point moved on";
+    EXPECT_EQ(after.getEnd(), before.getEnd());
+    document->undoManager()->closeEventGroup();
+    ASSERT_TRUE(document->undoManager()->canUndo());
+    EXPECT_EQ(document->undoManager()->undoActionName(), "Set Play Range In");
+    // The scene's range steps act on the current document's scene.
+    app.setCurrentDoc(doc);
+    document->undoManager()->undo();
+    app.setCurrentDoc(nullptr);
+    EXPECT_EQ(s->getPlayRange(), before);
 }
 
 } // namespace qvtimebarview_canvas_test
