@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Draws the timing area's own interface images: the timeline's fit,
-snapping and show-keyframes buttons, the play line's playhead and the time
+snapping and show-keyframes buttons, the play line's playhead, the time
 bars' band of frames held in the RAM cache (4 x 3, opaque green, stretched
-along a cached range).
+along a cached range) and the canvas time bar's pieces: its playhead (15 x
+18, a light line under a small head, centred on the current time), the play
+range's in and out handles (9 x 12 flags whose straight edge stands on the
+range's end), the well the bar lies in and the play range's band (both
+stretched over their span).
 
 Same form as the other interface images (make-interface-images.py, whose
 drawing helpers this script uses): 8-bit RGBA PNGs with straight alpha,
@@ -46,7 +50,47 @@ def playhead():
     w, h = 11, 14
     outer = ii.union(ii.box(0, 0, 11, 8), ii.triangle((0, 8), (11, 8), (5.5, 14)))
     inner = ii.union(ii.box(1, 1, 10, 8), ii.triangle((1, 8), (10, 8), (5.5, 12.6)))
-    shapes = [(DARK, outer), (GREY, inner)]
+    return layered(w, h, [(DARK, outer), (GREY, inner)])
+
+
+def mini_playhead():
+    """The canvas time bar's playhead, 15 x 18: a head over a one-point line
+    on the middle pixel column, both with a dark rim."""
+    w, h = 15, 18
+    outer = ii.union(ii.triangle((2.5, 0), (12.5, 0), (7.5, 7)), ii.box(6, 0, 9, 18))
+    inner = ii.union(ii.triangle((4, 1), (11, 1), (7.5, 5.6)), ii.box(7, 1, 8, 17))
+    return layered(w, h, [(DARK, outer), (GREY, inner)])
+
+
+def mini_handle(straight_right):
+    """A 9 x 12 flag of the play range: straight on the range's side."""
+    w, h = 9, 12
+    if straight_right:
+        outer = ii.triangle((9, 0), (9, 12), (0, 0))
+        inner = ii.triangle((8, 1), (8, 10), (2, 1))
+    else:
+        outer = ii.triangle((0, 0), (0, 12), (9, 0))
+        inner = ii.triangle((1, 1), (1, 10), (7, 1))
+    return layered(w, h, [(DARK, outer), (GREY, inner)])
+
+
+def mini_well():
+    """The well of the canvas time bar and the mini timeline, 8 x 18: an even
+    dark ground of white 0.12 (31), the mini timeline's own fill."""
+    w, h = 8, 18
+    rows = [[31, 31, 31, 255] * w for _ in range(h)]
+    return w, h, rows
+
+
+def mini_play_range_region():
+    """The play range's band in the canvas time bar, 4 x 14: mid grey."""
+    w, h = 4, 14
+    rows = [[120, 120, 120, 255] * w] + [[92, 92, 92, 255] * w for _ in range(h - 1)]
+    return w, h, rows
+
+
+def layered(w, h, shapes):
+    """Shapes over each other, sampled SAMPLES x SAMPLES times per pixel."""
     rows = []
     for py in range(h):
         row = []
@@ -82,6 +126,14 @@ def main():
     ii.png(os.path.join(folder, "M_Timeline_Playhead_Normal.png"), w, h, rows)
     w, h, rows = ram_preview_region()
     ii.png(os.path.join(folder, "M_Timeline_RAMPreviewRegion.png"), w, h, rows)
+    for name, (w, h, rows) in (
+        ("M_MiniTimeline_Playhead", mini_playhead()),
+        ("M_MiniTimeline_Marker-PlayRangeIn", mini_handle(True)),
+        ("M_MiniTimeline_Marker-PlayRangeOut", mini_handle(False)),
+        ("M_MiniTimeline_Well", mini_well()),
+        ("M_MiniTimeline_PlayRangeRegion", mini_play_range_region()),
+    ):
+        ii.png(os.path.join(folder, name + ".png"), w, h, rows)
 
 
 if __name__ == "__main__":

@@ -29,6 +29,7 @@
 #include <Talvex/UI/QVToolbarModule.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVRenderQualityController.h>
+#include <Talvex/UI/QVTimebarView.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVExposeOverlay.h>
@@ -303,7 +304,12 @@ std::shared_ptr<ui::View> QVCanvasModule::makeView()
     // The mini timeline marks the frames the RAM cache holds.
     _timeline->setCacheDisplayManager(cacheDisplayManager());
     view->addSubview(_timeline);
-    // The canvas view fills the module's view above the mini timeline.
+    _timebar = std::make_shared<QVTimebarView>();
+    _timebar->setCanvasModule(this);
+    _timebar->setHidden(true);
+    view->addSubview(_timebar);
+    // The canvas view fills the module's view above the time bar and the
+    // mini timeline.
     view->layout = [this] { layoutCanvasAndMiniTimeline(); };
     registerCommands(*view);
     return view;
@@ -315,7 +321,14 @@ void QVCanvasModule::layoutCanvasAndMiniTimeline()
         return;
     const double w = _moduleView->frame().width(), h = _moduleView->frame().height();
     const double strip = _timeline && _showsMiniTimeline && h > 2 * kMiniTimelineHeight ? kMiniTimelineHeight : 0;
-    _canvasView->setFrame(ui::Rect(0, 0, w, h - strip));
+    const double bar = strip > 0 && _timebar && h > 2 * (kMiniTimelineHeight + QVTimebarView::kHeight)
+                           ? QVTimebarView::kHeight
+                           : 0;
+    _canvasView->setFrame(ui::Rect(0, 0, w, h - strip - bar));
+    if (_timebar) {
+        _timebar->setFrame(ui::Rect(0, h - strip - bar, w, bar));
+        _timebar->setHidden(bar <= 0);
+    }
     if (_timeline) {
         _timeline->setFrame(ui::Rect(0, h - strip, w, strip));
         _timeline->setHidden(strip <= 0);
@@ -397,6 +410,14 @@ void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)
         _timeline->setWindowDocument(qv_currentDocument());
         _timeline->reloadData();
     }
+    if (_timebar) {
+        // The time bar snaps to the mini timeline's bars too and marks the
+        // frames the RAM cache holds.
+        _timebar->setDocument(document);
+        _timebar->setSnapsDelegate(_timeline.get());
+        _timebar->setCacheDisplayManager(cacheDisplayManager());
+        _timebar->setLivesInCanvas(true);
+    }
     _canvasState = document->getCanvasState();
     setSubViewLayout(static_cast<int>(_canvasState->getLayout()));
     QVViewerState* state = activeViewerState();
@@ -423,6 +444,10 @@ void QVCanvasModule::moduleViewWillBeRemoved(WGViewModule& module)
             _activeView->stopDisplayTimer();
         setActiveView(nullptr);
         stopObservingPanes();
+        if (_timebar) {
+            _timebar->setSnapsDelegate(nullptr);
+            _timebar->setDocument(nullptr);
+        }
     }
     QVProViewModule::moduleViewWillBeRemoved(module);
 }
@@ -548,6 +573,11 @@ void QVCanvasModule::notify(std::uint32_t flags)
     QVScene* s = scene();
     // The GL context current on entry is current again on return.
     const ContextRestorer contextRestorer;
+    if (_timebar) {
+        _timebar->notify(flags);
+        if (flags & 0x3)
+            _timebar->updateRectInPlayhead();
+    }
     if (flags & 0x3) {
         if (s) {
             const double frame = CMTimeGetSeconds(s->getCurrentTime()) / CMTimeGetSeconds(s->getFrameDuration());
@@ -644,7 +674,11 @@ void QVCanvasModule::updateDisplayAtCurrentFrame()
         viewer->updateDisplayAtCurrentFrame();
     if (QVScene* s = scene())
         updateFrameText(s->getCurrentTime());
+    if (_timebar)
+        _timebar->setNeedsDisplay();
 }
+
+bool QVCanvasModule::isScrubbingInTimebar() const { return _timebar && _timebar->isScrubbing(); }
 
 // ---------------------------------------------------------------------------
 // Maximise button and other operations

@@ -20,6 +20,7 @@ class QVCacheDisplayManager;
 class QVCanvasState;
 class QVCanvasView;
 class QVTimelineViewForViewer;
+class QVTimebarView;
 class QVClickableProgressIndicator;
 class QVGLViewer;
 class QVScene;
@@ -91,9 +92,14 @@ public:
     QVTimelineViewForViewer* miniTimeline() const { return _timeline.get(); }
     /// The mini timeline's height in points.
     static constexpr double kMiniTimelineHeight = 16;
-    /// Shows the mini timeline under the canvas (the canvas gives up its
-    /// height) or hides it; hidden until asked for, so the canvas keeps the
-    /// whole module.
+    /// The time bar over the mini timeline: the play range, its handles and
+    /// the current time over the whole scene, shown with the mini timeline.
+    QVTimebarView* timebar() const { return _timebar.get(); }
+    /// Whether the current time is being dragged in the time bar.
+    bool isScrubbingInTimebar() const;
+    /// Shows the mini timeline with its time bar under the canvas (the
+    /// canvas gives up their height) or hides them; hidden until asked for,
+    /// so the canvas keeps the whole module.
     void setShowsMiniTimeline(bool show);
     bool showsMiniTimeline() const { return _showsMiniTimeline; }
     /// The canvas view's viewers, in sub-view order.
@@ -435,6 +441,7 @@ private:
 
     std::shared_ptr<QVCanvasView> _canvasView;
     std::shared_ptr<QVTimelineViewForViewer> _timeline;
+    std::shared_ptr<QVTimebarView> _timebar;
     void layoutCanvasAndMiniTimeline();
     bool _showsMiniTimeline = false;
     std::shared_ptr<ui::View> _moduleView;

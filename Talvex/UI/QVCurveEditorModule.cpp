@@ -76,6 +76,7 @@ public:
         _markers->setFrame(ui::Rect(left, 0, f.width() - left, strip));
         _curves->setFrame(ui::Rect(left, strip, f.width() - left, std::max(0.0, f.height() - strip)));
         _markers->timeDisplayRangeModified();
+        _module.curveViewWasResized();
     }
 
 private:
@@ -123,6 +124,7 @@ void QVCurveEditorModule::attachDocument()
 {
     QVObjCDocument* window = qv_currentDocument();
     _delegate->setDocument(window ? window->getDocument() : nullptr);
+    _savedVolumeApplied = false;
     if (_markers)
         _markers->setWindowDocument(window);
     _controller->setUp();
@@ -139,6 +141,16 @@ void QVCurveEditorModule::followTimeline()
         _markers->timeDisplayRangeModified();
     if (_channelList)
         _channelList->setNeedsDisplay();
+}
+
+void QVCurveEditorModule::curveViewWasResized()
+{
+    if (_savedVolumeApplied || !_curveView || _curveView->bounds().width() <= 0 ||
+        _curveView->bounds().height() <= 0)
+        return;
+    _savedVolumeApplied = true;
+    _controller->applySavedViewVolume();
+    followTimeline();
 }
 
 void QVCurveEditorModule::setDividerPosition(double position)

@@ -64,6 +64,9 @@ public:
     /// Chooses a set by its kind's name: "all", "animated", "modified" or
     /// "current"; false for another name.
     bool selectCurveSetNamed(const std::string& name);
+    /// The curve view has its size: the first time after the document came,
+    /// the view volume saved with the project is shown.
+    void curveViewWasResized();
 
 protected:
     std::shared_ptr<ui::View> makeView() override;
@@ -82,4 +85,5 @@ private:
     std::shared_ptr<QVTimingMarkers> _markers;
     std::shared_ptr<QVCurveEditorChannelList> _channelList;
     ui::View* _pane = nullptr;
+    bool _savedVolumeApplied = false;
 };

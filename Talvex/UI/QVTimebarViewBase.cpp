@@ -4,13 +4,20 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVFrameSet.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
+#include <Talvex/UI/QVRovingTip.h>
+#include <Talvex/UI/QVTimecodeFormatter.h>
+#include <Talvex/UI/QVTimingMarkersBase.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <runtime/Log.h>
 #include <ui/Painter.h>
+#include <ui/Window.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -31,6 +38,7 @@ QVTimebarViewBase::~QVTimebarViewBase()
 {
     if (_cacheDisplayManager)
         _cacheDisplayManager->removeDisplay(this);
+    QVRovingTip::endTip(this);
 }
 
 void QVTimebarViewBase::setCacheDisplayManager(QVCacheDisplayManager* manager)
@@ -119,7 +127,7 @@ CMTime QVTimebarViewBase::getSecondsPerPixel() { return kCMTimeZero; }
 
 double QVTimebarViewBase::getPixelsPerSecond() { return 0.0; }
 
-QVDocument* QVTimebarViewBase::currentQVDocument() { return nullptr; }
+QVDocument* QVTimebarViewBase::currentQVDocument() { return _document; }
 
 CMTime QVTimebarViewBase::frameDuration()
 {
@@ -132,8 +140,15 @@ CMTime QVTimebarViewBase::frameDuration()
 CMTime QVTimebarViewBase::timeAtX(double x)
 {
     const CMTime frame = frameDuration();
-    const CMTime t = KW_CMTimeSaferAdd(CMTimeMultiplyByFloat64(getSecondsPerPixel(), x), KW_CMTimeHalve(frame));
+    const double inset = controlBounds().minX() - bounds().minX();
+    const CMTime t =
+        KW_CMTimeSaferAdd(CMTimeMultiplyByFloat64(getSecondsPerPixel(), x - inset), KW_CMTimeHalve(frame));
     return KW_CMTimeFloorToSampleDuration(t, frame);
+}
+
+CMTime QVTimebarViewBase::lastFrame(const KWTimeRange& range)
+{
+    return KW_CMTimeSaferSubtract(range.getEnd(), frameDuration());
 }
 
 // --- Drawing ---------------------------------------------------------------------------
@@ -164,7 +179,29 @@ void QVTimebarViewBase::drawBackground(ui::Painter&, const ui::Rect&) {}
 
 void QVTimebarViewBase::drawMidground(ui::Painter&, const ui::Rect&) {}
 
-void QVTimebarViewBase::drawForeground(ui::Painter& painter, const ui::Rect&) { drawPlayRangeHandles(painter); }
+void QVTimebarViewBase::drawForeground(ui::Painter& painter, const ui::Rect&)
+{
+    drawPlayRangeHandles(painter);
+    if (!_snapping || !_snaps)
+        return;
+    // The lines of the targets a drag may snap to; colourless ones attract
+    // without a line.
+    const ui::Rect control = controlBounds();
+    const double inset = control.minX() - bounds().minX();
+    const double pps = getPixelsPerSecond();
+    const CMTime frame = frameDuration();
+    painter.save();
+    painter.setLineWidth(1);
+    for (const QVTimeSnap& snap : *_snaps) {
+        if (!snap.color)
+            continue;
+        const CMTime t = snap.kind == QVTimeSnap::kSpanEnd ? KW_CMTimeSaferAdd(snap.time, frame) : snap.time;
+        const double x = barNearest(CMTimeGetSeconds(t) * pps) + inset + 0.5;
+        painter.setStrokeColor(*snap.color);
+        painter.strokeLine({x, control.minY() + 1}, {x, control.maxY() - 1});
+    }
+    painter.restore();
+}
 
 void QVTimebarViewBase::drawPlayhead(ui::Painter& painter, const ui::Rect& rect)
 {
@@ -206,11 +243,16 @@ void QVTimebarViewBase::drawCachedRange(ui::Painter& painter, const ui::Rect&)
 
 ui::Rect QVTimebarViewBase::controlBounds() const { return bounds().insetBy(0, 5); }
 
+double QVTimebarViewBase::xForTime(const CMTime& time)
+{
+    return (controlBounds().minX() - bounds().minX()) + CMTimeGetSeconds(time) * getPixelsPerSecond();
+}
+
 ui::Rect QVTimebarViewBase::playRangeBeginRect()
 {
     const KWTimeRange range = getPlayRange();
     const ui::Size size = inPointImage() ? inPointImage()->size() : ui::Size{};
-    const double x = std::floor(CMTimeGetSeconds(range.start) * getPixelsPerSecond() + kBarEpsilon);
+    const double x = std::floor(xForTime(range.start) + kBarEpsilon);
     return ui::Rect(x + kHandleOverlap - size.width, controlBounds().minY(), size.width, size.height);
 }
 
@@ -218,78 +260,305 @@ ui::Rect QVTimebarViewBase::playRangeEndRect()
 {
     const KWTimeRange range = getPlayRange();
     const ui::Size size = outPointImage() ? outPointImage()->size() : ui::Size{};
-    const double x = std::floor(CMTimeGetSeconds(range.getEnd()) * getPixelsPerSecond() + kBarEpsilon);
+    const double x = std::floor(xForTime(range.getEnd()) + kBarEpsilon);
     return ui::Rect(x - kHandleOverlap, controlBounds().minY(), size.width, size.height);
+}
+
+ui::Rect QVTimebarViewBase::playRangeRect()
+{
+    const KWTimeRange range = getPlayRange();
+    const ui::Rect control = controlBounds();
+    const double x0 = barNearest(xForTime(range.start) + kHandleOverlap);
+    const double x1 = barNearest(xForTime(range.getEnd()) - kHandleOverlap);
+    return ui::Rect(x0, std::round(control.minY()), std::max(0.0, x1 - x0), std::round(control.height()));
 }
 
 ui::Rect QVTimebarViewBase::playHeadRect()
 {
     const ui::Rect control = controlBounds();
-    const double x = barNearest(CMTimeGetSeconds(getCurrentTime()) * getPixelsPerSecond());
+    const CMTime* dragged = getDraggingTime();
+    const double x = barNearest(xForTime(dragged ? *dragged : getCurrentTime()));
     const double width = _playheadImage && !_playheadImage->isNull() ? _playheadImage->size().width : kPlayheadWidth;
     return ui::Rect(x - std::floor(width / 2), control.minY(), width, control.height());
+}
+
+ui::Point QVTimebarViewBase::backingAlignedPoint(ui::Point p) const
+{
+    const double scale = window() ? window()->backingScale() : 1.0;
+    if (std::fabs(scale - 1.0) < kBarEpsilon || scale <= 0) {
+        p.x = std::floor(p.x + kBarEpsilon) + 0.5;
+        return p;
+    }
+    p.x = std::floor(p.x * scale + kBarEpsilon) / scale;
+    return p;
 }
 
 // --- Events ------------------------------------------------------------------------------
 
 void QVTimebarViewBase::mouseDown(const ui::Event& e)
 {
-    _startingLocation = convertFromWindow(e.locationInWindow);
-    _currentLocation = _startingLocation;
-    // Every press drags the current time here; the play-range handles come
-    // with the time bar's full drag.
-    if (!drawPlayHead())
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    const KWTimeRange pr = getPlayRange();
+    const bool showsPlayhead = drawPlayHead();
+    const bool command = (e.modifierFlags & ui::kCommandKeyMask) != 0;
+    const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    _moving = kMovingNone;
+    _currentLocation = p;
+    _lastMouseDragTime = e.timestamp;
+    if (CMTimeCompare(pr.duration, kCMTimeZero) != 0) {
+        if (showsPlayhead && !command) {
+            const ui::Rect mark = playHeadRect();
+            const ui::Rect hit(mark.minX(), mark.minY(), mark.width(), playRangeBeginRect().height());
+            if (hit.contains(p)) {
+                _moving = kMovingCurrentTime;
+                setNeedsDisplayInRect(hit);
+            }
+        }
+        if (_moving == kMovingNone && playRangeBeginRect().contains(p)) {
+            _moving = kMovingPlayRangeIn;
+            addPlayRangeToUndo("Undo Set Play Range In Point");
+            setNeedsDisplayInRect(playRangeBeginRect());
+        }
+        if (_moving == kMovingNone && playRangeEndRect().contains(p)) {
+            _moving = kMovingPlayRangeOut;
+            addPlayRangeToUndo("Undo Set Play Range Out Point");
+            setNeedsDisplayInRect(playRangeEndRect());
+        }
+        if (_moving == kMovingNone && (!showsPlayhead || command) && playRangeRect().contains(p)) {
+            _moving = kMovingPlayRange;
+            addPlayRangeToUndo("Undo Change Play Range");
+            setNeedsDisplayInRect(playRangeRect());
+        }
+    }
+    // A press anywhere else grabs the current-time mark there.
+    if (showsPlayhead && _moving == kMovingNone)
+        _moving = kMovingCurrentTime;
+    if (_moving == kMovingNone)
         return;
-    _wasPlaying = isPlaying();
-    if (_wasPlaying)
-        pause();
-    _moving = kMovingCurrentTime;
-    _scrubbing = true;
-    _scrubbingAudio = (e.modifierFlags & ui::kOptionKeyMask) != 0;
-    _snapping = (e.modifierFlags & ui::kShiftKeyMask) != 0;
-    dragStep(_currentLocation, false);
+    findSnaps();
+    _snapping = shift;
+    if (shift && _snaps) {
+        _viewRectCacheNeedsRedraw = true;
+        setNeedsDisplay();
+    }
+    if (_moving == kMovingCurrentTime) {
+        _draggingTime = getCurrentTime();
+        _wasPlaying = isPlaying();
+        if (_wasPlaying)
+            pause();
+        _scrubbing = true;
+        postFrameChanged(false);
+        if (e.modifierFlags & ui::kOptionKeyMask) {
+            _scrubbingAudio = true;
+            postFrameChanged(false);
+        }
+        mouseAction(p, shift, false);
+        return;
+    }
+    _startingPlayRange = pr;
+    _startingLocation = p;
+    updateRovingTip((_moving & kMovingPlayRangeIn) ? pr.start : lastFrame(pr));
+    if (movePlayHeadWithPlayRange() && !isPlaying()) {
+        _draggingTime = getCurrentTime();
+        setCurrentTime((_moving & kMovingPlayRangeIn) ? pr.start : lastFrame(pr));
+        postFrameChanged(false);
+        _moving |= kMovingFollows;
+        setNeedsDisplay();
+    }
 }
 
 void QVTimebarViewBase::mouseDragged(const ui::Event& e)
 {
     if (_moving == kMovingNone)
         return;
-    _currentLocation = convertFromWindow(e.locationInWindow);
-    dragStep(_currentLocation, false);
+    // At most thirty steps a second, by the events' own time stamps (events
+    // without stamps are all handled).
+    if (e.timestamp > 0 && _lastMouseDragTime > 0 && e.timestamp - _lastMouseDragTime < kDragInterval)
+        return;
+    mouseAction(convertFromWindow(e.locationInWindow), (e.modifierFlags & ui::kShiftKeyMask) != 0, false);
+    _lastMouseDragTime = e.timestamp;
 }
 
 void QVTimebarViewBase::mouseUp(const ui::Event& e)
 {
     if (_moving == kMovingNone)
         return;
-    _currentLocation = convertFromWindow(e.locationInWindow);
-    _scrubbing = false;
-    _scrubbingAudio = false;
-    dragStep(_currentLocation, true);
+    if (_scrubbing) {
+        _scrubbing = false;
+        postFrameChanged(true);
+    }
+    if (_scrubbingAudio) {
+        _scrubbingAudio = false;
+        postFrameChanged(true);
+    }
+    mouseAction(convertFromWindow(e.locationInWindow), (e.modifierFlags & ui::kShiftKeyMask) != 0, true);
     _moving = kMovingNone;
-    _draggingTime = kCMTimeInvalid;
-    if (_wasPlaying)
+    QVRovingTip::endTip(this);
+    if (_snapping) {
+        _viewRectCacheNeedsRedraw = true;
+        _snapping = false;
+    }
+    if (_wasPlaying) {
+        _wasPlaying = false;
         play();
-    _wasPlaying = false;
+    }
+    _draggingTime = kCMTimeInvalid;
     setNeedsDisplay();
 }
 
-void QVTimebarViewBase::dragStep(ui::Point location, bool done)
+void QVTimebarViewBase::flagsChanged(const ui::Event& e)
 {
-    if (_moving != kMovingCurrentTime)
+    if (_scrubbing) {
+        const bool option = (e.modifierFlags & ui::kOptionKeyMask) != 0;
+        if (option != _scrubbingAudio) {
+            _scrubbingAudio = option;
+            postFrameChanged(true);
+        }
+    }
+    if (_moving == kMovingCurrentTime)
+        mouseAction(_currentLocation, (e.modifierFlags & ui::kShiftKeyMask) != 0, false);
+}
+
+void QVTimebarViewBase::mouseAction(ui::Point p, bool snap, bool done)
+{
+    if (_moving == kMovingNone)
         return;
-    CMTime t = timeAtX(location.x);
-    // The current time stays on a frame of the active range.
-    const KWTimeRange active = getActiveRange();
-    const CMTime last = active.getLast(frameDuration());
-    if (CMTimeCompare(t, last) > 0)
-        t = last;
-    if (CMTimeCompare(t, active.start) < 0)
-        t = active.start;
-    _draggingTime = t;
-    if (CMTimeCompare(t, getCurrentTime()) != 0)
-        setCurrentTime(t);
-    postFrameChanged(done);
+    _currentLocation = p;
+    if (snap != _snapping) {
+        _snapping = snap;
+        _viewRectCacheNeedsRedraw = true;
+        setNeedsDisplay();
+    }
+    const CMTime spp = getSecondsPerPixel();
+    const CMTime fd = frameDuration();
+    const double inset = controlBounds().minX() - bounds().minX();
+    if (_moving == kMovingCurrentTime) {
+        const CMTime cur = getCurrentTime();
+        const KWTimeRange ar = getActiveRange();
+        CMTime t = KW_CMTimeFloorToSampleDuration(
+            KW_CMTimeSaferAdd(CMTimeMultiplyByFloat64(spp, p.x - inset), KW_CMTimeHalve(fd)), fd);
+        if (_snapping && _snaps) {
+            CMTime nearest = kCMTimePositiveInfinity;
+            CMTime delta = kCMTimeZero;
+            checkSnapDelta(kCMTimeZero, t, 0, nearest, delta);
+            t = KW_CMTimeSaferAdd(t, delta);
+        }
+        const CMTime last = lastFrame(ar);
+        if (CMTimeCompare(t, ar.start) < 0)
+            t = ar.start;
+        else if (CMTimeCompare(t, last) > 0)
+            t = last;
+        if (CMTimeCompare(t, kCMTimeZero) < 0)
+            t = kCMTimeZero;
+        if (CMTIME_IS_NUMERIC(_draggingTime)) {
+            setNeedsDisplayInRect(_currentTimeRect);
+            _draggingTime = t;
+            setNeedsDisplayInRect(playHeadRect());
+            _useViewRectCache = true;
+        }
+        if (CMTimeCompare(t, cur) != 0) {
+            setCurrentTime(t);
+            postFrameChanged(done);
+        } else if (done) {
+            postFrameChanged(true);
+        }
+        return;
+    }
+    const KWTimeRange s = _startingPlayRange;
+    const CMTime sOut = lastFrame(s);
+    CMTime delta = KW_CMTimeFloorToSampleDuration(
+        KW_CMTimeSaferAdd(CMTimeMultiplyByFloat64(spp, p.x - _startingLocation.x), KW_CMTimeHalve(fd)), fd);
+    if (_snapping && _snaps) {
+        CMTime nearest = kCMTimePositiveInfinity;
+        CMTime best = delta;
+        checkSnapDelta(delta, s.start, 1, nearest, best);
+        checkSnapDelta(delta, sOut, 2, nearest, best);
+        delta = best;
+    }
+    const bool in = (_moving & kMovingPlayRangeIn) != 0;
+    const bool out = (_moving & kMovingPlayRangeOut) != 0;
+    const KWTimeRange ar = getActiveRange();
+    if (CMTimeCompare(ar.duration, kCMTimeZero) > 0) {
+        const CMTime arOut = lastFrame(ar);
+        if (in && CMTimeCompare(delta, kCMTimeZero) < 0 &&
+            CMTimeCompare(KW_CMTimeSaferAdd(s.start, delta), ar.start) < 0)
+            delta = KW_CMTimeSaferSubtract(ar.start, s.start);
+        if (out && CMTimeCompare(delta, kCMTimeZero) > 0 && CMTimeCompare(KW_CMTimeSaferAdd(sOut, delta), arOut) > 0)
+            delta = KW_CMTimeSaferSubtract(arOut, sOut);
+    }
+    if (!(in && out)) {
+        // The play range keeps at least one frame.
+        if (in && CMTimeCompare(delta, kCMTimeZero) > 0 && CMTimeCompare(KW_CMTimeSaferAdd(s.start, delta), sOut) > 0)
+            delta = KW_CMTimeSaferSubtract(sOut, s.start);
+        if (out && CMTimeCompare(delta, kCMTimeZero) < 0 &&
+            CMTimeCompare(KW_CMTimeSaferAdd(sOut, delta), s.start) < 0)
+            delta = KW_CMTimeSaferSubtract(s.start, sOut);
+    }
+    KWTimeRange r = s;
+    if (in) {
+        r.start = KW_CMTimeSaferAdd(s.start, delta);
+        r.duration = KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(sOut, r.start), fd);
+        updateRovingTip(r.start);
+    }
+    if (out) {
+        const CMTime o = KW_CMTimeSaferAdd(lastFrame(r), delta);
+        r.duration = KW_CMTimeSaferAdd(KW_CMTimeSaferSubtract(o, r.start), fd);
+        updateRovingTip(o);
+    }
+    if (_moving & kMovingFollows) {
+        // The current time follows the dragged edge and goes back on release.
+        const CMTime follow = done ? _draggingTime : (in ? r.start : lastFrame(r));
+        postFrameChanged(done);
+        if (CMTIME_IS_NUMERIC(follow))
+            setCurrentTime(follow);
+    }
+    const KWTimeRange now = getPlayRange();
+    if (!done && CMTimeCompare(r.start, now.start) == 0 && CMTimeCompare(r.duration, now.duration) == 0)
+        return;
+    setPlayRange(r);
+    if (QVDocument* document = currentQVDocument())
+        document->postNotification(done ? 0x1000u : 0x800u);
+}
+
+void QVTimebarViewBase::checkSnapDelta(const CMTime& delta, const CMTime& value, int whichSide, CMTime& nearest,
+                                       CMTime& nearestDelta)
+{
+    if (!_snaps)
+        return;
+    const double pps = getPixelsPerSecond();
+    const CMTime fd = frameDuration();
+    const CMTime t = KW_CMTimeSaferAdd(value, delta);
+    const double px = barNearest(CMTimeGetSeconds(t) * pps);
+    for (const QVTimeSnap& snap : *_snaps) {
+        CMTime s = snap.time;
+        if (whichSide == 1 && snap.kind == QVTimeSnap::kSpanEnd)
+            s = KW_CMTimeSaferAdd(s, fd);
+        else if (whichSide == 2 && snap.kind == QVTimeSnap::kSpanStart)
+            s = KW_CMTimeSaferSubtract(s, fd);
+        const CMTime d = CMTimeAbsoluteValue(KW_CMTimeSaferSubtract(s, t));
+        if (CMTimeCompare(d, nearest) < 0 && std::fabs(barNearest(CMTimeGetSeconds(s) * pps) - px) <= kSnapDistance) {
+            nearest = d;
+            nearestDelta = KW_CMTimeSaferSubtract(s, value);
+        }
+    }
+}
+
+void QVTimebarViewBase::updateRovingTip(const CMTime& time)
+{
+    const CMTime fd = frameDuration();
+    QVTimecodeFormatter formatter;
+    const double frames = CMTimeGetSeconds(fd) > 0 ? CMTimeGetSeconds(time) / CMTimeGetSeconds(fd) : 0.0;
+    const std::string text = formatter.stringForObjectValue(frames).value_or(std::string());
+    if (!QVRovingTip::isTipUp() || QVRovingTip::tipOwner() != this)
+        QVRovingTip::startTip((_moving & kMovingPlayRangeIn) ? 0x123 : 0x113, this);
+    QVRovingTip::updateTip(text);
+}
+
+void QVTimebarViewBase::updateRectInPlayhead()
+{
+    setNeedsDisplayInRect(_currentTimeRect);
+    setNeedsDisplayInRect(playHeadRect());
+    _useViewRectCache = true;
 }
 
 void QVTimebarViewBase::notify(std::uint32_t flags)
@@ -309,5 +578,40 @@ void QVTimebarViewBase::postFrameChanged(bool done)
 
 void QVTimebarViewBase::findSnaps()
 {
-    // Snap targets are gathered by the time bar's full drag.
+    if (!_snapsDelegate)
+        return;
+    if (!_snaps)
+        _snaps = std::make_shared<std::vector<QVTimeSnap>>();
+    _snaps->clear();
+    const ui::Color color = ContextSpecificAdditions::qvTimebarViewSnapColor();
+    _snaps->emplace_back(color, QVTimeSnap::kPoint, getCurrentTime());
+    const KWTimeRange pr = getPlayRange();
+    if (CMTimeCompare(pr.duration, kCMTimeZero) != 0) {
+        _snaps->emplace_back(color, QVTimeSnap::kPoint, pr.start);
+        _snaps->emplace_back(color, QVTimeSnap::kPoint, lastFrame(pr));
+    }
+    const KWTimeRange ar = getActiveRange();
+    if (CMTimeCompare(ar.duration, kCMTimeZero) != 0) {
+        _snaps->emplace_back(std::nullopt, QVTimeSnap::kPoint, ar.start);
+        _snaps->emplace_back(std::nullopt, QVTimeSnap::kPoint, lastFrame(ar));
+    }
+    if (_cacheDisplayManager)
+        if (const QVFrameSet* frames = _cacheDisplayManager->getFrames())
+            for (const KWTimeRange& range : frames->getRanges()) {
+                _snaps->emplace_back(std::nullopt, QVTimeSnap::kSpanStart, range.start);
+                _snaps->emplace_back(std::nullopt, QVTimeSnap::kSpanEnd, lastFrame(range));
+            }
+    _snapsDelegate->findSnaps(*_snaps, true);
+    sortAndUniqueSnaps();
+}
+
+void QVTimebarViewBase::sortAndUniqueSnaps()
+{
+    if (!_snaps)
+        return;
+    std::stable_sort(_snaps->begin(), _snaps->end(),
+                     [](const QVTimeSnap& a, const QVTimeSnap& b) { return CMTimeCompare(a.time, b.time) < 0; });
+    _snaps->erase(std::unique(_snaps->begin(), _snaps->end(),
+                              [](const QVTimeSnap& a, const QVTimeSnap& b) { return CMTimeCompare(a.time, b.time) == 0; }),
+                  _snaps->end());
 }

@@ -27,8 +27,13 @@ public:
 /// The base time bar of the time ruler and of the other time bars: the
 /// drawing frame (background, midground, foreground, then the current-time
 /// mark, through a view-rect cache when that is on), the play-range handle
-/// places, and the mouse: a press scrubs the current time to the frame under
-/// the pointer, following the drag, and posts the frame-changed flags.
+/// places, and the mouse: a press grabs the current-time mark, the play
+/// range's in or out handle, or (with Command, or when the bar shows no
+/// mark) the whole play range, and a drag moves it by whole frames inside
+/// the active range, snapping with Shift to the targets of `findSnaps`.
+/// A press anywhere else scrubs the current time to the frame under the
+/// pointer. Time changes post the frame-changed flags, play-range changes
+/// 0x800 while dragging and 0x1000 on release.
 ///
 /// A subclass supplies the time and the ranges (the base's own answers say
 /// "must be implemented by a subclass" and give zero values) and the scale.
@@ -45,6 +50,13 @@ public:
         kMovingPlayRangeOut = 4,
         kMovingPlayRange = 6,
     };
+    /// Added to a play-range mode while the current time follows the drag.
+    static constexpr std::uint32_t kMovingFollows = 1;
+    /// The distance in points within which a drag snaps to a target.
+    static constexpr double kSnapDistance = 8.0;
+    /// Drag events closer than this (seconds, by their time stamps) to the
+    /// last handled one are skipped.
+    static constexpr double kDragInterval = 1.0 / 30.0;
     /// The gap between a play-range handle's image and its time, in points.
     static constexpr double kHandleOverlap = 3.0;
     /// The current-time mark's width without an image of its own.
@@ -80,6 +92,16 @@ public:
     bool viewRectCacheNeedsRedraw() const { return _viewRectCacheNeedsRedraw; }
     std::uint32_t moving() const { return _moving; }
     bool isScrubbing() const { return _scrubbing; }
+    bool isSnapping() const { return _snapping; }
+    /// Whether the bar is the canvas's mini timeline (it then draws the well
+    /// and leaves out the lines and the grey fill).
+    bool livesInCanvas() const { return _livesInCanvas; }
+    void setLivesInCanvas(bool on) { _livesInCanvas = on; }
+    /// The targets of the current drag, or null before any were gathered.
+    const std::vector<QVTimeSnap>* snaps() const { return _snaps.get(); }
+    /// The old and the new current-time mark need drawing, the rest comes
+    /// from the view-rect cache (sent on each frame change).
+    void updateRectInPlayhead();
 
     // --- What a subclass supplies ------------------------------------------
 
@@ -104,8 +126,10 @@ public:
     virtual void pause() {}
     virtual const ui::Image* inPointImage() const { return _inPointImage.get(); }
     virtual const ui::Image* outPointImage() const { return _outPointImage.get(); }
-    /// The core document of the time bar, or null.
+    /// The core document of the time bar, or null (the one set, in the base).
     virtual QVDocument* currentQVDocument();
+    /// Not owned: the document whose scene and notifications the bar follows.
+    void setDocument(QVDocument* document) { _document = document; }
 
     // --- Drawing -----------------------------------------------------------
 
@@ -126,17 +150,38 @@ public:
     virtual ui::Rect playRangeEndRect();
     /// The rect of the current-time mark.
     virtual ui::Rect playHeadRect();
+    /// From the play-range start + 3 to its end − 3, rounded to whole points.
+    virtual ui::Rect playRangeRect();
+    /// The horizontal place of a time: the control bounds' inset plus
+    /// seconds × pixels per second.
+    double xForTime(const CMTime& time);
+    /// At a backing scale of 1, x on the middle of its pixel
+    /// (floor(x + 1e-7) + 0.5); at other scales floored in backing pixels.
+    ui::Point backingAlignedPoint(ui::Point p) const;
 
     // --- Events ------------------------------------------------------------
 
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// While scrubbing, Option starts and stops the audio scrub; Shift
+    /// re-snaps the current-time mark where it is.
+    void flagsChanged(const ui::Event& e) override;
+    /// One step of a drag at a point of the bounds: the current time in
+    /// mode 1, the play range in modes 2, 4 and 6; snap turns snapping on.
+    void mouseAction(ui::Point location, bool snap, bool done);
+    /// Matches value + delta against every snap target (sides: 0 the current
+    /// time, 1 an in point, 2 an out point); a target nearer in time than
+    /// `nearest` and within kSnapDistance points sets both answers.
+    void checkSnapDelta(const CMTime& delta, const CMTime& value, int whichSide, CMTime& nearest,
+                        CMTime& nearestDelta);
     /// Document notification flags passed on by the owner.
     virtual void notify(std::uint32_t flags);
     /// Posts the done flag when done, else the in-progress flag.
     virtual void postFrameChanged(bool done);
-    /// Rebuilds the snap list when a snaps delegate is set.
+    /// With a snaps delegate: the current time, the play range's ends, the
+    /// active range's ends and the cached ranges, then the delegate's
+    /// targets, sorted by time with one target a time. Nothing without one.
     virtual void findSnaps();
 
     /// The frame start under an x of the bounds: the frame at or before
@@ -146,8 +191,12 @@ public:
     CMTime frameDuration();
 
 protected:
-    /// Applies one step of the base's drag at a point of the bounds.
-    virtual void dragStep(ui::Point location, bool done);
+    /// Sorts the snaps by time and keeps the first of each time.
+    void sortAndUniqueSnaps();
+    /// Shows a time as a frame count in the roving tip.
+    void updateRovingTip(const CMTime& time);
+    /// The last frame of a range (start + duration − one frame).
+    CMTime lastFrame(const KWTimeRange& range);
 
     bool _scrubbing = false;
     bool _scrubbingAudio = false;
@@ -155,6 +204,10 @@ protected:
     bool _viewRectCacheNeedsRedraw = true;
     bool _snapping = false;
     bool _wasPlaying = false;
+    bool _livesInCanvas = false;
+    QVDocument* _document = nullptr;
+    /// The time stamp of the last drag event handled; negative before one.
+    double _lastMouseDragTime = -1.0;
     ui::Point _currentLocation;
     ui::Point _startingLocation;
     ui::Rect _currentTimeRect;

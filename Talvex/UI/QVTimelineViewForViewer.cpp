@@ -201,6 +201,11 @@ void QVTimelineViewForViewer::findCommonSnaps(QVTimeSnapList* snaps)
     findSnaps(snaps, false);
 }
 
+void QVTimelineViewForViewer::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible)
+{
+    QVTimelineView::findSnaps(&snaps, forceAllVisible);
+}
+
 void QVTimelineViewForViewer::setSnapped(bool snapped, const CMTime& time)
 {
     const bool changed = (_isSnapped != 0) != snapped || CMTimeCompare(_snappedTime, time) != 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/RenderEngine/QVCacheDisplayManager.h>
+#include <Talvex/UI/QVTimebarViewBase.h>
 #include <Talvex/UI/QVTimelineView.h>
 
 #include <vector>
@@ -22,7 +23,9 @@ class QVDropTargetInfo;
 /// the RAM cache holds with a band along its bottom.
 ///
 /// Main thread only.
-class QV_EXPORT QVTimelineViewForViewer : public QVTimelineView, public QVCacheDisplay {
+class QV_EXPORT QVTimelineViewForViewer : public QVTimelineView,
+                                          public QVCacheDisplay,
+                                          public QVTimebarSnapsDelegate {
 public:
     explicit QVTimelineViewForViewer(const ui::Rect& frame = ui::Rect());
     ~QVTimelineViewForViewer() override;
@@ -64,6 +67,10 @@ public:
 
     // --- Snapping
     void findCommonSnaps(QVTimeSnapList* snaps) override;
+    using QVTimelineView::findSnaps;
+    /// As the canvas time bar's snaps delegate: the rows' own targets (the
+    /// bars of the selected objects).
+    void findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible) override;
     /// Redraws only when the state or the time is new.
     void setSnapped(bool snapped, const CMTime& time) override;
 

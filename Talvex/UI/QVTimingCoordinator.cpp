@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <Talvex/Application/QVApplication.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -10,6 +11,7 @@
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVTimecodeFormatter.h>
 #include <Talvex/UI/QVTimingView.h>
+#include <Talvex/Undo/QVSceneRangeUndo.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <runtime/Log.h>
@@ -231,9 +233,13 @@ void QVTimingCoordinator::setPlayRange(const KWTimeRange& range)
 
 void QVTimingCoordinator::addPlayRangeToUndo(const KWString& undoName)
 {
-    if (_delegate)
-        _delegate->addPlayRangeToUndo(undoName);
-    // Without an owner that records it there is no play-range undo step yet.
+    if (_delegate && _delegate->addPlayRangeToUndo(undoName))
+        return;
+    // Without an owner that records it, the scene's play range is recorded
+    // here: a play-range drag on a ruler is one undo step like any other.
+    if (_document && _document->getScene())
+        _document->addToUndo(new QVSceneRangeUndo(*_document->getScene(), QVSceneRangeUndo::kPlayRangeOnly),
+                             QVLocalizedString(undoName));
 }
 
 CMTime QVTimingCoordinator::getCurrentTime()

@@ -1,7 +1,23 @@
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVTimingMarkerColors.h>
+#include <Talvex/UI/QVTimingMarkersBase.h>
+#include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/UI/QVYtCurveSets.h>
+#include <Talvex/UI/state/QVCurveEditorState.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
+
 #include <splinery/QVCurveSet.h>
 
+#include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVCurve.h>
 #include <ui/Event.h>
 
 #include <algorithm>
@@ -20,8 +36,39 @@ QVCurveViewVolume QVYtCurveEditorCtrl::volumeFromStored(const StoredVolume& s)
 
 void QVYtCurveEditorCtrl::currentViewVolumeChangedTo(const QVCurveViewVolume& volume)
 {
-    if (volume.isValid())
-        _saved = storedFromVolume(volume);
+    if (!volume.isValid())
+        return;
+    _saved = storedFromVolume(volume);
+    // The document keeps it with the project; a volume the project brought
+    // along is kept until it has been shown (framing on set-up comes first).
+    QVCurveEditorState* state = documentState();
+    if (!state)
+        return;
+    if (!_stateLookedAt) {
+        _stateLookedAt = true;
+        _projectHadVolume = state->getCurrentViewVolume().has_value();
+    }
+    if (_projectHadVolume && !_savedVolumeShown)
+        return;
+    state->setCurrentViewVolume(*_saved);
+}
+
+QVCurveEditorState* QVYtCurveEditorCtrl::documentState() const
+{
+    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    QVDocument* document = delegate ? delegate->document() : nullptr;
+    return document ? document->getCurveEditorState() : nullptr;
+}
+
+bool QVYtCurveEditorCtrl::applySavedViewVolume()
+{
+    QVCurveEditorState* state = documentState();
+    if (!_view || !state || !state->getCurrentViewVolume())
+        return false;
+    _stateLookedAt = true;
+    _savedVolumeShown = true;
+    restoreViewVolume(*state->getCurrentViewVolume());
+    return true;
 }
 
 void QVYtCurveEditorCtrl::restoreViewVolume(const StoredVolume& stored)
@@ -66,4 +113,59 @@ bool QVYtCurveEditorCtrl::handleKey(const std::string& characters, std::uint32_t
         return true;
     }
     return false;
+}
+
+void QVYtCurveEditorCtrl::createAutomaticCurveSets()
+{
+    QVCurveEditorCtrlBase::createAutomaticCurveSets();
+    for (std::shared_ptr<QVCurveSet>& set : _sets) {
+        if (!set)
+            continue;
+        if (set->curveSetId() == kAnimatedSetId)
+            set = std::make_shared<QVYtCurveSetAnimated>(set->curveSetId(), set->name());
+        else if (set->curveSetId() == kModifiedSetId)
+            set = std::make_shared<QVYtCurveSetModified>(set->curveSetId(), set->name());
+    }
+}
+
+// --- Snap targets ------------------------------------------------------------------------
+
+void QVYtCurveEditorCtrl::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible)
+{
+    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    QVDocument* document = delegate ? delegate->document() : nullptr;
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene)
+        return;
+    const CMTime fd = scene->getFrameDuration();
+    if (const QVTimeMarkerSet* markers = scene->getRootChannel()->getTimeMarkers())
+        for (const QVTimeMarker& marker : *markers) {
+            const std::optional<ui::Color> m = QVTimingMarkerColors::light(((marker.color % 9) + 9) % 9);
+            snaps.emplace_back(forceAllVisible ? m : std::nullopt, QVTimeSnap::kPoint, marker.range.start);
+            if (marker.type == kQVMarkerStandard && CMTimeCompare(marker.range.duration, kCMTimeZero) > 0)
+                snaps.emplace_back(m, QVTimeSnap::kPoint, KW_CMTimeSaferSubtract(marker.range.getEnd(), fd));
+        }
+    const std::shared_ptr<QVCurveSet>& set = selectedCurveSet();
+    if (!set)
+        return;
+    const std::optional<ui::Color> visible =
+        forceAllVisible ? std::optional<ui::Color>(ContextSpecificAdditions::qvCurveEditorVisableColor()) : std::nullopt;
+    for (QVChannel* channel : set->channels()) {
+        if (!channel)
+            continue;
+        if (const QVChannelObjectRootBase* root = channel->getChannelRoot()) {
+            const KWTimeRange extent = root->getTimeExtent();
+            snaps.emplace_back(visible, QVTimeSnap::kPoint, extent.start);
+            snaps.emplace_back(visible, QVTimeSnap::kPoint, KW_CMTimeSaferSubtract(extent.getEnd(), fd));
+        }
+    }
+    // The keyframes of the shown channels, found one after another.
+    for (QVChannel* channel : set->channels()) {
+        const QVCurve* curve = channel ? channel->getCurve() : nullptr;
+        if (!curve)
+            continue;
+        CMTime t = kCMTimeNegativeInfinity;
+        while (curve->nextKeypoint(t))
+            snaps.emplace_back(visible, QVTimeSnap::kPoint, t);
+    }
 }

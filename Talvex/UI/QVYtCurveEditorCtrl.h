@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/TalvexExport.h>
+#include <Talvex/UI/QVTimebarViewBase.h>
 
 #include <splinery/QVCurveEditorCtrlBase.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QVChannelObjectRoot;
+class QVCurveEditorState;
 
 namespace rt {
 class Pasteboard;
@@ -24,7 +26,7 @@ class Pasteboard;
 /// The view volume is stored as (x, top − height, width, height); a stored
 /// volume whose width or height is not positive is ignored and the view
 /// frames every curve instead.
-class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase {
+class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase, public QVTimebarSnapsDelegate {
 public:
     using QVCurveEditorCtrlBase::QVCurveEditorCtrlBase;
     ~QVYtCurveEditorCtrl() override;
@@ -37,6 +39,9 @@ public:
     std::optional<StoredVolume> savedViewVolume() const { return _saved; }
     /// Restores a stored volume into the view (an unusable one frames all).
     void restoreViewVolume(const StoredVolume& stored);
+    /// Shows the volume the document saved with the project (an unusable one
+    /// frames every curve); false when it keeps none.
+    bool applySavedViewVolume();
 
     /// The current-frame field digits go to (set by the module).
     void setFrameFieldTarget(std::function<void(const std::string&)> target) { _frameField = std::move(target); }
@@ -49,6 +54,15 @@ public:
     /// The channels whose keys are selected, or the shown channels when none
     /// is, in the view's order.
     std::vector<QVChannel*> selectedChannels() const;
+    /// The snap targets of a time ruler of the editor: each project marker's
+    /// start (coloured only when every target is forced visible) and a
+    /// standard marker's last frame (always coloured); the first and last
+    /// frame of each shown channel's object; every keyframe time of the
+    /// shown channels (coloured when forced visible).
+    void findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAllVisible) override;
+    /// The library's automatic sets, with the application's animated and
+    /// modified sets (which add the objects behaviours drive).
+    void createAutomaticCurveSets() override;
     /// Writes one entry per selected channel to the board: the whole channel
     /// (flags 0x1) without picked keys, else only the picked, enabled keys
     /// (flags 0x9), each clone named with its full display name and found
@@ -67,5 +81,11 @@ public:
 
 private:
     std::optional<StoredVolume> _saved;
+    QVCurveEditorState* documentState() const;
+
     std::function<void(const std::string&)> _frameField;
+    /// Whether the project brought a volume along, and whether it was shown.
+    bool _stateLookedAt = false;
+    bool _projectHadVolume = false;
+    bool _savedVolumeShown = false;
 };

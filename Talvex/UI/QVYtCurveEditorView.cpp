@@ -9,7 +9,13 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/UserDefaults.h>
+#include <splinery/QVCurveSet.h>
 
 #include <ui/Event.h>
 #include <ui/Painter.h>
@@ -65,6 +71,38 @@ void QVYtCurveEditorView::drawMarkers(ui::Painter& painter)
             painter.strokeLine({x, b.minY()}, {x, b.maxY()});
         }
     }
+}
+
+std::pair<double, double> QVYtCurveEditorView::snapCursorTo(ui::Point p)
+{
+    double x = p.x;
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    const CMTime fd = delegate ? delegate->getFrameDuration() : kCMTimeZero;
+    const auto screenX = [&](const CMTime& t) { return worldToView(CMTimeGetSeconds(KW_CMTimeSaferAdd(t, fd)), 0).x; };
+    const auto reach = [&](double place) {
+        if (std::fabs(x - place) < kCursorSnapDistance) {
+            x = place;
+            return true;
+        }
+        return false;
+    };
+    auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(delegate);
+    QVDocument* document = yt ? yt->document() : nullptr;
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (const QVTimeMarkerSet* markers = scene ? scene->getRootChannel()->getTimeMarkers() : nullptr)
+        for (const QVTimeMarker& marker : *markers)
+            if (reach(screenX(marker.range.start)))
+                break;
+    if (QVCurveEditorCtrlBase* editor = controller())
+        if (const std::shared_ptr<QVCurveSet>& set = editor->selectedCurveSet())
+            for (QVChannel* channel : set->channels())
+                if (const QVChannelObjectRootBase* root = channel ? channel->getChannelRoot() : nullptr) {
+                    const KWTimeRange extent = root->getTimeExtent();
+                    reach(screenX(extent.start));
+                    reach(screenX(KW_CMTimeSaferSubtract(extent.getEnd(), fd)));
+                }
+    reach(screenX(getCurrentTime()));
+    return viewToWorld({x, p.y});
 }
 
 bool QVYtCurveEditorView::openTimingMoveWithEvent(const ui::Event& event, const ui::Rect& parentRect,

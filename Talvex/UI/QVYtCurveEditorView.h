@@ -4,6 +4,8 @@
 
 #include <splinery/QVCurveEditorViewBase.h>
 
+#include <utility>
+
 /// The application's curve view: the wheel (a vertical-only scroll pans
 /// vertically; deltas scaled by the "NSScrollWheelMultiplier" default, 1.0
 /// when it is 0 or unset), the project markers drawn as lines across the
@@ -16,6 +18,15 @@ public:
     void scrollWheel(const ui::Event& e) override;
     void keyDown(const ui::Event& e) override;
     void drawMarkers(ui::Painter& painter) override;
+    using QVCurveEditorViewBase::snapCursorTo;
+    /// The edit cursor at a view point, snapped in time only, as world
+    /// (seconds, value): to the first project marker within reach, then to
+    /// the first and last frame of each shown channel's object, then to the
+    /// current time (each place one frame after its time; a later place in
+    /// reach replaces an earlier one).
+    std::pair<double, double> snapCursorTo(ui::Point p);
+    /// The reach of the cursor snap, in points.
+    static constexpr double kCursorSnapDistance = 10.0;
     /// The application's timing move pop-up, for the controller's document.
     bool openTimingMoveWithEvent(const ui::Event& event, const ui::Rect& parentRect, double* timeValue,
                                  bool* timeIsDelta) override;

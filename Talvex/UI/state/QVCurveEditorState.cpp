@@ -8,7 +8,16 @@ using namespace QVStateIO;
 
 namespace {
 
-enum CETag : std::uint32_t { kCECurveEditor = 500, kCEAutoZoom = 1, kCESnapping = 2, kCEDisplayAudioWaveform = 3 };
+enum CETag : std::uint32_t {
+    kCECurveEditor = 500,
+    kCEAutoZoom = 1,
+    kCESnapping = 2,
+    kCEDisplayAudioWaveform = 3,
+    kCEViewVolumeX = 4,
+    kCEViewVolumeY = 5,
+    kCEViewVolumeWidth = 6,
+    kCEViewVolumeHeight = 7,
+};
 
 // The curve editor's own vocabulary.
 const KWScope kCurveEditorStateScope[] = {
@@ -16,6 +25,10 @@ const KWScope kCurveEditorStateScope[] = {
     {"autoZoom", kCEAutoZoom, 0},
     {"snapping", kCESnapping, 0},
     {"displayAudioWaveform", kCEDisplayAudioWaveform, 0},
+    {"viewVolumeX", kCEViewVolumeX, 0},
+    {"viewVolumeY", kCEViewVolumeY, 0},
+    {"viewVolumeWidth", kCEViewVolumeWidth, 0},
+    {"viewVolumeHeight", kCEViewVolumeHeight, 0},
     {nullptr, 0, 0},
 };
 
@@ -39,6 +52,12 @@ void QVCurveEditorState::writeBody(KWSerializerWriteStream& stream, bool, bool, 
     writeFlag(stream, kCEAutoZoom, _autoZoom);
     writeFlag(stream, kCESnapping, _snapping);
     writeFlag(stream, kCEDisplayAudioWaveform, _displayAudioWaveform);
+    if (_currentViewVolume) {
+        writeElement(stream, kCEViewVolumeX, (*_currentViewVolume)[0]);
+        writeElement(stream, kCEViewVolumeY, (*_currentViewVolume)[1]);
+        writeElement(stream, kCEViewVolumeWidth, (*_currentViewVolume)[2]);
+        writeElement(stream, kCEViewVolumeHeight, (*_currentViewVolume)[3]);
+    }
     stream.popScope();
 }
 
@@ -47,11 +66,17 @@ void QVCurveEditorState::markFactoriesForSerialization(KWSerializerWriteStream&,
 bool QVCurveEditorState::parseBegin(KWSerializerReadStream& stream)
 {
     stream.pushScope(kCurveEditorStateScope);
+    _readVolumeParts = 0;
     return true;
 }
 
 bool QVCurveEditorState::parseEnd(KWSerializerReadStream&)
 {
+    // A volume is kept only when all four parts were read (the editor itself
+    // refuses one without width or height).
+    if (_readVolumeParts == 0xF)
+        _currentViewVolume = _readVolume;
+    _readVolumeParts = 0;
     return true;
 }
 
@@ -61,6 +86,15 @@ bool QVCurveEditorState::parseElement(KWSerializerReadStream& stream, KWStreamEl
     case kCEAutoZoom: read(stream, e, _autoZoom); break;
     case kCESnapping: read(stream, e, _snapping); break;
     case kCEDisplayAudioWaveform: read(stream, e, _displayAudioWaveform); break;
+    case kCEViewVolumeX:
+    case kCEViewVolumeY:
+    case kCEViewVolumeWidth:
+    case kCEViewVolumeHeight: {
+        const unsigned part = e.getTag() - kCEViewVolumeX;
+        read(stream, e, _readVolume[part]);
+        _readVolumeParts |= 1u << part;
+        break;
+    }
     default: break;
     }
     return true;

@@ -4,8 +4,12 @@
 
 #include <kernwell/KWSerializer.h>
 
-/// The saved state of a document's curve editor: automatic zoom, snapping
-/// and whether the audio waveform is shown. The document creates, copies,
+#include <array>
+#include <optional>
+
+/// The saved state of a document's curve editor: automatic zoom, snapping,
+/// whether the audio waveform is shown, and the view volume last shown (in
+/// its stored form: x, top − height, width, height). The document creates, copies,
 /// writes and reads it as the "curveeditor" element; the editor itself reads
 /// and changes it.
 class QV_EXPORT QVCurveEditorState : public KWSerializer {
@@ -21,6 +25,10 @@ public:
     void setSnapping(bool on) { _snapping = on; }
     bool getDisplayAudioWaveform() const { return _displayAudioWaveform; }
     void setDisplayAudioWaveform(bool on) { _displayAudioWaveform = on; }
+    /// (x, bottom, width, height) of the curve view; none until one was shown.
+    using StoredVolume = std::array<double, 4>;
+    const std::optional<StoredVolume>& getCurrentViewVolume() const { return _currentViewVolume; }
+    void setCurrentViewVolume(const StoredVolume& volume) { _currentViewVolume = volume; }
 
     /// Starts "curveeditor" (the caller ends it).
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
@@ -34,4 +42,8 @@ private:
     bool _autoZoom = true;
     bool _snapping = false;
     bool _displayAudioWaveform = false;
+    std::optional<StoredVolume> _currentViewVolume;
+    /// The parts read so far (all four make a volume).
+    StoredVolume _readVolume{};
+    unsigned _readVolumeParts = 0;
 };

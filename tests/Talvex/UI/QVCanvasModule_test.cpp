@@ -21,6 +21,7 @@
 #include <Talvex/RenderEngine/QVRenderClient.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVTimebarView.h>
 #include <Talvex/UI/QVTimelineViewForViewer.h>
 #include <Talvex/UI/state/QVCanvasState.h>
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
@@ -589,7 +590,9 @@ TEST_F(QVCanvasModuleMiniTimelineTest, TheMiniTimelineTakesItsStripUnderTheCanva
     const ui::Size module = canvas->view()->frame().size;
     EXPECT_TRUE(canvas->miniTimeline()->isHidden()) << "hidden until asked for";
     canvas->setShowsMiniTimeline(true);
-    EXPECT_EQ(canvas->canvasView()->frame().size.height, module.height - QVCanvasModule::kMiniTimelineHeight);
+    // The time bar stands between the canvas and the mini timeline.
+    EXPECT_EQ(canvas->canvasView()->frame().size.height,
+              module.height - QVCanvasModule::kMiniTimelineHeight - QVTimebarView::kHeight);
     EXPECT_EQ(canvas->miniTimeline()->frame(),
               ui::Rect(0, module.height - QVCanvasModule::kMiniTimelineHeight, module.width,
                        QVCanvasModule::kMiniTimelineHeight));

@@ -231,7 +231,7 @@ TEST_F(QVTimeAxisTest, APressMovesTheCurrentTimeToTheFrameUnderThePointerAndADra
     axis->mouseUp(event(ui::EventType::leftMouseUp, 206));
     EXPECT_FALSE(axis->scrubbing());
     EXPECT_FALSE(coordinator->preventCurrentTimeScrolling());
-    EXPECT_EQ(targets.frameChanges, 4) << "press, two steps and the release";
+    EXPECT_EQ(targets.frameChanges, 5) << "the press, its step, two steps and the release";
 
     // With the display scrolled the bounds start at its first pixel.
     coordinator->setDisplayRange(KWTimeRange(frames(30), frames(60)));

@@ -209,7 +209,9 @@ TEST_F(QVTimebarViewBaseTest, APressScrubsTheCurrentTimeAndPostsTheFrameFlags)
     EXPECT_FALSE(bar.isScrubbing());
     EXPECT_EQ(bar.moving(), QVTimebarViewBase::kMovingNone);
     EXPECT_EQ(bar.getDraggingTime(), nullptr);
-    EXPECT_EQ(bar.posted, (std::vector<std::uint32_t>{0x1, 0x1, 0x2}));
+    // The press says the time starts changing, each step that moves it says
+    // so again; the release says the scrub is done, then the last step.
+    EXPECT_EQ(bar.posted, (std::vector<std::uint32_t>{0x1, 0x1, 0x1, 0x2, 0x2}));
 }
 
 } // namespace qvtimebarviewbase_test

@@ -18,6 +18,16 @@
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/UI/QVYtCurveSets.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Application/QVFactoryRow.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVTimingMarkerColors.h>
+#include <Talvex/UI/QVTimingMarkersBase.h>
+#include <Talvex/UI/state/QVCurveEditorState.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
@@ -34,8 +44,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cmtime/CMTimeHelpers.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -177,6 +192,159 @@ TEST_F(CurveEditorCtrlTest, CopiesKeyframeEntriesAndWholeChannels)
     clone = dynamic_cast<QVChannel*>(list->at(0)->getObject());
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->getNumberOfKeyframes(), x->getNumberOfKeyframes());
+}
+
+
+// The targets a time ruler of the editor snaps to: a standard two-second
+// marker's start (coloured only when every target is forced visible) and
+// its last frame (always coloured); the shown channel's object's first and
+// last frames and the channel's keyframes, coloured only when forced.
+TEST_F(CurveEditorCtrlTest, TheRulersSnapTargetsAreMarkersObjectEndsAndKeys)
+{
+    const CMTime fd = scene().getFrameDuration();
+    const CMTime start = CMTimeMultiply(fd, 30);
+    auto* markers = new QVTimeMarkerSet();
+    markers->insert(QVTimeMarker(KWTimeRange(start, CMTimeMultiply(fd, 60)), KWString("Two seconds"), KWString(), 4,
+                                 kQVMarkerStandard));
+    scene().getRootChannel()->setTimeMarkers(markers);
+    show({x});
+    const KWTimeRange extent = title->getRootChannel()->getTimeExtent();
+    std::vector<CMTime> keys;
+    for (CMTime t = kCMTimeNegativeInfinity; x->getCurve()->nextKeypoint(t);)
+        keys.push_back(t);
+    ASSERT_FALSE(keys.empty());
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "forced visible" : "not forced");
+        std::vector<QVTimeSnap> snaps;
+        controller->findSnaps(snaps, forced);
+        ASSERT_EQ(snaps.size(), 4 + keys.size());
+        const std::optional<ui::Color> light = QVTimingMarkerColors::light(4);
+        const std::optional<ui::Color> visible =
+            forced ? std::optional<ui::Color>(ContextSpecificAdditions::qvCurveEditorVisableColor()) : std::nullopt;
+        EXPECT_EQ(snaps[0].time, start);
+        EXPECT_EQ(snaps[0].color, forced ? light : std::nullopt);
+        EXPECT_EQ(snaps[1].time, KW_CMTimeSaferSubtract(CMTimeAdd(start, CMTimeMultiply(fd, 60)), fd))
+            << "start + 2 s − one frame";
+        EXPECT_EQ(snaps[1].color, light);
+        EXPECT_EQ(snaps[2].time, extent.start);
+        EXPECT_EQ(snaps[3].time, KW_CMTimeSaferSubtract(extent.getEnd(), fd));
+        EXPECT_EQ(snaps[2].color, visible);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(snaps[4 + i].time, keys[i]);
+            EXPECT_EQ(snaps[4 + i].color, visible);
+        }
+    }
+}
+
+// The edit cursor snaps in time only: a marker's place (its start plus one
+// frame) 8 points away captures it, one 10 points away does not; the
+// current time's place captures it too.
+TEST_F(CurveEditorCtrlTest, TheEditCursorSnapsToMarkersAndTheCurrentTimeInTimeOnly)
+{
+    const CMTime fd = scene().getFrameDuration();
+    show({x});
+    view->setFrame(ui::Rect(0, 0, 600, 200));
+    const KWTimeRange extent = title->getRootChannel()->getTimeExtent();
+    // A marker in the middle of the object's span, away from its ends and
+    // from the current time.
+    const double middle = CMTimeGetSeconds(extent.start) + CMTimeGetSeconds(extent.duration) / 2;
+    const CMTime at = KW_CMTimeFloorToSampleDuration(CMTimeMakeWithSeconds(middle, 600), fd);
+    scene().setCurrentTime(extent.start);
+    auto* markers = new QVTimeMarkerSet();
+    markers->insert(QVTimeMarker(KWTimeRange(at, kCMTimeZero), KWString("Here"), KWString(), 1, kQVMarkerStandard));
+    scene().getRootChannel()->setTimeMarkers(markers);
+    const double place = view->worldToView(CMTimeGetSeconds(CMTimeAdd(at, fd)), 0).x;
+    ASSERT_GT(std::fabs(place - view->worldToView(CMTimeGetSeconds(CMTimeAdd(extent.start, fd)), 0).x), 30)
+        << "the marker stands clear of the other places";
+    struct Case {
+        double dx;
+        bool snaps;
+    } cases[] = {{8, true}, {-8, true}, {9.9, true}, {10, false}, {-12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        const ui::Point p{place + c.dx, 77};
+        const auto [seconds, value] = view->snapCursorTo(p);
+        const auto [wantSeconds, wantValue] = view->viewToWorld(c.snaps ? ui::Point{place, 77} : p);
+        EXPECT_NEAR(seconds, wantSeconds, 1e-9);
+        EXPECT_NEAR(value, wantValue, 1e-9) << "the value is never snapped";
+    }
+    const double now = view->worldToView(CMTimeGetSeconds(CMTimeAdd(scene().getCurrentTime(), fd)), 0).x;
+    EXPECT_NEAR(view->snapCursorTo({now + 5, 10}).first, view->viewToWorld({now, 10}).first, 1e-9);
+}
+
+// The view volume travels with the project: (2, 10, 4, 6) is kept as
+// (2, 4, 4, 6), written and read back with the file, and shown again in a
+// new editor of the reread document; a project without one keeps none.
+TEST_F(CurveEditorCtrlTest, TheViewVolumeIsSavedWithTheProjectAndShownAgain)
+{
+    QVCurveEditorState* state = document->getDocument()->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    view->setViewVolume(QVCurveViewVolume{2, 10, 4, 6});
+    ASSERT_TRUE(state->getCurrentViewVolume());
+    EXPECT_EQ(*state->getCurrentViewVolume(), (QVCurveEditorState::StoredVolume{2, 4, 4, 6}));
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qvcurvevolume-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "volume.plxn").string();
+    std::string why;
+    ASSERT_TRUE(document->writeToURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    QVObjCDocument reread;
+    ASSERT_TRUE(reread.readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    std::filesystem::remove_all(folder);
+    QVCurveEditorState* again = reread.getDocument()->getCurveEditorState();
+    ASSERT_TRUE(again && again->getCurrentViewVolume());
+    EXPECT_EQ(*again->getCurrentViewVolume(), (QVCurveEditorState::StoredVolume{2, 4, 4, 6}));
+
+    QVYtCurveEditorAppDelegate otherDelegate(reread.getDocument());
+    QVYtCurveEditorCtrl other(&otherDelegate);
+    QVYtCurveEditorView otherView(ui::Rect(0, 0, 600, 200));
+    other.setView(&otherView);
+    other.setUp();
+    otherView.frameAll();
+    EXPECT_EQ(*again->getCurrentViewVolume(), (QVCurveEditorState::StoredVolume{2, 4, 4, 6}))
+        << "framing before the saved volume is shown keeps it";
+    ASSERT_TRUE(other.applySavedViewVolume());
+    const QVCurveViewVolume shown = otherView.viewVolume();
+    EXPECT_DOUBLE_EQ(shown.x, 2);
+    EXPECT_DOUBLE_EQ(shown.top, 10);
+    EXPECT_DOUBLE_EQ(shown.width, 4);
+    EXPECT_DOUBLE_EQ(shown.height, 6);
+}
+
+// The animated and modified sets also show an unselected object that a
+// selected behaviour sits on; once the object is selected itself its
+// channels are not listed twice.
+TEST_F(CurveEditorCtrlTest, TheAutomaticSetsAddTheObjectASelectedBehaviourDrives)
+{
+    KWUUID shapeBehavior;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVShapeBehavior_Factory")
+            shapeBehavior = row.classID;
+    QVBehavior* behavior = app.createBehavior(shapeBehavior, KWString("Drive"), 0);
+    ASSERT_NE(behavior, nullptr);
+    title->addBehavior(behavior, nullptr);
+    ASSERT_TRUE(x->isAnimated()) << "the sample animates the title's X";
+    for (const std::uint32_t id : {QVCurveEditorCtrlBase::kAnimatedSetId, QVCurveEditorCtrlBase::kModifiedSetId}) {
+        SCOPED_TRACE(id);
+        scene().clearSelection();
+        behavior->select();
+        ASSERT_FALSE(title->isSelected());
+        std::shared_ptr<QVCurveSet> set = controller->getCurveSetById(id);
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(dynamic_cast<QVYtCurveSetAnimated*>(set.get()) || dynamic_cast<QVYtCurveSetModified*>(set.get()));
+        set->update(*delegate);
+        EXPECT_TRUE(set->contains(x)) << "the driven object's animated channel";
+        title->select();
+        set->update(*delegate);
+        EXPECT_EQ(std::count(set->channels().begin(), set->channels().end(), x), 1);
+        title->deselect();
+    }
+    EXPECT_EQ(dynamic_cast<QVYtCurveSetAnimated*>(controller->getCurveSetById(QVCurveEditorCtrlBase::kAnimatedSetId)
+                                                      ->copy()
+                                                      .get()) != nullptr,
+              true)
+        << "a copy keeps the application's kind";
 }
 
 } // namespace qvytcurveeditorctrl_test

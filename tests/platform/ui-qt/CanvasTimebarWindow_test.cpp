@@ -1,0 +1,137 @@
+// The canvas time bar in samples/hello's project window of the real Qt
+// back-end: dragging its current-time mark moves the canvas's time with the
+// pointer, and dragging the play range's in handle changes the play range
+// in one undo step that Ctrl+Z takes back.
+
+#include "HelloWindowFixture.h"
+
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVTimebarView.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <ui-offscreen/Offscreen.h>
+#include <ui-qt/QtBackend.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace canvastimebarwindow_test {
+
+class CanvasTimebarWindowTest : public uitest::HelloWindowFixture {
+protected:
+    void afterShown() override
+    {
+        canvas = controller->mainCanvasModule();
+        ASSERT_NE(canvas, nullptr);
+        canvas->setShowsMiniTimeline(true);
+        bar = canvas->timebar();
+        ASSERT_NE(bar, nullptr);
+        application->setMainMenu(QVMakeMainMenu());
+        loop.runUntilIdle();
+        ui::qt::processEvents();
+    }
+    QPoint windowPoint(ui::View& view, ui::Point p) const
+    {
+        const ui::Point w = view.convertToWindow(p);
+        const QMenuBar* menuBar = ui::qt::menuBarOf(*window);
+        const int menu = menuBar ? menuBar->height() : 0;
+        return QPoint(static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y)) + menu);
+    }
+    void moveTo(const QPoint& at)
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+        loop.runUntilIdle();
+    }
+    std::string shot(const char* name)
+    {
+        const std::string written = (std::filesystem::temp_directory_path() / name).string();
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), written);
+        return written;
+    }
+    CMTime frames(std::int64_t n) const
+    {
+        return CMTimeMultiply(scene->getFrameDuration(), static_cast<std::int32_t>(n));
+    }
+    std::int64_t frameOf(const CMTime& t) const
+    {
+        return std::llround(CMTimeGetSeconds(t) / CMTimeGetSeconds(scene->getFrameDuration()));
+    }
+
+    QVCanvasModule* canvas = nullptr;
+    QVTimebarView* bar = nullptr;
+};
+
+TEST_F(CanvasTimebarWindowTest, DraggingTheMarkMovesTheCanvasTime)
+{
+    ASSERT_FALSE(bar->isHidden()) << "shown with the mini timeline";
+    ASSERT_GT(bar->frame().width(), 100);
+    scene->setCurrentTime(kCMTimeZero);
+    const ui::Rect c = bar->controlBounds();
+    const double y = c.minY() + c.height() / 2;
+    const QPoint from = windowPoint(*bar, {bar->xForTime(kCMTimeZero), y});
+    const double targetX = c.minX() + c.width() * 0.6;
+    const QPoint to = windowPoint(*bar, {targetX, y});
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    loop.runUntilIdle();
+    EXPECT_TRUE(canvas->isScrubbingInTimebar());
+    moveTo(QPoint((from.x() + to.x()) / 2, from.y()));
+    moveTo(to);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    const std::string written = shot("canvas-timebar-scrub.png");
+    EXPECT_FALSE(canvas->isScrubbingInTimebar());
+    const CMTime expected = bar->timeAtX(bar->convertFromWindow(bar->convertToWindow({targetX, y})).x);
+    EXPECT_GT(frameOf(expected), 0);
+    EXPECT_EQ(frameOf(scene->getCurrentTime()), frameOf(expected)) << "screenshot " << written;
+    ASSERT_FALSE(canvas->viewers().empty());
+    EXPECT_EQ(frameOf(canvas->viewers().front()->getCurrentTime()), frameOf(expected)) << "the canvas follows";
+}
+
+TEST_F(CanvasTimebarWindowTest, DraggingTheInHandleIsOneUndoStep)
+{
+    const KWTimeRange before = scene->getPlayRange();
+    ASSERT_GT(frameOf(before.duration), 200);
+    // The current-time mark away from the handle (on top of it, it is the
+    // mark that a press grabs).
+    scene->setCurrentTime(KW_CMTimeSaferAdd(before.start, frames(150)));
+    bar->setNeedsDisplay();
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    const ui::Rect in = bar->playRangeBeginRect();
+    const QPoint from = windowPoint(*bar, {in.minX() + in.width() / 2, in.minY() + in.height() / 2});
+    const QPoint to(from.x() + 60, from.y());
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    loop.runUntilIdle();
+    EXPECT_EQ(bar->moving() & QVTimebarViewBase::kMovingPlayRangeIn, QVTimebarViewBase::kMovingPlayRangeIn);
+    moveTo(QPoint(from.x() + 30, from.y()));
+    moveTo(to);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    const std::string written = shot("canvas-timebar-in-point.png");
+    const KWTimeRange after = scene->getPlayRange();
+    EXPECT_GT(frameOf(after.start), frameOf(before.start)) << "screenshot " << written;
+    EXPECT_EQ(after.getEnd(), before.getEnd()) << "the out point stays";
+    EXPECT_EQ(frameOf(scene->getCurrentTime()), frameOf(before.start) + 150) << "the time followed and came back";
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    loop.runUntilIdle();
+    EXPECT_EQ(scene->getPlayRange(), before);
+}
+
+} // namespace canvastimebarwindow_test
