@@ -5,6 +5,7 @@
 #include <Letterloom/UI/TXRulersOverlay.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
 #include <Letterloom/UI/TXSearchOverlay.h>
+#include <Letterloom/UI/TXTextPathOSC.h>
 #include <Letterloom/UI/TXTextViewModificationInfo.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextGenerator.h>
@@ -871,6 +872,17 @@ bool TXTextTool::updateOnScreenControls(std::vector<HKOnScreenControl*>& control
         _ownedControls.push_back(std::move(search));
     const int method = layer->getLayoutMethod();
     const bool vertical = layer->isVerticalLayout();
+    if (method == kLayoutPath) {
+        // The path control is given its layer through its object delegate
+        // alone.
+        auto path = std::make_unique<TXTextPathOSC>(_delegate, _viewDelegate, _objDelegate, root);
+        path->setNewObjectDelegateForSceneNode(layer);
+        controls.push_back(path.get());
+        if (v)
+            v->addOnScreenControl(std::move(path));
+        else
+            _ownedControls.push_back(std::move(path));
+    }
     if (method == kLayoutParagraph || method == kLayoutScroll || method == kLayoutCrawl) {
         add(std::make_unique<TXParagraphOSC>(_delegate, _viewDelegate, _objDelegate, root), true);
         if (method != kLayoutCrawl)
@@ -886,9 +898,36 @@ bool TXTextTool::updateOnScreenControls(std::vector<HKOnScreenControl*>& control
     return true;
 }
 
-bool TXTextTool::textPathSelected() { return false; }
+TXTextPathOSC* TXTextTool::currentTextPathControl()
+{
+    TXTextLayout* layer = text();
+    if (!layer)
+        layer = textGenerator();
+    if (!layer || layer->getLayoutMethod() != kLayoutPath)
+        return nullptr;
+    std::vector<HKOnScreenControl*> controls;
+    if (QVGLViewer* v = viewer())
+        controls = v->onScreenControls();
+    else
+        for (const auto& owned : _ownedControls)
+            controls.push_back(owned.get());
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+        if (auto* path = dynamic_cast<TXTextPathOSC*>(*it))
+            return path;
+    return nullptr;
+}
 
-void TXTextTool::clearTextPathSelection() {}
+bool TXTextTool::textPathSelected()
+{
+    TXTextPathOSC* path = currentTextPathControl();
+    return path && !path->getSelection().empty();
+}
+
+void TXTextTool::clearTextPathSelection()
+{
+    if (TXTextPathOSC* path = currentTextPathControl())
+        path->clearSelection();
+}
 
 // --- Keys -----------------------------------------------------------------------------------------
 

@@ -22,6 +22,7 @@ class QVSceneNode;
 class TXTextGenerator;
 class TXTextInput;
 class TXTextLayout;
+class TXTextPathOSC;
 struct TXSelectionRange;
 struct TXTextViewModificationInfo;
 namespace rt {
@@ -99,6 +100,9 @@ public:
     bool updateOnScreenControls(std::vector<HKOnScreenControl*>& controls) override;
     bool textPathSelected();
     void clearTextPathSelection();
+    /// The last text-path control among the canvas's controls while the
+    /// current layer is laid out on a path, or null.
+    TXTextPathOSC* currentTextPathControl();
 
     // --- Keys and the text-input client -------------------------------------------------------
 
