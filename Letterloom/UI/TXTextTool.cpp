@@ -1,5 +1,6 @@
 #include <Letterloom/UI/TXTextTool.h>
 
+#include <Letterloom/UI/TXFontChooser.h>
 #include <Letterloom/UI/TXFontController.h>
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/TXRulersOverlay.h>
@@ -28,6 +29,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Application/QVLocking.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -1430,6 +1433,10 @@ bool TXTextTool::copy(rt::Pasteboard& board)
         entry->setOwnedByPasteboard(true);
         QVPasteList list;
         list.append(entry);
+        // The objects the text refers to (a shape it runs along, the
+        // layers its styles take images from) travel with it.
+        std::vector<std::uint32_t> copiedIDs;
+        QVDragManager::copyObjectsReferencedBy(source->getInstanceID(), scene, &list, &copiedIDs);
         list.associateWithPasteboard(board);
     }
     return written;
@@ -1491,6 +1498,36 @@ bool TXTextTool::pasteCopiedLayer(TXTextInput& copied, TXTextInput& target)
     return true;
 }
 
+bool TXTextTool::pasteDependentObjects(QVPasteList& list, TXTextInput& target)
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return false;
+    QVDropTargetInfo info;
+    info.scene = scene;
+    info.target = nullptr;
+    info.setNoDropPoint();
+    info.placeAtViewCenter = false;
+    QVGLViewer* v = viewer();
+    info.camera = v && !appIsHosted() ? const_cast<VxCamera*>(v->getCamera()) : nullptr;
+    std::map<std::uint32_t, std::uint32_t> idReMap;
+    std::vector<QVObjectManipulator*> added;
+    QVDragManager::dragManager().performDrop(
+        &list, &info, QVLocalizedString(KWString("Undo Typing")), true, &idReMap, &added, [&] {
+            target.updateReferenceIDs(idReMap);
+            for (QVObjectManipulator* object : added) {
+                object->updateReferenceIDs(idReMap);
+                if (auto* node = dynamic_cast<QVSceneNode*>(object)) {
+                    node->updateLinkedIDs(idReMap);
+                    node->didFinishLoadingIntoScene();
+                }
+            }
+            scene->resetFlag(0x10);
+            scene->recalcDependencies();
+        });
+    return true;
+}
+
 bool TXTextTool::cut(rt::Pasteboard& board)
 {
     TXTextInput* layer = text();
@@ -1520,7 +1557,11 @@ bool TXTextTool::paste(rt::Pasteboard& board)
             QVPasteEntry* entry = list->at(0);
             if (auto* copied = entry ? dynamic_cast<TXTextInput*>(entry->getInstance()) : nullptr) {
                 layer->setNewUndoGroup(true);
-                return pasteCopiedLayer(*copied, *layer);
+                if (!pasteCopiedLayer(*copied, *layer))
+                    return false;
+                if (!list->linkedEntries().empty())
+                    pasteDependentObjects(*list, *layer);
+                return true;
             }
         }
     scene->abortRenders(true);
@@ -1626,6 +1667,7 @@ void TXRegisterTextToolComponents()
         TXSearchDelegate::setCurrent(&projectSearch);
     TXFontController::registerControllerClasses();
     TXRegisterTextInspectorComponents();
+    TXFontChooser::registerWithProjectWindows();
     QVUIComponents& registry = QVUIComponents::getInstance();
     if (!registry.findByClassID<QVToolComponent>(TXTextTool::kClassID))
         registry.addUIComponent(std::make_unique<TXToolComponent<TXTextTool>>());

@@ -23,6 +23,7 @@ class TXTextGenerator;
 class TXTextInput;
 class TXTextLayout;
 class TXTextPathOSC;
+class QVPasteList;
 struct TXSelectionRange;
 struct TXTextViewModificationInfo;
 namespace rt {
@@ -171,6 +172,10 @@ private:
     void postDocument(std::uint32_t flags);
     void drawBaseline(TXTextLayout& layer);
     bool pasteCopiedLayer(TXTextInput& copied, TXTextInput& target);
+    /// Drops the copies of the objects the copied text referred to (the
+    /// paste list's linked entries) into the scene, under "Undo
+    /// Typing", and points the target's references at them.
+    bool pasteDependentObjects(QVPasteList& list, TXTextInput& target);
     /// The key commands: forward to the text input's command, then the
     /// notifications of the command's kind.
     bool runKeyCommand(const std::string& selector);

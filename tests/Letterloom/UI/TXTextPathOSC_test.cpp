@@ -241,6 +241,30 @@ TEST_F(TXTextPathOSCTest, AWavePointIsPickedByItsIndexAndDraggedWithThePixelAspe
     EXPECT_DOUBLE_EQ(y, 30);
 }
 
+TEST_F(TXTextPathOSCTest, DraggingAHandleKeepsOnlyTheMostRecentTimesGlyphValues)
+{
+    make(4);
+    pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 200, 0);
+    TXTimeGlyphPropertiesMap& map = *layer->timeGlyphPropertiesMap();
+    for (int i = 0; i < 5; ++i) {
+        map.setHash(CMTimeMake(i, 30), KWHash128(0, 0, 0, static_cast<std::uint32_t>(i + 1)));
+        map.setPosition(CMTimeMake(i, 30), 0, {double(i), 0, 0});
+    }
+    ASSERT_EQ(map.recency().size(), 5u);
+    control->draw();
+    const KWVector2<double> end = film(200, 0);
+    control->mouseDown(at(ui::EventType::leftMouseDown, end.x, end.y));
+    control->mouseDragged(at(ui::EventType::leftMouseDragged, end.x + 10, end.y));
+    control->mouseUp(at(ui::EventType::leftMouseUp, end.x + 10, end.y));
+    ASSERT_EQ(map.recency().size(), 1u);
+    EXPECT_EQ(CMTimeCompare(map.recency().front(), CMTimeMake(4, 30)), 0);
+    EXPECT_EQ(map.getHash(CMTimeMake(4, 30)), KWHash128(0, 0, 0, 5));
+    EXPECT_TRUE(map.hasGlyphMap(CMTimeMake(4, 30)));
+    EXPECT_FALSE(map.hasGlyphMap(CMTimeMake(0, 30)));
+    EXPECT_EQ(map.getHash(CMTimeMake(0, 30)), KWHash128());
+}
+
 TEST_F(TXTextPathOSCTest, AddingAControlPointMovesTheLayerAtTimeZeroAndInsertsAKeyElsewhere)
 {
     make(0);
