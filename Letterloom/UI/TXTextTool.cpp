@@ -328,7 +328,12 @@ void TXTextTool::setNewObjectDelegateForSceneNode(QVSceneNode* node)
 
 void TXTextTool::postDocument(std::uint32_t flags)
 {
-    if (_delegate)
+    // The tool's own selection changes leave it current: through the canvas
+    // viewer, a selection change would make the edit tool current (and end
+    // the editing of a layer just made, which then, empty, goes).
+    if (QVGLViewer* v = viewer())
+        static_cast<QVGLViewerOSC*>(v)->postNotification(flags, false);
+    else if (_delegate)
         _delegate->postNotification(flags);
     else if (_doc)
         _doc->postNotification(flags);
@@ -425,7 +430,7 @@ void TXTextTool::mouseDown(const ui::Event& e)
             input->setNewUndoGroup(true);
         _textID = layer.getObjectID();
         scene->selectObject(&layer, false, false);
-        _delegate->notifyObjectChange(false);
+        postDocument(0x20);
         setNewObjectDelegateForSceneNode(&layer);
     };
     if (candidate && candidate->getObjectID() != _textID)
@@ -1184,12 +1189,15 @@ void TXTextTool::clearMarkedData() { _markedUnderlines.clear(); }
 
 void TXTextTool::cancelOperation()
 {
-    // Keeps itself alive across the switch: the switch releases the current tool.
+    // Keeps itself alive across the switch: the switch releases the current
+    // tool, which is this one when the canvas's key went to it.
     QVGLViewer* v = viewer();
+    std::shared_ptr<QVTool> keep = v ? v->currentToolShared() : nullptr;
+    HKHostDelegate* host = _delegate;
     if (v)
         v->setCurrentToolID(kEditToolClassID, nullptr);
-    if (_delegate)
-        _delegate->notifyChangeDone();
+    if (host)
+        host->notifyChangeDone();
 }
 
 bool TXTextTool::doCommandBySelector(const std::string& selector)
