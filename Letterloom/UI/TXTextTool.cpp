@@ -697,15 +697,57 @@ void TXTextTool::draw()
 
     // The selection.
     if (!layer->isMarkedText() && !layer->getSelectionRange().empty()) {
-        std::vector<QVQuad3D> quads;
-        layer->getHighlightRegions(params, quads);
+        // The glyphs' quads only change with the layout: they are taken
+        // again when the layout's hash, the time, the selection or the
+        // glyphs changed.
+        HighlightCache& cache = _highlightCache;
+        const CMTime t = local.getTime();
+        const std::uint32_t low = layer->getSelectionRange().min(), high = layer->getSelectionRange().max();
+        KWHash128 hash;
+        std::size_t glyphs = 0;
+        bool dirty = true;
+        {
+            std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+            hash = layer->timeGlyphPropertiesMap()->getHash(t);
+            glyphs = layer->getTextObjects().size();
+            dirty = layer->isLayoutDirty();
+        }
+        const bool current = !dirty && hash != KWHash128() && cache.layer == layer &&
+                             cache.layerID == layer->getObjectID() && cache.layoutHash == hash &&
+                             CMTimeCompare(cache.time, t) == 0 && cache.low == low && cache.high == high &&
+                             cache.glyphs == glyphs;
+        if (!current) {
+            // A layout out of date (a style changed since) is brought up to
+            // date first, so that the highlight covers the glyphs where the
+            // render puts them.
+            std::vector<QVQuad3D> quads;
+            layer->getRangeRegions(layer->getSelectionRange(), params, quads, dirty);
+            if (dirty) {
+                std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+                hash = layer->timeGlyphPropertiesMap()->getHash(t);
+                glyphs = layer->getTextObjects().size();
+                dirty = layer->isLayoutDirty();
+            }
+            cache.points.clear();
+            cache.points.reserve(quads.size() * 12);
+            for (const QVQuad3D& q : quads)
+                for (const KWVector3<double>& p : q.points)
+                    cache.points.insert(cache.points.end(), {p.x, p.y, p.z});
+            const bool keep = !dirty && hash != KWHash128();
+            cache.layer = keep ? layer : nullptr;
+            cache.layerID = layer->getObjectID();
+            cache.layoutHash = hash;
+            cache.time = t;
+            cache.low = low;
+            cache.high = high;
+            cache.glyphs = glyphs;
+        }
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
         gl.color4f(0.45f, 0.6f, 0.95f, 0.5f * _alpha);
         gl.begin(Rasterine::GLenums::kQuads);
-        for (const QVQuad3D& q : quads)
-            for (const KWVector3<double>& p : q.points)
-                gl.vertex3d(p.x, p.y, p.z);
+        for (std::size_t i = 0; i + 2 < cache.points.size(); i += 3)
+            gl.vertex3d(cache.points[i], cache.points[i + 1], cache.points[i + 2]);
         gl.end();
         gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
         _showCursor = false;

@@ -5,6 +5,8 @@
 
 #include <Talvex/Viewer/Tools/QVTool.h>
 
+#include <cmtime/CMTime.h>
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWUUID.h>
 #include <kernwell/KWVector2.h>
 #include <ui/TextInputClient.h>
@@ -196,6 +198,21 @@ private:
     std::uint64_t _layoutObserver = 0;
     /// The companion controls made without a viewer to hold them.
     std::vector<std::unique_ptr<HKOnScreenControl>> _ownedControls;
+    /// The selection highlight's glyph quads (layer space, 12 values a
+    /// quad) as last computed, and what they were computed from: the layer,
+    /// the layout's hash at the time, the time, the selection and the
+    /// number of glyphs. A layout with the same hash at the same time puts
+    /// every glyph in the same place.
+    struct HighlightCache {
+        const void* layer = nullptr;
+        std::uint32_t layerID = 0;
+        KWHash128 layoutHash;
+        CMTime time = kCMTimeInvalid;
+        std::uint32_t low = 0, high = 0;
+        std::size_t glyphs = 0;
+        std::vector<double> points;
+    };
+    HighlightCache _highlightCache;
     TXMsgTracerLogger _msgTracerLogger;
 };
 

@@ -255,6 +255,59 @@ TEST_F(TXTextToolCanvasTest, TheParagraphBoxWithItsRulers)
     plexa::test::expectGoldenImage(picture, kData + "hello-paragraph-rulers.png", "rulers");
 }
 
+// The selection's highlight follows the layout: drawn, then drawn again
+// after the text grew (its glyphs moved), it covers the glyphs where they
+// are now and no longer where they were.
+TEST_F(TXTextToolCanvasTest, TheSelectionHighlightFollowsALayoutChange)
+{
+    TXTextInput& layer = *layers.front();
+    QVRenderState local(*viewer->renderState());
+    local.setLocalOnly(true);
+    QVRenderParams params(local);
+    now += 500; // no caret
+    layer.setSelection(1, 4);
+    (void)shot();
+    std::vector<QVQuad3D> before;
+    layer.getRangeRegions(TXSelectionRange{1, 4}, params, before, true);
+    ASSERT_EQ(before.size(), 3u);
+
+    const double size = layer.getStyleList().front()->getSize(kCMTimeZero);
+    layer.getStyleList().front()->setSize(size * 1.6);
+    layer.setSelection(0, 0);
+    const std::shared_ptr<KWBitmap> plain = shot();
+    layer.setSelection(1, 4);
+    const std::shared_ptr<KWBitmap> selected = shot();
+    std::vector<QVQuad3D> after;
+    layer.getRangeRegions(TXSelectionRange{1, 4}, params, after, true);
+    ASSERT_EQ(after.size(), 3u);
+    const auto centre = [&](const QVQuad3D& q) {
+        const KWVector2<double> p0 = toImage(layer, q.points[0]), p2 = toImage(layer, q.points[2]);
+        return KWVector2<double>((p0.x + p2.x) / 2, (p0.y + p2.y) / 2);
+    };
+    const auto inside = [&](const std::vector<QVQuad3D>& quads, const KWVector2<double>& p) {
+        for (const QVQuad3D& q : quads) {
+            const KWVector2<double> a = toImage(layer, q.points[0]), c = toImage(layer, q.points[2]);
+            if (p.x > std::min(a.x, c.x) - 2 && p.x < std::max(a.x, c.x) + 2 && p.y > std::min(a.y, c.y) - 2 &&
+                p.y < std::max(a.y, c.y) + 2)
+                return true;
+        }
+        return false;
+    };
+    for (const QVQuad3D& q : after) {
+        const KWVector2<double> c = centre(q);
+        EXPECT_TRUE(differs(*selected, *plain, static_cast<int>(c.x), static_cast<int>(c.y))) << c.x << ", " << c.y;
+    }
+    int checked = 0;
+    for (const QVQuad3D& q : before) {
+        const KWVector2<double> c = centre(q);
+        if (inside(after, c))
+            continue;
+        ++checked;
+        EXPECT_FALSE(differs(*selected, *plain, static_cast<int>(c.x), static_cast<int>(c.y))) << c.x << ", " << c.y;
+    }
+    EXPECT_GT(checked, 0) << "the glyphs moved off their earlier places";
+}
+
 // The scroll bars of a paragraph layer whose text overflows its box, in
 // both forms: the textured bar beside a paragraph box, the preview of the
 // greeked lines beside a scroll layer. Checked without the golden: the
