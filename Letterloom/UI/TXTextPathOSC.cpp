@@ -106,7 +106,7 @@ TXTextPathOSC::TXTextPathOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjec
     : HKCustomMotionPath(host, view, object, channel)
 {
     choosePositionChannel();
-    const ui::Color c = ContextSpecificAdditions::qvTextMotionPathOSCColor();
+    const ui::Color c = motionPathOSCColor();
     setPathColor(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
                  static_cast<float>(c.alpha));
     observeDocument();
@@ -759,6 +759,19 @@ std::shared_ptr<ui::Menu> TXTextPathOSC::buildPointMenu()
     flip.setEnabled(true);
     return menu;
 }
+
+std::shared_ptr<ui::Menu> TXTextPathOSC::returnPointMenu(std::shared_ptr<ui::Menu> menu)
+{
+    if (menu)
+        for (const auto& item : menu->items())
+            if (item && item->command() == kTextPathFlipCommand)
+                item->setEnabled(true);
+    return menu;
+}
+
+ui::Color TXTextPathOSC::motionPathOSCColor() { return ContextSpecificAdditions::qvTextMotionPathOSCColor(); }
+
+ui::Color TXTextPathOSC::motionPathLockedColor() { return ContextSpecificAdditions::qvTextMotionPathLockedColor(); }
 
 std::shared_ptr<ui::Menu> TXTextPathOSC::menuForEvent(const ui::Event& e)
 {

@@ -32,6 +32,7 @@ class TXTextLayout;
 
 namespace ui {
 class Menu;
+struct Color;
 }
 
 class TXUI_EXPORT TXTextPathOSC : public HKCustomMotionPath, public QVNotificationManager::QVInterfaceObserver {
@@ -161,6 +162,12 @@ public:
     void flipPointNormal();
     /// The base's point menu, a separator and "Text Path Flip Normal".
     std::shared_ptr<ui::Menu> buildPointMenu();
+    /// A point menu as given with every flip item enabled (the base leaves
+    /// items it does not handle itself disabled).
+    std::shared_ptr<ui::Menu> returnPointMenu(std::shared_ptr<ui::Menu> menu);
+    /// The path's colour, and the colour of a locked layer's path.
+    static ui::Color motionPathOSCColor();
+    static ui::Color motionPathLockedColor();
     /// Runs a command of the control's menus; false for an unknown one.
     bool performCommand(const std::string& command);
 

@@ -318,6 +318,9 @@ TEST_F(TXTextPathOSCTest, FlippingAPointsNormalTwiceGivesItBackAndThePointMenuEn
     ASSERT_NE(flip.target(), nullptr);
     EXPECT_TRUE(flip.target()->perform(flip.command(), nullptr));
     EXPECT_EQ(keys(path.getY())[1].normal, 1.0);
+    // Handed back, the menu's flip item is enabled whatever it was.
+    menu->items().back()->setEnabled(false);
+    EXPECT_TRUE(control->returnPointMenu(menu)->items().back()->isEnabled());
 }
 
 TEST_F(TXTextPathOSCTest, ThePathLayersControlReportsItsPointSelectionToTheTool)
