@@ -950,6 +950,9 @@ bool TXTextTool::updateOnScreenControls(std::vector<HKOnScreenControl*>& control
 
 TXTextPathOSC* TXTextTool::currentTextPathControl()
 {
+    QVScene* scene = getScene();
+    if (!scene || scene->begin_sel() == scene->end_sel())
+        return nullptr;
     TXTextLayout* layer = text();
     if (!layer)
         layer = textGenerator();

@@ -104,7 +104,8 @@ public:
     bool textPathSelected();
     void clearTextPathSelection();
     /// The last text-path control among the canvas's controls while the
-    /// current layer is laid out on a path, or null.
+    /// scene has a selection and the current layer is laid out on a path,
+    /// or null.
     TXTextPathOSC* currentTextPathControl();
 
     // --- Keys and the text-input client -------------------------------------------------------

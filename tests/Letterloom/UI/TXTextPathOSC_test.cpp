@@ -334,6 +334,12 @@ TEST_F(TXTextPathOSCTest, ThePathLayersControlReportsItsPointSelectionToTheTool)
     EXPECT_TRUE(tool->textPathSelected());
     tool->clearTextPathSelection();
     EXPECT_FALSE(tool->textPathSelected());
+    // Nothing selected in the scene: no point selection counts.
+    tool->currentTextPathControl()->setSelection({{TXTextPathOSC::kControlPointPart, 0}});
+    scene()->clearSelection();
+    EXPECT_FALSE(tool->textPathSelected());
+    scene()->selectObject(layer, false, false);
+    EXPECT_TRUE(tool->textPathSelected());
     layer->setLayoutMethod(0);
     EXPECT_EQ(tool->currentTextPathControl(), nullptr);
 }
