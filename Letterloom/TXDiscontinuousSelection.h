@@ -27,6 +27,8 @@ public:
     std::uint32_t getCharOffsetAt(std::uint32_t index) const;
     std::uint32_t size() const { return static_cast<std::uint32_t>(_offsets.size()); }
     bool empty() const { return _offsets.empty(); }
+    /// The offsets in the order they were added.
+    const std::vector<std::uint32_t>& offsets() const { return _offsets; }
 
 private:
     std::vector<std::uint32_t> _offsets;

@@ -757,6 +757,10 @@ void TXTextLayout::dirty()
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());
         _layoutDirty = true;
         _marginScaleHash = KWHash128();
+        // The glyph values kept per time are out of date but for the most
+        // recent time, which the next layout compares against its hash.
+        if (_glyphProperties)
+            _glyphProperties->flush();
     }
     {
         std::lock_guard<std::recursive_mutex> lock(_boundsCacheMutex);

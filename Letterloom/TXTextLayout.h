@@ -5,6 +5,7 @@
 #include <Letterloom/TXLineMetrics.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceChannels.h>
+#include <Letterloom/TXDiscontinuousSelection.h>
 #include <Letterloom/TXTimeGlyphPropertiesMap.h>
 
 #include <Talvex/CompositorObject/QVLockingElement.h>
@@ -614,7 +615,9 @@ public:
     /// The selected text.
     KWString getSelection() const;
 
-    const std::vector<std::uint32_t>& getGlyphSelection() const { return _glyphSelection; }
+    /// The selected glyphs' character offsets in the order they were added.
+    const std::vector<std::uint32_t>& getGlyphSelection() const { return _glyphSelection.offsets(); }
+    const TXDiscontinuousSelection& getDiscontinuousGlyphSelection() const { return _glyphSelection; }
     void setGlyphSelection(std::uint32_t a, std::uint32_t b);
     virtual void selectAllGlyphs();
     void setFocusedGlyphSelection(std::uint32_t offset);
@@ -623,7 +626,7 @@ public:
     /// then keeps its place); the focused glyph is left alone.
     void addToGlyphSelection(std::uint32_t offset);
     /// Empties the glyph selection; the focused glyph is left alone.
-    void clearGlyphSelection() { _glyphSelection.clear(); }
+    void clearGlyphSelection() { _glyphSelection.removeAll(); }
     std::uint32_t findSelectedGlyphClosestToOffset(std::uint32_t offset) const;
     void glyphSelectWord(std::uint32_t offset, bool extend);
     void glyphSelectLine(std::uint32_t offset, bool extend);
@@ -2038,7 +2041,7 @@ private:
     KWString _displayString;
     std::map<std::int64_t, double> _kernings;
     TXSelectionRange _selection;
-    std::vector<std::uint32_t> _glyphSelection;
+    TXDiscontinuousSelection _glyphSelection;
     std::uint64_t _focusedGlyph = 0;
     std::uint32_t _glyphCount = 0;
     std::vector<std::shared_ptr<TXTextStyle>> _styleList;

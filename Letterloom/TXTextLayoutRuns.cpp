@@ -109,7 +109,7 @@ void TXTextLayout::getStylesInRange(std::vector<std::shared_ptr<TXTextStyle>>& s
 
 void TXTextLayout::getGlyphSelectedStyles(std::vector<std::shared_ptr<TXTextStyle>>& styles)
 {
-    for (std::uint32_t offset : _glyphSelection)
+    for (std::uint32_t offset : _glyphSelection.offsets())
         if (std::shared_ptr<TXTextStyle> style = getStyleAtCharOffset(offset))
             styles.push_back(style);
     if (styles.empty())

@@ -372,25 +372,10 @@ KWString TXTextLayout::getSelection() const
     return getSubString(start, getSelectionEnd() - start);
 }
 
-namespace {
-
-void txAddChar(std::vector<std::uint32_t>& selection, std::uint32_t offset)
-{
-    if (std::find(selection.begin(), selection.end(), offset) == selection.end())
-        selection.push_back(offset);
-}
-
-bool txContains(const std::vector<std::uint32_t>& selection, std::uint32_t offset)
-{
-    return std::find(selection.begin(), selection.end(), offset) != selection.end();
-}
-
-} // namespace
-
 void TXTextLayout::setGlyphSelection(std::uint32_t a, std::uint32_t b)
 {
     TxLock lock(getGroupMutex());
-    _glyphSelection.clear();
+    _glyphSelection.removeAll();
     if (_glyphCount == 0)
         return;
     const std::uint32_t length = getLength();
@@ -400,20 +385,20 @@ void TXTextLayout::setGlyphSelection(std::uint32_t a, std::uint32_t b)
         --b;
     if (a < length) {
         _focusedGlyph = a;
-        txAddChar(_glyphSelection, a);
+        _glyphSelection.addChar(a);
     }
     for (std::uint32_t i = std::min(a, b); i <= std::max(a, b); ++i)
-        txAddChar(_glyphSelection, i);
+        _glyphSelection.addChar(i);
 }
 
 void TXTextLayout::selectAllGlyphs()
 {
     TxLock lock(getGroupMutex());
-    _glyphSelection.clear();
+    _glyphSelection.removeAll();
     const std::u16string text = getString().utf16();
     for (std::size_t i = 0; i < text.size(); ++i)
         if (!isCFWhiteSpace(text[i]))
-            txAddChar(_glyphSelection, static_cast<std::uint32_t>(i));
+            _glyphSelection.addChar(static_cast<std::uint32_t>(i));
 }
 
 void TXTextLayout::setFocusedGlyphSelection(std::uint32_t offset)
@@ -422,19 +407,19 @@ void TXTextLayout::setFocusedGlyphSelection(std::uint32_t offset)
         return;
     TxLock lock(getGroupMutex());
     _focusedGlyph = offset;
-    txAddChar(_glyphSelection, offset);
+    _glyphSelection.addChar(offset);
 }
 
 void TXTextLayout::addToGlyphSelection(std::uint32_t offset)
 {
     TxLock lock(getGroupMutex());
-    txAddChar(_glyphSelection, offset);
+    _glyphSelection.addChar(offset);
 }
 
 void TXTextLayout::removeFromGlyphSelection(std::uint32_t offset)
 {
     TxLock lock(getGroupMutex());
-    _glyphSelection.erase(std::remove(_glyphSelection.begin(), _glyphSelection.end(), offset), _glyphSelection.end());
+    _glyphSelection.removeChar(offset);
 }
 
 std::uint32_t TXTextLayout::findSelectedGlyphClosestToOffset(std::uint32_t offset) const
@@ -444,14 +429,14 @@ std::uint32_t TXTextLayout::findSelectedGlyphClosestToOffset(std::uint32_t offse
     std::int64_t best = o != 0 ? 0 : n - 1;
     if (o > 0) {
         std::int64_t below = -1;
-        for (std::uint32_t selected : _glyphSelection)
+        for (std::uint32_t selected : _glyphSelection.offsets())
             if (selected < offset)
                 below = std::max<std::int64_t>(below, selected);
         if (below >= 0)
             best = below;
     }
     for (std::int64_t j = o + 1; j < n && (o == 0 || j - o <= o - best); ++j)
-        if (txContains(_glyphSelection, static_cast<std::uint32_t>(j)))
+        if (_glyphSelection.containsCharOffset(static_cast<std::uint32_t>(j)))
             return static_cast<std::uint32_t>(j);
     return static_cast<std::uint32_t>(std::max<std::int64_t>(best, 0));
 }
@@ -460,14 +445,14 @@ void TXTextLayout::glyphSelectWord(std::uint32_t offset, bool extend)
 {
     TxLock lock(getGroupMutex());
     if (!extend)
-        _glyphSelection.clear();
-    txAddChar(_glyphSelection, offset);
+        _glyphSelection.removeAll();
+    _glyphSelection.addChar(offset);
     const std::uint32_t first = getIndexOfFirstLetterOfWordAtOffset(offset == 0 ? 0 : offset - 1);
     for (std::uint32_t i = first; i < offset; ++i)
-        txAddChar(_glyphSelection, i);
+        _glyphSelection.addChar(i);
     const std::uint32_t last = getIndexOfLastLetterOfWordAtOffset(offset + 1);
     for (std::uint32_t i = last; i > offset; --i)
-        txAddChar(_glyphSelection, i);
+        _glyphSelection.addChar(i);
 }
 
 void TXTextLayout::glyphSelectLine(std::uint32_t offset, bool extend)
@@ -477,9 +462,9 @@ void TXTextLayout::glyphSelectLine(std::uint32_t offset, bool extend)
     const TXParagraphStyle& paragraph = *_paragraphStyles[paragraphIndexHolding(offset)];
     TxLock lock(getGroupMutex());
     if (!extend)
-        _glyphSelection.clear();
+        _glyphSelection.removeAll();
     for (std::uint64_t i = paragraph.getStart(); i < paragraph.getEnd(); ++i)
-        txAddChar(_glyphSelection, static_cast<std::uint32_t>(i));
+        _glyphSelection.addChar(static_cast<std::uint32_t>(i));
 }
 
 // --- Cursor --------------------------------------------------------------------------------------------

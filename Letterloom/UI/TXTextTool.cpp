@@ -1,10 +1,12 @@
 #include <Letterloom/UI/TXTextTool.h>
 
+#include <Letterloom/UI/TXFontChooser.h>
 #include <Letterloom/UI/TXFontController.h>
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/TXRulersOverlay.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
 #include <Letterloom/UI/TXSearchOverlay.h>
+#include <Letterloom/UI/TXTextPathOSC.h>
 #include <Letterloom/UI/TXTextViewModificationInfo.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTextGenerator.h>
@@ -27,6 +29,8 @@
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Application/QVLocking.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -324,7 +328,12 @@ void TXTextTool::setNewObjectDelegateForSceneNode(QVSceneNode* node)
 
 void TXTextTool::postDocument(std::uint32_t flags)
 {
-    if (_delegate)
+    // The tool's own selection changes leave it current: through the canvas
+    // viewer, a selection change would make the edit tool current (and end
+    // the editing of a layer just made, which then, empty, goes).
+    if (QVGLViewer* v = viewer())
+        static_cast<QVGLViewerOSC*>(v)->postNotification(flags, false);
+    else if (_delegate)
         _delegate->postNotification(flags);
     else if (_doc)
         _doc->postNotification(flags);
@@ -421,7 +430,7 @@ void TXTextTool::mouseDown(const ui::Event& e)
             input->setNewUndoGroup(true);
         _textID = layer.getObjectID();
         scene->selectObject(&layer, false, false);
-        _delegate->notifyObjectChange(false);
+        postDocument(0x20);
         setNewObjectDelegateForSceneNode(&layer);
     };
     if (candidate && candidate->getObjectID() != _textID)
@@ -688,15 +697,57 @@ void TXTextTool::draw()
 
     // The selection.
     if (!layer->isMarkedText() && !layer->getSelectionRange().empty()) {
-        std::vector<QVQuad3D> quads;
-        layer->getHighlightRegions(params, quads);
+        // The glyphs' quads only change with the layout: they are taken
+        // again when the layout's hash, the time, the selection or the
+        // glyphs changed.
+        HighlightCache& cache = _highlightCache;
+        const CMTime t = local.getTime();
+        const std::uint32_t low = layer->getSelectionRange().min(), high = layer->getSelectionRange().max();
+        KWHash128 hash;
+        std::size_t glyphs = 0;
+        bool dirty = true;
+        {
+            std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+            hash = layer->timeGlyphPropertiesMap()->getHash(t);
+            glyphs = layer->getTextObjects().size();
+            dirty = layer->isLayoutDirty();
+        }
+        const bool current = !dirty && hash != KWHash128() && cache.layer == layer &&
+                             cache.layerID == layer->getObjectID() && cache.layoutHash == hash &&
+                             CMTimeCompare(cache.time, t) == 0 && cache.low == low && cache.high == high &&
+                             cache.glyphs == glyphs;
+        if (!current) {
+            // A layout out of date (a style changed since) is brought up to
+            // date first, so that the highlight covers the glyphs where the
+            // render puts them.
+            std::vector<QVQuad3D> quads;
+            layer->getRangeRegions(layer->getSelectionRange(), params, quads, dirty);
+            if (dirty) {
+                std::lock_guard<QVLockingGroupMutex> lock(layer->getGroupMutex());
+                hash = layer->timeGlyphPropertiesMap()->getHash(t);
+                glyphs = layer->getTextObjects().size();
+                dirty = layer->isLayoutDirty();
+            }
+            cache.points.clear();
+            cache.points.reserve(quads.size() * 12);
+            for (const QVQuad3D& q : quads)
+                for (const KWVector3<double>& p : q.points)
+                    cache.points.insert(cache.points.end(), {p.x, p.y, p.z});
+            const bool keep = !dirty && hash != KWHash128();
+            cache.layer = keep ? layer : nullptr;
+            cache.layerID = layer->getObjectID();
+            cache.layoutHash = hash;
+            cache.time = t;
+            cache.low = low;
+            cache.high = high;
+            cache.glyphs = glyphs;
+        }
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
         gl.color4f(0.45f, 0.6f, 0.95f, 0.5f * _alpha);
         gl.begin(Rasterine::GLenums::kQuads);
-        for (const QVQuad3D& q : quads)
-            for (const KWVector3<double>& p : q.points)
-                gl.vertex3d(p.x, p.y, p.z);
+        for (std::size_t i = 0; i + 2 < cache.points.size(); i += 3)
+            gl.vertex3d(cache.points[i], cache.points[i + 1], cache.points[i + 2]);
         gl.end();
         gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
         _showCursor = false;
@@ -871,6 +922,17 @@ bool TXTextTool::updateOnScreenControls(std::vector<HKOnScreenControl*>& control
         _ownedControls.push_back(std::move(search));
     const int method = layer->getLayoutMethod();
     const bool vertical = layer->isVerticalLayout();
+    if (method == kLayoutPath) {
+        // The path control is given its layer through its object delegate
+        // alone.
+        auto path = std::make_unique<TXTextPathOSC>(_delegate, _viewDelegate, _objDelegate, root);
+        path->setNewObjectDelegateForSceneNode(layer);
+        controls.push_back(path.get());
+        if (v)
+            v->addOnScreenControl(std::move(path));
+        else
+            _ownedControls.push_back(std::move(path));
+    }
     if (method == kLayoutParagraph || method == kLayoutScroll || method == kLayoutCrawl) {
         add(std::make_unique<TXParagraphOSC>(_delegate, _viewDelegate, _objDelegate, root), true);
         if (method != kLayoutCrawl)
@@ -886,9 +948,39 @@ bool TXTextTool::updateOnScreenControls(std::vector<HKOnScreenControl*>& control
     return true;
 }
 
-bool TXTextTool::textPathSelected() { return false; }
+TXTextPathOSC* TXTextTool::currentTextPathControl()
+{
+    QVScene* scene = getScene();
+    if (!scene || scene->begin_sel() == scene->end_sel())
+        return nullptr;
+    TXTextLayout* layer = text();
+    if (!layer)
+        layer = textGenerator();
+    if (!layer || layer->getLayoutMethod() != kLayoutPath)
+        return nullptr;
+    std::vector<HKOnScreenControl*> controls;
+    if (QVGLViewer* v = viewer())
+        controls = v->onScreenControls();
+    else
+        for (const auto& owned : _ownedControls)
+            controls.push_back(owned.get());
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+        if (auto* path = dynamic_cast<TXTextPathOSC*>(*it))
+            return path;
+    return nullptr;
+}
 
-void TXTextTool::clearTextPathSelection() {}
+bool TXTextTool::textPathSelected()
+{
+    TXTextPathOSC* path = currentTextPathControl();
+    return path && !path->getSelection().empty();
+}
+
+void TXTextTool::clearTextPathSelection()
+{
+    if (TXTextPathOSC* path = currentTextPathControl())
+        path->clearSelection();
+}
 
 // --- Keys -----------------------------------------------------------------------------------------
 
@@ -1142,12 +1234,15 @@ void TXTextTool::clearMarkedData() { _markedUnderlines.clear(); }
 
 void TXTextTool::cancelOperation()
 {
-    // Keeps itself alive across the switch: the switch releases the current tool.
+    // Keeps itself alive across the switch: the switch releases the current
+    // tool, which is this one when the canvas's key went to it.
     QVGLViewer* v = viewer();
+    std::shared_ptr<QVTool> keep = v ? v->currentToolShared() : nullptr;
+    HKHostDelegate* host = _delegate;
     if (v)
         v->setCurrentToolID(kEditToolClassID, nullptr);
-    if (_delegate)
-        _delegate->notifyChangeDone();
+    if (host)
+        host->notifyChangeDone();
 }
 
 bool TXTextTool::doCommandBySelector(const std::string& selector)
@@ -1391,6 +1486,10 @@ bool TXTextTool::copy(rt::Pasteboard& board)
         entry->setOwnedByPasteboard(true);
         QVPasteList list;
         list.append(entry);
+        // The objects the text refers to (a shape it runs along, the
+        // layers its styles take images from) travel with it.
+        std::vector<std::uint32_t> copiedIDs;
+        QVDragManager::copyObjectsReferencedBy(source->getInstanceID(), scene, &list, &copiedIDs);
         list.associateWithPasteboard(board);
     }
     return written;
@@ -1452,6 +1551,36 @@ bool TXTextTool::pasteCopiedLayer(TXTextInput& copied, TXTextInput& target)
     return true;
 }
 
+bool TXTextTool::pasteDependentObjects(QVPasteList& list, TXTextInput& target)
+{
+    QVScene* scene = getScene();
+    if (!scene)
+        return false;
+    QVDropTargetInfo info;
+    info.scene = scene;
+    info.target = nullptr;
+    info.setNoDropPoint();
+    info.placeAtViewCenter = false;
+    QVGLViewer* v = viewer();
+    info.camera = v && !appIsHosted() ? const_cast<VxCamera*>(v->getCamera()) : nullptr;
+    std::map<std::uint32_t, std::uint32_t> idReMap;
+    std::vector<QVObjectManipulator*> added;
+    QVDragManager::dragManager().performDrop(
+        &list, &info, QVLocalizedString(KWString("Undo Typing")), true, &idReMap, &added, [&] {
+            target.updateReferenceIDs(idReMap);
+            for (QVObjectManipulator* object : added) {
+                object->updateReferenceIDs(idReMap);
+                if (auto* node = dynamic_cast<QVSceneNode*>(object)) {
+                    node->updateLinkedIDs(idReMap);
+                    node->didFinishLoadingIntoScene();
+                }
+            }
+            scene->resetFlag(0x10);
+            scene->recalcDependencies();
+        });
+    return true;
+}
+
 bool TXTextTool::cut(rt::Pasteboard& board)
 {
     TXTextInput* layer = text();
@@ -1481,7 +1610,11 @@ bool TXTextTool::paste(rt::Pasteboard& board)
             QVPasteEntry* entry = list->at(0);
             if (auto* copied = entry ? dynamic_cast<TXTextInput*>(entry->getInstance()) : nullptr) {
                 layer->setNewUndoGroup(true);
-                return pasteCopiedLayer(*copied, *layer);
+                if (!pasteCopiedLayer(*copied, *layer))
+                    return false;
+                if (!list->linkedEntries().empty())
+                    pasteDependentObjects(*list, *layer);
+                return true;
             }
         }
     scene->abortRenders(true);
@@ -1587,6 +1720,7 @@ void TXRegisterTextToolComponents()
         TXSearchDelegate::setCurrent(&projectSearch);
     TXFontController::registerControllerClasses();
     TXRegisterTextInspectorComponents();
+    TXFontChooser::registerWithProjectWindows();
     QVUIComponents& registry = QVUIComponents::getInstance();
     if (!registry.findByClassID<QVToolComponent>(TXTextTool::kClassID))
         registry.addUIComponent(std::make_unique<TXToolComponent<TXTextTool>>());

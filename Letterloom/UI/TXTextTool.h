@@ -5,6 +5,8 @@
 
 #include <Talvex/Viewer/Tools/QVTool.h>
 
+#include <cmtime/CMTime.h>
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWUUID.h>
 #include <kernwell/KWVector2.h>
 #include <ui/TextInputClient.h>
@@ -22,6 +24,8 @@ class QVSceneNode;
 class TXTextGenerator;
 class TXTextInput;
 class TXTextLayout;
+class TXTextPathOSC;
+class QVPasteList;
 struct TXSelectionRange;
 struct TXTextViewModificationInfo;
 namespace rt {
@@ -99,6 +103,10 @@ public:
     bool updateOnScreenControls(std::vector<HKOnScreenControl*>& controls) override;
     bool textPathSelected();
     void clearTextPathSelection();
+    /// The last text-path control among the canvas's controls while the
+    /// scene has a selection and the current layer is laid out on a path,
+    /// or null.
+    TXTextPathOSC* currentTextPathControl();
 
     // --- Keys and the text-input client -------------------------------------------------------
 
@@ -167,6 +175,10 @@ private:
     void postDocument(std::uint32_t flags);
     void drawBaseline(TXTextLayout& layer);
     bool pasteCopiedLayer(TXTextInput& copied, TXTextInput& target);
+    /// Drops the copies of the objects the copied text referred to (the
+    /// paste list's linked entries) into the scene, under "Undo
+    /// Typing", and points the target's references at them.
+    bool pasteDependentObjects(QVPasteList& list, TXTextInput& target);
     /// The key commands: forward to the text input's command, then the
     /// notifications of the command's kind.
     bool runKeyCommand(const std::string& selector);
@@ -187,6 +199,21 @@ private:
     std::uint64_t _layoutObserver = 0;
     /// The companion controls made without a viewer to hold them.
     std::vector<std::unique_ptr<HKOnScreenControl>> _ownedControls;
+    /// The selection highlight's glyph quads (layer space, 12 values a
+    /// quad) as last computed, and what they were computed from: the layer,
+    /// the layout's hash at the time, the time, the selection and the
+    /// number of glyphs. A layout with the same hash at the same time puts
+    /// every glyph in the same place.
+    struct HighlightCache {
+        const void* layer = nullptr;
+        std::uint32_t layerID = 0;
+        KWHash128 layoutHash;
+        CMTime time = kCMTimeInvalid;
+        std::uint32_t low = 0, high = 0;
+        std::size_t glyphs = 0;
+        std::vector<double> points;
+    };
+    HighlightCache _highlightCache;
     TXMsgTracerLogger _msgTracerLogger;
 };
 

@@ -61,8 +61,9 @@ void QVDocumentKeyResponder::keyDown(const ui::Event& e)
 
 void QVDocumentKeyResponder::addTargetCommands()
 {
-    // Performed by a plug-in bundle; without one they do nothing.
-    for (const char* name : {"addEmitter:", "addReplicator:"}) {
+    // Performed by a plug-in bundle or a framework's target (the text
+    // framework's font chooser); without one they do nothing.
+    for (const char* name : {"addEmitter:", "addReplicator:", "orderFrontFontPanel:"}) {
         const std::string action = name;
         addCommand(
             action, [this, action](void*) { forwardToTarget(action); },

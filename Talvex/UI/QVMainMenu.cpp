@@ -165,6 +165,12 @@ const MenuEntry kObjectItems[] = {
     {"Menu Item Add Keyframe General", "addKeyframeToLastModified:", 0, "", 0},
 };
 
+// Text formatting: the font chooser (the text framework's, through the
+// document key responder's targets).
+const MenuEntry kFormatItems[] = {
+    {"Main Menu Show Fonts", "orderFrontFontPanel:", 0, "t", ui::kCommandKeyMask},
+};
+
 // The window's panels: the inspector column and the HUD.
 const MenuEntry kWindowItems[] = {
     {"Main Menu Show Inspector", "showInspector:", 0, "3", ui::kCommandKeyMask},
@@ -243,6 +249,7 @@ std::shared_ptr<ui::Menu> QVMakeMainMenu()
     while (afterAddLight < object->items().size() && object->items()[afterAddLight]->command() != "addLight:")
         ++afterAddLight;
     object->insertItem(setupItem, std::min(afterAddLight + 1, object->items().size()));
+    addMenu(*main, "Main Menu Format", kFormatItems);
     addMenu(*main, "Main Menu Window", kWindowItems);
     addMenu(*main, "Main Menu Favorites", kFavoritesItems);
     main->items().back()->setTag(QVLibraryModule::kFavoritesMenuTag);

@@ -48,6 +48,7 @@
 #include <Letterloom/UI/TXRulersOverlay.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
 #include <Letterloom/UI/TXSearchOverlay.h>
+#include <Letterloom/UI/TXTextPathOSC.h>
 #include <Letterloom/TXTabStop.h>
 #include <Letterloom/TXTextInput.h>
 
@@ -115,8 +116,8 @@ TEST_F(TXTextControlsTest, CompanionControlsFollowTheLayoutMethod)
     click(0, 0);
     struct Case {
         int method;
-        bool paragraph, rulers, scrollBars;
-    } cases[] = {{0, false, false, false}, {1, true, true, true}, {2, false, false, false},
+        bool paragraph, rulers, scrollBars, path = false;
+    } cases[] = {{0, false, false, false}, {1, true, true, true}, {2, false, false, false, true},
                  {3, true, true, true},   {4, true, false, true}};
     for (const Case& c : cases) {
         tool->text()->setLayoutMethod(c.method);
@@ -126,6 +127,7 @@ TEST_F(TXTextControlsTest, CompanionControlsFollowTheLayoutMethod)
         EXPECT_EQ(controlOf<TXParagraphOSC>(controls) != nullptr, c.paragraph) << c.method;
         EXPECT_EQ(controlOf<TXRulersOverlay>(controls) != nullptr, c.rulers) << c.method;
         EXPECT_EQ(controlOf<TXScrollBarsOverlay>(controls) != nullptr, c.scrollBars) << c.method;
+        EXPECT_EQ(controlOf<TXTextPathOSC>(controls) != nullptr, c.path) << c.method;
         viewer->updateOnScreenControls();
     }
     EXPECT_FALSE(tool->textPathSelected());

@@ -13,6 +13,9 @@
 #include <Letterloom/TXTextStyleRun.h>
 #include <Letterloom/UI/TXGlyphOSC.h>
 #include <Letterloom/UI/TXParagraphOSC.h>
+#include <Letterloom/UI/TXScrollBarsOverlay.h>
+#include <Letterloom/UI/TXSearchOverlay.h>
+#include <reelbase/RBTextSearch.h>
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/TXTextInput.h>
 
@@ -250,6 +253,196 @@ TEST_F(TXTextToolCanvasTest, TheParagraphBoxWithItsRulers)
         EXPECT_GE(white, 7) << "handle at " << c.x << ", " << c.y;
     }
     plexa::test::expectGoldenImage(picture, kData + "hello-paragraph-rulers.png", "rulers");
+}
+
+// The selection's highlight follows the layout: drawn, then drawn again
+// after the text grew (its glyphs moved), it covers the glyphs where they
+// are now and no longer where they were.
+TEST_F(TXTextToolCanvasTest, TheSelectionHighlightFollowsALayoutChange)
+{
+    TXTextInput& layer = *layers.front();
+    QVRenderState local(*viewer->renderState());
+    local.setLocalOnly(true);
+    QVRenderParams params(local);
+    now += 500; // no caret
+    layer.setSelection(1, 4);
+    (void)shot();
+    std::vector<QVQuad3D> before;
+    layer.getRangeRegions(TXSelectionRange{1, 4}, params, before, true);
+    ASSERT_EQ(before.size(), 3u);
+
+    const double size = layer.getStyleList().front()->getSize(kCMTimeZero);
+    layer.getStyleList().front()->setSize(size * 1.6);
+    layer.setSelection(0, 0);
+    const std::shared_ptr<KWBitmap> plain = shot();
+    layer.setSelection(1, 4);
+    const std::shared_ptr<KWBitmap> selected = shot();
+    std::vector<QVQuad3D> after;
+    layer.getRangeRegions(TXSelectionRange{1, 4}, params, after, true);
+    ASSERT_EQ(after.size(), 3u);
+    const auto centre = [&](const QVQuad3D& q) {
+        const KWVector2<double> p0 = toImage(layer, q.points[0]), p2 = toImage(layer, q.points[2]);
+        return KWVector2<double>((p0.x + p2.x) / 2, (p0.y + p2.y) / 2);
+    };
+    const auto inside = [&](const std::vector<QVQuad3D>& quads, const KWVector2<double>& p) {
+        for (const QVQuad3D& q : quads) {
+            const KWVector2<double> a = toImage(layer, q.points[0]), c = toImage(layer, q.points[2]);
+            if (p.x > std::min(a.x, c.x) - 2 && p.x < std::max(a.x, c.x) + 2 && p.y > std::min(a.y, c.y) - 2 &&
+                p.y < std::max(a.y, c.y) + 2)
+                return true;
+        }
+        return false;
+    };
+    for (const QVQuad3D& q : after) {
+        const KWVector2<double> c = centre(q);
+        EXPECT_TRUE(differs(*selected, *plain, static_cast<int>(c.x), static_cast<int>(c.y))) << c.x << ", " << c.y;
+    }
+    int checked = 0;
+    for (const QVQuad3D& q : before) {
+        const KWVector2<double> c = centre(q);
+        if (inside(after, c))
+            continue;
+        ++checked;
+        EXPECT_FALSE(differs(*selected, *plain, static_cast<int>(c.x), static_cast<int>(c.y))) << c.x << ", " << c.y;
+    }
+    EXPECT_GT(checked, 0) << "the glyphs moved off their earlier places";
+}
+
+// The scroll bars of a paragraph layer whose text overflows its box, in
+// both forms: the textured bar beside a paragraph box, the preview of the
+// greeked lines beside a scroll layer. Checked without the golden: the
+// bar's middle, from the overlay's geometry through the layer's transforms,
+// is drawn (it differs from the same picture with the scroll bars off).
+TEST_F(TXTextToolCanvasTest, TheScrollBarsTexturedAndAsAPreview)
+{
+    TXTextInput& layer = *layers.front();
+    std::string lines;
+    for (int i = 0; i < 12; ++i)
+        lines += "Line " + std::to_string(i + 1) + "\n";
+    layer.setText(kCMTimeZero, KWString(lines));
+    layer.setSelection(0, 0);
+    auto* show = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kShowScrollBarsID));
+    ASSERT_NE(show, nullptr);
+    struct Form {
+        int method;
+        const char* golden;
+        bool preview;
+    } forms[] = {{1, "hello-scroll-bars.png", false}, {3, "hello-scroll-preview.png", true}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.golden);
+        layer.setLayoutMethod(form.method);
+        layer.unlockMargins();
+        layer.setParagraphBounds(KWRect<double>(-150, -100, 300, 200));
+        layer.didFinishInitializing(false);
+        double clock = 1000;
+        TXParagraphOverlay::setClock([&] { return clock; });
+        const auto picture = [&](bool on) {
+            show->setValue(kCMTimeZero, on ? 1.0 : 0.0);
+            viewer->updateOnScreenControls();
+            now += 500; // no caret
+            std::shared_ptr<KWBitmap> p;
+            for (int i = 0; i < 10; ++i) {
+                clock += 0.0375;
+                p = shot();
+            }
+            return p;
+        };
+        const std::shared_ptr<KWBitmap> with = picture(true);
+        TXParagraphOverlay::setClock(nullptr);
+        TXScrollBarsOverlay* bars = nullptr;
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* b = dynamic_cast<TXScrollBarsOverlay*>(c))
+                bars = b;
+        ASSERT_NE(bars, nullptr);
+        ASSERT_TRUE(bars->updateGeometry());
+        const TXScrollBarsOverlay::Geometry& g = bars->geometry();
+        ASSERT_TRUE(g.drawn);
+        EXPECT_EQ(g.preview, form.preview);
+        // The bar's span along the track, from the overlay's geometry
+        // through the layer's transforms; across the track, the trough and
+        // 12 pixels right of it (the trough is drawn a few pixels right of
+        // the geometry's, beside the box's edge). There the picture differs
+        // from the plain canvas 120 pixels further right.
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (const KWVector2<double>& q : g.container) {
+            const KWVector2<double> p = toImage(layer, {q.x, q.y, 0});
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        }
+        for (const KWVector2<double>& q : g.bar) {
+            const KWVector2<double> p = toImage(layer, {q.x, q.y, 0});
+            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        const auto unlikePlain = [&](int x, int y) {
+            const std::uint8_t* p = with->getRowAddress(y) + 4 * x;
+            const std::uint8_t* q = with->getRowAddress(y) + 4 * (x + 120);
+            return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24;
+        };
+        int drawn = 0;
+        for (int y = static_cast<int>(y0) + 1; y < static_cast<int>(y1); ++y)
+            for (int x = static_cast<int>(x0); x <= static_cast<int>(x1) + 12; ++x)
+                drawn += unlikePlain(x, y) ? 1 : 0;
+        EXPECT_GT(drawn, 20) << "bar between y " << y0 << " and " << y1;
+        // The canvas beyond the trough is plain.
+        int beyond = 0;
+        for (int y = static_cast<int>(y0) + 1; y < static_cast<int>(y1); ++y)
+            for (int x = static_cast<int>(x1) + 20; x < static_cast<int>(x1) + 40; ++x)
+                beyond += unlikePlain(x, y) ? 1 : 0;
+        EXPECT_EQ(beyond, 0);
+        plexa::test::expectGoldenImage(with, kData + form.golden, form.golden);
+    }
+}
+
+// A search highlight frame: "Hello" found in the title, "ell" the current
+// match, the animation held at its 20th frame (full swell, full opacity).
+// Checked without the golden: every found glyph's box centre is tinted
+// yellow (more red and green than blue, unlike the picture without the
+// search), and a point well clear of the match is not.
+TEST_F(TXTextToolCanvasTest, ASearchHighlightFrame)
+{
+    TXTextInput& layer = *layers.front();
+    struct Found final : TXSearchDelegate {
+        bool on = false;
+        std::vector<RBTextSearchResult> list;
+        bool active() override { return on; }
+        std::vector<RBTextSearchResult> results() override { return list; }
+    } found;
+    TXSearchDelegate* before = TXSearchDelegate::current();
+    TXSearchDelegate::setCurrent(&found);
+    layer.setSelection(1, 4);
+    viewer->updateOnScreenControls();
+    now += 500;
+    const std::shared_ptr<KWBitmap> plain = shot();
+    found.on = true;
+    found.list = {RBTextSearchResult{0, 4, layer.getObjectID(), 0}};
+    // The animation's timer is made without a main loop, so that only the
+    // test moves it on.
+    rt::MainLoop::install(nullptr);
+    TXSearchOverlay::selectionDidChange();
+    rt::MainLoop::install(&loop);
+    for (int i = 0; i < 20; ++i)
+        TXSearchOverlay::animate();
+    ASSERT_EQ(TXSearchOverlay::animationFrame(), 20);
+    const std::shared_ptr<KWBitmap> lit = shot();
+    EXPECT_EQ(TXSearchOverlay::animationFrame(), 20);
+    TXSearchOverlay::stopAnimating();
+    TXSearchDelegate::setCurrent(before);
+
+    QVRenderState local(*viewer->renderState());
+    local.setLocalOnly(true);
+    QVRenderParams params(local);
+    std::vector<QVQuad3D> quads;
+    layer.getRangeRegions(TXSelectionRange{0, 5}, params, quads, true);
+    ASSERT_EQ(quads.size(), 5u);
+    for (const QVQuad3D& q : quads) {
+        const KWVector2<double> p0 = toImage(layer, q.points[0]), p2 = toImage(layer, q.points[2]);
+        const int cx = static_cast<int>((p0.x + p2.x) / 2), cy = static_cast<int>((p0.y + p2.y) / 2);
+        EXPECT_TRUE(differs(*lit, *plain, cx, cy)) << "glyph box centre " << cx << ", " << cy;
+        const std::uint8_t* px = lit->getRowAddress(cy) + 4 * cx;
+        EXPECT_GT(px[0] + px[1], 2 * px[2] + 20) << "yellow at " << cx << ", " << cy;
+    }
+    const KWVector2<double> clear = toImage(layer, quads.back().points[1]);
+    EXPECT_FALSE(differs(*lit, *plain, static_cast<int>(clear.x) + 60, static_cast<int>(clear.y) - 4));
+    plexa::test::expectGoldenImage(lit, kData + "hello-search-highlight.png", "search highlight");
 }
 
 // The glyph control in its transform mode on the title's third glyph, with

@@ -5,6 +5,11 @@
 // within the process, and the deletion of an empty layer when the tool ends.
 
 #include "TextToolFixture.h"
+#include "../../Talvex/CompositorObject/ElementTestSupport.h"
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <set>
 
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXTabStop.h>
@@ -164,6 +169,58 @@ TEST_F(TXTextToolTest, CopyAndPasteWithinTheProcess)
     EXPECT_FALSE(tool->paste(board));
 }
 
+TEST_F(TXTextToolTest, TheObjectsACopiedLayerRefersToArePastedWithIt)
+{
+    auto* shape = dynamic_cast<QVRotoshape*>(
+        _app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Square"), 0));
+    ASSERT_NE(shape, nullptr);
+    scene()->addRootNode(shape);
+    for (std::size_t i = 0; i < 4; ++i)
+        shape->addVertex(i, i < 2 ? 0.0 : 200.0, i == 0 || i == 3 ? 0.0 : 200.0);
+    shape->closeCurve();
+    click(0, 0);
+    type("along");
+    TXTextInput* source = tool->text();
+    source->setLayoutMethod(2);
+    source->setPathShape(5);
+    auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(
+        source->getObjectFolder().getDescendant(TXTextLayout::kShapeRefID));
+    ASSERT_NE(ref, nullptr);
+    ref->setNode(shape);
+    scene()->recalcDependencies();
+    std::set<std::uint32_t> referenced;
+    scene()->getReferencedNodes(source->getInstanceID(), &referenced);
+    ASSERT_EQ(referenced.count(shape->getInstanceID()), 1u) << "the layer depends on the shape";
+    source->setSelection(0, 5);
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    ASSERT_TRUE(tool->copy(board));
+    {
+        std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->size(), 1u) << "the text";
+        EXPECT_EQ(list->linkedEntries().size(), 1u) << "the shape it refers to";
+    }
+    const auto shapes = [&] {
+        std::size_t n = 0;
+        for (auto it = scene()->begin_t<QVRotoshape>(); it != scene()->end_t<QVRotoshape>(); ++it)
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(shapes(), 1u);
+    // The shape goes before the paste: the paste brings a copy of it back
+    // (while it is in the scene, the paste uses it as it is).
+    scene()->deleteNodes({shape->getInstanceID()}, 0, KWString("Delete"), 0, false);
+    ASSERT_EQ(shapes(), 0u);
+    tool->endWithDocument(document.getDocument());
+    tool->beginWithDocument(document.getDocument());
+    click(-300, -200);
+    ASSERT_NE(tool->text(), source);
+    ASSERT_TRUE(tool->paste(board));
+    EXPECT_EQ(tool->text()->getString().utf16(), u"along");
+    // The shape came along: a copy of it is in the scene.
+    EXPECT_EQ(shapes(), 1u);
+}
+
 TEST_F(TXTextToolTest, ACopiedLayerPastesWithItsStylesKerningAndTabs)
 {
     click(0, 0);
@@ -212,6 +269,7 @@ TEST_F(TXTextToolTest, ACopiedLayerPastesWithItsStylesKerningAndTabs)
 TEST_F(TXTextToolTest, EndingWithAnEmptyTypeLayerDeletesIt)
 {
     click(20, 20);
+    endEvent();  // the click and the end of editing are two user events
     const std::uint32_t id = tool->textID();
     ASSERT_NE(scene()->getNode(id), nullptr);
     tool->endWithDocument(document.getDocument());
@@ -220,6 +278,12 @@ TEST_F(TXTextToolTest, EndingWithAnEmptyTypeLayerDeletesIt)
     EXPECT_EQ(scene()->getNode(id), nullptr);
     endEvent();
     EXPECT_EQ(undo().undoActionName(), QVLocalizedString(KWString("Undo Delete Scene Object")).toUTF8());
+    // One undo brings it back (and leaves the click's "Add Text").
+    ASSERT_EQ(undo().undoCount(), 2u);
+    undo().undo();
+    loop.runUntilIdle();
+    EXPECT_NE(scene()->getNode(id), nullptr);
+    EXPECT_EQ(undo().undoCount(), 1u);
 
     // A layer with text stays, all of it selected.
     tool->beginWithDocument(document.getDocument());

@@ -21,6 +21,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Vantrix/VxSimpleCamera.h>
 #include <paneline/QVUIComponents.h>
+#include <nimbrel/queue/NBRenderQueue.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/Pasteboard.h>

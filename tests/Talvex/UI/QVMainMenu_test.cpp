@@ -102,17 +102,18 @@ protected:
     {
         ui::Menu* main = application.mainMenu();
         EXPECT_NE(main, nullptr);
-        // The bar shows File, Edit, View, Mark, Object, Window and the
-        // library's Favorites, in that order.
-        EXPECT_EQ(main->items().size(), 7u);
+        // The bar shows File, Edit, View, Mark, Object, Format, Window and
+        // the library's Favorites, in that order.
+        EXPECT_EQ(main->items().size(), 8u);
         EXPECT_EQ(main->items().at(0)->title(), "File");
         EXPECT_EQ(main->items().at(1)->title(), "Edit");
         EXPECT_EQ(main->items().at(2)->title(), "View");
         EXPECT_EQ(main->items().at(3)->title(), "Mark");
         EXPECT_EQ(main->items().at(4)->title(), "Object");
-        EXPECT_EQ(main->items().at(5)->title(), "Window");
-        EXPECT_EQ(main->items().at(6)->title(), "Favorites");
-        EXPECT_EQ(main->items().at(6)->tag(), QVLibraryModule::kFavoritesMenuTag);
+        EXPECT_EQ(main->items().at(5)->title(), "Format");
+        EXPECT_EQ(main->items().at(6)->title(), "Window");
+        EXPECT_EQ(main->items().at(7)->title(), "Favorites");
+        EXPECT_EQ(main->items().at(7)->tag(), QVLibraryModule::kFavoritesMenuTag);
         return *main->items().at(2)->submenu();
     }
     ui::MenuItem* item(const std::string& title) const

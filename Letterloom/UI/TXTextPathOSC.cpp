@@ -1,0 +1,818 @@
+#include <Letterloom/UI/TXTextPathOSC.h>
+
+#include <Letterloom/UI/QVAutoTextInspectorController.h>
+
+#include <Letterloom/TXTextLayout.h>
+
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/Viewer/HKHostDelegate.h>
+#include <Talvex/Viewer/HKViewDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+
+#include <handlewick/HKBrush.h>
+
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
+
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Responder.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kTextPathPi = 3.14159265358979323846;
+/// Curve parameters of a path channel are times of this scale (key i of a
+/// path sits at parameter i).
+constexpr CMTimeScale kTextPathParameterScale = 262144;
+/// Half the side of a drawn handle, and of its pick square, in points.
+constexpr double kTextPathHandleHalf = 4.0;
+constexpr std::uint32_t kTextPathNotifyChangeDelta = 0x4;
+constexpr std::uint32_t kTextPathNotifyChangeDone = 0x8;
+constexpr std::uint32_t kTextPathNotifyVertexAdded = 0x1000000;
+const char* const kTextPathFlipCommand = "flipPointNormal:";
+const char* const kTextPathDragUndoName = "Text Path On Screen Control Undo";
+
+/// m applied to (x, y, z, 1), divided by w.
+KWVector3<double> textPathApply(const KWMatrix44Tmpl<double>& m, double x, double y, double z)
+{
+    double r[4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = m(i, 0) * x + m(i, 1) * y + m(i, 2) * z + m(i, 3);
+    if (r[3] != 0 && r[3] != 1)
+        return KWVector3<double>(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
+    return KWVector3<double>(r[0], r[1], r[2]);
+}
+
+QVRenderState textPathHostState(HKHostDelegate* host)
+{
+    if (QVRenderState* s = host ? host->renderState() : nullptr)
+        return *s;
+    return QVRenderState(host ? host->getTime() : kCMTimeZero);
+}
+
+double textPathValue(QVChannelBase* channel, const CMTime& t)
+{
+    auto* c = dynamic_cast<QVChannel*>(channel);
+    return c ? c->getValueAsDouble(t) : 0.0;
+}
+
+void textPathPair(QVChannelBase* channel, const CMTime& t, double& x, double& y)
+{
+    x = y = 0.0;
+    if (auto* c = dynamic_cast<QVChannel2D*>(channel))
+        c->getValue(t, x, y);
+}
+
+/// The keys of one component of a path channel, in order.
+std::vector<QVKeyframe> textPathKeys(const QVChannel& component)
+{
+    const QVCurve* curve = component.getCurve();
+    return curve ? curve->getKeyframes() : std::vector<QVKeyframe>();
+}
+
+/// Forwards the point menu's commands to the control that made it.
+class TextPathMenuTarget final : public ui::Responder {
+public:
+    explicit TextPathMenuTarget(TXTextPathOSC& control) : _control(control) {}
+    bool respondsToCommand(const std::string& name) const override { return name == kTextPathFlipCommand; }
+    bool perform(const std::string& name, void*) override { return _control.performCommand(name); }
+
+private:
+    TXTextPathOSC& _control;
+};
+
+} // namespace
+
+TXTextPathOSC::TXTextPathOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
+                             QVChannelBase* channel)
+    : HKCustomMotionPath(host, view, object, channel)
+{
+    choosePositionChannel();
+    const ui::Color c = motionPathOSCColor();
+    setPathColor(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+                 static_cast<float>(c.alpha));
+    observeDocument();
+}
+
+TXTextPathOSC::~TXTextPathOSC()
+{
+    if (_isObserving && _observedDocument)
+        static_cast<QVDocument*>(_observedDocument)
+            ->removeObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(this));
+}
+
+void TXTextPathOSC::setNewObjectDelegateForSceneNode(QVSceneNode* node)
+{
+    if (!node)
+        return;
+    _objDelegate =
+        retainObject(std::make_unique<QVOSCObjectDelegate>(node->getRootChannel(), _delegate, _viewDelegate));
+    choosePositionChannel();
+    observeDocument();
+    setDirty(true);
+}
+
+void TXTextPathOSC::observeDocument()
+{
+    TXTextLayout* layer = getTextLayout();
+    QVScene* scene = layer ? layer->getScene() : nullptr;
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (document == _observedDocument)
+        return;
+    if (_isObserving && _observedDocument)
+        static_cast<QVDocument*>(_observedDocument)
+            ->removeObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(this));
+    _isObserving = false;
+    _observedDocument = nullptr;
+    if (document) {
+        document->addObjCObserver(static_cast<QVNotificationManager::QVInterfaceObserver*>(this), 0);
+        _observedDocument = document;
+        _isObserving = true;
+    }
+}
+
+// --- The layer and its channels ---------------------------------------------------------------
+
+TXTextLayout* TXTextPathOSC::getTextLayout()
+{
+    return _objDelegate ? dynamic_cast<TXTextLayout*>(_objDelegate->getObjectManipulator()) : nullptr;
+}
+
+QVChannelPosition3D* TXTextPathOSC::positionChannelFor(TXTextLayout& layer, int shape)
+{
+    const std::uint32_t id = shape == 0 ? TXTextLayout::kLinePathID : TXTextLayout::kLoopPathID;
+    return dynamic_cast<QVChannelPosition3D*>(TXChannelWithID(&layer.getPathFolder(), id));
+}
+
+void TXTextPathOSC::choosePositionChannel()
+{
+    _pChannelRef = QVChannelRef();
+    TXTextLayout* layer = getTextLayout();
+    auto* d = dynamic_cast<QVOSCObjectDelegate*>(_objDelegate);
+    if (!layer || !d)
+        return;
+    const int shape = static_cast<int>(textPathValue(layerChannel(TXTextLayout::kPathShapeID), kCMTimeZero));
+    QVChannelPosition3D* position = positionChannelFor(*layer, shape);
+    if (!position)
+        return;
+    _pChannelRef = QVChannelRef(position, layer->getRootChannel());
+    d->setChannel(position);
+}
+
+QVChannelBase* TXTextPathOSC::layerChannel(std::uint32_t id)
+{
+    TXTextLayout* layer = getTextLayout();
+    return layer ? TXChannelWithID(&layer->getPathFolder(), id) : nullptr;
+}
+
+QVChannelBase* TXTextPathOSC::getPosition() { return getPositionChannel(); }
+
+QVChannelPosition3D* TXTextPathOSC::getPositionChannel()
+{
+    return _objDelegate ? dynamic_cast<QVChannelPosition3D*>(_objDelegate->getChannel()) : nullptr;
+}
+
+QVSceneNode* TXTextPathOSC::getSceneNode() { return getTextLayout(); }
+QVSceneNode* TXTextPathOSC::getAssociatedSceneNode() { return getTextLayout(); }
+
+QVObjectManipulator* TXTextPathOSC::getObjectManipulator()
+{
+    QVChannelBase* channel = _objDelegate ? _objDelegate->getChannel() : nullptr;
+    return channel ? channel->getObjectManipulator() : nullptr;
+}
+
+CMTime TXTextPathOSC::getTimeOffset()
+{
+    TXTextLayout* layer = getTextLayout();
+    return layer ? layer->getTimeExtent().start : kCMTimeZero;
+}
+
+double TXTextPathOSC::getPixelAspectRatio()
+{
+    TXTextLayout* layer = getTextLayout();
+    return layer ? layer->getScenePixelAspectRatio() : 1.0;
+}
+
+bool TXTextPathOSC::getLocalToWorld(KWMatrix44Tmpl<double>& m, const CMTime& t)
+{
+    TXTextLayout* layer = getTextLayout();
+    if (!layer)
+        return false;
+    QVRenderState state = textPathHostState(_delegate);
+    state.setTime(t);
+    layer->getTransformMatrix(&m, state);
+    return true;
+}
+
+bool TXTextPathOSC::getWorldToLocal(KWMatrix44Tmpl<double>& m, const CMTime& t)
+{
+    TXTextLayout* layer = getTextLayout();
+    if (!layer)
+        return false;
+    QVRenderState state = textPathHostState(_delegate);
+    state.setTime(t);
+    layer->getInvTransformMatrix(&m, state);
+    return true;
+}
+
+int TXTextPathOSC::getShape()
+{
+    return getPosition() ? static_cast<int>(textPathValue(layerChannel(TXTextLayout::kPathShapeID), kCMTimeZero))
+                         : 0;
+}
+
+bool TXTextPathOSC::transformPath()
+{
+    if (!getPosition())
+        return true;
+    return textPathValue(layerChannel(TXTextLayout::kPathAlignToShapeID), kCMTimeZero) != 0.0;
+}
+
+#define TX_TEXT_PATH_CHANNEL(selector, id)                                                                          \
+    QVChannelBase* TXTextPathOSC::selector() { return getPosition() ? layerChannel(TXTextLayout::id) : nullptr; }
+TX_TEXT_PATH_CHANNEL(getStartPointChan, kWaveStartID)
+TX_TEXT_PATH_CHANNEL(getEndPointChan, kWaveEndID)
+TX_TEXT_PATH_CHANNEL(getRadiusChan, kCircleRadiusID)
+TX_TEXT_PATH_CHANNEL(getRectSizeChan, kRectSizeID)
+TX_TEXT_PATH_CHANNEL(getWaveAmplitudeChan, kWaveAmplitudeID)
+TX_TEXT_PATH_CHANNEL(getWaveFrequencyChan, kWaveFrequencyID)
+TX_TEXT_PATH_CHANNEL(getWavePhaseChan, kWavePhaseID)
+TX_TEXT_PATH_CHANNEL(getWaveDampingChan, kWaveDampingID)
+TX_TEXT_PATH_CHANNEL(getGeometryChan, kShapeRefID)
+#undef TX_TEXT_PATH_CHANNEL
+
+QVRotoshape* TXTextPathOSC::referencedShape()
+{
+    auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(getGeometryChan());
+    return ref ? dynamic_cast<QVRotoshape*>(ref->getNode()) : nullptr;
+}
+
+int TXTextPathOSC::getShapeSamples(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
+                                   std::vector<double>&)
+{
+    QVRotoshape* shape = referencedShape();
+    if (!shape)
+        return 0;
+    const QVRenderState state = textPathHostState(_delegate);
+    KWMatrix44Tmpl<double> m;
+    shape->getTransformMatrix(&m, state);
+    if (transformPath())
+        shape->getTransformedSamples(state, x, y, z, m);
+    else
+        shape->getSamples(state, x, y);
+    const int closed = shape->getClosedChannel().getValueAsInt(kCMTimeZero) != 0 ? 1 : 0;
+    return static_cast<int>(x.size()) + closed;
+}
+
+// --- Geometry ---------------------------------------------------------------------------------
+
+bool TXTextPathOSC::localSamples(const CMTime& t, std::vector<KWVector3<double>>& samples)
+{
+    samples.clear();
+    if (!getPosition())
+        return false;
+    const int shape = getShape();
+    if (shape == 0 || shape == 1)
+        return HKMotionPath::buildPathSamples(samples);
+    if (shape == 2) {
+        double rx = 0, ry = 0;
+        textPathPair(getRadiusChan(), t, rx, ry);
+        for (int i = 0; i <= 360; ++i) {
+            const double a = i * kTextPathPi / 180.0;
+            samples.emplace_back(rx - rx * std::cos(a), ry * std::sin(a), 0.0);
+        }
+        return false;
+    }
+    if (shape == 3) {
+        double w = 0, h = 0;
+        textPathPair(getRectSizeChan(), t, w, h);
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.0, h / 2}, {w, h / 2}, {w, -h / 2}, {0.0, -h / 2}, {0.0, 0.0}})
+            samples.emplace_back(x, y, 0.0);
+        return false;
+    }
+    if (shape == 4) {
+        double sx = 0, sy = 0, ex = 0, ey = 0;
+        textPathPair(getStartPointChan(), t, sx, sy);
+        textPathPair(getEndPointChan(), t, ex, ey);
+        const double A = textPathValue(getWaveAmplitudeChan(), t), F = textPathValue(getWaveFrequencyChan(), t);
+        const double P = textPathValue(getWavePhaseChan(), t), D = textPathValue(getWaveDampingChan(), t);
+        const double dx = ex - sx, dy = ey - sy, L = std::sqrt(dx * dx + dy * dy);
+        if (!(L > 0.0))
+            return false;
+        const double nx = -dy / L, ny = dx / L;
+        for (int i = 0; i <= 360; ++i) {
+            const double a = i * kTextPathPi / 180.0, u = a / (2.0 * kTextPathPi);
+            const double envelope = D < 0 ? A * std::exp(-(1.0 - u) * std::fabs(D)) : A * std::exp(-std::fabs(D) * u);
+            const double w = envelope * std::sin(F * a + P);
+            samples.emplace_back(sx + dx * u + nx * w, sy + dy * u + ny * w, 0.0);
+        }
+        return false;
+    }
+    if (shape == 5 && !transformPath()) {
+        QVRotoshape* s = referencedShape();
+        if (!s)
+            return false;
+        QVRenderState state = textPathHostState(_delegate);
+        state.setTime(t);
+        std::vector<double> xs, ys;
+        s->getSamples(state, xs, ys);
+        const std::size_t n = std::min(xs.size(), ys.size());
+        const double p = s->getScenePixelAspectRatio();
+        for (std::size_t i = 0; i < n; ++i)
+            samples.emplace_back((xs[i] - xs[0]) * p, ys[i] - ys[0], 0.0);
+        return n > 0 && s->getClosedChannel().getValueAsInt(kCMTimeZero) != 0;
+    }
+    return false;
+}
+
+bool TXTextPathOSC::getCustomSamples(std::vector<KWVector3<double>>& samples)
+{
+    // A shape outline that follows the shape's own transform is already in
+    // the scene's space; everything else is in the layer's.
+    if (getShape() == 5 && transformPath())
+        return HKMotionPath::buildPathSamples(samples);
+    return localSamples(hostTime(), samples);
+}
+
+void TXTextPathOSC::applyObjectTransform(double* x, double* y, double* z)
+{
+    if (!x || !y || !z)
+        return;
+    KWMatrix44Tmpl<double> m;
+    const bool world = getShape() == 5 && transformPath();
+    if (world) {
+        if (!_viewDelegate)
+            return;
+        _viewDelegate->getWorldToFilm(m);
+    } else if (!localToFilm(hostTime(), m)) {
+        return;
+    }
+    const KWVector3<double> p = textPathApply(m, *x, *y, *z);
+    *x = p.x;
+    *y = p.y;
+    *z = 0.0;
+}
+
+std::vector<TXTextPathOSC::Handle> TXTextPathOSC::handlesAt(const CMTime& t)
+{
+    std::vector<Handle> handles;
+    QVChannelPosition3D* position = getPositionChannel();
+    if (!position)
+        return handles;
+    switch (getShape()) {
+    case 0:
+    case 1: {
+        const std::vector<QVKeyframe> xs = textPathKeys(position->getX()), ys = textPathKeys(position->getY());
+        for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i)
+            handles.push_back({kControlPointPart, static_cast<int>(i), xs[i].value, ys[i].value});
+        break;
+    }
+    case 2: {
+        double rx = 0, ry = 0;
+        textPathPair(getRadiusChan(), t, rx, ry);
+        handles = {{kCircleHandlePart, 8, rx, ry},
+                   {kCircleHandlePart, 4, 2 * rx, ry},
+                   {kCircleHandlePart, 7, 2 * rx, 0.0},
+                   {kCircleHandlePart, 5, 2 * rx, -ry},
+                   {kCircleHandlePart, 9, rx, -ry}};
+        break;
+    }
+    case 3: {
+        double w = 0, h = 0;
+        textPathPair(getRectSizeChan(), t, w, h);
+        handles = {{kRectHandlePart, 8, w / 2, h / 2},
+                   {kRectHandlePart, 4, w, h / 2},
+                   {kRectHandlePart, 7, w, 0.0},
+                   {kRectHandlePart, 5, w, -h / 2},
+                   {kRectHandlePart, 9, w / 2, -h / 2}};
+        break;
+    }
+    case 4: {
+        double sx = 0, sy = 0, ex = 0, ey = 0;
+        textPathPair(getStartPointChan(), t, sx, sy);
+        textPathPair(getEndPointChan(), t, ex, ey);
+        handles = {{kWaveStartPart, 0, sx, sy}, {kWaveEndPart, 1, ex, ey}};
+        break;
+    }
+    default: break;
+    }
+    return handles;
+}
+
+bool TXTextPathOSC::localToFilm(const CMTime& t, KWMatrix44Tmpl<double>& m)
+{
+    KWMatrix44Tmpl<double> local, toFilm;
+    if (!_viewDelegate || !getLocalToWorld(local, t))
+        return false;
+    _viewDelegate->getWorldToFilm(toFilm);
+    m = toFilm * local;
+    return true;
+}
+
+bool TXTextPathOSC::filmToLocal(const ui::Event& e, double& x, double& y)
+{
+    x = y = 0.0;
+    if (!_delegate)
+        return false;
+    const KWVector2<float> f = _delegate->filmCoords2DForEvent(&e);
+    KWMatrix44Tmpl<double> m;
+    if (!localToFilm(hostTime(), m))
+        return false;
+    // The layer's plane z = 0 maps to the film by the homography of the
+    // matrix's x, y and translation columns (rows x, y and w); the point
+    // is its inverse applied to the film point.
+    const double h[3][3] = {{m(0, 0), m(0, 1), m(0, 3)}, {m(1, 0), m(1, 1), m(1, 3)}, {m(3, 0), m(3, 1), m(3, 3)}};
+    const double c00 = h[1][1] * h[2][2] - h[1][2] * h[2][1], c01 = h[0][2] * h[2][1] - h[0][1] * h[2][2],
+                 c02 = h[0][1] * h[1][2] - h[0][2] * h[1][1];
+    const double c10 = h[1][2] * h[2][0] - h[1][0] * h[2][2], c11 = h[0][0] * h[2][2] - h[0][2] * h[2][0],
+                 c12 = h[0][2] * h[1][0] - h[0][0] * h[1][2];
+    const double c20 = h[1][0] * h[2][1] - h[1][1] * h[2][0], c21 = h[0][1] * h[2][0] - h[0][0] * h[2][1],
+                 c22 = h[0][0] * h[1][1] - h[0][1] * h[1][0];
+    const double det = h[0][0] * c00 + h[0][1] * c10 + h[0][2] * c20;
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
+        return false;
+    const double u = c00 * f.x + c01 * f.y + c02, v = c10 * f.x + c11 * f.y + c12, w = c20 * f.x + c21 * f.y + c22;
+    if (!(std::fabs(w) > 1e-12))
+        return false;
+    x = u / w;
+    y = v / w;
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+CMTime TXTextPathOSC::hostTime() const { return _delegate ? _delegate->getTime() : kCMTimeZero; }
+
+// --- Drawing ----------------------------------------------------------------------------------
+
+void TXTextPathOSC::draw()
+{
+    if (!getTextLayout())
+        return;
+    // A shape changed elsewhere is followed at the next draw.
+    choosePositionChannel();
+    if (!getPosition())
+        return;
+    setDirty(true);
+    HKCustomMotionPath::draw();
+    KWMatrix44Tmpl<double> toFilm;
+    if (localToFilm(hostTime(), toFilm))
+        drawHandles(toFilm);
+}
+
+void TXTextPathOSC::drawHandles(const KWMatrix44Tmpl<double>& toFilm)
+{
+    namespace GLenums = Rasterine::GLenums;
+    Rasterine::GL gl;
+    _handles = handlesAt(hostTime());
+    const bool picking = HKIsSelecting();
+    const float backing = HKGetBackingScaleFactor();
+    // The handles are squares of a fixed size on screen: their half side
+    // in film units from the film-to-view scale.
+    double half = kTextPathHandleHalf;
+    if (HKDrawingSpace* space = HKDrawingSpaceOf(_viewDelegate)) {
+        double m[16];
+        space->filmToViewGLMatrix(m);
+        const double pixelsPerUnit = std::hypot(m[0], m[1]);
+        if (pixelsPerUnit > 1e-12 && std::isfinite(pixelsPerUnit))
+            half = kTextPathHandleHalf * backing / pixelsPerUnit;
+    }
+    std::vector<KWVector3<double>> film;
+    film.reserve(_handles.size());
+    for (const Handle& h : _handles)
+        film.push_back(textPathApply(toFilm, h.x, h.y, 0.0));
+    // The wave's start and end are joined by a dotted line.
+    if (!picking && getShape() == 4 && film.size() == 2) {
+        HKLoadColor(HKColorNamed("playerOSCTextPathStroke"));
+        gl.lineWidth(backing);
+        const double dx = film[1].x - film[0].x, dy = film[1].y - film[0].y;
+        const double length = std::hypot(dx, dy), dash = 2.0 * half / kTextPathHandleHalf;
+        if (length > 0 && dash > 0) {
+            const int count = static_cast<int>(std::min(4096.0, length / dash));
+            gl.begin(GLenums::kLines);
+            for (int i = 0; i + 1 <= count; i += 2) {
+                const double a = i * dash / length, b = std::min(1.0, (i + 1) * dash / length);
+                gl.vertex2d(film[0].x + dx * a, film[0].y + dy * a);
+                gl.vertex2d(film[0].x + dx * b, film[0].y + dy * b);
+            }
+            gl.end();
+        }
+    }
+    for (std::size_t i = 0; i < _handles.size(); ++i) {
+        const Handle& h = _handles[i];
+        const KWVector3<double>& p = film[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            continue;
+        const auto square = [&](double s) {
+            gl.begin(GLenums::kQuads);
+            gl.vertex2d(p.x - s, p.y - s);
+            gl.vertex2d(p.x + s, p.y - s);
+            gl.vertex2d(p.x + s, p.y + s);
+            gl.vertex2d(p.x - s, p.y + s);
+            gl.end();
+        };
+        if (picking) {
+            loadName(pickName(h.part, h.index));
+            square(half);
+            continue;
+        }
+        const bool selected = std::find(_selection.begin(), _selection.end(), Item{h.part, h.index}) != _selection.end();
+        gl.color4f(0.0f, 0.0f, 0.0f, 0.8f);
+        square(half);
+        if (selected)
+            gl.color4f(1.0f, 0.85f, 0.2f, 1.0f);
+        else
+            gl.color4f(_pathColour[0], _pathColour[1], _pathColour[2], 1.0f);
+        square(half * 0.6);
+    }
+    if (picking)
+        loadName(0);
+}
+
+// --- Events -----------------------------------------------------------------------------------
+
+void TXTextPathOSC::mouseDown(const ui::Event& e)
+{
+    _mouseIsDown = false;
+    if (!getPosition())
+        return;
+    const std::int32_t name = hitCheck(e);
+    const Item hit = itemOfPickName(static_cast<unsigned>(name));
+    _currentSelection.clear();
+    if (hit.part == kControlPointPart ||
+        (hit.part >= kWaveStartPart && hit.part <= kRectHandlePart)) {
+        const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+        if (hit.part == kControlPointPart && shift) {
+            auto it = std::find(_selection.begin(), _selection.end(), hit);
+            if (it == _selection.end())
+                _selection.push_back(hit);
+            else
+                _selection.erase(it);
+        } else {
+            _selection = {hit};
+        }
+        _mouseIsDown = true;
+        return;
+    }
+    _selection.clear();
+}
+
+void TXTextPathOSC::mouseDragged(const ui::Event& e)
+{
+    TXTextLayout* layer = getTextLayout();
+    if (!_mouseIsDown || !layer || _selection.size() != 1)
+        return;
+    double x = 0, y = 0;
+    if (!filmToLocal(e, x, y))
+        return;
+    if (!_capturing && _delegate) {
+        _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(kTextPathDragUndoName)));
+        _capturing = true;
+    }
+    layer->dirty();
+    moveSelected(_selection.front(), x, y, 0.0);
+}
+
+void TXTextPathOSC::mouseUp(const ui::Event&)
+{
+    TXTextLayout* layer = getTextLayout();
+    if (layer && _capturing)
+        layer->setTextPathModified(true);
+    if (_capturing && _delegate) {
+        _delegate->notifyChangeDone();
+        _delegate->endCaptureModifiedChannels();
+    }
+    _capturing = false;
+    _mouseIsDown = false;
+}
+
+std::string TXTextPathOSC::getCursorWithEvent(const ui::Event& e)
+{
+    const Item hit = itemOfPickName(static_cast<unsigned>(hitCheck(e)));
+    return hit.part != 0 ? "SpecialSelect" : std::string();
+}
+
+void TXTextPathOSC::moveSelected(const Item& item, double x, double y, double z)
+{
+    QVChannelPosition3D* position = getPositionChannel();
+    TXTextLayout* layer = getTextLayout();
+    if (!position || !layer)
+        return;
+    const CMTime t = hostTime();
+    if (item.part == kWaveStartPart || item.part == kWaveEndPart) {
+        auto* point = dynamic_cast<QVChannel2D*>(item.part == kWaveStartPart ? getStartPointChan() : getEndPointChan());
+        if (!point)
+            return;
+        point->willBeModified(1);
+        point->setValue(t, x * getPixelAspectRatio(), y, true);
+    } else if (item.part == kControlPointPart) {
+        QVChannel* components[3] = {&position->getX(), &position->getY(), &position->getZ()};
+        const double values[3] = {x, y, z};
+        position->willBeModified(1);
+        // z is the layer's plane: only x and y follow the pointer.
+        for (int c = 0; c < 2; ++c) {
+            QVCurve* curve = components[c]->getCurve();
+            const std::vector<QVKeyframe> keys = textPathKeys(*components[c]);
+            if (curve && item.index >= 0 && static_cast<std::size_t>(item.index) < keys.size())
+                curve->setKeyframeValue(keys[static_cast<std::size_t>(item.index)].handle, values[c]);
+        }
+        position->reparametrizeChannel();
+    } else if (item.part == kCircleHandlePart || item.part == kRectHandlePart) {
+        const bool circle = item.part == kCircleHandlePart;
+        auto* size = dynamic_cast<QVChannel2D*>(circle ? getRadiusChan() : getRectSizeChan());
+        if (!size)
+            return;
+        double a = 0, b = 0;
+        size->getValue(t, a, b);
+        // The handles sit at the ellipse's right half and the rectangle's
+        // right edge: x sets the width (twice the radius), y the height.
+        const double across = circle ? x / 2 : x, up = circle ? std::fabs(y) : 2 * std::fabs(y);
+        switch (item.index) {
+        case 8:
+        case 9: b = up; break;
+        case 7: a = across; break;
+        case 4:
+        case 5:
+            a = across;
+            b = up;
+            break;
+        default: return;
+        }
+        size->willBeModified(1);
+        size->setValue(t, a, b, true);
+    } else {
+        return;
+    }
+    layer->invalidateLayout();
+    setDirty(true);
+    if (_delegate)
+        _delegate->notifyChangeDelta();
+}
+
+void TXTextPathOSC::addVertexAtTime(const CMTime& t, double x, double y, double z)
+{
+    QVChannelPosition3D* position = getPositionChannel();
+    TXTextLayout* layer = getTextLayout();
+    if (!position || !layer)
+        return;
+    position->willBeModified(1);
+    QVChannel* components[3] = {&position->getX(), &position->getY(), &position->getZ()};
+    const double normals[3] = {0.0, 1.0, 0.0};
+    if (CMTimeCompare(t, kCMTimeZero) != 0) {
+        // A point on the curve at t; the points after it move up one
+        // parameter so that point i stays at parameter i.
+        const double at = CMTimeGetSeconds(t);
+        for (int c = 0; c < 3; ++c) {
+            QVCurve* curve = components[c]->getCurve();
+            if (!curve)
+                continue;
+            std::vector<QVKeyframe> keys = curve->getKeyframes();
+            QVKeyframe added;
+            if (!keys.empty())
+                added = keys.front();
+            added.handle = 0;
+            added.time = t;
+            added.value = components[c]->getCurveValue(t);
+            added.normal = normals[c];
+            added.inTangentTime = added.inTangentValue = added.outTangentTime = added.outTangentValue = 0;
+            std::size_t place = 0;
+            while (place < keys.size() && CMTimeGetSeconds(keys[place].time) < at)
+                ++place;
+            keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(place), added);
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                keys[i].time = CMTimeMake(static_cast<std::int64_t>(i) * kTextPathParameterScale, kTextPathParameterScale);
+            curve->setKeyframes(std::move(keys));
+        }
+        position->reparametrizeChannel();
+    } else {
+        // The path's first point: the layer moves so that it lies at the
+        // point clicked; no key is added.
+        double v[3] = {0, 0, 0};
+        for (int c = 0; c < 3; ++c) {
+            QVCurve* curve = components[c]->getCurve();
+            QVKeyframe key;
+            if (curve && curve->getKeyframeAt(kCMTimeZero, key)) {
+                v[c] = key.value;
+                curve->setKeyframeNormal(key.handle, normals[c]);
+            } else {
+                v[c] = components[c]->getValueAsDouble(kCMTimeZero);
+            }
+        }
+        const CMTime start = layer->getTimeExtent().start;
+        double tx = 0, ty = 0, tz = 0;
+        layer->getTranslation(&tx, &ty, &tz, start);
+        layer->setTranslation(x - v[0] + tx, y - v[1] + ty, z - v[2] + tz, start);
+    }
+    if (_delegate)
+        _delegate->postNotification(kTextPathNotifyVertexAdded);
+    setDirty(true);
+}
+
+void TXTextPathOSC::flipPointNormal()
+{
+    QVChannelPosition3D* position = getPositionChannel();
+    TXTextLayout* layer = getTextLayout();
+    if (!position || !layer)
+        return;
+    layer->addToUndo(QVLocalizedString(KWString("Text Path Flip Normal")), 0);
+    QVChannel* components[3] = {&position->getX(), &position->getY(), &position->getZ()};
+    for (const Item& item : _selection) {
+        if (item.part != kControlPointPart || item.index < 0)
+            continue;
+        for (QVChannel* component : components) {
+            QVCurve* curve = component->getCurve();
+            const std::vector<QVKeyframe> keys = textPathKeys(*component);
+            if (curve && static_cast<std::size_t>(item.index) < keys.size())
+                curve->setKeyframeNormal(keys[static_cast<std::size_t>(item.index)].handle,
+                                         -keys[static_cast<std::size_t>(item.index)].normal);
+        }
+    }
+    layer->endUndo();
+    if (_delegate)
+        _delegate->notifyChangeDone();
+    layer->invalidateLayout();
+}
+
+std::shared_ptr<ui::Menu> TXTextPathOSC::buildPointMenu()
+{
+    auto menu = std::make_shared<ui::Menu>();
+    auto* target = retainObject(std::make_unique<TextPathMenuTarget>(*this));
+    menu->addItem(ui::MenuItem::separator());
+    ui::MenuItem& flip = menu->addItem(QVLocalizedString(KWString("Text Path Flip Normal")).toUTF8(), kTextPathFlipCommand);
+    flip.setTarget(target);
+    flip.setEnabled(true);
+    return menu;
+}
+
+std::shared_ptr<ui::Menu> TXTextPathOSC::returnPointMenu(std::shared_ptr<ui::Menu> menu)
+{
+    if (menu)
+        for (const auto& item : menu->items())
+            if (item && item->command() == kTextPathFlipCommand)
+                item->setEnabled(true);
+    return menu;
+}
+
+ui::Color TXTextPathOSC::motionPathOSCColor() { return ContextSpecificAdditions::qvTextMotionPathOSCColor(); }
+
+ui::Color TXTextPathOSC::motionPathLockedColor() { return ContextSpecificAdditions::qvTextMotionPathLockedColor(); }
+
+std::shared_ptr<ui::Menu> TXTextPathOSC::menuForEvent(const ui::Event& e)
+{
+    if (!getPosition())
+        return nullptr;
+    const Item hit = itemOfPickName(static_cast<unsigned>(hitCheck(e)));
+    if (hit.part != kControlPointPart)
+        return nullptr;
+    if (std::find(_selection.begin(), _selection.end(), hit) == _selection.end())
+        _selection = {hit};
+    return buildPointMenu();
+}
+
+bool TXTextPathOSC::performCommand(const std::string& command)
+{
+    if (command != kTextPathFlipCommand)
+        return false;
+    flipPointNormal();
+    return true;
+}
+
+void TXTextPathOSC::notify(std::uint32_t flags)
+{
+    QVChannelPosition3D* position = getPositionChannel();
+    QVObjectManipulator* owner = getObjectManipulator();
+    TXTextLayout* layer = getTextLayout();
+    QVScene* scene = layer ? layer->getScene() : nullptr;
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (!position || !owner || !document || !(flags & (kTextPathNotifyChangeDelta | kTextPathNotifyChangeDone)))
+        return;
+    QVNotificationManager* manager = document->getNotificationManager();
+    if (!manager)
+        return;
+    QVChannelBase* shapeChannel = layerChannel(TXTextLayout::kPathShapeID);
+    const QVChannelBase* watched[] = {position, &position->getX(), &position->getY(), &position->getZ(), shapeChannel};
+    bool modified = false;
+    for (const QVChannelBase* channel : watched)
+        if (channel && manager->wasChannelModified(channel))
+            modified = true;
+    if (modified)
+        setDirty(true);
+    if (shapeChannel && manager->wasChannelModified(shapeChannel))
+        choosePositionChannel();
+}

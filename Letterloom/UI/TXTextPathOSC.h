@@ -1,0 +1,195 @@
+#pragma once
+
+// The canvas control of a text layer laid out on a path: the path the
+// glyphs follow and its handles. The path takes one of six shapes ("Text
+// Layout Path Shape"): an open or a closed curve through control points,
+// an ellipse, a rectangle, a damped sine wave, or another shape layer's
+// outline. The control edits the control points of "Text Layout Line Path"
+// for the open curve and of "Text Layout Loop Path" for every other shape;
+// the ellipse, the rectangle and the wave are drawn from their own
+// channels, with handles that set them.
+
+#include <Letterloom/UI/LetterloomUIExport.h>
+
+#include <Talvex/Application/QVNotificationManager.h>
+
+#include <handlewick/HKCustomMotionPath.h>
+
+#include <cmtime/CMTime.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector3.h>
+#include <paramlink/QVChannelRef.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVChannelPosition3D;
+class QVRotoshape;
+class QVSceneNode;
+class TXTextLayout;
+
+namespace ui {
+class Menu;
+struct Color;
+}
+
+class TXUI_EXPORT TXTextPathOSC : public HKCustomMotionPath, public QVNotificationManager::QVInterfaceObserver {
+public:
+    /// The parts of the control's handles: a control point of the curve,
+    /// the wave's start and end points, an ellipse and a rectangle handle.
+    enum HandlePart : int {
+        kControlPointPart = 1,
+        kWaveStartPart = 7,
+        kWaveEndPart = 8,
+        kCircleHandlePart = 9,
+        kRectHandlePart = 10,
+    };
+    /// One handle in the layer's own space. index is the control point's
+    /// place on the curve, the wave point's (0 start, 1 end), or the
+    /// compass number of an ellipse or rectangle handle (8 top, 4 top
+    /// right, 7 right, 5 bottom right, 9 bottom).
+    struct Handle {
+        int part = 0;
+        int index = 0;
+        double x = 0.0, y = 0.0;
+    };
+    /// A selected handle: its part and index.
+    struct Item {
+        int part = 0;
+        int index = 0;
+        bool operator==(const Item& other) const = default;
+    };
+
+    TXTextPathOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
+    ~TXTextPathOSC() override;
+
+    /// Gives the control an object delegate of its own for the node (the
+    /// text tool's controls each keep theirs).
+    void setNewObjectDelegateForSceneNode(QVSceneNode* node);
+
+    /// The pick name of a handle: its part above its index, so that every
+    /// handle is named whatever its coordinates.
+    static unsigned pickName(int part, int index) { return (static_cast<unsigned>(part) << 16) | (index & 0xFFFF); }
+    static Item itemOfPickName(unsigned name)
+    {
+        return Item{static_cast<int>(name >> 16), static_cast<int>(name & 0xFFFF)};
+    }
+
+    // --- The layer and its channels -------------------------------------------------------------
+
+    /// The object delegate's object when it is a text layer.
+    TXTextLayout* getTextLayout();
+    /// The channel the control edits (the object delegate's, when it is a
+    /// 3D position), or null.
+    QVChannelBase* getPosition() override;
+    QVChannelPosition3D* getPositionChannel();
+    /// "Text Layout Line Path" for shape 0, "Text Layout Loop Path" for
+    /// any other; null without a layer.
+    static QVChannelPosition3D* positionChannelFor(TXTextLayout& layer, int shape);
+    QVSceneNode* getSceneNode() override;
+    QVSceneNode* getAssociatedSceneNode() override;
+    QVObjectManipulator* getObjectManipulator() override;
+    CMTime getTimeOffset();
+    double getPixelAspectRatio();
+    /// The layer's transform (and its inverse) for the host's render state
+    /// at time t; false without a layer.
+    bool getLocalToWorld(KWMatrix44Tmpl<double>& m, const CMTime& t);
+    bool getWorldToLocal(KWMatrix44Tmpl<double>& m, const CMTime& t);
+    bool pointsAreInLocalSpace() const { return true; }
+    bool selectAll() { return false; }
+
+    int getShape() override;
+    bool transformPath() override;
+    QVChannelBase* getStartPointChan();
+    QVChannelBase* getEndPointChan() override;
+    QVChannelBase* getRadiusChan() override;
+    QVChannelBase* getRectSizeChan() override;
+    QVChannelBase* getWaveAmplitudeChan() override;
+    QVChannelBase* getWaveFrequencyChan() override;
+    QVChannelBase* getWavePhaseChan() override;
+    QVChannelBase* getWaveDampingChan() override;
+    QVChannelBase* getGeometryChan() override;
+    QVChannelBase* getOffsetChan() override { return nullptr; }
+    /// The shape layer the geometry channel references, or null.
+    QVRotoshape* referencedShape();
+    int getShapeSamples(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
+                        std::vector<double>& t) override;
+
+    // --- Geometry ----------------------------------------------------------------------------------
+
+    /// The path in the layer's space at time t: the keyframed curve for
+    /// shapes 0 and 1 (and 5 when it follows the shape's own transform),
+    /// else the ellipse from the origin about (rx, 0), the rectangle from
+    /// the origin, the wave, or the shape's outline moved to the origin.
+    /// Answers whether it closes.
+    bool localSamples(const CMTime& t, std::vector<KWVector3<double>>& samples);
+    bool getCustomSamples(std::vector<KWVector3<double>>& samples) override;
+    /// Maps a point of the layer's space to film space (the kit draws the
+    /// path there).
+    void applyObjectTransform(double* x, double* y, double* z) override;
+    /// The handles of the current shape at time t, in the layer's space.
+    std::vector<Handle> handlesAt(const CMTime& t);
+    /// The handles as the last draw placed them (what picks name).
+    const std::vector<Handle>& drawnHandles() const { return _handles; }
+
+    // --- Drawing and events -------------------------------------------------------------------------
+
+    void draw() override;
+    void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& e) override;
+    std::string getCursorWithEvent(const ui::Event& e) override;
+    void notify(std::uint32_t flags) override;
+    std::string description() const override { return "TXTextPathOSC"; }
+
+    const std::vector<Item>& getSelection() const { return _selection; }
+    void setSelection(std::vector<Item> items) { _selection = std::move(items); }
+    void clearSelection() override { _selection.clear(); }
+    bool respondsToClearSelection() override { return true; }
+
+    /// Moves a handle to (x, y) of the layer's space at the host's time:
+    /// the wave's points to (x times the pixel aspect ratio, y), a control
+    /// point's keys, an ellipse's radii or a rectangle's size.
+    void moveSelected(const Item& item, double x, double y, double z);
+    /// Adds a control point at curve time t: at time zero the layer moves
+    /// so that the path's first point lies at (x, y, z); at any other time
+    /// a point is put on the curve there with the normal (0, 1, 0).
+    void addVertexAtTime(const CMTime& t, double x, double y, double z);
+    /// Negates the normals of the selected control points' keys.
+    void flipPointNormal();
+    /// The base's point menu, a separator and "Text Path Flip Normal".
+    std::shared_ptr<ui::Menu> buildPointMenu();
+    /// A point menu as given with every flip item enabled (the base leaves
+    /// items it does not handle itself disabled).
+    std::shared_ptr<ui::Menu> returnPointMenu(std::shared_ptr<ui::Menu> menu);
+    /// The path's colour, and the colour of a locked layer's path.
+    static ui::Color motionPathOSCColor();
+    static ui::Color motionPathLockedColor();
+    /// Runs a command of the control's menus; false for an unknown one.
+    bool performCommand(const std::string& command);
+
+private:
+    QVChannelBase* layerChannel(std::uint32_t id);
+    /// Points the object delegate and the channel reference at the
+    /// position channel of the current shape.
+    void choosePositionChannel();
+    /// Observes the layer's document (and no other) while it has one.
+    void observeDocument();
+    /// The layer's space to film: the world-to-film transform times the
+    /// layer's transform at t.
+    bool localToFilm(const CMTime& t, KWMatrix44Tmpl<double>& m);
+    bool filmToLocal(const ui::Event& e, double& x, double& y);
+    CMTime hostTime() const;
+    void drawHandles(const KWMatrix44Tmpl<double>& toFilm);
+
+    QVChannelRef _pChannelRef;
+    std::vector<Item> _selection;
+    std::vector<Item> _currentSelection;
+    std::vector<Handle> _handles;
+    bool _mouseIsDown = false;
+    bool _capturing = false;
+    void* _observedDocument = nullptr;
+};

@@ -1,0 +1,347 @@
+// The canvas control of text on a path: which channel it edits for each
+// path shape, the ellipse, rectangle and wave it draws and their handles,
+// picking and dragging the wave's points (also far from the origin),
+// adding control points, flipping their normals and the point menu.
+
+#include "TextToolFixture.h"
+
+#include <Letterloom/UI/TXTextPathOSC.h>
+
+#include <Letterloom/TXTextInput.h>
+
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <handlewick/HKOnScreenControl.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <paramlink/QVChannel2D.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
+#include <rasterine/Context.h>
+#include <ui/Menu.h>
+#include <ui/Responder.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace txtextpathosc_test {
+
+class TXTextPathOSCTest : public texttooltest::TextToolFixture {
+protected:
+    void SetUp() override
+    {
+        TextToolFixture::SetUp();
+        click(0, 0);
+        type("Path");
+        layer = tool->text();
+        ASSERT_NE(layer, nullptr);
+        layer->setLayoutMethod(2);
+        endEvent();
+        undo().removeAllActions();
+        std::string why;
+        ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+        gl = Rasterine::makeSharedContext();
+        ASSERT_TRUE(gl->makeCurrent());
+        HKSetPickMode(HKPickMode::cpu);
+    }
+    void TearDown() override
+    {
+        HKSetPickMode(HKPickMode::automatic);
+        control.reset();
+        if (gl) {
+            Rasterine::Context::clearCurrent();
+            gl.reset();
+        }
+        TextToolFixture::TearDown();
+    }
+    void make(unsigned shape)
+    {
+        layer->setPathShape(shape);
+        control = std::make_unique<TXTextPathOSC>(viewer.get(), viewer.get(), nullptr, layer->getRootChannel());
+        control->setNewObjectDelegateForSceneNode(layer);
+        control->setViewerView(viewer.get());
+    }
+    QVChannel2D& pair(QVChannelBase* channel)
+    {
+        auto* c = dynamic_cast<QVChannel2D*>(channel);
+        EXPECT_NE(c, nullptr);
+        return *c;
+    }
+    QVChannelDouble& real(QVChannelBase* channel)
+    {
+        auto* c = dynamic_cast<QVChannelDouble*>(channel);
+        EXPECT_NE(c, nullptr);
+        return *c;
+    }
+    /// The film point of a point of the layer's space, through the layer's
+    /// transform and the viewer's world-to-film transform.
+    KWVector2<double> film(double x, double y)
+    {
+        QVRenderState state = viewer->renderState() ? *viewer->renderState() : QVRenderState();
+        KWMatrix44Tmpl<double> local, toFilm;
+        layer->getTransformMatrix(&local, state);
+        viewer->getWorldToFilm(toFilm);
+        const KWMatrix44Tmpl<double> m = toFilm * local;
+        const double w = m(3, 0) * x + m(3, 1) * y + m(3, 3);
+        return {(m(0, 0) * x + m(0, 1) * y + m(0, 3)) / w, (m(1, 0) * x + m(1, 1) * y + m(1, 3)) / w};
+    }
+    std::vector<QVKeyframe> keys(QVChannel& component) { return component.getCurve()->getKeyframes(); }
+
+    TXTextInput* layer = nullptr;
+    std::unique_ptr<TXTextPathOSC> control;
+    std::shared_ptr<Rasterine::Context> gl;
+};
+
+TEST_F(TXTextPathOSCTest, TheOpenCurveEditsTheLinePathAndEveryOtherShapeTheLoopPath)
+{
+    for (unsigned shape = 0; shape <= 5; ++shape) {
+        make(shape);
+        ASSERT_NE(control->getPosition(), nullptr) << shape;
+        EXPECT_EQ(control->getShape(), static_cast<int>(shape));
+        EXPECT_EQ(control->getPosition()->getID(), shape == 0 ? TXTextLayout::kLinePathID : TXTextLayout::kLoopPathID)
+            << shape;
+        EXPECT_EQ(control->getPosition(), TXTextPathOSC::positionChannelFor(*layer, static_cast<int>(shape)));
+    }
+    // A shape changed elsewhere is followed at the next draw.
+    make(0);
+    layer->setPathShape(3);
+    control->draw();
+    EXPECT_EQ(control->getPosition(), TXTextPathOSC::positionChannelFor(*layer, 3));
+}
+
+TEST_F(TXTextPathOSCTest, TheEllipseAndTheRectangleStartAtTheOriginWithTheirHandlesOnTheRight)
+{
+    make(2);
+    pair(control->getRadiusChan()).setValue(kCMTimeZero, 100, 50);
+    std::vector<KWVector3<double>> s;
+    EXPECT_FALSE(control->localSamples(kCMTimeZero, s));
+    ASSERT_EQ(s.size(), 361u);
+    const struct {
+        std::size_t i;
+        double x, y;
+    } onCircle[] = {{0, 0, 0}, {90, 100, 50}, {180, 200, 0}, {270, 100, -50}, {360, 0, 0}};
+    for (const auto& p : onCircle) {
+        EXPECT_NEAR(s[p.i].x, p.x, 1e-9) << p.i;
+        EXPECT_NEAR(s[p.i].y, p.y, 1e-9) << p.i;
+    }
+    using H = TXTextPathOSC::Handle;
+    const std::vector<H> circle = control->handlesAt(kCMTimeZero);
+    const H expectedCircle[] = {{9, 8, 100, 50}, {9, 4, 200, 50}, {9, 7, 200, 0}, {9, 5, 200, -50}, {9, 9, 100, -50}};
+    ASSERT_EQ(circle.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(circle[i].part, expectedCircle[i].part);
+        EXPECT_EQ(circle[i].index, expectedCircle[i].index);
+        EXPECT_DOUBLE_EQ(circle[i].x, expectedCircle[i].x);
+        EXPECT_DOUBLE_EQ(circle[i].y, expectedCircle[i].y);
+    }
+
+    make(3);
+    pair(control->getRectSizeChan()).setValue(kCMTimeZero, 400, 200);
+    EXPECT_FALSE(control->localSamples(kCMTimeZero, s));
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_EQ(s.front(), KWVector3<double>(0, 0, 0));
+    EXPECT_EQ(s.back(), KWVector3<double>(0, 0, 0));
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const auto& p : s) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    EXPECT_EQ(minX, 0);
+    EXPECT_EQ(maxX, 400);
+    EXPECT_EQ(minY, -100);
+    EXPECT_EQ(maxY, 100);
+    const std::vector<H> rect = control->handlesAt(kCMTimeZero);
+    ASSERT_EQ(rect.size(), 5u);
+    EXPECT_EQ(rect[0].part, 10);
+    EXPECT_DOUBLE_EQ(rect[1].x, 400);
+    EXPECT_DOUBLE_EQ(rect[1].y, 100);
+    EXPECT_DOUBLE_EQ(rect[4].x, 200);
+    EXPECT_DOUBLE_EQ(rect[4].y, -100);
+
+    // Dragging the top right handle of the ellipse sets both radii.
+    control->moveSelected({9, 4}, 300, 80, 0);
+    make(2);
+    double rx = 0, ry = 0;
+    pair(control->getRadiusChan()).getValue(kCMTimeZero, rx, ry);
+    EXPECT_DOUBLE_EQ(rx, 150);
+    EXPECT_DOUBLE_EQ(ry, 80);
+}
+
+TEST_F(TXTextPathOSCTest, TheWavesDampingShrinksOrGrowsItTowardsTheEndPoint)
+{
+    make(4);
+    constexpr double A = 50;
+    pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 400, 0);
+    real(control->getWaveAmplitudeChan()).setValue(kCMTimeZero, A);
+    real(control->getWaveFrequencyChan()).setValue(kCMTimeZero, 1.0);
+    // A phase of a quarter turn puts a crest at both ends.
+    dynamic_cast<QVChannel*>(control->getWavePhaseChan())->setValue(kCMTimeZero, std::numbers::pi / 2);
+    const struct {
+        double damping, atStart, atEnd;
+    } cases[] = {{-2, A * std::exp(-2.0), A}, {2, A, A * std::exp(-2.0)}, {0, A, A}};
+    for (const auto& c : cases) {
+        real(control->getWaveDampingChan()).setValue(kCMTimeZero, c.damping);
+        std::vector<KWVector3<double>> s;
+        control->localSamples(kCMTimeZero, s);
+        ASSERT_EQ(s.size(), 361u);
+        EXPECT_NEAR(s.front().y, c.atStart, 1e-9) << c.damping;
+        EXPECT_NEAR(s.back().y, c.atEnd, 1e-9) << c.damping;
+        EXPECT_NEAR(s.back().x, 400, 1e-9);
+    }
+    // Start and end together: no wave.
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 0, 0);
+    std::vector<KWVector3<double>> none;
+    control->localSamples(kCMTimeZero, none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(TXTextPathOSCTest, AWavePointIsPickedByItsIndexAndDraggedWithThePixelAspectRatio)
+{
+    make(4);
+    // Far from the origin and below it: the handle's coordinates are no
+    // part of its name.
+    pair(control->getStartPointChan()).setValue(kCMTimeZero, 4800, -3000);
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 5000, -3000);
+    layer->setTranslation(-5000 + 60, 3000 + 20, 0, kCMTimeZero);
+    const KWVector2<double> end = film(5000, -3000);
+    ASSERT_NEAR(end.x, 60, 1e-6);
+    ASSERT_NEAR(end.y, 20, 1e-6);
+    control->draw();
+    control->mouseDown(at(ui::EventType::leftMouseDown, end.x, end.y));
+    ASSERT_EQ(control->getSelection().size(), 1u);
+    EXPECT_EQ(control->getSelection().front(), (TXTextPathOSC::Item{TXTextPathOSC::kWaveEndPart, 1}));
+    ASSERT_EQ(control->drawnHandles().size(), 2u);
+    EXPECT_EQ(control->drawnHandles()[1].x, 5000);
+    EXPECT_EQ(control->drawnHandles()[1].y, -3000);
+
+    const KWVector2<double> to = film(5040, -3030);
+    control->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y));
+    control->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y));
+    double x = 0, y = 0;
+    pair(control->getEndPointChan()).getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 5040 * control->getPixelAspectRatio(), 1e-3);
+    EXPECT_NEAR(y, -3030, 1e-3);
+    EXPECT_TRUE(layer->isTextPathModified());
+    endEvent();
+    EXPECT_EQ(undo().undoCount(), 1u);
+
+    // With a pixel aspect ratio of 2 the end channel takes twice the x.
+    scene()->getSettings().pixelAspectRatio = 2.0;
+    control->moveSelected({TXTextPathOSC::kWaveEndPart, 1}, 100, 30, 0);
+    pair(control->getEndPointChan()).getValue(kCMTimeZero, x, y);
+    EXPECT_DOUBLE_EQ(x, 200);
+    EXPECT_DOUBLE_EQ(y, 30);
+}
+
+TEST_F(TXTextPathOSCTest, DraggingAHandleKeepsOnlyTheMostRecentTimesGlyphValues)
+{
+    make(4);
+    pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 200, 0);
+    TXTimeGlyphPropertiesMap& map = *layer->timeGlyphPropertiesMap();
+    for (int i = 0; i < 5; ++i) {
+        map.setHash(CMTimeMake(i, 30), KWHash128(0, 0, 0, static_cast<std::uint32_t>(i + 1)));
+        map.setPosition(CMTimeMake(i, 30), 0, {double(i), 0, 0});
+    }
+    ASSERT_EQ(map.recency().size(), 5u);
+    control->draw();
+    const KWVector2<double> end = film(200, 0);
+    control->mouseDown(at(ui::EventType::leftMouseDown, end.x, end.y));
+    control->mouseDragged(at(ui::EventType::leftMouseDragged, end.x + 10, end.y));
+    control->mouseUp(at(ui::EventType::leftMouseUp, end.x + 10, end.y));
+    ASSERT_EQ(map.recency().size(), 1u);
+    EXPECT_EQ(CMTimeCompare(map.recency().front(), CMTimeMake(4, 30)), 0);
+    EXPECT_EQ(map.getHash(CMTimeMake(4, 30)), KWHash128(0, 0, 0, 5));
+    EXPECT_TRUE(map.hasGlyphMap(CMTimeMake(4, 30)));
+    EXPECT_FALSE(map.hasGlyphMap(CMTimeMake(0, 30)));
+    EXPECT_EQ(map.getHash(CMTimeMake(0, 30)), KWHash128());
+}
+
+TEST_F(TXTextPathOSCTest, AddingAControlPointMovesTheLayerAtTimeZeroAndInsertsAKeyElsewhere)
+{
+    make(0);
+    ASSERT_GE(layer->getPathNumberOfVertices(), 2u);
+    QVChannelPosition3D& path = *control->getPositionChannel();
+    const std::size_t before = keys(path.getX()).size();
+    const double vx = keys(path.getX()).front().value, vy = keys(path.getY()).front().value;
+    double tx = 0, ty = 0, tz = 0;
+    layer->getTranslation(&tx, &ty, &tz, kCMTimeZero);
+
+    control->addVertexAtTime(kCMTimeZero, 30, 40, 0);
+    EXPECT_EQ(keys(path.getX()).size(), before);
+    double nx = 0, ny = 0, nz = 0;
+    layer->getTranslation(&nx, &ny, &nz, kCMTimeZero);
+    EXPECT_DOUBLE_EQ(nx, 30 - vx + tx);
+    EXPECT_DOUBLE_EQ(ny, 40 - vy + ty);
+
+    const double between = (keys(path.getX())[0].value + keys(path.getX())[1].value) / 2;
+    control->addVertexAtTime(CMTimeMakeWithSeconds(0.5, 262144), 0, 0, 0);
+    ASSERT_EQ(keys(path.getX()).size(), before + 1);
+    const QVKeyframe x1 = keys(path.getX())[1], y1 = keys(path.getY())[1], z1 = keys(path.getZ())[1];
+    EXPECT_EQ(x1.normal, 0.0);
+    EXPECT_EQ(y1.normal, 1.0);
+    EXPECT_EQ(z1.normal, 0.0);
+    // The new point lies on the curve where it was put; every point stays
+    // at the parameter of its place.
+    EXPECT_NEAR(x1.value, between, std::fabs(between) * 0.5 + 1e-6);
+    for (std::size_t i = 0; i < keys(path.getX()).size(); ++i)
+        EXPECT_DOUBLE_EQ(CMTimeGetSeconds(keys(path.getX())[i].time), static_cast<double>(i));
+}
+
+TEST_F(TXTextPathOSCTest, FlippingAPointsNormalTwiceGivesItBackAndThePointMenuEndsWithTheFlip)
+{
+    make(0);
+    ASSERT_GE(layer->getPathNumberOfVertices(), 2u);
+    control->addVertexAtTime(CMTimeMakeWithSeconds(0.5, 262144), 0, 0, 0);
+    QVChannelPosition3D& path = *control->getPositionChannel();
+    control->setSelection({{TXTextPathOSC::kControlPointPart, 1}});
+    control->flipPointNormal();
+    EXPECT_EQ(keys(path.getY())[1].normal, -1.0);
+    EXPECT_EQ(keys(path.getX())[1].normal, 0.0);
+
+    const std::shared_ptr<ui::Menu> menu = control->buildPointMenu();
+    ASSERT_GE(menu->items().size(), 2u);
+    const auto& items = menu->items();
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    const ui::MenuItem& flip = *items.back();
+    EXPECT_EQ(flip.title(), "Flip Normal");
+    EXPECT_EQ(flip.command(), "flipPointNormal:");
+    EXPECT_TRUE(flip.isEnabled());
+    ASSERT_NE(flip.target(), nullptr);
+    EXPECT_TRUE(flip.target()->perform(flip.command(), nullptr));
+    EXPECT_EQ(keys(path.getY())[1].normal, 1.0);
+    // Handed back, the menu's flip item is enabled whatever it was.
+    menu->items().back()->setEnabled(false);
+    EXPECT_TRUE(control->returnPointMenu(menu)->items().back()->isEnabled());
+}
+
+TEST_F(TXTextPathOSCTest, ThePathLayersControlReportsItsPointSelectionToTheTool)
+{
+    layer->setPathShape(0);
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    ASSERT_NE(tool->currentTextPathControl(), nullptr);
+    EXPECT_FALSE(tool->textPathSelected());
+    tool->currentTextPathControl()->setSelection({{TXTextPathOSC::kControlPointPart, 0}});
+    EXPECT_TRUE(tool->textPathSelected());
+    tool->clearTextPathSelection();
+    EXPECT_FALSE(tool->textPathSelected());
+    // Nothing selected in the scene: no point selection counts.
+    tool->currentTextPathControl()->setSelection({{TXTextPathOSC::kControlPointPart, 0}});
+    scene()->clearSelection();
+    EXPECT_FALSE(tool->textPathSelected());
+    scene()->selectObject(layer, false, false);
+    EXPECT_TRUE(tool->textPathSelected());
+    layer->setLayoutMethod(0);
+    EXPECT_EQ(tool->currentTextPathControl(), nullptr);
+}
+
+} // namespace txtextpathosc_test
