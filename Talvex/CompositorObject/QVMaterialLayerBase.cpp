@@ -23,6 +23,10 @@ QVMaterialLayerBase::~QVMaterialLayerBase() = default;
 
 void QVMaterialLayerBase::appendLayersToLayeredMaterial(LayeredMaterialInfo&) const {}
 
+void QVMaterialLayerBase::getImageNodeIDs(std::vector<std::uint32_t>&) const {}
+
+void QVMaterialLayerBase::getImageAndFillChannelList(std::vector<QVFillSelectionPair>&) const {}
+
 bool QVMaterialLayerBase::blocksMaterialsBelow() const
 {
     return false;
