@@ -123,6 +123,11 @@ public:
 
     /// Guards the texture-token map; taken after the build lock.
     KWSpinLock& textureTokensLock() const { return _textureTokensLock; }
+    /// The token map's lock, held until the holder goes.
+    std::unique_lock<KWSpinLock> getTextureTokensLock() const { return std::unique_lock<KWSpinLock>(_textureTokensLock); }
+    /// The global placement folder shows the same rows whatever the layers
+    /// use: nothing to update.
+    void updateGlobalPlacementUIState() {}
     /// The stored token of a texture-factory key, or an empty one. Called
     /// with textureTokensLock held.
     VxTextureStoreToken findToken(const KWHash128& key) const;

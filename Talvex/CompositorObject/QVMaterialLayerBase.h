@@ -13,6 +13,8 @@
 #include <vector>
 
 class QVMaterialLayerSequenceFolder;
+class QVChannelMaterialLayerMap;
+class QVChannelMaterialMapTransform;
 struct QVFillSelectionPair;
 class QVMaterialStatistics;
 class QVRenderGraphState;
@@ -92,3 +94,10 @@ public:
     static float calcTextureScale();
     static float calcTextureScale(const QVRenderParams& params);
 };
+
+/// The nearest texture-map channel above the channel (its parent first), or
+/// null.
+QV_EXPORT QVChannelMaterialLayerMap* OwningMaterialLayerMapChannel(QVChannelBase* channel);
+/// The nearest map placement folder above the channel (its parent first),
+/// or null.
+QV_EXPORT QVChannelMaterialMapTransform* OwningMaterialMapTransformChannel(QVChannelBase* channel);

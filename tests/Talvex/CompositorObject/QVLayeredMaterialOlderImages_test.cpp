@@ -25,6 +25,7 @@
 #include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
 #include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
 #include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
@@ -489,6 +490,47 @@ TEST_F(QVLayeredMaterialOlderImagesTest, TheMaterialListsTheImageNodesOfItsLayer
     const std::vector<std::uint32_t> after{501, 501, 502, 502, 0, 0, 502, 502, 0, 0, 503, 503, 504, 504, 505, 505,
                                            506, 0,   0,   0,   0, 0, 0,   0,   0, 0};
     EXPECT_EQ(ids, after) << "the old channels keep their images, hidden";
+}
+
+TEST_F(QVLayeredMaterialOlderImagesTest, AGlowMapReadWithItsInvertShownHidesItAgain)
+{
+    auto m = empty("older");
+    auto* glow = new QVMaterialEmissiveLayer(QVMaterialEmissiveLayer_Factory::getInstance(), KWString("glow"), 24);
+    glow->imageChannel().getInvert().resetFlag(kQVChannelFlagHidden);
+    m->appendLayer(glow);
+    const std::string text = write(*m);
+    auto again = read(text, m->getInstanceID());
+    auto* readGlow = dynamic_cast<QVMaterialEmissiveLayer*>(again->getLayer(0));
+    ASSERT_TRUE(readGlow);
+    EXPECT_TRUE(readGlow->imageChannel().getInvert().testFlag(kQVChannelFlagHidden));
+}
+
+TEST_F(QVLayeredMaterialOlderImagesTest, AChannelFindsTheMapAndThePlacementAboveIt)
+{
+    auto* layer = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("d"), 30);
+    auto m = empty("m");
+    m->appendLayer(layer);
+    QVChannelMaterialLayerMap& map = *layer->imageChannel();
+    QVChannelMaterialMapTransform& placement = map.getTransform();
+    struct Case {
+        const char* name;
+        QVChannelBase* channel;
+        QVChannelMaterialLayerMap* map;
+        QVChannelMaterialMapTransform* transform;
+    };
+    const Case cases[] = {
+        {"the offset's x", &placement.getOffset().getX(), &map, &placement},
+        {"the transform source", &placement.getTransformSource(), &map, &placement},
+        {"the placement itself", &placement, &map, nullptr},
+        {"the map's invert", &map.getInvert(), &map, nullptr},
+        {"the map itself", &map, nullptr, nullptr},
+        {"the layer's alpha", layer->alphaChannel(), nullptr, nullptr},
+        {"none", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OwningMaterialLayerMapChannel(c.channel), c.map) << c.name;
+        EXPECT_EQ(OwningMaterialMapTransformChannel(c.channel), c.transform) << c.name;
+    }
 }
 
 } // namespace qvolderimages_test
