@@ -11,6 +11,17 @@
 #include <Talvex/CompositorObject/QVMaterialStatistics.h>
 
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
+#include <Talvex/Channels/QVChannelImageWithTransform.h>
+#include <Talvex/CompositorObject/MaterialTextureTransformer.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapScale.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
+#include <Talvex/CompositorObject/QVMaterialBumpMapLayer.h>
+#include <Talvex/CompositorObject/QVMaterialCompoundLayer.h>
+#include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
+#include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
@@ -48,6 +59,11 @@
 
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder_Factory.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelPosition.h>
+#include <paramlink/QVChannelScale.h>
 
 #include <algorithm>
 #include <array>
@@ -665,4 +681,186 @@ QVMaterialLayerBase* QVLayeredMaterial::layerThatOwnsChannel(QVChannelBase* chan
         if (auto* layer = dynamic_cast<QVMaterialLayerBase*>(c))
             return layer;
     return nullptr;
+}
+
+// Images of older files ------------------------------------------------------
+
+namespace {
+
+using QvConvMatrix = KWMatrix44Tmpl<double>;
+
+bool qvConvShown(const QVChannelImageWithTransform* image)
+{
+    return image && !image->testFlag(kQVChannelFlagHidden);
+}
+
+/// Takes the other channel's value (and keyframes) but keeps this one's
+/// flags: the map's channels stay shown or hidden as the map has them.
+void qvConvAssign(QVChannelBase& target, const QVChannelBase& source)
+{
+    const std::uint64_t flags = target.getFlags();
+    target.assign(&source);
+    target.setFlags(flags);
+}
+
+bool qvConvInherits(const QVChannelEnum& inherit) { return inherit.getValueAsInt(kCMTimeZero) != 0; }
+
+/// One image that moves: its old channel, its map and the channels that
+/// place it.
+struct QvConvImage {
+    QVChannelImageWithTransform* deprecated;
+    QVChannelMaterialLayerMap* map;
+};
+
+/// Moves an image that carries its own transform: M becomes T × M when it
+/// inherits, the identity otherwise.
+void qvConvOwnTransform(QVChannelImageWithTransform* deprecated, QVChannelMaterialLayerMap* map, QvConvMatrix& m)
+{
+    if (!qvConvShown(deprecated) || !map || !deprecated->getOffset())
+        return;
+    QVChannelPosition& offset = *deprecated->getOffset();
+    const QvConvMatrix t = MaterialTextureTransformer::composeTextureTransform(
+        kCMTimeZero, offset, deprecated->getRotation(), deprecated->getScale());
+    const bool inherits = qvConvInherits(deprecated->getInheritTransform());
+    m = inherits ? t * m : QvConvMatrix();
+    QVLayeredMaterial::copyTransformDeprecatedImageChannels(*deprecated, *map, inherits, m, offset,
+                                                            deprecated->getRotation(), deprecated->getScale());
+}
+
+void qvConvSpecular(QVMaterialSpecularLayer& layer, QvConvMatrix& m)
+{
+    std::vector<QvConvImage> images;
+    auto add = [&](QVChannelBase* deprecated, QVChannelMaterialLayerMap* map, bool shown) {
+        auto* image = dynamic_cast<QVChannelImageWithTransform*>(deprecated);
+        if (shown && map && qvConvShown(image))
+            images.push_back({image, map});
+    };
+    add(layer.specularIntensityImageDeprecatedChannel(), layer.specularIntensityImageChannel(),
+        layer.specularIntensitySelection() == 1);
+    add(layer.specularShininessImageDeprecatedChannel(), layer.specularShininessImageChannel(),
+        layer.specularShininessSelection() == 1);
+    add(layer.specularMetallicImageDeprecatedChannel(), layer.specularMetallicImageChannel(),
+        layer.specularMetallicSelection() == 2);
+    add(layer.anisotropicAngleImageDeprecatedChannel(), layer.anisotropicAngleImageChannel(),
+        layer.anisotropicGeometrySelection() == 2);
+    if (images.empty())
+        return;
+    // The layer's one transform places all of its images: the product takes
+    // it once, and every image gets the same placement.
+    QVChannelPosition& offset = layer.imageTransformPositionChannel();
+    QVChannelRotation3D& rotation = layer.imageTransformRotationChannel();
+    QVChannelScale& scale = layer.imageTransformScaleChannel();
+    const bool inherits = qvConvInherits(layer.imageTransformInheritChannel());
+    const QvConvMatrix t = MaterialTextureTransformer::composeTextureTransform(kCMTimeZero, offset, rotation, scale);
+    m = inherits ? t * m : QvConvMatrix();
+    for (const QvConvImage& image : images)
+        QVLayeredMaterial::copyTransformDeprecatedImageChannels(*image.deprecated, *image.map, inherits, m, offset,
+                                                                rotation, scale);
+}
+
+} // namespace
+
+void QVLayeredMaterial::copyTransformDeprecatedImageChannels(QVChannelImageWithTransform& deprecated,
+                                                             QVChannelMaterialLayerMap& map, bool useMatrix,
+                                                             const KWMatrix44Tmpl<double>& matrix,
+                                                             QVChannel2D& offset, QVChannelRotation3D& rotation,
+                                                             QVChannelScale& scale)
+{
+    deprecated.setFlag(kQVChannelFlagHidden);
+    QVChannelMaterialMapTransform& transform = map.getTransform();
+    if (useMatrix) {
+        MaterialTextureTransformer::setTextureTransformChannels(kCMTimeZero, matrix, transform.getOffset(),
+                                                                transform.getRotation(), transform.getScale());
+    } else {
+        qvConvAssign(transform.getOffset().getX(), offset.getX());
+        qvConvAssign(transform.getOffset().getY(), offset.getY());
+        qvConvAssign(transform.getRotation().getX(), rotation.getX());
+        qvConvAssign(transform.getRotation().getY(), rotation.getY());
+        qvConvAssign(transform.getRotation().getZ(), rotation.getZ());
+        qvConvAssign(transform.getScale().getX(), scale.getX());
+        qvConvAssign(transform.getScale().getY(), scale.getY());
+    }
+    qvConvAssign(map.getImage(), deprecated.getImage());
+    qvConvAssign(map.getInvert(), deprecated.getInvert());
+    qvConvAssign(map.getWhiteLevel(), deprecated.getWhiteLevel());
+    qvConvAssign(map.getBlackLevel(), deprecated.getBlackLevel());
+    transform.getTransformSource().setValue(kCMTimeZero, 0.0);
+    qvConvAssign(transform.getPlacement(), deprecated.getPlacementMode());
+    transform.getTransformMode().setValue(kCMTimeZero, 0.0);
+}
+
+void QVLayeredMaterial::convertDeprecatedImages()
+{
+    QvConvMatrix m;
+    for (std::size_t i = getNumberOfLayers(); i-- > 0;) {
+        QVChannelFolder* layer = getLayer(i);
+        if (auto* diffuse = dynamic_cast<QVMaterialDiffuseLayer*>(layer)) {
+            if (diffuse->selection() == 2)
+                qvConvOwnTransform(dynamic_cast<QVChannelImageWithTransform*>(diffuse->imageDeprecatedChannel()),
+                                   diffuse->imageChannel(), m);
+        } else if (auto* bump = dynamic_cast<QVMaterialBumpMapLayer*>(layer)) {
+            qvConvOwnTransform(bump->imageDeprecatedChannel(), bump->bumpMapImageChannel(), m);
+        } else if (auto* emissive = dynamic_cast<QVMaterialEmissiveLayer*>(layer)) {
+            if (emissive->selectionChannel().getValueAsInt(kCMTimeZero) == 2)
+                qvConvOwnTransform(&emissive->imageDeprecatedChannel(), &emissive->imageChannel(), m);
+        } else if (auto* flat = dynamic_cast<QVMaterialFlatLayer*>(layer)) {
+            if (flat->flatSelection() == 2)
+                qvConvOwnTransform(flat->deprecatedImageChannel(), flat->imageChannel(), m);
+        } else if (auto* specular = dynamic_cast<QVMaterialSpecularLayer*>(layer)) {
+            qvConvSpecular(*specular, m);
+        }
+    }
+}
+
+bool QVLayeredMaterial::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool result = QVMaterialBase::parseEnd(stream);
+    convertDeprecatedImages();
+    return result;
+}
+
+bool QVLayeredMaterial::isSimilarToMaterial(const QVMaterialBase& other) const
+{
+    if (facetAssignmentChannel().getValueAsInt(kCMTimeZero) != other.facetAssignmentChannel().getValueAsInt(kCMTimeZero))
+        return false;
+    const auto* layered = dynamic_cast<const QVLayeredMaterial*>(&other);
+    if (!layered || layered->getNumberOfLayers() != getNumberOfLayers())
+        return false;
+    for (std::size_t i = 0; i < getNumberOfLayers(); ++i) {
+        auto* mine = dynamic_cast<const QVMaterialCompoundLayer*>(getLayer(i));
+        auto* theirs = dynamic_cast<const QVMaterialCompoundLayer*>(layered->getLayer(i));
+        if (!mine || !theirs || !mine->getFactory() || !theirs->getFactory() ||
+            mine->getFactory()->getClassID() != theirs->getFactory()->getClassID())
+            return false;
+    }
+    return true;
+}
+
+void QVLayeredMaterial::setPresetFromMaterial(const QVMaterialBase& other)
+{
+    QVChannelFolder& root = *getRootChannel();
+    const std::uint32_t rootID = root.getID();
+    const bool notSaved = root.testFlag(kQVChannelFlagNotSaved);
+    assignMaterial(other);
+    root.setID(rootID);
+    root.setFlag(kQVChannelFlagNotSaved, notSaved);
+    const auto* layered = dynamic_cast<const QVLayeredMaterial*>(&other);
+    if (auto* style = dynamic_cast<QVStyle*>(getOwner()); style && layered && layered->hasLoadedSeed())
+        style->getSeedChannel().setValue(kCMTimeZero, static_cast<double>(layered->loadedSeed()));
+    // Last, so that the values the preset set do not count as edits.
+    QVMaterialBase::setPresetFromMaterial(other);
+}
+
+void QVLayeredMaterial::getImageNodeIDList(std::vector<std::uint32_t>& list) const
+{
+    for (QVChannelBase* layer : _layers->getChildren())
+        if (auto* shading = dynamic_cast<const QVMaterialLayerBase*>(layer))
+            shading->getImageNodeIDs(list);
+}
+
+void QVLayeredMaterial::getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const
+{
+    for (QVChannelBase* layer : _layers->getChildren())
+        if (auto* shading = dynamic_cast<const QVMaterialLayerBase*>(layer))
+            shading->getImageAndFillChannelList(list);
 }

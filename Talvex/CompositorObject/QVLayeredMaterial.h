@@ -6,6 +6,7 @@
 #include <Vantrix/VxTextureStoreToken.h>
 
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPtr.h>
 #include <kernwell/KWSpinLock.h>
 
@@ -14,6 +15,11 @@
 #include <mutex>
 
 class QVMaterialLayerBase;
+class QVChannel2D;
+class QVChannelImageWithTransform;
+class QVChannelMaterialLayerMap;
+class QVChannelRotation3D;
+class QVChannelScale;
 class QVChannelEnum;
 class QVMaterialStatistics;
 class QVRenderGraphState;
@@ -117,6 +123,11 @@ public:
 
     /// Guards the texture-token map; taken after the build lock.
     KWSpinLock& textureTokensLock() const { return _textureTokensLock; }
+    /// The token map's lock, held until the holder goes.
+    std::unique_lock<KWSpinLock> getTextureTokensLock() const { return std::unique_lock<KWSpinLock>(_textureTokensLock); }
+    /// The global placement folder shows the same rows whatever the layers
+    /// use: nothing to update.
+    void updateGlobalPlacementUIState() {}
     /// The stored token of a texture-factory key, or an empty one. Called
     /// with textureTokensLock held.
     VxTextureStoreToken findToken(const KWHash128& key) const;
@@ -137,6 +148,20 @@ public:
     /// differ), values and placement, then the base's content. The other
     /// must be a layered material (std::bad_cast otherwise).
     void assignMaterial(const QVMaterialBase& other) override;
+    /// Similar when the facet assignments are equal at time zero and the
+    /// other is a layered material with as many layers, each pair of layers
+    /// compound layers of one factory; two materials without layers are
+    /// similar.
+    bool isSimilarToMaterial(const QVMaterialBase& other) const override;
+    /// Every layer's image node IDs, in stack order (top first).
+    void getImageNodeIDList(std::vector<std::uint32_t>& list) const override;
+    /// Every layer's pairs of image channel and selection, in stack order.
+    void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const override;
+    /// Takes the other's settings as a preset (assignMaterial, the root keeping
+    /// its ID); when the other read a random seed from its file and this
+    /// material belongs to a style, the style's seed takes it. The material
+    /// is left not edited.
+    void setPresetFromMaterial(const QVMaterialBase& other) override;
 
     /// Into a hash stream (std::bad_cast for any other): the body, then the
     /// texture-resolution factor as a float.
@@ -147,6 +172,32 @@ public:
     void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// The base's end of reading, then the images of older files moved into
+    /// the layers' texture maps (convertDeprecatedImages).
+    bool parseEnd(KWSerializerReadStream& stream) override;
+
+    /// Moves every image an older file showed through a layer's image with
+    /// its own transform into the layer's texture map, walking the stack from
+    /// the bottom up. An image takes part when its old channel is not hidden
+    /// and the layer shows it (diffuse, emissive and flat layers with image
+    /// selection 2; every bump map; the specular intensity and shininess with
+    /// their switch on, the metallic with type 2, the anisotropic angle with
+    /// geometry 2). Placements that inherit are multiplied with the ones
+    /// below, M becoming T × M; one that does not starts the product again.
+    /// The four images of a specular layer share the layer's one transform
+    /// and inherit switch: they all get the same placement and the layer
+    /// advances the product once. Converted images are hidden, so a second
+    /// call (or reading the converted project) changes nothing.
+    void convertDeprecatedImages();
+    /// Moves one old image into a map: hides the old channel; places the map
+    /// by `matrix` when `useMatrix`, else by copies of the offset, rotation
+    /// and scale channels given; copies the image, invert, white and black
+    /// levels; the map's transform source and mode become 0 and its
+    /// placement takes the old placement mode.
+    static void copyTransformDeprecatedImageChannels(QVChannelImageWithTransform& deprecated,
+                                                     QVChannelMaterialLayerMap& map, bool useMatrix,
+                                                     const KWMatrix44Tmpl<double>& matrix, QVChannel2D& offset,
+                                                     QVChannelRotation3D& rotation, QVChannelScale& scale);
     /// Whether a "styleJitterRandomSeed" was read, and its value.
     bool hasLoadedSeed() const { return _hasLoadedSeed; }
     std::int32_t loadedSeed() const { return _loadedSeed; }

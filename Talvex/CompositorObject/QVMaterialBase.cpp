@@ -244,6 +244,8 @@ bool QVMaterialBase::isLoadingMetalGradient() const { return _loadingMetalGradie
 
 void QVMaterialBase::getImageAndFillChannelList(std::vector<QVFillSelectionPair>&) const {}
 
+void QVMaterialBase::getImageNodeIDList(std::vector<std::uint32_t>&) const {}
+
 KWColorSpaceHandle QVMaterialBase::getWorkingColorSpace() const
 {
     if (auto* scene = dynamic_cast<QVScene*>(getScene()))

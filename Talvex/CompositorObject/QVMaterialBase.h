@@ -135,6 +135,9 @@ public:
     /// The image channels of the layers with the channels that switch them
     /// on; nothing here.
     virtual void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const;
+    /// Appends the IDs of the image nodes the material's channels name;
+    /// nothing here.
+    virtual void getImageNodeIDList(std::vector<std::uint32_t>& list) const;
     /// The scene's working colour space, or the library's default without one.
     KWColorSpaceHandle getWorkingColorSpace() const;
     /// The preview object's extent: (−40, −40, 80, 80).

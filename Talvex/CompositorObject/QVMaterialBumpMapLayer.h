@@ -41,7 +41,7 @@ public:
     /// A new bump-map sequence folder named and numbered like the layer.
     QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
     /// Appends the image node IDs of the older image, then of the map.
-    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const;
+    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
     /// Binds the map's offset against the material's shared placement.
     void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material);
 

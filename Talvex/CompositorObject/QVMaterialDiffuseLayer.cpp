@@ -5,6 +5,7 @@
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
+#include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
 #include <Talvex/Channels/QVChannelImageWithTransform.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
@@ -176,4 +177,10 @@ QVChannelBase* QVMaterialDiffuseLayer::getSequenceOpacityChannelIF() const
 {
     auto* folder = dynamic_cast<QVMaterialDiffuseLayerSequenceFolder*>(getSequenceChannels());
     return folder ? &folder->alphaChannel() : nullptr;
+}
+
+void QVMaterialDiffuseLayer::getImageNodeIDs(std::vector<std::uint32_t>& ids) const
+{
+    ids.push_back(_imageDeprecated->getImage().getObjectID());
+    ids.push_back(_image->getImage().getObjectID());
 }

@@ -60,6 +60,8 @@ public:
     QVChannelBase* getSequenceOpacityChannelIF() const override;
     /// Whether the gradient is enabled and selected.
     bool anyGradientChannels() const;
+    /// The image nodes of the older image, then of the image map.
+    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
 
     QVChannelBase* intensityDeprecatedChannel() const override;
     QVChannelBase* imageDeprecatedChannel() const override;

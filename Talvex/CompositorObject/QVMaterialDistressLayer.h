@@ -106,7 +106,7 @@ public:
     void layerUIParameterChanged();
     /// Custom bumps: whether the bump image's transform has a source.
     bool isAnySharedTransformEnabled() const;
-    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const;
+    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
     void fixupImageChannelsOffsetChannel(QVLayeredMaterial* material);
 
     bool parseEnd(KWSerializerReadStream& stream) override;

@@ -6,6 +6,7 @@
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
+#include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
 #include <Talvex/Channels/QVChannelImageWithTransform.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -101,6 +102,7 @@ bool QVMaterialEmissiveLayer::parseEnd(KWSerializerReadStream& stream)
     const bool result = QVMaterialLayerBase::parseEnd(stream);
     if (auto* wrap = dynamic_cast<QVChannel*>(_image->getChildWithID(kQvEmissiveWrapModeID)))
         wrap->setDefaultValue(1.0);
+    _image->getInvert().setFlag(kQVChannelFlagHidden);
     return result;
 }
 
@@ -143,4 +145,10 @@ bool QVMaterialEmissiveLayer::anyGradientChannels() const { return _selection->g
 QVMaterialLayerSequenceFolder* QVMaterialEmissiveLayer::makeMaterialLayerSequenceChannelFolder() const
 {
     return new QVMaterialEmissiveLayerSequenceFolder(getName(), nullptr, getID(), 0);
+}
+
+void QVMaterialEmissiveLayer::getImageNodeIDs(std::vector<std::uint32_t>& ids) const
+{
+    ids.push_back(_imageDeprecated->getImage().getObjectID());
+    ids.push_back(_image->getImage().getObjectID());
 }

@@ -50,11 +50,15 @@ public:
     QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
     /// Whether the gradient is selected (at time zero).
     bool anyGradientChannels() const;
+    /// The image nodes of the older image, then of the image map.
+    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
 
     QVChannelEnum& selectionChannel() const { return *_selection; }
     QVChannelColorNoAlpha& colorChannel() const { return *_color; }
     QVChannelGradientWithTransform& gradientChannel() const { return *_gradient; }
     QVChannelMaterialLayerMap& imageChannel() const { return *_image; }
+    /// The image of older versions (hidden in current files).
+    QVChannelImageWithTransform& imageDeprecatedChannel() const { return *_imageDeprecated; }
     QVChannelPercent& intensityChannel() const { return *_intensity; }
     QVChannelPercent& alphaChannel() const { return *_alpha; }
 

@@ -175,9 +175,9 @@ public:
     void setTransformValuesAsDefaults();
     /// The image node IDs of the older intensity and shininess images, the
     /// intensity, shininess, angle and metallic images, in that order.
-    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const;
+    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
     /// (angle image, anisotropic selection), (metallic image, metallic type).
-    void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const;
+    void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const override;
     /// A finish sequence folder named like the layer, the layer's ID.
     QVMaterialLayerSequenceFolder* makeMaterialLayerSequenceChannelFolder() const override;
 

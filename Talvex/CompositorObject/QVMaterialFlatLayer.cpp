@@ -3,6 +3,7 @@
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
+#include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
 #include <Talvex/Channels/QVChannelImageWithTransform.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
@@ -131,3 +132,9 @@ QVChannelBase* QVMaterialFlatLayer::flatOperatorChannel() const { return _operat
 QVChannelBase* QVMaterialFlatLayer::flatIntensityChannel() const { return _intensity; }
 QVChannelFolder* QVMaterialFlatLayer::sequenceChannels() const { return nullptr; }
 QVObjectManipulator* QVMaterialFlatLayer::objectManipulator() const { return getObjectManipulator(); }
+
+void QVMaterialFlatLayer::getImageNodeIDs(std::vector<std::uint32_t>& ids) const
+{
+    ids.push_back(_imageDeprecated->getImage().getObjectID());
+    ids.push_back(_image->getImage().getObjectID());
+}

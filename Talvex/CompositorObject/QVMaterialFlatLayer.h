@@ -51,6 +51,8 @@ public:
     /// Whether the gradient is selected (its channel is reported whatever the
     /// selection).
     bool anyGradientChannels() const;
+    /// The image nodes of the older image, then of the image map.
+    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
 
     QVChannelBase* intensityDeprecatedChannel() const override;
     QVChannelBase* imageDeprecatedChannel() const override;
@@ -69,6 +71,10 @@ public:
     QVChannelBase* flatIntensityChannel() const override;
     QVChannelFolder* sequenceChannels() const override;
     QVObjectManipulator* objectManipulator() const override;
+    /// The image of older versions (hidden in current files). The role
+    /// interface answers none: a flat layer's old image is not one of its
+    /// substance channels.
+    QVChannelImageWithTransform* deprecatedImageChannel() const { return _imageDeprecated; }
 
 private:
     void bindChannels();

@@ -2,6 +2,8 @@
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
@@ -22,6 +24,10 @@ QVMaterialLayerBase::QVMaterialLayerBase(const QVMaterialLayerBase& other, QVCha
 QVMaterialLayerBase::~QVMaterialLayerBase() = default;
 
 void QVMaterialLayerBase::appendLayersToLayeredMaterial(LayeredMaterialInfo&) const {}
+
+void QVMaterialLayerBase::getImageNodeIDs(std::vector<std::uint32_t>&) const {}
+
+void QVMaterialLayerBase::getImageAndFillChannelList(std::vector<QVFillSelectionPair>&) const {}
 
 bool QVMaterialLayerBase::blocksMaterialsBelow() const
 {
@@ -67,4 +73,27 @@ void QVMaterialLayerBase::removeThisFromBehaviors()
     for (QVBehavior* behavior : behaviors)
         if (behavior)
             behavior->willDeleteMaterialLayer(this);
+}
+
+namespace {
+
+template <class T>
+T* qvLayerOwning(QVChannelBase* channel)
+{
+    for (QVChannelBase* up = channel ? channel->getParent() : nullptr; up; up = up->getParent())
+        if (auto* found = dynamic_cast<T*>(up))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+QVChannelMaterialLayerMap* OwningMaterialLayerMapChannel(QVChannelBase* channel)
+{
+    return qvLayerOwning<QVChannelMaterialLayerMap>(channel);
+}
+
+QVChannelMaterialMapTransform* OwningMaterialMapTransformChannel(QVChannelBase* channel)
+{
+    return qvLayerOwning<QVChannelMaterialMapTransform>(channel);
 }

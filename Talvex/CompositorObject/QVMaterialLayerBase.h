@@ -10,8 +10,12 @@
 #include <kernwell/KWVector3.h>
 
 #include <cstdint>
+#include <vector>
 
 class QVMaterialLayerSequenceFolder;
+class QVChannelMaterialLayerMap;
+class QVChannelMaterialMapTransform;
+struct QVFillSelectionPair;
 class QVMaterialStatistics;
 class QVRenderGraphState;
 class QVRenderParams;
@@ -63,6 +67,12 @@ public:
     virtual void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const;
     /// Whether the layers below this one are left out; false here.
     virtual bool blocksMaterialsBelow() const;
+    /// Appends the IDs of the image nodes the layer's image channels name
+    /// (0 for an empty one); nothing here.
+    virtual void getImageNodeIDs(std::vector<std::uint32_t>& ids) const;
+    /// Appends the layer's pairs of image channel and the selection that
+    /// uses it; nothing here.
+    virtual void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const;
 
     /// A new sequence folder of the layer's kind, named and numbered like the
     /// layer, without parent, flags 0; the caller owns it. Here the base kind
@@ -84,3 +94,10 @@ public:
     static float calcTextureScale();
     static float calcTextureScale(const QVRenderParams& params);
 };
+
+/// The nearest texture-map channel above the channel (its parent first), or
+/// null.
+QV_EXPORT QVChannelMaterialLayerMap* OwningMaterialLayerMapChannel(QVChannelBase* channel);
+/// The nearest map placement folder above the channel (its parent first),
+/// or null.
+QV_EXPORT QVChannelMaterialMapTransform* OwningMaterialMapTransformChannel(QVChannelBase* channel);

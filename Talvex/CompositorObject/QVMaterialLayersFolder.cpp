@@ -1,5 +1,7 @@
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 
+#include <Talvex/Application/Factories/QVMaterialLayersFolder_Factory.h>
+
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannelFactory.h>
@@ -41,6 +43,15 @@ bool QVMaterialLayersFolder::parseElement(KWSerializerReadStream& stream, KWStre
             }
         }
     return QVChannelFolder::parseElement(stream, element);
+}
+
+void QVMaterialLayersFolder::writeHeader(KWSerializerWriteStream& stream, bool flag)
+{
+    if (flag)
+        if (QVFactory* registered = QVFactories::getInstance().findFactory(QVMaterialLayersFolder_Factory::kClassID);
+            registered && getFactory() && registered != getFactory())
+            getFactory()->setFileRefID(registered->fileRefID());
+    QVChannelFolder::writeHeader(stream, true);
 }
 
 void QVMaterialLayersFolder::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool)

@@ -26,6 +26,10 @@ public:
     /// is made by the channel factory the file numbers it with and appended;
     /// one without a known channel factory is skipped.
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
+    /// With `flag`, the folder's factory first takes the file number of the
+    /// factory registered for layers folders, so that the number written is
+    /// the registered one; then the channel's header.
+    void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
     /// The folder's body with the second flag in place of the third.
     void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
     /// The folder's own state, then its children replaced by clones of the

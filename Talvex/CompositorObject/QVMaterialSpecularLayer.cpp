@@ -4,6 +4,7 @@
 
 #include <Talvex/Application/Factories/QVChannelMaterialLayerMap_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
 #include <Talvex/Channels/QVChannelImageWithTransform.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVMaterialLayerAppend.h>
@@ -305,4 +306,13 @@ double QVMaterialSpecularLayer::specularMetallic(const CMTime& time) const { ret
 QVMaterialLayerSequenceFolder* QVMaterialSpecularLayer::makeMaterialLayerSequenceChannelFolder() const
 {
     return new QVMaterialSpecularLayerSequenceFolder(getName(), nullptr, getID(), 0);
+}
+
+void QVMaterialSpecularLayer::getImageNodeIDs(std::vector<std::uint32_t>& ids) const
+{
+    for (QVChannelImageWithTransform* old :
+         {_intensityImageDeprecated, _shininessImageDeprecated, _metallicImageDeprecated, _angleImageDeprecated})
+        ids.push_back(old->getImage().getObjectID());
+    for (QVChannelMaterialLayerMap* map : {_intensityImage, _shininessImage, _metallicImage, _angleImage})
+        ids.push_back(map->getImage().getObjectID());
 }

@@ -80,6 +80,10 @@ public:
     /// into the lights' brightness and the old environment intensity, scaled
     /// by it, into the environment's; the same for the shininess, unscaled.
     void checkDeprecatedChannels();
+    /// The image nodes of the four older images (intensity, shininess,
+    /// metallic, angle), then of the four maps in the same order; an empty
+    /// one counts as 0.
+    void getImageNodeIDs(std::vector<std::uint32_t>& ids) const override;
     /// The specular renderer layer of the channels at the render time.
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
     /// A new specular sequence folder named and numbered like the layer.
@@ -105,6 +109,15 @@ public:
     QVObjectManipulator* objectManipulator() const override;
     QVChannelBase* specularIntensityImageDeprecatedChannel() const override;
     QVChannelBase* specularShininessImageDeprecatedChannel() const override;
+    /// The older metallic and anisotropic-angle images (hidden in current files).
+    QVChannelImageWithTransform* specularMetallicImageDeprecatedChannel() const { return _metallicImageDeprecated; }
+    QVChannelImageWithTransform* anisotropicAngleImageDeprecatedChannel() const { return _angleImageDeprecated; }
+    /// The one transform the four older images share: inherit (114),
+    /// position (115), scale (116), rotation (117).
+    QVChannelEnum& imageTransformInheritChannel() const { return *_imageInherit; }
+    QVChannelPosition& imageTransformPositionChannel() const { return *_imagePosition; }
+    QVChannelScale& imageTransformScaleChannel() const { return *_imageScale; }
+    QVChannelRotation3D& imageTransformRotationChannel() const { return *_imageRotation; }
     double anisotropicGrooviness(const CMTime& time) const override;
     void anisotropicPosition(const CMTime& time, KWVector3<double>* position) const override;
     void anisotropicOrientation(const CMTime& time, double* angle) const override;

@@ -148,7 +148,9 @@ TEST_F(QVStyleTest, SimilarMaterialsArePairedByIndex)
     auto& randomize = dynamic_cast<QVChannelEnum&>(
         *b.getMaterials()[0]->getRootChannel()->getDescendant(QVLayeredMaterial::kRandomizeSelectionID));
     randomize.setValue(kCMTimeZero, 3.0);
-    EXPECT_FALSE(a.sharesSimilarMaterials(b));
+    EXPECT_TRUE(a.sharesSimilarMaterials(b)) << "values aside: equal facets and no layers";
+    b.getMaterials()[0]->facetAssignmentChannel().setValue(kCMTimeZero, 1.0);
+    EXPECT_FALSE(a.sharesSimilarMaterials(b)) << "other facets";
 }
 
 TEST_F(QVStyleTest, UniqueIdentifiersComeFromTheSharedCounterInOrder)
