@@ -222,7 +222,7 @@ void AddMaterialPresetsToMenu(const QVLibraryPresetsMap& presets, ui::Menu& menu
 }
 
 std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, bool enlarge, const CMTime& time,
-                                               bool cpu)
+                                               bool cpu, const KWColorSpaceHandle& output)
 {
     if (!node || !(box > 0))
         return {};
@@ -250,6 +250,8 @@ std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, b
     }
     params.setWorkingColorSpace(node->getWorkingColorSpace());
     params.setBlendingGamma(static_cast<float>(node->getBlendingGamma()));
+    if (output)
+        params.setOutputColorSpace(output);
 
     const double s = enlarge ? std::min(box / boundary.width, box / boundary.height)
                              : std::min({box / boundary.width, box / boundary.height, 1.0});

@@ -12,6 +12,7 @@
 #include <Letterloom/UI/LetterloomUIExport.h>
 
 #include <cmtime/CMTime.h>
+#include <kernwell/KWColorSpaceHandle.h>
 #include <kernwell/KWString.h>
 
 #include <cstdint>
@@ -119,9 +120,12 @@ TXUI_EXPORT std::shared_ptr<KWBitmap> MakeMaterialPreviewImage(QVRenderNode* nod
 
 /// The node rendered at time t fitted into box × box pixels (enlarged too
 /// when enlarge is set), colours clamped to alpha; empty as above. With cpu
-/// it renders on the processor instead of with OpenGL.
+/// it renders on the processor instead of with OpenGL. The pixels are in the
+/// node's working colour space unless an output space is given (a picture
+/// written to a file wants the display's, sRGB).
 TXUI_EXPORT std::shared_ptr<KWBitmap> RenderNodeFittedInto(QVRenderNode* node, double box, bool enlarge,
-                                                           const CMTime& time, bool cpu = false);
+                                                           const CMTime& time, bool cpu = false,
+                                                           const KWColorSpaceHandle& output = KWColorSpaceHandle());
 
 /// The flat styling of a material row's pop-up: no border.
 TXUI_EXPORT void SetUIOfBrickHeaderPopUp(WGPopUpButton& popUp, YNBuildContext* context);

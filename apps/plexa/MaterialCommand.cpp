@@ -424,7 +424,8 @@ int writeMaterialPreviews(const char* file, QVScene& scene, std::vector<Material
     for (MaterialRow& row : rows) {
         TXMaterialRenderNode node(const_cast<QVLayeredMaterial*>(row.material));
         const std::shared_ptr<KWBitmap> bitmap =
-            RenderNodeFittedInto(&node, static_cast<double>(request.size), true, t, request.cpu);
+            RenderNodeFittedInto(&node, static_cast<double>(request.size), true, t, request.cpu,
+                                 KWColorSpaceCache::sRGB());
         if (!bitmap) {
             std::fprintf(stderr, "plexa: material: %s: the preview of \"%s\" could not be rendered%s\n", file,
                          row.material->getRootChannel()->getName().toUTF8().c_str(),

@@ -142,7 +142,20 @@ TEST_F(MaterialPreviewCommandTest, EachMaterialsPreviewIsWrittenWithGLAndOnThePr
     EXPECT_NE(text.output.find("  preview " + _folder + "/cpu/m3.png (48 x 48)"), std::string::npos) << text.output;
     for (int i = 0; i < 4; ++i) {
         const std::string n = "/m" + std::to_string(i) + ".png";
-        EXPECT_LE(largestDifference(_folder + "/gl" + n, _folder + "/cpu" + n), 3) << "material " << i;
+        // Display-encoded: a level of the linear working values is up to
+        // about five of these in the darks, where the two paths round apart.
+        EXPECT_LE(largestDifference(_folder + "/gl" + n, _folder + "/cpu" + n), 6) << "material " << i;
+    }
+    // The pictures are the display's colours: the flat material (the first)
+    // shows its colour, sRGB (230, 77, 26), as the file holds it, not its
+    // linear values.
+    for (const char* path : {"/gl/m0.png", "/cpu/m0.png"}) {
+        const std::shared_ptr<KWBitmap> flat = KWImageIO::readPNG(KWURL(KWString(_folder + path)));
+        ASSERT_TRUE(flat) << path;
+        const std::uint8_t* centre = flat->getRowAddress(flat->getHeight() / 2) + 4 * (flat->getWidth() / 2);
+        EXPECT_NEAR(centre[0], 230, 3) << path;
+        EXPECT_NEAR(centre[1], 77, 3) << path;
+        EXPECT_NEAR(centre[2], 26, 3) << path;
     }
 }
 
