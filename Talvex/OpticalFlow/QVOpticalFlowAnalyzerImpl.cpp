@@ -857,8 +857,7 @@ void AnalyzerImpl::addOpticalFlowError(QVFootage* footage, ErrorCode code)
             return;
         _errors[copy] = code;
     }
-    if (rt::MainLoop* loop = rt::MainLoop::main())
-        loop->post([this] { presentErrorsMainThread(); });
+    _errorNotifier.notifyMainThread();
 }
 
 bool AnalyzerImpl::isLiveFootage(QVFootage* footage)
@@ -915,7 +914,8 @@ void AnalyzerImpl::presentErrorsMainThread()
         std::lock_guard<std::mutex> guard(_errorLock);
         errors.swap(_errors);
     }
-    for (const auto& [footage, code] : errors) {
+    for (const auto& entry : errors) {
+        QVFootage* footage = entry.first;
         const bool used = std::any_of(_jobs.begin(), _jobs.end(), [footage](const auto& job) {
             return job->footage == footage;
         });

@@ -2,6 +2,7 @@
 
 #include <Talvex/OpticalFlow/QVOpticalFlowJob.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowJobImpl.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowMainThreadNotifier.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowMotionEstimator.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowObserver.h>
 #include <Talvex/TalvexExport.h>
@@ -76,6 +77,8 @@ public:
     void setDocumentLister(DocumentLister lister);
     /// The recorded code of the clip (0: none).
     ErrorCode getRecordedError(QVFootage* footage);
+    /// What the analysis is asked to compute next: accepted and ignored.
+    void interestingFieldsChanged() {}
 
     // --- Progress --------------------------------------------------------------------------
 
@@ -162,6 +165,8 @@ private:
     std::mutex _errorLock;
     std::map<QVFootage*, ErrorCode> _errors;
     DocumentLister _documentLister;
+    QVOpticalFlowMainThreadNotifier _errorNotifier{this, &AnalyzerImpl::presentErrorsMainThread};
+    QVOpticalFlowMainThreadNotifier _interestingFieldsNotifier{this, &AnalyzerImpl::interestingFieldsChanged};
 
     std::mutex _progressLock;
     std::function<void()> _progressListener;

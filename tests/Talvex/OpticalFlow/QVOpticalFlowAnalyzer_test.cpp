@@ -515,4 +515,19 @@ TEST_F(QVOpticalFlowAnalyzerTest, ACancelInTheMiddleRestartsTheLoopFromTheMainLo
     EXPECT_LE(analyzer->getRestartCount(), 2);
 }
 
+TEST_F(QVOpticalFlowAnalyzerTest, ARecordedErrorIsShownFromTheMainLoopAndItsClipBlendsFrames)
+{
+    loop = std::make_unique<rt::ManualLoop>();
+    rt::MainLoop::install(loop.get());
+    QVImageElement* element = addElement("full", 5, 7311);
+    analyzer->setDocumentLister([this] { return std::vector<QVDocument*>{document.get()}; });
+    analyzer->addOpticalFlowError(element->getFootage(), QVOpticalFlow::kErrorDiskFull);
+    EXPECT_TRUE(interaction.alerts().empty()) << "shown on the main thread, later";
+    loop->runUntilIdle();
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].message,
+              "The optical-flow analysis of “full.mov” could not be saved: the disk is full.");
+    EXPECT_EQ(element->getRetimeSamplingValue(), 1);
+}
+
 } // namespace qvopticalflowanalyzertest
