@@ -42,7 +42,7 @@ std::mutex& analyzerInstanceMutex()
     return mutex;
 }
 
-AnalyzerImpl*& analyzerInstance()
+AnalyzerImpl*& getAnalyzerInstance()
 {
     static AnalyzerImpl* sAnalyzerInstance = nullptr;
     return sAnalyzerInstance;
@@ -131,7 +131,7 @@ AnalyzerImpl::~AnalyzerImpl()
 AnalyzerImpl& AnalyzerImpl::instance()
 {
     std::lock_guard<std::mutex> lock(analyzerInstanceMutex());
-    AnalyzerImpl*& instance = analyzerInstance();
+    AnalyzerImpl*& instance = getAnalyzerInstance();
     if (!instance)
         instance = new AnalyzerImpl();
     return *instance;
@@ -140,7 +140,7 @@ AnalyzerImpl& AnalyzerImpl::instance()
 bool AnalyzerImpl::hasInstance()
 {
     std::lock_guard<std::mutex> lock(analyzerInstanceMutex());
-    return analyzerInstance() != nullptr;
+    return getAnalyzerInstance() != nullptr;
 }
 
 void AnalyzerImpl::stopLoopAndWait()
@@ -906,7 +906,7 @@ void AnalyzerImpl::presentErrorsMainThread()
     };
     for (int g = 0; g < kGroups; ++g)
         if (!groups[g].empty())
-            reportOpticalFlowErrors(groups[g], kKeys[g].name, kKeys[g].choice);
+            ReportOpticalFlowErrors(groups[g], kKeys[g].name, kKeys[g].choice);
 
     std::lock_guard<std::recursive_mutex> lock(_jobLock);
     std::map<QVFootage*, ErrorCode> errors;
@@ -924,7 +924,7 @@ void AnalyzerImpl::presentErrorsMainThread()
     }
 }
 
-void AnalyzerImpl::reportOpticalFlowErrors(const std::vector<QVFootage*>& footage, const char* group, bool choice)
+void AnalyzerImpl::ReportOpticalFlowErrors(const std::vector<QVFootage*>& footage, const char* group, bool choice)
 {
     const std::string base = std::string("Optical Flow Error ") + group;
     rt::Alert alert;

@@ -149,7 +149,7 @@ private:
     /// Cancels the analysis's renders and estimation steps and waits for
     /// them (not on a render-queue worker).
     void stopLoopAndWait();
-    void reportOpticalFlowErrors(const std::vector<QVFootage*>& footage, const char* group, bool choice);
+    void ReportOpticalFlowErrors(const std::vector<QVFootage*>& footage, const char* group, bool choice);
 
     std::recursive_mutex _jobLock;
     JobList _jobs;
