@@ -19,6 +19,7 @@
 #include <footloom/FLClip.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWMutex.h>
 #include <nimbrel/core/NBRef.h>
 #include <paramlink/QVChannelBase.h>
 #include <pictora/RSNBRenderQueue.h>
@@ -112,6 +113,19 @@ AnalyzerImpl::AnalyzerImpl(MotionEstimator::EstimatorFactory factory)
     _scene = _document->getScene();
     if (_scene && !_scene->getRenderManager())
         _scene->setRenderManager(new QVRenderManager(_scene));
+    // Until the application gives its open documents: every document with
+    // a scene, but this one.
+    QVDocument* own = _document.get();
+    _documentLister = [own] {
+        std::vector<QVDocument*> documents;
+        QVSceneList* scenes = QVSceneList::instance();
+        std::lock_guard<KWMutex> lock(scenes->getIterationMutex());
+        for (QVScene* scene : *scenes)
+            if (QVDocument* document = scene ? scene->getDocument() : nullptr; document && document != own)
+                if (std::find(documents.begin(), documents.end(), document) == documents.end())
+                    documents.push_back(document);
+        return documents;
+    };
 }
 
 AnalyzerImpl::~AnalyzerImpl()

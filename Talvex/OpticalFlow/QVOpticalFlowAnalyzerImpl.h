@@ -71,8 +71,9 @@ public:
     void presentErrorsMainThread();
     /// A job or an image element of an open document uses the clip.
     bool isLiveFootage(QVFootage* footage);
-    /// Where the error alerts look for image elements (default: none). The
-    /// application gives its open documents.
+    /// Where the error alerts look for image elements (default: every
+    /// document with a scene but the analyzer's own). The application may
+    /// give its open documents.
     using DocumentLister = std::function<std::vector<QVDocument*>()>;
     void setDocumentLister(DocumentLister lister);
     /// The recorded code of the clip (0: none).

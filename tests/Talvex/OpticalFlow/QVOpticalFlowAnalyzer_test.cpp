@@ -519,8 +519,8 @@ TEST_F(QVOpticalFlowAnalyzerTest, ARecordedErrorIsShownFromTheMainLoopAndItsClip
 {
     loop = std::make_unique<rt::ManualLoop>();
     rt::MainLoop::install(loop.get());
+    // The default lister finds the fixture's document.
     QVImageElement* element = addElement("full", 5, 7311);
-    analyzer->setDocumentLister([this] { return std::vector<QVDocument*>{document.get()}; });
     analyzer->addOpticalFlowError(element->getFootage(), QVOpticalFlow::kErrorDiskFull);
     EXPECT_TRUE(interaction.alerts().empty()) << "shown on the main thread, later";
     loop->runUntilIdle();
