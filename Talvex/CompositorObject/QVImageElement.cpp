@@ -1,4 +1,6 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
+
+#include <Talvex/OpticalFlow/QVOpticalFlowNaming.h>
 #include <Talvex/CompositorObject/QVMediaRenderReport.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
@@ -1154,11 +1156,20 @@ void QVImageElement::openOpticalFlowCacheFileWhileRendering()
     if (_cacheFileTried)
         return;
     _cacheFileTried = true;
-    if (!_cacheFile && !_opticalFlowFile.empty()) {
-        auto file = std::make_shared<QVOpticalFlow::CacheFile>();
-        if (QVOpticalFlow::CacheFile::openForReading(KWURL(_opticalFlowFile), *file) == 0)
-            _cacheFile = std::move(file);
-    }
+    if (_cacheFile)
+        return;
+    // Without a file of its own the element reads its clip's cache file,
+    // the one the analysis writes.
+    KWURL url;
+    if (!_opticalFlowFile.empty())
+        url = KWURL(_opticalFlowFile);
+    else if (QVFootage* footage = getFootage(); footage && footage->getClip())
+        url = QVOpticalFlow::GetMotionVectorFileForClip(*footage);
+    if (url.getPath().empty())
+        return;
+    auto file = std::make_shared<QVOpticalFlow::CacheFile>();
+    if (QVOpticalFlow::CacheFile::openForReading(url, *file) == 0)
+        _cacheFile = std::move(file);
 }
 
 std::shared_ptr<QVOpticalFlow::CacheFile> QVImageElement::getOpticalFlowCacheFile() const

@@ -1,5 +1,7 @@
 #include <Talvex/OpticalFlow/QVOpticalFlowFrameSets.h>
 
+#include <Talvex/OpticalFlow/QVOpticalFlowJobImpl.h>
+
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVRetimingBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
@@ -125,4 +127,22 @@ void QVOpticalFlow::Private::getFrameSetForAnalysis(QVImageElement* element, UIn
     Chronalg::ChannelOutputValuesUtil::getOutputValues(retimeFrame, current, D, shown);
     FloatSet::doIntersection(shown.getIntervals(), full.getIntervals(), shown.getIntervals());
     convertFloatSetToFrameSet(element, shown, frames);
+}
+
+void QVOpticalFlow::Private::buildFrameSetForJob(JobImpl& job)
+{
+    UIntSet frames;
+    for (QVImageElement* element : job.elements) {
+        UIntSet own;
+        getFrameSetForAnalysis(element, own);
+        UIntSet::doUnion(frames.getIntervals(), own.getIntervals(), frames.getIntervals());
+    }
+    frameSetToVectorFieldSet(frames, job.neededFieldSet);
+    UIntSet missing = job.neededFieldSet;
+    if (job.cacheFile.isOpen()) {
+        UIntSet present;
+        if (job.cacheFile.getVectorFieldSet(present) == 0)
+            UIntSet::doDifference(missing.getIntervals(), present.getIntervals(), missing.getIntervals());
+    }
+    vectorFieldSetToFrameSet(missing, job.frameSet);
 }

@@ -28,6 +28,13 @@ QV_EXPORT void vectorFieldSetToFrameSet(const Chronalg::IntervalSet<std::uint32_
 /// reaches over its extent within the scene.
 QV_EXPORT void getFrameSetForAnalysis(QVImageElement* element, Chronalg::IntervalSet<std::uint32_t>& frames);
 
+struct JobImpl;
+
+/// Brings the job's sets up to date: the fields its elements need, and the
+/// frames still to render for those of them the cache file lacks (the file
+/// is asked only while open).
+QV_EXPORT void buildFrameSetForJob(JobImpl& job);
+
 } // namespace Private
 
 } // namespace QVOpticalFlow

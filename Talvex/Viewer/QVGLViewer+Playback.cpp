@@ -1,4 +1,5 @@
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVGLViewerRenderClient.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Audio/QVAudioMixer.h>

@@ -62,7 +62,7 @@ const Command kCommands[] = {
      &libraryCommand, &libraryUsage},
     {"edit", "change the speed, reverse, remap, duration or loop of objects and write a new project",
      &editCommand, &editUsage},
-    {"flow", "report what an optical-flow cache file holds, or map a template's time in a host clip",
+    {"flow", "analyse optical flow, report what a cache file holds, or map a template's time in a host clip",
      &flowCommand, &flowUsage},
     {"templates", "list the template browser's templates, collections and themes", &templatesCommand,
      &templatesUsage},

@@ -2,14 +2,26 @@
 // header, present fields and their maximum displacements).
 // plexa flow remap ... TIME: a template's time for a host clip's time, or
 // back, as QFTimeRemap maps it.
+// plexa flow analyze FILE [--object ID|NAME]: the optical-flow analysis of
+// the project's optical-flow elements, written to their cache files.
 
 #include "CommandOptions.h"
 #include "Commands.h"
+#include "HeadlessSession.h"
 
 #include <Talvex/Application/QFTimeRemap.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowCacheFile.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowCacheFileImpl.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowAnalyzerImpl.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowFrameSets.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowNaming.h>
+
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <kernwell/KWURL.h>
@@ -20,6 +32,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace plexa {
 
@@ -269,6 +284,170 @@ int flowRemap(int argc, char** argv)
     return 0;
 }
 
+
+struct FlowAnalyzeArguments {
+    bool json = false;
+    const char* file = nullptr;
+    const char* object = nullptr;
+};
+
+CommandOptions flowAnalyzeOptions(FlowAnalyzeArguments& a)
+{
+    return CommandOptions("flow analyze", {"[--object ID|NAME] [--json] FILE"},
+                          "Analyses the motion of the clips the project's optical-flow elements show (every\n"
+                          "element whose frame blending is optical flow, or the one given) and writes their\n"
+                          "cache files, where the image elements read them when they render.",
+                          "Exit status: 0 done, 2 usage error, a project that cannot be read or an unknown\n"
+                          "object, 3 nothing to analyse, 4 a cache file that cannot be written or an\n"
+                          "estimation that failed.")
+        .flag("--json", "one JSON object on standard output", a.json)
+        .text("--object", "ID|NAME", "only this element", a.object)
+        .operand("FILE", a.file);
+}
+
+/// The optical-flow elements of the scene, depth first, roots in order.
+std::vector<QVImageElement*> opticalFlowElements(QVScene& scene)
+{
+    std::vector<QVImageElement*> elements;
+    std::vector<QVSceneNode*> pending(scene.getRootNodes().rbegin(), scene.getRootNodes().rend());
+    while (!pending.empty()) {
+        QVSceneNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        if (auto* element = dynamic_cast<QVImageElement*>(node); element && element->isUsingOpticalFlow())
+            elements.push_back(element);
+        std::vector<QVSceneNode*> children;
+        for (QVSceneNode* child : *node)
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return elements;
+}
+
+std::string presentText(const Chronalg::IntervalSet<std::uint32_t>& set, bool json)
+{
+    std::string text;
+    for (const auto& interval : set.getIntervals()) {
+        if (!text.empty())
+            text += ", ";
+        text += json ? "[" + std::to_string(interval.begin) + ", " + std::to_string(interval.end) + "]"
+                     : "[" + std::to_string(interval.begin) + ", " + std::to_string(interval.end) + ")";
+    }
+    return text;
+}
+
+int flowAnalyze(int argc, char** argv)
+{
+    FlowAnalyzeArguments a;
+    if (const int status = flowAnalyzeOptions(a).parse(argc, argv); status >= 0)
+        return status;
+    HeadlessSession session(HeadlessSession::Application::headless);
+    QVDocument document(false);
+    QVScene* scene = openHeadlessProject(document, session, a.file);
+    if (!scene)
+        return 2;
+    std::vector<QVImageElement*> elements;
+    if (a.object) {
+        QVObjectManipulator* found = findObject(*scene, a.object);
+        if (!found) {
+            std::fprintf(stderr, "plexa: %s: no object '%s'\n", a.file, a.object);
+            return 2;
+        }
+        auto* element = dynamic_cast<QVImageElement*>(found);
+        if (!element || !element->isUsingOpticalFlow()) {
+            std::fprintf(stderr, "plexa: %s: '%s' is not an image element retimed by optical flow\n", a.file,
+                         a.object);
+            return 3;
+        }
+        elements.push_back(element);
+    } else {
+        elements = opticalFlowElements(*scene);
+    }
+    std::vector<QVImageElement*> analysable;
+    for (QVImageElement* element : elements)
+        if (element->getFootage() && element->getFootage()->getClip())
+            analysable.push_back(element);
+    if (analysable.empty()) {
+        std::fprintf(stderr, "plexa: %s: nothing to analyse (no optical-flow element shows a clip)\n", a.file);
+        return 3;
+    }
+
+    auto& analyzer = QVOpticalFlow::Private::AnalyzerImpl::instance();
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    std::mutex progressLock;
+    std::string lastLine;
+    if (terminal)
+        analyzer.setProgressListener([&analyzer, &progressLock, &lastLine] {
+            std::vector<QVOpticalFlow::Job> jobs;
+            analyzer.getJobStatus(jobs);
+            std::string line;
+            for (const QVOpticalFlow::Job& job : jobs)
+                if (job.getState() == QVOpticalFlow::Job::kRunning)
+                    line = job.getFootageName().toUTF8() + ": " + std::to_string(job.getCompletedFrames()) + " of " +
+                           std::to_string(job.getTotalFrames()) + " fields";
+            std::lock_guard<std::mutex> lock(progressLock);
+            if (!line.empty() && line != lastLine) {
+                std::fprintf(stderr, "\r%s\033[K", line.c_str());
+                lastLine = line;
+            }
+        });
+    for (QVImageElement* element : analysable)
+        analyzer.analyze(element);
+    NBRenderQueue* queue = RSNBRenderQueue::getQueue();
+    // Each step posts the next before it ends: the queue is idle once the
+    // analysis has nothing left to do.
+    do
+        queue->WaitUntilIdle();
+    while (analyzer.isAnalyzing());
+    analyzer.setProgressListener({});
+    if (terminal && !lastLine.empty())
+        std::fprintf(stderr, "\n");
+
+    int status = 0;
+    std::string json;
+    for (QVImageElement* element : analysable) {
+        QVFootage& footage = *element->getFootage();
+        const std::string path = QVOpticalFlow::GetMotionVectorFileForClip(footage).getPath().toUTF8();
+        QVOpticalFlow::CacheFile file;
+        Chronalg::IntervalSet<std::uint32_t> present;
+        const int opened = QVOpticalFlow::CacheFile::openForReading(KWURL(KWString(path)), file);
+        if (opened == 0)
+            file.getVectorFieldSet(present);
+        Chronalg::IntervalSet<std::uint32_t> frames, needed;
+        QVOpticalFlow::Private::getFrameSetForAnalysis(element, frames);
+        QVOpticalFlow::Private::frameSetToVectorFieldSet(frames, needed);
+        Chronalg::IntervalSet<std::uint32_t> missing = needed;
+        Chronalg::IntervalSet<std::uint32_t>::doDifference(missing.getIntervals(), present.getIntervals(),
+                                                            missing.getIntervals());
+        const QVOpticalFlow::ErrorCode error = analyzer.getRecordedError(&footage);
+        const bool failed = opened != 0 || error != QVOpticalFlow::kErrorNone || !missing.isEmpty();
+        if (failed) {
+            status = 4;
+            std::fprintf(stderr, "plexa: %s: %s: the analysis failed (%s)\n", a.file,
+                         element->getName().toUTF8().c_str(),
+                         opened != 0 ? cacheResultText(opened)
+                         : error == QVOpticalFlow::kErrorDiskFull ? "disk full"
+                         : error == QVOpticalFlow::kErrorEstimation ? "the motion could not be estimated"
+                         : error != QVOpticalFlow::kErrorNone ? "the cache file could not be written"
+                                                              : "fields are missing");
+        }
+        if (!json.empty())
+            json += ",\n    ";
+        json += "{\"object\": " + std::to_string(element->getObjectID()) + ", \"name\": " +
+                jsonText(element->getName().toUTF8()) + ", \"cache\": " + jsonText(path) +
+                ", \"fields\": " + std::to_string(QVOpticalFlow::count(present)) + ", \"presentFields\": [" +
+                presentText(present, true) + "], \"complete\": " + (failed ? "false" : "true") + "}";
+        if (!a.json)
+            std::printf("%s (%u): %s\n  fields %s\n", element->getName().toUTF8().c_str(), element->getObjectID(),
+                        path.c_str(), presentText(present, false).c_str());
+    }
+    if (a.json)
+        std::printf("{\n  \"file\": %s,\n  \"caches\": [\n    %s\n  ]\n}\n", jsonText(a.file).c_str(), json.c_str());
+    QVOpticalFlow::Analyzer::shutDownAnalyzer();
+    return status;
+}
+
 } // namespace
 
 void flowUsage()
@@ -279,6 +458,9 @@ void flowUsage()
     std::printf("\n");
     FlowRemapArguments remap;
     flowRemapOptions(remap).printUsage();
+    std::printf("\n");
+    FlowAnalyzeArguments analyze;
+    flowAnalyzeOptions(analyze).printUsage();
 }
 
 int flowCommand(int argc, char** argv)
@@ -291,12 +473,14 @@ int flowCommand(int argc, char** argv)
         return flowInfo(argc - 1, argv + 1);
     if (argc >= 1 && std::strcmp(argv[0], "remap") == 0)
         return flowRemap(argc - 1, argv + 1);
+    if (argc >= 1 && std::strcmp(argv[0], "analyze") == 0)
+        return flowAnalyze(argc - 1, argv + 1);
     // The actions' tables read everything after the action's name.
     const char* action = nullptr;
-    const CommandOptions options = CommandOptions("flow", {"info|remap ..."}, "", "").operand("ACTION", action);
+    const CommandOptions options = CommandOptions("flow", {"info|remap|analyze ..."}, "", "").operand("ACTION", action);
     if (const int status = options.parse(argc, argv); status >= 0)
         return status;
-    return options.usageError(std::string("unknown action '") + action + "' (info or remap)");
+    return options.usageError(std::string("unknown action '") + action + "' (info, remap or analyze)");
 }
 
 } // namespace plexa

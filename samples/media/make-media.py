@@ -55,6 +55,28 @@ def movie(plexa):
     open(project, "w").write(local_media(text, ["count24.mov"]))
 
 
+def flow(plexa):
+    """flow24.mov at half speed (48 frames of the 24-frame clip) with frame
+    blending by optical flow: the element's "Frame Blending" set to Optical
+    Flow and the render's frame-blending switch on."""
+    project = os.path.join(HERE, "flow.plxn")
+    halved = os.path.join(HERE, "flow-imported.plxn")
+    run(plexa, "import", "--as-project", "--overwrite", "flow24.mov", "-o", halved)
+    run(plexa, "edit", halved, "--speed", "flow24.mov=0.5", "-o", project, "--overwrite")
+    os.remove(halved)
+    text = open(project).read()
+    text = text.replace('<parameter name="Frame Blending" id="305" flags="2" factoryID="1" value="0"',
+                        '<parameter name="Frame Blending" id="305" flags="2" factoryID="1" value="3"', 1)
+    text = text.replace("</sceneSettings>",
+                        "</sceneSettings>\n\t\t<exportSettings>\n\t\t\t<frameBlendingMode>0</frameBlendingMode>\n"
+                        "\t\t</exportSettings>", 1)
+    text = text.replace("<duration>240</duration>", "<duration>48</duration>", 1)
+    for tag in ("timeRange", "playRange"):
+        text = re.sub(r'<%s offset="0 1 1 0" duration="[^"]*"/>' % tag,
+                      '<%s offset="0 1 1 0" duration="48 24 1 0"/>' % tag, text, count=1)
+    open(project, "w").write(local_media(text, ["flow24.mov"]))
+
+
 def sequence(plexa):
     """count_0001.png .. count_0008.png as a sequence at 25 frames a second."""
     project = os.path.join(HERE, "sequence.plxn")
@@ -137,6 +159,7 @@ def main():
     sequence(plexa)
     layers(plexa)
     drop_zones(plexa)
+    flow(plexa)
 
 
 if __name__ == "__main__":

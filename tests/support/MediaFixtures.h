@@ -19,6 +19,7 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct MovieSpec {
     /// MOV and MP4: the index before the media ("faststart"), so that a
     /// file cut short still opens with its stated length.
     bool indexFirst = false;
+    /// RGBA of frame n at (x, y) in place of framePixel (when set).
+    std::function<void(int n, int x, int y, std::uint8_t out[4])> pixel;
 };
 
 /// RGBA of frame n at (x, y).
@@ -211,7 +214,10 @@ inline void writeMovie(const std::string& path, const MovieSpec& spec)
         for (int n = 0; n < spec.frames; ++n) {
             for (int y = 0; y < spec.height; ++y)
                 for (int x = 0; x < spec.width; ++x)
-                    framePixel(n, x, y, spec.alpha, &rgba[static_cast<std::size_t>((y * spec.width + x) * 4)]);
+                    if (spec.pixel)
+                        spec.pixel(n, x, y, &rgba[static_cast<std::size_t>((y * spec.width + x) * 4)]);
+                    else
+                        framePixel(n, x, y, spec.alpha, &rgba[static_cast<std::size_t>((y * spec.width + x) * 4)]);
             av_frame_unref(frame);
             frame->format = c->pix_fmt;
             frame->width = spec.width;

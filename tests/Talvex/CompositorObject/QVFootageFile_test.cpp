@@ -31,6 +31,8 @@
 #include <paramlink/QVCurve.h>
 #include <cmtime/CMTime.h>
 
+#include <Talvex/OpticalFlow/QVOpticalFlowAnalyzerImpl.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -835,21 +837,24 @@ TEST(QVFootageReplace, ElementsOfMediaWithoutPicturesAreDeleted)
     EXPECT_NE(shot.scene.getObject(8001), nullptr);
 }
 
-std::vector<std::uint32_t> gAnalysed;
-
 TEST(QVFootageReplace, ElementsRetimedByOpticalFlowAreAnalysedAgain)
 {
-    QVOpticalFlow::Analyzer::setStarter([](QVImageElement* element) { gAnalysed.push_back(element->getInstanceID()); });
     for (const bool flow : {true, false}) {
         SCOPED_TRACE(flow ? "optical flow" : "frame blending");
-        gAnalysed.clear();
         Shot shot;
+        shot.scene.setTimeRange(KWTimeRange(kCMTimeZero, Shot::frames(300)));
         shot.place(0, 0, 50);
+        QVRetimingUtil::SetDefaultRetimingState(shot.root());
         shot.element->setRetimeSamplingValue(flow ? 3 : 1);
-        shot.footage->adjustDependentsForReplacement(nullptr);
-        EXPECT_EQ(gAnalysed, flow ? std::vector<std::uint32_t>{8002} : std::vector<std::uint32_t>{});
+        auto& analyzer = QVOpticalFlow::Private::AnalyzerImpl::instance();
+        {
+            // Held, the analysis cannot finish the job before it is looked at.
+            std::lock_guard<std::recursive_mutex> lock(analyzer.getJobLock());
+            shot.footage->adjustDependentsForReplacement(nullptr);
+            EXPECT_EQ(analyzer.findJobContainingImageElement(shot.element).toInt() != 0, flow);
+        }
+        QVOpticalFlow::Analyzer::shutDownAnalyzer();
     }
-    QVOpticalFlow::Analyzer::setStarter(nullptr);
 }
 
 class FootageReplaceUndoTest : public qvcmdtest::SceneCommandTest {};

@@ -1,13 +1,22 @@
 // plexa flow: a cache file written here byte by byte reported as text and
-// JSON, a damaged one refused, and template times mapped both ways.
+// JSON, a damaged one refused, template times mapped both ways, and the
+// analysis of the optical-flow sample, whose retimed frame then follows the
+// motion instead of blending.
 
 #include "PlexaTestRun.h"
+#include "support/GoldenImage.h"
+
+#include <imageio/KWImageIO.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWURL.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace flowcommandtest {
@@ -90,6 +99,65 @@ TEST_F(FlowCommandTest, RemapBothWays)
     EXPECT_NE(back.output.find("component time 105 s"), std::string::npos) << back.output;
     EXPECT_EQ(runPlexa("flow remap --scalable 5 105").exitCode, 2);
     EXPECT_EQ(runPlexa("flow remap --scalable x --clip 0,10 1").exitCode, 2);
+}
+
+TEST_F(FlowCommandTest, AnalyzeWritesTheCacheFileThatTheRetimedFrameFollows)
+{
+    // The sample: 24 frames of a textured square moving (3, -2) pixels a
+    // frame, at half speed, so frame 7 lies halfway between media frames 3
+    // and 4. Cache files go to this test's own cache folder.
+    const std::string project = plexatest::sourceFile("samples/media/flow.plxn");
+    const std::string environment = "XDG_CACHE_HOME=" + quoted(_folder + "/cache") + " ";
+    const auto render = [&](const std::string& name, const char* options) {
+        const std::string out = _folder + "/" + name + ".png";
+        const auto run = runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 7 --quiet " + options,
+                                  true, environment);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return KWImageIO::readPNG(KWURL(KWString(out)));
+    };
+    const std::shared_ptr<KWBitmap> blended = render("blended", "--cpu");
+    ASSERT_TRUE(blended);
+
+    const plexatest::PlexaRun analysis = runPlexa("flow analyze " + quoted(project) + " --json", false, environment);
+    ASSERT_EQ(analysis.exitCode, 0) << analysis.output;
+    EXPECT_NE(analysis.output.find("\"fields\": 23, \"presentFields\": [[0, 23]], \"complete\": true"),
+              std::string::npos)
+        << analysis.output;
+    EXPECT_NE(analysis.output.find(_folder + "/cache/plexa/"), std::string::npos) << analysis.output;
+    // Analysed again: everything is there, nothing to do.
+    EXPECT_EQ(runPlexa("flow analyze " + quoted(project) + " --object flow24.mov", true, environment).exitCode, 0);
+
+    const std::string golden = plexatest::dataFile("Talvex/Retiming/flow-frame7.png");
+    for (const char* options : {"", "--cpu"}) {
+        SCOPED_TRACE(*options ? options : "OpenGL");
+        const std::shared_ptr<KWBitmap> got = render(*options ? "cpu" : "gl", options);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->getWidth(), blended->getWidth());
+        // Along the vectors the in-between differs from the blend of the two
+        // frames around the square, and only there.
+        int moved = 0;
+        for (int y = 0; y < got->getHeight(); ++y)
+            for (int x = 0; x < got->getWidth(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    moved += std::abs(int(got->getRowAddress(y)[4 * x + c]) -
+                                      int(blended->getRowAddress(y)[4 * x + c])) > 8;
+        EXPECT_GT(moved, 200);
+        plexa::test::expectGoldenImage(got, golden, options);
+    }
+}
+
+TEST_F(FlowCommandTest, AnalyzeRefusesWhatItCannotAnalyse)
+{
+    const std::string environment = "XDG_CACHE_HOME=" + quoted(_folder + "/cache") + " ";
+    const std::string flow = plexatest::sourceFile("samples/media/flow.plxn");
+    // Frame blending without optical flow: nothing to analyse.
+    EXPECT_EQ(runPlexa("flow analyze " + quoted(plexatest::sourceFile("samples/media/movie-24in30.plxn")), true,
+                       environment)
+                  .exitCode,
+              3);
+    EXPECT_EQ(runPlexa("flow analyze " + quoted(flow) + " --object nothing", true, environment).exitCode, 2);
+    EXPECT_EQ(runPlexa("flow analyze " + quoted(_folder + "/none.plxn"), true, environment).exitCode, 2);
+    EXPECT_EQ(runPlexa("flow analyze", true, environment).exitCode, 2);
 }
 
 } // namespace flowcommandtest

@@ -15,6 +15,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <stdexcept>
@@ -108,6 +110,26 @@ void writeLayers(const std::string& path)
     imagefixtures::writeAll(path, psd.build());
 }
 
+/// flow24.mov: 24 frames at 24 a second, 128 x 72, a textured 24 x 24
+/// square moving 3 pixels right and 2 up a frame over a still textured
+/// ground (its top-left corner at column 8 + 3n, row 46 - 2n).
+void flowPixel(int n, int x, int y, std::uint8_t out[4])
+{
+    const int left = 8 + 3 * n, top = 46 - 2 * n;
+    double v;
+    if (x >= left && x < left + 24 && y >= top && y < top + 24) {
+        const int u = x - left, w = y - top;
+        v = 0.5 + 0.3 * std::sin(u * 0.9) * std::cos(w * 0.7) + (((u / 4) + (w / 4)) % 2 ? 0.15 : -0.15);
+    } else {
+        v = 0.25 + 0.1 * std::sin(x * 0.21 + y * 0.13) + 0.05 * std::cos(y * 0.37);
+    }
+    const auto byte = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+    out[0] = byte;
+    out[1] = static_cast<std::uint8_t>(std::min(255, byte + 20));
+    out[2] = byte;
+    out[3] = 255;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -129,6 +151,13 @@ int main(int argc, char** argv)
         }
         writeLayers(folder + "/layers.psd");
         writeFrameStill(folder + "/frame.png");
+        mediafixtures::MovieSpec flow;
+        flow.codec = "ffv1";
+        flow.width = 128;
+        flow.height = 72;
+        flow.frames = 24;
+        flow.pixel = flowPixel;
+        mediafixtures::writeMovie(folder + "/flow24.mov", flow);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make-media-samples: %s\n", e.what());
         return 1;

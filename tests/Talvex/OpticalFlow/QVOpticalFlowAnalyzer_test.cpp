@@ -1,0 +1,533 @@
+// The optical-flow analyzer on the real render queue with a fake motion
+// estimator: the loop's order of renders and estimation steps, the job
+// table (pause, resume, cancel, reorder, states), two elements on one clip,
+// errors and their alerts, and a cancel in the middle of an analysis.
+
+#include "../CompositorObject/ElementTestSupport.h"
+
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneSettings.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowAnalyzerImpl.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowCacheFile.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowFrameSets.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowNaming.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
+#include <Talvex/Retiming/QVRetimingUtil.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <footloom/FLTestClip.h>
+#include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <runtime/ManualLoop.h>
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qvopticalflowanalyzertest {
+
+using QVOpticalFlow::CacheFile;
+using QVOpticalFlow::JobID;
+using QVOpticalFlow::Private::AnalyzerImpl;
+using QVOpticalFlow::Private::JobImpl;
+using UIntSet = Chronalg::IntervalSet<std::uint32_t>;
+
+constexpr std::uint32_t kClipWidth = 16, kClipHeight = 8;
+
+/// What the fake estimator was asked, shared with the test.
+struct EstimatorLog {
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    std::int32_t status = 0;
+
+    void add(std::string call)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(std::move(call));
+    }
+    std::vector<std::string> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> out;
+        out.swap(calls);
+        return out;
+    }
+};
+
+/// Every vector of a field is (start, 1).
+class LoggingEstimator : public JGOpticalFlowAnalyzerInterface {
+public:
+    explicit LoggingEstimator(std::shared_ptr<EstimatorLog> log) : _log(std::move(log)) {}
+    std::int32_t SetInputClipFrameRange(std::uint32_t, std::uint32_t) override { return 0; }
+    std::int32_t SetInputBufferInfo(std::uint32_t w, std::uint32_t h, std::uint32_t, std::uint32_t fieldType,
+                                    std::uint32_t, std::uint32_t) override
+    {
+        _w = w;
+        _h = h;
+        _fieldType = fieldType;
+        return 0;
+    }
+    std::int32_t SetIntParameter(std::int32_t, std::int32_t value) override
+    {
+        _half = value == 2;
+        return 0;
+    }
+    std::int32_t GetOpticalFlowBufferInfo(std::uint32_t* floats) override
+    {
+        _floats = (_half ? _w / 2 : _w) * (_half ? _h / 2 : _h) * (_fieldType ? 4 : 2);
+        *floats = _floats;
+        return 0;
+    }
+    std::int32_t EstimateMotion(std::uint32_t start, const void* f0, const void* f1, const void* f2, float* a,
+                                float* b) override
+    {
+        _log->add(std::string(f2 ? "three " : "two ") + std::to_string(start));
+        std::int32_t status;
+        {
+            std::lock_guard<std::mutex> lock(_log->mutex);
+            status = _log->status;
+        }
+        if (status != 0)
+            return status;
+        if (!f0 || !f1)
+            return kNoFrame;
+        for (std::uint32_t i = 0; i < _floats; i += 2) {
+            a[i] = float(start);
+            a[i + 1] = 1.0f;
+            if (b) {
+                b[i] = float(start + 1);
+                b[i + 1] = 1.0f;
+            }
+        }
+        return kOK;
+    }
+
+private:
+    std::shared_ptr<EstimatorLog> _log;
+    std::uint32_t _w = 0, _h = 0, _fieldType = 0, _floats = 0;
+    bool _half = false;
+};
+
+/// Frame n is grey n × 10.
+class GreyClip : public FLTestClip {
+public:
+    GreyClip(const std::string& path, std::uint64_t frames) : FLTestClip(KWURL(KWString(path)))
+    {
+        setVideo(kClipWidth, kClipHeight, frames, CMTimeMake(1, 30));
+    }
+    std::int32_t getFrameAsBitmap(CMTime time, const FLFrameRequest&, std::shared_ptr<KWBitmap>& bitmap) override
+    {
+        const long n = std::lround(std::floor(KW_CMTimeDivideToFloat64(time, CMTimeMake(1, 30)) + 1e-9));
+        auto frame =
+            std::make_shared<KWBitmap>(kClipWidth, kClipHeight, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), true);
+        for (std::uint32_t y = 0; y < kClipHeight; ++y)
+            for (std::uint32_t x = 0; x < kClipWidth; ++x) {
+                unsigned char* p = frame->getRowAddress(int(y)) + 4 * x;
+                p[0] = p[1] = p[2] = static_cast<unsigned char>(n * 10);
+                p[3] = 255;
+            }
+        bitmap = frame;
+        return 0;
+    }
+};
+
+class QVOpticalFlowAnalyzerTest : public elementtest::ElementFixture {
+protected:
+    QVOpticalFlowAnalyzerTest() : estimatorLog(std::make_shared<EstimatorLog>())
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plexa-flowjobs-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            folder = pattern;
+        QVPreferenceManager* prefs = QVPreferenceManager::Instance();
+        prefs->setOpticalFlowCachePath(KWString(folder + "/Optical Flow"));
+        prefs->setOpticalFlowCacheMode(QVPreferenceManager::kQVOpticalFlowCacheOnDisk);
+        QVSceneSettings& settings = scene().getSettings();
+        settings.width = int(kClipWidth);
+        settings.height = int(kClipHeight);
+        settings.frameRate = 30.0;
+        settings.ntsc = false;
+        scene().setTimeRange(KWTimeRange(kCMTimeZero, CMTimeMake(300, 30)));
+        std::shared_ptr<EstimatorLog> log = estimatorLog;
+        analyzer = std::make_unique<AnalyzerImpl>([log] { return std::make_unique<LoggingEstimator>(log); });
+        analyzer->setTracing(true);
+    }
+    ~QVOpticalFlowAnalyzerTest() override
+    {
+        analyzer.reset();
+        rt::MainLoop::install(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+
+    /// An optical-flow element showing the whole of a new clip of `frames`
+    /// frames (a clip of its own per name).
+    QVImageElement* addElement(const std::string& clipName, std::uint64_t frames, std::uint32_t id,
+                               QVFootage* shared = nullptr)
+    {
+        QVFootage* footage = shared;
+        if (!footage) {
+            footage = new QVFootage(nullptr, KWString(clipName), id + 1000);
+            scene().addRootNodeBefore(footage, nullptr);
+            footage->setClip(std::make_shared<GreyClip>("/media/" + clipName + ".mov", frames));
+        }
+        auto* element = new QVImageElement(nullptr, KWString(clipName), id);
+        scene().addRootNodeBefore(element, nullptr);
+        element->setFootage(footage, false, 0);
+        auto* root = dynamic_cast<QVChannelObjectRoot*>(element->getRootChannel());
+        root->setTimeOffset(kCMTimeZero, true);
+        root->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(std::int64_t(frames), 30)), true);
+        QVRetimingUtil::SetDefaultRetimingState(root);
+        element->setRetimeSamplingValue(3);
+        EXPECT_TRUE(QVRetimingUtil::CanRetimeFull(element));
+        return element;
+    }
+
+    /// Writes `fields` into the clip's cache file, as an earlier analysis
+    /// would have.
+    void prewrite(QVFootage& footage, std::uint32_t fields)
+    {
+        QVOpticalFlow::CacheFileInfo info;
+        info.sourceWidth = kClipWidth;
+        info.sourceHeight = kClipHeight;
+        info.totalFields = std::uint32_t(footage.getFrames() - 1);
+        CacheFile file;
+        ASSERT_EQ(CacheFile::openForWriting(QVOpticalFlow::GetMotionVectorFileForClip(footage), info, file), 0);
+        QVOpticalFlow::CacheFileInfo made;
+        file.getInfo(made);
+        QVOpticalFlow::VectorField field(made.vectorsWidth, made.vectorsHeight);
+        for (std::uint32_t i = 0; i < fields; ++i)
+            ASSERT_EQ(file.writeField(i, field), 0);
+        ASSERT_EQ(file.flush(), 0);
+    }
+
+    /// The fields the clip's cache file holds.
+    UIntSet presentFields(QVFootage& footage)
+    {
+        CacheFile file;
+        UIntSet set;
+        if (CacheFile::openForReading(QVOpticalFlow::GetMotionVectorFileForClip(footage), file) == 0)
+            file.getVectorFieldSet(set);
+        return set;
+    }
+
+    /// Runs the queue (and the main loop, when one is installed) until the
+    /// analysis rests.
+    void drive()
+    {
+        NBRenderQueue* queue = RSNBRenderQueue::getQueue();
+        for (int i = 0; i < 1000; ++i) {
+            queue->WaitUntilIdle();
+            if (loop) {
+                loop->runUntilIdle();
+                loop->advance(0.6);
+            }
+            queue->WaitUntilIdle();
+            if (!analyzer->isAnalyzing() && (!loop || analyzer->getJobOrder().empty() || !anyActive()))
+                return;
+        }
+        ADD_FAILURE() << "the analysis did not come to rest";
+    }
+
+    bool anyActive()
+    {
+        for (std::uint32_t state : analyzer->getJobStates())
+            if (state == JobImpl::kActive)
+                return true;
+        return false;
+    }
+
+    static UIntSet interval(std::uint32_t first, std::uint32_t end)
+    {
+        UIntSet set;
+        set.insert(UIntSet::Interval{first, end});
+        return set;
+    }
+
+    std::vector<std::int32_t> statusStates()
+    {
+        std::vector<QVOpticalFlow::Job> jobs;
+        analyzer->getJobStatus(jobs);
+        std::vector<std::int32_t> states;
+        for (const QVOpticalFlow::Job& job : jobs)
+            states.push_back(job.getState());
+        return states;
+    }
+
+    std::string folder;
+    std::shared_ptr<EstimatorLog> estimatorLog;
+    std::unique_ptr<AnalyzerImpl> analyzer;
+    std::unique_ptr<rt::ManualLoop> loop;
+};
+
+TEST_F(QVOpticalFlowAnalyzerTest, RendersAndEstimationStepsInterleaveOverTheMissingFields)
+{
+    // 14 frames, fields 0 .. 12; fields 0 .. 9 are there, so frames
+    // [10, 14) are rendered.
+    QVImageElement* element = addElement("interleave", 14, 7201);
+    prewrite(*element->getFootage(), 10);
+    analyzer->analyze(element);
+    drive();
+    const std::vector<std::string> expected = {
+        "render 10", "estimate",    "render 11",           "estimate",
+        "render 12", "estimate 10 11", "render 13",        "estimate",
+        "flushed estimate 12",
+    };
+    EXPECT_EQ(analyzer->takeTrace(), expected);
+    EXPECT_EQ(estimatorLog->take(), (std::vector<std::string>{"three 10", "two 12"}));
+    EXPECT_EQ(presentFields(*element->getFootage()), interval(0, 13));
+    EXPECT_TRUE(analyzer->getJobOrder().empty()) << "a finished job is erased";
+
+    // The element reads the vectors through its own handle on the file.
+    const std::shared_ptr<CacheFile> file = element->getOpticalFlowCacheFile();
+    ASSERT_TRUE(file);
+    QVOpticalFlow::CacheFileInfo info;
+    ASSERT_EQ(file->getInfo(info), 0);
+    EXPECT_EQ(info.resolution, 1u) << "new files hold half-resolution vectors";
+    QVOpticalFlow::VectorField field(info.vectorsWidth, info.vectorsHeight);
+    ASSERT_EQ(file->readField(11, field), 0);
+    EXPECT_EQ(field.getRow(3)[0], 11.0f);
+    EXPECT_EQ(field.getRow(3)[1], 1.0f);
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, AJobWithEveryFieldPresentIsCancelledAtOnce)
+{
+    QVImageElement* element = addElement("complete", 6, 7211);
+    prewrite(*element->getFootage(), 5);
+    analyzer->analyze(element);
+    drive();
+    EXPECT_TRUE(analyzer->takeTrace().empty());
+    EXPECT_TRUE(statusStates().empty());
+    EXPECT_TRUE(analyzer->getJobOrder().empty());
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, ReorderingAndStatesFollowTheTables)
+{
+    QVImageElement* a = addElement("a", 6, 7221);
+    QVImageElement* b = addElement("b", 6, 7222);
+    QVImageElement* c = addElement("c", 6, 7223);
+    QVImageElement* x = addElement("x", 6, 7224);
+    {
+        // Held, the loop's first step cannot finish: the jobs stay as made.
+        std::lock_guard<std::recursive_mutex> lock(analyzer->getJobLock());
+        analyzer->analyze(a);
+        analyzer->analyze(b);
+        analyzer->analyze(c);
+        ASSERT_TRUE(analyzer->isAnalyzing());
+        const std::vector<JobID> made = analyzer->getJobOrder();
+        ASSERT_EQ(made.size(), 3u);
+        const JobID A = made[0], B = made[1], C = made[2];
+        struct Row {
+            std::uint32_t row;
+            std::vector<JobID> order;
+        };
+        for (const Row& r : {Row{2, {B, A, C}}, Row{0, {A, B, C}}, Row{7, {B, C, A}}}) {
+            SCOPED_TRACE(r.row);
+            analyzer->reorderJob(A, r.row);
+            EXPECT_EQ(analyzer->getJobOrder(), r.order);
+            analyzer->reorderJob(A, 0);
+            ASSERT_EQ(analyzer->getJobOrder(), (std::vector<JobID>{A, B, C}));
+        }
+        analyzer->reorderJob(JobID(0xfffffff0u), 0);
+        EXPECT_EQ(analyzer->getJobOrder(), (std::vector<JobID>{A, B, C})) << "an unknown job changes nothing";
+        // [A, B, X, C] with X cancelled (kept while the loop runs).
+        analyzer->analyze(x);
+        const JobID X = analyzer->getJobOrder().back();
+        analyzer->reorderJob(X, 2);
+        ASSERT_EQ(analyzer->getJobOrder(), (std::vector<JobID>{A, B, X, C}));
+        analyzer->cancel(X);
+        EXPECT_EQ(analyzer->getJobStates()[2], JobImpl::kCancelled);
+        analyzer->reorderJob(A, 2);
+        EXPECT_EQ(analyzer->getJobOrder(), (std::vector<JobID>{B, A, X, C}));
+        EXPECT_EQ(x->getRetimeSamplingValue(), 1) << "a cancelled job's elements blend frames";
+
+        // A paused first job and two active ones: 2, 1, 0.
+        analyzer->pause(B);
+        EXPECT_EQ(statusStates(), (std::vector<std::int32_t>{2, 1, 0}));
+        analyzer->pause(A);
+        analyzer->pause(C);
+    }
+    // Every job paused: the loop stops and the finished render is unused.
+    drive();
+    EXPECT_FALSE(analyzer->isAnalyzing());
+    EXPECT_EQ(statusStates(), (std::vector<std::int32_t>{2, 2, 2}));
+    EXPECT_EQ(analyzer->getJobOrder().size(), 3u) << "the cancelled job is erased after the step";
+    EXPECT_TRUE(estimatorLog->take().empty());
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, PausingTheRunningJobDuringItsRenderMovesOnAndResumeFinishesIt)
+{
+    QVImageElement* a = addElement("first", 5, 7231);
+    QVImageElement* b = addElement("second", 5, 7232);
+    JobID A(0);
+    {
+        std::lock_guard<std::recursive_mutex> lock(analyzer->getJobLock());
+        analyzer->analyze(a);
+        analyzer->analyze(b);
+        A = analyzer->getJobOrder().front();
+        // The first job's frame 0 is rendering (asked again when adding the
+        // second clip to the analyzer's scene aborted it).
+        const std::vector<std::string> steps = analyzer->takeTrace();
+        ASSERT_FALSE(steps.empty());
+        for (const std::string& step : steps)
+            EXPECT_EQ(step, "render 0");
+        analyzer->pause(A);
+    }
+    drive();
+    EXPECT_TRUE(presentFields(*a->getFootage()).isEmpty());
+    EXPECT_EQ(presentFields(*b->getFootage()), interval(0, 4));
+    EXPECT_EQ(statusStates(), std::vector<std::int32_t>{2});
+
+    analyzer->resume(A);
+    drive();
+    EXPECT_EQ(presentFields(*a->getFootage()), interval(0, 4));
+    EXPECT_TRUE(statusStates().empty());
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, TwoElementsOnOneClipShareTheFileAndTheSecondComputesNothingTwice)
+{
+    QVImageElement* first = addElement("shared", 8, 7241);
+    QVImageElement* second = addElement("shared", 8, 7242, first->getFootage());
+    {
+        std::lock_guard<std::recursive_mutex> lock(analyzer->getJobLock());
+        analyzer->analyze(first);
+        analyzer->analyze(second);
+        EXPECT_EQ(analyzer->getJobOrder().size(), 2u) << "one job per element";
+    }
+    drive();
+    EXPECT_EQ(presentFields(*first->getFootage()), interval(0, 7));
+    // Fields 0 .. 6 once each: triples 0, 2, 4 and the last pair 6.
+    EXPECT_EQ(estimatorLog->take(), (std::vector<std::string>{"three 0", "three 2", "three 4", "two 6"}));
+    EXPECT_TRUE(analyzer->getJobOrder().empty());
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, AnElementWithoutMediaLeavesItsJob)
+{
+    QVImageElement* element = addElement("gone", 6, 7251);
+    {
+        std::lock_guard<std::recursive_mutex> lock(analyzer->getJobLock());
+        analyzer->analyze(element);
+        ASSERT_NE(analyzer->findJobContainingImageElement(element).toInt(), 0u);
+        element->getFootage()->setClip(nullptr);
+        analyzer->analyze(element);
+        EXPECT_EQ(analyzer->findJobContainingImageElement(element).toInt(), 0u);
+        EXPECT_EQ(analyzer->getJobStates(), std::vector<std::uint32_t>{JobImpl::kCancelled});
+    }
+    drive();
+    EXPECT_TRUE(analyzer->getJobOrder().empty());
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, AFailingEstimationPutsTheJobInErrorAndShowsOneAlert)
+{
+    QVImageElement* element = addElement("broken", 5, 7261);
+    {
+        std::lock_guard<std::mutex> lock(estimatorLog->mutex);
+        estimatorLog->status = -3;
+    }
+    analyzer->setDocumentLister([this] { return std::vector<QVDocument*>{document.get()}; });
+    analyzer->analyze(element);
+    drive();
+    EXPECT_EQ(statusStates(), std::vector<std::int32_t>{3});
+    EXPECT_EQ(analyzer->getRecordedError(element->getFootage()), QVOpticalFlow::kErrorEstimation);
+    // A later error of the same clip is not recorded over the first.
+    analyzer->addOpticalFlowError(element->getFootage(), QVOpticalFlow::kErrorIO);
+    EXPECT_EQ(analyzer->getRecordedError(element->getFootage()), QVOpticalFlow::kErrorEstimation);
+
+    analyzer->presentErrorsMainThread();
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].message, "The motion of “broken.mov” could not be estimated.");
+    EXPECT_TRUE(interaction.alerts()[0].buttons.empty());
+    EXPECT_EQ(element->getRetimeSamplingValue(), 1) << "the element falls back to frame blending";
+    EXPECT_EQ(analyzer->getRecordedError(element->getFootage()), QVOpticalFlow::kErrorNone);
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, MissingAndOutdatedFilesOfARunningJobAreNotErrors)
+{
+    QVImageElement* element = addElement("writing", 5, 7271);
+    std::lock_guard<std::recursive_mutex> lock(analyzer->getJobLock());
+    analyzer->analyze(element);
+    analyzer->addOpticalFlowError(element->getFootage(), QVOpticalFlow::kErrorMissing);
+    analyzer->addOpticalFlowError(element->getFootage(), QVOpticalFlow::kErrorOutdated);
+    EXPECT_EQ(analyzer->getRecordedError(element->getFootage()), QVOpticalFlow::kErrorNone);
+    EXPECT_EQ(statusStates(), std::vector<std::int32_t>{1});
+    // Disk full, then an input or output error: only the first is kept.
+    analyzer->addOpticalFlowError(element->getFootage(), QVOpticalFlow::kErrorDiskFull);
+    analyzer->addOpticalFlowError(element->getFootage(), QVOpticalFlow::kErrorIO);
+    EXPECT_EQ(analyzer->getRecordedError(element->getFootage()), QVOpticalFlow::kErrorDiskFull);
+    EXPECT_EQ(statusStates(), std::vector<std::int32_t>{3});
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, TwoMissingClipsGiveOnePluralAlertAndReanalysing)
+{
+    QVImageElement* a = addElement("one", 5, 7281);
+    QVImageElement* b = addElement("two", 5, 7282);
+    analyzer->setDocumentLister([this] { return std::vector<QVDocument*>{document.get()}; });
+    analyzer->addOpticalFlowError(a->getFootage(), QVOpticalFlow::kErrorMissing);
+    analyzer->addOpticalFlowError(b->getFootage(), QVOpticalFlow::kErrorMissing);
+    interaction.queueAnswer(rt::kAlertSecondButton);
+    analyzer->presentErrorsMainThread();
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].message, "The optical-flow analyses of several clips are missing.");
+    EXPECT_EQ(interaction.alerts()[0].buttons, (std::vector<std::string>{"Use Frame Blending", "Analyse Again"}));
+    drive();
+    EXPECT_EQ(presentFields(*a->getFootage()), interval(0, 4));
+    EXPECT_EQ(presentFields(*b->getFootage()), interval(0, 4));
+    EXPECT_EQ(a->getRetimeSamplingValue(), 3);
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, AnErrorOfAClipNoLongerUsedShowsNothing)
+{
+    QVImageElement* element = addElement("deleted", 5, 7291);
+    analyzer->setDocumentLister([] { return std::vector<QVDocument*>{}; });
+    analyzer->addOpticalFlowError(element->getFootage(), QVOpticalFlow::kErrorDiskFull);
+    analyzer->presentErrorsMainThread();
+    EXPECT_TRUE(interaction.alerts().empty());
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, ACancelInTheMiddleRestartsTheLoopFromTheMainLoop)
+{
+    loop = std::make_unique<rt::ManualLoop>();
+    rt::MainLoop::install(loop.get());
+    QVImageElement* element = addElement("interrupted", 12, 7301);
+    analyzer->analyze(element);
+    {
+        // A step in flight is cancelled, as scrubbing cancels user jobs.
+        std::lock_guard<std::recursive_mutex> lock(analyzer->getJobLock());
+        RSNBRenderQueue::CancelUserJobs(RSNBRenderQueue::_opticalFlowQueueID, true);
+        RSNBRenderQueue::CancelRenderJobsWithTag(analyzer->getPrivateScene()->getRenderManager()->getJobTag(), true);
+    }
+    drive();
+    EXPECT_FALSE(analyzer->isAnalyzing());
+    EXPECT_EQ(presentFields(*element->getFootage()), interval(0, 11));
+    EXPECT_TRUE(analyzer->getJobOrder().empty());
+    EXPECT_LE(analyzer->getRestartCount(), 2);
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, ARecordedErrorIsShownFromTheMainLoopAndItsClipBlendsFrames)
+{
+    loop = std::make_unique<rt::ManualLoop>();
+    rt::MainLoop::install(loop.get());
+    // The default lister finds the fixture's document.
+    QVImageElement* element = addElement("full", 5, 7311);
+    analyzer->addOpticalFlowError(element->getFootage(), QVOpticalFlow::kErrorDiskFull);
+    EXPECT_TRUE(interaction.alerts().empty()) << "shown on the main thread, later";
+    loop->runUntilIdle();
+    ASSERT_EQ(interaction.alerts().size(), 1u);
+    EXPECT_EQ(interaction.alerts()[0].message,
+              "The optical-flow analysis of “full.mov” could not be saved: the disk is full.");
+    EXPECT_EQ(element->getRetimeSamplingValue(), 1);
+}
+
+} // namespace qvopticalflowanalyzertest
