@@ -3,6 +3,7 @@
 #include <Talvex/Application/detail/QVTalvexBundle.h>
 
 #include <runtime/Bundle.h>
+#include <runtime/Document.h>
 #include <runtime/DocumentController.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/PropertyList.h>
