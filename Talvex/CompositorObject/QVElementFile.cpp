@@ -1,6 +1,7 @@
 // The element's body in the project file, its masks and its frozen footage.
 
 #include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVSceneNodeFactory.h>
@@ -282,7 +283,10 @@ void QVElement::removeMask(QVSceneNode* mask)
     if (at != _masks.end()) {
         mask->setOwner(nullptr);
         mask->clearIsMask();
-        _masks.erase(at);
+        {
+            QVSceneTreeEdit edit;
+            _masks.erase(at);
+        }
         mask->setListPosition(QVSceneNodeList::iterator{});
         if (QVScene* scene = getScene()) {
             scene->unregisterNode(mask);

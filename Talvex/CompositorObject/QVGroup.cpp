@@ -1,4 +1,5 @@
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 
 #include <paramlink/QVFactory.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -243,7 +244,10 @@ void QVGroup::removeDescendant(QVSceneNode* node)
     auto at = std::find(_descendants.begin(), _descendants.end(), node);
     if (at == _descendants.end())
         return;
-    _descendants.erase(at);
+    {
+        QVSceneTreeEdit edit;
+        _descendants.erase(at);
+    }
     node->setOwner(nullptr);
     node->setListPosition(QVSceneNodeList::iterator{});
     dirty();

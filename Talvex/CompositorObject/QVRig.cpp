@@ -1,4 +1,5 @@
 #include <Talvex/CompositorObject/QVRig.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
@@ -432,7 +433,10 @@ void QVRig::removeDescendant(QVSceneNode* node)
     QVSceneNodeList& widgets = descendantList();
     if (auto at = std::find(widgets.begin(), widgets.end(), node); at != widgets.end()) {
         node->setOwner(nullptr);
-        widgets.erase(at);
+        {
+            QVSceneTreeEdit edit;
+            widgets.erase(at);
+        }
         node->setListPosition(QVSceneNodeList::iterator{});
         dirty();
         if (QVScene* scene = getScene()) {

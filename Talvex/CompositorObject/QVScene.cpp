@@ -1,4 +1,5 @@
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 #include <Talvex/Behaviors/QVObjectSimulator.h>
 #include <Talvex/Behaviors/QVSystemSimulator.h>
 
@@ -735,8 +736,10 @@ void QVScene::removeRootNode(QVSceneNode* node)
     if (!node)
         return;
     auto at = std::find(_rootNodes.begin(), _rootNodes.end(), node);
-    if (at != _rootNodes.end())
+    if (at != _rootNodes.end()) {
+        QVSceneTreeEdit edit;
         _rootNodes.erase(at);
+    }
     unregisterNode(node);
     _rootChannel.removeDescendant(node->getRootChannel());
 }

@@ -3,6 +3,7 @@
 // repair of objects that arrive with an ID another object holds.
 
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 #include <Talvex/CompositorObject/QVScene.h>
 
 #include <Talvex/Application/QVApplication.h>
@@ -326,7 +327,10 @@ bool QVScene::parseBegin(KWSerializerReadStream& stream)
         auto* project = dynamic_cast<QVProjectNode*>(*it);
         if (!project)
             continue;
-        _rootNodes.erase(it);
+        {
+            QVSceneTreeEdit edit;
+            _rootNodes.erase(it);
+        }
         unregisterNode(project);
         _rootChannel.removeDescendant(project->getRootChannel());
         project->setScene(nullptr);

@@ -1,4 +1,5 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVUsageLogging.h>
@@ -572,24 +573,34 @@ bool QVSceneNode::placeEffect(QVEffect* effect, QVEffect* anchor, bool afterAnch
         return false;
     const bool hadScene = effect->getScene() != nullptr;
     // An effect is listed once: inserting it again moves it.
-    const bool wasListed = takeOut(_effects, effect);
     QVChannelObjectRoot* root = effect->getRootChannel();
+    bool wasListed = false;
+    {
+        QVSceneTreeEdit edit;
+        wasListed = takeOut(_effects, effect);
+        auto at = anchor && anchor != effect ? findIn(_effects, anchor) : _effects.end();
+        if (at == _effects.end()) {
+            // No anchor, or one that is not ours: first (inserting after) or
+            // last (inserting before) in the list and in the folder alike.
+            if (afterAnchor)
+                _effects.push_front(effect);
+            else
+                _effects.push_back(effect);
+        } else if (afterAnchor) {
+            _effects.insert(std::next(at), effect);
+        } else {
+            _effects.insert(at, effect);
+        }
+    }
     auto at = anchor && anchor != effect ? findIn(_effects, anchor) : _effects.end();
     if (at == _effects.end()) {
-        // No anchor, or one that is not ours: first (inserting after) or
-        // last (inserting before) in the list and in the folder alike.
-        if (afterAnchor) {
-            _effects.push_front(effect);
+        if (afterAnchor)
             _effectsFolder.push_front(root);
-        } else {
-            _effects.push_back(effect);
+        else
             _effectsFolder.push_back(root);
-        }
     } else if (afterAnchor) {
-        _effects.insert(std::next(at), effect);
         _effectsFolder.insertDescendantAfter(root, anchor->getRootChannel());
     } else {
-        _effects.insert(at, effect);
         _effectsFolder.insertDescendantBefore(root, anchor->getRootChannel());
     }
     didPlaceEffect(effect, wasListed);
@@ -619,7 +630,10 @@ void QVSceneNode::removeEffect(QVEffect* effect)
         return;
     effect->willRemove();
     if (auto at = findIn(_effects, effect); at != _effects.end()) {
-        _effects.erase(at);
+        {
+            QVSceneTreeEdit edit;
+            _effects.erase(at);
+        }
         _sequenceEffectInputs();
         _effectsFolder.removeDescendant(effect->getRootChannel());
         if (_scene) {
@@ -674,10 +688,16 @@ void QVSceneNode::placeBehaviorAfter(QVBehavior* behavior, QVBehavior* after)
     QVChannelBase* root = behavior->getRootChannel();
     auto at = after && after != behavior ? findIn(_behaviors, after) : _behaviors.end();
     if (at == _behaviors.end()) {
-        _behaviors.push_front(behavior);
+        {
+            QVSceneTreeEdit edit;
+            _behaviors.push_front(behavior);
+        }
         _behaviorsFolder.push_front(root);
     } else {
-        _behaviors.insert(std::next(at), behavior);
+        {
+            QVSceneTreeEdit edit;
+            _behaviors.insert(std::next(at), behavior);
+        }
         _behaviorsFolder.insertDescendantAfter(root, after->getRootChannel());
     }
     behavior->setOwner(this);
@@ -731,10 +751,16 @@ void QVSceneNode::insertBehaviorBefore(QVBehavior* behavior, QVBehavior* before)
     QVChannelBase* root = behavior->getRootChannel();
     auto at = before && before != behavior ? findIn(_behaviors, before) : _behaviors.end();
     if (at == _behaviors.end()) {
-        _behaviors.push_back(behavior);
+        {
+            QVSceneTreeEdit edit;
+            _behaviors.push_back(behavior);
+        }
         _behaviorsFolder.push_back(root);
     } else {
-        _behaviors.insert(at, behavior);
+        {
+            QVSceneTreeEdit edit;
+            _behaviors.insert(at, behavior);
+        }
         _behaviorsFolder.insertDescendantBefore(root, before->getRootChannel());
     }
     behavior->setOwner(this);
@@ -770,7 +796,10 @@ void QVSceneNode::removeBehavior(QVBehavior* behavior)
     if (!behavior || at == _behaviors.end())
         return;
     behavior->willRemove();
-    _behaviors.erase(at);
+    {
+        QVSceneTreeEdit edit;
+        _behaviors.erase(at);
+    }
     _behaviorsFolder.removeDescendant(behavior->getRootChannel());
     if (_scene) {
         _scene->unregisterObject(behavior);
@@ -1295,7 +1324,10 @@ bool QVSceneNode::deleteThis(QVChannelBase* channel)
             if (other != behavior)
                 other->willDeleteObject(behavior);
         behavior->willRemove();
-        _behaviors.erase(findIn(_behaviors, behavior));
+        {
+            QVSceneTreeEdit edit;
+            _behaviors.erase(findIn(_behaviors, behavior));
+        }
         _behaviorsFolder.removeDescendant(behavior->getRootChannel());
         if (_scene) {
             _scene->unregisterObject(behavior);
@@ -1811,6 +1843,7 @@ void QVSceneNode::removeFromLinked()
 QVSceneNodeList::iterator QVSceneNode::placeInList(QVSceneNodeList& list, QVSceneNodeList::iterator position,
                                                    QVSceneNode* node)
 {
+    QVSceneTreeEdit edit;
     auto at = list.insert(position, node);
     if (node)
         node->_listPosition = at;

@@ -3,6 +3,7 @@
 // 3D root groups and the ground grid.
 
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -147,6 +148,8 @@ void QVScene::buildShadowLights(VxLightSet* lights, const QVRenderGraphState& st
 
 KWPtr<VxGroup> QVScene::buildSceneRenderGraph(QVRenderParams* params)
 {
+    // The walk below reads the trees of nodes the main thread edits.
+    const QVSceneTreeRead treeRead;
     const CMTime time = params->getTime();
     QVRenderState& renderState = params->getRenderState();
 

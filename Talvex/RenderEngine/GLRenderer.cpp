@@ -1,4 +1,5 @@
 #include <Talvex/RenderEngine/GLRenderer.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 
 #include <Talvex/CompositorObject/QVBlendRecord.h>
 #include <Talvex/CompositorObject/QVFootage.h>
@@ -502,6 +503,8 @@ NBRef<NBNode> GLRenderer::getFrameNodeForSingleTime(QVScene* scene, QVRenderPara
     copy.state.pixelAspectRatio = 1.0;
     copy.clearHashes();
     KWPtr<VxGroup> world;
+    // Building walks the trees of nodes the main thread edits.
+    std::optional<QVSceneTreeRead> treeRead(std::in_place);
     if (QVGroup* flatten = copy.state.flattenGroup) {
         world = KWPtr<VxGroup>(new VxGroup());
         VxAASettings aa;
@@ -518,6 +521,7 @@ NBRef<NBNode> GLRenderer::getFrameNodeForSingleTime(QVScene* scene, QVRenderPara
     } else if (scene) {
         world = scene->buildSceneRenderGraph(&copy);
     }
+    treeRead.reset();
     if (world)
         isolateViewedNodes(*world, copy.getCamera().get());
     copy.state.pixelAspectRatio = pixelAspect;
@@ -737,6 +741,7 @@ NBRef<NBNode> GLRenderer::getFrameNode(QVRenderNode* renderNode, QVRenderParams&
     QVRenderGraphState graphState;
     graphState.graphBuilder = &builder;
     {
+        const QVSceneTreeRead treeRead;
         Render360GroupAsEquirectSentry equirect(imageNode, copy);
         imageNode->buildRenderGraph(copy, builder, graphState);
     }

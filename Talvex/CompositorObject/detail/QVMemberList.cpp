@@ -1,4 +1,5 @@
 #include <Talvex/CompositorObject/detail/QVMemberList.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 
 #include <Talvex/Effects/FxFilter/QVFxGenerator.h>
 #include <Talvex/Application/QVApplication.h>
@@ -97,7 +98,10 @@ void remove(QVSceneNode& holder, QVSceneNode* node)
             scene->unregisterNode(node);
             scene->removeAllDependencies(node);
         }
-        members.erase(found);
+        {
+            QVSceneTreeEdit edit;
+            members.erase(found);
+        }
         node->setOwner(nullptr);
         if (scene)
             node->setScene(nullptr);

@@ -8,6 +8,7 @@
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVLight.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <Vantrix/Vx3DGroupForEquirect.h>
@@ -30,6 +31,10 @@
 #include <nimbrel/cpu/NBCPURenderer.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace qvscenerendergraphtest {
 namespace {
@@ -268,6 +273,85 @@ TEST_F(QVSceneRenderGraphLayersTest, A360RequestUsesEquirectangularCollectingGro
     ASSERT_TRUE(params.getActiveCamera());
     ASSERT_GE(world->numChildren(), 1);
     EXPECT_NE(dynamic_cast<Vx3DGroupForEquirect*>(world->child(0).get()), nullptr);
+}
+
+// A frame builder on a render thread walks the trees while the main thread
+// adds root layers, members and filters-free groups and takes them out again:
+// the builds see whole lists (the edits wait for the walk), and every build
+// ends with a world.
+TEST_F(QVSceneRenderGraphLayersTest, BuildsOnAnotherThreadWalkTheTreesWhileTheMainThreadEditsThem)
+{
+    rootGroup("steady", QVGroup::kDimension2D);
+    std::atomic<bool> stop{false};
+    std::atomic<int> builds{0}, empty{0};
+    std::thread builder([&] {
+        while (!stop.load()) {
+            QVRenderParams params;
+            params.setTime(kCMTimeZero);
+            if (!scene->buildSceneRenderGraph(&params))
+                empty.fetch_add(1);
+            builds.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        // Each object is made whole before it joins the scene, as a paste
+        // or a drop makes it: only the lists change under the builds.
+        auto* g = make<QVGroup>(qvcommandtest::kGroupClass, "passing");
+        place(g, kCMTimeZero, qvcommandtest::secs(10));
+        auto* member = new rendergraphtest::Probe("member");
+        place(member, kCMTimeZero, qvcommandtest::secs(10));
+        g->addDescendantBefore(member, nullptr);
+        scene->addRootNodeBefore(g, nullptr);
+        auto* extra = new rendergraphtest::Probe("extra");
+        place(extra, kCMTimeZero, qvcommandtest::secs(10));
+        g->addDescendantBefore(extra, nullptr);
+        g->removeDescendant(extra);
+        delete extra;
+        scene->removeRootNode(g);
+        delete g;
+    }
+    // At least one build ran beside the edits before the builder stops.
+    while (builds.load() == 0)
+        std::this_thread::yield();
+    stop.store(true);
+    builder.join();
+    EXPECT_EQ(empty.load(), 0);
+    EXPECT_EQ(scene->getRootNodes().size(), 2u) << "the project and the steady group";
+}
+
+// The tree lock: reads nest on their thread, an edit inside a read (or a
+// read inside an edit) on one thread takes nothing more, and an edit on
+// another thread waits until the read ends.
+TEST(QVSceneTreeLock, ReadsNestAndAnEditWaitsForTheReadOfAnotherThread)
+{
+    {
+        QVSceneTreeRead outer;
+        QVSceneTreeRead inner;
+        QVSceneTreeEdit withinRead;
+    }
+    {
+        QVSceneTreeEdit outer;
+        QVSceneTreeEdit inner;
+        QVSceneTreeRead withinEdit;
+    }
+    std::atomic<bool> edited{false}, editedWhileRead{false};
+    std::promise<void> reading, release;
+    std::thread reader([&] {
+        QVSceneTreeRead read;
+        reading.set_value();
+        release.get_future().wait();
+        editedWhileRead.store(edited.load());
+    });
+    reading.get_future().wait();
+    std::thread editor([&] {
+        QVSceneTreeEdit edit;
+        edited.store(true);
+    });
+    release.set_value();
+    reader.join();
+    editor.join();
+    EXPECT_FALSE(editedWhileRead.load()) << "the edit came only after the read";
+    EXPECT_TRUE(edited.load());
 }
 
 } // namespace
