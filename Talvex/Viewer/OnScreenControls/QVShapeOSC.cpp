@@ -5,6 +5,7 @@
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
+#include <Talvex/Viewer/OnScreenControls/detail/QVBoxHandles.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
@@ -27,62 +28,10 @@ namespace {
 using ShapeM44 = KWMatrix44Tmpl<double>;
 namespace ShapeGL = Rasterine::GLenums;
 
-bool shapeIsLeft(std::int32_t p) { return p == 1 || p == 7 || p == 8; }
-bool shapeIsRight(std::int32_t p) { return p == 3 || p == 4 || p == 5; }
-bool shapeIsTop(std::int32_t p) { return p == 1 || p == 2 || p == 3; }
-bool shapeIsBottom(std::int32_t p) { return p == 5 || p == 6 || p == 7; }
-bool shapeIsCorner(std::int32_t p) { return p == 1 || p == 3 || p == 5 || p == 7; }
-
-/// m · p with the homogeneous divide; NO behind the eye.
-bool shapeMapPoint(const ShapeM44& m, const KWVector3<double>& p, KWVector2<double>& out)
-{
-    const double w = m(3, 0) * p.x + m(3, 1) * p.y + m(3, 2) * p.z + m(3, 3);
-    if (!(w > 1e-12))
-        return false;
-    out = KWVector2<double>((m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3)) / w,
-                            (m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3)) / w);
-    return true;
-}
-
-KWVector3<double> shapeTransformPoint(const ShapeM44& m, const KWVector3<double>& p)
-{
-    const double w = m(3, 0) * p.x + m(3, 1) * p.y + m(3, 2) * p.z + m(3, 3);
-    const double d = std::abs(w) > 1e-12 ? w : 1.0;
-    return KWVector3<double>((m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3)) / d,
-                             (m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3)) / d,
-                             (m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3)) / d);
-}
-
 double shapeBackingOf(HKViewDelegate* view)
 {
     HKDrawingSpace* space = HKDrawingSpaceOf(view);
     return space ? space->drawingBackingScale() : 1.0;
-}
-
-/// A filled square of half side h about (x, y) on a dark rim.
-void shapeDrawHandle(Rasterine::GL& gl, double x, double y, double h, bool active)
-{
-    const bool selecting = HKIsSelecting();
-    if (!selecting)
-        gl.color4f(0.0f, 0.0f, 0.0f, 0.5f);
-    gl.begin(ShapeGL::kQuads);
-    gl.vertex2d(x - h - 1, y - h - 1);
-    gl.vertex2d(x + h + 1, y - h - 1);
-    gl.vertex2d(x + h + 1, y + h + 1);
-    gl.vertex2d(x - h - 1, y + h + 1);
-    gl.end();
-    if (selecting)
-        return;
-    if (active)
-        gl.color4f(1.0f, 0.8f, 0.2f, 1.0f);
-    else
-        gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-    gl.begin(ShapeGL::kQuads);
-    gl.vertex2d(x - h, y - h);
-    gl.vertex2d(x + h, y - h);
-    gl.vertex2d(x + h, y + h);
-    gl.vertex2d(x - h, y + h);
-    gl.end();
 }
 
 /// The shared corner-radius handle image (loaded once).
@@ -145,8 +94,8 @@ bool QVShapeOSC::localPointOfPart(std::int32_t part, KWVector3<double>& out)
     }
     if (part < kTopLeft || part > kLeft)
         return false;
-    const double x = shapeIsLeft(part) ? -h.x : shapeIsRight(part) ? h.x : 0.0;
-    const double y = shapeIsTop(part) ? h.y : shapeIsBottom(part) ? -h.y : 0.0;
+    const double x = qvboxhandles::isLeft(part) ? -h.x : qvboxhandles::isRight(part) ? h.x : 0.0;
+    const double y = qvboxhandles::isTop(part) ? h.y : qvboxhandles::isBottom(part) ? -h.y : 0.0;
     out = KWVector3<double>(x, y, 0);
     return true;
 }
@@ -155,7 +104,7 @@ bool QVShapeOSC::viewPointOfPart(std::int32_t part, KWVector2<double>& out)
 {
     ShapeM44 m;
     KWVector3<double> local;
-    return localToView(m) && localPointOfPart(part, local) && shapeMapPoint(m, local, out);
+    return localToView(m) && localPointOfPart(part, local) && qvboxhandles::mapPoint(m, local, out);
 }
 
 void QVShapeOSC::drawShapeHandle(double x, double y, bool active)
@@ -195,7 +144,7 @@ void QVShapeOSC::draw()
         std::vector<KWVector2<double>> view;
         for (const KWVector2<double>& p : outline) {
             KWVector2<double> v;
-            if (shapeMapPoint(m, KWVector3<double>(p.x, p.y, 0), v))
+            if (qvboxhandles::mapPoint(m, KWVector3<double>(p.x, p.y, 0), v))
                 view.push_back(v);
         }
         const QVOSCColor white{1.0f, 1.0f, 1.0f, 1.0f};
@@ -209,7 +158,7 @@ void QVShapeOSC::draw()
         if (!viewPointOfPart(part, p))
             continue;
         loadName(static_cast<unsigned>(part));
-        shapeDrawHandle(gl, QVOSCRoundToPixel(p.x), QVOSCRoundToPixel(p.y), kHandleHalfSize * scale, active == part);
+        qvboxhandles::drawHandle(gl, QVOSCRoundToPixel(p.x), QVOSCRoundToPixel(p.y), kHandleHalfSize * scale, active == part);
     }
     if (viewPointOfPart(kCentre, p)) {
         loadName(kCentre);
@@ -269,7 +218,7 @@ bool QVShapeOSC::startLocalPoint(const ui::Event& e, KWVector3<double>& out)
         return false;
     ShapeM44 now;
     d->getLocalToWorld(now);
-    out = shapeTransformPoint(_startWorldToLocal, shapeTransformPoint(now, p));
+    out = qvboxhandles::transformPoint(_startWorldToLocal, qvboxhandles::transformPoint(now, p));
     return true;
 }
 
@@ -344,25 +293,25 @@ void QVShapeOSC::sizeStep(const ui::Event& e)
     double left = -_startHalf.x, right = _startHalf.x, bottom = -_startHalf.y, top = _startHalf.y;
     if (option) {
         // About the centre: both sides move.
-        if (shapeIsLeft(part) || shapeIsRight(part))
+        if (qvboxhandles::isLeft(part) || qvboxhandles::isRight(part))
             left = -(right = std::abs(m.x));
-        if (shapeIsTop(part) || shapeIsBottom(part))
+        if (qvboxhandles::isTop(part) || qvboxhandles::isBottom(part))
             bottom = -(top = std::abs(m.y));
     } else {
-        if (shapeIsLeft(part))
+        if (qvboxhandles::isLeft(part))
             left = m.x;
-        if (shapeIsRight(part))
+        if (qvboxhandles::isRight(part))
             right = m.x;
-        if (shapeIsBottom(part))
+        if (qvboxhandles::isBottom(part))
             bottom = m.y;
-        if (shapeIsTop(part))
+        if (qvboxhandles::isTop(part))
             top = m.y;
     }
-    if (shift && shapeIsCorner(part) && _startHalf.x > 0 && _startHalf.y > 0) {
+    if (shift && qvboxhandles::isCorner(part) && _startHalf.x > 0 && _startHalf.y > 0) {
         // The larger of the two factors for both sides, the opposite corner
         // (or the centre) staying.
-        const double hx = shapeIsLeft(part) ? -_startHalf.x : _startHalf.x;
-        const double hy = shapeIsBottom(part) ? -_startHalf.y : _startHalf.y;
+        const double hx = qvboxhandles::isLeft(part) ? -_startHalf.x : _startHalf.x;
+        const double hy = qvboxhandles::isBottom(part) ? -_startHalf.y : _startHalf.y;
         const double ax = option ? 0.0 : -hx, ay = option ? 0.0 : -hy;
         const double fx = (m.x - ax) / (hx - ax), fy = (m.y - ay) / (hy - ay);
         const double f = std::max(std::abs(fx), std::abs(fy));
@@ -393,16 +342,16 @@ void QVShapeOSC::sizeStep(const ui::Event& e)
 void QVShapeOSC::moveOriginTo(const KWVector3<double>& c)
 {
     QVOSCObjectDelegate* d = delegate();
-    const KWVector3<double> wanted = shapeTransformPoint(_startLocalToWorld, c);
+    const KWVector3<double> wanted = qvboxhandles::transformPoint(_startLocalToWorld, c);
     // Twice: the second step takes up what a pixel aspect between the shape
     // and its parent leaves of the first.
     for (int i = 0; i < 2; ++i) {
         ShapeM44 now, worldToParent;
         d->getLocalToWorld(now);
         d->getWorldToParent(worldToParent);
-        const KWVector3<double> is = shapeTransformPoint(now, KWVector3<double>(0, 0, 0));
-        const KWVector3<double> w = shapeTransformPoint(worldToParent, wanted);
-        const KWVector3<double> h = shapeTransformPoint(worldToParent, is);
+        const KWVector3<double> is = qvboxhandles::transformPoint(now, KWVector3<double>(0, 0, 0));
+        const KWVector3<double> w = qvboxhandles::transformPoint(worldToParent, wanted);
+        const KWVector3<double> h = qvboxhandles::transformPoint(worldToParent, is);
         const KWVector3<double> delta(w.x - h.x, w.y - h.y, w.z - h.z);
         if (std::abs(delta.x) < 1e-9 && std::abs(delta.y) < 1e-9 && std::abs(delta.z) < 1e-9)
             break;

@@ -1,4 +1,5 @@
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
+#include <Talvex/Viewer/OnScreenControls/detail/QVBoxHandles.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVElement.h>
@@ -42,35 +43,17 @@ namespace {
 
 using M44 = KWMatrix44Tmpl<double>;
 namespace GLenums = Rasterine::GLenums;
-
-bool isLeft(std::int32_t p) { return p == 1 || p == 7 || p == 8; }
-bool isRight(std::int32_t p) { return p == 3 || p == 4 || p == 5; }
-bool isTop(std::int32_t p) { return p == 1 || p == 2 || p == 3; }
-bool isBottom(std::int32_t p) { return p == 5 || p == 6 || p == 7; }
-bool isCorner(std::int32_t p) { return p == 1 || p == 3 || p == 5 || p == 7; }
+using qvboxhandles::drawHandle;
+using qvboxhandles::isBottom;
+using qvboxhandles::isCorner;
+using qvboxhandles::isLeft;
+using qvboxhandles::isRight;
+using qvboxhandles::isTop;
+using qvboxhandles::mapPoint;
+using qvboxhandles::transformPoint;
 
 /// The handle across the outline from part p (1 … 8).
 std::int32_t opposite(std::int32_t p) { return (p + 3) % 8 + 1; }
-
-/// m · p with the homogeneous divide; NO behind the eye.
-bool mapPoint(const M44& m, const KWVector3<double>& p, KWVector2<double>& out)
-{
-    const double w = m(3, 0) * p.x + m(3, 1) * p.y + m(3, 2) * p.z + m(3, 3);
-    if (!(w > 1e-12))
-        return false;
-    out = KWVector2<double>((m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3)) / w,
-                            (m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3)) / w);
-    return true;
-}
-
-KWVector3<double> transformPoint(const M44& m, const KWVector3<double>& p)
-{
-    const double w = m(3, 0) * p.x + m(3, 1) * p.y + m(3, 2) * p.z + m(3, 3);
-    const double d = std::abs(w) > 1e-12 ? w : 1.0;
-    return KWVector3<double>((m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3)) / d,
-                             (m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3)) / d,
-                             (m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3)) / d);
-}
 
 /// floor(v + 0.5 + 1e-7) as a whole number.
 long wholeOf(double v) { return static_cast<long>(std::floor(v + 0.5 + 1e-7)); }
@@ -81,31 +64,6 @@ std::string formatKey(const char* key, const char* fallback)
     return text.empty() || text == key ? std::string(fallback) : text;
 }
 
-/// A filled square of half side h about (x, y), then its outline.
-void drawHandle(Rasterine::GL& gl, double x, double y, double h, bool active)
-{
-    const bool selecting = HKIsSelecting();
-    if (!selecting)
-        gl.color4f(0.0f, 0.0f, 0.0f, 0.5f);
-    gl.begin(GLenums::kQuads);
-    gl.vertex2d(x - h - 1, y - h - 1);
-    gl.vertex2d(x + h + 1, y - h - 1);
-    gl.vertex2d(x + h + 1, y + h + 1);
-    gl.vertex2d(x - h - 1, y + h + 1);
-    gl.end();
-    if (selecting)
-        return;
-    if (active)
-        gl.color4f(1.0f, 0.8f, 0.2f, 1.0f);
-    else
-        gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
-    gl.begin(GLenums::kQuads);
-    gl.vertex2d(x - h, y - h);
-    gl.vertex2d(x + h, y - h);
-    gl.vertex2d(x + h, y + h);
-    gl.vertex2d(x - h, y + h);
-    gl.end();
-}
 
 /// A filled disc of radius r about (x, y) with a dark rim.
 void drawDisc(Rasterine::GL& gl, double x, double y, double r, bool active)

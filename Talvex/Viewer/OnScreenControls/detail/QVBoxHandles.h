@@ -1,0 +1,72 @@
+#pragma once
+
+// The eight handles around a box (1 top left, clockwise to 8 on the left
+// edge) as the transform and shape controls number, map and draw them.
+
+#include <handlewick/HKOnScreenControl.h>
+#include <kernwell/KWMatrix44Tmpl.h>
+#include <kernwell/KWVector2.h>
+#include <kernwell/KWVector3.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace qvboxhandles {
+
+inline bool isLeft(std::int32_t p) { return p == 1 || p == 7 || p == 8; }
+inline bool isRight(std::int32_t p) { return p == 3 || p == 4 || p == 5; }
+inline bool isTop(std::int32_t p) { return p == 1 || p == 2 || p == 3; }
+inline bool isBottom(std::int32_t p) { return p == 5 || p == 6 || p == 7; }
+inline bool isCorner(std::int32_t p) { return p == 1 || p == 3 || p == 5 || p == 7; }
+
+/// m · p with the homogeneous divide; NO behind the eye.
+inline bool mapPoint(const KWMatrix44Tmpl<double>& m, const KWVector3<double>& p, KWVector2<double>& out)
+{
+    const double w = m(3, 0) * p.x + m(3, 1) * p.y + m(3, 2) * p.z + m(3, 3);
+    if (!(w > 1e-12))
+        return false;
+    out = KWVector2<double>((m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3)) / w,
+                            (m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3)) / w);
+    return true;
+}
+
+/// m · p, divided by w unless w is (nearly) zero.
+inline KWVector3<double> transformPoint(const KWMatrix44Tmpl<double>& m, const KWVector3<double>& p)
+{
+    const double w = m(3, 0) * p.x + m(3, 1) * p.y + m(3, 2) * p.z + m(3, 3);
+    const double d = std::abs(w) > 1e-12 ? w : 1.0;
+    return KWVector3<double>((m(0, 0) * p.x + m(0, 1) * p.y + m(0, 2) * p.z + m(0, 3)) / d,
+                             (m(1, 0) * p.x + m(1, 1) * p.y + m(1, 2) * p.z + m(1, 3)) / d,
+                             (m(2, 0) * p.x + m(2, 1) * p.y + m(2, 2) * p.z + m(2, 3)) / d);
+}
+
+/// A filled square of half side h about (x, y) on a dark rim: white, or
+/// amber when active; in a pick pass only its area.
+inline void drawHandle(Rasterine::GL& gl, double x, double y, double h, bool active)
+{
+    const bool selecting = HKIsSelecting();
+    if (!selecting)
+        gl.color4f(0.0f, 0.0f, 0.0f, 0.5f);
+    gl.begin(Rasterine::GLenums::kQuads);
+    gl.vertex2d(x - h - 1, y - h - 1);
+    gl.vertex2d(x + h + 1, y - h - 1);
+    gl.vertex2d(x + h + 1, y + h + 1);
+    gl.vertex2d(x - h - 1, y + h + 1);
+    gl.end();
+    if (selecting)
+        return;
+    if (active)
+        gl.color4f(1.0f, 0.8f, 0.2f, 1.0f);
+    else
+        gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    gl.begin(Rasterine::GLenums::kQuads);
+    gl.vertex2d(x - h, y - h);
+    gl.vertex2d(x + h, y - h);
+    gl.vertex2d(x + h, y + h);
+    gl.vertex2d(x - h, y + h);
+    gl.end();
+}
+
+} // namespace qvboxhandles
