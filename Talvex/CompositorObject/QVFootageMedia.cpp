@@ -637,14 +637,18 @@ void QVFootage::didAddToScene(QVScene* scene)
         const double rate = scene ? ftProjectRateForSize(scene, _missingWidth, _missingHeight, _clip->getFrameRate())
                                   : _clip->getFrameRate();
         if (ftUsableRate(rate)) {
-            _clip->setFrameRate(rate);
+            // A clip other footage shares, renders may be reading: written
+            // only when its rate changes.
+            if (_clip->getFrameRate() != rate)
+                _clip->setFrameRate(rate);
             setUserFrameRate(rate, false);
         }
     }
     // 2. A clip whose rate follows the project's plays at the scene's.
     if (scene && hasMedia() && _clip->frameRateFollowsProject()) {
         const double rate = ftSceneRate(scene);
-        _clip->setFrameRate(rate);
+        if (_clip->getFrameRate() != rate)
+            _clip->setFrameRate(rate);
         setUserFrameRate(rate, false);
     }
     // 3.

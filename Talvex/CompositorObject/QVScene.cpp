@@ -670,13 +670,14 @@ void QVScene::registerAndAddDependencies(QVSceneNode* node)
 
 void QVScene::placeRoot(QVSceneNode* node, QVSceneNodeList::iterator before, QVChannelBase* channelBefore)
 {
+    // A root has no owner before a build can meet it in the list.
+    node->setOwner(nullptr);
     QVSceneNode::placeInList(_rootNodes, before, node);
     QVChannelBase* channel = node->getRootChannel();
     if (channelBefore)
         _rootChannel.insertDescendantBefore(channel, channelBefore);
     else
         _rootChannel.push_back(channel);
-    node->setOwner(nullptr);
 }
 
 void QVScene::addRootNode(QVSceneNode* node)
