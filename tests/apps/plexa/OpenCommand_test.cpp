@@ -334,9 +334,10 @@ TEST_F(OpenCommandTest, TheCanvasShowsTheCompoundMaterialsOf3DText)
     };
     const std::string shot = _folder + "/materials.png";
     auto open = [&](const char* sample) {
-        EXPECT_EQ(runPlexa("open " + quoted(sourceFile(sample)) + " --frame 0 --overwrite --screenshot " + quoted(shot))
-                      .exitCode,
-                  0);
+        // Its error output is kept: a failure shows what the window said.
+        const plexatest::PlexaRun run =
+            runPlexa("open " + quoted(sourceFile(sample)) + " --frame 0 --overwrite --screenshot " + quoted(shot), true);
+        EXPECT_EQ(run.exitCode, 0) << sample << ":\n" << run.output;
         return KWImageIO::readPNG(KWURL(KWString(shot)));
     };
     {
