@@ -185,24 +185,12 @@ void QVShapeOSC::draw()
 std::string QVShapeOSC::getCursorWithEvent(const ui::Event&)
 {
     switch (_activePart) {
-    case kTopLeft:
-    case kBottomRight:
-        return "resizeTopLeft";
-    case kTop:
-    case kBottom:
-        return "resizeUpDown";
-    case kTopRight:
-    case kBottomLeft:
-        return "resizeTopRight";
-    case kRight:
-    case kLeft:
-        return "resizeLeftRight";
     case kCentre:
         return "JXCursorMove";
     case kShapeHandle:
         return "JXCursorSpecialSelect";
     default:
-        return {};
+        return qvboxhandles::resizeCursor(_activePart);
     }
 }
 

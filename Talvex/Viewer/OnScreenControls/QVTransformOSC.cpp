@@ -294,24 +294,12 @@ void QVTransformOSC::draw()
 std::string QVTransformOSC::getCursorWithEvent(const ui::Event&)
 {
     switch (_activePart) {
-    case kTopLeft:
-    case kBottomRight:
-        return "resizeTopLeft";
-    case kTop:
-    case kBottom:
-        return "resizeUpDown";
-    case kTopRight:
-    case kBottomLeft:
-        return "resizeTopRight";
-    case kRight:
-    case kLeft:
-        return "resizeLeftRight";
     case kRotate:
         return "JXCursorSpecialSelect";
     case kPivot:
         return "JXCursorMove";
     default:
-        return {};
+        return qvboxhandles::resizeCursor(_activePart);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace qvboxhandles {
 
@@ -20,6 +21,27 @@ inline bool isRight(std::int32_t p) { return p == 3 || p == 4 || p == 5; }
 inline bool isTop(std::int32_t p) { return p == 1 || p == 2 || p == 3; }
 inline bool isBottom(std::int32_t p) { return p == 5 || p == 6 || p == 7; }
 inline bool isCorner(std::int32_t p) { return p == 1 || p == 3 || p == 5 || p == 7; }
+
+/// The resize cursor of handle p (1 … 8); empty for any other part.
+inline std::string resizeCursor(std::int32_t p)
+{
+    switch (p) {
+    case 1:
+    case 5:
+        return "resizeTopLeft";
+    case 2:
+    case 6:
+        return "resizeUpDown";
+    case 3:
+    case 7:
+        return "resizeTopRight";
+    case 4:
+    case 8:
+        return "resizeLeftRight";
+    default:
+        return {};
+    }
+}
 
 /// m · p with the homogeneous divide; NO behind the eye.
 inline bool mapPoint(const KWMatrix44Tmpl<double>& m, const KWVector3<double>& p, KWVector2<double>& out)
