@@ -223,28 +223,25 @@ bool QVElement::parseEnd(KWSerializerReadStream& stream)
 
 void QVElement::placeMask(QVSceneNode* mask, QVSceneNodeList::iterator at, QVChannelBase* channelAnchor, bool after)
 {
-    placeInList(_masks, at, mask);
-    QVChannelBase* root = mask->getRootChannel();
-    if (channelAnchor && channelAnchor->getParent() == &_masksFolder) {
-        if (after)
-            _masksFolder.insertDescendantAfter(root, channelAnchor);
-        else
-            _masksFolder.insertDescendantBefore(root, channelAnchor);
-    } else if (after) {
-        _masksFolder.push_front(root);
-    } else {
-        _masksFolder.push_back(root);
-    }
     mask->setOwner(this);
     mask->setIsMask();
-    if (QVScene* scene = getScene()) {
-        scene->registerNode(mask);
-        if (!scene->testFlag(QVScene::kFlagDependenciesSuspended)) {
-            scene->addNodeDependency(mask->getInstanceID(), getInstanceID());
-            scene->addAllDependencies(mask);
+    QVScene* scene = joinNode(mask, [&] {
+        placeInList(_masks, at, mask);
+        QVChannelBase* root = mask->getRootChannel();
+        if (channelAnchor && channelAnchor->getParent() == &_masksFolder) {
+            if (after)
+                _masksFolder.insertDescendantAfter(root, channelAnchor);
+            else
+                _masksFolder.insertDescendantBefore(root, channelAnchor);
+        } else if (after) {
+            _masksFolder.push_front(root);
+        } else {
+            _masksFolder.push_back(root);
         }
-    } else {
-        mask->setScene(nullptr);
+    });
+    if (scene && !scene->testFlag(QVScene::kFlagDependenciesSuspended)) {
+        scene->addNodeDependency(mask->getInstanceID(), getInstanceID());
+        scene->addAllDependencies(mask);
     }
     dirty();
 }
@@ -281,18 +278,22 @@ void QVElement::removeMask(QVSceneNode* mask)
         return;
     auto at = std::find(_masks.begin(), _masks.end(), mask);
     if (at != _masks.end()) {
-        mask->setOwner(nullptr);
-        mask->clearIsMask();
+        // Out of the trees first: a build on another thread no longer meets
+        // the mask while it changes and leaves the scene.
         {
             QVSceneTreeEdit edit;
             _masks.erase(at);
+            _masksFolder.removeDescendant(mask->getRootChannel());
         }
+        mask->setOwner(nullptr);
+        mask->clearIsMask();
         mask->setListPosition(QVSceneNodeList::iterator{});
         if (QVScene* scene = getScene()) {
             scene->unregisterNode(mask);
             scene->removeAllDependencies(mask);
         }
         mask->setScene(nullptr);
+        return;
     }
     _masksFolder.removeDescendant(mask->getRootChannel());
 }

@@ -197,20 +197,18 @@ void QVGroup::addDescendantAfter(QVSceneNode* node, QVSceneNode* anchor)
         return;
     auto at = std::find(_descendants.begin(), _descendants.end(), anchor);
     const bool anchorIsMember = anchor && at != _descendants.end();
-    insertMember(node, anchorIsMember ? std::next(at) : _descendants.begin());
-    // An anchor that is no member counts as none for the channel tree too,
-    // so that the list and the tree keep the same order.
-    QVChannelFolder* root = getRootChannel();
-    if (anchorIsMember)
-        root->insertDescendantAfter(node->getRootChannel(), anchor->getRootChannel());
-    else
-        root->push_front(node->getRootChannel());
-    node->setScene(getScene());
-    node->setOwner(this);
-    if (QVScene* scene = getScene()) {
-        scene->registerNode(node);
+    QVScene* scene = joinNode(node, [&] {
+        insertMember(node, anchorIsMember ? std::next(at) : _descendants.begin());
+        // An anchor that is no member counts as none for the channel tree
+        // too, so that the list and the tree keep the same order.
+        QVChannelFolder* root = getRootChannel();
+        if (anchorIsMember)
+            root->insertDescendantAfter(node->getRootChannel(), anchor->getRootChannel());
+        else
+            root->push_front(node->getRootChannel());
+    });
+    if (scene)
         scene->addAllDependencies(node);
-    }
     groupdetail::recomputeTimeRange(*this);
     dirty();
 }
@@ -221,17 +219,16 @@ void QVGroup::addDescendantBefore(QVSceneNode* node, QVSceneNode* anchor)
         return;
     auto at = std::find(_descendants.begin(), _descendants.end(), anchor);
     const bool anchorIsMember = anchor && at != _descendants.end();
-    insertMember(node, anchorIsMember ? at : _descendants.end());
-    QVChannelFolder* root = getRootChannel();
-    if (anchorIsMember)
-        root->insertDescendantBefore(node->getRootChannel(), anchor->getRootChannel());
-    else
-        root->push_back(node->getRootChannel());
-    node->setOwner(this);
-    if (QVScene* scene = getScene()) {
-        scene->registerNode(node);
+    QVScene* scene = joinNode(node, [&] {
+        insertMember(node, anchorIsMember ? at : _descendants.end());
+        QVChannelFolder* root = getRootChannel();
+        if (anchorIsMember)
+            root->insertDescendantBefore(node->getRootChannel(), anchor->getRootChannel());
+        else
+            root->push_back(node->getRootChannel());
+    });
+    if (scene)
         scene->addAllDependencies(node);
-    }
     groupdetail::recomputeTimeRange(*this);
     dirty();
 }
@@ -240,12 +237,12 @@ void QVGroup::removeDescendant(QVSceneNode* node)
 {
     if (!node)
         return;
-    getRootChannel()->removeDescendant(node->getRootChannel());
     auto at = std::find(_descendants.begin(), _descendants.end(), node);
-    if (at == _descendants.end())
-        return;
     {
         QVSceneTreeEdit edit;
+        getRootChannel()->removeDescendant(node->getRootChannel());
+        if (at == _descendants.end())
+            return;
         _descendants.erase(at);
     }
     node->setOwner(nullptr);

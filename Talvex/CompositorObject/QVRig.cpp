@@ -123,14 +123,10 @@ void QVRig::adoptWidgetsFolder()
     }
 }
 
-void QVRig::attachWidget(QVSceneNode* node)
+void QVRig::attachWidget(QVSceneNode* node, const std::function<void()>& place)
 {
-    node->setOwner(this);
-    if (QVScene* scene = getScene()) {
-        node->setScene(scene);
-        scene->registerNode(node);
+    if (QVScene* scene = joinNode(node, place))
         scene->addAllDependencies(node);
-    }
     dirty();
 }
 
@@ -362,9 +358,10 @@ void QVRig::addWidget(QVRigWidget* widget)
 {
     if (!widget)
         return;
-    _widgetsFolder->push_front(widget->getRootChannel());
-    placeInList(descendantList(), descendantList().begin(), widget);
-    attachWidget(widget);
+    attachWidget(widget, [&] {
+        _widgetsFolder->push_front(widget->getRootChannel());
+        placeInList(descendantList(), descendantList().begin(), widget);
+    });
 }
 
 void QVRig::getWidgetChannels(std::vector<QVChannelBase*>& channels) const
@@ -403,12 +400,13 @@ void QVRig::addDescendantAfter(QVSceneNode* node, QVSceneNode* anchor)
     QVSceneNodeList& widgets = descendantList();
     auto at = std::find(widgets.begin(), widgets.end(), anchor);
     const bool anchorIsWidget = anchor && at != widgets.end();
-    placeInList(widgets, anchorIsWidget ? std::next(at) : widgets.begin(), node);
-    if (anchorIsWidget)
-        _widgetsFolder->insertDescendantAfter(node->getRootChannel(), anchor->getRootChannel());
-    else
-        _widgetsFolder->push_front(node->getRootChannel());
-    attachWidget(node);
+    attachWidget(node, [&] {
+        placeInList(widgets, anchorIsWidget ? std::next(at) : widgets.begin(), node);
+        if (anchorIsWidget)
+            _widgetsFolder->insertDescendantAfter(node->getRootChannel(), anchor->getRootChannel());
+        else
+            _widgetsFolder->push_front(node->getRootChannel());
+    });
 }
 
 void QVRig::addDescendantBefore(QVSceneNode* node, QVSceneNode* anchor)
@@ -418,12 +416,13 @@ void QVRig::addDescendantBefore(QVSceneNode* node, QVSceneNode* anchor)
     QVSceneNodeList& widgets = descendantList();
     auto at = std::find(widgets.begin(), widgets.end(), anchor);
     const bool anchorIsWidget = anchor && at != widgets.end();
-    placeInList(widgets, anchorIsWidget ? at : widgets.end(), node);
-    if (anchor)
-        _widgetsFolder->insertDescendantBefore(node->getRootChannel(), anchor->getRootChannel());
-    else
-        _widgetsFolder->push_back(node->getRootChannel());
-    attachWidget(node);
+    attachWidget(node, [&] {
+        placeInList(widgets, anchorIsWidget ? at : widgets.end(), node);
+        if (anchor)
+            _widgetsFolder->insertDescendantBefore(node->getRootChannel(), anchor->getRootChannel());
+        else
+            _widgetsFolder->push_back(node->getRootChannel());
+    });
 }
 
 void QVRig::removeDescendant(QVSceneNode* node)
@@ -432,17 +431,19 @@ void QVRig::removeDescendant(QVSceneNode* node)
         return;
     QVSceneNodeList& widgets = descendantList();
     if (auto at = std::find(widgets.begin(), widgets.end(), node); at != widgets.end()) {
-        node->setOwner(nullptr);
         {
             QVSceneTreeEdit edit;
             widgets.erase(at);
+            _widgetsFolder->removeDescendant(node->getRootChannel());
         }
+        node->setOwner(nullptr);
         node->setListPosition(QVSceneNodeList::iterator{});
         dirty();
         if (QVScene* scene = getScene()) {
             scene->unregisterNode(node);
             scene->removeAllDependencies(node);
         }
+        return;
     }
     _widgetsFolder->removeDescendant(node->getRootChannel());
 }
@@ -492,10 +493,11 @@ bool QVRig::parseElement(KWSerializerReadStream& stream, KWStreamElement& elemen
         return true;
     }
     widget->getRootChannel()->setID(id);
-    placeInList(descendantList(), descendantList().end(), widget);
-    _widgetsFolder->push_back(widget->getRootChannel());
+    attachWidget(widget, [&] {
+        placeInList(descendantList(), descendantList().end(), widget);
+        _widgetsFolder->push_back(widget->getRootChannel());
+    });
     widget->getRootChannel()->resetFlag(kReadRootFlagCleared);
-    attachWidget(widget);
     stream.pushHandler(widget);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -94,7 +95,9 @@ public:
 private:
     void adoptWidgetsFolder();
     /// Owner, scene registration and dirtying of a widget just placed.
-    void attachWidget(QVSceneNode* node);
+    /// Joins a widget: `place` puts it into the list and its channel into
+    /// the widgets folder once it is registered.
+    void attachWidget(QVSceneNode* node, const std::function<void()>& place);
 
     /// The rig's widget whose root channel is `channel`, or null.
     QVRigWidget* widgetWithRoot(const QVChannelBase* channel) const;

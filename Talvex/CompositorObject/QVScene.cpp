@@ -496,6 +496,25 @@ void QVScene::registerNode(QVSceneNode* node)
 {
     if (!node)
         return;
+    registerNodeQuietly(node);
+    // While a file is read, the scene tells its objects once, when reading
+    // ends: once per node would walk the tree once per node.
+    if (!_isLoading)
+        sceneDidChange();
+}
+
+void QVScene::registerNodeBeforePlacing(QVSceneNode* node) { registerNodeQuietly(node); }
+
+void QVScene::didPlaceRegisteredNode()
+{
+    if (!_isLoading)
+        sceneDidChange();
+}
+
+void QVScene::registerNodeQuietly(QVSceneNode* node)
+{
+    if (!node)
+        return;
     const std::uint32_t id = node->getInstanceID();
     QVObjectManipulator* found = _nodeMap[id];
     if (found && _isLoading && found != node &&
@@ -515,7 +534,7 @@ void QVScene::registerNode(QVSceneNode* node)
     for (QVSceneNode* mask : node->maskList()) {
         if (!mask)
             continue;
-        registerNode(mask);
+        registerNodeQuietly(mask);
         if (!testFlag(kFlagDependenciesSuspended)) {
             if (QVSceneNode* parent = mask->getParent())
                 linkEdge(mask->getInstanceID(), parent->getInstanceID(), EdgeReason::Structural, 0);
@@ -525,7 +544,7 @@ void QVScene::registerNode(QVSceneNode* node)
     if (!node->descendantList().empty()) {
         for (auto it = node->begin(); it != node->end(); ++it)
             if (*it)
-                registerNode(*it);
+                registerNodeQuietly(*it);
     }
     QVChannelSceneNode* root = node->getRootChannel();
     if (root->testFlag(kQVChannelFlagNameUnset)) {
@@ -533,10 +552,6 @@ void QVScene::registerNode(QVSceneNode* node)
             node->appendIndexToName();
         root->resetFlag(kQVChannelFlagNameUnset);
     }
-    // While a file is read, the scene tells its objects once, when reading
-    // ends: once per node would walk the tree once per node.
-    if (!_isLoading)
-        sceneDidChange();
 }
 
 void QVScene::registerObject(QVObjectManipulator* object)
@@ -661,23 +676,36 @@ void QVScene::destroyAllPlugins()
 // Root nodes
 // =============================================================================================
 
-void QVScene::registerAndAddDependencies(QVSceneNode* node)
-{
-    registerNode(node);
-    if (!testFlag(kFlagDependenciesSuspended))
-        addAllDependencies(node);
-}
-
 void QVScene::placeRoot(QVSceneNode* node, QVSceneNodeList::iterator before, QVChannelBase* channelBefore)
 {
-    // A root has no owner before a build can meet it in the list.
-    node->setOwner(nullptr);
+    // The list and the channel tree change in one edit: a build sees both or
+    // neither.
+    QVSceneTreeEdit edit;
     QVSceneNode::placeInList(_rootNodes, before, node);
     QVChannelBase* channel = node->getRootChannel();
     if (channelBefore)
         _rootChannel.insertDescendantBefore(channel, channelBefore);
     else
         _rootChannel.push_back(channel);
+}
+
+void QVScene::joinRoot(QVSceneNode* node, QVSceneNodeList::iterator before, QVChannelBase* channelBefore,
+                       bool channelToFront)
+{
+    // A root is whole before a build on another thread can meet it in the
+    // list: no owner, registered, its scene hooks run.
+    node->setOwner(nullptr);
+    registerNodeBeforePlacing(node);
+    if (channelToFront) {
+        QVSceneTreeEdit edit;
+        QVSceneNode::placeInList(_rootNodes, before, node);
+        _rootChannel.push_front(node->getRootChannel());
+    } else {
+        placeRoot(node, before, channelBefore);
+    }
+    didPlaceRegisteredNode();
+    if (!testFlag(kFlagDependenciesSuspended))
+        addAllDependencies(node);
 }
 
 void QVScene::addRootNode(QVSceneNode* node)
@@ -689,13 +717,8 @@ void QVScene::addRootNode(QVSceneNode* node)
         return;
     }
     QVSceneNode* first = _rootNodes.empty() ? nullptr : _rootNodes.front();
-    placeRoot(node, _rootNodes.begin(), first ? first->getRootChannel() : nullptr);
-    if (!first) {
-        // The channel goes to the front as well.
-        _rootChannel.removeDescendant(node->getRootChannel());
-        _rootChannel.push_front(node->getRootChannel());
-    }
-    registerAndAddDependencies(node);
+    // Without a first root the channel goes to the front as well.
+    joinRoot(node, _rootNodes.begin(), first ? first->getRootChannel() : nullptr, !first);
 }
 
 void QVScene::addRootNodeAfter(QVSceneNode* node, QVSceneNode* reference)
@@ -707,13 +730,12 @@ void QVScene::addRootNodeAfter(QVSceneNode* node, QVSceneNode* reference)
     auto at = reference ? std::find(_rootNodes.begin(), _rootNodes.end(), reference) : _rootNodes.end();
     if (at != _rootNodes.end()) {
         auto next = std::next(at);
-        placeRoot(node, next, next != _rootNodes.end() && *next ? (*next)->getRootChannel() : nullptr);
+        joinRoot(node, next, next != _rootNodes.end() && *next ? (*next)->getRootChannel() : nullptr, false);
     } else {
         // A reference that is not a root: the node goes to the end, so that
         // the scene owns it like every other root.
-        placeRoot(node, _rootNodes.end(), nullptr);
+        joinRoot(node, _rootNodes.end(), nullptr, false);
     }
-    registerAndAddDependencies(node);
 }
 
 void QVScene::addRootNodeBefore(QVSceneNode* node, QVSceneNode* reference)
@@ -723,13 +745,12 @@ void QVScene::addRootNodeBefore(QVSceneNode* node, QVSceneNode* reference)
     auto at = reference ? std::find(_rootNodes.begin(), _rootNodes.end(), reference) : _rootNodes.end();
     if (at != _rootNodes.end() && at == _rootNodes.begin()) {
         auto next = std::next(at);
-        placeRoot(node, next, next != _rootNodes.end() && *next ? (*next)->getRootChannel() : nullptr);
+        joinRoot(node, next, next != _rootNodes.end() && *next ? (*next)->getRootChannel() : nullptr, false);
     } else if (at != _rootNodes.end()) {
-        placeRoot(node, at, reference->getRootChannel());
+        joinRoot(node, at, reference->getRootChannel(), false);
     } else {
-        placeRoot(node, _rootNodes.end(), nullptr);
+        joinRoot(node, _rootNodes.end(), nullptr, false);
     }
-    registerAndAddDependencies(node);
 }
 
 void QVScene::removeRootNode(QVSceneNode* node)
@@ -737,12 +758,13 @@ void QVScene::removeRootNode(QVSceneNode* node)
     if (!node)
         return;
     auto at = std::find(_rootNodes.begin(), _rootNodes.end(), node);
-    if (at != _rootNodes.end()) {
+    {
         QVSceneTreeEdit edit;
-        _rootNodes.erase(at);
+        if (at != _rootNodes.end())
+            _rootNodes.erase(at);
+        _rootChannel.removeDescendant(node->getRootChannel());
     }
     unregisterNode(node);
-    _rootChannel.removeDescendant(node->getRootChannel());
 }
 
 bool QVScene::isRootNode(QVSceneNode* node) const

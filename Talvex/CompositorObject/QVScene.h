@@ -229,6 +229,13 @@ public:
     QVObjectManipulator* getObject(std::uint32_t id);
     QVSceneNode* getNode(std::uint32_t id);
     void registerNode(QVSceneNode* node);
+    /// Registers a node about to join one of the scene's trees, before it is
+    /// placed there, and tells the scene's objects nothing yet: a build on
+    /// another thread that meets the node in its list then finds it whole
+    /// (registered, its scene hooks run). `didPlaceRegisteredNode` tells them
+    /// once the node is placed.
+    void registerNodeBeforePlacing(QVSceneNode* node);
+    void didPlaceRegisteredNode();
     void registerObject(QVObjectManipulator* object);
     void unregisterNode(QVSceneNode* node);
     void unregisterObject(QVObjectManipulator* object);
@@ -981,7 +988,10 @@ private:
     void applyRecordingPreferences();
     void createProjectNode(bool clearNameUnset);
     void placeRoot(QVSceneNode* node, QVSceneNodeList::iterator before, QVChannelBase* channelBefore);
-    void registerAndAddDependencies(QVSceneNode* node);
+    void registerNodeQuietly(QVSceneNode* node);
+    /// Places a registered root, then its dependencies and the announcement.
+    void joinRoot(QVSceneNode* node, QVSceneNodeList::iterator before, QVChannelBase* channelBefore,
+                  bool channelToFront);
     void eraseDependencyEntry(std::uint32_t id);
     void unlinkReverse(std::uint32_t id, std::uint32_t dependantID);
     bool isTextLayout3D(QVSceneNode* node) const;

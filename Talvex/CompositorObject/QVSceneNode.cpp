@@ -1849,3 +1849,19 @@ QVSceneNodeList::iterator QVSceneNode::placeInList(QVSceneNodeList& list, QVScen
         node->_listPosition = at;
     return at;
 }
+
+QVScene* QVSceneNode::joinNode(QVSceneNode* node, const std::function<void()>& place)
+{
+    node->setOwner(this);
+    QVScene* scene = getScene();
+    node->setScene(scene);
+    if (scene)
+        scene->registerNodeBeforePlacing(node);
+    {
+        QVSceneTreeEdit edit;
+        place();
+    }
+    if (scene)
+        scene->didPlaceRegisteredNode();
+    return scene;
+}

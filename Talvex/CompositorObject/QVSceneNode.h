@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -406,6 +407,14 @@ public:
     /// answers it.
     static QVSceneNodeList::iterator placeInList(QVSceneNodeList& list, QVSceneNodeList::iterator position,
                                                  QVSceneNode* node);
+    /// Joins `node` to one of this node's lists (members, masks, widgets):
+    /// this node becomes its owner and it is registered with the scene first,
+    /// so that a build on another thread that meets it in its list finds it
+    /// whole; `place` then puts it into the list and its channel into a
+    /// folder, under one edit of the trees, and the scene's objects are told.
+    /// Answers the scene (none outside one); the caller adds the node's
+    /// dependencies.
+    QVScene* joinNode(QVSceneNode* node, const std::function<void()>& place);
 
     /// Forgets an effect taken out of this node that still names it as its
     /// owner (the effect moved on or died).

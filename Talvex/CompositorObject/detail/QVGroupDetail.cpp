@@ -105,13 +105,12 @@ void copyMembers(QVGroup& group, const QVGroup& source, std::uint32_t copyFlags)
             copy->appendCopyToName();
             copy->getRootChannel()->setNameUnset(true);
         }
-        QVSceneNode::placeInList(group.descendantList(), group.descendantList().begin(), copy);
-        group.getRootChannel()->push_front(copy->getRootChannel());
-        copy->setOwner(&group);
-        if (QVScene* scene = group.getScene()) {
-            scene->registerNode(copy);
+        QVScene* scene = group.joinNode(copy, [&] {
+            QVSceneNode::placeInList(group.descendantList(), group.descendantList().begin(), copy);
+            group.getRootChannel()->push_front(copy->getRootChannel());
+        });
+        if (scene)
             scene->addAllDependencies(copy);
-        }
     }
 }
 

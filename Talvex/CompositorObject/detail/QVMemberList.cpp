@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace qvMemberList {
 namespace {
@@ -27,14 +28,17 @@ bool isChildOf(const QVChannelFolder& folder, const QVChannelBase* channel)
     return channel && std::find(children.begin(), children.end(), channel) != children.end();
 }
 
-void adopt(QVSceneNode& holder, QVSceneNode* node, QVSceneNodeList::iterator at)
+// Joins a member: its channel by `placeChannel`, itself into the list at
+// `at`, both in one edit after the node is registered.
+void adopt(QVSceneNode& holder, QVSceneNode* node, QVSceneNodeList::iterator at,
+           const std::function<void()>& placeChannel)
 {
-    node->setOwner(&holder);
-    QVSceneNode::placeInList(holder.descendantList(), at, node);
-    if (QVScene* scene = holder.getScene()) {
-        scene->registerNode(node);
+    QVScene* scene = holder.joinNode(node, [&] {
+        placeChannel();
+        QVSceneNode::placeInList(holder.descendantList(), at, node);
+    });
+    if (scene)
         scene->addAllDependencies(node);
-    }
     holder.dirty();
 }
 
@@ -64,11 +68,12 @@ void addAfter(QVSceneNode& holder, QVSceneNode* node, QVSceneNode* sibling)
     // The root goes where the node goes in the list: beside the sibling's
     // only when the sibling is a member.
     QVChannelBase* siblingRoot = found != members.end() ? sibling->getRootChannel() : nullptr;
-    if (isChildOf(*root, siblingRoot))
-        root->insertDescendantAfter(node->getRootChannel(), siblingRoot);
-    else
-        root->push_front(node->getRootChannel());
-    adopt(holder, node, found != members.end() ? std::next(found) : members.begin());
+    adopt(holder, node, found != members.end() ? std::next(found) : members.begin(), [&] {
+        if (isChildOf(*root, siblingRoot))
+            root->insertDescendantAfter(node->getRootChannel(), siblingRoot);
+        else
+            root->push_front(node->getRootChannel());
+    });
 }
 
 void addBefore(QVSceneNode& holder, QVSceneNode* node, QVSceneNode* sibling)
@@ -79,11 +84,12 @@ void addBefore(QVSceneNode& holder, QVSceneNode* node, QVSceneNode* sibling)
     auto found = sibling ? std::find(members.begin(), members.end(), sibling) : members.end();
     QVChannelFolder* root = holder.getRootChannel();
     QVChannelBase* siblingRoot = found != members.end() ? sibling->getRootChannel() : nullptr;
-    if (isChildOf(*root, siblingRoot))
-        root->insertDescendantBefore(node->getRootChannel(), siblingRoot);
-    else
-        root->push_back(node->getRootChannel());
-    adopt(holder, node, found);
+    adopt(holder, node, found, [&] {
+        if (isChildOf(*root, siblingRoot))
+            root->insertDescendantBefore(node->getRootChannel(), siblingRoot);
+        else
+            root->push_back(node->getRootChannel());
+    });
 }
 
 void remove(QVSceneNode& holder, QVSceneNode* node)
@@ -93,20 +99,24 @@ void remove(QVSceneNode& holder, QVSceneNode* node)
     QVSceneNodeList& members = holder.descendantList();
     auto found = std::find(members.begin(), members.end(), node);
     if (found != members.end()) {
+        // Out of the trees first: a build on another thread no longer meets
+        // the node while it leaves the scene.
+        {
+            QVSceneTreeEdit edit;
+            members.erase(found);
+            holder.getRootChannel()->removeDescendant(node->getRootChannel());
+        }
         QVScene* scene = holder.getScene();
         if (scene) {
             scene->unregisterNode(node);
             scene->removeAllDependencies(node);
-        }
-        {
-            QVSceneTreeEdit edit;
-            members.erase(found);
         }
         node->setOwner(nullptr);
         if (scene)
             node->setScene(nullptr);
         node->setListPosition(QVSceneNodeList::iterator{});
         holder.dirty();
+        return;
     }
     holder.getRootChannel()->removeDescendant(node->getRootChannel());
 }
@@ -130,13 +140,12 @@ void copyMembers(QVSceneNode& holder, const QVSceneNode& source, std::uint32_t c
         auto* copy = dynamic_cast<QVSceneNode*>(factory->createCopy(const_cast<QVSceneNode*>(member), copyFlags));
         if (!copy)
             continue;
-        holder.getRootChannel()->push_back(copy->getRootChannel());
-        copy->setOwner(&holder);
-        QVSceneNode::placeInList(holder.descendantList(), holder.descendantList().end(), copy);
-        if (QVScene* scene = holder.getScene()) {
-            scene->registerNode(copy);
+        QVScene* scene = holder.joinNode(copy, [&] {
+            holder.getRootChannel()->push_back(copy->getRootChannel());
+            QVSceneNode::placeInList(holder.descendantList(), holder.descendantList().end(), copy);
+        });
+        if (scene)
             scene->addAllDependencies(copy);
-        }
     }
 }
 
