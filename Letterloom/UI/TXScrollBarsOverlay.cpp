@@ -57,6 +57,29 @@ void TXScrollBarsOverlay::setText(TXTextLayout* layer)
     }
 }
 
+bool TXScrollBarsOverlay::getOverlayIsOn()
+{
+    TXTextLayout* layer = getTextLayout();
+    return layer && layer->getShowScrollBars();
+}
+
+KWVector2<double> TXScrollBarsOverlay::nudgeFor(const Quad& pbView, double theta, bool horizontal)
+{
+    const auto unit = [](KWVector2<double> d) {
+        const double n = std::sqrt(d.x * d.x + d.y * d.y);
+        return n < 1e-7 ? d : KWVector2<double>(d.x / n, d.y / n);
+    };
+    const KWVector2<double>& c1 = pbView[1];
+    const KWVector2<double>& c2 = pbView[2];
+    const KWVector2<double>& c3 = pbView[3];
+    const KWVector2<double> u = c1.y >= c2.y ? unit({c2.x - c1.x, c2.y - c1.y}) : unit({c1.x - c2.x, c1.y - c2.y});
+    const KWVector2<double> v = unit({c3.x - c2.x, c3.y - c2.y});
+    const double n = u.x * v.y - u.y * v.x > 0.0 ? -9.0 : 9.0;
+    if (horizontal)
+        return {n * std::sin(theta), -n * std::cos(theta)};
+    return {n * std::cos(theta), n * std::sin(theta)};
+}
+
 bool TXScrollBarsOverlay::enablePreview()
 {
     TXTextLayout* layer = getTextLayout();
@@ -187,6 +210,18 @@ bool TXScrollBarsOverlay::updateGeometry()
     in.vertScale = _vertScale;
     in.capHeight = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
     _geometry = computeGeometry(in);
+    {
+        const KWMatrix44Tmpl<double> M = worldToView * localToWorld;
+        const auto toView = [&](double px, double py) {
+            const double X = M[0][0] * px + M[0][1] * py + M[0][3];
+            const double Y = M[1][0] * px + M[1][1] * py + M[1][3];
+            const double W = M[3][0] * px + M[3][1] * py + M[3][3];
+            return std::fabs(W) < 1e-12 ? KWVector2<double>(X, Y) : KWVector2<double>(X / W, Y / W);
+        };
+        const double r = b.x + b.width, t = b.y + b.height;
+        const Quad pbView{toView(b.x, t), toView(r, t), toView(r, b.y), toView(b.x, b.y)};
+        _geometry.nudge = nudgeFor(pbView, layer->getRotation(state->getTime()), horizontal);
+    }
     _scrollBarPercent = _geometry.percent;
     _scrollBarFreeSpace = _geometry.freeSpace;
     return _geometry.drawn;
@@ -214,10 +249,7 @@ void TXScrollBarsOverlay::draw()
     gl.pushMatrix();
     gl.loadIdentity();
     // Moved 9 view units away from the text.
-    {
-        const double n = 9.0;
-        gl.translated(g.horizontal ? 0.0 : n, g.horizontal ? -n : 0.0, 0.0);
-    }
+    gl.translated(g.nudge.x, g.nudge.y, 0.0);
     double m[16];
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)

@@ -53,8 +53,20 @@ public:
         double barLength = 0;
         double offset = 0;
         Quad container{}, bar{}, clickBar{}, scrollable{};
+        /// How far, in view units (y up), the whole bar is moved away from
+        /// the text: the quads above are where it is drawn and picked once
+        /// carried to the view and moved by this.
+        KWVector2<double> nudge{0.0, 0.0};
     };
     static Geometry computeGeometry(const Inputs& in);
+
+    /// The move of 9 view units away from the text: along the layer's x
+    /// axis turned by theta for a vertical bar (beside the right edge),
+    /// along its -y axis for a horizontal one (below the bottom edge), to
+    /// the other side when the view mirrors the layer. pbView is the
+    /// paragraph box's corners in view space: top left, top right, bottom
+    /// right, bottom left of the box.
+    static KWVector2<double> nudgeFor(const Quad& pbView, double theta, bool horizontal);
 
     /// The preview scales: (vertScale, horScale), both the smaller of the
     /// two and at most 5 / the tallest line. The box's width (its height for
@@ -71,6 +83,9 @@ public:
     }
 
     void setText(TXTextLayout* layer) override;
+    /// On while the layer's Show Scroll Bars switch is: turned off, the
+    /// bar fades out and then neither draws nor can be hit.
+    bool getOverlayIsOn() override;
     void draw() override;
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;

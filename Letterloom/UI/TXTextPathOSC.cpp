@@ -14,7 +14,9 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
+#include <Talvex/Undo/QVUndoAction.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
 
 #include <handlewick/HKBrush.h>
 
@@ -25,6 +27,7 @@
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVKeyframe.h>
+#include <paramlink/QVSplinePath.h>
 
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
@@ -48,6 +51,10 @@ constexpr std::uint32_t kTextPathNotifyChangeDelta = 0x4;
 constexpr std::uint32_t kTextPathNotifyChangeDone = 0x8;
 constexpr std::uint32_t kTextPathNotifyVertexAdded = 0x1000000;
 const char* const kTextPathFlipCommand = "flipPointNormal:";
+const char* const kTextPathFlipCurveCommand = "flipCurveNormal:";
+/// The viewer's control-mode bits: handles, and lines (paths).
+constexpr std::uint32_t kTextPathModeHandles = 0x1;
+constexpr std::uint32_t kTextPathModeLines = 0x4;
 const char* const kTextPathDragUndoName = "Text Path On Screen Control Undo";
 
 /// m applied to (x, y, z, 1), divided by w.
@@ -92,11 +99,45 @@ std::vector<QVKeyframe> textPathKeys(const QVChannel& component)
 class TextPathMenuTarget final : public ui::Responder {
 public:
     explicit TextPathMenuTarget(TXTextPathOSC& control) : _control(control) {}
-    bool respondsToCommand(const std::string& name) const override { return name == kTextPathFlipCommand; }
+    bool respondsToCommand(const std::string& name) const override
+    {
+        return name == kTextPathFlipCommand || name == kTextPathFlipCurveCommand;
+    }
     bool perform(const std::string& name, void*) override { return _control.performCommand(name); }
 
 private:
     TXTextPathOSC& _control;
+};
+
+/// One flip of a path's binormal: the layer by its ID in its scene, the
+/// path by its shape's channel ID, the point by the parameter it was
+/// flipped at. Undoing and redoing both negate it again.
+class TextPathBinormalUndo final : public QVUndoAction {
+public:
+    TextPathBinormalUndo(const KWString& name, QVScene* scene, std::uint32_t layerID, std::uint32_t channelID,
+                         const CMTime& at)
+        : QVUndoAction(name, kQVUndoState, layerID), _scene(scene), _channelID(channelID), _at(at)
+    {
+    }
+    void Swap() override
+    {
+        QVUndoAction::Swap();
+        QVSceneNode* node = _scene ? _scene->getNode(getObjectID()) : nullptr;
+        auto* layer = dynamic_cast<TXTextLayout*>(node);
+        auto* path = layer ? dynamic_cast<QVChannelPosition3D*>(layer->getObjectFolder().getDescendant(_channelID))
+                           : nullptr;
+        if (!path)
+            return;
+        double x = 0, y = 0, z = 0;
+        path->getBinormals(_at, x, y, z);
+        path->setBinormals(_at, -x, -y, -z);
+        layer->invalidateLayout();
+    }
+
+private:
+    QVScene* _scene;
+    std::uint32_t _channelID;
+    CMTime _at;
 };
 
 } // namespace
@@ -433,6 +474,15 @@ bool TXTextPathOSC::filmToLocal(const ui::Event& e, double& x, double& y)
     if (!_delegate)
         return false;
     const KWVector2<float> f = _delegate->filmCoords2DForEvent(&e);
+    return filmPointToLocal(f.x, f.y, x, y);
+}
+
+bool TXTextPathOSC::filmPointToLocal(double fx, double fy, double& x, double& y)
+{
+    x = y = 0.0;
+    const struct {
+        double x, y;
+    } f{fx, fy};
     KWMatrix44Tmpl<double> m;
     if (!localToFilm(hostTime(), m))
         return false;
@@ -470,10 +520,17 @@ void TXTextPathOSC::draw()
     if (!getPosition())
         return;
     setDirty(true);
-    HKCustomMotionPath::draw();
+    // The viewer's control mode: the path with the lines bit, the handles
+    // with the handles bit (both without a viewer).
+    const auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
+    const std::uint32_t mode = viewer ? viewer->oscMode() : (kTextPathModeHandles | kTextPathModeLines);
+    if (mode & kTextPathModeLines)
+        HKCustomMotionPath::draw();
     KWMatrix44Tmpl<double> toFilm;
-    if (localToFilm(hostTime(), toFilm))
+    if ((mode & kTextPathModeHandles) && localToFilm(hostTime(), toFilm))
         drawHandles(toFilm);
+    else
+        _handles.clear();
 }
 
 void TXTextPathOSC::drawHandles(const KWMatrix44Tmpl<double>& toFilm)
@@ -568,9 +625,36 @@ void TXTextPathOSC::mouseDown(const ui::Event& e)
             _selection = {hit};
         }
         _mouseIsDown = true;
+        // The handle follows the pointer's move from the press, snapped to
+        // the selected objects' snap points.
+        const KWVector2<float> film = _delegate ? _delegate->filmCoords2DForEvent(&e) : KWVector2<float>(0, 0);
+        _pressFilm[0] = film.x;
+        _pressFilm[1] = film.y;
+        _hasHandleStart = handleFilmPoint(hit, _handleStartFilm[0], _handleStartFilm[1]);
+        if (_viewDelegate && _hasHandleStart) {
+            _viewDelegate->startSnappingWithSelectedOnly(true);
+            _snapping = true;
+        }
         return;
     }
     _selection.clear();
+}
+
+bool TXTextPathOSC::handleFilmPoint(const Item& item, double& x, double& y)
+{
+    KWMatrix44Tmpl<double> toFilm;
+    if (!localToFilm(hostTime(), toFilm))
+        return false;
+    for (const Handle& h : handlesAt(hostTime()))
+        if (h.part == item.part && h.index == item.index) {
+            const KWVector3<double> p = textPathApply(toFilm, h.x, h.y, 0.0);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                return false;
+            x = p.x;
+            y = p.y;
+            return true;
+        }
+    return false;
 }
 
 void TXTextPathOSC::mouseDragged(const ui::Event& e)
@@ -579,8 +663,20 @@ void TXTextPathOSC::mouseDragged(const ui::Event& e)
     if (!_mouseIsDown || !layer || _selection.size() != 1)
         return;
     double x = 0, y = 0;
-    if (!filmToLocal(e, x, y))
+    if (_hasHandleStart && _delegate) {
+        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+        double dx = film.x - _pressFilm[0], dy = film.y - _pressFilm[1];
+        if (_snapping && _viewDelegate) {
+            if (e.modifierFlags & ui::kCommandKeyMask)
+                _viewDelegate->dismissSnaps();
+            else
+                _viewDelegate->checkSnapsForPoint(_handleStartFilm[0] + dx, _handleStartFilm[1] + dy, dx, dy, false);
+        }
+        if (!filmPointToLocal(_handleStartFilm[0] + dx, _handleStartFilm[1] + dy, x, y))
+            return;
+    } else if (!filmToLocal(e, x, y)) {
         return;
+    }
     if (!_capturing && _delegate) {
         _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(kTextPathDragUndoName)));
         _capturing = true;
@@ -598,6 +694,10 @@ void TXTextPathOSC::mouseUp(const ui::Event&)
         _delegate->notifyChangeDone();
         _delegate->endCaptureModifiedChannels();
     }
+    if (_snapping && _viewDelegate)
+        _viewDelegate->endSnapping();
+    _snapping = false;
+    _hasHandleStart = false;
     _capturing = false;
     _mouseIsDown = false;
 }
@@ -675,29 +775,14 @@ void TXTextPathOSC::addVertexAtTime(const CMTime& t, double x, double y, double 
     QVChannel* components[3] = {&position->getX(), &position->getY(), &position->getZ()};
     const double normals[3] = {0.0, 1.0, 0.0};
     if (CMTimeCompare(t, kCMTimeZero) != 0) {
-        // A point on the curve at t; the points after it move up one
-        // parameter so that point i stays at parameter i.
-        const double at = CMTimeGetSeconds(t);
-        for (int c = 0; c < 3; ++c) {
+        // A point on the curve at t (the points after it move up one
+        // parameter), its keys with the normal (0, 1, 0).
+        const int index = position->insertBezierPoint(t, x, y, z);
+        for (int c = 0; c < 3 && index >= 0; ++c) {
             QVCurve* curve = components[c]->getCurve();
-            if (!curve)
-                continue;
-            std::vector<QVKeyframe> keys = curve->getKeyframes();
-            QVKeyframe added;
-            if (!keys.empty())
-                added = keys.front();
-            added.handle = 0;
-            added.time = t;
-            added.value = components[c]->getCurveValue(t);
-            added.normal = normals[c];
-            added.inTangentTime = added.inTangentValue = added.outTangentTime = added.outTangentValue = 0;
-            std::size_t place = 0;
-            while (place < keys.size() && CMTimeGetSeconds(keys[place].time) < at)
-                ++place;
-            keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(place), added);
-            for (std::size_t i = 0; i < keys.size(); ++i)
-                keys[i].time = CMTimeMake(static_cast<std::int64_t>(i) * kTextPathParameterScale, kTextPathParameterScale);
-            curve->setKeyframes(std::move(keys));
+            const std::vector<QVKeyframe> keys = textPathKeys(*components[c]);
+            if (curve && static_cast<std::size_t>(index) < keys.size())
+                curve->setKeyframeNormal(keys[static_cast<std::size_t>(index)].handle, normals[c]);
         }
         position->reparametrizeChannel();
     } else {
@@ -749,12 +834,92 @@ void TXTextPathOSC::flipPointNormal()
     layer->invalidateLayout();
 }
 
+void TXTextPathOSC::flipCurveNormal()
+{
+    QVChannelPosition3D* position = getPositionChannel();
+    TXTextLayout* layer = getTextLayout();
+    if (!position || !layer)
+        return;
+    double u = 0.0;
+    if (!getParameterU(_menuFilmCoords[0], _menuFilmCoords[1], u))
+        return;
+    const CMTime at = CMTimeMakeWithSeconds(u, kTextPathParameterScale);
+    const KWString name = QVLocalizedString(KWString("Undo Add Rotoshape Vertex"));
+    double x = 0, y = 0, z = 0;
+    position->getBinormals(at, x, y, z);
+    position->setBinormals(at, -x, -y, -z);
+    QVScene* scene = layer->getScene();
+    if (QVDocument* document = scene ? scene->getDocument() : nullptr) {
+        document->addToUndo(new TextPathBinormalUndo(name, scene, layer->getObjectID(), position->getID(), at), name);
+        // The step is named after the flip even inside the menu's event.
+        document->setUndoDescription(name);
+    }
+    if (_delegate)
+        _delegate->notifyChangeDone();
+    layer->invalidateLayout();
+}
+
+bool TXTextPathOSC::getParameterU(double fx, double fy, double& u)
+{
+    QVChannelPosition3D* position = getPositionChannel();
+    const int shape = getShape();
+    if (!position || position->getX().getNumberOfKeyframes() < 2 || (shape != 0 && shape != 1 && !(shape == 5 && transformPath())))
+        return false;
+    double lx = 0, ly = 0;
+    if (!filmPointToLocal(fx, fy, lx, ly))
+        return false;
+    const std::shared_ptr<const QVSplinePath> spline = position->getSplinePath();
+    const double start = spline->getStartParameter(), end = spline->getEndParameter();
+    if (!(end > start) || !std::isfinite(end - start))
+        return false;
+    const auto distance = [&](double p) {
+        double x = 0, y = 0, z = 0;
+        spline->getPoint(p, x, y, z);
+        return (x - lx) * (x - lx) + (y - ly) * (y - ly);
+    };
+    // The nearest of 64 samples a segment, then narrowed between its
+    // neighbours.
+    const int count = static_cast<int>(std::min(65536.0, std::ceil((end - start) * 64.0)));
+    const double step = (end - start) / count;
+    int best = 0;
+    double bestDistance = distance(start);
+    for (int i = 1; i <= count; ++i) {
+        const double d = distance(start + i * step);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    double a = std::max(start, start + (best - 1) * step), b = std::min(end, start + (best + 1) * step);
+    for (int i = 0; i < 60; ++i) {
+        const double m1 = a + (b - a) / 3.0, m2 = b - (b - a) / 3.0;
+        if (distance(m1) < distance(m2))
+            b = m2;
+        else
+            a = m1;
+    }
+    u = (a + b) / 2.0;
+    return std::isfinite(u);
+}
+
 std::shared_ptr<ui::Menu> TXTextPathOSC::buildPointMenu()
 {
     auto menu = std::make_shared<ui::Menu>();
     auto* target = retainObject(std::make_unique<TextPathMenuTarget>(*this));
     menu->addItem(ui::MenuItem::separator());
     ui::MenuItem& flip = menu->addItem(QVLocalizedString(KWString("Text Path Flip Normal")).toUTF8(), kTextPathFlipCommand);
+    flip.setTarget(target);
+    flip.setEnabled(true);
+    return menu;
+}
+
+std::shared_ptr<ui::Menu> TXTextPathOSC::buildCurveMenu()
+{
+    auto menu = std::make_shared<ui::Menu>();
+    auto* target = retainObject(std::make_unique<TextPathMenuTarget>(*this));
+    menu->addItem(ui::MenuItem::separator());
+    ui::MenuItem& flip =
+        menu->addItem(QVLocalizedString(KWString("Text Path Flip Normal")).toUTF8(), kTextPathFlipCurveCommand);
     flip.setTarget(target);
     flip.setEnabled(true);
     return menu;
@@ -769,6 +934,15 @@ std::shared_ptr<ui::Menu> TXTextPathOSC::returnPointMenu(std::shared_ptr<ui::Men
     return menu;
 }
 
+std::shared_ptr<ui::Menu> TXTextPathOSC::returnCurveMenu(std::shared_ptr<ui::Menu> menu)
+{
+    if (menu)
+        for (const auto& item : menu->items())
+            if (item && item->command() == kTextPathFlipCurveCommand)
+                item->setEnabled(true);
+    return menu;
+}
+
 ui::Color TXTextPathOSC::motionPathOSCColor() { return ContextSpecificAdditions::qvTextMotionPathOSCColor(); }
 
 ui::Color TXTextPathOSC::motionPathLockedColor() { return ContextSpecificAdditions::qvTextMotionPathLockedColor(); }
@@ -777,7 +951,15 @@ std::shared_ptr<ui::Menu> TXTextPathOSC::menuForEvent(const ui::Event& e)
 {
     if (!getPosition())
         return nullptr;
-    const Item hit = itemOfPickName(static_cast<unsigned>(hitCheck(e)));
+    const std::int32_t name = hitCheck(e);
+    if (name == kPathPart) {
+        // The path itself: the curve menu, for the point it was opened at.
+        const KWVector2<float> film = _delegate ? _delegate->filmCoords2DForEvent(&e) : KWVector2<float>(0, 0);
+        setMenuFilmCoords(film.x, film.y);
+        double u = 0.0;
+        return getParameterU(film.x, film.y, u) ? buildCurveMenu() : nullptr;
+    }
+    const Item hit = itemOfPickName(static_cast<unsigned>(name));
     if (hit.part != kControlPointPart)
         return nullptr;
     if (std::find(_selection.begin(), _selection.end(), hit) == _selection.end())
@@ -787,6 +969,10 @@ std::shared_ptr<ui::Menu> TXTextPathOSC::menuForEvent(const ui::Event& e)
 
 bool TXTextPathOSC::performCommand(const std::string& command)
 {
+    if (command == kTextPathFlipCurveCommand) {
+        flipCurveNormal();
+        return true;
+    }
     if (command != kTextPathFlipCommand)
         return false;
     flipPointNormal();

@@ -160,6 +160,19 @@ public:
     void addVertexAtTime(const CMTime& t, double x, double y, double z);
     /// Negates the normals of the selected control points' keys.
     void flipPointNormal();
+    /// Negates the path's binormal where the curve menu was opened (the
+    /// segment under that point), as one undo step.
+    void flipCurveNormal();
+    /// The film point the curve menu was opened at.
+    void setMenuFilmCoords(double x, double y) { _menuFilmCoords[0] = x, _menuFilmCoords[1] = y; }
+    /// The curve parameter (seconds of parameter time) of the point of the
+    /// keyframed path nearest the film point (x, y); false without such a
+    /// path or when the film point has no place on the layer's plane.
+    bool getParameterU(double x, double y, double& u);
+    /// The curve menu: a separator and "Text Path Flip Normal".
+    std::shared_ptr<ui::Menu> buildCurveMenu();
+    /// A curve menu as given with every curve flip item enabled.
+    std::shared_ptr<ui::Menu> returnCurveMenu(std::shared_ptr<ui::Menu> menu);
     /// The base's point menu, a separator and "Text Path Flip Normal".
     std::shared_ptr<ui::Menu> buildPointMenu();
     /// A point menu as given with every flip item enabled (the base leaves
@@ -182,6 +195,9 @@ private:
     /// layer's transform at t.
     bool localToFilm(const CMTime& t, KWMatrix44Tmpl<double>& m);
     bool filmToLocal(const ui::Event& e, double& x, double& y);
+    bool filmPointToLocal(double fx, double fy, double& x, double& y);
+    /// The film point of a drawn handle, false when none is drawn there.
+    bool handleFilmPoint(const Item& item, double& x, double& y);
     CMTime hostTime() const;
     void drawHandles(const KWMatrix44Tmpl<double>& toFilm);
 
@@ -191,5 +207,12 @@ private:
     std::vector<Handle> _handles;
     bool _mouseIsDown = false;
     bool _capturing = false;
+    /// A handle drag's snapping session, its press and the handle's film
+    /// point at the press.
+    bool _snapping = false;
+    double _pressFilm[2] = {0.0, 0.0};
+    double _handleStartFilm[2] = {0.0, 0.0};
+    bool _hasHandleStart = false;
+    double _menuFilmCoords[2] = {0.0, 0.0};
     void* _observedDocument = nullptr;
 };

@@ -1,8 +1,10 @@
 #include <Talvex/UI/detail/QVToolOptionsNibs.h>
 
+#include <Talvex/UI/QVFieldFormatters.h>
 #include <Talvex/UI/QVMaskRectToolOptions.h>
 #include <Talvex/UI/QVMaskToolOptions.h>
 #include <Talvex/UI/QVRectToolOptions.h>
+#include <Talvex/UI/QVNumberFormatter.h>
 #include <Talvex/UI/QVShapeToolOptions.h>
 #include <kernwell/KWBlend.h>
 #include <kernwell/KWColor.h>
@@ -27,6 +29,18 @@ KWColor QVToolOptionsKWColor(const ui::Color& c)
 }
 
 namespace {
+
+/// A panel's number field: the widths, feathers and roundnesses the panels
+/// keep are whole numbers, shown as such (a plain field would show six
+/// decimals, cut short in the field's width).
+std::shared_ptr<WGTextField> toolOptionsNumberField(const ui::Rect& frame)
+{
+    auto field = std::make_shared<WGTextField>(frame);
+    auto format = std::make_shared<QVNumberFormatter>();
+    format->setFormat("0;0;0");
+    field->setFormatter(std::make_shared<QVNumberFieldFormatter>(format));
+    return field;
+}
 
 /// The shape panel's rows: the fill switch and colour, the outline switch
 /// (unless the panel has none) and colour, the width slider and field; then
@@ -53,7 +67,7 @@ void buildShapePanel(QVShapeToolOptions& owner, bool outlineSwitch, bool roundne
     owner._pOutlineWidthSlider = std::make_shared<WGSlider>(ui::Rect(8, y, 150, 20));
     owner._pOutlineWidthSlider->setRange(0, 100);
     owner._pOutlineWidthSlider->setAction([&owner](WGSlider& s) { owner.setOutlineWidth(s); });
-    owner._pOutlineWidthTF = std::make_shared<WGTextField>(ui::Rect(166, y, 54, 20));
+    owner._pOutlineWidthTF = toolOptionsNumberField(ui::Rect(166, y, 54, 20));
     for (const auto& view : std::initializer_list<std::shared_ptr<ui::View>>{
              owner._pFillButton, owner._pFillColorWell, owner._pOutlineButton, owner._pOutlineColorWell,
              owner._pOutlineWidthSlider, owner._pOutlineWidthTF})
@@ -68,7 +82,7 @@ void buildShapePanel(QVShapeToolOptions& owner, bool outlineSwitch, bool roundne
     rect->_pRoundnessSlider = std::make_shared<WGSlider>(ui::Rect(8, y, 150, 20));
     rect->_pRoundnessSlider->setRange(0, 100);
     rect->_pRoundnessSlider->setAction([rect](WGSlider& s) { rect->setRoundness(s); });
-    rect->_pRoundnessTF = std::make_shared<WGTextField>(ui::Rect(166, y, 54, 20));
+    rect->_pRoundnessTF = toolOptionsNumberField(ui::Rect(166, y, 54, 20));
     owner._pOptionsView->addSubview(rect->_pRoundnessSlider);
     owner._pOptionsView->addSubview(rect->_pRoundnessTF);
 }
@@ -89,7 +103,7 @@ void buildMaskPanel(QVMaskToolOptions& owner, bool roundness)
     owner._pFeatherSlider = std::make_shared<WGSlider>(ui::Rect(8, y, 150, 20));
     owner._pFeatherSlider->setRange(0, 100);
     owner._pFeatherSlider->setAction([&owner](WGSlider& s) { owner.setFeather(s); });
-    owner._pFeatherTF = std::make_shared<WGTextField>(ui::Rect(166, y, 54, 20));
+    owner._pFeatherTF = toolOptionsNumberField(ui::Rect(166, y, 54, 20));
     y -= 24;
     owner._pMaskColorPopUp = std::make_shared<WGPopUpButton>(ui::Rect(8, y, 212, 20));
     for (const char* colour : {"Red", "Green", "Blue", "Purple", "Orange", "Magenta", "Yellow", "Cyan"})
@@ -107,7 +121,7 @@ void buildMaskPanel(QVMaskToolOptions& owner, bool roundness)
     rect->_pRoundnessSlider = std::make_shared<WGSlider>(ui::Rect(8, y, 150, 20));
     rect->_pRoundnessSlider->setRange(0, 100);
     rect->_pRoundnessSlider->setAction([rect](WGSlider& s) { rect->setRoundness(s); });
-    rect->_pRoundnessTF = std::make_shared<WGTextField>(ui::Rect(166, y, 54, 20));
+    rect->_pRoundnessTF = toolOptionsNumberField(ui::Rect(166, y, 54, 20));
     owner._pOptionsView->addSubview(rect->_pRoundnessSlider);
     owner._pOptionsView->addSubview(rect->_pRoundnessTF);
 }

@@ -7,6 +7,8 @@
 #include <paramlink/QVSplinePath.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 const KWUUID QVChannelPosition3D::kFactoryID = QVFactoryIDs::kChannelPosition3D;
 const KWUUID QVChannelPosition3D::kFactoryParentID = QVFactoryIDs::kChannel3D;
@@ -37,7 +39,8 @@ QVChannelPosition3D::QVChannelPosition3D(QVFactory* factory, const KWString& nam
 
 QVChannelPosition3D::QVChannelPosition3D(const QVChannelPosition3D& other, QVChannelFolder* parent)
     : QVChannel3D(other, parent),
-      _showsMotionPath(other._showsMotionPath)
+      _showsMotionPath(other._showsMotionPath),
+      _binormals(other._binormals)
 {
 }
 
@@ -112,4 +115,78 @@ bool QVChannelPosition3D::closeParametricCurve()
     const bool y = getY().closeParametricCurve();
     const bool z = getZ().closeParametricCurve();
     return x && y && z;
+}
+
+int QVChannelPosition3D::insertBezierPoint(const CMTime& t, double x, double y, double z)
+{
+    const double at = CMTimeGetSeconds(t);
+    if (!std::isfinite(at) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return -1;
+    // Path parameters are times of this scale (key i at i seconds).
+    constexpr CMTimeScale kScale = 262144;
+    constexpr std::uint32_t kBezier = 4;
+    QVChannel* components[3] = {&getX(), &getY(), &getZ()};
+    const double values[3] = {x, y, z};
+    int index = -1;
+    for (int c = 0; c < 3; ++c) {
+        QVCurve* curve = components[c]->getCurve();
+        std::vector<QVKeyframe> keys = curve->getKeyframes();
+        std::size_t place = 0;
+        while (place < keys.size() && CMTimeGetSeconds(keys[place].time) < at)
+            ++place;
+        QVKeyframe added;
+        if (!keys.empty())
+            added = keys[std::min(place, keys.size() - 1)];
+        added.handle = 0;
+        added.value = values[c];
+        added.interpolation = kBezier;
+        added.normal = 0.0;
+        // Smooth through the point: the tangents a third of a step along
+        // the chord from the point before to the point after it.
+        const double before = place > 0 ? keys[place - 1].value : values[c];
+        const double after = place < keys.size() ? keys[place].value : values[c];
+        const double slope = (after - before) / 2.0;
+        added.inTangentTime = -1.0 / 3.0;
+        added.inTangentValue = -slope / 3.0;
+        added.outTangentTime = 1.0 / 3.0;
+        added.outTangentValue = slope / 3.0;
+        keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(place), added);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            keys[i].time = CMTimeMake(static_cast<std::int64_t>(i) * kScale, kScale);
+        curve->setKeyframes(std::move(keys));
+        index = static_cast<int>(place);
+    }
+    reparametrizeChannel();
+    return index;
+}
+
+std::uint64_t QVChannelPosition3D::binormalKey(const CMTime& t) const
+{
+    const std::vector<QVKeyframe> keys = getX().getCurve()->getKeyframes();
+    if (keys.empty())
+        return 0;
+    const double at = CMTimeGetSeconds(t);
+    std::size_t i = 0;
+    while (i + 1 < keys.size() && CMTimeGetSeconds(keys[i + 1].time) <= at)
+        ++i;
+    return keys[i].handle;
+}
+
+void QVChannelPosition3D::getBinormals(const CMTime& t, double& x, double& y, double& z) const
+{
+    Binormal b;
+    const auto it = _binormals.find(binormalKey(t));
+    if (it != _binormals.end())
+        b = it->second;
+    x = b.x;
+    y = b.y;
+    z = b.z;
+}
+
+void QVChannelPosition3D::setBinormals(const CMTime& t, double x, double y, double z)
+{
+    const std::uint64_t key = binormalKey(t);
+    if (key == 0 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return;
+    _binormals[key] = Binormal{x, y, z};
 }

@@ -313,6 +313,39 @@ TEST_F(TXTextControlsTest, PreviewScaleOfADegenerateBox)
     EXPECT_TRUE(std::isfinite(h));
 }
 
+// The bar moves 9 view units away from the text: beside the right edge or
+// below the bottom edge, turned with the layer, and to the other side when
+// the view mirrors the layer.
+TEST_F(TXTextControlsTest, TheScrollBarIsMovedAwayFromTheTextInTheView)
+{
+    using Q = TXScrollBarsOverlay::Quad;
+    using V = KWVector2<double>;
+    // Top left, top right, bottom right, bottom left of a box in the view.
+    const Q plain{V(0, 100), V(200, 100), V(200, 0), V(0, 0)};
+    const Q mirrored{V(0, 100), V(-200, 100), V(-200, 0), V(0, 0)};
+    const Q upsideDown{V(0, 0), V(200, 0), V(200, 100), V(0, 100)};
+    const double quarter = std::acos(0.0);
+    struct Case {
+        const char* name;
+        Q box;
+        double theta;
+        bool horizontal;
+        double x, y;
+    } cases[] = {
+        {"vertical bar", plain, 0, false, 9, 0},
+        {"horizontal bar", plain, 0, true, 0, -9},
+        {"mirrored", mirrored, 0, false, -9, 0},
+        {"upside down: the right edge stays right", upsideDown, 0, false, 9, 0},
+        {"turned a quarter", plain, quarter, false, 0, 9},
+        {"turned a quarter, horizontal", plain, quarter, true, 9, 0},
+    };
+    for (const Case& c : cases) {
+        const V n = TXScrollBarsOverlay::nudgeFor(c.box, c.theta, c.horizontal);
+        EXPECT_NEAR(n.x, c.x, 1e-12) << c.name;
+        EXPECT_NEAR(n.y, c.y, 1e-12) << c.name;
+    }
+}
+
 TEST_F(TXTextControlsTest, ScrollBarPagesAndDrags)
 {
     TXTextInput* layer = paragraphLayer();

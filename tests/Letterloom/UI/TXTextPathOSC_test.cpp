@@ -11,7 +11,10 @@
 
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
+#include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <handlewick/HKMotionPathBase.h>
 #include <handlewick/HKOnScreenControl.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <paramlink/QVChannel2D.h>
@@ -19,6 +22,7 @@
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVKeyframe.h>
+#include <paramlink/QVSplinePath.h>
 #include <rasterine/Context.h>
 #include <ui/Menu.h>
 #include <ui/Responder.h>
@@ -282,16 +286,19 @@ TEST_F(TXTextPathOSCTest, AddingAControlPointMovesTheLayerAtTimeZeroAndInsertsAK
     EXPECT_DOUBLE_EQ(nx, 30 - vx + tx);
     EXPECT_DOUBLE_EQ(ny, 40 - vy + ty);
 
-    const double between = (keys(path.getX())[0].value + keys(path.getX())[1].value) / 2;
-    control->addVertexAtTime(CMTimeMakeWithSeconds(0.5, 262144), 0, 0, 0);
+    // The point clicked on the curve at parameter 0.5.
+    double px = 0, py = 0, pz = 0;
+    path.getSplinePath()->getPoint(0.5, px, py, pz);
+    control->addVertexAtTime(CMTimeMakeWithSeconds(0.5, 262144), px, py, pz);
     ASSERT_EQ(keys(path.getX()).size(), before + 1);
     const QVKeyframe x1 = keys(path.getX())[1], y1 = keys(path.getY())[1], z1 = keys(path.getZ())[1];
     EXPECT_EQ(x1.normal, 0.0);
     EXPECT_EQ(y1.normal, 1.0);
     EXPECT_EQ(z1.normal, 0.0);
-    // The new point lies on the curve where it was put; every point stays
-    // at the parameter of its place.
-    EXPECT_NEAR(x1.value, between, std::fabs(between) * 0.5 + 1e-6);
+    // The new point lies where it was put; every point stays at the
+    // parameter of its place.
+    EXPECT_DOUBLE_EQ(x1.value, px);
+    EXPECT_DOUBLE_EQ(y1.value, py);
     for (std::size_t i = 0; i < keys(path.getX()).size(); ++i)
         EXPECT_DOUBLE_EQ(CMTimeGetSeconds(keys(path.getX())[i].time), static_cast<double>(i));
 }
@@ -321,6 +328,108 @@ TEST_F(TXTextPathOSCTest, FlippingAPointsNormalTwiceGivesItBackAndThePointMenuEn
     // Handed back, the menu's flip item is enabled whatever it was.
     menu->items().back()->setEnabled(false);
     EXPECT_TRUE(control->returnPointMenu(menu)->items().back()->isEnabled());
+}
+
+// The curve menu, opened on the path between two points, flips the
+// binormal of the segment under it in one undo step; undo and redo flip it
+// back and again, and the segments beside it keep theirs.
+TEST_F(TXTextPathOSCTest, TheCurveMenuFlipsTheBinormalOfTheSegmentItWasOpenedOn)
+{
+    make(0);
+    ASSERT_GE(layer->getPathNumberOfVertices(), 2u);
+    QVChannelPosition3D& path = *control->getPositionChannel();
+    ASSERT_GE(path.getX().getNumberOfKeyframes(), 2u);
+    double px = 0, py = 0, pz = 0;
+    path.getSplinePath()->getPoint(0.5, px, py, pz);
+    const KWVector2<double> on = film(px, py);
+    double u = -1;
+    ASSERT_TRUE(control->getParameterU(on.x, on.y, u));
+    EXPECT_NEAR(u, 0.5, 1e-3);
+
+    control->draw();
+    const std::shared_ptr<ui::Menu> menu = control->menuForEvent(at(ui::EventType::rightMouseDown, on.x, on.y));
+    ASSERT_NE(menu, nullptr) << "the path is under the pointer";
+    ASSERT_GE(menu->items().size(), 2u);
+    const auto& items = menu->items();
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    const ui::MenuItem& flip = *items.back();
+    EXPECT_EQ(flip.title(), "Flip Normal");
+    EXPECT_EQ(flip.command(), "flipCurveNormal:");
+    ASSERT_NE(flip.target(), nullptr);
+    const auto binormalZ = [&](double at) {
+        double x = 0, y = 0, z = 0;
+        path.getBinormals(CMTimeMakeWithSeconds(at, 262144), x, y, z);
+        return z;
+    };
+    ASSERT_EQ(binormalZ(0.5), 1.0);
+    EXPECT_TRUE(flip.target()->perform(flip.command(), nullptr));
+    EXPECT_EQ(binormalZ(0.5), -1.0);
+    endEvent();
+    EXPECT_EQ(undo().undoCount(), 1u);
+    EXPECT_EQ(undo().undoActionName(), "Add Vertex");
+    undo().undo();
+    EXPECT_EQ(binormalZ(0.5), 1.0);
+    undo().redo();
+    EXPECT_EQ(binormalZ(0.5), -1.0);
+    if (path.getX().getNumberOfKeyframes() > 2) {
+        EXPECT_EQ(binormalZ(1.5), 1.0);
+    }
+    // Handed back, the curve menu's flip item is enabled whatever it was.
+    menu->items().back()->setEnabled(false);
+    EXPECT_TRUE(control->returnCurveMenu(menu)->items().back()->isEnabled());
+    // A rectangle's path has no curve parameter: no curve menu.
+    make(3);
+    EXPECT_FALSE(control->getParameterU(on.x, on.y, u));
+}
+
+// The viewer's control mode: the handles are drawn (and picked) with the
+// handles bit, the path with the lines bit.
+TEST_F(TXTextPathOSCTest, TheViewersControlModeShowsTheHandlesAndThePath)
+{
+    make(0);
+    ASSERT_GE(layer->getPathNumberOfVertices(), 2u);
+    QVChannelPosition3D& path = *control->getPositionChannel();
+    double px = 0, py = 0, pz = 0;
+    path.getSplinePath()->getPoint(0, px, py, pz);
+    const KWVector2<double> point = film(px, py);
+    path.getSplinePath()->getPoint(0.5, px, py, pz);
+    const KWVector2<double> between = film(px, py);
+    struct Case {
+        std::uint32_t options;
+        bool handles, lines;
+    } cases[] = {{2 | 4, true, true}, {2, true, false}, {4, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        viewer->getViewerState()->setOSCOptions(c.options);
+        control->draw();
+        EXPECT_EQ(!control->drawnHandles().empty(), c.handles);
+        const TXTextPathOSC::Item handle =
+            TXTextPathOSC::itemOfPickName(static_cast<unsigned>(control->hitCheck(at(ui::EventType::leftMouseDown, point.x, point.y))));
+        EXPECT_EQ(handle.part == TXTextPathOSC::kControlPointPart, c.handles);
+        EXPECT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, between.x, between.y)) == HKMotionPathBase::kPathPart,
+                  c.lines);
+    }
+}
+
+// A handle drag moves the handle by the pointer's move from the press (not
+// to the pointer).
+TEST_F(TXTextPathOSCTest, AHandleDragFollowsThePointersMoveFromThePress)
+{
+    make(4);
+    pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 200, 0);
+    control->draw();
+    const KWVector2<double> end = film(200, 0);
+    // Pressed 2 units off the handle's centre.
+    control->mouseDown(at(ui::EventType::leftMouseDown, end.x + 2, end.y + 1));
+    ASSERT_EQ(control->getSelection().size(), 1u);
+    const KWVector2<double> to = film(230, 20);
+    control->mouseDragged(at(ui::EventType::leftMouseDragged, to.x + 2, to.y + 1, 1, ui::kCommandKeyMask));
+    control->mouseUp(at(ui::EventType::leftMouseUp, to.x + 2, to.y + 1));
+    double x = 0, y = 0;
+    pair(control->getEndPointChan()).getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 230 * control->getPixelAspectRatio(), 1e-3);
+    EXPECT_NEAR(y, 20, 1e-3);
 }
 
 TEST_F(TXTextPathOSCTest, ThePathLayersControlReportsItsPointSelectionToTheTool)

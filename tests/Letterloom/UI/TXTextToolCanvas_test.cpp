@@ -311,8 +311,9 @@ TEST_F(TXTextToolCanvasTest, TheSelectionHighlightFollowsALayoutChange)
 // The scroll bars of a paragraph layer whose text overflows its box, in
 // both forms: the textured bar beside a paragraph box, the preview of the
 // greeked lines beside a scroll layer. Checked without the golden: the
-// bar's middle, from the overlay's geometry through the layer's transforms,
-// is drawn (it differs from the same picture with the scroll bars off).
+// trough is drawn where the overlay's geometry, carried through the layer's
+// transforms and moved away from the text, puts it, and with Show Scroll
+// Bars off nothing is drawn there.
 TEST_F(TXTextToolCanvasTest, TheScrollBarsTexturedAndAsAPreview)
 {
     TXTextInput& layer = *layers.front();
@@ -348,46 +349,61 @@ TEST_F(TXTextToolCanvasTest, TheScrollBarsTexturedAndAsAPreview)
             return p;
         };
         const std::shared_ptr<KWBitmap> with = picture(true);
-        TXParagraphOverlay::setClock(nullptr);
         TXScrollBarsOverlay* bars = nullptr;
         for (HKOnScreenControl* c : viewer->onScreenControls())
             if (auto* b = dynamic_cast<TXScrollBarsOverlay*>(c))
                 bars = b;
         ASSERT_NE(bars, nullptr);
         ASSERT_TRUE(bars->updateGeometry());
-        const TXScrollBarsOverlay::Geometry& g = bars->geometry();
+        const TXScrollBarsOverlay::Geometry g = bars->geometry();
         ASSERT_TRUE(g.drawn);
         EXPECT_EQ(g.preview, form.preview);
-        // The bar's span along the track, from the overlay's geometry
-        // through the layer's transforms; across the track, the trough and
-        // 12 pixels right of it (the trough is drawn a few pixels right of
-        // the geometry's, beside the box's edge). There the picture differs
-        // from the plain canvas 120 pixels further right.
+        // Beside the box's right edge, moved 9 view units away from it.
+        EXPECT_NEAR(g.nudge.x, 9.0, 1e-9);
+        EXPECT_NEAR(g.nudge.y, 0.0, 1e-9);
+        // The trough's columns and the bar's rows, from the overlay's
+        // geometry through the layer's transforms and the nudge.
         double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
         for (const KWVector2<double>& q : g.container) {
             const KWVector2<double> p = toImage(layer, {q.x, q.y, 0});
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+            x0 = std::min(x0, p.x + g.nudge.x), x1 = std::max(x1, p.x + g.nudge.x);
         }
         for (const KWVector2<double>& q : g.bar) {
             const KWVector2<double> p = toImage(layer, {q.x, q.y, 0});
-            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            y0 = std::min(y0, p.y - g.nudge.y), y1 = std::max(y1, p.y - g.nudge.y);
         }
-        const auto unlikePlain = [&](int x, int y) {
-            const std::uint8_t* p = with->getRowAddress(y) + 4 * x;
-            const std::uint8_t* q = with->getRowAddress(y) + 4 * (x + 120);
-            return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24;
+        // A column is drawn where, on most of the bar's rows, the picture
+        // differs from the plain canvas 120 pixels further right.
+        const auto columnDrawn = [&](const KWBitmap& picture, int x) {
+            int rows = 0, unlike = 0;
+            for (int y = static_cast<int>(y0) + 2; y < static_cast<int>(y1) - 1; ++y, ++rows) {
+                const std::uint8_t* p = picture.getRowAddress(y) + 4 * x;
+                const std::uint8_t* q = picture.getRowAddress(y) + 4 * (x + 120);
+                unlike += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24 ? 1 : 0;
+            }
+            return rows > 0 && 2 * unlike > rows;
         };
-        int drawn = 0;
-        for (int y = static_cast<int>(y0) + 1; y < static_cast<int>(y1); ++y)
-            for (int x = static_cast<int>(x0); x <= static_cast<int>(x1) + 12; ++x)
-                drawn += unlikePlain(x, y) ? 1 : 0;
-        EXPECT_GT(drawn, 20) << "bar between y " << y0 << " and " << y1;
-        // The canvas beyond the trough is plain.
-        int beyond = 0;
-        for (int y = static_cast<int>(y0) + 1; y < static_cast<int>(y1); ++y)
-            for (int x = static_cast<int>(x1) + 20; x < static_cast<int>(x1) + 40; ++x)
-                beyond += unlikePlain(x, y) ? 1 : 0;
-        EXPECT_EQ(beyond, 0);
+        ASSERT_GT(y1 - y0, 6.0) << "bar between y " << y0 << " and " << y1;
+        // Drawn from one pixel inside the trough's left edge to one pixel
+        // inside its right edge, and nowhere 2 to 6 pixels outside it (the box edge is 9 to its left).
+        for (int x = static_cast<int>(std::ceil(x0)) + 1; x <= static_cast<int>(std::floor(x1)) - 1; ++x)
+            EXPECT_TRUE(columnDrawn(*with, x)) << "column " << x << " of the trough " << x0 << " to " << x1;
+        for (int d = 2; d <= 6; ++d) {
+            EXPECT_FALSE(columnDrawn(*with, static_cast<int>(std::floor(x0)) - d)) << d << " left of " << x0;
+            EXPECT_FALSE(columnDrawn(*with, static_cast<int>(std::ceil(x1)) + d)) << d << " right of " << x1;
+        }
+        // Show Scroll Bars off: the overlay is made but draws nothing.
+        const std::shared_ptr<KWBitmap> without = picture(false);
+        TXParagraphOverlay::setClock(nullptr);
+        bars = nullptr;
+        for (HKOnScreenControl* c : viewer->onScreenControls())
+            if (auto* b = dynamic_cast<TXScrollBarsOverlay*>(c))
+                bars = b;
+        ASSERT_NE(bars, nullptr);
+        EXPECT_FALSE(bars->getOverlayIsOn());
+        for (int x = static_cast<int>(std::floor(x0)); x <= static_cast<int>(std::ceil(x1)); ++x)
+            EXPECT_FALSE(columnDrawn(*without, x)) << "column " << x << " with the scroll bars off";
+        show->setValue(kCMTimeZero, 1.0);
         plexa::test::expectGoldenImage(with, kData + form.golden, form.golden);
     }
 }

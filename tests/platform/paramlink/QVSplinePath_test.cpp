@@ -242,6 +242,65 @@ TEST(QVSplinePath, positionChannelPathOperations)
     EXPECT_NEAR(path.getLength(kCMTimeZero), 80, 1e-9);
 }
 
+// A point put between two control points lands at its place's parameter,
+// the later points move up one, and a straight path stays straight; the
+// binormal of each segment is kept with its starting point.
+TEST(QVSplinePath, insertingAPointAndTheBinormalsOfItsSegments)
+{
+    QVChannelPosition3D path("Path", nullptr, 200, 0);
+    double bx = 0, by = 0, bz = 0;
+    path.getBinormals(param(0), bx, by, bz);
+    EXPECT_EQ(bz, 1.0) << "a path without points answers the plane's normal";
+    path.setBinormals(param(0), 0, 0, -1);
+    path.getBinormals(param(0), bx, by, bz);
+    EXPECT_EQ(bz, 1.0) << "nothing is kept for a path without points";
+
+    for (QVChannelDouble* c : {&path.getX(), &path.getY(), &path.getZ()})
+        c->getCurve()->setKeyframe(param(0), 0);
+    path.getX().getCurve()->setKeyframe(param(2), 200);
+    path.getY().getCurve()->setKeyframe(param(2), 0);
+    path.getZ().getCurve()->setKeyframe(param(2), 0);
+    // The second segment's binormal flipped before the insertion.
+    path.getX().getCurve()->setKeyframe(param(3), 300);
+    path.getY().getCurve()->setKeyframe(param(3), 0);
+    path.getZ().getCurve()->setKeyframe(param(3), 0);
+    path.setBinormals(param(2.5), 0, 0, -1);
+
+    EXPECT_EQ(path.insertBezierPoint(param(1), 100, 0, 0), 1);
+    const std::vector<QVKeyframe> xs = path.getX().getCurve()->getKeyframes();
+    ASSERT_EQ(xs.size(), 4u);
+    const double expected[] = {0, 100, 200, 300};
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        EXPECT_DOUBLE_EQ(CMTimeGetSeconds(xs[i].time), static_cast<double>(i));
+        EXPECT_DOUBLE_EQ(xs[i].value, expected[i]);
+    }
+    double x = 0, y = 0, z = 0;
+    path.getSplinePath()->getPoint(0.5, x, y, z);
+    EXPECT_NEAR(y, 0, 1e-9);
+    path.getSplinePath()->getPoint(1.5, x, y, z);
+    EXPECT_NEAR(y, 0, 1e-9);
+    // Between parameters: after the points before it, at their count.
+    EXPECT_EQ(path.insertBezierPoint(param(0.25), 50, 10, 0), 1);
+    EXPECT_EQ(path.getX().getNumberOfKeyframes(), 5u);
+    EXPECT_EQ(path.insertBezierPoint(param(std::nan("")), 0, 0, 0), -1);
+    EXPECT_EQ(path.getX().getNumberOfKeyframes(), 5u);
+
+    // The flipped segment moved with its point (now the fourth, from 3 to
+    // 4); the others answer the default; a copy keeps them.
+    path.getBinormals(param(3.5), bx, by, bz);
+    EXPECT_EQ(bz, -1.0);
+    path.getBinormals(param(2.5), bx, by, bz);
+    EXPECT_EQ(bz, 1.0);
+    path.getBinormals(param(9), bx, by, bz);
+    EXPECT_EQ(bz, 1.0) << "beyond the path: the last point's";
+    const std::unique_ptr<QVChannelBase> copy(path.clone());
+    static_cast<QVChannelPosition3D&>(*copy).getBinormals(param(3.5), bx, by, bz);
+    EXPECT_EQ(bz, -1.0);
+    path.setBinormals(param(3.5), 0, 0, std::nan(""));
+    path.getBinormals(param(3.5), bx, by, bz);
+    EXPECT_EQ(bz, -1.0) << "a vector that is not finite is refused";
+}
+
 TEST(QVSplinePath, measuredOnEvaluationThreadsWhileTheMainThreadEdits)
 {
     // A line 0 → 30 on X whose end the main thread moves between 30 and 60:

@@ -1475,6 +1475,20 @@ TEST_F(CanvasToolsWindowTest, EachShapeAndMaskToolShowsItsOptionsPanelInTheHUD)
         QVPanelWrapper* panel = hud->currentPanel();
         ASSERT_NE(panel, nullptr) << row.tool;
         EXPECT_TRUE(panel->isVisible()) << row.tool;
+        // Its number fields show whole numbers, never six decimals cut
+        // short in the field.
+        if (auto* options = dynamic_cast<QVToolOptionsHUDCtlr*>(shown)) {
+            int fields = 0;
+            if (const std::shared_ptr<ui::View> content = options->contentView())
+                for (const std::shared_ptr<ui::View>& view : content->subviews())
+                    if (auto* field = dynamic_cast<WGTextField*>(view.get())) {
+                        ++fields;
+                        EXPECT_EQ(field->stringValue().find('.'), std::string::npos)
+                            << row.tool << ": " << field->stringValue();
+                        EXPECT_LE(field->stringValue().size(), 4u) << row.tool << ": " << field->stringValue();
+                    }
+            EXPECT_GT(fields, 0) << row.tool;
+        }
         if (std::string(row.tool) == "QVRectTool") {
             ASSERT_TRUE(ui::qt::waitUntilDrawn(*panel));
             const ui::Image image = ui::qt::grabWindow(*panel);

@@ -4,6 +4,8 @@
 #include <paramlink/QVChannel3D.h>
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
 
 class QVSplinePath;
@@ -71,9 +73,37 @@ public:
     /// closeParametricCurve on X, Y and Z (QVChannel). False when X has
     /// fewer than two keys or a component refuses.
     bool closeParametricCurve();
+    /// Puts a control point (x, y, z) on the path at curve parameter t, as
+    /// Bezier keys of X, Y and Z between the points around t, their
+    /// tangents along the chord of their neighbours; the points after it
+    /// move up one parameter, so that point i stays at parameter i, and the
+    /// path is measured again. Answers the new point's index (its keys'
+    /// parameter), or -1 when t is not finite.
+    int insertBezierPoint(const CMTime& t, double x, double y, double z);
+
+    /// The binormal of the path at curve parameter t: the one of the
+    /// control point that begins the segment holding t (the first point's
+    /// before the path, the last one's after it). A point whose binormal
+    /// was never set answers (0, 0, 1), the normal of the plane the layer's
+    /// paths are drawn in. Kept with the point's keys through edits, moves
+    /// and copies of the channel; like the keys' normals, not written to
+    /// files. Main thread.
+    void getBinormals(const CMTime& t, double& x, double& y, double& z) const;
+    /// Sets the binormal of the control point that getBinormals reads at t;
+    /// nothing for a path without points or a vector that is not finite.
+    void setBinormals(const CMTime& t, double x, double y, double z);
 
 private:
+    struct Binormal {
+        double x = 0.0, y = 0.0, z = 1.0;
+    };
+    /// The handle of X's key of the control point whose segment holds t,
+    /// or 0 without keys.
+    std::uint64_t binormalKey(const CMTime& t) const;
+
     bool _showsMotionPath = true;
+    /// Set binormals by the handle of their control point's X key.
+    std::map<std::uint64_t, Binormal> _binormals;
     /// The measured path, rebuilt when a component's curve changes.
     mutable std::atomic<std::shared_ptr<const QVSplinePath>> _splinePath;
 };

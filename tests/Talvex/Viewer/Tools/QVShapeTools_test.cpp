@@ -837,6 +837,10 @@ TEST_F(ShapeToolTest, ThePanelsAreMadeForTheirToolsAndWriteThePreferences)
     EXPECT_FALSE(rect->_pOutlineColorWell->isEnabled());
     EXPECT_EQ(rect->_pOutlineWidthTF->doubleValue(), 10);
     EXPECT_EQ(rect->_pRoundnessSlider->doubleValue(), 0);
+    // The fields show whole numbers, short enough for their width.
+    EXPECT_EQ(rect->_pOutlineWidthTF->stringValue(), "10");
+    ASSERT_NE(rect->_pRoundnessTF, nullptr);
+    EXPECT_EQ(rect->_pRoundnessTF->stringValue(), "0");
 
     rect->_pFillButton->setState(0);
     rect->toggleFill(*rect->_pFillButton);
@@ -846,6 +850,7 @@ TEST_F(ShapeToolTest, ThePanelsAreMadeForTheirToolsAndWriteThePreferences)
     rect->setOutlineWidth(*rect->_pOutlineWidthSlider);
     EXPECT_EQ(preferences->getRotoshapeOutlineWidth(), 3);
     EXPECT_EQ(rect->_pOutlineWidthTF->doubleValue(), 3);
+    EXPECT_EQ(rect->_pOutlineWidthTF->stringValue(), "3");
     rect->_pRoundnessSlider->setDoubleValue(12);
     rect->setRoundness(*rect->_pRoundnessSlider);
     EXPECT_EQ(preferences->getRotoshapeRoundness(), 12);
@@ -877,6 +882,7 @@ TEST_F(ShapeToolTest, ThePanelsAreMadeForTheirToolsAndWriteThePreferences)
     mask->_pFeatherSlider->setDoubleValue(4.4);
     mask->setFeather(*mask->_pFeatherSlider);
     EXPECT_EQ(preferences->getRotomaskFeather(), 4);
+    EXPECT_EQ(mask->_pFeatherTF->stringValue(), "4");
     mask->_pBlendModePopUp->selectItemAtIndex(1);
     mask->setBlendMode(*mask->_pBlendModePopUp);
     EXPECT_EQ(static_cast<int>(preferences->getRotomaskBlendMode()), 1);
