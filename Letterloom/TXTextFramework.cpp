@@ -65,6 +65,14 @@ QVSceneNode* txCreateTextInputNode(const KWString& name, const std::string& path
     return layer;
 }
 
+// The library's text files: the text of the file at path into a text layer
+// the application made.
+bool txReadTextContents(QVSceneNode& node, const std::string& path)
+{
+    auto* layer = dynamic_cast<TXTextLayout*>(&node);
+    return layer && layer->readContentsOfFile(KWURL(KWString(path)));
+}
+
 const char* txMatchName(TXFontMatch match)
 {
     switch (match) {
@@ -282,6 +290,7 @@ void TXRegisterTextFramework(QVFactories& registry)
 
     QVDocumentImportHooks hooks = QVDocument::getImportHooks();
     hooks.createTextInputNode = &txCreateTextInputNode;
+    hooks.readTextContents = &txReadTextContents;
     QVDocument::setImportHooks(hooks);
     QVSetTextLayerDescriber(&txDescribeTextLayer);
     QVDragManager::TextLayerPlacement placement;

@@ -1,10 +1,12 @@
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVPreferenceNotifications.h>
 
 #include <Talvex/UI/ContextSpecificAdditions.h>
 
 #include <kernwell/KWColor.h>
 #include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWManagedColorTemplate.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/PropertyList.h>
 #include <runtime/UserDefaults.h>
 
@@ -111,14 +113,28 @@ void QVPreferenceManager::setInfoBarColorMode(QVInfoBarColorMode mode) { writeIn
 // -- Library -----------------------------------------------------------------
 
 bool QVPreferenceManager::getLibraryCreateIcons() const { return readBool("LibraryCreateIcons"); }
-void QVPreferenceManager::setLibraryCreateIcons(bool create) { writeBool("LibraryCreateIcons", create); }
+void QVPreferenceManager::setLibraryCreateIcons(bool create)
+{
+    const bool changed = getLibraryCreateIcons() != create;
+    writeBool("LibraryCreateIcons", create);
+    if (changed)
+        QVPostDisplayPreferenceDidChange();
+}
 QVPreferenceManager::QVLibraryFolderDisplay QVPreferenceManager::getLibraryFolderDisplay() const
 {
     return readBool("LibraryFolderDisplay") ? kQVLibraryFoldersLast : kQVLibraryFoldersFirst;
 }
 void QVPreferenceManager::setLibraryFolderDisplay(QVLibraryFolderDisplay display)
 {
+    const bool changed = getLibraryFolderDisplay() != display;
     writeInteger("LibraryFolderDisplay", static_cast<unsigned int>(display));
+    if (changed)
+        QVPostDisplayPreferenceDidChange();
+}
+
+void QVPostDisplayPreferenceDidChange()
+{
+    rt::NotificationCenter::defaultCenter().post(kQVDisplayPreferenceDidChange);
 }
 KWString QVPreferenceManager::getLibraryPhotosSource() const { return readString("kLibraryPhotosSource"); }
 void QVPreferenceManager::setLibraryPhotosSource(const KWString& source) { writeString("kLibraryPhotosSource", source); }

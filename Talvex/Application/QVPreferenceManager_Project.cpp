@@ -1,4 +1,5 @@
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVPreferenceNotifications.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 
@@ -191,7 +192,13 @@ void QVPreferenceManager::setHasConvertedAutosaves(bool converted) { writeBool("
 // ---- timing display and playback -------------------------------------------
 
 bool QVPreferenceManager::getDisplayTimecode() const { return _defaults->boolForKey(TimeDisplayModePreferenceKey); }
-void QVPreferenceManager::setDisplayTimecode(bool timecode) { _defaults->setBool(TimeDisplayModePreferenceKey, timecode); }
+void QVPreferenceManager::setDisplayTimecode(bool timecode)
+{
+    const bool changed = _defaults->boolForKey(TimeDisplayModePreferenceKey) != timecode;
+    _defaults->setBool(TimeDisplayModePreferenceKey, timecode);
+    if (changed)
+        QVPostDisplayPreferenceDidChange();
+}
 
 double QVPreferenceManager::getFirstFrameNumber() const { return _defaults->floatForKey(FirstFrameNumberPreferenceKey); }
 void QVPreferenceManager::setFirstFrameNumber(double number)
@@ -203,7 +210,13 @@ unsigned int QVPreferenceManager::getTimeDisplayMode() const
 {
     return static_cast<unsigned int>(readInteger("TimeDisplayMode"));
 }
-void QVPreferenceManager::setTimeDisplayMode(unsigned int mode) { writeInteger("TimeDisplayMode", mode); }
+void QVPreferenceManager::setTimeDisplayMode(unsigned int mode)
+{
+    const bool changed = getTimeDisplayMode() != mode;
+    writeInteger("TimeDisplayMode", mode);
+    if (changed)
+        QVPostDisplayPreferenceDidChange();
+}
 
 unsigned int QVPreferenceManager::getTimeViewUpdateMode() const
 {

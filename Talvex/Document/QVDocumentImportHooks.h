@@ -48,6 +48,10 @@ struct QV_EXPORT QVDocumentImportHooks {
     /// A scene node of the text framework's text-input factory named name
     /// that has loaded its text from the file at path, or null.
     QVSceneNode* (*createTextInputNode)(const KWString& name, const std::string& path) = nullptr;
+    /// Loads the text of the file at path into a text layer made elsewhere
+    /// (the library's text files); false when the node is no text layer or
+    /// the file cannot be read.
+    bool (*readTextContents)(QVSceneNode& layer, const std::string& path) = nullptr;
     /// Whether the graphics memory meets the recommended configuration for
     /// the document's scene settings.
     bool (*meetsRecommendedConfig)(const QVDocument& document) = nullptr;

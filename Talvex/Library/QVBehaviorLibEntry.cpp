@@ -103,3 +103,31 @@ std::string QVBehaviorLibEntry::getDescriptionLine(std::size_t n) const
 {
     return QVLibraryDescriptionLine(_description, n);
 }
+
+namespace {
+
+QVLibraryIconRef behaviorLibraryIcon(const QVFactory* factory)
+{
+    if (!factory)
+        return nullptr;
+    // A behaviour that names no icon of its own takes its kind's (the
+    // factories it descends from), at last the behaviours' own.
+    std::string named;
+    int depth = 0;
+    for (const QVFactory* f = factory; f && named.empty() && depth < 16; f = f->getSuperFactory(), ++depth)
+        named = f->getLibraryIconName().toUTF8();
+    return QVLibraryEntry::loadLibraryIcon(named.empty() ? QVBehaviorLibEntry::kDefaultIconName : named);
+}
+
+} // namespace
+
+QVLibraryIconRef QVBehaviorLibEntry::getIconForEntry(double width, double height, bool& retain)
+{
+    retain = true;
+    QVLibraryIconRef icon = behaviorLibraryIcon(getFactory());
+    if (icon)
+        rescaleIcon(icon, width, height);
+    return icon;
+}
+
+QVLibraryIconRef QVBehaviorLibEntry::getSmallPreviewIconForEntry(bool) { return behaviorLibraryIcon(getFactory()); }

@@ -23,6 +23,14 @@ public:
     std::string getDescriptionLine3() override { return getDescriptionLine(2); }
     std::string getDescriptionLine4() override { return getDescriptionLine(3); }
     std::string getDescriptionLine5() override { return getDescriptionLine(4); }
+
+    /// The behaviours' library icon, for those whose factories name none.
+    static constexpr const char* kDefaultIconName = "M_Library_Behavior_Icon";
+    /// The library icon the factory names, else the first one a factory it
+    /// descends from names, else the behaviours' icon; the large one
+    /// rescaled to the size asked for. Null without a factory.
+    QVLibraryIconRef getIconForEntry(double width, double height, bool& retain) override;
+    QVLibraryIconRef getSmallPreviewIconForEntry(bool useFinderIcons) override;
 };
 
 /// Shared by the registry-built sources: finds or makes the folder of a

@@ -137,6 +137,13 @@ public:
     QVLibraryIconRef getPreviewImage() override;
     std::optional<std::string> getPreviewMovie() override;
 
+    /// A library object file's objects (the file itself when it holds
+    /// none), a text layer of a text or rich-text file lasting two seconds,
+    /// a footage item of any other file; false for folders, for a library
+    /// object file that does not parse and for a text file that cannot be
+    /// read. The entries own their objects.
+    bool getPasteEntries(QVPasteList& list) override;
+
     // Media facts (filled when a thumbnail is applied, a preview is asked
     // for or a preview still is made).
     std::uint32_t getWidth() const { return _width; }
@@ -194,6 +201,22 @@ public:
     /// Runs on each reader thread before it reads (tests hold a reader
     /// there); set while no reader runs.
     static void setThumbnailReaderHook(std::function<void()> hook);
+
+    /// What a project preset of a picture's size says of it.
+    struct PresetFacts {
+        double pixelAspectRatio = 1;
+        double frameRate = 0;
+    };
+    /// The project preset of a width and height (the application's preset
+    /// manager, which lives with the interface, sets it); false when no
+    /// preset has that size. Called on the main thread only.
+    using ProjectPresetLookup = std::function<bool(double width, double height, PresetFacts& facts)>;
+    static void setProjectPresetLookup(ProjectPresetLookup lookup);
+    static bool hasProjectPresetLookup();
+    static ProjectPresetLookup getProjectPresetLookup();
+    /// A preset of the entry's size gives its pixel aspect ratio, and for a
+    /// sequence its frame rate; nothing changes without one.
+    void applyProjectPreset();
 
     void encode(rt::Json& object) override;
     bool decode(const rt::Json& object) override;

@@ -194,6 +194,7 @@ void QVFileSystemLibEntry::extractClipMetadata(const std::string& path)
         _audioBytesPerSample = audio.bytesPerSample;
         _audioCodecName = clip->getAudioCodecName(0);
     }
+    applyProjectPreset();
 }
 
 std::uint32_t QVFileSystemLibEntry::getDuration()
@@ -357,6 +358,9 @@ QVLibraryIconRef QVFileSystemLibEntry::applyCachedThumbnail(const QVLibThumbnail
         _audioCodecName = info->_audioCodecName;
         if (!info->_isFinderIcon)
             _flags |= kRealThumbnail;
+        // The reader runs off the main thread, where the presets live: the
+        // preset's facts are taken here.
+        applyProjectPreset();
     }
     rescaleIcon(hit.image, width, height);
     return hit.image;
@@ -533,3 +537,34 @@ bool QVFileSystemLibEntry::isThumbnailReaderRunning() { return readThumbnailThre
 std::uint64_t QVFileSystemLibEntry::thumbnailReadersStarted() { return gThumbnailReadersStarted; }
 
 void QVFileSystemLibEntry::setThumbnailReaderHook(std::function<void()> hook) { gThumbnailReaderHook = std::move(hook); }
+
+namespace {
+
+QVFileSystemLibEntry::ProjectPresetLookup& projectPresetLookup()
+{
+    static QVFileSystemLibEntry::ProjectPresetLookup lookup;
+    return lookup;
+}
+
+} // namespace
+
+void QVFileSystemLibEntry::setProjectPresetLookup(ProjectPresetLookup lookup)
+{
+    projectPresetLookup() = std::move(lookup);
+}
+
+bool QVFileSystemLibEntry::hasProjectPresetLookup() { return static_cast<bool>(projectPresetLookup()); }
+
+QVFileSystemLibEntry::ProjectPresetLookup QVFileSystemLibEntry::getProjectPresetLookup() { return projectPresetLookup(); }
+
+void QVFileSystemLibEntry::applyProjectPreset()
+{
+    const ProjectPresetLookup& lookup = projectPresetLookup();
+    PresetFacts facts;
+    if (!lookup || _width == 0 || _height == 0 || !lookup(_width, _height, facts))
+        return;
+    if (facts.pixelAspectRatio > 0 && std::isfinite(facts.pixelAspectRatio))
+        _pixelAspectRatio = facts.pixelAspectRatio;
+    if (isSequence() && facts.frameRate > 0 && std::isfinite(facts.frameRate))
+        _frameRate = facts.frameRate;
+}

@@ -73,6 +73,7 @@ QVLibraryIconRef QVFileSystemLibEntry::getPreviewImage()
     _height = clip->getHeight();
     _frames = 1;
     _frameRate = 0;
+    applyProjectPreset();
     auto icon = std::make_shared<QVLibraryIcon>();
     const auto w = static_cast<std::uint32_t>(bitmap->getWidth());
     const auto h = static_cast<std::uint32_t>(bitmap->getHeight());

@@ -16,6 +16,7 @@
 #include <Talvex/Undo/QVPasteList.h>
 
 #include <kernwell/KWException.h>
+#include <runtime/NotificationCenter.h>
 #include <kernwell/KWXMLReadStream.h>
 #include <paramlink/QVFactoryBase.h>
 
@@ -277,5 +278,7 @@ bool QVLibraryModule::savePreset(const KWUUID& type, const std::string& name, co
     if (!written)
         return false;
     sharedLibraryModule().didModifyEntries();
+    // Every installed library module checks its folders again.
+    rt::NotificationCenter::defaultCenter().post(QVDidMofiyLibraryNotification);
     return true;
 }

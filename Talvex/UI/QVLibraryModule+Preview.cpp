@@ -410,6 +410,12 @@ void QVLibraryModule::moduleViewWillBeRemoved(WGViewModule& module)
 {
     if (&module == this)
         stopPreviewPlaying();
+    WGWindowController* controller = windowController();
+    if (_didModifyToken &&
+        (&module == this || &module == supermodule() || (controller && &module == controller->rootModule()))) {
+        rt::NotificationCenter::defaultCenter().removeObserver(_didModifyToken);
+        _didModifyToken = 0;
+    }
     QVLibraryModuleBase::moduleViewWillBeRemoved(module);
 }
 

@@ -309,6 +309,8 @@ void QVLibraryModule::changeViewMode(int segment)
     }
 }
 
+void QVLibraryModule::viewModeDidChange() { installEntryView(); }
+
 void QVLibraryModule::listDidChange()
 {
     QVLibraryModuleBase::listDidChange();

@@ -15,6 +15,7 @@
 #include <runtime/FileSystem.h>
 #include <runtime/Locations.h>
 #include <runtime/UserDefaults.h>
+#include <ui/Application.h>
 #include <ui/Window.h>
 #include <widgetry/WGTextField.h>
 
@@ -160,8 +161,26 @@ QVLibraryModule::QVLibraryModule() : QVLibraryModuleBase("QVLibraryModule", "Lib
     QVFileSystemLibEntry::saveXMLCache();
 }
 
+namespace {
+
+QVLibraryEntry::Ref& firstLibraryRoot()
+{
+    // Never destroyed: a tree still held at exit is not taken down after the
+    // caches its entries use (cleanup lets it go in order).
+    static auto* root = new QVLibraryEntry::Ref();
+    return *root;
+}
+
+} // namespace
+
+QVLibraryEntry* QVLibraryModule::libraryRootEntry() { return firstLibraryRoot().get(); }
+
 QVLibraryModule::~QVLibraryModule()
 {
+    rt::NotificationCenter& center = rt::NotificationCenter::defaultCenter();
+    for (rt::NotificationCenter::ObserverToken token : {_didModifyToken, _willTerminateToken})
+        if (token)
+            center.removeObserver(token);
     tearDownPreview();
     if (QVLibraryThumbnailScrollView* scroll = thumbnailScrollView())
         scroll->setModule(nullptr);
@@ -182,7 +201,27 @@ QVLibraryModule& QVLibraryModule::sharedLibraryModule()
     return *module;
 }
 
-void QVLibraryModule::cleanup() { sharedModule().reset(); }
+void QVLibraryModule::cleanup()
+{
+    firstLibraryRoot().reset();
+    sharedModule().reset();
+}
+
+void QVLibraryModule::willTerminateNotification() { writeLibraryCacheToDisk(); }
+
+void QVLibraryModule::didModifyLibraryNotification() { didModifyEntries(); }
+
+void QVLibraryModule::moduleViewWasInstalled(WGViewModule& module)
+{
+    QVLibraryModuleBase::moduleViewWasInstalled(module);
+    if (&module != this)
+        return;
+    if (!_didModifyToken)
+        _didModifyToken = rt::NotificationCenter::defaultCenter().addObserver(
+            QVDidMofiyLibraryNotification, nullptr,
+            [this](const rt::Notification&) { didModifyLibraryNotification(); });
+    didModifyEntries();
+}
 
 void cleanupLibrary()
 {
@@ -371,17 +410,25 @@ void QVLibraryModule::buildTree()
         addMediaLibrary(1);
         sortList();
         _builtFromCache = fromCache;
+        // The archive is written again when the application ends.
+        if (!_willTerminateToken)
+            _willTerminateToken = rt::NotificationCenter::defaultCenter().addObserver(
+                ui::Application::kWillTerminate, nullptr,
+                [this](const rt::Notification&) { willTerminateNotification(); });
     }
     _rootEntry->setOwner(this);
     if (!_topEntry) {
         rt::PropertyList::Dictionary registered;
         registered["QVLibrary::ContentsListRoot"] = rt::PropertyList(std::string());
         defaults().registerDefaults(registered);
+        if (!firstLibraryRoot())
+            firstLibraryRoot() = _rootEntry;
         buildFavoritesMenu();
         if (!fromCache && !_cacheWritten) {
             writeLibraryCacheToDisk();
             _cacheWritten = true;
         }
+        rt::NotificationCenter::defaultCenter().post(QVLibraryContentsChangedNotification);
     }
 }
 

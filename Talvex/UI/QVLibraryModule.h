@@ -91,6 +91,9 @@ public:
     /// first use. `cleanup` frees it.
     static QVLibraryModule& sharedLibraryModule();
     static void cleanup();
+    /// The root of the first library tree a module finished while it showed
+    /// no folder (kept until cleanup); null before.
+    static QVLibraryEntry* libraryRootEntry();
     /// Sets each of the four roots that is still unset.
     static void setRootFolders();
 
@@ -104,6 +107,12 @@ public:
     KWHash128 calcCacheKey() const;
     /// Writes the archive and its key (under "QVLibrary::CacheKey").
     void writeLibraryCacheToDisk();
+    /// The application is about to end: the archive is written again (a
+    /// module observes it once it built a tree).
+    void willTerminateNotification();
+    /// A library file was saved elsewhere (a preset): the folders are
+    /// checked again while the module's view is installed.
+    void didModifyLibraryNotification();
     const KWHash128& libraryCacheKey() const { return _libraryCacheKey; }
     static void createDefaultDirsAtPath(const std::string& path);
     QVLibraryEntry* addRootFolder(std::size_t index);
@@ -394,9 +403,12 @@ public:
     /// A window stopped being key: playback stops when it is the module's.
     void windowDidResignKey(ui::Window* window);
     void moduleViewWillBeRemoved(WGViewModule& module) override;
+    void moduleViewWasInstalled(WGViewModule& module) override;
+    bool observesLibraryChanges() const { return _didModifyToken != 0; }
 
 protected:
     void listDidChange() override;
+    void viewModeDidChange() override;
 
 private:
     void layoutLibraryView();
@@ -447,12 +459,20 @@ private:
     std::shared_ptr<rt::RunLoopTimer> _playTimer;
     rt::PerformId _delayedStart = 0;
     rt::NotificationCenter::ObserverToken _resignKeyToken = 0;
+    rt::NotificationCenter::ObserverToken _didModifyToken = 0;
+    rt::NotificationCenter::ObserverToken _willTerminateToken = 0;
     bool _contentsLoaded = false;
     QVLibraryEntry::Ref _allDirectory;
     KWHash128 _libraryCacheKey;
     bool _builtFromCache = false;
     bool _cacheWritten = false;
 };
+
+/// Posted (no object) after a library file was saved, so that every
+/// installed library module checks its folders again.
+inline constexpr const char* QVDidMofiyLibraryNotification = "QVDidMofiyLibraryNotification";
+/// Posted (no object) after a library module built its tree.
+inline constexpr const char* QVLibraryContentsChangedNotification = "QVLibraryContentsChangedNotification";
 
 /// Frees the shared module and forgets the four roots.
 QV_EXPORT void cleanupLibrary();

@@ -3,13 +3,22 @@
 #include <Talvex/Application/QVApplication.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVPreferenceNotifications.h>
 #include <Talvex/Document/QVDocumentInterfaceHooks.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/UI/QVMovieViewToo.h>
 
+#include <runtime/MainLoop.h>
 #include <runtime/NotificationCenter.h>
 #include <runtime/UserDefaults.h>
 #include <ui/Application.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <widgetry/WGPopUpButton.h>
 #include <widgetry/WGViewModule.h>
+#include <Talvex/UI/state/QVProjectPresetManager.h>
+
+#include <mutex>
 
 #include <algorithm>
 
@@ -19,11 +28,32 @@ void QVLibraryBaseHistoryEntry::setDisplayState(QVLibraryModuleBase&) {}
 QVLibraryModuleBase::QVLibraryModuleBase(std::string identifier, std::string label)
     : QVProViewModule(std::move(identifier), std::move(label))
 {
+    // The library's media facts take the pixel aspect ratio (and for a
+    // sequence the frame rate) of the project preset of a picture's size;
+    // the presets live here, with the interface.
+    static std::once_flag presets;
+    std::call_once(presets, [] {
+        if (QVFileSystemLibEntry::hasProjectPresetLookup())
+            return;
+        QVFileSystemLibEntry::setProjectPresetLookup(
+            [](double width, double height, QVFileSystemLibEntry::PresetFacts& facts) {
+                const std::shared_ptr<QVProjectPreset> preset =
+                    QVProjectPresetManager::sharedInstance().presetMatchingSize(width, height);
+                if (!preset)
+                    return false;
+                facts.pixelAspectRatio = preset->pixelAspectRatio();
+                facts.frameRate = preset->frameRate();
+                return true;
+            });
+    });
 }
 
 QVLibraryModuleBase::~QVLibraryModuleBase()
 {
     stopObservingActivation();
+    if (_thumbnailReadPost)
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->cancelPerform(_thumbnailReadPost);
     // A reader under way finishes first (its refresh then finds the module gone).
     QVFileSystemLibEntry::waitForThumbnailThread();
 }
@@ -67,15 +97,32 @@ void QVLibraryModuleBase::setPlayAudio(bool on)
 
 void QVLibraryModuleBase::setViewMode(int mode)
 {
-    if (mode != 1 && mode != 2)
+    if (mode == 1)
+        setThumbnailMode();
+    else if (mode == 2)
+        setHierarchicalMode();
+}
+
+void QVLibraryModuleBase::setThumbnailMode()
+{
+    if (_viewMode == 1)
         return;
-    const bool changed = mode != _viewMode;
-    _viewMode = mode;
-    if (changed) {
-        defaults().setInteger(makePrefsName("ViewMode"), mode);
-        sortList();
-        refreshList();
-    }
+    _viewMode = 1;
+    viewModeDidChange();
+    sortList();
+    refreshList();
+    defaults().setInteger(makePrefsName("ViewMode"), 1);
+}
+
+void QVLibraryModuleBase::setHierarchicalMode()
+{
+    if (_viewMode == 2)
+        return;
+    _viewMode = 2;
+    viewModeDidChange();
+    sortList();
+    refreshList();
+    defaults().setInteger(makePrefsName("ViewMode"), 2);
 }
 
 void QVLibraryModuleBase::setThumbnailSize(int size)
@@ -219,6 +266,7 @@ void QVLibraryModuleBase::setRootFolder(QVLibraryEntry* entry)
     saveTopEntryPath();
     deselectAll();
     refreshList();
+    updatePathPopup();
     updateTopPaneSelection();
     setPreviewedEntry(nullptr);
 }
@@ -253,6 +301,35 @@ void QVLibraryModuleBase::pathPopupChanged(std::size_t index)
     setRootFolder(e);
 }
 
+void QVLibraryModuleBase::updatePathPopup()
+{
+    if (!_pathPopup)
+        return;
+    _pathPopup->removeAllItems();
+    if (_topEntry) {
+        std::size_t index = 0;
+        for (const std::string& title : pathPopupItems()) {
+            auto item = std::make_shared<ui::MenuItem>(title, "pathPopupChanged:");
+            item->setTag(static_cast<int>(index++));
+            _pathPopup->addMenuItem(item);
+        }
+        _pathPopup->setAction([this](WGPopUpButton& popup) {
+            const int selected = popup.indexOfSelectedItem();
+            if (selected >= 0)
+                pathPopupChanged(static_cast<std::size_t>(selected));
+        });
+        if (_pathPopup->numberOfItems() > 0)
+            _pathPopup->selectItemAtIndex(0);
+    }
+    updatePathPopupLabel();
+}
+
+void QVLibraryModuleBase::updatePathPopupLabel()
+{
+    if (_pathPopup && _pathPopup->numberOfItems() == 0)
+        _pathPopup->addMenuItem(std::make_shared<ui::MenuItem>("-", "pathPopupChanged:"));
+}
+
 void QVLibraryModuleBase::snapshotViewState()
 {
     if (auto entry = createHistoryEntry())
@@ -284,6 +361,18 @@ void QVLibraryModuleBase::goForward()
     _ignoreNotifications = true;
     entry->setDisplayState(*this);
     _ignoreNotifications = false;
+}
+
+void QVLibraryModuleBase::swipeWithEvent(const ui::Event& event)
+{
+    // Only swipes: the direction of anything else reads as 0 too.
+    if (static_cast<int>(event.type) != kQVSwipeEventType)
+        return;
+    const std::int32_t direction = getSwipeDirection(event);
+    if (direction == 0)
+        goBack();
+    else if (direction == 1)
+        goForward();
 }
 
 // --- Search --------------------------------------------------------------------------
@@ -412,6 +501,50 @@ void QVLibraryModuleBase::appDidBecomeActive()
     refreshList();
 }
 
+void QVLibraryModuleBase::prefsChanged()
+{
+    updateSortSelector();
+    // A module that has read no tree yet has nothing to show again.
+    if (!_rootEntry)
+        return;
+    if (_rootEntry)
+        _rootEntry->resetIcons();
+    if (_topEntry && _topEntry != _rootEntry.get())
+        _topEntry->resetIcons();
+    sortList();
+    refreshList();
+    updatePathPopup();
+    updateTopPaneSelection();
+}
+
+void QVLibraryModuleBase::readThumbnailCooperatively(const std::string& path, const std::string& key)
+{
+    rt::MainLoop* loop = rt::MainLoop::main();
+    if (_tnailReadQueued || !loop)
+        return;
+    rt::NotificationUserInfo info{{"path", path}, {"key", key}};
+    // Coalescing off: the mark above already keeps one read queued per module.
+    _thumbnailReadPost = loop->postWhenIdle(
+        kReadThumbnailNotification,
+        [alive = std::weak_ptr<int>(_alive), object = this, info = std::move(info)] {
+            if (!alive.lock())
+                return;
+            object->_thumbnailReadPost = 0;
+            rt::NotificationCenter::defaultCenter().post(kReadThumbnailNotification, object, info);
+        },
+        false);
+    _tnailReadQueued = true;
+}
+
+void QVLibraryModuleBase::readThumbnailNotification(const std::string& path, const std::string& key)
+{
+    if (!_tnailReadQueued)
+        return;
+    QVFileSystemLibEntry::readThumbnail(path, key);
+    refreshList2();
+    _tnailReadQueued = false;
+}
+
 void QVLibraryModuleBase::moduleViewWasInstalled(WGViewModule& module)
 {
     QVProViewModule::moduleViewWasInstalled(module);
@@ -423,6 +556,17 @@ void QVLibraryModuleBase::moduleViewWasInstalled(WGViewModule& module)
         _activationTokens.push_back(center.addObserver(name, nullptr, [this](const rt::Notification&) {
             appDidBecomeActive();
         }));
+    _activationTokens.push_back(center.addObserver(kQVDisplayPreferenceDidChange, nullptr,
+                                                   [this](const rt::Notification&) { prefsChanged(); }));
+    // Only the module's own reads: another module's would take this one's mark.
+    _activationTokens.push_back(
+        center.addObserver(kReadThumbnailNotification, this, [this](const rt::Notification& note) {
+            const auto path = note.userInfo.find("path");
+            const auto key = note.userInfo.find("key");
+            if (path != note.userInfo.end() && key != note.userInfo.end())
+                readThumbnailNotification(path->second, key->second);
+        }));
+    prefsChanged();
 }
 
 void QVLibraryModuleBase::moduleViewWillBeRemoved(WGViewModule& module)

@@ -16,6 +16,7 @@
 
 namespace ui {
 struct DraggingInfo;
+struct Event;
 class Menu;
 class MenuItem;
 class Responder;
@@ -30,6 +31,7 @@ class QVLibraryModuleBase;
 class QVLibraryOutlineView;
 class QVLibraryThumbnailMatrix;
 class WGButton;
+class WGPopUpButton;
 
 /// A row of the library's list view: the entry it shows (not owned; the
 /// tree owns it and may drop it, so the row asks for it again).
@@ -79,7 +81,15 @@ public:
     void setDefaults(rt::UserDefaults* defaults) { _defaults = defaults; }
 
     int getViewMode() const { return _viewMode; }
+    /// 1 shows the icon view (setThumbnailMode), 2 the list view
+    /// (setHierarchicalMode); any other mode changes nothing.
     void setViewMode(int mode);
+    /// To the icon view: the list's scroll view gives its place to the
+    /// icons', the icons are laid out again and "ViewMode" is written;
+    /// nothing in the icon view already.
+    void setThumbnailMode();
+    /// To the list view, the mirror image of setThumbnailMode.
+    void setHierarchicalMode();
     int getThumbnailSize() const { return _thumbnailSize; }
     void setThumbnailSize(int size);
     /// The icon-size slider's value for the icon size (0 at 32, 1 at 128).
@@ -127,9 +137,21 @@ public:
     /// ancestors' up to the root (never listed); "-" alone without a top entry.
     std::vector<std::string> pathPopupItems() const;
     void pathPopupChanged(std::size_t index);
+    /// Rebuilds the path pop-up's items (pathPopupItems), the first selected.
+    virtual void updatePathPopup();
+    /// Gives an empty pop-up the single item "-".
+    void updatePathPopupLabel();
+    /// The path pop-up (null until a view makes one).
+    WGPopUpButton* pathPopup() const { return _pathPopup.get(); }
+    void setPathPopup(std::shared_ptr<WGPopUpButton> popup) { _pathPopup = std::move(popup); }
     void snapshotViewState();
     void goBack();
     void goForward();
+    /// A horizontal swipe: to the right (deltaX +1) goes back, any other
+    /// horizontal one forward; anything else does nothing.
+    void swipeWithEvent(const ui::Event& event);
+    /// The favourites are kept in their own menu: nothing to do here.
+    void addRemoveFavorite() {}
     bool canGoBack() const { return !_backList.empty(); }
     bool canGoForward() const { return !_forwardList.empty(); }
     std::size_t backCount() const { return _backList.size(); }
@@ -200,6 +222,18 @@ public:
     void refreshList();
     void refreshList2();
     void appDidBecomeActive();
+    /// The display preferences changed: the sort order again, new icons for
+    /// the root and the shown folder, sorted and shown again.
+    void prefsChanged();
+    /// The notification an idle-time thumbnail read is posted under.
+    static constexpr const char* kReadThumbnailNotification = "readThumbnail";
+    /// Queues one thumbnail read of the file at `path` under `key` for when
+    /// the main loop is idle; nothing while one is queued.
+    void readThumbnailCooperatively(const std::string& path, const std::string& key);
+    /// The queued read ("readThumbnail" carries "path" and "key"): the
+    /// thumbnail is read, the views refreshed; nothing when none is queued.
+    void readThumbnailNotification(const std::string& path, const std::string& key);
+    bool isThumbnailReadQueued() const { return _tnailReadQueued; }
     /// While the module's view is installed it re-checks its folders when
     /// the application becomes active and when the file system is said to
     /// have changed ("filesystemChanged").
@@ -358,6 +392,9 @@ public:
 protected:
     /// Called after the list's contents changed (the views reload).
     virtual void listDidChange();
+    /// Called after the view mode changed: the subclass shows the view of
+    /// the new mode in place of the other.
+    virtual void viewModeDidChange() {}
     void setRootEntry(QVLibraryEntry::Ref root) { _rootEntry = std::move(root); }
 
     QVLibraryEntry::Ref _rootEntry;
@@ -387,6 +424,8 @@ protected:
     std::shared_ptr<QVLibraryOutlineView> _outlineView;
     std::shared_ptr<QVLibraryThumbnailMatrix> _thumbnailView;
     std::shared_ptr<WGButton> _applyButton;
+    std::shared_ptr<WGPopUpButton> _pathPopup;
+    bool _tnailReadQueued = false;
     /// Expires with the module (delayed work checks it).
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
     ui::Responder* _commandTarget = nullptr;
@@ -399,4 +438,6 @@ protected:
 private:
     void stopObservingActivation();
     std::vector<std::uint64_t> _activationTokens;
+    /// The queued idle read's post (cancelled when the module goes).
+    std::uint64_t _thumbnailReadPost = 0;
 };

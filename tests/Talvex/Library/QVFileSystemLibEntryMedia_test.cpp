@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -341,3 +343,44 @@ TEST_F(QVThumbnailReaderTest, WithoutCreatedIconsNoReaderStartsAndAGoneOwnerHear
 }
 
 } // namespace
+
+// A project preset of a picture's size gives its pixel aspect ratio, and a
+// sequence also its frame rate; other sizes keep their own facts, and so do
+// presets with unusable values.
+TEST(QVFileSystemLibEntryMedia, AProjectPresetOfThePicturesSizeGivesItsPixelAspectRatio)
+{
+    const QVFileSystemLibEntry::ProjectPresetLookup saved = QVFileSystemLibEntry::getProjectPresetLookup();
+    struct Restore {
+        QVFileSystemLibEntry::ProjectPresetLookup lookup;
+        ~Restore() { QVFileSystemLibEntry::setProjectPresetLookup(lookup); }
+    } restore{saved};
+    QVFileSystemLibEntry::setProjectPresetLookup(
+        [](double width, double height, QVFileSystemLibEntry::PresetFacts& facts) {
+            if (width == 720 && height == 480) {
+                facts.pixelAspectRatio = 0.9;
+                facts.frameRate = 29.97;
+                return true;
+            }
+            if (width == 640 && height == 480) {
+                facts.pixelAspectRatio = -1;
+                facts.frameRate = std::nan("");
+                return true;
+            }
+            return false;
+        });
+    struct Case {
+        std::uint32_t flags, width, height;
+        double aspect, rate;
+    };
+    for (const Case& c : {Case{QVLibraryEntry::kLeaf, 720, 480, 0.9, 24},
+                          Case{QVLibraryEntry::kLeaf | QVLibraryEntry::kSequence, 720, 480, 0.9, 29.97},
+                          Case{QVLibraryEntry::kLeaf | QVLibraryEntry::kSequence, 1920, 1080, 1, 24},
+                          Case{QVLibraryEntry::kLeaf | QVLibraryEntry::kSequence, 640, 480, 1, 24},
+                          Case{QVLibraryEntry::kLeaf, 0, 0, 1, 0}}) { // no picture: no preset, the sound's rate
+        FSEntry entry(nullptr, "shot", c.flags);
+        entry.setMediaFacts(c.width, c.height, 24, 48);
+        entry.applyProjectPreset();
+        EXPECT_DOUBLE_EQ(entry.getPixelAspectRatio(), c.aspect) << c.width << " " << c.flags;
+        EXPECT_DOUBLE_EQ(entry.getFrameRate(), c.rate) << c.width << " " << c.flags;
+    }
+}

@@ -14,6 +14,14 @@
 #include <Talvex/UI/QVLibraryThumbnailMatrix.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <kernwell/KWURL.h>
+#include <fstream>
+#include <sstream>
 
 #include "../../platform/runtime/fixtures/TempFolder.h"
 #include "support/LibraryRoots.h"
@@ -559,4 +567,124 @@ TEST_F(QVLibraryApplyTest, AFavouriteThatIsNoFileAnymoreBeepsAndPastesNothing)
         EXPECT_EQ(interaction.beepCount(), ++beeps) << path;
         EXPECT_EQ(scene().getNodeMap().getAllNodes().size(), before) << path;
     }
+}
+
+namespace {
+
+/// The scene's nodes, counted.
+std::size_t libraryApplyNodeCount(QVScene& scene) { return scene.getNodeMap().getAllNodes().size(); }
+
+} // namespace
+
+// What each kind of file entry puts on a paste list: a library object file
+// its objects (the file itself when it holds none), a still a footage item,
+// a folder nothing.
+TEST_F(QVLibraryApplyTest, EachKindOfFileEntryGivesItsPasteEntries)
+{
+    QVSceneNode* badge = layer("Badge");
+    QVPasteList written;
+    written.append(badge->getPasteEntry(badge->getRootChannel()));
+    rt::Pasteboard board("library-paste-kinds-test");
+    ASSERT_TRUE(written.writeToPasteboard(board));
+    module->setDropParent(at("Content.localized"));
+    ASSERT_TRUE(module->dropIntoMultipleFiles(board));
+    ASSERT_NE(at("Content.localized/Badge.plxl"), nullptr);
+
+    struct Case {
+        const char* path;
+        bool answer;
+        std::size_t entries;
+        bool footage;
+    };
+    for (const Case& c : {Case{"Content.localized/Badge.plxl", true, 1, false},
+                          Case{"Content.localized/Logo.plxl", true, 1, true}, // parses, holds nothing
+                          Case{"Content.localized/Logo.png", true, 1, true},
+                          Case{"Content.localized/Stills", false, 0, false},
+                          Case{"Content.localized", false, 0, false}}) {
+        Entry* entry = at(c.path);
+        ASSERT_NE(entry, nullptr) << c.path;
+        QVPasteList list;
+        EXPECT_EQ(entry->getPasteEntries(list), c.answer) << c.path;
+        ASSERT_EQ(list.size(), c.entries) << c.path;
+        if (!c.entries)
+            continue;
+        QVPasteEntry* first = list.at(0);
+        EXPECT_EQ(dynamic_cast<QVFootage*>(first->getInstance()) != nullptr, c.footage) << c.path;
+        EXPECT_TRUE(first->getFlags() & 1) << "the entry owns its object: " << c.path;
+        ASSERT_NE(first->getLibraryPath(), nullptr) << c.path;
+        EXPECT_EQ(first->getLibraryPath()->toUTF8(), entry->getAbsolutePath(false, 0).value_or("?")) << c.path;
+        ASSERT_NE(first->getXMLPath(), nullptr) << c.path;
+        EXPECT_EQ(first->getXMLPath()->toUTF8(),
+                  (c.footage ? entry->getAbsolutePath(true) : entry->getAbsolutePath(false)).value_or("?"))
+            << c.path;
+        if (c.footage) {
+            EXPECT_EQ(dynamic_cast<QVFootage*>(first->getInstance())->getName().toUTF8(),
+                      entry->getAbsolutePath(true).value_or("?"))
+                << c.path;
+        }
+    }
+    // Without the text framework a text file makes no layer (and no empty one).
+    QVPasteList none;
+    EXPECT_FALSE(at("Content.localized/notes.txt")->getPasteEntries(none));
+    EXPECT_TRUE(none.empty());
+}
+
+// A still dragged out of the library onto the scene, or applied, becomes one
+// layer of its picture; undoing the step gives back the file the document
+// saved before, byte for byte.
+TEST_F(QVLibraryApplyTest, AStillDraggedOrAppliedBecomesALayerAndUndoesToTheSameFile)
+{
+    const std::string folder = temp / "saves";
+    std::filesystem::create_directories(folder);
+    int saves = 0;
+    auto xml = [&] {
+        const std::string path = folder + "/p" + std::to_string(++saves) + ".plxn";
+        const KWURL url{KWString(path)};
+        EXPECT_TRUE(objc->getDocument()->save(url, url));
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    layer("A");
+    Entry* logo = at("Content.localized/Logo.png");
+    ASSERT_NE(logo, nullptr);
+    rt::UndoManager* undo = objc->undoManager();
+    const std::string before = xml();
+    const std::size_t nodes = libraryApplyNodeCount(scene());
+
+    // Dragged: the board holds one footage item of the file.
+    rt::Pasteboard& drag = rt::Pasteboard::drag();
+    ASSERT_TRUE(module->writeEntriesToPasteboard({logo}, drag));
+    {
+        std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(drag);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_NE(dynamic_cast<QVFootage*>(list->at(0)->getInstance()), nullptr);
+    }
+    undo->closeEventGroup();
+    QVDropTargetInfo info;
+    info.scene = &scene();
+    info.setNoDropPoint();
+    info.placeAtViewCenter = false;
+    info.dragOperation = 1;
+    QVDragManager::dragManager().paste(&info, &drag);
+    undo->closeEventGroup();
+    EXPECT_GT(libraryApplyNodeCount(scene()), nodes) << "the dropped still's layer";
+    const std::string dropped = xml();
+    EXPECT_NE(dropped.find("Logo.png"), std::string::npos);
+    undo->undo();
+    EXPECT_EQ(xml(), before) << "the drop undone";
+
+    // Applied with nothing selected in the scene: once into the scene.
+    scene().clearSelection();
+    selectEntry(logo);
+    ASSERT_TRUE(module->canApply());
+    undo->closeEventGroup();
+    ASSERT_TRUE(module->apply());
+    undo->closeEventGroup();
+    EXPECT_GT(libraryApplyNodeCount(scene()), nodes) << "the applied still's layer";
+    EXPECT_NE(xml().find("Logo.png"), std::string::npos);
+    undo->undo();
+    EXPECT_EQ(xml(), before) << "the apply undone";
 }

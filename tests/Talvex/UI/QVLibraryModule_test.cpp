@@ -4,6 +4,10 @@
 #include <Talvex/Library/QVLibraryText.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
+#include <Talvex/Application/QVPreferenceNotifications.h>
+#include <Talvex/Library/QVLibThumbnail.h>
+
+#include "../Document/DocumentTestSupport.h"
 
 #include "../../platform/runtime/fixtures/TempFolder.h"
 #include "support/LibraryRoots.h"
@@ -11,10 +15,17 @@
 #include <paramlink/QVFactories.h>
 #include <paramlink/QVFactory.h>
 #include <runtime/FileSystem.h>
+#include <runtime/ManualLoop.h>
+#include <runtime/NotificationCenter.h>
 #include <runtime/UserDefaults.h>
+#include <ui/Application.h>
+#include <ui/Event.h>
+#include <Talvex/UI/QVMovieViewToo.h>
+#include <widgetry/WGPopUpButton.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -278,6 +289,190 @@ TEST_F(QVLibraryModuleTest, WarmStartFromTheArchiveAndRebuildOnChange)
     module->buildTree();
     EXPECT_FALSE(module->builtFromCache());
     EXPECT_NE(at("Content.localized/new.txt"), nullptr);
+}
+
+// The view mode goes through the icon and list modes: each writes the
+// setting once and changes nothing when already shown.
+TEST_F(QVLibraryModuleTest, TheViewModeSwitchesThroughTheIconAndListModes)
+{
+    module->buildTree();
+    ASSERT_EQ(module->getViewMode(), 2);
+    module->setThumbnailMode();
+    EXPECT_EQ(module->getViewMode(), 1);
+    EXPECT_EQ(defaults->integerForKey("QVLibrary::ViewMode"), 1);
+    defaults->setInteger("QVLibrary::ViewMode", 7);
+    const std::uint64_t generation = module->listGeneration();
+    module->setViewMode(1);
+    EXPECT_EQ(module->listGeneration(), generation) << "already the icon view";
+    EXPECT_EQ(defaults->integerForKey("QVLibrary::ViewMode"), 7);
+    module->setViewMode(3);
+    EXPECT_EQ(module->getViewMode(), 1) << "no such mode";
+    module->setHierarchicalMode();
+    EXPECT_EQ(module->getViewMode(), 2);
+    EXPECT_EQ(defaults->integerForKey("QVLibrary::ViewMode"), 2);
+    EXPECT_GT(module->listGeneration(), generation);
+}
+
+// The path pop-up lists the shown folder and its ancestors below the root;
+// choosing an item shows that folder; without a folder it holds "-".
+TEST_F(QVLibraryModuleTest, ThePathPopUpListsTheShownFolderAndItsAncestors)
+{
+    module->buildTree();
+    auto popup = std::make_shared<WGPopUpButton>();
+    module->setPathPopup(popup);
+    module->setTopEntry(nullptr);
+    module->updatePathPopup();
+    ASSERT_EQ(popup->numberOfItems(), 1);
+    EXPECT_EQ(popup->itemAtIndex(0)->title(), "-");
+
+    module->setTopEntry(at("Content.localized"));
+    module->setRootFolder(at("Content.localized/Stills"));
+    ASSERT_EQ(popup->numberOfItems(), 2);
+    EXPECT_EQ(popup->itemAtIndex(0)->title(), "Stills");
+    EXPECT_EQ(popup->itemAtIndex(1)->title(), "Content");
+    EXPECT_EQ(popup->indexOfSelectedItem(), 0);
+    popup->selectItemAtIndex(1);
+    popup->sendAction();
+    EXPECT_EQ(module->getTopEntry(), at("Content.localized"));
+    ASSERT_EQ(popup->numberOfItems(), 1) << "rebuilt for the folder now shown";
+    EXPECT_EQ(popup->itemAtIndex(0)->title(), "Content");
+
+    // Swipes: to the right back, to the left forward, up or down nothing,
+    // and no other event.
+    ui::Event swipe;
+    swipe.type = static_cast<ui::EventType>(kQVSwipeEventType);
+    swipe.deltaX = 1;
+    module->swipeWithEvent(swipe);
+    EXPECT_EQ(module->getTopEntry(), at("Content.localized/Stills")) << "back";
+    swipe.deltaX = -1;
+    module->swipeWithEvent(swipe);
+    EXPECT_EQ(module->getTopEntry(), at("Content.localized")) << "forward";
+    swipe.deltaX = 0;
+    swipe.deltaY = 1;
+    module->swipeWithEvent(swipe);
+    ui::Event click;
+    click.type = ui::EventType::leftMouseDown;
+    module->swipeWithEvent(click);
+    EXPECT_EQ(module->getTopEntry(), at("Content.localized"));
+}
+
+// An idle-time thumbnail read: one at a time per module, read when the main
+// loop has nothing else to do, then the list refreshed; a module that goes
+// first cancels its read.
+TEST_F(QVLibraryModuleTest, AnIdleTimeThumbnailReadIsQueuedOnceAndRefreshesTheList)
+{
+    rt::ManualLoop loop;
+    rt::MainLoop::install(&loop);
+    struct Uninstall {
+        ~Uninstall() { rt::MainLoop::install(nullptr); }
+    } uninstall;
+    module->buildTree();
+    module->moduleViewWasInstalled(*module);
+    QVLibThumbnail::clearCache();
+    const std::string wide = temp / "user/Content.localized/Stills/Wide.png";
+    const std::string logo = temp / "user/Content.localized/Logo.png";
+
+    const std::uint64_t generation = module->listGeneration();
+    module->readThumbnailCooperatively(wide, "wide-key");
+    EXPECT_TRUE(module->isThumbnailReadQueued());
+    module->readThumbnailCooperatively(logo, "logo-key");
+    EXPECT_EQ(module->listGeneration(), generation) << "nothing read before the loop is idle";
+    loop.runUntilIdle();
+    EXPECT_FALSE(module->isThumbnailReadQueued());
+    EXPECT_TRUE(QVLibThumbnail::cached("wide-key").has_value());
+    EXPECT_FALSE(QVLibThumbnail::cached("logo-key").has_value()) << "asked while one was queued";
+    EXPECT_EQ(module->listGeneration(), generation + 1);
+
+    // Nothing queued: a stray notification reads nothing.
+    module->readThumbnailNotification(logo, "logo-key");
+    EXPECT_FALSE(QVLibThumbnail::cached("logo-key").has_value());
+    // Another module's read does not take this one's.
+    auto other = std::make_unique<QVLibraryModule>();
+    other->setDefaults(defaults.get());
+    other->moduleViewWasInstalled(*other);
+    other->readThumbnailCooperatively(logo, "logo-key");
+    loop.runUntilIdle();
+    EXPECT_TRUE(QVLibThumbnail::cached("logo-key").has_value());
+    EXPECT_EQ(module->listGeneration(), generation + 1);
+
+    // A module that goes before the loop is idle reads nothing.
+    other->readThumbnailCooperatively(wide, "again-key");
+    other.reset();
+    loop.runUntilIdle();
+    EXPECT_FALSE(QVLibThumbnail::cached("again-key").has_value());
+    module->moduleViewWillBeRemoved(*module);
+    QVLibThumbnail::clearCache();
+}
+
+// A display preference changed: an installed module sorts again with the new
+// folder placement and redraws; a removed one no longer listens.
+TEST_F(QVLibraryModuleTest, ADisplayPreferenceChangeSortsAndRedrawsAnInstalledModule)
+{
+    doctest::ScratchPreferences preferences;
+    module->buildTree();
+    preferences.store().setLibraryFolderDisplay(QVPreferenceManager::kQVLibraryFoldersFirst);
+    module->moduleViewWasInstalled(*module);
+    ASSERT_EQ(module->getSortSelector(), QVLibraryEntry::SortOrder::name);
+    const std::uint64_t generation = module->listGeneration();
+    preferences.store().setLibraryFolderDisplay(QVPreferenceManager::kQVLibraryFoldersLast);
+    EXPECT_EQ(module->getSortSelector(), QVLibraryEntry::SortOrder::nameFoldersLast);
+    EXPECT_GT(module->listGeneration(), generation);
+
+    module->moduleViewWillBeRemoved(*module);
+    const std::uint64_t removed = module->listGeneration();
+    preferences.store().setLibraryFolderDisplay(QVPreferenceManager::kQVLibraryFoldersFirst);
+    EXPECT_EQ(module->listGeneration(), removed);
+    EXPECT_EQ(module->getSortSelector(), QVLibraryEntry::SortOrder::nameFoldersLast);
+    // The other display preferences post the same notification.
+    int posts = 0;
+    const auto token = rt::NotificationCenter::defaultCenter().addObserver(
+        kQVDisplayPreferenceDidChange, nullptr, [&](const rt::Notification&) { ++posts; });
+    QVPreferenceManager& store = preferences.store();
+    store.setLibraryCreateIcons(!store.getLibraryCreateIcons());
+    store.setTimeDisplayMode(store.getTimeDisplayMode() == 2 ? 3 : 2);
+    store.setDisplayTimecode(!store.getDisplayTimecode());
+    EXPECT_EQ(posts, 3);
+    // Set to what it is, nothing changed: nothing is posted.
+    store.setLibraryCreateIcons(store.getLibraryCreateIcons());
+    store.setTimeDisplayMode(store.getTimeDisplayMode());
+    store.setLibraryFolderDisplay(store.getLibraryFolderDisplay());
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(posts, 3);
+}
+
+// The first tree built is the library's root until cleanup; the archive is
+// written again when the application ends; a library file saved elsewhere
+// is found by an installed module.
+TEST_F(QVLibraryModuleTest, TheFirstRootTheArchiveAtTheEndAndSavedLibraryFiles)
+{
+    QVLibraryModule::cleanup();
+    EXPECT_EQ(QVLibraryModule::libraryRootEntry(), nullptr);
+    module->buildTree();
+    EXPECT_EQ(QVLibraryModule::libraryRootEntry(), module->getRootEntry());
+    {
+        QVLibraryModule second;
+        second.setDefaults(defaults.get());
+        second.buildTree();
+        EXPECT_EQ(QVLibraryModule::libraryRootEntry(), module->getRootEntry()) << "the first tree stays";
+    }
+
+    ASSERT_TRUE(rt::FileSystem::exists(temp / "user/.cache"));
+    std::filesystem::remove(temp / "user/.cache");
+    rt::NotificationCenter::defaultCenter().post(ui::Application::kWillTerminate);
+    EXPECT_TRUE(rt::FileSystem::exists(temp / "user/.cache")) << "written again at the end";
+
+    module->moduleViewWasInstalled(*module);
+    EXPECT_TRUE(module->observesLibraryChanges());
+    rt::test::TempFolder::writeFile(temp / "user/Content.localized/saved.txt", "s");
+    // The folder's time moves on however coarse the clock (the check compares it).
+    const std::string folder = temp / "user/Content.localized";
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(5));
+    rt::NotificationCenter::defaultCenter().post(QVDidMofiyLibraryNotification);
+    EXPECT_NE(at("Content.localized/saved.txt"), nullptr);
+    module->moduleViewWillBeRemoved(*module);
+    EXPECT_FALSE(module->observesLibraryChanges());
+    QVLibraryModule::cleanup();
+    EXPECT_EQ(QVLibraryModule::libraryRootEntry(), nullptr);
 }
 
 } // namespace

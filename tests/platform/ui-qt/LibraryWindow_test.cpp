@@ -14,6 +14,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Library/QVLibraryEntry.h>
@@ -512,6 +513,55 @@ TEST_F(LibraryWindowTest, TheSavePanelTakesTheTypedNameAndReturnSavesAPresetTheL
     QVLibraryPresetsSavePanel::shared().releasePanel();
     std::filesystem::remove(file);
     std::filesystem::remove(QVFileManagerAdditions::replacingPathExtension(file, "png"));
+}
+
+// Behaviours show in the icon grid with the icon of their kind: the square
+// above a name holds the icon's grey strokes, not the grid's background.
+TEST_F(LibraryWindowTest, ABehaviourShowsItsKindsIconInTheIconGrid)
+{
+    QVLibraryModule* library = nullptr;
+    QVLibraryEntry* spin = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectInLibrary("Spin", library, spin));
+    WGSegmentedControl& mode = *library->viewModeControl();
+    click(mode, mode.rectForSegment(0));
+    ASSERT_EQ(library->getViewMode(), 1);
+    QVLibraryThumbnailMatrix* grid = library->thumbnailView();
+    ASSERT_NE(grid, nullptr);
+    settle();
+    // A behaviour's cell in sight (the grid's clip view shows it whole).
+    ui::View* clip = grid->superview();
+    ASSERT_NE(clip, nullptr);
+    const ui::Rect shown = clip->convertRectToWindow(clip->bounds());
+    ui::Rect square;
+    bool found = false;
+    for (int r = 0; r < grid->numberOfRows() && !found; ++r)
+        for (int c = 0; c < grid->numberOfColumns() && !found; ++c) {
+            QVLibraryThumbnailCell* cell = grid->cellAt(r, c);
+            if (!cell || !dynamic_cast<QVBehaviorLibEntry*>(cell->getEntry()))
+                continue;
+            square = grid->convertRectToWindow(cell->getIconSquare(grid->cellFrame(r, c)));
+            found = square.minX() >= shown.minX() && square.maxX() <= shown.maxX() && square.minY() >= shown.minY() &&
+                    square.maxY() <= shown.maxY();
+        }
+    ASSERT_TRUE(found) << "a behaviour's icon in sight";
+    const ui::Image whole = ui::qt::grabWindow(*window);
+    ASSERT_GT(square.width(), 8);
+    // The background is what the square's corner shows; the icon's strokes
+    // are lighter.
+    const int x0 = static_cast<int>(square.minX()) + 1, y0 = static_cast<int>(square.minY()) + 1;
+    ASSERT_LT(static_cast<int>(square.maxX()), whole.pixelWidth());
+    ASSERT_LT(static_cast<int>(square.maxY()), whole.pixelHeight());
+    const unsigned char* corner = whole.row(y0) + 4 * x0;
+    int strokes = 0;
+    for (int y = y0; y < static_cast<int>(square.maxY()) - 1; ++y)
+        for (int x = x0; x < static_cast<int>(square.maxX()) - 1; ++x) {
+            const unsigned char* p = whole.row(y) + 4 * x;
+            strokes += std::abs(int(p[1]) - int(corner[1])) > 40 ? 1 : 0;
+        }
+    shot("library-behaviour-icon.png");
+    EXPECT_GT(strokes, 20) << "the behaviour's icon square shows an icon";
+    library->changeViewMode(1);
+    EXPECT_EQ(library->getViewMode(), 2);
 }
 
 // The tracking behaviours are added from the window too: Match Move from
