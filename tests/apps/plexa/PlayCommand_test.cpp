@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -43,7 +45,7 @@ TEST_F(PlayCommandTest, SavedFramesAreTheBytesPlexaRenderWrites)
         int count;
     };
     for (const Case c : {Case{"samples/render/layers2d.plxn", "0-5", 6}, Case{"samples/hello/hello.plxn", "10-13", 4}}) {
-        for (const char* device : {" --cpu", ""}) {
+        for (const char* device : {" --cpu", " --gl"}) {
             SCOPED_TRACE(std::string(c.project) + device);
             const std::string project = sample(c.project);
             std::filesystem::remove_all(_folder + "/render");
@@ -55,6 +57,9 @@ TEST_F(PlayCommandTest, SavedFramesAreTheBytesPlexaRenderWrites)
             const auto run = plexatest::runPlexa("play " + project + " --headless --json --frames " + c.frames +
                                                  " --save-frames " + quoted(_folder + "/play/f.%04d.png") + device);
             ASSERT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_NE(run.output.find(std::strstr(device, "--cpu") ? "\"renderer\": \"cpu\"" : "\"renderer\": \"gl\""),
+                      std::string::npos)
+                << run.output;
             EXPECT_EQ(jsonNumber(run.output, "shown"), c.count) << run.output;
             EXPECT_EQ(jsonNumber(run.output, "missed"), 0) << run.output;
             int files = 0;
@@ -97,7 +102,7 @@ TEST_F(PlayCommandTest, TheReportedFiguresFollowFromOneAnother)
     // project's rate would have shown in them beyond the frames shown, and
     // the text says the same as the JSON.
     const std::string project = sample("samples/hello/hello.plxn");
-    for (const char* device : {" --cpu", ""}) {
+    for (const char* device : {" --cpu", " --gl"}) {
         SCOPED_TRACE(device);
         const auto run = plexatest::runPlexa("play " + project + " --headless --json --quiet --frames 0-29" + device);
         ASSERT_EQ(run.exitCode, 0) << run.output;
