@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 namespace playcommandtest {
@@ -132,6 +133,21 @@ TEST_F(PlayCommandTest, TheReportedFiguresFollowFromOneAnother)
     EXPECT_NE(text.output.find(" missed against its rate, 0 not rendered"), std::string::npos) << text.output;
 }
 
+// Without --cpu or --gl the processor plays where GL is a software
+// rasterizer (as gl-info names it), GL elsewhere; the report says which.
+TEST_F(PlayCommandTest, TheProcessorPlaysByDefaultWhereGLIsASoftwareRasterizer)
+{
+    const auto info = plexatest::runPlexa("gl-info --json");
+    ASSERT_EQ(info.exitCode, 0) << info.output;
+    const bool software = std::regex_search(
+        info.output, std::regex("\"renderer\": \"[^\"]*(llvmpipe|softpipe|swrast|Software Rasterizer)", std::regex::icase));
+    const auto run = plexatest::runPlexa("play " + sample("samples/hello/hello.plxn") + " --headless --json --quiet --frames 0-2");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(software ? "\"renderer\": \"cpu\"" : "\"renderer\": \"gl\""), std::string::npos)
+        << run.output;
+    EXPECT_EQ(jsonNumber(run.output, "shown"), 3) << run.output;
+}
+
 TEST_F(PlayCommandTest, OptionsAndNamesAreCheckedBeforePlaying)
 {
     const std::string project = sample("samples/render/layers2d.plxn");
@@ -145,6 +161,7 @@ TEST_F(PlayCommandTest, OptionsAndNamesAreCheckedBeforePlaying)
         {project, 2},                                            // no --headless
         {project + " --headless --frames 0-5:2", 2},             // a step
         {project + " --headless --seconds 0", 2},                // no time
+        {project + " --headless --cpu --gl", 2},                 // two renderers
         {project + " --headless --save-frames " + quoted(_folder + "/one.png") + " --frames 0-1", 2},
         {quoted(_folder + "/none.plxn") + " --headless", 3},     // unreadable
         {project + " --headless --frames 0-2 --save-frames " + quoted(_folder + "/taken/f.%04d.png"), 4},
