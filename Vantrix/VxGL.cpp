@@ -3,6 +3,7 @@
 #include <Vantrix/Shading/YDProgram.h>
 #include <Vantrix/VxGLState.h>
 
+#include <rasterine/Context.h>
 #include <rasterine/GL.h>
 
 #include <regex.h>
@@ -65,6 +66,47 @@ bool VxRendererIsIntel6000(const char* renderer)
     const bool match = regexec(&expression, renderer, 0, nullptr, 0) == 0;
     regfree(&expression);
     return match;
+}
+
+bool VxRendererIsSoftware(const char* renderer)
+{
+    if (renderer == nullptr)
+        return false;
+    regex_t expression;
+    if (regcomp(&expression, "(^|[^[:alnum:]])(llvmpipe|softpipe|swrast|software rasterizer)([^[:alnum:]]|$)",
+                REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+        return false;
+    const bool match = regexec(&expression, renderer, 0, nullptr, 0) == 0;
+    regfree(&expression);
+    return match;
+}
+
+bool VxGLIsSoftware()
+{
+    static std::once_flag once;
+    static bool software = false;
+    std::call_once(once, [] {
+        // A context current on this thread answers; else one of our own,
+        // and the thread is left as it was found, without one.
+        if (Rasterine::currentContext()) {
+            Rasterine::GL gl;
+            software = VxRendererIsSoftware(rendererString(gl));
+            return;
+        }
+        if (!Rasterine::contextsAvailable())
+            return;
+        try {
+            const Rasterine::ContextPtr probe = Rasterine::makeContext();
+            if (probe && probe->makeCurrent()) {
+                Rasterine::GL gl;
+                software = VxRendererIsSoftware(rendererString(gl));
+            }
+        } catch (...) {
+            software = false;
+        }
+        Rasterine::Context::clearCurrent();
+    });
+    return software;
 }
 
 bool should_do_NVIDIA_gpureset_workaround(Rasterine::GL& gl)

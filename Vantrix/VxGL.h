@@ -48,3 +48,12 @@ VX_EXPORT bool should_do_INTEL_6000_workaround(Rasterine::GL& gl);
 /// The two tests on a renderer string (null for none gives false).
 VX_EXPORT bool VxRendererIsNVIDIA(const char* renderer);
 VX_EXPORT bool VxRendererIsIntel6000(const char* renderer);
+/// Whether a GL renderer string names a software rasterizer (Mesa's
+/// llvmpipe, softpipe or swrast, whose string is "Software Rasterizer";
+/// in any case; null gives false).
+VX_EXPORT bool VxRendererIsSoftware(const char* renderer);
+/// Whether this machine's OpenGL runs in a software rasterizer: the renderer
+/// string of the context current on the calling thread, or of one made and
+/// let go for the question; decided once per process (false when no context
+/// can be made: there is no GL to prefer the processor over).
+VX_EXPORT bool VxGLIsSoftware();

@@ -13,6 +13,7 @@
 #include "PlaybackFigures.h"
 #include "MediaProblems.h"
 #include "RenderInterruption.h"
+#include "RenderJobs.h"
 #include "RenderOutput.h"
 #include "RenderPattern.h"
 
@@ -77,7 +78,8 @@ struct PlayOptions {
     double seconds = 0.0; // 0: no limit
     bool ramPreview = false;
     bool overwrite = false;
-    bool cpu = false;
+    bool cpu = false; // --cpu, or chosen where OpenGL is a software rasterizer
+    bool gl = false;  // --gl
     bool quiet = false;
     bool json = false;
 };
@@ -122,7 +124,8 @@ CommandOptions playOptions(PlayOptions& o)
               "names and writes them",
               o.saveFrames)
         .flag("--overwrite", "replace existing files of --save-frames", o.overwrite)
-        .flag("--cpu", "render on the processor instead of with OpenGL", o.cpu)
+        .flag("--cpu", "render on the processor (the default where OpenGL\nis a software rasterizer)", o.cpu)
+        .flag("--gl", "render with OpenGL (the default where OpenGL runs\non a graphics processor)", o.gl)
         .flag("-q|--quiet", "no progress line", o.quiet)
         .flag("--json", "report as one JSON object", o.json)
         .operand("FILE", o.file);
@@ -135,6 +138,8 @@ int readPlayOptions(int argc, char** argv, PlayOptions& o)
         return status;
     if (!o.headless)
         return options.usageError("plays without a window only: give --headless (the window is 'plexa open')");
+    if (o.cpu && o.gl)
+        return options.usageError("--cpu and --gl choose one renderer each: give one");
     return -1;
 }
 
@@ -497,8 +502,8 @@ private:
                    int interruptedBy) const
     {
         const FrameSelection::Range& range = frames_.range;
-        std::printf("{\n  \"file\": %s,\n  \"first\": %lld,\n  \"last\": %lld,\n  \"loop\": %s,\n", jsonText(o_.file).c_str(),
-                    range.first, range.last, o_.loop ? "true" : "false");
+        std::printf("{\n  \"file\": %s,\n  \"renderer\": \"%s\",\n  \"first\": %lld,\n  \"last\": %lld,\n  \"loop\": %s,\n",
+                    jsonText(o_.file).c_str(), rendererName(o_.cpu), range.first, range.last, o_.loop ? "true" : "false");
         std::printf("  \"limitFrameRate\": %s,\n  \"frameRate\": %s,\n",
                     QVPreferenceManager::Instance()->getLimitFrameRate() ? "true" : "false",
                     jsonExactNumber(scene_.getSettings().frameRate).c_str());
@@ -579,6 +584,7 @@ int playCommand(int argc, char** argv)
         return code;
 
     HeadlessSession session(HeadlessSession::Application::headless);
+    o.cpu = renderOnProcessor(o.cpu, o.gl);
     QVDocument document(false);
     QVScene* scene = openProjectScene(o.file, document);
     if (!scene)

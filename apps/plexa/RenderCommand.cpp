@@ -111,7 +111,8 @@ struct RenderOptions {
     std::optional<int> quality; // the QVXRenderQuality value
     std::optional<int> depth;   // bits per channel
     std::optional<int> outputBits; // --output-bits: bits per sample of the files
-    bool cpu = false;
+    bool cpu = false; // --cpu, or chosen where OpenGL is a software rasterizer
+    bool gl = false;  // --gl
     bool quiet = false;
     bool json = false;
     const char* node = nullptr; // --node: the object's ID
@@ -225,7 +226,8 @@ void addRenderPictureRows(CommandOptions& table, RenderOptions& o)
                 "sRGB with straight alpha, OpenEXR linear light,\n"
                 "premultiplied",
                 renderBitsReader(o.outputBits))
-        .flag("--cpu", "render on the processor instead of with OpenGL", o.cpu);
+        .flag("--cpu", "render on the processor (the default where OpenGL\nis a software rasterizer)", o.cpu)
+        .flag("--gl", "render with OpenGL (the default where OpenGL runs\non a graphics processor)", o.gl);
 }
 
 /// The engine's threads and the frames in flight.
@@ -666,6 +668,7 @@ struct RunReport {
     const char* format = "png"; // the files' format and bits per sample
     int bits = 8;
     int threads = 0;
+    const char* renderer = "gl"; // "cpu" or "gl": which one ran
     int interruptedBy = 0; // the signal that stopped the run, or 0
     std::vector<std::string> removedTemporaries;
     bool stats = false;
@@ -702,7 +705,7 @@ void printStats(const std::vector<FrameReport>& reports, const RunReport& run)
         for (int p = 0; p < KWFramePhases::kPhaseCount; ++p)
             sum.add(static_cast<KWFramePhases::Phase>(p), r.phases.get(static_cast<KWFramePhases::Phase>(p)));
     }
-    std::fprintf(stderr, "plexa: render: load %.3f s; %zu frames", run.loadSeconds, count);
+    std::fprintf(stderr, "plexa: render: %s; load %.3f s; %zu frames", run.renderer, run.loadSeconds, count);
     if (count) {
         const double n = static_cast<double>(count);
         std::fprintf(stderr, ", per frame %.3f s:", seconds / n);
@@ -717,8 +720,8 @@ void printStats(const std::vector<FrameReport>& reports, const RunReport& run)
 
 void printJSON(const std::vector<FrameReport>& reports, const RunReport& run, const char* file, const char* node = nullptr)
 {
-    std::printf("{\n  \"file\": %s,\n  \"depth\": %d,\n  \"format\": \"%s\",\n  \"bits\": %d,\n  \"threads\": %d,\n",
-                jsonText(file).c_str(), run.depth, run.format, run.bits, run.threads);
+    std::printf("{\n  \"file\": %s,\n  \"renderer\": \"%s\",\n  \"depth\": %d,\n  \"format\": \"%s\",\n  \"bits\": %d,\n  \"threads\": %d,\n",
+                jsonText(file).c_str(), run.renderer, run.depth, run.format, run.bits, run.threads);
     std::printf("  \"interrupted\": %s,\n",
                 run.interruptedBy ? jsonText(RenderInterruption::nameOf(run.interruptedBy)).c_str() : "null");
     if (run.stats)
@@ -967,7 +970,7 @@ int renderWholeFrames(RenderFramesPass& pass)
     const RenderOptions& o = pass.o;
     RenderJobs renderJobs(pass.document, pass.technology, o.scale, o.quality, pass.colorMode,
                           o.jobs  ? o.jobs
-                          : o.cpu ? RenderJobs::defaultJobCount()
+                          : o.cpu ? RenderJobs::defaultCPUJobCount()
                                   : RenderJobs::defaultGLJobCount());
     renderJobs.setEncoding(pass.encoding);
     std::vector<JobFrame> jobFrames;
@@ -1161,6 +1164,8 @@ int renderCommand(int argc, char** argv)
         return code;
     if (o.noAudio && !isMovieOutput(o.pattern))
         return renderUsageError("--no-audio goes with a .mov or .mp4 movie");
+    if (o.cpu && o.gl)
+        return renderUsageError("--cpu and --gl choose one renderer each: give one");
     // Before the engine starts any pool.
     if (o.threads)
         KWInfo::setWorkerCount(o.threads);
@@ -1203,7 +1208,9 @@ int renderCommand(int argc, char** argv)
     if (const int code = applyHostSettings(o, document); code >= 0)
         return code;
 
+    o.cpu = renderOnProcessor(o.cpu, o.gl);
     RunReport run;
+    run.renderer = rendererName(o.cpu);
     run.stats = o.stats;
     run.loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
 

@@ -5,6 +5,7 @@
 #include "RenderOutput.h"
 
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Vantrix/VxGL.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVFillExportRenderParams.h>
@@ -203,6 +204,18 @@ int RenderJobs::defaultJobCount()
 int RenderJobs::defaultGLJobCount()
 {
     return std::min(2, defaultJobCount());
+}
+
+bool renderOnProcessor(bool cpu, bool gl)
+{
+    if (cpu || gl)
+        return cpu;
+    return VxGLIsSoftware();
+}
+
+int RenderJobs::defaultCPUJobCount()
+{
+    return NBCPURenderer::FusedByDefault() ? defaultGLJobCount() : defaultJobCount();
 }
 
 std::optional<int> RenderJobs::parseJobCount(const char* text)

@@ -58,6 +58,11 @@ public:
     /// turns drawing, so a second frame builds, reads back and encodes
     /// while one draws; more would only add each one's pages and context.
     static int defaultGLJobCount();
+    /// Frames in flight by default on the processor: with fused tiles two
+    /// at most, as with GL (each frame's tiles run on its share of the
+    /// threads, and every frame in flight holds its own output); with the
+    /// executor of whole results one per processor (defaultJobCount).
+    static int defaultCPUJobCount();
     /// A whole number from 1 to 1024, or none.
     static std::optional<int> parseJobCount(const char* text);
 
@@ -89,5 +94,13 @@ public:
 private:
     std::unique_ptr<State> _state;
 };
+
+/// Whether a command renders on the processor: --cpu says so, --gl says
+/// OpenGL, and with neither the processor where this machine's OpenGL is a
+/// software rasterizer (llvmpipe, softpipe, swrast), which is slower than
+/// the processor path for every scene we measured, else OpenGL.
+bool renderOnProcessor(bool cpu, bool gl);
+/// "cpu" or "gl", as --json and --stats name the renderer that ran.
+inline const char* rendererName(bool cpu) { return cpu ? "cpu" : "gl"; }
 
 } // namespace plexa

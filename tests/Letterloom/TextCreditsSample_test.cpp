@@ -176,7 +176,7 @@ protected:
                                 std::to_string(frame) + ".png";
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + samplePath() + "' --frames " +
                                     std::to_string(frame) + " --overwrite --quality " + quality +
-                                    (cpu ? " --cpu" : "") + " -o '" + out + "'";
+                                    (cpu ? " --cpu" : " --gl") + " -o '" + out + "'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
         return readPicture(out);
     }

@@ -165,7 +165,7 @@ protected:
     {
         const std::string pattern = _folder + "/" + stem + (cpu ? "-cpu" : "-gl") + ".%04d.png";
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + sample + "' --frames " +
-                                    frames + " --overwrite --quality " + quality + (cpu ? " --cpu" : "") + " -o '" +
+                                    frames + " --overwrite --quality " + quality + (cpu ? " --cpu" : " --gl") + " -o '" +
                                     pattern + "'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
         std::map<int, Picture> out;

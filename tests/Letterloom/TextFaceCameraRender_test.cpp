@@ -87,7 +87,7 @@ protected:
     {
         const std::string out = path + (cpu ? "-cpu.png" : "-gl.png");
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + path +
-                                    "' --frames 0 --overwrite" + (cpu ? " --cpu" : "") + " -o '" + out + "'";
+                                    "' --frames 0 --overwrite" + (cpu ? " --cpu" : " --gl") + " -o '" + out + "'";
         std::string errors;
         EXPECT_EQ(run(command, &errors), 0) << command << "\n" << errors;
         return readPicture(out);

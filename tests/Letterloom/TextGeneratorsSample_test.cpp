@@ -272,7 +272,7 @@ protected:
         // The date shows in the process's zone: pin it, as the test pins its own.
         const std::string command = std::string("TZ=UTC '") + PLEXA_PROGRAM + "' render '" + samplePath() +
                                     "' --frames " + std::to_string(frame) + " --overwrite --quality normal" +
-                                    (cpu ? " --cpu" : "") + " -o '" + out + "'";
+                                    (cpu ? " --cpu" : " --gl") + " -o '" + out + "'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
         return readPicture(out);
     }

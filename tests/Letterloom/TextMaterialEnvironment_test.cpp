@@ -158,7 +158,7 @@ protected:
     {
         const std::string pattern = _folder + "/environment" + (cpu ? "-cpu" : "-gl") + ".%04d.png";
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + sample +
-                                    "' --frames 0-30:30 --overwrite --quality normal" + (cpu ? " --cpu" : "") +
+                                    "' --frames 0-30:30 --overwrite --quality normal" + (cpu ? " --cpu" : " --gl") +
                                     " -o '" + pattern + "'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
         std::map<int, Picture> out;

@@ -184,7 +184,7 @@ protected:
     {
         const std::string stem = _folder + "/finishes" + (cpu ? "-cpu" : "-gl");
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + sample +
-                                    "' --frames 0-30:30 --overwrite --quality normal" + (cpu ? " --cpu" : "") +
+                                    "' --frames 0-30:30 --overwrite --quality normal" + (cpu ? " --cpu" : " --gl") +
                                     " -o '" + stem + ".%04d.png'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
         std::map<int, Picture> out;
@@ -202,7 +202,7 @@ protected:
 long long programsBuilt(const std::string& sample, const std::string& frames, const std::string& folder)
 {
     const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + sample + "' --frames " + frames +
-                                " --overwrite --quality draft --scale 0.25 --stats --json --quiet -o '" + folder +
+                                " --overwrite --quality draft --scale 0.25 --stats --json --quiet --gl -o '" + folder +
                                 "/programs.%04d.png'";
     const std::string report = folder + "/programs.json";
     std::string errors;

@@ -177,7 +177,7 @@ protected:
     {
         const std::string pattern = _folder + "/layers" + (cpu ? "-cpu" : "-gl") + ".%04d.png";
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + sample +
-                                    "' --frames 0-0 --overwrite --quality normal" + (cpu ? " --cpu" : "") + " -o '" +
+                                    "' --frames 0-0 --overwrite --quality normal" + (cpu ? " --cpu" : " --gl") + " -o '" +
                                     pattern + "'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
         return readPicture(_folder + "/layers" + (cpu ? "-cpu" : "-gl") + ".0000.png");

@@ -189,7 +189,7 @@ protected:
     {
         const std::string stem = _folder + "/" + name + (cpu ? "-cpu" : "-gl");
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + sample + "' --frames " +
-                                    frames + " --overwrite --quality normal" + (cpu ? " --cpu" : "") + " -o '" +
+                                    frames + " --overwrite --quality normal" + (cpu ? " --cpu" : " --gl") + " -o '" +
                                     stem + ".%04d.png'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
         std::map<int, Picture> out;

@@ -266,7 +266,7 @@ protected:
     {
         const std::string out = _folder + std::string("/path-") + (cpu ? "cpu-" : "gl-") + quality + ".png";
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + samplePath() +
-                                    "' --frames 0 --overwrite --quality " + quality + (cpu ? " --cpu" : "") + " -o '" +
+                                    "' --frames 0 --overwrite --quality " + quality + (cpu ? " --cpu" : " --gl") + " -o '" +
                                     out + "'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
         return readPicture(out);

@@ -1439,7 +1439,7 @@ protected:
         const std::string out = _folder + "/" + sample.name + (cpu ? "-cpu-" : "-gl-") + quality + ".png";
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" +
                                     (project.empty() ? samplePath(sample) : project) +
-                                    "' --frames 0 --overwrite --quality " + quality + (cpu ? " --cpu" : "") +
+                                    "' --frames 0 --overwrite --quality " + quality + (cpu ? " --cpu" : " --gl") +
                                     " -o '" + out + "'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
         return readPicture(out);

@@ -79,7 +79,7 @@ protected:
     {
         const std::string out = path + (cpu ? "-cpu-" : "-gl-") + std::to_string(frame) + ".png";
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + path + "' --frames " +
-                                    std::to_string(frame) + " --overwrite" + (cpu ? " --cpu" : "") + " -o '" + out +
+                                    std::to_string(frame) + " --overwrite" + (cpu ? " --cpu" : " --gl") + " -o '" + out +
                                     "'";
         std::string errors;
         EXPECT_EQ(run(command, &errors), 0) << command << "\n" << errors;

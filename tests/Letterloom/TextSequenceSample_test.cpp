@@ -164,7 +164,7 @@ protected:
     {
         const std::string pattern = _folder + "/sequence-" + (cpu ? "cpu" : "gl") + ".%04d.png";
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + samplePath() +
-                                    "' --frames 0-45:15 --overwrite --quality best" + (cpu ? " --cpu" : "") +
+                                    "' --frames 0-45:15 --overwrite --quality best" + (cpu ? " --cpu" : " --gl") +
                                     " -o '" + pattern + "'";
         std::string errors;
         EXPECT_EQ(run(command, &errors), 0) << command << "\n" << errors;

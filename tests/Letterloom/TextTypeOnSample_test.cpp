@@ -106,7 +106,7 @@ protected:
     {
         const std::string pattern = _folder + "/typeon" + (cpu ? "-cpu" : "-gl") + ".%04d.png";
         const std::string command = std::string("'") + PLEXA_PROGRAM + "' render '" + samplePath() +
-                                    "' --frames 0-36:12 --overwrite --quality best" + (cpu ? " --cpu" : "") + " -o '" +
+                                    "' --frames 0-36:12 --overwrite --quality best" + (cpu ? " --cpu" : " --gl") + " -o '" +
                                     pattern + "'";
         EXPECT_EQ(run(command, errors), 0) << command << "\n" << *errors;
         std::map<int, Picture> frames;

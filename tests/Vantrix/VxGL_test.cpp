@@ -5,6 +5,7 @@
 #include <Vantrix/VxGL.h>
 #include <Vantrix/VxGLState.h>
 
+#include <rasterine/Context.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
 
@@ -70,24 +71,32 @@ TEST(VxGLDriverChecks, RendererStringsSwitchTheWorkarounds)
 {
     struct Case {
         const char* renderer;
-        bool nvidia, intel6000;
+        bool nvidia, intel6000, software;
     };
     const Case cases[] = {
-        {"NVIDIA GeForce GT 750M OpenGL Engine", true, false},
-        {"nvidia geforce", false, false}, // the NVIDIA test is case-sensitive
-        {"GeForce by NVIDIA", true, false},
-        {"Intel Iris Pro Graphics 6100", false, true},
-        {"INTEL IRIS PRO GRAPHICS 6200 Engine", false, true},
-        {"Intel HD Graphics 6000", false, false}, // "pro graphics" must follow "intel"
-        {"Intel Iris Pro Graphics 610", false, false},
-        {"Intel Iris Pro Graphics 5200", false, false},
-        {"llvmpipe (LLVM 15.0.6, 256 bits)", false, false},
-        {"", false, false},
-        {nullptr, false, false},
+        {"NVIDIA GeForce GT 750M OpenGL Engine", true, false, false},
+        {"nvidia geforce", false, false, false}, // the NVIDIA test is case-sensitive
+        {"GeForce by NVIDIA", true, false, false},
+        {"Intel Iris Pro Graphics 6100", false, true, false},
+        {"INTEL IRIS PRO GRAPHICS 6200 Engine", false, true, false},
+        {"Intel HD Graphics 6000", false, false, false}, // "pro graphics" must follow "intel"
+        {"Intel Iris Pro Graphics 610", false, false, false},
+        {"Intel Iris Pro Graphics 5200", false, false, false},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", false, false, true},
+        {"Gallium 0.4 on softpipe", false, false, true},
+        {"Software Rasterizer", false, false, true},
+        {"Mesa swrast", false, false, true},
+        {"LLVMPIPE", false, false, true},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false, false, false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false, false, false},
+        {"notllvmpipe2", false, false, false}, // a word of its own
+        {"", false, false, false},
+        {nullptr, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VxRendererIsNVIDIA(c.renderer), c.nvidia) << (c.renderer ? c.renderer : "(none)");
         EXPECT_EQ(VxRendererIsIntel6000(c.renderer), c.intel6000) << (c.renderer ? c.renderer : "(none)");
+        EXPECT_EQ(VxRendererIsSoftware(c.renderer), c.software) << (c.renderer ? c.renderer : "(none)");
     }
 }
 
@@ -100,6 +109,19 @@ TEST_F(VxGLDriverChecksGL, LlvmpipeNeedsNeitherWorkaround)
     EXPECT_FALSE(should_do_INTEL_6000_workaround(gl));
     // Decided once: the same answer again.
     EXPECT_FALSE(should_do_NVIDIA_gpureset_workaround(gl));
+}
+
+// The machine's GL is Mesa's llvmpipe (as every GL test here needs), so it
+// counts as a software rasterizer; asking leaves this thread's context
+// current.
+TEST_F(VxGLDriverChecksGL, TheTestMachinesGLIsASoftwareRasterizer)
+{
+    Rasterine::GL gl;
+    ASSERT_TRUE(VxRendererIsSoftware(reinterpret_cast<const char*>(gl.getString(Rasterine::GLenums::kRenderer))));
+    Rasterine::Context* current = Rasterine::currentContext();
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(VxGLIsSoftware());
+    EXPECT_EQ(Rasterine::currentContext(), current);
 }
 
 } // namespace

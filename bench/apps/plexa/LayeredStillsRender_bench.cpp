@@ -1,7 +1,7 @@
 // plexa render of ten moving 1280 x 720 stills over a 1920 x 1080 frame
 // (the project made here, no files needed), with OpenGL and on the
-// processor (the executor of whole results, and the fused one with
-// PLEXA_CPU_EXECUTOR=fused): seconds per frame from the request to the PNG
+// processor (the executor of whole results with PLEXA_CPU_EXECUTOR=plain,
+// and the fused one, the default): seconds per frame from the request to the PNG
 // file, and the render's peak memory. The baseline is a bare composite of the same ten
 // stills into the frame on one thread (inverse-mapped bilinear reads,
 // premultiplied over, 8-bit output), so that the ratio says how many bare
@@ -158,8 +158,8 @@ void BM_BareComposite(benchmark::State& state)
 }
 
 BENCHMARK(BM_BareComposite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlexaRender, gl, "", "pages")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_PlexaRender, cpu, " --cpu", "pages")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_PlexaRender, gl, " --gl", "fused")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_PlexaRender, cpu, " --cpu", "plain")->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_PlexaRender, cpu_fused, " --cpu", "fused")
     ->UseManualTime()
     ->Iterations(1)

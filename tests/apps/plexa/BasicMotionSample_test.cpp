@@ -131,8 +131,8 @@ protected:
 
 TEST_F(BasicMotionRenderTest, TheCubesFadeGrowAndTurnOnGL)
 {
-    ASSERT_EQ(render("gl.%04d.png", "--frames 0-30:15"), 0);
-    ASSERT_EQ(render("gl.%04d.png", "--frames 59"), 0);
+    ASSERT_EQ(render("gl.%04d.png", "--frames 0-30:15 --gl"), 0);
+    ASSERT_EQ(render("gl.%04d.png", "--frames 59 --gl"), 0);
     // Apart from the goldens: the fading cube is invisible at frame 0 and
     // fully opaque at 15 and 30, where it has grown from 1.25 to 1.5 times
     // its size: its height (centred on the camera's axis, it shows no top

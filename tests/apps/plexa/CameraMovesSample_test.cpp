@@ -124,8 +124,8 @@ protected:
 
 TEST_F(CameraMovesRenderTest, TheCamerasMoveAndAimOnGL)
 {
-    ASSERT_EQ(render("gl.%04d.png", "--frames 0-30:30"), 0);
-    ASSERT_EQ(render("gl.%04d.png", "--frames 59"), 0);
+    ASSERT_EQ(render("gl.%04d.png", "--frames 0-30:30 --gl"), 0);
+    ASSERT_EQ(render("gl.%04d.png", "--frames 59 --gl"), 0);
     // Apart from the goldens: at frame 0 the centre cube sits on the moving
     // camera's axis, at frame 59 the mover on the aiming camera's axis (the
     // solids are lit, so only their covered area counts).

@@ -6,6 +6,7 @@
 #include "PlexaTestRun.h"
 #include "support/GoldenImage.h"
 
+#include <cstring>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
@@ -48,9 +49,9 @@ TEST_F(EXRToneMapRenderTest, OldOpenEXRFootageRendersToned)
     ASSERT_NE(want[2], encoded(0.25)) << "toned and untoned must differ";
     const std::string project = plexatest::dataFile("Talvex/Effects/exr-tonemap.plxn");
     const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/Talvex/Effects/exr-tonemap.png");
-    for (const char* options : {"", "--cpu"}) {
-        SCOPED_TRACE(*options ? options : "OpenGL");
-        const std::string out = _folder + "/" + (*options ? "cpu" : "gl") + ".png";
+    for (const char* options : {"--gl", "--cpu"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? options : "OpenGL");
+        const std::string out = _folder + "/" + (std::strstr(options, "--cpu") ? "cpu" : "gl") + ".png";
         const auto run =
             plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 60 --quiet " + options,
                                 true);

@@ -128,9 +128,9 @@ TEST_F(FlowCommandTest, AnalyzeWritesTheCacheFileThatTheRetimedFrameFollows)
     EXPECT_EQ(runPlexa("flow analyze " + quoted(project) + " --object flow24.mov", true, environment).exitCode, 0);
 
     const std::string golden = plexatest::dataFile("Talvex/Retiming/flow-frame7.png");
-    for (const char* options : {"", "--cpu"}) {
-        SCOPED_TRACE(*options ? options : "OpenGL");
-        const std::shared_ptr<KWBitmap> got = render(*options ? "cpu" : "gl", options);
+    for (const char* options : {"--gl", "--cpu"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? options : "OpenGL");
+        const std::shared_ptr<KWBitmap> got = render(std::strstr(options, "--cpu") ? "cpu" : "gl", options);
         ASSERT_TRUE(got);
         ASSERT_EQ(got->getWidth(), blended->getWidth());
         // Along the vectors the in-between differs from the blend of the two

@@ -6,6 +6,7 @@
 #include "PlexaTestRun.h"
 #include "support/GoldenImage.h"
 
+#include <cstring>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
@@ -72,9 +73,9 @@ protected:
 TEST_F(GeneratorRenderTest, TheCheckerboardOnOpenGLAndOnTheProcessor)
 {
     const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/Talvex/Effects/checker-generator.png");
-    for (const char* options : {"", "--cpu"}) {
-        SCOPED_TRACE(*options ? options : "OpenGL");
-        const std::shared_ptr<KWBitmap> got = render(std::string(*options ? "cpu" : "gl") + ".png", options);
+    for (const char* options : {"--gl", "--cpu"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? options : "OpenGL");
+        const std::shared_ptr<KWBitmap> got = render(std::string(std::strstr(options, "--cpu") ? "cpu" : "gl") + ".png", options);
         ASSERT_TRUE(got);
         ASSERT_EQ(got->getWidth(), kWidth);
         ASSERT_EQ(got->getHeight(), kHeight);
@@ -101,10 +102,10 @@ TEST_F(GeneratorRenderTest, TheBoardDrawnOnTheGPUIsTheBoardDrawnIntoBitmaps)
     std::ofstream(project) << text;
 
     const std::string golden = std::string(PLEXA_TEST_DATA_DIR "/Talvex/Effects/checker-generator.png");
-    for (const char* options : {"", "--cpu"}) {
-        SCOPED_TRACE(*options ? options : "OpenGL");
+    for (const char* options : {"--gl", "--cpu"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? options : "OpenGL");
         const std::shared_ptr<KWBitmap> got =
-            render(std::string(*options ? "texture-cpu" : "texture-gl") + ".png", options, project);
+            render(std::string(std::strstr(options, "--cpu") ? "texture-cpu" : "texture-gl") + ".png", options, project);
         ASSERT_TRUE(got);
         ASSERT_EQ(got->getWidth(), kWidth);
         ASSERT_EQ(got->getHeight(), kHeight);

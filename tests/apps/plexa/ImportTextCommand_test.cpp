@@ -83,7 +83,7 @@ TEST_F(ImportTextCommandTest, AnImportedRTFRendersItsColours)
         long red = 0, blue = 0;
     };
     Counts counts[2];
-    const char* renderers[] = {"", " --cpu"};
+    const char* renderers[] = {" --gl", " --cpu"};
     for (int k = 0; k < 2; ++k) {
         const std::string png = _folder + "/notes" + std::to_string(k) + ".png";
         const plexatest::PlexaRun run =

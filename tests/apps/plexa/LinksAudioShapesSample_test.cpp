@@ -143,7 +143,7 @@ TEST_F(LinksAudioShapesRenderTest, FramesMeetTheirGoldenImagesWithTheLinkedLayer
             const std::string out =
                 _folder + "/las-" + std::to_string(fr.frame) + (cpu ? "-cpu" : "") + ".png";
             ASSERT_EQ(plexatest::runPlexa("render " + sample() + " -o " + quoted(out) + " --frames " +
-                                          std::to_string(fr.frame) + (cpu ? " --cpu" : ""))
+                                          std::to_string(fr.frame) + (cpu ? " --cpu" : " --gl"))
                           .exitCode,
                       0);
             const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));

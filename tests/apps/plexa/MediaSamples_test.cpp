@@ -8,6 +8,7 @@
 
 #include "support/GoldenImage.h"
 
+#include <cstring>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
@@ -52,7 +53,7 @@ protected:
     /// folder of the options' own) and returns that folder.
     std::string render(const std::string& project, int first, int last, const std::string& options)
     {
-        const std::string folder = _folder + (options.empty() ? "/gl" : "/cpu");
+        const std::string folder = _folder + (options.find("--cpu") == std::string::npos ? "/gl" : "/cpu");
         std::filesystem::create_directories(folder);
         const plexatest::PlexaRun run =
             plexatest::runPlexa("render '" + sample(project) + "' -o '" + folder + "/frame.%04d.png' --frames " +
@@ -75,8 +76,8 @@ TEST_F(MediaSamplesTest, TheTrimmedMovieBlendsItsFramesAtTheProjectsRate)
     // block row. The element starts at media time 0.5 s, so scene frame n
     // (30 a second) shows media position p = 12 + 0.8 n: frames floor(p) and
     // the next blended by p's fraction in linear light, written in sRGB.
-    for (const char* options : {"", "--cpu"}) {
-        SCOPED_TRACE(*options ? "processor" : "GL");
+    for (const char* options : {"--gl", "--cpu"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? "processor" : "GL");
         const std::string folder = render("movie-24in30.plxn", 0, 44, options);
         for (int n = 0; n <= 44; ++n) {
             SCOPED_TRACE("scene frame " + std::to_string(n));
@@ -98,7 +99,7 @@ TEST_F(MediaSamplesTest, TheTrimmedMovieBlendsItsFramesAtTheProjectsRate)
             }
         }
         // A blended frame (12.8: 12 and 13) and a whole one (16) as goldens.
-        if (*options && plexa::test::updatingGoldenImages())
+        if (std::strstr(options, "--cpu") && plexa::test::updatingGoldenImages())
             continue;
         plexa::test::expectGoldenImage(frame(folder, 1), golden("samples-media-movie-0001.png"),
                                        folder + "/frame.0001.png");
@@ -109,8 +110,8 @@ TEST_F(MediaSamplesTest, TheTrimmedMovieBlendsItsFramesAtTheProjectsRate)
 
 TEST_F(MediaSamplesTest, TheSequenceShowsOneStillAFrame)
 {
-    for (const char* options : {"", "--cpu"}) {
-        SCOPED_TRACE(*options ? "processor" : "GL");
+    for (const char* options : {"--gl", "--cpu"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? "processor" : "GL");
         const std::string folder = render("sequence.plxn", 0, 7, options);
         for (int n = 0; n <= 7; ++n) {
             const std::shared_ptr<KWBitmap> got = frame(folder, n);
@@ -123,7 +124,7 @@ TEST_F(MediaSamplesTest, TheSequenceShowsOneStillAFrame)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(pixel[c], want[c], 2) << "frame " << n << " channel " << c;
         }
-        if (*options && plexa::test::updatingGoldenImages())
+        if (std::strstr(options, "--cpu") && plexa::test::updatingGoldenImages())
             continue;
         plexa::test::expectGoldenImage(frame(folder, 3), golden("samples-media-sequence-0003.png"),
                                        folder + "/frame.0003.png");
@@ -142,8 +143,8 @@ TEST_F(MediaSamplesTest, TheLayeredStillShowsEachLayerWhereTheFilePutsIt)
                             {8, 8, {240, 140, 20}},   {39, 39, {240, 140, 20}},  {40, 39, {128, 128, 128}},
                             {39, 40, {128, 128, 128}}, {56, 8, {30, 90, 220}},   {87, 39, {30, 90, 220}},
                             {88, 39, {128, 128, 128}}, {48, 24, {128, 128, 128}}};
-    for (const char* options : {"", "--cpu"}) {
-        SCOPED_TRACE(*options ? "processor" : "GL");
+    for (const char* options : {"--gl", "--cpu"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? "processor" : "GL");
         const std::string folder = render("layers.plxn", 0, 0, options);
         const std::shared_ptr<KWBitmap> got = frame(folder, 0);
         ASSERT_TRUE(got);
@@ -154,7 +155,7 @@ TEST_F(MediaSamplesTest, TheLayeredStillShowsEachLayerWhereTheFilePutsIt)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(pixel[c], p.rgb[c], 2) << "(" << p.x << ", " << p.y << ") channel " << c;
         }
-        if (*options && plexa::test::updatingGoldenImages())
+        if (std::strstr(options, "--cpu") && plexa::test::updatingGoldenImages())
             continue;
         plexa::test::expectGoldenImage(got, golden("samples-media-layers.png"),
                                        folder + "/frame.0000.png");
@@ -192,8 +193,8 @@ TEST_F(MediaSamplesTest, TheTemplatesZonesSitWhereTheirFitPutsThem)
         {120, 80, {255, 255, 255}, 255}, {170, 80, {255, 255, 255}, 255}, {130, 64, {255, 255, 255}, 255},
         {121, 80, {grey, grey, grey}, 255}, {171, 80, {grey, grey, grey}, 255}, {183, 103, {grey, grey, grey}, 255},
     };
-    for (const char* options : {"", "--cpu"}) {
-        SCOPED_TRACE(*options ? "processor" : "GL");
+    for (const char* options : {"--gl", "--cpu"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? "processor" : "GL");
         const std::string folder = render("dropzones.plxn", 0, 0, options);
         const std::shared_ptr<KWBitmap> got = frame(folder, 0);
         ASSERT_TRUE(got);
@@ -205,7 +206,7 @@ TEST_F(MediaSamplesTest, TheTemplatesZonesSitWhereTheirFitPutsThem)
                 EXPECT_NEAR(pixel[c], p.rgb[c], 2.0) << "(" << p.x << ", " << p.y << ") channel " << c;
             EXPECT_NEAR(pixel[3], p.alpha, 1) << "(" << p.x << ", " << p.y << ")";
         }
-        if (*options && plexa::test::updatingGoldenImages())
+        if (std::strstr(options, "--cpu") && plexa::test::updatingGoldenImages())
             continue;
         plexa::test::expectGoldenImage(got, golden("samples-media-dropzones.png"), folder + "/frame.0000.png");
     }

@@ -7,6 +7,7 @@
 
 #include "support/GoldenImage.h"
 
+#include <cstring>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
@@ -42,8 +43,8 @@ TEST_F(PDFPageSampleTest, PageTwoAtFourHundredPercentOnBothRenderers)
     const Probe probes[] = {{5, 50, false},  {100, 50, true}, {195, 50, false}, {30, 5, false},
                             {190, 5, true},  {10, 95, true},  {190, 95, false}};
     const int background[3] = {51, 179, 77}, band[3] = {204, 26, 51};
-    for (const char* options : {"", "--cpu"}) {
-        SCOPED_TRACE(*options ? "processor" : "GL");
+    for (const char* options : {"--gl", "--cpu"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? "processor" : "GL");
         const std::string out = _folder + "/page.png";
         const plexatest::PlexaRun run = plexatest::runPlexa("render '" + project() + "' -o '" + out +
                                                             "' --frames 0 --overwrite --quiet " + options);
@@ -74,7 +75,7 @@ TEST_F(PDFPageSampleTest, PageTwoAtFourHundredPercentOnBothRenderers)
         }
         EXPECT_LE(between, 1);
         EXPECT_EQ(firstBand, 20);
-        if (*options && plexa::test::updatingGoldenImages())
+        if (std::strstr(options, "--cpu") && plexa::test::updatingGoldenImages())
             continue; // the golden comes from the GL frame
         plexa::test::expectGoldenImage(got, std::string(PLEXA_TEST_DATA_DIR "/Talvex/RenderEngine/samples-pdf-page2.png"),
                                        out);

@@ -148,9 +148,9 @@ protected:
 
 TEST_F(ParameterRenderTest, TheCubesMoveAsTheirBehavioursSayOnGL)
 {
-    ASSERT_EQ(render("gl.%04d.png", "--frames 0-59"), 0);
+    ASSERT_EQ(render("gl.%04d.png", "--frames 0-59 --gl"), 0);
     EXPECT_EQ(plexatest::contents(_folder + "/gl.0040.png").empty(), false);
-    ASSERT_EQ(render("alone.%04d.png", "--frames 40"), 0);
+    ASSERT_EQ(render("alone.%04d.png", "--frames 40 --gl"), 0);
     EXPECT_EQ(plexatest::contents(_folder + "/alone.0040.png"), plexatest::contents(_folder + "/gl.0040.png"));
 
     // Apart from the goldens: the cubes' horizontal moves from frame 0 to

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 namespace playcommandtest {
@@ -43,7 +46,7 @@ TEST_F(PlayCommandTest, SavedFramesAreTheBytesPlexaRenderWrites)
         int count;
     };
     for (const Case c : {Case{"samples/render/layers2d.plxn", "0-5", 6}, Case{"samples/hello/hello.plxn", "10-13", 4}}) {
-        for (const char* device : {" --cpu", ""}) {
+        for (const char* device : {" --cpu", " --gl"}) {
             SCOPED_TRACE(std::string(c.project) + device);
             const std::string project = sample(c.project);
             std::filesystem::remove_all(_folder + "/render");
@@ -55,6 +58,9 @@ TEST_F(PlayCommandTest, SavedFramesAreTheBytesPlexaRenderWrites)
             const auto run = plexatest::runPlexa("play " + project + " --headless --json --frames " + c.frames +
                                                  " --save-frames " + quoted(_folder + "/play/f.%04d.png") + device);
             ASSERT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_NE(run.output.find(std::strstr(device, "--cpu") ? "\"renderer\": \"cpu\"" : "\"renderer\": \"gl\""),
+                      std::string::npos)
+                << run.output;
             EXPECT_EQ(jsonNumber(run.output, "shown"), c.count) << run.output;
             EXPECT_EQ(jsonNumber(run.output, "missed"), 0) << run.output;
             int files = 0;
@@ -97,7 +103,7 @@ TEST_F(PlayCommandTest, TheReportedFiguresFollowFromOneAnother)
     // project's rate would have shown in them beyond the frames shown, and
     // the text says the same as the JSON.
     const std::string project = sample("samples/hello/hello.plxn");
-    for (const char* device : {" --cpu", ""}) {
+    for (const char* device : {" --cpu", " --gl"}) {
         SCOPED_TRACE(device);
         const auto run = plexatest::runPlexa("play " + project + " --headless --json --quiet --frames 0-29" + device);
         ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -127,6 +133,21 @@ TEST_F(PlayCommandTest, TheReportedFiguresFollowFromOneAnother)
     EXPECT_NE(text.output.find(" missed against its rate, 0 not rendered"), std::string::npos) << text.output;
 }
 
+// Without --cpu or --gl the processor plays where GL is a software
+// rasterizer (as gl-info names it), GL elsewhere; the report says which.
+TEST_F(PlayCommandTest, TheProcessorPlaysByDefaultWhereGLIsASoftwareRasterizer)
+{
+    const auto info = plexatest::runPlexa("gl-info --json");
+    ASSERT_EQ(info.exitCode, 0) << info.output;
+    const bool software = std::regex_search(
+        info.output, std::regex("\"renderer\": \"[^\"]*(llvmpipe|softpipe|swrast|Software Rasterizer)", std::regex::icase));
+    const auto run = plexatest::runPlexa("play " + sample("samples/hello/hello.plxn") + " --headless --json --quiet --frames 0-2");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(software ? "\"renderer\": \"cpu\"" : "\"renderer\": \"gl\""), std::string::npos)
+        << run.output;
+    EXPECT_EQ(jsonNumber(run.output, "shown"), 3) << run.output;
+}
+
 TEST_F(PlayCommandTest, OptionsAndNamesAreCheckedBeforePlaying)
 {
     const std::string project = sample("samples/render/layers2d.plxn");
@@ -140,6 +161,7 @@ TEST_F(PlayCommandTest, OptionsAndNamesAreCheckedBeforePlaying)
         {project, 2},                                            // no --headless
         {project + " --headless --frames 0-5:2", 2},             // a step
         {project + " --headless --seconds 0", 2},                // no time
+        {project + " --headless --cpu --gl", 2},                 // two renderers
         {project + " --headless --save-frames " + quoted(_folder + "/one.png") + " --frames 0-1", 2},
         {quoted(_folder + "/none.plxn") + " --headless", 3},     // unreadable
         {project + " --headless --frames 0-2 --save-frames " + quoted(_folder + "/taken/f.%04d.png"), 4},

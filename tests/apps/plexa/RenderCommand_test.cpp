@@ -100,6 +100,7 @@ TEST_F(RenderCommandTest, UsageErrorsExitTwoAndWriteNothing)
         "render " + project() + o + " --plugin-timeout 0",
         "render " + project() + o + " --plugin-timeout soon",
         "render " + project() + o + " --plugin-timeout",
+        "render " + project() + o + " --cpu --gl",
         // No frame number but many frames.
         "render " + project() + " -o " + quoted(out("still.png")) + " --frames 0-1",
         "render " + project() + " -o " + quoted(out("still.png")),
@@ -200,6 +201,33 @@ TEST_F(RenderCommandTest, JsonReportsTheDepthUsed)
         EXPECT_TRUE(code == 0 || code == 1) << code;
         EXPECT_NE(output.find(c.depth), std::string::npos) << output;
         EXPECT_NE(output.find("\"frames\": ["), std::string::npos) << output;
+    }
+}
+
+TEST_F(RenderCommandTest, TheProcessorRendersByDefaultWhereGLIsASoftwareRasterizerAndJsonSaysWhichRan)
+{
+    std::string info;
+    ASSERT_EQ(runPlexa("gl-info --json", &info), 0) << info;
+    const bool software = std::regex_search(
+        info, std::regex("\"renderer\": \"[^\"]*(llvmpipe|softpipe|swrast|Software Rasterizer)", std::regex::icase));
+    struct Case {
+        const char* option;
+        const char* renderer;
+    };
+    const Case cases[] = {
+        {"", software ? "cpu" : "gl"},
+        {" --cpu", "cpu"},
+        {" --gl", "gl"},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        EXPECT_EQ(runPlexa("render " + project() + " -o " + quoted(out("r.png")) + " --frames 0 --json --overwrite" +
+                               c.option,
+                           &output),
+                  0)
+            << c.option;
+        EXPECT_NE(output.find(std::string("\"renderer\": \"") + c.renderer + "\""), std::string::npos)
+            << c.option << ": " << output;
     }
 }
 
@@ -356,7 +384,7 @@ TEST_F(RenderCommandTest, AScaleBeyondTheLargestTextureRendersOnGL)
     const std::string thin = _folder + "/thin.plxn";
     std::ofstream(thin, std::ios::binary) << text;
     std::string errors;
-    ASSERT_EQ(runPlexa("render " + quoted(thin) + " -o " + quoted(out("wide.png")) + " --frames 0 --scale 16", nullptr,
+    ASSERT_EQ(runPlexa("render " + quoted(thin) + " -o " + quoted(out("wide.png")) + " --frames 0 --scale 16 --gl", nullptr,
                        &errors),
               0)
         << errors;
@@ -421,7 +449,7 @@ TEST_F(RenderNodeTest, TheFootageItemAndItsImageElementRenderTheStillInPlace)
     const std::shared_ptr<KWBitmap> want = KWImageIO::readPNG(KWURL(KWString(_still)));
     ASSERT_TRUE(want);
     for (const char* className : {"QVFootage", "QVImageElement"}) {
-        for (const char* renderer : {"", " --cpu"}) {
+        for (const char* renderer : {" --gl", " --cpu"}) {
             SCOPED_TRACE(std::string(className) + renderer);
             std::string errors;
             ASSERT_EQ(runPlexa(render("--node " + node(className) + renderer + " --overwrite -o " +

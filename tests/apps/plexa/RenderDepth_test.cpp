@@ -78,7 +78,7 @@ TEST_F(RenderDepthTest, DarkValuesOfAStillSurviveSixteenAndThirtyTwoBits)
             const std::string out = _folder + "/out-" + std::to_string(bits) + (cpu ? "c" : "g") + ".png";
             const plexatest::PlexaRun run =
                 plexatest::runPlexa("render " + quoted(project) + " --node " + id + " -o " + quoted(out) +
-                                    " --depth " + std::to_string(bits) + (cpu ? " --cpu" : "") + " --quiet");
+                                    " --depth " + std::to_string(bits) + (cpu ? " --cpu" : " --gl") + " --quiet");
             ASSERT_EQ(run.exitCode, 0);
             const std::shared_ptr<KWBitmap> picture = KWImageIO::readPNG(KWURL(KWString(out)));
             ASSERT_TRUE(picture);

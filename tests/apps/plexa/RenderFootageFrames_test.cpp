@@ -3,6 +3,7 @@
 
 #include "PlexaTestRun.h"
 
+#include <cstring>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -157,8 +158,8 @@ TEST_F(RenderFootageFramesTest, MissingMediaRendersThePlaceholderPattern)
         {252, 60, 204, 0, 0, "right border"},
         {100, 61, 204, 0, 0, "bottom border"},
     };
-    for (const char* options : {"--cpu", ""}) {
-        SCOPED_TRACE(*options ? "processor" : "GL");
+    for (const char* options : {"--cpu", "--gl"}) {
+        SCOPED_TRACE(std::strstr(options, "--cpu") ? "processor" : "GL");
         const plexatest::PlexaRun run = plexatest::runPlexa("render " + quoted(at("m.plxn")) + " -o " +
                                                             quoted(at("m.png")) + " --frames 0 --overwrite " + options);
         // The frame is written with the pattern, and the missing file is
@@ -204,8 +205,8 @@ TEST_F(RenderFootageFramesTest, ADocumentShowsThePageItsChannelNamesAfterSavingA
         std::string edited = project;
         edited.replace(at1, page.size(), "id=\"301\" flags=\"0\" factoryID=\"9\" value=\"" + std::to_string(shown) + "\"");
         std::ofstream(at("e.plxn"), std::ios::binary) << edited;
-        for (const char* options : {"--cpu", ""}) {
-            SCOPED_TRACE(*options ? "processor" : "GL");
+        for (const char* options : {"--cpu", "--gl"}) {
+            SCOPED_TRACE(std::strstr(options, "--cpu") ? "processor" : "GL");
             const plexatest::PlexaRun run = plexatest::runPlexa("render " + quoted(at("e.plxn")) + " -o " +
                                                                 quoted(at("e.png")) + " --frames 0 --overwrite " +
                                                                 options);

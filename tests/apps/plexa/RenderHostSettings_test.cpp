@@ -58,8 +58,8 @@ void checkRedCard(const KWBitmap& got, int& offGolden, int& wrong)
 
 TEST_F(RenderHostSettingsTest, APublishedColourSetBeforeTheFirstFrameOnBothPaths)
 {
-    for (const char* path : {"--cpu", ""}) {
-        SCOPED_TRACE(path[0] ? path : "GL");
+    for (const char* path : {"--cpu", "--gl"}) {
+        SCOPED_TRACE(path);
         const std::string file = out(std::string("card") + path + ".png");
         ASSERT_EQ(runPlexa("render " + card() + " -o " + quoted(file) + " --frames 0 --quiet --set 'Card Colour=1,0,0' " +
                            path)
@@ -147,8 +147,8 @@ TEST_F(RenderHostSettingsTest, AStillDroppedIntoATemplatesZoneOnBothPaths)
     const std::shared_ptr<KWBitmap> golden =
         KWImageIO::readPNG(KWURL(KWString(dataFile("Talvex/RenderEngine/host/dropzones-count3.png"))));
     ASSERT_TRUE(source && template_ && golden);
-    for (const char* path : {"--cpu", ""}) {
-        SCOPED_TRACE(path[0] ? path : "GL");
+    for (const char* path : {"--cpu", "--gl"}) {
+        SCOPED_TRACE(path);
         const std::string file = out(std::string("zones") + path + ".png");
         ASSERT_EQ(runPlexa("render " + zones + " -o " + quoted(file) + " --frames 0 --quiet --drop-zone 0=" +
                            quoted(still) + " " + path)
@@ -202,8 +202,8 @@ TEST_F(RenderHostSettingsTest, APublishedColourAndADroppedStillTogetherOnBothPat
         KWURL(KWString(dataFile("Talvex/RenderEngine/host/published-dropzones-red-count3.png"))));
     ASSERT_TRUE(source && template_ && golden);
     const std::uint8_t red[4] = {255, 0, 0, 255};
-    for (const char* path : {"--cpu", ""}) {
-        SCOPED_TRACE(path[0] ? path : "GL");
+    for (const char* path : {"--cpu", "--gl"}) {
+        SCOPED_TRACE(path);
         const std::string file = out(std::string("both") + path + ".png");
         ASSERT_EQ(runPlexa("render " + zones + " -o " + quoted(file) + " --frames 0 --quiet --drop-zone 0=" +
                            quoted(still) + " --set 'Fill Colour=1,0,0' " + path)

@@ -39,7 +39,7 @@ TEST_F(RenderJobsTest, FourJobsWriteTheBytesOfOneOnTheProcessorAndWithGL)
         const char* frames;
     };
     for (const Case c : {Case{"samples/hello/hello.plxn", "0-47:4"}, Case{"samples/render/depth3d.plxn", "0-7"}}) {
-        for (const char* device : {" --cpu", ""}) {
+        for (const char* device : {" --cpu", " --gl"}) {
             SCOPED_TRACE(std::string(c.project) + device);
             const std::string project = quoted(sourceFile(c.project));
             std::filesystem::remove_all(_folder + "/one");

@@ -68,7 +68,7 @@ TEST_F(RenderMemoryTest, TwoHundredFramesPeakWithinTenPercentOfTwenty)
     const char* ranges[2] = {"9-199:10", "0-199"};
     for (int k = 0; k < 2; ++k) {
         peaks[k] = render("render " + p + " -o " + quoted(_folder + "/out/f.%03d.png") + " --frames " + ranges[k] +
-                          " --jobs 1 --overwrite --quiet");
+                          " --jobs 1 --overwrite --quiet --gl");
         ASSERT_EQ(peaks[k].exitCode, 0) << ranges[k];
         ASSERT_GT(peaks[k].kib, 0) << ranges[k];
     }

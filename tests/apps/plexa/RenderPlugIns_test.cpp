@@ -151,7 +151,7 @@ protected:
                                 std::to_string(frame) + ".png";
         const auto run = plexatest::runPlexa("render " + (plugIns ? kPlugIns : std::string()) + quoted(path) +
                                                  " -o " + quoted(out) + " --frames " + std::to_string(frame) +
-                                                 " --overwrite --json" + (cpu ? " --cpu" : ""),
+                                                 " --overwrite --json" + (cpu ? " --cpu" : " --gl"),
                                              false, kEnvironment);
         EXPECT_EQ(run.exitCode, exitCode) << run.output;
         if (json) {

@@ -79,7 +79,7 @@ protected:
         frame.file = framesFolder() + "/" + key + ".png";
         // Standard error is kept: a render that fails says why in the message.
         frame.run = plexatest::runPlexa("render " + quoted(sourceFile("samples/render/" + name + ".plxn")) + " -o " +
-                                            quoted(frame.file) + " --frames 0" + (cpu ? " --cpu" : ""),
+                                            quoted(frame.file) + " --frames 0" + (cpu ? " --cpu" : " --gl"),
                                         true);
         return frames().emplace(key, std::move(frame)).first->second;
     }
@@ -280,7 +280,7 @@ TEST_F(RenderSamplesTest, OneShapeAloneIsFramedByItsBounds)
         SCOPED_TRACE(cpu ? "processor" : "GL");
         const std::string out = _folder + (cpu ? "/star-cpu.png" : "/star.png");
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " --node 10004 -o " + quoted(out) +
-                                      (cpu ? " --cpu" : ""))
+                                      (cpu ? " --cpu" : " --gl"))
                       .exitCode,
                   0);
         const std::shared_ptr<KWBitmap> got = KWImageIO::readPNG(KWURL(KWString(out)));
@@ -325,7 +325,7 @@ TEST_F(RenderSamplesTest, TheShadowsSampleDarkensTheGreenLayerOnlyWhereTheRedOne
     };
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : " --gl");
         const SampleFrame& on = sampleFrame("shadows", cpu);
         ASSERT_EQ(on.run.exitCode, 0) << on.run.output;
         const std::string& withShadows = on.file;
@@ -370,7 +370,7 @@ TEST_F(RenderSamplesTest, BestQualityMixesTheIntersectingLayersAlongTheirSeam)
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
         const std::string out = _folder + (cpu ? "/best-cpu.png" : "/best.png");
-        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : " --gl");
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(sourceFile("samples/render/depth3d.plxn")) + " -o " +
                                       quoted(out) + flags + " --quality best")
                       .exitCode,
@@ -466,7 +466,7 @@ TEST_F(RenderSamplesTest, TheLitSampleSumsItsFourLightsAndItsSpecularLayerShines
     };
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : " --gl");
         auto render = [&](const std::string& file, const std::string& name) {
             const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
             EXPECT_EQ(plexatest::runPlexa("render " + quoted(file) + " -o " + quoted(out) + flags).exitCode, 0);
@@ -553,7 +553,7 @@ TEST_F(RenderSamplesTest, TheSpotshadowSampleShadowsTheWallWhereTheCubeHidesTheS
     const double ambientOnly = encodeSRGB(decodeSRGB(0.8) * 0.2) * 255.0;
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : " --gl");
         auto render = [&](const std::string& file, const std::string& name) {
             const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
             EXPECT_EQ(plexatest::runPlexa("render " + quoted(file) + " -o " + quoted(out) + flags).exitCode, 0);
@@ -610,7 +610,7 @@ TEST_F(RenderSamplesTest, TheSsaaSampleCoversTheCubesEdgePixelByWhatTheEdgeCover
     };
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : " --gl");
         const SampleFrame& frame = sampleFrame("ssaa", cpu);
         ASSERT_EQ(frame.run.exitCode, 0) << frame.run.output;
         const std::string& out = frame.file;
@@ -641,7 +641,7 @@ TEST_F(RenderSamplesTest, TheTranslucentSampleCompositesItsSquaresNearestOverFar
     const Probe red{45, 25}, green{95, 45}, blue{106, 88}, redGreen{65, 45}, greenBlue{97, 78}, all{81, 61};
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : " --gl");
         const SampleFrame& frame = sampleFrame("translucent", cpu);
         ASSERT_EQ(frame.run.exitCode, 0) << frame.run.output;
         const std::string& out = frame.file;
@@ -956,7 +956,7 @@ TEST_F(RenderSamplesTest, TheIrisSampleSpreadsEachPointFarOutOfFocusOverTheIrisP
         std::ofstream(file, std::ios::binary) << project;
         const std::string out = _folder + "/" + name + ".png";
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(file) + " -o " + quoted(out) + " --frames 0" +
-                                      (c.cpu ? " --cpu" : ""))
+                                      (c.cpu ? " --cpu" : " --gl"))
                       .exitCode,
                   0);
         const std::shared_ptr<KWBitmap> img = KWImageIO::readPNG(KWURL(KWString(out)));
@@ -1003,7 +1003,7 @@ TEST_F(RenderSamplesTest, TheReflectSampleMirrorsTheCardOnTheFloorBelowIt)
     const double grey = decodeSRGB(128.0 / 255.0);
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : " --gl");
         const SampleFrame& on = sampleFrame("reflect", cpu);
         ASSERT_EQ(on.run.exitCode, 0) << on.run.output;
         const std::string& shiny = on.file;
@@ -1143,7 +1143,7 @@ TEST_F(RenderSamplesTest, TheReflectSampleFadesTheMirrorImageByItsDistanceBehind
     };
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : " --gl");
         const auto render = [&](const std::string& project, const std::string& name) {
             const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
             EXPECT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + flags).exitCode, 0)
@@ -1240,7 +1240,7 @@ TEST_F(RenderSamplesTest, AFloorTurnedUpToNinetyDegreesCoversTheRowsItsPlaneGive
             const std::string out = _folder + (cpu ? "/floor-cpu.png" : "/floor.png");
             std::filesystem::remove(out);
             ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" +
-                                          (cpu ? " --cpu" : ""))
+                                          (cpu ? " --cpu" : " --gl"))
                           .exitCode,
                       0);
             images[k] = KWImageIO::readPNG(KWURL(KWString(out)));
@@ -1313,7 +1313,7 @@ TEST_F(RenderSamplesTest, AFlattenedGroupMirrorsTheCardOnTheFloorAsTheOpenGroupD
         const auto render = [&](const std::string& project, const std::string& name) {
             const std::string out = _folder + "/" + name + (cpu ? "-cpu.png" : ".png");
             EXPECT_EQ(
-                plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" + (cpu ? " --cpu" : ""))
+                plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" + (cpu ? " --cpu" : " --gl"))
                     .exitCode,
                 0);
             return seen[cpu][name] = KWImageIO::readPNG(KWURL(KWString(out)));
@@ -1401,7 +1401,7 @@ TEST_F(RenderSamplesTest, TheSeamsSampleMixesBothLayersAlongTheirCrossingAtBestQ
         std::filesystem::copy_file(sourceFile(std::string("samples/render/") + still), _folder + "/" + still);
     for (bool cpu : {false, true}) {
         SCOPED_TRACE(cpu ? "processor" : "GL");
-        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : "");
+        const std::string flags = std::string(" --frames 0") + (cpu ? " --cpu" : " --gl");
         const std::string best = _folder + (cpu ? "/seams-cpu.png" : "/seams.png");
         const std::string plain = _folder + (cpu ? "/seams-plain-cpu.png" : "/seams-plain.png");
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(best) + flags + " --quality best")
@@ -1493,7 +1493,7 @@ TEST_F(RenderSamplesTest, MasksCutTheirLayersWhereTheGeometryPutsThem)
         SCOPED_TRACE(cpu ? "processor" : "GL");
         const std::string out = _folder + (cpu ? "/masks-cpu.png" : "/masks.png");
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" +
-                                      (cpu ? " --cpu" : ""))
+                                      (cpu ? " --cpu" : " --gl"))
                       .exitCode,
                   0);
         expectGoldenFile(out, "samples-render-masks.png");
@@ -1566,7 +1566,7 @@ TEST_F(RenderSamplesTest, ImageMasksCoverTheirLayersWithTheirSourcesPictures)
         SCOPED_TRACE(cpu ? "processor" : "GL");
         const std::string out = _folder + (cpu ? "/imagemask-cpu.png" : "/imagemask.png");
         ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(out) + " --frames 0" +
-                                      (cpu ? " --cpu" : ""))
+                                      (cpu ? " --cpu" : " --gl"))
                       .exitCode,
                   0);
         expectGoldenFile(out, "samples-render-imagemask.png");

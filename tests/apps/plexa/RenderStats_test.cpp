@@ -59,12 +59,15 @@ std::string pixelsOf(const std::string& path)
 TEST_F(RenderStatsTest, EveryFrameReportsItsPhasesWithStats)
 {
     const std::string p = project(4);
-    for (const char* device : {"", " --cpu"}) {
-        SCOPED_TRACE(device[0] ? "processor" : "GL");
+    for (const char* device : {" --gl", " --cpu"}) {
+        SCOPED_TRACE(std::strstr(device, "--cpu") ? "processor" : "GL");
         std::filesystem::remove_all(_folder + "/out");
         const plexatest::PlexaRun run = runPlexa("render " + p + " -o " + quoted(_folder + "/out/f.%02d.png") +
                                                  " --frames 0-3 --json --stats --jobs 2" + device);
         ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(std::strstr(device, "--cpu") ? "\"renderer\": \"cpu\"" : "\"renderer\": \"gl\""),
+                  std::string::npos)
+            << run.output;
         EXPECT_TRUE(std::regex_search(run.output, std::regex("\"loadSeconds\": [0-9.]+,"))) << run.output;
         // Six phases in every frame, in this order; each frame draws and
         // encodes, and the stills are decoded once for the run, by the two
@@ -98,7 +101,7 @@ TEST_F(RenderStatsTest, EveryFrameReportsItsPhasesWithStats)
     const plexatest::PlexaRun line =
         runPlexa("render " + p + " -o " + quoted(_folder + "/line/f.%02d.png") + " --frames 0-1 --stats --quiet", true);
     ASSERT_EQ(line.exitCode, 0);
-    EXPECT_TRUE(std::regex_search(line.output, std::regex("plexa: render: load [0-9.]+ s; 2 frames, per frame [0-9.]+ "
+    EXPECT_TRUE(std::regex_search(line.output, std::regex("plexa: render: (cpu|gl); load [0-9.]+ s; 2 frames, per frame [0-9.]+ "
                                                           "s: decode [0-9.]+ build [0-9.]+ draw [0-9.]+ readBack "
                                                           "[0-9.]+ encode [0-9.]+ write [0-9.]+; [0-9]+ shading programs built\n")))
         << line.output;

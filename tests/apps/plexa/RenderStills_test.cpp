@@ -109,7 +109,7 @@ TEST_F(RenderStillsTest, EachFormatAndDepthHoldsTheHandComputedGrey)
             SCOPED_TRACE(std::string(cpu ? "CPU " : "GL ") + c.name + " " + c.bits);
             const std::string out = _folder + "/" + (cpu ? "c-" : "g-") + c.name;
             const std::string options =
-                std::string(cpu ? "--cpu" : "") + (*c.bits ? std::string(" --output-bits ") + c.bits : "") + " --json";
+                std::string(cpu ? "--cpu" : "--gl") + (*c.bits ? std::string(" --output-bits ") + c.bits : "") + " --json";
             const plexatest::PlexaRun run = render(out, options);
             ASSERT_EQ(run.exitCode, 0) << run.output;
             EXPECT_NE(run.output.find(std::string("\"format\": \"") + c.format + "\""), std::string::npos) << run.output;

@@ -73,7 +73,7 @@ protected:
 
 TEST_F(RenderViewTest, TheViewModesShowTheFramesChannels)
 {
-    for (const char* renderer : {"", " --cpu"}) {
+    for (const char* renderer : {" --gl", " --cpu"}) {
         SCOPED_TRACE(std::string("renderer") + renderer);
         const std::shared_ptr<KWBitmap> plain = render(renderer, "plain.png");
         const std::shared_ptr<KWBitmap> normal = render(std::string("--view normal") + renderer, "normal.png");
@@ -123,7 +123,7 @@ TEST_F(RenderViewTest, AnUnknownModeIsAUsageError)
 TEST_F(RenderViewTest, AnObjectsThumbnailIsFramedByItsBounds)
 {
     const std::string id = _ids.at("QVImageElement");
-    for (const char* renderer : {"", " --cpu"}) {
+    for (const char* renderer : {" --gl", " --cpu"}) {
         SCOPED_TRACE(std::string("renderer") + renderer);
         const std::shared_ptr<KWBitmap> whole = render("--node " + id + renderer, "node.png");
         const std::shared_ptr<KWBitmap> thumb = render("--node " + id + " --thumbnail 56" + renderer, "thumb.png");
@@ -170,7 +170,7 @@ TEST_F(RenderViewTest, TheCheckerAndAlphaViewsOfAHalfTransparentStill)
     ASSERT_TRUE(checkerGolden && alphaGolden);
     const double a = 128.0 / 255.0;
     const double grey = decode(0.75);
-    for (const char* renderer : {"", " --cpu"}) {
+    for (const char* renderer : {" --gl", " --cpu"}) {
         SCOPED_TRACE(std::string("renderer") + renderer);
         const std::shared_ptr<KWBitmap> checker = render(std::string("--view checker") + renderer, "checker.png");
         const std::shared_ptr<KWBitmap> alpha = render(std::string("--view alpha") + renderer, "alpha.png");
@@ -219,7 +219,7 @@ TEST_F(RenderViewTest, TheChannelViewsShowEachChannelsOwnValueAsGrey)
     _project = _folder + "/blocks.plxn";
     ASSERT_EQ(runPlexa("import " + quoted(path) + " -o " + quoted(_project)).exitCode, 0);
 
-    for (const char* renderer : {"", " --cpu"}) {
+    for (const char* renderer : {" --gl", " --cpu"}) {
         SCOPED_TRACE(std::string("renderer") + renderer);
         const std::shared_ptr<KWBitmap> plain = render(renderer, "plain.png");
         ASSERT_TRUE(plain);

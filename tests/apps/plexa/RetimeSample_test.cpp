@@ -6,6 +6,7 @@
 
 #include "PlexaTestRun.h"
 
+#include <cstring>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
@@ -90,9 +91,9 @@ protected:
 
 TEST_F(RetimeSampleRenderTest, TheStillsLookTheSameWhicheverFrameTheBehavioursAskFor)
 {
-    for (const char* flags : {"", " --cpu"}) {
-        SCOPED_TRACE(*flags ? "processor" : "GL");
-        const std::string prefix = *flags ? "cpu" : "gl";
+    for (const char* flags : {" --gl", " --cpu"}) {
+        SCOPED_TRACE(std::strstr(flags, "--cpu") ? "processor" : "GL");
+        const std::string prefix = std::strstr(flags, "--cpu") ? "cpu" : "gl";
         const auto run = plexatest::runPlexa("render " + quoted(sample()) + " -o " +
                                              quoted(_folder + "/" + prefix + ".%04d.png") + " --frames 0-40:20" +
                                              flags + " --quiet");

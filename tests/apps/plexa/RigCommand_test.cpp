@@ -41,7 +41,7 @@ protected:
         const std::string name = std::to_string(++_renders) + "-frame" + std::to_string(frame) + (cpu ? "-cpu" : "-gl");
         const plexatest::PlexaRun run =
             plexatest::runPlexa("render " + quoted(project) + " -o " + quoted(path(name + ".%04d.png")) +
-                                " --frames " + std::to_string(frame) + " --quiet" + (cpu ? " --cpu" : ""));
+                                " --frames " + std::to_string(frame) + " --quiet" + (cpu ? " --cpu" : " --gl"));
         EXPECT_EQ(run.exitCode, 0) << run.output;
         char file[32];
         std::snprintf(file, sizeof file, ".%04d.png", frame);

@@ -131,7 +131,7 @@ TEST_F(ShareCommandTest, PNGSequenceEqualsTheRenderedFrames)
     const plexatest::PlexaRun run = runPlexa("share " + quoted(sample()) + " --setting 'PNG Sequence' -o " +
                                              quoted(_folder + "/shot.png") + " --frames 3-5 --json");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    ASSERT_EQ(runPlexa("render " + quoted(sample()) + " --frames 3-5 -o " + quoted(_folder + "/r.%04d.png")).exitCode,
+    ASSERT_EQ(runPlexa("render " + quoted(sample()) + " --frames 3-5 --gl -o " + quoted(_folder + "/r.%04d.png")).exitCode,
               0);
     for (const char* n : {"0003", "0004", "0005"}) {
         const std::string shared = contents(_folder + "/shot." + n + ".png");
@@ -165,7 +165,7 @@ TEST_F(ShareCommandTest, MovieSettingsGiveTheBytesOfPlexaRender)
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::string movie = _folder + "/shared." + c.extension;
         const std::string rendered = _folder + "/rendered." + c.extension;
-        ASSERT_EQ(runPlexa("render " + quoted(project) + " -o " + quoted(rendered) + " --frames 2-21 --quiet --overwrite " +
+        ASSERT_EQ(runPlexa("render " + quoted(project) + " -o " + quoted(rendered) + " --frames 2-21 --quiet --overwrite --gl " +
                            c.renderOptions)
                       .exitCode,
                   0);
@@ -199,7 +199,7 @@ TEST_F(ShareCommandTest, TIFFAndOpenEXRSequencesEqualTheRenderedFrames)
         const plexatest::PlexaRun run = runPlexa("share " + quoted(sample()) + " --setting " + quoted(c.setting) +
                                                  " -o " + quoted(_folder + "/shot") + " --frames 3-4 --json");
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        ASSERT_EQ(runPlexa("render " + quoted(sample()) + " --frames 3-4 --quiet -o " +
+        ASSERT_EQ(runPlexa("render " + quoted(sample()) + " --frames 3-4 --quiet --gl -o " +
                            quoted(_folder + "/r.%04d." + c.extension))
                       .exitCode,
                   0);

@@ -4,6 +4,7 @@
 
 #include "PlexaTestRun.h"
 
+#include <cstring>
 #include <imageio/KWImageIO.h>
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWURL.h>
@@ -73,9 +74,9 @@ TEST_F(SolidNodeRenderTest, ALoneSolidFillsWhatItsSizeSays)
                           {"ball", "10051", std::min(2 * radius, 200.0), true}};
     const std::string project = sourceFile("samples/render/solids.plxn");
     for (const Case& c : cases) {
-        for (const char* mode : {"", " --cpu"}) {
+        for (const char* mode : {" --gl", " --cpu"}) {
             SCOPED_TRACE(std::string(c.what) + mode);
-            const std::string out = _folder + "/" + c.what + (*mode ? "-cpu" : "") + ".png";
+            const std::string out = _folder + "/" + c.what + (std::strstr(mode, "--cpu") ? "-cpu" : "") + ".png";
             ASSERT_EQ(plexatest::runPlexa("render " + quoted(project) + " --node " + c.id + " -o " + quoted(out) +
                                           mode)
                           .exitCode,

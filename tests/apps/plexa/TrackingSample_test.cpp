@@ -75,7 +75,7 @@ protected:
     }
 };
 
-TEST_F(TrackingSampleRenderTest, TheSquareFollowsTheDiscOnGL) { check("gl.", ""); }
+TEST_F(TrackingSampleRenderTest, TheSquareFollowsTheDiscOnGL) { check("gl.", "--gl"); }
 
 TEST_F(TrackingSampleRenderTest, TheSquareFollowsTheDiscOnTheProcessor)
 {

@@ -143,7 +143,7 @@ CPUFusedArena& cpuFusedArena()
 bool cpuFusedByDefault()
 {
     const char* v = std::getenv("PLEXA_CPU_EXECUTOR");
-    return v && std::strcmp(v, "fused") == 0;
+    return !(v && std::strcmp(v, "plain") == 0);
 }
 
 /// Rounds a tile's results through the format its node keeps, the format
@@ -277,6 +277,7 @@ void NBCPURenderer::SetPageCacheLimit(std::size_t bytes) { cpuPageCache().setLim
 std::size_t NBCPURenderer::GetPageCacheLimit() { return cpuPageCache().limit(); }
 NBCPURenderer::PageCacheCounts NBCPURenderer::GetPageCacheCounts() { return cpuPageCache().counts(); }
 void NBCPURenderer::ClearPageCache() { cpuPageCache().clear(); }
+bool NBCPURenderer::FusedByDefault() { return cpuFusedByDefault(); }
 
 NBCPURenderer::NBCPURenderer() : _fused(cpuFusedByDefault())
 {
@@ -308,6 +309,8 @@ void* NBCPURenderer::AllocateBuffer(std::size_t bytes)
         if (it != _blocks.end() && it->first <= size + size / 4) {
             void* p = it->second.p;
             _blockBytes -= it->first;
+            _usedBytes += it->first;
+            _out.emplace(p, it->first);
             _blocks.erase(it);
             return p;
         }
@@ -315,7 +318,23 @@ void* NBCPURenderer::AllocateBuffer(std::size_t bytes)
     void* p = std::aligned_alloc(4096, size);
     if (!p)
         throw std::bad_alloc();
+    std::lock_guard lock(_blocksMutex);
+    _usedBytes += size;
+    _out.emplace(p, size);
+    _peakBytes = std::max(_peakBytes, _usedBytes + _blockBytes);
     return p;
+}
+
+std::size_t NBCPURenderer::PeakBufferBytes()
+{
+    std::lock_guard lock(_blocksMutex);
+    return _peakBytes;
+}
+
+void NBCPURenderer::ResetPeakBufferBytes()
+{
+    std::lock_guard lock(_blocksMutex);
+    _peakBytes = _usedBytes + _blockBytes;
 }
 
 void NBCPURenderer::Purge()
@@ -350,8 +369,15 @@ void NBCPURenderer::AgeBuffers()
 
 void NBCPURenderer::FreeBuffer(void* p, std::size_t bytes)
 {
-    const std::size_t size = cpuBlockSize(bytes);
+    std::size_t size = cpuBlockSize(bytes);
     std::lock_guard lock(_blocksMutex);
+    // A reused block may be larger than asked for: it goes back under its
+    // own size, so that the kept bytes are what is held.
+    if (const auto it = _out.find(p); it != _out.end()) {
+        size = it->second;
+        _usedBytes -= size;
+        _out.erase(it);
+    }
     if (_blockBytes + size > kKeptBlockBytes) {
         std::free(p);
         return;

@@ -513,6 +513,45 @@ TEST(NBCPURendererFused, StillsAreKeptBetweenRenders)
     NBCPURenderer::ClearPageCache();
 }
 
+// The result memory of a run of frames does not grow with their count: 600
+// frames of stills turning through a 60-frame cycle hold at most what the
+// first 60 held, counted by the renderer's own block pool and the kept
+// stills' cache (one tile thread, so the counts do not hang on how tiles
+// interleave). Fused renders hold less than whole results do.
+TEST(NBCPURendererFused, ResultMemoryDoesNotGrowWithTheFrameCount)
+{
+    const NBRect rect = NBRectMake4i(0, 0, 200, 150);
+    std::size_t peaks[2] = {0, 0};
+    for (const bool fused : {false, true}) {
+        NBCPURenderer::ClearPageCache();
+        NBCPURenderer::SetPageCacheLimit(std::size_t(64) << 20);
+        NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+        r->SetFusedTiles(fused);
+        r->SetOption(kNBOptionCores, 1);
+        r->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAHalf);
+        std::size_t peakAt60 = 0, cacheAt60 = 0, cacheMost = 0;
+        for (int frame = 0; frame < 600; ++frame) {
+            nbtest::render(turnedStills(0.05 * (frame % 60), 21u).get(), rect, r.get());
+            cacheMost = std::max(cacheMost, NBCPURenderer::GetPageCacheCounts().bytes);
+            if (frame == 59) {
+                peakAt60 = r->PeakBufferBytes();
+                cacheAt60 = cacheMost;
+            }
+        }
+        SCOPED_TRACE(fused ? "fused" : "whole results");
+        EXPECT_GT(peakAt60, 0u);
+        EXPECT_EQ(r->PeakBufferBytes(), peakAt60);
+        EXPECT_EQ(cacheMost, cacheAt60);
+        if (fused) {
+            EXPECT_GT(cacheAt60, 0u); // the stills are kept
+        }
+        peaks[fused ? 1 : 0] = peakAt60;
+    }
+    EXPECT_LT(peaks[1], peaks[0]);
+    NBCPURenderer::SetPageCacheLimit(0);
+    NBCPURenderer::ClearPageCache();
+}
+
 // Fused renders read a conversion's tone curves from tables: within 1e-3 of
 // the curves themselves (a quarter of a level in 8 bits) for curves with a
 // linear toe and for pure powers, both ways, including the darkest values.

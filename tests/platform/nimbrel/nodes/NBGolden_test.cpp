@@ -26,6 +26,7 @@ TEST(NBGolden, ImagesPeopleCheckByEye)
         // byte.
         auto bitmap = std::make_shared<KWBitmap>(W, H, KWPixelFormat::kRGBA8, KWColorSpaceHandle(), false);
         NBRef<NBCPURenderer> r = NBMakeRef<NBCPURenderer>();
+        r->SetFusedTiles(false); // the executor of whole results, the reference
         NBRendererOutput out;
         out.node = node;
         out.rect = NBRectMake4i(0, 0, W, H);

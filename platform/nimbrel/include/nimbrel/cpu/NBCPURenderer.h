@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <memory>
 
 class NBWorkerPool;
@@ -49,11 +50,14 @@ public:
     int GetWorkerCount();
 
     /// Whether renders fuse per-pixel chains into tiles (see above); the
-    /// default is on when the environment's PLEXA_CPU_EXECUTOR is "fused".
-    /// Fused renders also keep stills' converted results between renders
-    /// (below).
+    /// default is on unless the environment's PLEXA_CPU_EXECUTOR is "plain"
+    /// (the executor of whole results, node after node, kept as the
+    /// reference). Fused renders also keep stills' converted results
+    /// between renders (below).
     void SetFusedTiles(bool on) { _fused = on; }
     bool FusedTiles() const { return _fused; }
+    /// The default of SetFusedTiles for new renderers of this process.
+    static bool FusedByDefault();
 
     /// Results kept between the fused renders of every processor renderer
     /// of the process, at most `bytes` of pixels (0, the default: none):
@@ -85,6 +89,11 @@ public:
     void Purge();
     /// The bytes of result memory kept for the next render.
     std::size_t KeptBufferBytes();
+    /// The most result memory this renderer has held at once (blocks in
+    /// use and kept) since it was made or since ResetPeakBufferBytes: what a
+    /// render's pages cost, counted by the renderer itself.
+    std::size_t PeakBufferBytes();
+    void ResetPeakBufferBytes();
 
 private:
     NBWorkerPool& pool();
@@ -100,6 +109,9 @@ private:
     std::mutex _blocksMutex;
     std::multimap<std::size_t, KeptBlock> _blocks;
     std::size_t _blockBytes = 0;
+    std::unordered_map<void*, std::size_t> _out; // blocks handed out, by their real size
+    std::size_t _usedBytes = 0; // the sum of _out
+    std::size_t _peakBytes = 0; // the most of _usedBytes + _blockBytes
     std::uint64_t _renders = 0;
     bool _fused = false;
 };
