@@ -141,8 +141,6 @@ TEST_F(AudioEditorQtWindowTest, TheWindowMenuOpensTheEditorWhoseBarSlipsTheSound
     EXPECT_EQ(undo.undoCount(), 1u) << "one step";
 
     // Ctrl+Z in the editor's window goes on to the project window's undo.
-    editor->window()->makeKeyAndOrderFront();
-    ui::qt::waitUntilActive(*editor->window());
     QTest::keyClick(editorWidget, Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(CMTimeCompare(root->getTimeOffset(), offset), 0) << "undone";

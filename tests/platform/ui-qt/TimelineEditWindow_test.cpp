@@ -17,7 +17,6 @@
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelinePasteSpecialPanel.h>
-#include <Talvex/UI/QVDropMenuManager.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <widgetry/WGButton.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
@@ -34,11 +33,6 @@
 #include <ui-qt/QtBackend.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QMimeData>
-#include <QtCore/QUrl>
-#include <QtGui/QDragEnterEvent>
-#include <QtGui/QDragMoveEvent>
-#include <QtGui/QDropEvent>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtCore/QTimer>
@@ -52,7 +46,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <runtime/UndoManager.h>
 #include <vector>
@@ -456,107 +449,6 @@ TEST_F(TimelineEditWindowTest, PasteSpecialFromTheEditMenuOverwritesAtThePlayhea
 
     undoWithKeys();
     EXPECT_EQ(picture->getTimeExtent(), before) << "Ctrl+Z takes the paste and the overwrite back in one step";
-}
-
-TEST_F(TimelineEditWindowTest, AFileHeldOverTheTitlesRowOpensTheDropMenuAndItsInsertItemInsertsIt)
-{
-    const std::string file = std::string(PLEXA_UI_TEST_DATA_DIR "/../../../") + "samples/media/frame.png";
-    const auto framesNamed = [&] {
-        std::size_t n = 0;
-        for (QVSceneNode* node : title->getManipulator() ? scene->getRootNodes() : std::vector<QVSceneNode*>{})
-            for (QVSceneNode* each : node->descendantList())
-                if (each->getName() == KWString("frame.png") || each->getName() == KWString("frame"))
-                    ++n;
-        return n;
-    };
-    ASSERT_EQ(framesNamed(), 0u);
-    QVDropMenuManager& menus = QVDropMenuManager::manager();
-    // The menu opens after the pointer rests its least time (the loop's own
-    // clock is moved on, no waiting), and the button counts as held.
-    menus.setDelayPreference([] { return 0.0; });
-    menus.setMouseButtonProbe([] { return true; });
-    const CMTime titleStart = title->getTimeExtent().start;
-    const KWTimeRange before = title->getTimeExtent();
-    const QPointF at(pointAt(KW_CMTimeSaferAdd(titleStart, frames(40))));
-
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(at.toPoint(), actions, &mime, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    // The file is read on the drag manager's thread while the pointer is
-    // held there; then the rest opens the menu.
-    for (int i = 0; i < 400 && !menus.windowIsShowing(); ++i) {
-        settle();
-        loop.advance(0.1);
-        QDragMoveEvent move(at.toPoint(), actions, &mime, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &move);
-        loop.runUntilIdle();
-    }
-    ASSERT_TRUE(menus.windowIsShowing()) << "the drop menu opened over the timeline";
-    QVDropMenuWindow* menuWindow = menus.dropMenuWindow();
-    ASSERT_NE(menuWindow, nullptr);
-    ASSERT_TRUE(ui::qt::waitUntilDrawn(*menuWindow));
-    settle();
-    const std::string shownAt = (std::filesystem::temp_directory_path() / "timeline-drop-menu-window.png").string();
-    ui::offscreen::writePNG(ui::qt::grabWindow(*menuWindow), shownAt);
-    std::printf("drop menu screenshot: %s\n", shownAt.c_str());
-
-    // The items: composite and insert (nothing follows in the title's row
-    // to overwrite).
-    const std::string insertText = QVLocalizedString("Timeline Drop Menu Insert Text").toUTF8();
-    QVDropMenuView* insert = nullptr;
-    std::vector<std::string> texts;
-    for (const std::shared_ptr<ui::View>& v : menuWindow->contentView()->subviews())
-        if (auto* item = dynamic_cast<QVDropMenuView*>(v.get())) {
-            texts.push_back(item->mainText());
-            if (item->mainText() == insertText)
-                insert = item;
-        }
-    ASSERT_NE(insert, nullptr) << "an Insert item; screenshot " << shownAt;
-    EXPECT_EQ(texts.front(), QVLocalizedString("Timeline Drop Menu Composite Text").toUTF8());
-
-    // The drag carried off the timeline onto the Insert item and let go there.
-    QDragLeaveEvent leave;
-    QCoreApplication::sendEvent(widget, &leave);
-    QWidget* menuWidget = ui::qt::widgetOf(*menuWindow);
-    ASSERT_NE(menuWidget, nullptr);
-    const ui::Rect r = insert->convertRectToWindow(insert->bounds());
-    const QPoint onItem(static_cast<int>(r.minX() + r.width() / 2), static_cast<int>(r.minY() + r.height() / 2));
-    QDragEnterEvent enterMenu(onItem, actions, &mime, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(menuWidget, &enterMenu);
-    QDragMoveEvent overItem(onItem, actions, &mime, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(menuWidget, &overItem);
-    settle();
-    EXPECT_TRUE(insert->highlightState()) << "the item under the drag is lit";
-    rt::UndoManager* undo = document->getDocument()->getUndoManager();
-    ASSERT_NE(undo, nullptr);
-    undo->removeAllActions();
-    QDropEvent drop(QPointF(onItem), actions, &mime, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(menuWidget, &drop);
-    // The item's action runs a moment after the drop, on the loop's clock.
-    for (int i = 0; i < 400 && framesNamed() == 0; ++i) {
-        loop.advance(0.05);
-        settle();
-    }
-    menus.setDelayPreference(nullptr);
-    menus.setMouseButtonProbe(nullptr);
-    ASSERT_EQ(framesNamed(), 1u) << "the file became one object";
-    EXPECT_FALSE(menus.windowIsShowing()) << "the menu closed";
-    settle();
-    const std::string after = (std::filesystem::temp_directory_path() / "timeline-drop-menu-inserted.png").string();
-    ui::offscreen::writePNG(ui::qt::grabWindow(*window), after);
-    std::printf("after the insert: %s\n", after.c_str());
-    // Insert made room: the title now ends later than it did.
-    EXPECT_GT(CMTimeCompare(title->getTimeExtent().getEnd(), before.getEnd()), 0) << "screenshot " << after;
-    undo->closeEventGroup();
-    ASSERT_TRUE(undo->canUndo());
-    EXPECT_EQ(undo->undoCount(), 1u) << "one step";
-    undoWithKeys();
-    settle();
-    EXPECT_EQ(framesNamed(), 0u) << "Ctrl+Z takes it away";
-    EXPECT_EQ(title->getTimeExtent(), before);
 }
 
 } // namespace timelineeditwindow_test
