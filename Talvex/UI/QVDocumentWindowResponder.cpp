@@ -1,4 +1,5 @@
 #include <Talvex/UI/QVDocumentWindowResponder.h>
+#include <Talvex/UI/QVAudioEditorWindow.h>
 
 #include <Talvex/UI/QVProjectPresetController.h>
 #include <Talvex/UI/QVTextSearchDelegate.h>
@@ -146,6 +147,10 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
                                    .toUTF8());
             return curves != nullptr;
         });
+    // Window > Audio Editor: the selected audio track in a window of its own.
+    addCommand(
+        "showAudioEditor:", [this](void*) { showAudioEditor(); },
+        [this](ui::MenuItem*) { return _document && _document->getDocument() && _document->getDocument()->getScene(); });
 
     // The inspector column opened on the inspector's tab.
     addCommand(
@@ -184,7 +189,20 @@ QVDocumentWindowResponder::QVDocumentWindowResponder(QVObjCDocument* document)
     }
 }
 
-QVDocumentWindowResponder::~QVDocumentWindowResponder() { setWindow(nullptr); }
+QVDocumentWindowResponder::~QVDocumentWindowResponder()
+{
+    _audioEditor.reset();
+    setWindow(nullptr);
+}
+
+void QVDocumentWindowResponder::showAudioEditor()
+{
+    if (!_document || !_document->getDocument() || !_document->getDocument()->getScene())
+        return;
+    if (!_audioEditor)
+        _audioEditor = std::make_unique<QVAudioEditorWindow>(_document, this);
+    _audioEditor->show();
+}
 
 bool QVDocumentWindowResponder::showShareRenderQuality()
 {

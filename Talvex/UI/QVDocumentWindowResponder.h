@@ -12,6 +12,7 @@ namespace ui {
 class Window;
 }
 
+class QVAudioEditorWindow;
 class QVObjCDocument;
 class QVProjectWindowController;
 class QVShareQualityController;
@@ -72,6 +73,11 @@ public:
     QVShareQualityController* shareQualityDialog() const { return _shareQuality.get(); }
     /// Whether the timing area that holds the curve editor is shown.
     bool curveEditorAreaShown() const;
+    /// Opens the document's audio editor (made on the first request) and
+    /// brings it forward.
+    void showAudioEditor();
+    /// The audio editor, once opened (closing its window keeps it).
+    QVAudioEditorWindow* audioEditor() const { return _audioEditor.get(); }
 
     /// Whether the document may go: without unsaved changes at once; else
     /// the user is asked (Save, Cancel, Don't Save): Save saves and lets it
@@ -90,4 +96,5 @@ private:
     /// The undo manager's listener holds it weakly: it outlives nothing.
     std::shared_ptr<QVDocumentWindowResponder*> _alive;
     std::unique_ptr<QVShareQualityController> _shareQuality;
+    std::unique_ptr<QVAudioEditorWindow> _audioEditor;
 };

@@ -175,6 +175,7 @@ const MenuEntry kFormatItems[] = {
 const MenuEntry kWindowItems[] = {
     {"Main Menu Show Inspector", "showInspector:", 0, "3", ui::kCommandKeyMask},
     {"Window Menu Show HUD", "toggleHUD:", 0, "\xEF\x9C\x8A", 0},
+    {"Window Menu Show Audio Editor", "showAudioEditor:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},
     {"Main Menu Next HUD", "cycleHUDsForward:", 0, "\xEF\x9C\x8A", ui::kShiftKeyMask},
     {"Main Menu Previous HUD", "cycleHUDsBackward:", 0, "\xEF\x9C\x8A", ui::kShiftKeyMask | ui::kOptionKeyMask},

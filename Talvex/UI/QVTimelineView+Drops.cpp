@@ -4,7 +4,9 @@
 // both, shows the drop bar where the items would land and fills the drop
 // menu: composite, insert (room is made first), overwrite (the time is
 // cleared first) and replace, or composite and sequential timing for
-// several files. Each choice is one undo step.
+// several files. Each choice is one undo step. An object marker dragged off
+// its bar's strip leaves as a drag of its picture: let go over the bar again
+// it takes the frame there, anywhere else it stays deleted.
 
 #include <Talvex/UI/QVTimelineView.h>
 
@@ -31,6 +33,7 @@
 #include <runtime/Interaction.h>
 #include <runtime/Pasteboard.h>
 
+#include <ui/Application.h>
 #include <ui/Painter.h>
 #include <ui/Window.h>
 
@@ -113,15 +116,23 @@ rt::Pasteboard& timelineDropBoard(const ui::DraggingInfo& info)
     return info.pasteboard ? *info.pasteboard : rt::Pasteboard::drag();
 }
 
+/// Whether the drag is a marker's drag out of a timeline.
+bool timelineIsMarkerDrag(const ui::DraggingInfo& info)
+{
+    const std::vector<std::string> types = timelineDropBoard(info).types();
+    return std::find(types.begin(), types.end(), QVTimelineView::kMarkerDragType) != types.end();
+}
+
 } // namespace
 
 // --- Types and the records ---------------------------------------------------------------------
 
 std::vector<std::string> QVTimelineView::registeredDraggedTypes() const
 {
+    // Its own markers come back to every timeline.
     if (!dropEditing())
-        return {};
-    return {rt::Pasteboard::kTypeFileNames, QVPasteList::kPasteboardType};
+        return {kMarkerDragType};
+    return {rt::Pasteboard::kTypeFileNames, QVPasteList::kPasteboardType, kMarkerDragType};
 }
 
 bool QVTimelineView::windowHasSheet() const
@@ -218,6 +229,10 @@ bool QVTimelineView::getDropFollowingRoots(QVTimelineRootSet* roots) const
 
 ui::DragOperation QVTimelineView::draggingEntered(const ui::DraggingInfo& info)
 {
+    // A marker is let go where the view decides when its drag ends; over its
+    // own view the drag moves it.
+    if (timelineIsMarkerDrag(info))
+        return info.source == this ? ui::kDragOperationMove : ui::kDragOperationNone;
     if (windowHasSheet())
         return ui::kDragOperationNone;
     const TimelineDropCurrentDocument current(currentQVDocument());
@@ -233,6 +248,8 @@ ui::DragOperation QVTimelineView::draggingEntered(const ui::DraggingInfo& info)
 
 ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
 {
+    if (timelineIsMarkerDrag(info))
+        return info.source == this ? ui::kDragOperationMove : ui::kDragOperationNone;
     // 1.
     if (windowHasSheet())
         return ui::kDragOperationNone;
@@ -383,9 +400,9 @@ void QVTimelineView::updateDropData(rt::Pasteboard& board, const QVDropTargetInf
     }
 }
 
-void QVTimelineView::draggingExited(const ui::DraggingInfo& /*info*/)
+void QVTimelineView::draggingExited(const ui::DraggingInfo& info)
 {
-    if (windowHasSheet())
+    if (timelineIsMarkerDrag(info) || windowHasSheet())
         return;
     clearDrop();
     QVHUDRovingTip::endTip(this);
@@ -394,6 +411,8 @@ void QVTimelineView::draggingExited(const ui::DraggingInfo& /*info*/)
 
 bool QVTimelineView::prepareForDragOperation(const ui::DraggingInfo& info)
 {
+    if (timelineIsMarkerDrag(info))
+        return info.source == this;
     const TimelineDropCurrentDocument current(currentQVDocument());
     QVHUDRovingTip::endTip(this);
     clearDrop();
@@ -404,6 +423,9 @@ bool QVTimelineView::prepareForDragOperation(const ui::DraggingInfo& info)
 
 bool QVTimelineView::performDragOperation(const ui::DraggingInfo& info)
 {
+    // The marker itself is placed when its drag ends (draggedImageEndedAt).
+    if (timelineIsMarkerDrag(info))
+        return info.source == this;
     const TimelineDropCurrentDocument current(currentQVDocument());
     clearDrop();
     rt::Pasteboard& board = timelineDropBoard(info);
@@ -418,7 +440,76 @@ bool QVTimelineView::performDragOperation(const ui::DraggingInfo& info)
     return manager.performDrop(board, &record);
 }
 
-void QVTimelineView::concludeDragOperation(const ui::DraggingInfo& /*info*/) { clearDrop(); }
+void QVTimelineView::concludeDragOperation(const ui::DraggingInfo& info)
+{
+    if (!timelineIsMarkerDrag(info))
+        clearDrop();
+}
+
+// --- A marker dragged out of the view -----------------------------------------------------------
+
+void QVTimelineView::startMarkerDragOut(const ui::Event* e, ui::Point location)
+{
+    const QVTimeMarker* held = markerDragging();
+    if (!held || !_draggingMarkerRoot || _markerDragSession)
+        return;
+    const CMTime offset = _draggingMarkerRoot->getTimeOffset();
+    const ui::Image image = getDragImage(offset);
+    // The picture starts where the marker's picture sat on the bar, moved
+    // down with the pointer.
+    const double left = pixelForTime(KW_CMTimeSaferAdd(held->range.start, offset)) - markerImageMiddle(*held);
+    const double top = location.y - _startingLocation.y + _draggingMarkerRect.minY();
+    _markerDragHotSpot = ui::Point{location.x - left, location.y - top};
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    board.declareTypes({kMarkerDragType});
+    board.setData(std::string(), kMarkerDragType);
+    _markerDragSession = std::make_unique<ui::DragSession>(board, this, draggingSourceOperationMaskForLocal(true),
+                                                           draggingSourceOperationMaskForLocal(false));
+    _markerDragSession->setIgnoresModifierKeys(ignoreModifierKeysWhileDragging());
+    _markerDragSession->setImage(image, _markerDragHotSpot);
+    _markerDragSession->ended = [this](ui::DragOperation operation) {
+        std::shared_ptr<ui::DragSession> done(_markerDragSession.release());
+        draggedImageEndedAt(done->info().locationInWindow, operation);
+        // The session is let go once the toolkit's drag has returned.
+        if (ui::Application* app = ui::Application::shared())
+            app->loop().post([done] {});
+    };
+    setNeedsDisplay();
+    _markerDragSession->begin(e ? e->modifierFlags : 0);
+}
+
+void QVTimelineView::draggedImageEndedAt(ui::Point windowPoint, ui::DragOperation operation)
+{
+    QVChannelObjectRoot* root = _draggingMarkerRoot;
+    QVDocument* document = currentQVDocument();
+    bool deleted = false;
+    if (document && root && markerDragging()) {
+        const ui::Point p = convertFromWindow(windowPoint);
+        const ui::Point origin{p.x - _markerDragHotSpot.x, p.y - _markerDragHotSpot.y};
+        // Only a drag let go over this view can land on its bar.
+        const ui::Rect strip = operation != ui::kDragOperationNone ? _draggingMarkerRect : ui::Rect();
+        markerDropped(getDragImage(root->getTimeOffset()), origin, static_cast<int>(operation),
+                      root->getTimeMarkers(), root->getTimeOffset(), strip);
+        // Still held: it was let go away from the bar and stays deleted.
+        deleted = markerDragging() != nullptr;
+    }
+    // The release went to the drag: the gesture ends here, with no marker
+    // held any more, so that nothing moves again.
+    clearMarkerDragging();
+    if (_moving & kQVTimelineMoveMarker) {
+        ui::Event up;
+        up.type = ui::EventType::leftMouseUp;
+        up.locationInWindow = windowPoint;
+        up.clickCount = 1;
+        finishGesture(up);
+    }
+    _draggingMarkerRoot = nullptr;
+    _moving = 0;
+    if (deleted && document)
+        document->postNotification(0x400);
+    reloadData();
+    setNeedsDisplay();
+}
 
 // --- The drop menu ------------------------------------------------------------------------------
 

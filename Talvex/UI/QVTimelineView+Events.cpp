@@ -315,9 +315,17 @@ bool QVTimelineView::applyBarRules(const ui::Event& e, const QVTimelineRootSet& 
 
 void QVTimelineView::mouseDragged(const ui::Event& e)
 {
+    // A marker dragged out of the view is the drag session's until it ends.
+    if (_markerDragSession)
+        return;
     if (_moving != 0) {
         qv_mouseDragged(e);
-        if (!(_moving & kQVTimelineHandScroll)) {
+        if (_moving == 0 || _markerDragSession) {
+            // The gesture ended inside the step (a marker's drag out ran to
+            // its end), or a marker's drag out of the view has begun.
+            horizontalAutoscroll(0);
+            verticalAutoscroll(0);
+        } else if (!(_moving & kQVTimelineHandScroll)) {
             _lastEvent = e;
             const ui::Rect b = bounds();
             if (b.contains(_currentLocation)) {
@@ -379,6 +387,8 @@ void QVTimelineView::qv_mouseDragged(const ui::Event& e)
 
 void QVTimelineView::mouseUp(const ui::Event& e)
 {
+    if (_markerDragSession)
+        return;
     if (_moving != 0)
         finishGesture(e);
     // A double click on an object shows it in the inspector.

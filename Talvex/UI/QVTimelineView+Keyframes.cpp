@@ -223,4 +223,6 @@ void QVTimelineView::dragMarker(const ui::Event* e, ui::Point location, std::uin
                _draggingMarkerRect, static_cast<int>(_moving), flags);
     if (flags == 0x400)
         clearMarkerDragging();
+    else if (markerDraggedOut() && markerDragging() && !_markerDragSession)
+        startMarkerDragOut(e, location);
 }

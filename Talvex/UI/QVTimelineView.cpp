@@ -56,6 +56,11 @@ QVTimelineView::~QVTimelineView()
     if (_verticalAutoscrollTimer)
         _verticalAutoscrollTimer->invalidate();
     QVHUDRovingTip::endTip(this);
+    // A drag of a marker still under way ends without calling back.
+    if (_markerDragSession) {
+        _markerDragSession->ended = nullptr;
+        _markerDragSession.reset();
+    }
     clearRows();
 }
 

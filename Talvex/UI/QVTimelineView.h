@@ -373,6 +373,28 @@ public:
     /// A press on a row hit an object marker.
     void setDragMarker(QVChannelObjectRoot* root, const ui::Rect& barRect);
 
+    // --- Markers dragged out of the view -------------------------------------------------
+
+    /// The pasteboard type of a marker's drag out of a timeline (nothing
+    /// else is on its board; only the timeline it came from answers it).
+    static constexpr const char* kMarkerDragType = "QVTimelineMarkerDragType";
+    /// Move and delete to the application's own views, nothing to others.
+    ui::DragOperation draggingSourceOperationMaskForLocal(bool local) const
+    {
+        return local ? ui::kDragOperationMove | ui::kDragOperationDelete : ui::kDragOperationNone;
+    }
+    bool ignoreModifierKeysWhileDragging() const { return true; }
+    /// A marker dragged off its bar's strip leaves the view as a drag of
+    /// its picture (from the step's event and the pointer in the view).
+    void startMarkerDragOut(const ui::Event* e, ui::Point location);
+    /// The drag of the marker ended with the pointer at `windowPoint` of the
+    /// window and `operation` performed: let go over its bar it takes the
+    /// frame under its picture, anywhere else it stays deleted. The gesture
+    /// ends; nothing happens without a document.
+    void draggedImageEndedAt(ui::Point windowPoint, ui::DragOperation operation);
+    /// The drag of a marker out of the view while it runs, else null.
+    ui::DragSession* markerDragSession() const { return _markerDragSession.get(); }
+
     // --- Context menus and the keyframe clipboard --------------------------------------
 
     using QVTimingMarkersBase::menuForEvent;
@@ -591,6 +613,9 @@ protected:
     std::map<unsigned, std::shared_ptr<QVTVRootDrag>> _draggingRoots;
     QVChannelObjectRoot* _draggingMarkerRoot = nullptr;
     ui::Rect _draggingMarkerRect;
+    std::unique_ptr<ui::DragSession> _markerDragSession;
+    /// Where the pointer holds the dragged marker's picture (from its top left).
+    ui::Point _markerDragHotSpot;
     /// The keyframe selection: each selected keyframe with its time in the
     /// timeline (its object's offset plus its local time) when last refreshed.
     QVTimelineKeyframeTimes _draggingKeyframes;

@@ -117,7 +117,7 @@ DragOperation DragSession::moveTo(Window& window, Point p, unsigned modifierFlag
     _info.locationInWindow = p;
     _info.modifierFlags = modifierFlags;
     const DragOperation offered = _source ? _localMask : _externalMask ? _externalMask : kDragOperationEvery;
-    _info.sourceOperationMask = offered & dragOperationMaskForModifiers(modifierFlags);
+    _info.sourceOperationMask = _ignoresModifierKeys ? offered : offered & dragOperationMaskForModifiers(modifierFlags);
     View* view = nullptr;
     DragDestination* destination = destinationAt(window, p, _board, &view);
     if (destination != _destination) {

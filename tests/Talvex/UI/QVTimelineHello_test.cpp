@@ -29,6 +29,8 @@
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingControlModule.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
 
 #include <kernwell/KWBitmap.h>
 #include <widgetry/WGButton.h>
@@ -306,6 +308,104 @@ TEST_F(TimelineHelloTest, TheTitlesRowCarriesAKeyframeStripWithItsTwoKeys)
 }
 
 // --- The edit commands of a focused timeline ----------------------------------------------------
+
+TEST_F(TimelineHelloTest, AnObjectMarkerDraggedOffItsBarLeavesAsADragAndLandsWhereLetGoOrStaysDeleted)
+{
+    const long row = titleRow();
+    ASSERT_GE(row, 0);
+    QVChannelObjectRoot* title = timeline->layerCoordinator(0)->rootAtRow(row);
+    const CMTime fd = scene->getFrameDuration();
+    title->setTimeMarkers(new QVTimeMarkerSet());
+    title->getTimeMarkers()->insert(
+        QVTimeMarker(KWTimeRange(CMTimeMultiply(fd, 30), kCMTimeZero), "m", "", 1, kQVMarkerStandard));
+    view->reloadData();
+    loop.runUntilIdle();
+    QVTimelineRow* timelineRow = view->getRow(static_cast<unsigned>(row));
+    ASSERT_NE(timelineRow, nullptr);
+    ui::Rect barRect;
+    for (const QVTimelineBar& bar : timelineRow->bars())
+        if (bar.objectID == title->getID() && barRect.isEmpty())
+            barRect = timelineRow->barRectFrom(bar, view->rectOfRow(static_cast<int>(row)),
+                                               view->getPixelsPerSecond());
+    ASSERT_FALSE(barRect.isEmpty()) << "the title's bar";
+    const CMTime offset = title->getTimeOffset();
+    const auto windowX = [&](std::int32_t frame) {
+        return view->convertToWindow({view->pixelForTime(KW_CMTimeSaferAdd(CMTimeMultiply(fd, frame), offset)), 0}).x;
+    };
+    const double barY = view->convertToWindow({0, barRect.minY()}).y;
+    const double barMid = view->convertToWindow({0, (barRect.minY() + barRect.height() / 2)}).y;
+    const auto markerFrames = [&] {
+        std::vector<long> out;
+        for (const QVTimeMarker& m : *title->getTimeMarkers())
+            out.push_back(std::lround(CMTimeGetSeconds(m.range.start) * 30));
+        return out;
+    };
+    const auto event = [](ui::EventType type, ui::Point p) {
+        ui::Event e;
+        e.type = type;
+        e.locationInWindow = p;
+        e.clickCount = 1;
+        return e;
+    };
+    // The marker steps act on the application's current document.
+    app.setCurrentDoc(document->getDocument());
+    rt::UndoManager& undo = *document->undoManager();
+    // Pressed on its picture (at the bar's top) and pulled well below the
+    // row: the marker leaves the strip and a drag of its picture begins.
+    const auto dragOut = [&](std::int32_t from) -> ui::DragSession* {
+        const ui::Point press{windowX(from), barY + 1};
+        view->mouseDown(event(ui::EventType::leftMouseDown, press));
+        for (double dy : {6.0, 20.0, 40.0, 60.0}) {
+            view->mouseDragged(event(ui::EventType::leftMouseDragged, {press.x, barMid + dy}));
+            if (view->markerDragSession())
+                break;
+        }
+        loop.runUntilIdle();
+        return view->markerDragSession();
+    };
+    undo.removeAllActions();
+    ui::DragSession* session = dragOut(30);
+    ASSERT_NE(session, nullptr) << "the marker left as a drag";
+    EXPECT_EQ(session->source(), view);
+    EXPECT_EQ(session->localOperationMask(), ui::kDragOperationMove | ui::kDragOperationDelete);
+    EXPECT_EQ(session->externalOperationMask(), ui::kDragOperationNone) << "no other program takes it";
+    EXPECT_TRUE(session->ignoresModifierKeys());
+    EXPECT_FALSE(session->image().isNull()) << "the marker's picture";
+    EXPECT_TRUE(markerFrames().empty()) << "out of its set while dragged";
+    // Let go over its bar at frame 45, Option held: the keys change nothing.
+    EXPECT_EQ(session->moveTo(*window, {windowX(45), barMid}, ui::kOptionKeyMask), ui::kDragOperationMove);
+    EXPECT_EQ(session->destinationView(), view);
+    session->drop();
+    loop.runUntilIdle();
+    EXPECT_EQ(view->markerDragSession(), nullptr);
+    EXPECT_EQ(view->markerDragging(), nullptr);
+    ASSERT_EQ(markerFrames().size(), 1u);
+    EXPECT_NEAR(markerFrames().front(), 45, 1) << "the frame under the pointer";
+    const long landed = markerFrames().front();
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Undo Marker Move").toUTF8());
+    undo.undo();
+    EXPECT_EQ(markerFrames(), (std::vector<long>{30})) << "undone";
+    undo.redo();
+    EXPECT_EQ(markerFrames(), (std::vector<long>{landed}));
+
+    // Dragged out again and let go over the layer list: deleted, and the
+    // step brings it back.
+    undo.removeAllActions();
+    session = dragOut(static_cast<std::int32_t>(landed));
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->moveTo(*window, {20, barMid}, 0), ui::kDragOperationNone);
+    session->drop();
+    loop.runUntilIdle();
+    EXPECT_EQ(view->markerDragSession(), nullptr);
+    EXPECT_TRUE(markerFrames().empty()) << "let go away from the bar it stays deleted";
+    undo.closeEventGroup();
+    ASSERT_EQ(undo.undoCount(), 1u);
+    undo.undo();
+    EXPECT_EQ(markerFrames(), (std::vector<long>{landed}));
+    app.setCurrentDoc(nullptr);
+}
 
 TEST_F(TimelineHelloTest, CutAndPasteOfSelectedKeyframesAreOneStepEachAndPasteLandsAtThePlayhead)
 {

@@ -97,6 +97,10 @@ public:
     DragOperation localOperationMask() const { return _localMask; }
     DragOperation externalOperationMask() const { return _externalMask; }
     void setImage(Image image, Point offset);
+    /// Whether the held keys leave the offered operations whole (a source
+    /// whose operations do not depend on the keys); off by default.
+    void setIgnoresModifierKeys(bool on) { _ignoresModifierKeys = on; }
+    bool ignoresModifierKeys() const { return _ignoresModifierKeys; }
     const Image& image() const { return _image; }
     Point imageOffset() const { return _imageOffset; }
 
@@ -142,6 +146,7 @@ private:
     DragOperation _externalMask;
     Image _image;
     Point _imageOffset;
+    bool _ignoresModifierKeys = false;
     bool _active = false;
     bool _ended = false;
     DragSession* _previous = nullptr;
