@@ -47,6 +47,7 @@
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVChannelUint16.h>
 
 #include <iostream>
 #include <typeinfo>
