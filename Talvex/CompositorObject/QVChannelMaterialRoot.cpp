@@ -56,8 +56,10 @@ double QVChannelMaterialRoot::channelValueWillBeSet(QVChannel* channel, const CM
         return value;
     value = _material->channelValueWillBeSet(channel, t, value);
     const QVChannelBase* changed = channel;
-    if (changed != &_material->sequenceIDChannel() && changed != &_material->isEditedChannel() &&
-        changed != &_material->facetAssignmentChannel())
+    // Channels a layer makes while its file is read take their first values
+    // then: the file's "Is Edited" stands.
+    if (!_material->isReading() && changed != &_material->sequenceIDChannel() &&
+        changed != &_material->isEditedChannel() && changed != &_material->facetAssignmentChannel())
         _material->setIsEdited(true, false);
     return value;
 }

@@ -3,6 +3,7 @@
 #include <Talvex/Application/Factories/QVLayeredMaterialSequenceFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialLayerSequenceFolder_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialLayersFolder_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
@@ -46,6 +47,7 @@
 #include <kernwell/KWSerializerWriteStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannelSeed.h>
+#include <paramlink/QVChannelUint16.h>
 
 #include <iostream>
 #include <typeinfo>
@@ -99,6 +101,37 @@ QVLayeredMaterial::QVLayeredMaterial(QVFactory* factory, const KWString& name, s
 {
     bindChannels();
     _randomizeSelection->setTags(kQvRandomizeTags, std::size(kQvRandomizeTags));
+    // A new material starts with an empty stack, which draws as the default
+    // substance (makeVxMaterial): every text style makes a material, 2D ones
+    // too, and their projects list the factories of its layers.
+}
+
+void QVLayeredMaterial::addDefaultLayer()
+{
+    if (_assignDepth != 0)
+        return;
+    const std::uint32_t id = QVChannelBase::nextID();
+    auto* layer = dynamic_cast<QVMaterialSubstanceLayer*>(QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(
+        QVLocalizedString("Material Substance Layer"), id));
+    if (!layer)
+        return;
+    // The channels a substance layer shades with, as a layer made for a new
+    // text has them: a light grey plastic.
+    layer->makeShadingChannels();
+    layer->setLayerType(QVMaterialSubstanceLayer::kPlastic);
+    layer->setIsDefaultLayer(true);
+    _layers->willBeModified(1);
+    _layers->push_front(layer);
+}
+
+void QVLayeredMaterial::deleteDefaultLayers()
+{
+    std::vector<QVMaterialLayerBase*> doomed;
+    for (QVChannelBase* child : _layers->getChildren())
+        if (auto* layer = dynamic_cast<QVMaterialLayerBase*>(child); layer && layer->isDefaultLayer())
+            doomed.push_back(layer);
+    for (QVMaterialLayerBase* layer : doomed)
+        _layers->deleteDescendant(layer);
 }
 
 QVLayeredMaterial::QVLayeredMaterial(const QVLayeredMaterial& source, std::uint32_t copyFlags)
@@ -262,6 +295,7 @@ void QVLayeredMaterial::assignMaterial(const QVMaterialBase& other)
     const auto& layered = dynamic_cast<const QVLayeredMaterial&>(other);
     if (&layered == this)
         return;
+    const AssignScope assigning(*this);
     copyMaterial(layered);
     QVMaterialBase::assignMaterial(layered);
 }
@@ -289,6 +323,7 @@ void QVLayeredMaterial::writeBody(KWSerializerWriteStream& stream, bool a, bool 
 
 bool QVLayeredMaterial::parseBegin(KWSerializerReadStream& stream)
 {
+    deleteDefaultLayers();
     _hasLoadedSeed = false;
     stream.pushScope(QVLayeredMaterialScope);
     return QVMaterialBase::parseBegin(stream);
@@ -841,6 +876,7 @@ void QVLayeredMaterial::setPresetFromMaterial(const QVMaterialBase& other)
     QVChannelFolder& root = *getRootChannel();
     const std::uint32_t rootID = root.getID();
     const bool notSaved = root.testFlag(kQVChannelFlagNotSaved);
+    const AssignScope assigning(*this);
     assignMaterial(other);
     root.setID(rootID);
     root.setFlag(kQVChannelFlagNotSaved, notSaved);

@@ -52,8 +52,10 @@ public:
     /// two library bits 0x100000000 and 0x200000000.
     static constexpr std::uint64_t kLayerSequenceFolderFlags = 0x300000002ull;
 
+    /// A new material with an empty stack (drawn as the default substance).
     QVLayeredMaterial(QVFactory* factory, const KWString& name, std::uint32_t objectID);
-    /// The base copy with every layer cloned.
+    /// The base copy with every layer cloned (the clones are not default
+    /// layers).
     QVLayeredMaterial(const QVLayeredMaterial& source, std::uint32_t copyFlags);
     ~QVLayeredMaterial() override;
 
@@ -62,6 +64,16 @@ public:
     QVChannelFolder* getLayer(std::size_t index) const;
     /// The layer's index, 0xFFFFFFFF when it is not in the stack.
     std::uint32_t indexOfLayer(const QVChannelBase* layer) const;
+    /// Puts a new substance layer "Material Substance Layer" of type 3
+    /// (plastic), marked as the default layer, at index 0, with the next
+    /// channel ID. Nothing while the material takes another's settings
+    /// (assignMaterial, setPresetFromMaterial).
+    void addDefaultLayer();
+    /// Deletes every layer still marked as default layer.
+    void deleteDefaultLayers();
+    /// Whether the material is taking another's settings just now.
+    bool isAssigning() const { return _assignDepth > 0; }
+
     /// Puts the layer at index 0 (the top).
     void pushLayer(QVChannelFolder* layer);
     /// Puts the layer at the end (the bottom).
@@ -170,6 +182,8 @@ public:
     /// The base body, then, with `a` and a style as owner, the style's
     /// random seed as "styleJitterRandomSeed".
     void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
+    /// The default layers go first: a material read from a file holds the
+    /// file's layers and no other.
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
     /// The base's end of reading, then the images of older files moved into
@@ -216,12 +230,21 @@ public:
 
 private:
     void bindChannels();
+    /// Raises the assignment depth for its life (however it ends).
+    struct AssignScope {
+        explicit AssignScope(const QVLayeredMaterial& m) : material(m) { ++material._assignDepth; }
+        ~AssignScope() { --material._assignDepth; }
+        AssignScope(const AssignScope&) = delete;
+        AssignScope& operator=(const AssignScope&) = delete;
+        const QVLayeredMaterial& material;
+    };
 
     QVMaterialLayersFolder* _layers = nullptr;
     QVChannelFolder* _options = nullptr;
     QVChannelFolder* _globalPlacement = nullptr;
     QVChannelEnum* _randomizeSelection = nullptr;
 
+    mutable std::int32_t _assignDepth = 0;
     bool _hasLoadedSeed = false;
     std::int32_t _loadedSeed = 0;
     mutable KWSpinLock _textureTokensLock;

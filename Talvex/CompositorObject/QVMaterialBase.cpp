@@ -409,12 +409,14 @@ void QVMaterialBase::markFactoriesForSerialization(KWSerializerWriteStream& stre
 
 bool QVMaterialBase::parseBegin(KWSerializerReadStream& stream)
 {
+    _reading = true;
     stream.pushScope(QVMaterialBaseScope);
     return _rootChannel.parseBegin(stream);
 }
 
 bool QVMaterialBase::parseEnd(KWSerializerReadStream& stream)
 {
+    _reading = false;
     _rootChannel.parseEnd(stream);
     // A loaded material's channels are set up the same way whatever the file
     // held.

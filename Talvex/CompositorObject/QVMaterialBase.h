@@ -132,6 +132,9 @@ public:
     /// While a metal gradient is read, channel changes record no undo.
     virtual void setLoadingMetalGradient(bool loading);
     virtual bool isLoadingMetalGradient() const;
+    /// Whether the material's channels are being read from a file just now
+    /// (from parseBegin to parseEnd): what the file holds is not an edit.
+    bool isReading() const { return _reading; }
     /// The image channels of the layers with the channels that switch them
     /// on; nothing here.
     virtual void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const;
@@ -198,5 +201,6 @@ private:
     KWString _defaultName;
     bool _selected = false;
     bool _loadingMetalGradient = false;
+    bool _reading = false;
 };
 

@@ -31,6 +31,7 @@ QVMaterialBumpMapLayer::QVMaterialBumpMapLayer(QVFactory* factory, const KWStrin
 {
     bindChannels();
     initBump();
+    initBase();
 }
 
 QVMaterialBumpMapLayer::QVMaterialBumpMapLayer(const QVMaterialBumpMapLayer& other, QVChannelFolder* parent)
@@ -43,6 +44,7 @@ QVMaterialBumpMapLayer::~QVMaterialBumpMapLayer() = default;
 
 void QVMaterialBumpMapLayer::bindChannels()
 {
+    makeLayerPopUps();
     QVChannelFolder& self = *this;
     _gain = qvBumpAdopt<QVChannelPercent>(self, kGainID, [&] {
         return new QVChannelPercent(1.0, QVLocalizedString("Material Bump Map Diffuse Gain"), this, kGainID, 0);

@@ -94,7 +94,7 @@ public:
     virtual rt::PropertyList getLayerDescriptions(const CMTime& time) const;
     /// Gives the subtype pop-up the "tag" of every description of time zero,
     /// unless one of them has none (or there are none).
-    void setSubtypeTags();
+    void setSubtypeTags() override;
     /// The description `value` selects among `descriptions`: with tags the
     /// first whose "tag" equals it, else the one at that position; null when
     /// none.

@@ -38,6 +38,7 @@ QVMaterialDiffuseLayer::QVMaterialDiffuseLayer(QVFactory* factory, const KWStrin
 {
     bindChannels();
     initDiffuse();
+    initBase();
 }
 
 QVMaterialDiffuseLayer::QVMaterialDiffuseLayer(const QVMaterialDiffuseLayer& other, QVChannelFolder* parent)
@@ -50,6 +51,7 @@ QVMaterialDiffuseLayer::~QVMaterialDiffuseLayer() = default;
 
 void QVMaterialDiffuseLayer::bindChannels()
 {
+    makeLayerPopUps();
     QVChannelFolder& self = *this;
     _brightness = qvDiffuseAdopt<QVChannelScale>(self, kBrightnessID, [&] {
         auto* scale = new QVChannelScale(QVLocalizedString("Material Diffuse Brightness"), this, kBrightnessID, 0, 2);

@@ -68,11 +68,11 @@ public:
     QVChannelPercent* opacityChannel() const;
 
     /// The localised kind list.
-    KWString getLayerTypes() const;
+    KWString getLayerTypes() const override;
     /// The localised "ui name" of the kind's descriptions, joined with ";";
     /// empty when the kind has fewer than two.
-    KWString getLayerSubTypes() const;
-    KWString getLayerSubTypeImageNames() const;
+    KWString getLayerSubTypes() const override;
+    KWString getLayerSubTypeImageNames() const override;
 
     rt::PropertyList getLayerDescriptions(const CMTime& time) const override;
     /// Custom bumps as a bump-map layer (below the groups the bump affects);

@@ -42,6 +42,7 @@ QVMaterialEmissiveLayer::QVMaterialEmissiveLayer(QVFactory* factory, const KWStr
 {
     bindChannels();
     initEmissive();
+    initBase();
 }
 
 QVMaterialEmissiveLayer::QVMaterialEmissiveLayer(const QVMaterialEmissiveLayer& other, QVChannelFolder* parent)
@@ -54,6 +55,7 @@ QVMaterialEmissiveLayer::~QVMaterialEmissiveLayer() = default;
 
 void QVMaterialEmissiveLayer::bindChannels()
 {
+    makeLayerPopUps();
     QVChannelFolder& self = *this;
     _selection = qvEmissiveAdopt<QVChannelEnum>(self, kSelectionID, [&] {
         return new QVChannelEnum(0, QVLocalizedString("Material Glow Selection Enum"),

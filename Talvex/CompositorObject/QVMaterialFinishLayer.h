@@ -151,12 +151,12 @@ public:
 
     /// The localised "ui name" of every finish description, joined by ";";
     /// made once per layer (under the layer's spin lock) and kept.
-    KWString getLayerTypes() const;
+    KWString getLayerTypes() const override;
     /// The localised subtype names of the brushed and textured kinds,
     /// joined by ";"; empty for the others.
-    KWString getLayerSubTypes() const;
+    KWString getLayerSubTypes() const override;
     /// The subtype pop-up's image names of the brushed and textured kinds.
-    KWString getLayerSubTypeImageNames() const;
+    KWString getLayerSubTypeImageNames() const override;
     /// The colour a HUD shows: the metallic colour of the specular kind
     /// when its metallic type is 1, the enamel's highlight colour; none
     /// for the others.

@@ -37,6 +37,7 @@ QVMaterialFlatLayer::QVMaterialFlatLayer(QVFactory* factory, const KWString& nam
 {
     bindChannels();
     initFlat();
+    initBase();
 }
 
 QVMaterialFlatLayer::QVMaterialFlatLayer(const QVMaterialFlatLayer& other, QVChannelFolder* parent)
@@ -49,6 +50,7 @@ QVMaterialFlatLayer::~QVMaterialFlatLayer() = default;
 
 void QVMaterialFlatLayer::bindChannels()
 {
+    makeLayerPopUps();
     QVChannelFolder& self = *this;
     _selection = qvFlatAdopt<QVChannelEnum>(self, kSelectionID, [&] {
         return new QVChannelEnum(0, QVLocalizedString("Material Flat Selection Enum"),

@@ -29,6 +29,7 @@ QVMaterialFresnelLayer::QVMaterialFresnelLayer(QVFactory* factory, const KWStrin
 {
     bindChannels();
     initFresnel();
+    initBase();
 }
 
 QVMaterialFresnelLayer::QVMaterialFresnelLayer(const QVMaterialFresnelLayer& other, QVChannelFolder* parent)
@@ -41,6 +42,7 @@ QVMaterialFresnelLayer::~QVMaterialFresnelLayer() = default;
 
 void QVMaterialFresnelLayer::bindChannels()
 {
+    makeLayerPopUps();
     QVChannelFolder& self = *this;
     _color = qvFresnelAdopt<QVChannelColorNoAlpha>(self, kColorID, [&] {
         auto* color = new QVChannelColorNoAlpha(QVLocalizedString("Material Fresnel Color"), this, kColorID, 0);

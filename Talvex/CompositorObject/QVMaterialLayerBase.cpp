@@ -1,7 +1,9 @@
 #include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Channels/QVChannelStringEnum.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
@@ -9,6 +11,11 @@
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVFactory.h>
+
+#include <cmath>
 #include <vector>
 
 QVMaterialLayerBase::QVMaterialLayerBase(QVFactory* factory, const KWString& name, std::uint32_t id)
@@ -22,6 +29,153 @@ QVMaterialLayerBase::QVMaterialLayerBase(const QVMaterialLayerBase& other, QVCha
 }
 
 QVMaterialLayerBase::~QVMaterialLayerBase() = default;
+
+void QVMaterialLayerBase::resetToDefault()
+{
+    QVChannelFolder::resetToDefault();
+    setLayerSubtypeStrings();
+}
+
+bool QVMaterialLayerBase::allowsAssignment(const QVChannelBase* other) const
+{
+    const QVFactory* mine = getFactory();
+    const QVFactory* theirs = other ? other->getFactory() : nullptr;
+    return mine && theirs && theirs->isKindOfClass(mine->getClassID());
+}
+
+KWString QVMaterialLayerBase::getLayerTypes() const { return {}; }
+
+KWString QVMaterialLayerBase::getLayerSubTypes() const { return {}; }
+
+KWString QVMaterialLayerBase::getLayerSubTypeImageNames() const { return {}; }
+
+std::int32_t QVMaterialLayerBase::getDefaultSublayerType(std::int32_t) const { return 0; }
+
+void QVMaterialLayerBase::setSubtypeTags() {}
+
+void QVMaterialLayerBase::setLayerTypeStrings()
+{
+    const KWString types = getLayerTypes();
+    auto* popUp = dynamic_cast<QVChannelEnum*>(getChildWithID(kLayerTypePopUpID));
+    if (types.empty() || !popUp)
+        return;
+    popUp->clearStrings();
+    popUp->setStrings(types);
+}
+
+void QVMaterialLayerBase::setLayerSubtypeStrings()
+{
+    const KWString subtypes = getLayerSubTypes();
+    if (auto* popUp = dynamic_cast<QVChannelEnum*>(getChildWithID(kLayerSubtypePopUpID)); popUp && !subtypes.empty()) {
+        popUp->clearStrings();
+        popUp->setStrings(subtypes);
+        popUp->setImages(getLayerSubTypeImageNames());
+    }
+    setSubtypeTags();
+}
+
+void QVMaterialLayerBase::showHideLayerSubtypeChannel()
+{
+    QVChannelBase* popUp = getChildWithID(kLayerSubtypePopUpID);
+    if (!popUp)
+        return;
+    if (getLayerSubTypes().empty())
+        popUp->setFlag(kQVChannelFlagHiddenForNow);
+    else
+        popUp->resetFlag(kQVChannelFlagHiddenForNow);
+}
+
+void QVMaterialLayerBase::makeLayerPopUps()
+{
+    constexpr std::uint64_t kHiddenNotSaved = kQVChannelFlagHidden | kQVChannelFlagNotSaved;
+    if (!getChildWithID(kDeprecatedLayerTypePopUpID))
+        new QVChannelEnum(QVLocalizedString("Material Layer Selection Enum"),
+                          QVLocalizedString("Material Layer Selection"), this, kDeprecatedLayerTypePopUpID,
+                          kHiddenNotSaved);
+    if (!getChildWithID(kDeprecatedLayerSubtypePopUpID))
+        new QVChannelEnum(QVLocalizedString("Material Layer Subselection Enum"),
+                          QVLocalizedString("Material Layer Subselection"), this, kDeprecatedLayerSubtypePopUpID,
+                          kHiddenNotSaved);
+    if (!getChildWithID(kLayerTypePopUpID))
+        new QVChannelStringEnum(QVLocalizedString("Material Layer Selection Enum"),
+                                QVLocalizedString("Material Layer Selection"), this, kLayerTypePopUpID,
+                                kQVChannelFlagHidden);
+    if (!getChildWithID(kLayerSubtypePopUpID))
+        new QVChannelEnum(QVLocalizedString("Material Layer Subselection Enum"),
+                          QVLocalizedString("Material Layer Subselection"), this, kLayerSubtypePopUpID, 0);
+}
+
+QVChannelEnum* QVMaterialLayerBase::getDeprecatedLayerTypePopUp() const
+{
+    return dynamic_cast<QVChannelEnum*>(getChildWithID(kDeprecatedLayerTypePopUpID));
+}
+
+QVChannelEnum* QVMaterialLayerBase::getDeprecatedLayerSubtypePopUp() const
+{
+    return dynamic_cast<QVChannelEnum*>(getChildWithID(kDeprecatedLayerSubtypePopUpID));
+}
+
+QVChannelEnum* QVMaterialLayerBase::getLayerTypePopUp() const
+{
+    return dynamic_cast<QVChannelEnum*>(getChildWithID(kLayerTypePopUpID));
+}
+
+QVChannelEnum* QVMaterialLayerBase::getLayerSubtypePopUp() const
+{
+    return dynamic_cast<QVChannelEnum*>(getChildWithID(kLayerSubtypePopUpID));
+}
+
+void QVMaterialLayerBase::initBase()
+{
+    setLayerTypeStrings();
+    setLayerSubtypeStrings();
+    showHideLayerSubtypeChannel();
+    saveStateAsDefault();
+    if (QVChannelEnum* type = getLayerTypePopUp())
+        type->setFlag(kQVChannelFlagHidden | kQVChannelFlagAlwaysSave);
+    if (QVChannelEnum* subtype = getLayerSubtypePopUp())
+        subtype->setFlag(kQVChannelFlagAlwaysSave);
+}
+
+bool QVMaterialLayerBase::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool result = QVChannelFolder::parseEnd(stream);
+    // Only the pop-ups this class makes: the compound kinds carry older
+    // selections of their own and convert them themselves.
+    auto* type = dynamic_cast<QVChannelStringEnum*>(getChildWithID(kLayerTypePopUpID));
+    QVChannelEnum* oldType = getDeprecatedLayerTypePopUp();
+    QVChannelEnum* oldSubtype = getDeprecatedLayerSubtypePopUp();
+    QVChannelEnum* subtype = getLayerSubtypePopUp();
+    if (!type || !oldType || !oldSubtype || !subtype)
+        return result;
+    if (!oldSubtype->testFlag(kQVChannelFlagHidden)) {
+        type->setValue(kCMTimeZero, static_cast<double>(oldType->getValueAsInt(kCMTimeZero)));
+        subtype->setValue(kCMTimeZero, static_cast<double>(oldSubtype->getValueAsInt(kCMTimeZero)));
+    }
+    oldType->setFlag(kQVChannelFlagHidden | kQVChannelFlagNotSaved);
+    oldSubtype->setFlag(kQVChannelFlagHidden | kQVChannelFlagNotSaved);
+    type->setFlag(kQVChannelFlagHidden);
+    type->resetFlag(kQVChannelFlagHiddenForNow);
+    subtype->resetFlag(kQVChannelFlagHiddenForNow | kQVChannelFlagHidden);
+    setLayerSubtypeStrings();
+    showHideLayerSubtypeChannel();
+    return result;
+}
+
+void QVMaterialLayerBase::setLayerType(std::int32_t type)
+{
+    if (auto* popUp = dynamic_cast<QVChannel*>(getChildWithID(kLayerTypePopUpID))) {
+        const long current = std::lround(popUp->getValueAsDouble(kCMTimeZero));
+        popUp->setValue(kCMTimeZero, static_cast<double>(type));
+        if (current != type) {
+            // The subtype's value first, then its items.
+            if (auto* subtype = dynamic_cast<QVChannel*>(getChildWithID(kLayerSubtypePopUpID)))
+                subtype->setValue(kCMTimeZero, static_cast<double>(getDefaultSublayerType(type)));
+            setLayerSubtypeStrings();
+        }
+    }
+    showHideLayerSubtypeChannel();
+}
 
 void QVMaterialLayerBase::appendLayersToLayeredMaterial(LayeredMaterialInfo&) const {}
 

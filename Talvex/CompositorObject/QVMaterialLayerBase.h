@@ -13,6 +13,7 @@
 #include <vector>
 
 class QVMaterialLayerSequenceFolder;
+class QVChannelEnum;
 class QVChannelMaterialLayerMap;
 class QVChannelMaterialMapTransform;
 struct QVFillSelectionPair;
@@ -59,9 +60,69 @@ public:
         std::int32_t layerCount = 0;
     };
 
+    /// The layer pop-ups: the type (3) and subtype (4) a layer is set to,
+    /// and the two of older files (1, 2) whose values parseEnd carries over.
+    enum : std::uint32_t {
+        kDeprecatedLayerTypePopUpID = 1,
+        kDeprecatedLayerSubtypePopUpID = 2,
+        kLayerTypePopUpID = 3,
+        kLayerSubtypePopUpID = 4,
+    };
+
     QVMaterialLayerBase(QVFactory* factory, const KWString& name, std::uint32_t id);
     QVMaterialLayerBase(const QVMaterialLayerBase& other, QVChannelFolder* parent);
     ~QVMaterialLayerBase() override;
+
+    /// The folder's reset, then the subtype items of the (reset) type again.
+    void resetToDefault() override;
+    /// Whether the other channel's values may be assigned to this layer: it
+    /// and this layer have factories, and its factory is of this layer's
+    /// factory class (or one derived from it).
+    virtual bool allowsAssignment(const QVChannelBase* other) const;
+
+    // --- Type and subtype ---------------------------------------------------------
+
+    /// The kind's types as one ";"-separated items text; empty for a kind
+    /// without types (here).
+    virtual KWString getLayerTypes() const;
+    /// The subtypes of the current type; empty when it has none (here).
+    virtual KWString getLayerSubTypes() const;
+    /// The image names of the subtype items, ";"-separated; empty here.
+    virtual KWString getLayerSubTypeImageNames() const;
+    /// The subtype a newly chosen type starts with; 0 here.
+    virtual std::int32_t getDefaultSublayerType(std::int32_t type) const;
+    /// Gives the subtype pop-up the kind's tags; nothing here.
+    virtual void setSubtypeTags();
+    /// Sets the type pop-up at time zero; when the type changes the subtype
+    /// starts at the new type's default and takes its items. The subtype
+    /// pop-up is shown or hidden in every case.
+    virtual void setLayerType(std::int32_t type);
+    /// The type pop-up's items from getLayerTypes (when the kind has types).
+    void setLayerTypeStrings();
+    /// The subtype pop-up's items and images (when the type has subtypes),
+    /// then setSubtypeTags.
+    void setLayerSubtypeStrings();
+    /// Shows the subtype pop-up in the inspector when the type has
+    /// subtypes, else hides it.
+    void showHideLayerSubtypeChannel();
+    /// Sets the layer's pop-ups up for its kind: the type and subtype items,
+    /// the subtype shown or hidden, the state saved as default, the type
+    /// pop-up hidden and both always saved. Kinds that make the pop-ups call
+    /// it at the end of their own set-up.
+    void initBase();
+    /// The pop-ups of the kinds that make them (makeLayerPopUps), or null.
+    QVChannelEnum* getDeprecatedLayerTypePopUp() const;
+    QVChannelEnum* getDeprecatedLayerSubtypePopUp() const;
+    QVChannelEnum* getLayerTypePopUp() const;
+    QVChannelEnum* getLayerSubtypePopUp() const;
+
+    /// The folder's end of reading. For a layer with the layer pop-ups of
+    /// this class (makeLayerPopUps): a file written before them showed the
+    /// older pop-ups 1 and 2 and carried the values there, so when 2 is not
+    /// hidden their values move into 3 and 4; then the pop-ups' flags and
+    /// subtype items are set up again. A file without the pop-ups reads with
+    /// their defaults.
+    bool parseEnd(KWSerializerReadStream& stream) override;
 
     /// Appends this layer's renderer layers to info's material; nothing here.
     virtual void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const;
@@ -93,6 +154,22 @@ public:
     /// thread.
     static float calcTextureScale();
     static float calcTextureScale(const QVRenderParams& params);
+
+    /// Whether the layer is the one a new layered material starts with. A
+    /// copy never is: the mark stays with the layer it was set on.
+    bool isDefaultLayer() const { return _defaultLayer; }
+    void setIsDefaultLayer(bool isDefault) { _defaultLayer = isDefault; }
+
+protected:
+    /// Makes the four layer pop-ups the layer does not hold yet: the older
+    /// type and subtype (1, 2; hidden and not saved), the type (3, items
+    /// "Material Layer Selection Enum", hidden) and the subtype (4). The
+    /// simple kinds make them first; the compound kinds keep pop-ups of
+    /// their own under the same identifiers.
+    void makeLayerPopUps();
+
+private:
+    bool _defaultLayer = false;
 };
 
 /// The nearest texture-map channel above the channel (its parent first), or

@@ -1,12 +1,16 @@
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 
 #include <Talvex/Application/Factories/QVMaterialLayersFolder_Factory.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWStreamElement.h>
 #include <paramlink/QVChannelFactory.h>
 #include <paramlink/QVChannelScope.h>
 #include <paramlink/QVFactories.h>
+
+#include <vector>
 
 QVMaterialLayersFolder::QVMaterialLayersFolder(QVFactory* factory, const KWString& name, std::uint32_t id)
     : QVChannelFolder(factory, name, id)
@@ -69,6 +73,21 @@ bool QVMaterialLayersFolder::copy(const QVChannelBase* source, bool copyID)
     for (const QVChannelBase* layer : other->getChildren())
         push_back(layer->clone());
     return copied;
+}
+
+void QVMaterialLayersFolder::resetToDefault()
+{
+    auto* material = dynamic_cast<QVLayeredMaterial*>(getObjectManipulator());
+    // Behaviours that refer into a layer let go of it before it goes.
+    const std::vector<QVChannelBase*> layers(getChildren());
+    for (QVChannelBase* layer : layers)
+        if (auto* shading = dynamic_cast<QVMaterialLayerBase*>(layer))
+            shading->removeThisFromBehaviors();
+    willBeModified(1);
+    deleteAllDescendants();
+    setFlags(getSavedFlags());
+    if (material && &material->getLayersFolder() == this)
+        material->addDefaultLayer();
 }
 
 std::int32_t QVMaterialLayersFolder::indexOfDescendant(const QVChannelBase* child) const

@@ -35,6 +35,11 @@ public:
     /// The folder's own state, then its children replaced by clones of the
     /// source's, in order.
     bool copy(const QVChannelBase* source, bool copyID) override;
+    /// Removes every layer (the behaviours of the material's scene node told
+    /// of each first), then the layered material that holds the folder puts
+    /// its default layer back (QVLayeredMaterial::addDefaultLayer), so that
+    /// a reset stack is a new material's.
+    void resetToDefault() override;
     /// The index of a direct child, or -1.
     std::int32_t indexOfDescendant(const QVChannelBase* child) const;
 };

@@ -45,6 +45,7 @@ QVMaterialSpecularLayer::QVMaterialSpecularLayer(QVFactory* factory, const KWStr
 {
     bindChannels();
     initSpecular();
+    initBase();
 }
 
 QVMaterialSpecularLayer::QVMaterialSpecularLayer(const QVMaterialSpecularLayer& other, QVChannelFolder* parent)
@@ -57,6 +58,7 @@ QVMaterialSpecularLayer::~QVMaterialSpecularLayer() = default;
 
 void QVMaterialSpecularLayer::bindChannels()
 {
+    makeLayerPopUps();
     QVChannelFolder& self = *this;
     auto scale = [&](QVChannelFolder& parent, std::uint32_t id, const char* key, double value) {
         return qvSpecularAdopt<QVChannelScale>(parent, id, [&] {

@@ -351,7 +351,7 @@ QVMaterialLayerSequenceFolder* QVMaterialSubstanceLayer::makeMaterialLayerSequen
     return new QVMaterialSubstanceLayerSequenceFolder(getName(), nullptr, getID(), 0);
 }
 
-std::int32_t QVMaterialSubstanceLayer::getDefaultSublayerType(std::int32_t type)
+std::int32_t QVMaterialSubstanceLayer::getDefaultSublayerType(std::int32_t type) const
 {
     return type == kStone ? 9 : 0;
 }

@@ -59,7 +59,7 @@ public:
         kFlatEdgeInvertID = 119,
     };
     /// The subtype a newly chosen type starts at: 9 for stone, else 0.
-    static std::int32_t getDefaultSublayerType(std::int32_t type);
+    std::int32_t getDefaultSublayerType(std::int32_t type) const override;
     /// The description key of a type ("Concrete" ... "Generic"); empty for 7
     /// and unknown types.
     static const char* getDescriptionKey(std::int32_t type);

@@ -139,10 +139,16 @@ protected:
         const KWTimeRange span(kCMTimeZero, CMTimeMake(1, 1));
         scene->setTimeRange(span);
         scene->setPlayRange(span);
-        importInto(document, {writeFile("flat.txt", "Aa"), writeFile("diffuse.txt", "Aa"),
-                              writeFile("emissive.txt", "Aa"), writeFile("fresnel.txt", "Aa")});
+        // The last file imported is the first text layer: imported from the
+        // Fresnel text back to the flat one, each text layer is named for the
+        // material it is given below.
+        importInto(document, {writeFile("fresnel.txt", "Aa"), writeFile("emissive.txt", "Aa"),
+                              writeFile("diffuse.txt", "Aa"), writeFile("flat.txt", "Aa")});
         const std::vector<TXTextInput*> layers = textLayers(document);
         EXPECT_EQ(layers.size(), 4u);
+        const char* const names[] = {"flat.txt", "diffuse.txt", "emissive.txt", "fresnel.txt"};
+        for (std::size_t i = 0; i < layers.size() && i < 4; ++i)
+            EXPECT_EQ(layers[i]->getName().toUTF8(), names[i]);
         for (std::size_t i = 0; i < layers.size() && i < 4; ++i) {
             TXTextInput& layer = *layers[i];
             if (auto* group = dynamic_cast<QVGroup*>(layer.getParent()))

@@ -70,6 +70,7 @@ struct Material {
     {
         material.reset(dynamic_cast<QVLayeredMaterial*>(
             QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("bench"), 0)));
+        material->deleteDefaultLayers();
         auto* fresnel = new QVMaterialFresnelLayer(QVMaterialFresnelLayer_Factory::getInstance(), KWString("F"), 11);
         auto* flat = new QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), KWString("L"), 12);
         auto* specular = new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("S"), 13);

@@ -59,6 +59,7 @@ struct Material {
     {
         material.reset(dynamic_cast<QVLayeredMaterial*>(
             QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("bench"), 0)));
+        material->deleteDefaultLayers();
         auto* metal = new QVMaterialSubstanceLayer(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("M"), 11);
         metal->makeShadingChannels();
         metal->setSubstanceType(QVMaterialSubstanceLayer::kMetal);

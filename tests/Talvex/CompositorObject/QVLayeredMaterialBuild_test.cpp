@@ -98,9 +98,13 @@ protected:
     }
     ~QVLayeredMaterialBuildTest() override { CubeTextureImpl::setResourcesFolder(""); }
 
+    /// A material whose stack the test fills (without the default layer).
     static QVLayeredMaterial* make()
     {
-        return dynamic_cast<QVLayeredMaterial*>(QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("m"), 0));
+        auto* m = dynamic_cast<QVLayeredMaterial*>(QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("m"), 0));
+        if (m)
+            m->deleteDefaultLayers();
+        return m;
     }
     KWPtr<VxLayeredMaterial> build(const QVLayeredMaterial& material)
     {

@@ -150,8 +150,11 @@ protected:
 
     static std::unique_ptr<QVLayeredMaterial> empty(const char* name)
     {
-        return std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
+        auto m = std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
             QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString(name), 0)));
+        if (m)
+            m->deleteDefaultLayers();
+        return m;
     }
 
     /// The material of the stored older file (see the folder's README).

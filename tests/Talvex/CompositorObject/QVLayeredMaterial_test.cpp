@@ -5,10 +5,24 @@
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialBumpMapLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFlatLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialFresnelLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialSpecularLayer_Factory.h>
+#include <Talvex/Channels/QVChannelStringEnum.h>
+#include <Talvex/CompositorObject/QVMaterialBumpMapLayer.h>
+#include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFlatLayer.h>
+#include <Talvex/CompositorObject/QVMaterialFresnelLayer.h>
+#include <Talvex/CompositorObject/QVMaterialSpecularLayer.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVProjectFileScopes.h>
 
 #include <kernwell/KWSerializer.h>
@@ -18,6 +32,7 @@
 #include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWXMLWriteStream.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder_Factory.h>
 #include <paramlink/QVChannelUint16.h>
@@ -29,7 +44,10 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <typeinfo>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qvlayeredmaterial_test {
 
@@ -55,6 +73,25 @@ protected:
     {
         return new QVMaterialSubstanceLayer(QVMaterialSubstanceLayer_Factory::getInstance(), KWString(name), id);
     }
+    /// Reads xml into a new material made as the style makes the ones it reads
+    /// (with its default layer until the file's layers come).
+    static std::unique_ptr<QVLayeredMaterial> readMaterial(const std::string& xml, const QVLayeredMaterial& written)
+    {
+        auto read = std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
+            QVLayeredMaterial_Factory::getInstance()->createMaterial(written.getRootChannel()->getName(),
+                                                                     written.getInstanceID())));
+        KWXMLReadStream stream(xml.data(), xml.size());
+        Reader reader(*read);
+        stream.pushHandler(&reader);
+        EXPECT_TRUE(stream.parse());
+        return read;
+    }
+
+    static QVMaterialSubstanceLayer* defaultLayerOf(const QVLayeredMaterial& m)
+    {
+        return m.getNumberOfLayers() == 1 ? dynamic_cast<QVMaterialSubstanceLayer*>(m.getLayer(0)) : nullptr;
+    }
+
     static std::string names(const QVLayeredMaterial& m)
     {
         std::string out;
@@ -130,6 +167,7 @@ TEST_F(QVLayeredMaterialTest, ANewMaterialHasItsChannels)
 TEST_F(QVLayeredMaterialTest, TheStackTakesAndMovesLayers)
 {
     auto m = make();
+    m->deleteDefaultLayers();
     m->appendLayer(layer("b", 11));
     m->pushLayer(layer("a", 10));
     m->appendLayer(layer("c", 12));
@@ -166,6 +204,7 @@ TEST_F(QVLayeredMaterialTest, TheStackTakesAndMovesLayers)
 TEST_F(QVLayeredMaterialTest, TheSequenceFolderHasOneFolderPerLayer)
 {
     auto m = make("chrome");
+    m->deleteDefaultLayers();
     m->appendLayer(layer("a", 10));
     m->appendLayer(layer("b", 11));
     std::unique_ptr<QVLayeredMaterialSequenceFolder> folder(m->makeSequenceChannelFolder(nullptr, 2000));
@@ -185,6 +224,7 @@ TEST_F(QVLayeredMaterialTest, TheSequenceFolderHasOneFolderPerLayer)
 TEST_F(QVLayeredMaterialTest, LayersReadFromAFileAreKeptAsRead)
 {
     auto m = make("chrome");
+    m->deleteDefaultLayers();
     m->appendLayer(layer("paint", 10));
     m->appendLayer(layer("finish", 11));
     const std::string first = write(*m);
@@ -224,6 +264,253 @@ TEST_F(QVLayeredMaterialTest, AMaterialReadFromAFileIsSetUpTheSameWayAndKeepsIts
     EXPECT_EQ(read->presetChannel().getFlags() & ~kQVChannelFlagNotSaved, kQVChannelFlagHidden);
     EXPECT_TRUE(read->sequenceIDChannel().testFlag(kQVChannelFlagNotHashed));
     EXPECT_FALSE(read->isEdited()) << "reading marks nothing edited";
+}
+
+} // namespace qvlayeredmaterial_test
+
+namespace qvlayeredmaterial_test {
+
+TEST_F(QVLayeredMaterialTest, TheDefaultLayerIsASubstanceWhichCopiesDoNotCarry)
+{
+    auto m = make("chrome");
+    m->addDefaultLayer();
+    QVMaterialSubstanceLayer* substance = defaultLayerOf(*m);
+    ASSERT_TRUE(substance) << "exactly one layer, a substance";
+    EXPECT_TRUE(substance->isDefaultLayer());
+    EXPECT_EQ(substance->getSubstanceType(), QVMaterialSubstanceLayer::kPlastic);
+    EXPECT_EQ(substance->getName(), QVLocalizedString("Material Substance Layer"));
+    EXPECT_EQ(substance->getFactory(), QVMaterialSubstanceLayer_Factory::getInstance());
+    auto other = make("other");
+    other->addDefaultLayer();
+    EXPECT_NE(substance->getID(), other->getLayer(0)->getID()) << "each takes the next channel ID";
+
+    std::unique_ptr<QVMaterialBase> copied(QVLayeredMaterial_Factory::getInstance()->createMaterialCopy(m.get(), 0));
+    auto& copy = dynamic_cast<QVLayeredMaterial&>(*copied);
+    ASSERT_TRUE(defaultLayerOf(copy));
+    EXPECT_FALSE(defaultLayerOf(copy)->isDefaultLayer()) << "a clone is not the default layer";
+    copy.deleteDefaultLayers();
+    EXPECT_EQ(copy.getNumberOfLayers(), 1u) << "so it stays";
+    m->appendLayer(layer("kept", 40));
+    m->deleteDefaultLayers();
+    EXPECT_EQ(names(*m), "kept");
+}
+
+TEST_F(QVLayeredMaterialTest, AResetStackHoldsTheDefaultLayerAgainButNotWhileTakingAnotherMaterial)
+{
+    auto m = make("chrome");
+    m->deleteDefaultLayers();
+    m->appendLayer(layer("a", 10));
+    m->appendLayer(layer("b", 11));
+    m->getLayersFolder().resetToDefault();
+    ASSERT_TRUE(defaultLayerOf(*m)) << names(*m);
+    EXPECT_TRUE(defaultLayerOf(*m)->isDefaultLayer());
+
+    m->appendLayer(layer("c", 12));
+    m->getRootChannel()->resetToDefault();
+    ASSERT_TRUE(defaultLayerOf(*m)) << "the whole material's reset too: " << names(*m);
+
+    // Taking another's stack (as a preset or by assignment) never adds the
+    // default layer, even when the stacks are rebuilt.
+    auto other = make("preset");
+    other->deleteDefaultLayers();
+    other->appendLayer(layer("p", 20));
+    other->appendLayer(layer("q", 21));
+    m->setPresetFromMaterial(*other);
+    EXPECT_EQ(names(*m), "pq");
+    EXPECT_FALSE(m->isAssigning()) << "the depth is lowered again";
+    other->deleteLayer(1);
+    m->assignMaterial(*other);
+    EXPECT_EQ(names(*m), "p");
+    EXPECT_THROW(m->assignMaterial(QVMaterialBase(nullptr, KWString("plain"), 0)), std::bad_cast);
+    EXPECT_FALSE(m->isAssigning()) << "lowered when the assignment throws";
+}
+
+TEST_F(QVLayeredMaterialTest, AReadMaterialHoldsTheFilesLayersOnlyAndWritesBackTheSame)
+{
+    // Stacks as files written before the default layer hold them: none, one
+    // and two substance layers. Each reads without the reader's default layer
+    // and writes back byte for byte.
+    for (std::size_t count : {0u, 1u, 2u}) {
+        SCOPED_TRACE(count);
+        auto m = make("chrome");
+        m->deleteDefaultLayers();
+        for (std::size_t i = 0; i < count; ++i)
+            m->appendLayer(layer(i == 0 ? "paint" : "finish", 30 + static_cast<std::uint32_t>(i)));
+        const std::string first = write(*m);
+        auto read = readMaterial(first, *m);
+        EXPECT_EQ(read->getNumberOfLayers(), count);
+        for (std::size_t i = 0; i < read->getNumberOfLayers(); ++i)
+            EXPECT_FALSE(dynamic_cast<QVMaterialLayerBase*>(read->getLayer(i))->isDefaultLayer());
+        EXPECT_EQ(write(*read), first);
+    }
+    // A new material's default layer is written like any other.
+    auto fresh = make("fresh");
+    fresh->addDefaultLayer();
+    const std::string written = write(*fresh);
+    auto back = readMaterial(written, *fresh);
+    ASSERT_TRUE(defaultLayerOf(*back));
+    EXPECT_EQ(defaultLayerOf(*back)->getSubstanceType(), QVMaterialSubstanceLayer::kPlastic);
+    EXPECT_EQ(write(*back), written);
+}
+
+} // namespace qvlayeredmaterial_test
+
+namespace qvlayeredmaterial_test {
+
+/// One layer of each kind that carries the layer pop-ups.
+std::vector<std::pair<const char*, QVMaterialLayerBase*>> simpleLayers()
+{
+    return {
+        {"flat", new QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), KWString("flat"), 50)},
+        {"diffuse", new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("diffuse"), 51)},
+        {"emissive",
+         new QVMaterialEmissiveLayer(QVMaterialEmissiveLayer_Factory::getInstance(), KWString("emissive"), 52)},
+        {"fresnel", new QVMaterialFresnelLayer(QVMaterialFresnelLayer_Factory::getInstance(), KWString("fresnel"), 53)},
+        {"specular",
+         new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("specular"), 54)},
+        {"bump", new QVMaterialBumpMapLayer(QVMaterialBumpMapLayer_Factory::getInstance(), KWString("bump"), 55)},
+    };
+}
+
+constexpr std::uint64_t kHiddenNotSaved = kQVChannelFlagHidden | kQVChannelFlagNotSaved;
+
+::testing::AssertionResult popUpsAsNew(const QVMaterialLayerBase& layer)
+{
+    struct Expect {
+        QVChannelEnum* popUp;
+        std::uint64_t flags;
+    };
+    const Expect expected[] = {
+        {layer.getDeprecatedLayerTypePopUp(), kHiddenNotSaved},
+        {layer.getDeprecatedLayerSubtypePopUp(), kHiddenNotSaved},
+        {layer.getLayerTypePopUp(), kQVChannelFlagHidden | kQVChannelFlagAlwaysSave},
+        // No kind here has subtypes: the subtype pop-up is kept out of the
+        // inspector.
+        {layer.getLayerSubtypePopUp(), kQVChannelFlagAlwaysSave | kQVChannelFlagHiddenForNow},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Expect& e = expected[i];
+        if (!e.popUp)
+            return ::testing::AssertionFailure() << "no pop-up " << i + 1;
+        const std::uint64_t mask = kHiddenNotSaved | kQVChannelFlagAlwaysSave | kQVChannelFlagHiddenForNow;
+        if ((e.popUp->getFlags() & mask) != e.flags)
+            return ::testing::AssertionFailure() << "pop-up " << i + 1 << " flags " << std::hex << e.popUp->getFlags();
+    }
+    if (!dynamic_cast<QVChannelStringEnum*>(layer.getLayerTypePopUp()))
+        return ::testing::AssertionFailure() << "the type pop-up keeps its item names";
+    if (layer.getLayerTypePopUp()->getStrings() != QVLocalizedString("Material Layer Selection Enum"))
+        return ::testing::AssertionFailure() << "a kind without types keeps the key's items";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(QVLayeredMaterialTest, SimpleLayersCarryTheLayerPopUpsAndReadFilesWithAndWithoutThem)
+{
+    for (auto [kind, made] : simpleLayers()) {
+        SCOPED_TRACE(kind);
+        auto m = make("m");
+        m->deleteDefaultLayers();
+        m->appendLayer(made);
+        EXPECT_TRUE(popUpsAsNew(*made));
+        std::unique_ptr<QVMaterialLayerBase> clone(dynamic_cast<QVMaterialLayerBase*>(made->clone()));
+        EXPECT_TRUE(popUpsAsNew(*clone)) << "a copy";
+
+        // Written: the type and subtype, never the older two.
+        const std::string current = write(*m);
+        auto read = readMaterial(current, *m);
+        auto* back = dynamic_cast<QVMaterialLayerBase*>(read->getLayer(0));
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(popUpsAsNew(*back));
+        const std::string reread = write(*read);
+        EXPECT_EQ(write(*readMaterial(reread, *read)), reread) << "round trip";
+
+        // A file written before the pop-ups: they read as a new layer has
+        // them, and the file's other values stay.
+        for (std::uint32_t id : {1u, 2u, 3u, 4u})
+            made->deleteDescendant(made->getChildWithID(id));
+        ASSERT_FALSE(made->getChildWithID(3));
+        const std::string older = write(*m);
+        auto olderRead = readMaterial(older, *m);
+        auto* olderBack = dynamic_cast<QVMaterialLayerBase*>(olderRead->getLayer(0));
+        ASSERT_TRUE(olderBack);
+        EXPECT_TRUE(popUpsAsNew(*olderBack));
+        EXPECT_EQ(olderBack->getLayerTypePopUp()->getValueAsInt(kCMTimeZero), 0);
+        EXPECT_EQ(olderBack->getLayerSubtypePopUp()->getValueAsInt(kCMTimeZero), 0);
+        EXPECT_EQ(write(*olderRead), reread) << "the older file gains the two pop-ups and nothing else";
+    }
+}
+
+TEST_F(QVLayeredMaterialTest, AFileWhoseOlderPopUpsAreShownMovesTheirValuesIntoTheCurrentOnes)
+{
+    auto m = make("m");
+    m->deleteDefaultLayers();
+    auto* flat = new QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), KWString("flat"), 60);
+    m->appendLayer(flat);
+    // As an older version wrote it: the older pop-ups shown and saved.
+    for (QVChannelEnum* old : {flat->getDeprecatedLayerTypePopUp(), flat->getDeprecatedLayerSubtypePopUp()})
+        old->resetFlag(kHiddenNotSaved);
+    flat->getDeprecatedLayerTypePopUp()->setValue(kCMTimeZero, 2.0);
+    flat->getDeprecatedLayerSubtypePopUp()->setValue(kCMTimeZero, 1.0);
+    auto read = readMaterial(write(*m), *m);
+    auto* back = dynamic_cast<QVMaterialLayerBase*>(read->getLayer(0));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->getLayerTypePopUp()->getValueAsInt(kCMTimeZero), 2);
+    EXPECT_EQ(back->getLayerSubtypePopUp()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(back->getDeprecatedLayerTypePopUp()->getFlags() & kHiddenNotSaved, kHiddenNotSaved);
+    EXPECT_EQ(back->getDeprecatedLayerSubtypePopUp()->getFlags() & kHiddenNotSaved, kHiddenNotSaved);
+    EXPECT_TRUE(back->getLayerTypePopUp()->testFlag(kQVChannelFlagHidden));
+    EXPECT_FALSE(back->getLayerSubtypePopUp()->testFlag(kQVChannelFlagHidden));
+
+    // A current file (older pop-ups hidden) copies nothing.
+    flat->getDeprecatedLayerTypePopUp()->setFlag(kHiddenNotSaved);
+    flat->getDeprecatedLayerSubtypePopUp()->setFlag(kHiddenNotSaved);
+    flat->getLayerTypePopUp()->setValue(kCMTimeZero, 0.0);
+    auto current = readMaterial(write(*m), *m);
+    EXPECT_EQ(dynamic_cast<QVMaterialLayerBase*>(current->getLayer(0))->getLayerTypePopUp()->getValueAsInt(kCMTimeZero),
+              0);
+}
+
+TEST_F(QVLayeredMaterialTest, SetLayerTypeStartsANewTypeAtItsDefaultSubtype)
+{
+    QVMaterialFlatLayer flat(QVMaterialFlatLayer_Factory::getInstance(), KWString("flat"), 61);
+    flat.getLayerSubtypePopUp()->setValue(kCMTimeZero, 2.0);
+    flat.setLayerType(0);
+    EXPECT_EQ(flat.getLayerSubtypePopUp()->getValueAsInt(kCMTimeZero), 2) << "the same type keeps the subtype";
+    flat.getLayerSubtypePopUp()->resetFlag(kQVChannelFlagHiddenForNow);
+    flat.setLayerType(0);
+    EXPECT_TRUE(flat.getLayerSubtypePopUp()->testFlag(kQVChannelFlagHiddenForNow)) << "but is shown or hidden again";
+    flat.setLayerType(1);
+    EXPECT_EQ(flat.getLayerTypePopUp()->getValueAsInt(kCMTimeZero), 1);
+    EXPECT_EQ(flat.getLayerSubtypePopUp()->getValueAsInt(kCMTimeZero), 0) << "the kind's default subtype";
+
+    // The substance kind's own pop-ups: stone starts at subtype 9.
+    QVMaterialSubstanceLayer substance(QVMaterialSubstanceLayer_Factory::getInstance(), KWString("s"), 62);
+    substance.makeAllSubstanceChannels();
+    substance.setLayerType(QVMaterialSubstanceLayer::kStone);
+    EXPECT_EQ(substance.getSubstanceType(), QVMaterialSubstanceLayer::kStone);
+    EXPECT_EQ(substance.getSubstanceSubtype(), 9);
+}
+
+TEST_F(QVLayeredMaterialTest, ALayerTakesTheValuesOfChannelsOfItsOwnKindOnly)
+{
+    QVMaterialFlatLayer flat(QVMaterialFlatLayer_Factory::getInstance(), KWString("flat"), 63);
+    QVMaterialFlatLayer otherFlat(QVMaterialFlatLayer_Factory::getInstance(), KWString("flat 2"), 64);
+    QVMaterialDiffuseLayer diffuse(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("diffuse"), 65);
+    QVMaterialFlatLayer orphan(nullptr, KWString("no factory"), 66);
+    struct Case {
+        const QVChannelBase* other;
+        bool allowed;
+        const char* what;
+    };
+    const Case cases[] = {
+        {&otherFlat, true, "the same kind"},
+        {&flat, true, "itself"},
+        {&diffuse, false, "another kind"},
+        {nullptr, false, "none"},
+        {&orphan, false, "a channel without factory"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(flat.allowsAssignment(c.other), c.allowed) << c.what;
+    EXPECT_FALSE(orphan.allowsAssignment(&flat)) << "a layer without factory";
 }
 
 } // namespace qvlayeredmaterial_test

@@ -290,8 +290,12 @@ protected:
     }
     static std::unique_ptr<QVLayeredMaterial> material()
     {
-        return std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
+        // The test fills the stack: without the new material's default layer.
+        auto m = std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
             QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("m"), 0)));
+        if (m)
+            m->deleteDefaultLayers();
+        return m;
     }
     KWPtr<VxLayeredMaterial> build(const QVLayeredMaterial& m)
     {
@@ -662,8 +666,9 @@ TEST_F(QVMaterialSubstanceKindsTest, MetalAbsorbsByItsThicknessThenAddsItsDescri
 
 TEST_F(QVMaterialSubstanceKindsTest, TexturedKindsHooksAndWhatTheyLetShowBelow)
 {
-    EXPECT_EQ(QVMaterialSubstanceLayer::getDefaultSublayerType(QVMaterialSubstanceLayer::kStone), 9);
-    EXPECT_EQ(QVMaterialSubstanceLayer::getDefaultSublayerType(QVMaterialSubstanceLayer::kWood), 0);
+    const QVMaterialSubstanceLayer kinds(nullptr, KWString("Material Substance Layer"), 1);
+    EXPECT_EQ(kinds.getDefaultSublayerType(QVMaterialSubstanceLayer::kStone), 9);
+    EXPECT_EQ(kinds.getDefaultSublayerType(QVMaterialSubstanceLayer::kWood), 0);
     struct Case {
         std::int32_t type;
         double intensity, shininess;

@@ -52,8 +52,12 @@ protected:
     }
     static std::unique_ptr<QVLayeredMaterial> material()
     {
-        return std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
+        // The test fills the stack: without the new material's default layer.
+        auto m = std::unique_ptr<QVLayeredMaterial>(dynamic_cast<QVLayeredMaterial*>(
             QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("m"), 0)));
+        if (m)
+            m->deleteDefaultLayers();
+        return m;
     }
     KWPtr<VxLayeredMaterial> build(const QVLayeredMaterial& m)
     {

@@ -329,6 +329,7 @@ TEST_F(QVMaterialGradientTest, AGradientSelectionBindsItsTexture)
 {
     std::unique_ptr<QVLayeredMaterial> m(dynamic_cast<QVLayeredMaterial*>(
         QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("m"), 0)));
+    m->deleteDefaultLayers();
     auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("D"), 12);
     m->pushLayer(diffuse);
     auto& gradient = dynamic_cast<QVChannelGradientWithTransform&>(*diffuse->gradientChannel());
@@ -515,6 +516,7 @@ TEST_F(QVMaterialGradientTest, ABumpMapLayerAppendsItsRelief)
 {
     std::unique_ptr<QVLayeredMaterial> m(dynamic_cast<QVLayeredMaterial*>(
         QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("m"), 0)));
+    m->deleteDefaultLayers();
     auto* bump = new QVMaterialBumpMapLayer(QVMaterialBumpMapLayer_Factory::getInstance(), KWString("Bump"), 13);
     m->pushLayer(bump);
     auto& gain = dynamic_cast<QVChannel&>(*bump->bumpMapDiffuseGainChannel());

@@ -159,6 +159,84 @@ TEST_F(MaterialPreviewCommandTest, EachMaterialsPreviewIsWrittenWithGLAndOnThePr
     }
 }
 
+/// How two pictures of one preview compare: the largest difference of a
+/// sample and the share of samples apart by more than 2.
+struct PreviewDifference {
+    int largest = 256;
+    double beyondTwo = 1.0;
+};
+
+PreviewDifference previewDifference(const std::string& a, const std::string& b)
+{
+    PreviewDifference d;
+    const std::shared_ptr<KWBitmap> x = KWImageIO::readPNG(KWURL(KWString(a)));
+    const std::shared_ptr<KWBitmap> y = KWImageIO::readPNG(KWURL(KWString(b)));
+    if (!x || !y || x->getWidth() != y->getWidth() || x->getHeight() != y->getHeight() ||
+        x->getBytesPerRow() != y->getBytesPerRow())
+        return d;
+    d.largest = 0;
+    std::size_t far = 0, all = 0;
+    for (int r = 0; r < x->getHeight(); ++r)
+        for (std::size_t i = 0; i < x->getBytesPerRow(); ++i) {
+            const int delta = std::abs(x->getRowAddress(r)[i] - y->getRowAddress(r)[i]);
+            d.largest = std::max(d.largest, delta);
+            far += delta > 2 ? 1 : 0;
+            ++all;
+        }
+    d.beyondTwo = all ? static_cast<double>(far) / static_cast<double>(all) : 1.0;
+    return d;
+}
+
+/// One preview per kind of material against its golden in
+/// tests/data/Talvex/material-previews (see the README there): the flat,
+/// diffuse, emissive-over-diffuse and Fresnel materials of
+/// samples/materials/layers.plxn, the specular material of environment.plxn
+/// and the compound kinds: a paint (paints.plxn) and a finish over a
+/// substance (finishes.plxn). GL is held to the
+/// golden within 3/255 with at most 0.5 % of the samples beyond 2/255; the
+/// processor within 6/255 (a linear level is up to five display levels in
+/// the darks), at most 0.5 % beyond 2/255. PLEXA_UPDATE_GOLDENS=1 writes the
+/// goldens from the GL previews.
+TEST_F(MaterialPreviewCommandTest, EachKindsPreviewMatchesItsGoldenOnGLAndTheProcessor)
+{
+    struct Kind {
+        const char* sample;
+        int material;
+        const char* golden;
+    };
+    const Kind kinds[] = {
+        {"layers", 0, "flat"},          {"layers", 1, "diffuse"},      {"layers", 2, "emissive"},
+        {"layers", 3, "fresnel"},       {"environment", 0, "specular"}, {"paints", 0, "paint"},
+        {"finishes", 0, "finish"},
+    };
+    const std::string goldens = plexatest::sourceFile("tests/data/Talvex/material-previews");
+    for (const char* sample : {"layers", "environment", "paints", "finishes"})
+        for (const char* path : {"gl", "cpu"}) {
+            const std::string out = _folder + "/" + path + "/" + sample + "-%d.png";
+            const std::string args = "material " + quoted(plexatest::sourceFile(std::string("samples/materials/") +
+                                                                                sample + ".plxn")) +
+                                     " --preview -o " + quoted(out) + " --size 96" +
+                                     (std::string(path) == "cpu" ? " --cpu" : "");
+            const plexatest::PlexaRun run = runPlexa(args);
+            ASSERT_EQ(run.exitCode, 0) << args << "\n" << run.output;
+        }
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.golden);
+        const std::string name = std::string(k.sample) + "-" + std::to_string(k.material) + ".png";
+        const std::string gl = _folder + "/gl/" + name, cpu = _folder + "/cpu/" + name;
+        const std::string golden = goldens + "/" + k.golden + ".png";
+        if (std::getenv("PLEXA_UPDATE_GOLDENS"))
+            std::filesystem::copy_file(gl, golden, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(std::filesystem::is_regular_file(golden)) << "make it with PLEXA_UPDATE_GOLDENS=1";
+        const PreviewDifference glDiff = previewDifference(gl, golden);
+        EXPECT_LE(glDiff.largest, 3) << "GL against " << golden;
+        EXPECT_LE(glDiff.beyondTwo, 0.005) << "GL against " << golden;
+        const PreviewDifference cpuDiff = previewDifference(cpu, golden);
+        EXPECT_LE(cpuDiff.largest, 6) << "the processor against " << golden;
+        EXPECT_LE(cpuDiff.beyondTwo, 0.005) << "the processor against " << golden;
+    }
+}
+
 TEST_F(MaterialPreviewCommandTest, UsageErrorsAndOutputsThatExist)
 {
     const std::string one = quoted(_folder + "/one.png");
