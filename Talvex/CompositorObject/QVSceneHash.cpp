@@ -13,6 +13,7 @@
 #include <Talvex/CompositorObject/QVProjectNode.h>
 #include <Talvex/CompositorObject/QVSceneDocumentBridge.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/QVSceneTreeLock.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -216,6 +217,9 @@ void QVScene::invalidateStaticHash()
 
 KWHash128 QVScene::getStaticHash(KWSerializerWriteStream& stream)
 {
+    // The hashes walk the trees, as builds do: render threads ask for them
+    // while the main thread edits.
+    QVSceneTreeRead read;
     KWLockGuard guard(_staticHashLock);
     const std::uint64_t generation = _staticHashGeneration.load(std::memory_order_acquire);
     if (!_staticHash.isZero()) {
@@ -242,9 +246,23 @@ KWHash128 QVScene::getStaticHash(KWSerializerWriteStream& stream)
     return computed;
 }
 
-KWHash128 QVScene::getStaticLightHash() { return sceneHash::sumOfStaticHashes<QVLight>(_rootNodes); }
-KWHash128 QVScene::getStaticCameraHash() { return sceneHash::sumOfStaticHashes<QVCamera>(_rootNodes); }
-KWHash128 QVScene::getStaticProjectNodeHash() { return sceneHash::sumOfStaticHashes<QVProjectNode>(_rootNodes); }
+KWHash128 QVScene::getStaticLightHash()
+{
+    QVSceneTreeRead read;
+    return sceneHash::sumOfStaticHashes<QVLight>(_rootNodes);
+}
+
+KWHash128 QVScene::getStaticCameraHash()
+{
+    QVSceneTreeRead read;
+    return sceneHash::sumOfStaticHashes<QVCamera>(_rootNodes);
+}
+
+KWHash128 QVScene::getStaticProjectNodeHash()
+{
+    QVSceneTreeRead read;
+    return sceneHash::sumOfStaticHashes<QVProjectNode>(_rootNodes);
+}
 
 KWHash128 QVScene::getStaticHashRN(KWSerializerWriteStream& stream, ObjectList&) { return getStaticHash(stream); }
 
@@ -252,6 +270,7 @@ KWHash128 QVScene::getStaticHashRN(KWSerializerWriteStream& stream, ObjectList&)
 
 KWHash128 QVScene::getLightHashForState(const QVRenderParams& params)
 {
+    QVSceneTreeRead read;
     KWHash128 sum;
     for (QVSceneNode* node : _rootNodes) {
         auto* light = dynamic_cast<QVLight*>(node);
@@ -263,6 +282,7 @@ KWHash128 QVScene::getLightHashForState(const QVRenderParams& params)
 
 KWHash128 QVScene::getHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params)
 {
+    QVSceneTreeRead read;
     auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
     const KWHash128 paramsHash = params.getHash();
     KWHash128 key = paramsHash;
