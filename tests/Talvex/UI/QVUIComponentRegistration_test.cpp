@@ -243,6 +243,10 @@ TEST_F(QVUIComponentRegistrationTest, ClassesNotBuiltYetMakeNothingAndSaySoOnce)
     EXPECT_NE(messages[0].find("QVChannelScaleOverRangeController_UIComponent: QVChannelScaleOverRangeController is "
                                "not built yet"),
               std::string::npos);
+    // The frame-blending row is built.
+    auto* retime = registry.findByClassID<QVChannelParameterComponent>(row(138).classID);
+    ASSERT_NE(retime, nullptr);
+    EXPECT_TRUE(QVUIComponentIsBuilt(*retime));
     // The keyframe status cell's row makes the application's cells.
     auto* cell = registry.findByClassID<QVAnimStatusCellComponent>(row(153).classID);
     ASSERT_NE(cell, nullptr);
