@@ -28,13 +28,16 @@
 
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
 constexpr double kProgressSmallFontSize = 11;
 constexpr double kProgressMiniFontSize = 9;
-/// The archive's class: the only one a dropped board may hold.
-constexpr const char* kProgressIndexSetClass = "NSIndexSet";
+/// A dragged row's archive: an index set (the only class a dropped board
+/// may hold) of one job ID.
+constexpr const char* kProgressArchiveHead = "{\"$class\":\"NSIndexSet\",\"indexes\":[";
+constexpr const char* kProgressArchiveTail = "]}";
 
 std::shared_ptr<WGTextField> makeProgressTextField(double fontSize)
 {
@@ -440,18 +443,23 @@ std::shared_ptr<OFProgressEntry> QVOpticalFlowProgressController::sharedEntry(co
 
 std::string QVOpticalFlowProgressController::archiveJobIndexSet(std::uint32_t jobID)
 {
-    return std::string("{\"$class\":\"") + kProgressIndexSetClass + "\",\"indexes\":[" + std::to_string(jobID) + "]}";
+    std::string bytes(kProgressArchiveHead);
+    bytes += std::to_string(jobID);
+    bytes += kProgressArchiveTail;
+    return bytes;
 }
 
 std::optional<std::uint32_t> QVOpticalFlowProgressController::unarchiveJobIndexSet(const std::string& bytes)
 {
     // Exactly the form archiveJobIndexSet writes: the one class accepted,
     // one index that fits 32 bits.
-    const std::string head = std::string("{\"$class\":\"") + kProgressIndexSetClass + "\",\"indexes\":[";
-    if (bytes.size() > 64 || bytes.compare(0, head.size(), head) != 0 || bytes.size() < head.size() + 3 ||
-        bytes.compare(bytes.size() - 2, 2, "]}") != 0)
+    const std::string_view text(bytes);
+    const std::string_view head(kProgressArchiveHead);
+    const std::string_view tail(kProgressArchiveTail);
+    if (text.size() > 64 || text.size() <= head.size() + tail.size() || text.substr(0, head.size()) != head ||
+        text.substr(text.size() - tail.size()) != tail)
         return std::nullopt;
-    const std::string digits = bytes.substr(head.size(), bytes.size() - head.size() - 2);
+    const std::string_view digits = text.substr(head.size(), text.size() - head.size() - tail.size());
     if (digits.empty() || digits.size() > 10)
         return std::nullopt;
     std::uint64_t value = 0;
