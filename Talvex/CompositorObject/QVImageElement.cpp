@@ -143,7 +143,11 @@ QVImageElement::QVImageElement(const QVImageElement& source, std::uint32_t copyF
     bindChannels();
 }
 
-QVImageElement::~QVImageElement() = default;
+QVImageElement::~QVImageElement()
+{
+    // The analyzer must not tell an element that is gone.
+    QVOpticalFlow::Analyzer::unobserve(this);
+}
 
 void QVImageElement::bindChannels()
 {
@@ -1003,9 +1007,7 @@ void QVImageElement::setRetimeSamplingValue(int value)
     // cache come with the retiming.
     if (value != kOpticalFlowSampling) {
         _opticalFlowFile = KWString();
-        std::lock_guard<std::mutex> lock(_cacheFileLock);
-        _cacheFile.reset();
-        _cacheFileTried = false;
+        closeOpticalFlowCacheFile();
     }
     _retimeSampling->setValue(kZero, value);
 }
@@ -1170,6 +1172,66 @@ void QVImageElement::openOpticalFlowCacheFileWhileRendering()
     auto file = std::make_shared<QVOpticalFlow::CacheFile>();
     if (QVOpticalFlow::CacheFile::openForReading(url, *file) == 0)
         _cacheFile = std::move(file);
+}
+
+namespace {
+
+/// The error an image element records for a cache file it cannot open.
+QVOpticalFlow::ErrorCode imageElementOpenError(int code)
+{
+    switch (code) {
+    case QVOpticalFlow::CacheFile::kFileNotFound: return QVOpticalFlow::kErrorMissing;
+    case QVOpticalFlow::CacheFile::kAccessDenied: return QVOpticalFlow::kErrorAccessDenied;
+    case QVOpticalFlow::CacheFile::kReadOnly: return QVOpticalFlow::kErrorReadOnly;
+    case QVOpticalFlow::CacheFile::kBadHeader: return QVOpticalFlow::kErrorOutdated;
+    default: return QVOpticalFlow::kErrorIO;
+    }
+}
+
+} // namespace
+
+bool QVImageElement::openOpticalFlowCacheFile()
+{
+    if (getOpticalFlowCacheFile())
+        return true;
+    QVFootage* footage = getFootage();
+    if (!footage || !footage->getClip())
+        return false;
+    const KWURL url =
+        _opticalFlowFile.empty() ? QVOpticalFlow::GetMotionVectorFileForClip(*footage) : KWURL(_opticalFlowFile);
+    if (url.getPath().empty())
+        return false;
+    auto file = std::make_shared<QVOpticalFlow::CacheFile>();
+    int code = QVOpticalFlow::CacheFile::openForReading(url, *file);
+    if (code == QVOpticalFlow::CacheFile::kOpenFailed || code == QVOpticalFlow::CacheFile::kFileNotFound ||
+        code == QVOpticalFlow::CacheFile::kBadHeader) {
+        // Missing, unreadable or outdated: analysed (again), then opened once more.
+        QVOpticalFlow::Analyzer::analyze(this);
+        code = QVOpticalFlow::CacheFile::openForReading(url, *file);
+    }
+    if (code != QVOpticalFlow::CacheFile::kSuccess) {
+        QVOpticalFlow::Analyzer::addOpticalFlowError(footage, imageElementOpenError(code));
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_cacheFileLock);
+        _cacheFile = std::move(file);
+        _cacheFileTried = true;
+    }
+    QVOpticalFlow::Analyzer::observe(this);
+    return true;
+}
+
+void QVImageElement::closeOpticalFlowCacheFile()
+{
+    {
+        std::lock_guard<std::mutex> lock(_cacheFileLock);
+        _cacheFileTried = false;
+        if (!_cacheFile)
+            return;
+        _cacheFile.reset();
+    }
+    QVOpticalFlow::Analyzer::unobserve(this);
 }
 
 std::shared_ptr<QVOpticalFlow::CacheFile> QVImageElement::getOpticalFlowCacheFile() const

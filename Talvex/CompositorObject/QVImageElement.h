@@ -541,6 +541,11 @@ public:
     /// Opens the cache file once for the render threads: nothing after the
     /// first try, open or not.
     void openOpticalFlowCacheFileWhileRendering();
+    /// Opens the element's cache file for reading now (again after a
+    /// close or a failed try); false when there is none to open yet.
+    bool openOpticalFlowCacheFile();
+    /// Lets the cache file go; the next render tries it again.
+    void closeOpticalFlowCacheFile();
     /// The open cache file (null: none).
     std::shared_ptr<QVOpticalFlow::CacheFile> getOpticalFlowCacheFile() const;
     bool hasTriedOpticalFlowCacheFile() const;

@@ -32,7 +32,11 @@ void QVOpticalFlow::Analyzer::cancel(JobID id) { AnalyzerImpl::instance().cancel
 
 void QVOpticalFlow::Analyzer::observe(QVImageElement* element) { AnalyzerImpl::instance().observe(element); }
 
-void QVOpticalFlow::Analyzer::unobserve(QVImageElement* element) { AnalyzerImpl::instance().unobserve(element); }
+void QVOpticalFlow::Analyzer::unobserve(QVImageElement* element)
+{
+    if (AnalyzerImpl::hasInstance())
+        AnalyzerImpl::instance().unobserve(element);
+}
 
 void QVOpticalFlow::Analyzer::pause(JobID id) { AnalyzerImpl::instance().pause(id); }
 
@@ -51,4 +55,9 @@ void QVOpticalFlow::Analyzer::shutDownAnalyzer()
 void QVOpticalFlow::Analyzer::addOpticalFlowError(QVFootage* footage, ErrorCode code)
 {
     AnalyzerImpl::instance().addOpticalFlowError(footage, code);
+}
+
+QVOpticalFlow::ProgressControllerFacade QVOpticalFlow::Analyzer::getProgressControllerFacade()
+{
+    return AnalyzerImpl::instance().getProgressControllerFacade();
 }

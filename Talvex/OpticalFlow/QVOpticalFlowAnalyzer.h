@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Talvex/OpticalFlow/QVOpticalFlowJob.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowProgressControllerFacade.h>
 #include <Talvex/TalvexExport.h>
 
 #include <cstdint>
@@ -37,6 +38,9 @@ public:
     static void reorderJob(JobID id, std::uint32_t row);
     /// Ends every job. Nothing before the first analysis.
     static void shutDownAnalyzer();
+    /// The progress window's controller of the process's analyzer (made
+    /// with the analyzer; null without an interface).
+    static ProgressControllerFacade getProgressControllerFacade();
     /// Records why the clip gets no vectors (any thread).
     static void addOpticalFlowError(QVFootage* footage, ErrorCode code);
 };

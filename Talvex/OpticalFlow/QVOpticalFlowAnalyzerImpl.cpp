@@ -43,6 +43,12 @@ std::mutex& analyzerInstanceMutex()
     return mutex;
 }
 
+QVOpticalFlow::ProgressControllerHooks& progressControllerHooks()
+{
+    static QVOpticalFlow::ProgressControllerHooks hooks;
+    return hooks;
+}
+
 AnalyzerImpl*& getAnalyzerInstance()
 {
     static AnalyzerImpl* sAnalyzerInstance = nullptr;
@@ -126,6 +132,26 @@ AnalyzerImpl::AnalyzerImpl(MotionEstimator::EstimatorFactory factory)
                     documents.push_back(document);
         return documents;
     };
+    const QVOpticalFlow::ProgressControllerHooks& hooks = progressControllerHooks();
+    if (hooks.make) {
+        _progressController = hooks.make(*this);
+        if (_progressController)
+            _progressTickle = hooks.tickle;
+    }
+}
+
+void AnalyzerImpl::setProgressControllerHooks(ProgressControllerHooks hooks)
+{
+    progressControllerHooks() = std::move(hooks);
+    // The process's analyzer, when it came first, gets its window too.
+    std::lock_guard<std::mutex> lock(analyzerInstanceMutex());
+    AnalyzerImpl* instance = getAnalyzerInstance();
+    const ProgressControllerHooks& installed = progressControllerHooks();
+    if (instance && !instance->_progressController && installed.make) {
+        instance->_progressController = installed.make(*instance);
+        if (instance->_progressController)
+            instance->_progressTickle = installed.tickle;
+    }
 }
 
 AnalyzerImpl::~AnalyzerImpl()
@@ -247,6 +273,8 @@ void AnalyzerImpl::tickleProgress()
     }
     if (listener)
         listener();
+    if (_progressTickle && _progressController)
+        _progressTickle(*_progressController);
 }
 
 void AnalyzerImpl::setTracing(bool on)

@@ -5,6 +5,7 @@
 #include <Talvex/OpticalFlow/QVOpticalFlowMainThreadNotifier.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowMotionEstimator.h>
 #include <Talvex/OpticalFlow/QVOpticalFlowObserver.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowProgressControllerFacade.h>
 #include <Talvex/TalvexExport.h>
 
 #include <atomic>
@@ -86,7 +87,15 @@ public:
     /// Told after every change of a job's state, of the list or of a job's
     /// progress; possibly on a worker thread, under the job lock.
     void setProgressListener(std::function<void()> listener);
+    /// Tells the listener and asks the progress window to refresh.
     void tickleProgress();
+    /// How analyzers made from now on make and refresh their progress
+    /// window (the interface layer sets them once, on the main thread).
+    static void setProgressControllerHooks(ProgressControllerHooks hooks);
+    ProgressControllerFacade getProgressControllerFacade() const
+    {
+        return ProgressControllerFacade(_progressController.get());
+    }
 
     // --- The loop ----------------------------------------------------------------------------
 
@@ -171,7 +180,7 @@ private:
 
     std::mutex _progressLock;
     std::function<void()> _progressListener;
-
+    std::function<void(QVOpticalFlowProgressController&)> _progressTickle;
     void trace(std::string step);
 
     std::mutex _traceLock;
@@ -185,6 +194,10 @@ private:
     std::atomic<bool> _restartPending{false};
     std::atomic<std::uint64_t> _restartID{0};
     std::atomic<int> _restarts{0};
+
+    /// The progress window's controller, made with the analyzer by the
+    /// interface layer's hooks (null without them).
+    std::shared_ptr<QVOpticalFlowProgressController> _progressController;
 };
 
 /// The loop's entry points for the render client and the estimation job.

@@ -640,6 +640,30 @@ void QVColorPopUpButton::awakeFromNib()
         showPicture(*items[i], swatchForItem(static_cast<int>(i)));
 }
 
+// --- Frame blending ----------------------------------------------------------------------------------
+
+bool QVChanEnumRetimeController::isKindOfClass(const std::string& name) const
+{
+    return name == "QVChanEnumRetimeController" || QVChanEnumController::isKindOfClass(name);
+}
+
+void QVChanEnumRetimeController::setValue(double value, QVChannelBase* channel, const CMTime& time)
+{
+    if (auto* element = channel ? dynamic_cast<QVImageElement*>(channel->getObjectManipulator()) : nullptr) {
+        // The last item of the pop-up is optical flow.
+        const std::map<int, double>& values = displayValueMap();
+        const bool last = !values.empty() && values.rbegin()->second == value;
+        if (last) {
+            QVOpticalFlow::Analyzer::analyze(element);
+            element->openOpticalFlowCacheFile();
+        } else {
+            element->closeOpticalFlowCacheFile();
+            QVOpticalFlow::Analyzer::cancel(element);
+        }
+    }
+    QVChanEnumController::setValue(value, channel, time);
+}
+
 // --- Registration -----------------------------------------------------------------------------------
 
 namespace {
@@ -663,6 +687,7 @@ void QVRegisterEnumPopUpControllers()
     registerByName<QVEnvironmentMapController>("QVEnvironmentMapController");
     registerByName<QVChanBlendModeController>("QVChanBlendModeController");
     registerByName<QVChanEnumLayerController>("QVChanEnumLayerController");
+    registerByName<QVChanEnumRetimeController>("QVChanEnumRetimeController");
     registerByName<QVChanEnumDimensionController>("QVChanEnumDimensionController");
     registerByName<QVAlignBehaviorEnumController>("QVAlignBehaviorEnumController");
     static bool named = false;

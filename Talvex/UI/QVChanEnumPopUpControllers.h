@@ -89,6 +89,18 @@ public:
     void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;
 };
 
+/// The frame-blending pop-up of an image element (its retime-sampling
+/// channel): choosing the last item (optical flow) starts the element's
+/// analysis and opens its cache file before the value is stored; any
+/// other item closes the file and cancels the analysis first. For a
+/// channel of any other owner it only stores the value.
+class QV_EXPORT QVChanEnumRetimeController : public QVChanEnumController {
+public:
+    using QVChanEnumController::QVChanEnumController;
+    bool isKindOfClass(const std::string& name) const override;
+    void setValue(double value, QVChannelBase* channel, const CMTime& time) override;
+};
+
 /// A group's dimension pop-up (2D, 3D, 360): a change that alters the
 /// group's visible parameters rebuilds the inspector (0x80000); in a 360
 /// project 2D cannot be chosen for a top-level group.

@@ -1,4 +1,6 @@
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVClickableProgressIndicator.h>
+#include <Talvex/UI/QVOpticalFlowProgressController.h>
 #include <Talvex/UI/QVBakeSheetController.h>
 #include <Talvex/UI/QVConvertProjectToXController.h>
 #include <Talvex/UI/QVSaveAsTemplateController.h>
@@ -115,6 +117,10 @@ QVProjectWindowController::QVProjectWindowController(QVObjCDocument* document)
     liveControllers().push_back(this);
     installDropWindowRequests();
     installUndoWindowRequests();
+    QVOpticalFlowProgressController::install();
+    // The canvas's spinner shows or hides the background-task window.
+    if (QVClickableProgressIndicator* spinner = _canvas->progressIndicator())
+        spinner->setTarget(QVOpticalFlowProgressController::progressButtonTarget());
     _documentResponder->setWindowController(this);
     QVModuleLayoutManager::installSharedManager();
     QVRestoreProjectController::installAsRestorePicker();

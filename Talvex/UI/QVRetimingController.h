@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+class QVChanEnumRetimeController;
+class QVEndConditionController;
+class QVTimeRemapController;
 class QVTimeReverseController;
 class QVTimeScaleController;
 
@@ -32,15 +35,30 @@ public:
     /// with the first's.
     bool addAssociatedRoot(QVChannelBase* root);
     void notify(std::uint32_t flags) override;
+    void update() override;
+    /// Rows by the remap: the speed hidden while remapping, reverse and the
+    /// end condition enabled only without it.
+    void updateWidgetStates();
+    /// A remap switched on or off: the retiming follows, the rows change,
+    /// the retime-frame curve is shown or hidden and 0x1810 is posted.
+    void channelChanged(QVChannelBase* channel, const CMTime& time, std::uint32_t qualifiers) override;
 
     QVViewController* heading() const { return _pHeading; }
     QVViewControllerGroup* timingGroup() const { return _pTimingGroup; }
     QVTimeScaleController* scaleField() const { return _pScaleField; }
     QVTimeReverseController* reverseField() const { return _pReverseField; }
+    QVTimeRemapController* timeRemapField() const { return _pTimeRemapField; }
+    QVEndConditionController* endConditionField() const { return _pEndConditionField; }
+    QVChanEnumRetimeController* frameBlendingField() const { return _pFrameBlendingField; }
+    QVViewController* scaleRow() const { return _pScaleRow; }
 
 private:
     QVViewController* _pHeading = nullptr;
     QVViewControllerGroup* _pTimingGroup = nullptr;
     QVTimeScaleController* _pScaleField = nullptr;
     QVTimeReverseController* _pReverseField = nullptr;
+    QVTimeRemapController* _pTimeRemapField = nullptr;
+    QVEndConditionController* _pEndConditionField = nullptr;
+    QVChanEnumRetimeController* _pFrameBlendingField = nullptr;
+    QVViewController* _pScaleRow = nullptr;
 };

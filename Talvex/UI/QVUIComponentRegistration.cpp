@@ -581,6 +581,8 @@ std::unique_ptr<QVUIComponent> QVMakeUIComponent(const QVUIComponentRow& row, co
         return std::make_unique<BuiltChannelParameter<QVChanBlendModeController>>(row.classID, owner);
     if (row.family == F::channelParameter && creates == "QVChanEnumLayerController")
         return std::make_unique<BuiltChannelParameter<QVChanEnumLayerController>>(row.classID, owner);
+    if (row.family == F::channelParameter && creates == "QVChanEnumRetimeController")
+        return std::make_unique<BuiltChannelParameter<QVChanEnumRetimeController>>(row.classID, owner);
     if (row.family == F::channelParameter && creates == "QVChanEnumDimensionController")
         return std::make_unique<BuiltChannelParameter<QVChanEnumDimensionController>>(row.classID, owner);
     if (row.family == F::channelLabel && creates == "QVLightingFolderLabelController")

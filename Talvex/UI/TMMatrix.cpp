@@ -4,6 +4,7 @@
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/TMCell.h>
 
+#include <runtime/MainLoop.h>
 #include <runtime/Pasteboard.h>
 
 #include <widgetry/WGScrollView.h>

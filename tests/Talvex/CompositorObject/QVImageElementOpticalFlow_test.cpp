@@ -8,6 +8,7 @@
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
+#include <Talvex/OpticalFlow/QVOpticalFlowAnalyzerImpl.h>
 #include <Talvex/RenderEngine/OpticalFlowXForm.h>
 #include <Talvex/RenderEngine/QVOpticalFlow.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -78,6 +79,13 @@ private:
 /// A cache file (version 6, three fields, frame mode) whose every analysed
 /// field holds one vector everywhere, written byte by byte into a folder of
 /// its own and opened for reading.
+/// Where the last ConstantCacheFile was written.
+std::string& lastCacheFilePath()
+{
+    static std::string path;
+    return path;
+}
+
 std::shared_ptr<QVOpticalFlow::CacheFile> ConstantCacheFile(float x, float y, int resolution, std::uint32_t analysed)
 {
     static const std::string folder = [] {
@@ -86,6 +94,7 @@ std::shared_ptr<QVOpticalFlow::CacheFile> ConstantCacheFile(float x, float y, in
     }();
     static int serial = 0;
     const std::string path = folder + "/bar" + std::to_string(++serial) + ".mv";
+    lastCacheFilePath() = path;
     const std::uint32_t vw = resolution == 1 ? kWidth / 2 : kWidth;
     const std::uint32_t vh = resolution == 1 ? kHeight / 2 : kHeight;
     std::string bytes = "FLVE";
@@ -287,6 +296,40 @@ TEST(QVImageElementOpticalFlow, TheFlowNeedsTheFramesOnlyAsFarAsTheVectorsReach)
     EXPECT_EQ(place.IntermediateFormat(kNBFormatRGBA8), kNBFormatRGBAHalf);
     EXPECT_EQ(place.IntermediateFormat(kNBFormatRGBAFloat), kNBFormatRGBAFloat);
     EXPECT_EQ(place.IntermediateFormat(kNBFormatARGBFloat), kNBFormatARGBFloat);
+}
+
+TEST(QVImageElementOpticalFlow, AnOpenedCacheFileIsObservedUntilItIsClosed)
+{
+    Shot shot(false);
+    ConstantCacheFile(10.0f, 0.0f, 0, 3);
+    shot.element->setOpticalFlowFile(KWString(lastCacheFilePath()));
+    EXPECT_FALSE(shot.element->getOpticalFlowCacheFile());
+    ASSERT_TRUE(shot.element->openOpticalFlowCacheFile());
+    EXPECT_TRUE(shot.element->getOpticalFlowCacheFile());
+    auto& analyzer = QVOpticalFlow::Private::AnalyzerImpl::instance();
+    EXPECT_TRUE(analyzer.isObserving(shot.element)) << "an open file follows the element's media and timing";
+    // Open already: the same handle.
+    const std::shared_ptr<QVOpticalFlow::CacheFile> open = shot.element->getOpticalFlowCacheFile();
+    EXPECT_TRUE(shot.element->openOpticalFlowCacheFile());
+    EXPECT_EQ(shot.element->getOpticalFlowCacheFile(), open);
+    shot.element->closeOpticalFlowCacheFile();
+    EXPECT_FALSE(shot.element->getOpticalFlowCacheFile());
+    EXPECT_FALSE(analyzer.isObserving(shot.element));
+    // Leaving optical flow closes the file too.
+    shot.element->setOpticalFlowFile(KWString(lastCacheFilePath()));
+    ASSERT_TRUE(shot.element->openOpticalFlowCacheFile());
+    shot.element->setRetimeSamplingValue(1);
+    EXPECT_FALSE(shot.element->getOpticalFlowCacheFile());
+    EXPECT_FALSE(analyzer.isObserving(shot.element));
+    // A deleted element is no longer observed.
+    shot.element->setRetimeSamplingValue(3);
+    shot.element->setOpticalFlowFile(KWString(lastCacheFilePath()));
+    ASSERT_TRUE(shot.element->openOpticalFlowCacheFile());
+    QVImageElement* gone = shot.element;
+    shot.scene.removeRootNode(gone);
+    delete gone;
+    shot.element = nullptr;
+    EXPECT_FALSE(analyzer.isObserving(gone));
 }
 
 } // namespace qvimageelementopticalflowtest

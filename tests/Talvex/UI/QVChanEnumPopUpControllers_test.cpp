@@ -30,6 +30,8 @@
 #include <paneline/QVControllerClasses.h>
 #include <paneline/QVUIComponents.h>
 #include <paneline/YNBuildContext.h>
+#include <Talvex/Channels/QVChannelEnumRetime.h>
+#include <Talvex/CompositorObject/QVImageElement.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelGradient.h>
@@ -617,6 +619,30 @@ TEST_F(EnumPopUpsTest, TheEnvironmentRotationEditsOnlyItsYAngle)
     // The kit's own 3D rotation keeps its three angles.
     QVChanAngle3DController plain(rotation, &context);
     EXPECT_EQ(plain.fields().size(), 3u);
+}
+
+TEST_F(EnumPopUpsTest, TheFrameBlendingPopUpStoresOpticalFlowAndLetsItGo)
+{
+    // An image element without media: choosing optical flow asks for an
+    // analysis (there is nothing to analyse) and stores the mode; another
+    // choice closes the file and stores it.
+    auto* element = new QVImageElement(nullptr, KWString("Still"), 9501);
+    scene().addRootNodeBefore(element, nullptr);
+    QVChannelEnumRetime* sampling = element->getRetimeSampling();
+    ASSERT_NE(sampling, nullptr);
+    auto row = std::make_unique<QVChanEnumRetimeController>(sampling, &context);
+    EXPECT_TRUE(row->isKindOfClass("QVChanEnumRetimeController"));
+    row->update();
+    const int items = static_cast<int>(row->displayValueMap().size());
+    ASSERT_GE(items, 2);
+    row->selectItem(row->displayValueMap().rbegin()->first);
+    EXPECT_TRUE(element->isUsingOpticalFlow());
+    EXPECT_FALSE(element->getOpticalFlowCacheFile()) << "no media, no file";
+    row->selectItem(row->displayValueMap().begin()->first);
+    EXPECT_FALSE(element->isUsingOpticalFlow());
+    EXPECT_FALSE(element->getOpticalFlowCacheFile());
+    scene().removeRootNode(element);
+    delete element;
 }
 
 } // namespace enumpopups_test

@@ -234,14 +234,19 @@ TEST_F(QVUIComponentRegistrationTest, ConsumersFindTheirMembers)
 TEST_F(QVUIComponentRegistrationTest, ClassesNotBuiltYetMakeNothingAndSaySoOnce)
 {
     rt::LogCapture log;
-    auto* retime = registry.findByClassID<QVChannelParameterComponent>(row(138).classID);
-    ASSERT_NE(retime, nullptr);
-    EXPECT_EQ(retime->create(nullptr, nullptr), nullptr);
-    EXPECT_EQ(retime->create(nullptr, nullptr), nullptr);
+    auto* scale = registry.findByClassID<QVChannelInspectorComponent>(row(132).classID);
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->create(nullptr, nullptr), nullptr);
+    EXPECT_EQ(scale->create(nullptr, nullptr), nullptr);
     const auto messages = log.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("QVChanEnumRetimeController_UIComponent: QVChanEnumRetimeController is not built yet"),
+    EXPECT_NE(messages[0].find("QVChannelScaleOverRangeController_UIComponent: QVChannelScaleOverRangeController is "
+                               "not built yet"),
               std::string::npos);
+    // The frame-blending row is built.
+    auto* retime = registry.findByClassID<QVChannelParameterComponent>(row(138).classID);
+    ASSERT_NE(retime, nullptr);
+    EXPECT_TRUE(QVUIComponentIsBuilt(*retime));
     // The keyframe status cell's row makes the application's cells.
     auto* cell = registry.findByClassID<QVAnimStatusCellComponent>(row(153).classID);
     ASSERT_NE(cell, nullptr);
