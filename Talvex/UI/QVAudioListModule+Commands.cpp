@@ -12,6 +12,8 @@
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVAudioListCollectionView.h>
+#include <Talvex/UI/QVAudioListPrototypeView.h>
 #include <Talvex/UI/QVAudioNodeWrapper.h>
 
 #include <paramlink/QVChannelBool.h>
@@ -162,10 +164,13 @@ void QVAudioListModule::createDropInfo(QVDropTargetInfo& info, std::uint32_t dra
 {
     QVDocument* document = qv_currentQVDocument();
     QVScene* scene = document ? document->getScene() : nullptr;
+    // The items as the view shows them: with a filter they are not the
+    // scene's tracks one for one.
+    const std::vector<Row>& items = _contentArrayController.arrangedObjects();
     auto nodeAt = [&](long i) -> QVSceneNode* {
-        if (i < 0 || i >= static_cast<long>(_tracksArray.size()) || !_tracksArray[static_cast<std::size_t>(i)])
+        if (i < 0 || i >= static_cast<long>(items.size()) || !items[static_cast<std::size_t>(i)])
             return nullptr;
-        return _tracksArray[static_cast<std::size_t>(i)]->node();
+        return items[static_cast<std::size_t>(i)]->node();
     };
     QVObjectManipulator* target = nullptr;
     QVSceneNode* after = nullptr;
@@ -220,4 +225,27 @@ bool QVAudioListModule::acceptDrop(rt::Pasteboard& board, std::uint32_t dragOper
         done = manager.performDrop(board, &info);
     _dropReplace = false;
     return done;
+}
+
+void QVAudioListModule::draggingEnteredForCollectionView(QVAudioListCollectionView& view)
+{
+    if (&view != _collectionView.get() || _placeholderAudioNode || view.numberOfItems() != 1)
+        return;
+    _placeholderAudioNode = std::make_shared<QVAudioNodeWrapper>(nullptr, 0);
+    const bool selects = _contentArrayController.selectsInsertedObjects();
+    _contentArrayController.setSelectsInsertedObjects(false);
+    _contentArrayController.addObject(_placeholderAudioNode);
+    _contentArrayController.setSelectsInsertedObjects(selects);
+}
+
+void QVAudioListModule::draggingEndedForCollectionView(QVAudioListCollectionView& view)
+{
+    if (&view != _collectionView.get())
+        return;
+    if (Row placeholder = std::move(_placeholderAudioNode))
+        _contentArrayController.removeObject(placeholder);
+    for (std::size_t i : _contentArrayController.selectionIndexes())
+        if (QVAudioListPrototypeView* item = view.itemAtIndex(i))
+            if (item->representedObject() && item->representedObject()->classID() != QVAudioNodeWrapper::kPlaceholder)
+                item->setHidden(false);
 }
