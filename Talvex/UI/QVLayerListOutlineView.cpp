@@ -29,6 +29,14 @@
 
 QVLayerListOutlineDataSource::~QVLayerListOutlineDataSource() = default;
 
+QVLayerListHeaderView::~QVLayerListHeaderView() = default;
+
+void QVLayerListHeaderView::rightMouseDown(const ui::Event&)
+{
+    if (_request)
+        _request(*this);
+}
+
 int QVLayerListOutlineDataSource::backgroundColorForRow(QVLayerListOutlineView&, long) { return 0; }
 
 bool QVLayerListOutlineDataSource::shouldIgnoreSelectionButKeepTrackingInColumn(QVLayerListOutlineView&,

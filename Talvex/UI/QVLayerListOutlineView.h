@@ -6,6 +6,7 @@
 #include <ui/Color.h>
 #include <ui/DragSession.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,26 @@ public:
     /// The blend modes the item's blend cell offers, its own mode checked;
     /// null when the cell has none (nothing by default).
     virtual std::shared_ptr<ui::Menu> blendMenuForItem(WGOutlineItem* item);
+};
+
+/// The layers list's column header: it carries the column menu, which a
+/// right-click on it asks to open (menuRequested, the module's
+/// openColumnMenu); a left click does what a table header's does.
+class QV_EXPORT QVLayerListHeaderView : public WGTableHeaderView {
+public:
+    using Request = std::function<void(QVLayerListHeaderView& sender)>;
+
+    explicit QVLayerListHeaderView(const ui::Rect& frame = ui::Rect()) : WGTableHeaderView(frame) {}
+    ~QVLayerListHeaderView() override;
+
+    const std::shared_ptr<ui::Menu>& menu() const { return _menu; }
+    void setMenu(std::shared_ptr<ui::Menu> menu) { _menu = std::move(menu); }
+    void setMenuRequested(Request request) { _request = std::move(request); }
+    void rightMouseDown(const ui::Event& e) override;
+
+private:
+    std::shared_ptr<ui::Menu> _menu;
+    Request _request;
 };
 
 /// The outline view of the layers list: clicks on a row's buttons that
