@@ -79,7 +79,7 @@ unsigned QVLayerListModule::keyEquivalentModifierMask() const
     return _keyEquivalentMenuItem->keyEquivalentModifiers();
 }
 
-bool QVLayerListModule::openColumnMenu(QVLayerListHeaderView* sender)
+bool QVLayerListModule::openColumnMenu(QVLayerListOutlineHeaderView* sender)
 {
     ui::Menu* menu = sender ? sender->menu().get() : nullptr;
     if (!menu)
@@ -110,10 +110,10 @@ std::shared_ptr<ui::View> QVLayerListModule::makeView()
     _container = container;
     _clipView = std::make_shared<ui::View>(ui::Rect(0, kLayerListHeaderHeight, 300, 300));
     _outlineView = std::make_shared<QVLayerListOutlineView>(ui::Rect(0, 0, 300, 300));
-    auto header = std::make_shared<QVLayerListHeaderView>();
-    header->setMenu(_columnMenu);
-    header->setMenuRequested([this](QVLayerListHeaderView& sender) { openColumnMenu(&sender); });
-    _outlineView->setHeaderView(header);
+    if (auto* header = dynamic_cast<QVLayerListOutlineHeaderView*>(_outlineView->headerView().get())) {
+        header->setMenu(_columnMenu);
+        header->setMenuRequested([this](QVLayerListOutlineHeaderView& sender) { openColumnMenu(&sender); });
+    }
     _clipView->addSubview(_outlineView);
     container->addSubview(_clipView);
     container->addSubview(_outlineView->headerView());

@@ -92,7 +92,7 @@ public:
     const std::shared_ptr<ui::Menu>& columnMenu() const { return _columnMenu; }
     /// "openColumnMenu:": when the sender carries a menu, it pops up at the
     /// sender's origin as a context menu; false when there is none.
-    bool openColumnMenu(QVLayerListHeaderView* sender);
+    bool openColumnMenu(QVLayerListOutlineHeaderView* sender);
     /// The item that carries the module's key equivalent (the command that
     /// shows the layers tab), and that key and its modifiers.
     const ui::MenuItem& keyEquivalentMenuItem() const { return *_keyEquivalentMenuItem; }

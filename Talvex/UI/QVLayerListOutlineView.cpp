@@ -29,14 +29,6 @@
 
 QVLayerListOutlineDataSource::~QVLayerListOutlineDataSource() = default;
 
-QVLayerListHeaderView::~QVLayerListHeaderView() = default;
-
-void QVLayerListHeaderView::rightMouseDown(const ui::Event&)
-{
-    if (_request)
-        _request(*this);
-}
-
 int QVLayerListOutlineDataSource::backgroundColorForRow(QVLayerListOutlineView&, long) { return 0; }
 
 bool QVLayerListOutlineDataSource::shouldIgnoreSelectionButKeepTrackingInColumn(QVLayerListOutlineView&,
@@ -749,4 +741,10 @@ void QVLayerListOutlineHeaderView::mouseDown(const ui::Event& e)
     if (window() && tableView())
         window()->makeFirstResponder(tableView());
     WGTableHeaderView::mouseDown(e);
+}
+
+void QVLayerListOutlineHeaderView::rightMouseDown(const ui::Event&)
+{
+    if (_request)
+        _request(*this);
 }

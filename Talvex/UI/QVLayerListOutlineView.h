@@ -62,26 +62,6 @@ public:
     virtual std::shared_ptr<ui::Menu> blendMenuForItem(WGOutlineItem* item);
 };
 
-/// The layers list's column header: it carries the column menu, which a
-/// right-click on it asks to open (menuRequested, the module's
-/// openColumnMenu); a left click does what a table header's does.
-class QV_EXPORT QVLayerListHeaderView : public WGTableHeaderView {
-public:
-    using Request = std::function<void(QVLayerListHeaderView& sender)>;
-
-    explicit QVLayerListHeaderView(const ui::Rect& frame = ui::Rect()) : WGTableHeaderView(frame) {}
-    ~QVLayerListHeaderView() override;
-
-    const std::shared_ptr<ui::Menu>& menu() const { return _menu; }
-    void setMenu(std::shared_ptr<ui::Menu> menu) { _menu = std::move(menu); }
-    void setMenuRequested(Request request) { _request = std::move(request); }
-    void rightMouseDown(const ui::Event& e) override;
-
-private:
-    std::shared_ptr<ui::Menu> _menu;
-    Request _request;
-};
-
 /// The outline view of the layers list: clicks on a row's buttons that
 /// leave the selection alone, navigation keys and the Space bar for the
 /// application's commands, row tints, a right-click that first selects the
@@ -217,8 +197,21 @@ private:
 };
 
 /// The layers list's header: a click first ends any editing of its table.
+/// It carries the list's column menu, which a right-click on it asks to
+/// open (menuRequested: the module's openColumnMenu).
 class QV_EXPORT QVLayerListOutlineHeaderView : public WGTableHeaderView {
 public:
+    using Request = std::function<void(QVLayerListOutlineHeaderView& sender)>;
+
     using WGTableHeaderView::WGTableHeaderView;
     void mouseDown(const ui::Event& e) override;
+    void rightMouseDown(const ui::Event& e) override;
+
+    const std::shared_ptr<ui::Menu>& menu() const { return _menu; }
+    void setMenu(std::shared_ptr<ui::Menu> menu) { _menu = std::move(menu); }
+    void setMenuRequested(Request request) { _request = std::move(request); }
+
+private:
+    std::shared_ptr<ui::Menu> _menu;
+    Request _request;
 };

@@ -757,7 +757,7 @@ TEST_F(LayerListEditingTest, AClickOnTheBlendCellPopsUpTheRowsModesAndTheChoiceI
 
 TEST_F(LayerListEditingTest, ARightClickOnTheHeaderOpensTheColumnMenuWhoseSwitchesShowAndHideColumns)
 {
-    auto* header = dynamic_cast<QVLayerListHeaderView*>(outline().headerView().get());
+    auto* header = dynamic_cast<QVLayerListOutlineHeaderView*>(outline().headerView().get());
     ASSERT_NE(header, nullptr);
     ASSERT_EQ(header->menu(), module->columnMenu()) << "the header carries the column menu";
     ui::Menu& menu = *module->columnMenu();
@@ -797,7 +797,7 @@ TEST_F(LayerListEditingTest, ARightClickOnTheHeaderOpensTheColumnMenuWhoseSwitch
         }
     }
     // A sender without a menu opens nothing.
-    QVLayerListHeaderView bare;
+    QVLayerListOutlineHeaderView bare;
     EXPECT_FALSE(module->openColumnMenu(&bare));
     EXPECT_FALSE(module->openColumnMenu(nullptr));
 }
