@@ -3,6 +3,7 @@
 #include <Talvex/UI/QVAudioListPrototypeView.h>
 
 #include <ui/Application.h>
+#include <runtime/MainLoop.h>
 #include <ui/Color.h>
 #include <ui/Menu.h>
 #include <ui/Event.h>
@@ -11,6 +12,7 @@
 #include <runtime/Pasteboard.h>
 
 #include <algorithm>
+#include <cmath>
 
 QVAudioListCollectionView::QVAudioListCollectionView(const ui::Rect& frame, bool master)
     : ui::View(frame), _master(master)
@@ -101,6 +103,8 @@ void QVAudioListCollectionView::mouseDown(const ui::Event& e)
             break;
         }
     }
+    _mayDrag = index >= 0 && _module && _module->canDragItems(*this);
+    _mouseDownPoint = convertFromWindow(e.locationInWindow);
     std::set<std::size_t> selection = _controller->selectionIndexes();
     if (index < 0) {
         selection.clear();
@@ -122,14 +126,44 @@ void QVAudioListCollectionView::mouseDown(const ui::Event& e)
 
 void QVAudioListCollectionView::mouseDragged(const ui::Event& e)
 {
+    if (_mayDrag && !_dragSession) {
+        const ui::Point p = convertFromWindow(e.locationInWindow);
+        if (std::abs(p.x - _mouseDownPoint.x) >= 4 || std::abs(p.y - _mouseDownPoint.y) >= 4) {
+            _mayDrag = false;
+            startDrag(e);
+        }
+        return;
+    }
     if (!_trackedItem)
         return;
     const ui::Point p = convertFromWindow(e.locationInWindow);
     _trackedItem->trackTo({p.x - _trackedOrigin.x, p.y - _trackedOrigin.y});
 }
 
+void QVAudioListCollectionView::startDrag(const ui::Event& e)
+{
+    if (!_module || !_controller || _controller->selectionIndexes().empty())
+        return;
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!_module->writeItems(*this, _controller->selectionIndexes(), board))
+        return;
+    _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationEvery, ui::kDragOperationCopy);
+    _dragSession->ended = [this](ui::DragOperation) {
+        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
+        // The session is let go once its callbacks have returned.
+        if (ui::Application* app = ui::Application::shared()) {
+            std::shared_ptr<ui::DragSession> done(_dragSession.release());
+            app->loop().post([done] {});
+        } else {
+            _dragSession.reset();
+        }
+    };
+    _dragSession->begin(e.modifierFlags);
+}
+
 void QVAudioListCollectionView::mouseUp(const ui::Event& e)
 {
+    _mayDrag = false;
     if (!_trackedItem)
         return;
     mouseDragged(e);

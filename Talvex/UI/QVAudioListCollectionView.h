@@ -93,6 +93,12 @@ public:
     /// The drag entered, or ended (the module hears both once).
     void draggingEnded();
 
+    /// A press on an item of the track view that moves 4 points or more
+    /// drags the selected items out: the module writes them to the drag
+    /// pasteboard as a paste list (any operation inside the application,
+    /// copy outside it).
+    ui::DragSession* dragSession() const { return _dragSession.get(); }
+
     /// The item whose control is being dragged, or null.
     QVAudioListPrototypeView* trackedItem() const { return _trackedItem.get(); }
     /// Ends a drag under way (its undo step closes where it stands).
@@ -111,6 +117,7 @@ public:
 private:
     void layoutItems();
     void showDropHighlight();
+    void startDrag(const ui::Event& e);
 
     QVAudioListModule::ArrayController* _controller = nullptr;
     QVAudioListModule* _module = nullptr;
@@ -126,5 +133,9 @@ private:
     std::shared_ptr<QVAudioListPrototypeView> _trackedItem;
     ProposedDrop _dropHighlight;
     bool _dragInside = false;
+    // A press on an item that may start a drag out, and the drag.
+    bool _mayDrag = false;
+    ui::Point _mouseDownPoint;
+    std::unique_ptr<ui::DragSession> _dragSession;
     ui::Point _trackedOrigin;
 };

@@ -19,6 +19,8 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/Pasteboard.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 
 #include <vector>
 
@@ -248,4 +250,24 @@ void QVAudioListModule::draggingEndedForCollectionView(QVAudioListCollectionView
         if (QVAudioListPrototypeView* item = view.itemAtIndex(i))
             if (item->representedObject() && item->representedObject()->classID() != QVAudioNodeWrapper::kPlaceholder)
                 item->setHidden(false);
+}
+
+bool QVAudioListModule::canDragItems(const QVAudioListCollectionView& view) const
+{
+    return &view == _collectionView.get();
+}
+
+bool QVAudioListModule::writeItems(const QVAudioListCollectionView& view, const std::set<std::size_t>& indexes,
+                                   rt::Pasteboard& board) const
+{
+    const ArrayController& c = &view == _masterCollectionView.get() ? _masterContentArrayController
+                                                                    : _contentArrayController;
+    QVPasteList list;
+    for (std::size_t i : indexes)
+        if (i < c.arrangedObjects().size())
+            if (QVSceneNode* node = c.arrangedObjects()[i]->node())
+                if (QVPasteEntry* entry = node->getPasteEntry(node->getRootChannel()))
+                    list.append(entry);
+    list.writeToPasteboard(board);
+    return true;
 }

@@ -121,6 +121,14 @@ public:
     void draggingEndedForCollectionView(QVAudioListCollectionView& view);
     const Row& placeholderAudioNode() const { return _placeholderAudioNode; }
 
+    // --- Dragging items out (the track view only).
+    /// Whether the view's items may be dragged: the tracks', not the master's.
+    bool canDragItems(const QVAudioListCollectionView& view) const;
+    /// Writes a paste list of the items' tracks that still exist to board
+    /// (true, also without a document).
+    bool writeItems(const QVAudioListCollectionView& view, const std::set<std::size_t>& indexes,
+                    rt::Pasteboard& board) const;
+
     // --- Rows ------------------------------------------------------------------------------
 
     const std::vector<Row>& tracksArray() const { return _tracksArray; }

@@ -932,4 +932,39 @@ TEST_F(QVAudioListModuleTest, ADragOverTheTrackViewIsPlacedByItemAndAOneTrackVie
     app.setCurrentDoc(nullptr);
 }
 
+TEST_F(QVAudioListModuleTest, DraggingATrackItemOutWritesItsTrackAsAPasteListAndTheMasterStays)
+{
+    app.setCurrentDoc(doc);
+    install();
+    QVAudioListCollectionView& view = *module->collectionView();
+    auto mouse = [&](QVAudioListCollectionView& v, ui::EventType type, std::size_t item, double dx) {
+        ui::Event e;
+        e.type = type;
+        e.clickCount = 1;
+        const ui::Rect frame = v.frameForItemAtIndex(item);
+        // On the item's name: no control there.
+        e.locationInWindow = v.convertToWindow({frame.minX() + 40 + dx, frame.minY() + 10});
+        return e;
+    };
+    view.mouseDown(mouse(view, ui::EventType::leftMouseDown, 1, 0));
+    view.mouseDragged(mouse(view, ui::EventType::leftMouseDragged, 1, 2));
+    EXPECT_EQ(view.dragSession(), nullptr) << "not yet: under 4 points";
+    view.mouseDragged(mouse(view, ui::EventType::leftMouseDragged, 1, 6));
+    ASSERT_NE(view.dragSession(), nullptr);
+    std::unique_ptr<QVPasteList> dragged = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->size(), 1u) << "the selected track";
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{music->getInstanceID()}));
+    view.dragSession()->cancel();
+    loop.runUntilIdle();
+    EXPECT_EQ(view.dragSession(), nullptr) << "let go once ended";
+    // The master's item does not drag.
+    QVAudioListCollectionView& masterView = *module->masterCollectionView();
+    EXPECT_FALSE(module->canDragItems(masterView));
+    masterView.mouseDown(mouse(masterView, ui::EventType::leftMouseDown, 0, 0));
+    masterView.mouseDragged(mouse(masterView, ui::EventType::leftMouseDragged, 0, 20));
+    EXPECT_EQ(masterView.dragSession(), nullptr);
+    app.setCurrentDoc(nullptr);
+}
+
 } // namespace qvaudiolistmodule_test
