@@ -3,19 +3,23 @@
 #include <Talvex/UI/QVAudioListPrototypeView.h>
 
 #include <ui/Application.h>
+#include <runtime/MainLoop.h>
 #include <ui/Color.h>
 #include <ui/Menu.h>
 #include <ui/Event.h>
 #include <ui/Painter.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <runtime/Pasteboard.h>
 
 #include <algorithm>
+#include <cmath>
 
 QVAudioListCollectionView::QVAudioListCollectionView(const ui::Rect& frame, bool master)
     : ui::View(frame), _master(master)
 {
 }
 
-QVAudioListCollectionView::~QVAudioListCollectionView() = default;
+QVAudioListCollectionView::~QVAudioListCollectionView() { endTracking(); }
 
 void QVAudioListCollectionView::setController(QVAudioListModule::ArrayController* controller)
 {
@@ -37,6 +41,7 @@ void QVAudioListCollectionView::reloadItems()
         }
     layoutItems();
     updateSelectedItems();
+    showDropHighlight();
     setNeedsDisplay();
 }
 
@@ -83,10 +88,23 @@ void QVAudioListCollectionView::mouseDown(const ui::Event& e)
     if (!_controller)
         return;
     const long index = indexOfItemAtPoint(convertFromWindow(e.locationInWindow));
-    // A click on an item's control edits that item and leaves the selection.
-    if (QVAudioListPrototypeView* item = index >= 0 ? itemAtIndex(static_cast<std::size_t>(index)) : nullptr)
-        if (item->clickAtPoint(item->convertFromWindow(e.locationInWindow)))
+    // A press on an item's control edits that item and leaves the selection.
+    endTracking();
+    if (index >= 0 && static_cast<std::size_t>(index) < _items.size()) {
+        const std::shared_ptr<QVAudioListPrototypeView> item = _items[static_cast<std::size_t>(index)];
+        switch (item->pressAtPoint(item->convertFromWindow(e.locationInWindow), e.modifierFlags)) {
+        case QVAudioListPrototypeView::Press::tracking:
+            _trackedItem = item;
+            _trackedOrigin = item->frame().origin;
             return;
+        case QVAudioListPrototypeView::Press::done:
+            return;
+        case QVAudioListPrototypeView::Press::none:
+            break;
+        }
+    }
+    _mayDrag = index >= 0 && _module && _module->canDragItems(*this);
+    _mouseDownPoint = convertFromWindow(e.locationInWindow);
     std::set<std::size_t> selection = _controller->selectionIndexes();
     if (index < 0) {
         selection.clear();
@@ -104,6 +122,58 @@ void QVAudioListCollectionView::mouseDown(const ui::Event& e)
         _anchor = index;
     }
     _controller->setSelectionIndexes(selection);
+}
+
+void QVAudioListCollectionView::mouseDragged(const ui::Event& e)
+{
+    if (_mayDrag && !_dragSession) {
+        const ui::Point p = convertFromWindow(e.locationInWindow);
+        if (std::abs(p.x - _mouseDownPoint.x) >= 4 || std::abs(p.y - _mouseDownPoint.y) >= 4) {
+            _mayDrag = false;
+            startDrag(e);
+        }
+        return;
+    }
+    if (!_trackedItem)
+        return;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    _trackedItem->trackTo({p.x - _trackedOrigin.x, p.y - _trackedOrigin.y});
+}
+
+void QVAudioListCollectionView::startDrag(const ui::Event& e)
+{
+    if (!_module || !_controller || _controller->selectionIndexes().empty())
+        return;
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!_module->writeItems(*this, _controller->selectionIndexes(), board))
+        return;
+    _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationEvery, ui::kDragOperationCopy);
+    _dragSession->ended = [this](ui::DragOperation) {
+        QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
+        // The session is let go once its callbacks have returned.
+        if (ui::Application* app = ui::Application::shared()) {
+            std::shared_ptr<ui::DragSession> done(_dragSession.release());
+            app->loop().post([done] {});
+        } else {
+            _dragSession.reset();
+        }
+    };
+    _dragSession->begin(e.modifierFlags);
+}
+
+void QVAudioListCollectionView::mouseUp(const ui::Event& e)
+{
+    _mayDrag = false;
+    if (!_trackedItem)
+        return;
+    mouseDragged(e);
+    endTracking();
+}
+
+void QVAudioListCollectionView::endTracking()
+{
+    if (std::shared_ptr<QVAudioListPrototypeView> item = std::move(_trackedItem))
+        item->endTracking();
 }
 
 std::shared_ptr<ui::Menu> QVAudioListCollectionView::menuForEvent(const ui::Event& e)
@@ -140,10 +210,113 @@ void QVAudioListCollectionView::keyDown(const ui::Event& e)
     ui::View::keyDown(e);
 }
 
+// --- Drops ------------------------------------------------------------------------------------
+
+std::vector<std::string> QVAudioListCollectionView::registeredDraggedTypes() const
+{
+    if (_master)
+        return {};
+    return {rt::Pasteboard::kTypeFileNames, QVPasteList::kPasteboardType};
+}
+
+QVAudioListCollectionView::ProposedDrop QVAudioListCollectionView::proposedDropAt(ui::Point p) const
+{
+    const long count = static_cast<long>(_items.size());
+    for (long i = 0; i < count; ++i) {
+        if (_items[static_cast<std::size_t>(i)]->isHidden())
+            continue;
+        const ui::Rect f = frameForItemAtIndex(static_cast<std::size_t>(i));
+        if (!f.contains(p))
+            continue;
+        const double quarter = f.height() / 4;
+        if (p.y < f.minY() + quarter)
+            return {i, false};
+        if (p.y >= f.maxY() - quarter)
+            return {i + 1, false};
+        return {i, true};
+    }
+    // Below the shown items (the placeholder is not one): before the end.
+    long shown = 0;
+    for (const auto& item : _items)
+        shown += item->isHidden() ? 0 : 1;
+    return {shown, false};
+}
+
+ui::DragOperation QVAudioListCollectionView::draggingEntered(const ui::DraggingInfo& info)
+{
+    if (!_dragInside) {
+        _dragInside = true;
+        if (_module)
+            _module->draggingEnteredForCollectionView(*this);
+    }
+    return draggingUpdated(info);
+}
+
+ui::DragOperation QVAudioListCollectionView::draggingUpdated(const ui::DraggingInfo& info)
+{
+    ProposedDrop proposed;
+    ui::DragOperation operation = ui::kDragOperationNone;
+    if (_module && info.pasteboard && !_master) {
+        proposed = proposedDropAt(convertFromWindow(info.locationInWindow));
+        operation = _module->validateDrop(*info.pasteboard, info.sourceOperationMask, proposed.index, proposed.on);
+    }
+    const ProposedDrop shown = operation != ui::kDragOperationNone ? proposed : ProposedDrop();
+    if (!(shown == _dropHighlight)) {
+        _dropHighlight = shown;
+        showDropHighlight();
+    }
+    return operation;
+}
+
+void QVAudioListCollectionView::draggingExited(const ui::DraggingInfo&) { draggingEnded(); }
+
+bool QVAudioListCollectionView::performDragOperation(const ui::DraggingInfo& info)
+{
+    const ProposedDrop proposed = proposedDropAt(convertFromWindow(info.locationInWindow));
+    // The placeholder goes before the drop changes the rows.
+    draggingEnded();
+    if (!_module || !info.pasteboard || _master)
+        return false;
+    return _module->acceptDrop(*info.pasteboard, info.sourceOperationMask, proposed.index, proposed.on);
+}
+
+void QVAudioListCollectionView::draggingEnded()
+{
+    _dropHighlight = ProposedDrop();
+    showDropHighlight();
+    if (!_dragInside)
+        return;
+    _dragInside = false;
+    if (_module)
+        _module->draggingEndedForCollectionView(*this);
+}
+
 void QVAudioListCollectionView::rightMouseDown(const ui::Event& e) { _lastContextMenu = menuForEvent(e); }
 
 void QVAudioListCollectionView::draw(ui::Painter& painter, const ui::Rect&)
 {
     painter.setFillColor(ui::SystemColor::windowBackground());
     painter.fillRect(bounds());
+}
+
+void QVAudioListCollectionView::showDropHighlight()
+{
+    // The item dropped on is framed; a drop between items is a line along
+    // the top of the item after it, or the bottom of the last one.
+    using Highlight = QVAudioListPrototypeView::DropHighlight;
+    for (const auto& item : _items)
+        item->setDropHighlight(Highlight::none);
+    const long index = _dropHighlight.index;
+    if (index < 0)
+        return;
+    const long count = static_cast<long>(_items.size());
+    if (_dropHighlight.on) {
+        if (index < count)
+            _items[static_cast<std::size_t>(index)]->setDropHighlight(Highlight::frame);
+        return;
+    }
+    if (index < count && !_items[static_cast<std::size_t>(index)]->isHidden())
+        _items[static_cast<std::size_t>(index)]->setDropHighlight(Highlight::lineAbove);
+    else if (index > 0 && index - 1 < count)
+        _items[static_cast<std::size_t>(index - 1)]->setDropHighlight(Highlight::lineBelow);
 }

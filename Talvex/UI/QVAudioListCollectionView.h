@@ -2,11 +2,13 @@
 
 #include <Talvex/UI/QVAudioListModule.h>
 
+#include <ui/DragSession.h>
 #include <ui/View.h>
 
 #include <cstddef>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class QVAudioListPrototypeView;
@@ -19,10 +21,11 @@ class Menu;
 /// controller, stacked from the top, with the controller's selection. A
 /// click selects the item under it (Shift extends the selection to it,
 /// Command adds or removes it), a click on no item clears the selection;
-/// the controller tells its observer. A right-click over items makes them
+/// the controller tells its observer. A press on an item's control edits
+/// it instead (see QVAudioListPrototypeView). A right-click over items makes them
 /// the scene's selection and shows the object menu; over no item it leaves
 /// the selection and shows the view's own menu.
-class QV_EXPORT QVAudioListCollectionView : public ui::View {
+class QV_EXPORT QVAudioListCollectionView : public ui::View, public ui::DragDestination {
 public:
     explicit QVAudioListCollectionView(const ui::Rect& frame = ui::Rect(), bool master = false);
     ~QVAudioListCollectionView() override;
@@ -61,7 +64,45 @@ public:
     bool editingText() const { return _editingText; }
     void setEditingText(bool editing) { _editingText = editing; }
 
+    /// A press on an item's control edits that item and leaves the
+    /// selection; a drag that starts on the level slider, the dial or a
+    /// field follows the pointer until the button comes up, one undo step.
     void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    // --- Drops (the track view: file names and paste lists; the master
+    // takes none). Entering tells the module (its drop placeholder);
+    // leaving, dropping or ending tells it the drag is over.
+    /// Where a drop at p (bounds) lands: on the item under the middle of
+    /// an item's height, else before the item whose upper or lower quarter
+    /// it is in (before the item after it for the lower), before the end
+    /// below the items.
+    struct ProposedDrop {
+        long index = -1;
+        bool on = false;
+        bool operator==(const ProposedDrop& o) const { return index == o.index && on == o.on; }
+    };
+    ProposedDrop proposedDropAt(ui::Point p) const;
+    /// The drop the highlight shows (index −1: none).
+    const ProposedDrop& dropHighlight() const { return _dropHighlight; }
+    std::vector<std::string> registeredDraggedTypes() const override;
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
+    void draggingExited(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
+    /// The drag entered, or ended (the module hears both once).
+    void draggingEnded();
+
+    /// A press on an item of the track view that moves 4 points or more
+    /// drags the selected items out: the module writes them to the drag
+    /// pasteboard as a paste list (any operation inside the application,
+    /// copy outside it).
+    ui::DragSession* dragSession() const { return _dragSession.get(); }
+
+    /// The item whose control is being dragged, or null.
+    QVAudioListPrototypeView* trackedItem() const { return _trackedItem.get(); }
+    /// Ends a drag under way (its undo step closes where it stands).
+    void endTracking();
     void rightMouseDown(const ui::Event& e) override;
     bool acceptsFirstResponder() const override { return true; }
     /// Space (unless a name is being edited), "F", delete and the left,
@@ -75,6 +116,8 @@ public:
 
 private:
     void layoutItems();
+    void showDropHighlight();
+    void startDrag(const ui::Event& e);
 
     QVAudioListModule::ArrayController* _controller = nullptr;
     QVAudioListModule* _module = nullptr;
@@ -86,4 +129,13 @@ private:
     bool _multiple = true;
     long _anchor = -1;
     bool _editingText = false;
+    // Held across a reload during the drag, with the frame it had.
+    std::shared_ptr<QVAudioListPrototypeView> _trackedItem;
+    ProposedDrop _dropHighlight;
+    bool _dragInside = false;
+    // A press on an item that may start a drag out, and the drag.
+    bool _mayDrag = false;
+    ui::Point _mouseDownPoint;
+    std::unique_ptr<ui::DragSession> _dragSession;
+    ui::Point _trackedOrigin;
 };

@@ -12,11 +12,15 @@
 #include <Talvex/Document/DragManager/QVDragManager.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVAudioListCollectionView.h>
+#include <Talvex/UI/QVAudioListPrototypeView.h>
 #include <Talvex/UI/QVAudioNodeWrapper.h>
 
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/Pasteboard.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
 
 #include <vector>
 
@@ -162,10 +166,13 @@ void QVAudioListModule::createDropInfo(QVDropTargetInfo& info, std::uint32_t dra
 {
     QVDocument* document = qv_currentQVDocument();
     QVScene* scene = document ? document->getScene() : nullptr;
+    // The items as the view shows them: with a filter they are not the
+    // scene's tracks one for one.
+    const std::vector<Row>& items = _contentArrayController.arrangedObjects();
     auto nodeAt = [&](long i) -> QVSceneNode* {
-        if (i < 0 || i >= static_cast<long>(_tracksArray.size()) || !_tracksArray[static_cast<std::size_t>(i)])
+        if (i < 0 || i >= static_cast<long>(items.size()) || !items[static_cast<std::size_t>(i)])
             return nullptr;
-        return _tracksArray[static_cast<std::size_t>(i)]->node();
+        return items[static_cast<std::size_t>(i)]->node();
     };
     QVObjectManipulator* target = nullptr;
     QVSceneNode* after = nullptr;
@@ -220,4 +227,47 @@ bool QVAudioListModule::acceptDrop(rt::Pasteboard& board, std::uint32_t dragOper
         done = manager.performDrop(board, &info);
     _dropReplace = false;
     return done;
+}
+
+void QVAudioListModule::draggingEnteredForCollectionView(QVAudioListCollectionView& view)
+{
+    if (&view != _collectionView.get() || _placeholderAudioNode || view.numberOfItems() != 1)
+        return;
+    _placeholderAudioNode = std::make_shared<QVAudioNodeWrapper>(nullptr, 0);
+    const bool selects = _contentArrayController.selectsInsertedObjects();
+    _contentArrayController.setSelectsInsertedObjects(false);
+    _contentArrayController.addObject(_placeholderAudioNode);
+    _contentArrayController.setSelectsInsertedObjects(selects);
+}
+
+void QVAudioListModule::draggingEndedForCollectionView(QVAudioListCollectionView& view)
+{
+    if (&view != _collectionView.get())
+        return;
+    if (Row placeholder = std::move(_placeholderAudioNode))
+        _contentArrayController.removeObject(placeholder);
+    for (std::size_t i : _contentArrayController.selectionIndexes())
+        if (QVAudioListPrototypeView* item = view.itemAtIndex(i))
+            if (item->representedObject() && item->representedObject()->classID() != QVAudioNodeWrapper::kPlaceholder)
+                item->setHidden(false);
+}
+
+bool QVAudioListModule::canDragItems(const QVAudioListCollectionView& view) const
+{
+    return &view == _collectionView.get();
+}
+
+bool QVAudioListModule::writeItems(const QVAudioListCollectionView& view, const std::set<std::size_t>& indexes,
+                                   rt::Pasteboard& board) const
+{
+    const ArrayController& c = &view == _masterCollectionView.get() ? _masterContentArrayController
+                                                                    : _contentArrayController;
+    QVPasteList list;
+    for (std::size_t i : indexes)
+        if (i < c.arrangedObjects().size())
+            if (QVSceneNode* node = c.arrangedObjects()[i]->node())
+                if (QVPasteEntry* entry = node->getPasteEntry(node->getRootChannel()))
+                    list.append(entry);
+    list.writeToPasteboard(board);
+    return true;
 }

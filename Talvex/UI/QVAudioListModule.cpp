@@ -475,6 +475,10 @@ void QVAudioListModule::moduleViewWillBeRemoved(WGViewModule& module)
         stopTimer();
     }
     if (self || above) {
+        // A drag of an item's control ends with the view.
+        for (QVAudioListCollectionView* view : {_collectionView.get(), _masterCollectionView.get()})
+            if (view)
+                view->endTracking();
         _contentArrayController.setContent({});
         _masterContentArrayController.setContent({});
     }

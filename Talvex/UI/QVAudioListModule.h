@@ -113,6 +113,21 @@ public:
     /// refused), and the drop.
     std::uint32_t validateDrop(rt::Pasteboard& board, std::uint32_t dragOperation, long index, bool on);
     bool acceptDrop(rt::Pasteboard& board, std::uint32_t dragOperation, long index, bool on);
+    /// A drag entered the track view: when it holds exactly one item, an
+    /// invisible placeholder row (class 2) goes after it, not selected.
+    void draggingEnteredForCollectionView(QVAudioListCollectionView& view);
+    /// The drag left the track view or ended: the placeholder goes, and the
+    /// items at the view's selection show again.
+    void draggingEndedForCollectionView(QVAudioListCollectionView& view);
+    const Row& placeholderAudioNode() const { return _placeholderAudioNode; }
+
+    // --- Dragging items out (the track view only).
+    /// Whether the view's items may be dragged: the tracks', not the master's.
+    bool canDragItems(const QVAudioListCollectionView& view) const;
+    /// Writes a paste list of the items' tracks that still exist to board
+    /// (true, also without a document).
+    bool writeItems(const QVAudioListCollectionView& view, const std::set<std::size_t>& indexes,
+                    rt::Pasteboard& board) const;
 
     // --- Rows ------------------------------------------------------------------------------
 

@@ -3,12 +3,19 @@
 #include <Talvex/UI/QVAudioBalanceTransformer.h>
 #include <Talvex/UI/QVAudioNodeWrapper.h>
 
+#include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
 #include <ui/Painter.h>
+#include <runtime/MainLoop.h>
 #include <widgetry/WGColor.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -49,7 +56,11 @@ QVAudioListPrototypeView::QVAudioListPrototypeView(const ui::Rect& frame, bool m
 {
 }
 
-QVAudioListPrototypeView::~QVAudioListPrototypeView() { stopObserving(); }
+QVAudioListPrototypeView::~QVAudioListPrototypeView()
+{
+    endTracking();
+    stopObserving();
+}
 
 void QVAudioListPrototypeView::setApplicationActive(bool active) { gApplicationActive = active; }
 
@@ -85,6 +96,14 @@ void QVAudioListPrototypeView::setSelected(bool selected)
     setNeedsDisplay();
 }
 
+void QVAudioListPrototypeView::setDropHighlight(DropHighlight highlight)
+{
+    if (highlight == _dropHighlight)
+        return;
+    _dropHighlight = highlight;
+    setNeedsDisplay();
+}
+
 int QVAudioListPrototypeView::refreshCount(const std::string& key) const
 {
     auto found = _refreshes.find(key);
@@ -93,12 +112,22 @@ int QVAudioListPrototypeView::refreshCount(const std::string& key) const
 
 ui::View* QVAudioListPrototypeView::hitTest(ui::Point) { return nullptr; }
 
+ui::Rect QVAudioListPrototypeView::levelTrack() const
+{
+    const ui::Rect b = bounds();
+    return ui::Rect(b.minX() + 22, b.minY() + 28, std::max(20.0, b.width() * 0.35), 3);
+}
+
+ui::Point QVAudioListPrototypeView::dialCentre() const { return {levelTrack().maxX() + 80, bounds().minY() + 30}; }
+
 ui::Rect QVAudioListPrototypeView::rectOfControl(Control control) const
 {
     const ui::Rect b = bounds();
     const double buttonsWidth = _master ? 3 * 16 : 4 * 16;
     const double first = b.maxX() - buttonsWidth - 4;
     auto button = [&](int slot) { return ui::Rect(first + 16 * slot, b.minY() + 5, 14, 13); };
+    const ui::Rect track = levelTrack();
+    const ui::Point centre = dialCentre();
     switch (control) {
     case Control::enable:
         return ui::Rect(b.minX() + 6, b.minY() + 6, 11, 11);
@@ -110,6 +139,17 @@ ui::Rect QVAudioListPrototypeView::rectOfControl(Control control) const
         return button(_master ? 1 : 2);
     case Control::lock:
         return button(_master ? 2 : 3);
+    case Control::gainSlider:
+        // The knob reaches past the track's ends.
+        return ui::Rect(track.minX() - 3, track.minY() - 6, track.width() + 6, 15);
+    case Control::gainScrubber:
+        return ui::Rect(track.maxX() + 6, b.minY() + 24, 60, 12);
+    case Control::balanceDial:
+        return ui::Rect(centre.x - 7, centre.y - 7, 14, 14);
+    case Control::balanceScrubber:
+        return ui::Rect(centre.x + 10, b.minY() + 24, 30, 12);
+    case Control::outputBus:
+        return ui::Rect(b.maxX() - buttonsWidth - 4, b.minY() + 24, buttonsWidth, 12);
     case Control::none:
         break;
     }
@@ -120,7 +160,9 @@ QVAudioListPrototypeView::Control QVAudioListPrototypeView::controlAtPoint(ui::P
 {
     if (isHidden() || !_representedObject)
         return Control::none;
-    for (Control c : {Control::enable, Control::mute, Control::solo, Control::link, Control::lock}) {
+    for (Control c : {Control::enable, Control::mute, Control::solo, Control::link, Control::lock,
+                      Control::gainSlider, Control::gainScrubber, Control::balanceDial, Control::balanceScrubber,
+                      Control::outputBus}) {
         const ui::Rect r = rectOfControl(c);
         if (!r.isEmpty() && r.contains(p))
             return c;
@@ -149,10 +191,163 @@ bool QVAudioListPrototypeView::clickAtPoint(ui::Point p)
     case Control::lock:
         row->setLocked(!row->locked());
         return true;
+    case Control::gainSlider:
+    case Control::gainScrubber:
+    case Control::balanceDial:
+    case Control::balanceScrubber:
+    case Control::outputBus:
     case Control::none:
         break;
     }
     return false;
+}
+
+QVAudioListPrototypeView::Press QVAudioListPrototypeView::pressAtPoint(ui::Point p, unsigned modifierFlags)
+{
+    endTracking();
+    const Control control = controlAtPoint(p);
+    switch (control) {
+    case Control::none:
+        return Press::none;
+    case Control::enable:
+    case Control::mute:
+    case Control::solo:
+    case Control::link:
+    case Control::lock:
+        return clickAtPoint(p) ? Press::done : Press::none;
+    case Control::outputBus:
+        return popUpOutputBuses() ? Press::done : Press::none;
+    case Control::gainSlider:
+    case Control::gainScrubber:
+    case Control::balanceDial:
+    case Control::balanceScrubber:
+        break;
+    }
+    if (!_representedObject->node()) {
+        // Nothing to change (the track is gone): the press is taken all
+        // the same, so it does not select.
+        return Press::done;
+    }
+    _trackedRow = _representedObject;
+    _tracked = control;
+    _downX = p.x;
+    _scrubStep = (modifierFlags & ui::kShiftKeyMask)    ? kCoarseScrubStep
+                 : (modifierFlags & ui::kOptionKeyMask) ? kFineScrubStep
+                                                        : kScrubStep;
+    if (control == Control::gainScrubber) {
+        const double gain = _trackedRow->gain();
+        _scrubStart = gain > 0 ? 20 * std::log10(gain) : kScrubFloorDecibels;
+    } else {
+        _scrubStart = _trackedRow->balance();
+    }
+    // The slider and the dial jump to the press.
+    if (control == Control::gainSlider || control == Control::balanceDial)
+        valueAtPoint(control, p);
+    return Press::tracking;
+}
+
+void QVAudioListPrototypeView::valueAtPoint(Control control, ui::Point p)
+{
+    QVAudioNodeWrapper& row = *_trackedRow;
+    // Only a value that differs is set, and the drag's undo step opens with
+    // the first: a press that changes nothing leaves nothing to undo.
+    auto setGain = [&](double gain) {
+        const auto [low, high] = row.gainLimits();
+        gain = std::clamp(gain, low, high);
+        if (gain != row.gain() && row.beginChange("Undo Gain Change"))
+            row.setGain(gain);
+    };
+    auto setBalance = [&](double balance) {
+        const auto [low, high] = row.balanceLimits();
+        balance = std::clamp(balance, low, high);
+        if (balance != row.balance() && row.beginChange("Undo Balance Change"))
+            row.setBalance(balance);
+    };
+    switch (control) {
+    case Control::gainSlider: {
+        const ui::Rect track = levelTrack();
+        const auto [low, high] = row.gainLimits();
+        const double fraction = std::clamp((p.x - track.minX()) / track.width(), 0.0, 1.0);
+        setGain(low + fraction * (high - low));
+        break;
+    }
+    case Control::balanceDial: {
+        // The dial's angle runs clockwise from the top, as it is drawn.
+        const ui::Point centre = dialCentre();
+        const double dx = p.x - centre.x, dy = p.y - centre.y;
+        if (dx == 0 && dy == 0)
+            break;
+        double degrees = std::atan2(dx, -dy) * 180.0 / M_PI;
+        if (degrees < 0)
+            degrees += 360;
+        setBalance(QVAudioBalanceTransformer::reverseTransformedValue(degrees));
+        break;
+    }
+    case Control::gainScrubber:
+    case Control::balanceScrubber: {
+        const double steps = std::trunc((p.x - _downX) / kScrubPointsPerStep);
+        const double value = _scrubStart + steps * _scrubStep;
+        if (control == Control::balanceScrubber)
+            setBalance(value);
+        else if (steps != 0)
+            setGain(std::pow(10.0, value / 20));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QVAudioListPrototypeView::trackTo(ui::Point p)
+{
+    if (_tracked != Control::none && _trackedRow)
+        valueAtPoint(_tracked, p);
+}
+
+void QVAudioListPrototypeView::endTracking()
+{
+    if (_trackedRow)
+        _trackedRow->endChange();
+    _trackedRow.reset();
+    _tracked = Control::none;
+}
+
+bool QVAudioListPrototypeView::popUpOutputBuses()
+{
+    const std::shared_ptr<QVAudioNodeWrapper> row = _representedObject;
+    const std::vector<QVAudioNodeWrapper::OutputBus>& buses = row->outputBuses();
+    if (buses.empty())
+        return false;
+    auto menu = std::make_shared<ui::Menu>();
+    const std::optional<std::int64_t> current = row->outputBus();
+    for (const QVAudioNodeWrapper::OutputBus& bus : buses) {
+        ui::MenuItem& item = menu->addItem(bus.title, std::string());
+        item.setTag(static_cast<long>(bus.value));
+        if (current && static_cast<std::uint64_t>(*current) == bus.value)
+            item.setState(ui::ControlState::on);
+    }
+    // The choice goes to the row the menu was made for, whatever this view
+    // shows by then.
+    menu->setChooseHandler([row](ui::Menu&, ui::MenuItem* chosen) {
+        if (!chosen)
+            return;
+        const std::int64_t bus = chosen->tag();
+        if (row->outputBus() != bus)
+            row->setOutputBus(bus);
+    });
+    menu->setCloseHandler([this](ui::Menu&) {
+        // Let go once the menu's own calls have returned.
+        std::shared_ptr<ui::Menu> done = std::move(_busMenu);
+        if (ui::Application* app = ui::Application::shared())
+            app->loop().post([done] {});
+    });
+    _busMenu = menu;
+    const int selected = current ? static_cast<int>(*current) : -1;
+    if (ui::Application* app = ui::Application::shared())
+        app->backend().popUpMenu(*menu, *this, rectOfControl(Control::outputBus), selected);
+    else
+        menu->opened();
+    return true;
 }
 
 void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
@@ -174,7 +369,7 @@ void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
     const QVAudioNodeWrapper* row = _representedObject.get();
     if (!row)
         return;
-    // The controls show their values, disabled: drawn in dimmed colours.
+    // The controls show their values.
     const bool enabled = row->enabled();
     painter.setStrokeColor(ui::Color::white(0.55));
     const ui::Rect box = rectOfControl(Control::enable);
@@ -195,23 +390,23 @@ void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
     small.color = ui::Color::white(0.6);
     // Level: a slider track with its knob at gain / 2, and the value in dB.
     const double gain = row->gain();
-    const ui::Rect track(b.minX() + 22, b.minY() + 28, std::max(20.0, b.width() * 0.35), 3);
+    const ui::Rect track = levelTrack();
     painter.setFillColor(ui::Color::white(0.3));
     painter.fillRect(track);
     const double knob = track.minX() + std::clamp(gain / 2.0, 0.0, 1.0) * track.width();
     painter.setFillColor(ui::Color::white(0.7));
     painter.fillRect(ui::Rect(knob - 2, track.minY() - 3, 4, 9));
-    painter.drawText(decibels(gain), ui::Rect(track.maxX() + 6, b.minY() + 24, 60, 12), small);
+    painter.drawText(decibels(gain), rectOfControl(Control::gainScrubber), small);
     // Balance: a dial with its pointer at the dial's angle.
     const double angle = QVAudioBalanceTransformer::transformedValue(row->balance());
-    const ui::Point centre{track.maxX() + 80, b.minY() + 30};
+    const ui::Point centre = dialCentre();
     painter.setStrokeColor(ui::Color::white(0.55));
     painter.stroke(ui::Path::oval(ui::Rect(centre.x - 6, centre.y - 6, 12, 12)));
     const double radians = angle * M_PI / 180.0;
     painter.strokeLine(centre, {centre.x + 5 * std::sin(radians), centre.y - 5 * std::cos(radians)});
     char balanceText[32];
     std::snprintf(balanceText, sizeof balanceText, "%.0f", row->balance());
-    painter.drawText(balanceText, ui::Rect(centre.x + 10, b.minY() + 24, 30, 12), small);
+    painter.drawText(balanceText, rectOfControl(Control::balanceScrubber), small);
 
     // Mute, solo (tracks only), link and lock.
     drawToggle(painter, rectOfControl(Control::mute), "M", row->mute());
@@ -219,8 +414,19 @@ void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
         drawToggle(painter, rectOfControl(Control::solo), "S", row->solo());
     drawToggle(painter, rectOfControl(Control::link), "L", !row->linked());
     drawToggle(painter, rectOfControl(Control::lock), "K", row->locked());
+    // The drop highlight, over everything else.
+    if (_dropHighlight != DropHighlight::none) {
+        painter.setStrokeColor(WGColor::alternateSelectedControlColor());
+        painter.setLineWidth(2);
+        if (_dropHighlight == DropHighlight::frame) {
+            painter.strokeRect(ui::Rect(b.minX() + 1, b.minY() + 1, b.width() - 2, b.height() - 2));
+        } else {
+            const double y = _dropHighlight == DropHighlight::lineAbove ? b.minY() + 1 : b.maxY() - 1;
+            painter.strokeLine({b.minX() + 4, y}, {b.maxX() - 4, y});
+        }
+    }
     // The output bus's title.
     if (std::optional<std::int64_t> bus = row->outputBus())
         if (const QVAudioNodeWrapper::OutputBus* item = row->objectInOutputBusesAtIndex(static_cast<std::size_t>(*bus)))
-            painter.drawText(item->title, ui::Rect(b.maxX() - buttonsWidth - 4, b.minY() + 24, buttonsWidth, 12), small);
+            painter.drawText(item->title, rectOfControl(Control::outputBus), small);
 }

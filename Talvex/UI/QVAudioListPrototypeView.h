@@ -10,11 +10,20 @@
 
 class QVAudioNodeWrapper;
 
+namespace ui {
+class Menu;
+}
+
 /// The view of one item of the audio list: the row's enable box, name,
-/// level (in dB) and balance, the mute, solo, link and lock buttons and the
-/// output bus, each showing the row's value; a click on the enable box or on
-/// one of the four buttons flips that value through the row (one undo step).
-/// It observes its row and redraws when a value may have changed.
+/// level slider and level field (in dB), balance dial and balance field,
+/// the mute, solo, link and lock buttons and the output-bus pop-up, each
+/// showing the row's value and each editing it through the row's setters:
+/// a click on the enable box or on one of the four buttons flips that
+/// value; the level slider and the dial follow the pointer from the press
+/// on; the two fields are scrubbed by dragging across them (the level in
+/// decibels); the pop-up offers the row's output buses. Each click, drag or
+/// choice is one undo step. It observes its row and redraws when a value
+/// may have changed.
 ///
 /// Selected, it is filled with sRGB (56, 64, 129) while the application is
 /// active and grey 80 while it is not; else the window background. A drop
@@ -41,8 +50,28 @@ public:
     /// would refresh).
     int refreshCount(const std::string& key) const;
 
-    /// The item's clickable controls.
-    enum class Control { none, enable, mute, solo, link, lock };
+    /// Points of drag across a field for one step, and the steps' sizes:
+    /// normal, with Shift (coarse) and with Alt (fine); decibels for the
+    /// level, the balance's own units for the balance.
+    static constexpr double kScrubPointsPerStep = 4;
+    static constexpr double kScrubStep = 1, kCoarseScrubStep = 10, kFineScrubStep = 0.1;
+    /// A level field scrubbed up from silence starts from this level (dB).
+    static constexpr double kScrubFloorDecibels = -60;
+
+    /// The item's controls.
+    enum class Control {
+        none,
+        enable,
+        mute,
+        solo,
+        link,
+        lock,
+        gainSlider,
+        gainScrubber,
+        balanceDial,
+        balanceScrubber,
+        outputBus
+    };
     /// Where the control is drawn (view coordinates; empty for none and,
     /// on the master, for solo).
     ui::Rect rectOfControl(Control control) const;
@@ -52,6 +81,31 @@ public:
     /// false when there is none (the click selects the item instead).
     bool clickAtPoint(ui::Point p);
 
+    /// What a press did: nothing (no control there: the press selects),
+    /// all it does (a button, the enable box, the pop-up shown), or started
+    /// a drag that trackTo and endTracking carry on.
+    enum class Press { none, done, tracking };
+    /// A press at p (view coordinates) with the event's modifiers: the
+    /// buttons and the box flip; the slider and the dial take the value
+    /// under the pointer; a field starts scrubbing from its value (Shift
+    /// coarse, Alt fine); the pop-up shows the buses with the row's checked.
+    /// A drag's changes are one undo step, opened by its first change.
+    Press pressAtPoint(ui::Point p, unsigned modifierFlags = 0);
+    /// The pointer of the drag moved to p (view coordinates).
+    void trackTo(ui::Point p);
+    /// The drag ended at its last point; the undo step closes.
+    void endTracking();
+    bool isTracking() const { return _tracked != Control::none; }
+    Control trackedControl() const { return _tracked; }
+    /// The drop highlight the list puts on the item: a frame (a drop onto
+    /// it) or a line along its top or bottom edge (a drop between items).
+    enum class DropHighlight { none, frame, lineAbove, lineBelow };
+    void setDropHighlight(DropHighlight highlight);
+    DropHighlight dropHighlight() const { return _dropHighlight; }
+
+    /// The output-bus menu while it is up, or null.
+    ui::Menu* outputBusMenu() const { return _busMenu.get(); }
+
     /// Clicks reach the item's collection view, which hands clicks on the
     /// controls back to clickAtPoint.
     ui::View* hitTest(ui::Point p) override;
@@ -60,10 +114,24 @@ public:
 
 private:
     void stopObserving();
+    /// The level slider's track and the dial's centre.
+    ui::Rect levelTrack() const;
+    ui::Point dialCentre() const;
+    void valueAtPoint(Control control, ui::Point p);
+    bool popUpOutputBuses();
 
     std::shared_ptr<QVAudioNodeWrapper> _representedObject;
     int _observerToken = 0;
     bool _selected = false;
     bool _master = false;
     std::map<std::string, int> _refreshes;
+    // The drag under way: its control, its row (held: the list may give
+    // this view another row meanwhile), where it started and its step.
+    Control _tracked = Control::none;
+    std::shared_ptr<QVAudioNodeWrapper> _trackedRow;
+    double _downX = 0;
+    double _scrubStart = 0;
+    double _scrubStep = kScrubStep;
+    std::shared_ptr<ui::Menu> _busMenu;
+    DropHighlight _dropHighlight = DropHighlight::none;
 };

@@ -15,6 +15,7 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 
 #include <algorithm>
+#include <utility>
 
 QVAudioNodeWrapper::QVAudioNodeWrapper(QVScene* scene, std::uint64_t nodeID) : _scene(scene), _nodeID(nodeID)
 {
@@ -24,7 +25,11 @@ QVAudioNodeWrapper::QVAudioNodeWrapper(QVScene* scene, std::uint64_t nodeID) : _
         _classID = dynamic_cast<QVAudioMasterTrack*>(node()) ? kMasterTrack : kAudioTrack;
 }
 
-QVAudioNodeWrapper::~QVAudioNodeWrapper() = default;
+QVAudioNodeWrapper::~QVAudioNodeWrapper()
+{
+    // A drag cut short leaves no undo group open.
+    endChange();
+}
 
 QVSceneNode* QVAudioNodeWrapper::node() const
 {
@@ -199,6 +204,44 @@ void QVAudioNodeWrapper::setOutputBus(std::int64_t bus)
         audioEdit(_scene, t.master, &t.master->getOutputLayoutChannel(), "Undo Output Bus Change", 0xC,
                   [&] { t.master->setOutputLayout(static_cast<std::int32_t>(bus)); });
     didChangeValueForKey("outputBus");
+}
+
+std::pair<double, double> QVAudioNodeWrapper::gainLimits() const
+{
+    const Tracks t = tracksOf(*this);
+    if (t.track)
+        return {t.track->getLevelChannel().getMin(), t.track->getLevelChannel().getMax()};
+    if (t.master)
+        return {t.master->getLevelChannel().getMin(), t.master->getLevelChannel().getMax()};
+    return {0.0, 2.0};
+}
+
+std::pair<double, double> QVAudioNodeWrapper::balanceLimits() const
+{
+    const Tracks t = tracksOf(*this);
+    if (t.track)
+        return {t.track->getPanChannel().getMin(), t.track->getPanChannel().getMax()};
+    if (t.master)
+        return {t.master->getPanChannel().getMin(), t.master->getPanChannel().getMax()};
+    return {-100.0, 100.0};
+}
+
+bool QVAudioNodeWrapper::beginChange(const char* undoKey)
+{
+    if (_changeScene)
+        return true;
+    const Tracks t = tracksOf(*this);
+    if (!_scene || (!t.track && !t.master))
+        return false;
+    _changeScene = _scene;
+    _changeScene->startCaptureModifiedChannels(QVLocalizedString(undoKey));
+    return true;
+}
+
+void QVAudioNodeWrapper::endChange()
+{
+    if (QVScene* scene = std::exchange(_changeScene, nullptr))
+        scene->endCaptureModifiedChannels();
 }
 
 std::string QVAudioNodeWrapper::name() const

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QVAudioMasterTrack;
@@ -99,6 +100,19 @@ public:
     void setLocked(bool on);
     void setOutputBus(std::int64_t bus);
 
+    /// The range the level and the balance take (the level and pan
+    /// channels' limits; 0 … 2 and −100 … 100 without a track).
+    std::pair<double, double> gainLimits() const;
+    std::pair<double, double> balanceLimits() const;
+
+    // --- A drag of one control: every setter call between beginChange and
+    // endChange makes one undo step, named by undoKey ("Undo Gain Change"…).
+    /// False (nothing opened) for the placeholder or a node that is gone.
+    bool beginChange(const char* undoKey);
+    /// Closes the step beginChange opened; nothing when none is open.
+    void endChange();
+    bool isChanging() const { return _changeScene != nullptr; }
+
     /// The keys whose values depend on `key`'s ("seed": every property but
     /// "seed"; "time": "gain" and "balance"), or the properties `key`
     /// depends on when asked the other way (dependenciesOfKey).
@@ -122,6 +136,7 @@ private:
     std::uint64_t _nodeID;
     std::uint64_t _seed = 0;
     mutable std::optional<std::vector<OutputBus>> _outputBuses;
+    QVScene* _changeScene = nullptr;
     std::map<int, Observer> _observers;
     int _nextToken = 1;
 };

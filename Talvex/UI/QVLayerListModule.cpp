@@ -33,6 +33,8 @@
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -51,7 +54,45 @@ constexpr double kLayerListHeaderHeight = 17;
 
 } // namespace
 
-QVLayerListModule::QVLayerListModule() : QVProViewModule("QVLayerList", "Layers") {}
+QVLayerListModule::QVLayerListModule()
+    : QVProViewModule("QVLayerList", QVLocalizedString("Layer List Title").toUTF8()),
+      _keyEquivalentMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedString("Layer List Title").toUTF8(),
+                                                            "showLayersTab:", "4", ui::kCommandKeyMask))
+{
+    // The header's column menu: the View menu's switches of the three
+    // optional columns.
+    _columnMenu = std::make_shared<ui::Menu>();
+    for (const auto& [key, command] : {std::pair{"Layer Column Preview", "toggleLayerPreviewVisibility:"},
+                                       std::pair{"Layer Column Opacity", "toggleOpacityVisibility:"},
+                                       std::pair{"Layer Column Blend", "toggleBlendVisibility:"}})
+        _columnMenu->addItem(QVLocalizedString(key).toUTF8(), command);
+    _columnMenu->setChooseHandler([this](ui::Menu&, ui::MenuItem* chosen) {
+        if (chosen)
+            toggleColumnVisibility(chosen->command());
+    });
+}
+
+const std::string& QVLayerListModule::keyEquivalent() const { return _keyEquivalentMenuItem->keyEquivalent(); }
+
+unsigned QVLayerListModule::keyEquivalentModifierMask() const
+{
+    return _keyEquivalentMenuItem->keyEquivalentModifiers();
+}
+
+bool QVLayerListModule::openColumnMenu(QVLayerListOutlineHeaderView* sender)
+{
+    ui::Menu* menu = sender ? sender->menu().get() : nullptr;
+    if (!menu)
+        return false;
+    for (const auto& item : menu->items())
+        validateUserInterfaceItem(item->command(), item.get());
+    // At the sender's origin, as a context menu (nothing preselected).
+    if (ui::Application* app = ui::Application::shared())
+        app->backend().popUpMenu(*menu, *sender, ui::Rect(0, 0, 0, 0), -1);
+    else
+        menu->opened();
+    return true;
+}
 
 QVLayerListModule::~QVLayerListModule()
 {
@@ -69,6 +110,10 @@ std::shared_ptr<ui::View> QVLayerListModule::makeView()
     _container = container;
     _clipView = std::make_shared<ui::View>(ui::Rect(0, kLayerListHeaderHeight, 300, 300));
     _outlineView = std::make_shared<QVLayerListOutlineView>(ui::Rect(0, 0, 300, 300));
+    if (auto* header = dynamic_cast<QVLayerListOutlineHeaderView*>(_outlineView->headerView().get())) {
+        header->setMenu(_columnMenu);
+        header->setMenuRequested([this](QVLayerListOutlineHeaderView& sender) { openColumnMenu(&sender); });
+    }
     _clipView->addSubview(_outlineView);
     container->addSubview(_clipView);
     container->addSubview(_outlineView->headerView());

@@ -86,6 +86,18 @@ public:
     void toggleColumnVisibility(const std::string& command);
     /// Enabled for the three switches, checked while their column shows.
     bool validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const;
+    /// The column menu the header carries: the preview, opacity and blend
+    /// switches (the View menu's commands), checked as their columns show
+    /// when it opens; a choice switches its column.
+    const std::shared_ptr<ui::Menu>& columnMenu() const { return _columnMenu; }
+    /// "openColumnMenu:": when the sender carries a menu, it pops up at the
+    /// sender's origin as a context menu; false when there is none.
+    bool openColumnMenu(QVLayerListOutlineHeaderView* sender);
+    /// The item that carries the module's key equivalent (the command that
+    /// shows the layers tab), and that key and its modifiers.
+    const ui::MenuItem& keyEquivalentMenuItem() const { return *_keyEquivalentMenuItem; }
+    const std::string& keyEquivalent() const;
+    unsigned keyEquivalentModifierMask() const;
     KWString searchString() const;
     /// The search bar's text (the same as typing it into the field).
     void setSearchString(const std::string& text);
@@ -279,4 +291,6 @@ protected:
     int _lockButtonOverride = -1;
     bool _dropClone = false;
     bool _dropReplace = false;
+    std::shared_ptr<ui::Menu> _columnMenu;
+    std::shared_ptr<ui::MenuItem> _keyEquivalentMenuItem;
 };

@@ -742,3 +742,9 @@ void QVLayerListOutlineHeaderView::mouseDown(const ui::Event& e)
         window()->makeFirstResponder(tableView());
     WGTableHeaderView::mouseDown(e);
 }
+
+void QVLayerListOutlineHeaderView::rightMouseDown(const ui::Event&)
+{
+    if (_request)
+        _request(*this);
+}

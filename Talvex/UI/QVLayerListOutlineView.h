@@ -6,6 +6,7 @@
 #include <ui/Color.h>
 #include <ui/DragSession.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,8 +197,21 @@ private:
 };
 
 /// The layers list's header: a click first ends any editing of its table.
+/// It carries the list's column menu, which a right-click on it asks to
+/// open (menuRequested: the module's openColumnMenu).
 class QV_EXPORT QVLayerListOutlineHeaderView : public WGTableHeaderView {
 public:
+    using Request = std::function<void(QVLayerListOutlineHeaderView& sender)>;
+
     using WGTableHeaderView::WGTableHeaderView;
     void mouseDown(const ui::Event& e) override;
+    void rightMouseDown(const ui::Event& e) override;
+
+    const std::shared_ptr<ui::Menu>& menu() const { return _menu; }
+    void setMenu(std::shared_ptr<ui::Menu> menu) { _menu = std::move(menu); }
+    void setMenuRequested(Request request) { _request = std::move(request); }
+
+private:
+    std::shared_ptr<ui::Menu> _menu;
+    Request _request;
 };

@@ -682,9 +682,20 @@ QVDropMenuSelector QVDragManager::dropMenuAction(DropMenuChoice choice)
     return [this, choice](const std::any&) {
         QVDropTargetInfo* pending = _dropMenuDropInfo.get();
         switch (choice) {
-        case DropMenuChoice::plain: break;
-        case DropMenuChoice::shapeToMask: pending->convertShapeToMask = true; break;
-        case DropMenuChoice::maskToShape: pending->convertMaskToShape = true; break;
+        // The three shape and mask items set both conversions: a record
+        // that went through another item before keeps none of its choice.
+        case DropMenuChoice::plain:
+            pending->convertShapeToMask = false;
+            pending->convertMaskToShape = false;
+            break;
+        case DropMenuChoice::shapeToMask:
+            pending->convertShapeToMask = true;
+            pending->convertMaskToShape = false;
+            break;
+        case DropMenuChoice::maskToShape:
+            pending->convertShapeToMask = false;
+            pending->convertMaskToShape = true;
+            break;
         case DropMenuChoice::mergeLayers: pending->layerChoice = 0; break;
         case DropMenuChoice::allLayers: pending->layerChoice = -1; break;
         case DropMenuChoice::sequence: pending->importAsStills = false; break;

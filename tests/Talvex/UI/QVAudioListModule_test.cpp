@@ -17,6 +17,10 @@
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelEnum.h>
 #include <ui-offscreen/Offscreen.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <runtime/Pasteboard.h>
+#include <ui/DragSession.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
@@ -651,6 +655,315 @@ TEST_F(QVAudioListModuleTest, AClickOnAnItemsButtonFlipsThatValueAsOneStepAndLea
     view.mouseDown(click(view, 2));
     loop.runUntilIdle();
     EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{drums->getInstanceID()}));
+    app.setCurrentDoc(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, DraggingTheLevelTheDialOrAFieldIsOneUndoStepThatPostsItsChange)
+{
+    app.setCurrentDoc(doc);
+    install();
+    rt::UndoManager& undo = *document->undoManager();
+    const CMTime now = scene->getCurrentTime();
+    auto level = [&] {
+        double v = 0;
+        voice->getVolume(&v, now);
+        return v;
+    };
+    auto pan = [&] {
+        double v = 0;
+        voice->getPan(&v, now);
+        return v;
+    };
+    QVAudioListCollectionView& view = *module->collectionView();
+    QVAudioListPrototypeView* item = view.itemAtIndex(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->representedObject()->nodeID(), voice->getInstanceID());
+    using Control = QVAudioListPrototypeView::Control;
+    auto mouse = [&](ui::EventType type, ui::Point inItem, ui::ModifierFlags modifiers) {
+        ui::Event e;
+        e.type = type;
+        e.clickCount = 1;
+        e.modifierFlags = modifiers;
+        // Through the list: the item may be replaced during the drag.
+        const ui::Rect frame = view.frameForItemAtIndex(0);
+        e.locationInWindow = view.convertToWindow({frame.minX() + inItem.x, frame.minY() + inItem.y});
+        return e;
+    };
+    // A point of the control: a fraction of its width across, halfway down.
+    auto at = [&](Control control, double across) {
+        const ui::Rect r = item->rectOfControl(control);
+        return ui::Point{r.minX() + across * r.width(), r.minY() + r.height() / 2};
+    };
+    const ui::Rect slider = item->rectOfControl(Control::gainSlider);
+    // The slider's track lies 3 points inside the control at both ends.
+    auto onTrack = [&](double fraction) {
+        return ui::Point{slider.minX() + 3 + fraction * (slider.width() - 6), slider.minY() + slider.height() / 2};
+    };
+    const ui::Rect dial = item->rectOfControl(Control::balanceDial);
+    const ui::Point centre{dial.minX() + dial.width() / 2, dial.minY() + dial.height() / 2};
+    struct Case {
+        const char* what;
+        double level, balance; // before the drag
+        ui::Point press;
+        std::vector<ui::Point> moves; // the last one is where the button comes up
+        ui::ModifierFlags modifiers;
+        double expectedLevel, expectedBalance;
+    };
+    const ui::Point field = at(Control::gainScrubber, 0.5);
+    const ui::Point balanceField = at(Control::balanceScrubber, 0.5);
+    auto right = [](ui::Point p, double dx) { return ui::Point{p.x + dx, p.y}; };
+    const Case cases[] = {
+        {"the slider jumps to the press and follows", 1, 0, onTrack(0), {onTrack(0.5), onTrack(0.75)}, 0, 1.5, 0},
+        {"the slider stops at its ends", 1, 0, onTrack(0.5), {right(onTrack(1), 40)}, 0, 2, 0},
+        {"the level field: one decibel a step", 1, 0, field, {right(field, 5), right(field, 13)}, 0,
+         std::pow(10.0, 3 / 20.0), 0},
+        {"the level field with Shift: ten a step", 1, 0, field, {right(field, -8)}, ui::kShiftKeyMask, 0.1, 0},
+        {"the level field with Alt: a tenth a step", 1, 0, field, {right(field, 20)}, ui::kOptionKeyMask,
+         std::pow(10.0, 0.5 / 20.0), 0},
+        {"the level field from silence starts low", 0, 0, field, {right(field, 8)}, 0, std::pow(10.0, -58 / 20.0), 0},
+        {"the dial: right is 90, left is -90", 1, 0, right(centre, 6), {right(centre, -6)}, 0, 1, -90},
+        {"the balance field", 1, 0, balanceField, {right(balanceField, 41)}, 0, 1, 10},
+        {"the balance field with Shift stops at its end", 1, 80, balanceField, {right(balanceField, 12)},
+         ui::kShiftKeyMask, 1, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        voice->setVolume(c.level, now);
+        voice->setPan(c.balance, now);
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+        const std::size_t steps = undo.undoCount();
+        recorder.words = 0;
+        view.mouseDown(mouse(ui::EventType::leftMouseDown, c.press, c.modifiers));
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+        ASSERT_NE(view.trackedItem(), nullptr) << "a drag is under way";
+        for (std::size_t i = 0; i + 1 < c.moves.size(); ++i) {
+            view.mouseDragged(mouse(ui::EventType::leftMouseDragged, c.moves[i], c.modifiers));
+            loop.runUntilIdle();
+            undo.closeEventGroup();
+        }
+        view.mouseUp(mouse(ui::EventType::leftMouseUp, c.moves.back(), c.modifiers));
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+        EXPECT_EQ(view.trackedItem(), nullptr);
+        EXPECT_NEAR(level(), c.expectedLevel, 1e-9);
+        EXPECT_NEAR(pan(), c.expectedBalance, 1e-9);
+        EXPECT_EQ(undo.undoCount(), steps + 1) << "the whole drag is one step";
+        EXPECT_EQ(recorder.words & 0xC, 0xCu);
+        EXPECT_TRUE(sceneSelection().empty()) << "a drag on a control selects nothing";
+        undo.undo();
+        EXPECT_NEAR(level(), c.level, 1e-9);
+        EXPECT_NEAR(pan(), c.balance, 1e-9);
+        undo.redo();
+        EXPECT_NEAR(level(), c.expectedLevel, 1e-9);
+        undo.undo();
+    }
+    // A field pressed and let go where it was changes nothing and leaves no step.
+    const std::size_t steps = undo.undoCount();
+    view.mouseDown(mouse(ui::EventType::leftMouseDown, field, 0));
+    view.mouseUp(mouse(ui::EventType::leftMouseUp, right(field, 2), 0));
+    loop.runUntilIdle();
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps);
+    // A rebuild of the list in the middle of a drag: the drag goes on to
+    // the same track and is still one step.
+    voice->setVolume(1, now);
+    undo.closeEventGroup();
+    view.mouseDown(mouse(ui::EventType::leftMouseDown, onTrack(0.25), 0));
+    module->notify(0x10);
+    EXPECT_NE(view.itemAtIndex(0), item) << "the items were made again";
+    view.mouseDragged(mouse(ui::EventType::leftMouseDragged, onTrack(0.5), 0));
+    view.mouseUp(mouse(ui::EventType::leftMouseUp, onTrack(0.75), 0));
+    loop.runUntilIdle();
+    undo.closeEventGroup();
+    EXPECT_NEAR(level(), 1.5, 1e-9);
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    EXPECT_EQ(undo.groupingLevel(), 0) << "no group left open";
+    app.setCurrentDoc(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, TheOutputBusPopUpOffersTheTracksBusesAndAChoiceIsOneStep)
+{
+    app.setCurrentDoc(doc);
+    install();
+    rt::UndoManager& undo = *document->undoManager();
+    QVAudioListCollectionView& view = *module->collectionView();
+    using Control = QVAudioListPrototypeView::Control;
+    auto pressBus = [&](QVAudioListCollectionView& v) {
+        QVAudioListPrototypeView* item = v.itemAtIndex(0);
+        EXPECT_NE(item, nullptr);
+        const ui::Rect r = item->rectOfControl(Control::outputBus);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.locationInWindow = item->convertToWindow({r.minX() + r.width() / 2, r.minY() + r.height() / 2});
+        v.mouseDown(e);
+        return item->outputBusMenu();
+    };
+    undo.closeEventGroup();
+    ui::Menu* menu = pressBus(view);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isOpen());
+    // Stereo, the five single speakers and the two surrounds' names.
+    ASSERT_EQ(menu->items().size(), 7u);
+    EXPECT_EQ(menu->items()[0]->title(), "Stereo");
+    EXPECT_EQ(menu->items()[0]->state(), ui::ControlState::on) << "the track's own bus";
+    EXPECT_TRUE(sceneSelection().empty());
+    const std::size_t steps = undo.undoCount();
+    recorder.words = 0;
+    menu->chosen(menu->items()[3].get());
+    menu->closed();
+    loop.runUntilIdle();
+    undo.closeEventGroup();
+    EXPECT_EQ(voice->getOutputBus(), 3);
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    EXPECT_EQ(recorder.words & 0xC, 0xCu);
+    EXPECT_EQ(view.itemAtIndex(0)->outputBusMenu(), nullptr) << "let go once closed";
+    undo.undo();
+    EXPECT_EQ(voice->getOutputBus(), 0);
+    // Closed without a choice, or the same bus chosen: nothing to undo.
+    menu = pressBus(view);
+    ASSERT_NE(menu, nullptr);
+    menu->chosen(menu->items()[0].get());
+    menu->closed();
+    loop.runUntilIdle();
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps);
+    // The master offers its output layouts.
+    menu = pressBus(*module->masterCollectionView());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->items().size(), 2u);
+    menu->chosen(menu->items()[1].get());
+    menu->closed();
+    loop.runUntilIdle();
+    undo.closeEventGroup();
+    EXPECT_EQ(master->getOutputLayout(), 1);
+    undo.undo();
+    EXPECT_EQ(master->getOutputLayout(), 0);
+    app.setCurrentDoc(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, ADragOverTheTrackViewIsPlacedByItemAndAOneTrackViewGetsAnInvisiblePlaceholder)
+{
+    app.setCurrentDoc(doc);
+    install();
+    QVAudioListCollectionView& view = *module->collectionView();
+    ASSERT_EQ(view.numberOfItems(), 3u);
+    // Where a drop lands: the upper quarter of an item before it, the middle
+    // on it, the lower quarter before the next; below the items, the end.
+    using Drop = QVAudioListCollectionView::ProposedDrop;
+    const ui::Rect second = view.frameForItemAtIndex(1);
+    struct Case {
+        double y;
+        Drop drop;
+    };
+    const Case cases[] = {
+        {second.minY() + 2, {1, false}},
+        {second.minY() + second.height() / 2, {1, true}},
+        {second.maxY() - 2, {2, false}},
+        {view.contentHeight() + 10, {3, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(view.proposedDropAt({40, c.y}), c.drop);
+    }
+    EXPECT_TRUE(module->masterCollectionView()->registeredDraggedTypes().empty()) << "the master takes no drops";
+
+    // A paste list of the voice track, as dragged from the list.
+    rt::Pasteboard board("audio-list-drag");
+    {
+        QVPasteList list;
+        list.append(voice->getPasteEntry(voice->getRootChannel()));
+        ASSERT_TRUE(list.writeToPasteboard(board));
+    }
+    ui::DraggingInfo info;
+    info.pasteboard = &board;
+    info.sourceOperationMask = ui::kDragOperationCopy;
+    const ui::Rect first = view.frameForItemAtIndex(0);
+    info.locationInWindow = view.convertToWindow({40, first.minY() + first.height() / 2});
+    // Three items: no placeholder.
+    view.draggingEntered(info);
+    EXPECT_EQ(module->placeholderAudioNode(), nullptr);
+    view.draggingExited(info);
+
+    // Filtered down to one item: a hidden placeholder after it while the
+    // drag is over the view. Below the one track the drop goes after it,
+    // the track the view shows (not the scene's second track), with the
+    // line under it.
+    module->setSearchString("drums");
+    loop.runUntilIdle();
+    ASSERT_EQ(view.numberOfItems(), 1u);
+    info.locationInWindow = view.convertToWindow({40, view.contentHeight() + 10});
+    const ui::DragOperation operation = view.draggingEntered(info);
+    ASSERT_NE(module->placeholderAudioNode(), nullptr);
+    EXPECT_EQ(module->placeholderAudioNode()->classID(), QVAudioNodeWrapper::kPlaceholder);
+    ASSERT_EQ(view.numberOfItems(), 2u);
+    EXPECT_TRUE(view.itemAtIndex(1)->isHidden());
+    EXPECT_TRUE(module->contentArrayController().selectionIndexes().empty()) << "the placeholder is not selected";
+    EXPECT_EQ(view.proposedDropAt(view.convertFromWindow(info.locationInWindow)), (Drop{1, false}));
+    ASSERT_NE(operation, ui::kDragOperationNone) << "the voice is taken after the drums";
+    EXPECT_EQ(view.dropHighlight(), (Drop{1, false}));
+    EXPECT_EQ(view.itemAtIndex(0)->dropHighlight(), QVAudioListPrototypeView::DropHighlight::lineBelow);
+    QVDropTargetInfo record;
+    module->createDropInfo(record, ui::kDragOperationCopy, 1, false);
+    EXPECT_EQ(record.reference, drums);
+    EXPECT_EQ(record.dropLocation, 3u);
+    // Onto the drums: refused, so nothing is highlighted.
+    const ui::Rect only = view.frameForItemAtIndex(0);
+    info.locationInWindow = view.convertToWindow({40, only.minY() + only.height() / 2});
+    EXPECT_EQ(view.draggingUpdated(info), ui::kDragOperationNone);
+    EXPECT_EQ(view.dropHighlight().index, -1);
+    EXPECT_EQ(view.itemAtIndex(0)->dropHighlight(), QVAudioListPrototypeView::DropHighlight::none);
+    view.draggingExited(info);
+    EXPECT_EQ(module->placeholderAudioNode(), nullptr);
+    EXPECT_EQ(view.numberOfItems(), 1u);
+    EXPECT_EQ(view.dropHighlight().index, -1);
+    EXPECT_EQ(view.itemAtIndex(0)->dropHighlight(), QVAudioListPrototypeView::DropHighlight::none);
+    // Entered again and dropped below the drums: the drop is made, the
+    // placeholder gone before it.
+    info.locationInWindow = view.convertToWindow({40, view.contentHeight() + 10});
+    view.draggingEntered(info);
+    ASSERT_NE(module->placeholderAudioNode(), nullptr);
+    EXPECT_TRUE(view.performDragOperation(info));
+    loop.runUntilIdle();
+    EXPECT_EQ(module->placeholderAudioNode(), nullptr);
+    EXPECT_EQ(view.dropHighlight().index, -1);
+    app.setCurrentDoc(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, DraggingATrackItemOutWritesItsTrackAsAPasteListAndTheMasterStays)
+{
+    app.setCurrentDoc(doc);
+    install();
+    QVAudioListCollectionView& view = *module->collectionView();
+    auto mouse = [&](QVAudioListCollectionView& v, ui::EventType type, std::size_t item, double dx) {
+        ui::Event e;
+        e.type = type;
+        e.clickCount = 1;
+        const ui::Rect frame = v.frameForItemAtIndex(item);
+        // On the item's name: no control there.
+        e.locationInWindow = v.convertToWindow({frame.minX() + 40 + dx, frame.minY() + 10});
+        return e;
+    };
+    view.mouseDown(mouse(view, ui::EventType::leftMouseDown, 1, 0));
+    view.mouseDragged(mouse(view, ui::EventType::leftMouseDragged, 1, 2));
+    EXPECT_EQ(view.dragSession(), nullptr) << "not yet: under 4 points";
+    view.mouseDragged(mouse(view, ui::EventType::leftMouseDragged, 1, 6));
+    ASSERT_NE(view.dragSession(), nullptr);
+    std::unique_ptr<QVPasteList> dragged = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->size(), 1u) << "the selected track";
+    EXPECT_EQ(sceneSelection(), (std::set<std::uint64_t>{music->getInstanceID()}));
+    view.dragSession()->cancel();
+    loop.runUntilIdle();
+    EXPECT_EQ(view.dragSession(), nullptr) << "let go once ended";
+    // The master's item does not drag.
+    QVAudioListCollectionView& masterView = *module->masterCollectionView();
+    EXPECT_FALSE(module->canDragItems(masterView));
+    masterView.mouseDown(mouse(masterView, ui::EventType::leftMouseDown, 0, 0));
+    masterView.mouseDragged(mouse(masterView, ui::EventType::leftMouseDragged, 0, 20));
+    EXPECT_EQ(masterView.dragSession(), nullptr);
     app.setCurrentDoc(nullptr);
 }
 

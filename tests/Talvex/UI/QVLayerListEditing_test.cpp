@@ -18,6 +18,7 @@
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
+#include <Talvex/UI/state/QVProjectPanelState.h>
 
 #include <kernwell/KWURL.h>
 #include <paramlink/QVChannel.h>
@@ -752,6 +753,62 @@ TEST_F(LayerListEditingTest, AClickOnTheBlendCellPopsUpTheRowsModesAndTheChoiceI
     rowOf(b)->lock(true);
     click("Blend", b);
     EXPECT_EQ(o.blendCellMenu(), nullptr);
+}
+
+TEST_F(LayerListEditingTest, ARightClickOnTheHeaderOpensTheColumnMenuWhoseSwitchesShowAndHideColumns)
+{
+    auto* header = dynamic_cast<QVLayerListOutlineHeaderView*>(outline().headerView().get());
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->menu(), module->columnMenu()) << "the header carries the column menu";
+    ui::Menu& menu = *module->columnMenu();
+    ASSERT_EQ(menu.items().size(), 3u);
+    ui::Event e;
+    e.type = ui::EventType::rightMouseDown;
+    e.clickCount = 1;
+    e.locationInWindow = header->convertToWindow({header->bounds().width() / 2, 4});
+    struct Case {
+        const char* command;
+        WGTableColumn* column;
+    };
+    const Case cases[] = {
+        {"toggleLayerPreviewVisibility:", column("Preview")},
+        {"toggleOpacityVisibility:", column("Opacity")},
+        {"toggleBlendVisibility:", column("Blend")},
+    };
+    QVProjectPanelState* state = objc->getDocument()->getProjectPanelState();
+    ASSERT_NE(state, nullptr);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(menu.items()[i]->command(), c.command);
+        for (int round = 0; round < 2; ++round) {
+            const bool shown = !c.column->isHidden();
+            header->rightMouseDown(e);
+            ASSERT_TRUE(menu.isOpen());
+            EXPECT_EQ(menu.items()[i]->state(), shown ? ui::ControlState::on : ui::ControlState::off)
+                << "checked while its column shows";
+            menu.chosen(menu.items()[i].get());
+            menu.closed();
+            EXPECT_EQ(c.column->isHidden(), shown) << "the choice switches the column";
+            const bool kept = i == 0   ? state->getLayersPreviewColumn()
+                              : i == 1 ? state->getLayersOpacityColumn()
+                                       : state->getLayersBlendColumn();
+            EXPECT_EQ(kept, !shown) << "the panel state keeps it";
+        }
+    }
+    // A sender without a menu opens nothing.
+    QVLayerListOutlineHeaderView bare;
+    EXPECT_FALSE(module->openColumnMenu(&bare));
+    EXPECT_FALSE(module->openColumnMenu(nullptr));
+}
+
+TEST_F(LayerListEditingTest, TheModuleReportsItsTitleAndTheKeyOfItsItem)
+{
+    EXPECT_EQ(module->label(), "Layers");
+    EXPECT_EQ(module->keyEquivalentMenuItem().command(), "showLayersTab:");
+    EXPECT_EQ(module->keyEquivalent(), module->keyEquivalentMenuItem().keyEquivalent());
+    EXPECT_EQ(module->keyEquivalent(), "4");
+    EXPECT_EQ(module->keyEquivalentModifierMask(), static_cast<unsigned>(ui::kCommandKeyMask));
 }
 
 } // namespace layerlistediting_test

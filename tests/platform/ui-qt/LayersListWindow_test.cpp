@@ -44,6 +44,10 @@
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 #include <ui-qt/QtBackend.h>
+#include <ui-offscreen/Offscreen.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QMenuBar>
 #include <ui/Application.h>
 #include <ui/Window.h>
 #include <widgetry/WGSearchField.h>
@@ -856,6 +860,54 @@ TEST_F(LayersListCanvasTest, TheBottomLayerDroppedAboveTheTopOneIsDrawnOverItAnd
     ASSERT_TRUE(settleDrawn());
     EXPECT_EQ(order(*outline), (std::vector<std::string>{"Title", "Background"}));
     EXPECT_TRUE(near(pixel(ui::qt::grabWindow(*window), probe), pixel(over, probe)));
+}
+
+// A row dragged with the toolkit's own drag: pressed on the background's
+// name, moved until the toolkit's drag begins, and dropped on the upper edge
+// of the title's row.
+TEST_F(LayersListWindowTest, ARowDraggedWithTheToolkitAboveAnotherMovesThereAndCtrlZPutsItBack)
+{
+    // The menu bar (Edit ▸ Undo for Ctrl+Z) sits above the content.
+    application->setMainMenu(QVMakeMainMenu());
+    ui::qt::processEvents();
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const int top = bar ? bar->sizeHint().height() : 0;
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const long background = rowNamed("Background");
+    const long title = rowNamed("Title");
+    ASSERT_GE(background, 0);
+    ASSERT_GE(title, 0);
+    ASSERT_LT(title, background) << "the title is the upper row";
+    auto order = [&] {
+        std::vector<std::string> out;
+        for (const std::string& n : names())
+            if (n == "Title" || n == "Background")
+                out.push_back(n);
+        return out;
+    };
+    const long nameColumn = outline->columnWithIdentifier("Name");
+    const ui::Rect from = outline->convertRectToWindow(outline->frameOfCellAtColumn(nameColumn, background));
+    const ui::Rect to = outline->convertRectToWindow(outline->frameOfCellAtColumn(nameColumn, title));
+    const QPoint press(static_cast<int>(from.minX() + 40), static_cast<int>(from.minY() + from.height() / 2) + top);
+    const QPoint drop(static_cast<int>(to.minX() + 40), static_cast<int>(to.minY() + 2) + top);
+    const ToolkitDrag made = dragWithToolkit(widget, press, drop);
+    // The rows come back on the drop's notification; the window redraws them.
+    settleToolkit(loop);
+    settleToolkit(loop);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/layers-toolkit-drag.png");
+    EXPECT_TRUE(made.started) << "the row's drag ran as the toolkit's drag";
+    EXPECT_TRUE(made.entered) << "the list takes its own row above the title";
+    EXPECT_EQ(order(), (std::vector<std::string>{"Background", "Title"}));
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleToolkit(loop);
+    settleToolkit(loop);
+    EXPECT_EQ(order(), (std::vector<std::string>{"Title", "Background"})) << "Ctrl+Z puts it back";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/layers-toolkit-drag-undone.png");
 }
 
 } // namespace layerslistwindow_test

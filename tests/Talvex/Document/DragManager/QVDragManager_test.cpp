@@ -1167,6 +1167,61 @@ TEST_F(QVDragManagerTest, AShapeDroppedFromTheListLendsItsLookToAShapeAndMasksAn
     }
 }
 
+TEST_F(QVDragManagerTest, TheShapeDropMenusItemsSetBothConversionsWhateverTheRecordCameWith)
+{
+    const KWUUID shapeClass = dropTestClassOf("QVRotoshape_Factory");
+    QVDragManager::DropMenuPresenter presenter;
+    presenter.menuIsDue = [] { return true; };
+    presenter.show = [](double, double, const std::any&, std::size_t) {};
+    manager().setDropMenuPresenter(presenter);
+    struct Reset {
+        ~Reset()
+        {
+            QVDragManager::dragManager().clearDropMenu();
+            QVDragManager::dragManager().setDropMenuPresenter({});
+        }
+    } reset;
+    struct Case {
+        const char* name;
+        bool shapeToMaskBefore, maskToShapeBefore;
+        std::size_t item; // 0 copy the shape, 1 copy it as a mask
+        bool shapeToMask, maskToShape;
+    };
+    const Case cases[] = {
+        {"copy the shape, the record asking for both conversions", true, true, 0, false, false},
+        {"copy the shape, the record asking to make a mask", true, false, 0, false, false},
+        {"copy as a mask, the record asking for the other way", false, true, 1, true, false},
+        {"copy as a mask, a plain record", false, false, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::Pasteboard board("shape-drop-menu");
+        {
+            QVPasteList list;
+            list.append(new QVPasteEntry(make<QVRotoshape>(shapeClass, "Dragged Shape"), nullptr, nullptr, KWString(),
+                                         KWString(), kQVPasteEntryOwnsObject));
+            ASSERT_TRUE(list.writeToPasteboard(board));
+        }
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        info.target = layer;
+        info.dropLocation = 1;
+        info.fromLayerList = true;
+        info.convertShapeToMask = c.shapeToMaskBefore;
+        info.convertMaskToShape = c.maskToShapeBefore;
+        ASSERT_NE(manager().validateDrop(board, &info), 0u);
+        ASSERT_EQ(manager().mainTexts().size(), 2u) << "the shape item and the mask item";
+        manager().draggingUpdated(board, &info, 10, 20, kQVDragOpCopy);
+        ASSERT_NE(manager().dropMenuDropInfo(), nullptr);
+        manager().chooseDropMenuItem(c.item);
+        scene->resetFlag(QVScene::kFlagDependenciesSuspended);
+        EXPECT_EQ(manager().dropMenuDropInfo()->convertShapeToMask, c.shapeToMask);
+        EXPECT_EQ(manager().dropMenuDropInfo()->convertMaskToShape, c.maskToShape);
+        manager().draggingExited();
+        manager().clearDropMenu();
+    }
+}
+
 TEST_F(QVDragManagerTest, AnAddedGeneratorKeepsToTheScenesRangeAndStartsUnscaled)
 {
     const KWUUID generatorClass = dropTestClassOf("QVGradientGenerator_Factory");
