@@ -32,4 +32,15 @@ public:
                                  bool* timeIsDelta) override;
     /// The wheel's multiplier.
     static double scrollWheelMultiplier();
+
+    /// Whether the audio waveform is shown behind the curves.
+    bool showAudio() const { return _showAudio; }
+    void setShowAudio(bool show)
+    {
+        _showAudio = show;
+        setNeedsDisplay();
+    }
+
+private:
+    bool _showAudio = false;
 };
