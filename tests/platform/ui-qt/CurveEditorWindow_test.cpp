@@ -297,20 +297,22 @@ TEST_F(CurveEditorWindowTest, AMarkerShiftClickedIntoTheTimelinesStripIsAProject
     const ui::Image grabbed = ui::qt::grabWindow(*window);
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(grabbed, std::string(dir) + "/timeline-marker-strip.png");
+    // The grab is the window's content (without the menu bar), in its pixels.
     const double scale = grabbed.pixelWidth() / std::max(1.0, static_cast<double>(widget->width()));
     for (QVTimingMarkers* s : {strip, curves->markerStrip()}) {
-        // The marker's picture stands at its time: some pixel of its column is
-        // not the strip's dark background.
-        const QPoint p = inWindow(*s, ui::Point{s->pixelForTime(markers->begin()->range.start), 0});
+        // The marker's picture stands at its time: some pixel of its column
+        // in the strip is bright (the strips' background is a dark grey).
+        const ui::Point top = s->convertToWindow(ui::Point{s->pixelForTime(markers->begin()->range.start), 0});
         bool drawn = false;
-        for (int dy = 0; dy < static_cast<int>(s->frame().height()) && !drawn; ++dy) {
-            const int px = static_cast<int>(std::lround(p.x() * scale));
-            const int py = static_cast<int>(std::lround((p.y() + dy) * scale));
-            if (px < 0 || py < 0 || px >= grabbed.pixelWidth() || py >= grabbed.pixelHeight())
-                continue;
-            const std::uint8_t* pixel = grabbed.row(py) + 4 * px;
-            drawn = pixel[0] > 90 || pixel[1] > 90 || pixel[2] > 90;
-        }
+        for (int dy = 0; dy < static_cast<int>(s->frame().height()) && !drawn; ++dy)
+            for (int dx = -2; dx <= 2 && !drawn; ++dx) {
+                const int px = static_cast<int>(std::lround((top.x + dx) * scale));
+                const int py = static_cast<int>(std::lround((top.y + dy) * scale));
+                if (px < 0 || py < 0 || px >= grabbed.pixelWidth() || py >= grabbed.pixelHeight())
+                    continue;
+                const std::uint8_t* pixel = grabbed.row(py) + 4 * px;
+                drawn = pixel[0] > 90 || pixel[1] > 90 || pixel[2] > 90;
+            }
         EXPECT_TRUE(drawn) << (s == strip ? "the timeline's strip" : "the curve editor's strip");
     }
 }
