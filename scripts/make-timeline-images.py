@@ -2,8 +2,8 @@
 """Draws the timeline's images: the bars of every colour (tall, small and
 mini, and the three pieces of a looped bar in each height) in their four
 states, the group header, the loop grabber, the track backgrounds, the
-locked-stretch stripes, the overlap label, the keyframe marks and the play
-range's in and out handles.
+locked-stretch stripes, the overlap label, the keyframe marks, the play
+range's in and out handles and the curve editor's waveform pop-up face.
 
 Bars are stretched over their time span when drawn, so every bar image is
 the same from left to right: a vertical profile (a light top line, a body
@@ -157,6 +157,18 @@ def others():
 
     png("M_Timeline_Marker-PlayRangeIn", 9, 14, handle(True))
     png("M_Timeline_Marker-PlayRangeOut", 9, 14, handle(False))
+
+    # The face of the curve editor's audio pop-up: a light waveform, bars of
+    # a fixed pattern of heights about the middle row.
+    heights = [1, 3, 5, 2, 6, 4, 7, 3, 5, 2, 4, 1]
+
+    def waveform(x, y):
+        if x < 2 or x >= 14:
+            return (0, 0, 0, 0)
+        h = heights[x - 2]
+        return (220, 220, 220, 255) if abs(y - 7.5) <= h else (0, 0, 0, 0)
+
+    png("M_KeyframeEditor_ShowAudioWaveform", 16, 16, waveform)
 
 
 def main():

@@ -852,6 +852,12 @@ QVGLViewer* QVCanvasModule::playingView() const
     return viewer && viewer->getScene() ? viewer : nullptr;
 }
 
+void QVCanvasModule::setDidPreroll(bool didPreroll)
+{
+    if (QVGLViewer* viewer = activeView())
+        viewer->setDidPreroll(didPreroll);
+}
+
 bool QVCanvasModule::isPlaying() const
 {
     // The active viewer's; a module whose viewer shows no scene (it has not

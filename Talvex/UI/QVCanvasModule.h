@@ -213,6 +213,8 @@ public:
     /// ...), 0 for another action.
     static std::uint32_t exposeWordOf(const std::string& action);
     bool isPlaying() const;
+    /// The active viewer's did-preroll flag.
+    void setDidPreroll(bool didPreroll);
     // Forwarded to every viewer.
     void invalidatePendingRenders();
     void updateRenderManager();

@@ -7,7 +7,9 @@
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorChannelList.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/UI/QVYtMiniCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
 #include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
@@ -92,6 +94,8 @@ QVCurveEditorModule::QVCurveEditorModule()
     : QVProViewModule("QVCurveEditor", QVLocalizedString("Curve Editor Title").toUTF8()), _delegate(std::make_unique<QVYtCurveEditorAppDelegate>()),
       _controller(std::make_unique<QVYtCurveEditorCtrl>(_delegate.get()))
 {
+    // Small curve editors made from now on answer for their channel's document.
+    QVYtMiniCurveEditorCtrl::install();
     hide(nullptr);
 }
 
@@ -111,8 +115,10 @@ std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
     _markers = std::make_shared<CurveMarkerStrip>(_curveView.get());
     _markers->setDrawBackgroundFromSuperclass(false);
     _markers->setDrawMarkers(true);
-    _channelList = std::make_shared<QVCurveEditorChannelList>();
+    _channelList = std::make_shared<QVYtCurveEditorChannelList>();
     _channelList->setCurveView(_curveView.get());
+    _listController = std::make_unique<QVYtCurveEditorListController>(_channelList.get(), _controller.get());
+    _listController->awakeFromNib();
     _controller->setView(_curveView.get());
     attachDocument();
     auto pane = std::make_shared<CurveEditorPane>(*this, _channelList, _markers, _curveView);
@@ -168,6 +174,7 @@ void QVCurveEditorModule::notify(std::uint32_t flags)
     }
     if (_markers)
         _markers->notify(flags);
+    _controller->notify(flags);
     // Selection (0x20), scene (0x4) and channel changes bring the sets up to date.
     if (flags & (0x20u | 0x4u | 0x1u | 0x8u | 0x20020u))
         _controller->updateUI();
@@ -225,24 +232,12 @@ void QVCurveEditorModule::showChannelInCurveEditor(QVChannelBase* channel)
 
 bool QVCurveEditorModule::appendChannelToCurveSet(QVChannel* channel, QVCurveSet* set)
 {
-    if (!channel || !set || set->isAutomatic())
-        return false;
-    _delegate->addCurveSetUndo(*set, 0, "Undo Curve Set");
-    const bool added = set->addChannel(channel);
-    _controller->updateUI();
-    return added;
+    return set && _controller->appendChannelToCurveSet(channel, set);
 }
 
 bool QVCurveEditorModule::appendFolderToCurveSet(const std::vector<QVChannel*>& channels, QVCurveSet* set)
 {
-    if (!set || set->isAutomatic())
-        return false;
-    _delegate->addCurveSetUndo(*set, 0, "Undo Curve Set");
-    bool any = false;
-    for (QVChannel* channel : channels)
-        any = set->addChannel(channel) || any;
-    _controller->updateUI();
-    return any;
+    return set && _controller->appendChannelsToCurveSet(channels, set);
 }
 
 bool QVCurveEditorModule::selectCurveSetNamed(const std::string& name)

@@ -10,6 +10,7 @@ class QVCurveEditorChannelList;
 class QVCurveSet;
 class QVTimelineModule;
 class QVTimingMarkers;
+class QVCurveEditorListController;
 class QVYtCurveEditorAppDelegate;
 class QVYtCurveEditorCtrl;
 class QVYtCurveEditorView;
@@ -84,6 +85,7 @@ private:
     std::shared_ptr<QVYtCurveEditorView> _curveView;
     std::shared_ptr<QVTimingMarkers> _markers;
     std::shared_ptr<QVCurveEditorChannelList> _channelList;
+    std::unique_ptr<QVCurveEditorListController> _listController;
     ui::View* _pane = nullptr;
     bool _savedVolumeApplied = false;
 };

@@ -116,6 +116,12 @@ void QVTimebarView::play()
         _canvasModule->play(this);
 }
 
+void QVTimebarView::setDidPreroll(bool didPreroll)
+{
+    if (_canvasModule)
+        _canvasModule->setDidPreroll(didPreroll);
+}
+
 void QVTimebarView::pause()
 {
     if (_canvasModule)

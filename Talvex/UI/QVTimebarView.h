@@ -33,6 +33,7 @@ public:
     CMTime getSecondsPerPixel() override;
     double getPixelsPerSecond() override;
     bool isPlaying() override;
+    void setDidPreroll(bool didPreroll) override;
     void play() override;
     void pause() override;
     /// The base's targets, then each project marker's start, and a standard

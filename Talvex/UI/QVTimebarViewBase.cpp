@@ -208,9 +208,13 @@ void QVTimebarViewBase::drawPlayhead(ui::Painter& painter, const ui::Rect& rect)
     if (!drawPlayHead())
         return;
     const ui::Rect mark = playHeadRect();
-    _currentTimeRect = mark;
     if (!mark.intersects(rect))
         return;
+    // The mark drawn last lies wholly outside this pass: its place is drawn again.
+    const ui::Rect old = _currentTimeRect;
+    if (old.width() > 0 && (old.minX() > rect.maxX() || old.maxX() < rect.minX()))
+        setNeedsDisplayInRect(old);
+    _currentTimeRect = mark;
     if (_playheadImage && !_playheadImage->isNull()) {
         painter.drawImage(*_playheadImage, mark);
         return;
@@ -399,6 +403,7 @@ void QVTimebarViewBase::mouseUp(const ui::Event& e)
         _snapping = false;
     }
     if (_wasPlaying) {
+        setDidPreroll(true);
         _wasPlaying = false;
         play();
     }

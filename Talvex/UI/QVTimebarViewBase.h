@@ -124,6 +124,9 @@ public:
     virtual bool isPlaying() { return false; }
     virtual void play() {}
     virtual void pause() {}
+    /// Tells the player that playback resuming after a scrub needs no
+    /// preroll (nothing in the base).
+    virtual void setDidPreroll(bool /*didPreroll*/) {}
     virtual const ui::Image* inPointImage() const { return _inPointImage.get(); }
     virtual const ui::Image* outPointImage() const { return _outPointImage.get(); }
     /// The core document of the time bar, or null (the one set, in the base).

@@ -25,6 +25,7 @@
 #include <Talvex/UI/QVTimelineViewImage.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 #include <Talvex/UI/QVYtTimingMoveController.h>
 
@@ -128,6 +129,7 @@ std::shared_ptr<ui::View> QVTimelineModule::makeView()
     _timeAxis->setRangeSelectionTarget(this);
     _timeAxis->setFrameChangedTarget(this);
     _timeAxis->setSnapsDelegate(this);
+    _timingMarkers = std::make_shared<QVTimingMarkers>();
 
     // Layer lists | timelines, each side a stack of two.
     _verticalSplit = std::make_shared<QVTimingVerticalSplitView>();
@@ -143,6 +145,10 @@ std::shared_ptr<ui::View> QVTimelineModule::makeView()
     _leftSplit->setFrame(ui::Rect(0, 0, kMinimumPaneWidth, 0));
     view->addSubview(_verticalSplit);
     view->addSubview(_timeAxis);
+    view->addSubview(_timingMarkers);
+    // The project markers' strip: presses on its empty space go to the ruler
+    // (after addSubview, which makes the superview the next responder).
+    _timingMarkers->setNextResponder(_timeAxis.get());
     updateLayerListTools();
     return view;
 }
@@ -172,6 +178,11 @@ void QVTimelineModule::layoutSubmodules()
     // scroller.
     const ui::Rect r = _rightSplit->frame();
     _timeAxis->setFrame(ui::Rect(r.minX(), top, std::max(0.0, r.width() - kScrollerWidth), kTimeAxisHeight));
+    // The marker strip lies right above the ruler, as wide as it, at the
+    // bottom of the button row.
+    const double strip = std::min(top, QVCurveEditorModule::kMarkerStripHeight);
+    _timingMarkers->setFrame(ui::Rect(r.minX(), top - strip, std::max(0.0, r.width() - kScrollerWidth), strip));
+    _timingMarkers->timeDisplayRangeModified();
 }
 
 // --- Installing and hiding -------------------------------------------------
@@ -209,6 +220,8 @@ void QVTimelineModule::moduleViewWasInstalled(WGViewModule& module)
     setTimelineDisplayed(1, state.getDisplayAudio());
     _timingCoordinator->setCurrentFrameField(_currentFrameField);
     _timingCoordinator->addView(_timeAxis.get());
+    _timingMarkers->setWindowDocument(qv_currentDocument());
+    _timingCoordinator->addView(_timingMarkers.get());
     _timingCoordinator->update();
     _isSnapped = QVPreferenceManager::Instance()->getTimelineSnapping();
     _snappingControl->setSelected(_isSnapped, 0);
@@ -220,6 +233,8 @@ void QVTimelineModule::moduleViewWillBeRemoved(WGViewModule& module)
     if (isSelfOrAbove(module) && _timingCoordinator) {
         removeTimeline(0);
         removeTimeline(1);
+        _timingCoordinator->removeView(_timingMarkers.get());
+        _timingMarkers->setWindowDocument(nullptr);
         _timingCoordinator->removeView(_timeAxis.get());
         _timeAxis->setCacheDisplayManager(nullptr);
         _timingCoordinator->setDelegate(nullptr);
@@ -262,6 +277,8 @@ void QVTimelineModule::notify(std::uint32_t flags)
         notificationDelivered(flags);
     if (_timingCoordinator)
         _timingCoordinator->notify(flags);
+    if (_timingMarkers)
+        _timingMarkers->notify(flags);
 }
 
 // --- What is shown -----------------------------------------------------------

@@ -23,6 +23,7 @@ class QVTimelineContainerView;
 class QVTimelineViewMulti;
 class QVTimelinePasteSpecialPanel;
 class QVTimingControlModule;
+class QVTimingMarkers;
 class QVTimingVerticalSplitView;
 class WGSegmentedControl;
 
@@ -150,6 +151,8 @@ public:
     /// Made when the view is installed, gone when it is removed.
     QVTimingCoordinator* timingCoordinator() const { return _timingCoordinator.get(); }
     QVTimeAxis* timeAxis() const { return _timeAxis.get(); }
+    /// The project markers' strip, over the ruler above the timelines.
+    QVTimingMarkers* timingMarkers() const { return _timingMarkers.get(); }
     QVCurrentFrameField* currentFrameField() const { return _currentFrameField.get(); }
     /// The range the timeline scrolls over: the scene's, widened by 43
     /// pixels' worth of time on both sides (none without a scene).
@@ -284,6 +287,7 @@ private:
     std::array<Timeline, 2> _timelines;
     std::unique_ptr<QVTimingCoordinator> _timingCoordinator;
     std::shared_ptr<QVTimeAxis> _timeAxis;
+    std::shared_ptr<QVTimingMarkers> _timingMarkers;
     std::shared_ptr<QVCurrentFrameField> _currentFrameField;
     QVTimelineState* _timelineState = nullptr;
     std::unique_ptr<QVTimelineState> _ownState;

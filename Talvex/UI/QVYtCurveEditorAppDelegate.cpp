@@ -2,9 +2,12 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Channels/QVChannelBehaviorRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
 #include <paramlink/QVChannel.h>
@@ -42,6 +45,17 @@ std::vector<QVChannelBase*> curveChannelsAsBase(const std::vector<QVChannel*>& c
 }
 
 } // namespace
+
+KWTimeRange QVYtCurveEditorAppDelegate::displayRange() const
+{
+    return _timingCoordinator ? _timingCoordinator->getDisplayRange() : QVCurveEditorAppDelegate::displayRange();
+}
+
+CMTime QVYtCurveEditorAppDelegate::secondsPerTextStep() const
+{
+    return _timingCoordinator ? _timingCoordinator->getSecondsPerTextStep()
+                              : QVCurveEditorAppDelegate::secondsPerTextStep();
+}
 
 CMTime QVYtCurveEditorAppDelegate::getCurrentTime() const
 {
@@ -108,6 +122,29 @@ KWString QVYtCurveEditorAppDelegate::displayNameOfChannel(const QVChannel& chann
     if (QVObjectManipulator* object = channel.getObjectManipulator())
         name = KWString(object->getName().toUTF8() + ": " + name.toUTF8());
     return name;
+}
+
+std::vector<QVChannelObjectRootBase*> QVYtCurveEditorAppDelegate::behaviorRootsOfSelection() const
+{
+    std::vector<QVChannelObjectRootBase*> out;
+    QVScene* scene = curveEditorSceneOf(_document);
+    if (!scene)
+        return out;
+    std::vector<QVSceneNode*> pending(scene->getRootNodes().rbegin(), scene->getRootNodes().rend());
+    while (!pending.empty()) {
+        QVSceneNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        for (QVBehavior* behavior : node->getBehaviors())
+            if (behavior && (node->isSelected() || behavior->isSelected()) && behavior->getRootChannel())
+                out.push_back(behavior->getRootChannel());
+        std::vector<QVSceneNode*> children;
+        for (QVSceneNode* child : *node)
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return out;
 }
 
 std::vector<QVChannel*> QVYtCurveEditorAppDelegate::channelsOfSelectedObjects() const

@@ -6,7 +6,9 @@
 
 #include <vector>
 
+class QVChannel;
 class QVDocument;
+class QVTimingCoordinator;
 class QVChannelBase;
 class QVObjectManipulator;
 
@@ -22,6 +24,12 @@ public:
     ~QVYtCurveEditorAppDelegate() override;
 
     QVDocument* document() const { return _document; }
+    /// The coordinator shared with the timeline (none for the small editor).
+    void setTimingCoordinator(QVTimingCoordinator* coordinator) { _timingCoordinator = coordinator; }
+    QVTimingCoordinator* timingCoordinator() const { return _timingCoordinator; }
+    /// The coordinator's display range and text step; without one 0 to 10 s and 1/30 s.
+    KWTimeRange displayRange() const override;
+    CMTime secondsPerTextStep() const override;
     void setDocument(QVDocument* document) { _document = document; }
     /// Objects whose channels are shown instead of the selection (none: the
     /// selection); the headless drawing uses it.
@@ -53,11 +61,15 @@ public:
     static std::vector<QVChannel*> animatableChannelsOf(QVObjectManipulator& object);
     /// The keyframable channels at or below a channel (a folder's, in order).
     static std::vector<QVChannel*> animatableChannelsBelow(QVChannelBase* channel);
+    /// The behaviours of a selected object and the selected behaviours, in
+    /// scene order (depth first).
+    std::vector<QVChannelObjectRootBase*> behaviorRootsOfSelection() const override;
     /// "Object: Channel" (the object's name and the channel's).
     KWString displayNameOfChannel(const QVChannel& channel) const override;
 
 private:
     QVDocument* _document;
+    QVTimingCoordinator* _timingCoordinator = nullptr;
     std::vector<QVObjectManipulator*> _objectsOverride;
     std::vector<QVChannel*> _current;
 };

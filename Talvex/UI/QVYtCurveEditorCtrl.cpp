@@ -7,6 +7,8 @@
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVTimingMarkersBase.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorAudioDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorView.h>
 #include <Talvex/UI/QVYtCurveSets.h>
 #include <Talvex/UI/state/QVCurveEditorState.h>
 #include <Talvex/UI/state/QVTimeMarker.h>
@@ -19,10 +21,131 @@
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVCurve.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
 
 #include <algorithm>
 
+QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrlBase(delegate)
+{
+    auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(delegate);
+    _audioDelegate = std::make_unique<QVYtCurveEditorAudioDelegate>(yt ? yt->document() : nullptr, this);
+}
+
 QVYtCurveEditorCtrl::~QVYtCurveEditorCtrl() = default;
+
+// --- Audio --------------------------------------------------------------------------------
+
+QVYtCurveEditorAudioDelegate* QVYtCurveEditorCtrl::audioDelegate() const
+{
+    // The module gives the application delegate another document when the
+    // window's document changes; the audio follows it.
+    auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    _audioDelegate->setDocument(yt ? yt->document() : nullptr);
+    return _audioDelegate.get();
+}
+
+bool QVYtCurveEditorCtrl::displayAudioWaveform() const
+{
+    const QVCurveEditorState* state = documentState();
+    return state ? state->getDisplayAudioWaveform() : QVCurveEditorCtrlBase::displayAudioWaveform();
+}
+
+void QVYtCurveEditorCtrl::setDisplayAudioWaveform(bool on)
+{
+    QVCurveEditorCtrlBase::setDisplayAudioWaveform(on);
+    if (QVCurveEditorState* state = documentState())
+        state->setDisplayAudioWaveform(on);
+}
+
+void QVYtCurveEditorCtrl::showHideAudio(bool show)
+{
+    if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_view))
+        view->setShowAudio(show);
+    setDisplayAudioWaveform(show);
+    refreshAudio();
+}
+
+void QVYtCurveEditorCtrl::setShowAudio()
+{
+    auto* view = dynamic_cast<QVYtCurveEditorView*>(_view);
+    const bool show = view ? !view->showAudio() : !displayAudioWaveform();
+    if (view)
+        view->setShowAudio(show);
+    setDisplayAudioWaveform(show);
+    if (show)
+        refreshAudio();
+}
+
+void QVYtCurveEditorCtrl::refreshAudio()
+{
+    QVYtCurveEditorAudioDelegate* audio = audioDelegate();
+    if (audio->getMasterTrackID() == 0)
+        audio->resetCurrAudioTrack(true);
+    refreshAudioPopUp();
+    if (documentState() && displayAudioWaveform() && audio->getMasterTrackID() != 0) {
+        ++_audioRefreshes;
+        if (_view)
+            _view->setNeedsDisplay();
+    }
+}
+
+void QVYtCurveEditorCtrl::refreshAudioPopUp()
+{
+    QVYtCurveEditorAudioDelegate* audio = audioDelegate();
+    // The shown master is on as well (its item carries its identifier).
+    const std::uint32_t t = audio->getCurrAudioTrackID();
+    ui::Menu* menu = audio->buildAudioTrackMenu();
+    const long wanted = displayAudioWaveform() ? static_cast<long>(t) : QVYtCurveEditorAudioDelegate::kNoAudioTag;
+    _selectedAudioItem = nullptr;
+    for (const std::shared_ptr<ui::MenuItem>& item : menu->items())
+        if (!item->isSeparator() && !item->command().empty() && item->tag() == wanted) {
+            item->setState(ui::ControlState::on);
+            _selectedAudioItem = item.get();
+            break;
+        }
+}
+
+void QVYtCurveEditorCtrl::menuSetTrackID(ui::MenuItem* item)
+{
+    if (item)
+        setTrackID(static_cast<std::uint32_t>(item->tag()));
+}
+
+void QVYtCurveEditorCtrl::setTrackID(std::uint32_t id)
+{
+    QVYtCurveEditorAudioDelegate* audio = audioDelegate();
+    if (id == audio->getCurrTrackID())
+        return;
+    audio->setCurrTrackID(id);
+    updateUI();
+    refreshAudio();
+}
+
+void QVYtCurveEditorCtrl::notify(std::uint32_t flags)
+{
+    QVYtCurveEditorAudioDelegate* audio = audioDelegate();
+    if (flags & (0x8u | 0x10u | 0x8000u)) {
+        if (flags & 0x10u) {
+            audio->resetCurrAudioTrack(true);
+            refreshAudioPopUp();
+        }
+        if (audio->getCurrTrack()) {
+            if (audio->trackHasChanged())
+                refreshAudio();
+        } else if (audio->getCurrMaster()) {
+            if (audio->audioMasterHasChanged() || audio->audioLayerHasChanged())
+                refreshAudio();
+        }
+    }
+    if ((flags & (0x800u | 0x1000u)) && audio->getMasterTrackID() != 0 && _view)
+        _view->setNeedsDisplay();
+    if (flags & (0x1u | 0x2u)) {
+        if (_scrubbingAudio && _scrubbingAudio())
+            audio->scrub();
+        else
+            audio->stopScrub();
+    }
+}
 
 QVYtCurveEditorCtrl::StoredVolume QVYtCurveEditorCtrl::storedFromVolume(const QVCurveViewVolume& v)
 {

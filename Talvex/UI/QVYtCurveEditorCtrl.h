@@ -7,14 +7,19 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QVChannelObjectRoot;
 class QVCurveEditorState;
+class QVYtCurveEditorAudioDelegate;
 
 namespace rt {
 class Pasteboard;
+}
+namespace ui {
+class MenuItem;
 }
 
 /// The application's curve editor: the automatic sets, the keyboard routing
@@ -28,8 +33,38 @@ class Pasteboard;
 /// frames every curve instead.
 class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase, public QVTimebarSnapsDelegate {
 public:
-    using QVCurveEditorCtrlBase::QVCurveEditorCtrlBase;
+    explicit QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate);
     ~QVYtCurveEditorCtrl() override;
+
+    // --- Audio ----------------------------------------------------------------------------------
+    /// The delegate choosing the waveform's track (it follows the
+    /// application delegate's document).
+    QVYtCurveEditorAudioDelegate* audioDelegate() const;
+    /// Document notifications: 0x8, 0x10 and 0x8000 test whether the
+    /// waveform's source changed (0x10 chooses the track again), 0x800 and
+    /// 0x1000 have the waveform follow the view's range when there is a
+    /// master track, 0x1 and 0x2 scrub or stop scrubbing the audio.
+    void notify(std::uint32_t flags);
+    /// Whether the editor's ruler is scrubbing audio (set by the module).
+    void setScrubbingAudioQuery(std::function<bool()> query) { _scrubbingAudio = std::move(query); }
+    /// Shows or hides the waveform (and keeps the choice in the document).
+    void showHideAudio(bool show);
+    /// The toolbar's waveform toggle.
+    void setShowAudio();
+    /// The waveform built again for the shown track.
+    void refreshAudio();
+    /// The audio pop-up's menu built again, the item of what is shown on.
+    void refreshAudioPopUp();
+    /// The item of the pop-up that is on (null before the first build).
+    ui::MenuItem* selectedAudioItem() const { return _selectedAudioItem; }
+    void menuSetTrackID(ui::MenuItem* item);
+    void setTrackID(std::uint32_t id);
+    /// The waveform switch, read from the document's state when there is one.
+    bool displayAudioWaveform() const;
+    void setDisplayAudioWaveform(bool on) override;
+    /// How often the waveform was built again (each refresh with a shown
+    /// master or track).
+    int audioRefreshCount() const { return _audioRefreshes; }
 
     /// (x, y, width, height) as the project keeps it.
     using StoredVolume = std::array<double, 4>;
@@ -80,6 +115,11 @@ public:
     void resetSelectedChannels();
 
 private:
+    std::unique_ptr<QVYtCurveEditorAudioDelegate> _audioDelegate;
+    std::function<bool()> _scrubbingAudio;
+    ui::MenuItem* _selectedAudioItem = nullptr;
+    int _audioRefreshes = 0;
+
     std::optional<StoredVolume> _saved;
     QVCurveEditorState* documentState() const;
 

@@ -2,6 +2,7 @@
 
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <Talvex/UI/QVCurveEditorValueController.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
@@ -19,6 +20,7 @@
 
 #include <ui/Event.h>
 #include <ui/Painter.h>
+#include <ui/Window.h>
 
 #include <cmath>
 
@@ -30,6 +32,16 @@ double QVYtCurveEditorView::scrollWheelMultiplier()
 {
     const double m = rt::UserDefaults::standard().doubleForKey("NSScrollWheelMultiplier");
     return (m == 0 || !std::isfinite(m)) ? 1.0 : m;
+}
+
+bool QVYtCurveEditorView::openValueEditor(ui::Point locationInWindow, double& value)
+{
+    ui::Point screen = locationInWindow;
+    if (ui::Window* w = window()) {
+        screen.x += w->frame().minX();
+        screen.y += w->frame().minY();
+    }
+    return QVCurveEditorValueController::openWithLocation(screen, value);
 }
 
 void QVYtCurveEditorView::scrollWheel(const ui::Event& e)

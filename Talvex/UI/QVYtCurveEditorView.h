@@ -32,4 +32,18 @@ public:
                                  bool* timeIsDelta) override;
     /// The wheel's multiplier.
     static double scrollWheelMultiplier();
+    /// The curve editor's value field (QVCurveEditorValueController) at the
+    /// window point, on the screen.
+    bool openValueEditor(ui::Point locationInWindow, double& value) override;
+
+    /// Whether the audio waveform is shown behind the curves.
+    bool showAudio() const { return _showAudio; }
+    void setShowAudio(bool show)
+    {
+        _showAudio = show;
+        setNeedsDisplay();
+    }
+
+private:
+    bool _showAudio = false;
 };

@@ -3,57 +3,32 @@
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Behaviors/QVSingleChannelBehavior.h>
-#include <Talvex/CompositorObject/QVScene.h>
-#include <Talvex/CompositorObject/QVSceneNode.h>
-#include <Talvex/Document/QVDocument.h>
-#include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 
-#include <paramlink/QVChannel.h>
+#include <splinery/QVCurveEditorFolderItem.h>
+
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 
-#include <algorithm>
-#include <functional>
-#include <vector>
+#include <memory>
 
 namespace {
 
-/// Every behaviour met while the selected objects are gathered: those of a
-/// selected object and those selected themselves, in scene order, each with
-/// the object it drives for the set; objects that are selected or already
-/// added are left out. For each one left, its channels the set accepts are
-/// appended.
-template <class Set>
-void addObjectsAffectedByBehaviors(Set& set, QVCurveEditorAppDelegate& delegate,
-                                   const std::function<QVObjectManipulator*(QVBehavior&)>& affected)
+/// A folder of the target's channels joins the set unless the target is
+/// selected (its channels are there already) or adds nothing new.
+void addDrivenObjectFolder(QVObjectManipulator* target, QVCurveSet& set, QVCurveEditorAppDelegate* delegate,
+                           unsigned numberOfSamples)
 {
-    auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(&delegate);
-    QVDocument* document = yt ? yt->document() : nullptr;
-    QVScene* scene = document ? document->getScene() : nullptr;
-    if (!scene)
+    if (!target || target->isSelected() || !target->getRootChannel())
         return;
-    std::vector<QVObjectManipulator*> added;
-    std::vector<QVSceneNode*> pending(scene->getRootNodes().rbegin(), scene->getRootNodes().rend());
-    while (!pending.empty()) {
-        QVSceneNode* node = pending.back();
-        pending.pop_back();
-        if (!node)
-            continue;
-        for (QVBehavior* behavior : node->getBehaviors()) {
-            if (!behavior || !(node->isSelected() || behavior->isSelected()))
-                continue;
-            QVObjectManipulator* target = affected(*behavior);
-            if (!target || target->isSelected() || std::find(added.begin(), added.end(), target) != added.end())
-                continue;
-            added.push_back(target);
-            for (QVChannel* channel : QVYtCurveEditorAppDelegate::animatableChannelsOf(*target))
-                if (channel && set.accepts(*channel))
-                    set.addChannel(channel);
-        }
-        std::vector<QVSceneNode*> children;
-        for (QVSceneNode* child : *node)
-            children.push_back(child);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
+    auto item = std::make_shared<QVCurveEditorFolderItem>(target->getRootChannel(), static_cast<double>(numberOfSamples),
+                                                          delegate, set.ignoreHiddenChannels());
+    if (set.validateCurveSet(*item))
+        set.addRootItem(item);
+}
+
+QVBehavior* behaviorOfRoot(QVChannelObjectRootBase* root)
+{
+    return root ? dynamic_cast<QVBehavior*>(root->getObjectManipulator()) : nullptr;
 }
 
 } // namespace
@@ -67,16 +42,18 @@ QVObjectManipulator* QVYtCurveSetAnimated::affectedObject(QVBehavior& behavior)
     return behavior.getSceneNode();
 }
 
-void QVYtCurveSetAnimated::update(QVCurveEditorAppDelegate& delegate)
+void QVYtCurveSetAnimated::addObjectsAffectedByBehavior(QVChannelObjectRootBase* root, QVCurveSet& set,
+                                                        unsigned numberOfSamples)
 {
-    QVCurveSetAnimated::update(delegate);
-    addObjectsAffectedByBehaviors(*this, delegate, &QVYtCurveSetAnimated::affectedObject);
+    if (QVBehavior* behavior = behaviorOfRoot(root))
+        addDrivenObjectFolder(affectedObject(*behavior), set, _appDelegate, numberOfSamples);
 }
 
 QVObjectManipulator* QVYtCurveSetModified::affectedObject(QVBehavior& behavior) { return behavior.getSceneNode(); }
 
-void QVYtCurveSetModified::update(QVCurveEditorAppDelegate& delegate)
+void QVYtCurveSetModified::addObjectsAffectedByBehavior(QVChannelObjectRootBase* root, QVCurveSet& set,
+                                                        unsigned numberOfSamples)
 {
-    QVCurveSetModified::update(delegate);
-    addObjectsAffectedByBehaviors(*this, delegate, &QVYtCurveSetModified::affectedObject);
+    if (QVBehavior* behavior = behaviorOfRoot(root))
+        addDrivenObjectFolder(affectedObject(*behavior), set, _appDelegate, numberOfSamples);
 }

@@ -67,8 +67,23 @@ public:
         QVTimebarViewBase::drawPlayhead(p, r);
     }
 
+    bool isPlaying() override { return playing; }
+    void play() override
+    {
+        calls.push_back("play");
+        playing = true;
+    }
+    void pause() override
+    {
+        calls.push_back("pause");
+        playing = false;
+    }
+    void setDidPreroll(bool didPreroll) override { calls.push_back(didPreroll ? "prerolled" : "not prerolled"); }
+
     std::vector<std::uint32_t> posted;
     std::vector<std::string> order;
+    std::vector<std::string> calls;
+    bool playing = false;
 
 private:
     QVDocument* _document;
@@ -212,6 +227,50 @@ TEST_F(QVTimebarViewBaseTest, APressScrubsTheCurrentTimeAndPostsTheFrameFlags)
     // The press says the time starts changing, each step that moves it says
     // so again; the release says the scrub is done, then the last step.
     EXPECT_EQ(bar.posted, (std::vector<std::uint32_t>{0x1, 0x1, 0x1, 0x2, 0x2}));
+}
+
+TEST_F(QVTimebarViewBaseTest, PlaybackPausedForAScrubResumesWithoutAPreroll)
+{
+    bar.playing = true;
+    bar.mouseDown(at(ui::EventType::leftMouseDown, 144));
+    EXPECT_EQ(bar.calls, std::vector<std::string>{"pause"});
+    bar.mouseUp(at(ui::EventType::leftMouseUp, 156));
+    EXPECT_EQ(bar.calls, (std::vector<std::string>{"pause", "prerolled", "play"}));
+    // A scrub while stopped starts nothing.
+    bar.playing = false;
+    bar.calls.clear();
+    bar.mouseDown(at(ui::EventType::leftMouseDown, 144));
+    bar.mouseUp(at(ui::EventType::leftMouseUp, 150));
+    EXPECT_TRUE(bar.calls.empty());
+}
+
+TEST_F(QVTimebarViewBaseTest, APlayheadLastDrawnOutsideThePassHasItsOldPlaceDrawnAgain)
+{
+    plexa::test::RecordingPainter painter;
+    document->getScene()->setCurrentTime(frames(22));
+    bar.draw(painter, bar.bounds());
+    const ui::Rect old = bar.playHeadRect();
+    struct Case {
+        const char* what;
+        std::int64_t frame;
+        double dirtyFrom, dirtyWidth;
+        bool oldMarked;
+    };
+    const Case cases[] = {
+        {"the pass lies wholly right of the old mark", 40, 380, 40, true},
+        {"the pass covers the old mark too", 41, 200, 300, false},
+    };
+    for (const Case& c : cases) {
+        // The old mark stands at frame 22 again before each pass.
+        document->getScene()->setCurrentTime(frames(22));
+        bar.draw(painter, bar.bounds());
+        document->getScene()->setCurrentTime(frames(c.frame));
+        bar.clearNeedsDisplay();
+        bar.draw(painter, ui::Rect(c.dirtyFrom, 0, c.dirtyWidth, 30));
+        const ui::Rect dirty = bar.dirtyRect();
+        const bool marked = bar.needsDisplay() && dirty.minX() <= old.minX() && dirty.maxX() >= old.maxX();
+        EXPECT_EQ(marked, c.oldMarked) << c.what;
+    }
 }
 
 } // namespace qvtimebarviewbase_test

@@ -8,7 +8,14 @@
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineContainerView.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimingControlModule.h>
+#include <Talvex/UI/QVTimingMarkers.h>
+#include <Talvex/UI/state/QVTimeMarker.h>
+#include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <ui/Event.h>
 #include <Talvex/UI/QVTimingVerticalSplitView.h>
 
 #include <widgetry/WGScroller.h>
@@ -133,6 +140,45 @@ TEST_F(QVTimelineModuleTest, HiddenModuleDeliversWhatItHeldOnceWhenShown)
     loop.runUntilIdle();
     EXPECT_FALSE(delivered.empty());
     timeline->notificationDelivered = nullptr;
+}
+
+TEST_F(QVTimelineModuleTest, TheMarkerStripLiesOnTheRulerAndAShiftClickThereAddsAProjectMarker)
+{
+    QVTimingMarkers* strip = timeline->timingMarkers();
+    QVTimeAxis* ruler = timeline->timeAxis();
+    ASSERT_TRUE(strip && ruler);
+    // Right above the ruler, as wide as it, inside the button row.
+    EXPECT_DOUBLE_EQ(strip->frame().minX(), ruler->frame().minX());
+    EXPECT_DOUBLE_EQ(strip->frame().width(), ruler->frame().width());
+    EXPECT_DOUBLE_EQ(strip->frame().maxY(), ruler->frame().minY());
+    EXPECT_DOUBLE_EQ(strip->frame().height(), QVCurveEditorModule::kMarkerStripHeight);
+    EXPECT_GE(strip->frame().minY(), 0);
+    EXPECT_EQ(strip->nextResponder(), ruler) << "presses on empty strip space go to the ruler";
+    ASSERT_NE(strip->timingCoordinator(), nullptr);
+    EXPECT_EQ(strip->timingCoordinator(), ruler->timingCoordinator()) << "one coordinator keeps both on one range";
+    EXPECT_EQ(strip->currentQVDocument(), doc);
+
+    // A Shift-click a little past frame 12 makes a marker on frame 12.
+    const double pps = strip->getPixelsPerSecond();
+    ASSERT_GT(pps, 0);
+    const double x = (CMTimeGetSeconds(frames(12)) + 0.3 * CMTimeGetSeconds(fd) -
+                      CMTimeGetSeconds(strip->getDisplayRange().start)) *
+                     pps;
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.modifierFlags = ui::kShiftKeyMask;
+    e.clickCount = 1;
+    e.locationInWindow = strip->convertToWindow(ui::Point(strip->bounds().minX() + x, 5));
+    strip->mouseDown(e);
+    e.type = ui::EventType::leftMouseUp;
+    strip->mouseUp(e);
+    const QVTimeMarkerSet* markers = scene->getRootChannel()->getTimeMarkers();
+    ASSERT_NE(markers, nullptr);
+    ASSERT_EQ(markers->size(), 1u);
+    EXPECT_EQ(CMTimeCompare(markers->begin()->range.start, frames(12)), 0)
+        << CMTimeGetSeconds(markers->begin()->range.start);
+    loop.runUntilIdle();
+    EXPECT_TRUE(recorder.words & 0x400u);
 }
 
 TEST_F(QVTimelineModuleTest, VerticalZoomPicksThePresetWithinOneHundredth)

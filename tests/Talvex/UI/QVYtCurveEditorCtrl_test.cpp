@@ -15,6 +15,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVCurveEditorValueController.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
@@ -37,6 +38,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVFactories.h>
+#include <runtime/Interaction.h>
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/Pasteboard.h>
@@ -48,6 +50,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
+#include <optional>
 #include <cmtime/CMTimeHelpers.h>
 
 #include <filesystem>
@@ -345,6 +350,91 @@ TEST_F(CurveEditorCtrlTest, TheAutomaticSetsAddTheObjectASelectedBehaviourDrives
                                                       .get()) != nullptr,
               true)
         << "a copy keeps the application's kind";
+}
+
+/// Answers the value field from a queue (none: cancelled).
+class TypedValues : public rt::ScriptedInteraction, public QVCurveEditorValueController::Entry {
+public:
+    bool runValueEntry(ui::Point, double& value) override
+    {
+        shown.push_back(value);
+        std::optional<double> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        if (!answer)
+            return false;
+        value = *answer;
+        return true;
+    }
+    std::deque<std::optional<double>> answers;
+    std::vector<double> shown;
+};
+
+TEST_F(CurveEditorCtrlTest, ADoubleClickedKeyTakesTheTypedFrameAndValue)
+{
+    show({x});
+    view->frameAll();
+    ASSERT_GE(x->getKeyframes().size(), 1u);
+    const std::uint64_t handle = x->getKeyframes().front();
+    CMTime t0;
+    double v0 = 0;
+    ASSERT_TRUE(x->getKeyframe(handle, t0, v0));
+    const CMTime fd = scene().getFrameDuration();
+    TypedValues typed;
+    rt::Interaction::install(&typed);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::optional<double> frame, value;
+        bool changed;
+        double expectedFrame; // -1: as it was
+        std::optional<double> expectedValue;
+    };
+    const Case cases[] = {
+        {"both cancelled", std::nullopt, std::nullopt, false, -1, std::nullopt},
+        {"a time that is not a number", nan, std::nullopt, false, -1, std::nullopt},
+        {"the frame alone, rounded", 12.4, std::nullopt, true, 12, std::nullopt},
+        {"half a frame rounds up", 12.5, std::nullopt, true, 13, std::nullopt},
+        {"the value alone", std::nullopt, 123.5, true, -1, 123.5},
+    };
+    for (const Case& c : cases) {
+        CMTime before;
+        double valueBefore = 0;
+        ASSERT_TRUE(x->getKeyframe(handle, before, valueBefore));
+        typed.answers = {c.frame, c.value};
+        typed.shown.clear();
+        EXPECT_EQ(view->editKeypointValues(x, handle), c.changed) << c.what;
+        ASSERT_EQ(typed.shown.size(), 2u) << c.what;
+        EXPECT_NEAR(typed.shown[0], KW_CMTimeDivideToFloat64(delegate->channelToSceneTime(*x, before), fd), 1e-9)
+            << "the field shows the key's frame";
+        CMTime t;
+        double v = 0;
+        ASSERT_TRUE(x->getKeyframe(handle, t, v));
+        const double frame = KW_CMTimeDivideToFloat64(delegate->channelToSceneTime(*x, t), fd);
+        if (c.expectedFrame < 0)
+            EXPECT_EQ(CMTimeCompare(t, before), 0) << c.what;
+        else
+            EXPECT_NEAR(frame, c.expectedFrame, 1e-9) << c.what;
+        EXPECT_NEAR(v, c.expectedValue.value_or(valueBefore), 1e-9) << c.what;
+    }
+    // Through the view: a double click on the key opens the fields.
+    CMTime t;
+    double v = 0;
+    ASSERT_TRUE(x->getKeyframe(handle, t, v));
+    const ui::Point at = view->worldToView(CMTimeGetSeconds(delegate->channelToSceneTime(*x, t)), v);
+    typed.answers = {std::nullopt, 7.0};
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.locationInWindow = view->convertToWindow(at);
+    e.clickCount = 2;
+    view->mouseDown(e);
+    ASSERT_TRUE(x->getKeyframe(handle, t, v));
+    EXPECT_NEAR(v, 7.0, 1e-9);
 }
 
 } // namespace qvytcurveeditorctrl_test

@@ -4,8 +4,9 @@
 // moves its value (as `plexa values` reads it) and Ctrl+Z puts it back; a
 // marker Shift-clicked into the editor's marker strip, dragged along it,
 // double-clicked into the marker info panel, renamed there with OK, and the
-// renaming undone; and the window with the curve editor shown against its
-// golden.
+// renaming undone; a marker Shift-clicked into the timeline's own strip,
+// drawn there and in the editor's; and the window with the curve editor
+// shown against its golden.
 
 #include "HelloWindowFixture.h"
 
@@ -16,6 +17,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainMenu.h>
+#include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVMarkerInfoPanel.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimingMarkers.h>
@@ -30,6 +32,7 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
 #include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -38,7 +41,9 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace curveeditorwindow_test {
@@ -264,6 +269,52 @@ TEST_F(CurveEditorWindowTest, AMarkerIsAddedDraggedRenamedInItsPanelAndUndone)
     ASSERT_EQ(markers->size(), 1u);
     EXPECT_EQ(markers->begin()->label.toUTF8(), "");
     EXPECT_EQ(frameOf(markers->begin()->range.start), 60);
+}
+
+TEST_F(CurveEditorWindowTest, AMarkerShiftClickedIntoTheTimelinesStripIsAProjectMarkerOfBothStrips)
+{
+    settle();
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    ASSERT_NE(timeline, nullptr);
+    QVTimingMarkers* strip = timeline->timingMarkers();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(strip->window(), nullptr) << "the strip is in the window";
+    ASSERT_GT(strip->frame().width(), 100);
+    QVTimeMarkerSet* markers = scene->getRootChannel()->getTimeMarkers();
+    ASSERT_NE(markers, nullptr);
+    ASSERT_TRUE(markers->empty());
+    const CMTime frame = scene->getFrameDuration();
+    const QPoint at = inWindow(*strip, ui::Point{strip->pixelForTime(CMTimeMultiply(frame, 45)), 8});
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    settle();
+    ASSERT_EQ(markers->size(), 1u);
+    EXPECT_EQ(std::lround(KW_CMTimeDivideToFloat64(markers->begin()->range.start, frame)), 45);
+    // Both strips draw it: the timeline's and, once shown, the editor's.
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    const ui::Image grabbed = ui::qt::grabWindow(*window);
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(grabbed, std::string(dir) + "/timeline-marker-strip.png");
+    // The grab is the window's content (without the menu bar), in its pixels.
+    const double scale = grabbed.pixelWidth() / std::max(1.0, static_cast<double>(widget->width()));
+    for (QVTimingMarkers* s : {strip, curves->markerStrip()}) {
+        // The marker's picture stands at its time: some pixel of its column
+        // in the strip is bright (the strips' background is a dark grey).
+        const ui::Point top = s->convertToWindow(ui::Point{s->pixelForTime(markers->begin()->range.start), 0});
+        bool drawn = false;
+        for (int dy = 0; dy < static_cast<int>(s->frame().height()) && !drawn; ++dy)
+            for (int dx = -2; dx <= 2 && !drawn; ++dx) {
+                const int px = static_cast<int>(std::lround((top.x + dx) * scale));
+                const int py = static_cast<int>(std::lround((top.y + dy) * scale));
+                if (px < 0 || py < 0 || px >= grabbed.pixelWidth() || py >= grabbed.pixelHeight())
+                    continue;
+                const std::uint8_t* pixel = grabbed.row(py) + 4 * px;
+                drawn = pixel[0] > 90 || pixel[1] > 90 || pixel[2] > 90;
+            }
+        EXPECT_TRUE(drawn) << (s == strip ? "the timeline's strip" : "the curve editor's strip");
+    }
 }
 
 TEST_F(CurveEditorWindowTest, TheWindowWithTheCurveEditorShownMatchesItsGolden)

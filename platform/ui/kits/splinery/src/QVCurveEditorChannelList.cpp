@@ -1,6 +1,7 @@
 #include <splinery/QVCurveEditorChannelList.h>
 
 #include <splinery/QVCurveEditorAppDelegate.h>
+#include <splinery/QVCurveEditorListController.h>
 #include <splinery/QVCurveEditorViewBase.h>
 
 #include <paramlink/QVChannel.h>
@@ -10,6 +11,7 @@
 #include <ui/Path.h>
 #include <ui/TextStyle.h>
 
+#include <algorithm>
 #include <cmath>
 
 QVCurveEditorChannelList::QVCurveEditorChannelList(const ui::Rect& frame) : ui::View(frame) {}
@@ -34,6 +36,44 @@ std::optional<std::size_t> QVCurveEditorChannelList::rowAt(ui::Point p) const
     return row;
 }
 
+std::string QVCurveEditorChannelList::columnAt(ui::Point p) const
+{
+    return p.x - bounds().minX() < kColorColumnWidth ? "Color" : "Name";
+}
+
+QVChannel* QVCurveEditorChannelList::channelOfRow(std::size_t row) const
+{
+    return _view && row < _view->channels().size() ? _view->channels()[row] : nullptr;
+}
+
+void QVCurveEditorChannelList::selectRow(std::size_t row, bool extend)
+{
+    if (!extend)
+        _selectedRows.clear();
+    if (!isRowSelected(row))
+        _selectedRows.push_back(row);
+    setNeedsDisplay();
+}
+
+bool QVCurveEditorChannelList::isRowSelected(std::size_t row) const
+{
+    return std::find(_selectedRows.begin(), _selectedRows.end(), row) != _selectedRows.end();
+}
+
+void QVCurveEditorChannelList::rightMouseDown(const ui::Event& /*e*/) {}
+
+ui::DragOperation QVCurveEditorChannelList::draggingEntered(const ui::DraggingInfo& info)
+{
+    if (!_listController)
+        return ui::kDragOperationNone;
+    return _listController->validateDrop(info, rowAt(convertFromWindow(info.locationInWindow)), -1);
+}
+
+bool QVCurveEditorChannelList::performDragOperation(const ui::DraggingInfo& info)
+{
+    return _listController && _listController->acceptDrop(info, rowAt(convertFromWindow(info.locationInWindow)), -1);
+}
+
 void QVCurveEditorChannelList::draw(ui::Painter& painter, const ui::Rect& /*dirty*/)
 {
     const ui::Rect b = bounds();
@@ -48,6 +88,10 @@ void QVCurveEditorChannelList::draw(ui::Painter& painter, const ui::Rect& /*dirt
     const std::vector<QVChannel*>& channels = _view->channels();
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const double y = b.minY() + kRowHeight * static_cast<double>(i);
+        if (isRowSelected(i)) {
+            painter.setFillColor(ui::Color::rgb(0.28, 0.36, 0.5));
+            painter.fillRect(ui::Rect(b.minX(), y, b.width(), kRowHeight));
+        }
         painter.setFillColor(_view->colorForChannel(i));
         painter.fillRect(ui::Rect(b.minX() + 6, y + 5, 8, 8));
         painter.drawText(nameOfChannel(*channels[i]), ui::Rect(b.minX() + 20, y + 2, b.width() - 24, kRowHeight - 2),

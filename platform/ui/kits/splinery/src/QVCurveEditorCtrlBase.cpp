@@ -24,6 +24,46 @@ void QVCurveEditorCtrlBase::setUp()
     updateUI();
 }
 
+bool QVCurveEditorCtrlBase::canModifySelectedCurveSet() const { return _selected && !_selected->isAutomatic(); }
+
+bool QVCurveEditorCtrlBase::appendChannelsToCurveSet(const std::vector<QVChannel*>& channels, QVCurveSet* set)
+{
+    if (!set)
+        set = _selected.get();
+    if (!set || set->isAutomatic())
+        return false;
+    if (_delegate)
+        _delegate->addCurveSetUndo(*set, 0, "Undo Curve Set");
+    bool any = false;
+    for (QVChannel* channel : channels)
+        any = set->addChannel(channel) || any;
+    updateUI();
+    return any;
+}
+
+bool QVCurveEditorCtrlBase::appendChannelToCurveSet(QVChannel* channel, QVCurveSet* set)
+{
+    if (!channel)
+        return false;
+    return appendChannelsToCurveSet({channel}, set);
+}
+
+bool QVCurveEditorCtrlBase::appendFolderToCurveSet(QVChannelBase* folder, QVCurveSet* set)
+{
+    if (!folder || !_delegate)
+        return false;
+    return appendChannelsToCurveSet(_delegate->curveChannelsBelow(folder, true), set);
+}
+
+void QVCurveEditorCtrlBase::selectChannel(QVChannel* channel, bool enable)
+{
+    auto it = std::find(_selectedChannels.begin(), _selectedChannels.end(), channel);
+    if (enable && channel && it == _selectedChannels.end())
+        _selectedChannels.push_back(channel);
+    else if (!enable && it != _selectedChannels.end())
+        _selectedChannels.erase(it);
+}
+
 void QVCurveEditorCtrlBase::setView(QVCurveEditorViewBase* view)
 {
     _view = view;

@@ -297,6 +297,47 @@ void QVCurveEditorViewBase::beginKeypointGesture(bool editBox)
     _gestureRecorded = true;
 }
 
+bool QVCurveEditorViewBase::editKeypointValues(QVChannel* channel, std::uint64_t handle)
+{
+    QVCurve* curve = channel ? channel->getCurve() : nullptr;
+    QVKeyframe key;
+    if (!curve || !curve->getKeyframe(handle, key) || key.locked)
+        return false;
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    const CMTime frame = delegate ? delegate->getFrameDuration() : CMTimeMake(1, 30);
+    if (CMTimeCompare(frame, kCMTimeZero) <= 0)
+        return false;
+    const CMTime sceneTime = delegate ? delegate->channelToSceneTime(*channel, key.time) : key.time;
+    const ui::Point at = convertToWindow(worldToView(CMTimeGetSeconds(sceneTime), key.value));
+    double frames = KW_CMTimeDivideToFloat64(sceneTime, frame);
+    double value = key.value;
+    const bool timeTyped = openValueEditor(at, frames) && std::isfinite(frames);
+    const bool valueTyped = openValueEditor(at, value) && std::isfinite(value);
+    if (!timeTyped && !valueTyped)
+        return false;
+    _selection.clear();
+    _selection.add(channel, handle);
+    beginKeypointGesture(false);
+    if (timeTyped) {
+        const double whole = shouldConstrainToFrames() ? std::floor(frames + 0.5) : frames;
+        const CMTime typed = CMTimeMultiplyByFloat64(frame, whole);
+        key.time = delegate ? delegate->sceneToChannelTime(*channel, typed) : typed;
+    }
+    if (valueTyped)
+        key.value = value;
+    if (delegate)
+        delegate->willModifyChannel(*channel);
+    curve->setKeyframe(key);
+    if (delegate) {
+        delegate->didModifyChannel(*channel);
+        delegate->editEnded();
+    }
+    _gestureRecorded = false;
+    _held.clear();
+    setNeedsDisplay();
+    return true;
+}
+
 void QVCurveEditorViewBase::moveSelection(double dt, double dv)
 {
     if (!_gestureRecorded)
@@ -458,6 +499,11 @@ void QVCurveEditorViewBase::mouseDown(const ui::Event& e)
     _rubberBand.reset();
     const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
     if (std::optional<QVCurveSelectionList::Entry> hit = keypointAt(_downAt)) {
+        if (e.clickCount == 2 && !shift) {
+            editKeypointValues(hit->channel, hit->handle);
+            setNeedsDisplay();
+            return;
+        }
         if (shift)
             _selection.toggle(hit->channel, hit->handle);
         else if (!_selection.contains(hit->channel, hit->handle)) {

@@ -1,6 +1,7 @@
 #include <splinery/QVCurveSet.h>
 
 #include <splinery/QVCurveEditorAppDelegate.h>
+#include <splinery/QVCurveEditorFolderItem.h>
 #include <splinery/QVCurveEditorInterfaces.h>
 #include <splinery/QVCurveSelectionList.h>
 
@@ -44,6 +45,21 @@ bool QVCurveSet::removeChannel(const QVChannel* channel)
     return true;
 }
 
+bool QVCurveSet::validateCurveSet(QVCurveEditorFolderItem& item) const
+{
+    item.removeChannels(_channels);
+    return !item.channels().empty();
+}
+
+void QVCurveSet::addRootItem(const std::shared_ptr<QVCurveEditorFolderItem>& item)
+{
+    if (!item)
+        return;
+    _rootItems.push_back(item);
+    for (QVChannel* channel : item->channels())
+        addChannel(channel);
+}
+
 void QVCurveSetAll::update(QVCurveEditorAppDelegate& delegate) { _channels = delegate.channelsOfSelectedObjects(); }
 
 bool QVCurveSetAnimated::accepts(const QVChannel& channel) const
@@ -54,9 +70,13 @@ bool QVCurveSetAnimated::accepts(const QVChannel& channel) const
 void QVCurveSetAnimated::update(QVCurveEditorAppDelegate& delegate)
 {
     _channels.clear();
+    _rootItems.clear();
+    _appDelegate = &delegate;
     for (QVChannel* channel : delegate.channelsOfSelectedObjects())
         if (channel && accepts(*channel))
             _channels.push_back(channel);
+    for (QVChannelObjectRootBase* root : delegate.behaviorRootsOfSelection())
+        addObjectsAffectedByBehavior(root, *this, kFolderSamples);
 }
 
 bool QVCurveSetModified::accepts(const QVChannel& channel) const
@@ -67,9 +87,13 @@ bool QVCurveSetModified::accepts(const QVChannel& channel) const
 void QVCurveSetModified::update(QVCurveEditorAppDelegate& delegate)
 {
     _channels.clear();
+    _rootItems.clear();
+    _appDelegate = &delegate;
     for (QVChannel* channel : delegate.channelsOfSelectedObjects())
         if (channel && accepts(*channel))
             _channels.push_back(channel);
+    for (QVChannelObjectRootBase* root : delegate.behaviorRootsOfSelection())
+        addObjectsAffectedByBehavior(root, *this, QVCurveSetAnimated::kFolderSamples);
 }
 
 void QVCurveSetCurrent::update(QVCurveEditorAppDelegate& delegate) { _channels = delegate.currentChannels(); }

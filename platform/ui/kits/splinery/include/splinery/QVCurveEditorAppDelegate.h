@@ -11,6 +11,8 @@
 #include <vector>
 
 class QVChannel;
+class QVChannelBase;
+class QVChannelObjectRootBase;
 class QVCurveEditorView;
 class QVCurveSelectionList;
 class QVCurveSet;
@@ -31,6 +33,10 @@ public:
     virtual CMTime getFrameDuration() const { return CMTimeMake(1, 30); }
     virtual KWTimeRange getSceneRange() const { return KWTimeRange(); }
     virtual KWTimeRange getPlayRange() const { return getSceneRange(); }
+    /// The time the editor shows (0 to 10 s here) and the step of typed or
+    /// nudged times (1/30 s here).
+    virtual KWTimeRange displayRange() const { return KWTimeRange(kCMTimeZero, CMTimeMake(10, 1)); }
+    virtual CMTime secondsPerTextStep() const { return CMTimeMake(1, 30); }
     /// The local time of a channel at a scene time (its object's offset).
     virtual CMTime sceneToChannelTime(const QVChannel& /*channel*/, const CMTime& time) const { return time; }
     virtual CMTime channelToSceneTime(const QVChannel& /*channel*/, const CMTime& time) const { return time; }
@@ -44,6 +50,14 @@ public:
     virtual bool isModifiedByBehaviors(const QVChannel& /*channel*/) const { return false; }
     /// A channel's name as the editor lists it ("Object: Position X").
     virtual KWString displayNameOfChannel(const QVChannel& channel) const;
+    /// The curve channels at or below a channel (a folder's in outline
+    /// order); hidden ones (flag 0x2) and their folders' are left out when
+    /// asked.
+    virtual std::vector<QVChannel*> curveChannelsBelow(QVChannelBase* channel, bool ignoreHidden) const;
+    /// The root channels of the behaviours met while the selected objects
+    /// are gathered (those of a selected object and those selected
+    /// themselves), in scene order.
+    virtual std::vector<QVChannelObjectRootBase*> behaviorRootsOfSelection() const { return {}; }
 
     // --- Edits, undo, notifications --------------------------------------------------------
     /// Around every change of channel values (one pair per change).

@@ -2,20 +2,29 @@
 
 #include <splinery/SplineryExport.h>
 
+#include <ui/DragSession.h>
 #include <ui/View.h>
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QVChannel;
+class QVCurveEditorListController;
 class QVCurveEditorViewBase;
 
 /// The list beside the curves: one row per channel the curve view shows,
 /// its colour and name (the application's display name); a click on a row
 /// selects every keypoint of that channel in the view, Shift adding.
-class SP_EXPORT QVCurveEditorChannelList : public ui::View {
+///
+/// Two columns: "Color" (the curve's swatch, the first kColorColumnWidth
+/// points) and "Name". Rows picked in the list are its selected rows; drops
+/// and drags out of the list go to its list controller.
+class SP_EXPORT QVCurveEditorChannelList : public ui::View, public ui::DragDestination {
 public:
     static constexpr double kRowHeight = 18;
+    static constexpr double kColorColumnWidth = 18;
 
     explicit QVCurveEditorChannelList(const ui::Rect& frame = ui::Rect());
     ~QVCurveEditorChannelList() override;
@@ -27,9 +36,34 @@ public:
     /// The name a row shows (a subclass hook: the channel's own name).
     virtual std::string nameOfChannel(const QVChannel& channel) const;
 
+    /// The identifier of the column under a point ("Color" or "Name").
+    std::string columnAt(ui::Point p) const;
+    /// The channel a row shows, or null.
+    QVChannel* channelOfRow(std::size_t row) const;
+
+    // --- Rows picked in the list ----------------------------------------------------------------
+    const std::vector<std::size_t>& selectedRows() const { return _selectedRows; }
+    void selectRow(std::size_t row, bool extend);
+    void deselectAll() { _selectedRows.clear(); }
+    bool isRowSelected(std::size_t row) const;
+
+    void setListController(QVCurveEditorListController* controller) { _listController = controller; }
+    QVCurveEditorListController* listController() const { return _listController; }
+    /// The types of drags the list takes (its controller registers them).
+    void registerForDraggedTypes(std::vector<std::string> types) { _draggedTypes = std::move(types); }
+
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void mouseDown(const ui::Event& e) override;
+    /// The library's right click: nothing in the list itself.
+    void rightMouseDown(const ui::Event& e) override;
+
+    std::vector<std::string> registeredDraggedTypes() const override { return _draggedTypes; }
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    bool performDragOperation(const ui::DraggingInfo& info) override;
 
 private:
     QVCurveEditorViewBase* _view = nullptr;
+    QVCurveEditorListController* _listController = nullptr;
+    std::vector<std::size_t> _selectedRows;
+    std::vector<std::string> _draggedTypes;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QVChannel;
+class QVChannelBase;
 class QVCurveEditorAppDelegate;
 class QVCurveSet;
 
@@ -59,6 +60,21 @@ public:
     /// Resets a channel to its default (the channel menu's Reset).
     virtual void animMenuResetChannel(QVChannel* channel);
 
+    // --- Editing the selected set -----------------------------------------------------------
+    /// Whether the user may change the set's channels (only custom sets).
+    bool canModifySelectedCurveSet() const;
+    /// Appends a channel, or the curve channels of a folder, to a custom set
+    /// (null: the selected one) with its undo record; false when the set
+    /// is automatic or gained nothing.
+    bool appendChannelToCurveSet(QVChannel* channel, QVCurveSet* set = nullptr);
+    bool appendFolderToCurveSet(QVChannelBase* folder, QVCurveSet* set = nullptr);
+    bool appendChannelsToCurveSet(const std::vector<QVChannel*>& channels, QVCurveSet* set = nullptr);
+
+    // --- Channels picked in the list ------------------------------------------------------------
+    void selectChannel(QVChannel* channel, bool enable);
+    void deselectAllChannels() { _selectedChannels.clear(); }
+    const std::vector<QVChannel*>& selectedListChannels() const { return _selectedChannels; }
+
     // --- Switches ----------------------------------------------------------------------------
     bool autoZoom() const { return _autoZoom; }
     void setAutoZoom(bool on) { _autoZoom = on; }
@@ -78,4 +94,5 @@ protected:
     bool _snapping = false;
     bool _displayAudioWaveform = false;
     std::vector<QVChannel*> _snapshotChannels;
+    std::vector<QVChannel*> _selectedChannels;
 };

@@ -119,6 +119,14 @@ public:
     }
     /// Whether keys keep to whole frames while they are dragged.
     virtual bool shouldConstrainToFrames() const { return true; }
+    /// The application's number field at a point of the window showing a
+    /// value: true with the typed number (false, cancelled, in the base).
+    virtual bool openValueEditor(ui::Point /*locationInWindow*/, double& /*value*/) { return false; }
+    /// A double click on a keypoint: its time (in frames of scene time) and
+    /// then its value are typed; a typed time or value moves the key, one
+    /// undo step. Numbers that are not finite count as cancelled. False
+    /// when nothing changed.
+    bool editKeypointValues(QVChannel* channel, std::uint64_t handle);
 
     // --- Drawing and events ----------------------------------------------------------------------
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;

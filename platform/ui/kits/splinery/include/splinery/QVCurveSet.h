@@ -9,7 +9,9 @@
 #include <vector>
 
 class QVChannel;
+class QVChannelObjectRootBase;
 class QVCurveEditorAppDelegate;
+class QVCurveEditorFolderItem;
 
 /// A group of curves shown together in the curve editor, with its
 /// identifier and name. Custom sets (QVCurveSetMutable) hold the channels
@@ -44,8 +46,23 @@ public:
     bool addChannel(QVChannel* channel);
     bool removeChannel(const QVChannel* channel);
 
+    // --- Folders -------------------------------------------------------------------------------
+    /// Whether hidden channels stay out of the set's folders (yes unless told).
+    bool ignoreHiddenChannels() const { return _ignoreHiddenChannels; }
+    void setIgnoreHiddenChannels(bool on) { _ignoreHiddenChannels = on; }
+    /// Readies a folder for the set: the channels the set shows already are
+    /// left out of it; false when none is left (the folder adds nothing).
+    bool validateCurveSet(QVCurveEditorFolderItem& item) const;
+    /// Adds a folder: its channels join the set's, after them.
+    void addRootItem(const std::shared_ptr<QVCurveEditorFolderItem>& item);
+    const std::vector<std::shared_ptr<QVCurveEditorFolderItem>>& rootItems() const { return _rootItems; }
+
 protected:
     std::vector<QVChannel*> _channels;
+    std::vector<std::shared_ptr<QVCurveEditorFolderItem>> _rootItems;
+    bool _ignoreHiddenChannels = true;
+    /// The delegate of the last update (the one folders find channels with).
+    QVCurveEditorAppDelegate* _appDelegate = nullptr;
 
 private:
     std::uint32_t _curveSetId;
@@ -70,6 +87,14 @@ public:
     void update(QVCurveEditorAppDelegate& delegate) override;
     /// Whether a channel belongs to the set (subclasses widen it).
     virtual bool accepts(const QVChannel& channel) const;
+    /// A behaviour met while the set is filled (its root channel): the
+    /// application adds the object it drives (nothing here).
+    virtual void addObjectsAffectedByBehavior(QVChannelObjectRootBase* /*root*/, QVCurveSet& /*set*/,
+                                              unsigned /*numberOfSamples*/)
+    {
+    }
+    /// Samples a folder's curves are drawn with.
+    static constexpr unsigned kFolderSamples = 100;
 };
 
 /// The channels of the selected objects that differ from their defaults.
@@ -80,6 +105,11 @@ public:
     bool isAutomatic() const override { return true; }
     void update(QVCurveEditorAppDelegate& delegate) override;
     virtual bool accepts(const QVChannel& channel) const;
+    /// As the animated set's.
+    virtual void addObjectsAffectedByBehavior(QVChannelObjectRootBase* /*root*/, QVCurveSet& /*set*/,
+                                              unsigned /*numberOfSamples*/)
+    {
+    }
 };
 
 /// The channels the application names current (those the user picked last).

@@ -1,0 +1,282 @@
+#include <Talvex/UI/QVYtCurveEditorChannelList.h>
+
+#include <Talvex/Application/QVBehaviorFactory.h>
+#include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVObjectManipulator.h>
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVSingleChannelBehavior.h>
+#include <Talvex/Channels/QVChannelBehaviorRoot.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Library/QVLibraryPresetsMap.h>
+#include <Talvex/UI/QVInspectorModule.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
+#include <splinery/QVCurveEditorAppDelegate.h>
+#include <splinery/QVCurveEditorCtrlBase.h>
+
+#include <cmtime/CMTimeHelpers.h>
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelRef.h>
+#include <paramlink/QVFactory.h>
+#include <runtime/Pasteboard.h>
+#include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
+
+#include <algorithm>
+
+namespace {
+
+/// The Stop parameter behaviour of the behaviours bundle.
+constexpr KWUUID kCurveListStopBehaviorClassID{0x9F94E4B0u, 0xA66E11D7u, 0xA13D0003u, 0x9366FB58u};
+
+constexpr const char* kCurveListApplyCommand = "applyBehavior:";
+
+/// What the first entry of a dropped paste list stands for.
+struct CurveListDropped {
+    QVChannel* channel = nullptr;          // a curve channel of an object
+    QVChannelFolder* folder = nullptr;     // a folder of an object (a root for objects)
+    bool known = false;                    // one of the kinds the list takes
+};
+
+CurveListDropped classifyDropped(const QVPasteEntry& entry)
+{
+    CurveListDropped out;
+    auto* object = dynamic_cast<QVObjectManipulator*>(entry.getObject());
+    if (!object || !object->getRootChannel())
+        return out;
+    QVChannelBase* channel = entry.hasChannelRef() ? entry.getChannelRef().getChannel(object->getRootChannel())
+                                                   : nullptr;
+    if (channel && channel != object->getRootChannel()) {
+        // A channel or folder of the object.
+        if (auto* folder = dynamic_cast<QVChannelFolder*>(channel))
+            out.folder = folder;
+        else if (auto* leaf = dynamic_cast<QVChannel*>(channel))
+            out.channel = leaf;
+        out.known = true;
+        return out;
+    }
+    // A scene node, filter or behaviour: its root, while it is in a scene.
+    if (!object->getScene())
+        return out;
+    out.folder = dynamic_cast<QVChannelFolder*>(object->getRootChannel());
+    out.known = out.folder != nullptr;
+    return out;
+}
+
+} // namespace
+
+// --- The channel list ------------------------------------------------------------------------
+
+QVYtCurveEditorChannelList::QVYtCurveEditorChannelList(const ui::Rect& frame) : QVCurveEditorChannelList(frame) {}
+
+QVYtCurveEditorChannelList::~QVYtCurveEditorChannelList() = default;
+
+bool QVYtCurveEditorChannelList::validateMenuItem(const ui::MenuItem* item) const
+{
+    if (!item || !_pMenu)
+        return false;
+    std::vector<const ui::Menu*> pending{_pMenu.get()};
+    while (!pending.empty()) {
+        const ui::Menu* menu = pending.back();
+        pending.pop_back();
+        for (const auto& own : menu->items()) {
+            if (own.get() == item)
+                return true;
+            if (own->submenu())
+                pending.push_back(own->submenu().get());
+        }
+    }
+    return item->isEnabled();
+}
+
+void QVYtCurveEditorChannelList::rightMouseDown(const ui::Event& e)
+{
+    _pCurrentChan = nullptr;
+    _pMenu.reset();
+    _presets.reset();
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    if (columnAt(p) != "Name") {
+        QVCurveEditorChannelList::rightMouseDown(e);
+        return;
+    }
+    const std::optional<std::size_t> row = rowAt(p);
+    if (!row)
+        return;
+    if (QVCurveEditorListController* controller = listController())
+        controller->resetSelection();
+    selectRow(*row, false);
+    if (QVCurveEditorListController* controller = listController())
+        controller->update();
+    setNeedsDisplay();
+    QVChannel* channel = channelOfRow(*row);
+    if (!channel || !channel->isKeyframable() || dynamic_cast<QVChannelBool*>(channel))
+        return;
+    _pCurrentChan = channel;
+    _presets = QVLibraryModule::getPresets(QVLibraryModule::kSingleChannelBehaviorType, KWUUID());
+    if (!_presets)
+        return;
+    _pMenu = buildMenu(*_presets);
+    _pMenu->setChooseHandler([this](ui::Menu&, ui::MenuItem* chosen) {
+        if (chosen && chosen->command() == kCurveListApplyCommand)
+            applyBehavior(chosen);
+    });
+    if (_presenter)
+        _presenter(_pMenu, e);
+    else if (ui::Window* w = window())
+        w->application().backend().popUpContextMenu(_pMenu, *w, e.locationInWindow);
+}
+
+std::shared_ptr<ui::Menu> QVYtCurveEditorChannelList::buildMenu(const QVLibraryPresetsMap& presets)
+{
+    auto menu = std::make_shared<ui::Menu>(std::string());
+    for (const auto& [name, datum] : presets.map()) {
+        if (datum.submap()) {
+            std::shared_ptr<ui::Menu> submenu = buildMenu(*datum.submap());
+            if (submenu->items().empty())
+                continue;
+            auto group = std::make_shared<ui::MenuItem>(name.toUTF8(), std::string());
+            group->setState(ui::ControlState::off);
+            group->setSubmenu(submenu);
+            menu->addItem(group);
+            continue;
+        }
+        std::unique_ptr<QVPasteList> loaded = QVLibraryModule::getObjectForPreset(&datum);
+        QVFactoryBase* object = loaded && !loaded->empty() && loaded->at(0) ? loaded->at(0)->getObject() : nullptr;
+        // Parameter behaviours' factories are behaviour factories that say
+        // which channels they act on.
+        auto* factory = object ? dynamic_cast<QVBehaviorFactory*>(object->getFactory()) : nullptr;
+        if (!factory || !factory->canApplyToChannel(_pCurrentChan))
+            continue;
+        ui::MenuItem& item = menu->addItem(name.toUTF8(), kCurveListApplyCommand);
+        item.setState(ui::ControlState::off);
+        item.setRepresentedObject(const_cast<QVLibraryPresetsMapDatum*>(&datum));
+    }
+    return menu;
+}
+
+void QVYtCurveEditorChannelList::applyBehavior(ui::MenuItem* item)
+{
+    if (!item || !_pCurrentChan)
+        return;
+    // 1. Exactly one single-channel behaviour.
+    std::unique_ptr<QVPasteList> loaded =
+        QVLibraryModule::getObjectForPreset(static_cast<const QVLibraryPresetsMapDatum*>(item->representedObject()));
+    if (!loaded || loaded->size() != 1 || !loaded->at(0))
+        return;
+    auto* source = dynamic_cast<QVSingleChannelBehavior*>(loaded->at(0)->getObject());
+    auto* factory = source ? dynamic_cast<QVBehaviorFactory*>(source->getFactory()) : nullptr;
+    if (!factory)
+        return;
+    // 2. A copy of it.
+    auto* behavior = dynamic_cast<QVSingleChannelBehavior*>(factory->createBehaviorCopy(source, 0));
+    if (!behavior)
+        return;
+    // 3. One undo step on the channel's object.
+    if (QVObjectManipulator* owner = _pCurrentChan->getObjectManipulator())
+        owner->addToUndo(QVLocalizedString("Undo Drop"), 0);
+    // 4. Onto the channel.
+    behavior->addToChannel(_pCurrentChan);
+    QVScene* scene = behavior->getOwnerScene();
+    // 5. A Stop starts at the current time and keeps its end (at least one frame long).
+    const QVFactory* made = behavior->getFactory();
+    if (made && made->getClassID() == kCurveListStopBehaviorClassID && behavior->getOwner() && scene) {
+        const CMTime now = scene->getCurrentTime();
+        const KWTimeRange extent = behavior->getTimeExtent();
+        CMTime duration = KW_CMTimeSaferSubtract(extent.duration, KW_CMTimeSaferSubtract(now, extent.start));
+        const CMTime frame = scene->getFrameDuration();
+        if (CMTIME_IS_VALID(frame) && CMTimeCompare(duration, frame) < 0)
+            duration = frame;
+        behavior->getRootChannel()->setTimeExtent(KWTimeRange(now, duration), false);
+    }
+    // 6. The behaviours tab shows it.
+    QVDocument* document = scene ? scene->getDocument() : nullptr;
+    if (document && document->getObjCDocument()) {
+        for (QVProjectWindowController* window :
+             QVProjectWindowController::controllersOfDocument(document->getObjCDocument()))
+            if (QVInspectorModule* inspector = window->mainInspectorModule()) {
+                inspector->showBehaviorsTab();
+                break;
+            }
+        document->postNotification(0x30);
+    }
+}
+
+// --- The list controller ---------------------------------------------------------------------
+
+QVYtCurveEditorListController::~QVYtCurveEditorListController() = default;
+
+void QVYtCurveEditorListController::awakeFromNib()
+{
+    QVCurveEditorListController::awakeFromNib();
+    if (_outlineView)
+        _outlineView->registerForDraggedTypes({QVPasteList::kPasteboardType});
+}
+
+bool QVYtCurveEditorListController::writeItems(const std::vector<std::size_t>& rows, rt::Pasteboard& pasteboard)
+{
+    if (rows.empty() || !_outlineView || !_mainCurveEditorController)
+        return false;
+    _mainCurveEditorController->deselectAllChannels();
+    _outlineView->deselectAll();
+    QVPasteList list;
+    for (std::size_t row : rows) {
+        QVChannel* channel = _outlineView->channelOfRow(row);
+        if (!channel)
+            continue;
+        _mainCurveEditorController->selectChannel(channel, true);
+        _outlineView->selectRow(row, true);
+        if (QVObjectManipulator* object = channel->getObjectManipulator())
+            if (QVPasteEntry* entry = object->getPasteEntry(channel))
+                list.append(entry);
+    }
+    list.writeToPasteboard(pasteboard);
+    return true;
+}
+
+ui::DragOperation QVYtCurveEditorListController::validateDrop(const ui::DraggingInfo& info,
+                                                              std::optional<std::size_t> /*item*/, long /*childIndex*/)
+{
+    if (_sheetShown && _sheetShown())
+        return ui::kDragOperationNone;
+    if (!info.pasteboard || !info.pasteboard->hasType(QVPasteList::kPasteboardType) ||
+        !(info.sourceOperationMask & ui::kDragOperationLink))
+        return ui::kDragOperationNone;
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(*info.pasteboard);
+    if (!list || list->empty() || !list->at(0) || !_mainCurveEditorController ||
+        !_mainCurveEditorController->canModifySelectedCurveSet())
+        return ui::kDragOperationNone;
+    return classifyDropped(*list->at(0)).known ? ui::kDragOperationLink : ui::kDragOperationNone;
+}
+
+bool QVYtCurveEditorListController::acceptDrop(const ui::DraggingInfo& info, std::optional<std::size_t> /*item*/,
+                                               long /*childIndex*/)
+{
+    if (!info.pasteboard || !info.pasteboard->hasType(QVPasteList::kPasteboardType) ||
+        !(info.sourceOperationMask & ui::kDragOperationLink))
+        return false;
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(*info.pasteboard);
+    if (!list || list->empty() || !list->at(0) || !_mainCurveEditorController ||
+        !_mainCurveEditorController->canModifySelectedCurveSet())
+        return false;
+    const CurveListDropped dropped = classifyDropped(*list->at(0));
+    if (dropped.channel && dropped.channel->isSpline())
+        _mainCurveEditorController->appendChannelToCurveSet(dropped.channel);
+    else if (dropped.folder)
+        _mainCurveEditorController->appendFolderToCurveSet(dropped.folder);
+    else
+        return false;
+    if (QVCurveEditorAppDelegate* delegate = _mainCurveEditorController->appDelegate())
+        delegate->postNotification(0x20000);
+    return true;
+}
