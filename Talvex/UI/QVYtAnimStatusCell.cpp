@@ -275,30 +275,44 @@ void QVYtAnimStatusCell::addApplyBehaviorMenu(ui::Menu& menu, std::unique_ptr<QV
     menu.addItem(ui::MenuItem::separator());
 }
 
-std::shared_ptr<ui::Menu> QVYtAnimStatusCell::newMenuForPresets(const QVLibraryPresetsMap& presets)
+std::shared_ptr<ui::Menu> QVBehaviorPresetsMenuForChannel(const QVLibraryPresetsMap& presets,
+                                                          QVChannelBase* channel, const std::string& command,
+                                                          bool dropEmptyGroups)
 {
-    auto menu = std::make_shared<ui::Menu>();
-    auto* value = dynamic_cast<QVChannel*>(_pChan);
-    const bool keyframable = value ? value->isKeyframable() : allChansKeyframable() != 0;
-    if (!_pChan || !keyframable || dynamic_cast<QVChannelBool*>(_pChan))
-        return menu;
+    auto menu = std::make_shared<ui::Menu>(std::string());
     for (const auto& [name, datum] : presets.map()) {
         if (datum.submap()) {
+            std::shared_ptr<ui::Menu> submenu =
+                QVBehaviorPresetsMenuForChannel(*datum.submap(), channel, command, dropEmptyGroups);
+            if (dropEmptyGroups && submenu->items().empty())
+                continue;
             auto group = std::make_shared<ui::MenuItem>(name.toUTF8(), std::string());
-            group->setSubmenu(newMenuForPresets(*datum.submap()));
+            group->setState(ui::ControlState::off);
+            group->setSubmenu(submenu);
             menu->addItem(group);
             continue;
         }
         std::unique_ptr<QVPasteList> loaded = QVLibraryModule::getObjectForPreset(&datum);
         QVFactoryBase* object = loaded && !loaded->empty() && loaded->at(0) ? loaded->at(0)->getObject() : nullptr;
+        // Parameter behaviours' factories are behaviour factories that say
+        // which channels they act on.
         auto* factory = object ? dynamic_cast<QVBehaviorFactory*>(object->getFactory()) : nullptr;
-        if (!factory || !factory->canApplyToChannel(_pChan))
+        if (!factory || !factory->canApplyToChannel(channel))
             continue;
-        ui::MenuItem& item = menu->addItem(name.toUTF8(), "applyBehavior:");
+        ui::MenuItem& item = menu->addItem(name.toUTF8(), command);
         item.setState(ui::ControlState::off);
         item.setRepresentedObject(const_cast<QVLibraryPresetsMapDatum*>(&datum));
     }
     return menu;
+}
+
+std::shared_ptr<ui::Menu> QVYtAnimStatusCell::newMenuForPresets(const QVLibraryPresetsMap& presets)
+{
+    auto* value = dynamic_cast<QVChannel*>(_pChan);
+    const bool keyframable = value ? value->isKeyframable() : allChansKeyframable() != 0;
+    if (!_pChan || !keyframable || dynamic_cast<QVChannelBool*>(_pChan))
+        return std::make_shared<ui::Menu>();
+    return QVBehaviorPresetsMenuForChannel(presets, _pChan, "applyBehavior:", false);
 }
 
 void QVYtAnimStatusCell::applyBehavior(const ui::MenuItem* item)

@@ -14,12 +14,21 @@
 #include <vector>
 
 class QVBehavior;
+class QVChannelBase;
 class QVLibraryPresetsMap;
 class QVLibraryPresetsMapOwnershipWrapper;
 class QVRig;
 class QVRigBehavior;
 class QVRigWidget;
 class QVScene;
+
+/// The parameter behaviours among `presets` that can act on `channel`, as
+/// items sending `command` with their presets-map datum; groups become
+/// submenus (left out when `dropEmptyGroups` and nothing in them applies).
+QV_EXPORT std::shared_ptr<ui::Menu> QVBehaviorPresetsMenuForChannel(const QVLibraryPresetsMap& presets,
+                                                                    QVChannelBase* channel,
+                                                                    const std::string& command,
+                                                                    bool dropEmptyGroups);
 
 class QV_EXPORT QVYtAnimStatusCell : public QVAnimStatusCell {
 public:

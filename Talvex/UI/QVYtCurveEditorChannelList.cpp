@@ -13,6 +13,7 @@
 #include <Talvex/UI/QVInspectorModule.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
+#include <Talvex/UI/QVYtAnimStatusCell.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
@@ -139,30 +140,7 @@ void QVYtCurveEditorChannelList::rightMouseDown(const ui::Event& e)
 
 std::shared_ptr<ui::Menu> QVYtCurveEditorChannelList::buildMenu(const QVLibraryPresetsMap& presets)
 {
-    auto menu = std::make_shared<ui::Menu>(std::string());
-    for (const auto& [name, datum] : presets.map()) {
-        if (datum.submap()) {
-            std::shared_ptr<ui::Menu> submenu = buildMenu(*datum.submap());
-            if (submenu->items().empty())
-                continue;
-            auto group = std::make_shared<ui::MenuItem>(name.toUTF8(), std::string());
-            group->setState(ui::ControlState::off);
-            group->setSubmenu(submenu);
-            menu->addItem(group);
-            continue;
-        }
-        std::unique_ptr<QVPasteList> loaded = QVLibraryModule::getObjectForPreset(&datum);
-        QVFactoryBase* object = loaded && !loaded->empty() && loaded->at(0) ? loaded->at(0)->getObject() : nullptr;
-        // Parameter behaviours' factories are behaviour factories that say
-        // which channels they act on.
-        auto* factory = object ? dynamic_cast<QVBehaviorFactory*>(object->getFactory()) : nullptr;
-        if (!factory || !factory->canApplyToChannel(_pCurrentChan))
-            continue;
-        ui::MenuItem& item = menu->addItem(name.toUTF8(), kCurveListApplyCommand);
-        item.setState(ui::ControlState::off);
-        item.setRepresentedObject(const_cast<QVLibraryPresetsMapDatum*>(&datum));
-    }
-    return menu;
+    return QVBehaviorPresetsMenuForChannel(presets, _pCurrentChan, kCurveListApplyCommand, true);
 }
 
 void QVYtCurveEditorChannelList::applyBehavior(ui::MenuItem* item)
