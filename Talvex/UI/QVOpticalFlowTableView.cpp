@@ -203,7 +203,7 @@ void QVOpticalFlowTableView::proposedDrop(ui::Point p, int& row, bool& onRow) co
     }
 }
 
-ui::DragOperation QVOpticalFlowTableView::validate(const ui::DraggingInfo& info)
+ui::DragOperation QVOpticalFlowTableView::validateRowDrop(const ui::DraggingInfo& info)
 {
     _dropRow = -1;
     if (!_controller || !info.pasteboard)
@@ -219,9 +219,15 @@ ui::DragOperation QVOpticalFlowTableView::validate(const ui::DraggingInfo& info)
     return ui::kDragOperationMove;
 }
 
-ui::DragOperation QVOpticalFlowTableView::draggingEntered(const ui::DraggingInfo& info) { return validate(info); }
+ui::DragOperation QVOpticalFlowTableView::draggingEntered(const ui::DraggingInfo& info)
+{
+    return validateRowDrop(info);
+}
 
-ui::DragOperation QVOpticalFlowTableView::draggingUpdated(const ui::DraggingInfo& info) { return validate(info); }
+ui::DragOperation QVOpticalFlowTableView::draggingUpdated(const ui::DraggingInfo& info)
+{
+    return validateRowDrop(info);
+}
 
 void QVOpticalFlowTableView::draggingExited(const ui::DraggingInfo&)
 {

@@ -55,7 +55,7 @@ public:
     int dropRow() const { return _dropRow; }
 
 private:
-    ui::DragOperation validate(const ui::DraggingInfo& info);
+    ui::DragOperation validateRowDrop(const ui::DraggingInfo& info);
 
     QVOpticalFlowProgressController* _controller = nullptr;
     std::shared_ptr<OFProgressCell> _cell;
