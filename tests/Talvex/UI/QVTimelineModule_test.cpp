@@ -168,7 +168,7 @@ TEST_F(QVTimelineModuleTest, TheMarkerStripLiesOnTheRulerAndAShiftClickThereAdds
     e.type = ui::EventType::leftMouseDown;
     e.modifierFlags = ui::kShiftKeyMask;
     e.clickCount = 1;
-    e.locationInWindow = strip->convertToWindow(ui::Point(strip->bounds().minX() + x, 5));
+    e.locationInWindow = strip->convertToWindow(ui::Point{strip->bounds().minX() + x, 5});
     strip->mouseDown(e);
     e.type = ui::EventType::leftMouseUp;
     strip->mouseUp(e);

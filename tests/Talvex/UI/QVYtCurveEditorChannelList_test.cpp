@@ -93,7 +93,7 @@ protected:
         ui::Event e;
         e.type = ui::EventType::rightMouseDown;
         e.locationInWindow =
-            list->convertToWindow(ui::Point(x, QVCurveEditorChannelList::kRowHeight * (static_cast<double>(row) + 0.5)));
+            list->convertToWindow(ui::Point{x, QVCurveEditorChannelList::kRowHeight * (static_cast<double>(row) + 0.5)});
         return e;
     }
     void addBundleFactories()
