@@ -436,8 +436,7 @@ QVScene::~QVScene()
         clearLockingGroups();
         // No render job may still build from the scene once its nodes go.
         abortRendersAndWait();
-        delete _renderManager;
-        _renderManager = nullptr;
+        delete _renderManager.exchange(nullptr, std::memory_order_acq_rel);
     } catch (...) {
         std::terminate();
     }
@@ -460,22 +459,21 @@ QVScene::~QVScene()
 
 void QVScene::setRenderManager(QVRenderManager* manager)
 {
-    if (manager == _renderManager)
+    if (manager == _renderManager.load(std::memory_order_acquire))
         return;
-    delete _renderManager;
-    _renderManager = manager;
+    delete _renderManager.exchange(manager, std::memory_order_acq_rel);
 }
 
 void QVScene::abortRenders(bool includeRunning)
 {
-    if (_renderManager)
-        _renderManager->abort(includeRunning);
+    if (QVRenderManager* manager = getRenderManager())
+        manager->abort(includeRunning);
 }
 
 void QVScene::abortRendersAndWait()
 {
-    if (_renderManager)
-        _renderManager->abortAndWait();
+    if (QVRenderManager* manager = getRenderManager())
+        manager->abortAndWait();
 }
 
 // =============================================================================================

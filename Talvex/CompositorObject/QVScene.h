@@ -214,7 +214,9 @@ public:
     void fillFromCopy(const QVScene& other);
     QVChannelObjectRoot* getRootChannel() { return &_rootChannel; }
     const QVChannelObjectRoot* getRootChannel() const { return &_rootChannel; }
-    QVRenderManager* getRenderManager() const { return _renderManager; }
+    /// Read by playback's scheduler thread while the canvas installs the
+    /// manager on the main thread.
+    QVRenderManager* getRenderManager() const { return _renderManager.load(std::memory_order_acquire); }
     /// Installs the render manager, which the scene then owns (the previous
     /// one is deleted).
     void setRenderManager(QVRenderManager* manager);
@@ -1032,7 +1034,7 @@ private:
     KWTimeRange _timeRange;
     KWTimeRange _playRange;
     KWTimeRange _playAroundRange;
-    QVRenderManager* _renderManager = nullptr;
+    std::atomic<QVRenderManager*> _renderManager{nullptr};
     std::uint32_t _loadedCurrentObjectID = 0;
     std::vector<QVObjectManipulator*> _duplicateIDObjects;
     bool _isLoading = false;
