@@ -563,7 +563,6 @@ void QVSceneNode::didPlaceEffect(QVEffect* effect, bool wasListed)
         _scene->registerObject(effect);
         _scene->addNodeDependency(effect->getInstanceID(), getInstanceID());
     }
-    _sequenceEffectInputs();
     dirty();
 }
 
@@ -575,6 +574,10 @@ bool QVSceneNode::placeEffect(QVEffect* effect, QVEffect* anchor, bool afterAnch
     // An effect is listed once: inserting it again moves it.
     QVChannelObjectRoot* root = effect->getRootChannel();
     bool wasListed = false;
+    // Owned before a build on another thread can meet it in the list; the
+    // list and the folder change in one edit.
+    forgetFormerEffect(effect);
+    effect->setOwner(this);
     {
         QVSceneTreeEdit edit;
         wasListed = takeOut(_effects, effect);
@@ -591,17 +594,19 @@ bool QVSceneNode::placeEffect(QVEffect* effect, QVEffect* anchor, bool afterAnch
         } else {
             _effects.insert(at, effect);
         }
-    }
-    auto at = anchor && anchor != effect ? findIn(_effects, anchor) : _effects.end();
-    if (at == _effects.end()) {
-        if (afterAnchor)
-            _effectsFolder.push_front(root);
-        else
-            _effectsFolder.push_back(root);
-    } else if (afterAnchor) {
-        _effectsFolder.insertDescendantAfter(root, anchor->getRootChannel());
-    } else {
-        _effectsFolder.insertDescendantBefore(root, anchor->getRootChannel());
+        at = anchor && anchor != effect ? findIn(_effects, anchor) : _effects.end();
+        if (at == _effects.end()) {
+            if (afterAnchor)
+                _effectsFolder.push_front(root);
+            else
+                _effectsFolder.push_back(root);
+        } else if (afterAnchor) {
+            _effectsFolder.insertDescendantAfter(root, anchor->getRootChannel());
+        } else {
+            _effectsFolder.insertDescendantBefore(root, anchor->getRootChannel());
+        }
+        // The chain of inputs the builds follow changes with the list.
+        _sequenceEffectInputs();
     }
     didPlaceEffect(effect, wasListed);
     if (!hadScene)
@@ -633,9 +638,9 @@ void QVSceneNode::removeEffect(QVEffect* effect)
         {
             QVSceneTreeEdit edit;
             _effects.erase(at);
+            _sequenceEffectInputs();
+            _effectsFolder.removeDescendant(effect->getRootChannel());
         }
-        _sequenceEffectInputs();
-        _effectsFolder.removeDescendant(effect->getRootChannel());
         if (_scene) {
             _scene->unregisterObject(effect);
             _scene->removeAllDependencies(effect->getInstanceID());
@@ -687,20 +692,17 @@ void QVSceneNode::placeBehaviorAfter(QVBehavior* behavior, QVBehavior* after)
 {
     QVChannelBase* root = behavior->getRootChannel();
     auto at = after && after != behavior ? findIn(_behaviors, after) : _behaviors.end();
+    // Owned before a build on another thread can meet it in the list; the
+    // list and the folder change in one edit.
+    behavior->setOwner(this);
+    QVSceneTreeEdit edit;
     if (at == _behaviors.end()) {
-        {
-            QVSceneTreeEdit edit;
-            _behaviors.push_front(behavior);
-        }
+        _behaviors.push_front(behavior);
         _behaviorsFolder.push_front(root);
     } else {
-        {
-            QVSceneTreeEdit edit;
-            _behaviors.insert(std::next(at), behavior);
-        }
+        _behaviors.insert(std::next(at), behavior);
         _behaviorsFolder.insertDescendantAfter(root, after->getRootChannel());
     }
-    behavior->setOwner(this);
 }
 
 QVBehavior* QVSceneNode::behaviorBefore(QVBehavior* behavior)
@@ -750,20 +752,17 @@ void QVSceneNode::insertBehaviorBefore(QVBehavior* behavior, QVBehavior* before)
     }
     QVChannelBase* root = behavior->getRootChannel();
     auto at = before && before != behavior ? findIn(_behaviors, before) : _behaviors.end();
-    if (at == _behaviors.end()) {
-        {
-            QVSceneTreeEdit edit;
-            _behaviors.push_back(behavior);
-        }
-        _behaviorsFolder.push_back(root);
-    } else {
-        {
-            QVSceneTreeEdit edit;
-            _behaviors.insert(at, behavior);
-        }
-        _behaviorsFolder.insertDescendantBefore(root, before->getRootChannel());
-    }
     behavior->setOwner(this);
+    {
+        QVSceneTreeEdit edit;
+        if (at == _behaviors.end()) {
+            _behaviors.push_back(behavior);
+            _behaviorsFolder.push_back(root);
+        } else {
+            _behaviors.insert(at, behavior);
+            _behaviorsFolder.insertDescendantBefore(root, before->getRootChannel());
+        }
+    }
     behavior->didInsert(this, behaviorBefore(behavior));
     registerBehavior(behavior, wasListed);
     dirty();
@@ -799,8 +798,8 @@ void QVSceneNode::removeBehavior(QVBehavior* behavior)
     {
         QVSceneTreeEdit edit;
         _behaviors.erase(at);
+        _behaviorsFolder.removeDescendant(behavior->getRootChannel());
     }
-    _behaviorsFolder.removeDescendant(behavior->getRootChannel());
     if (_scene) {
         _scene->unregisterObject(behavior);
         _scene->removeAllDependencies(behavior->getInstanceID());
@@ -1327,8 +1326,8 @@ bool QVSceneNode::deleteThis(QVChannelBase* channel)
         {
             QVSceneTreeEdit edit;
             _behaviors.erase(findIn(_behaviors, behavior));
+            _behaviorsFolder.removeDescendant(behavior->getRootChannel());
         }
-        _behaviorsFolder.removeDescendant(behavior->getRootChannel());
         if (_scene) {
             _scene->unregisterObject(behavior);
             _scene->removeAllDependencies(behavior->getInstanceID());
