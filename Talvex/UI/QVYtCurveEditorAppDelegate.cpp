@@ -16,11 +16,31 @@
 
 #include <cmtime/CMTimeHelpers.h>
 
+#include <functional>
+#include <vector>
+
 QVYtCurveEditorAppDelegate::~QVYtCurveEditorAppDelegate() = default;
 
 namespace {
 
 QVScene* curveEditorSceneOf(QVDocument* document) { return document ? document->getScene() : nullptr; }
+
+/// Every node of the scene, each before its members, in list order.
+void forEachNodeInOrder(QVScene& scene, const std::function<void(QVSceneNode&)>& visit)
+{
+    std::vector<QVSceneNode*> pending(scene.getRootNodes().rbegin(), scene.getRootNodes().rend());
+    while (!pending.empty()) {
+        QVSceneNode* node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        visit(*node);
+        std::vector<QVSceneNode*> children;
+        for (QVSceneNode* child : *node)
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
 
 CMTime curveEditorOffsetOf(const QVChannel& channel)
 {
@@ -130,20 +150,11 @@ std::vector<QVChannelObjectRootBase*> QVYtCurveEditorAppDelegate::behaviorRootsO
     QVScene* scene = curveEditorSceneOf(_document);
     if (!scene)
         return out;
-    std::vector<QVSceneNode*> pending(scene->getRootNodes().rbegin(), scene->getRootNodes().rend());
-    while (!pending.empty()) {
-        QVSceneNode* node = pending.back();
-        pending.pop_back();
-        if (!node)
-            continue;
-        for (QVBehavior* behavior : node->getBehaviors())
-            if (behavior && (node->isSelected() || behavior->isSelected()) && behavior->getRootChannel())
+    forEachNodeInOrder(*scene, [&](QVSceneNode& node) {
+        for (QVBehavior* behavior : node.getBehaviors())
+            if (behavior && (node.isSelected() || behavior->isSelected()) && behavior->getRootChannel())
                 out.push_back(behavior->getRootChannel());
-        std::vector<QVSceneNode*> children;
-        for (QVSceneNode* child : *node)
-            children.push_back(child);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
+    });
     return out;
 }
 
@@ -160,20 +171,11 @@ std::vector<QVChannel*> QVYtCurveEditorAppDelegate::channelsOfSelectedObjects() 
     QVScene* scene = curveEditorSceneOf(_document);
     if (!scene)
         return out;
-    std::vector<QVSceneNode*> pending(scene->getRootNodes().rbegin(), scene->getRootNodes().rend());
-    while (!pending.empty()) {
-        QVSceneNode* node = pending.back();
-        pending.pop_back();
-        if (!node)
-            continue;
-        if (node->isSelected())
-            for (QVChannel* c : animatableChannelsOf(*node))
+    forEachNodeInOrder(*scene, [&](QVSceneNode& node) {
+        if (node.isSelected())
+            for (QVChannel* c : animatableChannelsOf(node))
                 out.push_back(c);
-        std::vector<QVSceneNode*> children;
-        for (QVSceneNode* child : *node)
-            children.push_back(child);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
+    });
     return out;
 }
 
