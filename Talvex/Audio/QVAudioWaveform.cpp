@@ -52,6 +52,13 @@ std::shared_ptr<QVAudioWaveform> QVAudioWaveform::create(QVAudioWaveformView* vi
     return std::shared_ptr<QVAudioWaveform>(new QVAudioWaveform(view));
 }
 
+std::shared_ptr<QVAudioWaveform> QVAudioWaveform::create(std::shared_ptr<QVAudioWaveformView> view)
+{
+    std::shared_ptr<QVAudioWaveform> waveform = create(view.get());
+    waveform->_ownedView = std::move(view);
+    return waveform;
+}
+
 QVAudioWaveform::QVAudioWaveform(QVAudioWaveformView* view) : _view(view) {}
 
 QVAudioWaveform::~QVAudioWaveform() = default;
@@ -303,10 +310,10 @@ std::vector<double> QVAudioWaveform::endpointPositions(const std::vector<KWTimeR
             distinct.push_back(e);
     std::vector<double> out;
     for (const KWTimeRange& e : distinct) {
-        const double start = CMTimeGetSeconds(e.start);
-        const double last = CMTimeGetSeconds(CMTimeSubtract(CMTimeAdd(e.start, e.duration), frameDuration));
-        out.push_back(std::floor(start + 0.5 + 1e-7));
-        out.push_back(std::floor(last + 0.5 + 1e-7));
+        // Drawn at their own times (the view rounds to its pixels): rounding
+        // the seconds would put a start at 1.5 s on the line of 2 s.
+        out.push_back(CMTimeGetSeconds(e.start));
+        out.push_back(CMTimeGetSeconds(CMTimeSubtract(CMTimeAdd(e.start, e.duration), frameDuration)));
     }
     return out;
 }

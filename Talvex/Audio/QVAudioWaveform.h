@@ -68,6 +68,10 @@ public:
     static constexpr double kRedisplayInterval = 0.3;
 
     static std::shared_ptr<QVAudioWaveform> create(QVAudioWaveformView* view);
+    /// The same, keeping `view` alive as long as the waveform: a job still
+    /// running when the window's view has gone asks it the time and posts
+    /// to the main thread through it.
+    static std::shared_ptr<QVAudioWaveform> create(std::shared_ptr<QVAudioWaveformView> view);
     ~QVAudioWaveform() override;
 
     /// On (the default): the master track's mix in the curve editor's time;
@@ -118,8 +122,8 @@ public:
     /// first channel in the upper band of a stereo waveform, from the
     /// column time zero falls on when the range starts before it.
     std::vector<Line> waveformLines(double width);
-    /// The x of each distinct extent's start and last frame (seconds,
-    /// rounded to whole numbers), in order.
+    /// The time of each distinct extent's start and last frame (start +
+    /// duration − one frame), in seconds, in order.
     static std::vector<double> endpointPositions(const std::vector<KWTimeRange>& extents, const CMTime& frameDuration);
 
     /// A marker of the scene as a vertical line at its time in seconds, drawn
@@ -152,6 +156,7 @@ private:
     static void cancelAudioJobs();
 
     QVAudioWaveformView* _view;
+    std::shared_ptr<QVAudioWaveformView> _ownedView;
     bool _showInCurveEditor = true;
     std::unique_ptr<QVAudioMixer> _audioMixer;
     std::shared_ptr<const QVAudioWaveformData> _waveBuffer;

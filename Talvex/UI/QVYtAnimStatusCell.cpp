@@ -306,6 +306,32 @@ std::shared_ptr<ui::Menu> QVBehaviorPresetsMenuForChannel(const QVLibraryPresets
     return menu;
 }
 
+QVSingleChannelBehavior* QVCopyParameterBehaviorPreset(const QVLibraryPresetsMapDatum* datum)
+{
+    // The loaded list goes in every case; the copy is the caller's.
+    std::unique_ptr<QVPasteList> loaded = datum ? QVLibraryModule::getObjectForPreset(datum) : nullptr;
+    if (!loaded || loaded->size() != 1 || !loaded->at(0))
+        return nullptr;
+    auto* source = dynamic_cast<QVSingleChannelBehavior*>(loaded->at(0)->getObject());
+    auto* factory = source ? dynamic_cast<QVBehaviorFactory*>(source->getFactory()) : nullptr;
+    if (!factory)
+        return nullptr;
+    return dynamic_cast<QVSingleChannelBehavior*>(factory->createBehaviorCopy(source, 0));
+}
+
+bool QVStartStopBehaviorNow(QVSingleChannelBehavior* behavior, const CMTime& now)
+{
+    if (!cellFactoryIs(behavior, kCellStopBehaviorClassID, false) || !behavior->getOwner())
+        return false;
+    const KWTimeRange extent = behavior->getTimeExtent();
+    CMTime duration = KW_CMTimeSaferSubtract(extent.duration, KW_CMTimeSaferSubtract(now, extent.start));
+    const CMTime frame = behavior->getFrameDuration();
+    if (CMTIME_IS_VALID(frame) && CMTimeCompare(duration, frame) < 0)
+        duration = frame;
+    behavior->getRootChannel()->setTimeExtent(KWTimeRange(now, duration), false);
+    return true;
+}
+
 std::shared_ptr<ui::Menu> QVYtAnimStatusCell::newMenuForPresets(const QVLibraryPresetsMap& presets)
 {
     auto* value = dynamic_cast<QVChannel*>(_pChan);
@@ -322,16 +348,8 @@ void QVYtAnimStatusCell::applyBehavior(const ui::MenuItem* item)
     auto* datum = item ? static_cast<const QVLibraryPresetsMapDatum*>(item->representedObject()) : nullptr;
     if (!_pChan || !node || !s || !datum)
         return;
-    // 1. Exactly one parameter behaviour (the loaded list goes in every case).
-    std::unique_ptr<QVPasteList> loaded = QVLibraryModule::getObjectForPreset(datum);
-    if (!loaded || loaded->size() != 1 || !loaded->at(0))
-        return;
-    auto* source = dynamic_cast<QVSingleChannelBehavior*>(loaded->at(0)->getObject());
-    auto* factory = source ? dynamic_cast<QVBehaviorFactory*>(source->getFactory()) : nullptr;
-    if (!factory)
-        return;
-    // 2. A copy of it.
-    auto* behavior = dynamic_cast<QVSingleChannelBehavior*>(factory->createBehaviorCopy(source, 0));
+    // 1, 2. A copy of the one parameter behaviour of the preset.
+    QVSingleChannelBehavior* behavior = QVCopyParameterBehaviorPreset(datum);
     if (!behavior)
         return;
     // 3. One undo step.
@@ -348,16 +366,8 @@ void QVYtAnimStatusCell::applyBehavior(const ui::MenuItem* item)
         updateState(_pViewCtlr);
     }
     behavior->addToChannel(_pChan);
-    // 6. A Stop starts now and keeps its end. Past that end the difference
-    // would make the duration negative: it is at least one frame.
-    if (cellFactoryIs(behavior, kCellStopBehaviorClassID, false) && behavior->getOwner()) {
-        const KWTimeRange extent = behavior->getTimeExtent();
-        CMTime duration = KW_CMTimeSaferSubtract(extent.duration, KW_CMTimeSaferSubtract(now, extent.start));
-        const CMTime frame = behavior->getFrameDuration();
-        if (CMTIME_IS_VALID(frame) && CMTimeCompare(duration, frame) < 0)
-            duration = frame;
-        behavior->getRootChannel()->setTimeExtent(KWTimeRange(now, duration), false);
-    }
+    // 6. A Stop starts now and keeps its end.
+    QVStartStopBehaviorNow(behavior, now);
     // 7. Selected and shown.
     s->selectObject(behavior, false, false);
     s->postNotification(0x30);

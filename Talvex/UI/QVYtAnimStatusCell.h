@@ -9,6 +9,8 @@
 
 #include <paneline/QVAnimStatusCell.h>
 
+#include <cmtime/CMTime.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 class QVBehavior;
 class QVChannelBase;
 class QVLibraryPresetsMap;
+class QVLibraryPresetsMapDatum;
+class QVSingleChannelBehavior;
 class QVLibraryPresetsMapOwnershipWrapper;
 class QVRig;
 class QVRigBehavior;
@@ -29,6 +33,17 @@ QV_EXPORT std::shared_ptr<ui::Menu> QVBehaviorPresetsMenuForChannel(const QVLibr
                                                                     QVChannelBase* channel,
                                                                     const std::string& command,
                                                                     bool dropEmptyGroups);
+
+/// A copy of the parameter behaviour a preset of such a menu stands for, not
+/// yet on any channel (the caller owns it): null unless the preset loads as
+/// exactly one single-channel behaviour whose factory copies it.
+QV_EXPORT QVSingleChannelBehavior* QVCopyParameterBehaviorPreset(const QVLibraryPresetsMapDatum* datum);
+
+/// The rule for a Stop behaviour just put on a channel: it starts at `now`
+/// and keeps its end, and is at least one frame long (the playhead past its
+/// end would make the length negative). Any other behaviour, or one on no
+/// channel, is left as it is. True when the extent was set.
+QV_EXPORT bool QVStartStopBehaviorNow(QVSingleChannelBehavior* behavior, const CMTime& now);
 
 class QV_EXPORT QVYtAnimStatusCell : public QVAnimStatusCell {
 public:

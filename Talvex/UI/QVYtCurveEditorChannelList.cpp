@@ -38,21 +38,13 @@
 
 namespace {
 
-/// The Stop parameter behaviour of the behaviours bundle.
-constexpr KWUUID kCurveListStopBehaviorClassID{0x9F94E4B0u, 0xA66E11D7u, 0xA13D0003u, 0x9366FB58u};
-
 constexpr const char* kCurveListApplyCommand = "applyBehavior:";
 
-/// What the first entry of a dropped paste list stands for.
-struct CurveListDropped {
-    QVChannel* channel = nullptr;          // a curve channel of an object
-    QVChannelFolder* folder = nullptr;     // a folder of an object (a root for objects)
-    bool known = false;                    // one of the kinds the list takes
-};
+} // namespace
 
-CurveListDropped classifyDropped(const QVPasteEntry& entry)
+QVCurveEditorDroppedItem QVClassifyCurveEditorDrop(const QVPasteEntry& entry)
 {
-    CurveListDropped out;
+    QVCurveEditorDroppedItem out;
     auto* object = dynamic_cast<QVObjectManipulator*>(entry.getObject());
     if (!object || !object->getRootChannel())
         return out;
@@ -74,8 +66,6 @@ CurveListDropped classifyDropped(const QVPasteEntry& entry)
     out.known = out.folder != nullptr;
     return out;
 }
-
-} // namespace
 
 // --- The channel list ------------------------------------------------------------------------
 
@@ -147,17 +137,9 @@ void QVYtCurveEditorChannelList::applyBehavior(ui::MenuItem* item)
 {
     if (!item || !_pCurrentChan)
         return;
-    // 1. Exactly one single-channel behaviour.
-    std::unique_ptr<QVPasteList> loaded =
-        QVLibraryModule::getObjectForPreset(static_cast<const QVLibraryPresetsMapDatum*>(item->representedObject()));
-    if (!loaded || loaded->size() != 1 || !loaded->at(0))
-        return;
-    auto* source = dynamic_cast<QVSingleChannelBehavior*>(loaded->at(0)->getObject());
-    auto* factory = source ? dynamic_cast<QVBehaviorFactory*>(source->getFactory()) : nullptr;
-    if (!factory)
-        return;
-    // 2. A copy of it.
-    auto* behavior = dynamic_cast<QVSingleChannelBehavior*>(factory->createBehaviorCopy(source, 0));
+    // 1, 2. A copy of the one parameter behaviour of the preset.
+    QVSingleChannelBehavior* behavior =
+        QVCopyParameterBehaviorPreset(static_cast<const QVLibraryPresetsMapDatum*>(item->representedObject()));
     if (!behavior)
         return;
     // 3. One undo step on the channel's object.
@@ -166,17 +148,9 @@ void QVYtCurveEditorChannelList::applyBehavior(ui::MenuItem* item)
     // 4. Onto the channel.
     behavior->addToChannel(_pCurrentChan);
     QVScene* scene = behavior->getOwnerScene();
-    // 5. A Stop starts at the current time and keeps its end (at least one frame long).
-    const QVFactory* made = behavior->getFactory();
-    if (made && made->getClassID() == kCurveListStopBehaviorClassID && behavior->getOwner() && scene) {
-        const CMTime now = scene->getCurrentTime();
-        const KWTimeRange extent = behavior->getTimeExtent();
-        CMTime duration = KW_CMTimeSaferSubtract(extent.duration, KW_CMTimeSaferSubtract(now, extent.start));
-        const CMTime frame = scene->getFrameDuration();
-        if (CMTIME_IS_VALID(frame) && CMTimeCompare(duration, frame) < 0)
-            duration = frame;
-        behavior->getRootChannel()->setTimeExtent(KWTimeRange(now, duration), false);
-    }
+    // 5. A Stop starts at the current time and keeps its end.
+    if (scene)
+        QVStartStopBehaviorNow(behavior, scene->getCurrentTime());
     // 6. The behaviours tab shows it.
     QVDocument* document = scene ? scene->getDocument() : nullptr;
     if (document && document->getObjCDocument()) {
@@ -234,7 +208,7 @@ ui::DragOperation QVYtCurveEditorListController::validateDrop(const ui::Dragging
     if (!list || list->empty() || !list->at(0) || !_mainCurveEditorController ||
         !_mainCurveEditorController->canModifySelectedCurveSet())
         return ui::kDragOperationNone;
-    return classifyDropped(*list->at(0)).known ? ui::kDragOperationLink : ui::kDragOperationNone;
+    return QVClassifyCurveEditorDrop(*list->at(0)).known ? ui::kDragOperationLink : ui::kDragOperationNone;
 }
 
 bool QVYtCurveEditorListController::acceptDrop(const ui::DraggingInfo& info, std::optional<std::size_t> /*item*/,
@@ -247,7 +221,7 @@ bool QVYtCurveEditorListController::acceptDrop(const ui::DraggingInfo& info, std
     if (!list || list->empty() || !list->at(0) || !_mainCurveEditorController ||
         !_mainCurveEditorController->canModifySelectedCurveSet())
         return false;
-    const CurveListDropped dropped = classifyDropped(*list->at(0));
+    const QVCurveEditorDroppedItem dropped = QVClassifyCurveEditorDrop(*list->at(0));
     if (dropped.channel && dropped.channel->isSpline())
         _mainCurveEditorController->appendChannelToCurveSet(dropped.channel);
     else if (dropped.folder)

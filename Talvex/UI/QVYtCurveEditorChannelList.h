@@ -8,13 +8,28 @@
 #include <functional>
 #include <memory>
 
+class QVChannel;
 class QVChannelBase;
+class QVChannelFolder;
 class QVLibraryPresetsMap;
+class QVPasteEntry;
 
 namespace ui {
 class Menu;
 class MenuItem;
 } // namespace ui
+
+/// What the first entry of a paste list dropped on the curve editor (its
+/// list or its curves) stands for: a curve channel of an object, a folder of
+/// an object, or the root folder of a scene node, filter or behaviour that
+/// is in a scene; `known` when it is one of those.
+struct QVCurveEditorDroppedItem {
+    QVChannel* channel = nullptr;
+    QVChannelFolder* folder = nullptr;
+    bool known = false;
+};
+QV_EXPORT QVCurveEditorDroppedItem QVClassifyCurveEditorDrop(const QVPasteEntry& entry);
+
 
 /// The curve editor's channel list: a right click on a channel's name
 /// offers the library's parameter-behaviour presets that can act on that

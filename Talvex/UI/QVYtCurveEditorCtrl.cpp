@@ -84,7 +84,9 @@ void QVYtCurveEditorCtrl::refreshAudio()
     refreshAudioPopUp();
     if (documentState() && displayAudioWaveform() && audio->getMasterTrackID() != 0) {
         ++_audioRefreshes;
-        if (_view)
+        if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_view))
+            view->refreshWaveform();
+        else if (_view)
             _view->setNeedsDisplay();
     }
 }
@@ -137,8 +139,13 @@ void QVYtCurveEditorCtrl::notify(std::uint32_t flags)
                 refreshAudio();
         }
     }
-    if ((flags & (0x800u | 0x1000u)) && audio->getMasterTrackID() != 0 && _view)
-        _view->setNeedsDisplay();
+    if ((flags & (0x800u | 0x1000u)) && audio->getMasterTrackID() != 0 && _view) {
+        // The range moved: the waveform is built again for it.
+        if (auto* view = dynamic_cast<QVYtCurveEditorView*>(_view); view && view->showAudio())
+            view->timeDisplayRangeModified();
+        else
+            _view->setNeedsDisplay();
+    }
     if (flags & (0x1u | 0x2u)) {
         if (_scrubbingAudio && _scrubbingAudio())
             audio->scrub();

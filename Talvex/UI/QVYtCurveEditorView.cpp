@@ -1,5 +1,13 @@
 #include <Talvex/UI/QVYtCurveEditorView.h>
 
+#include <Talvex/Audio/QVAudioWaveform.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/QVYtCurveEditorAudioDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorChannelList.h>
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVCurveEditorValueController.h>
@@ -16,17 +24,235 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 #include <runtime/UserDefaults.h>
+#include <runtime/MainLoop.h>
+#include <splinery/QVCurveEditorFolderItem.h>
 #include <splinery/QVCurveSet.h>
 
+#include <runtime/Pasteboard.h>
 #include <ui/Event.h>
 #include <ui/Painter.h>
 #include <ui/Window.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
-QVYtCurveEditorView::QVYtCurveEditorView(const ui::Rect& frame) : QVCurveEditorViewBase(frame) {}
+/// What the waveform asks of the view. It outlives the view (a job still
+/// running asks it the time and posts through it); once the view has gone
+/// it answers as an empty view and redraws nothing. Everything but `now`
+/// and `postToMainThread` is asked on the main thread.
+class QVYtCurveEditorView::WaveformSource : public QVAudioWaveformView {
+public:
+    explicit WaveformSource(QVYtCurveEditorView* view) : _view(view) {}
+    void detach() { _view = nullptr; }
 
-QVYtCurveEditorView::~QVYtCurveEditorView() = default;
+    QVScene* getScene() override { return _view ? _view->waveformScene() : nullptr; }
+    std::uint32_t getMasterTrackID() override
+    {
+        QVYtCurveEditorAudioDelegate* audio = delegate();
+        return audio ? audio->getMasterTrackID() : 0;
+    }
+    QVAudioTrack* getCurrTrack() override
+    {
+        QVYtCurveEditorAudioDelegate* audio = delegate();
+        return audio ? audio->getCurrTrack() : nullptr;
+    }
+    bool hasCurrAudioNode() override
+    {
+        QVYtCurveEditorAudioDelegate* audio = delegate();
+        return audio && audio->getCurrAudioNode();
+    }
+    KWTimeRange getDisplayRange() override
+    {
+        if (!_view)
+            return KWTimeRange();
+        if (QVTimingCoordinator* c = _view->timingCoordinator())
+            return c->getDisplayRange();
+        return _view->displayRange();
+    }
+    CMTime getCurrentTime() override
+    {
+        if (!_view)
+            return kCMTimeZero;
+        if (QVTimingCoordinator* c = _view->timingCoordinator())
+            return c->getCurrentTime();
+        return _view->QVCurveEditorViewBase::getCurrentTime();
+    }
+    double getPixelsPerSecond() override
+    {
+        if (!_view)
+            return 0;
+        if (QVTimingCoordinator* c = _view->timingCoordinator())
+            return c->getPixelsPerSecond();
+        const double seconds = CMTimeGetSeconds(_view->displayRange().duration);
+        return seconds > 0 ? _view->bounds().width() / seconds : 0;
+    }
+    double getBoundsWidth() override { return _view ? _view->bounds().width() : 0; }
+    double getBackingScale() override { return _view ? _view->backingScale() : 1; }
+    double now() override
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    void postToMainThread(std::function<void()> work) override
+    {
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->post(std::move(work));
+        else
+            work();
+    }
+    void redisplay() override
+    {
+        if (_view)
+            _view->setNeedsDisplay();
+    }
+
+private:
+    QVYtCurveEditorAudioDelegate* delegate() const { return _view ? _view->audioDelegate() : nullptr; }
+    QVYtCurveEditorView* _view;
+};
+
+QVYtCurveEditorView::QVYtCurveEditorView(const ui::Rect& frame)
+    : QVCurveEditorViewBase(frame), _source(std::make_shared<WaveformSource>(this)),
+      _waveform(QVAudioWaveform::create(std::static_pointer_cast<QVAudioWaveformView>(_source)))
+{
+}
+
+QVYtCurveEditorView::~QVYtCurveEditorView()
+{
+    _source->detach();
+    // A running chain stops after its block; what it reports goes nowhere.
+    if (_waveform->getWaveBuffer() || _waveform->currentFold())
+        _waveform->timeDisplayRangeModifiedKeepWaveform();
+}
+
+// --- The waveform ---------------------------------------------------------------------------------
+
+void QVYtCurveEditorView::setShowAudio(bool show)
+{
+    if (show && !_showAudio)
+        refreshWaveform();
+    _showAudio = show;
+    setNeedsDisplay();
+}
+
+void QVYtCurveEditorView::setShowInCurveEditor(bool on)
+{
+    _waveform->setShowInCurveEditor(on);
+    refreshWaveform();
+}
+
+bool QVYtCurveEditorView::showInCurveEditor() const { return _waveform->getShowInCurveEditor(); }
+
+CMTime QVYtCurveEditorView::getCurrentTime() const
+{
+    return showInCurveEditor() ? QVCurveEditorViewBase::getCurrentTime() : _waveform->getCurveEditorCurrentTime();
+}
+
+QVYtCurveEditorAudioDelegate* QVYtCurveEditorView::audioDelegate() const
+{
+    auto* ctrl = dynamic_cast<QVYtCurveEditorCtrl*>(controller());
+    return ctrl ? ctrl->audioDelegate() : nullptr;
+}
+
+QVScene* QVYtCurveEditorView::waveformScene() const
+{
+    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    QVDocument* document = delegate ? delegate->document() : nullptr;
+    QVScene* scene = document ? document->getScene() : nullptr;
+    return scene && scene->getRenderManager() ? scene : nullptr;
+}
+
+void QVYtCurveEditorView::refreshWaveform()
+{
+    // The mixer is made for the scene and its tracks: only with a scene.
+    if (waveformScene())
+        _waveform->resetSelection();
+    timeDisplayRangeModified();
+}
+
+void QVYtCurveEditorView::timeDisplayRangeModified()
+{
+    if (waveformScene())
+        _waveform->timeDisplayRangeModified();
+    else
+        setNeedsDisplay();
+}
+
+void QVYtCurveEditorView::drawBackground(ui::Painter& painter)
+{
+    QVCurveEditorViewBase::drawBackground(painter);
+    if (!_showAudio)
+        return;
+    // A build due starts now and is drawn once its blocks report.
+    if (_waveform->isRebuildDue())
+        _waveform->rebuildWaveform();
+    else
+        drawWaveform(painter);
+    drawEndpoints(painter);
+}
+
+void QVYtCurveEditorView::drawWaveform(ui::Painter& painter)
+{
+    const ui::Rect b = bounds();
+    if (!_waveform->getWaveBuffer() || b.width() <= 0 || b.height() <= 0)
+        return;
+    // The picture's 0 … 256 runs from the bottom of the view to its top.
+    const auto y = [&](double v) { return b.maxY() - v * b.height() / 256.0; };
+    painter.save();
+    painter.setLineWidth(1.0 / std::max(backingScale(), 1e-9));
+    painter.setAntialiased(false);
+    painter.setStrokeColor(ContextSpecificAdditions::qvAudioWaveformDividerColor());
+    painter.strokeLine({b.minX(), std::floor(y(128)) + 0.5}, {b.maxX(), std::floor(y(128)) + 0.5});
+    painter.setStrokeColor(ContextSpecificAdditions::qvTimelineAudioWaveformChannel());
+    for (const QVAudioWaveform::Line& line : _waveform->waveformLines(b.width()))
+        painter.strokeLine({b.minX() + line.x, y(line.y1)}, {b.minX() + line.x, y(line.y2)});
+    painter.restore();
+}
+
+void QVYtCurveEditorView::drawEndpoints(ui::Painter& painter)
+{
+    const ui::Rect b = bounds();
+    const KWTimeRange range = _source->getDisplayRange();
+    const double pps = _source->getPixelsPerSecond();
+    if (b.width() <= 0 || !(pps > 0))
+        return;
+    const double left = CMTimeGetSeconds(range.start);
+    const auto xOf = [&](double seconds) { return b.minX() + (seconds - left) * pps; };
+
+    // The objects of the selected channels, or the one folder of the set.
+    std::vector<KWTimeRange> extents;
+    if (QVCurveEditorCtrlBase* editor = controller()) {
+        for (QVChannel* channel : editor->selectedListChannels())
+            if (const QVChannelObjectRootBase* root = channel ? channel->getChannelRoot() : nullptr)
+                extents.push_back(root->getTimeExtent());
+        if (extents.empty())
+            if (const std::shared_ptr<QVCurveSet>& set = editor->selectedCurveSet();
+                set && set->rootItems().size() == 1 && set->rootItems().front()->channel())
+                if (const QVChannelObjectRootBase* root = set->rootItems().front()->channel()->getChannelRoot())
+                    extents.push_back(root->getTimeExtent());
+    }
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    const CMTime fd = delegate ? delegate->getFrameDuration() : kCMTimeZero;
+    painter.save();
+    painter.setAntialiased(false);
+    painter.setLineWidth(1);
+    const ui::Color border = ContextSpecificAdditions::qvAudioWaveformRangeBorderColor();
+    painter.setStrokeColor(ui::Color::rgb(border.red, border.green, border.blue, 0.5));
+    for (double t : QVAudioWaveform::endpointPositions(extents, fd)) {
+        const double x = std::floor(xOf(t) + 0.5) + 0.5;
+        if (x >= b.minX() && x <= b.maxX())
+            painter.strokeLine({x, b.minY()}, {x, b.maxY()});
+    }
+    // Outside the play range, over the full height.
+    painter.setFillColor(ContextSpecificAdditions::qvTimelinePlayRangeOutsideAreasColor());
+    for (const QVAudioWaveform::Span& span :
+         QVAudioWaveform::outsidePlayRange(waveformScene(), left, left + b.width() / pps)) {
+        const double x0 = xOf(span.from), x1 = xOf(span.to);
+        if (x1 > x0)
+            painter.fillRect(ui::Rect(x0, b.minY(), x1 - x0, b.height()));
+    }
+    painter.restore();
+}
 
 double QVYtCurveEditorView::scrollWheelMultiplier()
 {
@@ -115,6 +341,44 @@ std::pair<double, double> QVYtCurveEditorView::snapCursorTo(ui::Point p)
                 }
     reach(screenX(getCurrentTime()));
     return viewToWorld({x, p.y});
+}
+
+// --- Drops ---------------------------------------------------------------------------------------
+
+std::vector<std::string> QVYtCurveEditorView::registeredDraggedTypes() const { return {QVPasteList::kPasteboardType}; }
+
+ui::DragOperation QVYtCurveEditorView::draggingEntered(const ui::DraggingInfo& info)
+{
+    if (!info.pasteboard || !info.pasteboard->hasType(QVPasteList::kPasteboardType) ||
+        !(info.sourceOperationMask & ui::kDragOperationLink))
+        return ui::kDragOperationNone;
+    QVCurveEditorCtrlBase* editor = controller();
+    if (!editor || !dynamic_cast<QVCurveSetMutable*>(editor->selectedCurveSet().get()))
+        return ui::kDragOperationNone;
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(*info.pasteboard);
+    if (!list || list->empty() || !list->at(0))
+        return ui::kDragOperationNone;
+    return QVClassifyCurveEditorDrop(*list->at(0)).known ? ui::kDragOperationLink : ui::kDragOperationNone;
+}
+
+bool QVYtCurveEditorView::performDragOperation(const ui::DraggingInfo& info)
+{
+    QVCurveEditorCtrlBase* editor = controller();
+    if (!info.pasteboard || !editor)
+        return false;
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(*info.pasteboard);
+    if (!list || list->size() != 1 || !list->at(0))
+        return false;
+    const QVCurveEditorDroppedItem dropped = QVClassifyCurveEditorDrop(*list->at(0));
+    if (dropped.channel)
+        editor->appendChannelToCurveSet(dropped.channel);
+    else if (dropped.folder)
+        editor->appendFolderToCurveSet(dropped.folder);
+    else
+        return false;
+    if (QVCurveEditorAppDelegate* delegate = appDelegate())
+        delegate->postNotification(0x8);
+    return true;
 }
 
 bool QVYtCurveEditorView::openTimingMoveWithEvent(const ui::Event& event, const ui::Rect& parentRect,

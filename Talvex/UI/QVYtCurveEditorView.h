@@ -4,13 +4,21 @@
 
 #include <splinery/QVCurveEditorViewBase.h>
 
+#include <ui/DragSession.h>
+
+#include <memory>
 #include <utility>
+
+class QVAudioWaveform;
+class QVScene;
+class QVTimingCoordinator;
+class QVYtCurveEditorAudioDelegate;
 
 /// The application's curve view: the wheel (a vertical-only scroll pans
 /// vertically; deltas scaled by the "NSScrollWheelMultiplier" default, 1.0
 /// when it is 0 or unset), the project markers drawn as lines across the
 /// curves, and the timing-move hook (the pop-up is connected later).
-class QV_EXPORT QVYtCurveEditorView : public QVCurveEditorViewBase {
+class QV_EXPORT QVYtCurveEditorView : public QVCurveEditorViewBase, public ui::DragDestination {
 public:
     explicit QVYtCurveEditorView(const ui::Rect& frame = ui::Rect());
     ~QVYtCurveEditorView() override;
@@ -36,14 +44,54 @@ public:
     /// window point, on the screen.
     bool openValueEditor(ui::Point locationInWindow, double& value) override;
 
+    // --- Drops -----------------------------------------------------------------------------------
+    /// Paste lists of this process: a channel, a folder, or an object, filter
+    /// or behaviour (its parameters) joins the selected set when that set is
+    /// a custom one, offered as a link; anything else is refused.
+    std::vector<std::string> registeredDraggedTypes() const override;
+    ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
+    ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override { return draggingEntered(info); }
+    bool prepareForDragOperation(const ui::DraggingInfo& /*info*/) override { return true; }
+    /// A list of exactly one entry is added (0x8 posted); others answer false.
+    bool performDragOperation(const ui::DraggingInfo& info) override;
+
     /// Whether the audio waveform is shown behind the curves.
     bool showAudio() const { return _showAudio; }
-    void setShowAudio(bool show)
-    {
-        _showAudio = show;
-        setNeedsDisplay();
-    }
+    void setShowAudio(bool show);
+
+    // --- The waveform ---------------------------------------------------------------------------
+    /// On (the default): the curve editor's waveform; off: the audio
+    /// editor's, the shown track in its own time.
+    void setShowInCurveEditor(bool on);
+    bool showInCurveEditor() const;
+    /// The coordinator whose range and time the waveform follows (not
+    /// owned); without one, the view's own range and the delegate's time.
+    void setTimingCoordinator(QVTimingCoordinator* coordinator) { _timingCoordinator = coordinator; }
+    QVTimingCoordinator* timingCoordinator() const { return _timingCoordinator; }
+    /// The delegate choosing the track: the controller's.
+    QVYtCurveEditorAudioDelegate* audioDelegate() const;
+    /// The waveform's source changed: built again at the next drawing.
+    void refreshWaveform();
+    /// The time range changed: the running build stops and a new one is
+    /// due at the next drawing.
+    void timeDisplayRangeModified();
+    /// The builder of the waveform (for tests and the editor's checks).
+    QVAudioWaveform* audioWaveform() const { return _waveform.get(); }
+    /// The current time: in the audio editor the track's own.
+    CMTime getCurrentTime() const override;
+    /// The scene the waveform reads (null without a render manager).
+    QVScene* waveformScene() const;
+
+protected:
+    void drawBackground(ui::Painter& painter) override;
 
 private:
+    class WaveformSource;
+    void drawWaveform(ui::Painter& painter);
+    void drawEndpoints(ui::Painter& painter);
+
     bool _showAudio = false;
+    QVTimingCoordinator* _timingCoordinator = nullptr;
+    std::shared_ptr<WaveformSource> _source;
+    std::shared_ptr<QVAudioWaveform> _waveform;
 };

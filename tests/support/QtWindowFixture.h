@@ -79,8 +79,10 @@ protected:
     };
     /// Presses at `from` in widget, moves right until the toolkit's drag
     /// begins and, inside its loop, enters, moves over and drops at `to`,
-    /// then ends the loop and releases.
-    static ToolkitDrag dragWithToolkit(QWidget* widget, QPoint from, QPoint to)
+    /// then ends the loop and releases. `whileDragging`, when given, runs
+    /// inside the loop once the drag has begun, before it enters.
+    static ToolkitDrag dragWithToolkit(QWidget* widget, QPoint from, QPoint to,
+                                       const std::function<void()>& whileDragging = {})
     {
         ToolkitDrag result;
         std::function<void()> deliver;
@@ -91,6 +93,8 @@ protected:
                 return;
             }
             result.started = true;
+            if (whileDragging)
+                whileDragging();
             QMimeData* mime = drag->mimeData();
             const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
             QDragEnterEvent enter(to, actions, mime, Qt::LeftButton, Qt::NoModifier);

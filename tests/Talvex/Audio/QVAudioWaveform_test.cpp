@@ -233,8 +233,12 @@ TEST(QVAudioWaveformEndpoints, EqualExtentsAreDrawnOnce)
     const std::vector<KWTimeRange> extents = {KWTimeRange(CMTimeMake(1, 1), CMTimeMake(2, 1)),
                                               KWTimeRange(CMTimeMake(1, 1), CMTimeMake(2, 1)),
                                               KWTimeRange(CMTimeMake(5, 2), CMTimeMake(1, 1))};
-    EXPECT_EQ(QVAudioWaveform::endpointPositions(extents, CMTimeMake(1, 30)),
-              (std::vector<double>{1.0, 3.0, 3.0, 3.0}));
+    // At their own times, not rounded to whole seconds: 2.5 s stays 2.5 s.
+    const std::vector<double> at = QVAudioWaveform::endpointPositions(extents, CMTimeMake(1, 30));
+    const std::vector<double> expected = {1.0, 3.0 - 1.0 / 30, 2.5, 3.5 - 1.0 / 30};
+    ASSERT_EQ(at.size(), expected.size());
+    for (std::size_t i = 0; i < at.size(); ++i)
+        EXPECT_NEAR(at[i], expected[i], 1e-9) << i;
 }
 
 TEST_F(QVAudioWaveformTest, MarkersAndTheAreaOutsideThePlayRangeAreDrawnWhereTheSceneHasThem)

@@ -4,7 +4,10 @@
 // own time; a drag of the bar's body slips the sound (reversed, so that in
 // the track's time the bar follows the pointer), a drag of an end
 // trims the track, each one undo step; the master track is drawn but takes
-// no press; the Window menu's item opens one editor per document.
+// no press; the Window menu's item opens one editor per document; the zoom
+// control at the bottom zooms the editor's own coordinator; the waveform
+// under the bar shows the shown track in its own time and is built again
+// for a new zoom.
 
 #include "support/InstalledApp.h"
 
@@ -15,7 +18,13 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVDocumentTypeIdentifiers.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/Audio/QVAudioWaveform.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/UI/QVAudioEditorWindow.h>
+#include <Talvex/UI/QVYtCurveEditorAudioDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/UI/QVZoomScroller.h>
 #include <Talvex/UI/QVDocumentWindowResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimeAxis.h>
@@ -24,6 +33,10 @@
 #include <Talvex/UI/QVTimingCoordinator.h>
 
 #include <cmtime/CMTimeHelpers.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
+#include <widgetry/WGButton.h>
+#include <widgetry/WGSlider.h>
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/UndoManager.h>
@@ -38,6 +51,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,7 +87,10 @@ protected:
     }
     void TearDown() override
     {
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+        loop.runUntilIdle();
         editor.reset();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
         app.setCurrentDoc(nullptr);
         document.reset();
         loop.runUntilIdle();
@@ -311,6 +328,122 @@ TEST_F(AudioEditorWindowTest, TheWindowMenuOpensOneEditorForTheDocument)
     doc->postNotification(0x20);
     loop.runUntilIdle();
     EXPECT_EQ(opened->timeline()->rootAtRow(0), rootOf(track));
+}
+
+} // namespace audioeditorwindow_test
+
+namespace audioeditorwindow_test {
+
+TEST_F(AudioEditorWindowTest, TheZoomControlUnderTheWaveformZoomsTheEditorsOwnCoordinator)
+{
+    // Top to bottom: the ruler, the bar's row, the waveform, the zoom control.
+    QVYtCurveEditorView* waveform = editor->waveform();
+    ASSERT_NE(waveform, nullptr);
+    const ui::Rect bar = view->convertRectToWindow(view->bounds());
+    const ui::Rect wave = waveform->convertRectToWindow(waveform->bounds());
+    const ui::Rect slider = editor->zoomSlider()->convertRectToWindow(editor->zoomSlider()->bounds());
+    EXPECT_NEAR(wave.minY(), bar.maxY(), 0.5) << "the waveform under the bar";
+    EXPECT_NEAR(wave.height(), QVAudioEditorWindow::kWaveformHeight, 0.5);
+    EXPECT_GE(slider.minY(), wave.maxY()) << "the zoom control under the waveform";
+    EXPECT_FALSE(waveform->showInCurveEditor()) << "the waveform's audio-editor mode";
+    EXPECT_EQ(waveform->timingCoordinator(), coordinator);
+    EXPECT_EQ(coordinator->horizontalZoomSlider(), editor->zoomSlider());
+    EXPECT_EQ(coordinator->horizontalZoomScroller(), editor->zoomScroller());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int direction; // +1 closer, -1 farther
+    };
+    const Step steps[] = {
+        {"zoom in", [&] { editor->zoomInButton()->performClick(); }, +1},
+        {"zoom in again", [&] { editor->zoomInButton()->performClick(); }, +1},
+        {"zoom out", [&] { editor->zoomOutButton()->performClick(); }, -1},
+        {"the slider to its closest end",
+         [&] {
+             WGSlider* s = editor->zoomSlider();
+             s->setDoubleValue(s->maxValue());
+             s->sendAction();
+         },
+         +1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const double before = coordinator->getPixelsPerSecond();
+        step.act();
+        loop.runUntilIdle();
+        const double after = coordinator->getPixelsPerSecond();
+        if (step.direction > 0)
+            EXPECT_GT(after, before * 1.01);
+        else
+            EXPECT_LT(after, before / 1.01);
+        EXPECT_TRUE(waveform->audioWaveform()->isRebuildDue() || !waveform->waveformScene())
+            << "the waveform follows the zoom";
+    }
+}
+
+TEST_F(AudioEditorWindowTest, TheWaveformUnderTheBarShowsTheSelectedTrackInItsOwnTime)
+{
+    // The jobs need a render manager, as in the application.
+    if (!scene->getRenderManager())
+        scene->setRenderManager(new QVRenderManager(scene));
+    QVYtCurveEditorView* waveform = editor->waveform();
+    QVYtCurveEditorAudioDelegate* audio = editor->waveformController()->audioDelegate();
+    const CMTime two = CMTimeMake(2, 1);
+    rootOf(track)->setTimeOffset(two);
+    select({track});
+    EXPECT_EQ(audio->getCurrTrackID(), kToneTrack) << "the selected track";
+    EXPECT_TRUE(waveform->audioWaveform()->isRebuildDue());
+
+    // Drawn until the build has reported.
+    auto drawUntilBuilt = [&] {
+        for (int i = 0; i < 100; ++i) {
+            const bool due = waveform->audioWaveform()->isRebuildDue();
+            ui::offscreen::renderToImage(*editor->window());
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            if (!due && !waveform->audioWaveform()->isRebuildDue() && waveform->audioWaveform()->getWaveBuffer())
+                return ui::offscreen::renderToImage(*editor->window());
+        }
+        ADD_FAILURE() << "no waveform";
+        return ui::offscreen::renderToImage(*editor->window());
+    };
+    const ui::Image drawn = drawUntilBuilt();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(drawn, std::string(dir) + "/audio-editor-waveform.png");
+    const std::shared_ptr<const QVAudioWaveformData> data = waveform->audioWaveform()->getWaveBuffer();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->getColumns(), static_cast<std::uint32_t>(waveform->bounds().width())) << "a column a point";
+    EXPECT_EQ(data->channels, 2u) << "the track's own channels";
+    // The curves' time is the track's: the coordinator's moved by its offset.
+    EXPECT_EQ(CMTimeCompare(waveform->displayRange().start,
+                            KW_CMTimeSaferAdd(coordinator->getDisplayRange().start, two)),
+              0);
+    // Green where the sound is, in the waveform's part of the window.
+    const ui::Rect area = waveform->convertRectToWindow(waveform->bounds());
+    int green = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.minX() + 60); ++x) {
+            const std::uint8_t* p = drawn.row(y) + 4 * x;
+            if (p[1] > p[0] + 15 && p[1] > p[2] + 8)
+                ++green;
+        }
+    EXPECT_GT(green, 200) << "the tone's waveform at the start";
+
+    // A zoom builds it again for the new range.
+    editor->zoomInButton()->performClick();
+    loop.runUntilIdle();
+    EXPECT_TRUE(waveform->audioWaveform()->isRebuildDue());
+    drawUntilBuilt();
+    EXPECT_TRUE(waveform->audioWaveform()->getWaveBuffer());
+
+    // Two selected: no track, no waveform.
+    select({track, master});
+    EXPECT_EQ(audio->getCurrAudioTrackID(), 0u);
+    ui::offscreen::renderToImage(*editor->window());
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    loop.runUntilIdle();
+    EXPECT_FALSE(waveform->audioWaveform()->getWaveBuffer());
 }
 
 } // namespace audioeditorwindow_test

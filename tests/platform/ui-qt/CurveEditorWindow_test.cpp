@@ -5,8 +5,10 @@
 // marker Shift-clicked into the editor's marker strip, dragged along it,
 // double-clicked into the marker info panel, renamed there with OK, and the
 // renaming undone; a marker Shift-clicked into the timeline's own strip,
-// drawn there and in the editor's; and the window with the curve editor
-// shown against its golden.
+// drawn there and in the editor's; a channel row dragged out of the
+// editor's list with the toolkit's own drag, refused by the curves while an
+// automatic set is shown and added to a custom set there; and the window
+// with the curve editor shown against its golden.
 
 #include "HelloWindowFixture.h"
 
@@ -24,6 +26,10 @@
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <runtime/Pasteboard.h>
+#include <splinery/QVCurveEditorChannelList.h>
+#include <splinery/QVCurveSet.h>
 #include <paneline/QVUIComponents.h>
 
 #include <cmtime/CMTimeHelpers.h>
@@ -315,6 +321,66 @@ TEST_F(CurveEditorWindowTest, AMarkerShiftClickedIntoTheTimelinesStripIsAProject
             }
         EXPECT_TRUE(drawn) << (s == strip ? "the timeline's strip" : "the curve editor's strip");
     }
+}
+
+TEST_F(CurveEditorWindowTest, AChannelRowDraggedWithTheToolkitLandsOnlyInACustomSet)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVSceneNode* title = root("Title");
+    ASSERT_NE(title, nullptr);
+    QVChannel* x = channelAt(title->getRootChannel(), {"Properties", "Transform", "Position", "X"});
+    QVChannel* y = channelAt(title->getRootChannel(), {"Properties", "Transform", "Position", "Y"});
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    curves->showChannelInCurveEditor(x);
+    curves->showChannelInCurveEditor(y);
+    settle();
+    QVYtCurveEditorView* view = curves->curveView();
+    QVCurveEditorChannelList* list = curves->channelList();
+    QVYtCurveEditorCtrl* editor = curves->controller();
+    ASSERT_EQ(view->channels(), (std::vector<QVChannel*>{x, y}));
+    const std::shared_ptr<QVCurveSet> current = editor->selectedCurveSet();
+    ASSERT_TRUE(current && !dynamic_cast<QVCurveSetMutable*>(current.get())) << "not a custom set";
+
+    // Y's row (the second), from its name, onto the middle of the curves.
+    const double rowY = QVCurveEditorChannelList::kRowHeight * 1.5;
+    const QPoint from = inWindow(*list, ui::Point{list->bounds().width() / 2, rowY});
+    const QPoint onCurves = inWindow(*view, ui::Point{view->bounds().width() / 2, view->bounds().height() / 2});
+
+    // The current set is the editor's own: the curves refuse the drop.
+    const ToolkitDrag refused = dragWithToolkit(widget, from, onCurves);
+    settle();
+    EXPECT_TRUE(refused.started) << "the row began the toolkit's drag";
+    EXPECT_FALSE(refused.entered) << "no custom set to add to";
+    EXPECT_EQ(current->channels(), (std::vector<QVChannel*>{x, y}));
+    {
+        // What the row wrote: one paste entry, Y's; Y picked in the editor.
+        std::unique_ptr<QVPasteList> written = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->size(), 1u);
+        EXPECT_EQ(editor->selectedListChannels(), std::vector<QVChannel*>{y});
+    }
+
+    // While it is dragged a custom set holding X is chosen: dropped on the
+    // curves, Y joins it.
+    std::shared_ptr<QVCurveSet> mine;
+    const ToolkitDrag landed = dragWithToolkit(widget, from, onCurves, [&] {
+        mine = editor->newCurveSet(KWString("Mine"));
+        editor->appendChannelToCurveSet(x, mine.get());
+    });
+    settle();
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(landed.started);
+    EXPECT_TRUE(landed.entered) << "a custom set takes the channel";
+    EXPECT_EQ(mine->channels(), (std::vector<QVChannel*>{x, y}));
+    EXPECT_EQ(editor->selectedCurveSet(), mine);
+    EXPECT_EQ(view->channels(), (std::vector<QVChannel*>{x, y})) << "the curves show the set";
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    settle();
+    if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/curve-list-drag.png");
 }
 
 TEST_F(CurveEditorWindowTest, TheWindowWithTheCurveEditorShownMatchesItsGolden)

@@ -6,6 +6,9 @@
 
 #include <paramlink/QVChannel.h>
 
+#include <runtime/MainLoop.h>
+#include <runtime/Pasteboard.h>
+#include <ui/Application.h>
 #include <ui/Event.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
@@ -101,7 +104,9 @@ void QVCurveEditorChannelList::draw(ui::Painter& painter, const ui::Rect& /*dirt
 
 void QVCurveEditorChannelList::mouseDown(const ui::Event& e)
 {
-    const std::optional<std::size_t> row = rowAt(convertFromWindow(e.locationInWindow));
+    _pressedAt = convertFromWindow(e.locationInWindow);
+    const std::optional<std::size_t> row = rowAt(_pressedAt);
+    _pressedRow = row;
     if (!_view || !row)
         return;
     if (!(e.modifierFlags & ui::kShiftKeyMask))
@@ -111,3 +116,31 @@ void QVCurveEditorChannelList::mouseDown(const ui::Event& e)
         _view->selection().add(channel, handle);
     _view->setNeedsDisplay();
 }
+
+void QVCurveEditorChannelList::mouseDragged(const ui::Event& e)
+{
+    if (!_pressedRow || _dragSession || !_listController)
+        return;
+    const ui::Point p = convertFromWindow(e.locationInWindow);
+    if (std::abs(p.x - _pressedAt.x) < kDragStart && std::abs(p.y - _pressedAt.y) < kDragStart)
+        return;
+    std::vector<std::size_t> rows = _selectedRows;
+    if (!isRowSelected(*_pressedRow))
+        rows = {*_pressedRow};
+    _pressedRow.reset();
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!_listController->writeItems(rows, board))
+        return;
+    _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationEvery, ui::kDragOperationNone);
+    _dragSession->ended = [this](ui::DragOperation) {
+        // The session is let go once its callbacks have returned.
+        std::shared_ptr<ui::DragSession> done(_dragSession.release());
+        if (rt::MainLoop* loop = rt::MainLoop::main())
+            loop->post([done] {});
+        else
+            _endedSession = done; // until the next drag, or the list goes
+    };
+    _dragSession->begin(e.modifierFlags);
+}
+
+void QVCurveEditorChannelList::mouseUp(const ui::Event& /*e*/) { _pressedRow.reset(); }

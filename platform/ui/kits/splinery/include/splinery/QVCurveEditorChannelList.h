@@ -6,6 +6,7 @@
 #include <ui/View.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@ class QVCurveEditorViewBase;
 ///
 /// Two columns: "Color" (the curve's swatch, the first kColorColumnWidth
 /// points) and "Name". Rows picked in the list are its selected rows; drops
-/// and drags out of the list go to its list controller.
+/// and drags out of the list go to its list controller: a press on a row
+/// moved 4 points or more drags the picked rows (the pressed one alone when
+/// it is not picked) as the controller writes them, offering every
+/// operation inside the application and none outside.
 class SP_EXPORT QVCurveEditorChannelList : public ui::View, public ui::DragDestination {
 public:
     static constexpr double kRowHeight = 18;
@@ -54,6 +58,10 @@ public:
 
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void mouseDown(const ui::Event& e) override;
+    void mouseDragged(const ui::Event& e) override;
+    void mouseUp(const ui::Event& e) override;
+    /// The distance a press travels before it drags, in points.
+    static constexpr double kDragStart = 4;
     /// The library's right click: nothing in the list itself.
     void rightMouseDown(const ui::Event& e) override;
 
@@ -66,4 +74,8 @@ private:
     QVCurveEditorListController* _listController = nullptr;
     std::vector<std::size_t> _selectedRows;
     std::vector<std::string> _draggedTypes;
+    std::optional<std::size_t> _pressedRow;
+    ui::Point _pressedAt;
+    std::unique_ptr<ui::DragSession> _dragSession;
+    std::shared_ptr<ui::DragSession> _endedSession;
 };
