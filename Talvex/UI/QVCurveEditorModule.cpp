@@ -134,6 +134,9 @@ void QVCurveEditorModule::attachDocument()
     if (_markers)
         _markers->setWindowDocument(window);
     _controller->setUp();
+    // The waveform behind the curves as the project keeps its switch.
+    if (_curveView && _controller->displayAudioWaveform() != _curveView->showAudio())
+        _controller->showHideAudio(_controller->displayAudioWaveform());
     followTimeline();
 }
 

@@ -349,6 +349,9 @@ std::vector<std::string> QVYtCurveEditorView::registeredDraggedTypes() const { r
 
 ui::DragOperation QVYtCurveEditorView::draggingEntered(const ui::DraggingInfo& info)
 {
+    // The audio editor's waveform takes no drops.
+    if (!showInCurveEditor())
+        return ui::kDragOperationNone;
     if (!info.pasteboard || !info.pasteboard->hasType(QVPasteList::kPasteboardType) ||
         !(info.sourceOperationMask & ui::kDragOperationLink))
         return ui::kDragOperationNone;
@@ -364,7 +367,7 @@ ui::DragOperation QVYtCurveEditorView::draggingEntered(const ui::DraggingInfo& i
 bool QVYtCurveEditorView::performDragOperation(const ui::DraggingInfo& info)
 {
     QVCurveEditorCtrlBase* editor = controller();
-    if (!info.pasteboard || !editor)
+    if (!info.pasteboard || !editor || !showInCurveEditor())
         return false;
     std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(*info.pasteboard);
     if (!list || list->size() != 1 || !list->at(0))

@@ -2,7 +2,9 @@
 // in its project window, the tone's track selected, Window ▸ Audio Editor
 // opens the editor's own window with the track's bar; a QTest drag of the
 // bar's body slips the sound (the bar stays) in one undo step, and Ctrl+Z
-// typed in the editor's window takes it back.
+// typed in the editor's window takes it back; the track's waveform lies
+// under the bar, and a click on the zoom-in button zooms the editor (the
+// waveform built again for the closer range).
 
 #include "HelloWindowFixture.h"
 
@@ -16,6 +18,11 @@
 #include <Talvex/UI/QVTimelineRow.h>
 #include <Talvex/UI/QVTimelineViewForAudioEditor.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/QVYtCurveEditorView.h>
+#include <Talvex/Audio/QVAudioWaveform.h>
+#include <widgetry/WGButton.h>
+#include <nimbrel/queue/NBRenderQueue.h>
+#include <pictora/RSNBRenderQueue.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <runtime/UndoManager.h>
@@ -145,6 +152,53 @@ TEST_F(AudioEditorQtWindowTest, TheWindowMenuOpensTheEditorWhoseBarSlipsTheSound
     settle();
     EXPECT_EQ(CMTimeCompare(root->getTimeOffset(), offset), 0) << "undone";
     EXPECT_EQ(root->getTimeExtent(), extent);
+
+    // Under the bar, the track's waveform, once its jobs have reported.
+    QVYtCurveEditorView* waveform = editor->waveform();
+    ASSERT_NE(waveform, nullptr);
+    auto waitForWaveform = [&] {
+        for (int i = 0; i < 100; ++i) {
+            ui::qt::waitUntilDrawn(*editor->window());
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            settle();
+            if (!waveform->audioWaveform()->isRebuildDue() && waveform->audioWaveform()->getWaveBuffer())
+                return true;
+            waveform->setNeedsDisplay();
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitForWaveform()) << "the waveform was built";
+    auto greenUnder = [&] {
+        const ui::Image grabbed = ui::qt::grabWindow(*editor->window());
+        const ui::Rect area = waveform->convertRectToWindow(waveform->bounds());
+        int green = 0;
+        for (int y = static_cast<int>(area.minY()) + top; y < static_cast<int>(area.maxY()) + top; ++y)
+            for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+                if (x >= grabbed.pixelWidth() || y >= grabbed.pixelHeight())
+                    continue;
+                const std::uint8_t* p = grabbed.row(y) + 4 * x;
+                if (p[1] > p[0] + 15 && p[1] > p[2] + 8)
+                    ++green;
+            }
+        return green;
+    };
+    const int greenBefore = greenUnder();
+    EXPECT_GT(greenBefore, 200) << "the tone's waveform under the bar";
+    const std::string waved = shot(*editor->window(), "audio-editor-window-waveform.png");
+
+    // A click on the zoom-in button: closer, and the waveform built again.
+    const double ppsBefore = editor->timingCoordinator()->getPixelsPerSecond();
+    WGButton* zoomIn = editor->zoomInButton();
+    const ui::Rect button = zoomIn->convertRectToWindow(zoomIn->bounds());
+    QTest::mouseClick(editorWidget, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(button.minX() + button.width() / 2),
+                             static_cast<int>(button.minY() + button.height() / 2) + top));
+    settle();
+    EXPECT_GT(editor->timingCoordinator()->getPixelsPerSecond(), ppsBefore * 1.01) << "zoomed in";
+    ASSERT_TRUE(waitForWaveform()) << "built again for the closer range";
+    const std::string zoomed = shot(*editor->window(), "audio-editor-window-zoomed.png");
+    std::printf("audio editor waveform screenshots: %s, %s\n", waved.c_str(), zoomed.c_str());
+    EXPECT_GT(greenUnder(), 200) << "the waveform at the closer zoom; screenshot " << zoomed;
 }
 
 } // namespace audioeditorwindow_qt_test
