@@ -11,6 +11,7 @@
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtMiniCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
+#include <widgetry/WGPopUpButton.h>
 #include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
 #include <splinery/QVCurveEditorChannelList.h>
@@ -54,9 +55,12 @@ private:
 class CurveEditorPane : public ui::View {
 public:
     CurveEditorPane(QVCurveEditorModule& module, std::shared_ptr<QVCurveEditorChannelList> list,
-                    std::shared_ptr<QVTimingMarkers> markers, std::shared_ptr<QVYtCurveEditorView> curves)
-        : _module(module), _list(std::move(list)), _markers(std::move(markers)), _curves(std::move(curves))
+                    std::shared_ptr<QVTimingMarkers> markers, std::shared_ptr<QVYtCurveEditorView> curves,
+                    std::shared_ptr<WGPopUpButton> audio)
+        : _module(module), _list(std::move(list)), _markers(std::move(markers)), _curves(std::move(curves)),
+          _audio(std::move(audio))
     {
+        addSubview(_audio);
         addSubview(_list);
         addSubview(_markers);
         addSubview(_curves);
@@ -74,6 +78,8 @@ public:
         const double left = std::clamp(_module.dividerPosition() > 0 ? _module.dividerPosition() : 300.0, 0.0,
                                        std::max(0.0, f.width() - 60));
         const double strip = QVCurveEditorModule::kMarkerStripHeight;
+        // The audio pop-up over the list, beside the marker strip.
+        _audio->setFrame(ui::Rect(4, 0, std::clamp(left - 8, 0.0, 160.0), strip));
         _list->setFrame(ui::Rect(0, strip, left, std::max(0.0, f.height() - strip)));
         _markers->setFrame(ui::Rect(left, 0, f.width() - left, strip));
         _curves->setFrame(ui::Rect(left, strip, f.width() - left, std::max(0.0, f.height() - strip)));
@@ -86,6 +92,7 @@ private:
     std::shared_ptr<QVCurveEditorChannelList> _list;
     std::shared_ptr<QVTimingMarkers> _markers;
     std::shared_ptr<QVYtCurveEditorView> _curves;
+    std::shared_ptr<WGPopUpButton> _audio;
 };
 
 } // namespace
@@ -105,8 +112,10 @@ QVCurveEditorModule::~QVCurveEditorModule()
         gShownEditor = nullptr;
         QVSetCurveEditorLookup(nullptr);
     }
-    if (_controller)
+    if (_controller) {
         _controller->setView(nullptr);
+        _controller->setWaveformListButton(nullptr);
+    }
 }
 
 std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
@@ -121,7 +130,9 @@ std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
     _listController->awakeFromNib();
     _controller->setView(_curveView.get());
     attachDocument();
-    auto pane = std::make_shared<CurveEditorPane>(*this, _channelList, _markers, _curveView);
+    auto audio = std::make_shared<WGPopUpButton>();
+    _controller->setWaveformListButton(audio);
+    auto pane = std::make_shared<CurveEditorPane>(*this, _channelList, _markers, _curveView, audio);
     _pane = pane.get();
     return pane;
 }
@@ -137,6 +148,8 @@ void QVCurveEditorModule::attachDocument()
     // The waveform behind the curves as the project keeps its switch.
     if (_curveView && _controller->displayAudioWaveform() != _curveView->showAudio())
         _controller->showHideAudio(_controller->displayAudioWaveform());
+    else
+        _controller->refreshAudioPopUp();
     followTimeline();
 }
 

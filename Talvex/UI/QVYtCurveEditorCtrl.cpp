@@ -22,6 +22,7 @@
 #include <paramlink/QVCurve.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
+#include <widgetry/WGPopUpButton.h>
 
 #include <algorithm>
 
@@ -99,12 +100,38 @@ void QVYtCurveEditorCtrl::refreshAudioPopUp()
     ui::Menu* menu = audio->buildAudioTrackMenu();
     const long wanted = displayAudioWaveform() ? static_cast<long>(t) : QVYtCurveEditorAudioDelegate::kNoAudioTag;
     _selectedAudioItem = nullptr;
-    for (const std::shared_ptr<ui::MenuItem>& item : menu->items())
+    int selectedIndex = -1;
+    int index = 0;
+    for (const std::shared_ptr<ui::MenuItem>& item : menu->items()) {
         if (!item->isSeparator() && !item->command().empty() && item->tag() == wanted) {
             item->setState(ui::ControlState::on);
             _selectedAudioItem = item.get();
+            selectedIndex = index;
             break;
         }
+        ++index;
+    }
+    if (_waveformListButton) {
+        _waveformListButton->setMenu(audio->audioTrackMenu());
+        if (selectedIndex >= 0)
+            _waveformListButton->selectItemAtIndex(selectedIndex);
+        _waveformListButton->setNeedsDisplay();
+    }
+}
+
+void QVYtCurveEditorCtrl::setWaveformListButton(std::shared_ptr<WGPopUpButton> button)
+{
+    if (_waveformListButton)
+        _waveformListButton->setAction({});
+    _waveformListButton = std::move(button);
+    if (!_waveformListButton)
+        return;
+    _waveformListButton->setAction([this](WGPopUpButton& sender) {
+        // The chosen item's action; the menu is built again afterwards.
+        if (ui::MenuItem* item = sender.itemAtIndex(sender.indexOfSelectedItem()))
+            audioDelegate()->performMenuItem(item);
+    });
+    refreshAudioPopUp();
 }
 
 void QVYtCurveEditorCtrl::menuSetTrackID(ui::MenuItem* item)

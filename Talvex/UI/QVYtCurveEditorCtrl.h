@@ -21,6 +21,7 @@ class Pasteboard;
 namespace ui {
 class MenuItem;
 }
+class WGPopUpButton;
 
 /// The application's curve editor: the automatic sets, the keyboard routing
 /// (a digit typed with no keypoint selected goes to the current-frame
@@ -55,6 +56,11 @@ public:
     void refreshAudio();
     /// The audio pop-up's menu built again, the item of what is shown on.
     void refreshAudioPopUp();
+    /// The audio pop-up of the editor's bar (not owned beyond the pointer
+    /// it keeps): it shows the track menu, the shown track's item selected;
+    /// choosing an item runs it.
+    void setWaveformListButton(std::shared_ptr<WGPopUpButton> button);
+    WGPopUpButton* waveformListButton() const { return _waveformListButton.get(); }
     /// The item of the pop-up that is on (null before the first build).
     ui::MenuItem* selectedAudioItem() const { return _selectedAudioItem; }
     void menuSetTrackID(ui::MenuItem* item);
@@ -119,6 +125,7 @@ private:
     std::function<bool()> _scrubbingAudio;
     ui::MenuItem* _selectedAudioItem = nullptr;
     int _audioRefreshes = 0;
+    std::shared_ptr<WGPopUpButton> _waveformListButton;
 
     std::optional<StoredVolume> _saved;
     QVCurveEditorState* documentState() const;

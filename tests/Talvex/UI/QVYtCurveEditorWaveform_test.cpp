@@ -33,6 +33,7 @@
 #include <ui/Application.h>
 #include <ui/Menu.h>
 #include <ui/Window.h>
+#include <widgetry/WGPopUpButton.h>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,40 @@ TEST_F(CurveEditorWaveformTest, ARangeChangeBuildsTheWaveformForTheNewRange)
     const ui::Image zoomed = drawUntilBuilt();
     EXPECT_GT(greenRows(zoomed, 50), 20);
     EXPECT_GT(greenRows(zoomed, 350), 20) << "0.6875 s is still the tone";
+}
+
+TEST_F(CurveEditorWaveformTest, TheAudioPopUpShowsTheTrackMenuAndItsChoicesSwitchTheWaveform)
+{
+    auto button = std::make_shared<WGPopUpButton>(ui::Rect(0, 0, 160, 16));
+    controller->setWaveformListButton(button);
+    ASSERT_EQ(button->menu(), audio->audioTrackMenu()) << "the track menu";
+    // Off: the no-audio item selected; the face, the master, the track, a
+    // separator and no audio.
+    ASSERT_EQ(button->numberOfItems(), 5);
+    ASSERT_NE(button->itemAtIndex(button->indexOfSelectedItem()), nullptr);
+    EXPECT_EQ(button->itemAtIndex(button->indexOfSelectedItem())->tag(), QVYtCurveEditorAudioDelegate::kNoAudioTag);
+
+    // Choosing the track: shown, its item selected.
+    int trackIndex = -1;
+    for (int i = 0; i < button->numberOfItems(); ++i)
+        if (ui::MenuItem* item = button->itemAtIndex(i);
+            item && !item->command().empty() && item->tag() == static_cast<long>(track->getObjectID()))
+            trackIndex = i;
+    ASSERT_GE(trackIndex, 0);
+    button->selectItemAtIndex(trackIndex);
+    button->sendAction();
+    EXPECT_TRUE(view->showAudio());
+    EXPECT_EQ(audio->getCurrTrackID(), track->getObjectID());
+    EXPECT_EQ(button->indexOfSelectedItem(), trackIndex) << "the menu built again, the track's item selected";
+    const ui::Image shown = drawUntilBuilt();
+    EXPECT_GT(greenRows(shown, 100), 20);
+
+    // No audio from the pop-up.
+    button->selectItemAtIndex(button->numberOfItems() - 1);
+    button->sendAction();
+    EXPECT_FALSE(view->showAudio());
+    EXPECT_EQ(button->itemAtIndex(button->indexOfSelectedItem())->tag(), QVYtCurveEditorAudioDelegate::kNoAudioTag);
+    controller->setWaveformListButton(nullptr);
 }
 
 } // namespace curveeditorwaveform_test
