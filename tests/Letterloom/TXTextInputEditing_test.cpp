@@ -7,6 +7,7 @@
 #include <Letterloom/TXKerningUndo.h>
 #include <Letterloom/TXParagraphStyle.h>
 #include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayoutUndo.h>
 #include <Letterloom/TXTextStyle.h>

@@ -1,12 +1,13 @@
 #include <paramlink/QVChannelPosition3D.h>
 
 #include <paramlink/QVChannelFactory.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVCurveData.h>
 #include <paramlink/QVFactoryIDs.h>
 #include <paramlink/QVSplinePath.h>
 
-#include <kernwell/KWSerializer.h>
+#include <kernwell/KWSerializerWriteStream.h>
 
 #include <algorithm>
 #include <cmath>
