@@ -111,13 +111,35 @@ KWVector3<double> splineTangent(const QVSplinePath& spline, double p, const KWVe
     return {t.x / n, t.y / n, t.z / n};
 }
 
+/// Euler angles (the scene's rotation order) of the rotation whose columns
+/// are the three axes given.
+void rotationsOfAxes(const KWVector3<double>& a, const KWVector3<double>& b, const KWVector3<double>& c, double& rx,
+                     double& ry, double& rz)
+{
+    KWMatrix44Tmpl<double> m;
+    m(0, 0) = a.x, m(1, 0) = a.y, m(2, 0) = a.z;
+    m(0, 1) = b.x, m(1, 1) = b.y, m(2, 1) = b.z;
+    m(0, 2) = c.x, m(1, 2) = c.y, m(2, 2) = c.z;
+    KWMatrix44Parameters<double> params;
+    params.rotationOrder = kRotationOrderZXY;
+    if (m.getTransformation(params)) {
+        rx = params.rotationX;
+        ry = params.rotationY;
+        rz = params.rotationZ;
+    }
+}
+
 /// The spline's orientation at a curve parameter: the rotations that turn
-/// the glyph's x axis onto the path's direction (about z within the plane,
-/// then about y out of it), turned over when the text runs inside. With
-/// alignToText the up vector follows the turned glyph's y axis.
+/// the glyph's x axis onto the path's direction and its y axis onto the
+/// path's normal there, the binormal (the side the path's plane faces)
+/// crossed with the direction, turned over when the text runs inside. A
+/// binormal along the direction gives no normal: the glyph then turns about
+/// z within the plane, then about y out of it. With alignToText the up
+/// vector follows the turned glyph's y axis.
 void splineOrientation(const QVSplinePath& spline, double p, const KWVector3<double>& point,
-                       const KWVector3<double>& direction, bool alignToText, KWVector3<double>& up, bool inside,
-                       double& rx, double& ry, double& rz, KWVector3<double>* tangent)
+                       const KWVector3<double>& direction, const KWVector3<double>& binormal, bool alignToText,
+                       KWVector3<double>& up, bool inside, double& rx, double& ry, double& rz,
+                       KWVector3<double>* tangent)
 {
     // The path's own direction where it has one, else a chord's.
     const double n = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
@@ -127,11 +149,43 @@ void splineOrientation(const QVSplinePath& spline, double p, const KWVector3<dou
         *tangent = t;
     if (inside)
         t = {-t.x, -t.y, -t.z};
-    rx = 0.0;
+    const KWVector3<double>& b = binormal;
+    if (t.z == 0.0 && b.x == 0.0 && b.y == 0.0 && b.z > 0.0) {
+        // The plane's own side: a turn about z alone.
+        rx = ry = 0.0;
+        rz = angleOf(t.x, t.y);
+        if (alignToText)
+            up = {-std::sin(rz), std::cos(rz), 0.0};
+        return;
+    }
+    KWVector3<double> normal{b.y * t.z - b.z * t.y, b.z * t.x - b.x * t.z, b.x * t.y - b.y * t.x};
+    const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    if (!(length > 1e-9) || !std::isfinite(length)) {
+        rx = 0.0;
+        rz = angleOf(t.x, t.y);
+        ry = t.z == 0.0 ? 0.0 : -std::atan2(t.z, std::sqrt(t.x * t.x + t.y * t.y));
+        if (alignToText)
+            up = {-std::sin(rz), std::cos(rz), 0.0};
+        return;
+    }
+    normal = {normal.x / length, normal.y / length, normal.z / length};
+    const KWVector3<double> third{t.y * normal.z - t.z * normal.y, t.z * normal.x - t.x * normal.z,
+                                  t.x * normal.y - t.y * normal.x};
+    rx = ry = 0.0;
     rz = angleOf(t.x, t.y);
-    ry = t.z == 0.0 ? 0.0 : -std::atan2(t.z, std::sqrt(t.x * t.x + t.y * t.y));
+    rotationsOfAxes(t, normal, third, rx, ry, rz);
     if (alignToText)
-        up = {-std::sin(rz), std::cos(rz), 0.0};
+        up = normal;
+}
+
+/// The binormal a path channel keeps for the control point whose segment
+/// holds curve parameter p ((0, 0, 1) without a channel).
+KWVector3<double> splineBinormal(const QVChannelPosition3D* path, double p)
+{
+    KWVector3<double> b{0.0, 0.0, 1.0};
+    if (path)
+        path->getBinormals(parameterTime(p), b.x, b.y, b.z);
+    return b;
 }
 
 QVChannel* channelWithID(TXTextLayout& layer, std::uint32_t id)
@@ -200,24 +254,6 @@ KWVector3<double> upper3x3(const KWMatrix44Tmpl<double>& m, const KWVector3<doub
             m(2, 0) * v.x + m(2, 1) * v.y + m(2, 2) * v.z};
 }
 
-/// Euler angles (the scene's rotation order) of the rotation whose columns
-/// are the three axes given.
-void rotationsOfAxes(const KWVector3<double>& a, const KWVector3<double>& b, const KWVector3<double>& c, double& rx,
-                     double& ry, double& rz)
-{
-    KWMatrix44Tmpl<double> m;
-    m(0, 0) = a.x, m(1, 0) = a.y, m(2, 0) = a.z;
-    m(0, 1) = b.x, m(1, 1) = b.y, m(2, 1) = b.z;
-    m(0, 2) = c.x, m(1, 2) = c.y, m(2, 2) = c.z;
-    KWMatrix44Parameters<double> params;
-    params.rotationOrder = kRotationOrderZXY;
-    if (m.getTransformation(params)) {
-        rx = params.rotationX;
-        ry = params.rotationY;
-        rz = params.rotationZ;
-    }
-}
-
 } // namespace
 
 // --- Paths -------------------------------------------------------------------------------------------
@@ -242,19 +278,22 @@ void TXTextLayout::initializePaths(const KWRect<double>& bounds)
         if (main)
             _linePath->willBeModified(1);
         makeParametricSpline(*_linePath);
-        // The start, the middle and the end of a straight line of length d.
+        // A straight line of length d: its ends at parameters 0 and 2, then
+        // its middle put on it as a Bezier point at 1.
         double from = 0.0, to = d;
         if (group == 1)
             from = -d / 2, to = d / 2;
         else if (group == 2)
             from = -d, to = 0.0;
-        const double points[3] = {from, (from + to) / 2, to};
-        for (int i = 0; i < 3; ++i) {
-            const double along = vertical ? -points[i] : points[i];
-            setKey(_linePath->getX(), i, vertical ? 0.0 : along);
-            setKey(_linePath->getY(), i, vertical ? along : 0.0);
-            setKey(_linePath->getZ(), i, 0.0);
+        const double ends[2] = {from, to};
+        for (int i = 0; i < 2; ++i) {
+            const double along = vertical ? -ends[i] : ends[i];
+            setKey(_linePath->getX(), 2 * i, vertical ? 0.0 : along);
+            setKey(_linePath->getY(), 2 * i, vertical ? along : 0.0);
+            setKey(_linePath->getZ(), 2 * i, 0.0);
         }
+        const double middle = vertical ? -(from + to) / 2 : (from + to) / 2;
+        _linePath->insertBezierPoint(parameterTime(1), vertical ? 0.0 : middle, vertical ? middle : 0.0, 0.0);
         _linePath->reparametrizeChannel();
     }
 
@@ -505,8 +544,8 @@ void placeGlyph(TXTextLayout& layer, const PathSettings& p, double d, double w, 
         position = point;
         if (p.align && !p.faceCamera) {
             KWVector3<double> tangent;
-            splineOrientation(*p.spline, parameter, point, direction, alignToText, up, inside, rx, ry, rz,
-                              &tangent);
+            splineOrientation(*p.spline, parameter, point, direction, splineBinormal(p.linePath, parameter),
+                              alignToText, up, inside, rx, ry, rz, &tangent);
             if (p.vertical)
                 rz += kLayoutPathPi / 2;
             position = {point.x - h * tangent.x, point.y - h * tangent.y, point.z - h * tangent.z};
@@ -526,8 +565,8 @@ void placeGlyph(TXTextLayout& layer, const PathSettings& p, double d, double w, 
             centreParameter = parameter, centre = point, centreDirection = direction;
         else
             splinePoint(*p.spline, d + h, centre, centreParameter, centreDirection);
-        splineOrientation(*p.spline, centreParameter, centre, centreDirection, alignToText, up, inside, rx, ry, rz,
-                          nullptr);
+        splineOrientation(*p.spline, centreParameter, centre, centreDirection,
+                          splineBinormal(p.loopPath, centreParameter), alignToText, up, inside, rx, ry, rz, nullptr);
         if (p.vertical)
             rz += kLayoutPathPi / 2;
         return;

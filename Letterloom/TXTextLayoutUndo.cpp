@@ -49,12 +49,11 @@ TXTextLayout* txFindLayer(QVScene* scene, std::uint32_t id)
 } // namespace
 
 TXTextLayoutUndo::TXTextLayoutUndo(TXTextLayout* layer, int kind, const KWString& name)
-    : QVUndoAction(name, kind, layer ? layer->getInstanceID() : 0)
+    : QVSceneNodeUndo(layer, kind, name, false)
 {
-    if (!layer)
+    if (!layer || kind != kQVUndoState)
         return;
-    _scene = layer->getScene();
-    if (!_scene)
+    if (!scene)
         _sceneless = layer;
     _state = capture(*layer);
 }
@@ -124,29 +123,48 @@ void TXTextLayoutUndo::restore(TXTextLayout& layer, State& state)
     layer.dirty();
 }
 
-void TXTextLayoutUndo::Swap()
+TXTextLayout* TXTextLayoutUndo::recordedLayer() const
 {
-    QVUndoAction::Swap();
-    TXTextLayout* layer = _scene ? txFindLayer(_scene, getObjectID()) : _sceneless;
+    return scene ? txFindLayer(scene, getObjectID()) : _sceneless;
+}
+
+void TXTextLayoutUndo::swapState()
+{
+    TXTextLayout* layer = recordedLayer();
     if (!layer || !_state)
         return;
-    if (QVRenderManager* renders = _scene ? _scene->getRenderManager() : nullptr)
-        renders->abort(true);
     std::unique_ptr<State> live = capture(*layer);
     restore(*layer, *_state);
     _state = std::move(live);
+}
+
+void TXTextLayoutUndo::Swap()
+{
+    if (scene) {
+        // Renders are aborted, then the node's record swaps by its kind.
+        QVSceneNodeUndo::Swap();
+    } else {
+        QVUndoAction::Swap();
+        if (!_sceneless || !_state)
+            return;
+        swapState();
+    }
     if (getKind() != kQVUndoDeletion)
         rt::NotificationCenter::defaultCenter().post(kNtfyTextUndo);
+    TXTextLayout* layer = recordedLayer();
+    if (!layer)
+        return;
     // The find window's matches follow the text as it is again.
     QVTextSearchLayers::textRestoredByUndo();
-    if (_scene) {
-        for (const auto& style : layer->getStyleList()) {
-            _scene->registerObject(style.get());
-            _scene->addNodeDependency(style->getInstanceID(), layer->getInstanceID());
-        }
-        if (QVDocument* document = _scene->getDocument())
-            document->postNotification(12);
+    if (!scene)
+        return;
+    for (const auto& style : layer->getStyleList()) {
+        scene->registerObject(style.get());
+        scene->addNodeDependency(style->getInstanceID(), layer->getInstanceID());
     }
+    if (getKind() == kQVUndoState)
+        if (QVDocument* document = scene->getDocument())
+            document->postNotification(12);
 }
 
 // --- Materials ---------------------------------------------------------------------------------------
@@ -221,8 +239,9 @@ void txPutMaterialFolders(TXSequenceChannels& set, TXSequenceBehavior* behavior,
 } // namespace
 
 TXMaterialChangeUndo::TXMaterialChangeUndo(TXTextLayout* layer, int kind, const KWString& name)
-    : TXTextLayoutUndo(layer, kind, name)
+    : TXTextLayoutUndo(layer, kQVUndoState, name)
 {
+    (void)kind; // a change of materials is always a change of state
     // Found only through the scene: a layer without one is not swapped.
     _sceneless = nullptr;
     if (layer)
@@ -329,27 +348,27 @@ void TXMaterialChangeUndo::restoreMaterials(TXTextLayout& layer, QVScene* scene,
 void TXMaterialChangeUndo::Swap()
 {
     QVUndoAction::Swap();
-    TXTextLayout* layer = txFindLayer(_scene, getObjectID());
+    TXTextLayout* layer = txFindLayer(scene, getObjectID());
     if (!layer || !_state || !_materials)
         return;
     TXDependencyMap collected;
-    CollectMaterialDependentNodeIDs(layer, _scene, collected);
-    if (QVRenderManager* renders = _scene->getRenderManager())
+    CollectMaterialDependentNodeIDs(layer, scene, collected);
+    if (QVRenderManager* renders = scene->getRenderManager())
         renders->abort(true);
     std::unique_ptr<State> live = capture(*layer);
     std::unique_ptr<Materials> liveMaterials = captureMaterials(*layer);
     restore(*layer, *_state);
-    restoreMaterials(*layer, _scene, *_materials);
+    restoreMaterials(*layer, scene, *_materials);
     _state = std::move(live);
     _materials = std::move(liveMaterials);
     rt::NotificationCenter::defaultCenter().post(QVMaterialAddRemoveNotification);
     for (const auto& style : layer->getStyleList()) {
-        _scene->registerObject(style.get());
-        _scene->addNodeDependency(style->getInstanceID(), layer->getInstanceID());
+        scene->registerObject(style.get());
+        scene->addNodeDependency(style->getInstanceID(), layer->getInstanceID());
     }
-    ReinstateDependencies(_scene, _dependencies);
+    ReinstateDependencies(scene, _dependencies);
     _dependencies = std::move(collected);
-    if (QVDocument* document = _scene->getDocument())
+    if (QVDocument* document = scene->getDocument())
         document->postNotification(12);
 }
 
@@ -412,10 +431,11 @@ void TXKerningUndo::Swap()
 
 void TXTextLayout::addToUndo(const KWString& name, int kind)
 {
-    // Additions, deletions and moves are the scene node's records: they keep
-    // or move the layer itself, text and all.
+    // Additions, deletions and moves go in the scene node's bracket: their
+    // records keep or move the layer itself, text and all.
     if (kind != kQVUndoState) {
-        QVSceneNode::addToUndo(name, kind);
+        QVSceneNodeUndo::record(getScene(), name, getName(),
+                                [&]() -> QVUndoAction* { return new TXTextLayoutUndo(this, kind, name); });
         return;
     }
     QVScene* scene = getScene();

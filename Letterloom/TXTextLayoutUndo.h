@@ -2,7 +2,7 @@
 
 #include <Letterloom/LetterloomExport.h>
 
-#include <Talvex/Undo/QVUndoAction.h>
+#include <Talvex/Undo/QVSceneNodeUndo.h>
 
 #include <cstdint>
 #include <map>
@@ -23,15 +23,21 @@ using TXDependencyMap = std::map<std::uint32_t, std::set<std::uint32_t>>;
 /// than a deletion's is swapped.
 TX_EXPORT extern const char* const kNtfyTextUndo;
 
-/// The undo record of a text layer's text: the string, the style list and
-/// runs, the paragraphs, the kerning and the selection, as they were when it
-/// was made. Swap exchanges them with the layer's, so the same call undoes
-/// and redoes; one record made at the start of a run of typing undoes the
-/// whole run.
+/// The undo record of a text layer. Of kind 0 (a change of its state) it
+/// keeps the layer's text: the string, the style list and runs, the
+/// paragraphs, the kerning and the selection, as they were when it was
+/// made. Swap exchanges them with the layer's in place, so the same call
+/// undoes and redoes and one record made at the start of a run of typing
+/// undoes the whole run; the layer's behaviours and effects stay the same
+/// objects (the canvas controls and the text HUD hold its sequence
+/// behaviours). The other kinds (added, deleted, moved) are the scene
+/// node's records, the layer itself kept or moved, text and all.
 ///
-/// The record finds its layer by identifier in its scene and does nothing
-/// once the layer is gone or is no text layer.
-class TX_EXPORT TXTextLayoutUndo : public QVUndoAction {
+/// Swapped, a record other than a deletion's posts kNtfyTextUndo; the
+/// layer's styles are registered with the scene again and the layer
+/// depends on each. The record finds its layer by identifier in its scene
+/// and does nothing once the layer is gone or is no text layer.
+class TX_EXPORT TXTextLayoutUndo : public QVSceneNodeUndo {
 public:
     TXTextLayoutUndo(TXTextLayout* layer, int kind, const KWString& name = KWString());
     ~TXTextLayoutUndo() override;
@@ -42,8 +48,12 @@ protected:
     struct State;
     static std::unique_ptr<State> capture(TXTextLayout& layer);
     static void restore(TXTextLayout& layer, State& state);
+    /// Kind 0: the text state exchanged, behaviours and effects left alone.
+    void swapState() override;
+    /// The record's layer: by identifier in its scene, or the one it was
+    /// made for when that had no scene.
+    TXTextLayout* recordedLayer() const;
 
-    QVScene* _scene = nullptr;
     TXTextLayout* _sceneless = nullptr;
     std::unique_ptr<State> _state;
 };

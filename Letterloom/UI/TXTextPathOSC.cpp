@@ -10,6 +10,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
+#include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
@@ -129,9 +130,14 @@ public:
         if (!path)
             return;
         double x = 0, y = 0, z = 0;
+        if (QVRenderManager* renders = _scene->getRenderManager())
+            renders->abort(true);
         path->getBinormals(_at, x, y, z);
         path->setBinormals(_at, -x, -y, -z);
         layer->invalidateLayout();
+        // The canvas and the inspector draw the turned glyphs again.
+        if (QVDocument* document = _scene->getDocument())
+            document->postNotification(12);
     }
 
 private:

@@ -173,6 +173,11 @@ std::uint32_t QVSceneNodeUndo::getPredecessor(QVSceneNode* node)
 }
 
 QVSceneNodeUndo::QVSceneNodeUndo(QVSceneNode* node, int kind_, const KWString& name)
+    : QVSceneNodeUndo(node, kind_, name, true)
+{
+}
+
+QVSceneNodeUndo::QVSceneNodeUndo(QVSceneNode* node, int kind_, const KWString& name, bool copiesState)
     : QVUndoAction(name, kind_, node ? node->getInstanceID() : 0), kind(kind_)
 {
     if (!node)
@@ -187,7 +192,7 @@ QVSceneNodeUndo::QVSceneNodeUndo(QVSceneNode* node, int kind_, const KWString& n
             if (const std::set<std::uint32_t>* set = scene->getDependantNodes(nodeID))
                 dependants = *set;
         claim(node);
-    } else if (kind == kQVUndoState) {
+    } else if (kind == kQVUndoState && copiesState) {
         saved = copyOf<QVSceneNode>(*node, kCopyOfState);
     }
 }
@@ -262,6 +267,8 @@ void QVSceneNodeUndo::Swap()
     default: post(scene, {0x0C}); break;
     }
 }
+
+QVSceneNode* QVSceneNodeUndo::findRecordedNode() const { return findNode(scene, nodeID); }
 
 void QVSceneNodeUndo::swapState()
 {

@@ -70,6 +70,19 @@ public:
     const std::set<std::uint32_t>& getDependants() const { return dependants; }
 
 protected:
+    /// A record whose subclass keeps the node's state itself: with
+    /// copiesState false, kind 0 makes no copy of the node (the copy would
+    /// carry copies of its behaviours and effects), and its swap is the
+    /// subclass's swapState.
+    QVSceneNodeUndo(QVSceneNode* node, int kind, const KWString& name, bool copiesState);
+
+    /// Kind 0's swap: exchanges the node's channels, behaviours, effects and
+    /// flags with the saved copy. A subclass that keeps its own state swaps
+    /// that instead and leaves the node's behaviours and effects alone.
+    virtual void swapState();
+    /// The node of the record in its scene (null once it is gone).
+    QVSceneNode* findRecordedNode() const;
+
     std::unique_ptr<QVSceneNode> saved;
     std::int32_t kind;
     std::uint32_t parentID = 0;
@@ -79,7 +92,6 @@ protected:
     std::set<std::uint32_t> dependants;
 
 private:
-    void swapState();
     void removeAdded();
     void restoreDeleted();
     void moveBack();

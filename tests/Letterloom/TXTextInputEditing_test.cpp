@@ -6,6 +6,8 @@
 
 #include <Letterloom/TXKerningUndo.h>
 #include <Letterloom/TXParagraphStyle.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
 #include <Letterloom/TXTextInput.h>
 #include <Letterloom/TXTextLayoutUndo.h>
 #include <Letterloom/TXTextStyle.h>
@@ -457,6 +459,78 @@ TEST_F(TXTextInputEditingTest, UndoRestoresStylesRunsAndPostsTheTextUndoNotifica
     EXPECT_EQ(posted, 2);
     rt::NotificationCenter::defaultCenter().removeObserver(token);
     expectConsistent("redo");
+}
+
+// A typing step's undo and redo give the text back and leave the layer's
+// behaviours alone: the sequence behaviours the canvas controls and the
+// text HUD hold stay the same objects with the same settings, and the
+// record is the scene node's kind of record.
+TEST_F(TXTextInputEditingTest, UndoAndRedoOfTypingKeepTheLayersBehaviourObjects)
+{
+    layer->setText(kCMTimeZero, KWString(u"ab"s));
+    const std::size_t own = layer->getBehaviors().size(); // the layer's built-in ones
+    std::vector<TXSequenceBehavior*> sequences;
+    for (int i = 0; i < 2; ++i) {
+        auto* b = dynamic_cast<TXSequenceBehavior*>(
+            TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+        ASSERT_NE(b, nullptr);
+        layer->addBehavior(b, nullptr);
+        sequences.push_back(b);
+    }
+    const std::vector<QVBehavior*> before(layer->getBehaviors().begin(), layer->getBehaviors().end());
+    ASSERT_EQ(before.size(), own + 2);
+    const std::uint32_t firstRoot = sequences[0]->getRootChannel()->getID();
+    undo().removeAllActions();
+
+    layer->setSelection(2, 2);
+    for (char16_t c : u"cd"s) {
+        layer->insert(kCMTimeZero, layer->getCursor(), KWString(std::u16string(1, c)), nullptr, true, true);
+        endEvent();
+    }
+    ASSERT_EQ(text(), u"abcd");
+    ASSERT_EQ(undo().undoCount(), 1u);
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        undo().undo();
+        EXPECT_EQ(text(), u"ab");
+        EXPECT_EQ(std::vector<QVBehavior*>(layer->getBehaviors().begin(), layer->getBehaviors().end()), before);
+        undo().redo();
+        EXPECT_EQ(text(), u"abcd");
+        EXPECT_EQ(std::vector<QVBehavior*>(layer->getBehaviors().begin(), layer->getBehaviors().end()), before);
+        for (TXSequenceBehavior* b : sequences)
+            EXPECT_EQ(b->getSceneNode(), layer);
+        EXPECT_EQ(sequences[0]->getRootChannel()->getID(), firstRoot);
+        expectConsistent("after redo");
+    }
+}
+
+// A text layer's other records are the scene node's: a deletion recorded
+// through the layer comes back as the same layer, text and behaviours, and
+// posts no text-undo notice.
+TEST_F(TXTextInputEditingTest, ADeletedTextLayerComesBackWhole)
+{
+    layer->setText(kCMTimeZero, KWString(u"kept"s));
+    auto* b = dynamic_cast<TXSequenceBehavior*>(
+        TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(b, nullptr);
+    layer->addBehavior(b, nullptr);
+    const std::vector<QVBehavior*> behaviors(layer->getBehaviors().begin(), layer->getBehaviors().end());
+    undo().removeAllActions();
+    const std::uint32_t id = layer->getInstanceID();
+    int posted = 0;
+    auto token = rt::NotificationCenter::defaultCenter().addObserver(
+        kNtfyTextUndo, nullptr, [&](const rt::Notification&) { ++posted; });
+    layer->addToUndo(KWString("Delete"), kQVUndoDeletion);
+    layer->deleteThis(layer->getRootChannel());
+    endEvent();
+    EXPECT_EQ(scene->getNode(id), nullptr);
+    ASSERT_EQ(undo().undoCount(), 1u);
+    undo().undo();
+    EXPECT_EQ(scene->getNode(id), layer);
+    EXPECT_EQ(text(), u"kept");
+    EXPECT_EQ(std::vector<QVBehavior*>(layer->getBehaviors().begin(), layer->getBehaviors().end()), behaviors);
+    EXPECT_EQ(posted, 0);
+    rt::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST_F(TXTextInputEditingTest, KerningUndoChangesTheCharacterItStoredEvenAfterTheCursorMoved)

@@ -20,6 +20,10 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVCurve.h>
+#include <paramlink/QVKeyframe.h>
+#include <paramlink/QVSplinePath.h>
+
+#include <kernwell/KWMatrix44Tmpl.h>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +374,64 @@ TEST_F(TXTextLayoutPathTest, TheDefaultOpenSplineIsTheTextsOwnLine)
             EXPECT_NEAR(got.rz, 0.0, 1e-6) << i;
         }
     }
+}
+
+// The default open path is its two ends with its middle put on as a Bezier
+// point; a flipped binormal of one of its segments turns the glyphs whose
+// centres lie on that segment over about the path (their up onto the other
+// side, their direction kept), in place; the other segment's glyphs and
+// every place stay as they were.
+TEST_F(TXTextLayoutPathTest, AFlippedBinormalTurnsTheGlyphsOfItsSegmentOver)
+{
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"Over and out", 24.0, 0);
+    auto* line3D = dynamic_cast<QVChannelPosition3D*>(layer->getObjectFolder().getDescendant(TXTextLayout::kLinePathID));
+    ASSERT_NE(line3D, nullptr);
+    QVChannelPosition3D& path = *line3D;
+    const std::vector<QVKeyframe> keys = path.getX().getCurve()->getKeyframes();
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[1].interpolation, 4u);
+    EXPECT_NEAR(keys[1].value, (keys[0].value + keys[2].value) / 2, 1e-9);
+    EXPECT_NEAR(keys[1].outTangentTime, 1.0 / 3.0, 1e-9);
+    EXPECT_NEAR(keys[1].outTangentValue, (keys[2].value - keys[0].value) / 6, 1e-9);
+
+    const auto turnOf = [&](std::size_t i) {
+        double rx = 0, ry = 0, rz = 0;
+        layer->getTextObjects()[i]->getPathRotation(kCMTimeZero, &rx, &ry, &rz);
+        KWMatrix44Tmpl<double> m;
+        m.setTransformation(0, 0, 0, rx, ry, rz, 1, 1, 1, 0, 0, 0, 0, 0, 1.0, kScaleRotateTranslate,
+                            kRotationOrderZXY);
+        return m;
+    };
+    std::vector<Placed> before;
+    for (std::size_t i = 0; i < layer->getTextObjects().size(); ++i)
+        before.push_back(placed(*layer, i));
+    // The segment from point 0 to point 1 flipped.
+    path.setBinormals(CMTimeMakeWithSeconds(0.5, 262144), 0.0, 0.0, -1.0);
+    relayOut(*layer);
+    const double middle = path.getSplinePath()->getLength() / 2;
+    int flipped = 0, kept = 0;
+    for (std::size_t i : inked(*layer)) {
+        SCOPED_TRACE(i);
+        const Placed got = placed(*layer, i);
+        EXPECT_NEAR(got.x, before[i].x, 1e-6);
+        EXPECT_NEAR(got.y, before[i].y, 1e-6);
+        const KWMatrix44Tmpl<double> m = turnOf(i);
+        const bool first = line[i].x + line[i].advance / 2 < middle;
+        // The glyph's x axis along the path either way, its y axis up or,
+        // turned over, down; its z axis with it.
+        EXPECT_NEAR(m(0, 0), 1.0, 1e-6);
+        EXPECT_NEAR(m(1, 0), 0.0, 1e-6);
+        EXPECT_NEAR(m(1, 1), first ? -1.0 : 1.0, 1e-6);
+        EXPECT_NEAR(m(2, 2), first ? -1.0 : 1.0, 1e-6);
+        (first ? flipped : kept) += 1;
+    }
+    EXPECT_GT(flipped, 0);
+    EXPECT_GT(kept, 0);
+    // Flipped back, the glyphs stand as before.
+    path.setBinormals(CMTimeMakeWithSeconds(0.5, 262144), 0.0, 0.0, 1.0);
+    relayOut(*layer);
+    for (std::size_t i : inked(*layer))
+        EXPECT_NEAR(turnOf(i)(1, 1), 1.0, 1e-9) << i;
 }
 
 TEST_F(TXTextLayoutPathTest, OnTheDefaultLoopTheLeadingEdgesLieOnTheCircle)

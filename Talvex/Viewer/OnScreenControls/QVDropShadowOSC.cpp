@@ -273,20 +273,31 @@ void QVDropShadowOSC::updateInfoBar()
 {
     if (!_viewDelegate)
         return;
-    double d = 0, a = 0, b = 0;
+    float d = 0, a = 0, b = 0;
     if (QVElement* e = element()) {
         const CMTime t = _delegate->getTime();
-        d = e->getDropShadowDistance(t);
-        a = e->getDropShadowAngle(t) * 180.0 / static_cast<double>(static_cast<float>(kPi));
-        b = e->getDropShadowBlur(t);
+        d = static_cast<float>(e->getDropShadowDistance(t));
+        a = static_cast<float>(e->getDropShadowAngle(t) * 180.0 / static_cast<double>(static_cast<float>(kPi)));
+        b = static_cast<float>(e->getDropShadowBlur(t));
     }
+    updateInfoBarWithDistance(d, a, b);
+}
+
+std::string QVDropShadowOSC::infoBarText(float distance, float angle, float blur)
+{
     std::string format = QVLocalizedString(KWString("Drop Shadow OSC")).toUTF8();
     if (format.empty() || format == "Drop Shadow OSC")
         format = "Distance: %ld  Angle: %ld°  Blur: %ld";
-    auto whole = [](double v) { return static_cast<long>(std::floor(v + 0.5 + 1e-7)); };
+    auto whole = [](float v) { return static_cast<long>(std::floor(static_cast<double>(v) + 0.5 + 1e-7)); };
     char text[256];
-    std::snprintf(text, sizeof text, format.c_str(), whole(d), whole(a), whole(b));
-    _viewDelegate->updateInfoBarObjectStatus(text);
+    std::snprintf(text, sizeof text, format.c_str(), whole(distance), whole(angle), whole(blur));
+    return text;
+}
+
+void QVDropShadowOSC::updateInfoBarWithDistance(float distance, float angle, float blur)
+{
+    if (_viewDelegate)
+        _viewDelegate->updateInfoBarObjectStatus(infoBarText(distance, angle, blur).c_str());
 }
 
 void QVDropShadowOSC::draw()

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QVElement;
@@ -50,6 +51,13 @@ public:
     void revertState();
     void move(double dx, double dy);
     void blur(double amount);
+
+    /// The info bar's text for a shadow: the "Drop Shadow OSC" format filled
+    /// with the distance, the angle (degrees) and the blur, each rounded to a
+    /// whole number.
+    static std::string infoBarText(float distance, float angle, float blur);
+    /// Shows that text in the view delegate's info bar.
+    void updateInfoBarWithDistance(float distance, float angle, float blur);
 
     /// Half the side of a blur handle, in points.
     static constexpr double kHandleRadius = 5.0;

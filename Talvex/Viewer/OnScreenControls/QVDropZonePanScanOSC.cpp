@@ -546,7 +546,9 @@ void QVDropZonePanScanOSC::rotate(double delta)
         return;
     d->dirty();
     _draggingRotZ = _startRot.z + delta;
-    d->setRotationZ(_draggingRotZ);
+    const KWVector3<double> rotation(_startRot.x, _startRot.y, _draggingRotZ);
+    if (!d->updateMotionPath(KWVector3<double>(0.0, 0.0, 0.0), rotation, d->getScale(), d->getPivot()))
+        d->setRotationZ(_draggingRotZ);
 }
 
 void QVDropZonePanScanOSC::setRoundness(double roundness)

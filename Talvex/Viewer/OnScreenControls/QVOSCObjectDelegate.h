@@ -152,6 +152,16 @@ public:
     bool handleBGTranslates() const { return false; }
     bool isPathParametric() const { return true; }
     bool shouldDrawMotionPath() const { return true; }
+    /// A transform a control is about to give the object, offered first as
+    /// a change of its motion path: true when the path took it (the control
+    /// then writes nothing). Objects here have no such path: false, and
+    /// nothing changes.
+    virtual bool updateMotionPath(const KWVector3<double>& position, const KWVector3<double>& rotation,
+                                  const KWVector3<double>& scale, const KWVector3<double>& pivot)
+    {
+        (void)position, (void)rotation, (void)scale, (void)pivot;
+        return false;
+    }
 
     /// The parameter folder of an image generator, else none.
     QVChannelFolder* generatorRoot();

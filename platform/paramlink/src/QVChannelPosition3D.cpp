@@ -1,10 +1,13 @@
 #include <paramlink/QVChannelPosition3D.h>
 
 #include <paramlink/QVChannelFactory.h>
+#include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVCurveData.h>
 #include <paramlink/QVFactoryIDs.h>
 #include <paramlink/QVSplinePath.h>
+
+#include <kernwell/KWSerializerWriteStream.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +43,7 @@ QVChannelPosition3D::QVChannelPosition3D(QVFactory* factory, const KWString& nam
 QVChannelPosition3D::QVChannelPosition3D(const QVChannelPosition3D& other, QVChannelFolder* parent)
     : QVChannel3D(other, parent),
       _showsMotionPath(other._showsMotionPath),
-      _binormals(other._binormals)
+      _binormals(other._binormals.load(std::memory_order_acquire))
 {
 }
 
@@ -175,8 +178,9 @@ std::uint64_t QVChannelPosition3D::binormalKey(const CMTime& t) const
 void QVChannelPosition3D::getBinormals(const CMTime& t, double& x, double& y, double& z) const
 {
     Binormal b;
-    const auto it = _binormals.find(binormalKey(t));
-    if (it != _binormals.end())
+    const std::shared_ptr<const BinormalTable> table = _binormals.load(std::memory_order_acquire);
+    const auto it = table->find(binormalKey(t));
+    if (it != table->end())
         b = it->second;
     x = b.x;
     y = b.y;
@@ -188,5 +192,21 @@ void QVChannelPosition3D::setBinormals(const CMTime& t, double x, double y, doub
     const std::uint64_t key = binormalKey(t);
     if (key == 0 || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
         return;
-    _binormals[key] = Binormal{x, y, z};
+    auto table = std::make_shared<BinormalTable>(*_binormals.load(std::memory_order_acquire));
+    (*table)[key] = Binormal{x, y, z};
+    _binormals.store(std::move(table), std::memory_order_release);
+}
+
+void QVChannelPosition3D::calcHashForState(KWSerializerWriteStream& stream, const CMTime& t)
+{
+    QVChannel3D::calcHashForState(stream, t);
+    if (testFlag(kQVChannelFlagNotHashed))
+        return;
+    const std::shared_ptr<const BinormalTable> table = _binormals.load(std::memory_order_acquire);
+    for (const auto& [key, b] : *table) {
+        stream.writeValue(static_cast<std::uint64_t>(key));
+        stream.writeValue(b.x);
+        stream.writeValue(b.y);
+        stream.writeValue(b.z);
+    }
 }

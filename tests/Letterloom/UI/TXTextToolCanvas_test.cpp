@@ -15,6 +15,7 @@
 #include <Letterloom/UI/TXParagraphOSC.h>
 #include <Letterloom/UI/TXScrollBarsOverlay.h>
 #include <Letterloom/UI/TXSearchOverlay.h>
+#include <Letterloom/UI/TXTextPathOSC.h>
 #include <reelbase/RBTextSearch.h>
 #include <Letterloom/UI/TXTextTool.h>
 #include <Letterloom/TXTextInput.h>
@@ -35,12 +36,15 @@
 #include <kernwell/KWBitmap.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelQuad.h>
+#include <paramlink/QVSplinePath.h>
 #include <paneline/QVUIComponents.h>
 #include <pictora/RSNBRenderQueue.h>
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <rasterine/Context.h>
 #include <runtime/ManualLoop.h>
+#include <runtime/UndoManager.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Window.h>
@@ -306,6 +310,94 @@ TEST_F(TXTextToolCanvasTest, TheSelectionHighlightFollowsALayoutChange)
         EXPECT_FALSE(differs(*selected, *plain, static_cast<int>(c.x), static_cast<int>(c.y))) << c.x << ", " << c.y;
     }
     EXPECT_GT(checked, 0) << "the glyphs moved off their earlier places";
+}
+
+// The title, one line, on its default path, a straight line along its
+// baseline: the path control's curve menu flips the normal of each of the
+// line's two segments (one undo step each), and the glyphs drawn are turned
+// over onto the other side of the baseline, the same width along it. Two
+// undos give back the first picture.
+TEST_F(TXTextToolCanvasTest, AFlippedPathNormalTurnsTheGlyphsOverAndUndoTurnsThemBack)
+{
+    TXTextInput& layer = *layers.front();
+    now += 500; // no caret
+    layer.setText(kCMTimeZero, KWString("Hello"));
+    layer.setLayoutMethod(2);
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    undo.removeAllActions();
+    // Each change reaches the canvas through the document's notices: they
+    // are handed out before the picture is taken.
+    const auto settled = [&] {
+        loop.runUntilIdle();
+        return shot();
+    };
+    const std::shared_ptr<KWBitmap> upright = settled();
+
+    TXTextPathOSC control(viewer.get(), viewer.get(), nullptr, layer.getRootChannel());
+    control.setNewObjectDelegateForSceneNode(&layer);
+    control.setViewerView(viewer.get());
+    ASSERT_EQ(control.getShape(), 0);
+    QVChannelPosition3D& path = *control.getPositionChannel();
+    ASSERT_EQ(path.getX().getNumberOfKeyframes(), 3u);
+    const auto filmOf = [&](double x, double y) {
+        KWMatrix44Tmpl<double> local, toFilm;
+        layer.getTransformMatrix(&local, *viewer->renderState());
+        viewer->getWorldToFilm(toFilm);
+        const KWMatrix44Tmpl<double> m = toFilm * local;
+        const double w = m(3, 0) * x + m(3, 1) * y + m(3, 3);
+        return KWVector2<double>((m(0, 0) * x + m(0, 1) * y + m(0, 3)) / w, (m(1, 0) * x + m(1, 1) * y + m(1, 3)) / w);
+    };
+    for (const double u : {0.5, 1.5}) {
+        double px = 0, py = 0, pz = 0;
+        path.getSplinePath()->getPoint(u, px, py, pz);
+        const KWVector2<double> f = filmOf(px, py);
+        control.setMenuFilmCoords(f.x, f.y);
+        control.flipCurveNormal();
+        undo.closeEventGroup();
+    }
+    ASSERT_EQ(undo.undoCount(), 2u);
+    const std::shared_ptr<KWBitmap> flipped = settled();
+
+    // The path (the baseline) in the picture: a row, the line being level.
+    double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    path.getSplinePath()->getPoint(0.0, x0, y0, z0);
+    path.getSplinePath()->getPoint(2.0, x1, y1, z1);
+    const KWVector2<double> a = toImage(layer, {x0, y0, 0.0}), b = toImage(layer, {x1, y1, 0.0});
+    ASSERT_NEAR(a.y, b.y, 0.5);
+    const double baseline = a.y;
+    // The glyphs' ink: the white of the title on the grey of the frame.
+    struct Ink {
+        int above = 0, below = 0, left = 800, right = -1;
+    };
+    const auto inkOf = [&](const KWBitmap& picture) {
+        Ink ink;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const std::uint8_t* p = picture.getRowAddress(y) + 4 * x;
+                if (p[0] < 200 || p[1] < 200 || p[2] < 200)
+                    continue;
+                (y < baseline ? ink.above : ink.below) += 1;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+        return ink;
+    };
+    const Ink before = inkOf(*upright), after = inkOf(*flipped);
+    ASSERT_GT(before.above, 200) << "the title's glyphs stand on the path";
+    EXPECT_GT(before.above, 10 * before.below);
+    EXPECT_GT(after.below, 10 * after.above) << "turned over, they hang below it";
+    EXPECT_NEAR(after.below, before.above, 0.1 * before.above);
+    EXPECT_NEAR(after.left, before.left, 2);
+    EXPECT_NEAR(after.right, before.right, 2);
+
+    undo.undo();
+    undo.undo();
+    double bx = 0, by = 0, bz = 0;
+    path.getBinormals(CMTimeMakeWithSeconds(0.5, 262144), bx, by, bz);
+    EXPECT_EQ(bz, 1.0);
+    const std::shared_ptr<KWBitmap> back = settled();
+    EXPECT_TRUE(plexa::test::imageDifference(*back, *upright).withinGoldenBounds()) << "undo gives the first picture";
 }
 
 // The scroll bars of a paragraph layer whose text overflows its box, in

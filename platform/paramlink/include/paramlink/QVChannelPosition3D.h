@@ -87,11 +87,18 @@ public:
     /// was never set answers (0, 0, 1), the normal of the plane the layer's
     /// paths are drawn in. Kept with the point's keys through edits, moves
     /// and copies of the channel; like the keys' normals, not written to
-    /// files. Main thread.
+    /// files. Any thread: the set binormals are published as one table,
+    /// replaced whole by each change.
     void getBinormals(const CMTime& t, double& x, double& y, double& z) const;
     /// Sets the binormal of the control point that getBinormals reads at t;
     /// nothing for a path without points or a vector that is not finite.
+    /// Main thread.
     void setBinormals(const CMTime& t, double x, double y, double z);
+
+    /// The components' state, then the binormals set (none adds nothing),
+    /// so that a flipped normal is a change for the caches of what the path
+    /// places.
+    void calcHashForState(KWSerializerWriteStream& stream, const CMTime& t) override;
 
 private:
     struct Binormal {
@@ -102,8 +109,10 @@ private:
     std::uint64_t binormalKey(const CMTime& t) const;
 
     bool _showsMotionPath = true;
-    /// Set binormals by the handle of their control point's X key.
-    std::map<std::uint64_t, Binormal> _binormals;
+    using BinormalTable = std::map<std::uint64_t, Binormal>;
+    /// Set binormals by the handle of their control point's X key (never
+    /// null once made; a change publishes a new table).
+    std::atomic<std::shared_ptr<const BinormalTable>> _binormals{std::make_shared<const BinormalTable>()};
     /// The measured path, rebuilt when a component's curve changes.
     mutable std::atomic<std::shared_ptr<const QVSplinePath>> _splinePath;
 };

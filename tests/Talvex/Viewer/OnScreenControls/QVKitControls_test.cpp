@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <array>
 #include <vector>
 
 namespace qvkitcontrols_test {
@@ -504,6 +505,34 @@ TEST_F(KitControlsTest, TheDropZonesHandlesAreImagesAndTheirDragIsOneUndoStep)
     undo();
     EXPECT_NEAR(osc->getScale().x, 1.0, 1e-9);
     EXPECT_NEAR(osc->getBounds().x, b.x, 1e-9);
+
+    // A turn is offered to the object's motion path first: an element has
+    // none, so the turn is written; a delegate whose path takes it leaves
+    // the element's rotation alone.
+    struct PathTakesTurns : QVOSCObjectDelegate {
+        using QVOSCObjectDelegate::QVOSCObjectDelegate;
+        bool updateMotionPath(const KWVector3<double>& position, const KWVector3<double>& rotation,
+                              const KWVector3<double>& scale, const KWVector3<double>&) override
+        {
+            offered.push_back({position, rotation, scale});
+            return true;
+        }
+        std::vector<std::array<KWVector3<double>, 3>> offered;
+    };
+    QVOSCObjectDelegate plain(zone->getRootChannel(), viewer.get(), viewer.get());
+    EXPECT_FALSE(plain.updateMotionPath({1, 2, 3}, {0, 0, 1}, {1, 1, 1}, {0, 0, 0}));
+    const double before = plain.getRotation().z;
+    osc->rotate(0.25);
+    EXPECT_NEAR(plain.getRotation().z, before + 0.25, 1e-9);
+    PathTakesTurns taking(zone->getRootChannel(), viewer.get(), viewer.get());
+    QVDropZonePanScanOSC own(viewer.get(), viewer.get(), &taking, zone->getRootChannel());
+    const double turned = plain.getRotation().z;
+    own.rotate(0.5);
+    EXPECT_NEAR(plain.getRotation().z, turned, 1e-12);
+    ASSERT_EQ(taking.offered.size(), 1u);
+    EXPECT_EQ(taking.offered[0][0], KWVector3<double>(0, 0, 0));
+    EXPECT_NEAR(taking.offered[0][1].z, 0.5, 1e-12) << "the turn from the control's start";
+    EXPECT_EQ(taking.offered[0][2], plain.getScale());
 }
 
 } // namespace qvkitcontrols_test

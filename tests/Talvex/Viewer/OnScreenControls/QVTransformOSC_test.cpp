@@ -470,6 +470,21 @@ TEST_F(TransformOSCTest, TheDropShadowsBodySetsDistanceAndAngleAndItsHandlesTheB
     EXPECT_EQ(box->getDropShadowBlur(t), 0.0);
 }
 
+// The info bar's text: the three values rounded to whole numbers, halves up.
+TEST_F(TransformOSCTest, TheDropShadowsInfoBarShowsWholeDistanceAngleAndBlur)
+{
+    const struct {
+        float distance, angle, blur;
+        const char* text;
+    } cases[] = {
+        {56.57f, 45.0f, 0.4f, "Distance: 57  Angle: 45°  Blur: 0"},
+        {0.5f, -0.5f, 12.49f, "Distance: 1  Angle: 0°  Blur: 12"},
+        {0.0f, 359.6f, 100.0f, "Distance: 0  Angle: 360°  Blur: 100"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QVDropShadowOSC::infoBarText(c.distance, c.angle, c.blur), c.text) << c.distance;
+}
+
 // A 3D position parameter's gizmo: picked where drawn (six parts per
 // position), its X arrow moves the point along X only; without a camera to
 // look through a press opens nothing.
