@@ -1,6 +1,6 @@
 // Files dragged in from another program and dropped through the drop menu in
-// the real window under Xvfb: the pointer rests over the timeline or the
-// canvas, the menu opens as a window of its own, the drag is
+// the real window under Xvfb: the pointer rests over the timeline, the canvas
+// or the layers list, the menu opens as a window of its own, the drag is
 // carried onto one of its items and let go there. The item's choice drops the
 // files where the view put them, in one undo step that Ctrl+Z takes back.
 
@@ -17,6 +17,10 @@
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/UI/QVCanvasModule.h>
 #include <Talvex/UI/QVDropMenuManager.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListModule.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
+
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimelineLayerCoordinator.h>
@@ -328,6 +332,25 @@ TEST_F(FileDropMenuWindowTest, ALayeredPictureDroppedOnTheCanvasThroughTheMenuBr
     const ui::Rect r = viewer->convertRectToWindow(viewer->bounds());
     const QPoint p(static_cast<int>(r.minX() + r.width() * 0.3), static_cast<int>(r.minY() + r.height() * 0.6) + menuBar());
     dropAllLayersThroughTheMenu(p, "canvas-file-drop-menu");
+}
+
+TEST_F(FileDropMenuWindowTest, ALayeredPictureDroppedOnTheLayersListThroughTheMenuBringsAllItsLayers)
+{
+    auto* list = dynamic_cast<QVLayerListModule*>(controller->mainLayerAudioContainerModule()->tabbedModuleAtIndex(0));
+    ASSERT_NE(list, nullptr);
+    QVLayerListOutlineView* outline = list->outlineView();
+    ASSERT_NE(outline, nullptr);
+    settle();
+    long titleListRow = -1;
+    for (long r = 0; r < outline->numberOfRows() && titleListRow < 0; ++r)
+        if (auto* row = dynamic_cast<QVLayerNodeWrapper*>(outline->itemAtRow(r)); row && row->nodeName() == KWString("Title"))
+            titleListRow = r;
+    ASSERT_GE(titleListRow, 0);
+    // Over the middle of the title's row: into its group.
+    const ui::Rect cell =
+        outline->convertRectToWindow(outline->frameOfCellAtColumn(outline->columnWithIdentifier("Name"), titleListRow));
+    const QPoint p(static_cast<int>(cell.minX() + 40), static_cast<int>(cell.minY() + cell.height() / 2) + menuBar());
+    dropAllLayersThroughTheMenu(p, "layers-list-file-drop-menu");
 }
 
 } // namespace
