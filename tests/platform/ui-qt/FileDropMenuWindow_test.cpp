@@ -20,6 +20,7 @@
 #include <Talvex/UI/QVLayerAudioContainerModule.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
+#include <Talvex/UI/QVLayerNodeWrapper.h>
 
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/UI/QVMainMenu.h>
