@@ -571,6 +571,8 @@ void QVCanvasModule::notify(std::uint32_t flags)
             document->postLoad();
     }
     QVScene* s = scene();
+    if ((flags & 0x9018) && s)
+        followSceneAudio(*s, flags);
     // The GL context current on entry is current again on return.
     const ContextRestorer contextRestorer;
     if (_timebar) {
@@ -619,6 +621,23 @@ void QVCanvasModule::notify(std::uint32_t flags)
         if (flags & 0x3)
             _timeline->setNeedsDisplay();
     }
+}
+
+void QVCanvasModule::followSceneAudio(QVScene& s, std::uint32_t flags)
+{
+    QVGLViewer* viewer = activeView();
+    if (!viewer)
+        return;
+    // The canvas plays the scene's sound while its master track is on.
+    bool wanted = false;
+    auto master = s.begin_t<QVAudioMasterTrack>();
+    if (master != s.end_t<QVAudioMasterTrack>() && *master)
+        wanted = !(*master)->getMute() && (*master)->isEnabled();
+    const bool changed = viewer->playAudio() != wanted;
+    if (changed)
+        viewer->setPlayAudio(wanted);
+    if (viewer->isPlaying() && ((flags & 0x1810) || !(flags & 0x8) || changed))
+        viewer->updateAudioPlayback();
 }
 
 void QVCanvasModule::postNotification(std::uint32_t flags, bool updateToolOnSelectionChanged)

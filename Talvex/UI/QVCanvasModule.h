@@ -423,6 +423,10 @@ protected:
 
 private:
     void registerCommands(ui::View& view);
+    /// The active viewer plays the sound exactly while the scene's master
+    /// track is there, not muted and enabled; a playing viewer takes a
+    /// change of the sound at once.
+    void followSceneAudio(QVScene& s, std::uint32_t flags);
     QVToolbarModule* mainToolbar() const;
     QVToolbarModule* secondaryToolbar() const;
     QVScene* scene() const;

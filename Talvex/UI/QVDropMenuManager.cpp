@@ -122,6 +122,15 @@ ui::DragOperation QVDropMenuView::draggingEntered(const ui::DraggingInfo& info)
         return ui::kDragOperationNone;
     _highlightState = true;
     setNeedsDisplay();
+    // One item is lit at a time: a drag that came into the menu's window
+    // anew never left the item lit before.
+    if (ui::View* menu = superview())
+        for (const auto& sibling : menu->subviews())
+            if (auto* item = dynamic_cast<QVDropMenuView*>(sibling.get()); item && item != this && item->_highlightState) {
+                item->_highlightState = false;
+                item->setNeedsDisplay();
+            }
+    owner().keepOpenForDrag();
     if (_dropTarget)
         _dropTarget->dropMenuUpdated(this);
     return ui::kDragOperationLink;
@@ -357,11 +366,27 @@ void QVDropMenuManager::showDropMenuWindowWithLocation(ui::Point screenLocation,
     }
     if (_dropTarget)
         _dropTarget->dropMenuEntered();
+    startWatchTimer();
+}
+
+void QVDropMenuManager::startWatchTimer()
+{
     if (haveMainLoop() && !_destructionTimer) {
         _destructionTimer = rt::RunLoopTimer::create(kWatchInterval, true,
                                                      [this](rt::RunLoopTimer&) { destroyTargetWindowIfNotDragging(); });
         rt::MainLoop::main()->addTimer(_destructionTimer, rt::kCommonModes);
     }
+}
+
+void QVDropMenuManager::keepOpenForDrag()
+{
+    if (!_dropMenuWindow || !haveMainLoop())
+        return;
+    if (_closeTimer) {
+        rt::MainLoop::main()->cancelPerform(_closeTimer);
+        _closeTimer = 0;
+    }
+    startWatchTimer();
 }
 
 void QVDropMenuManager::destroyTargetWindow()
@@ -474,6 +499,13 @@ void QVDropMenuManager::installAsDragManagerPresenter()
             item.action = [i](rt::Pasteboard*) { QVDragManager::dragManager().chooseDropMenuItem(i); };
         }
         ui::DragSession* session = ui::DragSession::current();
+        // The menu opens at the drag's location in its window, on the screen
+        // (a view that has no screen point to give passes none).
+        if (session && session->info().window) {
+            const ui::Rect& frame = session->info().window->frame();
+            x = frame.minX() + session->info().locationInWindow.x;
+            y = frame.minY() + session->info().locationInWindow.y;
+        }
         // The view that filled the menu hears of its opening, highlights and closing.
         std::shared_ptr<QVDropMenuDropTarget> target;
         if (const auto* held = std::any_cast<std::shared_ptr<QVDropMenuDropTarget>>(&redirect))

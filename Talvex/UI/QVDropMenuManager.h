@@ -173,6 +173,11 @@ public:
     void destroyTargetWindowIfNotDragging();
     void invalidateDestructionTimer();
     bool destructionTimerRunning() const { return _destructionTimer != nullptr; }
+    /// A drag came onto one of the menu's items: a close the watch timer
+    /// planned is called off and the watch starts again. (A drag from
+    /// another program has no session while it passes from one of the
+    /// application's windows to the menu's, and the watch may look then.)
+    void keepOpenForDrag();
 
     /// The widest item well the texts and icons need.
     static double determineWellWidth(const std::vector<QVDropMenuItem>& items);
@@ -188,6 +193,7 @@ public:
 
 private:
     double nowMicroseconds() const;
+    void startWatchTimer();
     ui::Rect screenVisibleFrame(const ui::Rect& frame) const;
 
     std::unique_ptr<QVDropMenuWindow> _dropMenuWindow;

@@ -76,19 +76,6 @@ private:
     std::weak_ptr<int> _alive;
 };
 
-/// The longest extent of the paste list's objects: the time they take laid
-/// over one another.
-CMTime timelineDropCompositeDuration(rt::Pasteboard& board)
-{
-    CMTime longest = kCMTimeZero;
-    if (std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board))
-        for (const std::unique_ptr<QVPasteEntry>& entry : list->getEntries())
-            if (auto* object = entry ? dynamic_cast<QVObjectManipulator*>(entry->getInstance()) : nullptr)
-                if (auto* root = dynamic_cast<QVChannelObjectRoot*>(object->getRootChannel()))
-                    longest = CMTimeMaximum(longest, root->getTimeExtent().duration);
-    return longest;
-}
-
 /// The view's document is the application's current one while a drop is
 /// prepared and performed (the drag manager works on the current document).
 class TimelineDropCurrentDocument {
@@ -350,8 +337,10 @@ ui::DragOperation QVTimelineView::draggingUpdated(const ui::DraggingInfo& info)
 
 void QVTimelineView::updateDropData(rt::Pasteboard& board, const QVDropTargetInfo& info)
 {
-    // 1.
-    _dropCompositeDuration = timelineDropCompositeDuration(board);
+    // 1. The lengths validation found, by the drag manager's rules (a still
+    // from a file lasts the still duration; the objects' own extents say
+    // nothing for footage).
+    _dropCompositeDuration = info.compositeDuration;
     _dropSequentialDuration = info.dropRange.duration;
     _dropItemCount = info.itemCount;
     // 2.

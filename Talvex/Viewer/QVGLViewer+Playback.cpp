@@ -346,7 +346,9 @@ void QVGLViewer::updateAudioPlayback()
         _pAudioMixer->restart(getCurrentTime(), lastFrameOf(getEffectivePlayRange(), scene->getFrameDuration()), true,
                               getPlayMode() == 1 ? 9u : 1u, nullptr);
     } else if (wasPlaying) {
-        _pAudioMixer->stop(false, false);
+        // Stopped for good: a looping mixer stopped without a rebuild starts
+        // its loop again.
+        _pAudioMixer->stop(true, false);
     }
     const bool nowPlaying = _pAudioMixer && _pAudioMixer->isPlaying();
     if (nowPlaying != wasPlaying && QVPreferenceManager::Instance()->getAudioSyncMode() == 0 && isPlaying()) {

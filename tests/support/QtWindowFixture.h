@@ -118,6 +118,41 @@ protected:
         return result;
     }
 
+    /// A drag another program runs (files from a file manager): its data
+    /// enters, moves over, leaves and drops on the application's window
+    /// widgets as the toolkit delivers those events, one window at a time.
+    struct IncomingDrag {
+        QMimeData mime;
+        Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+        /// Whether the window took the enter.
+        bool enter(QWidget* window, QPoint at)
+        {
+            QDragEnterEvent e(at, actions, &mime, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &e);
+            return e.isAccepted();
+        }
+        /// Whether the window would take a drop there.
+        bool move(QWidget* window, QPoint at)
+        {
+            QDragMoveEvent e(at, actions, &mime, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &e);
+            return e.isAccepted() && e.dropAction() != Qt::IgnoreAction;
+        }
+        void leave(QWidget* window)
+        {
+            QDragLeaveEvent e;
+            QCoreApplication::sendEvent(window, &e);
+        }
+        /// Whether the window took the drop.
+        bool drop(QWidget* window, QPoint at)
+        {
+            QDropEvent e(QPointF(at), actions, &mime, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &e);
+            return e.isAccepted();
+        }
+    };
+
     /// Handles the toolkit's pending events (five passes, for the events
     /// the first ones post), then runs loop until it has nothing to do.
     static void settleToolkit(rt::ManualLoop& loop)

@@ -427,10 +427,12 @@ void QVDragManager::computeDropRange(const QVPasteList& list, QVDropTargetInfo& 
 {
     Offsets offsets;
     computeOffsets(offsets, list, info, nullptr);
+    info.compositeDuration = kCMTimeZero;
     for (const auto& [key, times] : offsets) {
         if (CMTimeCompare(info.dropRange.start, times.first) < 0)
             info.dropRange.start = times.first;
         info.dropRange.duration = KW_CMTimeSaferAdd(info.dropRange.duration, times.second);
+        info.compositeDuration = CMTimeMaximum(info.compositeDuration, times.second);
     }
 }
 

@@ -67,6 +67,10 @@ public:
     std::uint32_t targetKinds = kQVDropVisualAndAudio;
     std::uint32_t contents = 0;
     KWTimeRange dropRange{kCMTimeZero, kCMTimeZero};
+    /// What validation found the dropped items to last laid over one
+    /// another (the longest of them; dropRange's duration has them one
+    /// after another).
+    CMTime compositeDuration = kCMTimeZero;
     std::int32_t itemCount = 0;
     std::int32_t layerChoice = 0;
     bool convertShapeToMask = false;

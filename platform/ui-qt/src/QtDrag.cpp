@@ -20,6 +20,7 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -149,6 +150,18 @@ void fillBoard(rt::Pasteboard& board, const QMimeData& mime)
         const QByteArray bytes = mime.data(format);
         items.emplace_back(type, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
+    // A drag that goes on from one of the application's windows to another
+    // (into the drop menu's window, say) enters again with the same data:
+    // the board already holds it and is left alone. Declaring it again would
+    // empty it under a conversion that is still reading its file names and
+    // part the board from the paste list made of them.
+    const auto held = board.contents();
+    const bool same = held.size() == items.size() &&
+                      std::equal(items.begin(), items.end(), held.begin(), [](const auto& item, const auto& stored) {
+                          return item.first == stored.first && stored.second && item.second == *stored.second;
+                      });
+    if (same)
+        return;
     std::vector<std::string> types;
     for (const auto& item : items)
         types.push_back(item.first);

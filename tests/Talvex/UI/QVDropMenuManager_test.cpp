@@ -1,9 +1,14 @@
 #include <Talvex/UI/QVDropMenuManager.h>
 
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/UI/KWImageForResource.h>
+
 #include <runtime/ManualLoop.h>
 #include <runtime/Pasteboard.h>
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
+#include <ui/DragSession.h>
 #include <ui/Window.h>
 
 #include <gtest/gtest.h>
@@ -206,4 +211,95 @@ TEST_F(QVDropMenuManagerTest, ReleasingOutsideClosesLaterAndADropOnAnItemRunsIts
     _loop.advance(0.02);
     EXPECT_EQ(ran, std::vector<std::string>{"Add with board"});
     EXPECT_EQ(target->log.back(), "exited");
+}
+
+TEST(QVDropMenuImages, TheMenusBackgroundWellsAndTheTimelinesIconsAreInTheBundle)
+{
+    // The wells: dark under the light text while the drag is elsewhere,
+    // light under the dark text while it is over the item.
+    const auto lightness = [](const ui::Image& image) {
+        const std::uint8_t* p = image.row(image.pixelHeight() / 2) + 4 * (image.pixelWidth() / 2);
+        return (p[0] + p[1] + p[2]) / 3;
+    };
+    for (const bool isDefault : {true, false})
+        for (const bool highlighted : {false, true}) {
+            const std::string name = QVDropMenuView::wellImageName(isDefault, highlighted);
+            SCOPED_TRACE(name);
+            const ui::Image well = KWImageForResource(name);
+            ASSERT_FALSE(KWImageIsPlaceholder(well));
+            EXPECT_EQ(well.pixelHeight(), 40) << "an item's height";
+            EXPECT_GE(well.pixelWidth(), 176) << "the narrowest well";
+            if (highlighted)
+                EXPECT_GT(lightness(well), 150);
+            else
+                EXPECT_LT(lightness(well), 110);
+        }
+    for (const char* name : {"M_DropMenu_Background", "M_DropMenu_Composite", "M_DropMenu_Insert",
+                             "M_DropMenu_Overwrite", "M_DropMenu_Exchange"})
+        EXPECT_FALSE(KWImageIsPlaceholder(KWImageForResource(name))) << name;
+}
+
+TEST_F(QVDropMenuManagerTest, ADragComingOntoAnItemAfterTheButtonSeemedUpKeepsTheMenuOpen)
+{
+    auto target = std::make_shared<RecordingTarget>();
+    _manager->showDropMenuWindowWithLocation(ui::Point{400, 300}, target, threeItems(), nullptr);
+    // Between two windows a drag from another program has no session: the
+    // watch timer takes the button for up and plans the close.
+    _buttonDown = false;
+    _loop.advance(0.25);
+    ASSERT_FALSE(_manager->destructionTimerRunning());
+    // The drag comes on into the menu's window, onto the second item.
+    _buttonDown = true;
+    QVDropMenuWindow* w = _manager->dropMenuWindow();
+    auto* second = dynamic_cast<QVDropMenuView*>(w->contentView()->subviews()[1].get());
+    ASSERT_NE(second, nullptr);
+    ui::DraggingInfo info;
+    info.pasteboard = &rt::Pasteboard::drag();
+    info.window = w;
+    info.locationInWindow = second->convertToWindow(ui::Point{20, 20});
+    auto* first = dynamic_cast<QVDropMenuView*>(w->contentView()->subviews()[0].get());
+    ASSERT_NE(first, nullptr);
+    first->draggingEntered(ui::DraggingInfo{nullptr, info.pasteboard, w, first->convertToWindow(ui::Point{20, 20})});
+    ASSERT_TRUE(first->highlightState());
+    EXPECT_EQ(second->draggingEntered(info), ui::kDragOperationLink);
+    EXPECT_TRUE(second->highlightState());
+    EXPECT_FALSE(first->highlightState()) << "one item lit at a time";
+    EXPECT_TRUE(_manager->destructionTimerRunning()) << "the watch goes on";
+    _loop.advance(1.0);
+    EXPECT_TRUE(_manager->windowIsShowing()) << "the planned close was called off";
+    // Once the button is really up the menu closes as before.
+    _buttonDown = false;
+    _loop.advance(0.25);
+    _loop.advance(0.45);
+    EXPECT_FALSE(_manager->windowIsShowing());
+}
+
+TEST_F(QVDropMenuManagerTest, TheDragManagersMenuOpensAtTheDragsPlaceOnTheScreenWhateverPointTheViewGives)
+{
+    ui::Window window(*_app, ui::Rect(100, 80, 400, 300));
+    window.setContentView(std::make_shared<ui::View>(ui::Rect(0, 0, 400, 300)));
+    QVDropMenuManager& shared = QVDropMenuManager::manager();
+    shared.setDelayPreference([] { return 0.0; });
+    shared.installAsDragManagerPresenter();
+    QVDragManager& drag = QVDragManager::dragManager();
+    drag.clearDropMenu();
+    drag.addDropMenuItem(KWString("One"), KWString(), KWString(), 0, [](const std::any&) {}, std::any());
+    ui::DragSession session(rt::Pasteboard::drag(), nullptr, ui::kDragOperationEvery, ui::kDragOperationEvery);
+    session.begin(0);
+    session.moveTo(window, ui::Point{150, 120}, 0);
+    QVDropTargetInfo info;
+    drag.draggingEntered(rt::Pasteboard::drag(), &info, 1);
+    _loop.advance(0.6);
+    // A view that gives no screen point (the layers list gives none).
+    drag.draggingUpdated(rt::Pasteboard::drag(), &info, 0, 0, 1);
+    const bool shown = shared.windowIsShowing();
+    const ui::Rect frame = shared.dropMenuWindowFrame();
+    shared.destroyTargetWindow();
+    drag.setDropMenuPresenter({});
+    drag.clearDropMenu();
+    shared.setDelayPreference({});
+    session.cancel();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(frame.minX(), 100 + 150 - 30) << "30 points left of the pointer";
+    EXPECT_EQ(frame.minY(), 80 + 120 - 30) << "and above it";
 }

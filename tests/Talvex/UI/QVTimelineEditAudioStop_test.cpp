@@ -118,8 +118,9 @@ TEST_F(TimelineEditAudioStopTest, RippleDeleteInsertTimeAndSplitStopTheSoundFirs
         QVAudioMixer* mixer = play();
         ASSERT_NE(mixer, nullptr) << "the canvas plays with sound";
         EXPECT_EQ(timeline->performEditCommand(c.command, nullptr), c.handled);
-        loop.runUntilIdle();
         EXPECT_FALSE(mixer->isPlaying()) << "the sound stopped";
+        // Told of the edit, the playing canvas takes up the sound again.
+        loop.runUntilIdle();
         c.check();
         canvas->pause(nullptr);
         loop.runUntilIdle();
