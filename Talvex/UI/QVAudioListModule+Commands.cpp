@@ -271,3 +271,20 @@ bool QVAudioListModule::writeItems(const QVAudioListCollectionView& view, const 
     list.writeToPasteboard(board);
     return true;
 }
+
+ui::Image QVAudioListModule::draggingImageForItems(QVAudioListCollectionView& view,
+                                                   const std::set<std::size_t>& indexes, ui::Point mouse,
+                                                   ui::Point& offset)
+{
+    ui::Image image = view.draggingImageForItemsAtIndexes(indexes);
+    offset = ui::Point{0, 0};
+    if (indexes.empty())
+        return image;
+    const ui::Rect first = view.frameForItemAtIndex(*indexes.begin());
+    const double cx = first.minX() + first.width() / 2, cy = first.minY() + first.height() / 2;
+    offset = ui::Point{cx - mouse.x + 8, mouse.y - cy - 8};
+    for (std::size_t i : indexes)
+        if (QVAudioListPrototypeView* item = view.itemAtIndex(i))
+            item->setHidden(true);
+    return image;
+}

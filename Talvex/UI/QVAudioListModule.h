@@ -2,6 +2,9 @@
 
 #include <Talvex/UI/QVProViewModule.h>
 
+#include <ui/Geometry.h>
+#include <ui/Image.h>
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -128,6 +131,14 @@ public:
     /// (true, also without a document).
     bool writeItems(const QVAudioListCollectionView& view, const std::set<std::size_t>& indexes,
                     rt::Pasteboard& board) const;
+    /// The picture a drag of the items at indexes shows: the view's own
+    /// picture of them. offset (the picture's centre from the pointer at
+    /// mouse, bounds coordinates of the view; x to the right, y upward) puts
+    /// that centre on the first item's centre, moved by (8, −8) from the
+    /// pointer: x = item centre − mouse x + 8, y = mouse y − item centre − 8.
+    /// The dragged items' views hide until the drag ends.
+    ui::Image draggingImageForItems(QVAudioListCollectionView& view, const std::set<std::size_t>& indexes,
+                                    ui::Point mouse, ui::Point& offset);
 
     // --- Rows ------------------------------------------------------------------------------
 
