@@ -43,6 +43,22 @@ QVAudioListCollectionView::QVAudioListCollectionView(const ui::Rect& frame, bool
 
 QVAudioListCollectionView::~QVAudioListCollectionView() { endTracking(); }
 
+bool QVAudioListCollectionView::beginEditingNameOfItem(std::size_t index)
+{
+    QVAudioListPrototypeView* item = itemAtIndex(index);
+    if (!item || item->isHidden())
+        return false;
+    return item->beginEditingName(
+        [this] {
+            if (_module)
+                _module->controlTextShouldBeginEditing(*this);
+        },
+        [this] {
+            if (_module)
+                _module->controlTextShouldEndEditing(*this);
+        });
+}
+
 void QVAudioListCollectionView::setController(QVAudioListModule::ArrayController* controller)
 {
     _controller = controller;
@@ -51,6 +67,9 @@ void QVAudioListCollectionView::setController(QVAudioListModule::ArrayController
 
 void QVAudioListCollectionView::reloadItems()
 {
+    // A name being edited is taken as typed before its item goes.
+    for (const auto& item : _items)
+        item->endEditingName(true);
     for (const auto& item : _items)
         item->removeFromSuperview();
     _items.clear();
@@ -114,6 +133,10 @@ void QVAudioListCollectionView::mouseDown(const ui::Event& e)
     endTracking();
     if (index >= 0 && static_cast<std::size_t>(index) < _items.size()) {
         const std::shared_ptr<QVAudioListPrototypeView> item = _items[static_cast<std::size_t>(index)];
+        // A double click on the name edits it.
+        if (e.clickCount >= 2 && item->nameRect().contains(item->convertFromWindow(e.locationInWindow)) &&
+            beginEditingNameOfItem(static_cast<std::size_t>(index)))
+            return;
         switch (item->pressAtPoint(item->convertFromWindow(e.locationInWindow), e.modifierFlags)) {
         case QVAudioListPrototypeView::Press::tracking:
             _trackedItem = item;

@@ -60,6 +60,10 @@ public:
     /// The menu the last right-click asked to show, or null.
     const std::shared_ptr<ui::Menu>& lastContextMenu() const { return _lastContextMenu; }
 
+    /// Edits the name of the item at index in its field (as a double click
+    /// on the name does); the module hears the edit begin and end. False
+    /// for no item, a hidden one or one whose track is gone.
+    bool beginEditingNameOfItem(std::size_t index);
     /// True while an item's name is being edited (space then types).
     bool editingText() const { return _editingText; }
     void setEditingText(bool editing) { _editingText = editing; }

@@ -252,6 +252,20 @@ void QVAudioListModule::draggingEndedForCollectionView(QVAudioListCollectionView
                 item->setHidden(false);
 }
 
+bool QVAudioListModule::controlTextShouldBeginEditing(QVAudioListCollectionView&)
+{
+    if (_collectionView)
+        _collectionView->setEditingText(true);
+    return true;
+}
+
+bool QVAudioListModule::controlTextShouldEndEditing(QVAudioListCollectionView&)
+{
+    if (_collectionView)
+        _collectionView->setEditingText(false);
+    return true;
+}
+
 bool QVAudioListModule::canDragItems(const QVAudioListCollectionView& view) const
 {
     return &view == _collectionView.get();

@@ -124,6 +124,13 @@ public:
     void draggingEndedForCollectionView(QVAudioListCollectionView& view);
     const Row& placeholderAudioNode() const { return _placeholderAudioNode; }
 
+    // --- The items' name fields (their delegate).
+    /// An item's name is about to be edited: the track view's editingText
+    /// is set (space then types); true.
+    bool controlTextShouldBeginEditing(QVAudioListCollectionView& view);
+    /// The edit ends: editingText is cleared; true.
+    bool controlTextShouldEndEditing(QVAudioListCollectionView& view);
+
     // --- Dragging items out (the track view only).
     /// Whether the view's items may be dragged: the tracks', not the master's.
     bool canDragItems(const QVAudioListCollectionView& view) const;

@@ -29,6 +29,7 @@
 #include <ui/Window.h>
 #include <widgetry/WGCommandsController.h>
 #include <widgetry/WGSearchField.h>
+#include <widgetry/WGTextField.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include <runtime/UndoManager.h>
@@ -1141,6 +1142,126 @@ TEST_F(QVAudioListModuleTest, ADraggedItemsPictureIsTheItemsAsTheyShowHeldBeside
     module->draggingEndedForCollectionView(view);
     EXPECT_FALSE(view.itemAtIndex(1)->isHidden());
     EXPECT_FALSE(view.itemAtIndex(2)->isHidden());
+    app.setCurrentDoc(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, ADoubleClickedNameIsEditedInPlaceWhereSpaceTypesReturnRenamesAndEscapeLeavesIt)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    app.setCurrentDoc(doc);
+    ui::Window window(application, ui::Rect(0, 0, 420, 400));
+    module = std::make_shared<MeteredAudioList>();
+    module->setNSDocument(document.get());
+    module->installView(*window.contentView());
+    module->view()->setFrame(window.contentView()->bounds());
+    window.makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    QVAudioListCollectionView& view = *module->collectionView();
+    ASSERT_EQ(view.numberOfItems(), 3u);
+    QVAudioListPrototypeView& item = *view.itemAtIndex(0);
+    ASSERT_EQ(item.representedObject()->name(), "Voice Over");
+    // The command table binds space (play); while a name is edited it types.
+    struct Player : ui::Responder {
+        bool respondsToCommand(const std::string& name) const override { return name == "togglePlay:"; }
+        bool perform(const std::string& name, void*) override
+        {
+            played.push_back(name);
+            return true;
+        }
+        std::vector<std::string> played;
+    } player;
+    auto menu = std::make_shared<ui::Menu>();
+    menu->addItem("Play", "togglePlay:", " ", 0).setTarget(&player);
+    application.setMainMenu(menu);
+
+    auto doubleClickName = [&](QVAudioListPrototypeView& on) {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 2;
+        const ui::Rect name = on.nameRect();
+        e.locationInWindow = on.convertToWindow({name.minX() + 10, name.minY() + name.height() / 2});
+        view.mouseDown(e);
+    };
+    auto type = [&](const std::string& text) {
+        for (const char ch : text) {
+            const std::string key(1, ch);
+            window.sendEvent(ui::offscreen::keyEvent(ui::EventType::keyDown, key, 0, key));
+        }
+    };
+    auto press = [&](const char* key) { window.sendEvent(ui::offscreen::keyEvent(ui::EventType::keyDown, key, 0, key)); };
+
+    struct Case {
+        const char* typed;
+        const char* end; // "\r" Return, "\x1b" Escape
+        const char* name;
+        std::size_t steps;
+    };
+    const Case cases[] = {
+        {"Lead Vocal", "\r", "Lead Vocal", 1}, // spaces typed into the name
+        {"Other", "\x1b", "Voice Over", 0},    // Escape leaves it
+        {"   ", "\r", "Voice Over", 0},        // an all-space name is refused
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        doubleClickName(item);
+        ASSERT_TRUE(item.isEditingName());
+        ASSERT_NE(item.nameField(), nullptr);
+        EXPECT_EQ(window.firstResponder(), item.nameField()) << "the field has the keyboard";
+        EXPECT_TRUE(view.editingText()) << "the module heard the edit begin";
+        const std::size_t steps = undo.undoCount();
+        type(c.typed);
+        EXPECT_TRUE(player.played.empty()) << "space typed, not played";
+        press(c.end);
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+        EXPECT_FALSE(item.isEditingName());
+        EXPECT_FALSE(view.editingText()) << "and end";
+        EXPECT_EQ(voice->getName().toUTF8(), c.name);
+        EXPECT_EQ(undo.undoCount(), steps + c.steps);
+        if (c.steps) {
+            undo.undo();
+            EXPECT_EQ(voice->getName().toUTF8(), "Voice Over");
+        }
+    }
+    // The keyboard is back with the list: space plays again.
+    window.makeFirstResponder(&view);
+    press(" ");
+    EXPECT_EQ(player.played, (std::vector<std::string>{"togglePlay:"}));
+
+    // Giving up the keyboard ends the edit with the typed name; a single
+    // click on the name only selects.
+    doubleClickName(item);
+    ASSERT_TRUE(item.isEditingName());
+    type("Choir");
+    window.makeFirstResponder(&view);
+    loop.runUntilIdle();
+    EXPECT_FALSE(item.isEditingName());
+    EXPECT_EQ(voice->getName().toUTF8(), "Choir");
+    undo.closeEventGroup();
+    undo.undo();
+    {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        const ui::Rect name = view.itemAtIndex(1)->nameRect();
+        e.locationInWindow = view.itemAtIndex(1)->convertToWindow({name.minX() + 10, name.minY() + 8});
+        view.mouseDown(e);
+        EXPECT_FALSE(view.itemAtIndex(1)->isEditingName());
+        EXPECT_EQ(module->contentArrayController().selectionIndexes(), (std::set<std::size_t>{1}));
+    }
+    // A rebuild of the items while a name is edited takes the typed name.
+    doubleClickName(*view.itemAtIndex(2));
+    type("Kit");
+    module->updateTracksArray();
+    loop.runUntilIdle();
+    EXPECT_EQ(drums->getName().toUTF8(), "Kit");
+    EXPECT_FALSE(view.editingText());
+    application.setMainMenu(nullptr);
+    module->removeView();
+    module.reset();
     app.setCurrentDoc(nullptr);
 }
 
