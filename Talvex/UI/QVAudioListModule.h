@@ -150,6 +150,18 @@ public:
     // --- Rows ------------------------------------------------------------------------------
 
     const std::vector<Row>& tracksArray() const { return _tracksArray; }
+    /// The rows as a list of "tracks": counted, read and changed one by
+    /// one or by indexes. A change goes to the track controller too (its
+    /// selection emptied, the placeholder kept last); indexes past the end
+    /// are ignored.
+    std::size_t countOfTracks() const { return _tracksArray.size(); }
+    Row objectInTracksAtIndex(std::size_t index) const;
+    std::vector<Row> tracksAtIndexes(const std::set<std::size_t>& indexes) const;
+    void insertObjectInTracksAtIndex(Row row, std::size_t index);
+    /// Each row goes to its index of the grown list, lowest index first.
+    void insertTracksAtIndexes(const std::vector<Row>& rows, const std::set<std::size_t>& indexes);
+    void removeObjectFromTracksAtIndex(std::size_t index);
+    void removeTracksAtIndexes(const std::set<std::size_t>& indexes);
     const std::vector<Row>& masterTracksArray() const { return _masterTracksArray; }
     /// One row per audio track of the scene in depth-first order (the drop
     /// placeholder after them when there is one).
@@ -226,6 +238,7 @@ protected:
 private:
     QVScene* scene() const;
     void layoutSections();
+    void tracksArrayChanged();
 
     ArrayController _contentArrayController;
     ArrayController _masterContentArrayController;

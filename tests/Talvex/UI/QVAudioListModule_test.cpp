@@ -1265,4 +1265,53 @@ TEST_F(QVAudioListModuleTest, ADoubleClickedNameIsEditedInPlaceWhereSpaceTypesRe
     app.setCurrentDoc(nullptr);
 }
 
+TEST_F(QVAudioListModuleTest, TheTracksListIsCountedReadAndChangedByIndexAndTheSectionFollows)
+{
+    install();
+    EXPECT_EQ(module->countOfTracks(), 3u);
+    ASSERT_NE(module->objectInTracksAtIndex(1), nullptr);
+    EXPECT_EQ(module->objectInTracksAtIndex(1)->name(), "Müsic Bed");
+    EXPECT_EQ(module->objectInTracksAtIndex(3), nullptr);
+    const std::vector<QVAudioListModule::Row> picked = module->tracksAtIndexes({0, 2, 9});
+    ASSERT_EQ(picked.size(), 2u) << "the index past the end is left out";
+    EXPECT_EQ(picked[1]->name(), "Drums");
+    QVAudioListModule::ArrayController& c = module->contentArrayController();
+    const QVAudioListModule::Row musicRow = module->objectInTracksAtIndex(1);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"remove one", [&] { module->removeObjectFromTracksAtIndex(1); }, {"Voice Over", "Drums"}},
+        {"remove past the end", [&] { module->removeObjectFromTracksAtIndex(7); }, {"Voice Over", "Drums"}},
+        {"insert first", [&] { module->insertObjectInTracksAtIndex(musicRow, 0); }, {"Müsic Bed", "Voice Over", "Drums"}},
+        {"insert past the end", [&] { module->insertObjectInTracksAtIndex(musicRow, 9); },
+         {"Müsic Bed", "Voice Over", "Drums"}},
+        {"remove several", [&] { module->removeTracksAtIndexes({0, 2, 8}); }, {"Voice Over"}},
+        {"insert several", [&] { module->insertTracksAtIndexes({musicRow, picked[1]}, {0, 2}); },
+         {"Müsic Bed", "Voice Over", "Drums"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.change();
+        EXPECT_EQ(shownNames(c), k.shown) << "the section shows the list";
+        EXPECT_EQ(module->countOfTracks(), k.shown.size());
+        EXPECT_EQ(module->collectionView()->numberOfItems(), k.shown.size());
+    }
+    // A rebuild goes back to the scene's tracks.
+    module->updateTracksArray();
+    EXPECT_EQ(shownNames(c), (std::vector<std::string>{"Voice Over", "Müsic Bed", "Drums"}));
+
+    // The output buses by index, and replaced.
+    QVAudioNodeWrapper row(scene, voice->getInstanceID());
+    ASSERT_GE(row.countOfOutputBuses(), 1u);
+    const std::vector<QVAudioNodeWrapper::OutputBus> buses = row.outputBusesAtIndexes({0, 100});
+    ASSERT_EQ(buses.size(), 1u);
+    EXPECT_EQ(buses[0].title, row.objectInOutputBusesAtIndex(0)->title);
+    row.setOutputBuses({{"Bus A", 0}, {"Bus B", 1}});
+    ASSERT_EQ(row.countOfOutputBuses(), 2u);
+    EXPECT_EQ(row.objectInOutputBusesAtIndex(1)->title, "Bus B");
+}
+
 } // namespace qvaudiolistmodule_test
