@@ -809,6 +809,11 @@ TEST_F(LayerListEditingTest, TheModuleReportsItsTitleAndTheKeyOfItsItem)
     EXPECT_EQ(module->keyEquivalent(), module->keyEquivalentMenuItem().keyEquivalent());
     EXPECT_EQ(module->keyEquivalent(), "4");
     EXPECT_EQ(module->keyEquivalentModifierMask(), static_cast<unsigned>(ui::kCommandKeyMask));
+    // A column menu may carry the show column's switch: checked, enabled.
+    ui::MenuItem show("Show", "toggleShowVisibility:");
+    EXPECT_TRUE(module->validateUserInterfaceItem(show.command(), &show));
+    EXPECT_EQ(show.state(), ui::ControlState::on);
+    EXPECT_FALSE(module->validateUserInterfaceItem("cut:", nullptr)) << "not the list's";
 }
 
 TEST_F(LayerListEditingTest, ADragRestingOnAClosedGroupOpensItAfterOneAndAHalfSeconds)
