@@ -11,8 +11,30 @@
 #include <Talvex/Undo/QVPasteList.h>
 #include <runtime/Pasteboard.h>
 
+#include <widgetry/WGCommandsController.h>
+#include <ui/ImagePainting.h>
+#include <Talvex/UI/QVAudioNodeWrapper.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+namespace {
+
+/// The item of menu (or of its submenus) for a command and tag, or null.
+ui::MenuItem* audioListMenuItemFor(const ui::Menu& menu, const std::string& command, long tag)
+{
+    for (const auto& item : menu.items()) {
+        if (item->submenu())
+            if (ui::MenuItem* found = audioListMenuItemFor(*item->submenu(), command, tag))
+                return found;
+        if (!item->isSeparator() && item->command() == command && item->tag() == tag)
+            return item.get();
+    }
+    return nullptr;
+}
+
+} // namespace
 
 QVAudioListCollectionView::QVAudioListCollectionView(const ui::Rect& frame, bool master)
     : ui::View(frame), _master(master)
@@ -20,6 +42,22 @@ QVAudioListCollectionView::QVAudioListCollectionView(const ui::Rect& frame, bool
 }
 
 QVAudioListCollectionView::~QVAudioListCollectionView() { endTracking(); }
+
+bool QVAudioListCollectionView::beginEditingNameOfItem(std::size_t index)
+{
+    QVAudioListPrototypeView* item = itemAtIndex(index);
+    if (!item || item->isHidden())
+        return false;
+    return item->beginEditingName(
+        [this] {
+            if (_module)
+                _module->controlTextShouldBeginEditing(*this);
+        },
+        [this] {
+            if (_module)
+                _module->controlTextShouldEndEditing(*this);
+        });
+}
 
 void QVAudioListCollectionView::setController(QVAudioListModule::ArrayController* controller)
 {
@@ -29,6 +67,9 @@ void QVAudioListCollectionView::setController(QVAudioListModule::ArrayController
 
 void QVAudioListCollectionView::reloadItems()
 {
+    // A name being edited is taken as typed before its item goes.
+    for (const auto& item : _items)
+        item->endEditingName(true);
     for (const auto& item : _items)
         item->removeFromSuperview();
     _items.clear();
@@ -92,6 +133,10 @@ void QVAudioListCollectionView::mouseDown(const ui::Event& e)
     endTracking();
     if (index >= 0 && static_cast<std::size_t>(index) < _items.size()) {
         const std::shared_ptr<QVAudioListPrototypeView> item = _items[static_cast<std::size_t>(index)];
+        // A double click on the name edits it.
+        if (e.clickCount >= 2 && item->nameRect().contains(item->convertFromWindow(e.locationInWindow)) &&
+            beginEditingNameOfItem(static_cast<std::size_t>(index)))
+            return;
         switch (item->pressAtPoint(item->convertFromWindow(e.locationInWindow), e.modifierFlags)) {
         case QVAudioListPrototypeView::Press::tracking:
             _trackedItem = item;
@@ -148,8 +193,21 @@ void QVAudioListCollectionView::startDrag(const ui::Event& e)
     if (!_module->writeItems(*this, _controller->selectionIndexes(), board))
         return;
     _dragSession = std::make_unique<ui::DragSession>(board, this, ui::kDragOperationEvery, ui::kDragOperationCopy);
+    // The picture of the dragged items, held where the module puts its
+    // centre from the pointer (the session takes the pointer's place in
+    // the picture, y down).
+    const ui::Point mouse = convertFromWindow(e.locationInWindow);
+    ui::Point offset;
+    ui::Image image = _module->draggingImageForItems(*this, _controller->selectionIndexes(), mouse, offset);
+    if (!image.isNull()) {
+        const ui::Size size = image.size();
+        _dragSession->setImage(std::move(image), ui::Point{size.width / 2 - offset.x, size.height / 2 + offset.y});
+    }
     _dragSession->ended = [this](ui::DragOperation) {
         QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
+        // The dragged items show again wherever the drag ended (one that
+        // never came back over this view would leave them hidden).
+        showItemsHiddenForDrag();
         // The session is let go once its callbacks have returned.
         if (ui::Application* app = ui::Application::shared()) {
             std::shared_ptr<ui::DragSession> done(_dragSession.release());
@@ -159,6 +217,50 @@ void QVAudioListCollectionView::startDrag(const ui::Event& e)
         }
     };
     _dragSession->begin(e.modifierFlags);
+}
+
+void QVAudioListCollectionView::showItemsHiddenForDrag()
+{
+    for (const auto& item : _items)
+        if (item->isHidden() && item->representedObject() &&
+            item->representedObject()->classID() != QVAudioNodeWrapper::kPlaceholder)
+            item->setHidden(false);
+}
+
+ui::Image QVAudioListCollectionView::draggingImageForItemsAtIndexes(const std::set<std::size_t>& indexes,
+                                                                    ui::Rect* frame) const
+{
+    ui::Rect united;
+    bool any = false;
+    for (std::size_t i : indexes) {
+        if (i >= _items.size() || _items[i]->isHidden())
+            continue;
+        const ui::Rect f = frameForItemAtIndex(i);
+        united = any ? united.united(f) : f;
+        any = true;
+    }
+    if (frame)
+        *frame = united;
+    const int w = static_cast<int>(std::ceil(united.width()));
+    const int h = static_cast<int>(std::ceil(united.height()));
+    if (!any || w <= 0 || h <= 0)
+        return ui::Image();
+    ui::Image image(w, h);
+    image.fill(0, 0, 0, 0);
+    ui::paintIntoImage(image, [&](ui::Painter& painter) {
+        // The items draw as in the view, this view's origin moved to the
+        // picture's corner; the gaps between items stay clear.
+        painter.translate(-united.minX(), -united.minY());
+        for (std::size_t i : indexes)
+            if (i < _items.size() && !_items[i]->isHidden())
+                _items[i]->drawTree(painter, frameForItemAtIndex(i));
+    });
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        std::uint8_t* px = image.row(y);
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            px[4 * x + 3] = static_cast<std::uint8_t>(std::lround(px[4 * x + 3] * 0.75));
+    }
+    return image;
 }
 
 void QVAudioListCollectionView::mouseUp(const ui::Event& e)
@@ -208,6 +310,38 @@ void QVAudioListCollectionView::keyDown(const ui::Event& e)
                 return;
     }
     ui::View::keyDown(e);
+}
+
+void QVAudioListCollectionView::keyUp(const ui::Event& e)
+{
+    if (e.charactersIgnoringModifiers.rfind(" ", 0) == 0 && !_editingText && performUpCommand(e))
+        return;
+    ui::View::keyUp(e);
+}
+
+bool QVAudioListCollectionView::performUpCommand(const ui::Event& e)
+{
+    const std::shared_ptr<const WGCommand> command = WGCommandsController::sharedController().commandForEvent(e);
+    if (!command || command->upSelector.empty())
+        return false;
+    const std::string& up = command->upSelector;
+    // The target of the command's menu item, else the first responder from
+    // here along the chain that answers the up action.
+    ui::Responder* target = nullptr;
+    ui::Application* app = ui::Application::shared();
+    if (ui::Menu* menu = app ? app->mainMenu() : nullptr)
+        if (ui::MenuItem* item = audioListMenuItemFor(*menu, command->downSelector, command->tag))
+            target = item->target();
+    if (!target)
+        target = targetForCommand(up);
+    if (!target || !target->respondsToCommand(up))
+        return false;
+    // A stand-in interface item carries the up action and the tag.
+    ui::MenuItem dummy(std::string(), up);
+    dummy.setTag(command->tag);
+    if (!target->validate(up, &dummy))
+        return false;
+    return target->perform(up, &dummy);
 }
 
 // --- Drops ------------------------------------------------------------------------------------

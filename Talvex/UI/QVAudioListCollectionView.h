@@ -60,6 +60,10 @@ public:
     /// The menu the last right-click asked to show, or null.
     const std::shared_ptr<ui::Menu>& lastContextMenu() const { return _lastContextMenu; }
 
+    /// Edits the name of the item at index in its field (as a double click
+    /// on the name does); the module hears the edit begin and end. False
+    /// for no item, a hidden one or one whose track is gone.
+    bool beginEditingNameOfItem(std::size_t index);
     /// True while an item's name is being edited (space then types).
     bool editingText() const { return _editingText; }
     void setEditingText(bool editing) { _editingText = editing; }
@@ -98,6 +102,10 @@ public:
     /// pasteboard as a paste list (any operation inside the application,
     /// copy outside it).
     ui::DragSession* dragSession() const { return _dragSession.get(); }
+    /// The picture of the items at indexes as they show (hidden ones left
+    /// out), three quarters opaque, over the smallest rectangle holding
+    /// them, which goes to frame (bounds coordinates). Null without items.
+    ui::Image draggingImageForItemsAtIndexes(const std::set<std::size_t>& indexes, ui::Rect* frame = nullptr) const;
 
     /// The item whose control is being dragged, or null.
     QVAudioListPrototypeView* trackedItem() const { return _trackedItem.get(); }
@@ -110,6 +118,12 @@ public:
     /// the command table first (the main menu's key equivalents); every
     /// other key, and those when no command performs, goes on as usual.
     void keyDown(const ui::Event& e) override;
+    /// Space coming up (unless a name is being edited) sends the up action
+    /// of its command in the command table, with the command's tag, to the
+    /// target of the command's menu item or else the first responder from
+    /// this view that answers it, when that target validates it; every
+    /// other key up, and that one when nothing performs, goes on as usual.
+    void keyUp(const ui::Event& e) override;
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     bool isOpaque() const override { return true; }
     void frameDidChange(const ui::Rect& old) override;
@@ -118,6 +132,8 @@ private:
     void layoutItems();
     void showDropHighlight();
     void startDrag(const ui::Event& e);
+    void showItemsHiddenForDrag();
+    bool performUpCommand(const ui::Event& e);
 
     QVAudioListModule::ArrayController* _controller = nullptr;
     QVAudioListModule* _module = nullptr;

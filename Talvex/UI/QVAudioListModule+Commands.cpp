@@ -252,6 +252,20 @@ void QVAudioListModule::draggingEndedForCollectionView(QVAudioListCollectionView
                 item->setHidden(false);
 }
 
+bool QVAudioListModule::controlTextShouldBeginEditing(QVAudioListCollectionView&)
+{
+    if (_collectionView)
+        _collectionView->setEditingText(true);
+    return true;
+}
+
+bool QVAudioListModule::controlTextShouldEndEditing(QVAudioListCollectionView&)
+{
+    if (_collectionView)
+        _collectionView->setEditingText(false);
+    return true;
+}
+
 bool QVAudioListModule::canDragItems(const QVAudioListCollectionView& view) const
 {
     return &view == _collectionView.get();
@@ -270,4 +284,21 @@ bool QVAudioListModule::writeItems(const QVAudioListCollectionView& view, const 
                     list.append(entry);
     list.writeToPasteboard(board);
     return true;
+}
+
+ui::Image QVAudioListModule::draggingImageForItems(QVAudioListCollectionView& view,
+                                                   const std::set<std::size_t>& indexes, ui::Point mouse,
+                                                   ui::Point& offset)
+{
+    ui::Image image = view.draggingImageForItemsAtIndexes(indexes);
+    offset = ui::Point{0, 0};
+    if (indexes.empty())
+        return image;
+    const ui::Rect first = view.frameForItemAtIndex(*indexes.begin());
+    const double cx = first.minX() + first.width() / 2, cy = first.minY() + first.height() / 2;
+    offset = ui::Point{cx - mouse.x + 8, mouse.y - cy - 8};
+    for (std::size_t i : indexes)
+        if (QVAudioListPrototypeView* item = view.itemAtIndex(i))
+            item->setHidden(true);
+    return image;
 }

@@ -285,8 +285,70 @@ void QVAudioListModule::updateTracksArray()
     rows.reserve(8);
     for (auto it = s->begin_t<QVAudioTrack>(); it != s->end_t<QVAudioTrack>(); ++it)
         rows.push_back(std::make_shared<QVAudioNodeWrapper>(s, (*it)->getInstanceID()));
-    _tracksArray = rows;
-    _contentArrayController.setContent(std::move(rows));
+    _tracksArray = std::move(rows);
+    tracksArrayChanged();
+}
+
+QVAudioListModule::Row QVAudioListModule::objectInTracksAtIndex(std::size_t index) const
+{
+    return index < _tracksArray.size() ? _tracksArray[index] : Row();
+}
+
+std::vector<QVAudioListModule::Row> QVAudioListModule::tracksAtIndexes(const std::set<std::size_t>& indexes) const
+{
+    std::vector<Row> rows;
+    for (std::size_t i : indexes)
+        if (i < _tracksArray.size())
+            rows.push_back(_tracksArray[i]);
+    return rows;
+}
+
+void QVAudioListModule::insertObjectInTracksAtIndex(Row row, std::size_t index)
+{
+    if (!row || index > _tracksArray.size())
+        return;
+    _tracksArray.insert(_tracksArray.begin() + static_cast<std::ptrdiff_t>(index), std::move(row));
+    tracksArrayChanged();
+}
+
+void QVAudioListModule::insertTracksAtIndexes(const std::vector<Row>& rows, const std::set<std::size_t>& indexes)
+{
+    auto row = rows.begin();
+    bool changed = false;
+    for (auto i = indexes.begin(); i != indexes.end() && row != rows.end(); ++i, ++row) {
+        if (!*row || *i > _tracksArray.size())
+            continue;
+        _tracksArray.insert(_tracksArray.begin() + static_cast<std::ptrdiff_t>(*i), *row);
+        changed = true;
+    }
+    if (changed)
+        tracksArrayChanged();
+}
+
+void QVAudioListModule::removeObjectFromTracksAtIndex(std::size_t index)
+{
+    if (index >= _tracksArray.size())
+        return;
+    _tracksArray.erase(_tracksArray.begin() + static_cast<std::ptrdiff_t>(index));
+    tracksArrayChanged();
+}
+
+void QVAudioListModule::removeTracksAtIndexes(const std::set<std::size_t>& indexes)
+{
+    bool changed = false;
+    // From the highest index down, so the lower ones still stand.
+    for (auto i = indexes.rbegin(); i != indexes.rend(); ++i)
+        if (*i < _tracksArray.size()) {
+            _tracksArray.erase(_tracksArray.begin() + static_cast<std::ptrdiff_t>(*i));
+            changed = true;
+        }
+    if (changed)
+        tracksArrayChanged();
+}
+
+void QVAudioListModule::tracksArrayChanged()
+{
+    _contentArrayController.setContent(_tracksArray);
     if (_placeholderAudioNode) {
         const bool selects = _contentArrayController.selectsInsertedObjects();
         _contentArrayController.setSelectsInsertedObjects(false);

@@ -2,6 +2,9 @@
 
 #include <Talvex/UI/QVProViewModule.h>
 
+#include <ui/Geometry.h>
+#include <ui/Image.h>
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -121,6 +124,13 @@ public:
     void draggingEndedForCollectionView(QVAudioListCollectionView& view);
     const Row& placeholderAudioNode() const { return _placeholderAudioNode; }
 
+    // --- The items' name fields (their delegate).
+    /// An item's name is about to be edited: the track view's editingText
+    /// is set (space then types); true.
+    bool controlTextShouldBeginEditing(QVAudioListCollectionView& view);
+    /// The edit ends: editingText is cleared; true.
+    bool controlTextShouldEndEditing(QVAudioListCollectionView& view);
+
     // --- Dragging items out (the track view only).
     /// Whether the view's items may be dragged: the tracks', not the master's.
     bool canDragItems(const QVAudioListCollectionView& view) const;
@@ -128,10 +138,30 @@ public:
     /// (true, also without a document).
     bool writeItems(const QVAudioListCollectionView& view, const std::set<std::size_t>& indexes,
                     rt::Pasteboard& board) const;
+    /// The picture a drag of the items at indexes shows: the view's own
+    /// picture of them. offset (the picture's centre from the pointer at
+    /// mouse, bounds coordinates of the view; x to the right, y upward) puts
+    /// that centre on the first item's centre, moved by (8, −8) from the
+    /// pointer: x = item centre − mouse x + 8, y = mouse y − item centre − 8.
+    /// The dragged items' views hide until the drag ends.
+    ui::Image draggingImageForItems(QVAudioListCollectionView& view, const std::set<std::size_t>& indexes,
+                                    ui::Point mouse, ui::Point& offset);
 
     // --- Rows ------------------------------------------------------------------------------
 
     const std::vector<Row>& tracksArray() const { return _tracksArray; }
+    /// The rows as a list of "tracks": counted, read and changed one by
+    /// one or by indexes. A change goes to the track controller too (its
+    /// selection emptied, the placeholder kept last); indexes past the end
+    /// are ignored.
+    std::size_t countOfTracks() const { return _tracksArray.size(); }
+    Row objectInTracksAtIndex(std::size_t index) const;
+    std::vector<Row> tracksAtIndexes(const std::set<std::size_t>& indexes) const;
+    void insertObjectInTracksAtIndex(Row row, std::size_t index);
+    /// Each row goes to its index of the grown list, lowest index first.
+    void insertTracksAtIndexes(const std::vector<Row>& rows, const std::set<std::size_t>& indexes);
+    void removeObjectFromTracksAtIndex(std::size_t index);
+    void removeTracksAtIndexes(const std::set<std::size_t>& indexes);
     const std::vector<Row>& masterTracksArray() const { return _masterTracksArray; }
     /// One row per audio track of the scene in depth-first order (the drop
     /// placeholder after them when there is one).
@@ -208,6 +238,7 @@ protected:
 private:
     QVScene* scene() const;
     void layoutSections();
+    void tracksArrayChanged();
 
     ArrayController _contentArrayController;
     ArrayController _masterContentArrayController;

@@ -1,5 +1,8 @@
 #include <Talvex/UI/QVAudioListPrototypeView.h>
 
+#include <widgetry/WGTextField.h>
+#include <ui/Window.h>
+
 #include <Talvex/UI/QVAudioBalanceTransformer.h>
 #include <Talvex/UI/QVAudioNodeWrapper.h>
 
@@ -56,10 +59,54 @@ QVAudioListPrototypeView::QVAudioListPrototypeView(const ui::Rect& frame, bool m
 {
 }
 
+/// The item's name field: Return, Enter and Escape end the edit (through
+/// the item), and so does giving up the keyboard.
+class QVAudioListNameField : public WGTextField {
+public:
+    using WGTextField::WGTextField;
+    QVAudioListPrototypeView* item = nullptr;
+    bool active = false;
+
+    void keyDown(const ui::Event& e) override
+    {
+        const std::string& c = e.characters;
+        const unsigned char first = c.empty() ? 0 : static_cast<unsigned char>(c[0]);
+        if (active && item && (first == ui::kReturnCharacter || first == 3 || c == "\n")) {
+            item->endEditingName(true);
+            return;
+        }
+        if (active && item && first == ui::kEscapeCharacter) {
+            item->endEditingName(false);
+            return;
+        }
+        WGTextField::keyDown(e);
+    }
+    /// Drops the text typed so far (as Escape does in a plain field).
+    void dropEdit()
+    {
+        ui::Event escape;
+        escape.type = ui::EventType::keyDown;
+        escape.characters = "\x1b";
+        escape.charactersIgnoringModifiers = escape.characters;
+        WGTextField::keyDown(escape);
+    }
+    bool resignFirstResponder() override
+    {
+        if (active && item)
+            item->endEditingName(true);
+        return true;
+    }
+};
+
 QVAudioListPrototypeView::~QVAudioListPrototypeView()
 {
     endTracking();
     stopObserving();
+    // An edit still open is dropped untold (the list goes with its items).
+    if (_nameField) {
+        _nameField->item = nullptr;
+        _nameField->active = false;
+    }
 }
 
 void QVAudioListPrototypeView::setApplicationActive(bool active) { gApplicationActive = active; }
@@ -382,8 +429,8 @@ void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
     name.font.size = 11;
     name.color = ui::Color::white(enabled ? 0.85 : 0.5);
     name.lineBreak = ui::LineBreak::truncateTail;
-    const double buttonsWidth = _master ? 3 * 16 : 4 * 16;
-    painter.drawText(row->name(), ui::Rect(b.minX() + 22, b.minY() + 4, b.width() - 30 - buttonsWidth, 16), name);
+    if (!_editingName)
+        painter.drawText(row->name(), nameRect(), name);
 
     ui::TextAttributes small;
     small.font.size = 9;
@@ -429,4 +476,65 @@ void QVAudioListPrototypeView::draw(ui::Painter& painter, const ui::Rect&)
     if (std::optional<std::int64_t> bus = row->outputBus())
         if (const QVAudioNodeWrapper::OutputBus* item = row->objectInOutputBusesAtIndex(static_cast<std::size_t>(*bus)))
             painter.drawText(item->title, rectOfControl(Control::outputBus), small);
+}
+
+// --- The name field ----------------------------------------------------------------------------
+
+WGTextField* QVAudioListPrototypeView::nameField() const { return _editingName ? _nameField.get() : nullptr; }
+
+ui::Rect QVAudioListPrototypeView::nameRect() const
+{
+    const ui::Rect b = bounds();
+    const double buttonsWidth = _master ? 3 * 16 : 4 * 16;
+    return ui::Rect(b.minX() + 22, b.minY() + 4, b.width() - 30 - buttonsWidth, 16);
+}
+
+bool QVAudioListPrototypeView::beginEditingName(std::function<void()> began, std::function<void()> ended)
+{
+    if (_editingName)
+        return true;
+    if (!_representedObject || !_representedObject->node())
+        return false;
+    if (!_nameField) {
+        _nameField = std::make_shared<QVAudioListNameField>();
+        _nameField->item = this;
+        ui::Font font;
+        font.size = 11;
+        _nameField->setFont(font);
+    }
+    _nameField->setFrame(nameRect());
+    _nameField->setStringValue(_representedObject->name());
+    _nameField->active = true;
+    _editingName = true;
+    _nameEditEnded = std::move(ended);
+    addSubview(_nameField);
+    if (began)
+        began();
+    if (ui::Window* w = window())
+        w->makeFirstResponder(_nameField.get());
+    setNeedsDisplay();
+    return true;
+}
+
+void QVAudioListPrototypeView::endEditingName(bool commit)
+{
+    if (!_editingName || !_nameField)
+        return;
+    // What was typed, else the name as it stood.
+    const std::string typed = _nameField->isEditing() ? _nameField->editText() : _nameField->stringValue();
+    _editingName = false;
+    _nameField->active = false;
+    _nameField->dropEdit();
+    if (commit && _representedObject && typed != _representedObject->name())
+        _representedObject->setName(typed);
+    // The keyboard goes back to the list (the field keeps it otherwise).
+    ui::Window* w = window();
+    ui::View* list = superview();
+    if (w && w->firstResponder() == _nameField.get())
+        w->makeFirstResponder(list && list->acceptsFirstResponder() ? list : nullptr);
+    _nameField->removeFromSuperview();
+    _nameField->setStringValue(std::string());
+    if (std::function<void()> ended = std::move(_nameEditEnded))
+        ended();
+    setNeedsDisplay();
 }

@@ -4,11 +4,14 @@
 
 #include <ui/View.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 class QVAudioNodeWrapper;
+class QVAudioListNameField;
+class WGTextField;
 
 namespace ui {
 class Menu;
@@ -106,6 +109,24 @@ public:
     /// The output-bus menu while it is up, or null.
     ui::Menu* outputBusMenu() const { return _busMenu.get(); }
 
+    // --- The name field: a double click on the name edits it in place. The
+    // typed text (spaces too) goes into the field; Return, Enter or the
+    // field giving up the keyboard renames the row's track (one undo step;
+    // an empty or all-space name is refused and the old one kept); Escape
+    // leaves the name. `began` and `ended` are told when editing starts and
+    // stops (the list's text-field delegate).
+    /// Where the name is drawn (view coordinates).
+    ui::Rect nameRect() const;
+    /// Starts editing the name; false for the placeholder or a track that
+    /// is gone.
+    bool beginEditingName(std::function<void()> began, std::function<void()> ended);
+    /// Ends an edit under way (commit: rename as Return does; else as
+    /// Escape).
+    void endEditingName(bool commit);
+    bool isEditingName() const { return _editingName; }
+    /// The field while the name is being edited, else null.
+    WGTextField* nameField() const;
+
     /// Clicks reach the item's collection view, which hands clicks on the
     /// controls back to clickAtPoint.
     ui::View* hitTest(ui::Point p) override;
@@ -134,4 +155,8 @@ private:
     double _scrubStep = kScrubStep;
     std::shared_ptr<ui::Menu> _busMenu;
     DropHighlight _dropHighlight = DropHighlight::none;
+    // Kept between edits (an edit ends inside the field's own key handling).
+    std::shared_ptr<QVAudioListNameField> _nameField;
+    bool _editingName = false;
+    std::function<void()> _nameEditEnded;
 };

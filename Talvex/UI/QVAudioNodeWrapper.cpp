@@ -348,6 +348,17 @@ const QVAudioNodeWrapper::OutputBus* QVAudioNodeWrapper::objectInOutputBusesAtIn
     return index < buses.size() ? &buses[index] : nullptr;
 }
 
+std::vector<QVAudioNodeWrapper::OutputBus>
+QVAudioNodeWrapper::outputBusesAtIndexes(const std::set<std::size_t>& indexes) const
+{
+    const std::vector<OutputBus>& buses = outputBuses();
+    std::vector<OutputBus> out;
+    for (std::size_t i : indexes)
+        if (i < buses.size())
+            out.push_back(buses[i]);
+    return out;
+}
+
 const std::vector<std::string>& QVAudioNodeWrapper::propertyKeys()
 {
     static const std::vector<std::string> keys = {"enabled", "name",   "gain",      "balance",    "mute",

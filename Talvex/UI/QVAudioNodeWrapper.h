@@ -83,6 +83,10 @@ public:
     const std::vector<OutputBus>& outputBuses() const;
     std::size_t countOfOutputBuses() const { return outputBuses().size(); }
     const OutputBus* objectInOutputBusesAtIndex(std::size_t index) const;
+    /// The choices at indexes (those past the end left out).
+    std::vector<OutputBus> outputBusesAtIndexes(const std::set<std::size_t>& indexes) const;
+    /// Replaces the kept choices (the track's own are not changed).
+    void setOutputBuses(std::vector<OutputBus> buses) { _outputBuses = std::move(buses); }
 
     // --- Setters: each changes the model as one undo step, posts the
     // document's notification and tells the observers; nothing (no undo,

@@ -10,13 +10,17 @@
 #include <Talvex/UI/QVInspectorCells.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
 #include <Talvex/UI/QVFootageNodeWrapper.h>
 #include <Talvex/UI/QVListContentsViews.h>
 #include <Talvex/UI/state/QVProjectPanelState.h>
 #include <Talvex/UI/QVTimecodeFormatterToo.h>
 
 #include <typeset/TSStringFold.h>
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Color.h>
+#include <ui/Event.h>
 #include <ui/Image.h>
 #include <ui/Menu.h>
 #include <ui/Painter.h>
@@ -145,7 +149,9 @@ QVFootageSortDescriptor QVFootageListModule::sortPrototype(const std::string& id
 
 QVFootageListModule::QVFootageListModule()
     : QVProViewModule("QVFootageList", QVLocalizedString("Media Title").toUTF8()),
-      _formatter(std::make_unique<QVTimecodeFormatterToo>())
+      _formatter(std::make_unique<QVTimecodeFormatterToo>()),
+      _keyEquivalentMenuItem(std::make_shared<ui::MenuItem>(QVLocalizedString("Media Title").toUTF8(),
+                                                            "showMediaTab:", "5", ui::kCommandKeyMask))
 {
     _columnOn.fill(true);
     _formatter->setIsDuration(true);
@@ -199,6 +205,16 @@ std::shared_ptr<ui::View> QVFootageListModule::makeView()
     view->addSubview(_scrollView);
     initOutlineView();
     _outlineView->headerView()->setFrame(ui::Rect(0, 0, 0, kHeaderHeight));
+    if (auto* header = dynamic_cast<QVLayerListOutlineHeaderView*>(_outlineView->headerView().get())) {
+        _headerColumnMenu = columnMenu();
+        _headerColumnMenu->setChooseHandler([this](ui::Menu&, ui::MenuItem* chosen) {
+            for (int c = 0; chosen && c < kColumnCount; ++c)
+                if (chosen->command() == toggleCommand(static_cast<Column>(c)))
+                    toggleColumnVisibility(static_cast<Column>(c));
+        });
+        header->setMenu(_headerColumnMenu);
+        header->setMenuRequested([this](QVLayerListOutlineHeaderView& sender) { openColumnMenu(&sender); });
+    }
     _scrollView->setHeaderView(_outlineView->headerView());
     _contents = std::make_unique<QVListContentsViews>(*view, false);
     _contents->searchField->setStringValue(_searchString);
@@ -258,7 +274,8 @@ void QVFootageListModule::magnifyWithEvent(double magnification)
 void QVFootageListModule::initOutlineView()
 {
     QVFootageListOutlineView& table = *_outlineView;
-    auto header = std::make_shared<WGTableHeaderView>();
+    // The lists' header: it carries the column menu a right-click opens.
+    auto header = std::make_shared<QVLayerListOutlineHeaderView>();
     header->setTableView(&table);
     table.setHeaderView(header);
     auto textCell = [](bool centred) {
@@ -672,6 +689,28 @@ std::shared_ptr<ui::Menu> QVFootageListModule::sortMenu() const
         menu->addItem(QVLocalizedString(KWString(key.c_str())).toUTF8(), "sortBy:").setTag(columnTag(column));
     }
     return menu;
+}
+
+bool QVFootageListModule::openColumnMenu(QVLayerListOutlineHeaderView* sender)
+{
+    ui::Menu* menu = sender ? sender->menu().get() : nullptr;
+    if (!menu)
+        return false;
+    for (const auto& item : menu->items())
+        validateUserInterfaceItem(item->command(), item.get());
+    // At the sender's origin, as a context menu (nothing preselected).
+    if (ui::Application* app = ui::Application::shared())
+        app->backend().popUpMenu(*menu, *sender, ui::Rect(0, 0, 0, 0), -1);
+    else
+        menu->opened();
+    return true;
+}
+
+const std::string& QVFootageListModule::keyEquivalent() const { return _keyEquivalentMenuItem->keyEquivalent(); }
+
+unsigned QVFootageListModule::keyEquivalentModifierMask() const
+{
+    return _keyEquivalentMenuItem->keyEquivalentModifiers();
 }
 
 bool QVFootageListModule::validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const

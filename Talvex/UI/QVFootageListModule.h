@@ -13,6 +13,7 @@
 
 class QVFootage;
 class QVFootageListOutlineView;
+class QVLayerListOutlineHeaderView;
 class QVFootageNodeWrapper;
 class QVListContentsViews;
 class QVProjectPanelState;
@@ -174,6 +175,18 @@ public:
     std::shared_ptr<ui::Menu> columnMenu() const;
     /// The sort menu: Name and every optional column, by tag ("sortBy:").
     std::shared_ptr<ui::Menu> sortMenu() const;
+    /// The column menu the table's header carries (made with the view; a
+    /// choice switches its column); null before the view exists.
+    const std::shared_ptr<ui::Menu>& headerColumnMenu() const { return _headerColumnMenu; }
+    /// "openColumnMenu:": when the sender carries a menu, its switches are
+    /// checked as their columns show and it pops up at the sender's origin
+    /// as a context menu; false when there is none.
+    bool openColumnMenu(QVLayerListOutlineHeaderView* sender);
+    /// The item that carries the module's key equivalent (the command that
+    /// shows the media tab), and that key and its modifiers.
+    const ui::MenuItem& keyEquivalentMenuItem() const { return *_keyEquivalentMenuItem; }
+    const std::string& keyEquivalent() const;
+    unsigned keyEquivalentModifierMask() const;
     /// Menu validation: every item is enabled; a column switch shows a check
     /// mark while its column shows, a sort item while its column sorts.
     bool validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const;
@@ -277,4 +290,6 @@ private:
     bool _missingImageLoaded = false;
     std::string _searchString;
     std::vector<int> _selectedRows;
+    std::shared_ptr<ui::Menu> _headerColumnMenu;
+    std::shared_ptr<ui::MenuItem> _keyEquivalentMenuItem;
 };

@@ -15,7 +15,8 @@ class QVFootageListModule;
 /// no command performs, moves the selection as usual. A right-click over no
 /// row clears the scene's selection and shows the view's own menu; over a
 /// row whose object is not selected it selects that object alone; over a
-/// row it shows the object menu.
+/// row it shows the object menu. Its header (a QVLayerListOutlineHeaderView)
+/// carries the column menu, which a right-click on it opens.
 class QV_EXPORT QVFootageListOutlineView : public VHOutlineView {
 public:
     explicit QVFootageListOutlineView(const ui::Rect& frame = ui::Rect());

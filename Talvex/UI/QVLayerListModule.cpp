@@ -359,7 +359,9 @@ void QVLayerListModule::toggleColumnVisibility(const std::string& command)
 
 bool QVLayerListModule::validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const
 {
-    const bool* on = command == "toggleLayerPreviewVisibility:" ? &_previewOn
+    // The show column's switch is only checked: the column always shows.
+    const bool* on = command == "toggleShowVisibility:"           ? &_showOn
+                     : command == "toggleLayerPreviewVisibility:" ? &_previewOn
                      : command == "toggleOpacityVisibility:"    ? &_opacityOn
                      : command == "toggleBlendVisibility:"      ? &_blendOn
                                                                 : nullptr;

@@ -84,7 +84,9 @@ public:
     /// "toggleOpacityVisibility:" and "toggleBlendVisibility:": the column
     /// shows or hides, and the panel state keeps the choice.
     void toggleColumnVisibility(const std::string& command);
-    /// Enabled for the three switches, checked while their column shows.
+    /// Enabled for the three switches, checked while their column shows,
+    /// and for the show column's switch ("toggleShowVisibility:"), which
+    /// is checked and does nothing else.
     bool validateUserInterfaceItem(const std::string& command, ui::MenuItem* item) const;
     /// The column menu the header carries: the preview, opacity and blend
     /// switches (the View menu's commands), checked as their columns show

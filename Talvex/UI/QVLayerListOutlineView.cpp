@@ -656,6 +656,8 @@ ui::DragOperation QVLayerListOutlineView::updateDrop(const ui::DraggingInfo& inf
         _layerSource->validateDrop(*info.pasteboard, info.sourceOperationMask, proposed.item, proposed.index,
                                    column >= 0 ? tableColumns()[column].get() : nullptr);
     _dropHighlight = operation != ui::kDragOperationNone ? proposed : ProposedDrop();
+    // A drag resting on a closed group opens it.
+    dragHoverRow(proposed.onto ? proposed.row : -1);
     setNeedsDisplay();
     return operation;
 }
@@ -667,12 +669,14 @@ ui::DragOperation QVLayerListOutlineView::draggingUpdated(const ui::DraggingInfo
 void QVLayerListOutlineView::draggingExited(const ui::DraggingInfo&)
 {
     _dropHighlight = ProposedDrop();
+    dragHoverEnded(false);
     setNeedsDisplay();
 }
 
 bool QVLayerListOutlineView::performDragOperation(const ui::DraggingInfo& info)
 {
     _dropHighlight = ProposedDrop();
+    dragHoverEnded(true);
     setNeedsDisplay();
     if (!_layerSource || !info.pasteboard)
         return false;

@@ -132,6 +132,9 @@ public:
     ui::DragOperation draggingEntered(const ui::DraggingInfo& info) override;
     ui::DragOperation draggingUpdated(const ui::DraggingInfo& info) override;
     void draggingExited(const ui::DraggingInfo& info) override;
+    /// A drag resting on a closed group's row (a drop onto it) opens the
+    /// group after half as long again as the kit's delay.
+    double autoExpandDelay() const override { return 1.5 * kAutoExpandDelay; }
     bool performDragOperation(const ui::DraggingInfo& info) override;
     /// Where a drop at p (view coordinates) goes: the proposed item (null
     /// for the top level) and child index (−1 onto the item). Over a row's

@@ -171,9 +171,14 @@ const MenuEntry kFormatItems[] = {
     {"Main Menu Show Fonts", "orderFrontFontPanel:", 0, "t", ui::kCommandKeyMask},
 };
 
-// The window's panels: the inspector column and the HUD.
+// The window's panels: the inspector column and the HUD; the project
+// panel's tabs (their lists' own key equivalents: the layers list's and the
+// media list's items carry the same keys).
 const MenuEntry kWindowItems[] = {
     {"Main Menu Show Inspector", "showInspector:", 0, "3", ui::kCommandKeyMask},
+    {"Layer List Title", "showLayersTab:", 0, "4", ui::kCommandKeyMask},
+    {"Media Title", "showMediaTab:", 0, "5", ui::kCommandKeyMask},
+    {"Audio Title", "showAudioTab:", 0, "6", ui::kCommandKeyMask},
     {"Window Menu Show HUD", "toggleHUD:", 0, "\xEF\x9C\x8A", 0},
     {"Window Menu Show Audio Editor", "showAudioEditor:", 0, "", 0},
     {nullptr, nullptr, 0, nullptr, 0},

@@ -27,7 +27,9 @@
 #include <ui/Responder.h>
 #include <ui/View.h>
 #include <ui/Window.h>
+#include <widgetry/WGCommandsController.h>
 #include <widgetry/WGSearchField.h>
+#include <widgetry/WGTextField.h>
 #include <widgetry/WGSegmentedControl.h>
 
 #include <runtime/UndoManager.h>
@@ -965,6 +967,351 @@ TEST_F(QVAudioListModuleTest, DraggingATrackItemOutWritesItsTrackAsAPasteListAnd
     masterView.mouseDragged(mouse(masterView, ui::EventType::leftMouseDragged, 0, 20));
     EXPECT_EQ(masterView.dragSession(), nullptr);
     app.setCurrentDoc(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, SpaceComingUpSendsItsCommandsUpActionWithTheTagToTheMenuTargetOrAlongTheChain)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    install();
+    struct Recorder : ui::Responder {
+        bool refuse = false;
+        bool respondsToCommand(const std::string& name) const override { return name == "togglePlayUp:"; }
+        bool validate(const std::string& name, ui::MenuItem* item) override
+        {
+            validatedTag = item ? item->tag() : -1;
+            validatedCommand = item ? item->command() : std::string();
+            return !refuse && respondsToCommand(name);
+        }
+        bool perform(const std::string& name, void*) override
+        {
+            performed.push_back(name);
+            return true;
+        }
+        std::vector<std::string> performed;
+        long validatedTag = -1;
+        std::string validatedCommand;
+    } menuTarget;
+    // The command table binds space with an up action, tag 7.
+    WGCommandsController table;
+    table.addCommand({" ", 0, "togglePlay:", "togglePlayUp:", 7});
+    table.addCommand({"x", 0, "cut:", "cutUp:", 0});
+    WGCommandsController::setSharedController(&table);
+    std::vector<std::string> alongTheChain;
+    pane->addCommand("togglePlayUp:", [&](void* sender) {
+        alongTheChain.push_back(sender ? static_cast<ui::MenuItem*>(sender)->command() : std::string());
+    });
+    QVAudioListCollectionView& view = *module->collectionView();
+    auto up = [&](const char* key) { view.keyUp(ui::offscreen::keyEvent(ui::EventType::keyUp, key, 0, key)); };
+
+    // The command's menu item has a target: it takes the up action, the
+    // stand-in item carrying that action and the command's tag.
+    auto menu = std::make_shared<ui::Menu>();
+    ui::MenuItem& play = menu->addItem("Play", "togglePlay:", " ", 0);
+    play.setTag(7);
+    play.setTarget(&menuTarget);
+    application.setMainMenu(menu);
+    up(" ");
+    EXPECT_EQ(menuTarget.performed, (std::vector<std::string>{"togglePlayUp:"}));
+    EXPECT_EQ(menuTarget.validatedTag, 7);
+    EXPECT_EQ(menuTarget.validatedCommand, "togglePlayUp:");
+    EXPECT_TRUE(alongTheChain.empty());
+    // Refused by its validation: nothing performs (and the key goes on).
+    menuTarget.refuse = true;
+    up(" ");
+    EXPECT_EQ(menuTarget.performed.size(), 1u);
+    EXPECT_TRUE(alongTheChain.empty());
+    menuTarget.refuse = false;
+    // While a name is edited space is typed: no up action.
+    view.setEditingText(true);
+    up(" ");
+    EXPECT_EQ(menuTarget.performed.size(), 1u);
+    view.setEditingText(false);
+    // Other keys coming up are not the list's, bound or not.
+    up("x");
+    up("F");
+    EXPECT_EQ(menuTarget.performed.size(), 1u);
+
+    // No menu item: the first responder from the view that answers the up
+    // action (here the pane the module is installed in).
+    application.setMainMenu(nullptr);
+    up(" ");
+    EXPECT_EQ(alongTheChain, (std::vector<std::string>{"togglePlayUp:"}));
+    EXPECT_EQ(menuTarget.performed.size(), 1u);
+    // A command with no up action sends nothing.
+    table.addCommand({" ", 0, "togglePlay:", "", 7});
+    up(" ");
+    EXPECT_EQ(alongTheChain.size(), 1u);
+    WGCommandsController::setSharedController(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, ADraggedItemsPictureIsTheItemsAsTheyShowHeldBesideThePointerAndTheyHideUntilTheDragEnds)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    app.setCurrentDoc(doc);
+    install();
+    QVAudioListCollectionView& view = *module->collectionView();
+    ASSERT_EQ(view.numberOfItems(), 3u);
+    // The first and third tracks selected, the second not.
+    module->contentArrayController().setSelectionIndexes({0, 2});
+    loop.runUntilIdle();
+    ASSERT_TRUE(view.itemAtIndex(0)->isSelected());
+    ASSERT_FALSE(view.itemAtIndex(1)->isSelected());
+
+    // The picture spans the items from the first to the third; the second's
+    // place in it is clear; the items are three quarters opaque.
+    ui::Rect frame;
+    const ui::Image picture = view.draggingImageForItemsAtIndexes({0, 2}, &frame);
+    ASSERT_FALSE(picture.isNull());
+    const ui::Rect first = view.frameForItemAtIndex(0), third = view.frameForItemAtIndex(2);
+    EXPECT_EQ(frame, first.united(third));
+    EXPECT_EQ(picture.pixelWidth(), static_cast<int>(std::ceil(frame.width())));
+    EXPECT_EQ(picture.pixelHeight(), static_cast<int>(std::ceil(frame.height())));
+    auto alphaAt = [&](double x, double y) {
+        return picture.row(static_cast<int>(y - frame.minY()))[4 * static_cast<int>(x - frame.minX()) + 3];
+    };
+    const double middle = view.frameForItemAtIndex(1).minY() + QVAudioListPrototypeView::kItemHeight / 2;
+    EXPECT_EQ(alphaAt(3, middle), 0) << "the unselected item between is not in the picture";
+    EXPECT_EQ(alphaAt(3, first.minY() + 2), 191) << "the selected item's background, at 75 %";
+    EXPECT_EQ(alphaAt(3, third.maxY() - 2), 191);
+    {
+        // The item's background in the picture is its selection colour.
+        const std::uint8_t* px = picture.row(2) + 4 * 3;
+        const bool active = px[0] == 56 && px[1] == 64 && px[2] == 129;
+        const bool inactive = px[0] == 80 && px[1] == 80 && px[2] == 80;
+        EXPECT_TRUE(active || inactive) << int(px[0]) << "," << int(px[1]) << "," << int(px[2]);
+    }
+    if (const char* out = std::getenv("PLEXA_AUDIO_DRAG_PICTURE"))
+        ui::offscreen::writePNG(picture, out);
+    EXPECT_TRUE(view.draggingImageForItemsAtIndexes({}).isNull());
+
+    // The drag: a press on the third item's name moved 6 points.
+    auto mouse = [&](ui::EventType type, double dx) {
+        ui::Event e;
+        e.type = type;
+        e.clickCount = 1;
+        e.locationInWindow = view.convertToWindow({third.minX() + 40 + dx, third.minY() + 10});
+        return e;
+    };
+    view.mouseDown(mouse(ui::EventType::leftMouseDown, 0));
+    module->contentArrayController().setSelectionIndexes({0, 2});
+    view.mouseDragged(mouse(ui::EventType::leftMouseDragged, 6));
+    ASSERT_NE(view.dragSession(), nullptr);
+    const ui::DragSession& session = *view.dragSession();
+    ASSERT_FALSE(session.image().isNull());
+    EXPECT_EQ(session.image().pixelHeight(), picture.pixelHeight());
+    // The picture's centre on the first dragged item's centre, moved by
+    // (8, −8) from the pointer (y up), as the offset (centre − x + 8,
+    // y − centre − 8) gives it; the session holds the pointer's place in the
+    // picture (y down).
+    const ui::Point at{third.minX() + 46, third.minY() + 10};
+    const double cx = first.minX() + first.width() / 2, cy = first.minY() + first.height() / 2;
+    const ui::Size size = session.image().size();
+    EXPECT_DOUBLE_EQ(session.imageOffset().x, size.width / 2 - (cx - at.x + 8));
+    EXPECT_DOUBLE_EQ(session.imageOffset().y, size.height / 2 + (at.y - cy - 8));
+    // So the picture's centre lies 8 points right of and below the first
+    // item's centre.
+    EXPECT_DOUBLE_EQ(at.x - session.imageOffset().x + size.width / 2, cx + 8);
+    EXPECT_DOUBLE_EQ(at.y - session.imageOffset().y + size.height / 2, cy + 8);
+
+    // The dragged items' views hide while the drag lasts, the other stays.
+    EXPECT_TRUE(view.itemAtIndex(0)->isHidden());
+    EXPECT_FALSE(view.itemAtIndex(1)->isHidden());
+    EXPECT_TRUE(view.itemAtIndex(2)->isHidden());
+    EXPECT_EQ(view.indexOfItemAtPoint({40, third.minY() + 20}), -1) << "a hidden item takes no clicks";
+    // Ended away from the list (it never came back over the view): they
+    // show again all the same.
+    view.dragSession()->cancel();
+    loop.runUntilIdle();
+    EXPECT_EQ(view.dragSession(), nullptr);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(view.itemAtIndex(i)->isHidden()) << i;
+
+    // The module's answer on its own: the offset for a pointer, the items
+    // hidden; the end of a drag over the view shows the selected ones again.
+    module->contentArrayController().setSelectionIndexes({1, 2});
+    ui::Point offset;
+    const ui::Point pointer{100, view.frameForItemAtIndex(2).minY() + 30};
+    EXPECT_FALSE(module->draggingImageForItems(view, {1, 2}, pointer, offset).isNull());
+    const ui::Rect second = view.frameForItemAtIndex(1);
+    EXPECT_DOUBLE_EQ(offset.x, second.minX() + second.width() / 2 - pointer.x + 8);
+    EXPECT_DOUBLE_EQ(offset.y, pointer.y - (second.minY() + second.height() / 2) - 8);
+    EXPECT_TRUE(view.itemAtIndex(1)->isHidden());
+    EXPECT_TRUE(view.itemAtIndex(2)->isHidden());
+    module->draggingEndedForCollectionView(view);
+    EXPECT_FALSE(view.itemAtIndex(1)->isHidden());
+    EXPECT_FALSE(view.itemAtIndex(2)->isHidden());
+    app.setCurrentDoc(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, ADoubleClickedNameIsEditedInPlaceWhereSpaceTypesReturnRenamesAndEscapeLeavesIt)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    app.setCurrentDoc(doc);
+    ui::Window window(application, ui::Rect(0, 0, 420, 400));
+    module = std::make_shared<MeteredAudioList>();
+    module->setNSDocument(document.get());
+    module->installView(*window.contentView());
+    module->view()->setFrame(window.contentView()->bounds());
+    window.makeKeyAndOrderFront();
+    loop.runUntilIdle();
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    QVAudioListCollectionView& view = *module->collectionView();
+    ASSERT_EQ(view.numberOfItems(), 3u);
+    QVAudioListPrototypeView& item = *view.itemAtIndex(0);
+    ASSERT_EQ(item.representedObject()->name(), "Voice Over");
+    // The command table binds space (play); while a name is edited it types.
+    struct Player : ui::Responder {
+        bool respondsToCommand(const std::string& name) const override { return name == "togglePlay:"; }
+        bool perform(const std::string& name, void*) override
+        {
+            played.push_back(name);
+            return true;
+        }
+        std::vector<std::string> played;
+    } player;
+    auto menu = std::make_shared<ui::Menu>();
+    menu->addItem("Play", "togglePlay:", " ", 0).setTarget(&player);
+    application.setMainMenu(menu);
+
+    auto doubleClickName = [&](QVAudioListPrototypeView& on) {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 2;
+        const ui::Rect name = on.nameRect();
+        e.locationInWindow = on.convertToWindow({name.minX() + 10, name.minY() + name.height() / 2});
+        view.mouseDown(e);
+    };
+    auto type = [&](const std::string& text) {
+        for (const char ch : text) {
+            const std::string key(1, ch);
+            window.sendEvent(ui::offscreen::keyEvent(ui::EventType::keyDown, key, 0, key));
+        }
+    };
+    auto press = [&](const char* key) { window.sendEvent(ui::offscreen::keyEvent(ui::EventType::keyDown, key, 0, key)); };
+
+    struct Case {
+        const char* typed;
+        const char* end; // "\r" Return, "\x1b" Escape
+        const char* name;
+        std::size_t steps;
+    };
+    const Case cases[] = {
+        {"Lead Vocal", "\r", "Lead Vocal", 1}, // spaces typed into the name
+        {"Other", "\x1b", "Voice Over", 0},    // Escape leaves it
+        {"   ", "\r", "Voice Over", 0},        // an all-space name is refused
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        doubleClickName(item);
+        ASSERT_TRUE(item.isEditingName());
+        ASSERT_NE(item.nameField(), nullptr);
+        EXPECT_EQ(window.firstResponder(), item.nameField()) << "the field has the keyboard";
+        EXPECT_TRUE(view.editingText()) << "the module heard the edit begin";
+        const std::size_t steps = undo.undoCount();
+        type(c.typed);
+        EXPECT_TRUE(player.played.empty()) << "space typed, not played";
+        press(c.end);
+        loop.runUntilIdle();
+        undo.closeEventGroup();
+        EXPECT_FALSE(item.isEditingName());
+        EXPECT_FALSE(view.editingText()) << "and end";
+        EXPECT_EQ(voice->getName().toUTF8(), c.name);
+        EXPECT_EQ(undo.undoCount(), steps + c.steps);
+        if (c.steps) {
+            undo.undo();
+            EXPECT_EQ(voice->getName().toUTF8(), "Voice Over");
+        }
+    }
+    // The keyboard is back with the list: space plays again.
+    window.makeFirstResponder(&view);
+    press(" ");
+    EXPECT_EQ(player.played, (std::vector<std::string>{"togglePlay:"}));
+
+    // Giving up the keyboard ends the edit with the typed name; a single
+    // click on the name only selects.
+    doubleClickName(item);
+    ASSERT_TRUE(item.isEditingName());
+    type("Choir");
+    window.makeFirstResponder(&view);
+    loop.runUntilIdle();
+    EXPECT_FALSE(item.isEditingName());
+    EXPECT_EQ(voice->getName().toUTF8(), "Choir");
+    undo.closeEventGroup();
+    undo.undo();
+    {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        const ui::Rect name = view.itemAtIndex(1)->nameRect();
+        e.locationInWindow = view.itemAtIndex(1)->convertToWindow({name.minX() + 10, name.minY() + 8});
+        view.mouseDown(e);
+        EXPECT_FALSE(view.itemAtIndex(1)->isEditingName());
+        EXPECT_EQ(module->contentArrayController().selectionIndexes(), (std::set<std::size_t>{1}));
+    }
+    // A rebuild of the items while a name is edited takes the typed name.
+    doubleClickName(*view.itemAtIndex(2));
+    type("Kit");
+    module->updateTracksArray();
+    loop.runUntilIdle();
+    EXPECT_EQ(drums->getName().toUTF8(), "Kit");
+    EXPECT_FALSE(view.editingText());
+    application.setMainMenu(nullptr);
+    module->removeView();
+    module.reset();
+    app.setCurrentDoc(nullptr);
+}
+
+TEST_F(QVAudioListModuleTest, TheTracksListIsCountedReadAndChangedByIndexAndTheSectionFollows)
+{
+    install();
+    EXPECT_EQ(module->countOfTracks(), 3u);
+    ASSERT_NE(module->objectInTracksAtIndex(1), nullptr);
+    EXPECT_EQ(module->objectInTracksAtIndex(1)->name(), "Müsic Bed");
+    EXPECT_EQ(module->objectInTracksAtIndex(3), nullptr);
+    const std::vector<QVAudioListModule::Row> picked = module->tracksAtIndexes({0, 2, 9});
+    ASSERT_EQ(picked.size(), 2u) << "the index past the end is left out";
+    EXPECT_EQ(picked[1]->name(), "Drums");
+    QVAudioListModule::ArrayController& c = module->contentArrayController();
+    const QVAudioListModule::Row musicRow = module->objectInTracksAtIndex(1);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"remove one", [&] { module->removeObjectFromTracksAtIndex(1); }, {"Voice Over", "Drums"}},
+        {"remove past the end", [&] { module->removeObjectFromTracksAtIndex(7); }, {"Voice Over", "Drums"}},
+        {"insert first", [&] { module->insertObjectInTracksAtIndex(musicRow, 0); }, {"Müsic Bed", "Voice Over", "Drums"}},
+        {"insert past the end", [&] { module->insertObjectInTracksAtIndex(musicRow, 9); },
+         {"Müsic Bed", "Voice Over", "Drums"}},
+        {"remove several", [&] { module->removeTracksAtIndexes({0, 2, 8}); }, {"Voice Over"}},
+        {"insert several", [&] { module->insertTracksAtIndexes({musicRow, picked[1]}, {0, 2}); },
+         {"Müsic Bed", "Voice Over", "Drums"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.change();
+        EXPECT_EQ(shownNames(c), k.shown) << "the section shows the list";
+        EXPECT_EQ(module->countOfTracks(), k.shown.size());
+        EXPECT_EQ(module->collectionView()->numberOfItems(), k.shown.size());
+    }
+    // A rebuild goes back to the scene's tracks.
+    module->updateTracksArray();
+    EXPECT_EQ(shownNames(c), (std::vector<std::string>{"Voice Over", "Müsic Bed", "Drums"}));
+
+    // The output buses by index, and replaced.
+    QVAudioNodeWrapper row(scene, voice->getInstanceID());
+    ASSERT_GE(row.countOfOutputBuses(), 1u);
+    const std::vector<QVAudioNodeWrapper::OutputBus> buses = row.outputBusesAtIndexes({0, 100});
+    ASSERT_EQ(buses.size(), 1u);
+    EXPECT_EQ(buses[0].title, row.objectInOutputBusesAtIndex(0)->title);
+    row.setOutputBuses({{"Bus A", 0}, {"Bus B", 1}});
+    ASSERT_EQ(row.countOfOutputBuses(), 2u);
+    EXPECT_EQ(row.objectInOutputBusesAtIndex(1)->title, "Bus B");
 }
 
 } // namespace qvaudiolistmodule_test

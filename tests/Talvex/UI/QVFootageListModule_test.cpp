@@ -13,6 +13,8 @@
 
 #include <footloom/FLTestClip.h>
 #include <Talvex/UI/QVFootageListOutlineView.h>
+#include <Talvex/UI/QVLayerListOutlineView.h>
+#include <widgetry/WGTableColumn.h>
 
 #include <ui/Event.h>
 #include <ui/Menu.h>
@@ -403,6 +405,62 @@ TEST_F(QVFootageListModuleTest, TheZoomSliderAndItsEndControlsSetTheRowHeightAnd
     EXPECT_EQ(list->checkChangeToHeightOfItem(row.get(), 30), 30.0);
     EXPECT_DOUBLE_EQ(slider.doubleValue(), 1.5);
     EXPECT_NEAR(doc->getProjectPanelState()->getMediaVerticalZoom(), 2.5, 1e-6);
+}
+
+TEST_F(QVFootageListModuleTest, ARightClickOnTheHeaderOpensTheColumnMenuWhoseSwitchesShowAndHideColumns)
+{
+    auto* header = dynamic_cast<QVLayerListOutlineHeaderView*>(list->outlineView()->headerView().get());
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(list->headerColumnMenu(), nullptr);
+    ASSERT_EQ(header->menu(), list->headerColumnMenu()) << "the header carries the column menu";
+    ui::Menu& menu = *list->headerColumnMenu();
+    ASSERT_EQ(menu.items().size(), static_cast<std::size_t>(QVFootageListModule::kColumnCount));
+    ui::Event e;
+    e.type = ui::EventType::rightMouseDown;
+    e.clickCount = 1;
+    e.locationInWindow = header->convertToWindow({header->bounds().width() / 2, 4});
+    QVProjectPanelState* state = doc->getProjectPanelState();
+    for (int c = 0; c < QVFootageListModule::kColumnCount; ++c) {
+        const auto column = static_cast<QVFootageListModule::Column>(c);
+        SCOPED_TRACE(QVFootageListModule::columnIdentifier(column));
+        ui::MenuItem* item = menu.items()[static_cast<std::size_t>(c)].get();
+        ASSERT_EQ(item->command(), QVFootageListModule::toggleCommand(column));
+        WGTableColumn* tableColumn =
+            list->outlineView()->tableColumnWithIdentifier(QVFootageListModule::columnIdentifier(column));
+        ASSERT_NE(tableColumn, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            const bool shown = list->isColumnVisible(column);
+            EXPECT_EQ(tableColumn->isHidden(), !shown);
+            header->rightMouseDown(e);
+            ASSERT_TRUE(menu.isOpen());
+            EXPECT_EQ(item->state(), shown ? ui::ControlState::on : ui::ControlState::off)
+                << "checked while its column shows";
+            menu.chosen(item);
+            menu.closed();
+            EXPECT_EQ(list->isColumnVisible(column), !shown) << "the choice switches the column";
+            EXPECT_EQ(tableColumn->isHidden(), shown);
+            if (column == QVFootageListModule::kType) {
+                EXPECT_EQ(state->getMediaTypeColumn(), !shown) << "the panel state keeps it";
+            }
+            if (column == QVFootageListModule::kDepth) {
+                EXPECT_EQ(state->getMediaDepthColumn(), !shown);
+            }
+        }
+    }
+    // A sender without a menu opens nothing.
+    QVLayerListOutlineHeaderView bare;
+    EXPECT_FALSE(list->openColumnMenu(&bare));
+    EXPECT_FALSE(list->openColumnMenu(nullptr));
+}
+
+TEST_F(QVFootageListModuleTest, TheModuleReportsItsTitleAndTheKeyOfItsItem)
+{
+    EXPECT_EQ(list->label(), "Media");
+    EXPECT_EQ(list->keyEquivalentMenuItem().command(), "showMediaTab:");
+    EXPECT_EQ(list->keyEquivalentMenuItem().title(), "Media");
+    EXPECT_EQ(list->keyEquivalent(), list->keyEquivalentMenuItem().keyEquivalent());
+    EXPECT_EQ(list->keyEquivalent(), "5");
+    EXPECT_EQ(list->keyEquivalentModifierMask(), static_cast<unsigned>(ui::kCommandKeyMask));
 }
 
 } // namespace qvfootagelistmodule_test

@@ -809,6 +809,57 @@ TEST_F(LayerListEditingTest, TheModuleReportsItsTitleAndTheKeyOfItsItem)
     EXPECT_EQ(module->keyEquivalent(), module->keyEquivalentMenuItem().keyEquivalent());
     EXPECT_EQ(module->keyEquivalent(), "4");
     EXPECT_EQ(module->keyEquivalentModifierMask(), static_cast<unsigned>(ui::kCommandKeyMask));
+    // A column menu may carry the show column's switch: checked, enabled.
+    ui::MenuItem show("Show", "toggleShowVisibility:");
+    EXPECT_TRUE(module->validateUserInterfaceItem(show.command(), &show));
+    EXPECT_EQ(show.state(), ui::ControlState::on);
+    EXPECT_FALSE(module->validateUserInterfaceItem("cut:", nullptr)) << "not the list's";
+}
+
+TEST_F(LayerListEditingTest, ADragRestingOnAClosedGroupOpensItAfterOneAndAHalfSeconds)
+{
+    QVLayerListOutlineView& o = outline();
+    o.collapseItem(rowOf(g));
+    undo().closeEventGroup();
+    ASSERT_FALSE(o.isItemExpanded(rowOf(g)));
+    EXPECT_DOUBLE_EQ(o.autoExpandDelay(), 1.5 * WGOutlineView::kAutoExpandDelay);
+    std::vector<QVObjectManipulator*> objects{a};
+    rt::Pasteboard board("list-hover");
+    ASSERT_TRUE(QVLayerListModule::writeObjects(scene(), objects, board, false));
+    ui::DraggingInfo info;
+    info.pasteboard = &board;
+    info.sourceOperationMask = ui::kDragOperationMove;
+    auto over = [&](QVSceneNode* node, double fraction) {
+        const ui::Rect r = o.rectOfRow(o.rowForItem(rowOf(node)));
+        info.locationInWindow = o.convertToWindow({r.minX() + 60, r.minY() + r.height() * fraction});
+    };
+    // Onto the group's row: it stays closed for a second, opens by 1.5 s.
+    over(g, 0.5);
+    o.draggingEntered(info);
+    loop.advance(1.2);
+    EXPECT_FALSE(o.isItemExpanded(rowOf(g))) << "the kit's own second is not enough";
+    loop.advance(0.4);
+    EXPECT_TRUE(o.isItemExpanded(rowOf(g)));
+    EXPECT_EQ(o.autoExpandedItems().size(), 1u);
+    o.draggingExited(info);
+    EXPECT_TRUE(o.isItemExpanded(rowOf(g))) << "it stays open when the drag goes";
+
+    // Between rows (above the group) nothing opens; moving away before the
+    // delay withdraws the opening.
+    o.collapseItem(rowOf(g));
+    over(g, 0.1);
+    o.draggingEntered(info);
+    loop.advance(2);
+    EXPECT_FALSE(o.isItemExpanded(rowOf(g))) << "a drop between rows opens nothing";
+    over(g, 0.5);
+    o.draggingUpdated(info);
+    loop.advance(1);
+    over(a, 0.5);
+    o.draggingUpdated(info);
+    loop.advance(1);
+    EXPECT_FALSE(o.isItemExpanded(rowOf(g)));
+    o.draggingExited(info);
+    undo().closeEventGroup();
 }
 
 } // namespace layerlistediting_test

@@ -17,6 +17,9 @@
 #include <Talvex/UI/QVDocumentKeyResponder.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVLibraryModule.h>
+#include <Talvex/UI/QVFootageListModule.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVProjectWindowController.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/state/QVViewerState.h>
@@ -374,6 +377,71 @@ TEST_F(MainMenuTest, TheEditAndObjectItemsMakeCopyAndTakeAwayNodesAndTheDeleteKe
     perform("rippleDelete:");
     EXPECT_EQ(std::size_t(std::distance(scene->begin(), scene->end())), nodes);
     EXPECT_FALSE(responder->validate("rippleDelete:", nullptr));
+}
+
+TEST_F(MainMenuTest, TheWindowMenusTabItemsCarryTheListsKeysAndEachKeyShowsItsTab)
+{
+    openWindow("hello/hello.plxn");
+    ui::Menu* main = application.mainMenu();
+    ASSERT_NE(main, nullptr);
+    ui::Menu& windowMenu = *main->items().at(6)->submenu();
+    auto find = [&](const std::string& command) -> ui::MenuItem* {
+        for (const auto& i : windowMenu.items())
+            if (i->command() == command)
+                return i.get();
+        ADD_FAILURE() << "no item for " << command;
+        return nullptr;
+    };
+    // The lists' own items carry the keys the menu shows.
+    QVLayerListModule layers;
+    QVFootageListModule media;
+    struct Case {
+        const char* command;
+        const char* title;
+        const char* key;
+        std::size_t tab;
+    };
+    const Case cases[] = {
+        {"showMediaTab:", "Media", "5", 1},
+        {"showAudioTab:", "Audio", "6", 2},
+        {"showLayersTab:", "Layers", "4", 0},
+    };
+    ui::MenuItem* layersItem = find("showLayersTab:");
+    ui::MenuItem* mediaItem = find("showMediaTab:");
+    ASSERT_TRUE(layersItem && mediaItem);
+    EXPECT_EQ(layersItem->keyEquivalent(), layers.keyEquivalent());
+    EXPECT_EQ(layersItem->keyEquivalentModifiers(), layers.keyEquivalentModifierMask());
+    EXPECT_EQ(mediaItem->keyEquivalent(), media.keyEquivalent());
+    EXPECT_EQ(mediaItem->keyEquivalentModifiers(), media.keyEquivalentModifierMask());
+    EXPECT_EQ(layersItem->title(), layers.label());
+    EXPECT_EQ(mediaItem->title(), media.label());
+
+    QVLayerAudioContainerModule* container = controller->mainLayerAudioContainerModule();
+    ASSERT_NE(container, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ui::MenuItem* i = find(c.command);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->title(), c.title);
+        EXPECT_EQ(i->keyEquivalent(), c.key);
+        EXPECT_EQ(i->keyEquivalentModifiers(), ui::kCommandKeyMask);
+        // The key, whichever view has the keyboard, shows the tab; its item
+        // is then the one checked.
+        ui::Event key;
+        key.type = ui::EventType::keyDown;
+        key.characters = c.key;
+        key.charactersIgnoringModifiers = c.key;
+        key.modifierFlags = ui::kCommandKeyMask;
+        window->makeFirstResponder(nullptr);
+        window->sendEvent(key);
+        loop.runUntilIdle();
+        for (std::size_t tab = 0; tab < 3; ++tab)
+            EXPECT_EQ(container->isSubmoduleVisibleAtIndex(tab), tab == c.tab) << tab;
+        application.updateMenus();
+        for (const Case& other : cases)
+            EXPECT_EQ(find(other.command)->state(), other.tab == c.tab ? ui::ControlState::on : ui::ControlState::off)
+                << other.command;
+    }
 }
 
 } // namespace qvmainmenu_test

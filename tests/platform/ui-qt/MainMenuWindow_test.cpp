@@ -6,7 +6,13 @@
 
 #include "HelloWindowFixture.h"
 
+#include <Talvex/UI/QVAudioListCollectionView.h>
+#include <Talvex/UI/QVAudioListModule.h>
 #include <Talvex/UI/QVCanvasModule.h>
+#include <Talvex/UI/QVFootageListModule.h>
+#include <Talvex/UI/QVFootageListOutlineView.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/state/QVViewerState.h>
@@ -15,10 +21,15 @@
 
 #include <nimbrel/queue/NBRenderQueue.h>
 #include <ui/Image.h>
+#include <ui-offscreen/Offscreen.h>
 
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <string>
 
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +133,66 @@ TEST_F(MainMenuWindowTest, ShowRulersInTheMenuBarHidesTheRulersAndShowsThemAgain
     for (std::size_t i = 0; i < again.size(); ++i)
         differing += std::abs(int(again[i]) - int(withRulers[i])) > 2 ? 1 : 0;
     EXPECT_EQ(differing, 0) << "the rulers came back otherwise";
+}
+
+TEST_F(MainMenuWindowTest, TheTabKeysOfTheWindowMenuShowTheMediaAudioAndLayersTabs)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    ASSERT_NE(bar, nullptr);
+    QMenu* windowMenu = openMenu(*bar, "Window");
+    ASSERT_NE(windowMenu, nullptr);
+    QVLayerAudioContainerModule* container = controller->mainLayerAudioContainerModule();
+    ASSERT_NE(container, nullptr);
+    settle();
+    struct Case {
+        Qt::Key key;
+        const char* title;
+        const char* shortcut;
+        std::size_t tab;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {Qt::Key_5, "Media", "Ctrl+5", 1, "window-menu-media-tab.png"},
+        {Qt::Key_6, "Audio", "Ctrl+6", 2, "window-menu-audio-tab.png"},
+        {Qt::Key_4, "Layers", "Ctrl+4", 0, "window-menu-layers-tab.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QAction* action = actionTitled(*windowMenu, c.title);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text().section('\t', 1), c.shortcut);
+        // The key pressed in the window (the canvas has the keyboard).
+        QTest::keyClick(widget, c.key, Qt::ControlModifier);
+        settle();
+        for (std::size_t tab = 0; tab < 3; ++tab)
+            EXPECT_EQ(container->isSubmoduleVisibleAtIndex(tab), tab == c.tab) << tab;
+        // Its list is in the window and shows.
+        ui::View* shown = nullptr;
+        WGViewModule* module = container->tabbedModuleAtIndex(c.tab);
+        if (auto* layers = dynamic_cast<QVLayerListModule*>(module))
+            shown = layers->outlineView();
+        else if (auto* media = dynamic_cast<QVFootageListModule*>(module))
+            shown = media->outlineView();
+        else if (auto* audio = dynamic_cast<QVAudioListModule*>(module))
+            shown = audio->collectionView();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->window(), window.get());
+        EXPECT_GT(shown->convertRectToWindow(shown->bounds()).width(), 100);
+        for (int i = 0; i < 20 && !ui::qt::waitUntilDrawn(*window); ++i)
+            settle();
+        const std::string written = (std::filesystem::temp_directory_path() / c.shot).string();
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), written);
+        std::printf("tab screenshot: %s\n", written.c_str());
+        // The menu, opened again, checks the tab that shows.
+        windowMenu = openMenu(*bar, "Window");
+        ASSERT_NE(windowMenu, nullptr);
+        for (const Case& other : cases) {
+            QAction* a = actionTitled(*windowMenu, other.title);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->isChecked(), other.tab == c.tab) << other.title;
+        }
+    }
 }
 
 } // namespace mainmenuwindow_test

@@ -305,7 +305,7 @@ void WGOutlineView::dragHoverRow(long row)
     if (!item || !loop || isItemExpanded(item) || !isExpandable(item))
         return;
     _hoverPerform = loop->performAfter(
-        kAutoExpandDelay,
+        autoExpandDelay(),
         [this, alive = std::weak_ptr<int>(_hoverAlive), item] {
             if (!alive.lock())
                 return;

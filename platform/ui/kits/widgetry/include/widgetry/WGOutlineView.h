@@ -193,6 +193,8 @@ public:
     void dragHoverEnded(bool deposited);
     /// Whether the rows a drag opened close when it ends; no by default.
     virtual bool shouldCollapseAutoExpandedItemsForDeposited(bool deposited) const;
+    /// Seconds the drag rests before a row opens; kAutoExpandDelay by default.
+    virtual double autoExpandDelay() const { return kAutoExpandDelay; }
     /// The items the current drag opened, in order.
     const std::vector<WGOutlineItem*>& autoExpandedItems() const { return _autoExpanded; }
 

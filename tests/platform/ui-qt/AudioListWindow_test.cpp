@@ -1,0 +1,99 @@
+// The audio list in the real Qt window of samples/media/tone.plxn, under an
+// X server of the test's own: a double click on the track's name edits it
+// in place, the typed name (a space in it) replaces it with Return, as the
+// screen shows, and Ctrl+Z takes it back.
+
+#include "HelloWindowFixture.h"
+
+#include <Talvex/CompositorObject/QVAudioTrack.h>
+#include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/UI/QVAudioListCollectionView.h>
+#include <Talvex/UI/QVAudioListModule.h>
+#include <Talvex/UI/QVAudioListPrototypeView.h>
+#include <Talvex/UI/QVAudioNodeWrapper.h>
+#include <Talvex/UI/QVLayerAudioContainerModule.h>
+#include <Talvex/UI/QVMainMenu.h>
+#include <runtime/UndoManager.h>
+#include <ui-offscreen/Offscreen.h>
+#include <widgetry/WGTextField.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace audiolistwindow_qt_test {
+
+class AudioListWindowTest : public uitest::HelloWindowFixture {
+protected:
+    std::string projectFile() const override { return "samples/media/tone.plxn"; }
+    void afterShown() override { application->setMainMenu(QVMakeMainMenu()); }
+    /// The toolkit's point at the centre of r of view, below the menu bar.
+    QPoint pointOf(const ui::View& view, const ui::Rect& r)
+    {
+        QMenuBar* bar = ui::qt::menuBarOf(*window);
+        const int top = bar && bar->isVisible() ? bar->height() : 0;
+        const QPoint p = centreOf(view, r);
+        return QPoint(p.x(), p.y() + top);
+    }
+    std::string shot(const char* name)
+    {
+        const std::string written = (std::filesystem::temp_directory_path() / name).string();
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), written);
+        return written;
+    }
+};
+
+TEST_F(AudioListWindowTest, ADoubleClickedTrackNameTakesTheTypedNameWithReturnAndCtrlZPutsItBack)
+{
+    QVLayerAudioContainerModule* tabs = controller->mainLayerAudioContainerModule();
+    ASSERT_NE(tabs, nullptr);
+    tabs->showAudioListModule();
+    settle();
+    auto* list = dynamic_cast<QVAudioListModule*>(tabs->tabbedModuleAtIndex(2));
+    ASSERT_NE(list, nullptr);
+    QVAudioListCollectionView* view = list->collectionView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->numberOfItems(), 1u) << "tone.plxn has a sound track";
+    QVAudioListPrototypeView* item = view->itemAtIndex(0);
+    ASSERT_NE(item, nullptr);
+    QVAudioTrack* track = item->representedObject()->track();
+    ASSERT_NE(track, nullptr);
+    const std::string before = track->getName().toUTF8();
+    ASSERT_NE(before, "Low Tone");
+
+    const QPoint name = pointOf(*item, item->nameRect());
+    QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, name);
+    settle();
+    ASSERT_TRUE(item->isEditingName());
+    ASSERT_NE(item->nameField(), nullptr);
+    EXPECT_TRUE(view->editingText());
+    QTest::keyClicks(widget, "Low Tone");
+    settle();
+    EXPECT_EQ(item->nameField()->editText(), "Low Tone") << "the space is typed";
+    const std::string editing = shot("audio-list-name-editing.png");
+    rt::UndoManager& undo = *document->getDocument()->getUndoManager();
+    undo.removeAllActions();
+    QTest::keyClick(widget, Qt::Key_Return);
+    settle();
+    const std::string renamed = shot("audio-list-name-renamed.png");
+    std::printf("audio list screenshots: %s, %s\n", editing.c_str(), renamed.c_str());
+    EXPECT_FALSE(item->isEditingName());
+    EXPECT_FALSE(view->editingText());
+    EXPECT_EQ(track->getName().toUTF8(), "Low Tone");
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), 1u) << "one step";
+
+    // Ctrl+Z with the list's keyboard back restores the old name.
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(track->getName().toUTF8(), before);
+}
+
+} // namespace audiolistwindow_qt_test
