@@ -16,6 +16,7 @@
 
 #include <typeinfo>
 #include <paneline/QVKitViews.h>
+#include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
@@ -517,16 +518,31 @@ QVViewController* TXMaterialLayerFolderGroupController::createControllerForChann
         return nullptr;
     QVViewController* built = rows.controllers().back().get();
     txlfMoveLastRowTo(rows, std::min(index, before));
-    // The row takes the folder's width, in the folder's two columns.
+    fixupFrames(*built, rows);
+    if (auto* inner = dynamic_cast<QVViewControllerGroup*>(built))
+        fixupLabeledParamControllersInController(*inner);
+    rows.restack();
+    resizedSubview(&rows, 0);
+    return built;
+}
+
+void TXMaterialLayerFolderGroupController::fixupFrames(QVViewController& controller, QVViewControllerGroup& rows) const
+{
+    // The rows take the folder's width (keeping their height), the new row
+    // the folder's two columns.
     if (rows.view() && view()) {
         const ui::Rect g = rows.view()->frame();
         rows.view()->setFrame(ui::Rect(g.minX(), g.minY(), view()->frame().width(), g.height()));
     }
     const double width = view() ? view()->frame().width() : YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
-    built->resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, width - YNBuildContext::kLabelWidth);
-    rows.restack();
-    resizedSubview(&rows, 0);
-    return built;
+    controller.resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, width - YNBuildContext::kLabelWidth);
+}
+
+void TXMaterialLayerFolderGroupController::fixupLabeledParamControllersInController(QVViewControllerGroup& group)
+{
+    for (const auto& row : group.controllers())
+        if (auto* labeled = dynamic_cast<QVLabeledParamController*>(row.get()))
+            labeled->resizeColumnsLabelWidth(labeled->labelWidth(), labeled->paramWidth());
 }
 
 bool TXMaterialLayerFolderGroupController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)

@@ -116,6 +116,12 @@ public:
     /// The channel's row at position `index` of the group.
     QVViewController* createControllerForChannel(QVChannelBase* channel, QVViewControllerGroup& group,
                                                  std::size_t index);
+    /// Sizes a new row: the rows take the folder's width (keeping their
+    /// height), the row the folder's label and value columns.
+    void fixupFrames(QVViewController& controller, QVViewControllerGroup& rows) const;
+    /// Every labelled row of the group lays its view out again in its own
+    /// columns.
+    static void fixupLabeledParamControllersInController(QVViewControllerGroup& group);
     bool isControllerBuiltForChannelID(std::uint32_t id) const;
     /// Another text layer's layer edits with this folder only while it has
     /// the same structure: a layer of the same kind (when adding) with as
