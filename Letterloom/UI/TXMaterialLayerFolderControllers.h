@@ -129,6 +129,16 @@ public:
     /// then builds anew).
     bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
     using QVViewController::addOrResetAssociatedChannel;
+    /// The rows of `rows` take the children of the layer `channel` in order:
+    /// the folders must match in their number of children (when adding, or
+    /// when not forcing); deferred channels are skipped, a shown channel (or
+    /// one hidden for the moment) takes the next row, the texture transform
+    /// comes last. True only when every row found its channel.
+    bool addOrResetAssociatedChannelInEnclosedGroup(QVChannelBase* channel, QVViewControllerGroup& rows, bool isAdd,
+                                                    bool force, bool recursive);
+    /// The enclosed rows take the counterparts in every associated layer
+    /// (adding, not forcing); whether all did.
+    bool addAssociatedChannelsToEnclosedGroup(QVViewControllerGroup& rows);
     const std::vector<std::uint32_t>& missingCtrlChanIDs() const { return _missingCtrlChanIDs; }
     TXMaterialLayerFolderLabelController* labelController() const;
     /// The editor: folder → inner group → outer folder → editor.

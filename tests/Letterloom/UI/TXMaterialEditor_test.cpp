@@ -1370,3 +1370,40 @@ TEST_F(TXMaterialEditorTest, TheTextStyleBehindAnObjectIsSharedWithItsLayer)
 }
 
 } // namespace txmaterialeditor_test
+
+namespace txmaterialeditor_test {
+
+// A layer folder's rows take the channels of another layer of its structure
+// one by one, in the order they were built, the texture transform last.
+TEST_F(TXMaterialEditorTest, ALayerFoldersRowsTakeTheChannelsOfAnotherLayerInTheirOrder)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    std::unique_ptr<QVChannelFolder> own(newSubstanceLayer("Own"));
+    std::unique_ptr<QVChannelFolder> same(newSubstanceLayer("Same"));
+    std::unique_ptr<QVChannelFolder> fewer(newSubstanceLayer("Fewer"));
+    ASSERT_TRUE(own && same && fewer);
+    QVChannelBase* gone = fewer->getChildren().back();
+    fewer->removeDescendant(gone);
+    delete gone;
+    TXMaterialLayerFolderGroupController folder(own.get(), &context);
+    QVViewControllerGroup* rows = folder.group();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_FALSE(rows->controllers().empty());
+
+    EXPECT_FALSE(folder.addOrResetAssociatedChannelInEnclosedGroup(fewer.get(), *rows, true, false, true))
+        << "another number of channels";
+    EXPECT_FALSE(folder.addOrResetAssociatedChannelInEnclosedGroup(nullptr, *rows, true, false, true));
+
+    ASSERT_TRUE(folder.addOrResetAssociatedChannel(same.get(), true, false));
+    ASSERT_TRUE(folder.addAssociatedChannelsToEnclosedGroup(*rows));
+    // Each row edits the counterpart of its own channel, found by place.
+    for (const auto& row : rows->controllers()) {
+        ASSERT_NE(row->channel(), nullptr);
+        const std::vector<QVChannelBase*>& list = row->associatedChannelList();
+        ASSERT_FALSE(list.empty()) << row->channel()->getName().toUTF8();
+        EXPECT_EQ(list.back()->getID(), row->channel()->getID()) << row->channel()->getName().toUTF8();
+        EXPECT_EQ(list.back()->getParent(), same.get());
+    }
+}
+
+} // namespace txmaterialeditor_test
