@@ -12,7 +12,9 @@
 #include <Talvex/Application/QVLockingGroupMutex.h>
 #include <Talvex/Application/QVStyleFactory.h>
 #include <Talvex/CompositorObject/QV3DExtrusionProperties.h>
+#include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
+#include <Talvex/CompositorObject/QVMaterialLayerBase.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -512,9 +514,10 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
             spacing->setFlag(kQVChannelFlagNotSaved);
         }
     }
-    // 13. An older file kept the environment's reflectivity on the style.
-    // Only a specular material layer could take it over, and none of the
-    // layer kinds made so far is one: the value is reset and hidden.
+    // 13. An older file kept the environment's reflectivity on the style:
+    // while it shows, the layers of the style's layered material take it
+    // over (the specular layer's environment shininess); then it is reset
+    // and hidden, so only the first material can take it.
     bool extruded = false;
     for (const auto& style : _styleList) {
         extruded = extruded || style->is3D();
@@ -525,6 +528,12 @@ bool TXTextLayout::parseEnd(KWSerializerReadStream& stream)
         QVChannelBase* intensity = environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentIntensityID);
         QVChannelBase* reflectivity = environment.getChildWithID(QV3DExtrusionProperties::kEnvironmentReflectivityID);
         for (std::size_t m = 0; m < style->getNumberOfMaterials(); ++m) {
+            auto* layered = dynamic_cast<QVLayeredMaterial*>(style->getMaterials()[m]);
+            auto* older = dynamic_cast<QVChannelDouble*>(reflectivity);
+            if (layered && older && !older->testFlag(kQVChannelFlagHidden))
+                for (std::size_t l = 0; l < layered->getNumberOfLayers(); ++l)
+                    if (auto* layer = dynamic_cast<QVMaterialLayerBase*>(layered->getLayer(l)))
+                        layer->copyDeprecatedEnvironmentChannels(*older);
             if (intensity)
                 intensity->setFlag(kQVChannelFlagHidden, false);
             if (reflectivity) {

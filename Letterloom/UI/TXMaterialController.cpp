@@ -160,6 +160,43 @@ bool TXMaterialInnerGroupController::isKindOfClass(const std::string& name) cons
     return name == "TXMaterialInnerGroupController" || QVViewControllerGroup::isKindOfClass(name);
 }
 
+QVViewController* TXMaterialInnerGroupController::controllerForMaterialLayer(const QVChannelBase* layer) const
+{
+    if (!layer)
+        return nullptr;
+    for (const auto& row : controllers())
+        if (row->channel() == layer)
+            return row.get();
+    return nullptr;
+}
+
+QVViewController* TXMaterialInnerGroupController::controllerForMaterialLayerAtIndex(std::size_t index) const
+{
+    // The notice, the add-new-layer row and the options come first.
+    constexpr std::size_t kFirstLayerRow = 3;
+    return index + kFirstLayerRow < controllers().size() ? controllers()[index + kFirstLayerRow].get() : nullptr;
+}
+
+bool TXMaterialInnerGroupController::addOrResetAssociatedMaterialLayersFolder(QVChannelBase* layers, bool isAdd,
+                                                                              bool force, bool recursive)
+{
+    auto* folder = dynamic_cast<QVChannelFolder*>(layers);
+    if (!folder)
+        return false;
+    if (isAdd) {
+        auto* own = channel() ? dynamic_cast<QVLayeredMaterial*>(channel()->getObjectManipulator()) : nullptr;
+        if (!own || own->getNumberOfLayers() != folder->getNumberOfChildren())
+            return false;
+    }
+    const std::vector<QVChannelBase*>& children = folder->getChildren();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        QVViewController* row = controllerForMaterialLayerAtIndex(i);
+        if (!row || !row->addOrResetAssociatedChannel(children[i], isAdd, force, recursive))
+            return false;
+    }
+    return true;
+}
+
 TXMultipleLayersNoticeController::TXMultipleLayersNoticeController(QVChannelBase* channel, const KWString& text,
                                                                    YNBuildContext* context)
     : QVViewController(channel, context), _text(text)

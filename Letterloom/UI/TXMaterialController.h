@@ -26,6 +26,16 @@ class TXUI_EXPORT TXMaterialInnerGroupController : public QVViewControllerGroup 
 public:
     using QVViewControllerGroup::QVViewControllerGroup;
     bool isKindOfClass(const std::string& name) const override;
+    /// The row whose own channel is `layer` (its layer folder), or null.
+    QVViewController* controllerForMaterialLayer(const QVChannelBase* layer) const;
+    /// The folder of layer `index` of the stack (row index + 3), or null.
+    QVViewController* controllerForMaterialLayerAtIndex(std::size_t index) const;
+    /// The layers of another material's layers folder edit with these
+    /// folders only while the stacks match: adding needs as many layers as
+    /// the group's own material holds; layer i then goes to the folder of
+    /// layer i. False at the first folder missing or refusing (what came
+    /// before it stays associated; the inspector then builds anew).
+    bool addOrResetAssociatedMaterialLayersFolder(QVChannelBase* layers, bool isAdd, bool force, bool recursive);
 };
 
 /// A one-line notice row (a selection that cannot be edited together).

@@ -130,6 +130,11 @@ void SetActiveMaterial(TXTextStyle& style, std::uint32_t index, std::uint32_t fa
     style.didSetFacetAssignmentForMaterial(material);
 }
 
+std::shared_ptr<TXTextStyle> TXTextStylePtrFromObjectManipulator(QVObjectManipulator* object)
+{
+    return object ? TXTextStyle::fromObjectManipulator(object) : nullptr;
+}
+
 KWString StringForFacetAssignment(std::uint32_t facets)
 {
     facets &= kTXAllFacets;

@@ -24,6 +24,7 @@ class KWBitmap;
 class QVChannelBase;
 class QVLibraryPresetsMap;
 class QVMaterialBase;
+class QVObjectManipulator;
 class QVRenderNode;
 class QVRenderParams;
 class TXTextLayout;
@@ -76,6 +77,9 @@ TXUI_EXPORT void SetActiveMaterial(TXTextStyle& style, std::uint32_t index, std:
 /// "no facet", "all facets", or the facets' names front to back joined by
 /// ", " (localised).
 TXUI_EXPORT KWString StringForFacetAssignment(std::uint32_t facets);
+/// The text style behind an object of the object model, shared with its
+/// text layer; empty when the object is not a text style.
+TXUI_EXPORT std::shared_ptr<TXTextStyle> TXTextStylePtrFromObjectManipulator(QVObjectManipulator* object);
 
 /// The command of the existing-material items and of the preset items.
 constexpr const char* kTXSetExistingMaterialCommand = "setExistingMaterial:";

@@ -16,6 +16,7 @@
 
 #include <typeinfo>
 #include <paneline/QVKitViews.h>
+#include <paneline/QVLabeledParamController.h>
 #include <paneline/QVViewControllerGroup.h>
 #include <paneline/QVViewCtlrDelegate.h>
 #include <paneline/YNBuildContext.h>
@@ -73,6 +74,16 @@ TXTextLayout* txlfTextLayoutOf(QVChannelBase* layer)
 }
 
 /// The descendant of the folder with the identifier (depth first), or null.
+/// Whether a layer's channel gets a row (now or once it is shown): in a HUD
+/// only channels marked for it; in the inspector the shown ones and those
+/// hidden for the moment.
+bool txlfGetsARow(const QVChannelBase* channel, bool hud)
+{
+    return hud ? !channel->testFlag(kTxlfHidden) && channel->testFlag(kTxlfHUD)
+               : (!channel->testFlag(kTxlfHidden) && !channel->testFlag(kTxlfOutOfInspector)) ||
+                     channel->testFlag(kTxlfHiddenForNow);
+}
+
 QVChannelBase* txlfDescendantWithID(QVChannelBase* folder, std::uint32_t id)
 {
     auto* f = dynamic_cast<QVChannelFolder*>(folder);
@@ -451,11 +462,7 @@ QVViewController* TXMaterialLayerFolderGroupController::maybeAugmentEnclosedGrou
 {
     if (!channel || !context)
         return nullptr;
-    const bool qualifies =
-        context->isHUD() ? !channel->testFlag(kTxlfHidden) && channel->testFlag(kTxlfHUD)
-                         : (!channel->testFlag(kTxlfHidden) && !channel->testFlag(kTxlfOutOfInspector)) ||
-                               channel->testFlag(kTxlfHiddenForNow);
-    if (!qualifies)
+    if (!txlfGetsARow(channel, context->isHUD()))
         return nullptr;
     if (channel->testFlag(kTxlfHiddenForNow)) {
         _missingCtrlChanIDs.push_back(channel->getID());
@@ -517,16 +524,31 @@ QVViewController* TXMaterialLayerFolderGroupController::createControllerForChann
         return nullptr;
     QVViewController* built = rows.controllers().back().get();
     txlfMoveLastRowTo(rows, std::min(index, before));
-    // The row takes the folder's width, in the folder's two columns.
+    fixupFrames(*built, rows);
+    if (auto* inner = dynamic_cast<QVViewControllerGroup*>(built))
+        fixupLabeledParamControllersInController(*inner);
+    rows.restack();
+    resizedSubview(&rows, 0);
+    return built;
+}
+
+void TXMaterialLayerFolderGroupController::fixupFrames(QVViewController& controller, QVViewControllerGroup& rows) const
+{
+    // The rows take the folder's width (keeping their height), the new row
+    // the folder's two columns.
     if (rows.view() && view()) {
         const ui::Rect g = rows.view()->frame();
         rows.view()->setFrame(ui::Rect(g.minX(), g.minY(), view()->frame().width(), g.height()));
     }
     const double width = view() ? view()->frame().width() : YNBuildContext::kLabelWidth + YNBuildContext::kParamWidth;
-    built->resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, width - YNBuildContext::kLabelWidth);
-    rows.restack();
-    resizedSubview(&rows, 0);
-    return built;
+    controller.resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, width - YNBuildContext::kLabelWidth);
+}
+
+void TXMaterialLayerFolderGroupController::fixupLabeledParamControllersInController(QVViewControllerGroup& group)
+{
+    for (const auto& row : group.controllers())
+        if (auto* labeled = dynamic_cast<QVLabeledParamController*>(row.get()))
+            labeled->resizeColumnsLabelWidth(labeled->labelWidth(), labeled->paramWidth());
 }
 
 bool TXMaterialLayerFolderGroupController::addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force)
@@ -540,6 +562,60 @@ bool TXMaterialLayerFolderGroupController::addOrResetAssociatedChannel(QVChannel
             return false;
     }
     return QVChanFolderController::addOrResetAssociatedChannel(channel, isAdd, force);
+}
+
+bool TXMaterialLayerFolderGroupController::addOrResetAssociatedChannelInEnclosedGroup(QVChannelBase* channel,
+                                                                                      QVViewControllerGroup& rows,
+                                                                                      bool isAdd, bool force,
+                                                                                      bool recursive)
+{
+    auto* other = dynamic_cast<QVChannelFolder*>(channel);
+    if (!other)
+        return false;
+    auto* own = dynamic_cast<QVChannelFolder*>(pChan);
+    if ((isAdd || !force) && pChan && (!own || own->getNumberOfChildren() != other->getNumberOfChildren()))
+        return false;
+    if (!rows.addOrResetAssociatedChannel(channel, isAdd, force))
+        return false;
+    if (other->getNumberOfChildren() == 0)
+        return pChan != nullptr;
+    const auto deferred = [this](const QVChannelBase* c) {
+        return std::find(_missingCtrlChanIDs.begin(), _missingCtrlChanIDs.end(), c->getID()) !=
+               _missingCtrlChanIDs.end();
+    };
+    const std::vector<std::unique_ptr<QVViewController>>& built = rows.controllers();
+    std::size_t next = 0;
+    // The channels that got rows when the folder was built, in their order.
+    const bool hud = _context && _context->isHUD();
+    const auto pair = [&](QVChannelBase* child) {
+        if (!txlfGetsARow(child, hud))
+            return true;
+        if (next >= built.size())
+            return false;
+        return built[next++]->addOrResetAssociatedChannel(child, isAdd, force, recursive);
+    };
+    QVChannelBase* transform = nullptr;
+    for (QVChannelBase* child : other->getChildren()) {
+        if (deferred(child))
+            continue;
+        if (channelIsCompoundLayerTransformChannel(child)) {
+            transform = child;
+            continue;
+        }
+        if (!pair(child))
+            return false;
+    }
+    if (transform && !pair(transform))
+        return false;
+    return next == built.size();
+}
+
+bool TXMaterialLayerFolderGroupController::addAssociatedChannelsToEnclosedGroup(QVViewControllerGroup& rows)
+{
+    bool all = true;
+    for (QVChannelBase* layer : std::vector<QVChannelBase*>(associatedChannelList()))
+        all = addOrResetAssociatedChannelInEnclosedGroup(layer, rows, true, false, true) && all;
+    return all;
 }
 
 bool TXMaterialLayerFolderGroupController::isControllerBuiltForChannelID(std::uint32_t id) const

@@ -116,6 +116,12 @@ public:
     /// The channel's row at position `index` of the group.
     QVViewController* createControllerForChannel(QVChannelBase* channel, QVViewControllerGroup& group,
                                                  std::size_t index);
+    /// Sizes a new row: the rows take the folder's width (keeping their
+    /// height), the row the folder's label and value columns.
+    void fixupFrames(QVViewController& controller, QVViewControllerGroup& rows) const;
+    /// Every labelled row of the group lays its view out again in its own
+    /// columns.
+    static void fixupLabeledParamControllersInController(QVViewControllerGroup& group);
     bool isControllerBuiltForChannelID(std::uint32_t id) const;
     /// Another text layer's layer edits with this folder only while it has
     /// the same structure: a layer of the same kind (when adding) with as
@@ -123,6 +129,16 @@ public:
     /// then builds anew).
     bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
     using QVViewController::addOrResetAssociatedChannel;
+    /// The rows of `rows` take the children of the layer `channel` in order:
+    /// the folders must match in their number of children (when adding, or
+    /// when not forcing); deferred channels are skipped, a shown channel (or
+    /// one hidden for the moment) takes the next row, the texture transform
+    /// comes last. True only when every row found its channel.
+    bool addOrResetAssociatedChannelInEnclosedGroup(QVChannelBase* channel, QVViewControllerGroup& rows, bool isAdd,
+                                                    bool force, bool recursive);
+    /// The enclosed rows take the counterparts in every associated layer
+    /// (adding, not forcing); whether all did.
+    bool addAssociatedChannelsToEnclosedGroup(QVViewControllerGroup& rows);
     const std::vector<std::uint32_t>& missingCtrlChanIDs() const { return _missingCtrlChanIDs; }
     TXMaterialLayerFolderLabelController* labelController() const;
     /// The editor: folder → inner group → outer folder → editor.

@@ -127,11 +127,17 @@ void QVMaterialDiffuseLayer::checkDeprecatedChannels()
 {
     if (_intensityDeprecated->testFlag(kQVChannelFlagHidden))
         return;
-    _brightness->getX().assign(_intensityDeprecated);
-    _brightness->getY().assign(_environmentIntensity);
-    _brightness->getY().scaleChannel(_intensityDeprecated->getValueAsDouble(kCMTimeZero));
+    copyDeprecatedIntensityChannels(*_intensityDeprecated, *_environmentIntensity);
     _intensityDeprecated->setFlag(kQVChannelFlagHidden);
     _environmentIntensity->setFlag(kQVChannelFlagHidden);
+}
+
+void QVMaterialDiffuseLayer::copyDeprecatedIntensityChannels(QVChannelPercent& intensity,
+                                                             QVChannelDouble& environmentIntensity)
+{
+    _brightness->getX().assign(&intensity);
+    _brightness->getY().assign(&environmentIntensity);
+    _brightness->getY().scaleChannel(intensity.getValueAsDouble(kCMTimeZero));
 }
 
 void QVMaterialDiffuseLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const

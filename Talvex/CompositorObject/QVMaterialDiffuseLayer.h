@@ -51,6 +51,10 @@ public:
     /// brightness takes the old intensity, the environment's takes the old
     /// environment intensity scaled by the intensity at time zero.
     void checkDeprecatedChannels();
+    /// The lights' brightness takes over intensity (value and animation),
+    /// the environment's takes over environmentIntensity, scaled by
+    /// intensity at time zero. No flags change.
+    void copyDeprecatedIntensityChannels(QVChannelPercent& intensity, QVChannelDouble& environmentIntensity);
     /// The diffuse renderer layer of the channels at the render time.
     void appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const override;
     /// A new diffuse sequence folder named and numbered like the layer.

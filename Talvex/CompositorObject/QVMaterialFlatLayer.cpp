@@ -100,8 +100,12 @@ void QVMaterialFlatLayer::bindChannels()
 void QVMaterialFlatLayer::initFlat()
 {
     _intensity->setMax(1000000.0);
-    if (auto* wrap = dynamic_cast<QVChannel*>(_image->getChildWithID(kQvFlatWrapModeID)))
+    // Repeat is the map's wrap mode and its default, as for every layer's
+    // map: with the value alone the file kept the library's default 0.
+    if (auto* wrap = dynamic_cast<QVChannel*>(_image->getChildWithID(kQvFlatWrapModeID))) {
         wrap->setValue(kCMTimeZero, 1.0);
+        wrap->setDefaultValue(1.0);
+    }
     _image->saveStateAsDefault();
     _edge->setFoldFlag(kQvFlatEdgeFoldFlags);
     _edge->enable(false, false);

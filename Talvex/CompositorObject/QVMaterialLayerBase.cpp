@@ -183,6 +183,8 @@ void QVMaterialLayerBase::getImageNodeIDs(std::vector<std::uint32_t>&) const {}
 
 void QVMaterialLayerBase::getImageAndFillChannelList(std::vector<QVFillSelectionPair>&) const {}
 
+void QVMaterialLayerBase::copyDeprecatedEnvironmentChannels(QVChannelDouble&) {}
+
 bool QVMaterialLayerBase::blocksMaterialsBelow() const
 {
     return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QVMaterialLayerSequenceFolder;
+class QVChannelDouble;
 class QVChannelEnum;
 class QVChannelMaterialLayerMap;
 class QVChannelMaterialMapTransform;
@@ -134,6 +135,10 @@ public:
     /// Appends the layer's pairs of image channel and the selection that
     /// uses it; nothing here.
     virtual void getImageAndFillChannelList(std::vector<QVFillSelectionPair>& list) const;
+    /// An older project kept the environment's reflectivity on the text
+    /// style; the layer that shades the environment takes it over when the
+    /// project is read. Nothing here.
+    virtual void copyDeprecatedEnvironmentChannels(QVChannelDouble& reflectivity);
 
     /// A new sequence folder of the layer's kind, named and numbered like the
     /// layer, without parent, flags 0; the caller owns it. Here the base kind

@@ -216,22 +216,41 @@ bool QVMaterialSpecularLayer::parseEnd(KWSerializerReadStream& stream)
 void QVMaterialSpecularLayer::checkDeprecatedChannels()
 {
     if (!_intensityDeprecated->testFlag(kQVChannelFlagHidden)) {
-        if (specularIntensitySelection() == 0)
-            _brightness->getX().assign(_intensityDeprecated);
-        _brightness->getX().resetFlag(kQVChannelFlagHidden);
-        _brightness->getY().assign(_environmentIntensity);
-        _brightness->getY().scaleChannel(_intensityDeprecated->getValueAsDouble(kCMTimeZero));
+        copyDeprecatedIntensityChannels(*_intensityDeprecated, *_environmentIntensity);
         _intensityDeprecated->setFlag(kQVChannelFlagHidden);
         _environmentIntensity->setFlag(kQVChannelFlagHidden);
     }
     if (!_shininessDeprecated->testFlag(kQVChannelFlagHidden)) {
-        if (specularShininessSelection() == 0)
-            _shininess->getX().assign(_shininessDeprecated);
-        _shininess->getX().resetFlag(kQVChannelFlagHidden);
-        _shininess->getY().assign(_environmentShininess);
+        copyDeprecatedShininessChannels(*_shininessDeprecated, *_environmentShininess);
         _shininessDeprecated->setFlag(kQVChannelFlagHidden);
         _environmentShininess->setFlag(kQVChannelFlagHidden);
     }
+}
+
+void QVMaterialSpecularLayer::copyDeprecatedIntensityChannels(QVChannelPercent& intensity,
+                                                              QVChannelDouble& environmentIntensity)
+{
+    if (specularIntensitySelection() == 0)
+        _brightness->getX().assign(&intensity);
+    _brightness->getX().resetFlag(kQVChannelFlagHidden);
+    _brightness->getY().assign(&environmentIntensity);
+    _brightness->getY().scaleChannel(intensity.getValueAsDouble(kCMTimeZero));
+}
+
+void QVMaterialSpecularLayer::copyDeprecatedShininessChannels(QVChannelPercent& shininess,
+                                                              QVChannelDouble& environmentShininess)
+{
+    if (specularShininessSelection() == 0)
+        _shininess->getX().assign(&shininess);
+    _shininess->getX().resetFlag(kQVChannelFlagHidden);
+    _shininess->getY().assign(&environmentShininess);
+}
+
+void QVMaterialSpecularLayer::copyDeprecatedEnvironmentChannels(QVChannelDouble& reflectivity)
+{
+    const std::uint64_t flags = _environmentShininess->getFlags();
+    _environmentShininess->assign(&reflectivity);
+    _environmentShininess->setFlags(flags);
 }
 
 void QVMaterialSpecularLayer::appendLayersToLayeredMaterial(LayeredMaterialInfo& info) const

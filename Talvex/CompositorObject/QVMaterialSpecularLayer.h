@@ -80,6 +80,18 @@ public:
     /// into the lights' brightness and the old environment intensity, scaled
     /// by it, into the environment's; the same for the shininess, unscaled.
     void checkDeprecatedChannels();
+    /// Unless the intensity map is on, the lights' brightness takes over
+    /// intensity (value and animation) and is shown; the environment's
+    /// brightness takes over environmentIntensity, scaled by intensity at
+    /// time zero. The sources stay as they are.
+    void copyDeprecatedIntensityChannels(QVChannelPercent& intensity, QVChannelDouble& environmentIntensity);
+    /// Unless the shininess map is on, the lights' shininess takes over
+    /// shininess and is shown; the environment's shininess takes over
+    /// environmentShininess, unscaled.
+    void copyDeprecatedShininessChannels(QVChannelPercent& shininess, QVChannelDouble& environmentShininess);
+    /// The older environment shininess takes over the style's reflectivity
+    /// and keeps its own flags.
+    void copyDeprecatedEnvironmentChannels(QVChannelDouble& reflectivity) override;
     /// The image nodes of the four older images (intensity, shininess,
     /// metallic, angle), then of the four maps in the same order; an empty
     /// one counts as 0.

@@ -3,6 +3,8 @@
 #include <kernwell/KWException.h>
 #include <kernwell/KWHashWriteStream.h>
 
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
 #include <rasterine/TextureHandle.h>
 
 #include <cstdio>
@@ -19,10 +21,28 @@ QVMaterialStatistics::QVMaterialStatistics(const QVMaterialStatistics& other) = 
 QVMaterialStatistics& QVMaterialStatistics::operator=(const QVMaterialStatistics& other) = default;
 QVMaterialStatistics::~QVMaterialStatistics() = default;
 
+namespace {
+
+// The two driver extensions that report free video memory, in KiB.
+constexpr unsigned kQvCurrentAvailableVidmemNVX = 0x9049; // GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX
+constexpr unsigned kQvTextureFreeMemoryATI = 0x87FC;      // GL_TEXTURE_FREE_MEMORY_ATI
+
+} // namespace
+
 int QVMaterialStatistics::systemAvailableMegs()
 {
-    // The GL drivers we run on (Mesa) report no video memory.
-    return 0;
+    // Asked of the context current on the calling thread (a build's); none
+    // current, or a driver with neither extension (llvmpipe among them),
+    // gives no figure.
+    if (!Rasterine::currentContext())
+        return 0;
+    Rasterine::GL gl;
+    int kib[4] = {0, 0, 0, 0};
+    if (gl.hasExtension("GL_NVX_gpu_memory_info"))
+        gl.getIntegerv(kQvCurrentAvailableVidmemNVX, kib);
+    else if (gl.hasExtension("GL_ATI_meminfo"))
+        gl.getIntegerv(kQvTextureFreeMemoryATI, kib);
+    return kib[0] > 0 ? kib[0] / 1024 : 0;
 }
 
 void QVMaterialStatistics::registerTexture(const Rasterine::TextureHandle& texture)

@@ -31,7 +31,9 @@ public:
     QVMaterialStatistics& operator=(const QVMaterialStatistics& other);
     ~QVMaterialStatistics();
 
-    /// The video memory in MiB the driver reports; 0 when it reports none.
+    /// The free video memory in MiB that the driver of the calling thread's
+    /// current context reports (NVX or ATI memory info); 0 without a
+    /// current context or when the driver reports none.
     static int systemAvailableMegs();
 
     /// Counts a bound texture once per GL texture name: one texture more and

@@ -126,12 +126,17 @@ void QVStyle::writeHeader(KWSerializerWriteStream& stream, bool)
     stream.popScope();
 }
 
+bool QVStyle::writesMaterials()
+{
+    QV3DExtrusionProperties* extrusion = getQV3DExtrusionProperties();
+    return extrusion && extrusion->wasEverEnabled();
+}
+
 void QVStyle::writeBody(KWSerializerWriteStream& stream, bool, bool, bool c)
 {
     stream.pushScope(QVStyleScope);
     _rootChannel.writeBody(stream, false, true, c);
-    QV3DExtrusionProperties* extrusion = getQV3DExtrusionProperties();
-    if (extrusion && extrusion->wasEverEnabled())
+    if (writesMaterials())
         for (QVMaterialBase* material : _materials) {
             material->writeHeader(stream, false);
             material->writeBody(stream, false, true, c);
@@ -144,8 +149,11 @@ void QVStyle::markFactoriesForSerialization(KWSerializerWriteStream& stream, boo
 {
     QVObjectManipulator::markFactoriesForSerialization(stream, flag);
     _rootChannel.markChannelFactoriesForSerialization(stream);
-    for (QVMaterialBase* material : _materials)
-        material->markFactoriesForSerialization(stream, flag);
+    // Only materials the body writes bring their factories into the file's
+    // table: a style that was never 3D writes none.
+    if (writesMaterials())
+        for (QVMaterialBase* material : _materials)
+            material->markFactoriesForSerialization(stream, flag);
 }
 
 bool QVStyle::parseBegin(KWSerializerReadStream& stream)

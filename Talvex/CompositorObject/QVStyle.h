@@ -89,7 +89,11 @@ public:
     /// The root's channels, then, once the extrusion was ever enabled, one
     /// "material" element per material.
     void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
-    /// The style's factory, then every material's factories.
+    /// True once the extrusion was ever enabled: only then does the body
+    /// write the materials.
+    bool writesMaterials();
+    /// The style's factory, then the factories of the materials the body
+    /// writes.
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
     /// Finishes initialising.

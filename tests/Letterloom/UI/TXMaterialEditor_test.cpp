@@ -19,6 +19,7 @@
 #include <Letterloom/UI/TXMaterialLabelCtlr.h>
 #include <Letterloom/UI/TXMaterialImagePreview.h>
 #include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
+#include <Talvex/CompositorObject/QVMaterialLayersFolder.h>
 #include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
 
 #include <Letterloom/TXTextInput.h>
@@ -1309,6 +1310,100 @@ TEST_F(TXMaterialEditorTest, InsideTheHostCustomBumpsNeedAnImageAndThePickerIsHi
             if (types->getTag(i) == QVMaterialDistressLayer::kCustomBumps)
                 index = static_cast<int>(i);
     EXPECT_FALSE(folder->labelController()->validateMenuItem(index)) << "no image node named";
+}
+
+} // namespace txmaterialeditor_test
+
+namespace txmaterialeditor_test {
+
+// The inner group finds a layer's folder by the layer or by its place in the
+// stack, and hands another material's layers to the folders one by one
+// while the stacks match.
+TEST_F(TXMaterialEditorTest, TheInnerGroupFindsLayerFoldersAndTakesAnotherStackOnlyOfItsSize)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    QVLayeredMaterial& mine = layered(a->getStyleList().front(), 0);
+    QVLayeredMaterial& theirs = layered(b->getStyleList().front(), 0);
+    for (QVLayeredMaterial* m : {&mine, &theirs})
+        for (const char* name : {"Top", "Bottom"})
+            m->appendLayer(newSubstanceLayer(name));
+    TXMaterialController editor(&mine, &context);
+    TXMaterialInnerGroupController* inner = editor.enclosedGroup();
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->controllers().size(), 3u + mine.getNumberOfLayers());
+    for (std::size_t i = 0; i < mine.getNumberOfLayers(); ++i) {
+        QVViewController* folder = inner->controllerForMaterialLayerAtIndex(i);
+        ASSERT_NE(folder, nullptr) << i;
+        EXPECT_EQ(folder, inner->controllers()[i + 3].get()) << "after the notice, the add row and the options";
+        EXPECT_EQ(folder->channel(), mine.getLayer(i)) << i;
+        EXPECT_EQ(inner->controllerForMaterialLayer(mine.getLayer(i)), folder) << i;
+    }
+    EXPECT_EQ(inner->controllerForMaterialLayerAtIndex(mine.getNumberOfLayers()), nullptr);
+    EXPECT_EQ(inner->controllerForMaterialLayer(theirs.getLayer(0)), nullptr) << "another material's layer";
+    EXPECT_EQ(inner->controllerForMaterialLayer(nullptr), nullptr);
+
+    // Same size: each folder takes the other material's layer at its place.
+    ASSERT_TRUE(inner->addOrResetAssociatedMaterialLayersFolder(&theirs.getLayersFolder(), true, false, true));
+    for (std::size_t i = 0; i < mine.getNumberOfLayers(); ++i) {
+        const std::vector<QVChannelBase*>& list = inner->controllerForMaterialLayerAtIndex(i)->associatedChannelList();
+        ASSERT_EQ(list.size(), 1u) << i;
+        EXPECT_EQ(list[0], theirs.getLayer(i)) << i;
+    }
+    // Another size: refused before anything is associated.
+    theirs.appendLayer(newSubstanceLayer("Third"));
+    TXMaterialController fresh(&mine, &context);
+    EXPECT_FALSE(fresh.enclosedGroup()->addOrResetAssociatedMaterialLayersFolder(&theirs.getLayersFolder(), true,
+                                                                                 false, true));
+    EXPECT_TRUE(fresh.enclosedGroup()->controllerForMaterialLayerAtIndex(0)->associatedChannelList().empty());
+    EXPECT_FALSE(fresh.enclosedGroup()->addOrResetAssociatedMaterialLayersFolder(nullptr, true, false, true));
+}
+
+TEST_F(TXMaterialEditorTest, TheTextStyleBehindAnObjectIsSharedWithItsLayer)
+{
+    TXTextInput* a = addLayer("A");
+    const std::shared_ptr<TXTextStyle>& style = a->getStyleList().front();
+    EXPECT_EQ(TXTextStylePtrFromObjectManipulator(style.get()), style) << "the layer's own shared style";
+    EXPECT_EQ(TXTextStylePtrFromObjectManipulator(a), nullptr) << "a text layer is no style";
+    EXPECT_EQ(TXTextStylePtrFromObjectManipulator(nullptr), nullptr);
+}
+
+} // namespace txmaterialeditor_test
+
+namespace txmaterialeditor_test {
+
+// A layer folder's rows take the channels of another layer of its structure
+// one by one, in the order they were built, the texture transform last.
+TEST_F(TXMaterialEditorTest, ALayerFoldersRowsTakeTheChannelsOfAnotherLayerInTheirOrder)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    std::unique_ptr<QVChannelFolder> own(newSubstanceLayer("Own"));
+    std::unique_ptr<QVChannelFolder> same(newSubstanceLayer("Same"));
+    std::unique_ptr<QVChannelFolder> fewer(newSubstanceLayer("Fewer"));
+    ASSERT_TRUE(own && same && fewer);
+    QVChannelBase* gone = fewer->getChildren().back();
+    fewer->removeDescendant(gone);
+    delete gone;
+    TXMaterialLayerFolderGroupController folder(own.get(), &context);
+    QVViewControllerGroup* rows = folder.group();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_FALSE(rows->controllers().empty());
+
+    EXPECT_FALSE(folder.addOrResetAssociatedChannelInEnclosedGroup(fewer.get(), *rows, true, false, true))
+        << "another number of channels";
+    EXPECT_FALSE(folder.addOrResetAssociatedChannelInEnclosedGroup(nullptr, *rows, true, false, true));
+
+    ASSERT_TRUE(folder.addOrResetAssociatedChannel(same.get(), true, false));
+    ASSERT_TRUE(folder.addAssociatedChannelsToEnclosedGroup(*rows));
+    // Each row edits the counterpart of its own channel, found by place.
+    for (const auto& row : rows->controllers()) {
+        ASSERT_NE(row->channel(), nullptr);
+        const std::vector<QVChannelBase*>& list = row->associatedChannelList();
+        ASSERT_FALSE(list.empty()) << row->channel()->getName().toUTF8();
+        EXPECT_EQ(list.back()->getID(), row->channel()->getID()) << row->channel()->getName().toUTF8();
+        EXPECT_EQ(list.back()->getParent(), same.get());
+    }
 }
 
 } // namespace txmaterialeditor_test

@@ -35,8 +35,11 @@
 #include <kernwell/KWUUID.h>
 #include <kernwell/KWXMLReadStream.h>
 #include <kernwell/KWXMLWriteStream.h>
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVCurve.h>
 #include <paramlink/QVChannelDouble.h>
+#include <paramlink/QVChannelPercent.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelPosition.h>
@@ -49,6 +52,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -534,6 +538,169 @@ TEST_F(QVLayeredMaterialOlderImagesTest, AChannelFindsTheMapAndThePlacementAbove
         EXPECT_EQ(OwningMaterialLayerMapChannel(c.channel), c.map) << c.name;
         EXPECT_EQ(OwningMaterialMapTransformChannel(c.channel), c.transform) << c.name;
     }
+}
+
+} // namespace qvolderimages_test
+
+namespace qvolderimages_test {
+
+// Older layers kept one intensity (and a specular layer one shininess) with
+// a separate environment value; current ones keep both halves in one
+// two-part channel. Reading such a layer moves the values over once.
+class QVLayeredMaterialOlderIntensitiesTest : public QVLayeredMaterialOlderImagesTest {
+protected:
+    static QVChannel& channel(QVChannelFolder& layer, std::uint32_t id)
+    {
+        return dynamic_cast<QVChannel&>(*layer.getChildWithID(id));
+    }
+    static QVChannelScale& pair(QVChannelFolder& layer, std::uint32_t id)
+    {
+        return dynamic_cast<QVChannelScale&>(*layer.getChildWithID(id));
+    }
+    static void showOlder(QVChannel& c, double value)
+    {
+        c.resetFlag(kQVChannelFlagHidden);
+        c.setValue(kCMTimeZero, value);
+    }
+
+    /// Top to bottom: a diffuse layer (intensity 0.5, environment 0.8); a
+    /// specular layer with both selections 0 (intensity 0.6 animated to 0.9 at
+    /// 1 s, environment intensity 0.5, shininess 0.3, environment shininess
+    /// 0.7); a specular layer whose intensity and shininess come from maps
+    /// (selection 1) with the same older values.
+    static std::unique_ptr<QVLayeredMaterial> olderIntensities()
+    {
+        auto m = empty("older intensities");
+        auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("matte"), 30);
+        showOlder(channel(*diffuse, 100), 0.5);
+        showOlder(channel(*diffuse, 106), 0.8);
+        m->appendLayer(diffuse);
+        for (std::uint32_t id : {31u, 32u}) {
+            auto* specular =
+                new QVMaterialSpecularLayer(QVMaterialSpecularLayer_Factory::getInstance(), KWString("shine"), id);
+            QVChannel& intensity = channel(*specular, QVMaterialSpecularLayer::kIntensityDeprecatedID);
+            intensity.resetFlag(kQVChannelFlagHidden);
+            intensity.getCurve()->setKeyframe(kCMTimeZero, 0.6);
+            intensity.getCurve()->setKeyframe(CMTimeMake(1, 1), 0.9);
+            showOlder(channel(*specular, QVMaterialSpecularLayer::kEnvironmentIntensityID), 0.5);
+            showOlder(channel(*specular, QVMaterialSpecularLayer::kShininessDeprecatedID), 0.3);
+            showOlder(channel(*specular, QVMaterialSpecularLayer::kEnvironmentShininessID), 0.7);
+            // The current halves start hidden, as an older file had them.
+            pair(*specular, QVMaterialSpecularLayer::kBrightnessID).getX().setFlag(kQVChannelFlagHidden);
+            pair(*specular, QVMaterialSpecularLayer::kShininessID).getX().setFlag(kQVChannelFlagHidden);
+            const double selection = id == 31 ? 0 : 1;
+            channel(*specular, QVMaterialSpecularLayer::kIntensitySelectionID).setValue(kCMTimeZero, selection);
+            channel(*specular, QVMaterialSpecularLayer::kShininessSelectionID).setValue(kCMTimeZero, selection);
+            m->appendLayer(specular);
+        }
+        return m;
+    }
+
+    static std::string storedIntensities()
+    {
+        std::ifstream in(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/CompositorObject/older-material-intensities.xml");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static void expectIntensitiesConverted(QVLayeredMaterial& m)
+    {
+        ASSERT_EQ(m.getNumberOfLayers(), 3u);
+        QVChannelFolder& diffuse = *m.getLayer(0);
+        QVChannelScale& matte = pair(diffuse, 107);
+        EXPECT_DOUBLE_EQ(matte.getX().getValueAsDouble(kCMTimeZero), 0.5) << "the lights take the intensity";
+        EXPECT_DOUBLE_EQ(matte.getY().getValueAsDouble(kCMTimeZero), 0.4) << "the environment, scaled by it";
+        EXPECT_TRUE(channel(diffuse, 100).testFlag(kQVChannelFlagHidden));
+        EXPECT_TRUE(channel(diffuse, 106).testFlag(kQVChannelFlagHidden));
+
+        struct Expected {
+            const char* what;
+            double lightsAt0, lightsAt1, environment, shininess, environmentShininess;
+        };
+        // With a map selected the lights keep their own value (1 and 0.5 for
+        // a new layer) but show; the environment halves always move.
+        const Expected expected[] = {
+            {"selections 0", 0.6, 0.9, 0.3, 0.3, 0.7},
+            {"maps selected", 1.0, 1.0, 0.3, 0.5, 0.7},
+        };
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Expected& e = expected[i];
+            QVChannelFolder& specular = *m.getLayer(1 + i);
+            QVChannelScale& brightness = pair(specular, QVMaterialSpecularLayer::kBrightnessID);
+            QVChannelScale& shininess = pair(specular, QVMaterialSpecularLayer::kShininessID);
+            EXPECT_DOUBLE_EQ(brightness.getX().getValueAsDouble(kCMTimeZero), e.lightsAt0) << e.what;
+            EXPECT_DOUBLE_EQ(brightness.getX().getValueAsDouble(CMTimeMake(1, 1)), e.lightsAt1)
+                << e.what << ": the animation comes along";
+            EXPECT_DOUBLE_EQ(brightness.getY().getValueAsDouble(kCMTimeZero), e.environment) << e.what;
+            EXPECT_DOUBLE_EQ(shininess.getX().getValueAsDouble(kCMTimeZero), e.shininess) << e.what;
+            EXPECT_DOUBLE_EQ(shininess.getY().getValueAsDouble(kCMTimeZero), e.environmentShininess)
+                << e.what << ": not scaled";
+            EXPECT_FALSE(brightness.getX().testFlag(kQVChannelFlagHidden)) << e.what;
+            EXPECT_FALSE(shininess.getX().testFlag(kQVChannelFlagHidden)) << e.what;
+            for (std::uint32_t id :
+                 {QVMaterialSpecularLayer::kIntensityDeprecatedID, QVMaterialSpecularLayer::kEnvironmentIntensityID,
+                  QVMaterialSpecularLayer::kShininessDeprecatedID, QVMaterialSpecularLayer::kEnvironmentShininessID})
+                EXPECT_TRUE(channel(specular, id).testFlag(kQVChannelFlagHidden)) << e.what << " " << id;
+        }
+    }
+};
+
+TEST_F(QVLayeredMaterialOlderIntensitiesTest, OlderIntensitiesAndShininessesMoveIntoBothHalvesOnceOnRead)
+{
+    auto built = olderIntensities();
+    const std::string older = write(*built);
+    if (std::getenv("PLEXA_UPDATE_SAMPLES")) {
+        std::ofstream(std::string(PLEXA_TEST_DATA_DIR) + "/Talvex/CompositorObject/older-material-intensities.xml")
+            << older;
+    }
+    const std::string stored = storedIntensities();
+    ASSERT_FALSE(stored.empty()) << "tests/data/Talvex/CompositorObject/older-material-intensities.xml";
+    auto converted = read(stored);
+    expectIntensitiesConverted(*converted);
+
+    const std::string saved = write(*converted);
+    auto again = read(saved, converted->getInstanceID());
+    expectIntensitiesConverted(*again);
+    EXPECT_EQ(write(*again), saved) << "a converted layer moves nothing again";
+}
+
+TEST_F(QVLayeredMaterialOlderIntensitiesTest, TheStylesOlderReflectivityBecomesTheEnvironmentShininessOnly)
+{
+    auto m = olderIntensities();
+    auto& specular = dynamic_cast<QVMaterialSpecularLayer&>(*m->getLayer(1));
+    QVChannel& environmentShininess = channel(specular, QVMaterialSpecularLayer::kEnvironmentShininessID);
+    environmentShininess.setFlag(kQVChannelFlagHidden);
+    const std::uint64_t flags = environmentShininess.getFlags();
+    QVChannelDouble reflectivity(0.25, KWString("Material Environment Reflectivity"), nullptr, 515, 0);
+    reflectivity.getCurve()->setKeyframe(kCMTimeZero, 0.25);
+    reflectivity.getCurve()->setKeyframe(CMTimeMake(2, 1), 0.75);
+    specular.copyDeprecatedEnvironmentChannels(reflectivity);
+    EXPECT_DOUBLE_EQ(environmentShininess.getValueAsDouble(kCMTimeZero), 0.25);
+    EXPECT_DOUBLE_EQ(environmentShininess.getValueAsDouble(CMTimeMake(2, 1)), 0.75);
+    EXPECT_EQ(environmentShininess.getFlags(), flags) << "it keeps its own flags";
+    EXPECT_EQ(environmentShininess.getID(), QVMaterialSpecularLayer::kEnvironmentShininessID);
+
+    // Other kinds take nothing.
+    QVChannelFolder& diffuse = *m->getLayer(0);
+    const std::string before = write(*m);
+    dynamic_cast<QVMaterialLayerBase&>(diffuse).copyDeprecatedEnvironmentChannels(reflectivity);
+    EXPECT_EQ(write(*m), before);
+}
+
+TEST_F(QVLayeredMaterialOlderIntensitiesTest, ANewFlatLayersMapRepeatsByDefaultAndReadsBackTheSame)
+{
+    auto m = empty("older");
+    auto* flat = new QVMaterialFlatLayer(QVMaterialFlatLayer_Factory::getInstance(), KWString("flat"), 40);
+    m->appendLayer(flat);
+    auto& wrap = dynamic_cast<QVChannel&>(*flat->imageChannel()->getChildWithID(5));
+    EXPECT_EQ(wrap.getValueAsInt(kCMTimeZero), 1);
+    EXPECT_DOUBLE_EQ(wrap.getDefaultValue(), 1.0) << "the value and the default, as every layer's map";
+    const std::string first = write(*m);
+    auto back = read(first, m->getInstanceID());
+    auto& readWrap = dynamic_cast<QVChannel&>(
+        *dynamic_cast<QVMaterialFlatLayer&>(*back->getLayer(0)).imageChannel()->getChildWithID(5));
+    EXPECT_EQ(readWrap.getValueAsInt(kCMTimeZero), 1);
+    EXPECT_DOUBLE_EQ(readWrap.getDefaultValue(), 1.0);
+    EXPECT_EQ(write(*back), first) << "the first save already reads back as written";
 }
 
 } // namespace qvolderimages_test

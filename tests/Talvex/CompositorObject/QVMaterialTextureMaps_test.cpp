@@ -40,7 +40,12 @@
 #include <paramlink/QVChannelRotation3D.h>
 #include <paramlink/QVChannelScale.h>
 
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <cmath>
 #include <limits>
@@ -275,6 +280,24 @@ TEST(QVMaterialTextureMaps, ANewLayerGoesBelowTheTopBumpGroup)
         ASSERT_EQ(material.getLayers().size(), c.stack.size() + 1);
         EXPECT_EQ(material.getLayers()[c.expected].get(), added.get()) << c.expected;
     }
+}
+
+TEST(QVMaterialStatistics, TheDriversFigureIsAskedOfTheCurrentContextAndMesaGivesNone)
+{
+    std::string why;
+    ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context (EGL surfaceless, Mesa): " << why;
+    const Rasterine::ContextPtr context = Rasterine::makeContext();
+    ASSERT_TRUE(context && context->makeCurrent()) << "no OpenGL context could be made current";
+    Rasterine::GL gl;
+    const bool reports = gl.hasExtension("GL_NVX_gpu_memory_info") || gl.hasExtension("GL_ATI_meminfo");
+    const int megs = QVMaterialStatistics::systemAvailableMegs();
+    if (reports)
+        EXPECT_GT(megs, 0);
+    else
+        EXPECT_EQ(megs, 0) << "llvmpipe reports no video memory";
+    QVMaterialStatistics made;
+    EXPECT_EQ(made.getAvailableMegs(), reports ? megs : QVMaterialStatistics::kConfiguredBudgetMegs);
+    Rasterine::Context::clearCurrent();
 }
 
 TEST(QVMaterialStatistics, CountsEachTextureOnceUpToTheBudget)
