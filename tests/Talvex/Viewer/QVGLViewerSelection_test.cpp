@@ -369,6 +369,63 @@ TEST_F(SelectionTest, ARectanglesOwnControlIsDrawnOnItsBox)
     plexa::test::expectGoldenImage(got, kData + "shape-rectangle-control.png");
 }
 
+// The same for an ellipse drawn with the circle tool in the same box and its
+// own control: the radius handles on the box's edge middles, where the
+// ellipse touches the box. Checked without the golden: the pixel 3 points
+// outwards of each edge middle turns white only with the control.
+TEST_F(SelectionTest, AnEllipsesOwnControlIsDrawnOnItsRadii)
+{
+    ASSERT_TRUE(viewer->setCurrentToolID(QVToolClassID("QVCircleTool")));
+    std::vector<QVRotoshape*> before;
+    for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+        before.push_back(*it);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    viewer->mouseDown(click(250, 200));
+    viewer->mouseDragged(click(350, 275, 0, ui::EventType::leftMouseDragged));
+    viewer->mouseDragged(click(450, 350, 0, ui::EventType::leftMouseDragged));
+    viewer->mouseUp(click(450, 350, 0, ui::EventType::leftMouseUp));
+    loop.runUntilIdle();
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    QVRotoshape* shape = nullptr;
+    for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+        if (std::find(before.begin(), before.end(), *it) == before.end())
+            shape = *it;
+    ASSERT_NE(shape, nullptr) << "the drag drew an ellipse";
+
+    viewer->removeAllOnScreenControls();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame());
+    const std::shared_ptr<KWBitmap> plain = bitmapOf(ui::offscreen::renderToImage(window));
+    auto* ellipse = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+        KWUUID(0xF4A636EFu, 0x9B72469Du, 0xB001B7E0u, 0x81D8070Du));
+    ASSERT_NE(ellipse, nullptr);
+    viewer->checkOnScreenControl(ellipse, true, shape);
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    const std::uint64_t shown = viewer->displayedFrameCount();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame(shown));
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
+
+    const auto white = [](const KWBitmap& b, int x, int y) {
+        const unsigned char* p = b.getRowAddress(y) + 4 * x;
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    };
+    // Image rows run down: the box's top edge is row 250, its bottom row 400.
+    const struct {
+        int x, y, dx, dy;
+    } middles[] = {{350, 250, 0, -1}, {350, 400, 0, 1}, {250, 325, -1, 0}, {450, 325, 1, 0}};
+    for (const auto& m : middles) {
+        const int x = m.x + 3 * m.dx, y = m.y + 3 * m.dy;
+        EXPECT_FALSE(white(*plain, x, y)) << "outside the ellipse at " << m.x << ", " << m.y;
+        bool handle = false;
+        for (int oy = -1; oy <= 1; ++oy)
+            for (int ox = -1; ox <= 1; ++ox)
+                handle = handle || white(*got, x + ox, y + oy);
+        EXPECT_TRUE(handle) << "a radius handle at " << m.x << ", " << m.y;
+    }
+    plexa::test::expectGoldenImage(got, kData + "shape-ellipse-control.png");
+}
+
 TEST_F(SelectionTest, TheSelectedTitlesTransformControlAtZoomTwoAndAtBackingScaleTwo)
 {
     struct Case {
