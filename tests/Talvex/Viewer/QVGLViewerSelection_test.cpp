@@ -426,6 +426,56 @@ TEST_F(SelectionTest, AnEllipsesOwnControlIsDrawnOnItsRadii)
     plexa::test::expectGoldenImage(got, kData + "shape-ellipse-control.png");
 }
 
+// A Bézier path being drawn: the path tool's control in tool mode, the
+// vertices clicked so far with their handles and the tangents pulled by a
+// drag. Checked without the golden: each clicked point shows a handle (its
+// pixel differs from the canvas before the path), and the pulled tangent's
+// end at the drag's release does too.
+TEST_F(SelectionTest, ABezierPathBeingDrawnShowsItsVerticesAndPulledTangents)
+{
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame());
+    const std::shared_ptr<KWBitmap> plain = bitmapOf(ui::offscreen::renderToImage(window));
+    ASSERT_TRUE(viewer->setCurrentToolID(QVToolClassID("QVBezierTool")));
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    const auto clickAt = [&](double x, double y) {
+        viewer->mouseDown(click(x, y));
+        viewer->mouseUp(click(x, y, 0, ui::EventType::leftMouseUp));
+        loop.runUntilIdle();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    };
+    clickAt(250, 200);
+    // A press and a drag: the vertex's tangents follow the pointer.
+    viewer->mouseDown(click(350, 320));
+    viewer->mouseDragged(click(380, 320, 0, ui::EventType::leftMouseDragged));
+    viewer->mouseDragged(click(400, 320, 0, ui::EventType::leftMouseDragged));
+    viewer->mouseUp(click(400, 320, 0, ui::EventType::leftMouseUp));
+    loop.runUntilIdle();
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    clickAt(450, 200);
+    const std::uint64_t shown = viewer->displayedFrameCount();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame(shown));
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
+
+    const auto differs = [&](int x, int y) {
+        bool any = false;
+        for (int oy = -1; oy <= 1; ++oy)
+            for (int ox = -1; ox <= 1; ++ox) {
+                const unsigned char* a = got->getRowAddress(y + oy) + 4 * (x + ox);
+                const unsigned char* b = plain->getRowAddress(y + oy) + 4 * (x + ox);
+                any = any || std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) +
+                                     std::abs(int(a[2]) - int(b[2])) > 90;
+            }
+        return any;
+    };
+    // Image rows run down: view y 200 is row 400, 320 row 280.
+    for (const auto& [x, y] : {std::pair{250, 400}, std::pair{350, 280}, std::pair{450, 400}, std::pair{400, 280}})
+        EXPECT_TRUE(differs(x, y)) << "a handle at " << x << ", " << y;
+    EXPECT_FALSE(differs(350, 500)) << "nothing far from the path";
+    plexa::test::expectGoldenImage(got, kData + "shape-bezier-drawing.png");
+}
+
 TEST_F(SelectionTest, TheSelectedTitlesTransformControlAtZoomTwoAndAtBackingScaleTwo)
 {
     struct Case {
