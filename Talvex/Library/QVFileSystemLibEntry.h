@@ -193,6 +193,30 @@ public:
     /// Makes the thumbnail of the file at `path` and stores it and its facts
     /// under `key`; null when not even a kind icon could be had. Any thread.
     static QVLibraryIconRef readThumbnail(const std::string& path, const std::string& key);
+    /// The type identifier of the file at `path`, from what the file is: its
+    /// first bytes for the picture formats that say so (OpenEXR
+    /// "com.ilm.openexr-image", PNG "public.png", JPEG "public.jpeg", TIFF
+    /// "public.tiff", GIF "com.compuserve.gif"), else its name's MIME type
+    /// (the desktop's file-name patterns) mapped to an identifier;
+    /// "public.folder" for a folder, "public.data" for any other file and
+    /// the empty text when nothing is at the path. Any thread.
+    static std::string getUTTypeForURL(const std::string& path);
+    /// A still read as the image service reads it, scaled into the thumbnail
+    /// box. The outputs start at 0 and empty; the media library gives the
+    /// width, height, codec and depth names when it opens the file. Null when
+    /// the file cannot be loaded as an image. Any thread.
+    static QVLibraryIconRef readGIImage(const std::string& path, std::uint32_t& width, std::uint32_t& height,
+                                        std::string& codecName, std::string& depthName);
+    /// The files of a one-frame stand-in movie of an image sequence: its
+    /// first file, when the media library opens it as a movie (a file that
+    /// does not open is logged as "createPlaceholderMovie - <reason>" and
+    /// left out, leaving the movie empty).
+    static std::vector<std::string> createPlaceholderMovie(const std::string& path);
+    /// The files of a movie made of the file's own movie, or for an image
+    /// sequence of each frame file's in order; files that do not open are
+    /// logged ("createReferenceMovie - <reason>") and skipped, so a sequence
+    /// without files gives an empty movie.
+    static std::vector<std::string> createReferenceMovie(const std::string& path);
     /// Waits until no thumbnail reader runs.
     static void waitForThumbnailThread();
     static bool isThumbnailReaderRunning();

@@ -17,7 +17,9 @@
 #include <footloom/FLMediaManager.h>
 #include <footloom/FLResult.h>
 #include <footloom/FLVideoDescription.h>
+#include <imageio/KWLoadBitmap.h>
 #include <kernwell/KWBitmap.h>
+#include <kernwell/KWColorSpaceCache.h>
 #include <kernwell/KWString.h>
 #include <kernwell/KWThread.h>
 #include <kernwell/KWURL.h>
@@ -33,7 +35,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -466,6 +471,187 @@ QVLibraryIconRef QVFileSystemLibEntry::getSmallPreviewIconForEntry(bool useFinde
     return QVLibWorkspaceIcons::iconForPath(path.value_or(_name), isFolderOrVolume());
 }
 
+// --- Types, stills and movies ---------------------------------------------------------
+
+namespace {
+
+constexpr const char* kOpenEXRType = "com.ilm.openexr-image";
+
+// The identifier a file's first bytes name, for the picture formats whose
+// files begin with a mark of their own; empty otherwise.
+std::string typeFromFileStart(const std::string& path)
+{
+    unsigned char head[8] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const std::streamsize got = in.gcount();
+    const auto starts = [&](std::initializer_list<unsigned char> mark) {
+        if (got < static_cast<std::streamsize>(mark.size()))
+            return false;
+        return std::equal(mark.begin(), mark.end(), head);
+    };
+    if (starts({0x76, 0x2f, 0x31, 0x01}))
+        return kOpenEXRType;
+    if (starts({0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a}))
+        return "public.png";
+    if (starts({0xff, 0xd8, 0xff}))
+        return "public.jpeg";
+    if (starts({'I', 'I', 0x2a, 0x00}) || starts({'M', 'M', 0x00, 0x2a}))
+        return "public.tiff";
+    if (starts({'G', 'I', 'F', '8'}))
+        return "com.compuserve.gif";
+    return {};
+}
+
+// The identifier of a MIME type; none for the types without one here.
+std::string typeFromMimeType(const std::string& mime)
+{
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {"image/x-exr", kOpenEXRType},
+        {"image/png", "public.png"},
+        {"image/jpeg", "public.jpeg"},
+        {"image/tiff", "public.tiff"},
+        {"image/gif", "com.compuserve.gif"},
+        {"image/bmp", "com.microsoft.bmp"},
+        {"image/vnd.adobe.photoshop", "com.adobe.photoshop-image"},
+        {"image/x-tga", "com.truevision.tga-image"},
+        {"image/x-dpx", "public.dpx"},
+        {"video/quicktime", "com.apple.quicktime-movie"},
+        {"video/mp4", "public.mpeg-4"},
+        {"video/x-m4v", "com.apple.m4v-video"},
+        {"video/x-msvideo", "public.avi"},
+        {"video/mpeg", "public.mpeg"},
+        {"audio/x-aiff", "public.aiff-audio"},
+        {"audio/x-wav", "com.microsoft.waveform-audio"},
+        {"audio/vnd.wave", "com.microsoft.waveform-audio"},
+        {"audio/mpeg", "public.mp3"},
+        {"audio/mp4", "public.mpeg-4-audio"},
+        {"text/plain", "public.plain-text"},
+        {"application/rtf", "public.rtf"},
+        {"text/rtf", "public.rtf"},
+        {"application/pdf", "com.adobe.pdf"},
+        {"application/xml", "public.xml"},
+        {"text/xml", "public.xml"},
+    };
+    for (const auto& [type, identifier] : kTypes)
+        if (mime == type)
+            return identifier;
+    return {};
+}
+
+// The picture as 8-bit RGBA (grey spread over the colours, values beyond
+// 0..1 clamped); null for an empty one.
+std::shared_ptr<KWBitmap> asRGBA8(const KWBitmap& source)
+{
+    const int width = source.getWidth(), height = source.getHeight();
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    const KWPixelFormat::ChannelOrder order = source.getPixelFormat().getChannelOrder();
+    const bool grey = KWPixelFormat::isGray(order);
+    auto out = std::make_shared<KWBitmap>(width, height, KWPixelFormat::kRGBA8,
+                                          grey ? KWColorSpaceCache::sRGB() : source.getColorSpace(),
+                                          source.isPremultiplied());
+    const std::size_t bytes = static_cast<std::size_t>(source.getPixelFormat().getBytesPerPixel());
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* in = static_cast<const unsigned char*>(source.getData()) + y * source.getBytesPerRow();
+        unsigned char* row = out->getRowAddress(y);
+        for (int x = 0; x < width; ++x) {
+            float rgba[4];
+            KWPixelFormat::readRGBA(in + x * bytes, order, rgba);
+            for (int k = 0; k < 4; ++k)
+                row[4 * x + k] = static_cast<unsigned char>(std::lround(std::clamp(rgba[k], 0.0f, 1.0f) * 255.0f));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string QVFileSystemLibEntry::getUTTypeForURL(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return "public.folder";
+    if (S_ISREG(st.st_mode)) {
+        const std::string fromContent = typeFromFileStart(path);
+        if (!fromContent.empty())
+            return fromContent;
+    }
+    const std::string fromName = typeFromMimeType(QVLibWorkspaceIcons::mimeTypeForName(rt::FileSystem::lastComponent(path)));
+    return fromName.empty() ? std::string("public.data") : fromName;
+}
+
+QVLibraryIconRef QVFileSystemLibEntry::readGIImage(const std::string& path, std::uint32_t& width,
+                                                   std::uint32_t& height, std::string& codecName,
+                                                   std::string& depthName)
+{
+    width = height = 0;
+    codecName.clear();
+    depthName.clear();
+    const KWURL url{KWString(path)};
+    std::shared_ptr<FLClip> clip;
+    if (FLMediaManager::getInstance().open(url, clip) == kFLNoErr && clip) {
+        width = clip->getWidth();
+        height = clip->getHeight();
+        codecName = clip->getCodecName();
+        if (clip->hasVideo())
+            depthName = QVFootage::QTDepthToName(clip->getComponentDepth() * 4).toUTF8();
+    }
+    std::shared_ptr<KWBitmap> picture;
+    try {
+        picture = KWLoadBitmap(url);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!picture)
+        return nullptr;
+    // The box is scaled from 8-bit four-channel pixels.
+    const KWPixelFormat format = picture->getPixelFormat();
+    if (format.isFloat() || format.getBytesPerPixel() != 4)
+        picture = asRGBA8(*picture);
+    return iconOfBitmap(boxedPicture(picture));
+}
+
+std::vector<std::string> QVFileSystemLibEntry::createPlaceholderMovie(const std::string& path)
+{
+    std::vector<std::string> movie;
+    const KWURL url{KWString(path)};
+    const std::string first = url.isSequence() ? url.getURLforIndex(0).getPath().toUTF8() : path;
+    std::shared_ptr<FLClip> clip;
+    std::string reason;
+    if (FLMediaManager::getInstance().open(KWURL(KWString(first)), clip, nullptr, true, &reason) == kFLNoErr && clip)
+        movie.push_back(first);
+    else
+        rt::Log::error("createPlaceholderMovie - " + (reason.empty() ? first : reason));
+    return movie;
+}
+
+std::vector<std::string> QVFileSystemLibEntry::createReferenceMovie(const std::string& path)
+{
+    std::vector<std::string> movie;
+    const KWURL url{KWString(path)};
+    std::vector<std::string> files;
+    if (url.isSequence())
+        for (long i = 0; i < url.getSequenceLength(); ++i)
+            files.push_back(url.getURLforIndex(i).getPath().toUTF8());
+    else
+        files.push_back(path);
+    FLMediaManager& media = FLMediaManager::getInstance();
+    for (const std::string& file : files) {
+        std::shared_ptr<FLClip> clip;
+        std::string reason;
+        if (media.open(KWURL(KWString(file)), clip, nullptr, true, &reason) == kFLNoErr && clip)
+            movie.push_back(file);
+        else
+            rt::Log::error("createReferenceMovie - " + (reason.empty() ? file : reason));
+    }
+    return movie;
+}
+
 // --- The reader ----------------------------------------------------------------------
 
 QVLibraryIconRef QVFileSystemLibEntry::readThumbnail(const std::string& path, const std::string& key)
@@ -475,10 +661,26 @@ QVLibraryIconRef QVFileSystemLibEntry::readThumbnail(const std::string& path, co
     std::uint64_t samples = 0;
     std::string depth, codec, audioCodec;
     std::shared_ptr<KWBitmap> picture;
+    // A picture the image service reads whole is read as a still; OpenEXR
+    // files and everything else go through the media library.
+    bool readAsStill = false;
+    if (getUTTypeForURL(path) != kOpenEXRType) {
+        std::uint32_t stillWidth = 0, stillHeight = 0;
+        std::string stillCodec, stillDepth;
+        if (QVLibraryIconRef still = readGIImage(path, stillWidth, stillHeight, stillCodec, stillDepth)) {
+            width = stillWidth;
+            height = stillHeight;
+            codec = std::move(stillCodec);
+            depth = std::move(stillDepth);
+            frames = 1;
+            picture = still->bitmap;
+            readAsStill = true;
+        }
+    }
     FLMediaManager& media = FLMediaManager::getInstance();
     const KWURL url{KWString(path)};
     std::shared_ptr<FLClip> clip;
-    if (media.open(url, clip) == kFLNoErr && clip) {
+    if (!readAsStill && media.open(url, clip) == kFLNoErr && clip) {
         width = clip->getWidth();
         height = clip->getHeight();
         frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(clip->getFrameCount(), UINT32_MAX));

@@ -1,6 +1,7 @@
 // What a file-system entry offers the preview pane.
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 
+#include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/Library/QVLibThumbnail.h>
 
 #include <footloom/FLClip.h>
@@ -61,27 +62,40 @@ QVLibraryIconRef QVFileSystemLibEntry::getPreviewImage()
     const auto path = getAbsolutePath(true);
     if (!path || !isReadable())
         return nullptr;
-    std::shared_ptr<FLClip> clip;
-    if (FLMediaManager::getInstance().open(KWURL(KWString(*path)), clip) != kFLNoErr || !clip || !clip->hasVideo())
-        return nullptr;
     std::shared_ptr<KWBitmap> bitmap;
-    FLFrameRequest request;
-    if (clip->getFrameAsBitmap(kCMTimeZero, request, bitmap) != kFLNoErr || !bitmap)
-        return nullptr;
+    if (getUTTypeForURL(*path) == "com.ilm.openexr-image") {
+        // OpenEXR through the media library, which names its codec and depth.
+        std::shared_ptr<FLClip> clip;
+        if (FLMediaManager::getInstance().open(KWURL(KWString(*path)), clip) != kFLNoErr || !clip ||
+            !clip->hasVideo())
+            return nullptr;
+        FLFrameRequest request;
+        request.frameDuration = CMTimeMake(1, 30);
+        if (clip->getFrameAsBitmap(kCMTimeZero, request, bitmap) != kFLNoErr || !bitmap)
+            return nullptr;
+        _width = clip->getWidth();
+        _height = clip->getHeight();
+        _codecName = clip->getCodecName();
+        _depthName = QVFootage::QTDepthToName(clip->getComponentDepth() * 4).toUTF8();
+        const auto w = static_cast<std::uint32_t>(bitmap->getWidth());
+        const auto h = static_cast<std::uint32_t>(bitmap->getHeight());
+        const auto [bw, bh] = QVLibThumbnail::boxSize(w, h);
+        if (auto boxed = QVLibThumbnail::scaled(*bitmap, bw, bh))
+            bitmap = std::move(boxed);
+    } else {
+        std::uint32_t width = 0, height = 0;
+        QVLibraryIconRef still = readGIImage(*path, width, height, _codecName, _depthName);
+        if (!still)
+            return nullptr;
+        _width = width;
+        _height = height;
+        bitmap = still->bitmap;
+    }
     // A still's facts: one frame, no rate.
-    _width = clip->getWidth();
-    _height = clip->getHeight();
     _frames = 1;
     _frameRate = 0;
     applyProjectPreset();
     auto icon = std::make_shared<QVLibraryIcon>();
-    const auto w = static_cast<std::uint32_t>(bitmap->getWidth());
-    const auto h = static_cast<std::uint32_t>(bitmap->getHeight());
-    if (w > QVLibThumbnail::kBoxWidth || h > QVLibThumbnail::kBoxHeight) {
-        const auto [bw, bh] = QVLibThumbnail::boxSize(w, h);
-        if (auto smaller = QVLibThumbnail::scaled(*bitmap, bw, bh))
-            bitmap = std::move(smaller);
-    }
     icon->bitmap = bitmap;
     icon->width = icon->pixelWidth();
     icon->height = icon->pixelHeight();

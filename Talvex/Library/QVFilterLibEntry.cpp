@@ -27,28 +27,6 @@ namespace {
 /// current one.
 constexpr int kNewFilterInstance = -1;
 
-/// The bundle check made before a filter is offered: its folder must be
-/// there and readable, and the library it names must not have been refused.
-/// Logs why not. A plug-in running out of process has no bundle to check.
-bool filterEntryPreflight(const ADNPlugIn& plugIn)
-{
-    if (plugIn.service && plugIn.bundlePath.empty())
-        return true;
-    std::string error;
-    if (plugIn.bundlePath.empty() || ::access(plugIn.bundlePath.c_str(), R_OK | X_OK) != 0)
-        error = "the bundle cannot be read";
-    else
-        for (const ADNRefusedBundle& refused : ADNAddonry::sharedAddonry().refusedBundles())
-            if (refused.path == plugIn.bundlePath) {
-                error = refused.reason;
-                break;
-            }
-    if (error.empty())
-        return true;
-    rt::Log::error(plugIn.bundlePath + " did not load because of error:" + error);
-    return false;
-}
-
 } // namespace
 
 QVFilterLibEntry::QVFilterLibEntry(QVLibraryEntry* parent, const std::string& name, QVFactory* factory)
@@ -99,7 +77,7 @@ bool QVFilterLibEntry::groupContainsValidPlugins(const std::vector<std::shared_p
     for (const auto& plugIn : plugIns) {
         if (!plugIn || !(hasClassAndBundle(*plugIn) || isDynamicOrRemote(*plugIn)))
             continue;
-        if (!filterEntryPreflight(*plugIn))
+        if (!preflightLogged(*plugIn))
             continue;
         if (!RLTOnlyFilter(plugIn->className))
             return true;
@@ -115,7 +93,7 @@ void QVFilterLibEntry::buildInternalTreeWithRoot(QVLibraryEntry* folder)
     walk.protocol = "FxFilter";
     walk.groupIsValid = &QVFilterLibEntry::groupContainsValidPlugins;
     walk.offers = [](const ADNPlugIn& plugIn) {
-        return (hasClassAndBundle(plugIn) || isDynamicOrRemote(plugIn)) && filterEntryPreflight(plugIn) &&
+        return (hasClassAndBundle(plugIn) || isDynamicOrRemote(plugIn)) && preflightLogged(plugIn) &&
                !RLTOnlyFilter(plugIn.className) && !plugIn.obsolete;
     };
     QVFxFilter_Factory* factory = QVFxFilter_Factory::_instance;

@@ -52,8 +52,11 @@ bool QVGeneratorLibEntry::isDynamicOrRemote(const ADNPlugIn& plugIn) { return pl
 
 bool QVGeneratorLibEntry::groupContainsValidPlugins(const std::vector<std::shared_ptr<const ADNPlugIn>>& plugIns)
 {
+    // Each candidate's bundle is checked (a failure is logged and the walk
+    // goes on); the host's own stabiliser, the one generator left out, is no
+    // plug-in here.
     for (const auto& plugIn : plugIns)
-        if (plugIn && (hasClassAndBundle(*plugIn) || isDynamicOrRemote(*plugIn)))
+        if (plugIn && (hasClassAndBundle(*plugIn) || isDynamicOrRemote(*plugIn)) && preflightLogged(*plugIn))
             return true;
     return false;
 }

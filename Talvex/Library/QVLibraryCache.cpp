@@ -150,6 +150,12 @@ QVLibraryEntry::Ref decodeTree(const rt::Json& object, std::size_t& count, std::
         // keeps a folder a folder.
         if (children->size() == 0 && (entry->getFlags() & QVLibraryEntry::kFolder))
             entry->clearFlags(QVLibraryEntry::kLeaf);
+        // A folder that had been read has its list, even an empty one, as
+        // when it was archived: the checks for folders changed on disk look
+        // only at folders with a list, so an empty folder restored without
+        // one would never show what is put into it later.
+        if (!(entry->getFlags() & QVLibraryEntry::kContentsUnread))
+            entry->setHasDescendantArray();
     }
     return entry;
 }

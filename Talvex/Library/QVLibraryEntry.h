@@ -126,6 +126,10 @@ public:
     void removeDescendant(const QVLibraryEntry* child);
     /// Whether a children list exists (even an empty one).
     bool hasDescendantArray() const { return _hasDescendantArray; }
+    /// Gives the entry its children list, empty when it has no children (a
+    /// folder restored as read: it is then checked for changes as one read
+    /// now would be).
+    void setHasDescendantArray() { _hasDescendantArray = true; }
     const std::vector<Ref>& getDescendants() const { return _descendants; }
     QVLibraryEntry* getDescendant(std::size_t index) const;
     virtual bool hasDescendants();

@@ -8,10 +8,12 @@
 #include <extenda/ADNAddonry.h>
 #include <extenda/ADNPlugIn.h>
 #include <runtime/FileSystem.h>
+#include <runtime/Log.h>
 
 #include <algorithm>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::string QVLibraryEntryCommon::descriptionPart(std::size_t index) const
 {
@@ -43,6 +45,37 @@ std::string QVLibraryEntryCommon::lastPathComponent(const std::string& name)
 {
     const std::size_t slash = name.rfind('/');
     return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool QVLibraryEntryCommon::preflightAndReturnError(const ADNPlugIn& plugIn, std::string* error)
+{
+    if (plugIn.service && plugIn.bundlePath.empty())
+        return true;
+    std::string why;
+    struct stat st {};
+    if (plugIn.bundlePath.empty() || ::stat(plugIn.bundlePath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        ::access(plugIn.bundlePath.c_str(), R_OK | X_OK) != 0)
+        why = "the bundle cannot be read";
+    else
+        for (const ADNRefusedBundle& refused : ADNAddonry::sharedAddonry().refusedBundles())
+            if (refused.path == plugIn.bundlePath) {
+                why = refused.reason.empty() ? std::string("the bundle was refused") : refused.reason;
+                break;
+            }
+    if (why.empty())
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool QVLibraryEntryCommon::preflightLogged(const ADNPlugIn& plugIn)
+{
+    std::string error;
+    if (preflightAndReturnError(plugIn, &error))
+        return true;
+    rt::Log::error(plugIn.bundlePath + " did not load because of error:" + error);
+    return false;
 }
 
 bool QVLibraryEntryCommon::hasClassAndBundle(const ADNPlugIn& plugIn)

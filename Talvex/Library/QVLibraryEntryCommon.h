@@ -38,8 +38,19 @@ public:
     }
     const std::optional<std::string>& previewName() const { return _previewName; }
 
+    /// The check a plug-in's bundle passes before the library offers what it
+    /// holds: its folder is there and can be read and entered, and its library
+    /// was not refused when the plug-ins were scanned. False with the reason
+    /// in `error` (when given) otherwise. A plug-in that runs out of process
+    /// and has no bundle passes. Nothing of the plug-in's code is loaded.
+    static bool preflightAndReturnError(const ADNPlugIn& plugIn, std::string* error);
+
 protected:
     // What the filter and generator sources share.
+
+    /// preflightAndReturnError, logging "<bundle> did not load because of
+    /// error:<reason>" when the check fails.
+    static bool preflightLogged(const ADNPlugIn& plugIn);
 
     static bool endsWith(const std::string& text, const char* suffix);
     static bool isFile(const std::string& path);

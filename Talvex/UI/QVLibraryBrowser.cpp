@@ -322,28 +322,7 @@ void QVLibraryBrowser::reloadColumn1()
                                      : -1);
 }
 
-void QVLibraryBrowser::sendAction(int column)
-{
-    QVLibraryModule& library = _delegate.getController();
-    if (column == 1) {
-        const long row = matrixInColumn(1)->selectedRow();
-        if (row >= 0)
-            _delegate.selectRow(static_cast<std::size_t>(row));
-        // A second click on the same folder renames it.
-        _delegate.browserClickedRow(*matrixInColumn(1), row);
-        return;
-    }
-    QVLibraryTopPaneEntry* category = matrixInColumn(0)->representedObject(matrixInColumn(0)->selectedRow());
-    if (!category)
-        return;
-    QVLibraryEntry* folder = _delegate.switchToCategory(*category);
-    category->createDescendants(folder, &library.getViewFilter());
-    reloadColumn1();
-    // The folder last chosen under the category, when it still exists.
-    const std::size_t sub = category->getSelectedDescendant();
-    if (sub < category->numberOfDescendants())
-        _delegate.selectRow(sub);
-}
+void QVLibraryBrowser::sendAction(int column) { _delegate.browserSingleClick(*this, column); }
 
 bool QVLibraryBrowser::canDeleteSelectedFolder() const
 {

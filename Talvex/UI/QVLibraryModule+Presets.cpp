@@ -29,27 +29,6 @@
 
 namespace {
 
-struct PresetFolder {
-    const KWUUID* type;
-    const char* folder;
-};
-
-const PresetFolder* presetTable()
-{
-    static const PresetFolder table[] = {
-        {&QVLibraryModule::kGradientType, "Gradients.localized"},
-        {&QVLibraryModule::kSingleChannelBehaviorType, "Behaviors.localized/Parameter.localized"},
-        {&QVLibraryModule::kBehaviorType, "Behaviors.localized"},
-        {&QVLibraryModule::kFilterType, "Filters.localized"},
-        {&QVLibraryModule::kTextStyleType, "Text Styles.localized"},
-        {&QVLibraryModule::kShapeStyleType, "Shape Styles.localized"},
-        {&QVLibraryModule::kImageGeneratorType, "Generators.localized"},
-        {&QVLibraryModule::kMaterialType, "Materials.localized"},
-        {nullptr, nullptr},
-    };
-    return table;
-}
-
 QVLibraryEntry* libraryRoot() { return QVLibraryModule::sharedLibraryModule().getRootEntry(); }
 
 QVLibraryEntry* entryAt(const std::string& relativePath)
@@ -91,9 +70,25 @@ QVLibraryModule::PresetReader& presetReader()
 
 } // namespace
 
+const QVLibraryModule::PresetPath* QVLibraryModule::presetPaths()
+{
+    static const PresetPath table[] = {
+        {&kGradientType, "Gradients.localized"},
+        {&kSingleChannelBehaviorType, "Behaviors.localized/Parameter.localized"},
+        {&kBehaviorType, "Behaviors.localized"},
+        {&kFilterType, "Filters.localized"},
+        {&kTextStyleType, "Text Styles.localized"},
+        {&kShapeStyleType, "Shape Styles.localized"},
+        {&kImageGeneratorType, "Generators.localized"},
+        {&kMaterialType, "Materials.localized"},
+        {nullptr, nullptr},
+    };
+    return table;
+}
+
 std::optional<std::string> QVLibraryModule::presetPath(const KWUUID& type)
 {
-    for (const PresetFolder* row = presetTable(); row->folder; ++row)
+    for (const PresetPath* row = presetPaths(); row->folder; ++row)
         if (*row->type == type)
             return std::string(row->folder);
     return std::nullopt;

@@ -9,8 +9,13 @@
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Library/QVFontLibEntry.h>
 #include <Talvex/Library/QVLibraryCache.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
 
+#include <Talvex/Application/QVApplication.h>
+
+#include <reelbase/RBPMRSimpleTimer.h>
+#include <reelbase/Reelbase.h>
 #include <runtime/Bundle.h>
 #include <runtime/FileSystem.h>
 #include <runtime/Locations.h>
@@ -18,6 +23,9 @@
 #include <ui/Application.h>
 #include <ui/Window.h>
 #include <widgetry/WGTextField.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <sys/stat.h>
 
@@ -159,6 +167,14 @@ QVLibraryModule::QVLibraryModule() : QVLibraryModuleBase("QVLibraryModule", "Lib
     _viewMode = 2;
     setRootFolders();
     QVFileSystemLibEntry::saveXMLCache();
+    // The font entries draw their samples in the interface's colours.
+    const auto bytes = [](const ui::Color& c) {
+        const auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+        return QVFontLibEntry::RGBA{byte(c.red), byte(c.green), byte(c.blue), byte(c.alpha)};
+    };
+    QVFontLibEntry::setColors(bytes(ContextSpecificAdditions::qvFontIconTextColor()),
+                              bytes(ContextSpecificAdditions::qvFontPreviewTextColor()),
+                              bytes(ContextSpecificAdditions::qvFontPreviewBackgroundColor()));
 }
 
 namespace {
@@ -358,19 +374,44 @@ void QVLibraryModule::writeLibraryCacheToDisk()
 
 void QVLibraryModule::buildTree()
 {
+    // Inside the host editing application the library holds only what the
+    // host's effects can use.
+    if (theApp && theApp->hosted)
+        buildTreeForPlexaEffect();
+    else
+        buildTreeForPlexa();
+}
+
+bool QVLibraryModule::readTreeFromArchive()
+{
+    _libraryCacheKey = calcCacheKey();
+    const auto stored = defaults().stringForKey("QVLibrary::CacheKey");
+    if (!stored || KWHash128(KWString(*stored)) != _libraryCacheKey || libraryCachePath().empty())
+        return false;
+    QVLibraryEntry::Ref cached = QVLibraryCache::readArchive(libraryCachePath());
+    if (!cached)
+        return false;
+    _rootEntry = std::move(cached);
+    return true;
+}
+
+void QVLibraryModule::observeTermination()
+{
+    // The archive is written again when the application ends.
+    if (!_willTerminateToken)
+        _willTerminateToken = rt::NotificationCenter::defaultCenter().addObserver(
+            ui::Application::kWillTerminate, nullptr, [this](const rt::Notification&) { willTerminateNotification(); });
+}
+
+void QVLibraryModule::buildTreeForPlexa()
+{
+    RBPMRSimpleTimer timer{};
+    RBPMRSimpleTimerStart(&timer);
     bool fromCache = false;
     if (!_rootEntry) {
         // A tree read from the archive stands in for the folder scan while
         // nothing below the library folders changed.
-        _libraryCacheKey = calcCacheKey();
-        if (const auto stored = defaults().stringForKey("QVLibrary::CacheKey")) {
-            if (KWHash128(KWString(*stored)) == _libraryCacheKey && !libraryCachePath().empty()) {
-                if (QVLibraryEntry::Ref cached = QVLibraryCache::readArchive(libraryCachePath())) {
-                    _rootEntry = cached;
-                    fromCache = true;
-                }
-            }
-        }
+        fromCache = readTreeFromArchive();
         createDefaultDirsAtPath(QVLibraryEntry::kUserRootPath);
         if (!_rootEntry) {
             auto root = QVFileSystemLibEntry::buildTreeForPath("", "Library Root", 0x40, this);
@@ -410,11 +451,7 @@ void QVLibraryModule::buildTree()
         addMediaLibrary(1);
         sortList();
         _builtFromCache = fromCache;
-        // The archive is written again when the application ends.
-        if (!_willTerminateToken)
-            _willTerminateToken = rt::NotificationCenter::defaultCenter().addObserver(
-                ui::Application::kWillTerminate, nullptr,
-                [this](const rt::Notification&) { willTerminateNotification(); });
+        observeTermination();
     }
     _rootEntry->setOwner(this);
     if (!_topEntry) {
@@ -430,6 +467,65 @@ void QVLibraryModule::buildTree()
         }
         rt::NotificationCenter::defaultCenter().post(QVLibraryContentsChangedNotification);
     }
+    RBPMRSimpleTimerStopAndReportElapsedTime(&timer, "General", "-[QVLibraryModule buildTree]", "milliseconds",
+                                             1000.0);
+}
+
+void QVLibraryModule::buildTreeForPlexaEffect()
+{
+    RBPMRSimpleTimer timer{};
+    RBPMRSimpleTimerStart(&timer);
+    bool fromCache = false;
+    if (!_rootEntry) {
+        fromCache = readTreeFromArchive();
+        createDefaultDirsAtPath(QVLibraryEntry::kUserRootPath);
+        const bool external = Reelbase::supportExternalContent();
+        if (!_rootEntry) {
+            auto root = QVFileSystemLibEntry::buildTreeForPath("", "Library Root", 0x800, this);
+            root->setFlags(0x800);
+            root->setDisplayName("Library");
+            // Only the text styles and materials, the application bundle's
+            // first, then (when the host allows outside content) the other
+            // three roots' folders of the same names.
+            for (const char* name : {"Text Styles.localized", "Materials.localized"}) {
+                QVLibraryEntry* folder = getEntryForPath(std::string(name), root.get(), false);
+                if (!folder)
+                    continue;
+                folder->forceReadOfContents(0x800);
+                if (!external)
+                    continue;
+                folder->clearFlags(0x800);
+                folder->setFlags(0x40040);
+                folder->forceReadOfContents(0x40);
+                folder->setFlags(0x40060);
+                folder->forceReadOfContents(0x20);
+                folder->setFlags(0x44000);
+                folder->forceReadOfContents(0x4000);
+            }
+            _rootEntry = root;
+        }
+        _rootEntry->setOwner(this);
+        addRootFolder(7);
+        addRootFolder(13);
+        if (external) {
+            _rootEntry->setInUserDirFlagForFolders();
+            sortList();
+        }
+        _builtFromCache = fromCache;
+        observeTermination();
+    }
+    _rootEntry->setOwner(this);
+    if (!_topEntry) {
+        if (!firstLibraryRoot())
+            firstLibraryRoot() = _rootEntry;
+        if (!fromCache && !_cacheWritten) {
+            writeLibraryCacheToDisk();
+            _cacheWritten = true;
+        }
+        rt::NotificationCenter::defaultCenter().post(QVLibraryContentsChangedNotification);
+    }
+    RBPMRSimpleTimerStopAndReportElapsedTime(&timer, "Plexa Effect", "-[QVLibraryModule buildTreeForPlexaEffect]",
+                                             "milliseconds", 1000.0);
 }
 
 std::unique_ptr<QVLibraryBaseHistoryEntry> QVLibraryModule::createHistoryEntry()

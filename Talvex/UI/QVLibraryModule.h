@@ -97,7 +97,18 @@ public:
     /// Sets each of the four roots that is still unset.
     static void setRootFolders();
 
+    /// Builds the tree unless the module has one: the whole library, or
+    /// inside the host editing application only its text styles and
+    /// materials.
     void buildTree() override;
+    /// The application's tree: the archive's when its key matches, else the
+    /// four roots merged; then the category folders, the built-in behaviours,
+    /// filters and generators, fonts, photos and music.
+    void buildTreeForPlexa();
+    /// The hosted tree: the archive's when its key matches, else the
+    /// "Text Styles" and "Materials" folders of the application bundle (and,
+    /// when the host allows outside content, of the other three roots).
+    void buildTreeForPlexaEffect();
     bool hasTree() const { return _rootEntry != nullptr; }
     /// Whether the tree came from the library cache archive.
     bool builtFromCache() const { return _builtFromCache; }
@@ -158,7 +169,18 @@ public:
 
     // Presets: library object or project files in the folder of one kind of
     // object, in the shared module's tree.
-    /// The library-relative preset folder of a type; none for other types.
+    /// A row of the preset folder table: an object type and its folder,
+    /// relative to the library.
+    struct PresetPath {
+        const KWUUID* type;
+        const char* folder;
+    };
+    /// The preset folder table: eight rows searched in order (gradients,
+    /// parameter behaviours, behaviours, filters, text styles, shape styles,
+    /// generators, materials), ended by a row without folder.
+    static const PresetPath* presetPaths();
+    /// The library-relative preset folder of a type: the first row of the
+    /// table whose type equals it; none for other types.
     static std::optional<std::string> presetPath(const KWUUID& type);
     /// The user's preset folder of a type, absolute; none without one.
     static std::optional<std::string> getUserPathForPresetType(const KWUUID& type);
@@ -232,7 +254,7 @@ public:
 
     /// The view-mode control: segment 0 the icon view, 1 the list view.
     void changeViewMode(int segment);
-    QVLibraryBrowser* topPaneBrowser() const { return _browser.get(); }
+    QVLibraryBrowser* getTopPaneBrowser() const { return _browser.get(); }
     /// The category pane's rows again: the folders, then the browser.
     void refreshTopPane();
     /// Adds a dropped folder to the category pane and shows it.
@@ -461,6 +483,9 @@ private:
     rt::NotificationCenter::ObserverToken _resignKeyToken = 0;
     rt::NotificationCenter::ObserverToken _didModifyToken = 0;
     rt::NotificationCenter::ObserverToken _willTerminateToken = 0;
+    /// Takes the archive's tree as the root when its stored key matches.
+    bool readTreeFromArchive();
+    void observeTermination();
     bool _contentsLoaded = false;
     QVLibraryEntry::Ref _allDirectory;
     KWHash128 _libraryCacheKey;

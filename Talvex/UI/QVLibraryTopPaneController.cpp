@@ -554,3 +554,26 @@ bool QVLibraryTopPaneController::categoryAcceptsPasteList(const QVLibraryTopPane
             return false;
     return true;
 }
+
+void QVLibraryTopPaneController::browserSingleClick(QVLibraryBrowser& browser, int column)
+{
+    if (column == 1) {
+        const long row = browser.matrixInColumn(1)->selectedRow();
+        if (row >= 0)
+            selectRow(static_cast<std::size_t>(row));
+        // A second click on the same folder renames it.
+        browserClickedRow(*browser.matrixInColumn(1), row);
+        return;
+    }
+    QVLibraryBrowserMatrix& categories = *browser.matrixInColumn(0);
+    QVLibraryTopPaneEntry* category = categories.representedObject(categories.selectedRow());
+    if (!category)
+        return;
+    QVLibraryEntry* folder = switchToCategory(*category);
+    category->createDescendants(folder, &_controller.getViewFilter());
+    browser.reloadColumn1();
+    // The folder last chosen under the category, when it still exists.
+    const std::size_t sub = category->getSelectedDescendant();
+    if (sub < category->numberOfDescendants())
+        selectRow(sub);
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QVFactory;
+class QVLibraryBrowser;
 class QVLibraryBrowserMatrix;
 class QVLibraryModule;
 namespace rt {
@@ -95,6 +96,10 @@ public:
     QVLibraryEntry* switchToCategory(QVLibraryTopPaneEntry& category);
     /// A click on a second-column row of the selected category.
     void selectRow(std::size_t row);
+    /// The browser's action, a click in either column: in the first a
+    /// category is shown (with the folder last chosen under it), in the
+    /// second its row; a second click on a folder row renames it.
+    void browserSingleClick(QVLibraryBrowser& browser, int column);
     /// Shows the selected category's all-items folder.
     void switchToAllDir();
     /// The category whose types suit every object on the board best (the

@@ -2,6 +2,10 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVLocalizedString.h>
+
+#include <ui/Application.h>
+#include <ui/Backend.h>
+#include <ui/Window.h>
 #include <Talvex/Behaviors/QVWriteOnBehavior.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVGroup.h>
@@ -522,8 +526,28 @@ void QVFreeHandSplineTool::mouseDragged(const ui::Event& e)
     const QVFreeHandEvent sample = sampleOf(e, projected);
     _mouseMovedInPlane = sample._vertex;
     recordSample(sample);
+    recordQueuedPenEvents();
     if (QVGLViewer* v = viewer())
         v->QVGLViewerOSC::postNotification(0x1000004, false);
+}
+
+void QVFreeHandSplineTool::recordQueuedPenEvents()
+{
+    // A fast pen queues drags faster than they are handed over one by one:
+    // the waiting ones are recorded now, unless the release is waiting too
+    // (the back-end then leaves them to come as usual).
+    QVGLViewer* v = viewer();
+    ui::Window* window = v ? v->window() : nullptr;
+    if (!window)
+        return;
+    for (const ui::Event& queued : window->application().backend().takeQueuedPenEvents(*window, kMaxQueuedPenEvents)) {
+        if (!viewer() || !_roto || drawingCompleted())
+            break;
+        bool projected = false;
+        const QVFreeHandEvent next = sampleOf(queued, projected);
+        _mouseMovedInPlane = next._vertex;
+        recordSample(next);
+    }
 }
 
 void QVFreeHandSplineTool::mouseUp(const ui::Event&)

@@ -5,6 +5,7 @@
 
 #include <kernwell/KWMutex.h>
 
+#include <cstddef>
 #include <vector>
 
 /// Draws a shape as a free-hand stroke with the mouse or a pen. While the
@@ -30,6 +31,8 @@ public:
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// The most queued pen events recorded in one drag.
+    static constexpr std::size_t kMaxQueuedPenEvents = 10;
     void draw() override;
     void setMinStrokeWidth(double width) { _minStrokeWidth = width; }
     virtual bool shouldDrawStrokeWidthOSC() { return true; }
@@ -73,6 +76,10 @@ public:
     void faceTheCamera(const KWVector2<double>& point);
 
 protected:
+    /// Records the pen events queued for the viewer's window behind the
+    /// drag being handled (at most kMaxQueuedPenEvents; none while the
+    /// release is queued).
+    void recordQueuedPenEvents();
     void appendSample(const QVFreeHandEvent& sample);
     QVFreeHandEvent sampleOf(const ui::Event& e, bool& projected);
     virtual bool beginStroke(const ui::Event& e);

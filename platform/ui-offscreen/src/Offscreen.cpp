@@ -141,6 +141,40 @@ Backend::Backend() : _screens{Screen{Rect(0, 0, 1280, 800), Rect(0, 25, 1280, 77
 
 Backend::~Backend() = default;
 
+void Backend::deliverQueuedEvents(Window& window)
+{
+    const auto found = _queued.find(&window);
+    if (found == _queued.end())
+        return;
+    std::deque<Event> events = std::move(found->second);
+    _queued.erase(found);
+    for (const Event& e : events)
+        window.sendEvent(e);
+}
+
+std::size_t Backend::queuedEventCount(const Window& window) const
+{
+    const auto found = _queued.find(&window);
+    return found == _queued.end() ? 0 : found->second.size();
+}
+
+std::vector<Event> Backend::takeQueuedPenEvents(Window& window, std::size_t max)
+{
+    std::vector<Event> taken;
+    const auto found = _queued.find(&window);
+    if (found == _queued.end())
+        return taken;
+    std::deque<Event>& queue = found->second;
+    for (const Event& e : queue)
+        if (e.type == EventType::leftMouseUp)
+            return taken;
+    while (taken.size() < max && !queue.empty() && queue.front().type == EventType::leftMouseDragged) {
+        taken.push_back(queue.front());
+        queue.pop_front();
+    }
+    return taken;
+}
+
 std::unique_ptr<WindowPeer> Backend::makeWindowPeer(Window& window)
 {
     return std::make_unique<OffscreenWindowPeer>(window, _scale);

@@ -14,5 +14,6 @@ void Backend::setPointerDetached(bool) {}
 void Backend::popUpContextMenu(const std::shared_ptr<Menu>&, Window&, Point) {}
 void Backend::popUpMenu(Menu& menu, View&, const Rect&, int) { menu.opened(); }
 void Backend::cancelMenu(Menu&) {}
+std::vector<Event> Backend::takeQueuedPenEvents(Window&, std::size_t) { return {}; }
 
 } // namespace ui

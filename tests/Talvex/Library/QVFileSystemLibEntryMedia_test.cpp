@@ -384,3 +384,106 @@ TEST(QVFileSystemLibEntryMedia, AProjectPresetOfThePicturesSizeGivesItsPixelAspe
         EXPECT_DOUBLE_EQ(entry.getFrameRate(), c.rate) << c.width << " " << c.flags;
     }
 }
+
+namespace {
+
+// Writes `bytes` to a file of its own.
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+// A file's type comes from what its first bytes say it is, then from its
+// name; folders and missing paths have their own answers.
+TEST(QVFileSystemLibEntryMedia, TheTypeOfAFileComesFromItsContentThenItsName)
+{
+    rt::test::TempFolder temp;
+    writePicture(temp / "picture.dat", 4, 4);
+    writeBytes(temp / "render.bin", std::string("\x76\x2f\x31\x01\x02\x00\x00\x00", 8));
+    writeBytes(temp / "photo.bin", std::string("\xff\xd8\xff\xe0", 4));
+    writeBytes(temp / "scan.raw", std::string("II*\0", 4));
+    writeBytes(temp / "named.exr", "not the file's mark");
+    writeBytes(temp / "notes.txt", "text");
+    writeBytes(temp / "blob.unknownextension", "x");
+    const struct {
+        std::string path;
+        const char* type;
+    } cases[] = {
+        {temp / "picture.dat", "public.png"},
+        {temp / "render.bin", "com.ilm.openexr-image"},
+        {temp / "photo.bin", "public.jpeg"},
+        {temp / "scan.raw", "public.tiff"},
+        {temp / "named.exr", "com.ilm.openexr-image"},
+        {temp / "notes.txt", "public.plain-text"},
+        {temp / "blob.unknownextension", "public.data"},
+        {temp.path(), "public.folder"},
+        {temp / "missing.png", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FSEntry::getUTTypeForURL(c.path), c.type) << c.path;
+}
+
+// A still is read whole into the thumbnail box with the media library's
+// facts; what the image service cannot read gives nothing and empty facts.
+TEST(QVFileSystemLibEntryMedia, AStillIsReadIntoTheThumbnailBoxWithItsFacts)
+{
+    rt::test::TempFolder temp;
+    writePicture(temp / "Wide.png", 200, 100);
+    {
+        KWBitmap grey(30, 60, KWPixelFormat::kGray8, KWColorSpaceCache::sRGB());
+        std::fill_n(static_cast<unsigned char*>(grey.getData()), grey.getBytesPerRow() * 60, 128);
+        KWImageIO::writePNG(grey, KWURL(KWString(temp / "Grey.png")));
+    }
+    writeBytes(temp / "notes.txt", "text");
+
+    std::uint32_t width = 7, height = 7;
+    std::string codec = "old", depth = "old";
+    QVLibraryIconRef wide = FSEntry::readGIImage(temp / "Wide.png", width, height, codec, depth);
+    ASSERT_TRUE(wide && wide->bitmap);
+    EXPECT_EQ(wide->bitmap->getWidth(), 288);
+    EXPECT_EQ(wide->bitmap->getHeight(), 144);
+    EXPECT_EQ(width, 200u);
+    EXPECT_EQ(height, 100u);
+    EXPECT_FALSE(depth.empty()) << "the media library names its depth";
+    const auto* pixel = static_cast<const unsigned char*>(wide->bitmap->getData());
+    EXPECT_NEAR(pixel[0], 200, 2);
+    EXPECT_NEAR(pixel[1], 40, 2);
+
+    // A grey picture too (its pixels as the media library converts them).
+    QVLibraryIconRef grey = FSEntry::readGIImage(temp / "Grey.png", width, height, codec, depth);
+    ASSERT_TRUE(grey && grey->bitmap);
+    EXPECT_EQ(grey->bitmap->getWidth(), 105);
+    EXPECT_EQ(grey->bitmap->getHeight(), 210);
+    EXPECT_EQ(width, 30u);
+
+    EXPECT_FALSE(FSEntry::readGIImage(temp / "notes.txt", width, height, codec, depth));
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+    EXPECT_TRUE(codec.empty());
+    EXPECT_TRUE(depth.empty());
+}
+
+// The stand-in and reference movies of a sequence: the files that open as
+// movies, in order; the others are left out.
+TEST(QVFileSystemLibEntryMedia, ReferenceMoviesHoldTheFilesThatOpenInOrder)
+{
+    rt::test::TempFolder temp;
+    writePicture(temp / "take1.png", 8, 8);
+    writeBytes(temp / "take2.png", "damaged");
+    writePicture(temp / "take3.png", 8, 8);
+    writePicture(temp / "take5.png", 8, 8);
+    writePicture(temp / "Still.png", 8, 8);
+    const std::string sequence = temp / "take[1-3].png";
+    using Files = std::vector<std::string>;
+    EXPECT_EQ(FSEntry::createReferenceMovie(sequence), (Files{temp / "take1.png", temp / "take3.png"}));
+    EXPECT_EQ(FSEntry::createPlaceholderMovie(sequence), Files{temp / "take1.png"});
+    // A sequence whose first file is missing has no stand-in.
+    EXPECT_TRUE(FSEntry::createPlaceholderMovie(temp / "take[4-5].png").empty());
+    EXPECT_EQ(FSEntry::createReferenceMovie(temp / "take[4-5].png"), Files{temp / "take5.png"});
+    // One file is its own movie.
+    EXPECT_EQ(FSEntry::createReferenceMovie(temp / "Still.png"), Files{temp / "Still.png"});
+    EXPECT_TRUE(FSEntry::createReferenceMovie(temp / "take2.png").empty());
+}

@@ -182,6 +182,57 @@ TEST_F(QVFilterLibEntryTest, AGroupIsValidWithAFilterOfAClassInABundleThatIsNotH
         EXPECT_EQ(QVFilterLibEntry::RLTOnlyFilter(n.name), n.hostOnly) << n.name;
 }
 
+// The bundle check made before a plug-in's filters or generators are
+// offered: a bundle that is there and readable passes, a missing one and one
+// the scan refused fail with the reason; nothing of the plug-in is loaded.
+TEST_F(QVFilterLibEntryTest, ABundleIsCheckedBeforeItsPlugInsAreOfferedAndAFailureSaysWhy)
+{
+    // A bundle the scan refuses: its manifest does not parse.
+    const std::string broken = temp.mkdir("More/Broken.qvb");
+    temp.write("More/Broken.qvb/Info.json", "{ not a manifest");
+    ADNAddonry& addonry = ADNAddonry::sharedAddonry();
+    addonry.scanFolders({temp / "Plug-Ins", temp / "More"});
+    bool refused = false;
+    for (const ADNRefusedBundle& bundle : addonry.refusedBundles())
+        refused = refused || bundle.path == broken;
+    ASSERT_TRUE(refused) << "the scan refuses the broken bundle";
+
+    auto plugIn = [](std::string bundle, bool service) {
+        auto made = std::make_shared<ADNPlugIn>();
+        made->className = "A";
+        made->bundlePath = std::move(bundle);
+        made->service = service;
+        return made;
+    };
+    const std::string here = temp / "Plug-Ins/LibraryFilters.qvb";
+    struct Case {
+        std::string bundle;
+        bool service;
+        bool passes;
+    };
+    const Case cases[] = {
+        {here, false, true},
+        {temp / "gone.qvb", false, false},
+        {"", false, false},
+        {broken, false, false},
+        {"", true, true},
+        {here + "/Info.json", false, false},
+    };
+    for (const Case& c : cases) {
+        std::string error = "untouched";
+        EXPECT_EQ(QVLibraryEntryCommon::preflightAndReturnError(*plugIn(c.bundle, c.service), &error), c.passes)
+            << c.bundle;
+        if (c.passes)
+            EXPECT_EQ(error, "untouched") << c.bundle;
+        else
+            EXPECT_FALSE(error.empty() || error == "untouched") << c.bundle;
+        EXPECT_EQ(QVLibraryEntryCommon::preflightAndReturnError(*plugIn(c.bundle, c.service), nullptr), c.passes);
+    }
+    // A group whose one filter lies in the refused bundle is not listed.
+    const std::vector<std::shared_ptr<const ADNPlugIn>> group{plugIn(broken, false)};
+    EXPECT_FALSE(QVFilterLibEntry::groupContainsValidPlugins(group));
+}
+
 TEST_F(QVFilterLibEntryTest, DraggingAPlugInEntryCarriesANewFilterNamedForDisplay)
 {
     QVFilterLibEntry* entry = parameterFilter();

@@ -77,6 +77,40 @@ TEST(QVLibraryCache, ArchiveRoundTripKeepsTheFileEntries)
     EXPECT_TRUE(*folder->getAbsolutePath(false) == temp / "Lib/Folder");
 }
 
+// A folder that was read when archived, even an empty one, is watched for
+// changes once restored: what is put into it later shows at the next check.
+TEST(QVLibraryCache, AnEmptyFolderReadBackFromTheArchiveShowsWhatIsPutIntoItLater)
+{
+    rt::test::TempFolder temp;
+    temp.mkdir("Lib/Empty");
+    temp.mkdir("Lib/Unread/Inner");
+    setTime(temp / "Lib/Empty", 1000000000);
+    auto root = QVFileSystemLibEntry::buildTreeForPath(temp / "Lib", "Lib", 0, nullptr);
+    ASSERT_EQ(root->numberOfDescendants(), 2u);
+    Entry* emptyThen = root->findDescendant("Empty", false, 0);
+    ASSERT_NE(emptyThen, nullptr);
+    EXPECT_EQ(emptyThen->numberOfDescendants(), 0u); // read now
+
+    std::string why;
+    auto back = QVLibraryCache::readArchiveText(QVLibraryCache::archiveText(*root), &why);
+    ASSERT_NE(back, nullptr) << why;
+    Entry* empty = back->findDescendant("Empty", false, 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->hasDescendantArray()) << "it had been read";
+    Entry* unread = back->findDescendant("Unread", false, 0);
+    ASSERT_NE(unread, nullptr);
+    EXPECT_FALSE(unread->hasDescendantArray()) << "a folder never read has no list yet";
+    EXPECT_FALSE(back->checkForModifiedFolders()) << "nothing changed since";
+
+    temp.write("Lib/Empty/New.txt", "new");
+    setTime(temp / "Lib/Empty", 1000000010);
+    EXPECT_TRUE(back->checkForModifiedFolders());
+    ASSERT_EQ(empty->numberOfDescendants(), 1u);
+    EXPECT_EQ(empty->getDescendant(0)->getName(), "New.txt");
+    // The unread folder still reads when first shown.
+    EXPECT_EQ(unread->numberOfDescendants(), 1u);
+}
+
 TEST(QVLibraryCache, HostileArchivesAreRefused)
 {
     const std::string ok = "{\"class\":\"QVFileSystemLibEntry\",\"name\":\"/lib\",\"flags\":2097154,"

@@ -251,7 +251,7 @@ TEST_F(QVLibraryApplyTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAsAL
 {
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
     module->show(nullptr);
-    QVLibraryBrowserMatrix* categories = module->topPaneBrowser()->matrixInColumn(0);
+    QVLibraryBrowserMatrix* categories = module->getTopPaneBrowser()->matrixInColumn(0);
     long favorites = -1;
     for (long row = 0; row < categories->numberOfRows(); ++row)
         if (categories->representedObject(row)->getDisplayName() == "Favorites")

@@ -12,7 +12,11 @@
 #include "../../platform/runtime/fixtures/TempFolder.h"
 #include "support/LibraryRoots.h"
 
+#include <Talvex/Application/QVApplication.h>
+
 #include <paramlink/QVFactories.h>
+#include <reelbase/HostBridge.h>
+#include <reelbase/HostBridgeFake.h>
 #include <paramlink/QVFactory.h>
 #include <runtime/FileSystem.h>
 #include <runtime/ManualLoop.h>
@@ -25,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <vector>
 #include <filesystem>
 
 namespace {
@@ -476,3 +483,109 @@ TEST_F(QVLibraryModuleTest, TheFirstRootTheArchiveAtTheEndAndSavedLibraryFiles)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> childNames(Entry& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& child : folder.getDescendants())
+        names.push_back(child->getName());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// The preset folder table: eight rows searched in order, ended by a row
+// without folder; a type is found in the first row of its own.
+TEST_F(QVLibraryModuleTest, ThePresetFolderTableHasEightRowsInItsOrder)
+{
+    using M = QVLibraryModule;
+    const std::pair<const KWUUID*, std::string> expected[] = {
+        {&M::kGradientType, "Gradients.localized"},
+        {&M::kSingleChannelBehaviorType, "Behaviors.localized/Parameter.localized"},
+        {&M::kBehaviorType, "Behaviors.localized"},
+        {&M::kFilterType, "Filters.localized"},
+        {&M::kTextStyleType, "Text Styles.localized"},
+        {&M::kShapeStyleType, "Shape Styles.localized"},
+        {&M::kImageGeneratorType, "Generators.localized"},
+        {&M::kMaterialType, "Materials.localized"},
+    };
+    const M::PresetPath* rows = M::presetPaths();
+    std::size_t count = 0;
+    for (const M::PresetPath* row = rows; row->folder; ++row, ++count) {
+        ASSERT_LT(count, std::size(expected));
+        EXPECT_EQ(*row->type, *expected[count].first) << count;
+        EXPECT_EQ(row->folder, expected[count].second) << count;
+        EXPECT_EQ(M::presetPath(*row->type).value_or(""), expected[count].second);
+    }
+    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(rows[8].type, nullptr);
+    EXPECT_FALSE(M::presetPath(M::kShapeType).has_value()) << "shapes have no preset folder";
+}
+
+// Inside the host editing application the tree is the application bundle's
+// library with its text styles and materials merged from the other roots
+// when the host allows outside content; no other category is added, no
+// built-in content, fonts or media.
+TEST_F(QVLibraryModuleTest, TheHostedTreeMergesOnlyTheTextStylesAndMaterials)
+{
+    std::filesystem::create_directories(temp / "bundle/Text Styles.localized");
+    std::ofstream(temp / "bundle/Text Styles.localized/Bundled Style.txt") << "bundled";
+    std::filesystem::create_directories(temp / "user/Text Styles.localized");
+    std::ofstream(temp / "user/Text Styles.localized/Mine.txt") << "mine";
+    std::filesystem::create_directories(temp / "bundle/Materials.localized");
+    std::filesystem::create_directories(temp / "global/Materials.localized");
+    std::ofstream(temp / "global/Materials.localized/Shared.txt") << "shared";
+
+    QVApplication app{nullptr};
+    QVApplication* previous = theApp;
+    theApp = &app;
+    app.hosted = true;
+    auto host = std::make_shared<HostBridgeFake>();
+    auto previousBridge = HostBridge::setCurrent(host);
+
+    struct Case {
+        bool external;
+        std::vector<std::string> styles;
+        std::vector<std::string> materials;
+    };
+    const Case cases[] = {
+        {true, {"Bundled Style.txt", "Mine.txt"}, {"Shared.txt"}},
+        {false, {"Bundled Style.txt"}, {}},
+    };
+    for (const Case& c : cases) {
+        host->setSupportExternalContent(c.external);
+        auto hosted = std::make_unique<QVLibraryModule>();
+        hosted->setDefaults(defaults.get());
+        hosted->buildTree();
+        ASSERT_TRUE(hosted->hasTree());
+        Entry* root = hosted->getRootEntry();
+        EXPECT_EQ(root->getDisplayName(), "Library");
+        // The bundle's own folders, none of the other roots' and no category
+        // of the whole library's.
+        EXPECT_EQ(childNames(*root),
+                  (std::vector<std::string>{"Content.localized", "Materials.localized", "Text Styles.localized"}))
+            << "external " << c.external;
+        Entry* styles = QVLibraryModuleBase::getEntryForPath(std::string("Text Styles.localized"), root, false);
+        Entry* materials = QVLibraryModuleBase::getEntryForPath(std::string("Materials.localized"), root, false);
+        ASSERT_TRUE(styles && materials);
+        EXPECT_EQ(childNames(*styles), c.styles) << "external " << c.external;
+        EXPECT_EQ(childNames(*materials), c.materials) << "external " << c.external;
+        // The folders of every category are still made on disk.
+        EXPECT_TRUE(rt::FileSystem::isDirectory(temp / "user/Behaviors.localized"));
+        // Built again without the host: the whole library.
+        app.hosted = false;
+        auto whole = std::make_unique<QVLibraryModule>();
+        whole->setDefaults(defaults.get());
+        defaults->removeObject("QVLibrary::CacheKey");
+        whole->buildTree();
+        EXPECT_NE(QVLibraryModuleBase::getEntryForPath(std::string("Behaviors.localized"), whole->getRootEntry(), false),
+                  nullptr);
+        app.hosted = true;
+        defaults->removeObject("QVLibrary::CacheKey");
+    }
+    HostBridge::setCurrent(previousBridge);
+    theApp = previous;
+}

@@ -516,7 +516,7 @@ TEST_F(QVLibraryThumbnailMatrixTest, DraggedFoldersTravelAsPathsAndBecomeCategor
     ASSERT_NE(stills, nullptr);
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
     module->show(nullptr);
-    QVLibraryBrowser* browser = module->topPaneBrowser();
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
     ASSERT_NE(browser, nullptr);
     ASSERT_FALSE(stills->isLeaf());
     rt::Pasteboard drag("test-folder-drag");
@@ -557,7 +557,7 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserSwitchesCategoriesAndNeve
 {
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
     module->show(nullptr);
-    QVLibraryBrowser* browser = module->topPaneBrowser();
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
     ASSERT_NE(browser, nullptr);
     QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
     QVLibraryTopPaneController& pane = module->topPane();
@@ -906,7 +906,7 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheBrowserRenamesAUserFolderInPlaceByTheFil
     module->buildTree();
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
     module->show(nullptr);
-    QVLibraryBrowser* browser = module->topPaneBrowser();
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
     ASSERT_NE(browser, nullptr);
     QVLibraryBrowserMatrix* categories = browser->matrixInColumn(0);
     QVLibraryBrowserMatrix* folders = browser->matrixInColumn(1);
@@ -1155,7 +1155,7 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserShowsEachRowsIconBeforeIt
     });
     module->view()->setFrame(ui::Rect(0, 0, 400, 700));
     module->show(nullptr);
-    QVLibraryBrowser* browser = module->topPaneBrowser();
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
     ASSERT_NE(browser, nullptr);
     QVLibraryBrowserMatrix& categories = *browser->matrixInColumn(0);
     ASSERT_GT(categories.numberOfRows(), 2);

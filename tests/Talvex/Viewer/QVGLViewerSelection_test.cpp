@@ -20,6 +20,7 @@
 #include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/Viewer/HKObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVGLOSCDrawing.h>
@@ -307,6 +308,174 @@ TEST_F(SelectionTest, TheSelectedTitleIsOutlinedInWhiteAtItsBounds)
 // the eight handles (squares of 4 points a side from their points) white
 // where the film-to-view transform puts the bounds' corners and edge
 // middles, within one pixel.
+// A rectangle drawn with the rectangle tool and its own control as the
+// canvas draws them: the outline on the rectangle's box, square handles on
+// its corners and edge middles and the roundness handle's picture on the
+// top edge. Checked without the golden too: the pixel 3 points outwards of
+// each corner of the drawn box (outside the white fill) turns white only
+// once the control is there.
+TEST_F(SelectionTest, ARectanglesOwnControlIsDrawnOnItsBox)
+{
+    ASSERT_TRUE(viewer->setCurrentToolID(QVToolClassID("QVRectTool")));
+    std::vector<QVRotoshape*> before;
+    for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+        before.push_back(*it);
+    // View points, y up: the box (250, 200)–(450, 350) at zoom 1.
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    viewer->mouseDown(click(250, 200));
+    viewer->mouseDragged(click(350, 275, 0, ui::EventType::leftMouseDragged));
+    viewer->mouseDragged(click(450, 350, 0, ui::EventType::leftMouseDragged));
+    viewer->mouseUp(click(450, 350, 0, ui::EventType::leftMouseUp));
+    loop.runUntilIdle();
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    QVRotoshape* shape = nullptr;
+    for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+        if (std::find(before.begin(), before.end(), *it) == before.end())
+            shape = *it;
+    ASSERT_NE(shape, nullptr) << "the drag drew a rectangle";
+
+    viewer->removeAllOnScreenControls();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame());
+    const std::shared_ptr<KWBitmap> plain = bitmapOf(ui::offscreen::renderToImage(window));
+
+    auto* rectangle = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+        KWUUID(0x65155018u, 0xA0B643ACu, 0xA3FCA8CDu, 0x7F737221u));
+    ASSERT_NE(rectangle, nullptr);
+    viewer->checkOnScreenControl(rectangle, true, shape);
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    const std::uint64_t shown = viewer->displayedFrameCount();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame(shown));
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
+
+    // Image rows run down: view y 350 is row 250, view y 200 row 400.
+    const auto white = [](const KWBitmap& b, int x, int y) {
+        const unsigned char* p = b.getRowAddress(y) + 4 * x;
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    };
+    const struct {
+        int x, y, dx, dy;
+    } corners[] = {{250, 250, -1, -1}, {450, 250, 1, -1}, {250, 400, -1, 1}, {450, 400, 1, 1}};
+    for (const auto& c : corners) {
+        const int x = c.x + 3 * c.dx, y = c.y + 3 * c.dy;
+        EXPECT_FALSE(white(*plain, x, y)) << "outside the fill at " << c.x << ", " << c.y;
+        bool handle = false;
+        for (int oy = -1; oy <= 1; ++oy)
+            for (int ox = -1; ox <= 1; ++ox)
+                handle = handle || white(*got, x + ox, y + oy);
+        EXPECT_TRUE(handle) << "a handle at the corner " << c.x << ", " << c.y;
+    }
+    plexa::test::expectGoldenImage(got, kData + "shape-rectangle-control.png");
+}
+
+// The same for an ellipse drawn with the circle tool in the same box and its
+// own control: the radius handles on the box's edge middles, where the
+// ellipse touches the box. Checked without the golden: the pixel 3 points
+// outwards of each edge middle turns white only with the control.
+TEST_F(SelectionTest, AnEllipsesOwnControlIsDrawnOnItsRadii)
+{
+    ASSERT_TRUE(viewer->setCurrentToolID(QVToolClassID("QVCircleTool")));
+    std::vector<QVRotoshape*> before;
+    for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+        before.push_back(*it);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    viewer->mouseDown(click(250, 200));
+    viewer->mouseDragged(click(350, 275, 0, ui::EventType::leftMouseDragged));
+    viewer->mouseDragged(click(450, 350, 0, ui::EventType::leftMouseDragged));
+    viewer->mouseUp(click(450, 350, 0, ui::EventType::leftMouseUp));
+    loop.runUntilIdle();
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    QVRotoshape* shape = nullptr;
+    for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+        if (std::find(before.begin(), before.end(), *it) == before.end())
+            shape = *it;
+    ASSERT_NE(shape, nullptr) << "the drag drew an ellipse";
+
+    viewer->removeAllOnScreenControls();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame());
+    const std::shared_ptr<KWBitmap> plain = bitmapOf(ui::offscreen::renderToImage(window));
+    auto* ellipse = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+        KWUUID(0xF4A636EFu, 0x9B72469Du, 0xB001B7E0u, 0x81D8070Du));
+    ASSERT_NE(ellipse, nullptr);
+    viewer->checkOnScreenControl(ellipse, true, shape);
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    const std::uint64_t shown = viewer->displayedFrameCount();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame(shown));
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
+
+    const auto white = [](const KWBitmap& b, int x, int y) {
+        const unsigned char* p = b.getRowAddress(y) + 4 * x;
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    };
+    // Image rows run down: the box's top edge is row 250, its bottom row 400.
+    const struct {
+        int x, y, dx, dy;
+    } middles[] = {{350, 250, 0, -1}, {350, 400, 0, 1}, {250, 325, -1, 0}, {450, 325, 1, 0}};
+    for (const auto& m : middles) {
+        const int x = m.x + 3 * m.dx, y = m.y + 3 * m.dy;
+        EXPECT_FALSE(white(*plain, x, y)) << "outside the ellipse at " << m.x << ", " << m.y;
+        bool handle = false;
+        for (int oy = -1; oy <= 1; ++oy)
+            for (int ox = -1; ox <= 1; ++ox)
+                handle = handle || white(*got, x + ox, y + oy);
+        EXPECT_TRUE(handle) << "a radius handle at " << m.x << ", " << m.y;
+    }
+    plexa::test::expectGoldenImage(got, kData + "shape-ellipse-control.png");
+}
+
+// A Bézier path being drawn: the path tool's control in tool mode, the
+// vertices clicked so far with their handles and the tangents pulled by a
+// drag. Checked without the golden: each clicked point shows a handle (its
+// pixel differs from the canvas before the path), and the pulled tangent's
+// end at the drag's release does too.
+TEST_F(SelectionTest, ABezierPathBeingDrawnShowsItsVerticesAndPulledTangents)
+{
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame());
+    const std::shared_ptr<KWBitmap> plain = bitmapOf(ui::offscreen::renderToImage(window));
+    ASSERT_TRUE(viewer->setCurrentToolID(QVToolClassID("QVBezierTool")));
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    const auto clickAt = [&](double x, double y) {
+        viewer->mouseDown(click(x, y));
+        viewer->mouseUp(click(x, y, 0, ui::EventType::leftMouseUp));
+        loop.runUntilIdle();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    };
+    clickAt(250, 200);
+    // A press and a drag: the vertex's tangents follow the pointer.
+    viewer->mouseDown(click(350, 320));
+    viewer->mouseDragged(click(380, 320, 0, ui::EventType::leftMouseDragged));
+    viewer->mouseDragged(click(400, 320, 0, ui::EventType::leftMouseDragged));
+    viewer->mouseUp(click(400, 320, 0, ui::EventType::leftMouseUp));
+    loop.runUntilIdle();
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    clickAt(450, 200);
+    const std::uint64_t shown = viewer->displayedFrameCount();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame(shown));
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
+
+    const auto differs = [&](int x, int y) {
+        bool any = false;
+        for (int oy = -1; oy <= 1; ++oy)
+            for (int ox = -1; ox <= 1; ++ox) {
+                const unsigned char* a = got->getRowAddress(y + oy) + 4 * (x + ox);
+                const unsigned char* b = plain->getRowAddress(y + oy) + 4 * (x + ox);
+                any = any || std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) +
+                                     std::abs(int(a[2]) - int(b[2])) > 90;
+            }
+        return any;
+    };
+    // Image rows run down: view y 200 is row 400, 320 row 280.
+    for (const auto& [x, y] : {std::pair{250, 400}, std::pair{350, 280}, std::pair{450, 400}, std::pair{400, 280}})
+        EXPECT_TRUE(differs(x, y)) << "a handle at " << x << ", " << y;
+    EXPECT_FALSE(differs(350, 500)) << "nothing far from the path";
+    plexa::test::expectGoldenImage(got, kData + "shape-bezier-drawing.png");
+}
+
 TEST_F(SelectionTest, TheSelectedTitlesTransformControlAtZoomTwoAndAtBackingScaleTwo)
 {
     struct Case {

@@ -163,7 +163,7 @@ protected:
         settle();
         library = tabs->libraryModule();
         ASSERT_NE(library, nullptr);
-        QVLibraryBrowser* browser = library->topPaneBrowser();
+        QVLibraryBrowser* browser = library->getTopPaneBrowser();
         ASSERT_NE(browser, nullptr) << "the library's view is shown";
         ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
 
@@ -265,69 +265,6 @@ TEST_F(LibraryWindowTest, ABehaviourBrowsedToIsAppliedToTheSelectedLayerAndUndon
     EXPECT_EQ(library->getViewMode(), 2);
 }
 
-// The library reads its folders again when the application becomes active:
-// a file put into the Favorites folder while the program is in the
-// background shows once its window has the keyboard again.
-TEST_F(LibraryWindowTest, AFileAddedWhileInTheBackgroundShowsWhenTheApplicationBecomesActive)
-{
-    controller->showLibraryInspector();
-    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
-    tabs->showLibraryModule();
-    settle();
-    QVLibraryModule* library = tabs->libraryModule();
-    ASSERT_NE(library, nullptr);
-    // The window takes the keyboard, as when the user clicks into it.
-    const auto activate = [this] {
-        widget->raise();
-        widget->activateWindow();
-        return ui::qt::waitUntilActive(*window);
-    };
-    ASSERT_TRUE(activate());
-    settle();
-    EXPECT_TRUE(application->isActive()) << "the toolkit says the program is active";
-    EXPECT_TRUE(library->observesActivation());
-    library->setTopEntryByPath("Favorites", true);
-    QVLibraryEntry* favorites = library->getTopEntry();
-    ASSERT_NE(favorites, nullptr);
-    const std::string folder = favorites->getAbsolutePath(false).value_or("");
-    ASSERT_FALSE(folder.empty());
-    const auto listed = [&] {
-        for (QVLibraryEntry* entry : library->visibleEntries())
-            if (entry->getName() == "Background.txt")
-                return true;
-        return false;
-    };
-    ASSERT_FALSE(listed());
-
-    // Into the background: no window of the program has the keyboard.
-    window->orderOut();
-    // (A generous bound: the toolkit says so once the display server moved
-    // the focus away.)
-    const auto waitUntilActiveIs = [this](bool active) {
-        QDeadlineTimer deadline(120000);
-        while (application->isActive() != active && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        return application->isActive() == active;
-    };
-    waitUntilActiveIs(false);
-    ASSERT_FALSE(application->isActive()) << "the toolkit never said the program went to the background";
-    {
-        std::ofstream(folder + "/Background.txt") << "written meanwhile";
-    }
-    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
-    settle();
-    EXPECT_FALSE(listed()) << "nothing is read while in the background";
-
-    // Back: the window takes the keyboard, the program is active again.
-    window->makeKeyAndOrderFront();
-    ASSERT_TRUE(activate());
-    waitUntilActiveIs(true);
-    settle();
-    ASSERT_TRUE(application->isActive());
-    EXPECT_TRUE(listed()) << "read again on becoming active";
-    std::filesystem::remove(folder + "/Background.txt");
-}
-
 // A layer dragged from the layers list onto the library's Favorites
 // category is written there as a library object, which the category then
 // lists. The row's drag runs as the toolkit's drag; inside its loop the
@@ -340,7 +277,7 @@ TEST_F(LibraryWindowTest, ALayerDroppedOnTheFavoritesCategoryIsWrittenThereAndLi
     settle();
     QVLibraryModule* library = tabs->libraryModule();
     ASSERT_NE(library, nullptr);
-    QVLibraryBrowser* browser = library->topPaneBrowser();
+    QVLibraryBrowser* browser = library->getTopPaneBrowser();
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     QVLibraryBrowserMatrix& categories = *browser->matrixInColumn(0);
@@ -493,7 +430,7 @@ TEST_F(LibraryWindowTest, TheSavePanelTakesTheTypedNameAndReturnSavesAPresetTheL
     library->appDidBecomeActive();
     settle();
 
-    QVLibraryBrowserMatrix& categories = *library->topPaneBrowser()->matrixInColumn(0);
+    QVLibraryBrowserMatrix& categories = *library->getTopPaneBrowser()->matrixInColumn(0);
     const long gradients = rowNamed(categories, "Gradients");
     ASSERT_GE(gradients, 0);
     // The row low in the column is scrolled to first, as a user would.
@@ -562,6 +499,72 @@ TEST_F(LibraryWindowTest, ABehaviourShowsItsKindsIconInTheIconGrid)
     EXPECT_GT(strokes, 20) << "the behaviour's icon square shows an icon";
     library->changeViewMode(1);
     EXPECT_EQ(library->getViewMode(), 2);
+}
+
+// The library reads its folders again when the application becomes active:
+// a file put into the Favorites folder while the program is in the
+// background shows once its window has the keyboard again. It runs after
+// the cases above on purpose: their windows' libraries leave the tree
+// archive this window's library starts from, in which Favorites is an
+// empty folder that had been read.
+TEST_F(LibraryWindowTest, AFileAddedWhileInTheBackgroundShowsWhenTheApplicationBecomesActive)
+{
+    controller->showLibraryInspector();
+    QVLibraryInspectorContainerModule* tabs = controller->mainLibraryInspectorContainerModule();
+    tabs->showLibraryModule();
+    settle();
+    QVLibraryModule* library = tabs->libraryModule();
+    ASSERT_NE(library, nullptr);
+    // The window takes the keyboard, as when the user clicks into it.
+    const auto activate = [this] {
+        widget->raise();
+        widget->activateWindow();
+        return ui::qt::waitUntilActive(*window);
+    };
+    ASSERT_TRUE(activate());
+    settle();
+    EXPECT_TRUE(application->isActive()) << "the toolkit says the program is active";
+    EXPECT_TRUE(library->observesActivation());
+    library->setTopEntryByPath("Favorites", true);
+    QVLibraryEntry* favorites = library->getTopEntry();
+    ASSERT_NE(favorites, nullptr);
+    const std::string folder = favorites->getAbsolutePath(false).value_or("");
+    ASSERT_FALSE(folder.empty());
+    const auto listed = [&] {
+        for (QVLibraryEntry* entry : library->visibleEntries())
+            if (entry->getName() == "Background.txt")
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(listed());
+
+    // Into the background: no window of the program has the keyboard.
+    window->orderOut();
+    // (A generous bound: the toolkit says so once the display server moved
+    // the focus away.)
+    const auto waitUntilActiveIs = [this](bool active) {
+        QDeadlineTimer deadline(120000);
+        while (application->isActive() != active && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        return application->isActive() == active;
+    };
+    waitUntilActiveIs(false);
+    ASSERT_FALSE(application->isActive()) << "the toolkit never said the program went to the background";
+    {
+        std::ofstream(folder + "/Background.txt") << "written meanwhile";
+    }
+    std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+    settle();
+    EXPECT_FALSE(listed()) << "nothing is read while in the background";
+
+    // Back: the window takes the keyboard, the program is active again.
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(activate());
+    waitUntilActiveIs(true);
+    settle();
+    ASSERT_TRUE(application->isActive());
+    EXPECT_TRUE(listed()) << "read again on becoming active";
+    std::filesystem::remove(folder + "/Background.txt");
 }
 
 // The tracking behaviours are added from the window too: Match Move from

@@ -3,6 +3,9 @@
 #include <ui-offscreen/OffscreenExport.h>
 #include <ui/Backend.h>
 #include <ui/Event.h>
+
+#include <deque>
+#include <map>
 #include <ui/Image.h>
 
 #include <memory>
@@ -47,8 +50,17 @@ public:
     }
     const std::shared_ptr<Menu>& lastContextMenu() const { return _lastContextMenu; }
     Point lastContextMenuLocation() const { return _lastContextMenuLocation; }
+    /// Queues an event for the window as a toolkit holds what it has not
+    /// delivered yet (tests stand for a fast pen with it): pen events are
+    /// taken off by takeQueuedPenEvents, deliverQueuedEvents sends the rest.
+    void queueEvent(Window& window, const Event& event) { _queued[&window].push_back(event); }
+    /// Sends what is queued for the window to it, in order.
+    void deliverQueuedEvents(Window& window);
+    std::size_t queuedEventCount(const Window& window) const;
+    std::vector<Event> takeQueuedPenEvents(Window& window, std::size_t max) override;
 
 private:
+    std::map<const Window*, std::deque<Event>> _queued;
     std::vector<Screen> _screens;
     std::string _cursor;
     Point _pointer;

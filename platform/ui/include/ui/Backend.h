@@ -3,6 +3,9 @@
 #include <ui/Geometry.h>
 #include <ui/UiExport.h>
 
+#include <ui/Event.h>
+
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +96,13 @@ public:
     virtual void popUpMenu(Menu& menu, View& view, const Rect& rectInView, int selected);
     /// Takes a pop-up that is up down without a choice.
     virtual void cancelMenu(Menu& menu);
+    /// Takes pen events queued for `window` and not delivered yet: up to
+    /// `max` left-button drags, in the order they came, taken off the queue
+    /// (a tool that follows a fast pen reads them in one go). None while a
+    /// left-button release is queued for the window: what comes before the
+    /// release is then delivered as usual. By default, and for a toolkit
+    /// that hands its events over one at a time, none.
+    virtual std::vector<Event> takeQueuedPenEvents(Window& window, std::size_t max);
 };
 
 } // namespace ui

@@ -677,6 +677,34 @@ TEST_F(ShapeToolTest, TheStrokesChannelsAreThinnedAndAWriteOnLastsTheDrawingTime
 
 // ---- Point-by-point paths ------------------------------------------------------------------------
 
+// A fast pen: drags queued behind the one being handled are recorded in the
+// same callback, ten at most; while the release is queued they come as usual.
+TEST_F(ShapeToolTest, AFreeHandStrokeRecordsUpToTenQueuedPenEventsPerDrag)
+{
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    auto* tool = use<QVFreeHandSplineTool>("QVFreeHandSplineTool");
+    ASSERT_NE(tool, nullptr);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+    ASSERT_EQ(tool->vertices().size(), 1u);
+    for (int i = 2; i <= 13; ++i)
+        backend.queueEvent(window, at(ui::EventType::leftMouseDragged, 100 + 3 * i, 300));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 103, 300));
+    ASSERT_EQ(tool->vertices().size(), 1u + 1u + 10u) << "the drag and ten queued ones";
+    EXPECT_NEAR(tool->vertices().back().x - tool->vertices().front().x, 33, 1e-3) << "in the order they came";
+    EXPECT_EQ(backend.queuedEventCount(window), 2u);
+
+    // The release is queued too: nothing more is taken ahead of it.
+    backend.queueEvent(window, at(ui::EventType::leftMouseUp, 142, 300));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 136, 300));
+    EXPECT_EQ(tool->vertices().size(), 13u);
+    EXPECT_EQ(backend.queuedEventCount(window), 3u);
+    EXPECT_TRUE(backend.takeQueuedPenEvents(window, 10).empty());
+    for (int i = 13; i <= 14; ++i)
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 100 + 3 * i, 300));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 142, 300));
+    EXPECT_EQ(shapes().size(), 1u) << "the stroke is drawn";
+}
+
 class SplineToolTest : public ShapeToolTest {
 protected:
     void click(double x, double y, int count = 1)
