@@ -16,7 +16,7 @@
 #include <Talvex/UI/QVTimeTFController.h>
 
 #include <paneline/QVChanLabelController.h>
-#include <paneline/QVViewCtlrDelegate.h>
+#include <paneline/QVLabeledParamController.h>
 #include <paneline/YNBuildContext.h>
 
 #include <ui/View.h>
@@ -118,6 +118,22 @@ QVViewController* QVRetimingController::appendRow(QVChannelBase* root, const std
 {
     if (!_pTimingGroup || !field)
         return nullptr;
+    // A kit row brings its own label (the channel's name) and lays its
+    // control out beside it.
+    // (Its channel is one the properties tab hides, so the row the group
+    // holds stands on the root.)
+    if (auto* labeled = dynamic_cast<QVLabeledParamController*>(field.get())) {
+        QVViewController* label = labeled->labelController();
+        const ui::Rect f = field->view() ? field->view()->frame() : ui::Rect(0, 0, kRtcRowWidth, 22);
+        auto row = std::make_unique<QVViewController>(root, context);
+        row->setView(std::make_shared<ui::View>(ui::Rect(0, 0, std::max(kRtcRowWidth, f.width()), f.height())));
+        if (ui::View* v = field->view())
+            v->setFrame(ui::Rect(0, 0, f.width(), f.height()));
+        row->addController(std::move(field), false);
+        row->view()->addSubview(row->controllers().back()->sharedView());
+        _pTimingGroup->addController(std::move(row), true);
+        return label;
+    }
     _pTimingGroup->addController(rtcRowWithText(root, text, std::move(field), context), true);
     QVViewController* row = _pTimingGroup->controllers().back().get();
     return row->controllers().empty() ? nullptr : row->controllers().front().get();
@@ -129,8 +145,6 @@ void QVRetimingController::createTimingGroupWithChan(QVChannelBase* root, YNBuil
     label->setCustomLabelString(QVLocalizedString(KWString("Timing Controller Timing")));
     if (ui::View* v = label->view())
         v->setFrame(ui::Rect(0, 0, kRtcRowWidth, v->frame().height()));
-    auto* objectRoot = dynamic_cast<QVChannelObjectRoot*>(root);
-    QVChannelFolder* timingChannel = objectRoot ? QVRetimingUtil::GetTimingGroupChannel(objectRoot) : nullptr;
     // The heading: the label and the folder control whose reset is the
     // heading row's.
     auto heading = std::make_unique<PrivateLabeledParamController>(root, context);
@@ -141,12 +155,15 @@ void QVRetimingController::createTimingGroupWithChan(QVChannelBase* root, YNBuil
     heading->view()->addSubview(heading->controllers().back()->sharedView());
     auto folder = std::make_unique<PrivateFolderChannel>(root, context);
     _pRetimingFolder = folder.get();
-    heading->addController(std::move(folder), false);
+    heading->setFolderControl(std::move(folder));
     _pHeadingRow = heading.get();
     _pHeading = heading.get();
     addController(std::move(heading), true);
 
-    _pPendingGroup = std::make_unique<QVViewControllerGroup>(timingChannel ? timingChannel : root, context);
+    // The rows' group stands on the root: a group on the timing folder
+    // would take that folder's fold state in the properties tab, which
+    // nothing in the section opens.
+    _pPendingGroup = std::make_unique<QVViewControllerGroup>(root, context);
     _pPendingGroup->view()->setFrame(ui::Rect(0, 0, kRtcRowWidth, 0));
     _pPendingGroup->indent();
     _pTimingGroup = _pPendingGroup.get();
@@ -243,12 +260,10 @@ void QVRetimingController::addTimingGroup()
     if (!_pPendingGroup)
         return;
     QVViewControllerGroup* group = _pPendingGroup.get();
-    // Folded as the inspector remembers the timing channel, else as this
-    // controller is.
-    bool collapsed = isCollapsed();
-    if (QVViewCtlrDelegate* d = delegate(); d && group->channel() != channel() &&
-                                            d->storesCollapsedStateForChannel(group->channel()))
-        collapsed = d->isCollapsedForChannel(group->channel());
+    // Folded as this controller is. (The inspector's remembered fold of the
+    // timing channel is not consulted: the heading's triangle folds no
+    // channel folder, so a group closed from it could not be opened.)
+    const bool collapsed = isCollapsed();
     addController(std::move(_pPendingGroup), true);
     if (collapsed) {
         group->setIsCollapsed(true);

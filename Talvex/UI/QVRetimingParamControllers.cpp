@@ -468,13 +468,20 @@ PrivateFolderChannel::PrivateFolderChannel(QVChannelBase* root, YNBuildContext* 
 
 void PrivateFolderChannel::resetChannel()
 {
-    if (auto* heading = dynamic_cast<PrivateLabeledParamController*>(parentController()))
-        heading->resetChannel(this);
+    if (_heading)
+        _heading->resetChannel(this);
 }
 
 PrivateLabeledParamController::PrivateLabeledParamController(QVChannelBase* root, YNBuildContext* context)
     : QVLabeledParamController(root, context)
 {
+}
+
+void PrivateLabeledParamController::setFolderControl(std::unique_ptr<PrivateFolderChannel> folder)
+{
+    _folder = std::move(folder);
+    if (_folder)
+        _folder->setHeadingRow(this);
 }
 
 void PrivateLabeledParamController::resetChannel(QVViewController*)

@@ -162,7 +162,13 @@ private:
 class QV_EXPORT PrivateFolderChannel : public QVChanFolderController {
 public:
     PrivateFolderChannel(QVChannelBase* root, YNBuildContext* context);
+    /// The heading row it belongs to (it takes no part in the layout).
+    void setHeadingRow(PrivateLabeledParamController* heading) { _heading = heading; }
+    PrivateLabeledParamController* headingRow() const { return _heading; }
     void resetChannel();
+
+private:
+    PrivateLabeledParamController* _heading = nullptr;
 };
 
 /// The Timing heading row: the label and the folder control; its reset
@@ -171,6 +177,9 @@ class QV_EXPORT PrivateLabeledParamController : public QVLabeledParamController 
 public:
     PrivateLabeledParamController(QVChannelBase* root, YNBuildContext* context);
     void setRetimingController(QVRetimingController* owner) { _owner = owner; }
+    /// The folder control, held by the row.
+    void setFolderControl(std::unique_ptr<PrivateFolderChannel> folder);
+    PrivateFolderChannel* folderControl() const { return _folder.get(); }
     QVRetimingController* retimingController() const { return _owner; }
     bool isSelected() const { return false; }
     /// The whole reset: the associated channel, then every channel.
@@ -180,4 +189,5 @@ public:
 
 private:
     QVRetimingController* _owner = nullptr;
+    std::unique_ptr<PrivateFolderChannel> _folder;
 };

@@ -156,7 +156,7 @@ TEST_F(RetimingGroupTest, AnObjectRetimedFullyGetsEveryRowAndMediaOnlyItsTimesUn
     ASSERT_NE(timing->headingRow(), nullptr);
     EXPECT_EQ(timing->headingRow()->retimingController(), timing.get());
     ASSERT_NE(timing->retimingFolder(), nullptr);
-    EXPECT_EQ(timing->retimingFolder()->parentController(), timing->headingRow());
+    EXPECT_EQ(timing->retimingFolder()->headingRow(), timing->headingRow());
     // Rows in order: remap, speed, retime frame, start, end, duration,
     // reverse, frame blending, end condition, loop duration.
     ASSERT_NE(timing->timingGroup(), nullptr);
