@@ -318,6 +318,9 @@ QVRetimeFrameController::QVRetimeFrameController(QVChannelBase* retimeFrameChann
     encloseViewInBox();
     view()->addSubview(_pRetimeFrameScrubber);
     _pRetimeFrameScrubber->setAction([this](WGScrubber& s) { setRetimeFrame(s); });
+    // A scrub (or a typed frame) is one undo step.
+    _pRetimeFrameScrubber->setBeginAction([this](WGScrubber& s) { startScrubberAction(&s); });
+    _pRetimeFrameScrubber->setEndAction([this](WGScrubber& s) { endScrubberAction(&s); });
     setMinWidth(150);
     _pRetimeFrameScrubber->setFormatter(std::make_shared<QVInspNumberFormatter>());
     _pRetimeFrameScrubber->setControlSize(1);
@@ -430,10 +433,7 @@ void QVRetimeFrameController::setRetimeFrame(WGScrubber& scrubber)
     const int type = scrubber.actionType();
     if (type == 2 && QVInspectorModule::isAnyInspectorRebuilding())
         return;
-    if (QVViewCtlrDelegate* d = delegate()) {
-        d->abort();
-        d->controllerPostNotification(this, 0x8);
-    }
+    abort();
     const double value = scrubber.doubleValue();
     setRetimeFrameForChannel(value, channel());
     for (QVChannelBase* c : associatedChannelList())

@@ -343,10 +343,28 @@ TEST_F(RetimingGroupTest, TheRetimeFrameScrubberShowsACommonValueWithinItsTolera
     }
     EXPECT_EQ(row.scrubber()->minValue(), 1.0);
     EXPECT_EQ(row.scrubber()->maxValue(), std::min(frameA->getMax(), frameB->getMax()));
-    // A typed frame goes to both objects.
+    // A typed frame (action type 2) goes to both objects and posts no
+    // notification; a scrub step posts 0x1008.
+    struct Words : QVCPPObserver {
+        void notify(unsigned int flags) override { words |= flags; }
+        unsigned int words = 0;
+    } words;
+    QVDocument* document = objc->getDocument();
+    document->addCPPObserver(&words, 0);
+    loop.runUntilIdle();
+    words.words = 0;
     row.scrubber()->enterValue(9);
+    loop.runUntilIdle();
     EXPECT_NEAR(frameA->getValueAsDouble(kCMTimeZero), 9.0, 1e-9);
     EXPECT_NEAR(frameB->getValueAsDouble(kCMTimeZero), 9.0, 1e-9);
+    EXPECT_EQ(words.words & 0x1000u, 0u);
+    row.scrubber()->beginScrub();
+    row.scrubber()->scrubBy(1);
+    row.scrubber()->endScrub();
+    loop.runUntilIdle();
+    EXPECT_EQ(words.words & 0x1008u, 0x1008u);
+    EXPECT_NEAR(frameA->getValueAsDouble(kCMTimeZero), 10.0, 1e-9);
+    document->removeCPPObserver(&words);
     row.disable();
     EXPECT_FALSE(row.scrubber()->isEnabled());
     row.enable();
