@@ -16,6 +16,7 @@ class QVChannel;
 class QVChannelObjectRoot;
 class QVDocument;
 class QVProScrubber;
+class PrivateLabeledParamController;
 class QVRetimingController;
 class WGScrubber;
 

@@ -14,6 +14,7 @@
 #include <Talvex/UI/QVTimeReverseController.h>
 #include <Talvex/UI/QVTimeScaleController.h>
 
+#include <Talvex/Application/QVCPPObserver.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/UI/QVObjectHUDControllers.h>
 #include <Talvex/UI/QVTimeTFController.h>
