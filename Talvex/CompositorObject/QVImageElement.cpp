@@ -999,6 +999,22 @@ bool QVImageElement::isUsingOpticalFlow() const
     return _retimeSampling->getValueAsInt(kZero) == kOpticalFlowSampling;
 }
 
+namespace {
+
+/// Whether a change of the element's retime sampling is a change of a
+/// project being edited: the element is in a document's scene that is not
+/// being read (reading a project starts no analyses; scenes outside a
+/// document, such as previews, have nothing to analyse for).
+bool imageElementSceneIsEdited(QVScene* scene)
+{
+    if (!scene || scene->isLoading())
+        return false;
+    QVDocument* document = scene->getDocument();
+    return document && !document->isSceneBeingRead();
+}
+
+} // namespace
+
 void QVImageElement::setRetimeSamplingValue(int value)
 {
     if (_retimeSampling->getValueAsInt(kZero) == value)
@@ -1010,6 +1026,10 @@ void QVImageElement::setRetimeSamplingValue(int value)
         closeOpticalFlowCacheFile();
     }
     _retimeSampling->setValue(kZero, value);
+    // Entering optical flow opens the cache file (analysing what it lacks),
+    // but not while a project is read.
+    if (value == kOpticalFlowSampling && imageElementSceneIsEdited(getScene()))
+        openOpticalFlowCacheFile();
 }
 
 // --- The scene renderer (the least: stills) ---------------------------------------------------

@@ -177,6 +177,17 @@ AnalyzerImpl& AnalyzerImpl::instance()
     return *instance;
 }
 
+void AnalyzerImpl::setInstanceEstimatorFactory(MotionEstimator::EstimatorFactory factory)
+{
+    AnalyzerImpl& analyzer = instance();
+    analyzer.stopLoopAndWait();
+    std::lock_guard<std::recursive_mutex> lock(analyzer._jobLock);
+    analyzer._estimator = factory ? std::make_unique<MotionEstimator>(std::move(factory))
+                                  : std::make_unique<MotionEstimator>();
+    // Nothing is prepared on the new one yet.
+    analyzer._currentFirstFrame = kNone;
+}
+
 bool AnalyzerImpl::hasInstance()
 {
     std::lock_guard<std::mutex> lock(analyzerInstanceMutex());

@@ -43,6 +43,11 @@ public:
     /// The process's analyzer, made on first use; it lives until the end.
     static AnalyzerImpl& instance();
     static bool hasInstance();
+    /// The process's analyzer estimates with `factory`'s estimators from
+    /// now on (empty: Ostrel's); its loop's work in flight ends first and
+    /// the next job prepares the new estimator. For hosts that script the
+    /// estimation.
+    static void setInstanceEstimatorFactory(MotionEstimator::EstimatorFactory factory);
 
     // --- Jobs ------------------------------------------------------------------------
 

@@ -13,8 +13,10 @@
 #include <Talvex/UI/QVRetimingParamControllers.h>
 #include <Talvex/UI/QVTimeReverseController.h>
 #include <Talvex/UI/QVTimeScaleController.h>
+#include <Talvex/UI/QVTimeTFController.h>
 
 #include <paneline/QVChanLabelController.h>
+#include <paneline/QVLabeledParamController.h>
 #include <paneline/YNBuildContext.h>
 
 #include <ui/View.h>
@@ -43,12 +45,6 @@ std::unique_ptr<QVViewController> rtcRowWithText(QVChannelBase* root, const std:
     row->addController(std::move(field), false);
     row->view()->addSubview(row->controllers().back()->sharedView());
     return row;
-}
-
-std::unique_ptr<QVViewController> rtcRow(QVChannelBase* root, const char* key, std::unique_ptr<QVViewController> field,
-                                         YNBuildContext* context)
-{
-    return rtcRowWithText(root, QVLocalizedString(KWString(key)).toUTF8(), std::move(field), context);
 }
 
 std::string rtcChannelName(QVChannelBase* channel) { return channel ? channel->getName().toUTF8() : std::string(); }
@@ -91,57 +87,189 @@ QVRetimingController::QVRetimingController(QVChannelBase* root, YNBuildContext* 
 QVRetimingController::~QVRetimingController() = default;
 
 void QVRetimingController::buildUIForChannel(QVChannelBase* root, YNBuildContext* context, bool withSimpleRetiming,
-                                             bool withFullRetiming, bool)
+                                             bool withFullRetiming, bool isMedia)
 {
     setIsLevelOneBrick(true);
-    auto heading = std::make_unique<QVFolderLabelController>(root, context);
-    heading->setCustomLabelString(QVLocalizedString(KWString("Timing Controller Timing")));
-    if (ui::View* v = heading->view())
+    createTimingGroupWithChan(root, context);
+    auto* objectRoot = dynamic_cast<QVChannelObjectRoot*>(root);
+    if (objectRoot) {
+        if (withFullRetiming)
+            addTimeRemapWithChan(objectRoot, context);
+        if (withSimpleRetiming)
+            addScaleWithChan(objectRoot, context);
+        if (withFullRetiming) {
+            addRetimeFrameWithChan(objectRoot, context);
+            addStartEndDurationWithChan(objectRoot, context, isMedia);
+            addReverseWithChan(objectRoot, context);
+            addFrameBlendingWithChan(objectRoot, context);
+        } else {
+            addStartEndDurationWithChan(objectRoot, context, isMedia);
+        }
+        if (withSimpleRetiming) {
+            addEndConditionWithChan(objectRoot, context);
+            addLoopDurationWithChan(objectRoot, context);
+        }
+    }
+    addTimingGroup();
+}
+
+QVViewController* QVRetimingController::appendRow(QVChannelBase* root, const std::string& text,
+                                                  std::unique_ptr<QVViewController> field, YNBuildContext* context)
+{
+    if (!_pTimingGroup || !field)
+        return nullptr;
+    // A kit row brings its own label (the channel's name) and lays its
+    // control out beside it.
+    // (Its channel is one the properties tab hides, so the row the group
+    // holds stands on the root.)
+    if (auto* labeled = dynamic_cast<QVLabeledParamController*>(field.get())) {
+        QVViewController* label = labeled->labelController();
+        const ui::Rect f = field->view() ? field->view()->frame() : ui::Rect(0, 0, kRtcRowWidth, 22);
+        auto row = std::make_unique<QVViewController>(root, context);
+        row->setView(std::make_shared<ui::View>(ui::Rect(0, 0, std::max(kRtcRowWidth, f.width()), f.height())));
+        if (ui::View* v = field->view())
+            v->setFrame(ui::Rect(0, 0, f.width(), f.height()));
+        row->addController(std::move(field), false);
+        row->view()->addSubview(row->controllers().back()->sharedView());
+        _pTimingGroup->addController(std::move(row), true);
+        return label;
+    }
+    _pTimingGroup->addController(rtcRowWithText(root, text, std::move(field), context), true);
+    QVViewController* row = _pTimingGroup->controllers().back().get();
+    return row->controllers().empty() ? nullptr : row->controllers().front().get();
+}
+
+void QVRetimingController::createTimingGroupWithChan(QVChannelBase* root, YNBuildContext* context)
+{
+    auto label = std::make_unique<QVFolderLabelController>(root, context);
+    label->setCustomLabelString(QVLocalizedString(KWString("Timing Controller Timing")));
+    if (ui::View* v = label->view())
         v->setFrame(ui::Rect(0, 0, kRtcRowWidth, v->frame().height()));
+    // The heading: the label and the folder control whose reset is the
+    // heading row's.
+    auto heading = std::make_unique<PrivateLabeledParamController>(root, context);
+    heading->setRetimingController(this);
+    const double height = label->view() ? label->view()->frame().height() : 22.0;
+    heading->setView(std::make_shared<ui::View>(ui::Rect(0, 0, kRtcRowWidth, height)));
+    heading->addController(std::move(label), false);
+    heading->view()->addSubview(heading->controllers().back()->sharedView());
+    auto folder = std::make_unique<PrivateFolderChannel>(root, context);
+    _pRetimingFolder = folder.get();
+    heading->setFolderControl(std::move(folder));
+    _pHeadingRow = heading.get();
     _pHeading = heading.get();
     addController(std::move(heading), true);
 
-    auto group = std::make_unique<QVViewControllerGroup>(root, context);
-    group->view()->setFrame(ui::Rect(0, 0, kRtcRowWidth, 0));
-    group->indent();
-    auto* objectRoot = dynamic_cast<QVChannelObjectRoot*>(root);
-    if (withFullRetiming && objectRoot) {
-        auto remap = std::make_unique<QVTimeRemapController>(objectRoot, context);
-        _pTimeRemapField = remap.get();
-        group->addController(
-            rtcRowWithText(root, rtcChannelName(QVRetimingUtil::GetTimeRemapChannel(objectRoot)), std::move(remap),
-                           context),
-            true);
+    // The rows' group stands on the root: a group on the timing folder
+    // would take that folder's fold state in the properties tab, which
+    // nothing in the section opens.
+    _pPendingGroup = std::make_unique<QVViewControllerGroup>(root, context);
+    _pPendingGroup->view()->setFrame(ui::Rect(0, 0, kRtcRowWidth, 0));
+    _pPendingGroup->indent();
+    _pTimingGroup = _pPendingGroup.get();
+}
+
+void QVRetimingController::addTimeRemapWithChan(QVChannelObjectRoot* root, YNBuildContext* context)
+{
+    auto remap = std::make_unique<QVTimeRemapController>(root, context);
+    _pTimeRemapField = remap.get();
+    appendRow(root, rtcChannelName(QVRetimingUtil::GetTimeRemapChannel(root)), std::move(remap), context);
+}
+
+void QVRetimingController::addScaleWithChan(QVChannelObjectRoot* root, YNBuildContext* context)
+{
+    auto scale = std::make_unique<QVTimeScaleController>(root, context);
+    _pScaleField = scale.get();
+    _pScaleLabel = appendRow(root, QVLocalizedString(KWString("Timing Controller Scale")).toUTF8(), std::move(scale),
+                             context);
+    _pScaleRow = _pTimingGroup->controllers().back().get();
+}
+
+void QVRetimingController::addRetimeFrameWithChan(QVChannelObjectRoot* root, YNBuildContext* context)
+{
+    QVChannel* frame = QVRetimingUtil::GetRetimeFrameChannel(root);
+    if (!frame)
+        return;
+    auto field = std::make_unique<QVRetimeFrameController>(frame, context);
+    _pRetimeFrameField = field.get();
+    _pRetimeFrameLabel = appendRow(root, rtcChannelName(frame), std::move(field), context);
+    _pRetimeFrameGroup = _pTimingGroup->controllers().back().get();
+}
+
+void QVRetimingController::addStartEndDurationWithChan(QVChannelObjectRoot* root, YNBuildContext* context,
+                                                       bool isMedia)
+{
+    const bool sceneTimecode = !isMedia;
+    auto start = std::make_unique<QVTimeTFControllerStart>(root, context, this, sceneTimecode);
+    _pStartField = start.get();
+    _pStartLabel = appendRow(
+        root, QVLocalizedString(KWString(isMedia ? "Media Timing Controller Start" : "Timing Controller Start")).toUTF8(),
+        std::move(start), context);
+    auto end = std::make_unique<QVTimeTFControllerEnd>(root, context, this, sceneTimecode);
+    _pEndField = end.get();
+    _pEndLabel = appendRow(
+        root, QVLocalizedString(KWString(isMedia ? "Media Timing Controller End" : "Timing Controller End")).toUTF8(),
+        std::move(end), context);
+    auto duration = std::make_unique<QVTimeTFControllerDuration>(root, context, this, sceneTimecode);
+    _pDurationField = duration.get();
+    _pDurationLabel = appendRow(root, QVLocalizedString(KWString("Timing Controller Duration")).toUTF8(),
+                                std::move(duration), context);
+}
+
+void QVRetimingController::addReverseWithChan(QVChannelObjectRoot* root, YNBuildContext* context)
+{
+    auto reverse = std::make_unique<QVTimeReverseController>(root, context);
+    _pReverseField = reverse.get();
+    _pReverseLabel = appendRow(root, QVLocalizedString(KWString("Timing Controller Reverse")).toUTF8(),
+                               std::move(reverse), context);
+}
+
+void QVRetimingController::addFrameBlendingWithChan(QVChannelObjectRoot* root, YNBuildContext* context)
+{
+    // An image element's frame blending, with its pop-up that starts and
+    // stops optical flow.
+    auto* element = dynamic_cast<QVImageElement*>(root->getObjectManipulator());
+    QVChannelBase* sampling = element ? element->getRetimeSampling() : nullptr;
+    if (!sampling)
+        return;
+    auto blending = std::make_unique<QVChanEnumRetimeController>(sampling, context);
+    _pFrameBlendingField = blending.get();
+    appendRow(root, rtcChannelName(sampling), std::move(blending), context);
+}
+
+void QVRetimingController::addEndConditionWithChan(QVChannelObjectRoot* root, YNBuildContext* context)
+{
+    auto endCondition = std::make_unique<QVEndConditionController>(root, context);
+    _pEndConditionField = endCondition.get();
+    _pEndConditionLabel = appendRow(root, rtcChannelName(QVRetimingUtil::GetEndConditionChannel(root)),
+                                    std::move(endCondition), context);
+}
+
+void QVRetimingController::addLoopDurationWithChan(QVChannelObjectRoot* root, YNBuildContext* context)
+{
+    if (!QVRetimingUtil::GetLoopDurationChannel(root))
+        return;
+    auto loop = std::make_unique<QVLoopDurationController>(root, context);
+    _pLoopDurationField = loop.get();
+    _pLoopDurationLabel = appendRow(root, rtcChannelName(QVRetimingUtil::GetLoopDurationChannel(root)),
+                                    std::move(loop), context);
+}
+
+void QVRetimingController::addTimingGroup()
+{
+    if (!_pPendingGroup)
+        return;
+    QVViewControllerGroup* group = _pPendingGroup.get();
+    // Folded as this controller is. (The inspector's remembered fold of the
+    // timing channel is not consulted: the heading's triangle folds no
+    // channel folder, so a group closed from it could not be opened.)
+    const bool collapsed = isCollapsed();
+    addController(std::move(_pPendingGroup), true);
+    if (collapsed) {
+        group->setIsCollapsed(true);
+        if (group->view())
+            group->view()->setHidden(true);
     }
-    if (withSimpleRetiming) {
-        auto scale = std::make_unique<QVTimeScaleController>(root, context);
-        _pScaleField = scale.get();
-        group->addController(rtcRow(root, "Timing Controller Scale", std::move(scale), context), true);
-        _pScaleRow = group->controllers().back().get();
-    }
-    if (withFullRetiming) {
-        auto reverse = std::make_unique<QVTimeReverseController>(root, context);
-        _pReverseField = reverse.get();
-        group->addController(rtcRow(root, "Timing Controller Reverse", std::move(reverse), context), true);
-        // An image element's frame blending, with its pop-up that starts
-        // and stops optical flow.
-        auto* element = objectRoot ? dynamic_cast<QVImageElement*>(objectRoot->getObjectManipulator()) : nullptr;
-        if (QVChannelBase* sampling = element ? element->getRetimeSampling() : nullptr) {
-            auto blending = std::make_unique<QVChanEnumRetimeController>(sampling, context);
-            _pFrameBlendingField = blending.get();
-            group->addController(rtcRowWithText(root, rtcChannelName(sampling), std::move(blending), context), true);
-        }
-    }
-    if (withSimpleRetiming && objectRoot) {
-        auto endCondition = std::make_unique<QVEndConditionController>(objectRoot, context);
-        _pEndConditionField = endCondition.get();
-        group->addController(
-            rtcRowWithText(root, rtcChannelName(QVRetimingUtil::GetEndConditionChannel(objectRoot)),
-                           std::move(endCondition), context),
-            true);
-    }
-    _pTimingGroup = group.get();
-    addController(std::move(group), true);
 }
 
 bool QVRetimingController::addAssociatedRoot(QVChannelBase* root)
@@ -151,17 +279,52 @@ bool QVRetimingController::addAssociatedRoot(QVChannelBase* root)
     QVViewController::addOrResetAssociatedChannel(root, true, false);
     if (_pHeading)
         _pHeading->addOrResetAssociatedChannel(root, true, false);
+    for (QVViewController* c : {static_cast<QVViewController*>(_pStartLabel),
+                                static_cast<QVViewController*>(_pStartField), _pEndLabel,
+                                static_cast<QVViewController*>(_pEndField), _pDurationLabel,
+                                static_cast<QVViewController*>(_pDurationField)})
+        if (c)
+            c->addOrResetAssociatedChannel(root, true, true);
+    auto* objectRoot = dynamic_cast<QVChannelObjectRoot*>(root);
     if (_pScaleField)
         _pScaleField->addAssociatedChannel(root);
     if (_pReverseField)
         _pReverseField->addOrResetAssociatedChannel(root, true, false);
+    // The loop duration and the retime frame edit every selected object.
+    if (_pLoopDurationField && objectRoot)
+        if (QVChannel* loop = QVRetimingUtil::GetLoopDurationChannel(objectRoot))
+            _pLoopDurationField->addOrResetAssociatedChannel(loop, true, true);
+    if (_pRetimeFrameField && objectRoot)
+        if (QVChannel* frame = QVRetimingUtil::GetRetimeFrameChannel(objectRoot))
+            _pRetimeFrameField->addAssociatedRetimeFrameChannel(frame);
     return true;
+}
+
+void QVRetimingController::updateTimeExtentChannels()
+{
+    for (QVViewController* field : {static_cast<QVViewController*>(_pStartField),
+                                    static_cast<QVViewController*>(_pEndField),
+                                    static_cast<QVViewController*>(_pDurationField)})
+        if (field)
+            field->update();
 }
 
 void QVRetimingController::update()
 {
     QVViewControllerGroup::update();
     updateWidgetStates();
+}
+
+void QVRetimingController::setRowEnabled(QVViewController* label, QVViewController* field, bool on)
+{
+    for (QVViewController* c : {label, field}) {
+        if (!c)
+            continue;
+        if (on)
+            c->enable();
+        else
+            c->disable();
+    }
 }
 
 void QVRetimingController::updateWidgetStates()
@@ -172,15 +335,13 @@ void QVRetimingController::updateWidgetStates()
     const bool remapOff = QVRetimingUtil::GetTimeRemap(root) == 0;
     if (_pScaleRow && _pScaleRow->view())
         _pScaleRow->view()->setHidden(!remapOff);
-    for (QVViewController* field : {static_cast<QVViewController*>(_pReverseField),
-                                    static_cast<QVViewController*>(_pEndConditionField)}) {
-        if (!field)
-            continue;
-        if (remapOff)
-            field->enable();
-        else
-            field->disable();
-    }
+    if (_pRetimeFrameGroup && _pRetimeFrameGroup->view())
+        _pRetimeFrameGroup->view()->setHidden(remapOff);
+    setRowEnabled(_pReverseLabel, _pReverseField, remapOff);
+    setRowEnabled(_pEndConditionLabel, _pEndConditionField, remapOff);
+    if (_pLoopDurationField)
+        setRowEnabled(_pLoopDurationLabel, _pLoopDurationField,
+                      remapOff && QVRetimingUtil::GetEndCondition(root) != 0);
 }
 
 void QVRetimingController::channelChanged(QVChannelBase* changed, const CMTime& time, std::uint32_t qualifiers)
@@ -189,8 +350,9 @@ void QVRetimingController::channelChanged(QVChannelBase* changed, const CMTime& 
     auto* root = dynamic_cast<QVChannelObjectRoot*>(channel());
     if (!root || !changed)
         return;
+    const bool remapOff = !QVRetimingUtil::CanRetimeFull(root) || QVRetimingUtil::GetTimeRemap(root) == 0;
+    const bool endConditionSet = QVRetimingUtil::CanRetimeSimple(root) && QVRetimingUtil::GetEndCondition(root) != 0;
     if (changed == QVRetimingUtil::GetTimeRemapChannel(root)) {
-        const bool remapOff = !QVRetimingUtil::CanRetimeFull(root) || QVRetimingUtil::GetTimeRemap(root) == 0;
         QVRetimingUtil::TimeRemapChanged(root);
         updateWidgetStates();
         // The retime-frame curve shows only while remapping.
@@ -202,6 +364,9 @@ void QVRetimingController::channelChanged(QVChannelBase* changed, const CMTime& 
         }
         if (QVDocument* doc = rtcDocumentOf(root))
             doc->postNotification(0x1810);
+    } else if (changed == QVRetimingUtil::GetEndConditionChannel(root)) {
+        if (_pLoopDurationField)
+            setRowEnabled(_pLoopDurationLabel, _pLoopDurationField, remapOff && endConditionSet);
     }
 }
 

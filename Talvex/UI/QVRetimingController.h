@@ -8,17 +8,23 @@
 #include <vector>
 
 class QVChanEnumRetimeController;
+class QVChannelObjectRoot;
 class QVEndConditionController;
+class QVLoopDurationController;
+class QVRetimeFrameController;
 class QVTimeRemapController;
 class QVTimeReverseController;
 class QVTimeScaleController;
+class QVTimeTFController;
+class PrivateFolderChannel;
+class PrivateLabeledParamController;
 
 /// The Timing section of an object's inspector: a heading and an indented
 /// group of the object's retiming rows, for one object or several selected
 /// objects (the first root is the controller's channel, the others are
-/// associated). Rows built here: the speed (while every object can be
-/// retimed simply) and the reverse switch (while every object can be
-/// retimed fully); media get neither.
+/// associated). Full retiming gives the remap, retime-frame, reverse and
+/// frame-blending rows, simple retiming the speed, end-condition and
+/// loop-duration rows; every object gets start, end and duration.
 class QV_EXPORT QVRetimingController : public QVViewControllerGroup {
 public:
     /// Null for an empty list or a first channel that is no object root.
@@ -34,6 +40,25 @@ public:
     /// Another selected object's root: its speed and reverse are edited
     /// with the first's.
     bool addAssociatedRoot(QVChannelBase* root);
+    /// Selection does not reach the group.
+    void select(bool) {}
+    bool isSelected() const { return false; }
+    /// The start, end and duration fields show the extent again.
+    void updateTimeExtentChannels();
+
+    // The rows, in the order they are built.
+    void createTimingGroupWithChan(QVChannelBase* root, YNBuildContext* context);
+    void addTimeRemapWithChan(QVChannelObjectRoot* root, YNBuildContext* context);
+    void addScaleWithChan(QVChannelObjectRoot* root, YNBuildContext* context);
+    void addRetimeFrameWithChan(QVChannelObjectRoot* root, YNBuildContext* context);
+    void addStartEndDurationWithChan(QVChannelObjectRoot* root, YNBuildContext* context, bool isMedia);
+    void addReverseWithChan(QVChannelObjectRoot* root, YNBuildContext* context);
+    void addFrameBlendingWithChan(QVChannelObjectRoot* root, YNBuildContext* context);
+    void addEndConditionWithChan(QVChannelObjectRoot* root, YNBuildContext* context);
+    void addLoopDurationWithChan(QVChannelObjectRoot* root, YNBuildContext* context);
+    /// Appends the group, collapsed as the inspector remembers it.
+    void addTimingGroup();
+
     void notify(std::uint32_t flags) override;
     void update() override;
     /// Rows by the remap: the speed hidden while remapping, reverse and the
@@ -51,8 +76,46 @@ public:
     QVEndConditionController* endConditionField() const { return _pEndConditionField; }
     QVChanEnumRetimeController* frameBlendingField() const { return _pFrameBlendingField; }
     QVViewController* scaleRow() const { return _pScaleRow; }
+    PrivateLabeledParamController* headingRow() const { return _pHeadingRow; }
+    PrivateFolderChannel* retimingFolder() const { return _pRetimingFolder; }
+    QVRetimeFrameController* retimeFrameField() const { return _pRetimeFrameField; }
+    QVViewController* retimeFrameRow() const { return _pRetimeFrameGroup; }
+    QVTimeTFController* startField() const { return _pStartField; }
+    QVTimeTFController* endField() const { return _pEndField; }
+    QVTimeTFController* durationField() const { return _pDurationField; }
+    QVViewController* startLabel() const { return _pStartLabel; }
+    QVViewController* endLabel() const { return _pEndLabel; }
+    QVViewController* durationLabel() const { return _pDurationLabel; }
+    QVLoopDurationController* loopDurationField() const { return _pLoopDurationField; }
+    QVViewController* loopDurationLabel() const { return _pLoopDurationLabel; }
+    QVViewController* endConditionLabel() const { return _pEndConditionLabel; }
+    QVViewController* reverseLabel() const { return _pReverseLabel; }
 
 private:
+    /// Appends a row (label of text, field) to the timing group; answers
+    /// the label.
+    QVViewController* appendRow(QVChannelBase* root, const std::string& text,
+                                std::unique_ptr<QVViewController> field, YNBuildContext* context);
+    void setRowEnabled(QVViewController* label, QVViewController* field, bool on);
+
+    PrivateLabeledParamController* _pHeadingRow = nullptr;
+    PrivateFolderChannel* _pRetimingFolder = nullptr;
+    std::unique_ptr<QVViewControllerGroup> _pPendingGroup;
+    QVViewController* _pScaleLabel = nullptr;
+    QVViewController* _pRetimeFrameLabel = nullptr;
+    QVRetimeFrameController* _pRetimeFrameField = nullptr;
+    QVViewController* _pRetimeFrameGroup = nullptr;
+    QVViewController* _pStartLabel = nullptr;
+    QVTimeTFController* _pStartField = nullptr;
+    QVViewController* _pEndLabel = nullptr;
+    QVTimeTFController* _pEndField = nullptr;
+    QVViewController* _pDurationLabel = nullptr;
+    QVTimeTFController* _pDurationField = nullptr;
+    QVViewController* _pReverseLabel = nullptr;
+    QVViewController* _pEndConditionLabel = nullptr;
+    QVViewController* _pLoopDurationLabel = nullptr;
+    QVLoopDurationController* _pLoopDurationField = nullptr;
+
     QVViewController* _pHeading = nullptr;
     QVViewControllerGroup* _pTimingGroup = nullptr;
     QVTimeScaleController* _pScaleField = nullptr;

@@ -190,7 +190,11 @@ protected:
         root->setTimeOffset(kCMTimeZero, true);
         root->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(std::int64_t(frames), 30)), true);
         QVRetimingUtil::SetDefaultRetimingState(root);
+        // As a project read gives it: the test's own analyzer runs the
+        // analysis, not the one a user's change would start.
+        scene().setIsLoading(true);
         element->setRetimeSamplingValue(3);
+        scene().setIsLoading(false);
         EXPECT_TRUE(QVRetimingUtil::CanRetimeFull(element));
         return element;
     }
@@ -528,6 +532,35 @@ TEST_F(QVOpticalFlowAnalyzerTest, ARecordedErrorIsShownFromTheMainLoopAndItsClip
     EXPECT_EQ(interaction.alerts()[0].message,
               "The optical-flow analysis of “full.mov” could not be saved: the disk is full.");
     EXPECT_EQ(element->getRetimeSamplingValue(), 1);
+}
+
+TEST_F(QVOpticalFlowAnalyzerTest, ChoosingOpticalFlowOpensTheCacheFileAndAnalysesButAReadProjectDoesNot)
+{
+    // The element of a project being read (the scene's reading flag, as the
+    // reader sets it) gets optical flow without an analysis or a file.
+    AnalyzerImpl& shared = AnalyzerImpl::instance();
+    QVImageElement* element = addElement("chosen", 6, 7291);
+    ASSERT_TRUE(element->isUsingOpticalFlow());
+    {
+        std::lock_guard<std::recursive_mutex> lock(shared.getJobLock());
+        EXPECT_EQ(shared.findJobContainingImageElement(element).toInt(), 0u) << "a read starts no analysis";
+    }
+    EXPECT_FALSE(element->getOpticalFlowCacheFile());
+    EXPECT_FALSE(shared.isObserving(element));
+    // The user's change: the setter opens the file, which asks for the
+    // analysis of the missing fields; leaving optical flow lets both go.
+    element->setRetimeSamplingValue(1);
+    {
+        // Held, the analysis cannot finish the job before it is looked at.
+        std::lock_guard<std::recursive_mutex> lock(shared.getJobLock());
+        element->setRetimeSamplingValue(3);
+        EXPECT_NE(shared.findJobContainingImageElement(element).toInt(), 0u);
+        element->setRetimeSamplingValue(1);
+        QVOpticalFlow::Analyzer::cancel(element);
+        EXPECT_EQ(shared.findJobContainingImageElement(element).toInt(), 0u);
+        EXPECT_FALSE(element->getOpticalFlowCacheFile());
+    }
+    QVOpticalFlow::Analyzer::shutDownAnalyzer();
 }
 
 } // namespace qvopticalflowanalyzertest

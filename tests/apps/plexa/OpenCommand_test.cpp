@@ -396,17 +396,18 @@ TEST_F(OpenCommandTest, ASelectionAtStartShowsItsRowsInTheInspector)
     // The inspector column opens right of the canvas (980 to 1280): under
     // its header (76 points) and tab bar (from y 167) the rows of the
     // element's properties and the Timing heading (516 to 538) draw on the
-    // pane's grey, which fills the rest down to the timing area.
-    long rows = 0, plain = 0;
+    // pane's grey; below the heading the Timing section's In row follows
+    // down to the timing area.
+    long rows = 0, timeRow = 0;
     for (int y = 168; y < 550; ++y)
         for (int x = 985; x < 1270; ++x) {
             const unsigned char* q = b->getRowAddress(y) + 4 * x;
             const bool grey = q[0] == 31 && q[1] == 31 && q[2] == 31;
             if (!grey)
-                ++(y < 538 ? rows : plain);
+                ++(y < 538 ? rows : timeRow);
         }
     EXPECT_GT(rows, 2000) << "the rows draw";
-    EXPECT_EQ(plain, 0) << "below the rows the pane's own grey";
+    EXPECT_GT(timeRow, 0) << "the In row below the Timing heading";
 
     // With --hud the still's HUD floats over the window as well (on a first
     // run at the pointer, the middle of the test's screen): the picture
