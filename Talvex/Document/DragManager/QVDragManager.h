@@ -373,6 +373,11 @@ private:
     bool isConvertedClip(std::uint32_t id) const;
     void addConvertedClip(std::uint32_t id);
     void clearConvertedClips();
+    /// Gives the footage of the board's paste list what the conversion
+    /// opened for it. Main thread only, after the thread is joined: the
+    /// thread opens clips but never writes an object the main thread reads
+    /// while it validates the drag.
+    void applyConvertedFootage(rt::Pasteboard& board);
     /// Clears the what-it-holds flags that object contradicts.
     void examineForConversion(QVFactoryBase* object);
 
@@ -403,4 +408,12 @@ private:
     bool _pastingOnlyLightsOrCameras = false;
     bool _pastingOnlyFootage = false;
     std::unique_ptr<std::vector<std::uint32_t>> _convertedClips;
+    /// What the thread opened for footage already on the board, by instance
+    /// ID, waiting for the main thread (under `_convertedClipsLock`).
+    struct ConvertedFootage {
+        std::uint32_t instanceID = 0;
+        KWString name;
+        std::shared_ptr<FLClip> clip;
+    };
+    std::vector<ConvertedFootage> _convertedFootage;
 };

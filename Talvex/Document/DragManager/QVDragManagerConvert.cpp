@@ -89,6 +89,7 @@ void QVDragManager::clearConvertedClips()
 {
     std::lock_guard<std::mutex> lock(_convertedClipsLock);
     _convertedClips->clear();
+    _convertedFootage.clear();
 }
 
 QVDragManager::ConversionStart QVDragManager::conversionStart(rt::Pasteboard& board, bool createClips)
@@ -122,6 +123,7 @@ void QVDragManager::convertPasteboard(rt::Pasteboard& board, bool createClips)
     // thread object is never destroyed from its own thread.
     if (_convertThread.joinable())
         _convertThread.join();
+    applyConvertedFootage(board);
     _convertCancelled.store(false);
     // 2. and 3.
     _convertingFilenames = false;
@@ -199,8 +201,10 @@ void QVDragManager::doConvertPasteboard(const ConversionStart& start)
             if (result == kConvertOpenOnMainThread) {
                 _convertOnMainThread.store(true);
             } else if (result == 0 && clip) {
-                footage->setName(KWString(convertShortName(path)));
-                footage->setClip(clip, false, true, false);
+                // Handed over, not set: validation reads this footage on the
+                // main thread while the conversion runs.
+                std::lock_guard<std::mutex> lock(_convertedClipsLock);
+                _convertedFootage.push_back({footage->getInstanceID(), KWString(convertShortName(path)), clip});
             }
         }
     }
@@ -281,6 +285,33 @@ void QVDragManager::doConvertPasteboard(const ConversionStart& start)
         made.associateWithPasteboard(board);
 }
 
+void QVDragManager::applyConvertedFootage(rt::Pasteboard& board)
+{
+    std::vector<ConvertedFootage> opened;
+    {
+        std::lock_guard<std::mutex> lock(_convertedClipsLock);
+        opened.swap(_convertedFootage);
+    }
+    // A conversion given up hands nothing over.
+    if (opened.empty() || _convertCancelled.load())
+        return;
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    if (!list)
+        return;
+    for (const auto& entry : list->getEntries()) {
+        auto* footage = entry ? dynamic_cast<QVFootage*>(entry->getInstance()) : nullptr;
+        if (!footage || footage->getClip())
+            continue;
+        const auto it = std::find_if(opened.begin(), opened.end(), [&](const ConvertedFootage& done) {
+            return done.instanceID == footage->getInstanceID();
+        });
+        if (it == opened.end())
+            continue;
+        footage->setName(it->name);
+        footage->setClip(it->clip, false, true, false);
+    }
+}
+
 void QVDragManager::waitForConversionToComplete(rt::Pasteboard& board, bool createClips)
 {
     // 1. Poll the running conversion, up to the wait limit.
@@ -307,6 +338,7 @@ void QVDragManager::waitForConversionToComplete(rt::Pasteboard& board, bool crea
         std::lock_guard<std::mutex> lock(_convertedClipsLock);
         *_convertedClips = saved;
     }
+    applyConvertedFootage(board);
     // 3. What the list holds now; the alpha of the converted footage.
     std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
     if (!list)

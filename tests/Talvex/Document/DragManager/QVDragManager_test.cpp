@@ -8,6 +8,7 @@
 #include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Channels/QVChanRefClassIDs.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/CompositorObject/QVProjectNode.h>
@@ -45,6 +46,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvcommandtest {
@@ -1584,6 +1586,54 @@ TEST_F(QVDragConversionTest, AWaitThatGivesUpLeavesTheConversionsResultsUnused)
     EXPECT_FALSE(manager().isConvertingPasteboard());
     EXPECT_EQ(QVPasteList::CreateFromPasteboard(board), nullptr) << "a cancelled conversion hands nothing over";
     EXPECT_EQ(_opens, 1) << "it stopped before the next file";
+}
+
+TEST_F(QVDragConversionTest, FootageOnTheBoardTakesItsOpenedClipOnTheMainThreadOnly)
+{
+    // A library file entry puts footage without a clip on the board; the
+    // drag's validation reads that footage while the conversion opens it.
+    rt::Pasteboard& board = files();
+    QVSceneNode* node = theApp->createSceneNode(qvChanRefClassID::kFootage, KWString("/media/two.png"), 0);
+    auto* footage = dynamic_cast<QVFootage*>(node);
+    ASSERT_NE(footage, nullptr);
+    QVPasteList list;
+    QVPasteEntry* entry = footage->getPasteEntry(footage->getRootChannel());
+    ASSERT_NE(entry, nullptr);
+    entry->setOwnedByPasteboard(true);
+    list.append(entry);
+    list.associateWithPasteboard(board);
+    const std::uint32_t id = footage->getInstanceID();
+    auto boardFootage = [&]() -> QVFootage* {
+        std::unique_ptr<QVPasteList> now = QVPasteList::CreateFromPasteboard(board);
+        if (!now)
+            return nullptr;
+        for (const auto& each : now->getEntries())
+            if (auto* found = each ? dynamic_cast<QVFootage*>(each->getInstance()) : nullptr)
+                if (found->getInstanceID() == id)
+                    return found;
+        return nullptr;
+    };
+
+    hold();
+    QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+    manager().validateDrop(board, &info);
+    waitForOpens(1);
+    release();
+    // However far the thread got, nothing of the footage was written from it.
+    while (manager().isConvertingPasteboard())
+        std::this_thread::yield();
+    QVFootage* waiting = boardFootage();
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->getClip(), nullptr) << "the conversion thread never sets a clip the main thread may be reading";
+    EXPECT_EQ(waiting->getName().toUTF8(), "/media/two.png");
+
+    // The next validation or the drop itself joins the thread and hands the clip over.
+    manager().waitForConversionToComplete(board, false);
+    QVFootage* converted = boardFootage();
+    ASSERT_NE(converted, nullptr);
+    EXPECT_NE(converted->getClip(), nullptr);
+    EXPECT_EQ(converted->getName().toUTF8(), "two.png");
+    EXPECT_EQ(_opens, 1);
 }
 
 } // namespace
