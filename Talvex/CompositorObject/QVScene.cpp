@@ -436,6 +436,13 @@ QVScene::~QVScene()
         clearLockingGroups();
         // No render job may still build from the scene once its nodes go.
         abortRendersAndWait();
+        // Nor may an audio job walk its tracks (prefetches hold the scene by
+        // pointer): they are cancelled, as deleting nodes does, and the ones
+        // running are waited for.
+        for (const std::uint32_t queue : {RSNBRenderQueue::_audioQueueID, RSNBRenderQueue::_prefetchQueueID})
+            RSNBRenderQueue::CancelUserJobs(queue, true);
+        for (const std::uint32_t queue : {RSNBRenderQueue::_audioQueueID, RSNBRenderQueue::_prefetchQueueID})
+            RSNBRenderQueue::WaitForUserJobs(queue);
         delete _renderManager.exchange(nullptr, std::memory_order_acq_rel);
     } catch (...) {
         std::terminate();

@@ -346,4 +346,22 @@ TEST_F(QVSceneAudioTest, AJobOnThePrefetchQueueFillsTheCacheAndACancelledOneRead
     EXPECT_TRUE(cachedBlocks(a).empty());
 }
 
+TEST_F(QVSceneAudioTest, NoPrefetchJobOfTheSceneIsLeftToRunOnceItIsGone)
+{
+    // The jobs hold the scene by pointer: when the scene goes, each of them
+    // has either run or been cancelled, however far the workers got.
+    std::vector<NBRef<QVNBAudioPrefetchJob>> jobs;
+    for (int i = 0; i < 64; ++i) {
+        jobs.emplace_back(new QVNBAudioPrefetchJob(CMTimeMake(i, 10), scene.get(), 0));
+        const std::uint32_t queue = i % 2 ? RSNBRenderQueue::_audioQueueID : RSNBRenderQueue::_prefetchQueueID;
+        ASSERT_EQ(RSNBRenderQueue::EnqueueUserJob(jobs.back().get(), queue), 0);
+    }
+    scene.reset();
+    for (const auto& job : jobs) {
+        const int state = job->GetState();
+        EXPECT_TRUE(state == NBUserJob::kStateFinished || state == NBUserJob::kStateCancelled) << state;
+    }
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+}
+
 } // namespace qvsceneaudiotest
