@@ -27,6 +27,8 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPercent.h>
+#include <paramlink/QVChannelPosition3D.h>
+#include <paramlink/QVCurve.h>
 #include <pictora/RSNimbrel.h>
 #include <rasterine/Context.h>
 
@@ -407,6 +409,79 @@ TEST_F(TXTextLayoutNimbrelTest, APinnedFaceIsDrawnThroughItsHomographyOnBothRoad
     ASSERT_EQ(node->glyphs.size(), 1u);
     const KWVector3<double> corner = node->glyphs[0]->matrixB.transform(KWVector3<double>(box.x + box.width, box.y, 0));
     EXPECT_NEAR(corner.x, box.x + box.width + 30.0, 1e-6) << "the glyph record carries the homography";
+}
+
+// A text layer on its line path with the first segment's normal flipped:
+// the flip is saved with the project, and the reopened layer draws exactly
+// what the flipped one drew (not what the unflipped one draws); a file
+// without the flip reads the path unflipped.
+TEST_F(TXTextLayoutNimbrelTest, AFlippedPathNormalIsSavedAndTheReopenedLayerDrawsTheSame)
+{
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("path.txt", "Over and out")});
+    ASSERT_EQ(textLayers(document).size(), 1u);
+    TXTextLayout& layer = *textLayers(document).back();
+    const auto linePath = [](TXTextLayout& l) {
+        return dynamic_cast<QVChannelPosition3D*>(l.getObjectFolder().getDescendant(TXTextLayout::kLinePathID));
+    };
+    const auto draw = [&](TXTextLayout& l) {
+        l.invalidateLayout();
+        l.doLayout(QVRenderState(kCMTimeZero));
+        QVRenderParams params = paramsFor(true, 2);
+        return pixelsOf(build(l, params, placement(200, 120), true), NBRect{0, 0, 400, 240});
+    };
+    const auto inkOf = [](const std::vector<float>& pixels) {
+        double sum = 0;
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            sum += pixels[i];
+        return sum;
+    };
+    auto* shape = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kPathShapeID));
+    ASSERT_NE(shape, nullptr);
+    shape->setValue(kCMTimeZero, 0.0);
+    layer.setLayoutMethod(TXTextLayout::kLayoutPath);
+    const std::vector<float> unflipped = draw(layer);
+    QVChannelPosition3D* path = linePath(layer);
+    ASSERT_NE(path, nullptr);
+    ASSERT_GE(path->getX().getNumberOfKeyframes(), 2u);
+    const std::string onPath = save(document);
+    EXPECT_EQ(onPath.find("binormals="), std::string::npos) << "nothing flipped, nothing written";
+
+    path->setBinormals(CMTimeMakeWithSeconds(0.5, 262144), 0.0, 0.0, -1.0);
+    const std::vector<float> flipped = draw(layer);
+    ASSERT_EQ(flipped.size(), unflipped.size());
+    EXPECT_GT(inkOf(flipped), 100.0) << "the layer draws its glyphs";
+    EXPECT_NE(flipped, unflipped) << "the flip turns glyphs over";
+    const std::string xml = save(document);
+    EXPECT_NE(xml.find("binormals=\"0 0 0 -1\""), std::string::npos);
+
+    QVDocument& reopened = read(xml);
+    ASSERT_EQ(textLayers(reopened).size(), 1u);
+    TXTextLayout& again = *textLayers(reopened).back();
+    double x = 9, y = 9, z = 9;
+    ASSERT_NE(linePath(again), nullptr);
+    linePath(again)->getBinormals(CMTimeMakeWithSeconds(0.5, 262144), x, y, z);
+    EXPECT_EQ(z, -1.0);
+    EXPECT_EQ(draw(again), flipped) << "the reopened layer draws what was saved";
+    for (std::size_t i = 0; i < layer.getTextObjects().size(); ++i) {
+        double a[3] = {}, b[3] = {};
+        layer.getTextObjects()[i]->getPathRotation(kCMTimeZero, &a[0], &a[1], &a[2]);
+        again.getTextObjects()[i]->getPathRotation(kCMTimeZero, &b[0], &b[1], &b[2]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(a[c], b[c]) << "glyph " << i << " axis " << c;
+    }
+    EXPECT_NE(save(reopened).find("binormals=\"0 0 0 -1\""), std::string::npos) << "written again as read";
+
+    // The same file without the attribute (as files written before the
+    // normals were kept): the path reads unflipped and draws as such.
+    std::string older = xml;
+    const std::size_t at = older.find(" binormals=");
+    older.erase(at, older.find('"', older.find('"', at) + 1) + 1 - at);
+    QVDocument& old = read(older);
+    ASSERT_EQ(textLayers(old).size(), 1u);
+    linePath(*textLayers(old).back())->getBinormals(CMTimeMakeWithSeconds(0.5, 262144), x, y, z);
+    EXPECT_EQ(z, 1.0);
+    EXPECT_EQ(draw(*textLayers(old).back()), unflipped);
 }
 
 } // namespace txtextlayoutnimbrel_test

@@ -12,6 +12,8 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <Vantrix/VxCamera.h>
+
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
@@ -246,7 +248,7 @@ bool QVChannelPosition3DOSC::dragPoint(const ui::Event& e, V3& out)
     const V3 oc(o.x - _centre.x, o.y - _centre.y, o.z - _centre.z);
     const int local = _dragPart % kPartsPerPosition;
     if (local >= 1 && local <= 3) {
-        const V3& d = kAxes[local - 1];
+        const V3& d = _dragDirection;
         const double rd = gizmoDot(r, d), den = 1.0 - rd * rd;
         if (std::abs(den) < 1e-9)
             return false;
@@ -255,18 +257,33 @@ bool QVChannelPosition3DOSC::dragPoint(const ui::Event& e, V3& out)
         out = V3(_centre.x + d.x * t, _centre.y + d.y * t, _centre.z + d.z * t);
         return std::isfinite(t);
     }
-    V3 n = kAxes[2];
-    if (local == 5) {
-        M44 eye;
-        _viewDelegate->getEyeToWorld(eye);
-        n = gizmoUnit(V3(eye(0, 2), eye(1, 2), eye(2, 2)));
-    }
+    const V3 n = _dragDirection;
     const double dn = gizmoDot(r, n);
     if (std::abs(dn) < 1e-9)
         return false;
     const double s = -gizmoDot(oc, n) / dn;
     out = V3(o.x + r.x * s, o.y + r.y * s, o.z + r.z * s);
     return std::isfinite(s);
+}
+
+void QVChannelPosition3DOSC::setDragDirection(const M44& worldToCamera, std::int32_t part)
+{
+    const int local = part % kPartsPerPosition;
+    if (local >= 1 && local <= 3) {
+        _dragDirection = kAxes[local - 1];
+        return;
+    }
+    if (local == 5) {
+        // The camera's z axis in the world: the third row of its turn (any
+        // scale of the camera taken out by the unit length).
+        const V3 view(worldToCamera(2, 0), worldToCamera(2, 1), worldToCamera(2, 2));
+        if (std::isfinite(view.x) && std::isfinite(view.y) && std::isfinite(view.z) &&
+            gizmoDot(view, view) > 1e-18) {
+            _dragDirection = gizmoUnit(view);
+            return;
+        }
+    }
+    _dragDirection = kAxes[2];
 }
 
 void QVChannelPosition3DOSC::mouseDown(const ui::Event& e)
@@ -300,6 +317,7 @@ void QVChannelPosition3DOSC::mouseDown(const ui::Event& e)
         if (!_worldToObject.invert(deep, 0.0))
             _worldToObject = M44();
     }
+    setDragDirection(d->getCamera()->worldToLocalMatrix(), _dragPart);
     if (!dragPoint(e, _startPoint))
         _startPoint = _centre;
     auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);

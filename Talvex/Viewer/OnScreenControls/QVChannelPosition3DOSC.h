@@ -52,6 +52,14 @@ public:
     /// view pixels; NO when it cannot be seen.
     bool viewPoints(std::size_t i, KWVector2<double>& centre, KWVector2<double> ends[3]);
     bool isMoving() const { return _moving; }
+    /// Sets what a drag of part follows, from the world-to-camera matrix of
+    /// the view's camera: an arrow its world axis, the XY square the plane
+    /// of normal Z, the centre the plane facing the camera (its view axis,
+    /// the third row of the matrix's turn, made unit). Taken at the press
+    /// and kept for the whole drag.
+    void setDragDirection(const KWMatrix44Tmpl<double>& worldToCamera, std::int32_t part);
+    /// The line's direction or the plane's normal set by setDragDirection.
+    const KWVector3<double>& dragDirection() const { return _dragDirection; }
 
     static constexpr double kArrowLength = 60.0;
 
@@ -72,6 +80,7 @@ private:
     std::unique_ptr<KWVector3<double>> _pStartPos;
     KWVector3<double> _centre;
     KWVector3<double> _startPoint;
+    KWVector3<double> _dragDirection{0.0, 0.0, 1.0};
     KWMatrix44Tmpl<double> _worldToObject;
     std::unique_ptr<ui::Event> _lastDrag;
 };

@@ -5,16 +5,45 @@
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVCurveData.h>
 #include <paramlink/QVFactoryIDs.h>
+#include <paramlink/QVChannelScope.h>
 #include <paramlink/QVSplinePath.h>
 
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWScope.h>
+#include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
+#include <kernwell/KWStreamElement.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <vector>
 
 const KWUUID QVChannelPosition3D::kFactoryID = QVFactoryIDs::kChannelPosition3D;
 const KWUUID QVChannelPosition3D::kFactoryParentID = QVFactoryIDs::kChannel3D;
+
+namespace {
+
+// The path position's own attribute of the "parameter" element. Saved in
+// project files: name and number are frozen (apart from the folder's 130
+// and the gradient's 131, 132).
+constexpr std::uint32_t kBinormalsAttribute = 133;
+
+const KWScope kPosition3DAttributeScope[] = {
+    {"binormals", kQVChannelScopeParameter, kBinormalsAttribute},
+    {nullptr, 0, 0},
+};
+
+// Shortest text that reads back to the same double.
+void appendBinormalNumber(std::string& out, double v)
+{
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, result.ptr);
+}
+
+} // namespace
 
 QVChannelFactory* getQVChannelPosition3D_FactoryBase()
 {
@@ -209,4 +238,102 @@ void QVChannelPosition3D::calcHashForState(KWSerializerWriteStream& stream, cons
         stream.writeValue(b.y);
         stream.writeValue(b.z);
     }
+}
+
+// ---- Files ----------------------------------------------------------------------------------------------------
+//
+// "binormals" holds "i x y z;i x y z": control point i (X's key i) and its
+// binormal, for the points whose binormal differs from the default, in
+// point order. No such point, no attribute: such a path writes what it
+// wrote before binormals were kept.
+
+void QVChannelPosition3D::writeAttributes(KWSerializerWriteStream& stream)
+{
+    QVChannel3D::writeAttributes(stream);
+    const std::shared_ptr<const BinormalTable> table = _binormals.load(std::memory_order_acquire);
+    if (table->empty())
+        return;
+    const std::vector<QVKeyframe> keys = getX().getCurve()->getKeyframes();
+    std::string text;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto it = table->find(keys[i].handle);
+        if (it == table->end())
+            continue;
+        const Binormal& b = it->second;
+        const Binormal unset;
+        if (b.x == unset.x && b.y == unset.y && b.z == unset.z)
+            continue;
+        if (!text.empty())
+            text += ';';
+        text += std::to_string(i);
+        for (double v : {b.x, b.y, b.z}) {
+            text += ' ';
+            appendBinormalNumber(text, v);
+        }
+    }
+    if (text.empty())
+        return;
+    if (KWHashWriteStream* hash = stream.asHashWriteStream()) {
+        hash->writeAttribute(kBinormalsAttribute, text.c_str());
+        return;
+    }
+    stream.pushScope(kPosition3DAttributeScope);
+    stream.writeAttribute(kBinormalsAttribute, text.c_str());
+    stream.popScope();
+}
+
+void QVChannelPosition3D::readAttributes(KWSerializerReadStream& stream, const KWStreamElement& element)
+{
+    QVChannel3D::readAttributes(stream, element);
+    _readBinormals.clear();
+    stream.pushScope(kPosition3DAttributeScope);
+    const std::string* text = stream.findAttribute(element, kBinormalsAttribute);
+    stream.popScope();
+    if (text == nullptr)
+        return;
+    // An entry whose four numbers do not all read, or whose vector is not
+    // finite, is dropped (that point keeps the default).
+    std::size_t begin = 0;
+    while (begin < text->size()) {
+        std::size_t end = text->find(';', begin);
+        if (end == std::string::npos)
+            end = text->size();
+        const char* p = text->data() + begin;
+        const char* last = text->data() + end;
+        std::size_t index = 0;
+        double v[3] = {};
+        bool ok = true;
+        while (p < last && *p == ' ')
+            ++p;
+        auto r = std::from_chars(p, last, index);
+        ok = r.ec == std::errc();
+        p = r.ptr;
+        for (int c = 0; ok && c < 3; ++c) {
+            while (p < last && *p == ' ')
+                ++p;
+            auto rv = std::from_chars(p, last, v[c]);
+            ok = rv.ec == std::errc() && std::isfinite(v[c]);
+            p = rv.ptr;
+        }
+        while (ok && p < last && *p == ' ')
+            ++p;
+        if (ok && p == last)
+            _readBinormals.emplace_back(index, Binormal{v[0], v[1], v[2]});
+        begin = end + 1;
+    }
+}
+
+bool QVChannelPosition3D::parseEnd(KWSerializerReadStream& stream)
+{
+    const bool ok = QVChannel3D::parseEnd(stream);
+    // The keys were read anew (with new handles): the binormals follow the
+    // file, and a file without them leaves every point at the default.
+    auto table = std::make_shared<BinormalTable>();
+    const std::vector<QVKeyframe> keys = getX().getCurve()->getKeyframes();
+    for (const auto& [index, b] : _readBinormals)
+        if (index < keys.size() && keys[index].handle != 0)
+            (*table)[keys[index].handle] = b;
+    _readBinormals.clear();
+    _binormals.store(std::move(table), std::memory_order_release);
+    return ok;
 }

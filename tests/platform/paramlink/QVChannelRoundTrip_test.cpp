@@ -429,4 +429,70 @@ TEST(QVChannelRoundTrip, TheLevelsKeepTheirColourChannel)
     EXPECT_EQ(oldLevels->channel(3, QVChannelHistogram::kGamma).getValueAsDouble(kCMTimeZero), 1.5);
 }
 
+// A path's flipped normals are kept by control point; a path with none
+// writes no attribute, and a file without one reads every point unflipped.
+TEST(QVChannelRoundTrip, APathsBinormalsAreKeptByControlPoint)
+{
+    const auto key = [](double s) { return CMTimeMake(static_cast<std::int64_t>(s * 262144), 262144); };
+    const auto makePath = [&](QVChannelFolder& top) {
+        auto* path = new QVChannelPosition3D("Path", &top, 2, 0);
+        for (int i = 0; i < 3; ++i) {
+            path->getX().getCurve()->setKeyframe(key(i), 100.0 * i);
+            path->getY().getCurve()->setKeyframe(key(i), 10.0 * i);
+            path->getZ().getCurve()->setKeyframe(key(i), 0.0);
+        }
+        return path;
+    };
+    LoadingFolder plain("Top", nullptr, 1);
+    makePath(plain);
+    const std::string unflipped = writeDocument(plain);
+    EXPECT_EQ(unflipped.find("binormals"), std::string::npos) << unflipped;
+
+    LoadingFolder top("Top", nullptr, 1);
+    QVChannelPosition3D* path = makePath(top);
+    path->setBinormals(key(1.5), 0.25, -0.5, -1);
+    // Set back to the default: written as if never set.
+    path->setBinormals(key(0.5), 0, 0, -1);
+    path->setBinormals(key(0.5), 0, 0, 1);
+    const std::string xml = writeDocument(top);
+    EXPECT_NE(xml.find("binormals=\"1 0.25 -0.5 -1\""), std::string::npos) << xml;
+
+    LoadingFolder again("Top", nullptr, 1);
+    QVChannelPosition3D* read = makePath(again);
+    ASSERT_TRUE(readDocument(xml, again));
+    struct Case {
+        double at, x, y, z;
+    };
+    for (const Case& c : {Case{0.5, 0, 0, 1}, Case{1.5, 0.25, -0.5, -1}, Case{2.5, 0, 0, 1}, Case{9, 0, 0, 1}}) {
+        double x = 9, y = 9, z = 9;
+        read->getBinormals(key(c.at), x, y, z);
+        EXPECT_EQ(x, c.x) << c.at;
+        EXPECT_EQ(y, c.y) << c.at;
+        EXPECT_EQ(z, c.z) << c.at;
+    }
+    EXPECT_EQ(writeDocument(again), xml);
+
+    // Reading the older form over a flipped path leaves it unflipped; damaged
+    // entries, points the file does not have and vectors that are not finite
+    // are dropped, the good ones kept.
+    for (const std::string& form : {std::string(""), std::string(" binormals=\"1 0 0 -1;x;7 0 0 -1;0 nan 0 1;0 1 0\"")}) {
+        std::string text = xml;
+        const std::size_t at = text.find(" binormals=");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('"', text.find('"', at) + 1) + 1 - at, form);
+        LoadingFolder older("Top", nullptr, 1);
+        QVChannelPosition3D* o = makePath(older);
+        o->setBinormals(key(0.5), 0, 0, -1);
+        ASSERT_TRUE(readDocument(text, older)) << text;
+        for (double t : {0.5, 1.5, 2.5}) {
+            double x = 9, y = 9, z = 9;
+            o->getBinormals(key(t), x, y, z);
+            EXPECT_EQ(z, (!form.empty() && t == 1.5) ? -1.0 : 1.0) << form << " at " << t;
+        }
+        if (form.empty()) {
+            EXPECT_EQ(writeDocument(older), unflipped);
+        }
+    }
+}
+
 } // namespace

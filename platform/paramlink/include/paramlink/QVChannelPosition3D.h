@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QVSplinePath;
 
@@ -86,9 +88,11 @@ public:
     /// before the path, the last one's after it). A point whose binormal
     /// was never set answers (0, 0, 1), the normal of the plane the layer's
     /// paths are drawn in. Kept with the point's keys through edits, moves
-    /// and copies of the channel; like the keys' normals, not written to
-    /// files. Any thread: the set binormals are published as one table,
-    /// replaced whole by each change.
+    /// and copies of the channel, and written to files as the "binormals"
+    /// attribute (by control point index; only points whose binormal is not
+    /// the default, and no attribute when there are none). Any thread: the
+    /// set binormals are published as one table, replaced whole by each
+    /// change.
     void getBinormals(const CMTime& t, double& x, double& y, double& z) const;
     /// Sets the binormal of the control point that getBinormals reads at t;
     /// nothing for a path without points or a vector that is not finite.
@@ -99,6 +103,15 @@ public:
     /// so that a flipped normal is a change for the caches of what the path
     /// places.
     void calcHashForState(KWSerializerWriteStream& stream, const CMTime& t) override;
+
+    /// Applies the binormals read from the element's "binormals" attribute
+    /// to the control points read with it (a file without the attribute
+    /// leaves every point at the default).
+    bool parseEnd(KWSerializerReadStream& stream) override;
+
+protected:
+    void readAttributes(KWSerializerReadStream& stream, const KWStreamElement& element) override;
+    void writeAttributes(KWSerializerWriteStream& stream) override;
 
 private:
     struct Binormal {
@@ -113,6 +126,9 @@ private:
     /// Set binormals by the handle of their control point's X key (never
     /// null once made; a change publishes a new table).
     std::atomic<std::shared_ptr<const BinormalTable>> _binormals{std::make_shared<const BinormalTable>()};
+    /// The binormals of the element being read, by control point index,
+    /// until its keys are read (main thread, while reading).
+    std::vector<std::pair<std::size_t, Binormal>> _readBinormals;
     /// The measured path, rebuilt when a component's curve changes.
     mutable std::atomic<std::shared_ptr<const QVSplinePath>> _splinePath;
 };

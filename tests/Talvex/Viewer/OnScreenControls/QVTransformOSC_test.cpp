@@ -27,6 +27,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
+#include <Vantrix/VxCamera.h>
 #include <footloom/FLTestClip.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannel2D.h>
@@ -527,6 +528,46 @@ TEST_F(TransformOSCTest, APositionGizmoIsPickedWhereDrawnAndItsArrowMovesAlongIt
     EXPECT_NEAR(x, 45.0, 0.05);
     EXPECT_NEAR(y, 10.0, 1e-6);
     EXPECT_FALSE(gizmo->isMoving());
+}
+
+// The drag direction taken at a press: each arrow its world axis, the XY
+// square the Z normal, the centre the camera's view axis (a turned and
+// scaled camera's, made unit; a matrix with no view axis falls back to Z);
+// a press on the centre takes the view camera's.
+TEST_F(TransformOSCTest, APositionGizmosDragDirectionComesFromThePartAndTheCamera)
+{
+    auto delegate = std::make_unique<QVOSCObjectDelegate>(box->getRootChannel(), viewer.get(), viewer.get());
+    QVChannelPosition3DOSC gizmo(viewer.get(), viewer.get(), delegate.get(), box->getRootChannel());
+    // A camera turned 90 degrees about Y, scaled by 2: its z axis is the
+    // world's x.
+    KWMatrix44Tmpl<double> turned;
+    turned(0, 0) = 0, turned(0, 2) = -2;
+    turned(1, 1) = 2;
+    turned(2, 0) = 2, turned(2, 2) = 0;
+    KWMatrix44Tmpl<double> flat;
+    flat(2, 2) = 0;
+    struct Case {
+        std::int32_t part;
+        const KWMatrix44Tmpl<double>* camera;
+        double x, y, z;
+    };
+    const Case cases[] = {
+        {1, &turned, 1, 0, 0}, {2, &turned, 0, 1, 0}, {3, &turned, 0, 0, 1},   {4, &turned, 0, 0, 1},
+        {5, &turned, 1, 0, 0}, {11, &turned, 1, 0, 0}, {7, &turned, 1, 0, 0}, {5, &flat, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        gizmo.setDragDirection(*c.camera, c.part);
+        EXPECT_NEAR(gizmo.dragDirection().x, c.x, 1e-12) << c.part;
+        EXPECT_NEAR(gizmo.dragDirection().y, c.y, 1e-12) << c.part;
+        EXPECT_NEAR(gizmo.dragDirection().z, c.z, 1e-12) << c.part;
+    }
+    const VxCamera* camera = delegate->getCamera();
+    ASSERT_NE(camera, nullptr);
+    const KWMatrix44Tmpl<double> w = camera->worldToLocalMatrix();
+    gizmo.setDragDirection(w, 5);
+    const double n = std::sqrt(w(2, 0) * w(2, 0) + w(2, 1) * w(2, 1) + w(2, 2) * w(2, 2));
+    EXPECT_NEAR(gizmo.dragDirection().x, w(2, 0) / n, 1e-12);
+    EXPECT_NEAR(gizmo.dragDirection().z, w(2, 2) / n, 1e-12);
 }
 
 TEST_F(TransformOSCTest, TheDelegatesEyeSpaceClippingAndDocumentCornersFollowTheElement)
