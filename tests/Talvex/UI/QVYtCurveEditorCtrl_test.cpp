@@ -628,6 +628,49 @@ TEST_F(CurveEditorCtrlTest, PasteIsOfferedForTheChannelsTheBoardFits)
     EXPECT_FALSE(controller->validateKeyframeMenuItem(&menuPaste, board)) << "no shown channel";
 }
 
+// A pasted keyframe entry reaches its channel (its key where the playhead
+// stands): through the selected channels, and through the same parameter
+// of a given object; without a selected object in the scene nothing
+// happens. The board keeps the whole copy afterwards.
+TEST_F(CurveEditorCtrlTest, APastedKeyReachesItsChannelAndTheBoardKeepsTheCopy)
+{
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    show({x});
+    const std::uint64_t last = x->getKeyframes().back();
+    CMTime t;
+    double value = 0;
+    ASSERT_TRUE(x->getKeyframe(last, t, value));
+    view->selection().add(x, last);
+    controller->copy(board);
+    view->selection().clear();
+    scene().setCurrentTime(delegate->channelToSceneTime(*x, t));
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(title->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    struct Case {
+        const char* name;
+        bool selectInScene;
+        std::vector<QVChannelObjectRoot*> roots;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"nothing selected in the scene", false, {}, false},
+        {"to the shown channels", true, {}, true},
+        {"to the same parameter of the object", true, {root}, true},
+    };
+    for (const Case& c : cases) {
+        x->getCurve()->setKeyframe(t, value + 50);
+        if (c.selectInScene)
+            scene().selectObject(title, false, false);
+        else
+            scene().deselectObject(title);
+        controller->paste(board, c.roots);
+        EXPECT_NEAR(x->getValueAsDouble(t), c.restored ? value : value + 50, 1e-9) << c.name;
+        std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+        ASSERT_TRUE(list) << c.name;
+        EXPECT_EQ(list->size(), 1u) << c.name;
+    }
+}
+
 // The delegate's view of the notification pass: the channels modified
 // since the last pass, and none once it has been delivered.
 TEST_F(CurveEditorCtrlTest, TheDelegateAnswersTheChannelsModifiedSinceTheLastPass)
