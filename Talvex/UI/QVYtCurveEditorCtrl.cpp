@@ -117,6 +117,96 @@ void QVYtCurveEditorCtrl::frameAll()
     }
 }
 
+bool QVYtCurveEditorCtrl::snapToTime() const
+{
+    const QVCurveEditorState* state = documentState();
+    return state ? state->getSnapping() : snapping();
+}
+
+void QVYtCurveEditorCtrl::setSnapToTime()
+{
+    const bool on = !snapToTime();
+    QVCurveEditorCtrlBase::setSnapping(on);
+    if (QVCurveEditorState* state = documentState())
+        state->setSnapping(on);
+}
+
+void QVYtCurveEditorCtrl::setAutoZoom()
+{
+    const bool on = !autoZoom();
+    QVCurveEditorCtrlBase::setAutoZoom(on);
+    if (QVCurveEditorState* state = documentState())
+        state->setAutoZoom(on);
+    updateUI();
+}
+
+void QVYtCurveEditorCtrl::clearCustomCurveSet()
+{
+    if (!canClearSelectedSet())
+        return;
+    // The record keeps the contents before the clear (undo restores them).
+    if (_delegate)
+        _delegate->addCurveSetUndo(*_selected, 0, "Curve Editor Undo Clear Curve Set");
+    _selected->clear();
+    if (_delegate)
+        _delegate->postNotification(0x20000);
+    updateUI();
+}
+
+void QVYtCurveEditorCtrl::removeCurveSet(const std::shared_ptr<QVCurveSet>& set)
+{
+    QVCurveEditorCtrlBase::removeCurveSet(set);
+    if (std::shared_ptr<QVCurveSet> all = getCurveSetById(kAllSetId))
+        setSelectedCurveSet(all);
+}
+
+void QVYtCurveEditorCtrl::setDisplayRange(const KWTimeRange& range)
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->setDisplayRange(range);
+        if (_view)
+            _view->setDisplayRange(coordinator->getDisplayRange());
+    } else if (_view) {
+        _view->setDisplayRange(range);
+    }
+}
+
+void QVYtCurveEditorCtrl::resetDisplayRangeToPlayRange()
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->resetDisplayRangeToPlayRange();
+        if (_view)
+            _view->setDisplayRange(coordinator->getDisplayRange());
+    }
+}
+
+void QVYtCurveEditorCtrl::resetDisplayRangeToProjectDuration()
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->resetDisplayRangeToProjectDuration();
+        if (_view)
+            _view->setDisplayRange(coordinator->getDisplayRange());
+    }
+}
+
+void QVYtCurveEditorCtrl::setTimeWindowOrigin(const CMTime& origin, const CMTime& duration)
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->horizontalScale(origin, duration);
+        if (_view)
+            _view->setDisplayRange(coordinator->getDisplayRange());
+    }
+}
+
+void QVYtCurveEditorCtrl::setTimeWindowOffset(const CMTime& offset)
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->horizontalOffset(offset);
+        if (_view)
+            _view->setDisplayRange(coordinator->getDisplayRange());
+    }
+}
+
 // --- Audio --------------------------------------------------------------------------------
 
 QVYtCurveEditorAudioDelegate* QVYtCurveEditorCtrl::audioDelegate() const

@@ -67,6 +67,24 @@ public:
     /// Frames every curve and gives the coordinator the framed time; nothing
     /// without a shown channel.
     void frameAll();
+    /// Toggles snapping of the edit cursor (kept in the document's state).
+    void setSnapToTime();
+    bool snapToTime() const;
+    using QVCurveEditorCtrlBase::setAutoZoom;
+    /// Toggles auto zoom (kept in the document's state).
+    void setAutoZoom();
+    /// Empties the selected custom set, one undo step ("Clear Curve Set"),
+    /// posting 0x20000; automatic sets are left alone.
+    void clearCustomCurveSet();
+    /// Removes a set; the All set is selected afterwards.
+    void removeCurveSet(const std::shared_ptr<QVCurveSet>& set) override;
+
+    // --- The time window, through the coordinator -------------------------------------------------
+    void setDisplayRange(const KWTimeRange& range);
+    void resetDisplayRangeToPlayRange();
+    void resetDisplayRangeToProjectDuration();
+    void setTimeWindowOrigin(const CMTime& origin, const CMTime& duration);
+    void setTimeWindowOffset(const CMTime& offset);
 
     // --- Audio ----------------------------------------------------------------------------------
     /// The delegate choosing the waveform's track (it follows the

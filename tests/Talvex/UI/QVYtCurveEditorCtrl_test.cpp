@@ -34,6 +34,7 @@
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
 #include <splinery/QVCurveSet.h>
 
@@ -46,6 +47,7 @@
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
 #include <ui/View.h>
@@ -668,6 +670,54 @@ TEST_F(CurveEditorCtrlTest, APastedKeyReachesItsChannelAndTheBoardKeepsTheCopy)
         std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
         ASSERT_TRUE(list) << c.name;
         EXPECT_EQ(list->size(), 1u) << c.name;
+    }
+}
+
+// The toolbar: clearing a custom set is one undo step that brings its
+// channels back, automatic sets are not cleared; removing a set selects
+// All; snapping and auto zoom toggle the document's switches.
+TEST_F(CurveEditorCtrlTest, TheToolbarClearsCustomSetsWithUndoAndKeepsItsSwitchesInTheDocument)
+{
+    show({x});
+    const std::shared_ptr<QVCurveSet> mine = controller->selectedCurveSet();
+    // The undo records find the editor as the shown module's.
+    static QVCurveEditor* shown = nullptr;
+    shown = controller.get();
+    QVSetCurveEditorLookup([]() -> QVCurveEditor* { return shown; });
+    app.setCurrentDoc(document->getDocument());
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    controller->clearCustomCurveSet();
+    undo.closeEventGroup();
+    EXPECT_TRUE(mine->channels().empty());
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    EXPECT_EQ(undo.undoActionName(), "Clear Curve Set");
+    undo.undo();
+    EXPECT_EQ(controller->getCurveSetById(mine->curveSetId())->channels(), std::vector<QVChannel*>{x});
+    QVSetCurveEditorLookup(nullptr);
+    app.setCurrentDoc(nullptr);
+
+    controller->setSelectedCurveSet(controller->getCurveSetById(QVCurveEditorCtrlBase::kAnimatedSetId));
+    const std::vector<QVChannel*> animated = controller->selectedCurveSet()->channels();
+    controller->clearCustomCurveSet();
+    EXPECT_EQ(controller->selectedCurveSet()->channels(), animated) << "automatic sets are not cleared";
+
+    controller->setSelectedCurveSet(controller->getCurveSetById(mine->curveSetId()));
+    controller->removeCurveSet(controller->selectedCurveSet());
+    EXPECT_EQ(controller->selectedCurveSet()->curveSetId(), QVCurveEditorCtrlBase::kAllSetId);
+
+    QVCurveEditorState* state = document->getDocument()->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        const bool snapping = state->getSnapping();
+        const bool zoom = state->getAutoZoom();
+        controller->setSnapToTime();
+        controller->setAutoZoom();
+        EXPECT_EQ(state->getSnapping(), !snapping);
+        EXPECT_EQ(controller->snapping(), !snapping);
+        EXPECT_EQ(state->getAutoZoom(), !zoom);
+        EXPECT_EQ(controller->autoZoom(), !zoom);
     }
 }
 

@@ -45,6 +45,13 @@ bool QVCurveSet::removeChannel(const QVChannel* channel)
     return true;
 }
 
+void QVCurveSet::clear()
+{
+    _channels.clear();
+    _rootItems.clear();
+    _snapshot.clear();
+}
+
 void QVCurveSet::takeSnapshot(bool on)
 {
     _snapshot.clear();

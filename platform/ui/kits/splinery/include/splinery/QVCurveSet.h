@@ -46,6 +46,8 @@ public:
     /// Appends a channel not yet in the set; false when it was there.
     bool addChannel(QVChannel* channel);
     bool removeChannel(const QVChannel* channel);
+    /// Empties the set: its channels, folders and snapshot.
+    void clear();
 
     // --- Snapshot ---------------------------------------------------------------------------------
     /// On: keeps a copy of each of the set's channels as it is now, drawn
