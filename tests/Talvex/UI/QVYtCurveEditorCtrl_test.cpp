@@ -570,8 +570,9 @@ TEST_F(CurveEditorCoordinatorTest, APinchLowersTheZoomFactorByHalfTheMagnificati
     coordinator->setHorizontalZoomScroller(nullptr);
 }
 
-// The snapshot switch is the document's; on, the shown set keeps a copy of
-// its curves that later edits leave alone; off lets it go.
+// The snapshot switch is the document's (saved with the project); on, the
+// shown set keeps a copy of its curves that later edits leave alone; off
+// lets it go.
 TEST_F(CurveEditorCtrlTest, TheSnapshotSwitchIsTheDocumentsAndKeepsTheCurvesAsTheyWere)
 {
     show({x});
@@ -589,6 +590,20 @@ TEST_F(CurveEditorCtrlTest, TheSnapshotSwitchIsTheDocumentsAndKeepsTheCurvesAsTh
     ASSERT_TRUE(x->getKeyframe(last, t, value));
     x->getCurve()->setKeyframe(t, value + 100);
     EXPECT_NEAR(copy->getCurveValueForNode(t, nullptr), value, 1e-9);
+
+    // The switch travels with the project.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qvcurvesnapshot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "snapshot.plxn").string();
+    std::string why;
+    ASSERT_TRUE(document->writeToURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    QVObjCDocument reread;
+    ASSERT_TRUE(reread.readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    std::filesystem::remove_all(folder);
+    ASSERT_NE(reread.getDocument()->getCurveEditorState(), nullptr);
+    EXPECT_TRUE(reread.getDocument()->getCurveEditorState()->getSnapshotChannels());
+
     controller->snapshotChannels();
     EXPECT_FALSE(state->getSnapshotChannels());
     EXPECT_EQ(controller->selectedCurveSet()->snapshotOf(x), nullptr);
