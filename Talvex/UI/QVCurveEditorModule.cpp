@@ -157,6 +157,8 @@ void QVCurveEditorModule::followTimeline()
 {
     // The curves span the time the timeline shows.
     QVTimingCoordinator* coordinator = _timelineModule ? _timelineModule->timingCoordinator() : nullptr;
+    // The wheel, a pinch and framing move the timeline's time with the curves'.
+    _controller->setTimingCoordinator(coordinator);
     if (_curveView && coordinator && CMTimeGetSeconds(coordinator->getDisplayRange().duration) > 0)
         _curveView->setDisplayRange(coordinator->getDisplayRange());
     if (_markers)

@@ -1,6 +1,7 @@
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/Channels/QVChannelBehaviorRoot.h>
@@ -12,10 +13,12 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelObjectRootBase.h>
 
 #include <cmtime/CMTimeHelpers.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -229,3 +232,38 @@ void QVYtCurveEditorAppDelegate::postNotification(std::uint32_t flags)
 }
 
 void QVYtCurveEditorAppDelegate::editEnded() { postNotification(0x1); }
+
+std::vector<QVChannelRef> QVYtCurveEditorAppDelegate::modifiedChannels() const
+{
+    if (!_document)
+        return {};
+    QVNotificationManager* manager = _document->getNotificationManager();
+    if (!manager)
+        return _document->getLastModifiedChannels();
+    // In a pass the manager's list of the pass; before one, those waiting for it.
+    if (!manager->getModifiedChannels().empty())
+        return manager->getModifiedChannels();
+    std::vector<QVChannelRef> waiting;
+    for (const QVNotificationManager::ModifiedChannel& entry : manager->getModifiedChannelSet())
+        if (std::find(waiting.begin(), waiting.end(), entry.first) == waiting.end())
+            waiting.push_back(entry.first);
+    return waiting;
+}
+
+bool QVYtCurveEditorAppDelegate::wasChannelModified(const QVChannelBase* channel) const
+{
+    QVNotificationManager* manager = _document ? _document->getNotificationManager() : nullptr;
+    return manager && channel && manager->wasChannelModified(channel);
+}
+
+void QVYtCurveEditorAppDelegate::startCaptureModifiedChannels(const KWString& name)
+{
+    if (_document)
+        _document->startCaptureModifiedChannels(name);
+}
+
+void QVYtCurveEditorAppDelegate::endCaptureModifiedChannels()
+{
+    if (_document)
+        _document->endCaptureModifiedChannels();
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QVChannel;
+class QVChannelRef;
 class QVDocument;
 class QVTimingCoordinator;
 class QVChannelBase;
@@ -56,6 +57,24 @@ public:
     void addCurveSetUndo(const QVCurveSet& set, int kind, const KWString& name) override;
     void postNotification(std::uint32_t flags) override;
     void editEnded() override;
+
+    // --- The document's notification pass and undo groups ----------------------------------
+    /// A copy of the channels modified since the last notification pass: the
+    /// notification manager's (in a pass, the pass's; before one, those
+    /// waiting for it), or the document's own list without a manager.
+    std::vector<QVChannelRef> modifiedChannels() const;
+    /// Nothing: the notification pass empties the list.
+    void resetModifiedChannels() {}
+    /// Whether the notification manager saw the channel modified (false
+    /// without a manager).
+    bool wasChannelModified(const QVChannelBase* channel) const;
+    /// One undo group named `name` around edits of many channels (nested
+    /// calls join the outermost).
+    void startCaptureModifiedChannels(const KWString& name);
+    void endCaptureModifiedChannels();
+    /// Nothing: events are not coalesced here.
+    void suppressEventCoalescing() {}
+    void unsuppressEventCoalescing() {}
 
     /// The keyframable channels below an object's root, in outline order.
     static std::vector<QVChannel*> animatableChannelsOf(QVObjectManipulator& object);

@@ -21,6 +21,8 @@
 #include <paramlink/QVKeyframe.h>
 
 #include <runtime/Pasteboard.h>
+#include <splinery/QVCurveSet.h>
+#include <ui/Menu.h>
 
 #include <algorithm>
 
@@ -37,6 +39,23 @@ bool isRetimeFrameChannel(QVChannel* channel)
 {
     auto* root = dynamic_cast<QVChannelObjectRoot*>(channel ? channel->getChannelRoot() : nullptr);
     return root && QVRetimingUtil::GetRetimeFrameChannel(root) == channel;
+}
+
+// The record a paste or its check hands the drag manager for one channel.
+QVDropTargetInfo curveEditorDropInfo(QVScene* scene, QVChannelBase* target)
+{
+    QVDropTargetInfo info;
+    info.scene = scene;
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(target ? target->getChannelRoot() : nullptr);
+    info.target = root ? root->getObjectManipulator() : nullptr;
+    info.channel = target;
+    // A copy the target takes keyframe by keyframe (the allowed operations
+    // travel in the drop location; without them every target refuses).
+    info.dragOperation = kQVDragOpCopy;
+    info.dropLocation = kQVDragOpCopy;
+    // The curve editor's drops carry 0x1 in place of the record's default.
+    info.targetKinds = kQVDropDeletesFootage;
+    return info;
 }
 
 } // namespace
@@ -122,11 +141,7 @@ void QVYtCurveEditorCtrl::paste(rt::Pasteboard& board, const std::vector<QVChann
         QVPasteList one;
         one.append(new QVPasteEntry(*entry));
         one.writeToPasteboard(board);
-        QVDropTargetInfo info;
-        info.scene = scene;
-        auto* root = dynamic_cast<QVChannelObjectRoot*>(target->getChannelRoot());
-        info.target = root ? root->getObjectManipulator() : nullptr;
-        info.channel = target;
+        QVDropTargetInfo info = curveEditorDropInfo(scene, target);
         if (manager.validateDrop(board, &info) != 0 && manager.prepareForDragOperation(board, &info))
             manager.performDrop(board, &info);
     };
@@ -175,3 +190,93 @@ void QVYtCurveEditorCtrl::resetSelectedChannels()
         _delegate->postNotification(0x8);
     updateUI();
 }
+
+std::vector<QVChannel*> QVYtCurveEditorCtrl::channelsOnPasteboard(rt::Pasteboard& board) const
+{
+    std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+    if (!list)
+        return {};
+    std::vector<QVChannel*> candidates;
+    const std::shared_ptr<QVCurveSet>& all = _sets.empty() ? _selected : _sets.front();
+    for (const QVCurveSet* set : {all.get(), _selected.get() == all.get() ? nullptr : _selected.get()})
+        if (set)
+            candidates.insert(candidates.end(), set->channels().begin(), set->channels().end());
+    std::vector<QVChannel*> found;
+    for (const std::unique_ptr<QVPasteEntry>& entry : list->getEntries()) {
+        if (candidates.empty())
+            break;
+        auto* channel = entry ? dynamic_cast<QVChannel*>(entry->getObject()) : nullptr;
+        if (!channel || !(entry->getFlags() & 0x8))
+            continue;
+        const KWString name = channel->getName();
+        for (QVChannel* candidate : candidates)
+            if (candidate && candidate->getFullDisplayName() == name) {
+                found.push_back(candidate);
+                break;
+            }
+    }
+    return found;
+}
+
+bool QVYtCurveEditorCtrl::acceptsPaste(rt::Pasteboard& board, QVChannel* channel) const
+{
+    QVDocument* document = clipboardDocument(_delegate);
+    QVScene* scene = document ? document->getScene() : nullptr;
+    if (!scene || !channel)
+        return false;
+    QVDropTargetInfo info = curveEditorDropInfo(scene, channel);
+    return QVDragManager::dragManager().validateDrop(board, &info) != 0;
+}
+
+bool QVYtCurveEditorCtrl::validatePaste(rt::Pasteboard& board) const
+{
+    std::vector<QVChannel*> channels = selectedChannels();
+    if (channels.empty())
+        channels = channelsOnPasteboard(board);
+    return std::any_of(channels.begin(), channels.end(),
+                       [&](QVChannel* channel) { return acceptsPaste(board, channel); });
+}
+
+bool QVYtCurveEditorCtrl::validateMenuItem(ui::MenuItem* item, rt::Pasteboard& board) const
+{
+    if (!item)
+        return false;
+    if (ui::Menu* menu = _audioDelegate->getAudioTrackMenu())
+        for (const std::shared_ptr<ui::MenuItem>& shown : menu->items())
+            if (shown.get() == item)
+                return audioDelegate()->validateAudioTrackMenuItem(item);
+    if (item->command() == "paste:")
+        return validatePaste(board);
+    return true;
+}
+
+bool QVYtCurveEditorCtrl::validateKeyframeMenuItem(ui::MenuItem* item, rt::Pasteboard& board) const
+{
+    if (!item)
+        return false;
+    if (item->command() != "menuPaste:")
+        return true;
+    const std::vector<QVChannel*> channels = selectedChannels();
+    if (channels.empty())
+        return false;
+    return std::all_of(channels.begin(), channels.end(),
+                       [&](QVChannel* channel) { return !channel || acceptsPaste(board, channel); });
+}
+
+bool QVYtCurveEditorCtrl::validateDefaultMenuItem(ui::MenuItem* item, rt::Pasteboard& board) const
+{
+    if (!item)
+        return false;
+    if (item->command() != "menuPaste:")
+        return true;
+    std::vector<QVChannel*> channels = selectedChannels();
+    if (channels.empty())
+        channels = channelsOnPasteboard(board);
+    if (channels.empty())
+        return false;
+    return std::all_of(channels.begin(), channels.end(), [&](QVChannel* channel) {
+        return channel && !channel->isLocked(true) && acceptsPaste(board, channel);
+    });
+}
+
+void QVYtCurveEditorCtrl::menuPaste(rt::Pasteboard& board) { paste(board, {}); }

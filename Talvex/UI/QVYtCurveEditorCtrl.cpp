@@ -4,6 +4,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVTimingMarkersBase.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
@@ -25,6 +26,7 @@
 #include <widgetry/WGPopUpButton.h>
 
 #include <algorithm>
+#include <cmath>
 
 QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : QVCurveEditorCtrlBase(delegate)
 {
@@ -33,6 +35,177 @@ QVYtCurveEditorCtrl::QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate) : Q
 }
 
 QVYtCurveEditorCtrl::~QVYtCurveEditorCtrl() = default;
+
+// --- The document and the coordinator --------------------------------------------------------
+
+QVYtCurveEditorView* QVYtCurveEditorCtrl::getYtCurveEditorView() const
+{
+    return dynamic_cast<QVYtCurveEditorView*>(_view);
+}
+
+QVDocument* QVYtCurveEditorCtrl::getQVDocument() const
+{
+    auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    return yt ? yt->document() : nullptr;
+}
+
+const QVTimeMarkerSet* QVYtCurveEditorCtrl::getTimeMarkersForScene() const
+{
+    QVDocument* document = getQVDocument();
+    QVScene* scene = document ? document->getScene() : nullptr;
+    return scene && scene->getRootChannel() ? scene->getRootChannel()->getTimeMarkers() : nullptr;
+}
+
+QVTimingCoordinator* QVYtCurveEditorCtrl::timingCoordinator() const
+{
+    if (_timingCoordinator)
+        return _timingCoordinator;
+    QVYtCurveEditorView* view = getYtCurveEditorView();
+    return view ? view->timingCoordinator() : nullptr;
+}
+
+void QVYtCurveEditorCtrl::magnifyGestureWithEvent(const ui::Event& /*event*/, double factor)
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator(); coordinator && std::isfinite(factor))
+        coordinator->setZoomFactor(coordinator->getZoomFactor() + factor * -0.5);
+}
+
+void QVYtCurveEditorCtrl::didSetViewContentsHorizontalOffset(double seconds)
+{
+    QVTimingCoordinator* coordinator = timingCoordinator();
+    if (!coordinator || !std::isfinite(seconds))
+        return;
+    coordinator->horizontalOffset(CMTimeMakeWithSeconds(seconds, 262144));
+    if (_view)
+        _view->setDisplayRange(coordinator->getDisplayRange());
+}
+
+// --- Toolbar ---------------------------------------------------------------------------------------
+
+void QVYtCurveEditorCtrl::setAutoPan()
+{
+    if (_view)
+        _view->setAutoPan(!_view->autoPan());
+}
+
+bool QVYtCurveEditorCtrl::snapshotChannelsShown() const
+{
+    const QVCurveEditorState* state = documentState();
+    return state ? state->getSnapshotChannels() : _selected && _selected->hasSnapshot();
+}
+
+void QVYtCurveEditorCtrl::snapshotChannels()
+{
+    const bool on = !snapshotChannelsShown();
+    if (QVCurveEditorState* state = documentState())
+        state->setSnapshotChannels(on);
+    setSnapshotChannels(on && _selected ? _selected->channels() : std::vector<QVChannel*>());
+    if (_selected)
+        _selected->takeSnapshot(on);
+    if (_view)
+        _view->setNeedsDisplay();
+    updateUI();
+}
+
+void QVYtCurveEditorCtrl::frameAll()
+{
+    if (_view && !_view->channels().empty()) {
+        if (QVYtCurveEditorView* view = getYtCurveEditorView())
+            view->frameAll(true);
+        else
+            _view->frameAll();
+    }
+}
+
+bool QVYtCurveEditorCtrl::snapToTime() const
+{
+    const QVCurveEditorState* state = documentState();
+    return state ? state->getSnapping() : snapping();
+}
+
+void QVYtCurveEditorCtrl::setSnapToTime()
+{
+    const bool on = !snapToTime();
+    QVCurveEditorCtrlBase::setSnapping(on);
+    if (QVCurveEditorState* state = documentState())
+        state->setSnapping(on);
+}
+
+void QVYtCurveEditorCtrl::setAutoZoom()
+{
+    const bool on = !autoZoom();
+    QVCurveEditorCtrlBase::setAutoZoom(on);
+    if (QVCurveEditorState* state = documentState())
+        state->setAutoZoom(on);
+    updateUI();
+}
+
+void QVYtCurveEditorCtrl::clearCustomCurveSet()
+{
+    if (!canClearSelectedSet())
+        return;
+    // The record keeps the contents before the clear (undo restores them).
+    if (_delegate)
+        _delegate->addCurveSetUndo(*_selected, 0, "Curve Editor Undo Clear Curve Set");
+    _selected->clear();
+    if (_delegate)
+        _delegate->postNotification(0x20000);
+    updateUI();
+}
+
+void QVYtCurveEditorCtrl::removeCurveSet(const std::shared_ptr<QVCurveSet>& set)
+{
+    QVCurveEditorCtrlBase::removeCurveSet(set);
+    if (std::shared_ptr<QVCurveSet> all = getCurveSetById(kAllSetId))
+        setSelectedCurveSet(all);
+}
+
+void QVYtCurveEditorCtrl::setDisplayRange(const KWTimeRange& range)
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->setDisplayRange(range);
+        if (_view)
+            _view->setDisplayRange(coordinator->getDisplayRange());
+    } else if (_view) {
+        _view->setDisplayRange(range);
+    }
+}
+
+void QVYtCurveEditorCtrl::resetDisplayRangeToPlayRange()
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->resetDisplayRangeToPlayRange();
+        if (_view)
+            _view->setDisplayRange(coordinator->getDisplayRange());
+    }
+}
+
+void QVYtCurveEditorCtrl::resetDisplayRangeToProjectDuration()
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->resetDisplayRangeToProjectDuration();
+        if (_view)
+            _view->setDisplayRange(coordinator->getDisplayRange());
+    }
+}
+
+void QVYtCurveEditorCtrl::setTimeWindowOrigin(const CMTime& origin, const CMTime& duration)
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->horizontalScale(origin, duration);
+        if (_view)
+            _view->setDisplayRange(coordinator->getDisplayRange());
+    }
+}
+
+void QVYtCurveEditorCtrl::setTimeWindowOffset(const CMTime& offset)
+{
+    if (QVTimingCoordinator* coordinator = timingCoordinator()) {
+        coordinator->horizontalOffset(offset);
+        if (_view)
+            _view->setDisplayRange(coordinator->getDisplayRange());
+    }
+}
 
 // --- Audio --------------------------------------------------------------------------------
 
@@ -178,6 +351,8 @@ void QVYtCurveEditorCtrl::notify(std::uint32_t flags)
             audio->scrub();
         else
             audio->stopScrub();
+        if (_view)
+            _view->currentFrameChanged();
     }
 }
 
@@ -295,7 +470,7 @@ void QVYtCurveEditorCtrl::findSnaps(std::vector<QVTimeSnap>& snaps, bool forceAl
     if (!scene)
         return;
     const CMTime fd = scene->getFrameDuration();
-    if (const QVTimeMarkerSet* markers = scene->getRootChannel()->getTimeMarkers())
+    if (const QVTimeMarkerSet* markers = getTimeMarkersForScene())
         for (const QVTimeMarker& marker : *markers) {
             const std::optional<ui::Color> m = QVTimingMarkerColors::light(((marker.color % 9) + 9) % 9);
             snaps.emplace_back(forceAllVisible ? m : std::nullopt, QVTimeSnap::kPoint, marker.range.start);

@@ -13,13 +13,18 @@
 
 class QVChannelObjectRoot;
 class QVCurveEditorState;
+class QVDocument;
+class QVTimeMarkerSet;
+class QVTimingCoordinator;
 class QVYtCurveEditorAudioDelegate;
+class QVYtCurveEditorView;
 
 namespace rt {
 class Pasteboard;
 }
 namespace ui {
 class MenuItem;
+struct Event;
 }
 class WGPopUpButton;
 
@@ -36,6 +41,50 @@ class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase, public QVTim
 public:
     explicit QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate);
     ~QVYtCurveEditorCtrl() override;
+
+    // --- The document and the coordinator -----------------------------------------------------
+    /// The curve view as the application's view (null without one or another kind).
+    QVYtCurveEditorView* getYtCurveEditorView() const;
+    QVDocument* getQVDocument() const;
+    /// The project markers of the scene's own root (null without a scene).
+    const QVTimeMarkerSet* getTimeMarkersForScene() const;
+    /// The timeline's coordinator the editor scrolls and zooms with (not owned).
+    void setTimingCoordinator(QVTimingCoordinator* coordinator) { _timingCoordinator = coordinator; }
+    /// The coordinator given, else the curve view's own.
+    QVTimingCoordinator* timingCoordinator() const;
+    /// A pinch: the coordinator's zoom factor less half the magnification.
+    void magnifyGestureWithEvent(const ui::Event& event, double factor);
+    /// The view's contents moved sideways by `seconds`: the coordinator's
+    /// display range follows and the view takes the range it ends with.
+    void didSetViewContentsHorizontalOffset(double seconds);
+
+    // --- Toolbar ----------------------------------------------------------------------------------
+    /// Toggles the view's auto pan.
+    void setAutoPan();
+    /// Toggles the snapshot of the selected set's curves (kept in the document's state).
+    void snapshotChannels();
+    bool snapshotChannelsShown() const;
+    /// Frames every curve and gives the coordinator the framed time; nothing
+    /// without a shown channel.
+    void frameAll();
+    /// Toggles snapping of the edit cursor (kept in the document's state).
+    void setSnapToTime();
+    bool snapToTime() const;
+    using QVCurveEditorCtrlBase::setAutoZoom;
+    /// Toggles auto zoom (kept in the document's state).
+    void setAutoZoom();
+    /// Empties the selected custom set, one undo step ("Clear Curve Set"),
+    /// posting 0x20000; automatic sets are left alone.
+    void clearCustomCurveSet();
+    /// Removes a set; the All set is selected afterwards.
+    void removeCurveSet(const std::shared_ptr<QVCurveSet>& set) override;
+
+    // --- The time window, through the coordinator -------------------------------------------------
+    void setDisplayRange(const KWTimeRange& range);
+    void resetDisplayRangeToPlayRange();
+    void resetDisplayRangeToProjectDuration();
+    void setTimeWindowOrigin(const CMTime& origin, const CMTime& duration);
+    void setTimeWindowOffset(const CMTime& offset);
 
     // --- Audio ----------------------------------------------------------------------------------
     /// The delegate choosing the waveform's track (it follows the
@@ -119,8 +168,33 @@ public:
     /// resets its object's retiming instead.
     void animMenuResetChannel(QVChannel* channel) override;
     void resetSelectedChannels();
+    /// The editor's channels (those of the All set, then the selected set's)
+    /// whose full display names match the keyframe entries on the board,
+    /// one a matching entry, in the board's order.
+    std::vector<QVChannel*> channelsOnPasteboard(rt::Pasteboard& board) const;
+    /// The Edit menu's Paste: on when the drag manager takes the board's
+    /// list for one of the selected channels (or, with none, one of the
+    /// board's channels).
+    bool validatePaste(rt::Pasteboard& board) const;
+    /// Menu items of the editor: those of the audio track menu by the audio
+    /// delegate, "paste:" as validatePaste, the rest on.
+    bool validateMenuItem(ui::MenuItem* item, rt::Pasteboard& board) const;
+    /// The keyframe menu's "menuPaste:": off without a selected channel or
+    /// as soon as one refuses the board's list.
+    bool validateKeyframeMenuItem(ui::MenuItem* item, rt::Pasteboard& board) const;
+    /// The editor's default menu's "menuPaste:": the selected channels or,
+    /// with none, the board's; off without any, or when one is locked
+    /// (its folders' locks count) or refuses the board's list.
+    bool validateDefaultMenuItem(ui::MenuItem* item, rt::Pasteboard& board) const;
+    /// The context menus' Paste: the board's entries to the selected
+    /// channels in order (the list picks channels, not objects).
+    void menuPaste(rt::Pasteboard& board);
 
 private:
+    /// Whether the drag manager takes the board's list for a channel.
+    bool acceptsPaste(rt::Pasteboard& board, QVChannel* channel) const;
+
+    QVTimingCoordinator* _timingCoordinator = nullptr;
     std::unique_ptr<QVYtCurveEditorAudioDelegate> _audioDelegate;
     std::function<bool()> _scrubbingAudio;
     ui::MenuItem* _selectedAudioItem = nullptr;

@@ -1,5 +1,6 @@
 #include <Talvex/UI/QVYtCurveEditorView.h>
 
+#include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Audio/QVAudioWaveform.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
@@ -115,6 +116,70 @@ QVYtCurveEditorView::QVYtCurveEditorView(const ui::Rect& frame)
     : QVCurveEditorViewBase(frame), _source(std::make_shared<WaveformSource>(this)),
       _waveform(QVAudioWaveform::create(std::static_pointer_cast<QVAudioWaveformView>(_source)))
 {
+    if (const QVPreferenceManager* preferences = QVPreferenceManager::Instance())
+        setLockKeyframesInU(preferences->getLockKeyframesInTime());
+}
+
+bool QVYtCurveEditorView::shouldConstrainToFrames() const
+{
+    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    return !(preferences && preferences->getAllowSubframeKeyframing());
+}
+
+QVYtCurveEditorCtrl* QVYtCurveEditorView::getYtCurveEditorCtrl() const
+{
+    return dynamic_cast<QVYtCurveEditorCtrl*>(controller());
+}
+
+void QVYtCurveEditorView::setOrigin(double x, double y)
+{
+    QVTimingCoordinator* coordinator = nullptr;
+    QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl();
+    if (ctrl)
+        coordinator = ctrl->timingCoordinator();
+    if (!coordinator)
+        coordinator = _timingCoordinator;
+    if (!coordinator) {
+        QVCurveEditorViewBase::setOrigin(x, y);
+    } else {
+        if (!std::isfinite(y))
+            return;
+        _volume.top = y;
+        if (x > 0 && std::isfinite(x)) {
+            const double dx = x - _volume.x;
+            if (ctrl)
+                ctrl->didSetViewContentsHorizontalOffset(dx);
+            else
+                coordinator->horizontalOffset(CMTimeMakeWithSeconds(dx, 262144));
+            // The coordinator decides where the view starts.
+            _volume.x = CMTimeGetSeconds(coordinator->getDisplayRange().start);
+        }
+        if (_controller)
+            _controller->currentViewVolumeChangedTo(_volume);
+    }
+    if (QVCurveEditorAppDelegate* delegate = appDelegate())
+        delegate->postNotification(0x1800);
+    setAllOriginalCurveDirty(true);
+}
+
+void QVYtCurveEditorView::frameAll(bool toCoordinator)
+{
+    QVCurveEditorViewBase::frameAll();
+    if (!toCoordinator)
+        return;
+    QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl();
+    QVTimingCoordinator* coordinator = ctrl ? ctrl->timingCoordinator() : _timingCoordinator;
+    if (coordinator) {
+        const CMTime start = CMTimeMakeWithSeconds(_volume.x, 262144);
+        coordinator->horizontalScale(start, CMTimeMakeWithSeconds(_volume.width, 262144));
+        coordinator->horizontalOffset(KW_CMTimeSaferSubtract(start, coordinator->getDisplayRange().start));
+        setDisplayRange(coordinator->getDisplayRange());
+    }
+    if (_controller)
+        _controller->currentViewVolumeChangedTo(_volume);
+    if (QVCurveEditorAppDelegate* delegate = appDelegate())
+        delegate->postNotification(0x1800);
+    setAllOriginalCurveDirty(true);
 }
 
 QVYtCurveEditorView::~QVYtCurveEditorView()
@@ -272,14 +337,41 @@ bool QVYtCurveEditorView::openValueEditor(ui::Point locationInWindow, double& va
 
 void QVYtCurveEditorView::scrollWheel(const ui::Event& e)
 {
-    ui::Event scaled = e;
     const double m = scrollWheelMultiplier();
-    scaled.deltaX = e.deltaX * m;
-    scaled.deltaY = e.deltaY * m;
-    // A vertical-only scroll pans vertically; otherwise both ways.
-    if (scaled.deltaX == 0 && scaled.deltaY == 0)
+    const bool vertical = std::isfinite(e.deltaY) && std::fabs(e.deltaY) > kScrollDeadZone;
+    const bool sideways = std::isfinite(e.deltaX) && std::fabs(e.deltaX) > kScrollDeadZone;
+    QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl();
+    QVTimingCoordinator* coordinator = ctrl ? ctrl->timingCoordinator() : _timingCoordinator;
+    if (!coordinator) {
+        // The view's own time: both ways through the library.
+        ui::Event scaled = e;
+        scaled.deltaX = sideways ? e.deltaX * m : 0;
+        scaled.deltaY = vertical ? e.deltaY * m : 0;
+        if (vertical || sideways)
+            QVCurveEditorViewBase::scrollWheel(scaled);
         return;
-    QVCurveEditorViewBase::scrollWheel(scaled);
+    }
+    // Up and down pans the values; sideways scrolls the coordinator's time.
+    if (vertical) {
+        ui::Event up = e;
+        up.deltaX = 0;
+        up.deltaY = e.deltaY * m;
+        QVCurveEditorViewBase::scrollWheel(up);
+    }
+    if (!sideways)
+        return;
+    const double s = CMTimeGetSeconds(coordinator->getSecondsPerPixel());
+    if (!std::isfinite(s) || s <= 0)
+        return;
+    const double seconds = s * (m * kHorizontalScrollFactor * e.deltaX);
+    if (ctrl)
+        ctrl->didSetViewContentsHorizontalOffset(seconds);
+    else {
+        coordinator->horizontalOffset(CMTimeMakeWithSeconds(seconds, 262144));
+        setDisplayRange(coordinator->getDisplayRange());
+    }
+    if (QVCurveEditorAppDelegate* delegate = appDelegate())
+        delegate->postNotification(0x1800);
 }
 
 void QVYtCurveEditorView::keyDown(const ui::Event& e)
@@ -292,16 +384,14 @@ void QVYtCurveEditorView::keyDown(const ui::Event& e)
 
 void QVYtCurveEditorView::drawMarkers(ui::Painter& painter)
 {
-    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
-    QVDocument* document = delegate ? delegate->document() : nullptr;
-    QVScene* scene = document ? document->getScene() : nullptr;
-    const QVTimeMarkerSet* markers = scene ? scene->getRootChannel()->getTimeMarkers() : nullptr;
+    QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl();
+    const QVTimeMarkerSet* markers = ctrl ? ctrl->getTimeMarkersForScene() : nullptr;
     if (!markers)
         return;
     const ui::Rect b = bounds();
     painter.setLineWidth(1);
     for (const QVTimeMarker& marker : *markers) {
-        const double x = std::floor(worldToView(CMTimeGetSeconds(marker.range.start), 0).x) + 0.5;
+        const double x = std::floor(getPointScreen(CMTimeGetSeconds(marker.range.start), 0).x) + 0.5;
         if (x < b.minX() || x > b.maxX())
             continue;
         if (std::optional<ui::Color> c = QVTimingMarkerColors::color(((marker.color % 9) + 9) % 9)) {
@@ -316,7 +406,7 @@ std::pair<double, double> QVYtCurveEditorView::snapCursorTo(ui::Point p)
     double x = p.x;
     QVCurveEditorAppDelegate* delegate = appDelegate();
     const CMTime fd = delegate ? delegate->getFrameDuration() : kCMTimeZero;
-    const auto screenX = [&](const CMTime& t) { return worldToView(CMTimeGetSeconds(KW_CMTimeSaferAdd(t, fd)), 0).x; };
+    const auto screenX = [&](const CMTime& t) { return getPointScreen(CMTimeGetSeconds(KW_CMTimeSaferAdd(t, fd)), 0).x; };
     const auto reach = [&](double place) {
         if (std::fabs(x - place) < kCursorSnapDistance) {
             x = place;
@@ -324,10 +414,8 @@ std::pair<double, double> QVYtCurveEditorView::snapCursorTo(ui::Point p)
         }
         return false;
     };
-    auto* yt = dynamic_cast<QVYtCurveEditorAppDelegate*>(delegate);
-    QVDocument* document = yt ? yt->document() : nullptr;
-    QVScene* scene = document ? document->getScene() : nullptr;
-    if (const QVTimeMarkerSet* markers = scene ? scene->getRootChannel()->getTimeMarkers() : nullptr)
+    QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl();
+    if (const QVTimeMarkerSet* markers = ctrl ? ctrl->getTimeMarkersForScene() : nullptr)
         for (const QVTimeMarker& marker : *markers)
             if (reach(screenX(marker.range.start)))
                 break;
@@ -340,7 +428,7 @@ std::pair<double, double> QVYtCurveEditorView::snapCursorTo(ui::Point p)
                     reach(screenX(KW_CMTimeSaferSubtract(extent.getEnd(), fd)));
                 }
     reach(screenX(getCurrentTime()));
-    return viewToWorld({x, p.y});
+    return getPointWorld({x, p.y});
 }
 
 // --- Drops ---------------------------------------------------------------------------------------

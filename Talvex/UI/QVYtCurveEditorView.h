@@ -13,17 +13,41 @@ class QVAudioWaveform;
 class QVScene;
 class QVTimingCoordinator;
 class QVYtCurveEditorAudioDelegate;
+class QVYtCurveEditorCtrl;
 
 /// The application's curve view: the wheel (a vertical-only scroll pans
 /// vertically; deltas scaled by the "NSScrollWheelMultiplier" default, 1.0
-/// when it is 0 or unset), the project markers drawn as lines across the
-/// curves, and the timing-move hook (the pop-up is connected later).
+/// when it is 0 or unset; with a timing coordinator the sideways part
+/// scrolls the coordinator's time), the project markers drawn as lines
+/// across the curves, and the timing-move hook. With a coordinator the
+/// horizontal position is the coordinator's: moving the origin sideways
+/// moves its display range.
 class QV_EXPORT QVYtCurveEditorView : public QVCurveEditorViewBase, public ui::DragDestination {
 public:
     explicit QVYtCurveEditorView(const ui::Rect& frame = ui::Rect());
     ~QVYtCurveEditorView() override;
 
+    /// Keys keep to whole frames unless sub-frame keyframing is allowed (the
+    /// preference); they keep their times while dragged when keyframes are
+    /// locked in time (the preference as the view is made).
+    bool shouldConstrainToFrames() const override;
+
+    /// The controller as the application's (null without one).
+    QVYtCurveEditorCtrl* getYtCurveEditorCtrl() const;
     void scrollWheel(const ui::Event& e) override;
+    /// The sideways wheel's step: seconds per pixel × multiplier × −20 × dx.
+    static constexpr double kHorizontalScrollFactor = -20.0;
+    /// Either wheel delta this close to zero is none.
+    static constexpr double kScrollDeadZone = 1e-7;
+    /// The vertical origin is y; with a coordinator an x above zero moves
+    /// its display range by the difference and the view keeps the range's
+    /// start (x ≤ 0 changes only the vertical origin); without one both
+    /// move. The volume is reported and 0x1800 posted.
+    void setOrigin(double x, double y) override;
+    using QVCurveEditorViewBase::frameAll;
+    /// Frames the curves; with `toCoordinator` the coordinator shows the
+    /// framed time as well (0x1800 posted).
+    void frameAll(bool toCoordinator);
     void keyDown(const ui::Event& e) override;
     void drawMarkers(ui::Painter& painter) override;
     using QVCurveEditorViewBase::snapCursorTo;
@@ -64,8 +88,8 @@ public:
     /// editor's, the shown track in its own time.
     void setShowInCurveEditor(bool on);
     bool showInCurveEditor() const;
-    /// The coordinator whose range and time the waveform follows (not
-    /// owned); without one, the view's own range and the delegate's time.
+    /// The coordinator whose range and time the view follows (not owned);
+    /// without one, the view's own range and the delegate's time.
     void setTimingCoordinator(QVTimingCoordinator* coordinator) { _timingCoordinator = coordinator; }
     QVTimingCoordinator* timingCoordinator() const { return _timingCoordinator; }
     /// The delegate choosing the track: the controller's.

@@ -17,6 +17,7 @@ enum CETag : std::uint32_t {
     kCEViewVolumeY = 5,
     kCEViewVolumeWidth = 6,
     kCEViewVolumeHeight = 7,
+    kCESnapshotChannels = 8,
 };
 
 // The curve editor's own vocabulary.
@@ -29,6 +30,7 @@ const KWScope kCurveEditorStateScope[] = {
     {"viewVolumeY", kCEViewVolumeY, 0},
     {"viewVolumeWidth", kCEViewVolumeWidth, 0},
     {"viewVolumeHeight", kCEViewVolumeHeight, 0},
+    {"snapshotChannels", kCESnapshotChannels, 0},
     {nullptr, 0, 0},
 };
 
@@ -52,6 +54,9 @@ void QVCurveEditorState::writeBody(KWSerializerWriteStream& stream, bool, bool, 
     writeFlag(stream, kCEAutoZoom, _autoZoom);
     writeFlag(stream, kCESnapping, _snapping);
     writeFlag(stream, kCEDisplayAudioWaveform, _displayAudioWaveform);
+    // Written only when on: projects without a snapshot read as before.
+    if (_snapshotChannels)
+        writeFlag(stream, kCESnapshotChannels, _snapshotChannels);
     if (_currentViewVolume) {
         writeElement(stream, kCEViewVolumeX, (*_currentViewVolume)[0]);
         writeElement(stream, kCEViewVolumeY, (*_currentViewVolume)[1]);
@@ -86,6 +91,7 @@ bool QVCurveEditorState::parseElement(KWSerializerReadStream& stream, KWStreamEl
     case kCEAutoZoom: read(stream, e, _autoZoom); break;
     case kCESnapping: read(stream, e, _snapping); break;
     case kCEDisplayAudioWaveform: read(stream, e, _displayAudioWaveform); break;
+    case kCESnapshotChannels: read(stream, e, _snapshotChannels); break;
     case kCEViewVolumeX:
     case kCEViewVolumeY:
     case kCEViewVolumeWidth:

@@ -8,7 +8,7 @@
 #include <optional>
 
 /// The saved state of a document's curve editor: automatic zoom, snapping,
-/// whether the audio waveform is shown, and the view volume last shown (in
+/// whether the audio waveform is shown, the snapshot switch, and the view volume last shown (in
 /// its stored form: x, top − height, width, height). The document creates, copies,
 /// writes and reads it as the "curveeditor" element; the editor itself reads
 /// and changes it.
@@ -23,6 +23,9 @@ public:
     void setAutoZoom(bool on) { _autoZoom = on; }
     bool getSnapping() const { return _snapping; }
     void setSnapping(bool on) { _snapping = on; }
+    /// Whether the selected set's curves keep a snapshot to compare with.
+    bool getSnapshotChannels() const { return _snapshotChannels; }
+    void setSnapshotChannels(bool on) { _snapshotChannels = on; }
     bool getDisplayAudioWaveform() const { return _displayAudioWaveform; }
     void setDisplayAudioWaveform(bool on) { _displayAudioWaveform = on; }
     /// (x, bottom, width, height) of the curve view; none until one was shown.
@@ -42,6 +45,7 @@ private:
     bool _autoZoom = true;
     bool _snapping = false;
     bool _displayAudioWaveform = false;
+    bool _snapshotChannels = false;
     std::optional<StoredVolume> _currentViewVolume;
     /// The parts read so far (all four make a volume).
     StoredVolume _readVolume{};

@@ -24,6 +24,9 @@
 #include <Talvex/Application/QVFactoryRow.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
+#include <Talvex/UI/QVTimingView.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVTimingMarkersBase.h>
 #include <Talvex/UI/state/QVCurveEditorState.h>
@@ -31,10 +34,12 @@
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/ui/QVCurveEditorUndo.h>
 
 #include <splinery/QVCurveSet.h>
 
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVFactories.h>
@@ -42,7 +47,11 @@
 #include <runtime/Log.h>
 #include <runtime/ManualLoop.h>
 #include <runtime/Pasteboard.h>
+#include <runtime/UndoManager.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/View.h>
+#include <widgetry/WGZoomScroller.h>
 
 #include <gtest/gtest.h>
 
@@ -435,6 +444,317 @@ TEST_F(CurveEditorCtrlTest, ADoubleClickedKeyTakesTheTypedFrameAndValue)
     view->mouseDown(e);
     ASSERT_TRUE(x->getKeyframe(handle, t, v));
     EXPECT_NEAR(v, 7.0, 1e-9);
+}
+
+} // namespace qvytcurveeditorctrl_test
+
+namespace qvytcurveeditorctrl_test {
+
+/// The master view of a coordinator: its width sets the seconds per pixel.
+class TimeStrip : public ui::View, public QVTimingView {
+public:
+    explicit TimeStrip(double width) : ui::View(ui::Rect(0, 0, width, 20)) {}
+    void setTimingCoordinator(QVTimingCoordinator*) override {}
+    void timeDisplayRangeModified() override {}
+};
+
+double secondsOf(const CMTime& t) { return CMTimeGetSeconds(t); }
+
+/// The editor sharing a coordinator that shows 2 s from 2 s on 600 points.
+class CurveEditorCoordinatorTest : public CurveEditorCtrlTest {
+protected:
+    void SetUp() override
+    {
+        CurveEditorCtrlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        coordinator = std::make_unique<QVTimingCoordinator>(document->getDocument());
+        coordinator->addView(&strip);
+        coordinator->setDisplayRange(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(2, 1)));
+        ASSERT_NEAR(secondsOf(coordinator->getDisplayRange().start), 2, 1e-9);
+        controller->setTimingCoordinator(coordinator.get());
+        show({x});
+        view->setDisplayRange(coordinator->getDisplayRange());
+    }
+    void TearDown() override
+    {
+        controller->setTimingCoordinator(nullptr);
+        coordinator.reset();
+        CurveEditorCtrlTest::TearDown();
+    }
+    std::uint32_t pending() const
+    {
+        QVNotificationManager* manager = document->getDocument()->getNotificationManager();
+        return manager ? manager->getPendingFlags() : 0;
+    }
+    TimeStrip strip{600};
+    std::unique_ptr<QVTimingCoordinator> coordinator;
+};
+
+// Up and down pans the values through the view; sideways scrolls the
+// coordinator's time by seconds-per-pixel × −20 × dx (the multiplier is 1
+// while the default is unset) and the view takes the coordinator's range;
+// deltas within 1e−7 of zero are none.
+TEST_F(CurveEditorCoordinatorTest, TheWheelScrollsTheCoordinatorsTimeSidewaysAndPansValuesUpAndDown)
+{
+    EXPECT_DOUBLE_EQ(QVYtCurveEditorView::scrollWheelMultiplier(), 1.0);
+    struct Case {
+        double dx, dy;
+        bool timeMoves, valuesMove;
+    };
+    const Case cases[] = {
+        {0, 3, false, true},       {1, 0, true, false},     {-2, 5, true, true},
+        {5e-8, -5e-8, false, false}, {0.5, 1e-8, true, false},
+    };
+    for (const Case& c : cases) {
+        coordinator->setDisplayRange(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(2, 1)));
+        view->setDisplayRange(coordinator->getDisplayRange());
+        const double start = secondsOf(coordinator->getDisplayRange().start);
+        const double spp = secondsOf(coordinator->getSecondsPerPixel());
+        ASSERT_GT(spp, 0);
+        const QVCurveViewVolume before = view->viewVolume();
+        ui::Event wheel;
+        wheel.type = ui::EventType::scrollWheel;
+        wheel.deltaX = c.dx;
+        wheel.deltaY = c.dy;
+        view->scrollWheel(wheel);
+        const double expected = c.timeMoves ? start + spp * (-20 * c.dx) : start;
+        EXPECT_NEAR(secondsOf(coordinator->getDisplayRange().start), expected, 1e-4) << c.dx << " " << c.dy;
+        EXPECT_NEAR(view->viewVolume().x, secondsOf(coordinator->getDisplayRange().start), 1e-4);
+        EXPECT_EQ(view->viewVolume().top != before.top, c.valuesMove) << c.dx << " " << c.dy;
+    }
+}
+
+// The vertical origin always moves; with a coordinator a positive x moves
+// its range by the difference (the view keeps the range's start) and an x
+// at or below zero leaves the time alone. The volume is kept in the
+// document and 0x1800 posted.
+TEST_F(CurveEditorCoordinatorTest, TheOriginMovesTheCoordinatorsTimeOnlyForAPositiveX)
+{
+    struct Case {
+        double x, y;
+        double start;
+    };
+    for (const Case& c : {Case{0, 5, 2}, Case{-1, 7, 2}, Case{2.5, 9, 2.5}, Case{1.25, -3, 1.25}}) {
+        coordinator->setDisplayRange(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(2, 1)));
+        view->setDisplayRange(coordinator->getDisplayRange());
+        if (QVNotificationManager* manager = document->getDocument()->getNotificationManager())
+            manager->processNotifications();
+        view->setOrigin(c.x, c.y);
+        EXPECT_NEAR(secondsOf(coordinator->getDisplayRange().start), c.start, 1e-4) << c.x;
+        EXPECT_NEAR(view->viewVolume().x, c.start, 1e-4) << c.x;
+        EXPECT_DOUBLE_EQ(view->viewVolume().top, c.y);
+        EXPECT_EQ(pending() & 0x1800u, 0x1800u) << c.x;
+        ASSERT_TRUE(controller->savedViewVolume());
+        EXPECT_DOUBLE_EQ((*controller->savedViewVolume())[1], c.y - view->viewVolume().height);
+    }
+}
+
+// A pinch lowers the coordinator's zoom factor by half its magnification.
+TEST_F(CurveEditorCoordinatorTest, APinchLowersTheZoomFactorByHalfTheMagnification)
+{
+    auto scroller = std::make_shared<WGZoomScroller>(ui::Rect(0, 0, 200, 15));
+    coordinator->setHorizontalZoomScroller(scroller);
+    coordinator->setZoomFactor(0.5);
+    const double before = coordinator->getZoomFactor();
+    ui::Event pinch;
+    pinch.magnification = 0.2;
+    controller->magnifyGestureWithEvent(pinch, pinch.magnification);
+    const double pinched = coordinator->getZoomFactor();
+    EXPECT_LT(pinched, before);
+    // The same as setting the factor less 0.1 from where it stood.
+    coordinator->setZoomFactor(0.5);
+    ASSERT_DOUBLE_EQ(coordinator->getZoomFactor(), before);
+    coordinator->setZoomFactor(before - 0.1);
+    EXPECT_DOUBLE_EQ(pinched, coordinator->getZoomFactor());
+    coordinator->setHorizontalZoomScroller(nullptr);
+}
+
+// The snapshot switch is the document's (saved with the project); on, the
+// shown set keeps a copy of its curves that later edits leave alone; off
+// lets it go.
+TEST_F(CurveEditorCtrlTest, TheSnapshotSwitchIsTheDocumentsAndKeepsTheCurvesAsTheyWere)
+{
+    show({x});
+    QVCurveEditorState* state = document->getDocument()->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(controller->snapshotChannelsShown());
+    controller->snapshotChannels();
+    EXPECT_TRUE(state->getSnapshotChannels());
+    EXPECT_TRUE(controller->snapshotChannelsShown());
+    const QVChannel* copy = controller->selectedCurveSet()->snapshotOf(x);
+    ASSERT_NE(copy, nullptr);
+    const std::uint64_t last = x->getKeyframes().back();
+    CMTime t;
+    double value = 0;
+    ASSERT_TRUE(x->getKeyframe(last, t, value));
+    x->getCurve()->setKeyframe(t, value + 100);
+    EXPECT_NEAR(copy->getCurveValueForNode(t, nullptr), value, 1e-9);
+
+    // The switch travels with the project.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qvcurvesnapshot-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "snapshot.plxn").string();
+    std::string why;
+    ASSERT_TRUE(document->writeToURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    QVObjCDocument reread;
+    ASSERT_TRUE(reread.readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+    std::filesystem::remove_all(folder);
+    ASSERT_NE(reread.getDocument()->getCurveEditorState(), nullptr);
+    EXPECT_TRUE(reread.getDocument()->getCurveEditorState()->getSnapshotChannels());
+
+    controller->snapshotChannels();
+    EXPECT_FALSE(state->getSnapshotChannels());
+    EXPECT_EQ(controller->selectedCurveSet()->snapshotOf(x), nullptr);
+}
+
+// Paste is offered where the board's list fits: the board's keyframe
+// entries name the editor's channels they came from; a keyframe menu
+// needs shown channels; the default menu refuses a locked channel, the
+// Edit menu's Paste leaves that to the drop.
+TEST_F(CurveEditorCtrlTest, PasteIsOfferedForTheChannelsTheBoardFits)
+{
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    board.clearContents();
+    ui::MenuItem paste("Paste", "paste:");
+    ui::MenuItem menuPaste("Paste", "menuPaste:");
+    ui::MenuItem other("Other", "frameAll:");
+    show({x});
+    EXPECT_TRUE(controller->channelsOnPasteboard(board).empty()) << "nothing on the board";
+    EXPECT_FALSE(controller->validateMenuItem(&paste, board));
+
+    view->selection().add(x, x->getKeyframes().front());
+    controller->copy(board);
+    EXPECT_EQ(controller->channelsOnPasteboard(board), std::vector<QVChannel*>{x});
+    EXPECT_TRUE(controller->validateMenuItem(&paste, board));
+    EXPECT_TRUE(controller->validateKeyframeMenuItem(&menuPaste, board));
+    EXPECT_TRUE(controller->validateDefaultMenuItem(&menuPaste, board));
+    EXPECT_TRUE(controller->validateMenuItem(&other, board));
+
+    x->lock(true);
+    EXPECT_FALSE(controller->validateDefaultMenuItem(&menuPaste, board)) << "locked";
+    x->lock(false);
+
+    // A whole-channel entry names no channel of the editor.
+    view->selection().clear();
+    controller->copy(board);
+    EXPECT_TRUE(controller->channelsOnPasteboard(board).empty());
+
+    show({});
+    EXPECT_FALSE(controller->validateKeyframeMenuItem(&menuPaste, board)) << "no shown channel";
+}
+
+// A pasted keyframe entry reaches its channel (its key where the playhead
+// stands): through the selected channels, and through the same parameter
+// of a given object; without a selected object in the scene nothing
+// happens. The board keeps the whole copy afterwards.
+TEST_F(CurveEditorCtrlTest, APastedKeyReachesItsChannelAndTheBoardKeepsTheCopy)
+{
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    show({x});
+    const std::uint64_t last = x->getKeyframes().back();
+    CMTime t;
+    double value = 0;
+    ASSERT_TRUE(x->getKeyframe(last, t, value));
+    view->selection().add(x, last);
+    controller->copy(board);
+    view->selection().clear();
+    scene().setCurrentTime(delegate->channelToSceneTime(*x, t));
+    auto* root = dynamic_cast<QVChannelObjectRoot*>(title->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    struct Case {
+        const char* name;
+        bool selectInScene;
+        std::vector<QVChannelObjectRoot*> roots;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"nothing selected in the scene", false, {}, false},
+        {"to the shown channels", true, {}, true},
+        {"to the same parameter of the object", true, {root}, true},
+    };
+    for (const Case& c : cases) {
+        x->getCurve()->setKeyframe(t, value + 50);
+        if (c.selectInScene)
+            scene().selectObject(title, false, false);
+        else
+            scene().deselectObject(title);
+        controller->paste(board, c.roots);
+        EXPECT_NEAR(x->getValueAsDouble(t), c.restored ? value : value + 50, 1e-9) << c.name;
+        std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
+        ASSERT_TRUE(list) << c.name;
+        EXPECT_EQ(list->size(), 1u) << c.name;
+    }
+}
+
+// The toolbar: clearing a custom set is one undo step that brings its
+// channels back, automatic sets are not cleared; removing a set selects
+// All; snapping and auto zoom toggle the document's switches.
+TEST_F(CurveEditorCtrlTest, TheToolbarClearsCustomSetsWithUndoAndKeepsItsSwitchesInTheDocument)
+{
+    show({x});
+    const std::shared_ptr<QVCurveSet> mine = controller->selectedCurveSet();
+    // The undo records find the editor as the shown module's.
+    static QVCurveEditor* shown = nullptr;
+    shown = controller.get();
+    QVSetCurveEditorLookup([]() -> QVCurveEditor* { return shown; });
+    app.setCurrentDoc(document->getDocument());
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    controller->clearCustomCurveSet();
+    undo.closeEventGroup();
+    EXPECT_TRUE(mine->channels().empty());
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    EXPECT_EQ(undo.undoActionName(), "Clear Curve Set");
+    undo.undo();
+    EXPECT_EQ(controller->getCurveSetById(mine->curveSetId())->channels(), std::vector<QVChannel*>{x});
+    QVSetCurveEditorLookup(nullptr);
+    app.setCurrentDoc(nullptr);
+
+    controller->setSelectedCurveSet(controller->getCurveSetById(QVCurveEditorCtrlBase::kAnimatedSetId));
+    const std::vector<QVChannel*> animated = controller->selectedCurveSet()->channels();
+    controller->clearCustomCurveSet();
+    EXPECT_EQ(controller->selectedCurveSet()->channels(), animated) << "automatic sets are not cleared";
+
+    controller->setSelectedCurveSet(controller->getCurveSetById(mine->curveSetId()));
+    controller->removeCurveSet(controller->selectedCurveSet());
+    EXPECT_EQ(controller->selectedCurveSet()->curveSetId(), QVCurveEditorCtrlBase::kAllSetId);
+
+    QVCurveEditorState* state = document->getDocument()->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        const bool snapping = state->getSnapping();
+        const bool zoom = state->getAutoZoom();
+        controller->setSnapToTime();
+        controller->setAutoZoom();
+        EXPECT_EQ(state->getSnapping(), !snapping);
+        EXPECT_EQ(controller->snapping(), !snapping);
+        EXPECT_EQ(state->getAutoZoom(), !zoom);
+        EXPECT_EQ(controller->autoZoom(), !zoom);
+    }
+}
+
+// The delegate's view of the notification pass: the channels modified
+// since the last pass, and none once it has been delivered.
+TEST_F(CurveEditorCtrlTest, TheDelegateAnswersTheChannelsModifiedSinceTheLastPass)
+{
+    if (QVNotificationManager* manager = document->getDocument()->getNotificationManager())
+        manager->processNotifications();
+    delegate->startCaptureModifiedChannels(KWString("Undo Test"));
+    delegate->willModifyChannel(*x);
+    x->setValue(kCMTimeZero, x->getValueAsDouble(kCMTimeZero) + 1, true);
+    delegate->didModifyChannel(*x);
+    delegate->endCaptureModifiedChannels();
+    const std::vector<QVChannelRef> modified = delegate->modifiedChannels();
+    EXPECT_NE(std::find(modified.begin(), modified.end(), QVChannelRef(x, nullptr)), modified.end())
+        << modified.size();
+    if (QVNotificationManager* manager = document->getDocument()->getNotificationManager())
+        manager->processNotifications();
+    EXPECT_TRUE(delegate->modifiedChannels().empty()) << "the pass took them";
+    delegate->suppressEventCoalescing();
+    delegate->unsuppressEventCoalescing();
 }
 
 } // namespace qvytcurveeditorctrl_test

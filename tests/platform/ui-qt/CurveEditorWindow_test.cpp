@@ -20,6 +20,7 @@
 #include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVMainMenu.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVMarkerInfoPanel.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimingMarkers.h>
@@ -43,6 +44,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -381,6 +383,57 @@ TEST_F(CurveEditorWindowTest, AChannelRowDraggedWithTheToolkitLandsOnlyInACustom
     settle();
     if (const char* dir = std::getenv("PLEXA_TEST_OUTPUT_DIR"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/curve-list-drag.png");
+}
+
+// A sideways wheel over the curves scrolls the timeline's time: the
+// coordinator's display range moves by seconds-per-pixel × −20 × dx and the
+// curves follow it; an upward one pans the values and leaves the time.
+TEST_F(CurveEditorWindowTest, ASidewaysWheelOverTheCurvesScrollsTheTimelinesTime)
+{
+    settle();
+    QVCurveEditorModule* curves = showCurveEditor();
+    ASSERT_NE(curves, nullptr);
+    QVTimelineModule* timeline = controller->mainTimelineModule();
+    ASSERT_NE(timeline, nullptr);
+    QVTimingCoordinator* coordinator = timeline->timingCoordinator();
+    ASSERT_NE(coordinator, nullptr);
+    QVSceneNode* title = root("Title");
+    ASSERT_NE(title, nullptr);
+    QVChannel* x = channelAt(title->getRootChannel(), {"Properties", "Transform", "Position", "X"});
+    ASSERT_NE(x, nullptr);
+    curves->showChannelInCurveEditor(x);
+    settle();
+    const CMTime frame = scene->getFrameDuration();
+    coordinator->setDisplayRange(KWTimeRange(CMTimeMultiply(frame, 30), CMTimeMultiply(frame, 60)));
+    settle();
+    QVYtCurveEditorView* view = curves->curveView();
+    const double start = CMTimeGetSeconds(coordinator->getDisplayRange().start);
+    const double spp = CMTimeGetSeconds(coordinator->getSecondsPerPixel());
+    ASSERT_GT(spp, 0);
+    const double top = view->viewVolume().top;
+
+    // Three pixels to the left: the time moves 60 pixels' worth later.
+    const ui::Rect b = view->bounds();
+    const QPointF at = QPointF(inWindow(*view, ui::Point{b.minX() + b.width() / 2, b.minY() + b.height() / 2}));
+    QWheelEvent sideways(at, widget->mapToGlobal(at), QPoint(-3, 0), QPoint(0, 0), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &sideways);
+    settle();
+    EXPECT_NEAR(CMTimeGetSeconds(coordinator->getDisplayRange().start), start + 60 * spp, 1e-3);
+    EXPECT_NEAR(view->viewVolume().x, CMTimeGetSeconds(coordinator->getDisplayRange().start), 1e-6)
+        << "the curves follow";
+    EXPECT_DOUBLE_EQ(view->viewVolume().top, top);
+
+    const double moved = CMTimeGetSeconds(coordinator->getDisplayRange().start);
+    QWheelEvent up(at, widget->mapToGlobal(at), QPoint(0, 12), QPoint(0, 0), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &up);
+    settle();
+    EXPECT_NEAR(CMTimeGetSeconds(coordinator->getDisplayRange().start), moved, 1e-9);
+    EXPECT_NE(view->viewVolume().top, top) << "the values pan";
+    ui::qt::waitUntilDrawn(*window);
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/curve-wheel.png");
 }
 
 TEST_F(CurveEditorWindowTest, TheWindowWithTheCurveEditorShownMatchesItsGolden)

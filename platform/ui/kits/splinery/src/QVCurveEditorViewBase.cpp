@@ -2,6 +2,7 @@
 
 #include <splinery/QVCurveEditorAppDelegate.h>
 #include <splinery/QVCurveEditorCtrlBase.h>
+#include <splinery/QVCurveSet.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVCurve.h>
@@ -115,6 +116,17 @@ void QVCurveEditorViewBase::setOrigin(double x, double y)
     setViewVolume(v);
 }
 
+void QVCurveEditorViewBase::zoomWithFactor(double fx, double fy)
+{
+    QVCurveViewVolume v = _volume;
+    if (std::isfinite(fx) && fx > 0)
+        v.width *= fx;
+    if (std::isfinite(fy) && fy > 0)
+        v.height /= fy;
+    if (v.isValid() && !(v == _volume))
+        setViewVolume(v);
+}
+
 KWTimeRange QVCurveEditorViewBase::displayRange() const
 {
     return KWTimeRange(CMTimeMakeWithSeconds(_volume.x, 600000), CMTimeMakeWithSeconds(_volume.width, 600000));
@@ -211,7 +223,24 @@ void QVCurveEditorViewBase::setCurrentTime(const CMTime& time)
 {
     if (QVCurveEditorAppDelegate* delegate = appDelegate())
         delegate->setCurrentTime(time);
+    currentFrameChanged();
+}
+
+void QVCurveEditorViewBase::currentFrameChanged()
+{
+    if (_autoPan && _volume.isValid()) {
+        const double now = CMTimeGetSeconds(getCurrentTime());
+        if (std::isfinite(now) && (now < _volume.x || now > _volume.x + _volume.width))
+            setOrigin(now, _volume.top);
+    }
     setNeedsDisplay();
+}
+
+void QVCurveEditorViewBase::setAllOriginalCurveDirty(bool dirty)
+{
+    // Curves are sampled at each drawing; a redraw reads them again.
+    if (dirty)
+        setNeedsDisplay();
 }
 
 // --- Selection -------------------------------------------------------------------------------------
@@ -344,7 +373,7 @@ void QVCurveEditorViewBase::moveSelection(double dt, double dv)
         beginKeypointGesture(false);
     QVCurveEditorAppDelegate* delegate = appDelegate();
     const CMTime frame = delegate ? delegate->getFrameDuration() : CMTimeMake(1, 30);
-    CMTime shift = CMTimeMakeWithSeconds(dt, 600000);
+    CMTime shift = CMTimeMakeWithSeconds(_lockKeyframesInU ? 0.0 : dt, 600000);
     if (shouldConstrainToFrames() && CMTimeCompare(frame, kCMTimeZero) > 0)
         shift = KW_CMTimeFloorToSampleDuration(KW_CMTimeSaferAdd(shift, KW_CMTimeHalve(frame)), frame);
     for (const HeldKey& held : _held) {
@@ -422,6 +451,34 @@ void QVCurveEditorViewBase::drawCurve(ui::Painter& painter, const QVChannel& cha
     }
 }
 
+void QVCurveEditorViewBase::drawSnapshot(ui::Painter& painter, const QVChannel& channel, const QVChannel& snapshot,
+                                         std::size_t index)
+{
+    // The copy is sampled at the local times of the channel it was taken of.
+    const ui::Rect b = bounds();
+    const auto count = static_cast<std::size_t>(std::max(2.0, std::ceil(b.width() * kSamplesPerPoint) + 1));
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    const double step = _volume.width / static_cast<double>(count - 1);
+    ui::Path path;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double seconds = _volume.x + step * static_cast<double>(i);
+        CMTime t = CMTimeMakeWithSeconds(seconds, 600000);
+        if (delegate)
+            t = delegate->sceneToChannelTime(channel, t);
+        const ui::Point p = worldToView(seconds, snapshot.getCurveValueForNode(t, nullptr));
+        if (i == 0)
+            path.moveTo(p);
+        else
+            path.lineTo(p);
+    }
+    const ui::Color colour = colorForChannel(index);
+    painter.save();
+    painter.setLineWidth(1);
+    painter.setStrokeColor(ui::Color::rgb(colour.red, colour.green, colour.blue, 0.35));
+    painter.stroke(path);
+    painter.restore();
+}
+
 void QVCurveEditorViewBase::drawKeypoints(ui::Painter& painter, QVChannel& channel, std::size_t index)
 {
     QVCurve* curve = channel.getCurve();
@@ -469,6 +526,10 @@ void QVCurveEditorViewBase::draw(ui::Painter& painter, const ui::Rect& /*dirty*/
     painter.setAntialiased(true);
     drawBackground(painter);
     painter.clip(ui::Path::rect(bounds()));
+    if (const QVCurveSet* set = _controller ? _controller->selectedCurveSet().get() : nullptr)
+        for (std::size_t i = 0; i < _channels.size(); ++i)
+            if (const QVChannel* snapshot = set->snapshotOf(_channels[i]))
+                drawSnapshot(painter, *_channels[i], *snapshot, i);
     for (std::size_t i = 0; i < _channels.size(); ++i)
         drawCurve(painter, *_channels[i], i);
     for (std::size_t i = 0; i < _channels.size(); ++i)

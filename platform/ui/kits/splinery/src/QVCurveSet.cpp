@@ -45,6 +45,33 @@ bool QVCurveSet::removeChannel(const QVChannel* channel)
     return true;
 }
 
+void QVCurveSet::clear()
+{
+    _channels.clear();
+    _rootItems.clear();
+    _snapshot.clear();
+}
+
+void QVCurveSet::takeSnapshot(bool on)
+{
+    _snapshot.clear();
+    if (!on)
+        return;
+    for (const QVChannel* channel : _channels)
+        if (auto* copy = channel ? dynamic_cast<QVChannel*>(channel->clone()) : nullptr)
+            _snapshot.emplace_back(channel, std::shared_ptr<QVChannel>(copy));
+}
+
+const QVChannel* QVCurveSet::snapshotOf(const QVChannel* channel) const
+{
+    if (!contains(channel))
+        return nullptr;
+    for (const auto& [source, copy] : _snapshot)
+        if (source == channel)
+            return copy.get();
+    return nullptr;
+}
+
 bool QVCurveSet::validateCurveSet(QVCurveEditorFolderItem& item) const
 {
     item.removeChannels(_channels);

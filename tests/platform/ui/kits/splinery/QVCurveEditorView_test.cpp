@@ -264,6 +264,93 @@ TEST_F(CurveEditorTest, AVerticalOnlyWheelPansVertically)
     EXPECT_DOUBLE_EQ(view->viewVolume().top, before.top + 20 * 150 / 200.0);
 }
 
+// Zooming keeps the left and top edges: the width is multiplied by the
+// first factor, the height divided by the second; a factor that is not
+// positive and finite leaves its direction alone.
+TEST_F(CurveEditorTest, ZoomingScalesTheWidthAndMagnifiesTheCurves)
+{
+    struct Case {
+        double fx, fy;
+        double width, height;
+    };
+    const Case cases[] = {
+        {2, 1, 9, 150},  {0.5, 3, 2.25, 50}, {1, 0.5, 4.5, 300},
+        {0, 2, 4.5, 75}, {-1, NAN, 4.5, 150}, {INFINITY, 1, 4.5, 150},
+    };
+    for (const Case& c : cases) {
+        view->setViewVolume(QVCurveViewVolume{-0.25, 125, 4.5, 150});
+        view->zoomWithFactor(c.fx, c.fy);
+        const QVCurveViewVolume v = view->viewVolume();
+        EXPECT_DOUBLE_EQ(v.width, c.width) << c.fx << " " << c.fy;
+        EXPECT_DOUBLE_EQ(v.height, c.height) << c.fx << " " << c.fy;
+        EXPECT_DOUBLE_EQ(v.x, -0.25);
+        EXPECT_DOUBLE_EQ(v.top, 125);
+    }
+}
+
+// Locked in time, a dragged key changes its value only.
+TEST_F(CurveEditorTest, KeysLockedInTimeKeepTheirTimeWhileDragged)
+{
+    view->setLockKeyframesInU(true);
+    const ui::Point k = view->worldToView(1, 100);
+    view->mouseDown(mouse(ui::EventType::leftMouseDown, k));
+    view->mouseDragged(mouse(ui::EventType::leftMouseDragged, {k.x + 31, k.y - 20}));
+    view->mouseUp(mouse(ui::EventType::leftMouseUp, {k.x + 31, k.y - 20}));
+    CMTime t;
+    double value = 0;
+    ASSERT_TRUE(fixture.getKeyframe(view->selection().entries()[0].handle, t, value));
+    EXPECT_EQ(CMTimeCompare(t, seconds(1)), 0) << CMTimeGetSeconds(t);
+    EXPECT_NEAR(value, 115, 1e-9);
+    EXPECT_EQ(delegate.undoRequests, 1);
+}
+
+// Auto pan: a current time outside the shown span becomes its left edge;
+// one inside, or auto pan off, moves nothing.
+TEST_F(CurveEditorTest, AutoPanBringsTheCurrentTimeIntoSight)
+{
+    // The delegate's current time is 3.5 s.
+    struct Case {
+        bool autoPan;
+        double x;
+        double expectedX;
+    };
+    for (const Case& c : {Case{false, 5, 5}, Case{true, 3, 3}, Case{true, 5, 3.5}, Case{true, -2, 3.5}}) {
+        view->setViewVolume(QVCurveViewVolume{c.x, 125, 1, 150});
+        view->setAutoPan(c.autoPan);
+        view->currentFrameChanged();
+        EXPECT_DOUBLE_EQ(view->viewVolume().x, c.expectedX) << c.autoPan << " " << c.x;
+        EXPECT_DOUBLE_EQ(view->viewVolume().width, 1);
+    }
+}
+
+// A snapshot keeps the set's curves as they were: an edit afterwards
+// leaves the copy, a second toggle lets it go, and it is drawn dimmed
+// where the curve was.
+TEST_F(CurveEditorTest, ASnapshotKeepsTheCurvesAsTheyWere)
+{
+    const std::shared_ptr<QVCurveSet>& set = controller.selectedCurveSet();
+    ASSERT_TRUE(set);
+    set->takeSnapshot(true);
+    ASSERT_TRUE(set->hasSnapshot());
+    const QVChannel* copy = set->snapshotOf(&second);
+    ASSERT_NE(copy, nullptr);
+    second.getCurve()->setKeyframe(seconds(4), 0);
+    EXPECT_NEAR(copy->getCurveValueForNode(seconds(4), nullptr), 60, 1e-9);
+    EXPECT_NEAR(second.getCurveValueForNode(seconds(4), nullptr), 0, 1e-9);
+
+    // The copy is drawn where the curve was; without it that place is background.
+    const ui::Point was = view->worldToView(3.9, copy->getCurveValueForNode(seconds(3.9), nullptr));
+    const auto backgroundThere = [&] {
+        const ui::Image image = ui::offscreen::renderToImage(*window);
+        return isBackground(image.row(static_cast<int>(was.y)) + 4 * static_cast<int>(was.x));
+    };
+    EXPECT_FALSE(backgroundThere()) << "the copy's line";
+    set->takeSnapshot(false);
+    EXPECT_TRUE(backgroundThere());
+    EXPECT_FALSE(set->hasSnapshot());
+    EXPECT_EQ(set->snapshotOf(&second), nullptr);
+}
+
 TEST_F(CurveEditorTest, TheFixtureDrawsAsItsGolden)
 {
     view->selection().add(&fixture, fixture.getCurve()->getKeyframes()[0].handle);

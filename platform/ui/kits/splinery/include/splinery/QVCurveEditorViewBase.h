@@ -73,6 +73,14 @@ public:
     virtual void setOrigin(double x, double y);
     /// Frames every curve (keys and samples) of the display range with a margin.
     virtual void frameAll();
+    /// Scales the shown world about its left and top edges: the width in
+    /// seconds is multiplied by fx and the curves are magnified fy times
+    /// (the height divided by fy). A factor that is not positive and finite
+    /// leaves its direction as it is.
+    void zoomWithFactor(double fx, double fy);
+    /// The view point of a world point (seconds, value), and back.
+    ui::Point getPointScreen(double seconds, double value) const { return worldToView(seconds, value); }
+    std::pair<double, double> getPointWorld(ui::Point p) const { return viewToWorld(p); }
     /// The time range the view shows horizontally.
     KWTimeRange displayRange() const;
     void setDisplayRange(const KWTimeRange& range);
@@ -89,6 +97,19 @@ public:
     // --- Time --------------------------------------------------------------------------------
     virtual CMTime getCurrentTime() const;
     virtual void setCurrentTime(const CMTime& time);
+    /// With auto pan on, a current time outside the shown span moves the
+    /// view so that the time becomes its left edge.
+    bool autoPan() const { return _autoPan; }
+    void setAutoPan(bool on) { _autoPan = on; }
+    /// The current time changed elsewhere: the view pans (auto pan) and
+    /// redraws.
+    virtual void currentFrameChanged();
+    /// Keys keep their times while they are dragged (only values change).
+    bool lockKeyframesInU() const { return _lockKeyframesInU; }
+    void setLockKeyframesInU(bool on) { _lockKeyframesInU = on; }
+    /// The curves are sampled again at the next drawing (the channels
+    /// changed behind the view's back).
+    void setAllOriginalCurveDirty(bool dirty);
     /// The cursor (current time line) drawn at a snapped time (none: unsnapped).
     virtual void snapCursorTo(std::optional<CMTime> time) { _snappedCursor = time; }
 
@@ -153,6 +174,10 @@ protected:
     virtual void drawBackground(ui::Painter& painter);
     virtual void drawCurve(ui::Painter& painter, const QVChannel& channel, std::size_t index);
     virtual void drawKeypoints(ui::Painter& painter, QVChannel& channel, std::size_t index);
+    /// The copy of a channel the selected set keeps (takeSnapshot), dimmed
+    /// behind its curve.
+    virtual void drawSnapshot(ui::Painter& painter, const QVChannel& channel, const QVChannel& snapshot,
+                              std::size_t index);
     void beginKeypointGesture(bool editBox);
 
     QVCurveEditorCtrlBase* _controller = nullptr;
@@ -162,6 +187,8 @@ protected:
     QVCurveEditBox _editBox{};
     std::optional<CMTime> _snappedCursor;
     bool _showProcessed = true;
+    bool _autoPan = false;
+    bool _lockKeyframesInU = false;
 
 private:
     struct HeldKey {

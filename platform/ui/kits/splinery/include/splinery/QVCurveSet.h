@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QVChannel;
@@ -45,6 +46,16 @@ public:
     /// Appends a channel not yet in the set; false when it was there.
     bool addChannel(QVChannel* channel);
     bool removeChannel(const QVChannel* channel);
+    /// Empties the set: its channels, folders and snapshot.
+    void clear();
+
+    // --- Snapshot ---------------------------------------------------------------------------------
+    /// On: keeps a copy of each of the set's channels as it is now, drawn
+    /// behind the curves to compare edits with; off: lets the copies go.
+    void takeSnapshot(bool on);
+    bool hasSnapshot() const { return !_snapshot.empty(); }
+    /// The copy kept of a channel the set still shows (null: none).
+    const QVChannel* snapshotOf(const QVChannel* channel) const;
 
     // --- Folders -------------------------------------------------------------------------------
     /// Whether hidden channels stay out of the set's folders (yes unless told).
@@ -61,6 +72,8 @@ protected:
     std::vector<QVChannel*> _channels;
     std::vector<std::shared_ptr<QVCurveEditorFolderItem>> _rootItems;
     bool _ignoreHiddenChannels = true;
+    /// The copies of takeSnapshot, by the channel they were taken of.
+    std::vector<std::pair<const QVChannel*, std::shared_ptr<QVChannel>>> _snapshot;
     /// The delegate of the last update (the one folders find channels with).
     QVCurveEditorAppDelegate* _appDelegate = nullptr;
 
