@@ -601,6 +601,13 @@ void TXSequenceChannels::addMaterialChannels(QVMaterialBase* material, std::size
     _channels.insert(_channels.begin() + static_cast<std::ptrdiff_t>(at), folder);
 }
 
+void TXSequenceChannels::setMaterialLayerFoldersWritten(bool written)
+{
+    for (std::size_t i = kFixedFolderCount; i < _channels.size(); ++i)
+        if (auto* folder = dynamic_cast<QVLayeredMaterialSequenceFolder*>(_channels[i]))
+            folder->setWritesLayerFolders(written);
+}
+
 void TXSequenceChannels::addMaterialLayerChannels(QVChannelFolder* layerFolder, std::size_t position,
                                                   std::size_t materialIndex)
 {

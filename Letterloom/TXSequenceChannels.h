@@ -161,6 +161,9 @@ public:
     /// material's sequence ID, switched off; an empty entry for a material
     /// that is not layered. This is what loading a text layer calls.
     void addMaterialChannels(QVMaterialBase* material, std::size_t materialIndex);
+    /// Whether the material folders write their layers' folders: off while
+    /// the text's style does not write its materials.
+    void setMaterialLayerFoldersWritten(bool written);
     /// A layer's sequence folder (made by the layer; the set owns it) before
     /// child position of the material's folder, or at its end.
     void addMaterialLayerChannels(QVChannelFolder* layerFolder, std::size_t position, std::size_t materialIndex);

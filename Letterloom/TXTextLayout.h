@@ -1351,6 +1351,9 @@ public:
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
     /// The scene node's factories, then each style's.
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    /// Lets the sequence set write its material layers' folders only when
+    /// the first style writes its materials.
+    void updateMaterialLayerFoldersWritten();
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
     /// Completes the reading and repairs files of older versions. Style runs

@@ -205,11 +205,22 @@ void TXTextLayout::writeBody(KWSerializerWriteStream& stream, bool flag1, bool f
         }
     }
     stream.popScope();
+    updateMaterialLayerFoldersWritten();
     QVLockingElement::writeBody(stream, flag1, flag2, flag3);
+}
+
+void TXTextLayout::updateMaterialLayerFoldersWritten()
+{
+    // A style that does not write its materials makes them again, default
+    // layers and all, at every read: folders of those layers would name
+    // layers that are not there any more.
+    const bool written = !_styleList.empty() && _styleList.front()->writesMaterials();
+    _sequenceChannels.setMaterialLayerFoldersWritten(written);
 }
 
 void TXTextLayout::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
 {
+    updateMaterialLayerFoldersWritten();
     QVSceneNode::markFactoriesForSerialization(stream, flag);
     for (const auto& style : _styleList)
         style->markFactoriesForSerialization(stream, false);

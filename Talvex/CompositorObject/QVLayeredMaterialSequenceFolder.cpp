@@ -55,8 +55,13 @@ QVLayeredMaterialSequenceFolder::QVLayeredMaterialSequenceFolder(const KWString&
 
 QVLayeredMaterialSequenceFolder::QVLayeredMaterialSequenceFolder(const QVLayeredMaterialSequenceFolder& other,
                                                                  QVChannelFolder* parent)
-    : QVChannelFolder(other, parent)
+    : QVChannelFolder(other, parent), _writesLayerFolders(other.writesLayerFolders())
 {
+}
+
+bool QVLayeredMaterialSequenceFolder::shouldWriteChild(const QVChannelBase* child) const
+{
+    return writesLayerFolders() && QVChannelFolder::shouldWriteChild(child);
 }
 
 QVLayeredMaterialSequenceFolder::~QVLayeredMaterialSequenceFolder() = default;

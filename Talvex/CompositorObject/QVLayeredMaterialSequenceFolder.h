@@ -4,6 +4,7 @@
 
 #include <paramlink/QVChannelFolder.h>
 
+#include <atomic>
 #include <cstdint>
 
 /// The sequence folder of a layered material: one layer-sequence folder per
@@ -36,4 +37,18 @@ public:
     /// channel that goes, and each child is taken out before it is destroyed,
     /// so that nothing keeps a reference to it.
     void deleteLayerSequenceFolders();
+
+    /// Whether the layers' folders are written with this folder (on by
+    /// default). The set's owner turns it off while the style does not write
+    /// its materials: those layers are made again at every read, under new
+    /// IDs, so their folders would not read back. The folder itself is still
+    /// written, empty.
+    void setWritesLayerFolders(bool writes) { _writesLayerFolders.store(writes, std::memory_order_relaxed); }
+    bool writesLayerFolders() const { return _writesLayerFolders.load(std::memory_order_relaxed); }
+
+protected:
+    bool shouldWriteChild(const QVChannelBase* child) const override;
+
+private:
+    std::atomic<bool> _writesLayerFolders{true};
 };

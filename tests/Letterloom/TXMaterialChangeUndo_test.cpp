@@ -94,9 +94,14 @@ protected:
         return layer;
     }
 
+    /// A layered material with an empty stack (its default layer deleted).
     static QVMaterialBase* newMaterial(const char* name)
     {
-        return QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString(name), QVChannelBase::nextID());
+        QVMaterialBase* material = QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString(name),
+                                                                                            QVChannelBase::nextID());
+        if (auto* layered = dynamic_cast<QVLayeredMaterial*>(material))
+            layered->deleteDefaultLayers();
+        return material;
     }
 
     QVObjCDocument window;

@@ -2,8 +2,11 @@
 // project with text layers saves and reads back to the same bytes.
 
 #include "TextLayerFixture.h"
+#include "TextMaterialSupport.h"
 
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXSequenceChannels.h>
+#include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <paramlink/QVChannelFactory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyleRun.h>
@@ -181,6 +184,41 @@ TEST_F(TXTextFrameworkTest, TextStylesOfAnotherBuildAreReportedWhenLeftOut)
     for (const QVLoadProblem& problem : reread.getLoadReport())
         reported = reported || problem.text.toUTF8().find("style run") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+TEST_F(TXTextFrameworkTest, AFlatTextWritesItsMaterialFoldersWithoutTheirLayers)
+{
+    // A flat style does not write its materials: their layers are made again
+    // at every read, so the text writes each material's sequence folder
+    // empty and reads back to the same bytes.
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("flat.txt", "Flat")});
+    std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), 1u);
+    std::unique_ptr<QVChannelFolder> shine(txtest::newSubstanceLayer("Shine Layer"));
+    ASSERT_NE(shine, nullptr);
+    layers[0]->addNewMaterialLayer(shine.get(), 0);
+    TXSequenceChannels& sequence = layers[0]->getSequenceChannels();
+    ASSERT_GE(sequence.getNumberOfMaterialFolders(), 1u);
+    auto* folder = dynamic_cast<QVLayeredMaterialSequenceFolder*>(sequence.materialSequenceFolder(0));
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->getNumberOfChildren(), 1u) << "the layer has its sequence folder";
+
+    const std::string first = save(document);
+    EXPECT_EQ(first.find("Shine Layer"), std::string::npos) << "neither the material nor the layer's folder";
+    EXPECT_FALSE(folder->writesLayerFolders());
+    EXPECT_EQ(folder->getNumberOfChildren(), 1u) << "the folder keeps its layers";
+    QVDocument& reread = read(first);
+    for (const QVLoadProblem& problem : reread.getLoadReport())
+        ADD_FAILURE() << problem.line << ": " << problem.text.toUTF8();
+    // The document's own settings settle at the first reading; the text
+    // layer's element is the same from the start.
+    const std::string second = save(reread);
+    EXPECT_EQ(save(read(second)), second);
+    const std::string element = textLayerElement(first, "flat.txt");
+    ASSERT_FALSE(element.empty());
+    EXPECT_NE(element.find("<parameter name=\"Material\" id=\"2000\""), std::string::npos);
+    EXPECT_EQ(textLayerElement(second, "flat.txt"), element);
 }
 
 } // namespace txtextframework_test

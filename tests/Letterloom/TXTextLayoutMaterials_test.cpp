@@ -48,6 +48,7 @@ protected:
             return nullptr;
         layer->makeShadingChannels();
         layer->setSubstanceType(type);
+        material->deleteDefaultLayers();
         material->appendLayer(layer);
         return layer;
     }
@@ -208,6 +209,7 @@ TEST_F(TXTextLayoutMaterialsTest, NewMaterialsAndLayersStayParallelAcrossStylesA
 
     std::unique_ptr<QVMaterialBase> added(
         QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    dynamic_cast<QVLayeredMaterial&>(*added).deleteDefaultLayers();
     t.layer->addNewMaterial(added.get());
     const std::uint32_t sequenceID = static_cast<std::uint32_t>(added->sequenceIDChannel().getValueAsInt(kCMTimeZero));
     EXPECT_TRUE(IsMaterialSequenceFolderID(sequenceID));
@@ -275,6 +277,7 @@ TEST_F(TXTextLayoutMaterialsTest, SelectionAndResetOfAMaterialReachEveryStyle)
     ASSERT_NE(t.sequence, nullptr);
     std::unique_ptr<QVMaterialBase> added(
         QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    dynamic_cast<QVLayeredMaterial&>(*added).deleteDefaultLayers();
     t.layer->addNewMaterial(added.get());
     const std::uint32_t index = static_cast<std::uint32_t>(t.front->getNumberOfMaterials() - 1);
 
@@ -330,6 +333,7 @@ TEST_F(TXTextLayoutMaterialsTest, RenamingSparesWhatTheUserNamedWhenAsked)
     ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
     std::unique_ptr<QVMaterialBase> added(
         QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    dynamic_cast<QVLayeredMaterial&>(*added).deleteDefaultLayers();
     t.layer->addNewMaterial(added.get());
     const std::uint32_t index = static_cast<std::uint32_t>(t.front->getNumberOfMaterials() - 1);
     TXSequenceChannels& own = t.layer->getSequenceChannels();
@@ -361,6 +365,7 @@ TEST_F(TXTextLayoutMaterialsTest, AMaterialDroppedOnAMaterialKeepsItsFacetsAndSe
     ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
     std::unique_ptr<QVMaterialBase> added(
         QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    dynamic_cast<QVLayeredMaterial&>(*added).deleteDefaultLayers();
     t.layer->addNewMaterial(added.get());
     const std::uint32_t index = static_cast<std::uint32_t>(t.front->getNumberOfMaterials() - 1);
     t.front->getMaterials()[index]->facetAssignmentChannel().setValue(kCMTimeZero, 4.0);
@@ -400,6 +405,7 @@ TEST_F(TXTextLayoutMaterialsTest, MaterialLayersDroppedOnLayersMoveOnlyWithinThi
     ASSERT_TRUE(t.sequence && t.front && t.back && t.front != t.back);
     std::unique_ptr<QVMaterialBase> added(
         QVLayeredMaterial_Factory::getInstance()->createMaterial(KWString("Added"), QVChannelBase::nextID()));
+    dynamic_cast<QVLayeredMaterial&>(*added).deleteDefaultLayers();
     t.layer->addNewMaterial(added.get());
     const std::uint32_t index = static_cast<std::uint32_t>(t.front->getNumberOfMaterials() - 1);
     for (const char* name : {"Low", "High"}) {
