@@ -195,6 +195,11 @@ void QVGLViewer::postRenderInstructionForViewer()
     getRenderRequestRenderParams(params, time);
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, scene, time, kPrimaryGPU, _pRenderManager->getJobTag(),
                                                  KWPtr<QVRenderClient>(_renderClient.get())));
+    // The view's frames stay out of the image cache, on the processor as
+    // with GL (whose textures never go there): the scene's key does not
+    // follow every edit (a layer switched off or moved in the list, a drop
+    // shadow, a filter's font), and a kept frame would be shown after it.
+    job->setAddToImageCache(false);
     // The result carries the request's serial number (see addRender).
     job->userData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++_requestSerial));
     ++_postCounts.renders;
