@@ -81,9 +81,6 @@ public:
     const CMTime& getTime() const { return _time; }
     const KWHash128& getCacheKey() const { return _cacheKey; }
     bool getAddToImageCache() const { return _addToImageCache; }
-    /// Whether the finished bitmap goes to the image cache under the
-    /// scene's key (set before the job is enqueued).
-    void setAddToImageCache(bool add) { _addToImageCache = add; }
     bool getCopyFromPool() const { return _copyFromPool; }
     std::uint64_t getStartTime() const { return _startTime; }
     /// Whether the render node went to the queue (its answer is then its own).

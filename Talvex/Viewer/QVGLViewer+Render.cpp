@@ -195,11 +195,6 @@ void QVGLViewer::postRenderInstructionForViewer()
     getRenderRequestRenderParams(params, time);
     NBRef<QVNBBuilderJob> job(new QVNBBuilderJob(params, scene, time, kPrimaryGPU, _pRenderManager->getJobTag(),
                                                  KWPtr<QVRenderClient>(_renderClient.get())));
-    // The view's frames stay out of the image cache, on the processor as
-    // with GL (whose textures never go there): the scene's key does not
-    // follow every edit (a layer switched off or moved in the list, a drop
-    // shadow, a filter's font), and a kept frame would be shown after it.
-    job->setAddToImageCache(false);
     // The result carries the request's serial number (see addRender).
     job->userData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++_requestSerial));
     ++_postCounts.renders;
@@ -298,7 +293,7 @@ bool QVGLViewer::fillRequestParams(QVRenderParams& params, const CMTime& time, b
     const std::shared_ptr<const RenderInputs> in = renderInputs();
     if (!in || !in->hasDocument || !in->hasRenderManager)
         return false;
-    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getCanvasRenderingTechnology();
+    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
     fillRenderParams(*in, params, onGL || !technology.getIsCPU(), forHMD, time, false, true, false);
     if (onGL && technology.getIsCPU()) {
         VxRenderingTechnology gl = technology;
@@ -360,7 +355,7 @@ void QVGLViewer::fillRenderParams(const RenderInputs& in, QVRenderParams& params
     double rx = 1.0, ry = 1.0;
     state.getResolution(rx, ry);
     KWRect<int> roi(0, 0, static_cast<int>(rx * W), static_cast<int>(ry * H));
-    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getCanvasRenderingTechnology();
+    const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
     const int largest = renderProjectResolution ? Rasterine::getMaxTextureSizeForBitDepth(bitsPerChannel(technology))
                                                 : kViewerTextureLimit;
     const bool fits = roi.width <= largest && roi.height <= largest;
