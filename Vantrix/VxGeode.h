@@ -6,6 +6,7 @@
 #include <Vantrix/VxString.h>
 
 #include <kernwell/KWArray.h>
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPtr.h>
 #include <kernwell/KWRect.h>
@@ -118,6 +119,11 @@ public:
     bool depthClip = true;
     /// The geode writes its depth for later geodes.
     bool writesDepth = false;
+    /// What the geode shows (its image and the settings it is drawn with)
+    /// as a hash its maker vouches for, or zero when unknown. The shadow
+    /// maps of a caster with a hash are kept between renders while it, its
+    /// place and the lights do not change. Not copied.
+    KWHash128 contentHash;
 
 protected:
     mutable KWPtr<VxLightFilter> _lightFilter;

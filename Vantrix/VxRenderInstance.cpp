@@ -18,12 +18,15 @@
 #include <Vantrix/VxRenderer.h>
 #include <Vantrix/VxSimpleCamera.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWPlane.h>
 #include <kernwell/KWQuat.h>
 
 #include <nimbrel/core/NBLogger.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
+#include <nimbrel/cpu/NBCPURenderer.h>
+#include <nimbrel/nodes/NBKeptResult.h>
 #include <nimbrel/nodes/NBXForm.h>
 #include <nimbrel/region/NBTransform.h>
 
@@ -31,6 +34,10 @@
 #include <cmath>
 #include <numbers>
 #include <cstdio>
+#include <unordered_set>
+#include <deque>
+#include <string_view>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -512,6 +519,7 @@ void VxRenderInstance::collectGeode(VxGeode* geode, const VxCollectState& S)
             casterFlag = own->material.filterCastShadows;
         }
         setShadowInfoForGeode(geode);
+        noteCasterGeode(*geode, S);
     }
     for (int i = 0; i < params.filters.length(); ++i) {
         VxImageFilter* f = params.filters[i];
@@ -710,6 +718,127 @@ void VxRenderInstance::buildShadowRenderer(const VxLight& light, int face, const
     }
 }
 
+namespace {
+
+void writeMatrix(KWHashWriteStream& stream, const KWMatrix44Tmpl<double>& m)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            stream.writeValue(m[r][c]);
+}
+
+void writeRect(KWHashWriteStream& stream, const KWRect<double>& r)
+{
+    stream.writeValue(r.x), stream.writeValue(r.y), stream.writeValue(r.width), stream.writeValue(r.height);
+}
+
+/// PLEXA_KEEP_SHADOW_MAPS=0 makes every map again each render (to measure
+/// what keeping them saves); read once.
+bool shadowMapsKept()
+{
+    static const bool kept = [] {
+        const char* value = std::getenv("PLEXA_KEEP_SHADOW_MAPS");
+        return !(value && std::string_view(value) == "0");
+    }();
+    return kept;
+}
+
+/// Whether a map's key was seen by an earlier render: a map is kept only
+/// from its second render on, so that maps whose key changes every frame
+/// (a caster's map scale following a moving camera, an animated caster)
+/// are drawn as before, only where they are read. Remembers the last 4096
+/// keys of the process.
+bool seenBefore(const KWHash128& key)
+{
+    static std::mutex mutex;
+    static std::unordered_set<KWHash128>* seen = new std::unordered_set<KWHash128>; // outlives every render
+    static std::deque<KWHash128>* order = new std::deque<KWHash128>;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (seen->count(key) != 0)
+        return true;
+    seen->insert(key);
+    order->push_back(key);
+    if (order->size() > 4096) {
+        seen->erase(order->front());
+        order->pop_front();
+    }
+    return false;
+}
+
+} // namespace
+
+void VxRenderInstance::noteCasterGeode(const VxGeode& geode, const VxCollectState& S)
+{
+    const bool first = !casterSeen;
+    casterSeen = true;
+    if (geode.contentHash.isZero() || (!first && casterKey.isZero())) {
+        casterKey = KWHash128();
+        return;
+    }
+    KWHashWriteStream stream;
+    if (!first)
+        stream.writeValue(casterKey);
+    stream.writeValue(geode.contentHash);
+    writeMatrix(stream, S.localToWorld);
+    writeMatrix(stream, S.localToEye);
+    stream.writeValue(S.opacity);
+    stream.writeValue(geode.flipped && S.flip);
+    stream.writeValue(static_cast<std::int32_t>(geode.blendMode()));
+    casterKey = stream.getHash();
+}
+
+KWHash128 VxRenderInstance::shadowMapKey(const VxLight& light, int face, const Matrix& pixel, const Matrix& toPixel,
+                                         const Matrix& toEye, const KWRect<double>& rect) const
+{
+    if (casterKey.isZero() || !shadowMapsKept())
+        return KWHash128();
+    KWHashWriteStream stream;
+    stream.writeValue("shadow map");
+    stream.writeValue(casterKey);
+    // The light as the pass sees it.
+    stream.writeValue(light.elementID);
+    stream.writeValue(light.type);
+    writeMatrix(stream, light.transform);
+    for (const KWVector3<double>& v : {light.position, light.direction})
+        stream.writeValue(v.x), stream.writeValue(v.y), stream.writeValue(v.z);
+    stream.writeValue(light.spotAngle);
+    stream.writeValue(light.spotPenumbraAngle);
+    stream.writeValue(static_cast<std::int32_t>(face));
+    stream.writeValue(shadowTarget.id.first);
+    stream.writeValue(shadowTarget.id.second);
+    stream.writeValue(shadowTarget.scale);
+    // The light's camera and the map's place.
+    writeMatrix(stream, pixel);
+    writeMatrix(stream, toPixel);
+    writeMatrix(stream, toEye);
+    writeMatrix(stream, casterLocalToWorld);
+    if (VxCamera* camera = const_cast<VxRenderInstance*>(this)->getCamera()) {
+        stream.writeValue(camera->getNearPlane());
+        stream.writeValue(camera->getFarPlane());
+        stream.writeValue(camera->getAngleOfView());
+        stream.writeValue(static_cast<std::int32_t>(camera->getCameraModel()));
+    }
+    writeRect(stream, rect);
+    writeRect(stream, casterRect);
+    stream.writeValue(shadowNearFar.first);
+    stream.writeValue(shadowNearFar.second);
+    stream.writeValue(casterFlag);
+    // The settings the pass draws with.
+    params.getRenderingTechnology().calcHash(stream);
+    stream.writeValue(params.pixelFormat);
+    stream.writeValue(params.highQualityResampling);
+    stream.writeValue(params.lodBias);
+    stream.writeValue(params.desperationMode);
+    stream.writeValue(params.rasterizeEdges);
+    stream.writeValue(params.fixedScale);
+    stream.writeValue(params.fixedScaleFactor);
+    stream.writeValue(params.sharpScaling);
+    stream.writeValue(params.fullViewRender);
+    stream.writeValue(params.blendingGamma);
+    stream.writeValue(params.colorSpace.getMD5());
+    return stream.getHash();
+}
+
 ShadowMap VxRenderInstance::getShadowMap(VxAgent& agent, const VxLight& light, int face,
                                          const VxLightScaledElementID& caster)
 {
@@ -718,6 +847,8 @@ ShadowMap VxRenderInstance::getShadowMap(VxAgent& agent, const VxLight& light, i
     shadowLightID = light.elementID;
     shadowTarget = caster;
     shadowLight = light;
+    casterKey = KWHash128();
+    casterSeen = false;
     NBRef<NBNode> node = getNimbrel(agent);
     VxCamera* camera = getCamera();
     const Matrix& pixel = agent.pixelTransform ? *agent.pixelTransform : Matrix();
@@ -738,6 +869,25 @@ ShadowMap VxRenderInstance::getShadowMap(VxAgent& agent, const VxLight& light, i
         toEye[2][3] = -light.position.z;
     }
     shadowPass = false;
+    // The map depends on the light and the caster, not on the camera: under
+    // a key of both it is kept between renders while neither changes.
+    // (A map larger than 4096 x 4096 pixels is read in parts, as before:
+    // kept, it would be made whole.)
+    // Kept on the processor's renderer only: on GL a kept map came out
+    // wrong at a few shadow edges of samples/render/shadows.plxn.
+    const bool processor = dynamic_cast<NBCPURenderer*>(agent.getNimbrelRenderer()) != nullptr;
+    if (processor && node && !findCasters && rect.width > 0 && rect.height > 0 &&
+        rect.width * rect.height <= 4096.0 * 4096.0) {
+        const KWHash128 key = shadowMapKey(light, face, pixel, toPixel, toEye, rect);
+        if (!key.isZero() && seenBefore(key)) {
+            const NBRect whole = NBRectMake4i(static_cast<int>(std::floor(rect.x)), static_cast<int>(std::floor(rect.y)),
+                                              static_cast<int>(std::ceil(rect.x + rect.width)),
+                                              static_cast<int>(std::ceil(rect.y + rect.height)));
+            NBRef<NBNode> kept(new NBKeptResult(key, whole));
+            kept->SetInput(0, node);
+            node = kept;
+        }
+    }
     return ShadowMap(shadowLightID, static_cast<std::uint32_t>(face), caster.id, node, casterLocalToWorld, toPixel,
                      toEye, shadowNearFar.first, shadowNearFar.second, rect, casterPolygon, casterRect, casterFlag);
 }

@@ -124,6 +124,13 @@ public:
     /// every caster of the light).
     bool renderGeode(VxGeode* geode);
     void setShadowInfoForGeode(VxGeode* geode);
+    /// Folds a target caster's geode of a shadow pass into casterKey.
+    void noteCasterGeode(const VxGeode& geode, const VxCollectState& S);
+    /// The key a shadow map is kept under: the caster's, the light's, the
+    /// pass camera's and the map's; zero when the caster has none.
+    KWHash128 shadowMapKey(const VxLight& light, int face, const KWMatrix44Tmpl<double>& pixel,
+                           const KWMatrix44Tmpl<double>& toPixel, const KWMatrix44Tmpl<double>& toEye,
+                           const KWRect<double>& rect) const;
     /// The resolution scale of a caster's map, in [1, its largest shadow
     /// scale].
     double computeShadowFilmbackScale(VxGeode* geode);
@@ -149,6 +156,10 @@ public:
     bool findCasters = false;
     bool casterFlag = false;
     std::uint32_t shadowLightID = 0;
+    /// The target caster's geodes of a shadow pass, their contents and
+    /// places as one hash (zero when one has no content hash).
+    KWHash128 casterKey;
+    bool casterSeen = false;
 
     // Read by the polygon instances.
     VxRenderer* renderer;

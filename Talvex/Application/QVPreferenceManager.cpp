@@ -132,6 +132,7 @@ QVPreferenceManager::QVPreferenceManager(rt::UserDefaults& defaults) : KWSinglet
     VxRenderingTechnology technology;
     technology.setRasterizeEdges(readBool("RasterizeEdges"));
     technology.setFlagAtIndex(VxRenderingTechnology::kFlagCPU, readBool("CPURendering"));
+    _rendererChosen.store(!defaults.objectForKey(keyFor("CPURendering")).isNull());
     technology.setDebugShaders(readBool("DebugShaders"));
     const bool printShaders = readBool("PrintShaders");
     technology.setPrintShaders(printShaders);

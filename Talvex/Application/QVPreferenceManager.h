@@ -12,10 +12,12 @@
 
 #include <Vantrix/VxRenderingTechnology.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,9 @@ private:
     // render threads never see a half-written record.
     mutable KWSpinLock _technologyLock;
     std::shared_ptr<const VxRenderingTechnology> _technology;
+    // Whether the user chose the renderer: "CPURendering" stored, or a
+    // choice made since (setRendererChoice).
+    std::atomic<bool> _rendererChosen{false};
 
 public:
 
@@ -424,6 +429,17 @@ public:
     /// Replaces the preferred render settings and stores the switches that
     /// outlive the process: rasterize edges, debug shaders, print shaders.
     void setRenderingTechnology(VxRenderingTechnology technology);
+    /// Whether the user chose where frames render: "CPURendering" stored,
+    /// or a choice made since with setRendererChoice.
+    bool hasRendererChoice() const;
+    /// Chooses the processor (true) or GL (false) for the render settings
+    /// and stores the choice as "CPURendering"; none forgets it, and the
+    /// settings go back to GL with the canvas's default in force.
+    void setRendererChoice(std::optional<bool> cpu);
+    /// The render settings the canvas renders with: the preferred ones, on
+    /// the processor when the user chose no renderer and GL is a software
+    /// rasterizer (VxGLIsSoftware); a chosen renderer holds.
+    VxRenderingTechnology getCanvasRenderingTechnology() const;
 
     bool getCacheFootageEnabled() const;
     void setCacheFootageEnabled(bool enabled);

@@ -6,6 +6,8 @@
 #include <runtime/PropertyList.h>
 #include <runtime/UserDefaults.h>
 
+#include <Vantrix/VxGL.h>
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -172,6 +174,30 @@ void QVPreferenceManager::setRenderingTechnology(VxRenderingTechnology technolog
     writeBool("RasterizeEdges", technology.getRasterizeEdges());
     writeBool("DebugShaders", technology.getDebugShaders());
     writeBool("PrintShaders", technology.getPrintShaders());
+}
+
+bool QVPreferenceManager::hasRendererChoice() const { return _rendererChosen.load(); }
+
+void QVPreferenceManager::setRendererChoice(std::optional<bool> cpu)
+{
+    VxRenderingTechnology technology = getRenderingTechnology();
+    technology.setIsCPU(cpu.value_or(false));
+    setRenderingTechnology(technology);
+    if (cpu)
+        writeBool("CPURendering", *cpu);
+    else
+        _defaults->removeObject(keyFor("CPURendering"));
+    _rendererChosen.store(cpu.has_value());
+}
+
+VxRenderingTechnology QVPreferenceManager::getCanvasRenderingTechnology() const
+{
+    VxRenderingTechnology technology = getRenderingTechnology();
+    // Where GL runs in a software rasterizer the processor is the faster
+    // path for the canvas, as for renders and playback.
+    if (!technology.getIsCPU() && !hasRendererChoice() && VxGLIsSoftware())
+        technology.setIsCPU(true);
+    return technology;
 }
 
 // -- Cache and memory --------------------------------------------------------

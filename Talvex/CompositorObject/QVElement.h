@@ -351,6 +351,9 @@ public:
     KWHash128 getHashForStateRN(KWSerializerWriteStream& stream, QVRenderParams& params,
                                 ObjectList& visited) override;
     KWHash128 getStaticHashRN(KWSerializerWriteStream& stream, ObjectList& visited) override;
+    /// The hash the element's geodes carry for their shadow maps: its state
+    /// at the render's time and the render's quality settings.
+    KWHash128 contentHashForShadows(const QVRenderParams& params);
     /// This element.
     QVImageNode* getImageNode() override;
     /// Nothing here.

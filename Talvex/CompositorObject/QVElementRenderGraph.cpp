@@ -32,6 +32,7 @@
 #include <Vantrix/VxSceneObject.h>
 #include <Vantrix/VxSimpleCamera.h>
 
+#include <kernwell/KWHashWriteStream.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <paramlink/QVChannel.h>
@@ -260,6 +261,7 @@ void QVElement::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& b
 
     KWPtr<VxGeode> geode(new VxGeode(source));
     geode->elementID[0] = getInstanceID();
+    geode->contentHash = contentHashForShadows(params);
     if (isOwner360())
         geode->allowCrop = false;
     source->setImageSpace(imageSpace(params));
@@ -278,6 +280,20 @@ void QVElement::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder& b
     object->opacity = opacity;
     setGeodeProperties(params, changed, *geode);
     builder.add2d(object);
+}
+
+KWHash128 QVElement::contentHashForShadows(const QVRenderParams& params)
+{
+    // The element's state at the time, with the settings of the render: a
+    // shadow map it casts is kept while this and its place are unchanged.
+    KWHashWriteStream stream;
+    ObjectList visited;
+    QVRenderParams copy = params;
+    stream.setHash(getHashForStateRN(stream, copy, visited));
+    stream.writeValue(params.getRenderQuality());
+    stream.writeValue(params.getDoHighQualityResampling());
+    stream.writeValue(params.getDoShapeAntialiasing());
+    return stream.getHash();
 }
 
 void QVElement::makeRenderGraphOfElements(const QVRenderParams& params, VxGraphBuilder& builder,

@@ -283,13 +283,23 @@ bool QVGLViewer::getHMDRequestRenderParams(QVRenderParams& params, const CMTime&
     return fillRequestParams(params, time, true);
 }
 
-bool QVGLViewer::fillRequestParams(QVRenderParams& params, const CMTime& time, bool forHMD)
+bool QVGLViewer::getTextureRenderRequestRenderParams(QVRenderParams& params, const CMTime& time)
+{
+    return fillRequestParams(params, time, false, true);
+}
+
+bool QVGLViewer::fillRequestParams(QVRenderParams& params, const CMTime& time, bool forHMD, bool onGL)
 {
     const std::shared_ptr<const RenderInputs> in = renderInputs();
     if (!in || !in->hasDocument || !in->hasRenderManager)
         return false;
     const VxRenderingTechnology technology = QVPreferenceManager::Instance()->getRenderingTechnology();
-    fillRenderParams(*in, params, !technology.getIsCPU(), forHMD, time, false, true, false);
+    fillRenderParams(*in, params, onGL || !technology.getIsCPU(), forHMD, time, false, true, false);
+    if (onGL && technology.getIsCPU()) {
+        VxRenderingTechnology gl = technology;
+        gl.setIsCPU(false);
+        params.setRenderingTechnology(gl);
+    }
     const int largest = RSInfo::getMaxTextureSize(in->virtualScreen, bitsPerChannel(technology));
     const KWRect<int> roi = params.getROI();
     params.setWidth(std::min(roi.width, largest));

@@ -209,6 +209,9 @@ public:
     /// Any thread: fills from the published snapshot.
     bool getRenderRequestRenderParams(QVRenderParams& params, const CMTime& time);
     bool getHMDRequestRenderParams(QVRenderParams& params, const CMTime& time);
+    /// The render request's parameters for a texture drawn with GL, whatever
+    /// renderer the canvas's own frames take (the inset view's preview).
+    bool getTextureRenderRequestRenderParams(QVRenderParams& params, const CMTime& time);
     /// The region to render for a requested region and pixel transform:
     /// a margin of m..400 pixels around a region that moves.
     KWRect<int> anticipateROI(const KWRect<int>& roi, const KWMatrix44Tmpl<double>& transform);
@@ -507,7 +510,7 @@ private:
         bool running = false;
         double start = 0.0;
     };
-    bool fillRequestParams(QVRenderParams& params, const CMTime& time, bool forHMD);
+    bool fillRequestParams(QVRenderParams& params, const CMTime& time, bool forHMD, bool onGL = false);
     KWRect<int> anticipateROILocked(const KWRect<int>& roi, const KWMatrix44Tmpl<double>& transform);
     void fillRenderParams(const RenderInputs& inputs, QVRenderParams& params, bool forTexture, bool forHMD,
                           const CMTime& time, bool forceFullView, bool mayReduceSpatialQuality,

@@ -220,7 +220,9 @@ void QVInsetViewOverlay::renderFrame()
         label = QVLocalizedString(KWString("Active Camera Name")).toUTF8();
 
     QVRenderParams params;
-    const bool fromViewer = v->getRenderRequestRenderParams(params, state.getTime());
+    // The preview is drawn from a texture: it renders with GL whichever
+    // renderer the canvas's frames take.
+    const bool fromViewer = v->getTextureRenderRequestRenderParams(params, state.getTime());
     (void)fromViewer;
     {
         // The preview's own state: the host's time, 8-bit, marked as an

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -413,5 +414,141 @@ TEST(VxRenderInstance, AnObjectIsInFocusOnTheFocusPlaneFacingTheCamera)
     }
 }
 
-} // namespace vxrenderinstanceshadows_test
+// Shadow maps of casters with content hashes are kept between renders under
+// a key of the light, the caster and the map's settings, from the second
+// render of a key on: the first render draws the map as before, the second
+// makes it whole and keeps it, later ones find it (the renderer's lookups
+// count it). A moved camera finds it too; a moved caster or light has a
+// new key and starts again. The pixels are those of a world without hashes
+// (nothing kept) every time, and the hard shadow's golden holds.
+struct KeptMapsCounts {
+    long hits = 0, misses = 0;
+};
 
+void checkMapsKeptBetweenRenders(NBRenderer* nb, NBRenderer* plain, const std::function<KeptMapsCounts()>& counts,
+                                 double cardHeight, float tolerance)
+{
+    // Each renderer's test takes a card height of its own: keys are
+    // remembered by the process.
+    World kept{true};
+    kept.contentHashes = true;
+    kept.cardHeight = cardHeight;
+    enum Lookup { none, made, found };
+    struct Step {
+        const char* what;
+        World world;
+        double cameraShift;
+        Lookup lookup;
+    };
+    World movedCaster = kept;
+    movedCaster.cardHeight = cardHeight + 2;
+    World movedLight = movedCaster;
+    movedLight.light = V3(18, 2, 30);
+    const Step steps[] = {
+        {"the first render draws the map as before", kept, 0, none},
+        {"the second makes it whole and keeps it", kept, 0, made},
+        {"the third finds it", kept, 0, found},
+        {"a moved camera finds it", kept, 4, found},
+        {"a moved caster draws its map as before", movedCaster, 0, none},
+        {"and keeps it the next time", movedCaster, 0, made},
+        {"and finds it after", movedCaster, 0, found},
+        {"a moved light draws its map as before", movedLight, 0, none},
+    };
+    long maps = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        auto pullWith = [&](const World& w, NBRenderer* renderer) {
+            KWPtr<VxRenderer> r = shadowsWorld(w);
+            Matrix shift;
+            shift[0][3] = step.cameraShift;
+            r->getCamera()->setParentTransform(shift);
+            return pull(*r, renderer);
+        };
+        const KeptMapsCounts before = counts();
+        const std::vector<NBVec4f> got = pullWith(step.world, nb);
+        const KeptMapsCounts after = counts();
+        const long hits = after.hits - before.hits, misses = after.misses - before.misses;
+        switch (step.lookup) {
+        case none:
+            EXPECT_EQ(hits, 0);
+            EXPECT_EQ(misses, 0);
+            break;
+        case made:
+            EXPECT_EQ(hits, 0);
+            EXPECT_GE(misses, 1);
+            if (maps == 0)
+                maps = misses;
+            EXPECT_EQ(misses, maps);
+            break;
+        case found:
+            EXPECT_EQ(misses, 0);
+            EXPECT_EQ(hits, maps);
+            break;
+        }
+        World unkept = step.world;
+        unkept.contentHashes = false;
+        const std::vector<NBVec4f> want = pullWith(unkept, plain);
+        float worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            worst = std::max({worst, std::fabs(got[i].x - want[i].x), std::fabs(got[i].y - want[i].y),
+                              std::fabs(got[i].z - want[i].z), std::fabs(got[i].w - want[i].w)});
+        EXPECT_LE(worst, tolerance) << "a kept map changed the picture";
+    }
+    EXPECT_GE(maps, 1);
+}
+
+// The hard shadow's golden, the caster's map found again.
+void checkKeptMapGolden(NBRenderer* nb)
+{
+    World w{true};
+    w.contentHashes = true;
+    for (int i = 0; i < 3; ++i)
+        plexa::test::expectGoldenImage(eightBit(render(w, nb)),
+                                       PLEXA_VANTRIX_TEST_DATA_DIR "/golden/shadows_hard.png", "kept map");
+}
+
+TEST(VxRenderInstanceShadows, MapsAreKeptBetweenRendersWhileTheLightAndTheCasterStay)
+{
+    NBCPURenderer::ClearPageCache();
+    NBCPURenderer::SetPageCacheLimit(std::size_t(64) << 20);
+    NBRef<NBCPURenderer> cpu = NBMakeRef<NBCPURenderer>();
+    cpu->SetFusedTiles(true);
+    NBRef<NBCPURenderer> plain = NBMakeRef<NBCPURenderer>();
+    plain->SetFusedTiles(true);
+    checkMapsKeptBetweenRenders(
+        cpu.get(), plain.get(),
+        [] {
+            const NBCPURenderer::PageCacheCounts c = NBCPURenderer::GetPageCacheCounts();
+            return KeptMapsCounts{c.hits, c.misses};
+        },
+        10, 1e-6f);
+    checkKeptMapGolden(cpu.get());
+    NBCPURenderer::SetPageCacheLimit(0);
+    NBCPURenderer::ClearPageCache();
+}
+
+// GL keeps no shadow map: every render draws it as before, with the same
+// pixels as a world without hashes, and the golden holds.
+TEST_F(VxRenderInstanceShadowsGL, MapsAreNotKept)
+{
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetPageCacheLimit(std::size_t(64) << 20);
+    NBRef<NBGLRenderer> plain = NBMakeRef<NBGLRenderer>();
+    World kept{true};
+    kept.contentHashes = true;
+    kept.cardHeight = 11;
+    World unkept = kept;
+    unkept.contentHashes = false;
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<NBVec4f> got = render(kept, gl.get());
+        const std::vector<NBVec4f> want = render(unkept, plain.get());
+        EXPECT_EQ(gl->GetPageCacheCounts().hits + gl->GetPageCacheCounts().misses, 0) << "render " << i;
+        float worst = 0;
+        for (std::size_t p = 0; p < got.size(); ++p)
+            worst = std::max({worst, std::fabs(got[p].x - want[p].x), std::fabs(got[p].w - want[p].w)});
+        EXPECT_LE(worst, 1e-6f) << "render " << i;
+    }
+    checkKeptMapGolden(gl.get());
+}
+
+} // namespace vxrenderinstanceshadows_test

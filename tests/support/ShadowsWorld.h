@@ -65,6 +65,11 @@ struct ShadowsWorld {
     /// ±(0.35 × size) at 5 to 40 above the floor (a fixed seed).
     int scatteredCasters = 0;
     double ambient = 0.25;
+    /// The one card's height above the floor.
+    double cardHeight = 10;
+    /// Every geode carries a content hash (its element id), as the
+    /// application's geodes do: their shadow maps may be kept.
+    bool contentHashes = false;
 };
 
 inline KWPtr<VxRenderer> makeShadowsWorld(const ShadowsWorld& w)
@@ -99,6 +104,8 @@ inline KWPtr<VxRenderer> makeShadowsWorld(const ShadowsWorld& w)
     auto addGeode = [&](const KWRect<double>& r, double x, double y, double z, std::uint32_t id, bool casts) {
         KWPtr<VxGeode> g(new VxGeode(KWPtr<VxImageSource>(new ShadowsCardSource(r))));
         g->elementID[0] = id;
+        if (w.contentHashes)
+            g->contentHash = KWHash128(0, 0, 0, id);
         g->transform[0][3] = x;
         g->transform[1][3] = y;
         g->transform[2][3] = z;
@@ -112,7 +119,7 @@ inline KWPtr<VxRenderer> makeShadowsWorld(const ShadowsWorld& w)
     const double half = w.size / 2.0;
     addGeode(KWRect<double>(-half, -half, w.size, w.size), 0, 0, 0, 1, false);
     if (w.scatteredCasters <= 0) {
-        addGeode(KWRect<double>(-10, -10, 20, 20), 0, 0, 10, 2, true);
+        addGeode(KWRect<double>(-10, -10, 20, 20), 0, 0, w.cardHeight, 2, true);
     } else {
         std::mt19937 random(52);
         std::uniform_real_distribution<double> place(-0.35 * w.size, 0.35 * w.size), height(5, 40);

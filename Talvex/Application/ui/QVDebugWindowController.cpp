@@ -497,6 +497,8 @@ void QVDebugWindowController::setRenderingOptions(QVDebugControl& sender)
     const bool on = sender.integerValue() != 0;
     switch (sender.tag()) {
     case 2:
+        // The processor box is the user's choice of renderer.
+        prefs->setRendererChoice(on);
         settings.setFlagAtIndex(1, on);
         break;
     case 4:

@@ -3,6 +3,7 @@
 
 #include <Talvex/Application/QVLocalizedString.h>
 
+#include <Vantrix/VxGL.h>
 #include <Vantrix/VxMaterial.h>
 #include <Vantrix/VxRenderingTechnology.h>
 
@@ -390,4 +391,62 @@ TEST_F(QVPreferenceManagerRendering, RenderThreadsReadWhileTheMainThreadSets)
     reader.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_TRUE(store().getRenderingTechnology() == a);
+}
+
+// The canvas renders on the processor where GL is a software rasterizer (the
+// test machine's Mesa is) while the user has chosen no renderer; a choice,
+// made now or stored by an earlier start, holds; forgotten, the default
+// applies again.
+TEST_F(QVPreferenceManagerRendering, TheCanvasRendersOnTheProcessorWhereGLIsSoftwareUnlessARendererWasChosen)
+{
+    ASSERT_TRUE(VxGLIsSoftware()) << "the tests need Mesa's software rasterizer (llvmpipe) behind EGL";
+    EXPECT_FALSE(store().hasRendererChoice());
+    EXPECT_FALSE(store().getRenderingTechnology().getIsCPU());
+    EXPECT_TRUE(store().getCanvasRenderingTechnology().getIsCPU());
+    // The canvas's record is the preferred one but for the processor flag.
+    VxRenderingTechnology expected = store().getRenderingTechnology();
+    expected.setIsCPU(true);
+    EXPECT_TRUE(store().getCanvasRenderingTechnology() == expected);
+
+    struct Case {
+        const char* name;
+        std::optional<bool> choice;
+        bool chosen;
+        bool canvasOnCPU;
+    };
+    const Case cases[] = {
+        {"GL chosen", false, true, false},
+        {"processor chosen", true, true, true},
+        {"choice forgotten", std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store().setRendererChoice(c.choice);
+        EXPECT_EQ(store().hasRendererChoice(), c.chosen);
+        EXPECT_EQ(store().getRenderingTechnology().getIsCPU(), c.choice.value_or(false));
+        EXPECT_EQ(store().getCanvasRenderingTechnology().getIsCPU(), c.canvasOnCPU);
+        const rt::PropertyList stored = defaults().objectForKey("QVPreferenceManager::CPURendering");
+        EXPECT_EQ(stored.isNull(), !c.choice.has_value());
+        if (c.choice) {
+            ASSERT_TRUE(stored.isBool());
+            EXPECT_EQ(stored.boolValue(), *c.choice);
+        }
+    }
+
+    // A choice stored by an earlier start holds in the next.
+    store().setRendererChoice(false);
+    reload();
+    EXPECT_TRUE(store().hasRendererChoice());
+    EXPECT_FALSE(store().getCanvasRenderingTechnology().getIsCPU());
+    store().setRendererChoice(std::nullopt);
+    reload();
+    EXPECT_FALSE(store().hasRendererChoice());
+    EXPECT_TRUE(store().getCanvasRenderingTechnology().getIsCPU());
+
+    // Other settings do not make a choice.
+    VxRenderingTechnology t = store().getRenderingTechnology();
+    t.setVSync(false);
+    store().setRenderingTechnology(t);
+    EXPECT_FALSE(store().hasRendererChoice());
+    EXPECT_TRUE(store().getCanvasRenderingTechnology().getIsCPU());
 }

@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qvexposepictures_test {
@@ -267,16 +268,19 @@ TEST_F(ExposePicturesTest, TheGraphicsProcessorsTextureAndTheProcessorsBitmapAgr
 {
     QVExposeOverlay* expose = openExpose();
     ASSERT_NE(expose, nullptr);
-    VxRenderingTechnology gpu = technology;
-    gpu.setIsCPU(false);
-    QVPreferenceManager::Instance()->setRenderingTechnology(gpu);
+    // Each renderer chosen, as the canvas would otherwise take the
+    // processor where GL is a software rasterizer.
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    preferences->setRendererChoice(false);
     const std::shared_ptr<KWBitmap> onGPU = shot();
-    ASSERT_TRUE(expose->picturesDrawn());
-    VxRenderingTechnology cpu = technology;
-    cpu.setIsCPU(true);
-    QVPreferenceManager::Instance()->setRenderingTechnology(cpu);
+    const bool drawnOnGPU = expose->picturesDrawn();
+    preferences->setRendererChoice(true);
     const std::shared_ptr<KWBitmap> onCPU = shot();
-    ASSERT_TRUE(expose->picturesDrawn());
+    const bool drawnOnCPU = expose->picturesDrawn();
+    preferences->setRendererChoice(std::nullopt);
+    preferences->setRenderingTechnology(technology);
+    ASSERT_TRUE(drawnOnGPU);
+    ASSERT_TRUE(drawnOnCPU);
     int worst = 0, painted = 0;
     for (int y = 0; y < onGPU->getHeight(); ++y)
         for (int x = 0; x < onGPU->getWidth(); ++x) {

@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -356,9 +357,9 @@ TEST_F(HelloViewerTest, EveryRoadShowsTheQuadAsTheQueuedGLRenderDoes)
     const VxRenderingTechnology saved = preferences->getRenderingTechnology();
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
-        VxRenderingTechnology technology = saved;
-        technology.setIsCPU(road.cpu);
-        preferences->setRenderingTechnology(technology);
+        // Chosen: without a choice the canvas takes the processor where GL
+        // is a software rasterizer.
+        preferences->setRendererChoice(road.cpu);
         open("render/depth3d.plxn");
         for (const std::uint32_t id : {10021u, 10023u, 10025u}) {
             auto* card = dynamic_cast<QVTransformNode*>(scene->getNode(id));
@@ -401,6 +402,7 @@ TEST_F(HelloViewerTest, EveryRoadShowsTheQuadAsTheQueuedGLRenderDoes)
         projectWindow.reset();
         loop.runUntilIdle();
     }
+    preferences->setRendererChoice(std::nullopt);
     preferences->setRenderingTechnology(saved);
 }
 

@@ -471,9 +471,15 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
         std::vector<std::shared_ptr<const CPUKeptPage>> kept(entries.size());
         std::vector<char> keepResult(entries.size(), 0);
         std::vector<NBRect> keptRect(entries.size(), NBRectNull());
+        // Kept results with a key their maker gave, kept whole.
+        std::vector<char> keptWhole(entries.size(), 0);
         std::vector<char> needed(entries.size(), 1);
         if (_fused && cpuPageCache().limit() > 0) {
             for (std::size_t k = 0; k < entries.size(); ++k) {
+                if ((keys[k] = nbgl::PageCache::GivenKeyOf(entries[k].node))) {
+                    keptWhole[k] = 1;
+                    continue;
+                }
                 std::vector<std::optional<nbgl::PageCache::Key>> in;
                 bool pure = true;
                 for (int j : entries[k].inputs) {
@@ -494,7 +500,9 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
                 if (!keys[k] || !readByOther[k] || static_cast<int>(k) == plan.Root() || NBRectIsNull(work))
                     continue;
                 const NBRect support = NBRectIntersection(keys[k]->support, entries[k].dod);
-                const NBRect visible = NBRectIntersection(work, support);
+                // A kept result with a given key is kept whole, whatever
+                // part of it this render reads.
+                const NBRect visible = keptWhole[k] ? support : NBRectIntersection(work, support);
                 if (NBRectIsUnbounded(support) || NBRectIsNull(visible))
                     continue;
                 keepResult[k] = 1;
@@ -638,7 +646,9 @@ int NBCPURenderer::RenderNode(NBRendererOutput& out)
             } else if (!NBRectIsNull(e.need)) {
                 // A result to be kept, read only by readers that check their
                 // reads, is made over the part that may not be transparent.
-                const NBRect held = keepResult[k] && checkedReaders[k] != 0 ? keptRect[k] : e.need;
+                const NBRect held = keepResult[k] && keptWhole[k]  ? NBRectUnion(e.need, keptRect[k])
+                                    : keepResult[k] && checkedReaders[k] != 0 ? keptRect[k]
+                                                                              : e.need;
                 b.rect = held;
                 b.stride = held.x1 - held.x0;
                 b.bytes = sizeof(NBVec4f) * static_cast<std::size_t>(NBRectArea(held));

@@ -5,6 +5,7 @@
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/nodes/NBBitmapLoader.h>
 #include <nimbrel/nodes/NBColorConform.h>
+#include <nimbrel/nodes/NBKeptResult.h>
 #include <nimbrel/nodes/NBTextureWrap.h>
 
 #include <kernwell/KWColorConform.h>
@@ -212,6 +213,20 @@ std::size_t PageCache::BytesOf(const NBGLTexture& t)
         break;
     }
     return static_cast<std::size_t>(NBRectArea(t.rect)) * texel;
+}
+
+std::optional<PageCache::Key> PageCache::GivenKeyOf(NBNode* node)
+{
+    if (!node || typeid(*node) != typeid(NBKeptResult))
+        return std::nullopt;
+    const auto& kept = static_cast<const NBKeptResult&>(*node);
+    if (kept.GetKey().isZero() || NBRectIsNull(kept.GetKeptRect()))
+        return std::nullopt;
+    KeyBytes k;
+    k.add(std::string_view(node->GetClassName()));
+    k.add(kept.GetKey());
+    k.add(kept.GetKeptRect());
+    return Key{k.digest(), kept.GetKeptRect()};
 }
 
 std::optional<PageCache::Key> PageCache::KeyOf(NBNode* node, NBRenderer* renderer,

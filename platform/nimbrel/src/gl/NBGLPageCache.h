@@ -75,6 +75,10 @@ public:
     /// function of them: only plain bitmap loaders (their pixels hashed),
     /// texture wraps and colour conversions have keys.
     static std::optional<Key> KeyOf(NBNode* node, NBRenderer* renderer, const std::vector<std::optional<Key>>& inputs);
+    /// The key its maker gave a kept result (NBKeptResult), whatever its
+    /// inputs; none for any other node and for a zero key. Such a result is
+    /// kept whole over its rectangle, the key's support.
+    static std::optional<Key> GivenKeyOf(NBNode* node);
 
 private:
     struct Entry {

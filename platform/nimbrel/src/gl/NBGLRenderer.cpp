@@ -997,9 +997,14 @@ private:
         kept.resize(entries.size());
         keepPage.assign(entries.size(), 0);
         keptRect.assign(entries.size(), NBRectNull());
+        keptWhole.assign(entries.size(), 0);
         if (impl.pageCache.limit() <= 0)
             return;
         for (std::size_t k = 0; k < entries.size(); ++k) {
+            if ((keys[k] = nbgl::PageCache::GivenKeyOf(entries[k].node))) {
+                keptWhole[k] = 1;
+                continue;
+            }
             std::vector<std::optional<nbgl::PageCache::Key>> in;
             bool pure = true;
             for (int j : entries[k].inputs) {
@@ -1020,7 +1025,9 @@ private:
             if (!keys[k] || !readByOther[k] || static_cast<int>(k) == plan.Root() || NBRectIsNull(work))
                 continue;
             const NBRect support = NBRectIntersection(keys[k]->support, entries[k].dod);
-            const NBRect visible = NBRectIntersection(work, support);
+            // A kept result with a given key is kept whole, whatever part
+            // of it this render reads.
+            const NBRect visible = keptWhole[k] ? support : NBRectIntersection(work, support);
             // What is kept is the part that may not be transparent, in
             // one texture.
             if (NBRectIsUnbounded(support) || NBRectIsNull(visible) || visible.Width() > pageSide ||
@@ -1069,15 +1076,18 @@ private:
     {
         const auto& e = entries[k];
         const bool isRoot = static_cast<int>(k) == plan.Root();
-        const NBRect work = NBRectIntersection(e.need, e.dod);
+        const NBRect asked = NBRectIntersection(e.need, e.dod);
         const NBFormat keep = pageFormat(k);
         LogicalPage& lp = pages[k];
-        lp.rect = isRoot ? rect : work;
         if (!needed[k] || kept[k]) {
-            if (useKeptPage(k, work, keep))
+            lp.rect = isRoot ? rect : asked;
+            if (useKeptPage(k, asked, keep))
                 doneReading(k);
             return;
         }
+        // A result kept whole is drawn whole, for the renders after.
+        const NBRect work = keepPage[k] && keptWhole[k] ? NBRectUnion(asked, keptRect[k]) : asked;
+        lp.rect = isRoot ? rect : work;
         if (!makePage(k, keep))
             return;
         if (isRoot)
@@ -1093,14 +1103,24 @@ private:
             }
             drawTile(k, target, work, keep);
         }
-        if (status == 0 && keepPage[k] && !lp.tiles.empty())
-            storeKeptPage(k, keep);
+        if (status == 0 && keepPage[k] && !lp.tiles.empty()) {
+            NBRef<NBGLTexture> stored = storeKeptPage(k, keep);
+            // Made whole for the renders after: readers get the page of
+            // what they asked, as when it is found.
+            if (stored && work != asked && !isRoot) {
+                lp.tiles.clear();
+                lp.rect = asked;
+                kept[k] = stored;
+                if (!useKeptPage(k, asked, keep, false))
+                    return;
+            }
+        }
         doneReading(k);
     }
 
     /// A page not drawn: the kept one, copied into today's rectangle when
     /// that differs. False when no page could be made for the copy.
-    bool useKeptPage(std::size_t k, const NBRect& work, NBFormat keep)
+    bool useKeptPage(std::size_t k, const NBRect& work, NBFormat keep, bool counted = true)
     {
         LogicalPage& lp = pages[k];
         if (kept[k] && kept[k]->rect == work) {
@@ -1125,7 +1145,7 @@ private:
             if (lp.tiles.size() > 1)
                 ++stats.splitPages;
         }
-        if (kept[k])
+        if (kept[k] && counted)
             ++stats.keptPagesUsed;
         return true;
     }
@@ -1257,7 +1277,7 @@ private:
     }
 
     /// Only the part of entry k's page that may not be transparent is kept.
-    void storeKeptPage(std::size_t k, NBFormat keep)
+    NBRef<NBGLTexture> storeKeptPage(std::size_t k, NBFormat keep)
     {
         const LogicalPage& lp = pages[k];
         NBRef<NBGLTexture> whole;
@@ -1272,6 +1292,7 @@ private:
             ++stats.keptPagesMade;
             storedPages = true;
         }
+        return whole;
     }
 
     /// The root's page to the output: the texture handed out, or its tiles
@@ -1345,6 +1366,8 @@ private:
     std::vector<NBRef<NBGLTexture>> kept;
     std::vector<char> keepPage;
     std::vector<NBRect> keptRect;
+    // Kept results with a key their maker gave, kept whole.
+    std::vector<char> keptWhole;
     std::vector<char> needed;
     bool storedPages = false;
     LogicalPage result;

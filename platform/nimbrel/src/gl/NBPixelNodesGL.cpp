@@ -207,5 +207,8 @@ int cropBind(const NBNode& n, NBHandler* h)
     return 0;
 }
 const NBGLPathRegistrar nbCropGL("NBCrop", {.program = &cropProgram, .bind = &cropBind, .bindTexture = &pixelBindInput0});
+// A kept result draws as the crop to its rectangle it is.
+const NBGLPathRegistrar nbKeptResultGL("NBKeptResult",
+                                        {.program = &cropProgram, .bind = &cropBind, .bindTexture = &pixelBindInput0});
 
 } // namespace
