@@ -221,8 +221,14 @@ void QVFreeHandSplineTool::applyPresetToNewShape(QVRotoshape& shape)
         return;
     if (QVScene* s = shape.getScene())
         s->abortRenders(true);
-    _delegate->beginUndoGroup(QVLocalizedString("Undo Add Shape"));
-    _presetUndoGroup = true;
+    // The look is part of the drawing: recorded in the canvas's temporary
+    // undo, so that the finished stroke's addition is its one step and a
+    // stroke thrown away leaves no step behind (a step of its own would
+    // refer to the deleted shape).
+    if (!_temporaryUndo) {
+        _delegate->beginTemporaryUndo();
+        _temporaryUndo = true;
+    }
     _presetApplied = loadPasteboard(board, &shape);
     shape.continueCurve();
     // A paint element the preset attached learns of its new stroke.
@@ -232,9 +238,6 @@ void QVFreeHandSplineTool::applyPresetToNewShape(QVRotoshape& shape)
 
 void QVFreeHandSplineTool::didCancelDrawing()
 {
-    if (_presetUndoGroup && _delegate)
-        _delegate->endUndoGroup();
-    _presetUndoGroup = false;
     _presetApplied = false;
     QVSplineTool::didCancelDrawing();
 }
@@ -820,9 +823,6 @@ void QVFreeHandSplineTool::mouseUp(const ui::Event&)
         _delegate->notifyChangeDone();
     if (_pPreviewDelegate && _roto)
         _pPreviewDelegate->setRotoshapeNode(_roto);
-    if (_presetUndoGroup && _delegate)
-        _delegate->endUndoGroup();
-    _presetUndoGroup = false;
     _presetApplied = false;
     _roto = nullptr;
     restoreAnimateFlag();

@@ -141,8 +141,8 @@ protected:
     void didCancelDrawing() override;
     /// A stroke a preset was dropped onto keeps the preset's look.
     bool keepsDrawnLook() const override { return _presetApplied; }
-    /// Drops the loaded preset onto the new shape (the press, in the undo
-    /// group the release closes).
+    /// Drops the loaded preset onto the new shape (the press, inside the
+    /// drawing's temporary undo).
     void applyPresetToNewShape(QVRotoshape& shape);
 
     std::vector<KWVector2<double>> _vertices;
@@ -169,8 +169,6 @@ protected:
     std::optional<std::string> _pCreationName;
     QVFreeHandPreviewDelegate* _pPreviewDelegate = nullptr;
     std::vector<QVFootage*> _missingFootage;
-    /// The preset's undo group is open (closed on release or cancel).
-    bool _presetUndoGroup = false;
     /// The loaded preset was dropped onto the shape being drawn.
     bool _presetApplied = false;
 };

@@ -760,6 +760,75 @@ TEST_F(ShapeToolTest, AStrokeDrawnWithAPresetTakesItsLookInOneUndoStep)
     }
 }
 
+// Escape in the middle of a stroke drawn with a preset throws the stroke
+// away and closes the preset's undo group; a preview client hears of each
+// finished stroke.
+TEST_F(ShapeToolTest, AnEscapedPresetStrokeLeavesNothingAndAPreviewHearsOfFinishedOnes)
+{
+    rt::test::TempFolder temp;
+    plexatest::LibraryRoots roots(temp.path());
+    writePaintPreset(app, QVFreeHandSplineTool::presetFolders().front(), "Chalk.plxl");
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    auto* tool = use<QVFreeHandSplineTool>("QVFreeHandSplineTool");
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(tool->loadPreset(std::string("Chalk.plxl")));
+    struct Preview : QVFreeHandPreviewDelegate {
+        std::vector<QVRotoshape*> shapes;
+        void setRotoshapeNode(QVRotoshape* shape) override { shapes.push_back(shape); }
+    } preview;
+    tool->setPreviewDelegate(&preview);
+    const std::size_t steps = undoSteps();
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 104, 300));
+    ASSERT_EQ(shapes().size(), 1u);
+    ui::Event escape;
+    escape.type = ui::EventType::keyDown;
+    escape.characters = "\x1b";
+    EXPECT_TRUE(tool->keyDownOSC(escape));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 104, 300));
+    EXPECT_TRUE(shapes().empty()) << "the stroke is thrown away";
+    loop.runUntilIdle(); // the loop's own group closes with its turn
+    EXPECT_EQ(document.getUndoManager()->groupingLevel(), 0) << "the preset's group is closed";
+    EXPECT_TRUE(preview.shapes.empty());
+
+    auto* again = use<QVFreeHandSplineTool>("QVFreeHandSplineTool");
+    ASSERT_NE(again, nullptr);
+    again->setPreviewDelegate(&preview);
+    const std::size_t before = undoSteps();
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 104, 300));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 104, 300));
+    ASSERT_EQ(shapes().size(), 1u);
+    EXPECT_EQ(preview.shapes, shapes());
+    loop.runUntilIdle();
+    EXPECT_EQ(document.getUndoManager()->groupingLevel(), 0);
+    EXPECT_EQ(undoSteps(), before + 1);
+    EXPECT_EQ(before, steps) << "the escaped stroke left no step";
+    again->setPreviewDelegate(nullptr);
+}
+
+// A steady pressure replaces whatever the channel held over the stroke.
+TEST_F(ShapeToolTest, ASteadyPressureHoldsOverTheWholeStroke)
+{
+    auto* shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(QVShapeTool::kShapeFactoryID, KWString("S"), 0));
+    ASSERT_NE(shape, nullptr);
+    std::unique_ptr<QVRotoshape> owner(shape);
+    auto* pressure = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kPressureID));
+    ASSERT_NE(pressure, nullptr);
+    pressure->getCurve()->setKeyframe(CMTimeMakeWithSeconds(0.5, 0x40000), 0.1);
+    pressure->getCurve()->setKeyframe(CMTimeMakeWithSeconds(1.0, 0x40000), 0.2);
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    Recorder r;
+    r.adopt(shape);
+    r.startRecording(sample(0, 0, 0.7, 0.0));
+    r.recordSample(sample(3, 0, 0.7, 0.5));
+    r.recordSample(sample(6, 0, 0.7, 1.0));
+    r.applyRecording(kCMTimeZero, false);
+    EXPECT_EQ(pressure->getCurve()->getNumberOfKeyframes(), 0u);
+    for (double t : {0.0, 0.5, 1.0})
+        EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(t, 0x40000)), 0.7, 1e-6) << t;
+}
+
 // Preset names are read only from the library's shape style folders.
 TEST_F(ShapeToolTest, APresetNameThatLeavesTheStyleFoldersIsRefused)
 {
