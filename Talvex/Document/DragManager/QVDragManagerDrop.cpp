@@ -464,7 +464,10 @@ std::uint32_t QVDragManager::targetDropAnswer(QVDropTargetInfo& info, QVFactoryB
     if (!info.target)
         return 0;
     auto* shape = dynamic_cast<QVRotoshape*>(&object);
-    const bool looseShape = shape && !shape->isMask() && !info.fromLayerList && !dynamic_cast<QVGroup*>(info.target);
+    // A shape style is not a loose shape: the target answers whether it
+    // takes its look.
+    const bool looseShape = shape && !shape->isMask() && !shape->isStyle() && !info.fromLayerList &&
+                            !dynamic_cast<QVGroup*>(info.target);
     if (looseShape)
         return 0;
     QVChannelBase* channel = info.channel;

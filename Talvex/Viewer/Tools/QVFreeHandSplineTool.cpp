@@ -8,6 +8,17 @@
 #include <ui/Window.h>
 #include <Talvex/Behaviors/QVWriteOnBehavior.h>
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/CompositorObject/QVParticlePaintIF.h>
+#include <Talvex/Document/DragManager/QVDragManager.h>
+#include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Document/QVDocument.h>
+#include <Talvex/Document/XMLtoPasteBoard.h>
+#include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/UI/QVLibraryModule.h>
+#include <kernwell/KWException.h>
+#include <kernwell/KWXMLReadStream.h>
+#include <runtime/Pasteboard.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
@@ -36,7 +47,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <system_error>
 
 QV_REGISTER_CANVAS_CLASS(QVFreeHandSplineTool);
 
@@ -59,6 +74,34 @@ void reduceStrokeKeyframes(QVChannel& channel, double spacing, int smoothing)
                             2, smoothing);
 }
 
+/// Whether `path` is `folder` or lies below it (both made canonical).
+bool freeHandPathIsInside(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty() && std::next(f) == folder.end())
+            break; // a trailing separator
+        if (p == path.end() || *p != *f)
+            return false;
+    }
+    return true;
+}
+
+/// A preset name as a relative path that stays where it starts: not empty,
+/// not absolute, no ".." and no NUL.
+bool freeHandPresetNameIsPlain(const std::string& name)
+{
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return false;
+    const std::filesystem::path path(name);
+    if (path.is_absolute() || path.has_root_path())
+        return false;
+    for (const std::filesystem::path& part : path)
+        if (part == "..")
+            return false;
+    return true;
+}
+
 } // namespace
 
 QVFreeHandSplineTool::QVFreeHandSplineTool(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
@@ -69,6 +112,166 @@ QVFreeHandSplineTool::QVFreeHandSplineTool(HKHostDelegate* host, HKViewDelegate*
 }
 
 QVFreeHandSplineTool::~QVFreeHandSplineTool() = default;
+
+// ---- Presets -------------------------------------------------------------------------------------
+
+void QVFreeHandSplineTool::loadPreset(const QVPasteList* preset)
+{
+    _pPPaintPreset.reset();
+    if (preset && !preset->empty())
+        _pPPaintPreset = std::make_unique<QVPasteList>(*preset);
+}
+
+std::vector<std::string> QVFreeHandSplineTool::presetFolders()
+{
+    std::vector<std::string> folders;
+    const std::optional<std::string> kind = QVLibraryModule::presetPath(QVLibraryModule::kShapeStyleType);
+    if (!kind)
+        return folders;
+    for (const std::string* root : {&QVLibraryEntry::kUserRootPath, &QVLibraryEntry::kPreTollanUserRootPath,
+                                    &QVLibraryEntry::kGlobalRootPath, &QVLibraryEntry::kAppBundleRootPath})
+        if (!root->empty()) {
+            const std::string folder = (std::filesystem::path(*root) / *kind).string();
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(folder);
+        }
+    return folders;
+}
+
+bool QVFreeHandSplineTool::loadPreset(const std::string& name)
+{
+    if (!freeHandPresetNameIsPlain(name))
+        return false;
+    for (const std::string& folder : presetFolders()) {
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::canonical(folder, error);
+        if (error)
+            continue;
+        // Links are followed before the check, so a link inside the folder
+        // that points elsewhere is refused too.
+        const std::filesystem::path file = std::filesystem::canonical(base / name, error);
+        if (error || !freeHandPathIsInside(file, base) || file == base)
+            continue;
+        // Only a plain file is read: a pipe would block the read for ever.
+        if (!std::filesystem::is_regular_file(file, error) || error)
+            continue;
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            continue;
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVPasteList list;
+        try {
+            KWXMLReadStream stream(xml.data(), xml.size());
+            XMLtoPasteBoard reader(&list, KWString(file.string()), KWString(name));
+            stream.pushHandler(&reader);
+            if (!stream.parse())
+                return false;
+        } catch (const KWException&) {
+            return false;
+        }
+        if (list.empty())
+            return false;
+        // Everything a shape style folder holds is a style.
+        for (const auto& entry : list.getEntries())
+            if (auto* shape = dynamic_cast<QVRotoshape*>(entry ? entry->getInstance() : nullptr))
+                shape->setIsStyle(true);
+        loadPreset(&list);
+        return true;
+    }
+    return false;
+}
+
+bool QVFreeHandSplineTool::loadPasteboard(rt::Pasteboard& board, QVSceneNode* node)
+{
+    QVScene* s = node ? node->getScene() : nullptr;
+    if (!s)
+        return false;
+    QVDropTargetInfo info;
+    info.scene = s;
+    info.target = node;
+    info.parent = node->getParent();
+    info.channel = nullptr;
+    info.setNoDropPoint();
+    info.placeAtViewCenter = false;
+    info.dragOperation = 1;
+    info.dropTime = kCMTimeZero;
+    info.intoSceneNode = true;
+    QVDragManager& manager = QVDragManager::dragManager();
+    if (manager.validateDrop(board, &info) == 0)
+        return false;
+    QVDocument* document = s->getDocument();
+    if (document)
+        document->beginUndoGroup(QVLocalizedString("Undo Load Preset"));
+    bool dropped = false;
+    if (manager.prepareForDragOperation(board, &info))
+        dropped = manager.performDrop(board, &info);
+    if (document)
+        document->endUndoGroup();
+    if (!_pPreviewDelegate)
+        _missingFootage = info.footage;
+    return dropped;
+}
+
+void QVFreeHandSplineTool::applyPresetToNewShape(QVRotoshape& shape)
+{
+    if (!_pPPaintPreset || !_delegate)
+        return;
+    rt::Pasteboard& board = rt::Pasteboard::drag();
+    if (!_pPPaintPreset->writeToPasteboard(board))
+        return;
+    if (QVScene* s = shape.getScene())
+        s->abortRenders(true);
+    // The look is part of the drawing: recorded in the canvas's temporary
+    // undo, so that the finished stroke's addition is its one step and a
+    // stroke thrown away leaves no step behind (a step of its own would
+    // refer to the deleted shape).
+    if (!_temporaryUndo) {
+        _delegate->beginTemporaryUndo();
+        _temporaryUndo = true;
+    }
+    _presetApplied = loadPasteboard(board, &shape);
+    shape.continueCurve();
+    // A paint element the preset attached learns of its new stroke.
+    if (QVParticlePaintIF* paint = shape.getShape().getParticlePaint())
+        paint->styleDidChange();
+}
+
+void QVFreeHandSplineTool::didCancelDrawing()
+{
+    _presetApplied = false;
+    QVSplineTool::didCancelDrawing();
+}
+
+void QVFreeHandSplineTool::setCreationName(const std::string& name)
+{
+    if (name.empty())
+        _pCreationName.reset();
+    else
+        _pCreationName = name;
+}
+
+std::string QVFreeHandSplineTool::creationName() const { return _pCreationName ? *_pCreationName : getName(); }
+
+QVRotoshape* QVFreeHandSplineTool::createSceneNode()
+{
+    if (!theApp)
+        return nullptr;
+    QVSceneNode* node = theApp->createSceneNode(kShapeFactoryID, KWString(creationName()), QVChannelBase::nextID());
+    auto* shape = dynamic_cast<QVRotoshape*>(node);
+    if (!shape)
+        delete node;
+    return shape;
+}
+
+void QVFreeHandSplineTool::calculateLengths(std::vector<double>& lengths) const
+{
+    double length = 0;
+    for (std::size_t i = 0; i < lengths.size() && i < _vertices.size(); ++i) {
+        if (i > 0)
+            length += freeHandDistance(_vertices[i - 1], _vertices[i]);
+        lengths[i] = length;
+    }
+}
 
 KWUUID QVFreeHandSplineTool::getClassID() const { return KWUUID{0xC3A007EBu, 0xE5B54319u, 0xB3252E56u, 0x10D482D1u}; }
 std::string QVFreeHandSplineTool::getName() const
@@ -97,6 +300,8 @@ void QVFreeHandSplineTool::appendSample(const QVFreeHandEvent& s)
     _pressures.push_back(s._pressure);
     _tilts.push_back(s._tilt);
     _times.push_back(s._time);
+    if (_isParticlePaint)
+        addEventToRotoChans(s);
     if (_pressures.size() > 1) {
         if (std::abs(s._pressure - _pressures.front()) >= 1e-7)
             _areAllPressuresEqual = false;
@@ -128,7 +333,7 @@ void QVFreeHandSplineTool::startRecording(const QVFreeHandEvent& sample)
 
 void QVFreeHandSplineTool::recordSample(const QVFreeHandEvent& sample)
 {
-    if (!_vertices.empty() && std::abs(sample._vertex.x - _vertices.back().x) < 1e-7 &&
+    if (!_isParticlePaint && !_vertices.empty() && std::abs(sample._vertex.x - _vertices.back().x) < 1e-7 &&
         std::abs(sample._vertex.y - _vertices.back().y) < 1e-7)
         return;
     const int i = _currEventIndex;
@@ -208,6 +413,13 @@ void QVFreeHandSplineTool::applyTiming(const std::vector<double>& lengths)
     _roto->addBehavior(writeOn, nullptr);
 }
 
+void QVFreeHandSplineTool::setValueOverRange(QVChannel& channel, double value)
+{
+    if (QVCurve* curve = channel.getCurve())
+        curve->deleteAllKeyframes();
+    channel.setInitialValue(value);
+}
+
 void QVFreeHandSplineTool::applyPressures(const std::vector<double>& lengths)
 {
     auto* channel = _roto ? dynamic_cast<QVChannel*>(_roto->getShape().getChannel(QVShape::kPressureID)) : nullptr;
@@ -217,7 +429,7 @@ void QVFreeHandSplineTool::applyPressures(const std::vector<double>& lengths)
     }
     const double length = lengths.back();
     if (_areAllPressuresEqual || length <= 0) {
-        channel->setInitialValue(_pressures.front());
+        setValueOverRange(*channel, _pressures.front());
     } else if (QVCurve* curve = channel->getCurve()) {
         for (std::size_t j = 0; j < _pressures.size(); ++j)
             curve->setKeyframe(freeHandStrokeTime(lengths[j] / length), _pressures[j]);
@@ -242,8 +454,8 @@ void QVFreeHandSplineTool::applyTilts(const std::vector<double>& lengths)
     }
     const double length = lengths.back();
     if (_areAllTiltsEqual || length <= 0) {
-        channel->getX().setInitialValue(_tilts.front().x);
-        channel->getY().setInitialValue(_tilts.front().y);
+        setValueOverRange(channel->getX(), _tilts.front().x);
+        setValueOverRange(channel->getY(), _tilts.front().y);
     } else {
         QVCurve* x = channel->getX().getCurve();
         QVCurve* y = channel->getY().getCurve();
@@ -438,6 +650,11 @@ bool QVFreeHandSplineTool::beginStroke(const ui::Event&)
         part.getStrokeColorChannel()->setDefaultColor(colour);
         part.getStrokeColorChannel()->reset();
     }
+    {
+        const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+        const unsigned int mode = preferences ? preferences->getStrokeOutlineMode() : 0;
+        _isParticlePaint = mode == 1 || mode == 2;
+    }
     placeInTime(*shape);
     if (_delegate)
         _delegate->abort(true);
@@ -455,6 +672,7 @@ bool QVFreeHandSplineTool::beginStroke(const ui::Event&)
     faceTheCamera(KWVector2<double>(0, 0));
     if (_delegate)
         _delegate->notifyObjectChange(false);
+    applyPresetToNewShape(*shape);
     part.beginInteractive();
     return true;
 }
@@ -522,10 +740,7 @@ void QVFreeHandSplineTool::mouseDragged(const ui::Event& e)
     }
     if (!_roto || drawingCompleted())
         return;
-    bool projected = false;
-    const QVFreeHandEvent sample = sampleOf(e, projected);
-    _mouseMovedInPlane = sample._vertex;
-    recordSample(sample);
+    handlePaintMouseDragged(e);
     recordQueuedPenEvents();
     if (QVGLViewer* v = viewer())
         v->QVGLViewerOSC::postNotification(0x1000004, false);
@@ -543,11 +758,16 @@ void QVFreeHandSplineTool::recordQueuedPenEvents()
     for (const ui::Event& queued : window->application().backend().takeQueuedPenEvents(*window, kMaxQueuedPenEvents)) {
         if (!viewer() || !_roto || drawingCompleted())
             break;
-        bool projected = false;
-        const QVFreeHandEvent next = sampleOf(queued, projected);
-        _mouseMovedInPlane = next._vertex;
-        recordSample(next);
+        handlePaintMouseDragged(queued);
     }
+}
+
+void QVFreeHandSplineTool::handlePaintMouseDragged(const ui::Event& e)
+{
+    bool projected = false;
+    const QVFreeHandEvent sample = sampleOf(e, projected);
+    _mouseMovedInPlane = sample._vertex;
+    recordSample(sample);
 }
 
 void QVFreeHandSplineTool::mouseUp(const ui::Event&)
@@ -601,6 +821,9 @@ void QVFreeHandSplineTool::mouseUp(const ui::Event&)
     }
     if (_delegate)
         _delegate->notifyChangeDone();
+    if (_pPreviewDelegate && _roto)
+        _pPreviewDelegate->setRotoshapeNode(_roto);
+    _presetApplied = false;
     _roto = nullptr;
     restoreAnimateFlag();
     _wasValidMouseDown = false;
@@ -609,7 +832,7 @@ void QVFreeHandSplineTool::mouseUp(const ui::Event&)
 void QVFreeHandSplineTool::draw()
 {
     std::lock_guard<KWMutex> lock(_interactiveValuesLock);
-    if (!_roto || _vertices.size() < 2)
+    if (!_roto || _vertices.size() < 2 || _isParticlePaint)
         return;
     const ui::Color c = ContextSpecificAdditions::qvFreeHandSplineToolColor();
     const QVOSCColor colour{static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),

@@ -6,7 +6,24 @@
 #include <kernwell/KWMutex.h>
 
 #include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
+
+class QVFootage;
+class QVPasteList;
+class QVSceneNode;
+namespace rt {
+class Pasteboard;
+}
+
+/// Told of each shape the free-hand tool finishes (a preset's preview).
+class QV_EXPORT QVFreeHandPreviewDelegate {
+public:
+    virtual ~QVFreeHandPreviewDelegate() = default;
+    virtual void setRotoshapeNode(QVRotoshape* shape) = 0;
+};
 
 /// Draws a shape as a free-hand stroke with the mouse or a pen. While the
 /// button is held it records samples (position, pressure, tilt, time),
@@ -35,6 +52,36 @@ public:
     static constexpr std::size_t kMaxQueuedPenEvents = 10;
     void draw() override;
     void setMinStrokeWidth(double width) { _minStrokeWidth = width; }
+
+    // Paint presets: a copied set of objects dropped onto each new shape,
+    // which takes their look (a shape style) in the drawing's undo step.
+
+    /// Keeps a copy of `preset` (none for null or an empty list).
+    void loadPreset(const QVPasteList* preset);
+    /// Reads the preset file `name` from the library's shape style folders
+    /// (user, older user, machine-wide, application) as a paste does and
+    /// keeps it. A name that is absolute, climbs with "..", or resolves
+    /// (links followed) outside every one of those folders is refused, as
+    /// is anything but a plain file that reads as objects; false then, and
+    /// the preset loaded before stays.
+    bool loadPreset(const std::string& name);
+    /// The library's shape style folders, as the library module set its roots.
+    static std::vector<std::string> presetFolders();
+    const QVPasteList* getPaintPreset() const { return _pPPaintPreset.get(); }
+    /// Drops the board's objects onto `node` through the drag manager (a
+    /// copy, no drop point, into the node), inside one "Undo Load Preset"
+    /// group; false when the drag manager refuses the drop.
+    bool loadPasteboard(rt::Pasteboard& board, QVSceneNode* node);
+    /// The name of new shapes; empty gives the tool's name again.
+    void setCreationName(const std::string& name);
+    std::string creationName() const;
+    void setPreviewDelegate(QVFreeHandPreviewDelegate* delegate) { _pPreviewDelegate = delegate; }
+    QVRotoshape* getRotoshape() const { return _roto; }
+    /// The cumulative arc lengths of the recorded points (0 first), written
+    /// into the list's existing elements.
+    void calculateLengths(std::vector<double>& lengths) const;
+    /// Footage a loaded preset referred to and that was not found.
+    const std::vector<QVFootage*>& missingFootage() const { return _missingFootage; }
     virtual bool shouldDrawStrokeWidthOSC() { return true; }
     /// "QVFreeHandSplineTool:widthChanged", posted on each width drag step.
     static const char* changedStrokeWidthNotificationString();
@@ -81,8 +128,22 @@ protected:
     /// release is queued).
     void recordQueuedPenEvents();
     void appendSample(const QVFreeHandEvent& sample);
+    /// Records the sample of one drag or tablet event.
+    void handlePaintMouseDragged(const ui::Event& e);
+    /// Called for every sample a paint stroke records (nothing here).
+    virtual void addEventToRotoChans(const QVFreeHandEvent&) {}
+    /// The channel holds `value` over its whole range (its keys dropped).
+    static void setValueOverRange(QVChannel& channel, double value);
     QVFreeHandEvent sampleOf(const ui::Event& e, bool& projected);
     virtual bool beginStroke(const ui::Event& e);
+    /// Named by the creation name when one is set.
+    QVRotoshape* createSceneNode() override;
+    void didCancelDrawing() override;
+    /// A stroke a preset was dropped onto keeps the preset's look.
+    bool keepsDrawnLook() const override { return _presetApplied; }
+    /// Drops the loaded preset onto the new shape (the press, inside the
+    /// drawing's temporary undo).
+    void applyPresetToNewShape(QVRotoshape& shape);
 
     std::vector<KWVector2<double>> _vertices;
     std::vector<double> _lengths;
@@ -101,4 +162,13 @@ protected:
     bool _isSettingWidth = false;
     bool _wasValidMouseDown = false;
     double _minStrokeWidth = 1.0;
+    /// The stroke is a paint stroke (outline modes 1 and 2): repeated points
+    /// are kept and no preview line is drawn.
+    bool _isParticlePaint = false;
+    std::unique_ptr<QVPasteList> _pPPaintPreset;
+    std::optional<std::string> _pCreationName;
+    QVFreeHandPreviewDelegate* _pPreviewDelegate = nullptr;
+    std::vector<QVFootage*> _missingFootage;
+    /// The loaded preset was dropped onto the shape being drawn.
+    bool _presetApplied = false;
 };

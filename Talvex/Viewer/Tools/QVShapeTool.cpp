@@ -456,7 +456,8 @@ void QVShapeTool::addToScene(QVScene* s)
     QVShape& shape = _roto->getShape();
     _roto->getRootChannel()->resetFlag(kHiddenWhileDrawing);
     s->abortRenders(true);
-    if (QVPreferenceManager* preferences = QVPreferenceManager::Instance(); preferences && !_isMask) {
+    if (QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+        preferences && !_isMask && !keepsDrawnLook()) {
         const bool fill = preferences->getIsRotoshapeFillEnabled();
         const bool outline = preferences->getIsRotoshapeOutlineEnabled();
         const bool open = shape.getClosedChannel()->getValueAsInt(kCMTimeZero) == 0;

@@ -65,6 +65,9 @@ public:
     virtual void createShape(const CMTime& t);
     /// Puts the drawn shape into the scene as one undo step.
     virtual void addToScene(QVScene* scene);
+    /// Whether the drawn shape keeps the look it has (a preset's) instead of
+    /// taking the fill and outline preferences when it is added.
+    virtual bool keepsDrawnLook() const { return false; }
     /// The first selected element in scene order that is neither a mask nor
     /// locked, or null.
     static QVElement* getSelectedElement(QVScene* scene);

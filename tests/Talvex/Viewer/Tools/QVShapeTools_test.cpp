@@ -49,6 +49,15 @@
 #include <widgetry/WGTextField.h>
 
 #include "ViewerToolFixture.h"
+#include "../../../platform/runtime/fixtures/TempFolder.h"
+#include "support/LibraryRoots.h"
+
+#include <Talvex/Undo/QVPasteEntry.h>
+#include <Talvex/Undo/QVPasteList.h>
+#include <Talvex/Undo/QVPasteboardOwner.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <Talvex/Document/QVObjCDocument.h>
 
@@ -673,6 +682,211 @@ TEST_F(ShapeToolTest, TheStrokesChannelsAreThinnedAndAWriteOnLastsTheDrawingTime
             writeOn = w;
     ASSERT_NE(writeOn, nullptr);
     EXPECT_NEAR(CMTimeGetSeconds(writeOn->getRootChannel()->getTimeExtent().duration), 2.0, 1e-6);
+}
+
+// ---- Paint presets -------------------------------------------------------------------------------
+
+namespace {
+
+/// A shape style with a soft edge of 7.5 and arrows 9 long, as a preset
+/// file holds it, written under `folder` as `name`.
+void writePaintPreset(QVApplication& app, const std::string& folder, const std::string& name)
+{
+    auto* style = dynamic_cast<QVRotoshape*>(app.createSceneNode(QVShapeTool::kShapeFactoryID, KWString("Chalk"), 0));
+    ASSERT_NE(style, nullptr);
+    dynamic_cast<QVChannel*>(style->getShape().getChannel(QVShape::kSoftEdgeRadiusID))->setInitialValue(7.5);
+    dynamic_cast<QVChannel*>(style->getShape().getChannel(QVShape::kArrowLengthID))->setInitialValue(9);
+    std::unique_ptr<QVRotoshape> owner(style);
+    QVPasteList list;
+    list.append(style->getPasteEntry(style->getRootChannel()));
+    std::filesystem::create_directories((std::filesystem::path(folder) / name).parent_path());
+    std::filesystem::remove(std::filesystem::path(folder) / name);
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary) << QVPasteboardOwner::MakeXML(list);
+}
+
+} // namespace
+
+// A stroke drawn with a preset loaded takes the preset's look, in the
+// drawing's one undo step; without one the stroke is drawn as before.
+TEST_F(ShapeToolTest, AStrokeDrawnWithAPresetTakesItsLookInOneUndoStep)
+{
+    rt::test::TempFolder temp;
+    plexatest::LibraryRoots roots(temp.path());
+    const std::string folder = QVFreeHandSplineTool::presetFolders().front();
+    writePaintPreset(app, folder, "Chalk.plxl");
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    scene()->getSettings().setAnimateFlag(true);
+    struct Case {
+        const char* name;
+        bool preset;
+    };
+    for (const Case c : {Case{"with the preset", true}, Case{"without a preset", false}}) {
+        SCOPED_TRACE(c.name);
+        auto* tool = use<QVFreeHandSplineTool>("QVFreeHandSplineTool");
+        ASSERT_NE(tool, nullptr);
+        if (c.preset) {
+            ASSERT_TRUE(tool->loadPreset(std::string("Chalk.plxl")));
+            ASSERT_NE(tool->getPaintPreset(), nullptr);
+        }
+        tool->setCreationName("Stroke");
+        const std::size_t steps = undoSteps();
+        const std::size_t before = shapes().size();
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+        for (int i = 1; i <= 8; ++i)
+            viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 100 + 4 * i, 300 + i));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, 132, 308));
+        ASSERT_EQ(shapes().size(), before + 1);
+        QVRotoshape* stroke = shapes().back();
+        EXPECT_EQ(stroke->getName().toUTF8(), "Stroke");
+        const QVShape& look = stroke->getShape();
+        const auto value = [&look](std::uint32_t id) {
+            return dynamic_cast<QVChannel*>(look.getChannel(id))->getValueAsDouble(kCMTimeZero);
+        };
+        EXPECT_DOUBLE_EQ(value(QVShape::kSoftEdgeRadiusID), c.preset ? 7.5 : 0.0);
+        EXPECT_DOUBLE_EQ(value(QVShape::kArrowLengthID), c.preset ? 9.0 : 3.0);
+        if (!c.preset) {
+            QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+            EXPECT_EQ(look.getStrokeWidthChannel()->getValueAsInt(kCMTimeZero),
+                      static_cast<int>(preferences->getRotoshapeOutlineWidth()));
+        }
+        EXPECT_TRUE(look.getStrokeFolder()->isEnabled());
+        EXPECT_GE(stroke->getNumberOfVertices(), 8u) << "the stroke keeps its points";
+        EXPECT_TRUE(scene()->getSettings().getAnimateFlag());
+        EXPECT_EQ(undoSteps(), steps + 1) << "one step for the stroke and its look";
+        undo();
+        EXPECT_EQ(shapes().size(), before) << "one undo removes the stroke";
+        tool->loadPreset(static_cast<const QVPasteList*>(nullptr));
+        tool->setCreationName("");
+    }
+}
+
+// Escape in the middle of a stroke drawn with a preset throws the stroke
+// away and closes the preset's undo group; a preview client hears of each
+// finished stroke.
+TEST_F(ShapeToolTest, AnEscapedPresetStrokeLeavesNothingAndAPreviewHearsOfFinishedOnes)
+{
+    rt::test::TempFolder temp;
+    plexatest::LibraryRoots roots(temp.path());
+    writePaintPreset(app, QVFreeHandSplineTool::presetFolders().front(), "Chalk.plxl");
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    auto* tool = use<QVFreeHandSplineTool>("QVFreeHandSplineTool");
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(tool->loadPreset(std::string("Chalk.plxl")));
+    struct Preview : QVFreeHandPreviewDelegate {
+        std::vector<QVRotoshape*> shapes;
+        void setRotoshapeNode(QVRotoshape* shape) override { shapes.push_back(shape); }
+    } preview;
+    tool->setPreviewDelegate(&preview);
+    const std::size_t steps = undoSteps();
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 104, 300));
+    ASSERT_EQ(shapes().size(), 1u);
+    ui::Event escape;
+    escape.type = ui::EventType::keyDown;
+    escape.characters = "\x1b";
+    EXPECT_TRUE(tool->keyDownOSC(escape));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 104, 300));
+    EXPECT_TRUE(shapes().empty()) << "the stroke is thrown away";
+    loop.runUntilIdle(); // the loop's own group closes with its turn
+    EXPECT_EQ(document.getUndoManager()->groupingLevel(), 0) << "the preset's group is closed";
+    EXPECT_TRUE(preview.shapes.empty());
+
+    auto* again = use<QVFreeHandSplineTool>("QVFreeHandSplineTool");
+    ASSERT_NE(again, nullptr);
+    again->setPreviewDelegate(&preview);
+    const std::size_t before = undoSteps();
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 104, 300));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 104, 300));
+    ASSERT_EQ(shapes().size(), 1u);
+    EXPECT_EQ(preview.shapes, shapes());
+    loop.runUntilIdle();
+    EXPECT_EQ(document.getUndoManager()->groupingLevel(), 0);
+    EXPECT_EQ(undoSteps(), before + 1);
+    EXPECT_EQ(before, steps) << "the escaped stroke left no step";
+    again->setPreviewDelegate(nullptr);
+}
+
+// A steady pressure replaces whatever the channel held over the stroke.
+TEST_F(ShapeToolTest, ASteadyPressureHoldsOverTheWholeStroke)
+{
+    auto* shape = dynamic_cast<QVRotoshape*>(app.createSceneNode(QVShapeTool::kShapeFactoryID, KWString("S"), 0));
+    ASSERT_NE(shape, nullptr);
+    std::unique_ptr<QVRotoshape> owner(shape);
+    auto* pressure = dynamic_cast<QVChannel*>(shape->getShape().getChannel(QVShape::kPressureID));
+    ASSERT_NE(pressure, nullptr);
+    pressure->getCurve()->setKeyframe(CMTimeMakeWithSeconds(0.5, 0x40000), 0.1);
+    pressure->getCurve()->setKeyframe(CMTimeMakeWithSeconds(1.0, 0x40000), 0.2);
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    Recorder r;
+    r.adopt(shape);
+    r.startRecording(sample(0, 0, 0.7, 0.0));
+    r.recordSample(sample(3, 0, 0.7, 0.5));
+    r.recordSample(sample(6, 0, 0.7, 1.0));
+    r.applyRecording(kCMTimeZero, false);
+    EXPECT_EQ(pressure->getCurve()->getNumberOfKeyframes(), 0u);
+    for (double t : {0.0, 0.5, 1.0})
+        EXPECT_NEAR(pressure->getValueAsDouble(CMTimeMakeWithSeconds(t, 0x40000)), 0.7, 1e-6) << t;
+}
+
+// Preset names are read only from the library's shape style folders.
+TEST_F(ShapeToolTest, APresetNameThatLeavesTheStyleFoldersIsRefused)
+{
+    rt::test::TempFolder temp;
+    plexatest::LibraryRoots roots(temp.path());
+    const std::string folder = QVFreeHandSplineTool::presetFolders().front();
+    writePaintPreset(app, folder, "Chalk.plxl");
+    writePaintPreset(app, folder, "Soft/Pastel.plxl");
+    // A preset outside the folders, reachable by climbing or by a link.
+    writePaintPreset(app, temp.path(), "Outside.plxl");
+    std::filesystem::create_symlink(std::filesystem::path(temp.path()) / "Outside.plxl",
+                                    std::filesystem::path(folder) / "Link.plxl");
+    std::ofstream(std::filesystem::path(folder) / "Broken.plxl") << "<not a project";
+    struct Case {
+        const char* name;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"Chalk.plxl", true},
+        {"Soft/Pastel.plxl", true},
+        {"../../../Outside.plxl", false},
+        {"Soft/../../../../Outside.plxl", false},
+        {"Link.plxl", false},
+        {"Missing.plxl", false},
+        {"Broken.plxl", false},
+        {"Soft", false},
+        {"", false},
+    };
+    const std::string absolute = (std::filesystem::path(folder) / "Chalk.plxl").string();
+    Recorder tool;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.loadPreset(static_cast<const QVPasteList*>(nullptr));
+        EXPECT_EQ(tool.loadPreset(std::string(c.name)), c.loads);
+        EXPECT_EQ(tool.getPaintPreset() != nullptr, c.loads);
+    }
+    SCOPED_TRACE("an absolute path, even into the folder");
+    EXPECT_FALSE(tool.loadPreset(absolute));
+    EXPECT_EQ(tool.getPaintPreset(), nullptr);
+    SCOPED_TRACE("a refused name keeps the preset loaded before");
+    ASSERT_TRUE(tool.loadPreset(std::string("Chalk.plxl")));
+    EXPECT_FALSE(tool.loadPreset(std::string("../Outside.plxl")));
+    EXPECT_NE(tool.getPaintPreset(), nullptr);
+}
+
+TEST_F(ShapeToolTest, TheLengthsAreTheStrokesArcLengths)
+{
+    Recorder r;
+    r.startRecording(sample(0, 0));
+    r.recordSample(sample(3, 0));
+    r.recordSample(sample(3, 4));
+    std::vector<double> lengths(3, -1.0);
+    r.calculateLengths(lengths);
+    EXPECT_EQ(lengths, (std::vector<double>{0.0, 3.0, 7.0}));
+    EXPECT_EQ(lengths, r.lengths()) << "as recorded";
+    std::vector<double> shorter(2, -1.0);
+    r.calculateLengths(shorter);
+    EXPECT_EQ(shorter, (std::vector<double>{0.0, 3.0}));
 }
 
 // ---- Point-by-point paths ------------------------------------------------------------------------
