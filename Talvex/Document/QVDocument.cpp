@@ -613,6 +613,12 @@ void QVDocument::endUndoGroup()
         undo->endUndoGrouping();
 }
 
+void QVDocument::discardUndoGroup()
+{
+    if (rt::UndoManager* undo = getUndoManager())
+        undo->discardUndoGrouping();
+}
+
 bool QVDocument::isUndoing() const
 {
     rt::UndoManager* undo = getUndoManager();

@@ -206,6 +206,10 @@ public:
     /// manager; without a window document the action is deleted.
     void addToUndo(QVUndoAction* action, const KWString& description);
     void beginUndoGroup(const KWString& name);
+    /// Closes the group beginUndoGroup opened without a step: for an edit
+    /// that ended up changing nothing (only the group's own bookkeeping was
+    /// recorded).
+    void discardUndoGroup();
     void endUndoGroup();
     bool isUndoing() const;
     bool isRedoing() const;

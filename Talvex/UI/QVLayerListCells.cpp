@@ -79,6 +79,17 @@ void QVEditableTextFieldCell::drawInteriorWithFrame(ui::Painter& painter, const 
         painter.drawText(text, cellFrame, textAttributes());
 }
 
+void QVEditableTextFieldCell::setUpFieldEditorAttributes(WGTextFieldCell& editor) const
+{
+    editor.setObjectValue(objectValue());
+    editor.setFont(font());
+    editor.setAlignment(alignment());
+    editor.setLineBreakMode(lineBreakMode());
+    editor.setEditable(true);
+    editor.setEnabled(isEnabled());
+    editor.setTextColor(ContextSpecificAdditions::qvLayerListCellEditTextDefaultColor());
+}
+
 // --- Name cell
 
 QVLayerNameStatusCell::QVLayerNameStatusCell() : _nameField(std::make_shared<QVEditableTextFieldCell>())
@@ -250,6 +261,34 @@ void QVLayerNameStatusCell::rememberTracking(const ui::Event& event, ui::View& c
 {
     setControlView(&controlView);
     rowAndColumnAt(event, controlView, _trackingRow, _trackingColumn);
+}
+
+ui::Rect QVLayerNameStatusCell::editWithFrame(const ui::Rect& cellFrame, ui::View& controlView, WGTextFieldCell& editor,
+                                             const ui::Event* event)
+{
+    ui::Rect edit = nameRect(cellFrame);
+    setControlView(&controlView);
+    auto* outline = dynamic_cast<QVLayerListOutlineView*>(&controlView);
+    if (event) {
+        rowAndColumnAt(*event, controlView, _trackingRow, _trackingColumn);
+        if (outline) {
+            outline->setEditingColumn(_trackingColumn);
+            outline->setEditingRow(_trackingRow);
+        }
+    }
+    if (outline)
+        outline->setEditingName(true);
+    if (!_image.isNull()) {
+        const double area = _image.size().width + 8;
+        edit = ui::Rect(edit.minX() + area, edit.minY(), edit.width() - area, edit.height());
+    }
+    // The field writes in the edit colour while it readies the editor; the
+    // cell keeps its own colour for drawing.
+    const ui::Color kept = _nameField->textColor();
+    _nameField->setTextColor(ContextSpecificAdditions::qvLayerListCellEditTextColor());
+    _nameField->setUpFieldEditorAttributes(editor);
+    _nameField->setTextColor(kept);
+    return edit;
 }
 
 WGCellHitResult QVLayerNameStatusCell::hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame,
@@ -489,20 +528,27 @@ bool QVLayerEnableCell::trackMouse(const ui::Event& event, const ui::Rect& cellF
         return true;
     long column = -1;
     rowAndColumnAt(event, controlView, gEnableTrackingRow, column);
-    const bool option = (event.modifierFlags & ui::kOptionKeyMask) != 0;
+    _optionMouseDown = (event.modifierFlags & ui::kOptionKeyMask) != 0;
     const bool wasEnabled = isEnabled();
-    if (option)
+    if (_optionMouseDown)
         setEnabled(true);
-    const double before = doubleValue();
+    const WGObjectValue before = objectValue();
     const bool took = WGButtonCell::trackMouse(event, cellFrame, controlView, untilMouseUp);
     if (took) {
-        if (option)
-            setObjectValue(before); // an Option-click solos instead
-        else
-            setObjectValue(before > 0 ? 0.0 : 1.0);
+        // The kit's button toggled already: the state follows this cell's rule.
+        setObjectValue(before);
+        setNextState();
     }
     setEnabled(wasEnabled);
+    _optionMouseDown = false;
     return took;
+}
+
+void QVLayerEnableCell::setNextState()
+{
+    if (_optionMouseDown)
+        return;
+    setObjectValue(doubleValue() > 0 ? 0.0 : 1.0);
 }
 
 // --- Opacity, blend, preview

@@ -17,6 +17,10 @@ public:
     QVEditableTextFieldCell();
     std::shared_ptr<WGCell> copy() const override;
     void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+    /// Readies the field editor that edits this cell's text: it takes the
+    /// cell's text, font, alignment and line breaking, and writes in the
+    /// layers list's default edit colour.
+    void setUpFieldEditorAttributes(WGTextFieldCell& editor) const;
 };
 
 /// The "Name" column's cell: the object's icon with its badge, the name,
@@ -63,6 +67,13 @@ public:
     WGCellHitResult hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView) override;
     bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp) override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& view) override;
+    /// Starts editing the name in `editor`: remembers the view (and, with an
+    /// event, the row and column under it, handed to the outline view as its
+    /// editing row and column), tells the view a name is being edited, and
+    /// readies the editor. Answers the edit rectangle: the name rectangle
+    /// after the icon.
+    ui::Rect editWithFrame(const ui::Rect& cellFrame, ui::View& controlView, WGTextFieldCell& editor,
+                           const ui::Event* event);
 
     /// The OR of the tags of the mask, behaviour and filter buttons that are on.
     unsigned buttonValue() const;
@@ -136,10 +147,16 @@ public:
     void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
     bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp) override;
     bool reportsValueAfterTracking() const override { return !_showWarning; }
+    /// The state a click leaves: unchanged when its mouse-down had Option
+    /// held (the module solos instead), else on from off or mixed and off
+    /// from on.
+    void setNextState();
 
 private:
     bool _showCell = true;
     bool _showWarning = false;
+    /// Whether the mouse-down being tracked had Option held.
+    bool _optionMouseDown = false;
 };
 
 /// The opacity slider; hidden, it draws nothing but keeps its column.

@@ -110,6 +110,17 @@ bool timelineIsMarkerDrag(const ui::DraggingInfo& info)
     return std::find(types.begin(), types.end(), QVTimelineView::kMarkerDragType) != types.end();
 }
 
+/// Closes a drop's undo group: kept when the drop (or the edit before it)
+/// recorded anything, else left without a step, so that Undo never offers
+/// a drop that added nothing.
+void endTimelineDropUndoGroup(QVDocument& document, bool editedBefore)
+{
+    if (editedBefore || document.isUndoRegistered())
+        document.endUndoGroup();
+    else
+        document.discardUndoGroup();
+}
+
 } // namespace
 
 // --- Types and the records ---------------------------------------------------------------------
@@ -573,8 +584,9 @@ void QVTimelineView::performDropMenuChoice(bool replace, bool sequential, int ar
     case kTimelineDropComposite:
         scene->abortRenders(true);
         document->beginUndoGroup(QVLocalizedString("Timeline Undo Composite Drop"));
+        document->setUndoRegistered(false);
         drop();
-        document->endUndoGroup();
+        endTimelineDropUndoGroup(*document, false);
         break;
     case kTimelineDropInsert:
     case kTimelineDropOverwrite: {
@@ -597,13 +609,16 @@ void QVTimelineView::performDropMenuChoice(bool replace, bool sequential, int ar
         scene->abortRenders(true);
         document->beginUndoGroup(
             QVLocalizedString(insert ? "Timeline Undo Insert Drop" : "Timeline Undo Overwrite Drop"));
+        document->setUndoRegistered(false);
         const KWTimeRange range = _dropRange;
         if (insert)
             editingInsertRange(range, &roots, true, nullptr, document);
         else
             editingDeleteRange(range, &roots, true, nullptr, document);
+        // The drop's preparation starts its own count of what was recorded.
+        const bool editedBeforeDrop = document->isUndoRegistered();
         drop();
-        document->endUndoGroup();
+        endTimelineDropUndoGroup(*document, editedBeforeDrop);
         break;
     }
     default:

@@ -98,6 +98,16 @@ void UndoManager::endUndoGrouping()
     closeTopGroup();
 }
 
+void UndoManager::discardUndoGrouping()
+{
+    if (_open.empty()) {
+        Log::warning("discardUndoGrouping called with no open undo group");
+        return;
+    }
+    _open.back().entries.clear();
+    closeTopGroup();
+}
+
 void UndoManager::closeEventGroup()
 {
     if (_eventGroupOpen && _open.size() == 1)

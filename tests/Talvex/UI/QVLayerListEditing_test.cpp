@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerListModule.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
@@ -211,6 +212,97 @@ TEST_F(LayerListEditingTest, OptionClickSolosOneLayerAloneAndOptionShiftClearsEv
     click("Show", c, ui::kOptionKeyMask | ui::kShiftKeyMask);
     EXPECT_FALSE(solo(a));
     EXPECT_FALSE(solo(c));
+}
+
+TEST_F(LayerListEditingTest, TheEnableCellsNextStateStaysOnAnOptionClickAndAdvancesOtherwise)
+{
+    QVLayerListOutlineView& o = outline();
+    const long row = o.rowForItem(rowOf(b));
+    ASSERT_GE(row, 0);
+    const ui::Rect f = o.frameOfCellAtColumn(o.columnWithIdentifier("Show"), row);
+    ui::Event e;
+    e.type = ui::EventType::leftMouseDown;
+    e.clickCount = 1;
+    e.locationInWindow = o.convertToWindow({f.minX() + f.width() / 2, f.minY() + f.height() / 2});
+    struct Case {
+        const char* name;
+        double before;
+        bool option, enabled;
+        double after;
+    };
+    const Case cases[] = {
+        {"on, plain click", 1, false, true, 0},
+        {"off, plain click", 0, false, true, 1},
+        {"mixed, plain click", -1, false, true, 1},
+        {"on, Option-click", 1, true, true, 1},
+        {"off, Option-click on a disabled box", 0, true, false, 0},
+        {"mixed, Option-click", -1, true, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVLayerEnableCell cell;
+        cell.setObjectValue(c.before);
+        cell.setEnabled(c.enabled);
+        e.modifierFlags = c.option ? ui::kOptionKeyMask : 0;
+        EXPECT_TRUE(cell.trackMouse(e, f, o, true));
+        EXPECT_EQ(cell.doubleValue(), c.after);
+        EXPECT_EQ(cell.isEnabled(), c.enabled) << "enabled only for the click";
+        EXPECT_EQ(QVLayerEnableCell::trackingRow(), row);
+        // Outside a click the next state always advances.
+        cell.setObjectValue(c.before);
+        cell.setNextState();
+        EXPECT_EQ(cell.doubleValue(), c.before > 0 ? 0.0 : 1.0);
+    }
+    // A disabled box without Option takes no click.
+    QVLayerEnableCell off;
+    off.setEnabled(false);
+    off.setObjectValue(1.0);
+    e.modifierFlags = 0;
+    EXPECT_FALSE(off.trackMouse(e, f, o, true));
+    EXPECT_EQ(off.doubleValue(), 1.0);
+}
+
+TEST_F(LayerListEditingTest, EditingANameReadiesTheFieldEditorAfterTheIconInTheDefaultEditColour)
+{
+    QVLayerListOutlineView& o = outline();
+    const long row = o.rowForItem(rowOf(b));
+    const long nameColumn = o.columnWithIdentifier("Name");
+    const ui::Rect f = o.frameOfCellAtColumn(nameColumn, row);
+    QVLayerNameStatusCell cell;
+    cell.setNameValue("B", false);
+    const ui::Color drawing = ui::Color::white(0.9, 1.0);
+    cell.setTextColor(drawing);
+    struct Case {
+        const char* name;
+        bool icon, event;
+    };
+    for (const Case& c : {Case{"with an icon and a click", true, true}, Case{"without icon or event", false, false}}) {
+        SCOPED_TRACE(c.name);
+        cell.setImage(c.icon ? ui::Image(12, 12, 1.0) : ui::Image());
+        o.setEditingRow(-1);
+        o.setEditingColumn(-1);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 2;
+        e.locationInWindow = o.convertToWindow({f.minX() + 30, f.minY() + f.height() / 2});
+        WGTextFieldCell editor;
+        editor.setTextColor(ui::Color::white(0.5, 1.0));
+        const ui::Rect edit = cell.editWithFrame(f, o, editor, c.event ? &e : nullptr);
+        EXPECT_TRUE(o.isEditingName());
+        EXPECT_EQ(o.editingRow(), c.event ? row : -1);
+        EXPECT_EQ(o.editingColumn(), c.event ? nameColumn : -1);
+        const ui::Rect name = cell.nameRect(f);
+        const double shift = c.icon ? 12 + 8 : 0;
+        EXPECT_DOUBLE_EQ(edit.minX(), name.minX() + shift);
+        EXPECT_DOUBLE_EQ(edit.width(), name.width() - shift);
+        EXPECT_EQ(edit.height(), name.height());
+        EXPECT_EQ(editor.stringValue(), "B");
+        EXPECT_TRUE(editor.isEditable());
+        EXPECT_EQ(editor.font().size, cell.nameField().font().size);
+        EXPECT_TRUE(editor.textColor() == ContextSpecificAdditions::qvLayerListCellEditTextDefaultColor());
+        EXPECT_TRUE(cell.nameField().textColor() == drawing) << "the cell draws in its own colour again";
+        o.setEditingName(false);
+    }
 }
 
 TEST_F(LayerListEditingTest, RenamesAreUndoableAndEmptyNamesAreRefused)

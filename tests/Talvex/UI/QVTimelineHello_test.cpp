@@ -771,6 +771,56 @@ TEST_F(TimelineHelloDropTest, InsertFromTheDropMenuMakesRoomInTheGroupAndDropsTh
     EXPECT_EQ(xml(), after);
 }
 
+TEST_F(TimelineHelloDropTest, AMenuChoiceWhoseDropAddsNothingLeavesNoUndoStep)
+{
+    struct Case {
+        const char* name;
+        std::size_t choice; // 0 composite, 1 insert
+        bool emptyBoard;    // the board holds a paste list with nothing in it
+        std::size_t steps;
+    };
+    const Case cases[] = {
+        {"composite of nothing", 0, true, 0},
+        {"composite of the picture", 0, false, 1},
+        {"composite of nothing after a real drop", 0, true, 0},
+    };
+    const std::unique_ptr<QVPasteList> dragged = QVPasteList::CreateFromPasteboard(rt::Pasteboard::drag());
+    ASSERT_TRUE(dragged);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(dragged->writeToPasteboard(rt::Pasteboard::drag()));
+        ui::DragSession session(rt::Pasteboard::drag(), nullptr, ui::kDragOperationEvery, ui::kDragOperationEvery);
+        session.begin(0);
+        EXPECT_NE(hover(session, dropPoint(title, 45)), ui::kDragOperationNone);
+        QVDragManager& manager = QVDragManager::dragManager();
+        ASSERT_GT(manager.dropMenuItemCount(), c.choice);
+        session.cancel();
+        if (c.emptyBoard) {
+            QVPasteList nothing;
+            ASSERT_TRUE(nothing.writeToPasteboard(rt::Pasteboard::drag()));
+        }
+        manager.setDropMenuPasteboard(&rt::Pasteboard::drag());
+        const std::string before = xml();
+        const std::set<std::uint32_t> ids = objectIDs();
+        rt::UndoManager& undo = *document->undoManager();
+        undo.closeEventGroup();
+        const std::size_t stepsBefore = undo.undoCount();
+        const std::string titleBefore = undo.undoActionName();
+        manager.chooseDropMenuItem(c.choice);
+        undo.closeEventGroup();
+        EXPECT_EQ(undo.undoCount() - stepsBefore, c.steps);
+        if (c.steps == 0) {
+            EXPECT_EQ(undo.undoActionName(), titleBefore) << "Undo still names the step before";
+            EXPECT_TRUE(added(ids).empty());
+            scene->clearSelection();
+            EXPECT_EQ(xml(), before);
+        } else {
+            EXPECT_EQ(undo.undoActionName(), QVLocalizedString("Timeline Undo Composite Drop").toUTF8());
+            EXPECT_EQ(added(ids).size(), 1u);
+        }
+    }
+}
+
 TEST_F(TimelineHelloDropTest, InsertOrOverwriteWithALockedObjectAfterTheDropPointAlertsAndChangesNothing)
 {
     picture->getManipulator()->lock();

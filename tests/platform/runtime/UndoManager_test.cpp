@@ -167,3 +167,46 @@ TEST(UndoManager, ListenersHearUndoAndRedo)
     using E = UndoManager::Event;
     EXPECT_EQ(events, (std::vector<E>{E::didOpenGroup, E::didCloseGroup, E::willUndo, E::didUndo}));
 }
+
+TEST(UndoManager, ADiscardedGroupLeavesNoStepAndAnInnerOneKeepsTheOuterEntries)
+{
+    QuietLog quiet;
+    UndoManager undo;
+    Counter c{undo};
+    undo.beginUndoGrouping();
+    undo.setActionName("Undo Move");
+    c.set(1);
+    undo.endUndoGrouping();
+    undo.closeEventGroup();
+    ASSERT_EQ(undo.undoCount(), 1u);
+
+    // Top level: the bookkeeping record goes with its group.
+    Counter bookkeeping{undo};
+    undo.beginUndoGrouping();
+    undo.setActionName("Undo Drop");
+    bookkeeping.set(5);
+    undo.discardUndoGrouping();
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_EQ(undo.undoCount(), 1u);
+    EXPECT_EQ(undo.undoActionName(), "Undo Move");
+
+    // Inner: the outer group keeps what it had.
+    undo.beginUndoGrouping();
+    undo.setActionName("Undo Scale");
+    c.set(2);
+    undo.beginUndoGrouping();
+    bookkeeping.set(6);
+    undo.discardUndoGrouping();
+    undo.endUndoGrouping();
+    undo.closeEventGroup();
+    ASSERT_EQ(undo.undoCount(), 2u);
+    EXPECT_EQ(undo.undoActionName(), "Undo Scale");
+    undo.undo();
+    EXPECT_EQ(c.value, 1);
+    EXPECT_EQ(bookkeeping.value, 6) << "the discarded record is never run";
+
+    // With no group open it does nothing.
+    undo.discardUndoGrouping();
+    EXPECT_EQ(undo.undoCount(), 1u);
+}

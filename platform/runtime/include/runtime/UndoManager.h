@@ -54,6 +54,10 @@ public:
     void beginUndoGrouping();
     /// Closes the innermost group. Nothing (logged) when no group is open.
     void endUndoGrouping();
+    /// Closes the innermost group and forgets what was registered in it: for
+    /// a group whose entries undo nothing the user made (bookkeeping only),
+    /// so that it leaves no step. Nothing (logged) when no group is open.
+    void discardUndoGrouping();
     /// Closes the implicit top-level group when it is the only one open.
     void closeEventGroup();
     bool groupsByEvent() const { return _groupsByEvent; }

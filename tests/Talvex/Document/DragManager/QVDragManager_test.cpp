@@ -1477,6 +1477,73 @@ TEST_F(QVDragManagerTest, ALinkedAspectRatioWidgetIsNeverPastedASecondTime)
 
 /// The conversion of dropped files, with the media library's open replaced
 /// by one that opens registered test clips (and can be held).
+TEST_F(QVDragManagerTest, AMenuChoiceThatDropsNothingRecordsNoUndoStepAndOneThatDropsRecordsOne)
+{
+    // A sequence whose frames cannot be opened one by one: imported whole it
+    // gives a layer, imported as stills it gives nothing.
+    const KWURL sequence{KWString("drag-empty-choice/shot[1-3].png")};
+    auto whole = std::make_shared<FLTestClip>(sequence);
+    whole->setVideo(8, 8, 3);
+    FLMediaManager::getInstance().registerClip(sequence, whole);
+    struct Unregister {
+        KWURL url;
+        ~Unregister() { FLMediaManager::getInstance().unregisterClip(url); }
+    } unregister{sequence};
+    QVDragManager::DropMenuPresenter presenter;
+    presenter.menuIsDue = [] { return true; };
+    presenter.show = [](double, double, const std::any&, std::size_t) {};
+    manager().setDropMenuPresenter(presenter);
+    struct Reset {
+        ~Reset()
+        {
+            QVDragManager::dragManager().clearDropMenu();
+            QVDragManager::dragManager().setDropMenuPresenter({});
+        }
+    } reset;
+    struct Case {
+        const char* name;
+        std::size_t item; // 0 the sequence, 1 its stills
+        std::size_t steps;
+        std::size_t layersAdded;
+    };
+    const Case cases[] = {
+        {"stills that cannot be opened", 1, 0, 0},
+        {"the sequence as one layer", 0, 1, 1},
+        {"stills again, after a real drop", 1, 0, 0},
+    };
+    undo().closeEventGroup();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::Pasteboard board("empty-choice-drop-menu");
+        {
+            auto* footage = make<QVFootage>(kFootageClass, "shot");
+            ASSERT_EQ(footage->openURL(sequence), 0);
+            QVPasteList list;
+            list.append(new QVPasteEntry(footage, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+            ASSERT_TRUE(list.writeToPasteboard(board));
+        }
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        ASSERT_NE(manager().validateDrop(board, &info), 0u);
+        ASSERT_EQ(manager().mainTexts().size(), 2u) << "the sequence item and the stills item";
+        const std::size_t layersBefore = layer->descendantList().size();
+        const std::size_t stepsBefore = undo().undoCount();
+        const std::string titleBefore = undo().undoActionName();
+        manager().draggingUpdated(board, &info, 10, 20, kQVDragOpCopy);
+        manager().chooseDropMenuItem(c.item);
+        manager().draggingExited();
+        undo().closeEventGroup();
+        const std::string title = undo().undoActionName();
+        EXPECT_EQ(undo().undoCount() - stepsBefore, c.steps);
+        EXPECT_EQ(layer->descendantList().size() - layersBefore, c.layersAdded);
+        EXPECT_FALSE(scene->testFlag(QVScene::kFlagDependenciesSuspended)) << "the drop finished";
+        if (c.steps == 0) {
+            EXPECT_EQ(title, titleBefore) << "Edit > Undo still names the step before";
+        }
+        manager().clearDropMenu();
+    }
+}
+
 class QVDragConversionTest : public QVDragManagerTest {
 protected:
     void SetUp() override
