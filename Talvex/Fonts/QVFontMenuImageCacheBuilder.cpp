@@ -43,18 +43,6 @@ using qvarchive::putF64;
 using qvarchive::putU32;
 using qvarchive::Reader;
 
-std::u32string codePoints(const KWString& text)
-{
-    const std::u16string& units = text.utf16();
-    std::u32string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        out.push_back(c);
-    }
-    return out;
-}
 
 // The text drawn white at the bottom of a transparent bitmap of the size
 // given, baseline the face's descent above the bottom edge.
@@ -70,7 +58,7 @@ std::shared_ptr<KWBitmap> drawText(const TSFontData& face, const KWString& text,
     const TSFontMetrics metrics = face.metrics();
     const double descent = metrics.descent * pointSize / 1000.0;
     double pen = 0;
-    for (char32_t c : codePoints(text)) {
+    for (char32_t c : QVFontTextCodePoints(text)) {
         const std::uint16_t glyph = face.glyphForCharacter(c);
         TSRasterRequest request;
         request.emSize = pointSize;
@@ -232,7 +220,7 @@ std::pair<double, double> QVFontMenuImageCacheBuilder::drawnSize(const TSFontDat
                                                                  double pointSize)
 {
     double width = 0;
-    for (char32_t c : codePoints(text))
+    for (char32_t c : QVFontTextCodePoints(text))
         width += face.advance(face.glyphForCharacter(c), pointSize);
     const TSFontMetrics metrics = face.metrics();
     const double height = (metrics.ascent + metrics.descent + metrics.leading) * pointSize / 1000.0;
@@ -373,4 +361,17 @@ std::string QVFontMenuImageCacheBuilder::defaultArchivePath()
     if (const std::shared_ptr<rt::Bundle> main = rt::Bundle::mainBundle(); main && !main->identifier().empty())
         folder = main->identifier();
     return (std::filesystem::path(rt::Locations::cacheHome()) / folder / kFileName).string();
+}
+
+std::u32string QVFontTextCodePoints(const KWString& text)
+{
+    const std::u16string& units = text.utf16();
+    std::u32string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        out.push_back(c);
+    }
+    return out;
 }

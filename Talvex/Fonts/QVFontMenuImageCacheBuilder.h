@@ -16,6 +16,10 @@ class QVFontCollection;
 class QVFontManagerBase;
 class TSFontData;
 
+/// The code points of a text, surrogate pairs joined (a lone surrogate stands
+/// for itself): what the typeset layer draws glyph by glyph.
+QV_EXPORT std::u32string QVFontTextCodePoints(const KWString& text);
+
 /// One family name drawn in its own face for the family pop-up menus: white
 /// on transparent, `width` × `height` points, drawn at the cache's scale
 /// factor (the bitmap's pixels).

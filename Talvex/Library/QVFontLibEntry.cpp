@@ -1,6 +1,7 @@
 #include <Talvex/Library/QVFontLibEntry.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
+#include <Talvex/Fonts/QVFontMenuImageCacheBuilder.h>
 #include <Talvex/Library/QVLibThumbnail.h>
 
 #include <kernwell/KWBitmap.h>
@@ -40,19 +41,6 @@ FontEntryColors& fontEntryColors()
 {
     static FontEntryColors colors;
     return colors;
-}
-
-std::u32string fontSampleCodePoints(const KWString& text)
-{
-    const std::u16string& units = text.utf16();
-    std::u32string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        out.push_back(c);
-    }
-    return out;
 }
 
 /// The face of a font name, or null when it is not installed (or cannot be
@@ -163,7 +151,7 @@ std::shared_ptr<KWBitmap> QVFontLibEntry::drawIcon(int width, int height) const
     if (!bitmap || !face)
         return bitmap;
     const double size = height * 48.0 / 64.0;
-    const std::u32string text = fontSampleCodePoints(QVLocalizedString("Library System Font Icon Text"));
+    const std::u32string text = QVFontTextCodePoints(QVLocalizedString("Library System Font Icon Text"));
     const double textWidth = sampleWidth(*face, text, size);
     // The text is placed by its bounding box, whose origin lies the descent
     // below the baseline, at that origin + 5 (y up): the baseline sits 5
@@ -208,7 +196,7 @@ std::shared_ptr<KWBitmap> QVFontLibEntry::drawPreview(int width, int height) con
     const double half = height * 0.5;
     const char* keys[2] = {"Library System Font Preview Line 1", "Library System Font Preview Line 2"};
     for (int line = 0; line < 2; ++line) {
-        const std::u32string text = fontSampleCodePoints(QVLocalizedString(keys[line]));
+        const std::u32string text = QVFontTextCodePoints(QVLocalizedString(keys[line]));
         // The half's top edge (from the bottom, y up), moved down so that
         // the line sits in the middle of its half.
         const double halfTop = height - line * half;

@@ -81,17 +81,8 @@ unsigned QVLayerListModule::keyEquivalentModifierMask() const
 
 bool QVLayerListModule::openColumnMenu(QVLayerListOutlineHeaderView* sender)
 {
-    ui::Menu* menu = sender ? sender->menu().get() : nullptr;
-    if (!menu)
-        return false;
-    for (const auto& item : menu->items())
-        validateUserInterfaceItem(item->command(), item.get());
-    // At the sender's origin, as a context menu (nothing preselected).
-    if (ui::Application* app = ui::Application::shared())
-        app->backend().popUpMenu(*menu, *sender, ui::Rect(0, 0, 0, 0), -1);
-    else
-        menu->opened();
-    return true;
+    return sender && sender->popUpColumnMenu(
+                         [this](ui::MenuItem& item) { validateUserInterfaceItem(item.command(), &item); });
 }
 
 QVLayerListModule::~QVLayerListModule()

@@ -752,3 +752,17 @@ void QVLayerListOutlineHeaderView::rightMouseDown(const ui::Event&)
     if (_request)
         _request(*this);
 }
+
+bool QVLayerListOutlineHeaderView::popUpColumnMenu(const std::function<void(ui::MenuItem& item)>& validate)
+{
+    if (!_menu)
+        return false;
+    for (const auto& item : _menu->items())
+        if (item && validate)
+            validate(*item);
+    if (ui::Application* app = ui::Application::shared())
+        app->backend().popUpMenu(*_menu, *this, ui::Rect(0, 0, 0, 0), -1);
+    else
+        _menu->opened();
+    return true;
+}

@@ -213,6 +213,9 @@ public:
     const std::shared_ptr<ui::Menu>& menu() const { return _menu; }
     void setMenu(std::shared_ptr<ui::Menu> menu) { _menu = std::move(menu); }
     void setMenuRequested(Request request) { _request = std::move(request); }
+    /// Pops the column menu up at the header's origin, as a context menu
+    /// (nothing preselected), each item validated first; false without a menu.
+    bool popUpColumnMenu(const std::function<void(ui::MenuItem& item)>& validate);
 
 private:
     std::shared_ptr<ui::Menu> _menu;
