@@ -99,11 +99,7 @@ QVLibraryIconRef iconOfBitmap(std::shared_ptr<KWBitmap> bitmap)
 {
     if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
         return nullptr;
-    auto icon = std::make_shared<QVLibraryIcon>();
-    icon->bitmap = std::move(bitmap);
-    icon->width = icon->pixelWidth();
-    icon->height = icon->pixelHeight();
-    return icon;
+    return QVLibraryIcon::atFullSize(std::move(bitmap));
 }
 
 // The picture scaled into the thumbnail box (small ones grow to it).

@@ -95,11 +95,7 @@ QVLibraryIconRef QVFileSystemLibEntry::getPreviewImage()
     _frames = 1;
     _frameRate = 0;
     applyProjectPreset();
-    auto icon = std::make_shared<QVLibraryIcon>();
-    icon->bitmap = bitmap;
-    icon->width = icon->pixelWidth();
-    icon->height = icon->pixelHeight();
-    return icon;
+    return QVLibraryIcon::atFullSize(bitmap);
 }
 
 std::optional<std::string> QVFileSystemLibEntry::getPreviewMovie()

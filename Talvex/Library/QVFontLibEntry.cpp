@@ -113,11 +113,7 @@ QVLibraryIconRef sampleIcon(std::shared_ptr<KWBitmap> bitmap)
 {
     if (!bitmap)
         return nullptr;
-    auto icon = std::make_shared<QVLibraryIcon>();
-    icon->bitmap = std::move(bitmap);
-    icon->width = icon->pixelWidth();
-    icon->height = icon->pixelHeight();
-    return icon;
+    return QVLibraryIcon::atFullSize(std::move(bitmap));
 }
 
 } // namespace

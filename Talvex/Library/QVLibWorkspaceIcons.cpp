@@ -161,11 +161,7 @@ QVLibraryIconRef icon(Kind kind)
     if (!shared || !shared->bitmap)
         return nullptr;
     // Each caller sizes its own copy; the picture is shared.
-    auto made = std::make_shared<QVLibraryIcon>();
-    made->bitmap = shared->bitmap;
-    made->width = made->pixelWidth();
-    made->height = made->pixelHeight();
-    return made;
+    return QVLibraryIcon::atFullSize(shared->bitmap);
 }
 
 QVLibraryIconRef iconForPath(const std::string& path, bool isFolder) { return icon(kindForPath(path, isFolder)); }

@@ -64,11 +64,7 @@ QVLibraryIconRef libraryIconFromPNG(const std::string& path)
     }
     if (!bitmap)
         return nullptr;
-    auto icon = std::make_shared<QVLibraryIcon>();
-    icon->bitmap = bitmap;
-    icon->width = icon->pixelWidth();
-    icon->height = icon->pixelHeight();
-    return icon;
+    return QVLibraryIcon::atFullSize(bitmap);
 }
 
 QVLibraryIconRef bundleIcon(const std::string& name)
@@ -150,6 +146,15 @@ int ordering(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 double QVLibraryIcon::pixelWidth() const { return bitmap ? bitmap->getWidth() : 0; }
 double QVLibraryIcon::pixelHeight() const { return bitmap ? bitmap->getHeight() : 0; }
+
+std::shared_ptr<QVLibraryIcon> QVLibraryIcon::atFullSize(std::shared_ptr<KWBitmap> bitmap)
+{
+    auto icon = std::make_shared<QVLibraryIcon>();
+    icon->bitmap = std::move(bitmap);
+    icon->width = icon->pixelWidth();
+    icon->height = icon->pixelHeight();
+    return icon;
+}
 
 QVLibraryOwner::~QVLibraryOwner() = default;
 void QVLibraryOwner::sortEntry(QVLibraryEntry& entry) { entry.sortByName(); }

@@ -33,6 +33,8 @@ struct QV_EXPORT QVLibraryIcon {
     /// The bitmap's own size (0 × 0 without one).
     double pixelWidth() const;
     double pixelHeight() const;
+    /// A new icon of the bitmap, shown at the bitmap's own size.
+    static std::shared_ptr<QVLibraryIcon> atFullSize(std::shared_ptr<KWBitmap> bitmap);
 };
 using QVLibraryIconRef = std::shared_ptr<QVLibraryIcon>;
 
