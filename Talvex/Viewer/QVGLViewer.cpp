@@ -8,6 +8,7 @@
 #include <Talvex/Viewer/detail/QVGLViewerRenderInputs.h>
 
 #include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Audio/QVAudioMixer.h>
 #include <Talvex/CompositorObject/QVNodeCamera.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
@@ -47,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 // Life cycle, drawing and viewport. Render requests are in
 // QVGLViewer+Render.cpp, the display queue in QVGLViewer+Display.cpp,
@@ -110,6 +112,10 @@ QVGLViewer::~QVGLViewer()
         _playbackSession->setDisplayTarget(nullptr);
         _playbackSession = nullptr;
     }
+    // The mixer goes with its viewer: its stop timer on the main loop would
+    // otherwise fire after the document it plays is gone.
+    _playbackClock.reset();
+    delete std::exchange(_pAudioMixer, nullptr);
     _pRenderManager = nullptr;
     // The painter's GL objects go with the view's context.
     if (_painter) {
