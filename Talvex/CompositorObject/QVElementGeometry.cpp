@@ -340,7 +340,11 @@ bool QVElement::getTransformedBounds(KWRect<double>* rect, const QVRenderState& 
 
 bool QVElement::shouldDrawBounds()
 {
-    // An effect may hide its element's on-screen bounds; none does yet.
+    if (!hasEnabledEffects())
+        return true;
+    for (QVEffect* effect : getEffects())
+        if (effect && effect->isEnabled(false, true) && !effect->shouldDrawOSCBounds())
+            return false;
     return true;
 }
 

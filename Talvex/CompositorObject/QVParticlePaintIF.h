@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <cmtime/CMTime.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 
@@ -44,4 +45,12 @@ public:
     virtual QVChannelBase* strokeJitterChannel() = 0;
     virtual QVChannelBase* strokeRotationChannel() = 0;
     virtual bool isSimulationGroup() = 0;
+    /// How the particles are drawn at `t`: 0 on the emitter's plane, 1 in
+    /// the emitter's own 3D space (local 3D). Plug-in filters centre and
+    /// scale their input by it.
+    virtual int particleRenderMode(const CMTime& t) const
+    {
+        (void)t;
+        return 0;
+    }
 };

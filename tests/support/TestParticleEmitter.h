@@ -27,7 +27,8 @@ namespace plexa::test {
 /// An emitter that draws nothing, answers as told and counts the calls.
 class TestParticleEmitter : public QVElement, public QVParticlePaintIF {
 public:
-    TestParticleEmitter() : QVElement(nullptr, KWString("Emitter"), 0) {}
+    /// `factory`: the factory the emitter answers as (none by default).
+    explicit TestParticleEmitter(QVFactory* factory = nullptr) : QVElement(factory, KWString("Emitter"), 0) {}
 
     void styleDidChange() override { ++calls["styleDidChange"]; }
     void boundsForState(KWRect<double>& rect, const QVRenderState& state) override
@@ -57,6 +58,8 @@ public:
     QVChannelBase* strokeJitterChannel() override { return nullptr; }
     QVChannelBase* strokeRotationChannel() override { return nullptr; }
     bool isSimulationGroup() override { return simulation; }
+    bool is3D() const override { return threeD; }
+    int particleRenderMode(const CMTime&) const override { return renderMode; }
     void setOwner(QVSceneNode* node) override
     {
         QVElement::setOwner(node);
@@ -123,6 +126,8 @@ public:
     bool screenSpace = false;
     bool skipCache = false;
     bool simulation = false;
+    bool threeD = false;
+    int renderMode = 0;
     bool depthBlur = false;
     bool toScreen = false;
     bool graphDepthClip = false;

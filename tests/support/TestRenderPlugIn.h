@@ -44,6 +44,7 @@ public:
     std::uint64_t capabilities() const override { return kFxCapability_DynamicProperties; }
     bool addParameters() override;
     bool dynamicProperties(FxPropertySink& sink, FxTime, FxError*) const override;
+    bool properties(FxPropertySink& sink) const override;
     bool renderOutput(FxImage*, const FxImage*, const FxRenderInfo&) override { return false; }
 
 private:
@@ -114,6 +115,8 @@ public:
 
     // What the test sets (before renders start).
     std::map<std::string, double> properties;
+    /// The static properties the object states (asked once per instance).
+    std::map<std::string, double> staticProperties;
     int blendMode = -1;
     int grow = 0;
     bool fails = false;
@@ -153,6 +156,15 @@ inline bool TestRenderPlugInObject::dynamicProperties(FxPropertySink& sink, FxTi
     if (!_record)
         return false;
     for (const auto& [key, value] : _record->properties)
+        sink.setNumber(key.c_str(), value);
+    return true;
+}
+
+inline bool TestRenderPlugInObject::properties(FxPropertySink& sink) const
+{
+    if (!_record)
+        return false;
+    for (const auto& [key, value] : _record->staticProperties)
         sink.setNumber(key.c_str(), value);
     return true;
 }

@@ -3,6 +3,8 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/CompositorObject/QVProgressTimeFormatter.h>
 #include <Talvex/CompositorObject/QVCloneGenerator.h>
+#include <Talvex/CompositorObject/QVElement.h>
+#include <Talvex/Document/QVExportSettings.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/Effects/FxFilter/QVExtendaImageConverter.h>
@@ -522,6 +524,18 @@ bool QVExtenda_IsEmitter(const QVSceneNode* node) { return factoryIs(node, kEmit
 bool QVExtenda_IsReplicator(const QVSceneNode* node) { return factoryIs(node, kReplicatorFactory); }
 
 bool QVExtenda_IsShape(const QVSceneNode* node) { return factoryIs(node, kShapeFactory); }
+
+bool QVExtenda_EmitterThatNeedsResampling(const QVSceneNode* node)
+{
+    if (!QVExtenda_IsEmitter(node) || !dynamic_cast<const QVElement*>(node) || node->is3D())
+        return false;
+    const QVScene* scene = node->getScene();
+    if (!scene)
+        return false;
+    QVExportSettings settings;
+    scene->getExportSettings(settings);
+    return settings.getUseHighQualityResampling();
+}
 
 bool QVExtenda_IsSpecialLayer(const QVSceneNode* node)
 {

@@ -180,6 +180,9 @@ QV_EXPORT bool QVExtenda_IsSpecialLayer(const QVSceneNode* node);
 QV_EXPORT bool QVExtenda_IsEmitter(const QVSceneNode* node);
 QV_EXPORT bool QVExtenda_IsReplicator(const QVSceneNode* node);
 QV_EXPORT bool QVExtenda_IsShape(const QVSceneNode* node);
+/// A 2D particle emitter (an element that is not 3D) in a scene whose export
+/// settings resample in high quality.
+QV_EXPORT bool QVExtenda_EmitterThatNeedsResampling(const QVSceneNode* node);
 /// A special layer that is no text layer: its input keeps the resolution
 /// its channels give it.
 QV_EXPORT bool QVExtenda_InputWillBeScaledBasedOnChannel(const QVSceneNode* node);

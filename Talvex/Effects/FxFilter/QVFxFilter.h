@@ -5,6 +5,7 @@
 #include <Talvex/Effects/QVEffect.h>
 
 #include <extenda/FxTypes.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
 
@@ -23,6 +24,10 @@ class QVRenderState;
 class QVDocument;
 class QVScene;
 class QVChannelRef;
+class QVElement;
+class QVGroup;
+class VxAgent;
+class VxImageSource;
 
 /// A filter whose image an effects plug-in computes. The plug-in is named by
 /// the string the filter is made with (a plug-in UUID or class name), which
@@ -238,6 +243,99 @@ public:
     static int& edgeModeOfThisThread();
     /// Active with its ancestors, solo and enabled checks.
     bool isPlugInActiveAtTime(const CMTime& t) const override;
+
+    // --- Bounds of one render ----------------------------------------------------------------
+
+    /// The rectangles a render of the filter allocates: for a pixel-
+    /// independent plug-in all four are the pixel cover of the agent's
+    /// image-space bounds; otherwise the input is the agent's boundary (the
+    /// current source's when the agent has none yet), mapped to pixels, and
+    /// the output the filter's bounds of it (the scene's frame for plug-ins
+    /// that work in screen space).
+    FilterBounds getBoundingRectangles(VxAgent& agent, const QVRenderParams& params, const CMTime& t);
+    /// The input pixels of `image`: its cover mapped through the agent's
+    /// pixel transform; the agent's domain when that cannot map it (the
+    /// image rectangle truncated for an endless domain); fromDODXFormToSource
+    /// when the mapping throws.
+    void getInputPixelBoundsFromImageBounds(VxAgent& agent, const KWRect<double>& image, FilterBounds& bounds);
+    /// The input pixels become the agent's domain, the input image that
+    /// domain mapped back through the inverse pixel transform.
+    void fromDODXFormToSource(VxAgent& agent, FilterBounds& bounds);
+    /// The output of the input image rectangle (getBoundsWithInput), its
+    /// pixels through `pixel` with a margin of 1e-6; the input pixels again
+    /// when the bounds moved the input. False when a rectangle cannot be
+    /// mapped.
+    bool getOutputPixelBoundsFromImageBounds(const KWMatrix44Tmpl<double>& pixel, const QVRenderState& state,
+                                             FilterBounds& bounds);
+    /// Input pixels: the agent's domain; output: the scene's frame at the
+    /// render's resolution, and that mapped back into image space.
+    void getSceneDimensionsBounds(VxAgent& agent, FilterBounds& bounds, const QVRenderParams& params);
+    /// The region the agent asks for in image space: its region of interest
+    /// (within a finite domain), else the domain, else for an endless domain
+    /// the element's bounds or the scene's frame about the origin.
+    KWRect<double> getAgentImageSpaceBounds(VxAgent& agent, const QVRenderParams& params);
+    /// The agent's region of interest; (0, 0, −1, −1) without one.
+    static KWRect<int> getAgentROI(const VxAgent& agent);
+    /// True only when the plug-in's "SuppressBoundsDrawing" property is set.
+    bool shouldDrawOSCBounds() override;
+
+    // --- Agent set-up --------------------------------------------------------------------------
+
+    /// Whether the plug-in wants the source's pixel space: its
+    /// "UseSourcePixelSpace" property, else unless the input follows pixel
+    /// transforms (support above 3) or is in image space 2.
+    bool shouldAgentUseSourcePixelSpace(const VxAgent& agent) const;
+    /// True at once but for a particle emitter that does not need
+    /// resampling, whose agent's scale is taken out of its pixel transform
+    /// (false when the scale cannot be found or is not finite).
+    bool initialRescaleInput(VxAgent& agent);
+    /// The first row of the agent's pixel transform times `scale.x`, the
+    /// second times `scale.y` (rows whose factor is 1 untouched).
+    static void rescaleInput(VxAgent& agent, const KWVector2<double>& scale);
+    /// Restricts the input of a plug-in that is not pixel independent at `t`
+    /// to the largest size the host hands over; false for a pixel-
+    /// independent one.
+    bool rescaleInput(VxAgent& agent, const CMTime& t, VxImageSource* input, const QVRenderParams& params,
+                      const KWRect<double>& rect);
+    /// The agent's scale for texts, shapes, emitters and groups ((0, 0) when
+    /// it cannot be found); the render's resolution for every other node.
+    KWVector2<double> getRenderScale(const VxAgent& agent, const QVRenderParams& params) const;
+    /// Minus the centre of `rect`, times the agent's scale when the node
+    /// needs scaled centring and the scale can be found.
+    KWVector2<double> getCenterOffset(const VxAgent& agent, const KWRect<double>& rect, const CMTime& t) const;
+    /// Regular 2D groups, flattened 3D groups, shapes and emitters that are
+    /// not local 3D at `t`.
+    bool needsScaledCentering(const CMTime& t) const;
+    /// A special layer whose input cannot follow pixel transforms (support
+    /// below 3).
+    bool doCenter(const VxAgent& agent, const CMTime& t) const;
+
+    // --- The kind of node the filter sits on ------------------------------------------------
+
+    bool isText() const;
+    bool isClonedText() const;
+    bool isAnyKindOfText() const;
+    bool isShape() const;
+    bool isEmitter() const;
+    bool isReplicator() const;
+    bool isGenerator() const;
+    bool isGroup() const;
+    QVGroup* getGroup();
+    const QVGroup* getGroup() const;
+    const QVElement* getElement() const;
+    bool is3DGroup() const;
+    bool is2DGroup() const;
+    bool isFlattened3DGroup() const;
+    bool isFixedResolutionGroup() const;
+    bool isRegular2DGroup() const;
+    bool isFlattened() const;
+    /// An emitter that is 3D and renders its particles in local 3D (mode 1)
+    /// at `t`.
+    bool isLocal3DEmitter(const CMTime& t) const;
+    /// The scene's bit depth; 0 without a scene.
+    int getSceneBitDepth() const;
+    /// The scene's width and height; 0 and 0 without a scene.
+    void getSceneDimensions(int* width, int* height) const;
 
 private:
     /// The plug-in object's render on processor bitmaps: the input node's
