@@ -23,6 +23,7 @@
 #include <cmtime/CMTime.h>
 
 #include <atomic>
+#include <thread>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -2097,12 +2098,16 @@ private:
     int _srcObjectState = 0;
     KWString _srcObjectRequest;
     KWString _srcObjectResponse;
-    // Per-build state of the renderer (under the layer's lock).
+    // Per-build state of the renderer (under the layer's lock, touched only
+    // by the thread that builds).
     bool _precompTypeValid = false;
     int _precompType = 2;
     /// Builds of this layer running on this layer's lock (nested ones
     /// count).
     int _buildDepth = 0;
+    /// The thread building the layer's render graph; none between builds.
+    /// Other threads asking the precomposition type work it out afresh.
+    std::atomic<std::thread::id> _buildThread{};
     std::unique_ptr<std::map<std::uint32_t, KWMatrix44Tmpl<double>>> _glyphTransforms;
     /// The solid scene being built is seen by a precomposition camera: its
     /// glyphs stand in the layer's own space, precomposed or not.

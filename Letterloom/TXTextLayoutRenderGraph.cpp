@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -163,7 +164,10 @@ void TXTextLayout::noteNotDrawn(const std::string& what)
 
 int TXTextLayout::getPrecompType(const CMTime& time)
 {
-    if (_precompTypeValid)
+    // Only the building thread keeps the type for the rest of its build: the
+    // interface asks it too while a render thread builds.
+    const bool building = _buildThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+    if (building && _precompTypeValid)
         return _precompType;
     const bool threeD = is3D();
     const bool forced = checkForForcedPrecompose(*getRootChannel(), threeD ? &getOpacityChannel() : nullptr);
@@ -192,7 +196,7 @@ int TXTextLayout::getPrecompType(const CMTime& time)
                isDropShadowEnabled()) {
         type = 0;
     }
-    if (_buildDepth > 0) {
+    if (building) {
         _precompType = type;
         _precompTypeValid = true;
     }
@@ -245,8 +249,10 @@ void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder
         TXTextLayout& layer;
         explicit Build(TXTextLayout& l) : layer(l)
         {
-            if (layer._buildDepth++ == 0)
+            if (layer._buildDepth++ == 0) {
                 layer._precompTypeValid = false;
+                layer._buildThread.store(std::this_thread::get_id(), std::memory_order_release);
+            }
         }
         ~Build()
         {
@@ -254,6 +260,7 @@ void TXTextLayout::buildRenderGraph(const QVRenderParams& params, VxGraphBuilder
                 layer._precompTypeValid = false;
                 // The images stored in this build stay in the render cache.
                 layer._nodeCache.clear();
+                layer._buildThread.store(std::thread::id(), std::memory_order_release);
             }
         }
     } build(*this);
