@@ -625,6 +625,16 @@ bool QVExtendaSharedBase::supportsInternalMixing(const CMTime& t) const
     return propertyValue("SupportsInternalMixing", t) != 0.0;
 }
 
+bool QVExtendaSharedBase::doesHaveInputSizeLimit(const CMTime& t) const
+{
+    return propertyValue("InputSizeLimit", t) != 0.0;
+}
+
+int QVExtendaSharedBase::getDesiredColorInfo(const CMTime& t) const
+{
+    return static_cast<int>(propertyValue("DesiredProcessingColorInfo", t));
+}
+
 bool QVExtendaSharedBase::isPixelIndependent(const CMTime& t) const
 {
     return propertyValue("PixelIndependent", t) != 0.0;

@@ -191,6 +191,11 @@ public:
     bool doesSupportNimbrelRendering(const CMTime& t) const;
     /// "SupportsInternalMixing": the plug-in applies the mix amount itself.
     bool supportsInternalMixing(const CMTime& t) const;
+    /// "InputSizeLimit": the host hands the plug-in inputs of a limited size.
+    bool doesHaveInputSizeLimit(const CMTime& t) const;
+    /// "DesiredProcessingColorInfo": the colour the plug-in wants to work in
+    /// (0 the working colour space, 2 its gamma equivalent).
+    int getDesiredColorInfo(const CMTime& t) const;
     /// "PixelIndependent".
     bool isPixelIndependent(const CMTime& t) const;
     /// "PositionIndependent".

@@ -23,6 +23,7 @@
 #include <Talvex/Application/QVShowTooLargeDialog.h>
 
 #include <Vantrix/VxAgent.h>
+#include <Vantrix/VxRenderParameters.h>
 #include <Vantrix/VxNimbrel.h>
 
 #include <cmtime/CMTime.h>
@@ -658,9 +659,7 @@ namespace {
 /// progressive renders and for renders of fields.
 const KWVector2<float>& blurCoefficients(const QVRenderParams& params)
 {
-    static const KWVector2<float> progressive(1.0f, 1.0f);
-    static const KWVector2<float> interlaced(1.0f, 0.70710677f);
-    return params.getFieldRenderingMode() == 0 ? progressive : interlaced;
+    return params.getFieldRenderingMode() == 0 ? QVFxFilter::progBlurCoeffs : QVFxFilter::interBlurCoeffs;
 }
 
 NBRef<NBNode> translated(const NBRef<NBNode>& node, double dx, double dy, const QVRenderParams& params)
@@ -674,6 +673,26 @@ NBRef<NBNode> translated(const NBRef<NBNode>& node, double dx, double dy, const 
 }
 
 } // namespace
+
+const KWVector2<float> QVFxFilter::progBlurCoeffs(1.0f, 1.0f);
+const KWVector2<float> QVFxFilter::interBlurCoeffs(1.0f, 0.70710677f);
+
+int QVFxFilter::getCurrentFormat(const VxAgent& agent)
+{
+    return agent.renderParameters ? int(agent.renderParameters->pixelFormat) : 5;
+}
+
+void QVFxFilter::getOptimalRenderingBehavior(const VxAgent& agent, std::uint8_t* gpu, std::uint8_t* cpu,
+                                             const CMTime& t) const
+{
+    bool hardware = gpu && *gpu == 1;
+    bool software = cpu && *cpu == 1;
+    getBestRenderingBehavior(&agent, &hardware, &software, t);
+    if (gpu)
+        *gpu = hardware ? 1 : 0;
+    if (cpu)
+        *cpu = software ? 1 : 0;
+}
 
 NBRef<NBNode> QVFxFilter::offsetNode(const NBRef<NBNode>& node, const KWVector2<int>& offset,
                                      const QVRenderParams& params)

@@ -226,6 +226,16 @@ public:
     /// else it is (0, 0).
     static bool centringOffset(const QVSceneNode* node, int pixelTransformSupport, const KWRect<int>& inputPixels,
                                KWVector2<int>& offset);
+    /// The blur coefficients of the render road's transform nodes: for
+    /// progressive renders, and for renders of fields (1/sqrt(2) vertically).
+    static const KWVector2<float> progBlurCoeffs;
+    static const KWVector2<float> interBlurCoeffs;
+    /// The pixel format (channel order) the agent's renderer renders into.
+    static int getCurrentFormat(const VxAgent& agent);
+    /// Asks the plug-in where it renders best for the agent: each flag true
+    /// when it is 1 going in, the answers written back as 1 or 0.
+    void getOptimalRenderingBehavior(const VxAgent& agent, std::uint8_t* gpu, std::uint8_t* cpu,
+                                     const CMTime& t) const;
     /// `node` moved by `offset`, and back (the transform nodes of the render
     /// road, with the blur coefficients of the parameters' field mode).
     static NBRef<NBNode> offsetNode(const NBRef<NBNode>& node, const KWVector2<int>& offset,

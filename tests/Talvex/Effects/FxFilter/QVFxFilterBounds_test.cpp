@@ -346,3 +346,33 @@ TEST_F(QVFxFilterBoundsTest, AnEmitterWhoseScaleIsNotFiniteFailsTheInitialRescal
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QVFxFilterBoundsTest, TheRenderRoadsQueriesOfTheAgentAndThePlugIn)
+{
+    QVFxFilter& filter = filterOn(new QVTransformNode(nullptr, KWString("Node"), 0));
+    VxAgent agent(_parameters, true);
+    EXPECT_EQ(QVFxFilter::getCurrentFormat(agent), int(_parameters.pixelFormat));
+    // A processor agent: a plug-in that can do both renders on the processor;
+    // a flag that was not 1 going in leaves both as they were.
+    const struct {
+        std::uint8_t gpu, cpu, gpuOut, cpuOut;
+    } cases[] = {{1, 1, 0, 1}, {1, 0, 1, 0}, {2, 1, 0, 1}};
+    for (const auto& c : cases) {
+        std::uint8_t gpu = c.gpu, cpu = c.cpu;
+        filter.getOptimalRenderingBehavior(agent, &gpu, &cpu, kCMTimeZero);
+        EXPECT_EQ(gpu, c.gpuOut) << int(c.gpu) << int(c.cpu);
+        EXPECT_EQ(cpu, c.cpuOut) << int(c.gpu) << int(c.cpu);
+    }
+    EXPECT_FLOAT_EQ(QVFxFilter::interBlurCoeffs.y, 0.70710677f);
+    EXPECT_FLOAT_EQ(QVFxFilter::progBlurCoeffs.y, 1.0f);
+    // The dynamic properties the render road reads.
+    EXPECT_FALSE(filter.doesHaveInputSizeLimit(kCMTimeZero));
+    EXPECT_EQ(filter.getDesiredColorInfo(kCMTimeZero), 0);
+    _served.plugIn->properties = {{"InputSizeLimit", 1}, {"DesiredProcessingColorInfo", 2}};
+    EXPECT_TRUE(filter.doesHaveInputSizeLimit(kCMTimeZero));
+    EXPECT_EQ(filter.getDesiredColorInfo(kCMTimeZero), 2);
+}
+
+} // namespace
