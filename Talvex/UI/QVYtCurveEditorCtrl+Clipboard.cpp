@@ -280,3 +280,15 @@ bool QVYtCurveEditorCtrl::validateDefaultMenuItem(ui::MenuItem* item, rt::Pasteb
 }
 
 void QVYtCurveEditorCtrl::menuPaste(rt::Pasteboard& board) { paste(board, {}); }
+
+bool QVYtCurveEditorCtrl::validateKeyframeMenuItem(ui::MenuItem* item)
+{
+    return validateKeyframeMenuItem(item, rt::Pasteboard::general());
+}
+
+bool QVYtCurveEditorCtrl::validateDefaultMenuItem(ui::MenuItem* item)
+{
+    return validateDefaultMenuItem(item, rt::Pasteboard::general());
+}
+
+void QVYtCurveEditorCtrl::menuPaste() { menuPaste(rt::Pasteboard::general()); }
