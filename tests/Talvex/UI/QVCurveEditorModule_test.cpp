@@ -14,6 +14,7 @@
 #include <Talvex/UI/QVMainTimingModule.h>
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
 
@@ -66,6 +67,8 @@ TEST_F(CurveEditorModuleTest, AKeyLiesAtTheSameXInTheCurvesAndInTheTimeline)
     ASSERT_TRUE(curves->isVisible());
     QVYtCurveEditorView* view = curves->curveView();
     QVTimeAxis* ruler = timeline->timeAxis();
+    QVTimelineViewMulti* tracks = timeline->timelineView(0);
+    ASSERT_NE(tracks, nullptr);
     ASSERT_NE(view, nullptr);
     ASSERT_NE(ruler, nullptr);
     for (double divider : {300.0, 420.5}) {
@@ -86,6 +89,9 @@ TEST_F(CurveEditorModuleTest, AKeyLiesAtTheSameXInTheCurvesAndInTheTimeline)
             const double inCurves = view->convertToWindow(view->getPointScreen(CMTimeGetSeconds(t), 0)).x;
             const double inTimeline = ruler->convertToWindow({ruler->xForTime(t), 0}).x;
             EXPECT_NEAR(inCurves, inTimeline, 0.5) << f;
+            // The rows draw their diamonds at the timeline view's x of the key.
+            const double inRows = tracks->convertToWindow({tracks->xForTime(t), 0}).x;
+            EXPECT_NEAR(inCurves, inRows, 1.0) << f;
         }
     }
 }
