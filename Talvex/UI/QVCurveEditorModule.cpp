@@ -195,6 +195,8 @@ std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
     _listController = std::make_unique<QVYtCurveEditorListController>(_channelList.get(), _controller.get());
     _listController->awakeFromNib();
     _controller->setView(_curveView.get());
+    _curveView->setCanPanVertically(true);
+    _curveView->setCanPanHorizontally(true);
     attachDocument();
     auto audio = std::make_shared<WGPopUpButton>();
     _controller->setWaveformListButton(audio);
@@ -225,6 +227,15 @@ ui::View* QVCurveEditorModule::curveEditorScrollbarView() const
 void QVCurveEditorModule::didToggleTimeline(bool timelineShown)
 {
     _controller->showHideTimeAxis(!timelineShown);
+}
+
+void QVCurveEditorModule::didToggleCurveEditor()
+{
+    _togglingCurveEditor = false;
+    const bool timelineShown = _timelineModule && _timelineModule->isVisible();
+    _controller->showHideTimeAxis(!timelineShown);
+    if (timelineShown)
+        setDividerPosition(_timelineModule->dividerPosition());
 }
 
 void QVCurveEditorModule::dividerWasMoved(double position)
@@ -354,8 +365,10 @@ void QVCurveEditorModule::didBecomeVisible()
     attachDocument();
     const std::uint32_t held = _queuedNotificationFlags;
     _queuedNotificationFlags = 0;
-    if (held)
+    if (held) {
+        _controller->refreshSelectedCurveSet();
         notify(held);
+    }
 }
 
 void QVCurveEditorModule::hide(WGViewModule* sender) { QVProViewModule::hide(sender); }

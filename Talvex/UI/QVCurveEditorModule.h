@@ -53,6 +53,12 @@ public:
     /// The timeline beside was shown or hidden: the editor shows its own
     /// ruler exactly while it is hidden.
     void didToggleTimeline(bool timelineShown);
+    /// Around a toggle of the editor: after it, the editor's own ruler shows
+    /// exactly while the timeline is hidden, and with the timeline shown the
+    /// list takes the timeline's divider again.
+    void willToggleCurveEditor() { _togglingCurveEditor = true; }
+    void didToggleCurveEditor();
+    bool togglingCurveEditor() const { return _togglingCurveEditor; }
 
     // --- The Edit menu, forwarded to the controller -----------------------------------------------
     /// "copy:", "cut:" and "paste:".
@@ -113,4 +119,5 @@ private:
     std::unique_ptr<QVCurveEditorListController> _listController;
     ui::View* _pane = nullptr;
     bool _savedVolumeApplied = false;
+    bool _togglingCurveEditor = false;
 };

@@ -191,7 +191,7 @@ void QVYtCurveEditorCtrl::snapshotChannels()
 
 void QVYtCurveEditorCtrl::frameAll()
 {
-    if (_view && !_view->channels().empty()) {
+    if (_view && numberOfEnabledChannels() != 0) {
         if (QVYtCurveEditorView* view = getYtCurveEditorView())
             view->frameAll(true);
         else
@@ -222,6 +222,40 @@ void QVYtCurveEditorCtrl::setAutoZoom()
     updateUI();
 }
 
+void QVYtCurveEditorCtrl::curveControl(int segment)
+{
+    switch (segment) {
+    case 0: clearCustomCurveSet(); break;
+    case 1: frameAll(); break;
+    case 2: snapshotChannels(); break;
+    case 3: setSnapToTime(); break;
+    default: break;
+    }
+}
+
+void QVYtCurveEditorCtrl::refreshClearListButton()
+{
+    _clearListEnabled = canClearSelectedSet();
+    updateUI();
+}
+
+void QVYtCurveEditorCtrl::setSelectedCurveSet(const std::shared_ptr<QVCurveSet>& set)
+{
+    QVCurveEditorCtrlBase::setSelectedCurveSet(set);
+    refreshClearListButton();
+    refreshFitButton();
+}
+
+void QVYtCurveEditorCtrl::update()
+{
+    refreshSelectedCurveSet();
+    if (QVTimingCoordinator* coordinator = timingCoordinator())
+        coordinator->update();
+    if (_view)
+        _view->setNeedsDisplay();
+    refreshAudio();
+}
+
 void QVYtCurveEditorCtrl::clearCustomCurveSet()
 {
     if (!canClearSelectedSet())
@@ -229,7 +263,7 @@ void QVYtCurveEditorCtrl::clearCustomCurveSet()
     // The record keeps the contents before the clear (undo restores them).
     if (_delegate)
         _delegate->addCurveSetUndo(*_selected, 0, "Curve Editor Undo Clear Curve Set");
-    _selected->clear();
+    clearSelectedCurveSet();
     if (_delegate)
         _delegate->postNotification(0x20000);
     updateUI();
@@ -251,6 +285,12 @@ void QVYtCurveEditorCtrl::setDisplayRange(const KWTimeRange& range)
     } else if (_view) {
         _view->setDisplayRange(range);
     }
+}
+
+void QVYtCurveEditorCtrl::setKWDisplayRange(const KWTimeRange& range)
+{
+    setDisplayRange(range);
+    update();
 }
 
 void QVYtCurveEditorCtrl::resetDisplayRangeToPlayRange()

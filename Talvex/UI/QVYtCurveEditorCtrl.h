@@ -93,7 +93,26 @@ public:
     /// display range follows and the view takes the range it ends with.
     void didSetViewContentsHorizontalOffset(double seconds);
 
+    /// The library's set-up (the automatic sets made, the first selected).
+    void setupController() { setUp(); }
+    /// Nothing: the editor keeps its state when its tab is dragged.
+    void prepareForDraggingTab() {}
+    /// The document's saved state of the editor (null without a document).
+    QVCurveEditorState* curveEditorState() const { return documentState(); }
+    /// The selected set found again, the coordinator's views brought up to
+    /// date, the curves and the waveform refreshed.
+    void update();
+
     // --- Toolbar ----------------------------------------------------------------------------------
+    /// The toolbar's segments: 0 clears the custom set, 1 frames every
+    /// curve, 2 toggles the snapshot, 3 toggles snapping; others do nothing.
+    void curveControl(int segment);
+    /// The clear segment is enabled exactly while a custom set is selected.
+    bool clearListButtonEnabled() const { return _clearListEnabled; }
+    void refreshClearListButton();
+    void refreshFitButton() { updateUI(); }
+    /// The library's choice, then the toolbar brought up to date.
+    void setSelectedCurveSet(const std::shared_ptr<QVCurveSet>& set) override;
     /// Toggles the view's auto pan.
     void setAutoPan();
     /// Toggles the snapshot of the selected set's curves (kept in the document's state).
@@ -116,6 +135,8 @@ public:
 
     // --- The time window, through the coordinator -------------------------------------------------
     void setDisplayRange(const KWTimeRange& range);
+    /// setDisplayRange, then update.
+    void setKWDisplayRange(const KWTimeRange& range);
     void resetDisplayRangeToPlayRange();
     void resetDisplayRangeToProjectDuration();
     void setTimeWindowOrigin(const CMTime& origin, const CMTime& duration);
@@ -240,6 +261,7 @@ private:
     QVTimeAxis* _timeAxis = nullptr;
     QVTimingMarkers* _timingMarkers = nullptr;
     bool _externalModuleIsSettingDividerPosition = false;
+    bool _clearListEnabled = false;
     std::unique_ptr<QVYtCurveEditorAudioDelegate> _audioDelegate;
     std::function<bool()> _scrubbingAudio;
     ui::MenuItem* _selectedAudioItem = nullptr;

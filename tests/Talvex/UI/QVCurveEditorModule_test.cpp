@@ -15,6 +15,7 @@
 #include <Talvex/UI/QVTimeAxis.h>
 #include <Talvex/UI/QVTimelineModule.h>
 #include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/UI/QVTimingVerticalSplitView.h>
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 #include <Talvex/UI/QVYtCurveEditorView.h>
 
@@ -165,6 +166,23 @@ TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
     curves->didToggleTimeline(true);
     EXPECT_TRUE(axis->isHidden());
     EXPECT_EQ(view->frame(), before);
+}
+
+// Toggling the editor from the View menu: the toggle is over afterwards,
+// the editor's ruler stays hidden while the timeline shows, and the list
+// keeps the timeline's divider.
+TEST_F(CurveEditorModuleTest, ATogglePutsTheListOnTheTimelinesDividerAndKeepsTheRulerHidden)
+{
+    controller->documentResponder()->toggleCurveEditor();
+    EXPECT_FALSE(curves->isVisible());
+    EXPECT_FALSE(curves->togglingCurveEditor());
+    timeline->splitView()->setPositionOfDivider(333, 0);
+    controller->documentResponder()->toggleCurveEditor();
+    ASSERT_TRUE(curves->isVisible());
+    EXPECT_FALSE(curves->togglingCurveEditor());
+    EXPECT_TRUE(curves->timeAxis()->isHidden());
+    EXPECT_DOUBLE_EQ(curves->controller()->dividerPosition(), timeline->dividerPosition());
+    EXPECT_DOUBLE_EQ(curves->controller()->dividerPosition(), 333);
 }
 
 } // namespace

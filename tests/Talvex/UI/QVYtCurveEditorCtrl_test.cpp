@@ -999,4 +999,43 @@ TEST_F(CurveEditorCoordinatorTest, QueuedWheelEventsAreMergedIntoOneSidewaysStep
     hosted->removeFromSuperview();
 }
 
+// The toolbar's four segments, the clear segment enabled only on a custom
+// set, and the wheel kept from a direction the view may not pan in.
+TEST_F(CurveEditorCtrlTest, TheToolbarSegmentsAndThePanDirections)
+{
+    show({x});
+    EXPECT_TRUE(controller->clearListButtonEnabled());
+    const bool snapping = controller->snapToTime();
+    const bool snapshot = controller->snapshotChannelsShown();
+    controller->curveControl(3);
+    EXPECT_NE(controller->snapToTime(), snapping);
+    controller->curveControl(2);
+    EXPECT_NE(controller->snapshotChannelsShown(), snapshot);
+    controller->curveControl(2);
+    view->setViewVolume(QVCurveViewVolume{50, 1, 1, 1});
+    controller->curveControl(1);
+    EXPECT_NE(view->viewVolume(), (QVCurveViewVolume{50, 1, 1, 1})) << "framed";
+    controller->curveControl(7);
+    controller->curveControl(0);
+    EXPECT_TRUE(controller->selectedCurveSet()->channels().empty()) << "cleared";
+    controller->setSelectedCurveSet(controller->getCurveSetById(QVCurveEditorCtrlBase::kAllSetId));
+    EXPECT_FALSE(controller->clearListButtonEnabled());
+
+    ui::Event wheel;
+    wheel.type = ui::EventType::scrollWheel;
+    wheel.deltaX = 3;
+    wheel.deltaY = 3;
+    view->setCanPanVertically(false);
+    QVCurveViewVolume before = view->viewVolume();
+    view->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(view->viewVolume().top, before.top);
+    EXPECT_NE(view->viewVolume().x, before.x);
+    view->setCanPanVertically(true);
+    view->setCanPanHorizontally(false);
+    before = view->viewVolume();
+    view->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(view->viewVolume().x, before.x);
+    EXPECT_NE(view->viewVolume().top, before.top);
+}
+
 } // namespace qvytcurveeditorctrl_test

@@ -128,6 +128,22 @@ void QVCurveEditorCtrlBase::addCurveSetToCurrent(const std::shared_ptr<QVCurveSe
     _view->setChannels(shown);
 }
 
+void QVCurveEditorCtrlBase::refreshSelectedCurveSet()
+{
+    if (_selected && _delegate)
+        _selected->update(*_delegate);
+    if (_view)
+        _view->setChannels(_selected ? _selected->channels() : std::vector<QVChannel*>());
+}
+
+void QVCurveEditorCtrlBase::clearSelectedCurveSet()
+{
+    if (_selected && !_selected->isAutomatic())
+        _selected->clear();
+}
+
+std::size_t QVCurveEditorCtrlBase::numberOfEnabledChannels() const { return _view ? _view->channels().size() : 0; }
+
 void QVCurveEditorCtrlBase::frameAll()
 {
     if (_view)

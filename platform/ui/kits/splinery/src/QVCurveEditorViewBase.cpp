@@ -680,6 +680,17 @@ void QVCurveEditorViewBase::rightMouseDown(const ui::Event& e)
         w->application().backend().popUpContextMenu(_contextMenu, *w, e.locationInWindow);
 }
 
+bool QVCurveEditorViewBase::shouldDeleteKeypoints() const
+{
+    for (const QVCurveSelectionList::Entry& e : _selection.entries()) {
+        const QVCurve* curve = e.channel ? e.channel->getCurve() : nullptr;
+        QVKeyframe key;
+        if (curve && curve->getKeyframe(e.handle, key) && !key.locked)
+            return true;
+    }
+    return false;
+}
+
 bool QVCurveEditorViewBase::deleteSelectedKeypoints()
 {
     std::vector<QVCurveSelectionList::Entry> doomed;
@@ -717,7 +728,10 @@ void QVCurveEditorViewBase::scrollWheel(const ui::Event& e)
     if (b.width() <= 0 || b.height() <= 0)
         return;
     QVCurveViewVolume v = _volume;
-    v.x -= e.deltaX * _volume.width / b.width();
-    v.top += e.deltaY * _volume.height / b.height();
-    setViewVolume(v);
+    if (_canPanHorizontally)
+        v.x -= e.deltaX * _volume.width / b.width();
+    if (_canPanVertically)
+        v.top += e.deltaY * _volume.height / b.height();
+    if (!(v == _volume))
+        setViewVolume(v);
 }

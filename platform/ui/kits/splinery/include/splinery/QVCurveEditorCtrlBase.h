@@ -84,6 +84,13 @@ public:
     virtual void animMenuResetChannel(QVChannel* channel);
     /// Frames every curve of the view.
     virtual void frameAll();
+    /// The selected set finds its channels again and the view shows them
+    /// (no framing).
+    void refreshSelectedCurveSet();
+    /// Empties the selected set when it is a custom one.
+    void clearSelectedCurveSet();
+    /// How many channels the view shows.
+    std::size_t numberOfEnabledChannels() const;
 
     // --- The curve view's context menus -------------------------------------------------------
     /// Whether an item of the keyframe menu (a right click on a keypoint)

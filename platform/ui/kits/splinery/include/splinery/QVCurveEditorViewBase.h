@@ -130,6 +130,14 @@ public:
     /// Deletes the selected keys (locked ones stay), one undo step; false
     /// when none went.
     bool deleteSelectedKeypoints();
+    /// Whether a deletion would remove a key: an unlocked one is selected.
+    bool shouldDeleteKeypoints() const;
+    /// Whether the wheel may move the shown values (vertically) and the
+    /// shown time (sideways); both on unless told.
+    bool canPanVertically() const { return _canPanVertically; }
+    void setCanPanVertically(bool on) { _canPanVertically = on; }
+    bool canPanHorizontally() const { return _canPanHorizontally; }
+    void setCanPanHorizontally(bool on) { _canPanHorizontally = on; }
 
     // --- Hooks of the application's view ----------------------------------------------------
     /// Draws the markers over the curves (nothing in the base).
@@ -221,4 +229,6 @@ private:
     std::optional<ui::Rect> _rubberBand;
     bool _rubberBandAdds = false;
     std::shared_ptr<ui::Menu> _contextMenu;
+    bool _canPanVertically = true;
+    bool _canPanHorizontally = true;
 };
