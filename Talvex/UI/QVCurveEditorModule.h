@@ -17,6 +17,10 @@ class QVYtCurveEditorAppDelegate;
 class QVYtCurveEditorCtrl;
 class QVYtCurveEditorView;
 
+namespace ui {
+class MenuItem;
+}
+
 /// The keyframe editor beside the timeline: the project marker strip over
 /// the curve view, the editor's controller and its link to the window's
 /// document. It keeps the layer-column width of the timeline it sits with,

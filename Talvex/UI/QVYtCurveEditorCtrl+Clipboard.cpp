@@ -10,6 +10,7 @@
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVKeyframeClipboard.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorAudioDelegate.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
