@@ -1038,4 +1038,18 @@ TEST_F(CurveEditorCtrlTest, TheToolbarSegmentsAndThePanDirections)
     EXPECT_NE(view->viewVolume().top, before.top);
 }
 
+// A display range given to the editor goes to the coordinator, the curves
+// take the coordinator's range, and the document keeps what they show.
+TEST_F(CurveEditorCoordinatorTest, AGivenDisplayRangeGoesThroughTheCoordinatorAndIsKept)
+{
+    controller->setKWDisplayRange(KWTimeRange(CMTimeMake(3, 1), CMTimeMake(4, 1)));
+    EXPECT_NEAR(secondsOf(coordinator->getDisplayRange().start), 3, 1e-4);
+    EXPECT_NEAR(view->viewVolume().x, secondsOf(coordinator->getDisplayRange().start), 1e-9);
+    EXPECT_NEAR(view->viewVolume().width, secondsOf(coordinator->getDisplayRange().duration), 1e-9);
+    const QVCurveEditorState* state = controller->curveEditorState();
+    ASSERT_TRUE(state && state->getDisplayRange());
+    EXPECT_NEAR(secondsOf(state->getDisplayRange()->start), 3, 1e-4);
+    EXPECT_EQ(view->channels(), std::vector<QVChannel*>{x}) << "the selected set shown again";
+}
+
 } // namespace qvytcurveeditorctrl_test
