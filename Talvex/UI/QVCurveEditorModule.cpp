@@ -3,7 +3,11 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/QVProScroller.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineCurveEditorModule.h>
 #include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimingVerticalSplitView.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
@@ -20,9 +24,12 @@
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
 
+#include <runtime/Pasteboard.h>
+#include <ui/Menu.h>
 #include <ui/Painter.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -50,20 +57,51 @@ private:
     QVYtCurveEditorView* _curves;
 };
 
-/// The module's view: the channel list on the left (as wide as the
-/// timeline's layer list), the marker strip over the curves on the right.
+/// One side of the module's split: its views laid out whenever its size
+/// changes.
+class CurveEditorSide : public ui::View {
+public:
+    explicit CurveEditorSide(std::function<void(CurveEditorSide&)> layout) : _layout(std::move(layout)) {}
+    void frameDidChange(const ui::Rect& /*old*/) override { _layout(*this); }
+    void layout() { _layout(*this); }
+
+private:
+    std::function<void(CurveEditorSide&)> _layout;
+};
+
+/// The module's view: its split view with the audio pop-up over the channel
+/// list on the left (as wide as the timeline's layer list) and, on the
+/// right, the marker strip, the editor's own time ruler (shown only while
+/// the timeline is hidden) and the curves, with the scroll bar column
+/// beside them as the timeline keeps one beside its tracks, so that a time
+/// lies at the same x in both.
 class CurveEditorPane : public ui::View {
 public:
     CurveEditorPane(QVCurveEditorModule& module, std::shared_ptr<QVCurveEditorChannelList> list,
                     std::shared_ptr<QVTimingMarkers> markers, std::shared_ptr<QVYtCurveEditorView> curves,
                     std::shared_ptr<WGPopUpButton> audio)
         : _module(module), _list(std::move(list)), _markers(std::move(markers)), _curves(std::move(curves)),
-          _audio(std::move(audio))
+          _audio(std::move(audio)), _axis(std::make_shared<QVTimeAxis>()),
+          _scroller(std::make_shared<QVProScroller>(ui::Rect(0, 0, QVTimelineModule::kScrollerWidth, 0))),
+          _split(std::make_shared<QVTimingVerticalSplitView>())
     {
-        addSubview(_audio);
-        addSubview(_list);
-        addSubview(_markers);
-        addSubview(_curves);
+        _axis->setHidden(true);
+        _axis->setDrawMarkers(false);
+        _axis->setUseScrollRect(true);
+        _scroller->setEnabled(true);
+        _scroller->setDoubleValue(0);
+        _scroller->setKnobProportion(0);
+        _left = std::make_shared<CurveEditorSide>([this](CurveEditorSide& side) { layoutList(side); });
+        _right = std::make_shared<CurveEditorSide>([this](CurveEditorSide& side) { layoutCurves(side); });
+        _left->addSubview(_audio);
+        _left->addSubview(_list);
+        _right->addSubview(_markers);
+        _right->addSubview(_axis);
+        _right->addSubview(_curves);
+        _right->addSubview(_scroller);
+        _split->addSubview(_left);
+        _split->addSubview(_right);
+        addSubview(_split);
     }
     bool isOpaque() const override { return true; }
     void draw(ui::Painter& painter, const ui::Rect& /*dirty*/) override
@@ -75,24 +113,52 @@ public:
     void layout()
     {
         const ui::Rect f = frame();
-        const double left = std::clamp(_module.dividerPosition() > 0 ? _module.dividerPosition() : 300.0, 0.0,
-                                       std::max(0.0, f.width() - 60));
-        const double strip = QVCurveEditorModule::kMarkerStripHeight;
-        // The audio pop-up over the list, beside the marker strip.
-        _audio->setFrame(ui::Rect(4, 0, std::clamp(left - 8, 0.0, 160.0), strip));
-        _list->setFrame(ui::Rect(0, strip, left, std::max(0.0, f.height() - strip)));
-        _markers->setFrame(ui::Rect(left, 0, f.width() - left, strip));
-        _curves->setFrame(ui::Rect(left, strip, f.width() - left, std::max(0.0, f.height() - strip)));
-        _markers->timeDisplayRangeModified();
+        const ui::Rect old = _split->frame();
+        _split->setFrame(ui::Rect(0, 0, f.width(), f.height()));
+        if (old.width() == f.width() && old.height() == f.height() && _split->delegate())
+            _split->delegate()->splitViewResizeSubviewsWithOldSize(*_split, old.size);
+        _left->layout();
+        _right->layout();
         _module.curveViewWasResized();
     }
+    WGSplitView* split() const { return _split.get(); }
+    QVTimeAxis* axis() const { return _axis.get(); }
+    ui::View* scroller() const { return _scroller.get(); }
 
 private:
+    void layoutList(CurveEditorSide& side)
+    {
+        const ui::Rect b = side.bounds();
+        const double strip = QVCurveEditorModule::kMarkerStripHeight;
+        _audio->setFrame(ui::Rect(4, 0, std::clamp(b.width() - 8, 0.0, 160.0), strip));
+        _list->setFrame(ui::Rect(0, strip, b.width(), std::max(0.0, b.height() - strip)));
+    }
+    void layoutCurves(CurveEditorSide& side)
+    {
+        const ui::Rect b = side.bounds();
+        const double strip = QVCurveEditorModule::kMarkerStripHeight;
+        const double w = std::max(0.0, b.width() - QVTimelineModule::kScrollerWidth);
+        _markers->setFrame(ui::Rect(0, 0, w, strip));
+        double top = strip;
+        if (!_axis->isHidden()) {
+            _axis->setFrame(ui::Rect(0, top, w, QVTimelineModule::kTimeAxisHeight));
+            top += QVTimelineModule::kTimeAxisHeight;
+        }
+        _curves->setFrame(ui::Rect(0, top, w, std::max(0.0, b.height() - top)));
+        _scroller->setFrame(ui::Rect(w, strip, b.width() - w, std::max(0.0, b.height() - strip)));
+        _markers->timeDisplayRangeModified();
+    }
+
     QVCurveEditorModule& _module;
     std::shared_ptr<QVCurveEditorChannelList> _list;
     std::shared_ptr<QVTimingMarkers> _markers;
     std::shared_ptr<QVYtCurveEditorView> _curves;
     std::shared_ptr<WGPopUpButton> _audio;
+    std::shared_ptr<QVTimeAxis> _axis;
+    std::shared_ptr<QVProScroller> _scroller;
+    std::shared_ptr<QVTimingVerticalSplitView> _split;
+    std::shared_ptr<CurveEditorSide> _left;
+    std::shared_ptr<CurveEditorSide> _right;
 };
 
 } // namespace
@@ -129,12 +195,81 @@ std::shared_ptr<ui::View> QVCurveEditorModule::makeView()
     _listController = std::make_unique<QVYtCurveEditorListController>(_channelList.get(), _controller.get());
     _listController->awakeFromNib();
     _controller->setView(_curveView.get());
+    _curveView->setCanPanVertically(true);
+    _curveView->setCanPanHorizontally(true);
     attachDocument();
     auto audio = std::make_shared<WGPopUpButton>();
     _controller->setWaveformListButton(audio);
     auto pane = std::make_shared<CurveEditorPane>(*this, _channelList, _markers, _curveView, audio);
     _pane = pane.get();
+    _controller->setOwnerModule(this);
+    _controller->setTimingMarkers(_markers.get());
+    _controller->setTimeAxis(pane->axis());
+    pane->split()->setDelegate(_controller.get());
     return pane;
+}
+
+WGSplitView* QVCurveEditorModule::pSplitView() const
+{
+    return _pane ? static_cast<CurveEditorPane*>(_pane)->split() : nullptr;
+}
+
+QVTimeAxis* QVCurveEditorModule::timeAxis() const
+{
+    return _pane ? static_cast<CurveEditorPane*>(_pane)->axis() : nullptr;
+}
+
+ui::View* QVCurveEditorModule::curveEditorScrollbarView() const
+{
+    return _pane ? static_cast<CurveEditorPane*>(_pane)->scroller() : nullptr;
+}
+
+void QVCurveEditorModule::didToggleTimeline(bool timelineShown)
+{
+    _controller->showHideTimeAxis(!timelineShown);
+}
+
+void QVCurveEditorModule::didToggleCurveEditor()
+{
+    _togglingCurveEditor = false;
+    const bool timelineShown = _timelineModule && _timelineModule->isVisible();
+    _controller->showHideTimeAxis(!timelineShown);
+    if (timelineShown)
+        setDividerPosition(_timelineModule->dividerPosition());
+}
+
+void QVCurveEditorModule::dividerWasMoved(double position)
+{
+    _dividerPosition = position;
+    if (auto* container = dynamic_cast<QVTimelineCurveEditorModule*>(supermodule()))
+        container->viewWasResized(position);
+}
+
+bool QVCurveEditorModule::isEditCommand(const std::string& command)
+{
+    return command == "copy:" || command == "cut:" || command == "paste:";
+}
+
+bool QVCurveEditorModule::performEditCommand(const std::string& command)
+{
+    rt::Pasteboard& board = rt::Pasteboard::general();
+    if (command == "copy:")
+        _controller->copy(board);
+    else if (command == "cut:")
+        _controller->cut(board);
+    else if (command == "paste:")
+        // The list's rows are channels, never objects: the board's entries
+        // go to the selected channels in order.
+        _controller->paste(board, {});
+    else
+        return false;
+    return true;
+}
+
+bool QVCurveEditorModule::validateMenuItem(const std::string& command, ui::MenuItem* item) const
+{
+    ui::MenuItem stand(command, command);
+    return _controller->validateMenuItem(item ? item : &stand, rt::Pasteboard::general());
 }
 
 void QVCurveEditorModule::attachDocument()
@@ -180,8 +315,16 @@ void QVCurveEditorModule::curveViewWasResized()
 void QVCurveEditorModule::setDividerPosition(double position)
 {
     _dividerPosition = position;
-    if (_pane)
-        static_cast<CurveEditorPane*>(_pane)->layout();
+    if (!_pane)
+        return;
+    auto* pane = static_cast<CurveEditorPane*>(_pane);
+    const bool wasSetting = _externalModuleIsSettingDividerPosition;
+    _externalModuleIsSettingDividerPosition = true;
+    pane->layout();
+    _externalModuleIsSettingDividerPosition = wasSetting;
+    pane->split()->setNeedsDisplay();
+    if (_channelList)
+        _channelList->setNeedsDisplay();
 }
 
 void QVCurveEditorModule::notify(std::uint32_t flags)
@@ -222,8 +365,10 @@ void QVCurveEditorModule::didBecomeVisible()
     attachDocument();
     const std::uint32_t held = _queuedNotificationFlags;
     _queuedNotificationFlags = 0;
-    if (held)
+    if (held) {
+        _controller->refreshSelectedCurveSet();
         notify(held);
+    }
 }
 
 void QVCurveEditorModule::hide(WGViewModule* sender) { QVProViewModule::hide(sender); }

@@ -8,12 +8,18 @@ class QVChannel;
 class QVChannelBase;
 class QVCurveEditorChannelList;
 class QVCurveSet;
+class QVTimeAxis;
 class QVTimelineModule;
+class WGSplitView;
 class QVTimingMarkers;
 class QVCurveEditorListController;
 class QVYtCurveEditorAppDelegate;
 class QVYtCurveEditorCtrl;
 class QVYtCurveEditorView;
+
+namespace ui {
+class MenuItem;
+}
 
 /// The keyframe editor beside the timeline: the project marker strip over
 /// the curve view, the editor's controller and its link to the window's
@@ -36,8 +42,37 @@ public:
     QVTimelineModule* timelineModule() const { return _timelineModule; }
     void setTimelineModule(QVTimelineModule* module) { _timelineModule = module; }
     double dividerPosition() const { return _dividerPosition; }
-    /// Lays the channel list out as wide as the timeline's layer list.
+    /// Lays the channel list out as wide as the timeline's layer list (the
+    /// split view's first divider).
     void setDividerPosition(double position);
+    /// The divider was dragged to `position`: kept, and the module's
+    /// container (the timeline beside it) follows.
+    void dividerWasMoved(double position);
+    /// The split between the channel list and the curves (null before the view).
+    WGSplitView* pSplitView() const;
+    /// The editor's own time ruler, shown while the timeline is hidden.
+    QVTimeAxis* timeAxis() const;
+    /// The scroll bar column beside the curves.
+    ui::View* curveEditorScrollbarView() const;
+    /// The timeline beside was shown or hidden: the editor shows its own
+    /// ruler exactly while it is hidden.
+    void didToggleTimeline(bool timelineShown);
+    /// Around a toggle of the editor: after it, the editor's own ruler shows
+    /// exactly while the timeline is hidden, and with the timeline shown the
+    /// list takes the timeline's divider again.
+    void willToggleCurveEditor() { _togglingCurveEditor = true; }
+    void didToggleCurveEditor();
+    bool togglingCurveEditor() const { return _togglingCurveEditor; }
+
+    // --- The Edit menu, forwarded to the controller -----------------------------------------------
+    /// "copy:", "cut:" and "paste:".
+    static bool isEditCommand(const std::string& command);
+    /// Copy, cut and paste of the curve editor (the general pasteboard);
+    /// false for another command.
+    bool performEditCommand(const std::string& command);
+    /// The controller's menu validation for the command (and its item, when
+    /// a menu's).
+    bool validateMenuItem(const std::string& command, ui::MenuItem* item) const;
     bool externalModuleIsSettingDividerPosition() const { return _externalModuleIsSettingDividerPosition; }
     void setExternalModuleIsSettingDividerPosition(bool on) { _externalModuleIsSettingDividerPosition = on; }
     /// The key equivalent of "Show Curve Editor" (Command-8).
@@ -88,4 +123,5 @@ private:
     std::unique_ptr<QVCurveEditorListController> _listController;
     ui::View* _pane = nullptr;
     bool _savedVolumeApplied = false;
+    bool _togglingCurveEditor = false;
 };

@@ -232,14 +232,16 @@ void QVDocumentWindowResponder::toggleCurveEditor()
     if (!curves)
         return;
     WGViewModule* timing = _controller->mainTimingModule();
+    curves->willToggleCurveEditor();
     if (curves->isVisible() && curveEditorAreaShown()) {
         _controller->toggleMainTimingModuleWhenTogglingModule(curves);
-        return;
+    } else {
+        if (timing && !timing->isVisible())
+            timing->unhide(nullptr);
+        if (!curves->isVisible())
+            _controller->toggleMainTimingModuleWhenTogglingModule(curves);
     }
-    if (timing && !timing->isVisible())
-        timing->unhide(nullptr);
-    if (!curves->isVisible())
-        _controller->toggleMainTimingModuleWhenTogglingModule(curves);
+    curves->didToggleCurveEditor();
 }
 
 void QVDocumentWindowResponder::setWindow(ui::Window* window)

@@ -10,6 +10,7 @@
 #include <Talvex/Retiming/QVRetimingUtil.h>
 #include <Talvex/UI/QVKeyframeClipboard.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
+#include <Talvex/UI/QVYtCurveEditorAudioDelegate.h>
 #include <Talvex/Undo/QVPasteEntry.h>
 #include <Talvex/Undo/QVPasteList.h>
 
@@ -102,15 +103,26 @@ void QVYtCurveEditorCtrl::copy(rt::Pasteboard& board)
     list.writeToPasteboard(board);
 }
 
+namespace {
+
+bool ceClipKeyIsLocked(const QVCurve& curve, std::uint64_t handle)
+{
+    QVKeyframe key;
+    return curve.getKeyframe(handle, key) && key.locked;
+}
+
+} // namespace
+
 void QVYtCurveEditorCtrl::cut(rt::Pasteboard& board)
 {
     QVDocument* document = clipboardDocument(_delegate);
-    if (_view && !_view->selection().empty()) {
+    if (_view && _view->shouldDeleteKeypoints()) {
         if (document)
             document->startCaptureModifiedChannels(QVLocalizedString("Undo Cut"));
         copy(board);
+        // Locked keys are copied but stay.
         for (const QVCurveSelectionList::Entry& e : _view->selection().entries())
-            if (QVCurve* curve = e.channel->getCurve()) {
+            if (QVCurve* curve = e.channel->getCurve(); curve && !ceClipKeyIsLocked(*curve, e.handle)) {
                 if (_delegate)
                     _delegate->willModifyChannel(*e.channel);
                 curve->removeKeyframe(e.handle);
@@ -280,3 +292,15 @@ bool QVYtCurveEditorCtrl::validateDefaultMenuItem(ui::MenuItem* item, rt::Pasteb
 }
 
 void QVYtCurveEditorCtrl::menuPaste(rt::Pasteboard& board) { paste(board, {}); }
+
+bool QVYtCurveEditorCtrl::validateKeyframeMenuItem(ui::MenuItem* item)
+{
+    return validateKeyframeMenuItem(item, rt::Pasteboard::general());
+}
+
+bool QVYtCurveEditorCtrl::validateDefaultMenuItem(ui::MenuItem* item)
+{
+    return validateDefaultMenuItem(item, rt::Pasteboard::general());
+}
+
+void QVYtCurveEditorCtrl::menuPaste() { menuPaste(rt::Pasteboard::general()); }

@@ -4,6 +4,9 @@
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimingMarkers.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVTimingMarkersBase.h>
@@ -23,6 +26,7 @@
 #include <paramlink/QVCurve.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
+#include <runtime/Pasteboard.h>
 #include <widgetry/WGPopUpButton.h>
 
 #include <algorithm>
@@ -80,6 +84,84 @@ void QVYtCurveEditorCtrl::didSetViewContentsHorizontalOffset(double seconds)
         _view->setDisplayRange(coordinator->getDisplayRange());
 }
 
+// --- The module's layout ----------------------------------------------------------------
+
+void QVYtCurveEditorCtrl::splitViewResizeSubviewsWithOldSize(WGSplitView& split, ui::Size /*oldSize*/)
+{
+    if (!_pOwner || &split != _pOwner->pSplitView() || split.subviews().size() < 2) {
+        split.adjustSubviews();
+        return;
+    }
+    _externalModuleIsSettingDividerPosition = true;
+    const ui::Rect f = split.frame();
+    const double t = split.dividerThickness();
+    // The list is as wide as the timing area's lists (the timeline's divider).
+    double d = _pOwner->dividerPosition() > 0 ? _pOwner->dividerPosition() : 300.0;
+    d = std::clamp(d, 0.0, std::max(0.0, f.width() - t));
+    ui::View& left = *split.subviews()[0];
+    ui::View& right = *split.subviews()[1];
+    const ui::Rect l = left.frame(), r = right.frame();
+    left.setFrame(ui::Rect(l.minX(), l.minY(), d, f.height()));
+    const double x = l.minX() + d + t;
+    right.setFrame(ui::Rect(x, r.minY(), std::max(0.0, f.width() - x), f.height()));
+    _externalModuleIsSettingDividerPosition = false;
+    split.setNeedsDisplay();
+}
+
+double QVYtCurveEditorCtrl::splitViewConstrainMinCoordinate(WGSplitView& split, double proposed, int divider)
+{
+    if (!_pOwner || &split != _pOwner->pSplitView() || divider != 0)
+        return proposed;
+    const float p = static_cast<float>(proposed);
+    return p >= static_cast<float>(kMinimumPaneWidth) ? p : kMinimumPaneWidth;
+}
+
+double QVYtCurveEditorCtrl::splitViewConstrainMaxCoordinate(WGSplitView& split, double proposed, int divider)
+{
+    if (!_pOwner || &split != _pOwner->pSplitView() || divider != 0)
+        return proposed;
+    const ui::Rect b = split.bounds();
+    const float limit = static_cast<float>(b.minX() + b.width() - kMinimumPaneWidth);
+    return std::min(static_cast<float>(proposed), limit);
+}
+
+void QVYtCurveEditorCtrl::splitViewDidResizeSubviews(WGSplitView& split)
+{
+    if (!_pOwner || &split != _pOwner->pSplitView())
+        return;
+    // Only a divider the user moved is told on: the module's own layout and
+    // the timing area keeping the dividers in step are not.
+    if (!_externalModuleIsSettingDividerPosition && !_pOwner->externalModuleIsSettingDividerPosition())
+        _pOwner->dividerWasMoved(dividerPosition());
+}
+
+double QVYtCurveEditorCtrl::dividerPosition() const
+{
+    WGSplitView* split = _pOwner ? _pOwner->pSplitView() : nullptr;
+    return split && !split->subviews().empty() ? split->subviews()[0]->frame().width() : 0;
+}
+
+void QVYtCurveEditorCtrl::showHideTimeAxis(bool show)
+{
+    if (!_timeAxis || _timeAxis->isHidden() == !show)
+        return;
+    QVTimingCoordinator* coordinator = timingCoordinator();
+    _timeAxis->setHidden(!show);
+    if (show) {
+        // The ruler joins the timeline's views while the timeline is away.
+        if (coordinator)
+            coordinator->addView(_timeAxis);
+        _timeAxis->setSnapsDelegate(this);
+    } else if (coordinator) {
+        coordinator->removeView(_timeAxis);
+    }
+    // The curves end where the ruler begins, or take its place.
+    if (ui::View* side = _timeAxis->superview())
+        side->frameDidChange(side->frame());
+    if (_view)
+        _view->setNeedsDisplay();
+}
+
 // --- Toolbar ---------------------------------------------------------------------------------------
 
 void QVYtCurveEditorCtrl::setAutoPan()
@@ -109,7 +191,7 @@ void QVYtCurveEditorCtrl::snapshotChannels()
 
 void QVYtCurveEditorCtrl::frameAll()
 {
-    if (_view && !_view->channels().empty()) {
+    if (_view && numberOfEnabledChannels() != 0) {
         if (QVYtCurveEditorView* view = getYtCurveEditorView())
             view->frameAll(true);
         else
@@ -140,6 +222,40 @@ void QVYtCurveEditorCtrl::setAutoZoom()
     updateUI();
 }
 
+void QVYtCurveEditorCtrl::curveControl(int segment)
+{
+    switch (segment) {
+    case 0: clearCustomCurveSet(); break;
+    case 1: frameAll(); break;
+    case 2: snapshotChannels(); break;
+    case 3: setSnapToTime(); break;
+    default: break;
+    }
+}
+
+void QVYtCurveEditorCtrl::refreshClearListButton()
+{
+    _clearListEnabled = canClearSelectedSet();
+    updateUI();
+}
+
+void QVYtCurveEditorCtrl::setSelectedCurveSet(const std::shared_ptr<QVCurveSet>& set)
+{
+    QVCurveEditorCtrlBase::setSelectedCurveSet(set);
+    refreshClearListButton();
+    refreshFitButton();
+}
+
+void QVYtCurveEditorCtrl::update()
+{
+    refreshSelectedCurveSet();
+    if (QVTimingCoordinator* coordinator = timingCoordinator())
+        coordinator->update();
+    if (_view)
+        _view->setNeedsDisplay();
+    refreshAudio();
+}
+
 void QVYtCurveEditorCtrl::clearCustomCurveSet()
 {
     if (!canClearSelectedSet())
@@ -147,7 +263,7 @@ void QVYtCurveEditorCtrl::clearCustomCurveSet()
     // The record keeps the contents before the clear (undo restores them).
     if (_delegate)
         _delegate->addCurveSetUndo(*_selected, 0, "Curve Editor Undo Clear Curve Set");
-    _selected->clear();
+    clearSelectedCurveSet();
     if (_delegate)
         _delegate->postNotification(0x20000);
     updateUI();
@@ -169,6 +285,12 @@ void QVYtCurveEditorCtrl::setDisplayRange(const KWTimeRange& range)
     } else if (_view) {
         _view->setDisplayRange(range);
     }
+}
+
+void QVYtCurveEditorCtrl::setKWDisplayRange(const KWTimeRange& range)
+{
+    setDisplayRange(range);
+    update();
 }
 
 void QVYtCurveEditorCtrl::resetDisplayRangeToPlayRange()
@@ -196,6 +318,12 @@ void QVYtCurveEditorCtrl::setTimeWindowOrigin(const CMTime& origin, const CMTime
         if (_view)
             _view->setDisplayRange(coordinator->getDisplayRange());
     }
+}
+
+void QVYtCurveEditorCtrl::displayRangeChangedTo(const KWTimeRange& range)
+{
+    if (QVCurveEditorState* state = documentState())
+        state->setDisplayRange(range);
 }
 
 void QVYtCurveEditorCtrl::setTimeWindowOffset(const CMTime& offset)
@@ -420,31 +548,45 @@ bool QVYtCurveEditorCtrl::canClearSelectedSet() const { return _selected && !_se
 
 bool QVYtCurveEditorCtrl::handleKey(const std::string& characters, std::uint32_t modifiers)
 {
-    if (characters.size() != 1 || characters[0] < '0' || characters[0] > '9')
+    if (characters.size() != 1)
         return false;
-    const int digit = characters[0] - '0';
-    if (modifiers & ui::kControlKeyMask) {
+    const bool shift = (modifiers & ui::kShiftKeyMask) != 0;
+    char c = characters[0];
+    if (shift && c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    const bool digit = c >= '0' && c <= '9';
+    if (digit && (modifiers & ui::kControlKeyMask)) {
         // Control-digit: the nth set; with Shift its channels join the shown ones.
-        if (digit < 1 || static_cast<std::size_t>(digit) > _sets.size())
+        const int n = c - '0';
+        if (n < 1 || static_cast<std::size_t>(n) > _sets.size())
             return false;
-        const std::shared_ptr<QVCurveSet>& set = _sets[static_cast<std::size_t>(digit - 1)];
-        if ((modifiers & ui::kShiftKeyMask) && _view && _delegate) {
-            set->update(*_delegate);
-            std::vector<QVChannel*> shown = _view->channels();
-            for (QVChannel* c : set->channels())
-                if (std::find(shown.begin(), shown.end(), c) == shown.end())
-                    shown.push_back(c);
-            _view->setChannels(shown);
-        } else {
+        const std::shared_ptr<QVCurveSet>& set = _sets[static_cast<std::size_t>(n - 1)];
+        if (shift)
+            addCurveSetToCurrent(set);
+        else
             setSelectedCurveSet(set);
+        return true;
+    }
+    if (digit || c == '+' || c == '-') {
+        // With nothing selected the current-frame field takes the key;
+        // otherwise the module behind does.
+        if (_view && _view->selection().empty() && _frameField) {
+            _frameField(std::string(1, c));
+            return true;
         }
-        return true;
+        return false;
     }
-    if (_view && _view->selection().empty() && _frameField) {
-        _frameField(characters);
-        return true;
-    }
-    return false;
+    // A set's letter; Command and Control keys are the menus'.
+    if (modifiers & (ui::kCommandKeyMask | ui::kControlKeyMask | ui::kOptionKeyMask))
+        return false;
+    const std::shared_ptr<QVCurveSet> target = curveSetForShortcut(c);
+    if (!target)
+        return false;
+    if (shift)
+        addCurveSetToCurrent(target);
+    else
+        setSelectedCurveSet(target);
+    return true;
 }
 
 void QVYtCurveEditorCtrl::createAutomaticCurveSets()
@@ -453,10 +595,12 @@ void QVYtCurveEditorCtrl::createAutomaticCurveSets()
     for (std::shared_ptr<QVCurveSet>& set : _sets) {
         if (!set)
             continue;
+        const char letter = set->shortcut();
         if (set->curveSetId() == kAnimatedSetId)
             set = std::make_shared<QVYtCurveSetAnimated>(set->curveSetId(), set->name());
         else if (set->curveSetId() == kModifiedSetId)
             set = std::make_shared<QVYtCurveSetModified>(set->curveSetId(), set->name());
+        set->setShortcut(letter);
     }
 }
 

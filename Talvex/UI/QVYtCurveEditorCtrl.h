@@ -5,6 +5,8 @@
 
 #include <splinery/QVCurveEditorCtrlBase.h>
 
+#include <widgetry/WGSplitView.h>
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -12,6 +14,9 @@
 #include <vector>
 
 class QVChannelObjectRoot;
+class QVCurveEditorModule;
+class QVTimeAxis;
+class QVTimingMarkers;
 class QVCurveEditorState;
 class QVDocument;
 class QVTimeMarkerSet;
@@ -30,17 +35,47 @@ class WGPopUpButton;
 
 /// The application's curve editor: the automatic sets, the keyboard routing
 /// (a digit typed with no keypoint selected goes to the current-frame
-/// field), curve-set shortcuts (digits with Control choose the nth set,
-/// Shift adds its channels to the shown ones), the saved view volume and
-/// the snapshot channels.
+/// field), curve-set shortcuts (a set's letter chooses it, digits with
+/// Control choose the nth set; with Shift the set's channels join the
+/// shown ones), the split between the channel list and the curves, the
+/// saved view volume and display range, and the snapshot channels.
 ///
 /// The view volume is stored as (x, top − height, width, height); a stored
 /// volume whose width or height is not positive is ignored and the view
 /// frames every curve instead.
-class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase, public QVTimebarSnapsDelegate {
+class QV_EXPORT QVYtCurveEditorCtrl : public QVCurveEditorCtrlBase,
+                                      public QVTimebarSnapsDelegate,
+                                      public WGSplitViewDelegate {
 public:
     explicit QVYtCurveEditorCtrl(QVCurveEditorAppDelegate* delegate);
     ~QVYtCurveEditorCtrl() override;
+
+    // --- The module and its layout -----------------------------------------------------------
+    /// The module holding the editor (not owned; null in a bare editor).
+    void setOwnerModule(QVCurveEditorModule* owner) { _pOwner = owner; }
+    QVCurveEditorModule* getOwnerModule() const { return _pOwner; }
+    /// The narrowest the channel list and the curves side may be.
+    static constexpr double kMinimumPaneWidth = 240;
+    /// The split between the channel list and the curves (the module's
+    /// split view): the list keeps the timing area's divider, the curves
+    /// take the rest; a divider dragged by hand stays 240 points from
+    /// either edge and is reported to the module's container.
+    void splitViewResizeSubviewsWithOldSize(WGSplitView& split, ui::Size oldSize) override;
+    double splitViewConstrainMinCoordinate(WGSplitView& split, double proposed, int divider) override;
+    double splitViewConstrainMaxCoordinate(WGSplitView& split, double proposed, int divider) override;
+    void splitViewDidResizeSubviews(WGSplitView& split) override;
+    /// The width of the channel list (0 without the module's split view).
+    double dividerPosition() const;
+    bool externalModuleIsSettingDividerPosition() const { return _externalModuleIsSettingDividerPosition; }
+    /// The editor's own time ruler and marker strip (set by the module).
+    void setTimeAxis(QVTimeAxis* axis) { _timeAxis = axis; }
+    QVTimeAxis* timeAxis() const { return _timeAxis; }
+    void setTimingMarkers(QVTimingMarkers* markers) { _timingMarkers = markers; }
+    QVTimingMarkers* timingMarkers() const { return _timingMarkers; }
+    /// Shown (the timeline is hidden): the ruler and the marker strip over
+    /// the curves, which end where the ruler begins, and the curves lead the
+    /// coordinator; hidden: the curves take the ruler's place as well.
+    void showHideTimeAxis(bool show);
 
     // --- The document and the coordinator -----------------------------------------------------
     /// The curve view as the application's view (null without one or another kind).
@@ -58,7 +93,26 @@ public:
     /// display range follows and the view takes the range it ends with.
     void didSetViewContentsHorizontalOffset(double seconds);
 
+    /// The library's set-up (the automatic sets made, the first selected).
+    void setupController() { setUp(); }
+    /// Nothing: the editor keeps its state when its tab is dragged.
+    void prepareForDraggingTab() {}
+    /// The document's saved state of the editor (null without a document).
+    QVCurveEditorState* curveEditorState() const { return documentState(); }
+    /// The selected set found again, the coordinator's views brought up to
+    /// date, the curves and the waveform refreshed.
+    void update();
+
     // --- Toolbar ----------------------------------------------------------------------------------
+    /// The toolbar's segments: 0 clears the custom set, 1 frames every
+    /// curve, 2 toggles the snapshot, 3 toggles snapping; others do nothing.
+    void curveControl(int segment);
+    /// The clear segment is enabled exactly while a custom set is selected.
+    bool clearListButtonEnabled() const { return _clearListEnabled; }
+    void refreshClearListButton();
+    void refreshFitButton() { updateUI(); }
+    /// The library's choice, then the toolbar brought up to date.
+    void setSelectedCurveSet(const std::shared_ptr<QVCurveSet>& set) override;
     /// Toggles the view's auto pan.
     void setAutoPan();
     /// Toggles the snapshot of the selected set's curves (kept in the document's state).
@@ -66,7 +120,7 @@ public:
     bool snapshotChannelsShown() const;
     /// Frames every curve and gives the coordinator the framed time; nothing
     /// without a shown channel.
-    void frameAll();
+    void frameAll() override;
     /// Toggles snapping of the edit cursor (kept in the document's state).
     void setSnapToTime();
     bool snapToTime() const;
@@ -81,10 +135,14 @@ public:
 
     // --- The time window, through the coordinator -------------------------------------------------
     void setDisplayRange(const KWTimeRange& range);
+    /// setDisplayRange, then update.
+    void setKWDisplayRange(const KWTimeRange& range);
     void resetDisplayRangeToPlayRange();
     void resetDisplayRangeToProjectDuration();
     void setTimeWindowOrigin(const CMTime& origin, const CMTime& duration);
     void setTimeWindowOffset(const CMTime& offset);
+    /// The curves show another time range: the document keeps it.
+    void displayRangeChangedTo(const KWTimeRange& range) override;
 
     // --- Audio ----------------------------------------------------------------------------------
     /// The delegate choosing the waveform's track (it follows the
@@ -189,12 +247,21 @@ public:
     /// The context menus' Paste: the board's entries to the selected
     /// channels in order (the list picks channels, not objects).
     void menuPaste(rt::Pasteboard& board);
+    /// The curve view's context menus, with the general pasteboard.
+    bool validateKeyframeMenuItem(ui::MenuItem* item) override;
+    bool validateDefaultMenuItem(ui::MenuItem* item) override;
+    void menuPaste() override;
 
 private:
     /// Whether the drag manager takes the board's list for a channel.
     bool acceptsPaste(rt::Pasteboard& board, QVChannel* channel) const;
 
     QVTimingCoordinator* _timingCoordinator = nullptr;
+    QVCurveEditorModule* _pOwner = nullptr;
+    QVTimeAxis* _timeAxis = nullptr;
+    QVTimingMarkers* _timingMarkers = nullptr;
+    bool _externalModuleIsSettingDividerPosition = false;
+    bool _clearListEnabled = false;
     std::unique_ptr<QVYtCurveEditorAudioDelegate> _audioDelegate;
     std::function<bool()> _scrubbingAudio;
     ui::MenuItem* _selectedAudioItem = nullptr;

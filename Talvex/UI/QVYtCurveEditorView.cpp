@@ -11,6 +11,7 @@
 
 #include <Talvex/UI/state/QVTimeMarker.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
+#include <Talvex/UI/QVCurveEditorModule.h>
 #include <Talvex/UI/QVCurveEditorValueController.h>
 #include <Talvex/UI/QVTimingMarkerColors.h>
 #include <Talvex/UI/QVYtCurveEditorAppDelegate.h>
@@ -30,6 +31,8 @@
 #include <splinery/QVCurveSet.h>
 
 #include <runtime/Pasteboard.h>
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
 #include <ui/Painter.h>
 #include <ui/Window.h>
@@ -322,7 +325,7 @@ void QVYtCurveEditorView::drawEndpoints(ui::Painter& painter)
 double QVYtCurveEditorView::scrollWheelMultiplier()
 {
     const double m = rt::UserDefaults::standard().doubleForKey("NSScrollWheelMultiplier");
-    return (m == 0 || !std::isfinite(m)) ? 1.0 : m;
+    return (m <= 0 || !std::isfinite(m)) ? 1.0 : m;
 }
 
 bool QVYtCurveEditorView::openValueEditor(ui::Point locationInWindow, double& value)
@@ -335,11 +338,28 @@ bool QVYtCurveEditorView::openValueEditor(ui::Point locationInWindow, double& va
     return QVCurveEditorValueController::openWithLocation(screen, value);
 }
 
-void QVYtCurveEditorView::scrollWheel(const ui::Event& e)
+double QVYtCurveEditorView::takeQueuedWheelDeltaX()
 {
+    double dx = 0;
+    if (ui::Window* w = window())
+        for (const ui::Event& queued : w->application().backend().takeQueuedScrollWheelEvents(*w))
+            if (std::isfinite(queued.deltaX))
+                dx += queued.deltaX;
+    return dx;
+}
+
+void QVYtCurveEditorView::scrollWheel(const ui::Event& first)
+{
+    // The wheel events queued behind this one join its sideways step (their
+    // vertical parts are dropped): a fast gesture is one coordinator step.
+    ui::Event e = first;
+    const bool firstSideways = std::isfinite(first.deltaX) && std::fabs(first.deltaX) > kScrollDeadZone;
+    const double queuedX = takeQueuedWheelDeltaX();
+    if (firstSideways)
+        e.deltaX = first.deltaX + queuedX;
     const double m = scrollWheelMultiplier();
     const bool vertical = std::isfinite(e.deltaY) && std::fabs(e.deltaY) > kScrollDeadZone;
-    const bool sideways = std::isfinite(e.deltaX) && std::fabs(e.deltaX) > kScrollDeadZone;
+    const bool sideways = firstSideways && std::isfinite(e.deltaX);
     QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl();
     QVTimingCoordinator* coordinator = ctrl ? ctrl->timingCoordinator() : _timingCoordinator;
     if (!coordinator) {
@@ -373,6 +393,33 @@ void QVYtCurveEditorView::scrollWheel(const ui::Event& e)
     if (QVCurveEditorAppDelegate* delegate = appDelegate())
         delegate->postNotification(0x1800);
 }
+
+bool QVYtCurveEditorView::respondsToCommand(const std::string& name) const
+{
+    return (editModule() && QVCurveEditorModule::isEditCommand(name)) || QVCurveEditorViewBase::respondsToCommand(name);
+}
+
+bool QVYtCurveEditorView::perform(const std::string& name, void* sender)
+{
+    if (QVCurveEditorModule* module = editModule(); module && QVCurveEditorModule::isEditCommand(name))
+        return module->performEditCommand(name);
+    return QVCurveEditorViewBase::perform(name, sender);
+}
+
+bool QVYtCurveEditorView::validate(const std::string& name, ui::MenuItem* item)
+{
+    if (QVCurveEditorModule* module = editModule(); module && QVCurveEditorModule::isEditCommand(name))
+        return module->validateMenuItem(name, item);
+    return QVCurveEditorViewBase::validate(name, item);
+}
+
+QVCurveEditorModule* QVYtCurveEditorView::editModule() const
+{
+    QVYtCurveEditorCtrl* ctrl = getYtCurveEditorCtrl();
+    return ctrl ? ctrl->getOwnerModule() : nullptr;
+}
+
+void QVYtCurveEditorView::mouseDownEdit(const ui::Event& e) { QVCurveEditorViewBase::mouseDownEdit(e); }
 
 void QVYtCurveEditorView::keyDown(const ui::Event& e)
 {

@@ -10,6 +10,7 @@
 #include <utility>
 
 class QVAudioWaveform;
+class QVCurveEditorModule;
 class QVScene;
 class QVTimingCoordinator;
 class QVYtCurveEditorAudioDelegate;
@@ -34,7 +35,16 @@ public:
 
     /// The controller as the application's (null without one).
     QVYtCurveEditorCtrl* getYtCurveEditorCtrl() const;
+    /// The wheel; scroll-wheel events queued right behind this one are
+    /// merged into its sideways step.
     void scrollWheel(const ui::Event& e) override;
+    /// The press of the editing tool: the library's, unchanged.
+    void mouseDownEdit(const ui::Event& e) override;
+    /// The Edit menu's copy, cut and paste go to the curve-editor module
+    /// (and from there to the controller).
+    bool respondsToCommand(const std::string& name) const override;
+    bool perform(const std::string& name, void* sender) override;
+    bool validate(const std::string& name, ui::MenuItem* item) override;
     /// The sideways wheel's step: seconds per pixel × multiplier × −20 × dx.
     static constexpr double kHorizontalScrollFactor = -20.0;
     /// Either wheel delta this close to zero is none.
@@ -111,6 +121,9 @@ protected:
 
 private:
     class WaveformSource;
+    QVCurveEditorModule* editModule() const;
+    /// The sideways deltas of the wheel events taken off the window's queue.
+    double takeQueuedWheelDeltaX();
     void drawWaveform(ui::Painter& painter);
     void drawEndpoints(ui::Painter& painter);
 

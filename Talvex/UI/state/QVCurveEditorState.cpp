@@ -3,6 +3,12 @@
 #include <Talvex/UI/state/detail/QVStateIO.h>
 
 #include <kernwell/KWScope.h>
+#include <kernwell/KWSerializerReadStream.h>
+#include <kernwell/KWSerializerWriteStream.h>
+
+#include <cmtime/CMTimeHelpers.h>
+
+#include <cmath>
 
 using namespace QVStateIO;
 
@@ -18,6 +24,8 @@ enum CETag : std::uint32_t {
     kCEViewVolumeWidth = 6,
     kCEViewVolumeHeight = 7,
     kCESnapshotChannels = 8,
+    kCEDisplayRangeStart = 9,
+    kCEDisplayRangeDuration = 10,
 };
 
 // The curve editor's own vocabulary.
@@ -31,6 +39,8 @@ const KWScope kCurveEditorStateScope[] = {
     {"viewVolumeWidth", kCEViewVolumeWidth, 0},
     {"viewVolumeHeight", kCEViewVolumeHeight, 0},
     {"snapshotChannels", kCESnapshotChannels, 0},
+    {"displayRangeStart", kCEDisplayRangeStart, 0},
+    {"displayRangeDuration", kCEDisplayRangeDuration, 0},
     {nullptr, 0, 0},
 };
 
@@ -40,6 +50,22 @@ QVCurveEditorState::QVCurveEditorState() = default;
 QVCurveEditorState::QVCurveEditorState(const QVCurveEditorState&) = default;
 QVCurveEditorState& QVCurveEditorState::operator=(const QVCurveEditorState&) = default;
 QVCurveEditorState::~QVCurveEditorState() = default;
+
+namespace {
+
+bool ceUsableRange(const KWTimeRange& range)
+{
+    return CMTIME_IS_NUMERIC(range.start) && CMTIME_IS_NUMERIC(range.duration) &&
+           std::isfinite(CMTimeGetSeconds(range.start)) && CMTimeCompare(range.duration, kCMTimeZero) > 0;
+}
+
+} // namespace
+
+void QVCurveEditorState::setDisplayRange(const KWTimeRange& range)
+{
+    if (ceUsableRange(range))
+        _displayRange = range;
+}
 
 void QVCurveEditorState::writeHeader(KWSerializerWriteStream& stream, bool)
 {
@@ -63,6 +89,15 @@ void QVCurveEditorState::writeBody(KWSerializerWriteStream& stream, bool, bool, 
         writeElement(stream, kCEViewVolumeWidth, (*_currentViewVolume)[2]);
         writeElement(stream, kCEViewVolumeHeight, (*_currentViewVolume)[3]);
     }
+    // Written only when a range was shown: older readers skip both.
+    if (_displayRange) {
+        stream.startElement(kCEDisplayRangeStart);
+        stream.writeValue(_displayRange->start);
+        stream.endElement();
+        stream.startElement(kCEDisplayRangeDuration);
+        stream.writeValue(_displayRange->duration);
+        stream.endElement();
+    }
     stream.popScope();
 }
 
@@ -72,6 +107,7 @@ bool QVCurveEditorState::parseBegin(KWSerializerReadStream& stream)
 {
     stream.pushScope(kCurveEditorStateScope);
     _readVolumeParts = 0;
+    _readRangeParts = 0;
     return true;
 }
 
@@ -81,7 +117,10 @@ bool QVCurveEditorState::parseEnd(KWSerializerReadStream&)
     // refuses one without width or height).
     if (_readVolumeParts == 0xF)
         _currentViewVolume = _readVolume;
+    if (_readRangeParts == 0x3 && ceUsableRange(_readRange))
+        _displayRange = _readRange;
     _readVolumeParts = 0;
+    _readRangeParts = 0;
     return true;
 }
 
@@ -101,6 +140,14 @@ bool QVCurveEditorState::parseElement(KWSerializerReadStream& stream, KWStreamEl
         _readVolumeParts |= 1u << part;
         break;
     }
+    case kCEDisplayRangeStart:
+        if (stream.getAsCMTime(e, _readRange.start))
+            _readRangeParts |= 1u;
+        break;
+    case kCEDisplayRangeDuration:
+        if (stream.getAsCMTime(e, _readRange.duration))
+            _readRangeParts |= 2u;
+        break;
     default: break;
     }
     return true;

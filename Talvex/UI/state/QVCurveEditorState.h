@@ -4,6 +4,8 @@
 
 #include <kernwell/KWSerializer.h>
 
+#include <cmtime/KWTimeRange.h>
+
 #include <array>
 #include <optional>
 
@@ -33,6 +35,12 @@ public:
     const std::optional<StoredVolume>& getCurrentViewVolume() const { return _currentViewVolume; }
     void setCurrentViewVolume(const StoredVolume& volume) { _currentViewVolume = volume; }
 
+    /// The time range the curves showed last (none until one was shown;
+    /// older projects have none). Saved as "displayRangeStart" and
+    /// "displayRangeDuration", only when there is one.
+    const std::optional<KWTimeRange>& getDisplayRange() const { return _displayRange; }
+    /// A range without a positive duration is not kept.
+    void setDisplayRange(const KWTimeRange& range);
     /// Starts "curveeditor" (the caller ends it).
     void writeHeader(KWSerializerWriteStream& stream, bool flag) override;
     void writeBody(KWSerializerWriteStream& stream, bool flag1, bool flag2, bool flag3) override;
@@ -47,6 +55,9 @@ private:
     bool _displayAudioWaveform = false;
     bool _snapshotChannels = false;
     std::optional<StoredVolume> _currentViewVolume;
+    std::optional<KWTimeRange> _displayRange;
+    KWTimeRange _readRange;
+    unsigned _readRangeParts = 0;
     /// The parts read so far (all four make a volume).
     StoredVolume _readVolume{};
     unsigned _readVolumeParts = 0;

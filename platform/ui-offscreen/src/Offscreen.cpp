@@ -175,6 +175,20 @@ std::vector<Event> Backend::takeQueuedPenEvents(Window& window, std::size_t max)
     return taken;
 }
 
+std::vector<Event> Backend::takeQueuedScrollWheelEvents(Window& window)
+{
+    std::vector<Event> taken;
+    const auto found = _queued.find(&window);
+    if (found == _queued.end())
+        return taken;
+    std::deque<Event>& queue = found->second;
+    while (!queue.empty() && queue.front().type == EventType::scrollWheel) {
+        taken.push_back(queue.front());
+        queue.pop_front();
+    }
+    return taken;
+}
+
 std::unique_ptr<WindowPeer> Backend::makeWindowPeer(Window& window)
 {
     return std::make_unique<OffscreenWindowPeer>(window, _scale);

@@ -16,4 +16,6 @@ void Backend::popUpMenu(Menu& menu, View&, const Rect&, int) { menu.opened(); }
 void Backend::cancelMenu(Menu&) {}
 std::vector<Event> Backend::takeQueuedPenEvents(Window&, std::size_t) { return {}; }
 
+std::vector<Event> Backend::takeQueuedScrollWheelEvents(Window&) { return {}; }
+
 } // namespace ui

@@ -65,6 +65,11 @@
 #include <cmtime/CMTimeHelpers.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ui/Application.h>
+#include <ui/Window.h>
+#include <ui-offscreen/Offscreen.h>
 #include <memory>
 #include <string>
 
@@ -755,6 +760,296 @@ TEST_F(CurveEditorCtrlTest, TheDelegateAnswersTheChannelsModifiedSinceTheLastPas
     EXPECT_TRUE(delegate->modifiedChannels().empty()) << "the pass took them";
     delegate->suppressEventCoalescing();
     delegate->unsuppressEventCoalescing();
+}
+
+// The sets' letters: each automatic set's letter chooses it, Shift adds its
+// channels to the shown ones (the upper-case letter counts as its
+// lower-case one), a custom set's letter works as well; letters with
+// Command, Control or Option, and letters of no set, are left to the
+// window.
+TEST_F(CurveEditorCtrlTest, ASetsLetterChoosesItAndShiftAddsItsChannels)
+{
+    scene().selectObject(title, false, false);
+    QVChannel* y = channelAt({"Properties", "Transform", "Position", "Y"});
+    QVChannel* scale = channelAt({"Properties", "Transform", "Scale", "X"});
+    ASSERT_NE(y, nullptr);
+    ASSERT_NE(scale, nullptr);
+    const auto shown = [&](QVChannel* c) {
+        return std::find(view->channels().begin(), view->channels().end(), c) != view->channels().end();
+    };
+    struct Case {
+        const char* key;
+        std::uint32_t modifiers;
+        bool taken;
+        std::uint32_t selected;
+    };
+    const Case cases[] = {
+        {"p", 0, true, QVCurveEditorCtrlBase::kPositionSetId},
+        {"a", 0, true, QVCurveEditorCtrlBase::kAnimatedSetId},
+        {"m", 0, true, QVCurveEditorCtrlBase::kModifiedSetId},
+        {"s", 0, true, QVCurveEditorCtrlBase::kScaleSetId},
+        {"r", 0, true, QVCurveEditorCtrlBase::kRotationSetId},
+        {"o", 0, true, QVCurveEditorCtrlBase::kOpacitySetId},
+        {"h", 0, true, QVCurveEditorCtrlBase::kShearSetId},
+        {"v", 0, true, QVCurveEditorCtrlBase::kPivotSetId},
+        {"P", ui::kShiftKeyMask, true, QVCurveEditorCtrlBase::kPivotSetId},
+        {"q", 0, false, QVCurveEditorCtrlBase::kPivotSetId},
+        {"p", ui::kCommandKeyMask, false, QVCurveEditorCtrlBase::kPivotSetId},
+        {"p", ui::kOptionKeyMask, false, QVCurveEditorCtrlBase::kPivotSetId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.modifiers));
+        EXPECT_EQ(controller->handleKey(c.key, c.modifiers), c.taken);
+        ASSERT_TRUE(controller->selectedCurveSet());
+        EXPECT_EQ(controller->selectedCurveSet()->curveSetId(), c.selected);
+    }
+    // "P" with Shift added the position channels to the pivot's.
+    EXPECT_TRUE(shown(x) && shown(y));
+    EXPECT_FALSE(shown(scale));
+
+    ASSERT_TRUE(controller->handleKey("p", 0));
+    EXPECT_TRUE(shown(x) && shown(y));
+    EXPECT_FALSE(shown(scale)) << "the position set holds only position channels";
+    ASSERT_TRUE(controller->handleKey("S", ui::kShiftKeyMask));
+    EXPECT_EQ(controller->selectedCurveSet()->curveSetId(), QVCurveEditorCtrlBase::kPositionSetId);
+    EXPECT_TRUE(shown(x) && shown(scale)) << "Shift adds the scale channels";
+
+    show({y});
+    const std::shared_ptr<QVCurveSet> mine = controller->selectedCurveSet();
+    mine->setShortcut('k');
+    ASSERT_TRUE(controller->handleKey("p", 0));
+    ASSERT_TRUE(controller->handleKey("k", 0));
+    EXPECT_EQ(controller->selectedCurveSet(), mine);
+    mine->setShortcut('p');
+    ASSERT_TRUE(controller->handleKey("p", 0));
+    EXPECT_EQ(controller->selectedCurveSet()->curveSetId(), QVCurveEditorCtrlBase::kPositionSetId)
+        << "an automatic set's letter comes first";
+    EXPECT_GT(mine->curveSetId(), static_cast<std::uint32_t>(QVCurveEditorCtrlBase::kPivotSetId))
+        << "custom sets never take an automatic set's identifier";
+}
+
+// "+", "-" and digits go to the current-frame field while nothing is
+// selected, and stay with the view (the module behind) otherwise.
+TEST_F(CurveEditorCtrlTest, SignsAndDigitsGoToTheFrameFieldOnlyWithNothingSelected)
+{
+    show({x});
+    std::string typed;
+    controller->setFrameFieldTarget([&](const std::string& s) { typed += s; });
+    for (const char* key : {"+", "-", "7"})
+        EXPECT_TRUE(controller->handleKey(key, 0)) << key;
+    EXPECT_EQ(typed, "+-7");
+    view->selection().add(x, x->getKeyframes().front());
+    for (const char* key : {"+", "-", "7"})
+        EXPECT_FALSE(controller->handleKey(key, 0)) << key;
+    EXPECT_EQ(typed, "+-7");
+}
+
+// The time range the curves show is kept in the document's state and saved
+// with the project ("displayRangeStart", "displayRangeDuration"); a project
+// saved without one (as older ones are) reads back without one, and a range
+// without a positive duration is not kept.
+TEST_F(CurveEditorCtrlTest, TheShownTimeRangeIsSavedWithTheProjectAndOlderProjectsHaveNone)
+{
+    QVCurveEditorState* state = document->getDocument()->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qvcurverange-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto roundTrip = [&](const char* name, std::string& text) {
+        const std::string path = (folder / name).string();
+        std::string why;
+        EXPECT_TRUE(document->writeToURL(path, kQVProjectTypeIdentifier, &why)) << why;
+        std::ifstream in(path);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        auto reread = std::make_unique<QVObjCDocument>();
+        EXPECT_TRUE(reread->readFromURL(path, kQVProjectTypeIdentifier, &why)) << why;
+        return reread;
+    };
+
+    *state = QVCurveEditorState();
+    std::string text;
+    std::unique_ptr<QVObjCDocument> older = roundTrip("older.plxn", text);
+    EXPECT_EQ(text.find("displayRangeStart"), std::string::npos);
+    ASSERT_NE(older->getDocument()->getCurveEditorState(), nullptr);
+    EXPECT_FALSE(older->getDocument()->getCurveEditorState()->getDisplayRange());
+
+    view->setDisplayRange(KWTimeRange(CMTimeMake(3, 2), CMTimeMake(5, 1)));
+    ASSERT_TRUE(state->getDisplayRange());
+    state->setDisplayRange(KWTimeRange(CMTimeMake(1, 1), kCMTimeZero));
+    state->setDisplayRange(KWTimeRange(CMTimeMake(1, 1), CMTimeMake(-1, 1)));
+    EXPECT_EQ(CMTimeCompare(state->getDisplayRange()->start, CMTimeMake(3, 2)), 0) << "empty ranges are not kept";
+    std::unique_ptr<QVObjCDocument> newer = roundTrip("newer.plxn", text);
+    EXPECT_NE(text.find("displayRangeStart"), std::string::npos);
+    const QVCurveEditorState* again = newer->getDocument()->getCurveEditorState();
+    ASSERT_TRUE(again && again->getDisplayRange());
+    EXPECT_EQ(CMTimeCompare(again->getDisplayRange()->start, CMTimeMake(3, 2)), 0);
+    EXPECT_EQ(CMTimeCompare(again->getDisplayRange()->duration, CMTimeMake(5, 1)), 0);
+    EXPECT_EQ(again->getAutoZoom(), state->getAutoZoom());
+    std::filesystem::remove_all(folder);
+}
+
+// The context menus: a right click on a key selects it and offers the
+// keyframe menu, elsewhere the default menu; Paste is the controller's
+// (off with nothing on the board), Delete Keyframes removes the picked keys
+// in one undo step.
+TEST_F(CurveEditorCtrlTest, TheContextMenusOfAKeyAndOfEmptySpace)
+{
+    show({x});
+    view->frameAll();
+    rt::Pasteboard::general().clearContents();
+    const std::size_t keys = x->getNumberOfKeyframes();
+    ASSERT_GE(keys, 2u);
+    CMTime t;
+    double value = 0;
+    ASSERT_TRUE(x->getKeyframe(x->getKeyframes().front(), t, value));
+    const ui::Point key = view->worldToView(CMTimeGetSeconds(delegate->channelToSceneTime(*x, t)), value);
+
+    std::shared_ptr<ui::Menu> menu = view->contextMenuAt(key);
+    ASSERT_TRUE(menu);
+    ASSERT_NE(menu->itemWithCommand("deleteKeypoints:"), nullptr);
+    EXPECT_TRUE(view->selection().contains(x, x->getKeyframes().front())) << "the key is selected first";
+    EXPECT_TRUE(menu->itemWithCommand("deleteKeypoints:")->isEnabled());
+    EXPECT_FALSE(menu->itemWithCommand("menuPaste:")->isEnabled()) << "nothing on the board";
+
+    std::shared_ptr<ui::Menu> empty = view->contextMenuAt({key.x, key.y + 60});
+    EXPECT_EQ(empty->itemWithCommand("deleteKeypoints:"), nullptr);
+    ASSERT_NE(empty->itemWithCommand("frameAll:"), nullptr);
+    EXPECT_FALSE(empty->itemWithCommand("menuPaste:")->isEnabled());
+    view->selectNone();
+    controller->performContextMenuCommand(*empty->itemWithCommand("selectAll:"));
+    EXPECT_EQ(view->selection().size(), keys);
+
+    view->selectNone();
+    menu = view->contextMenuAt(key);
+    app.setCurrentDoc(document->getDocument());
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    controller->performContextMenuCommand(*menu->itemWithCommand("deleteKeypoints:"));
+    undo.closeEventGroup();
+    EXPECT_EQ(x->getNumberOfKeyframes(), keys - 1);
+    EXPECT_TRUE(view->selection().empty());
+    EXPECT_EQ(undo.undoCount(), steps + 1) << "one undo step";
+    EXPECT_EQ(undo.undoActionName(), "Delete Keyframes");
+    undo.undo();
+    EXPECT_EQ(x->getNumberOfKeyframes(), keys);
+    app.setCurrentDoc(nullptr);
+}
+
+// Wheel events queued behind the one handled are merged into one sideways
+// step (their vertical parts dropped) and taken off the queue; events of
+// another kind stop the merge; a first event without a sideways part
+// scrolls no time.
+TEST_F(CurveEditorCoordinatorTest, QueuedWheelEventsAreMergedIntoOneSidewaysStep)
+{
+    ui::offscreen::Backend backend;
+    ui::Application application{backend, loop};
+    ui::Window window{application, ui::Rect(0, 0, 800, 300)};
+    auto hosted = std::make_shared<QVYtCurveEditorView>(ui::Rect(0, 0, 600, 200));
+    window.contentView()->addSubview(hosted);
+    controller->setView(hosted.get());
+    controller->updateUI();
+    const auto wheel = [](double dx, double dy) {
+        ui::Event e;
+        e.type = ui::EventType::scrollWheel;
+        e.deltaX = dx;
+        e.deltaY = dy;
+        return e;
+    };
+    struct Case {
+        double firstX;
+        std::vector<double> queuedX;
+        bool stopAfterTwo;
+        double expectedX;
+        std::size_t left;
+    };
+    const Case cases[] = {
+        {1, {}, false, 1, 0},
+        {1, {2, -0.5}, false, 2.5, 0},
+        {1, {2, 3, 4}, true, 3, 3},
+        {0, {2, 3}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedX);
+        coordinator->setDisplayRange(KWTimeRange(CMTimeMake(2, 1), CMTimeMake(2, 1)));
+        hosted->setDisplayRange(coordinator->getDisplayRange());
+        const double start = secondsOf(coordinator->getDisplayRange().start);
+        const double spp = secondsOf(coordinator->getSecondsPerPixel());
+        for (std::size_t i = 0; i < c.queuedX.size(); ++i) {
+            if (c.stopAfterTwo && i == 1) {
+                ui::Event key;
+                key.type = ui::EventType::keyDown;
+                backend.queueEvent(window, key);
+            }
+            backend.queueEvent(window, wheel(c.queuedX[i], 7));
+        }
+        const double top = hosted->viewVolume().top;
+        hosted->scrollWheel(wheel(c.firstX, 0));
+        EXPECT_NEAR(secondsOf(coordinator->getDisplayRange().start), start + spp * (-20 * c.expectedX), 1e-4);
+        EXPECT_DOUBLE_EQ(hosted->viewVolume().top, top) << "queued vertical parts are dropped";
+        EXPECT_EQ(backend.queuedEventCount(window), c.left);
+        while (backend.queuedEventCount(window) > 0) {
+            std::vector<ui::Event> rest = backend.takeQueuedScrollWheelEvents(window);
+            if (rest.empty())
+                break;
+        }
+        backend.deliverQueuedEvents(window);
+    }
+    controller->setView(view.get());
+    hosted->removeFromSuperview();
+}
+
+// The toolbar's four segments, the clear segment enabled only on a custom
+// set, and the wheel kept from a direction the view may not pan in.
+TEST_F(CurveEditorCtrlTest, TheToolbarSegmentsAndThePanDirections)
+{
+    show({x});
+    EXPECT_TRUE(controller->clearListButtonEnabled());
+    const bool snapping = controller->snapToTime();
+    const bool snapshot = controller->snapshotChannelsShown();
+    controller->curveControl(3);
+    EXPECT_NE(controller->snapToTime(), snapping);
+    controller->curveControl(2);
+    EXPECT_NE(controller->snapshotChannelsShown(), snapshot);
+    controller->curveControl(2);
+    view->setViewVolume(QVCurveViewVolume{50, 1, 1, 1});
+    controller->curveControl(1);
+    EXPECT_NE(view->viewVolume(), (QVCurveViewVolume{50, 1, 1, 1})) << "framed";
+    controller->curveControl(7);
+    controller->curveControl(0);
+    EXPECT_TRUE(controller->selectedCurveSet()->channels().empty()) << "cleared";
+    controller->setSelectedCurveSet(controller->getCurveSetById(QVCurveEditorCtrlBase::kAllSetId));
+    EXPECT_FALSE(controller->clearListButtonEnabled());
+
+    ui::Event wheel;
+    wheel.type = ui::EventType::scrollWheel;
+    wheel.deltaX = 3;
+    wheel.deltaY = 3;
+    view->setCanPanVertically(false);
+    QVCurveViewVolume before = view->viewVolume();
+    view->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(view->viewVolume().top, before.top);
+    EXPECT_NE(view->viewVolume().x, before.x);
+    view->setCanPanVertically(true);
+    view->setCanPanHorizontally(false);
+    before = view->viewVolume();
+    view->scrollWheel(wheel);
+    EXPECT_DOUBLE_EQ(view->viewVolume().x, before.x);
+    EXPECT_NE(view->viewVolume().top, before.top);
+}
+
+// A display range given to the editor goes to the coordinator, the curves
+// take the coordinator's range, and the document keeps what they show.
+TEST_F(CurveEditorCoordinatorTest, AGivenDisplayRangeGoesThroughTheCoordinatorAndIsKept)
+{
+    controller->setKWDisplayRange(KWTimeRange(CMTimeMake(3, 1), CMTimeMake(4, 1)));
+    EXPECT_NEAR(secondsOf(coordinator->getDisplayRange().start), 3, 1e-4);
+    EXPECT_NEAR(view->viewVolume().x, secondsOf(coordinator->getDisplayRange().start), 1e-9);
+    EXPECT_NEAR(view->viewVolume().width, secondsOf(coordinator->getDisplayRange().duration), 1e-9);
+    const QVCurveEditorState* state = controller->curveEditorState();
+    ASSERT_TRUE(state && state->getDisplayRange());
+    EXPECT_NEAR(secondsOf(state->getDisplayRange()->start), 3, 1e-4);
+    EXPECT_EQ(view->channels(), std::vector<QVChannel*>{x}) << "the selected set shown again";
 }
 
 } // namespace qvytcurveeditorctrl_test

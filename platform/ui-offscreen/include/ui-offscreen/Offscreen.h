@@ -58,6 +58,7 @@ public:
     void deliverQueuedEvents(Window& window);
     std::size_t queuedEventCount(const Window& window) const;
     std::vector<Event> takeQueuedPenEvents(Window& window, std::size_t max) override;
+    std::vector<Event> takeQueuedScrollWheelEvents(Window& window) override;
 
 private:
     std::map<const Window*, std::deque<Event>> _queued;

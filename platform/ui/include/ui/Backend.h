@@ -103,6 +103,11 @@ public:
     /// release is then delivered as usual. By default, and for a toolkit
     /// that hands its events over one at a time, none.
     virtual std::vector<Event> takeQueuedPenEvents(Window& window, std::size_t max);
+    /// Takes the scroll-wheel events queued for `window` right behind the
+    /// one being handled (those before any other kind of event), in order,
+    /// off the queue: a view merges a fast wheel into one step. By default,
+    /// and for a toolkit that hands its events over one at a time, none.
+    virtual std::vector<Event> takeQueuedScrollWheelEvents(Window& window);
 };
 
 } // namespace ui

@@ -5,6 +5,8 @@
 
 #include <paramlink/QVChannel.h>
 
+#include <ui/Menu.h>
+
 #include <algorithm>
 
 QVCurveEditorCtrlBase::QVCurveEditorCtrlBase(QVCurveEditorAppDelegate* delegate) : _delegate(delegate) {}
@@ -77,6 +79,92 @@ void QVCurveEditorCtrlBase::createAutomaticCurveSets()
     _sets.push_back(std::make_shared<QVCurveSetAnimated>(kAnimatedSetId, "Animated"));
     _sets.push_back(std::make_shared<QVCurveSetModified>(kModifiedSetId, "Modified"));
     _sets.push_back(std::make_shared<QVCurveSetCurrent>(kCurrentSetId, "Current"));
+    _sets[1]->setShortcut('a');
+    _sets[2]->setShortcut('m');
+    // The transform's parts, each with its letter.
+    const struct {
+        std::uint32_t id;
+        const char* name;
+        const char* folder;
+        char letter;
+    } parameters[] = {
+        {kPositionSetId, "Position", "Position", 'p'}, {kScaleSetId, "Scale", "Scale", 's'},
+        {kRotationSetId, "Rotation", "Rotation", 'r'}, {kOpacitySetId, "Opacity", "Opacity", 'o'},
+        {kShearSetId, "Shear", "Shear", 'h'},          {kPivotSetId, "Pivot", "Anchor Point", 'v'},
+    };
+    for (const auto& p : parameters) {
+        auto set = std::make_shared<QVCurveSetParameter>(p.id, p.name, p.folder);
+        set->setShortcut(p.letter);
+        _sets.push_back(set);
+    }
+}
+
+std::shared_ptr<QVCurveSet> QVCurveEditorCtrlBase::curveSetForShortcut(char letter) const
+{
+    if (letter == 0)
+        return nullptr;
+    const std::uint32_t order[] = {kAnimatedSetId, kModifiedSetId, kPositionSetId, kScaleSetId,
+                                   kRotationSetId, kOpacitySetId,  kShearSetId,    kPivotSetId};
+    for (std::uint32_t id : order)
+        for (const std::shared_ptr<QVCurveSet>& set : _sets)
+            if (set->curveSetId() == id && set->shortcut() == letter)
+                return set;
+    for (const std::shared_ptr<QVCurveSet>& set : _sets)
+        if (!set->isAutomatic() && set->shortcut() == letter)
+            return set;
+    return nullptr;
+}
+
+void QVCurveEditorCtrlBase::addCurveSetToCurrent(const std::shared_ptr<QVCurveSet>& set)
+{
+    if (!set || !_view)
+        return;
+    if (_delegate)
+        set->update(*_delegate);
+    std::vector<QVChannel*> shown = _view->channels();
+    for (QVChannel* c : set->channels())
+        if (std::find(shown.begin(), shown.end(), c) == shown.end())
+            shown.push_back(c);
+    _view->setChannels(shown);
+}
+
+void QVCurveEditorCtrlBase::refreshSelectedCurveSet()
+{
+    if (_selected && _delegate)
+        _selected->update(*_delegate);
+    if (_view)
+        _view->setChannels(_selected ? _selected->channels() : std::vector<QVChannel*>());
+}
+
+void QVCurveEditorCtrlBase::clearSelectedCurveSet()
+{
+    if (_selected && !_selected->isAutomatic())
+        _selected->clear();
+}
+
+std::size_t QVCurveEditorCtrlBase::numberOfEnabledChannels() const { return _view ? _view->channels().size() : 0; }
+
+void QVCurveEditorCtrlBase::frameAll()
+{
+    if (_view)
+        _view->frameAll();
+}
+
+bool QVCurveEditorCtrlBase::validateKeyframeMenuItem(ui::MenuItem* item) { return item != nullptr; }
+
+bool QVCurveEditorCtrlBase::validateDefaultMenuItem(ui::MenuItem* item) { return item != nullptr; }
+
+void QVCurveEditorCtrlBase::performContextMenuCommand(ui::MenuItem& item)
+{
+    const std::string& command = item.command();
+    if (command == "menuPaste:")
+        menuPaste();
+    else if (command == "frameAll:")
+        frameAll();
+    else if (_view && command == "selectAll:")
+        _view->selectAll();
+    else if (_view && command == "deleteKeypoints:")
+        _view->deleteSelectedKeypoints();
 }
 
 std::shared_ptr<QVCurveSet> QVCurveEditorCtrlBase::getCurveSetById(std::uint32_t id)
@@ -121,7 +209,7 @@ void QVCurveEditorCtrlBase::updateUI()
 
 std::uint32_t QVCurveEditorCtrlBase::nextCurveSetId() const
 {
-    std::uint32_t id = kCurrentSetId;
+    std::uint32_t id = kPivotSetId;
     for (const std::shared_ptr<QVCurveSet>& set : _sets)
         id = std::max(id, set->curveSetId());
     return id + 1;

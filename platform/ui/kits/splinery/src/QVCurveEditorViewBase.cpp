@@ -11,7 +11,11 @@
 
 #include <cmtime/CMTimeHelpers.h>
 
+#include <ui/Application.h>
+#include <ui/Backend.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Window.h>
 #include <ui/Painter.h>
 #include <ui/Path.h>
 
@@ -552,7 +556,9 @@ void QVCurveEditorViewBase::draw(ui::Painter& painter, const ui::Rect& /*dirty*/
 
 // --- Events ------------------------------------------------------------------------------------------
 
-void QVCurveEditorViewBase::mouseDown(const ui::Event& e)
+void QVCurveEditorViewBase::mouseDown(const ui::Event& e) { mouseDownEdit(e); }
+
+void QVCurveEditorViewBase::mouseDownEdit(const ui::Event& e)
 {
     _downAt = convertFromWindow(e.locationInWindow);
     _dragging = false;
@@ -629,13 +635,103 @@ void QVCurveEditorViewBase::mouseUp(const ui::Event& e)
     setNeedsDisplay();
 }
 
+std::shared_ptr<ui::Menu> QVCurveEditorViewBase::contextMenuAt(ui::Point p)
+{
+    auto menu = std::make_shared<ui::Menu>();
+    const std::optional<QVCurveSelectionList::Entry> hit = keypointAt(p);
+    if (hit) {
+        // The key under the pointer is what the menu acts on.
+        if (!_selection.contains(hit->channel, hit->handle)) {
+            _selection.clear();
+            _selection.add(hit->channel, hit->handle);
+            setNeedsDisplay();
+        }
+        menu->addItem("Delete Keyframes", "deleteKeypoints:");
+        menu->addItem(ui::MenuItem::separator());
+        menu->addItem("Paste", "menuPaste:");
+        menu->addItem("Select All", "selectAll:");
+    } else {
+        menu->addItem("Paste", "menuPaste:");
+        menu->addItem(ui::MenuItem::separator());
+        menu->addItem("Select All", "selectAll:");
+        menu->addItem("Frame All", "frameAll:");
+    }
+    for (const std::shared_ptr<ui::MenuItem>& item : menu->items()) {
+        if (item->isSeparator())
+            continue;
+        bool on = true;
+        if (_controller)
+            on = hit ? _controller->validateKeyframeMenuItem(item.get()) : _controller->validateDefaultMenuItem(item.get());
+        item->setEnabled(on);
+    }
+    menu->setChooseHandler([this](ui::Menu&, ui::MenuItem* chosen) {
+        if (chosen && chosen->isEnabled() && _controller)
+            _controller->performContextMenuCommand(*chosen);
+    });
+    return menu;
+}
+
+void QVCurveEditorViewBase::rightMouseDown(const ui::Event& e)
+{
+    if (gestureInProgress())
+        return;
+    _contextMenu = contextMenuAt(convertFromWindow(e.locationInWindow));
+    if (ui::Window* w = window())
+        w->application().backend().popUpContextMenu(_contextMenu, *w, e.locationInWindow);
+}
+
+bool QVCurveEditorViewBase::shouldDeleteKeypoints() const
+{
+    for (const QVCurveSelectionList::Entry& e : _selection.entries()) {
+        const QVCurve* curve = e.channel ? e.channel->getCurve() : nullptr;
+        QVKeyframe key;
+        if (curve && curve->getKeyframe(e.handle, key) && !key.locked)
+            return true;
+    }
+    return false;
+}
+
+bool QVCurveEditorViewBase::deleteSelectedKeypoints()
+{
+    std::vector<QVCurveSelectionList::Entry> doomed;
+    for (const QVCurveSelectionList::Entry& e : _selection.entries()) {
+        QVCurve* curve = e.channel ? e.channel->getCurve() : nullptr;
+        QVKeyframe key;
+        if (curve && curve->getKeyframe(e.handle, key) && !key.locked)
+            doomed.push_back(e);
+    }
+    if (doomed.empty())
+        return false;
+    QVCurveEditorAppDelegate* delegate = appDelegate();
+    if (delegate)
+        delegate->addKeypointUndo(this, _selection.channels(), &_selection, "Undo Delete Keyframes");
+    for (const QVCurveSelectionList::Entry& e : doomed) {
+        if (delegate)
+            delegate->willModifyChannel(*e.channel);
+        e.channel->getCurve()->removeKeyframe(e.handle);
+        if (delegate)
+            delegate->didModifyChannel(*e.channel);
+    }
+    _selection.clear();
+    setAllOriginalCurveDirty(true);
+    if (delegate) {
+        delegate->editEnded();
+        delegate->postNotification(0x8);
+    }
+    setNeedsDisplay();
+    return true;
+}
+
 void QVCurveEditorViewBase::scrollWheel(const ui::Event& e)
 {
     const ui::Rect b = bounds();
     if (b.width() <= 0 || b.height() <= 0)
         return;
     QVCurveViewVolume v = _volume;
-    v.x -= e.deltaX * _volume.width / b.width();
-    v.top += e.deltaY * _volume.height / b.height();
-    setViewVolume(v);
+    if (_canPanHorizontally)
+        v.x -= e.deltaX * _volume.width / b.width();
+    if (_canPanVertically)
+        v.top += e.deltaY * _volume.height / b.height();
+    if (!(v == _volume))
+        setViewVolume(v);
 }

@@ -7,6 +7,8 @@
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBase.h>
+#include <paramlink/QVChannelFolder.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 
 #include <algorithm>
 
@@ -121,6 +123,29 @@ void QVCurveSetModified::update(QVCurveEditorAppDelegate& delegate)
             _channels.push_back(channel);
     for (QVChannelObjectRootBase* root : delegate.behaviorRootsOfSelection())
         addObjectsAffectedByBehavior(root, *this, QVCurveSetAnimated::kFolderSamples);
+}
+
+QVCurveSetParameter::QVCurveSetParameter(std::uint32_t curveSetId, KWString name, KWString parameterName)
+    : QVCurveSet(curveSetId, std::move(name)), _parameterName(std::move(parameterName))
+{
+}
+
+bool QVCurveSetParameter::accepts(const QVChannel& channel) const
+{
+    // The channel itself, then its folders up to (not including) its object's root.
+    for (const QVChannelBase* c = &channel; c && !dynamic_cast<const QVChannelObjectRootBase*>(c); c = c->getParent())
+        if (c->getName() == _parameterName)
+            return true;
+    return false;
+}
+
+void QVCurveSetParameter::update(QVCurveEditorAppDelegate& delegate)
+{
+    _channels.clear();
+    _appDelegate = &delegate;
+    for (QVChannel* channel : delegate.channelsOfSelectedObjects())
+        if (channel && accepts(*channel))
+            _channels.push_back(channel);
 }
 
 void QVCurveSetCurrent::update(QVCurveEditorAppDelegate& delegate) { _channels = delegate.currentChannels(); }

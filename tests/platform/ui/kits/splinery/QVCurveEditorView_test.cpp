@@ -24,6 +24,7 @@
 #include <ui-offscreen/Offscreen.h>
 #include <ui/Application.h>
 #include <ui/Event.h>
+#include <ui/Menu.h>
 #include <ui/Window.h>
 
 #include <gtest/gtest.h>
@@ -356,6 +357,82 @@ TEST_F(CurveEditorTest, TheFixtureDrawsAsItsGolden)
     view->selection().add(&fixture, fixture.getCurve()->getKeyframes()[0].handle);
     const ui::Image picture = ui::offscreen::renderToImage(*window);
     plexa::test::expectGoldenImage(bitmapOf(picture), kGolden, "the hand-made curve");
+}
+
+
+// A right click on a key selects it and opens the keyframe menu, elsewhere
+// the default menu opens; the controller enables the items (Paste stays
+// off in the kit, which holds no pasteboard) and runs the one chosen:
+// Delete Keyframes removes the picked keys with one undo request.
+TEST_F(CurveEditorTest, ARightClickOpensTheKeyframeMenuOnAKeyAndTheDefaultMenuElsewhere)
+{
+    struct NoPaste : QVCurveEditorCtrlBase {
+        using QVCurveEditorCtrlBase::QVCurveEditorCtrlBase;
+        bool validateKeyframeMenuItem(ui::MenuItem* item) override { return item->command() != "menuPaste:"; }
+        bool validateDefaultMenuItem(ui::MenuItem* item) override { return item->command() != "menuPaste:"; }
+    } ctrl{&delegate};
+    ctrl.setView(view.get());
+    ctrl.setAutoZoom(false);
+    ctrl.setUp();
+    view->setViewVolume(QVCurveViewVolume{-0.25, 125, 4.5, 150});
+    const ui::Point key = view->worldToView(1, 100);
+    view->rightMouseDown(mouse(ui::EventType::rightMouseDown, key));
+    ASSERT_TRUE(backend.lastContextMenu());
+    const std::shared_ptr<ui::Menu> keyMenu = backend.lastContextMenu();
+    ui::Menu& menu = *keyMenu;
+    EXPECT_EQ(keyMenu, view->contextMenu());
+    ASSERT_NE(menu.itemWithCommand("deleteKeypoints:"), nullptr);
+    EXPECT_FALSE(menu.itemWithCommand("menuPaste:")->isEnabled());
+    EXPECT_EQ(view->selection().size(), 1u) << "the key under the pointer";
+
+    view->rightMouseDown(mouse(ui::EventType::rightMouseDown, {key.x, key.y + 80}));
+    const std::shared_ptr<ui::Menu> emptyMenu = backend.lastContextMenu();
+    ui::Menu& elsewhere = *emptyMenu;
+    EXPECT_NE(emptyMenu, keyMenu);
+    EXPECT_EQ(elsewhere.itemWithCommand("deleteKeypoints:"), nullptr);
+    EXPECT_NE(elsewhere.itemWithCommand("frameAll:"), nullptr);
+
+    const std::size_t keys = fixture.getNumberOfKeyframes();
+    const int requests = delegate.undoRequests;
+    ctrl.performContextMenuCommand(*menu.itemWithCommand("deleteKeypoints:"));
+    EXPECT_EQ(fixture.getNumberOfKeyframes(), keys - 1);
+    EXPECT_EQ(delegate.undoRequests, requests + 1);
+    EXPECT_FALSE(view->deleteSelectedKeypoints()) << "nothing left selected";
+    ctrl.setView(nullptr);
+    controller.setView(view.get());
+}
+
+// The transform's sets take a channel when it, or a folder it lies in below
+// its object's root, has the set's name; each has its letter, and a custom
+// set made afterwards takes an identifier after theirs.
+TEST_F(CurveEditorTest, TheParameterSetsFindTheirChannelsByNameAndHaveLetters)
+{
+    QVChannelDouble position{0.0, KWString("Position"), nullptr, 9004, 0};
+    QVChannelDouble opacity{1.0, KWString("Opacity"), nullptr, 9005, 0};
+    delegate.selected = {&fixture, &position, &opacity};
+    struct Case {
+        char letter;
+        std::uint32_t id;
+        std::vector<QVChannel*> channels;
+    };
+    const Case cases[] = {
+        {'p', QVCurveEditorCtrlBase::kPositionSetId, {&position}},
+        {'o', QVCurveEditorCtrlBase::kOpacitySetId, {&opacity}},
+        {'v', QVCurveEditorCtrlBase::kPivotSetId, {}},
+        {'a', QVCurveEditorCtrlBase::kAnimatedSetId, {&fixture}},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<QVCurveSet> set = controller.curveSetForShortcut(c.letter);
+        ASSERT_TRUE(set) << c.letter;
+        EXPECT_EQ(set->curveSetId(), c.id);
+        controller.setSelectedCurveSet(set);
+        EXPECT_EQ(view->channels(), c.channels) << c.letter;
+    }
+    EXPECT_FALSE(controller.curveSetForShortcut('q'));
+    EXPECT_FALSE(controller.curveSetForShortcut(0));
+    controller.addCurveSetToCurrent(controller.curveSetForShortcut('p'));
+    EXPECT_EQ(view->channels(), (std::vector<QVChannel*>{&fixture, &position}));
+    EXPECT_GT(controller.newCurveSet("Mine")->curveSetId(), static_cast<std::uint32_t>(QVCurveEditorCtrlBase::kPivotSetId));
 }
 
 } // namespace qvcurveeditorview_test

@@ -16,6 +16,10 @@ class QVChannelBase;
 class QVCurveEditorAppDelegate;
 class QVCurveSet;
 
+namespace ui {
+class MenuItem;
+}
+
 /// The curve editor's controller: its application delegate, its curve view,
 /// the list of curve sets (the automatic ones first, made by
 /// createAutomaticCurveSets, then the user's) with the selected one, and
@@ -24,7 +28,18 @@ class QVCurveSet;
 class SP_EXPORT QVCurveEditorCtrlBase : public QVCurveEditor {
 public:
     /// Identifiers of the automatic sets.
-    enum : std::uint32_t { kAllSetId = 1, kAnimatedSetId = 2, kModifiedSetId = 3, kCurrentSetId = 4 };
+    enum : std::uint32_t {
+        kAllSetId = 1,
+        kAnimatedSetId = 2,
+        kModifiedSetId = 3,
+        kCurrentSetId = 4,
+        kPositionSetId = 5,
+        kScaleSetId = 6,
+        kRotationSetId = 7,
+        kOpacitySetId = 8,
+        kShearSetId = 9,
+        kPivotSetId = 10,
+    };
 
     explicit QVCurveEditorCtrlBase(QVCurveEditorAppDelegate* delegate);
     ~QVCurveEditorCtrlBase() override;
@@ -48,6 +63,14 @@ public:
     /// with its undo record).
     std::shared_ptr<QVCurveSet> newCurveSet(const KWString& name);
     std::uint32_t nextCurveSetId() const;
+    /// The set a letter of the curve view chooses: the animated, modified,
+    /// position, scale, rotation, opacity, shear and pivot sets, then the
+    /// custom sets in order; the first whose shortcut is the letter (null:
+    /// none).
+    std::shared_ptr<QVCurveSet> curveSetForShortcut(char letter) const;
+    /// Shows a set's channels with those shown already (the shown set stays
+    /// selected).
+    void addCurveSetToCurrent(const std::shared_ptr<QVCurveSet>& set);
 
     // --- Hooks -------------------------------------------------------------------------------
     /// Makes the automatic sets: all, animated, modified and current.
@@ -59,6 +82,26 @@ public:
     virtual void currentViewVolumeChangedTo(const QVCurveViewVolume& /*volume*/) {}
     /// Resets a channel to its default (the channel menu's Reset).
     virtual void animMenuResetChannel(QVChannel* channel);
+    /// Frames every curve of the view.
+    virtual void frameAll();
+    /// The selected set finds its channels again and the view shows them
+    /// (no framing).
+    void refreshSelectedCurveSet();
+    /// Empties the selected set when it is a custom one.
+    void clearSelectedCurveSet();
+    /// How many channels the view shows.
+    std::size_t numberOfEnabledChannels() const;
+
+    // --- The curve view's context menus -------------------------------------------------------
+    /// Whether an item of the keyframe menu (a right click on a keypoint)
+    /// or of the default menu (elsewhere) is enabled; on in the base.
+    virtual bool validateKeyframeMenuItem(ui::MenuItem* item);
+    virtual bool validateDefaultMenuItem(ui::MenuItem* item);
+    /// Runs a chosen item of either menu: "deleteKeypoints:", "selectAll:",
+    /// "frameAll:" and "menuPaste:".
+    virtual void performContextMenuCommand(ui::MenuItem& item);
+    /// The menus' Paste (nothing in the base: the application owns the pasteboard).
+    virtual void menuPaste() {}
 
     // --- Editing the selected set -----------------------------------------------------------
     /// Whether the user may change the set's channels (only custom sets).

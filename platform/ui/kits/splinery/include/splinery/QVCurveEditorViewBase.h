@@ -21,6 +21,7 @@ class QVCurveEditorAppDelegate;
 class QVCurveEditorCtrlBase;
 
 namespace ui {
+class Menu;
 class Painter;
 struct Event;
 }
@@ -126,6 +127,17 @@ public:
     /// Moves the selected keys by dt seconds and dv value units from where
     /// they stood at the start of the gesture.
     void moveSelection(double dt, double dv);
+    /// Deletes the selected keys (locked ones stay), one undo step; false
+    /// when none went.
+    bool deleteSelectedKeypoints();
+    /// Whether a deletion would remove a key: an unlocked one is selected.
+    bool shouldDeleteKeypoints() const;
+    /// Whether the wheel may move the shown values (vertically) and the
+    /// shown time (sideways); both on unless told.
+    bool canPanVertically() const { return _canPanVertically; }
+    void setCanPanVertically(bool on) { _canPanVertically = on; }
+    bool canPanHorizontally() const { return _canPanHorizontally; }
+    void setCanPanHorizontally(bool on) { _canPanHorizontally = on; }
 
     // --- Hooks of the application's view ----------------------------------------------------
     /// Draws the markers over the curves (nothing in the base).
@@ -152,6 +164,19 @@ public:
     // --- Drawing and events ----------------------------------------------------------------------
     void draw(ui::Painter& painter, const ui::Rect& dirty) override;
     void mouseDown(const ui::Event& e) override;
+    /// The press of the editing tool: keypoint picks (Shift adds or
+    /// removes), key drags, a double click's value fields, a rubber band
+    /// on empty space. mouseDown hands every press to it.
+    virtual void mouseDownEdit(const ui::Event& e);
+    /// The context menus: over a keypoint (it is selected first when it was
+    /// not) the keyframe menu, "Delete Keyframes", "Paste", "Select All";
+    /// elsewhere the default menu, "Paste", "Select All", "Frame All". The
+    /// controller enables the items and runs the chosen one.
+    void rightMouseDown(const ui::Event& e) override;
+    /// The menu a right click at a view point opens (see rightMouseDown).
+    std::shared_ptr<ui::Menu> contextMenuAt(ui::Point p);
+    /// The last context menu opened (null before the first).
+    const std::shared_ptr<ui::Menu>& contextMenu() const { return _contextMenu; }
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
     void scrollWheel(const ui::Event& e) override;
@@ -203,4 +228,7 @@ private:
     std::vector<HeldKey> _held;
     std::optional<ui::Rect> _rubberBand;
     bool _rubberBandAdds = false;
+    std::shared_ptr<ui::Menu> _contextMenu;
+    bool _canPanVertically = true;
+    bool _canPanHorizontally = true;
 };

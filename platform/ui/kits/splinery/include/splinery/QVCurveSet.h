@@ -34,6 +34,10 @@ public:
     void setCurveSetId(std::uint32_t id) { _curveSetId = id; }
     const KWString& name() const { return _name; }
     void setName(const KWString& name) { _name = name; }
+    /// The lower-case letter that chooses the set in the curve view (with
+    /// Shift: adds its channels to the shown ones); 0 for none.
+    char shortcut() const { return _shortcut; }
+    void setShortcut(char letter) { _shortcut = letter; }
 
     /// Whether the set finds its channels itself (no user edits of its list).
     virtual bool isAutomatic() const { return false; }
@@ -80,6 +84,7 @@ protected:
 private:
     std::uint32_t _curveSetId;
     KWString _name;
+    char _shortcut = 0;
 };
 
 /// Every animatable channel of the selected objects.
@@ -123,6 +128,24 @@ public:
                                               unsigned /*numberOfSamples*/)
     {
     }
+};
+
+/// The animatable channels of the selected objects that lie in (or are) a
+/// folder of one name: the position, scale, rotation, opacity, shear and
+/// pivot sets.
+class SP_EXPORT QVCurveSetParameter : public QVCurveSet {
+public:
+    QVCurveSetParameter(std::uint32_t curveSetId, KWString name, KWString parameterName);
+    std::shared_ptr<QVCurveSet> copy() const override { return std::make_shared<QVCurveSetParameter>(*this); }
+    bool isAutomatic() const override { return true; }
+    void update(QVCurveEditorAppDelegate& delegate) override;
+    /// The folder (or channel) name the set looks for.
+    const KWString& parameterName() const { return _parameterName; }
+    /// Whether the channel or one of its folders has the set's name.
+    bool accepts(const QVChannel& channel) const;
+
+private:
+    KWString _parameterName;
 };
 
 /// The channels the application names current (those the user picked last).

@@ -1,0 +1,188 @@
+// The keyframe editor in a project window installed offscreen: its curves
+// cover the same width as the timeline's tracks (both leave the scroll bar
+// column at the right), so a time lies at the same x in both; the divider
+// between its channel list and its curves stops 240 points from either
+// edge and moves the timeline's; the Edit menu's copy, cut and paste reach
+// its controller through the curve view; its own time ruler takes its
+// place over the curves only while the timeline is hidden.
+
+#include "ProjectWindowFixture.h"
+#include "support/TimelinePreferences.h"
+
+#include <Talvex/UI/QVCurveEditorModule.h>
+#include <Talvex/UI/QVDocumentWindowResponder.h>
+#include <Talvex/UI/QVMainTimingModule.h>
+#include <Talvex/UI/QVTimeAxis.h>
+#include <Talvex/UI/QVTimelineModule.h>
+#include <Talvex/UI/QVTimelineViewMulti.h>
+#include <Talvex/UI/QVTimingVerticalSplitView.h>
+#include <Talvex/UI/QVYtCurveEditorCtrl.h>
+#include <Talvex/UI/QVYtCurveEditorView.h>
+
+#include <runtime/Pasteboard.h>
+#include <widgetry/WGSplitView.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using projectwindowfixture::ProjectWindowFixture;
+
+class CurveEditorModuleTest : public ProjectWindowFixture {
+protected:
+    CurveEditorModuleTest()
+    {
+        timeline = controller->mainTimelineModule();
+        curves = controller->mainCurveEditorModule();
+        timeline->setTimelineDisplayed(1, false);
+        timeline->setTimelineDisplayed(0, true);
+        if (!curves->isVisible())
+            controller->documentResponder()->toggleCurveEditor();
+        loop.runUntilIdle();
+    }
+    ~CurveEditorModuleTest() override { plexa::test::resetTimelinePreferences(); }
+    /// Drags the curve editor's divider from where it is to x (its split's coordinates).
+    void dragDivider(double x)
+    {
+        WGSplitView& split = *curves->pSplitView();
+        const double from = split.positionOfDivider(0);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.locationInWindow = split.convertToWindow({from + split.dividerThickness() / 2, 30});
+        split.mouseDown(e);
+        e.type = ui::EventType::leftMouseDragged;
+        e.locationInWindow = split.convertToWindow({x + split.dividerThickness() / 2, 30});
+        split.mouseDragged(e);
+        e.type = ui::EventType::leftMouseUp;
+        split.mouseUp(e);
+    }
+    QVTimelineModule* timeline = nullptr;
+    QVCurveEditorModule* curves = nullptr;
+};
+
+// A time at the same x in the curves and over the timeline's tracks (the
+// ruler the diamonds are drawn under), across the shown range and after the
+// divider moved.
+TEST_F(CurveEditorModuleTest, AKeyLiesAtTheSameXInTheCurvesAndInTheTimeline)
+{
+    ASSERT_TRUE(curves->isVisible());
+    QVYtCurveEditorView* view = curves->curveView();
+    QVTimeAxis* ruler = timeline->timeAxis();
+    QVTimelineViewMulti* tracks = timeline->timelineView(0);
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(ruler, nullptr);
+    for (double divider : {300.0, 420.5}) {
+        SCOPED_TRACE(divider);
+        controller->mainTimingModule()->setSplitViewDividerPositions(divider);
+        curves->followTimeline();
+        ASSERT_GT(view->bounds().width(), 0);
+        const ui::Rect c = view->convertRectToWindow(view->bounds());
+        const ui::Rect r = ruler->convertRectToWindow(ruler->bounds());
+        EXPECT_DOUBLE_EQ(c.minX(), r.minX());
+        EXPECT_DOUBLE_EQ(c.width(), r.width());
+        ASSERT_NE(curves->curveEditorScrollbarView(), nullptr);
+        EXPECT_DOUBLE_EQ(curves->curveEditorScrollbarView()->frame().width(), QVTimelineModule::kScrollerWidth);
+        const KWTimeRange shown = view->displayRange();
+        for (double f : {0.0, 0.25, 0.5, 0.9}) {
+            const CMTime t = CMTimeMakeWithSeconds(
+                CMTimeGetSeconds(shown.start) + f * CMTimeGetSeconds(shown.duration), 600000);
+            const double inCurves = view->convertToWindow(view->getPointScreen(CMTimeGetSeconds(t), 0)).x;
+            const double inTimeline = ruler->convertToWindow({ruler->xForTime(t), 0}).x;
+            EXPECT_NEAR(inCurves, inTimeline, 0.5) << f;
+            // The rows draw their diamonds at the timeline view's x of the key.
+            const double inRows = tracks->convertToWindow({tracks->xForTime(t), 0}).x;
+            EXPECT_NEAR(inCurves, inRows, 1.0) << f;
+        }
+    }
+}
+
+// The divider between the channel list and the curves stops 240 points from
+// either edge; where it stops, the timeline's layer column follows.
+TEST_F(CurveEditorModuleTest, TheDividerStopsTwoHundredFortyPointsFromEitherEdge)
+{
+    WGSplitView* split = curves->pSplitView();
+    ASSERT_NE(split, nullptr);
+    const double width = split->bounds().width();
+    ASSERT_GT(width, 600);
+    struct Case {
+        double to;
+        double expected;
+    };
+    const Case cases[] = {{400, 400}, {100, 240}, {239.5, 240}, {width - 100, width - 240}, {300.5, 300.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        dragDivider(c.to);
+        EXPECT_DOUBLE_EQ(curves->controller()->dividerPosition(), c.expected);
+        EXPECT_DOUBLE_EQ(curves->dividerPosition(), c.expected);
+        EXPECT_DOUBLE_EQ(timeline->dividerPosition(), c.expected);
+        EXPECT_FALSE(curves->externalModuleIsSettingDividerPosition());
+        EXPECT_FALSE(curves->controller()->externalModuleIsSettingDividerPosition());
+    }
+    // The limits of another split, or of another divider, are the proposals.
+    WGSplitView other;
+    EXPECT_DOUBLE_EQ(curves->controller()->splitViewConstrainMinCoordinate(other, 10, 0), 10);
+    EXPECT_DOUBLE_EQ(curves->controller()->splitViewConstrainMinCoordinate(*split, 10, 1), 10);
+    EXPECT_DOUBLE_EQ(curves->controller()->splitViewConstrainMaxCoordinate(*split, width, 1), width);
+}
+
+// The curve view answers the Edit menu's copy, cut and paste through the
+// module: Paste is off while the board holds nothing of ours, a cut posts
+// the value-change word.
+TEST_F(CurveEditorModuleTest, TheEditMenusCopyCutAndPasteGoThroughTheModuleToTheController)
+{
+    QVYtCurveEditorView* view = curves->curveView();
+    ASSERT_NE(view, nullptr);
+    rt::Pasteboard::general().clearContents();
+    for (const char* command : {"copy:", "cut:", "paste:"})
+        EXPECT_TRUE(view->respondsToCommand(command)) << command;
+    EXPECT_FALSE(QVCurveEditorModule::isEditCommand("delete:"));
+    ui::MenuItem paste("Paste", "paste:");
+    EXPECT_FALSE(view->validate("paste:", &paste)) << "nothing to paste";
+    EXPECT_FALSE(curves->validateMenuItem("paste:", nullptr));
+    recorder.words = 0;
+    EXPECT_TRUE(view->perform("cut:", nullptr));
+    EXPECT_TRUE(view->perform("copy:", nullptr));
+    EXPECT_TRUE(view->perform("paste:", nullptr));
+    loop.runUntilIdle();
+    EXPECT_TRUE(recorder.words & 0x8u);
+    EXPECT_FALSE(curves->performEditCommand("delete:"));
+}
+
+// The editor's own ruler shows over the curves only while the timeline is
+// hidden: the curves then begin under it; shown again, they take its place.
+TEST_F(CurveEditorModuleTest, ItsOwnTimeRulerShowsOnlyWhileTheTimelineIsHidden)
+{
+    QVYtCurveEditorView* view = curves->curveView();
+    QVTimeAxis* axis = curves->timeAxis();
+    ASSERT_NE(axis, nullptr);
+    ASSERT_TRUE(axis->isHidden());
+    const ui::Rect before = view->frame();
+    curves->didToggleTimeline(false);
+    EXPECT_FALSE(axis->isHidden());
+    EXPECT_DOUBLE_EQ(view->frame().minY(), axis->frame().maxY()) << "the curves end where the ruler begins";
+    EXPECT_DOUBLE_EQ(view->frame().height(), before.height() - axis->frame().height());
+    EXPECT_DOUBLE_EQ(axis->frame().width(), view->frame().width());
+    curves->didToggleTimeline(true);
+    EXPECT_TRUE(axis->isHidden());
+    EXPECT_EQ(view->frame(), before);
+}
+
+// Toggling the editor from the View menu: the toggle is over afterwards,
+// the editor's ruler stays hidden while the timeline shows, and the list
+// keeps the timeline's divider.
+TEST_F(CurveEditorModuleTest, ATogglePutsTheListOnTheTimelinesDividerAndKeepsTheRulerHidden)
+{
+    controller->documentResponder()->toggleCurveEditor();
+    EXPECT_FALSE(curves->isVisible());
+    EXPECT_FALSE(curves->togglingCurveEditor());
+    timeline->splitView()->setPositionOfDivider(333, 0);
+    controller->documentResponder()->toggleCurveEditor();
+    ASSERT_TRUE(curves->isVisible());
+    EXPECT_FALSE(curves->togglingCurveEditor());
+    EXPECT_TRUE(curves->timeAxis()->isHidden());
+    EXPECT_DOUBLE_EQ(curves->controller()->dividerPosition(), timeline->dividerPosition());
+    EXPECT_DOUBLE_EQ(curves->controller()->dividerPosition(), 333);
+}
+
+} // namespace
