@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QVChannelPosition3D;
@@ -92,7 +93,7 @@ public:
     QVSceneNode* getAssociatedSceneNode() override;
     QVObjectManipulator* getObjectManipulator() override;
     CMTime getTimeOffset();
-    double getPixelAspectRatio();
+    double getPixelAspectRatio() override;
     /// The layer's transform (and its inverse) for the host's render state
     /// at time t; false without a layer.
     bool getLocalToWorld(KWMatrix44Tmpl<double>& m, const CMTime& t);
@@ -137,6 +138,19 @@ public:
     // --- Drawing and events -------------------------------------------------------------------------
 
     void draw() override;
+    /// The path: the keyframed curve (and a shape's outline that follows
+    /// the shape's own transform) by the kit, every other shape from its
+    /// channels; mode 0 draws, any other picks. V is the world-to-film
+    /// transform the path is drawn through.
+    void drawCurve(const KWMatrix44Tmpl<double>& V, int mode, bool keyPoints);
+    /// The handles of the current shape through V (mode 0 draws, 2 picks):
+    /// control points, the ellipse's and the rectangle's handles, the wave's
+    /// two ends turned along the path's direction there, with the dotted
+    /// line between them.
+    void drawVertices(const KWMatrix44Tmpl<double>& V, int mode);
+    /// The path's line in the text path's stroke colour with the kit's line
+    /// brush.
+    void drawPath();
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
@@ -151,13 +165,18 @@ public:
     bool respondsToClearSelection() override { return true; }
 
     /// Moves a handle to (x, y) of the layer's space at the host's time:
-    /// the wave's points to (x times the pixel aspect ratio, y), a control
-    /// point's keys, an ellipse's radii or a rectangle's size.
-    void moveSelected(const Item& item, double x, double y, double z);
+    /// the wave's points to the point as their channels keep it
+    /// (convertPoint: x times the pixel aspect ratio, y), a control point's
+    /// keys (all but the path's first point with ignoreFirstVertex), an
+    /// ellipse's radii or a rectangle's size.
+    void moveSelected(const Item& item, double x, double y, double z, bool ignoreFirstVertex = false);
     /// Adds a control point at curve time t: at time zero the layer moves
     /// so that the path's first point lies at (x, y, z); at any other time
-    /// a point is put on the curve there with the normal (0, 1, 0).
-    void addVertexAtTime(const CMTime& t, double x, double y, double z);
+    /// a point is put on the curve there with the normal (0, 1, 0), and the
+    /// handles of its keys of X, Y and Z are handed back through the
+    /// pointers given (0 where none was made).
+    void addVertexAtTime(const CMTime& t, double x, double y, double z, std::uint64_t* handleX = nullptr,
+                         std::uint64_t* handleY = nullptr, std::uint64_t* handleZ = nullptr);
     /// Negates the normals of the selected control points' keys.
     void flipPointNormal();
     /// Negates the path's binormal where the curve menu was opened (the
@@ -199,7 +218,9 @@ private:
     /// The film point of a drawn handle, false when none is drawn there.
     bool handleFilmPoint(const Item& item, double& x, double& y);
     CMTime hostTime() const;
-    void drawHandles(const KWMatrix44Tmpl<double>& toFilm);
+    /// Moves every control point by (dx, dy) of the layer's space from
+    /// where it was at the press.
+    void translatePath(double dx, double dy);
 
     QVChannelRef _pChannelRef;
     std::vector<Item> _selection;
@@ -214,5 +235,7 @@ private:
     double _handleStartFilm[2] = {0.0, 0.0};
     bool _hasHandleStart = false;
     double _menuFilmCoords[2] = {0.0, 0.0};
+    /// The control points' x and y at a path translation's press.
+    std::vector<std::pair<double, double>> _translateStart;
     void* _observedDocument = nullptr;
 };

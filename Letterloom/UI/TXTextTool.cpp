@@ -1495,7 +1495,7 @@ bool TXTextTool::copy(rt::Pasteboard& board)
     return written;
 }
 
-bool TXTextTool::pasteCopiedLayer(TXTextInput& copied, TXTextInput& target)
+bool TXTextTool::pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target)
 {
     QVScene* scene = getScene();
     if (!scene)
@@ -1610,7 +1610,7 @@ bool TXTextTool::paste(rt::Pasteboard& board)
             QVPasteEntry* entry = list->at(0);
             if (auto* copied = entry ? dynamic_cast<TXTextInput*>(entry->getInstance()) : nullptr) {
                 layer->setNewUndoGroup(true);
-                if (!pasteCopiedLayer(*copied, *layer))
+                if (!pasteTXPasteEntry(*copied, *layer))
                     return false;
                 if (!list->linkedEntries().empty())
                     pasteDependentObjects(*list, *layer);

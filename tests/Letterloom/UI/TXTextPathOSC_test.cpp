@@ -279,8 +279,13 @@ TEST_F(TXTextPathOSCTest, AddingAControlPointMovesTheLayerAtTimeZeroAndInsertsAK
     double tx = 0, ty = 0, tz = 0;
     layer->getTranslation(&tx, &ty, &tz, kCMTimeZero);
 
-    control->addVertexAtTime(kCMTimeZero, 30, 40, 0);
+    std::uint64_t hx = 99, hy = 99, hz = 99;
+    control->addVertexAtTime(kCMTimeZero, 30, 40, 0, &hx, &hy, &hz);
     EXPECT_EQ(keys(path.getX()).size(), before);
+    // No key made, none handed back.
+    EXPECT_EQ(hx, 0u);
+    EXPECT_EQ(hy, 0u);
+    EXPECT_EQ(hz, 0u);
     double nx = 0, ny = 0, nz = 0;
     layer->getTranslation(&nx, &ny, &nz, kCMTimeZero);
     EXPECT_DOUBLE_EQ(nx, 30 - vx + tx);
@@ -289,9 +294,13 @@ TEST_F(TXTextPathOSCTest, AddingAControlPointMovesTheLayerAtTimeZeroAndInsertsAK
     // The point clicked on the curve at parameter 0.5.
     double px = 0, py = 0, pz = 0;
     path.getSplinePath()->getPoint(0.5, px, py, pz);
-    control->addVertexAtTime(CMTimeMakeWithSeconds(0.5, 262144), px, py, pz);
+    control->addVertexAtTime(CMTimeMakeWithSeconds(0.5, 262144), px, py, pz, &hx, &hy, &hz);
     ASSERT_EQ(keys(path.getX()).size(), before + 1);
     const QVKeyframe x1 = keys(path.getX())[1], y1 = keys(path.getY())[1], z1 = keys(path.getZ())[1];
+    // The new point's keys are handed back.
+    EXPECT_EQ(hx, x1.handle);
+    EXPECT_EQ(hy, y1.handle);
+    EXPECT_EQ(hz, z1.handle);
     EXPECT_EQ(x1.normal, 0.0);
     EXPECT_EQ(y1.normal, 1.0);
     EXPECT_EQ(z1.normal, 0.0);
@@ -451,6 +460,151 @@ TEST_F(TXTextPathOSCTest, ThePathLayersControlReportsItsPointSelectionToTheTool)
     EXPECT_TRUE(tool->textPathSelected());
     layer->setLayoutMethod(0);
     EXPECT_EQ(tool->currentTextPathControl(), nullptr);
+}
+
+// A press on the path's line and a drag move the whole path, one undo step;
+// with Shift the move keeps to the axis of its first move until Shift is
+// let go.
+TEST_F(TXTextPathOSCTest, DraggingThePathsLineMovesTheWholePathAndShiftKeepsToOneAxis)
+{
+    make(0);
+    ASSERT_GE(layer->getPathNumberOfVertices(), 2u);
+    QVChannelPosition3D& path = *control->getPositionChannel();
+    const auto points = [&] {
+        std::vector<std::pair<double, double>> out;
+        const std::vector<QVKeyframe> xs = keys(path.getX()), ys = keys(path.getY());
+        for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i)
+            out.emplace_back(xs[i].value, ys[i].value);
+        return out;
+    };
+    const std::vector<std::pair<double, double>> start = points();
+    double px = 0, py = 0, pz = 0;
+    path.getSplinePath()->getPoint(0.5, px, py, pz);
+    control->draw();
+    const KWVector2<double> press = film(px, py);
+    control->mouseDown(at(ui::EventType::leftMouseDown, press.x, press.y));
+    EXPECT_TRUE(control->isTranslatingPath());
+    EXPECT_TRUE(control->getSelection().empty());
+
+    struct Step {
+        double dx, dy;
+        bool shift;
+        double wantX, wantY;
+        int axis;
+    } steps[] = {
+        {30, 20, false, 30, 20, 0},  // free
+        {40, 5, true, 40, 0, 1},     // Shift: the first move is mostly across
+        {5, 40, true, 5, 0, 1},      // the axis is kept
+        {5, 40, false, 5, 40, 0},    // Shift let go
+        {-3, -25, true, 0, -25, 2},  // chosen again, now up and down
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.dx * 1000 + st.dy);
+        const KWVector2<double> to = film(px + st.dx, py + st.dy);
+        control->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, 1, st.shift ? ui::kShiftKeyMask : 0));
+        EXPECT_EQ(control->constrainedAxis(), st.axis);
+        const std::vector<std::pair<double, double>> now = points();
+        ASSERT_EQ(now.size(), start.size());
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            EXPECT_NEAR(now[i].first, start[i].first + st.wantX, 1e-6) << i;
+            EXPECT_NEAR(now[i].second, start[i].second + st.wantY, 1e-6) << i;
+        }
+    }
+    control->mouseUp(at(ui::EventType::leftMouseUp, press.x, press.y));
+    EXPECT_FALSE(control->isTranslatingPath());
+    EXPECT_TRUE(layer->isTextPathModified());
+    endEvent();
+    EXPECT_EQ(undo().undoCount(), 1u);
+    undo().undo();
+    const std::vector<std::pair<double, double>> back = points();
+    ASSERT_EQ(back.size(), start.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_NEAR(back[i].first, start[i].first, 1e-9) << i;
+        EXPECT_NEAR(back[i].second, start[i].second, 1e-9) << i;
+    }
+}
+
+// A Shift drag of a handle keeps to one axis; a control point's move can
+// leave the path's first point where it is.
+TEST_F(TXTextPathOSCTest, AShiftDragOfAHandleKeepsToOneAxisAndTheFirstPointCanStay)
+{
+    make(4);
+    pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 200, 0);
+    control->draw();
+    const KWVector2<double> end = film(200, 0);
+    control->mouseDown(at(ui::EventType::leftMouseDown, end.x, end.y));
+    ASSERT_EQ(control->getSelection().size(), 1u);
+    EXPECT_FALSE(control->isTranslatingPath());
+    const KWVector2<double> to = film(230, 12);
+    // Command keeps snapping out of it.
+    control->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, 1, ui::kShiftKeyMask | ui::kCommandKeyMask));
+    control->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y));
+    double x = 0, y = 0;
+    pair(control->getEndPointChan()).getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 230, 1e-3);
+    EXPECT_NEAR(y, 0, 1e-9);
+
+    make(0);
+    ASSERT_GE(layer->getPathNumberOfVertices(), 2u);
+    QVChannelPosition3D& path = *control->getPositionChannel();
+    const double x0 = keys(path.getX()).front().value;
+    control->moveSelected({TXTextPathOSC::kControlPointPart, 0}, x0 + 50, 7, 0, true);
+    EXPECT_DOUBLE_EQ(keys(path.getX()).front().value, x0);
+    control->moveSelected({TXTextPathOSC::kControlPointPart, 0}, x0 + 50, 7, 0, false);
+    EXPECT_DOUBLE_EQ(keys(path.getX()).front().value, x0 + 50);
+    EXPECT_DOUBLE_EQ(keys(path.getY()).front().value, 7);
+}
+
+// The wave's handles: where their channels put them in the layer's space
+// (x over the pixel aspect ratio), turned along the drawn path at its start
+// and its end.
+TEST_F(TXTextPathOSCTest, TheWavesHandlesSitOverThePixelAspectAndTurnWithThePath)
+{
+    make(4);
+    real(control->getWaveAmplitudeChan()).setValue(kCMTimeZero, 0.0);
+    pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 0, 200);
+    control->draw();
+    const KWVector2<double> a = film(0, 0), b = film(0, 200);
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    ASSERT_GT(length, 0);
+    for (const bool atEnd : {false, true}) {
+        const KWVector3<double> d = control->directionAtStartOrEndOfPath(atEnd);
+        EXPECT_NEAR(d.x, (b.x - a.x) / length, 1e-6) << atEnd;
+        EXPECT_NEAR(d.y, (b.y - a.y) / length, 1e-6) << atEnd;
+    }
+    // A full wave leaves its start across the baseline and comes back in
+    // the same way: both ends turn the same, off the baseline.
+    real(control->getWaveAmplitudeChan()).setValue(kCMTimeZero, 50.0);
+    control->setDirty(true);
+    const KWVector3<double> s = control->directionAtStartOrEndOfPath(false), e = control->directionAtStartOrEndOfPath(true);
+    EXPECT_NEAR(s.x, e.x, 1e-3);
+    EXPECT_NEAR(s.y, e.y, 1e-3);
+    EXPECT_GT(std::fabs(s.x * (b.y - a.y) - s.y * (b.x - a.x)) / length, 0.5);
+
+    scene()->getSettings().pixelAspectRatio = 2.0;
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 300, 40);
+    const std::vector<TXTextPathOSC::Handle> handles = control->handlesAt(kCMTimeZero);
+    ASSERT_EQ(handles.size(), 2u);
+    EXPECT_DOUBLE_EQ(handles[1].x, 150);
+    EXPECT_DOUBLE_EQ(handles[1].y, 40);
+    double x = 300, y = 40, z = 0;
+    control->inverseConvertPoint(&x, &y, &z);
+    control->convertPoint(&x, &y, &z);
+    EXPECT_DOUBLE_EQ(x, 300);
+    EXPECT_DOUBLE_EQ(y, 40);
+    scene()->getSettings().pixelAspectRatio = 1.0;
+
+    // A path drawn through fewer than two points has no direction of its
+    // own.
+    make(0);
+    for (QVChannel* c : {static_cast<QVChannel*>(&control->getPositionChannel()->getX())})
+        c->getCurve()->deleteAllKeyframes();
+    control->setDirty(true);
+    const KWVector3<double> none = control->directionAtStartOrEndOfPath(false);
+    EXPECT_EQ(none.x, 1.0);
+    EXPECT_EQ(none.y, 0.0);
 }
 
 } // namespace txtextpathosc_test

@@ -11,6 +11,7 @@
 #include <cmtime/CMTime.h>
 
 #include <algorithm>
+#include <cmath>
 
 HKMotionPath::HKMotionPath(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                            QVChannelBase* channel)
@@ -115,4 +116,48 @@ bool HKMotionPath::buildPathSamples(std::vector<KWVector3<double>>& samples)
     for (std::size_t i = 0; i < x.size(); ++i)
         samples.emplace_back(x[i], i < y.size() ? y[i] : 0.0, i < z.size() ? z[i] : 0.0);
     return count > static_cast<int>(x.size());
+}
+
+double HKMotionPath::getPixelAspectRatio() { return 1.0; }
+
+void HKMotionPath::convertPoint(double* x, double*, double*)
+{
+    const double p = getPixelAspectRatio();
+    if (x && p != 0.0 && std::isfinite(p))
+        *x *= p;
+}
+
+void HKMotionPath::inverseConvertPoint(double* x, double*, double*)
+{
+    const double p = getPixelAspectRatio();
+    if (x && p != 0.0 && std::isfinite(p))
+        *x /= p;
+}
+
+KWVector3<double> HKMotionPath::directionAtStartOrEndOfPath(bool atEnd)
+{
+    update();
+    const std::size_t n = _points.size();
+    for (std::size_t k = 1; k < n; ++k) {
+        const KWVector3<double>& a = atEnd ? _points[n - 1 - k] : _points[0];
+        const KWVector3<double>& b = atEnd ? _points[n - 1] : _points[k];
+        const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        if (length > 1e-12 && std::isfinite(length))
+            return KWVector3<double>(dx / length, dy / length, 0.0);
+    }
+    return KWVector3<double>(1.0, 0.0, 0.0);
+}
+
+void HKMotionPath::constrainMove(double& dx, double& dy, bool shift)
+{
+    if (!shift) {
+        _constrainMove = 0;
+        return;
+    }
+    if (_constrainMove == 0 && (dx != 0.0 || dy != 0.0))
+        _constrainMove = std::fabs(dx) >= std::fabs(dy) ? 1 : 2;
+    if (_constrainMove == 1)
+        dy = 0.0;
+    else if (_constrainMove == 2)
+        dx = 0.0;
 }
