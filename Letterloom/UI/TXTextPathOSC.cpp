@@ -18,6 +18,7 @@
 #include <Talvex/Undo/QVUndoAction.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVTalvexAssetBundle.h>
 
 #include <handlewick/HKBrush.h>
 
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -148,10 +150,44 @@ private:
 
 } // namespace
 
+std::array<std::shared_ptr<HKKeyframeAsset>, 6> TXTextPathOSC::_vertexAssets;
+std::shared_ptr<HKMultiResTexture> TXTextPathOSC::_textPathHandlesTexture;
+
+void TXTextPathOSC::maybeInitResources()
+{
+    // The images are decoded here; each GL context makes its textures of
+    // them at their first draw.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const HKBundle* bundle = QVTalvexAssetBundle::shared();
+        const struct {
+            int slot;
+            const char *normal, *selected;
+        } slots[] = {
+            {0, "M_OSC_TextPathHandle_Normal", "M_OSC_TextPathHandle_Selected_Normal"},
+            {3, "M_OSC_TextPathHandle_Inactive", "M_OSC_TextPathHandle_Selected_Inactive"},
+            {4, "M_OSC_TextPathHandle_Disabled", "M_OSC_TextPathHandle_Selected_Disabled"},
+        };
+        for (const auto& s : slots)
+            _vertexAssets[static_cast<std::size_t>(s.slot)] = HKMakeSimpleKeyframeAsset(s.normal, s.selected, bundle);
+        _textPathHandlesTexture = HKMakeTextureFromAssetName("M_OSC_MotionTextPathHandles", bundle);
+    });
+}
+
+std::shared_ptr<HKKeyframeAsset> TXTextPathOSC::getVertexAsset(int index)
+{
+    maybeInitResources();
+    if (index < 0 || index >= static_cast<int>(_vertexAssets.size()))
+        return nullptr;
+    return _vertexAssets[static_cast<std::size_t>(index)];
+}
+
 TXTextPathOSC::TXTextPathOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                              QVChannelBase* channel)
     : HKCustomMotionPath(host, view, object, channel)
 {
+    maybeInitResources();
+    setHandlesTexture(_textPathHandlesTexture);
     choosePositionChannel();
     const ui::Color c = motionPathOSCColor();
     setPathColor(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
@@ -605,6 +641,7 @@ void TXTextPathOSC::drawVertices(const KWMatrix44Tmpl<double>& V, int mode)
             gl.end();
         }
     }
+    const std::shared_ptr<HKKeyframeAsset> pointImages = getVertexAsset(0);
     for (std::size_t i = 0; i < _handles.size(); ++i) {
         const Handle& h = _handles[i];
         const KWVector3<double>& p = film[i];
@@ -630,6 +667,21 @@ void TXTextPathOSC::drawVertices(const KWMatrix44Tmpl<double>& V, int mode)
             continue;
         }
         const bool selected = std::find(_selection.begin(), _selection.end(), Item{h.part, h.index}) != _selection.end();
+        // The points' images (slot 0), the shapes' handle texture; squares
+        // where an image is missing.
+        const bool point = h.part == kControlPointPart || h.part == kWaveStartPart || h.part == kWaveEndPart;
+        const HKMultiResTexture* image = point ? (pointImages ? pointImages->image(selected) : nullptr)
+                                               : _handlesTexture.get();
+        if (image) {
+            gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+            gl.matrixMode(GLenums::kModelview);
+            gl.pushMatrix();
+            gl.translated(p.x, p.y, 0.0);
+            gl.rotated(std::atan2(d.y, d.x) * 180.0 / kTextPathPi, 0.0, 0.0, 1.0);
+            drawVertexHandleInViewCoords(KWMatrix44Tmpl<double>(), 0.0, 0.0, 0.0, image);
+            gl.popMatrix();
+            continue;
+        }
         gl.color4f(0.0f, 0.0f, 0.0f, 0.8f);
         square(half);
         if (selected)

@@ -14,12 +14,14 @@
 #include <Talvex/Application/QVNotificationManager.h>
 
 #include <handlewick/HKCustomMotionPath.h>
+#include <handlewick/HKKeyframeAsset.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector3.h>
 #include <paramlink/QVChannelRef.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,6 +67,15 @@ public:
 
     TXTextPathOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
     ~TXTextPathOSC() override;
+
+    /// Loads the images every text path control draws with, once a process:
+    /// the point images of slots 0 (normal), 3 (inactive) and 4 (disabled)
+    /// and the handle texture of the path's shapes, from the core
+    /// framework's bundle.
+    static void maybeInitResources();
+    /// The point images of slot index (0 to 5; slots 1, 2 and 5 and any
+    /// other index hold none).
+    static std::shared_ptr<HKKeyframeAsset> getVertexAsset(int index);
 
     /// Gives the control an object delegate of its own for the node (the
     /// text tool's controls each keep theirs).
@@ -221,6 +232,9 @@ private:
     /// Moves every control point by (dx, dy) of the layer's space from
     /// where it was at the press.
     void translatePath(double dx, double dy);
+
+    static std::array<std::shared_ptr<HKKeyframeAsset>, 6> _vertexAssets;
+    static std::shared_ptr<HKMultiResTexture> _textPathHandlesTexture;
 
     QVChannelRef _pChannelRef;
     std::vector<Item> _selection;

@@ -607,4 +607,29 @@ TEST_F(TXTextPathOSCTest, TheWavesHandlesSitOverThePixelAspectAndTurnWithThePath
     EXPECT_EQ(none.y, 0.0);
 }
 
+// The images every control shares: the point images of slots 0, 3 and 4 at
+// one and two pixels per point, the other slots empty, the shapes' handle
+// texture installed in each control.
+TEST_F(TXTextPathOSCTest, ThePointImagesAndTheHandleTextureAreSharedByEveryControl)
+{
+    make(2);
+    for (const int slot : {0, 3, 4}) {
+        SCOPED_TRACE(slot);
+        const std::shared_ptr<HKKeyframeAsset> asset = TXTextPathOSC::getVertexAsset(slot);
+        ASSERT_NE(asset, nullptr);
+        ASSERT_NE(asset->normal, nullptr);
+        ASSERT_NE(asset->selected, nullptr);
+        EXPECT_EQ(asset->normal->width(), 9);
+        EXPECT_TRUE(asset->selected->hasLevel2x());
+        EXPECT_NE(asset->normal->level(0).rgba, asset->selected->level(0).rgba);
+    }
+    for (const int slot : {1, 2, 5, -1, 6})
+        EXPECT_EQ(TXTextPathOSC::getVertexAsset(slot), nullptr) << slot;
+    EXPECT_EQ(TXTextPathOSC::getVertexAsset(0), TXTextPathOSC::getVertexAsset(0));
+    ASSERT_NE(control->handlesTexture(), nullptr);
+    EXPECT_EQ(control->handlesTexture()->width(), 7);
+    TXTextPathOSC other(viewer.get(), viewer.get(), nullptr, layer->getRootChannel());
+    EXPECT_EQ(other.handlesTexture(), control->handlesTexture());
+}
+
 } // namespace txtextpathosc_test

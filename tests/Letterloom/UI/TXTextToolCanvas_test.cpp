@@ -35,6 +35,7 @@
 
 #include <kernwell/KWBitmap.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelQuad.h>
@@ -398,6 +399,63 @@ TEST_F(TXTextToolCanvasTest, AFlippedPathNormalTurnsTheGlyphsOverAndUndoTurnsThe
     EXPECT_EQ(bz, 1.0);
     const std::shared_ptr<KWBitmap> back = settled();
     EXPECT_TRUE(plexa::test::imageDifference(*back, *upright).withinGoldenBounds()) << "undo gives the first picture";
+}
+
+// The path control of the title laid on a wave: the path, the dotted line
+// from the wave's start to its end, and the two ends' point images turned
+// along the wave (the end selected). Checked without the golden: each end's
+// image is drawn around the point its channel gives, through the layer's
+// local-to-world and the viewer's world-to-view transforms (the face's
+// colour on 7 of the 9 pixels there: white, and amber for the selected end).
+TEST_F(TXTextToolCanvasTest, TheTextPathControlOnAWave)
+{
+    TXTextInput& layer = *layers.front();
+    now += 500; // no caret
+    layer.setText(kCMTimeZero, KWString("Hello"));
+    layer.setLayoutMethod(2);
+    layer.setPathShape(4);
+    const auto set2D = [&](std::uint32_t id, double x, double y) {
+        auto* c = dynamic_cast<QVChannel2D*>(layer.getObjectFolder().getDescendant(id));
+        ASSERT_NE(c, nullptr);
+        c->setValue(kCMTimeZero, x, y);
+    };
+    set2D(TXTextLayout::kWaveStartID, 0, -20);
+    set2D(TXTextLayout::kWaveEndID, 360, -20);
+    auto* amplitude = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kWaveAmplitudeID));
+    ASSERT_NE(amplitude, nullptr);
+    amplitude->setValue(kCMTimeZero, 30.0);
+    layer.invalidateLayout();
+    loop.runUntilIdle();
+    viewer->updateOnScreenControls();
+    TXTextPathOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* p = dynamic_cast<TXTextPathOSC*>(c))
+            control = p;
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(TXTextPathOSC::getVertexAsset(0), nullptr) << "the point images are in the framework's bundle";
+    ASSERT_NE(control->handlesTexture(), nullptr);
+    control->setSelection({{TXTextPathOSC::kWaveEndPart, 1}});
+    const std::shared_ptr<KWBitmap> picture = shot();
+
+    const std::vector<TXTextPathOSC::Handle> handles = control->handlesAt(kCMTimeZero);
+    ASSERT_EQ(handles.size(), 2u);
+    struct End {
+        std::uint8_t r, g, b;
+    } faces[] = {{255, 255, 255}, {255, 200, 50}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const KWVector2<double> at = toImage(layer, {handles[i].x, handles[i].y, 0.0});
+        const int cx = static_cast<int>(std::floor(at.x)), cy = static_cast<int>(std::floor(at.y));
+        ASSERT_TRUE(cx > 2 && cx < 797 && cy > 2 && cy < 597) << at.x << ", " << at.y;
+        int face = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint8_t* p = picture->getRowAddress(cy + dy) + 4 * (cx + dx);
+                face += std::abs(p[0] - faces[i].r) + std::abs(p[1] - faces[i].g) + std::abs(p[2] - faces[i].b) < 40;
+            }
+        EXPECT_GE(face, 7) << "at " << at.x << ", " << at.y;
+    }
+    plexa::test::expectGoldenImage(picture, kData + "hello-text-path-wave.png", "text path on a wave");
 }
 
 // The scroll bars of a paragraph layer whose text overflows its box, in

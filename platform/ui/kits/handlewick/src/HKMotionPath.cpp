@@ -1,6 +1,11 @@
 #include <handlewick/HKMotionPath.h>
 
+#include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKParametricMotionPath.h>
+#include <handlewick/HKPicking.h>
+
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannel2D.h>
@@ -160,4 +165,54 @@ void HKMotionPath::constrainMove(double& dx, double& dy, bool shift)
         dy = 0.0;
     else if (_constrainMove == 2)
         dx = 0.0;
+}
+
+namespace {
+
+bool hkMapPoint(const KWMatrix44Tmpl<double>& m, double x, double y, double z, double& ox, double& oy)
+{
+    double r[4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = m(i, 0) * x + m(i, 1) * y + m(i, 2) * z + m(i, 3);
+    if (r[3] != 1.0) {
+        if (!(std::fabs(r[3]) > 1e-12))
+            return false;
+        r[0] /= r[3];
+        r[1] /= r[3];
+    }
+    ox = r[0];
+    oy = r[1];
+    return std::isfinite(ox) && std::isfinite(oy);
+}
+
+} // namespace
+
+void HKMotionPath::drawVertexInViewCoords(const KWMatrix44Tmpl<double>& M, double x, double y, double z)
+{
+    double vx = 0, vy = 0;
+    if (hkMapPoint(M, x, y, z, vx, vy))
+        Rasterine::GL().vertex2d(vx, vy);
+}
+
+double HKMotionPath::drawingUnitsPerPixel()
+{
+    HKDrawingSpace* space = HKDrawingSpaceOf(_viewDelegate);
+    if (!space || !_drawInFilmSpace)
+        return 1.0;
+    double m[16];
+    space->filmToViewGLMatrix(m);
+    const double pixelsPerUnit = std::hypot(m[0], m[1]);
+    return pixelsPerUnit > 1e-12 && std::isfinite(pixelsPerUnit) ? 1.0 / pixelsPerUnit : 1.0;
+}
+
+void HKMotionPath::drawVertexHandleInViewCoords(const KWMatrix44Tmpl<double>& M, double x, double y, double z,
+                                                const HKMultiResTexture* texture)
+{
+    double vx = 0, vy = 0;
+    if (!texture || !hkMapPoint(M, x, y, z, vx, vy))
+        return;
+    const double backing = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    const double k = backing * drawingUnitsPerPixel();
+    const double w = texture->width() * k, h = texture->height() * k;
+    texture->drawInRect(vx - w / 2, vy - h / 2, w, h);
 }

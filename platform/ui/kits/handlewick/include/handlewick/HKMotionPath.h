@@ -2,6 +2,11 @@
 
 #include <handlewick/HKMotionPathBase.h>
 
+#include <kernwell/KWMatrix44Tmpl.h>
+
+#include <memory>
+
+class HKMultiResTexture;
 class QVObjectManipulator;
 class QVSceneNode;
 
@@ -70,6 +75,26 @@ public:
     /// first (update).
     KWVector3<double> directionAtStartOrEndOfPath(bool atEnd);
 
+    // --- Drawing through a matrix ----------------------------------------------------------------
+    //
+    // The path controls draw in the drawing space of the kit (film space);
+    // M maps a point of the path's space into it.
+
+    /// One vertex: (x, y, z) through M, divided by w.
+    static void drawVertexInViewCoords(const KWMatrix44Tmpl<double>& M, double x, double y, double z);
+    /// The texture centred on (x, y, z) through M, at its own size in view
+    /// points whatever the zoom; while picking, its box (under the current
+    /// name). Nothing for no texture or a point that maps to no place.
+    void drawVertexHandleInViewCoords(const KWMatrix44Tmpl<double>& M, double x, double y, double z,
+                                      const HKMultiResTexture* texture);
+    /// The drawing space's units per view pixel (1 without a drawing
+    /// space).
+    double drawingUnitsPerPixel();
+    /// The image a subclass draws its shape's handles with (none in the
+    /// base).
+    void setHandlesTexture(std::shared_ptr<HKMultiResTexture> texture) { _handlesTexture = std::move(texture); }
+    const std::shared_ptr<HKMultiResTexture>& handlesTexture() const { return _handlesTexture; }
+
     // --- Drags ---------------------------------------------------------------------------------
 
     /// A drag's move (dx, dy) from its press, kept to one axis while Shift
@@ -88,4 +113,5 @@ protected:
     bool _translatePath = false;
     /// 0 free, 1 the drag keeps to x, 2 to y (constrainMove).
     int _constrainMove = 0;
+    std::shared_ptr<HKMultiResTexture> _handlesTexture;
 };
