@@ -1,6 +1,7 @@
 #include <Letterloom/UI/TXTextPathOSC.h>
 
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
+#include <Letterloom/UI/TXTextTool.h>
 
 #include <Letterloom/TXTextLayout.h>
 
@@ -582,13 +583,16 @@ void TXTextPathOSC::draw()
         _handles.clear();
 }
 
-void TXTextPathOSC::drawCurve(const KWMatrix44Tmpl<double>&, int, bool)
+void TXTextPathOSC::drawCurve(const KWMatrix44Tmpl<double>& V, int mode, bool)
 {
     // Every shape's samples reach the film through applyObjectTransform,
     // which takes the same world-to-film transform from the view delegate;
     // the kit draws and picks the line (part 1). The key points are the
     // handles (drawVertices).
     drawPath();
+    KWMatrix44Tmpl<double> local;
+    if (getLocalToWorld(local, hostTime()))
+        drawControlPolygon(V * local, mode);
 }
 
 void TXTextPathOSC::drawPath()
@@ -699,6 +703,12 @@ void TXTextPathOSC::drawVertices(const KWMatrix44Tmpl<double>& V, int mode)
 void TXTextPathOSC::mouseDown(const ui::Event& e)
 {
     _mouseIsDown = false;
+    // With points of the path selected, a press leaves the text's
+    // selection: the canvas's text tool selects none.
+    if (!_selection.empty())
+        if (auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate))
+            if (auto* tool = dynamic_cast<TXTextTool*>(viewer->currentTool()))
+                tool->selectNone();
     if (!getPosition())
         return;
     _translatePath = false;

@@ -632,4 +632,25 @@ TEST_F(TXTextPathOSCTest, ThePointImagesAndTheHandleTextureAreSharedByEveryContr
     EXPECT_EQ(other.handlesTexture(), control->handlesTexture());
 }
 
+// With points of the path selected a press on the control leaves the text's
+// selection (the canvas's text tool selects none); without, it stays.
+TEST_F(TXTextPathOSCTest, APressWithPathPointsSelectedLeavesTheTextsSelection)
+{
+    viewer->setCurrentTool(tool, true);
+    tool->doubleClick(layer);
+    ASSERT_EQ(tool->text(), layer);
+    make(0);
+    control->draw();
+    const KWVector2<double> away = film(5000, 5000);
+    for (const bool pointsSelected : {false, true}) {
+        SCOPED_TRACE(pointsSelected);
+        layer->setSelection(0, 3);
+        control->setSelection(pointsSelected ? std::vector<TXTextPathOSC::Item>{{TXTextPathOSC::kControlPointPart, 0}}
+                                             : std::vector<TXTextPathOSC::Item>{});
+        control->mouseDown(at(ui::EventType::leftMouseDown, away.x, away.y));
+        control->mouseUp(at(ui::EventType::leftMouseUp, away.x, away.y));
+        EXPECT_EQ(layer->getSelectionRange().empty(), pointsSelected);
+    }
+}
+
 } // namespace txtextpathosc_test

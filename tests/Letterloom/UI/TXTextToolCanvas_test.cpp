@@ -458,6 +458,59 @@ TEST_F(TXTextToolCanvasTest, TheTextPathControlOnAWave)
     plexa::test::expectGoldenImage(picture, kData + "hello-text-path-wave.png", "text path on a wave");
 }
 
+// The path control of the title on the default loop (path shape 1): the
+// circle, its control points' images and the faint control polygon from
+// point to point. Checked without the golden: the middle of every side of
+// the polygon is drawn (it differs from the picture without the control's
+// lines), and a point between the polygon and the circle's centre is not.
+TEST_F(TXTextToolCanvasTest, TheLoopPathsControlPolygon)
+{
+    TXTextInput& layer = *layers.front();
+    now += 500; // no caret
+    layer.setText(kCMTimeZero, KWString("Hello"));
+    layer.setLayoutMethod(2);
+    layer.setPathShape(1);
+    layer.invalidateLayout();
+    ASSERT_GE(layer.getPathNumberOfVertices(), 4u);
+    loop.runUntilIdle();
+    viewer->updateOnScreenControls();
+    TXTextPathOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* p = dynamic_cast<TXTextPathOSC*>(c))
+            control = p;
+    ASSERT_NE(control, nullptr);
+    const std::shared_ptr<KWBitmap> picture = shot();
+    viewer->getViewerState()->setOSCOptions(30 & ~4u);
+    const std::shared_ptr<KWBitmap> withoutLines = shot();
+    viewer->getViewerState()->setOSCOptions(30);
+
+    const std::vector<TXTextPathOSC::Handle> points = control->handlesAt(kCMTimeZero);
+    ASSERT_GE(points.size(), 4u);
+    double cx = 0, cy = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        cx += points[i].x, cy += points[i].y;
+    cx /= static_cast<double>(points.size() - 1), cy /= static_cast<double>(points.size() - 1);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TXTextPathOSC::Handle& a = points[i];
+        const TXTextPathOSC::Handle& b = points[i + 1];
+        const KWVector2<double> mid = toImage(layer, {(a.x + b.x) / 2, (a.y + b.y) / 2, 0.0});
+        const int x = static_cast<int>(std::lround(mid.x)), y = static_cast<int>(std::lround(mid.y));
+        ASSERT_TRUE(x > 1 && x < 798 && y > 1 && y < 598);
+        int drawn = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                drawn += std::abs(picture->getRowAddress(y + dy)[4 * (x + dx)] -
+                                  withoutLines->getRowAddress(y + dy)[4 * (x + dx)]) > 6;
+        EXPECT_GE(drawn, 1) << "the side's middle at " << mid.x << ", " << mid.y;
+        const KWVector2<double> inner =
+            toImage(layer, {0.5 * (a.x + b.x) / 2 + 0.5 * cx, 0.5 * (a.y + b.y) / 2 + 0.5 * cy, 0.0});
+        EXPECT_FALSE(differs(*picture, *withoutLines, static_cast<int>(std::lround(inner.x)),
+                             static_cast<int>(std::lround(inner.y))));
+    }
+    plexa::test::expectGoldenImage(picture, kData + "hello-text-path-loop.png", "text path on its loop");
+}
+
 // The scroll bars of a paragraph layer whose text overflows its box, in
 // both forms: the textured bar beside a paragraph box, the preview of the
 // greeked lines beside a scroll layer. Checked without the golden: the

@@ -216,3 +216,28 @@ void HKMotionPath::drawVertexHandleInViewCoords(const KWMatrix44Tmpl<double>& M,
     const double w = texture->width() * k, h = texture->height() * k;
     texture->drawInRect(vx - w / 2, vy - h / 2, w, h);
 }
+
+void HKMotionPath::drawControlPolygon(const KWMatrix44Tmpl<double>& M, int mode)
+{
+    const int shape = getShape();
+    auto* position = dynamic_cast<QVChannel3D*>(getPosition());
+    if (mode != 0 || HKIsSelecting() || (shape != 0 && shape != 1) || !position)
+        return;
+    const QVCurve* xs = position->getX().getCurve();
+    const QVCurve* ys = position->getY().getCurve();
+    const QVCurve* zs = position->getZ().getCurve();
+    if (!xs || !ys || !zs)
+        return;
+    const std::vector<QVKeyframe> kx = xs->getKeyframes(), ky = ys->getKeyframes(), kz = zs->getKeyframes();
+    const std::size_t n = std::min(kx.size(), ky.size());
+    if (n < 2)
+        return;
+    namespace GLenums = Rasterine::GLenums;
+    Rasterine::GL gl;
+    gl.color4f(_pathColour[0], _pathColour[1], _pathColour[2], 0.35f * _pathColour[3]);
+    gl.lineWidth(HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0f);
+    gl.begin(shape == 1 ? GLenums::kLineLoop : GLenums::kLineStrip);
+    for (std::size_t i = 0; i < n; ++i)
+        drawVertexInViewCoords(M, kx[i].value, ky[i].value, i < kz.size() ? kz[i].value : 0.0);
+    gl.end();
+}

@@ -87,6 +87,10 @@ public:
     /// name). Nothing for no texture or a point that maps to no place.
     void drawVertexHandleInViewCoords(const KWMatrix44Tmpl<double>& M, double x, double y, double z,
                                       const HKMultiResTexture* texture);
+    /// The control polygon of a keyframed path (shapes 0 and 1 with two or
+    /// more points): a faint line from point to point through M, back to
+    /// the first for shape 1. Drawn with mode 0 only (it is never picked).
+    void drawControlPolygon(const KWMatrix44Tmpl<double>& M, int mode);
     /// The drawing space's units per view pixel (1 without a drawing
     /// space).
     double drawingUnitsPerPixel();
