@@ -191,8 +191,8 @@ TXTextPathOSC::TXTextPathOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjec
     setHandlesTexture(_textPathHandlesTexture);
     choosePositionChannel();
     const ui::Color c = motionPathOSCColor();
-    setPathColor(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
-                 static_cast<float>(c.alpha));
+    setPlayerOSCMotionPathStroke(HKColor{static_cast<float>(c.red), static_cast<float>(c.green),
+                                         static_cast<float>(c.blue), static_cast<float>(c.alpha), true});
     observeDocument();
 }
 
@@ -349,8 +349,8 @@ QVRotoshape* TXTextPathOSC::referencedShape()
     return ref ? dynamic_cast<QVRotoshape*>(ref->getNode()) : nullptr;
 }
 
-int TXTextPathOSC::getShapeSamples(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
-                                   std::vector<double>&)
+int TXTextPathOSC::getShapeSamplesX(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
+                                    std::vector<double>&)
 {
     QVRotoshape* shape = referencedShape();
     if (!shape)

@@ -126,8 +126,19 @@ public:
     QVChannelBase* getOffsetChan() override { return nullptr; }
     /// The shape layer the geometry channel references, or null.
     QVRotoshape* referencedShape();
+    /// The referenced shape layer's outline at the host's render state:
+    /// transformed by the shape's own transform when the path follows it,
+    /// else in its own space (x and y only); t is left alone. Answers the
+    /// number of x samples, plus one when the shape is closed; 0 without a
+    /// shape.
+    int getShapeSamplesX(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
+                         std::vector<double>& t);
+    /// The kit's hook for the outline's samples: getShapeSamplesX.
     int getShapeSamples(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
-                        std::vector<double>& t) override;
+                        std::vector<double>& t) override
+    {
+        return getShapeSamplesX(x, y, z, t);
+    }
 
     // --- Geometry ----------------------------------------------------------------------------------
 

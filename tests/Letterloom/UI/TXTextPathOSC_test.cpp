@@ -4,11 +4,14 @@
 // adding control points, flipping their normals and the point menu.
 
 #include "TextToolFixture.h"
+#include "../../Talvex/CompositorObject/ElementTestSupport.h"
 
 #include <Letterloom/UI/TXTextPathOSC.h>
 
 #include <Letterloom/TXTextInput.h>
 
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/state/QVViewerState.h>
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -650,6 +654,46 @@ TEST_F(TXTextPathOSCTest, APressWithPathPointsSelectedLeavesTheTextsSelection)
         control->mouseDown(at(ui::EventType::leftMouseDown, away.x, away.y));
         control->mouseUp(at(ui::EventType::leftMouseUp, away.x, away.y));
         EXPECT_EQ(layer->getSelectionRange().empty(), pointsSelected);
+    }
+}
+
+// The outline of the shape layer a geometry path follows: in the scene
+// through the shape's own transform when the path follows it, else in the
+// shape's own space; one more than the samples for a closed shape; none
+// without a shape.
+TEST_F(TXTextPathOSCTest, TheShapesOutlineSamplesFollowItsTransformWhenThePathDoes)
+{
+    make(5);
+    std::vector<double> x, y, z, t;
+    EXPECT_EQ(control->getShapeSamplesX(x, y, z, t), 0);
+    auto* shape = dynamic_cast<QVRotoshape*>(
+        _app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Square"), 0));
+    ASSERT_NE(shape, nullptr);
+    scene()->addRootNode(shape);
+    const double vertices[4][2] = {{0, 0}, {0, 200}, {200, 200}, {200, 0}};
+    for (std::size_t i = 0; i < 4; ++i)
+        shape->addVertex(i, vertices[i][0], vertices[i][1]);
+    shape->closeCurve();
+    shape->getPositionChannel().getX().setInitialValue(50.0);
+    shape->getPositionChannel().getY().setInitialValue(-20.0);
+    auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(control->getGeometryChan());
+    ASSERT_NE(ref, nullptr);
+    ref->setNode(shape);
+    auto* follow = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kPathAlignToShapeID));
+    ASSERT_NE(follow, nullptr);
+    for (const bool followShape : {false, true}) {
+        SCOPED_TRACE(followShape);
+        follow->setValue(kCMTimeZero, followShape ? 1.0 : 0.0);
+        x.clear(), y.clear(), z.clear(), t.clear();
+        const int count = control->getShapeSamplesX(x, y, z, t);
+        ASSERT_GE(x.size(), 4u);
+        EXPECT_EQ(count, static_cast<int>(x.size()) + 1) << "closed";
+        EXPECT_EQ(control->getShapeSamples(x, y, z, t), count);
+        const double minX = *std::min_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count - 1));
+        const double minY = *std::min_element(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(count - 1));
+        EXPECT_NEAR(minX, followShape ? 50.0 : 0.0, 1e-6);
+        EXPECT_NEAR(minY, followShape ? -20.0 : 0.0, 1e-6);
+        EXPECT_TRUE(t.empty());
     }
 }
 

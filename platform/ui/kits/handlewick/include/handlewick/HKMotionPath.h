@@ -1,5 +1,6 @@
 #pragma once
 
+#include <handlewick/HKDrawing.h>
 #include <handlewick/HKMotionPathBase.h>
 
 #include <kernwell/KWMatrix44Tmpl.h>
@@ -94,6 +95,13 @@ public:
     /// The drawing space's units per view pixel (1 without a drawing
     /// space).
     double drawingUnitsPerPixel();
+    /// The colour the path's line is drawn in (setPathColor); nothing for an
+    /// unset colour.
+    void setPlayerOSCMotionPathStroke(const HKColor& colour)
+    {
+        if (colour.set)
+            setPathColor(colour.r, colour.g, colour.b, colour.a);
+    }
     /// The image a subclass draws its shape's handles with (none in the
     /// base).
     void setHandlesTexture(std::shared_ptr<HKMultiResTexture> texture) { _handlesTexture = std::move(texture); }
