@@ -577,7 +577,9 @@ void TXTextPathOSC::draw()
     const int pass = HKIsSelecting() ? 2 : 0;
     if (mode & kTextPathModeLines)
         drawCurve(V, pass, false);
-    if (mode & kTextPathModeHandles)
+    // The ellipse's and the rectangle's handles go with their outline.
+    const int shape = getShape();
+    if (mode & (shape == 2 || shape == 3 ? kTextPathModeLines : kTextPathModeHandles))
         drawVertices(V, pass);
     else
         _handles.clear();

@@ -422,6 +422,14 @@ TEST_F(TXTextPathOSCTest, TheViewersControlModeShowsTheHandlesAndThePath)
         EXPECT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, between.x, between.y)) == HKMotionPathBase::kPathPart,
                   c.lines);
     }
+    // The ellipse's handles go with its outline, the lines bit.
+    make(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        viewer->getViewerState()->setOSCOptions(c.options);
+        control->draw();
+        EXPECT_EQ(!control->drawnHandles().empty(), c.lines);
+    }
 }
 
 // A handle drag moves the handle by the pointer's move from the press (not
