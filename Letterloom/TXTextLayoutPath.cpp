@@ -43,7 +43,6 @@ constexpr double kLayoutPathPi = 3.14159265358979323846;
 constexpr double kTiny = 1e-7;
 /// Curve parameters of a path channel are times of this scale.
 constexpr CMTimeScale kParameterScale = 262144;
-constexpr std::uint32_t kInterpolationBezier = 4;
 /// The tangent of a Bézier circle's quarter, as a share of its radius.
 constexpr double kCircleTangent = 0.54676190217;
 
@@ -68,12 +67,13 @@ void forEachComponent(QVChannelPosition3D& path, F&& f)
     f(path.getZ());
 }
 
+/// A path's components made continuous and parametric: one smooth curve
+/// through the control points at the parameters 0, 1, 2, ...
 void makeParametricSpline(QVChannelPosition3D& path)
 {
     forEachComponent(path, [](QVChannelDouble& c) {
-        c.setIsSpline(true);
-        c.getCurve()->setStepped(false);
-        c.setInterpolation(kInterpolationBezier);
+        c.setDiscrete(false);
+        c.setParametric(true);
     });
 }
 
@@ -93,24 +93,6 @@ void setTangents(QVChannelDouble& channel, double parameter, double in, double o
 /// The rotation about z that turns the x axis onto (tx, ty).
 double angleOf(double tx, double ty) { return std::atan2(ty, tx); }
 
-/// The unit tangent of a spline at a curve parameter p whose point is
-/// known: the chord to a point a ten-thousandth of the range on (back at
-/// the end), (1, 0, 0) where the curve does not move.
-KWVector3<double> splineTangent(const QVSplinePath& spline, double p, const KWVector3<double>& point)
-{
-    const double start = spline.getStartParameter(), end = spline.getEndParameter();
-    const double h = std::max(1e-6, (end - start) * 1e-4);
-    const bool back = p + h > end;
-    KWVector3<double> q;
-    spline.getPoint(back ? std::max(start, p - h) : p + h, q.x, q.y, q.z);
-    KWVector3<double> t = back ? KWVector3<double>{point.x - q.x, point.y - q.y, point.z - q.z}
-                               : KWVector3<double>{q.x - point.x, q.y - point.y, q.z - point.z};
-    const double n = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
-    if (!(n > 1e-12))
-        return {1.0, 0.0, 0.0};
-    return {t.x / n, t.y / n, t.z / n};
-}
-
 /// Euler angles (the scene's rotation order) of the rotation whose columns
 /// are the three axes given.
 void rotationsOfAxes(const KWVector3<double>& a, const KWVector3<double>& b, const KWVector3<double>& c, double& rx,
@@ -127,65 +109,6 @@ void rotationsOfAxes(const KWVector3<double>& a, const KWVector3<double>& b, con
         ry = params.rotationY;
         rz = params.rotationZ;
     }
-}
-
-/// The spline's orientation at a curve parameter: the rotations that turn
-/// the glyph's x axis onto the path's direction and its y axis onto the
-/// path's normal there, the binormal (the side the path's plane faces)
-/// crossed with the direction, turned over when the text runs inside. A
-/// binormal along the direction gives no normal: the glyph then turns about
-/// z within the plane, then about y out of it. With alignToText the up
-/// vector follows the turned glyph's y axis.
-void splineOrientation(const QVSplinePath& spline, double p, const KWVector3<double>& point,
-                       const KWVector3<double>& direction, const KWVector3<double>& binormal, bool alignToText,
-                       KWVector3<double>& up, bool inside, double& rx, double& ry, double& rz,
-                       KWVector3<double>* tangent)
-{
-    // The path's own direction where it has one, else a chord's.
-    const double n = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
-    KWVector3<double> t = n > 1e-12 ? KWVector3<double>{direction.x / n, direction.y / n, direction.z / n}
-                                    : splineTangent(spline, p, point);
-    if (tangent)
-        *tangent = t;
-    if (inside)
-        t = {-t.x, -t.y, -t.z};
-    const KWVector3<double>& b = binormal;
-    if (t.z == 0.0 && b.x == 0.0 && b.y == 0.0 && b.z > 0.0) {
-        // The plane's own side: a turn about z alone.
-        rx = ry = 0.0;
-        rz = angleOf(t.x, t.y);
-        if (alignToText)
-            up = {-std::sin(rz), std::cos(rz), 0.0};
-        return;
-    }
-    KWVector3<double> normal{b.y * t.z - b.z * t.y, b.z * t.x - b.x * t.z, b.x * t.y - b.y * t.x};
-    const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-    if (!(length > 1e-9) || !std::isfinite(length)) {
-        rx = 0.0;
-        rz = angleOf(t.x, t.y);
-        ry = t.z == 0.0 ? 0.0 : -std::atan2(t.z, std::sqrt(t.x * t.x + t.y * t.y));
-        if (alignToText)
-            up = {-std::sin(rz), std::cos(rz), 0.0};
-        return;
-    }
-    normal = {normal.x / length, normal.y / length, normal.z / length};
-    const KWVector3<double> third{t.y * normal.z - t.z * normal.y, t.z * normal.x - t.x * normal.z,
-                                  t.x * normal.y - t.y * normal.x};
-    rx = ry = 0.0;
-    rz = angleOf(t.x, t.y);
-    rotationsOfAxes(t, normal, third, rx, ry, rz);
-    if (alignToText)
-        up = normal;
-}
-
-/// The binormal a path channel keeps for the control point whose segment
-/// holds curve parameter p ((0, 0, 1) without a channel).
-KWVector3<double> splineBinormal(const QVChannelPosition3D* path, double p)
-{
-    KWVector3<double> b{0.0, 0.0, 1.0};
-    if (path)
-        path->getBinormals(parameterTime(p), b.x, b.y, b.z);
-    return b;
 }
 
 QVChannel* channelWithID(TXTextLayout& layer, std::uint32_t id)
@@ -275,8 +198,10 @@ void TXTextLayout::initializePaths(const KWRect<double>& bounds)
     const bool main = onMainThread();
 
     if (!_linePath->getX().getCurve()->hasKeypoints()) {
-        if (main)
+        if (main) {
             _linePath->willBeModified(1);
+            forEachComponent(*_linePath, [](QVChannelDouble& c) { c.setIsSpline(true); });
+        }
         makeParametricSpline(*_linePath);
         // A straight line of length d: its ends at parameters 0 and 2, then
         // its middle put on it as a Bezier point at 1.
@@ -543,9 +468,9 @@ void placeGlyph(TXTextLayout& layer, const PathSettings& p, double d, double w, 
             return;
         position = point;
         if (p.align && !p.faceCamera) {
-            KWVector3<double> tangent;
-            splineOrientation(*p.spline, parameter, point, direction, splineBinormal(p.linePath, parameter),
-                              alignToText, up, inside, rx, ry, rz, &tangent);
+            KWVector3<double> tangent{1.0, 0.0, 0.0};
+            p.linePath->getOrientations(parameterTime(parameter), d + h, alignToText, up, inside, rx, ry, rz,
+                                        &tangent);
             if (p.vertical)
                 rz += kLayoutPathPi / 2;
             position = {point.x - h * tangent.x, point.y - h * tangent.y, point.z - h * tangent.z};
@@ -565,8 +490,7 @@ void placeGlyph(TXTextLayout& layer, const PathSettings& p, double d, double w, 
             centreParameter = parameter, centre = point, centreDirection = direction;
         else
             splinePoint(*p.spline, d + h, centre, centreParameter, centreDirection);
-        splineOrientation(*p.spline, centreParameter, centre, centreDirection,
-                          splineBinormal(p.loopPath, centreParameter), alignToText, up, inside, rx, ry, rz, nullptr);
+        p.loopPath->getOrientations(parameterTime(centreParameter), d + h, alignToText, up, inside, rx, ry, rz);
         if (p.vertical)
             rz += kLayoutPathPi / 2;
         return;

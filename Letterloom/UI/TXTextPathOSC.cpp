@@ -1,6 +1,7 @@
 #include <Letterloom/UI/TXTextPathOSC.h>
 
 #include <Letterloom/UI/QVAutoTextInspectorController.h>
+#include <Letterloom/UI/TXTextTool.h>
 
 #include <Letterloom/TXTextLayout.h>
 
@@ -18,6 +19,7 @@
 #include <Talvex/Undo/QVUndoAction.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVTalvexAssetBundle.h>
 
 #include <handlewick/HKBrush.h>
 
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -148,14 +151,48 @@ private:
 
 } // namespace
 
+std::array<std::shared_ptr<HKKeyframeAsset>, 6> TXTextPathOSC::_vertexAssets;
+std::shared_ptr<HKMultiResTexture> TXTextPathOSC::_textPathHandlesTexture;
+
+void TXTextPathOSC::maybeInitResources()
+{
+    // The images are decoded here; each GL context makes its textures of
+    // them at their first draw.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const HKBundle* bundle = QVTalvexAssetBundle::shared();
+        const struct {
+            int slot;
+            const char *normal, *selected;
+        } slots[] = {
+            {0, "M_OSC_TextPathHandle_Normal", "M_OSC_TextPathHandle_Selected_Normal"},
+            {3, "M_OSC_TextPathHandle_Inactive", "M_OSC_TextPathHandle_Selected_Inactive"},
+            {4, "M_OSC_TextPathHandle_Disabled", "M_OSC_TextPathHandle_Selected_Disabled"},
+        };
+        for (const auto& s : slots)
+            _vertexAssets[static_cast<std::size_t>(s.slot)] = HKMakeSimpleKeyframeAsset(s.normal, s.selected, bundle);
+        _textPathHandlesTexture = HKMakeTextureFromAssetName("M_OSC_MotionTextPathHandles", bundle);
+    });
+}
+
+std::shared_ptr<HKKeyframeAsset> TXTextPathOSC::getVertexAsset(int index)
+{
+    maybeInitResources();
+    if (index < 0 || index >= static_cast<int>(_vertexAssets.size()))
+        return nullptr;
+    return _vertexAssets[static_cast<std::size_t>(index)];
+}
+
 TXTextPathOSC::TXTextPathOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                              QVChannelBase* channel)
     : HKCustomMotionPath(host, view, object, channel)
 {
+    maybeInitResources();
+    setHandlesTexture(_textPathHandlesTexture);
     choosePositionChannel();
     const ui::Color c = motionPathOSCColor();
-    setPathColor(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
-                 static_cast<float>(c.alpha));
+    setPlayerOSCMotionPathStroke(HKColor{static_cast<float>(c.red), static_cast<float>(c.green),
+                                         static_cast<float>(c.blue), static_cast<float>(c.alpha), true});
     observeDocument();
 }
 
@@ -312,8 +349,8 @@ QVRotoshape* TXTextPathOSC::referencedShape()
     return ref ? dynamic_cast<QVRotoshape*>(ref->getNode()) : nullptr;
 }
 
-int TXTextPathOSC::getShapeSamples(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
-                                   std::vector<double>&)
+int TXTextPathOSC::getShapeSamplesX(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
+                                    std::vector<double>&)
 {
     QVRotoshape* shape = referencedShape();
     if (!shape)
@@ -456,6 +493,10 @@ std::vector<TXTextPathOSC::Handle> TXTextPathOSC::handlesAt(const CMTime& t)
         double sx = 0, sy = 0, ex = 0, ey = 0;
         textPathPair(getStartPointChan(), t, sx, sy);
         textPathPair(getEndPointChan(), t, ex, ey);
+        // The channels keep x times the pixel aspect ratio.
+        double z = 0.0;
+        inverseConvertPoint(&sx, &sy, &z);
+        inverseConvertPoint(&ex, &ey, &z);
         handles = {{kWaveStartPart, 0, sx, sy}, {kWaveEndPart, 1, ex, ey}};
         break;
     }
@@ -526,25 +567,54 @@ void TXTextPathOSC::draw()
     if (!getPosition())
         return;
     setDirty(true);
+    KWMatrix44Tmpl<double> V;
+    if (_viewDelegate)
+        _viewDelegate->getWorldToFilm(V);
     // The viewer's control mode: the path with the lines bit, the handles
     // with the handles bit (both without a viewer).
     const auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
     const std::uint32_t mode = viewer ? viewer->oscMode() : (kTextPathModeHandles | kTextPathModeLines);
+    const int pass = HKIsSelecting() ? 2 : 0;
     if (mode & kTextPathModeLines)
-        HKCustomMotionPath::draw();
-    KWMatrix44Tmpl<double> toFilm;
-    if ((mode & kTextPathModeHandles) && localToFilm(hostTime(), toFilm))
-        drawHandles(toFilm);
+        drawCurve(V, pass, false);
+    // The ellipse's and the rectangle's handles go with their outline.
+    const int shape = getShape();
+    if (mode & (shape == 2 || shape == 3 ? kTextPathModeLines : kTextPathModeHandles))
+        drawVertices(V, pass);
     else
         _handles.clear();
 }
 
-void TXTextPathOSC::drawHandles(const KWMatrix44Tmpl<double>& toFilm)
+void TXTextPathOSC::drawCurve(const KWMatrix44Tmpl<double>& V, int mode, bool)
+{
+    // Every shape's samples reach the film through applyObjectTransform,
+    // which takes the same world-to-film transform from the view delegate;
+    // the kit draws and picks the line (part 1). The key points are the
+    // handles (drawVertices).
+    drawPath();
+    KWMatrix44Tmpl<double> local;
+    if (getLocalToWorld(local, hostTime()))
+        drawControlPolygon(V * local, mode);
+}
+
+void TXTextPathOSC::drawPath()
+{
+    setPathBrush(&gHKLineBrush);
+    HKCustomMotionPath::draw();
+}
+
+void TXTextPathOSC::drawVertices(const KWMatrix44Tmpl<double>& V, int mode)
 {
     namespace GLenums = Rasterine::GLenums;
     Rasterine::GL gl;
+    KWMatrix44Tmpl<double> local;
+    if (!getLocalToWorld(local, hostTime())) {
+        _handles.clear();
+        return;
+    }
+    const KWMatrix44Tmpl<double> toFilm = V * local;
     _handles = handlesAt(hostTime());
-    const bool picking = HKIsSelecting();
+    const bool picking = mode != 0;
     const float backing = HKGetBackingScaleFactor();
     // The handles are squares of a fixed size on screen: their half side
     // in film units from the film-to-view scale.
@@ -577,17 +647,24 @@ void TXTextPathOSC::drawHandles(const KWMatrix44Tmpl<double>& toFilm)
             gl.end();
         }
     }
+    const std::shared_ptr<HKKeyframeAsset> pointImages = getVertexAsset(0);
     for (std::size_t i = 0; i < _handles.size(); ++i) {
         const Handle& h = _handles[i];
         const KWVector3<double>& p = film[i];
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
             continue;
+        // The wave's ends are turned along the path where it starts and
+        // ends; every other handle sits square.
+        KWVector3<double> d(1.0, 0.0, 0.0);
+        if (h.part == kWaveStartPart || h.part == kWaveEndPart)
+            d = directionAtStartOrEndOfPath(h.part == kWaveEndPart);
         const auto square = [&](double s) {
+            const double ax = s * d.x, ay = s * d.y, bx = -s * d.y, by = s * d.x;
             gl.begin(GLenums::kQuads);
-            gl.vertex2d(p.x - s, p.y - s);
-            gl.vertex2d(p.x + s, p.y - s);
-            gl.vertex2d(p.x + s, p.y + s);
-            gl.vertex2d(p.x - s, p.y + s);
+            gl.vertex2d(p.x - ax - bx, p.y - ay - by);
+            gl.vertex2d(p.x + ax - bx, p.y + ay - by);
+            gl.vertex2d(p.x + ax + bx, p.y + ay + by);
+            gl.vertex2d(p.x - ax + bx, p.y - ay + by);
             gl.end();
         };
         if (picking) {
@@ -596,6 +673,21 @@ void TXTextPathOSC::drawHandles(const KWMatrix44Tmpl<double>& toFilm)
             continue;
         }
         const bool selected = std::find(_selection.begin(), _selection.end(), Item{h.part, h.index}) != _selection.end();
+        // The points' images (slot 0), the shapes' handle texture; squares
+        // where an image is missing.
+        const bool point = h.part == kControlPointPart || h.part == kWaveStartPart || h.part == kWaveEndPart;
+        const HKMultiResTexture* image = point ? (pointImages ? pointImages->image(selected) : nullptr)
+                                               : _handlesTexture.get();
+        if (image) {
+            gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+            gl.matrixMode(GLenums::kModelview);
+            gl.pushMatrix();
+            gl.translated(p.x, p.y, 0.0);
+            gl.rotated(std::atan2(d.y, d.x) * 180.0 / kTextPathPi, 0.0, 0.0, 1.0);
+            drawVertexHandleInViewCoords(KWMatrix44Tmpl<double>(), 0.0, 0.0, 0.0, image);
+            gl.popMatrix();
+            continue;
+        }
         gl.color4f(0.0f, 0.0f, 0.0f, 0.8f);
         square(half);
         if (selected)
@@ -613,11 +705,35 @@ void TXTextPathOSC::drawHandles(const KWMatrix44Tmpl<double>& toFilm)
 void TXTextPathOSC::mouseDown(const ui::Event& e)
 {
     _mouseIsDown = false;
+    // With points of the path selected, a press leaves the text's
+    // selection: the canvas's text tool selects none.
+    if (!_selection.empty())
+        if (auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate))
+            if (auto* tool = dynamic_cast<TXTextTool*>(viewer->currentTool()))
+                tool->selectNone();
     if (!getPosition())
         return;
+    _translatePath = false;
+    _constrainMove = 0;
     const std::int32_t name = hitCheck(e);
     const Item hit = itemOfPickName(static_cast<unsigned>(name));
     _currentSelection.clear();
+    const int shape = getShape();
+    if (name == kPathPart && (shape == 0 || shape == 1)) {
+        // The path's line: the drag moves the whole path.
+        QVChannelPosition3D* position = getPositionChannel();
+        const std::vector<QVKeyframe> xs = textPathKeys(position->getX()), ys = textPathKeys(position->getY());
+        const KWVector2<float> film = _delegate ? _delegate->filmCoords2DForEvent(&e) : KWVector2<float>(0, 0);
+        _selection.clear();
+        _translateStart.clear();
+        for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i)
+            _translateStart.emplace_back(xs[i].value, ys[i].value);
+        _pressFilm[0] = film.x;
+        _pressFilm[1] = film.y;
+        _translatePath = !_translateStart.empty();
+        _mouseIsDown = _translatePath;
+        return;
+    }
     if (hit.part == kControlPointPart ||
         (hit.part >= kWaveStartPart && hit.part <= kRectHandlePart)) {
         const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
@@ -666,12 +782,30 @@ bool TXTextPathOSC::handleFilmPoint(const Item& item, double& x, double& y)
 void TXTextPathOSC::mouseDragged(const ui::Event& e)
 {
     TXTextLayout* layer = getTextLayout();
+    const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    if (_mouseIsDown && layer && _translatePath && _delegate) {
+        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+        double dx = film.x - _pressFilm[0], dy = film.y - _pressFilm[1];
+        constrainMove(dx, dy, shift);
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        if (!filmPointToLocal(_pressFilm[0], _pressFilm[1], ax, ay) ||
+            !filmPointToLocal(_pressFilm[0] + dx, _pressFilm[1] + dy, bx, by))
+            return;
+        if (!_capturing) {
+            _delegate->startCaptureModifiedChannels(QVLocalizedString(KWString(kTextPathDragUndoName)));
+            _capturing = true;
+        }
+        layer->dirty();
+        translatePath(bx - ax, by - ay);
+        return;
+    }
     if (!_mouseIsDown || !layer || _selection.size() != 1)
         return;
     double x = 0, y = 0;
     if (_hasHandleStart && _delegate) {
         const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
         double dx = film.x - _pressFilm[0], dy = film.y - _pressFilm[1];
+        constrainMove(dx, dy, shift);
         if (_snapping && _viewDelegate) {
             if (e.modifierFlags & ui::kCommandKeyMask)
                 _viewDelegate->dismissSnaps();
@@ -706,6 +840,30 @@ void TXTextPathOSC::mouseUp(const ui::Event&)
     _hasHandleStart = false;
     _capturing = false;
     _mouseIsDown = false;
+    _translatePath = false;
+    _constrainMove = 0;
+    _translateStart.clear();
+}
+
+void TXTextPathOSC::translatePath(double dx, double dy)
+{
+    QVChannelPosition3D* position = getPositionChannel();
+    TXTextLayout* layer = getTextLayout();
+    if (!position || !layer)
+        return;
+    position->willBeModified(1);
+    QVChannel* components[2] = {&position->getX(), &position->getY()};
+    for (int c = 0; c < 2; ++c) {
+        QVCurve* curve = components[c]->getCurve();
+        const std::vector<QVKeyframe> keys = textPathKeys(*components[c]);
+        for (std::size_t i = 0; curve && i < keys.size() && i < _translateStart.size(); ++i)
+            curve->setKeyframeValue(keys[i].handle, c == 0 ? _translateStart[i].first + dx : _translateStart[i].second + dy);
+    }
+    position->reparametrizeChannel();
+    layer->invalidateLayout();
+    setDirty(true);
+    if (_delegate)
+        _delegate->notifyChangeDelta();
 }
 
 std::string TXTextPathOSC::getCursorWithEvent(const ui::Event& e)
@@ -714,7 +872,7 @@ std::string TXTextPathOSC::getCursorWithEvent(const ui::Event& e)
     return hit.part != 0 ? "SpecialSelect" : std::string();
 }
 
-void TXTextPathOSC::moveSelected(const Item& item, double x, double y, double z)
+void TXTextPathOSC::moveSelected(const Item& item, double x, double y, double z, bool ignoreFirstVertex)
 {
     QVChannelPosition3D* position = getPositionChannel();
     TXTextLayout* layer = getTextLayout();
@@ -725,9 +883,12 @@ void TXTextPathOSC::moveSelected(const Item& item, double x, double y, double z)
         auto* point = dynamic_cast<QVChannel2D*>(item.part == kWaveStartPart ? getStartPointChan() : getEndPointChan());
         if (!point)
             return;
+        convertPoint(&x, &y, &z);
         point->willBeModified(1);
-        point->setValue(t, x * getPixelAspectRatio(), y, true);
+        point->setValue(t, x, y, true);
     } else if (item.part == kControlPointPart) {
+        if (ignoreFirstVertex && item.index == 0)
+            return;
         QVChannel* components[3] = {&position->getX(), &position->getY(), &position->getZ()};
         const double values[3] = {x, y, z};
         position->willBeModified(1);
@@ -771,8 +932,13 @@ void TXTextPathOSC::moveSelected(const Item& item, double x, double y, double z)
         _delegate->notifyChangeDelta();
 }
 
-void TXTextPathOSC::addVertexAtTime(const CMTime& t, double x, double y, double z)
+void TXTextPathOSC::addVertexAtTime(const CMTime& t, double x, double y, double z, std::uint64_t* handleX,
+                                    std::uint64_t* handleY, std::uint64_t* handleZ)
 {
+    std::uint64_t* handles[3] = {handleX, handleY, handleZ};
+    for (std::uint64_t* h : handles)
+        if (h)
+            *h = 0;
     QVChannelPosition3D* position = getPositionChannel();
     TXTextLayout* layer = getTextLayout();
     if (!position || !layer)
@@ -787,8 +953,11 @@ void TXTextPathOSC::addVertexAtTime(const CMTime& t, double x, double y, double 
         for (int c = 0; c < 3 && index >= 0; ++c) {
             QVCurve* curve = components[c]->getCurve();
             const std::vector<QVKeyframe> keys = textPathKeys(*components[c]);
-            if (curve && static_cast<std::size_t>(index) < keys.size())
+            if (curve && static_cast<std::size_t>(index) < keys.size()) {
                 curve->setKeyframeNormal(keys[static_cast<std::size_t>(index)].handle, normals[c]);
+                if (handles[c])
+                    *handles[c] = keys[static_cast<std::size_t>(index)].handle;
+            }
         }
         position->reparametrizeChannel();
     } else {

@@ -14,15 +14,18 @@
 #include <Talvex/Application/QVNotificationManager.h>
 
 #include <handlewick/HKCustomMotionPath.h>
+#include <handlewick/HKKeyframeAsset.h>
 
 #include <cmtime/CMTime.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector3.h>
 #include <paramlink/QVChannelRef.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QVChannelPosition3D;
@@ -65,6 +68,15 @@ public:
     TXTextPathOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object, QVChannelBase* channel);
     ~TXTextPathOSC() override;
 
+    /// Loads the images every text path control draws with, once a process:
+    /// the point images of slots 0 (normal), 3 (inactive) and 4 (disabled)
+    /// and the handle texture of the path's shapes, from the core
+    /// framework's bundle.
+    static void maybeInitResources();
+    /// The point images of slot index (0 to 5; slots 1, 2 and 5 and any
+    /// other index hold none).
+    static std::shared_ptr<HKKeyframeAsset> getVertexAsset(int index);
+
     /// Gives the control an object delegate of its own for the node (the
     /// text tool's controls each keep theirs).
     void setNewObjectDelegateForSceneNode(QVSceneNode* node);
@@ -92,7 +104,7 @@ public:
     QVSceneNode* getAssociatedSceneNode() override;
     QVObjectManipulator* getObjectManipulator() override;
     CMTime getTimeOffset();
-    double getPixelAspectRatio();
+    double getPixelAspectRatio() override;
     /// The layer's transform (and its inverse) for the host's render state
     /// at time t; false without a layer.
     bool getLocalToWorld(KWMatrix44Tmpl<double>& m, const CMTime& t);
@@ -114,8 +126,19 @@ public:
     QVChannelBase* getOffsetChan() override { return nullptr; }
     /// The shape layer the geometry channel references, or null.
     QVRotoshape* referencedShape();
+    /// The referenced shape layer's outline at the host's render state:
+    /// transformed by the shape's own transform when the path follows it,
+    /// else in its own space (x and y only); t is left alone. Answers the
+    /// number of x samples, plus one when the shape is closed; 0 without a
+    /// shape.
+    int getShapeSamplesX(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
+                         std::vector<double>& t);
+    /// The kit's hook for the outline's samples: getShapeSamplesX.
     int getShapeSamples(std::vector<double>& x, std::vector<double>& y, std::vector<double>& z,
-                        std::vector<double>& t) override;
+                        std::vector<double>& t) override
+    {
+        return getShapeSamplesX(x, y, z, t);
+    }
 
     // --- Geometry ----------------------------------------------------------------------------------
 
@@ -137,6 +160,19 @@ public:
     // --- Drawing and events -------------------------------------------------------------------------
 
     void draw() override;
+    /// The path: the keyframed curve (and a shape's outline that follows
+    /// the shape's own transform) by the kit, every other shape from its
+    /// channels; mode 0 draws, any other picks. V is the world-to-film
+    /// transform the path is drawn through.
+    void drawCurve(const KWMatrix44Tmpl<double>& V, int mode, bool keyPoints);
+    /// The handles of the current shape through V (mode 0 draws, 2 picks):
+    /// control points, the ellipse's and the rectangle's handles, the wave's
+    /// two ends turned along the path's direction there, with the dotted
+    /// line between them.
+    void drawVertices(const KWMatrix44Tmpl<double>& V, int mode);
+    /// The path's line in the text path's stroke colour with the kit's line
+    /// brush.
+    void drawPath();
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
@@ -151,13 +187,18 @@ public:
     bool respondsToClearSelection() override { return true; }
 
     /// Moves a handle to (x, y) of the layer's space at the host's time:
-    /// the wave's points to (x times the pixel aspect ratio, y), a control
-    /// point's keys, an ellipse's radii or a rectangle's size.
-    void moveSelected(const Item& item, double x, double y, double z);
+    /// the wave's points to the point as their channels keep it
+    /// (convertPoint: x times the pixel aspect ratio, y), a control point's
+    /// keys (all but the path's first point with ignoreFirstVertex), an
+    /// ellipse's radii or a rectangle's size.
+    void moveSelected(const Item& item, double x, double y, double z, bool ignoreFirstVertex = false);
     /// Adds a control point at curve time t: at time zero the layer moves
     /// so that the path's first point lies at (x, y, z); at any other time
-    /// a point is put on the curve there with the normal (0, 1, 0).
-    void addVertexAtTime(const CMTime& t, double x, double y, double z);
+    /// a point is put on the curve there with the normal (0, 1, 0), and the
+    /// handles of its keys of X, Y and Z are handed back through the
+    /// pointers given (0 where none was made).
+    void addVertexAtTime(const CMTime& t, double x, double y, double z, std::uint64_t* handleX = nullptr,
+                         std::uint64_t* handleY = nullptr, std::uint64_t* handleZ = nullptr);
     /// Negates the normals of the selected control points' keys.
     void flipPointNormal();
     /// Negates the path's binormal where the curve menu was opened (the
@@ -199,7 +240,12 @@ private:
     /// The film point of a drawn handle, false when none is drawn there.
     bool handleFilmPoint(const Item& item, double& x, double& y);
     CMTime hostTime() const;
-    void drawHandles(const KWMatrix44Tmpl<double>& toFilm);
+    /// Moves every control point by (dx, dy) of the layer's space from
+    /// where it was at the press.
+    void translatePath(double dx, double dy);
+
+    static std::array<std::shared_ptr<HKKeyframeAsset>, 6> _vertexAssets;
+    static std::shared_ptr<HKMultiResTexture> _textPathHandlesTexture;
 
     QVChannelRef _pChannelRef;
     std::vector<Item> _selection;
@@ -214,5 +260,7 @@ private:
     double _handleStartFilm[2] = {0.0, 0.0};
     bool _hasHandleStart = false;
     double _menuFilmCoords[2] = {0.0, 0.0};
+    /// The control points' x and y at a path translation's press.
+    std::vector<std::pair<double, double>> _translateStart;
     void* _observedDocument = nullptr;
 };

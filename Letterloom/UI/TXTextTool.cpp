@@ -267,6 +267,30 @@ void TXTextTool::beginWithDocument(QVDocument* document)
     ui::TextInputClient::setFocused(this);
 }
 
+namespace {
+
+/// An emptied layer to delete once the tool has ended: the document and
+/// the layer's identifier.
+struct TextToolDeleteInfo {
+    QVDocument* document = nullptr;
+    std::uint32_t id = 0;
+
+    /// Deletes the layer as one undo step, when the document's scene still
+    /// has it.
+    void delayedDelete() const
+    {
+        QVScene* scene = document ? document->getScene() : nullptr;
+        QVSceneNode* node = scene ? scene->getNode(id) : nullptr;
+        if (!node)
+            return;
+        scene->abortRenders(true);
+        scene->deleteNodes({id}, 0, QVLocalizedString(KWString("Undo Delete Scene Object")), 0, false);
+        document->postNotification(0x30);
+    }
+};
+
+} // namespace
+
 void TXTextTool::endWithDocument(QVDocument* document)
 {
     if (TXTextInput* input = text()) {
@@ -295,21 +319,11 @@ void TXTextTool::endWithDocument(QVDocument* document)
         } else {
             // Deleted on the next pass of the main loop, after the tool has
             // ended: undoable as one step (the scene's delete command).
-            const std::uint32_t id = input->getObjectID();
-            QVDocument* doc = _doc;
-            auto remove = [doc, id] {
-                QVScene* scene = doc ? doc->getScene() : nullptr;
-                QVSceneNode* node = scene ? scene->getNode(id) : nullptr;
-                if (!node)
-                    return;
-                scene->abortRenders(true);
-                scene->deleteNodes({id}, 0, QVLocalizedString(KWString("Undo Delete Scene Object")), 0, false);
-                doc->postNotification(0x30);
-            };
+            const TextToolDeleteInfo info{_doc, input->getObjectID()};
             if (rt::MainLoop* loop = rt::MainLoop::main())
-                loop->post(remove);
+                loop->post([info] { info.delayedDelete(); });
             else
-                remove();
+                info.delayedDelete();
         }
     }
     _textID = 0;
@@ -1495,7 +1509,7 @@ bool TXTextTool::copy(rt::Pasteboard& board)
     return written;
 }
 
-bool TXTextTool::pasteCopiedLayer(TXTextInput& copied, TXTextInput& target)
+bool TXTextTool::pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target)
 {
     QVScene* scene = getScene();
     if (!scene)
@@ -1610,7 +1624,7 @@ bool TXTextTool::paste(rt::Pasteboard& board)
             QVPasteEntry* entry = list->at(0);
             if (auto* copied = entry ? dynamic_cast<TXTextInput*>(entry->getInstance()) : nullptr) {
                 layer->setNewUndoGroup(true);
-                if (!pasteCopiedLayer(*copied, *layer))
+                if (!pasteTXPasteEntry(*copied, *layer))
                     return false;
                 if (!list->linkedEntries().empty())
                     pasteDependentObjects(*list, *layer);

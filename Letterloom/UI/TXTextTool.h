@@ -174,7 +174,9 @@ private:
     void postTextEditedNotification();
     void postDocument(std::uint32_t flags);
     void drawBaseline(TXTextLayout& layer);
-    bool pasteCopiedLayer(TXTextInput& copied, TXTextInput& target);
+    /// Pastes the text layer a paste list's entry holds into the target at
+    /// its selection: its text, style runs, kerning and paragraph settings.
+    bool pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target);
     /// Drops the copies of the objects the copied text referred to (the
     /// paste list's linked entries) into the scene, under "Undo
     /// Typing", and points the target's references at them.

@@ -554,4 +554,105 @@ TEST_F(TXTextLayoutPathTest, GlyphsFollowAShapeLayersOutline)
     }
 }
 
+// A path's orientation at a distance: the glyph's x axis onto the path's
+// direction there, its y axis onto the binormal crossed with it; inside
+// turns it round; a path of fewer than two points answers nothing.
+TEST_F(TXTextLayoutPathTest, ThePathsOrientationFollowsItsDirectionAndBinormal)
+{
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"ab", 24.0, 0);
+    auto* line3D = dynamic_cast<QVChannelPosition3D*>(layer->getObjectFolder().getDescendant(TXTextLayout::kLinePathID));
+    ASSERT_NE(line3D, nullptr);
+    QVChannelPosition3D& path = *line3D;
+    QVChannel* components[3] = {&path.getX(), &path.getY(), &path.getZ()};
+    for (QVChannel* c : components)
+        c->getCurve()->deleteAllKeyframes();
+    path.reparametrizeChannel();
+    const CMTime middle = CMTimeMakeWithSeconds(0.5, 262144);
+    KWVector3<double> up{7, 8, 9}, tangent{7, 8, 9};
+    double rx = 5, ry = 5, rz = 5;
+    EXPECT_FALSE(path.getOrientations(middle, 10, true, up, false, rx, ry, rz, &tangent));
+    EXPECT_EQ(rz, 5);
+    EXPECT_EQ(up.x, 7);
+    EXPECT_EQ(tangent.x, 7);
+
+    // One straight segment at 45 degrees, (0, 0) to (100, 100).
+    for (QVChannel* c : components)
+        c->setParametric(true);
+    for (int i = 0; i < 2; ++i) {
+        path.getX().getCurve()->setKeyframe(CMTimeMakeWithSeconds(i, 262144), 100.0 * i);
+        path.getY().getCurve()->setKeyframe(CMTimeMakeWithSeconds(i, 262144), 100.0 * i);
+        path.getZ().getCurve()->setKeyframe(CMTimeMakeWithSeconds(i, 262144), 0.0);
+    }
+    path.reparametrizeChannel();
+    const double r = std::sqrt(0.5);
+    struct Case {
+        const char* name;
+        double bz;
+        bool inside, alignToText;
+        KWVector3<double> x, y; // where the glyph's x and y axes go
+    } cases[] = {
+        {"along", 1, false, true, {r, r, 0}, {-r, r, 0}},
+        {"inside", 1, true, true, {-r, -r, 0}, {r, -r, 0}},
+        {"flipped binormal", -1, false, true, {r, r, 0}, {r, -r, 0}},
+        {"up left alone", 1, false, false, {r, r, 0}, {-r, r, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        path.setBinormals(middle, 0, 0, c.bz);
+        up = {0, 1, 0};
+        tangent = {};
+        rx = ry = rz = 0;
+        ASSERT_TRUE(path.getOrientations(middle, 50, c.alignToText, up, c.inside, rx, ry, rz, &tangent));
+        // The direction is handed back before inside turns it.
+        EXPECT_NEAR(tangent.x, r, 1e-9);
+        EXPECT_NEAR(tangent.y, r, 1e-9);
+        EXPECT_NEAR(tangent.z, 0, 1e-9);
+        KWMatrix44Tmpl<double> m;
+        m.setTransformation(0, 0, 0, rx, ry, rz, 1, 1, 1, 0, 0, 0, 0, 0, 1.0, kScaleRotateTranslate,
+                            kRotationOrderZXY);
+        EXPECT_NEAR(m(0, 0), c.x.x, 1e-9);
+        EXPECT_NEAR(m(1, 0), c.x.y, 1e-9);
+        EXPECT_NEAR(m(2, 0), c.x.z, 1e-9);
+        EXPECT_NEAR(m(0, 1), c.y.x, 1e-9);
+        EXPECT_NEAR(m(1, 1), c.y.y, 1e-9);
+        EXPECT_NEAR(m(2, 1), c.y.z, 1e-9);
+        const KWVector3<double> wantUp = c.alignToText ? c.y : KWVector3<double>{0, 1, 0};
+        EXPECT_NEAR(up.x, wantUp.x, 1e-9);
+        EXPECT_NEAR(up.y, wantUp.y, 1e-9);
+        EXPECT_NEAR(up.z, wantUp.z, 1e-9);
+    }
+}
+
+// The default paths are parametric: one smooth curve through their points,
+// whose new points are Bezier keys; made plain again, a channel's new keys
+// are linear.
+TEST_F(TXTextLayoutPathTest, TheDefaultPathsAreParametricSplines)
+{
+    std::unique_ptr<TXTextLayout> layer = pathLayer(u"Round", 24.0, 1);
+    ASSERT_GE(layer->getPathNumberOfVertices(), 2u);
+    for (const std::uint32_t id : {TXTextLayout::kLinePathID, TXTextLayout::kLoopPathID}) {
+        SCOPED_TRACE(id);
+        auto* path = dynamic_cast<QVChannelPosition3D*>(layer->getObjectFolder().getDescendant(id));
+        ASSERT_NE(path, nullptr);
+        for (QVChannel* c : {static_cast<QVChannel*>(&path->getX()), static_cast<QVChannel*>(&path->getY()),
+                             static_cast<QVChannel*>(&path->getZ())}) {
+            EXPECT_TRUE(c->isSpline());
+            EXPECT_FALSE(c->isDiscrete());
+            EXPECT_EQ(c->getInterpolation(), kQVInterpolationBezier);
+        }
+    }
+    QVChannelDouble plain(KWString("plain"), nullptr, 1, 0);
+    plain.setParametric(true);
+    plain.getCurve()->setKeyframe(kCMTimeZero, 1.0);
+    plain.setParametric(false);
+    EXPECT_FALSE(plain.isSpline());
+    EXPECT_EQ(plain.getInterpolation(), kQVInterpolationLinear);
+    const std::uint64_t later = plain.getCurve()->setKeyframe(CMTimeMakeWithSeconds(1, 262144), 2.0);
+    const std::vector<QVKeyframe> keys = plain.getCurve()->getKeyframes();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].interpolation, kQVInterpolationBezier) << "a key keeps its own interpolation";
+    EXPECT_EQ(keys[1].handle, later);
+    EXPECT_EQ(keys[1].interpolation, kQVInterpolationLinear);
+}
+
 } // namespace txtextlayoutpath_test

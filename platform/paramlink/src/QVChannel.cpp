@@ -527,6 +527,12 @@ std::uint32_t QVChannel::getInterpolation() const { return _curve->getInterpolat
 void QVChannel::setExtrapolation(std::uint32_t code, int side) { _curve->setExtrapolation(code, side); }
 std::uint32_t QVChannel::getExtrapolation(int side) const { return _curve->getExtrapolation(side); }
 void QVChannel::setIsSpline(bool spline) { _curve->setIsSpline(spline); }
+
+void QVChannel::setParametric(bool parametric)
+{
+    _curve->setIsSpline(parametric);
+    _curve->setInterpolation(parametric ? kQVInterpolationBezier : kQVInterpolationLinear);
+}
 bool QVChannel::isSpline() const { return _curve->isSpline(); }
 void QVChannel::setDiscrete(bool discrete) { _curve->setStepped(discrete); }
 bool QVChannel::isDiscrete() const { return _curve->isStepped(); }

@@ -9,6 +9,8 @@
 #include <paramlink/QVSplinePath.h>
 
 #include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWScope.h>
 #include <kernwell/KWSerializerReadStream.h>
 #include <kernwell/KWSerializerWriteStream.h>
@@ -224,6 +226,95 @@ void QVChannelPosition3D::setBinormals(const CMTime& t, double x, double y, doub
     auto table = std::make_shared<BinormalTable>(*_binormals.load(std::memory_order_acquire));
     (*table)[key] = Binormal{x, y, z};
     _binormals.store(std::move(table), std::memory_order_release);
+}
+
+namespace {
+
+/// The unit direction of a spline at parameter p whose point is known: the
+/// chord to a point a ten-thousandth of the range on (back at the end),
+/// (1, 0, 0) where the curve does not move.
+KWVector3<double> plChordDirection(const QVSplinePath& spline, double p, const KWVector3<double>& point)
+{
+    const double start = spline.getStartParameter(), end = spline.getEndParameter();
+    const double h = std::max(1e-6, (end - start) * 1e-4);
+    const bool back = p + h > end;
+    KWVector3<double> q;
+    spline.getPoint(back ? std::max(start, p - h) : p + h, q.x, q.y, q.z);
+    const KWVector3<double> t = back ? KWVector3<double>{point.x - q.x, point.y - q.y, point.z - q.z}
+                                     : KWVector3<double>{q.x - point.x, q.y - point.y, q.z - point.z};
+    const double n = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+    if (!(n > 1e-12))
+        return {1.0, 0.0, 0.0};
+    return {t.x / n, t.y / n, t.z / n};
+}
+
+/// The rotations (the scene's order) of the turn whose columns are a, b, c;
+/// rx, ry, rz unchanged when it does not decompose.
+void plRotationsOfAxes(const KWVector3<double>& a, const KWVector3<double>& b, const KWVector3<double>& c,
+                       double& rx, double& ry, double& rz)
+{
+    KWMatrix44Tmpl<double> m;
+    m(0, 0) = a.x, m(1, 0) = a.y, m(2, 0) = a.z;
+    m(0, 1) = b.x, m(1, 1) = b.y, m(2, 1) = b.z;
+    m(0, 2) = c.x, m(1, 2) = c.y, m(2, 2) = c.z;
+    KWMatrix44Parameters<double> params;
+    params.rotationOrder = kRotationOrderZXY;
+    if (m.getTransformation(params)) {
+        rx = params.rotationX;
+        ry = params.rotationY;
+        rz = params.rotationZ;
+    }
+}
+
+} // namespace
+
+bool QVChannelPosition3D::getOrientations(const CMTime& t, double distance, bool alignToText, KWVector3<double>& up,
+                                          bool inside, double& rx, double& ry, double& rz,
+                                          KWVector3<double>* tangent) const
+{
+    const std::shared_ptr<const QVSplinePath> spline = getSplinePath();
+    if (!(spline->getEndParameter() > spline->getStartParameter()))
+        return false;
+    double parameter = 0.0, at[3] = {0, 0, 0}, along[3] = {0, 0, 0};
+    spline->getPointAtLength(distance, parameter, at, along);
+    // The path's own direction where it has one, else a chord's.
+    const double n = std::sqrt(along[0] * along[0] + along[1] * along[1] + along[2] * along[2]);
+    KWVector3<double> d = n > 1e-12 && std::isfinite(n)
+                              ? KWVector3<double>{along[0] / n, along[1] / n, along[2] / n}
+                              : plChordDirection(*spline, parameter, KWVector3<double>{at[0], at[1], at[2]});
+    if (tangent)
+        *tangent = d;
+    if (inside)
+        d = {-d.x, -d.y, -d.z};
+    KWVector3<double> b;
+    getBinormals(t, b.x, b.y, b.z);
+    if (d.z == 0.0 && b.x == 0.0 && b.y == 0.0 && b.z > 0.0) {
+        // The plane's own side: a turn about z alone.
+        rx = ry = 0.0;
+        rz = std::atan2(d.y, d.x);
+        if (alignToText)
+            up = {-std::sin(rz), std::cos(rz), 0.0};
+        return true;
+    }
+    KWVector3<double> normal{b.y * d.z - b.z * d.y, b.z * d.x - b.x * d.z, b.x * d.y - b.y * d.x};
+    const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    if (!(length > 1e-9) || !std::isfinite(length)) {
+        rx = 0.0;
+        rz = std::atan2(d.y, d.x);
+        ry = d.z == 0.0 ? 0.0 : -std::atan2(d.z, std::sqrt(d.x * d.x + d.y * d.y));
+        if (alignToText)
+            up = {-std::sin(rz), std::cos(rz), 0.0};
+        return true;
+    }
+    normal = {normal.x / length, normal.y / length, normal.z / length};
+    const KWVector3<double> third{d.y * normal.z - d.z * normal.y, d.z * normal.x - d.x * normal.z,
+                                  d.x * normal.y - d.y * normal.x};
+    rx = ry = 0.0;
+    rz = std::atan2(d.y, d.x);
+    plRotationsOfAxes(d, normal, third, rx, ry, rz);
+    if (alignToText)
+        up = normal;
+    return true;
 }
 
 void QVChannelPosition3D::calcHashForState(KWSerializerWriteStream& stream, const CMTime& t)

@@ -4,11 +4,14 @@
 // adding control points, flipping their normals and the point menu.
 
 #include "TextToolFixture.h"
+#include "../../Talvex/CompositorObject/ElementTestSupport.h"
 
 #include <Letterloom/UI/TXTextPathOSC.h>
 
 #include <Letterloom/TXTextInput.h>
 
+#include <Talvex/Channels/QVChanObjectRefWithPicker.h>
+#include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/state/QVViewerState.h>
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -279,8 +283,13 @@ TEST_F(TXTextPathOSCTest, AddingAControlPointMovesTheLayerAtTimeZeroAndInsertsAK
     double tx = 0, ty = 0, tz = 0;
     layer->getTranslation(&tx, &ty, &tz, kCMTimeZero);
 
-    control->addVertexAtTime(kCMTimeZero, 30, 40, 0);
+    std::uint64_t hx = 99, hy = 99, hz = 99;
+    control->addVertexAtTime(kCMTimeZero, 30, 40, 0, &hx, &hy, &hz);
     EXPECT_EQ(keys(path.getX()).size(), before);
+    // No key made, none handed back.
+    EXPECT_EQ(hx, 0u);
+    EXPECT_EQ(hy, 0u);
+    EXPECT_EQ(hz, 0u);
     double nx = 0, ny = 0, nz = 0;
     layer->getTranslation(&nx, &ny, &nz, kCMTimeZero);
     EXPECT_DOUBLE_EQ(nx, 30 - vx + tx);
@@ -289,9 +298,13 @@ TEST_F(TXTextPathOSCTest, AddingAControlPointMovesTheLayerAtTimeZeroAndInsertsAK
     // The point clicked on the curve at parameter 0.5.
     double px = 0, py = 0, pz = 0;
     path.getSplinePath()->getPoint(0.5, px, py, pz);
-    control->addVertexAtTime(CMTimeMakeWithSeconds(0.5, 262144), px, py, pz);
+    control->addVertexAtTime(CMTimeMakeWithSeconds(0.5, 262144), px, py, pz, &hx, &hy, &hz);
     ASSERT_EQ(keys(path.getX()).size(), before + 1);
     const QVKeyframe x1 = keys(path.getX())[1], y1 = keys(path.getY())[1], z1 = keys(path.getZ())[1];
+    // The new point's keys are handed back.
+    EXPECT_EQ(hx, x1.handle);
+    EXPECT_EQ(hy, y1.handle);
+    EXPECT_EQ(hz, z1.handle);
     EXPECT_EQ(x1.normal, 0.0);
     EXPECT_EQ(y1.normal, 1.0);
     EXPECT_EQ(z1.normal, 0.0);
@@ -409,6 +422,14 @@ TEST_F(TXTextPathOSCTest, TheViewersControlModeShowsTheHandlesAndThePath)
         EXPECT_EQ(control->hitCheck(at(ui::EventType::leftMouseDown, between.x, between.y)) == HKMotionPathBase::kPathPart,
                   c.lines);
     }
+    // The ellipse's handles go with its outline, the lines bit.
+    make(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        viewer->getViewerState()->setOSCOptions(c.options);
+        control->draw();
+        EXPECT_EQ(!control->drawnHandles().empty(), c.lines);
+    }
 }
 
 // A handle drag moves the handle by the pointer's move from the press (not
@@ -451,6 +472,237 @@ TEST_F(TXTextPathOSCTest, ThePathLayersControlReportsItsPointSelectionToTheTool)
     EXPECT_TRUE(tool->textPathSelected());
     layer->setLayoutMethod(0);
     EXPECT_EQ(tool->currentTextPathControl(), nullptr);
+}
+
+// A press on the path's line and a drag move the whole path, one undo step;
+// with Shift the move keeps to the axis of its first move until Shift is
+// let go.
+TEST_F(TXTextPathOSCTest, DraggingThePathsLineMovesTheWholePathAndShiftKeepsToOneAxis)
+{
+    make(0);
+    ASSERT_GE(layer->getPathNumberOfVertices(), 2u);
+    QVChannelPosition3D& path = *control->getPositionChannel();
+    const auto points = [&] {
+        std::vector<std::pair<double, double>> out;
+        const std::vector<QVKeyframe> xs = keys(path.getX()), ys = keys(path.getY());
+        for (std::size_t i = 0; i < xs.size() && i < ys.size(); ++i)
+            out.emplace_back(xs[i].value, ys[i].value);
+        return out;
+    };
+    const std::vector<std::pair<double, double>> start = points();
+    double px = 0, py = 0, pz = 0;
+    path.getSplinePath()->getPoint(0.5, px, py, pz);
+    control->draw();
+    const KWVector2<double> press = film(px, py);
+    control->mouseDown(at(ui::EventType::leftMouseDown, press.x, press.y));
+    EXPECT_TRUE(control->isTranslatingPath());
+    EXPECT_TRUE(control->getSelection().empty());
+
+    struct Step {
+        double dx, dy;
+        bool shift;
+        double wantX, wantY;
+        int axis;
+    } steps[] = {
+        {30, 20, false, 30, 20, 0},  // free
+        {40, 5, true, 40, 0, 1},     // Shift: the first move is mostly across
+        {5, 40, true, 5, 0, 1},      // the axis is kept
+        {5, 40, false, 5, 40, 0},    // Shift let go
+        {-3, -25, true, 0, -25, 2},  // chosen again, now up and down
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.dx * 1000 + st.dy);
+        const KWVector2<double> to = film(px + st.dx, py + st.dy);
+        control->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, 1, st.shift ? ui::kShiftKeyMask : 0));
+        EXPECT_EQ(control->constrainedAxis(), st.axis);
+        const std::vector<std::pair<double, double>> now = points();
+        ASSERT_EQ(now.size(), start.size());
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            EXPECT_NEAR(now[i].first, start[i].first + st.wantX, 1e-6) << i;
+            EXPECT_NEAR(now[i].second, start[i].second + st.wantY, 1e-6) << i;
+        }
+    }
+    control->mouseUp(at(ui::EventType::leftMouseUp, press.x, press.y));
+    EXPECT_FALSE(control->isTranslatingPath());
+    EXPECT_TRUE(layer->isTextPathModified());
+    endEvent();
+    EXPECT_EQ(undo().undoCount(), 1u);
+    undo().undo();
+    const std::vector<std::pair<double, double>> back = points();
+    ASSERT_EQ(back.size(), start.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_NEAR(back[i].first, start[i].first, 1e-9) << i;
+        EXPECT_NEAR(back[i].second, start[i].second, 1e-9) << i;
+    }
+}
+
+// A Shift drag of a handle keeps to one axis; a control point's move can
+// leave the path's first point where it is.
+TEST_F(TXTextPathOSCTest, AShiftDragOfAHandleKeepsToOneAxisAndTheFirstPointCanStay)
+{
+    make(4);
+    pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 200, 0);
+    control->draw();
+    const KWVector2<double> end = film(200, 0);
+    control->mouseDown(at(ui::EventType::leftMouseDown, end.x, end.y));
+    ASSERT_EQ(control->getSelection().size(), 1u);
+    EXPECT_FALSE(control->isTranslatingPath());
+    const KWVector2<double> to = film(230, 12);
+    // Command keeps snapping out of it.
+    control->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, 1, ui::kShiftKeyMask | ui::kCommandKeyMask));
+    control->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y));
+    double x = 0, y = 0;
+    pair(control->getEndPointChan()).getValue(kCMTimeZero, x, y);
+    EXPECT_NEAR(x, 230, 1e-3);
+    EXPECT_NEAR(y, 0, 1e-9);
+
+    make(0);
+    ASSERT_GE(layer->getPathNumberOfVertices(), 2u);
+    QVChannelPosition3D& path = *control->getPositionChannel();
+    const double x0 = keys(path.getX()).front().value;
+    control->moveSelected({TXTextPathOSC::kControlPointPart, 0}, x0 + 50, 7, 0, true);
+    EXPECT_DOUBLE_EQ(keys(path.getX()).front().value, x0);
+    control->moveSelected({TXTextPathOSC::kControlPointPart, 0}, x0 + 50, 7, 0, false);
+    EXPECT_DOUBLE_EQ(keys(path.getX()).front().value, x0 + 50);
+    EXPECT_DOUBLE_EQ(keys(path.getY()).front().value, 7);
+}
+
+// The wave's handles: where their channels put them in the layer's space
+// (x over the pixel aspect ratio), turned along the drawn path at its start
+// and its end.
+TEST_F(TXTextPathOSCTest, TheWavesHandlesSitOverThePixelAspectAndTurnWithThePath)
+{
+    make(4);
+    real(control->getWaveAmplitudeChan()).setValue(kCMTimeZero, 0.0);
+    pair(control->getStartPointChan()).setValue(kCMTimeZero, 0, 0);
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 0, 200);
+    control->draw();
+    const KWVector2<double> a = film(0, 0), b = film(0, 200);
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    ASSERT_GT(length, 0);
+    for (const bool atEnd : {false, true}) {
+        const KWVector3<double> d = control->directionAtStartOrEndOfPath(atEnd);
+        EXPECT_NEAR(d.x, (b.x - a.x) / length, 1e-6) << atEnd;
+        EXPECT_NEAR(d.y, (b.y - a.y) / length, 1e-6) << atEnd;
+    }
+    // A full wave leaves its start across the baseline and comes back in
+    // the same way: both ends turn the same, off the baseline.
+    real(control->getWaveAmplitudeChan()).setValue(kCMTimeZero, 50.0);
+    control->setDirty(true);
+    const KWVector3<double> s = control->directionAtStartOrEndOfPath(false), e = control->directionAtStartOrEndOfPath(true);
+    EXPECT_NEAR(s.x, e.x, 1e-3);
+    EXPECT_NEAR(s.y, e.y, 1e-3);
+    EXPECT_GT(std::fabs(s.x * (b.y - a.y) - s.y * (b.x - a.x)) / length, 0.5);
+
+    scene()->getSettings().pixelAspectRatio = 2.0;
+    pair(control->getEndPointChan()).setValue(kCMTimeZero, 300, 40);
+    const std::vector<TXTextPathOSC::Handle> handles = control->handlesAt(kCMTimeZero);
+    ASSERT_EQ(handles.size(), 2u);
+    EXPECT_DOUBLE_EQ(handles[1].x, 150);
+    EXPECT_DOUBLE_EQ(handles[1].y, 40);
+    double x = 300, y = 40, z = 0;
+    control->inverseConvertPoint(&x, &y, &z);
+    control->convertPoint(&x, &y, &z);
+    EXPECT_DOUBLE_EQ(x, 300);
+    EXPECT_DOUBLE_EQ(y, 40);
+    scene()->getSettings().pixelAspectRatio = 1.0;
+
+    // A path drawn through fewer than two points has no direction of its
+    // own.
+    make(0);
+    for (QVChannel* c : {static_cast<QVChannel*>(&control->getPositionChannel()->getX())})
+        c->getCurve()->deleteAllKeyframes();
+    control->setDirty(true);
+    const KWVector3<double> none = control->directionAtStartOrEndOfPath(false);
+    EXPECT_EQ(none.x, 1.0);
+    EXPECT_EQ(none.y, 0.0);
+}
+
+// The images every control shares: the point images of slots 0, 3 and 4 at
+// one and two pixels per point, the other slots empty, the shapes' handle
+// texture installed in each control.
+TEST_F(TXTextPathOSCTest, ThePointImagesAndTheHandleTextureAreSharedByEveryControl)
+{
+    make(2);
+    for (const int slot : {0, 3, 4}) {
+        SCOPED_TRACE(slot);
+        const std::shared_ptr<HKKeyframeAsset> asset = TXTextPathOSC::getVertexAsset(slot);
+        ASSERT_NE(asset, nullptr);
+        ASSERT_NE(asset->normal, nullptr);
+        ASSERT_NE(asset->selected, nullptr);
+        EXPECT_EQ(asset->normal->width(), 9);
+        EXPECT_TRUE(asset->selected->hasLevel2x());
+        EXPECT_NE(asset->normal->level(0).rgba, asset->selected->level(0).rgba);
+    }
+    for (const int slot : {1, 2, 5, -1, 6})
+        EXPECT_EQ(TXTextPathOSC::getVertexAsset(slot), nullptr) << slot;
+    EXPECT_EQ(TXTextPathOSC::getVertexAsset(0), TXTextPathOSC::getVertexAsset(0));
+    ASSERT_NE(control->handlesTexture(), nullptr);
+    EXPECT_EQ(control->handlesTexture()->width(), 7);
+    TXTextPathOSC other(viewer.get(), viewer.get(), nullptr, layer->getRootChannel());
+    EXPECT_EQ(other.handlesTexture(), control->handlesTexture());
+}
+
+// With points of the path selected a press on the control leaves the text's
+// selection (the canvas's text tool selects none); without, it stays.
+TEST_F(TXTextPathOSCTest, APressWithPathPointsSelectedLeavesTheTextsSelection)
+{
+    viewer->setCurrentTool(tool, true);
+    tool->doubleClick(layer);
+    ASSERT_EQ(tool->text(), layer);
+    make(0);
+    control->draw();
+    const KWVector2<double> away = film(5000, 5000);
+    for (const bool pointsSelected : {false, true}) {
+        SCOPED_TRACE(pointsSelected);
+        layer->setSelection(0, 3);
+        control->setSelection(pointsSelected ? std::vector<TXTextPathOSC::Item>{{TXTextPathOSC::kControlPointPart, 0}}
+                                             : std::vector<TXTextPathOSC::Item>{});
+        control->mouseDown(at(ui::EventType::leftMouseDown, away.x, away.y));
+        control->mouseUp(at(ui::EventType::leftMouseUp, away.x, away.y));
+        EXPECT_EQ(layer->getSelectionRange().empty(), pointsSelected);
+    }
+}
+
+// The outline of the shape layer a geometry path follows: in the scene
+// through the shape's own transform when the path follows it, else in the
+// shape's own space; one more than the samples for a closed shape; none
+// without a shape.
+TEST_F(TXTextPathOSCTest, TheShapesOutlineSamplesFollowItsTransformWhenThePathDoes)
+{
+    make(5);
+    std::vector<double> x, y, z, t;
+    EXPECT_EQ(control->getShapeSamplesX(x, y, z, t), 0);
+    auto* shape = dynamic_cast<QVRotoshape*>(
+        _app.createSceneNode(elementtest::classOf("QVRotoshape_Factory"), KWString("Square"), 0));
+    ASSERT_NE(shape, nullptr);
+    scene()->addRootNode(shape);
+    const double vertices[4][2] = {{0, 0}, {0, 200}, {200, 200}, {200, 0}};
+    for (std::size_t i = 0; i < 4; ++i)
+        shape->addVertex(i, vertices[i][0], vertices[i][1]);
+    shape->closeCurve();
+    shape->getPositionChannel().getX().setInitialValue(50.0);
+    shape->getPositionChannel().getY().setInitialValue(-20.0);
+    auto* ref = dynamic_cast<QVChanObjectRefWithPicker*>(control->getGeometryChan());
+    ASSERT_NE(ref, nullptr);
+    ref->setNode(shape);
+    auto* follow = dynamic_cast<QVChannel*>(layer->getObjectFolder().getDescendant(TXTextLayout::kPathAlignToShapeID));
+    ASSERT_NE(follow, nullptr);
+    for (const bool followShape : {false, true}) {
+        SCOPED_TRACE(followShape);
+        follow->setValue(kCMTimeZero, followShape ? 1.0 : 0.0);
+        x.clear(), y.clear(), z.clear(), t.clear();
+        const int count = control->getShapeSamplesX(x, y, z, t);
+        ASSERT_GE(x.size(), 4u);
+        EXPECT_EQ(count, static_cast<int>(x.size()) + 1) << "closed";
+        EXPECT_EQ(control->getShapeSamples(x, y, z, t), count);
+        const double minX = *std::min_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count - 1));
+        const double minY = *std::min_element(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(count - 1));
+        EXPECT_NEAR(minX, followShape ? 50.0 : 0.0, 1e-6);
+        EXPECT_NEAR(minY, followShape ? -20.0 : 0.0, 1e-6);
+        EXPECT_TRUE(t.empty());
+    }
 }
 
 } // namespace txtextpathosc_test

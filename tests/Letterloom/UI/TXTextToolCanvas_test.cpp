@@ -35,6 +35,7 @@
 
 #include <kernwell/KWBitmap.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelPosition3D.h>
 #include <paramlink/QVChannelQuad.h>
@@ -398,6 +399,116 @@ TEST_F(TXTextToolCanvasTest, AFlippedPathNormalTurnsTheGlyphsOverAndUndoTurnsThe
     EXPECT_EQ(bz, 1.0);
     const std::shared_ptr<KWBitmap> back = settled();
     EXPECT_TRUE(plexa::test::imageDifference(*back, *upright).withinGoldenBounds()) << "undo gives the first picture";
+}
+
+// The path control of the title laid on a wave: the path, the dotted line
+// from the wave's start to its end, and the two ends' point images turned
+// along the wave (the end selected). Checked without the golden: each end's
+// image is drawn around the point its channel gives, through the layer's
+// local-to-world and the viewer's world-to-view transforms (the face's
+// colour on 7 of the 9 pixels there: white, and amber for the selected end).
+TEST_F(TXTextToolCanvasTest, TheTextPathControlOnAWave)
+{
+    TXTextInput& layer = *layers.front();
+    now += 500; // no caret
+    layer.setText(kCMTimeZero, KWString("Hello"));
+    layer.setLayoutMethod(2);
+    layer.setPathShape(4);
+    const auto set2D = [&](std::uint32_t id, double x, double y) {
+        auto* c = dynamic_cast<QVChannel2D*>(layer.getObjectFolder().getDescendant(id));
+        ASSERT_NE(c, nullptr);
+        c->setValue(kCMTimeZero, x, y);
+    };
+    set2D(TXTextLayout::kWaveStartID, 0, -20);
+    set2D(TXTextLayout::kWaveEndID, 360, -20);
+    auto* amplitude = dynamic_cast<QVChannel*>(layer.getObjectFolder().getDescendant(TXTextLayout::kWaveAmplitudeID));
+    ASSERT_NE(amplitude, nullptr);
+    amplitude->setValue(kCMTimeZero, 30.0);
+    layer.invalidateLayout();
+    loop.runUntilIdle();
+    viewer->updateOnScreenControls();
+    TXTextPathOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* p = dynamic_cast<TXTextPathOSC*>(c))
+            control = p;
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(TXTextPathOSC::getVertexAsset(0), nullptr) << "the point images are in the framework's bundle";
+    ASSERT_NE(control->handlesTexture(), nullptr);
+    control->setSelection({{TXTextPathOSC::kWaveEndPart, 1}});
+    const std::shared_ptr<KWBitmap> picture = shot();
+
+    const std::vector<TXTextPathOSC::Handle> handles = control->handlesAt(kCMTimeZero);
+    ASSERT_EQ(handles.size(), 2u);
+    struct End {
+        std::uint8_t r, g, b;
+    } faces[] = {{255, 255, 255}, {255, 200, 50}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const KWVector2<double> at = toImage(layer, {handles[i].x, handles[i].y, 0.0});
+        const int cx = static_cast<int>(std::floor(at.x)), cy = static_cast<int>(std::floor(at.y));
+        ASSERT_TRUE(cx > 2 && cx < 797 && cy > 2 && cy < 597) << at.x << ", " << at.y;
+        int face = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::uint8_t* p = picture->getRowAddress(cy + dy) + 4 * (cx + dx);
+                face += std::abs(p[0] - faces[i].r) + std::abs(p[1] - faces[i].g) + std::abs(p[2] - faces[i].b) < 40;
+            }
+        EXPECT_GE(face, 7) << "at " << at.x << ", " << at.y;
+    }
+    plexa::test::expectGoldenImage(picture, kData + "hello-text-path-wave.png", "text path on a wave");
+}
+
+// The path control of the title on the default loop (path shape 1): the
+// circle, its control points' images and the faint control polygon from
+// point to point. Checked without the golden: the middle of every side of
+// the polygon is drawn (it differs from the picture without the control's
+// lines), and a point between the polygon and the circle's centre is not.
+TEST_F(TXTextToolCanvasTest, TheLoopPathsControlPolygon)
+{
+    TXTextInput& layer = *layers.front();
+    now += 500; // no caret
+    layer.setText(kCMTimeZero, KWString("Hello"));
+    layer.setLayoutMethod(2);
+    layer.setPathShape(1);
+    layer.invalidateLayout();
+    ASSERT_GE(layer.getPathNumberOfVertices(), 4u);
+    loop.runUntilIdle();
+    viewer->updateOnScreenControls();
+    TXTextPathOSC* control = nullptr;
+    for (HKOnScreenControl* c : viewer->onScreenControls())
+        if (auto* p = dynamic_cast<TXTextPathOSC*>(c))
+            control = p;
+    ASSERT_NE(control, nullptr);
+    const std::shared_ptr<KWBitmap> picture = shot();
+    viewer->getViewerState()->setOSCOptions(30 & ~4u);
+    const std::shared_ptr<KWBitmap> withoutLines = shot();
+    viewer->getViewerState()->setOSCOptions(30);
+
+    const std::vector<TXTextPathOSC::Handle> points = control->handlesAt(kCMTimeZero);
+    ASSERT_GE(points.size(), 4u);
+    double cx = 0, cy = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        cx += points[i].x, cy += points[i].y;
+    cx /= static_cast<double>(points.size() - 1), cy /= static_cast<double>(points.size() - 1);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TXTextPathOSC::Handle& a = points[i];
+        const TXTextPathOSC::Handle& b = points[i + 1];
+        const KWVector2<double> mid = toImage(layer, {(a.x + b.x) / 2, (a.y + b.y) / 2, 0.0});
+        const int x = static_cast<int>(std::lround(mid.x)), y = static_cast<int>(std::lround(mid.y));
+        ASSERT_TRUE(x > 1 && x < 798 && y > 1 && y < 598);
+        int drawn = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                drawn += std::abs(picture->getRowAddress(y + dy)[4 * (x + dx)] -
+                                  withoutLines->getRowAddress(y + dy)[4 * (x + dx)]) > 6;
+        EXPECT_GE(drawn, 1) << "the side's middle at " << mid.x << ", " << mid.y;
+        const KWVector2<double> inner =
+            toImage(layer, {0.5 * (a.x + b.x) / 2 + 0.5 * cx, 0.5 * (a.y + b.y) / 2 + 0.5 * cy, 0.0});
+        EXPECT_FALSE(differs(*picture, *withoutLines, static_cast<int>(std::lround(inner.x)),
+                             static_cast<int>(std::lround(inner.y))));
+    }
+    plexa::test::expectGoldenImage(picture, kData + "hello-text-path-loop.png", "text path on its loop");
 }
 
 // The scroll bars of a paragraph layer whose text overflows its box, in

@@ -206,6 +206,14 @@ public:
     std::uint32_t getExtrapolation(int side) const;
     void setIsSpline(bool spline);
     bool isSpline() const;
+    /// A parametric channel is one coordinate of a path: its keys are the
+    /// path's control points at the parameters 0, 1, 2, ... (as times), and
+    /// the curve runs smoothly through them. True makes the curve a spline
+    /// whose new keys are Bezier keys (the points a path gains between its
+    /// ends); false a plain curve with linear keys. Existing keys keep their
+    /// own interpolation; the path type sets that (an owner's setting, not
+    /// written to files).
+    void setParametric(bool parametric);
     /// A discrete channel holds each key's value up to the next key (its
     /// curve is stepped, see QVCurve::isStepped). A setting of the owner,
     /// made again after every read: not written to files.

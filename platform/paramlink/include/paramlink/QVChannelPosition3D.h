@@ -3,6 +3,8 @@
 #include <paramlink/ParamlinkExport.h>
 #include <paramlink/QVChannel3D.h>
 
+#include <kernwell/KWVector3.h>
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -98,6 +100,21 @@ public:
     /// nothing for a path without points or a vector that is not finite.
     /// Main thread.
     void setBinormals(const CMTime& t, double x, double y, double z);
+
+    /// The orientation of a glyph laid on the path at arc length `distance`
+    /// (clamped to the path), whose curve parameter is t: the rotations rx,
+    /// ry and rz (the scene's rotation order) that turn the x axis onto the
+    /// path's direction there and the y axis onto its normal, the binormal
+    /// at t (getBinormals) crossed with the direction. `inside` runs the
+    /// text backwards: the direction is turned over (and the glyph with it).
+    /// A binormal along the direction gives no normal: the turn is then
+    /// about z within the plane, then about y out of it. With alignToText
+    /// `up` becomes the turned y axis; otherwise it is left alone. The unit
+    /// direction before `inside` is handed back through `tangent` when
+    /// given ((1, 0, 0) where the path does not move). False, outputs
+    /// untouched, for a path of fewer than two control points. Any thread.
+    bool getOrientations(const CMTime& t, double distance, bool alignToText, KWVector3<double>& up, bool inside,
+                         double& rx, double& ry, double& rz, KWVector3<double>* tangent = nullptr) const;
 
     /// The components' state, then the binormals set (none adds nothing),
     /// so that a flipped normal is a change for the caches of what the path

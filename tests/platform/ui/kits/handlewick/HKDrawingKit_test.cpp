@@ -3,6 +3,7 @@
 // dash pattern's run and a dashed frame stroked into a framebuffer.
 
 #include <handlewick/HKBrush.h>
+#include <handlewick/HKKeyframeAsset.h>
 #include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKOnScreenControl.h>
 
@@ -96,6 +97,23 @@ TEST(HandlewickBundle, EveryHandleImageIsThereAtOneAndTwoPixelsPerPoint)
     EXPECT_EQ(HKMakeTextureFromAssetName("Shared_OSC_TransformScale_8x_Normal", nullptr)->level(0).rgba,
               HKMakeTextureFromAssetName("Shared_OSC_TransformScale_8x_Normal", handlewickBundle())->level(0).rgba)
         << "no bundle is the kit's";
+}
+
+// A point's two images: each from its name, the normal one standing in
+// for a missing selected one, none when neither is there.
+TEST(HandlewickBundle, APointsImagesComeInPairs)
+{
+    const auto both = HKMakeSimpleKeyframeAsset("Shared_OSC_Handle_Round_Normal", "Shared_OSC_Handle_Round_Pressed");
+    ASSERT_NE(both, nullptr);
+    ASSERT_NE(both->normal, nullptr);
+    ASSERT_NE(both->selected, nullptr);
+    EXPECT_EQ(both->image(false), both->normal.get());
+    EXPECT_EQ(both->image(true), both->selected.get());
+    const auto half = HKMakeSimpleKeyframeAsset("Shared_OSC_Handle_Round_Normal", "No_Such_Image");
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(half->selected, nullptr);
+    EXPECT_EQ(half->image(true), half->normal.get());
+    EXPECT_EQ(HKMakeSimpleKeyframeAsset("No_Such_Image", "Nor_This"), nullptr);
 }
 
 TEST(HandlewickBrush, BandsKeepToTheExtentAndTheRunRepeats)
