@@ -639,7 +639,40 @@ TEST_F(LayersListCanvasTest, ADoubleClickedNameTakesTheTypedNameOnReturnAndCtrlZ
     QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, onName);
     loop.runUntilIdle();
     ASSERT_TRUE(outline->isEditingName());
+    // The name cell readied the field editor with the name and put it in
+    // the name's place after the icon.
+    EXPECT_EQ(outline->fieldEditor().stringValue(), "Title");
+    const ui::Rect nameCell = outline->frameOfCellAtColumn(outline->columnWithIdentifier("Name"), title);
+    EXPECT_GT(outline->editFrame().minX(), nameCell.minX());
+    EXPECT_LE(outline->editFrame().maxX(), nameCell.maxX());
+    EXPECT_GE(outline->editFrame().minY(), nameCell.minY());
+    EXPECT_LE(outline->editFrame().maxY(), nameCell.maxY());
     QTest::keyClicks(widget, "Logo");
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_EQ(outline->fieldEditor().stringValue(), "Logo");
+    {
+        // The typed name shows in the editor's place: light pixels of its
+        // background with dark text inside.
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const ui::Image shot = ui::qt::grabWindow(*window);
+        ASSERT_FALSE(shot.isNull());
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(shot, std::string(dir) + "/layers-name-editing.png");
+        const ui::Rect field = outline->convertRectToWindow(outline->editFrame());
+        const double scale = shot.scale();
+        int light = 0, dark = 0;
+        for (int y = static_cast<int>(field.minY() * scale) + 1; y < static_cast<int>(field.maxY() * scale) - 1; ++y)
+            for (int x = static_cast<int>(field.minX() * scale) + 1; x < static_cast<int>(field.maxX() * scale) - 1;
+                 ++x) {
+                const std::uint8_t* p = shot.row(y) + 4 * x;
+                const int level = (p[0] + p[1] + p[2]) / 3;
+                light += level > 230 ? 1 : 0;
+                dark += level < 90 ? 1 : 0;
+            }
+        EXPECT_GT(light, 100) << "the editor's background";
+        EXPECT_GT(dark, 10) << "the typed text";
+    }
     QTest::keyClick(widget, Qt::Key_Return);
     loop.runUntilIdle();
     ui::qt::processEvents();
