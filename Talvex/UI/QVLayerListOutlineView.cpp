@@ -355,8 +355,7 @@ void QVLayerListOutlineView::startDrag(const ui::Event& e)
     _dragSession = std::make_unique<ui::DragSession>(board, this, draggingSourceOperationMaskForLocal(true),
                                                      draggingSourceOperationMaskForLocal(false));
     _dragSession->ended = [this](ui::DragOperation operation) {
-        if (_layerSource)
-            _layerSource->dragEnded(rt::Pasteboard::drag(), operation);
+        draggedImageEndedAt(_dragSession->info().locationInWindow, operation);
         // The board's copies go with the drag (a cancelled copying drag
         // leaves nothing behind).
         QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
@@ -370,6 +369,13 @@ void QVLayerListOutlineView::startDrag(const ui::Event& e)
         }
     };
     _dragSession->begin(e.modifierFlags);
+}
+
+void QVLayerListOutlineView::draggedImageEndedAt(ui::Point, ui::DragOperation operation)
+{
+    // The data source deletes the rows' objects when they went to the trash.
+    if (_layerSource)
+        _layerSource->dragEnded(rt::Pasteboard::drag(), operation);
 }
 
 // --- Name editing

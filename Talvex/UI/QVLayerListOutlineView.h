@@ -175,6 +175,9 @@ public:
     ui::DragSession* dragSession() const { return _dragSession.get(); }
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// A drag of rows from the list ended (where, and with what operation:
+    /// delete when they were dropped on the trash).
+    void draggedImageEndedAt(ui::Point point, ui::DragOperation operation);
 
     // --- Drawing
     static ui::Color getRowColor(int kind);

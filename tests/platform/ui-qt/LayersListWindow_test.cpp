@@ -943,4 +943,57 @@ TEST_F(LayersListWindowTest, ARowDraggedWithTheToolkitAboveAnotherMovesThereAndC
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/layers-toolkit-drag-undone.png");
 }
 
+
+TEST_F(LayersListWindowTest, AnAltDraggedRowLeavesACopyWhereItIsDroppedAndCtrlZTakesTheCopyAway)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    ui::qt::processEvents();
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const int top = bar ? bar->sizeHint().height() : 0;
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const long background = rowNamed("Background");
+    const long title = rowNamed("Title");
+    ASSERT_GE(background, 0);
+    ASSERT_GE(title, 0);
+    auto topLevel = [&] {
+        std::vector<std::string> out;
+        for (QVSceneNode* n : scene->getRootNodes())
+            out.push_back(n->getName().toUTF8());
+        return out;
+    };
+    const std::vector<std::string> before = topLevel();
+    const std::size_t rows = static_cast<std::size_t>(outline->numberOfRows());
+    const long nameColumn = outline->columnWithIdentifier("Name");
+    // Select the background's row first: the drag takes the selection.
+    const QPoint press = centreOf(*outline, outline->frameOfCellAtColumn(nameColumn, background)) + QPoint(0, top);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, press);
+    settleToolkit(loop);
+    const ui::Rect to = outline->convertRectToWindow(outline->frameOfCellAtColumn(nameColumn, title));
+    const QPoint drop(static_cast<int>(to.minX() + 40), static_cast<int>(to.minY() + 2) + top);
+    const ToolkitDrag made = dragWithToolkit(widget, press, drop, {}, Qt::AltModifier);
+    settleToolkit(loop);
+    settleToolkit(loop);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/layers-alt-drag-copy.png");
+    EXPECT_TRUE(made.started);
+    EXPECT_TRUE(made.entered);
+    const std::vector<std::string> after = topLevel();
+    ASSERT_EQ(after.size(), before.size() + 1) << "one copy more";
+    EXPECT_GT(static_cast<std::size_t>(outline->numberOfRows()), rows);
+    // The originals are all still there, the new one named after the
+    // background.
+    for (const std::string& name : before)
+        EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << name;
+    bool copy = false;
+    for (const std::string& name : after)
+        copy = copy || (name != "Background" && name.rfind("Background", 0) == 0);
+    EXPECT_TRUE(copy);
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleToolkit(loop);
+    settleToolkit(loop);
+    EXPECT_EQ(topLevel(), before) << "Ctrl+Z takes the copy away";
+}
+
 } // namespace layerslistwindow_test
