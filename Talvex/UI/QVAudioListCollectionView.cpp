@@ -19,23 +19,6 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
-
-/// The item of menu (or of its submenus) for a command and tag, or null.
-ui::MenuItem* audioListMenuItemFor(const ui::Menu& menu, const std::string& command, long tag)
-{
-    for (const auto& item : menu.items()) {
-        if (item->submenu())
-            if (ui::MenuItem* found = audioListMenuItemFor(*item->submenu(), command, tag))
-                return found;
-        if (!item->isSeparator() && item->command() == command && item->tag() == tag)
-            return item.get();
-    }
-    return nullptr;
-}
-
-} // namespace
-
 QVAudioListCollectionView::QVAudioListCollectionView(const ui::Rect& frame, bool master)
     : ui::View(frame), _master(master)
 {
@@ -303,10 +286,11 @@ void QVAudioListCollectionView::keyDown(const ui::Event& e)
     for (const char* key : functionKeys)
         offered = offered || c.rfind(key, 0) == 0;
     if (offered) {
-        ui::Application* app = ui::Application::shared();
-        ui::Menu* menu = app ? app->mainMenu() : nullptr;
-        if (ui::MenuItem* item = menu ? menu->itemForKeyEquivalent(e) : nullptr)
-            if (app->sendAction(item->command(), item->target(), item))
+        // The application's command table (the main menu's keys among its
+        // bindings).
+        WGCommandsController& commands = WGCommandsController::sharedController();
+        if (const std::shared_ptr<const WGCommand> command = commands.commandForEvent(e))
+            if (commands.performCommand(*command))
                 return;
     }
     ui::View::keyDown(e);
@@ -321,27 +305,9 @@ void QVAudioListCollectionView::keyUp(const ui::Event& e)
 
 bool QVAudioListCollectionView::performUpCommand(const ui::Event& e)
 {
-    const std::shared_ptr<const WGCommand> command = WGCommandsController::sharedController().commandForEvent(e);
-    if (!command || command->upSelector.empty())
-        return false;
-    const std::string& up = command->upSelector;
-    // The target of the command's menu item, else the first responder from
-    // here along the chain that answers the up action.
-    ui::Responder* target = nullptr;
-    ui::Application* app = ui::Application::shared();
-    if (ui::Menu* menu = app ? app->mainMenu() : nullptr)
-        if (ui::MenuItem* item = audioListMenuItemFor(*menu, command->downSelector, command->tag))
-            target = item->target();
-    if (!target)
-        target = targetForCommand(up);
-    if (!target || !target->respondsToCommand(up))
-        return false;
-    // A stand-in interface item carries the up action and the tag.
-    ui::MenuItem dummy(std::string(), up);
-    dummy.setTag(command->tag);
-    if (!target->validate(up, &dummy))
-        return false;
-    return target->perform(up, &dummy);
+    WGCommandsController& commands = WGCommandsController::sharedController();
+    const std::shared_ptr<const WGCommand> command = commands.commandForEvent(e);
+    return command && commands.performUpCommand(*command, *this);
 }
 
 // --- Drops ------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <ui/Application.h>
 #include <ui/Menu.h>
+#include <widgetry/WGCommandsController.h>
 
 namespace {
 
@@ -31,13 +32,13 @@ QVFootageListOutlineView::~QVFootageListOutlineView() = default;
 void QVFootageListOutlineView::keyDown(const ui::Event& e)
 {
     if (isCommandKey(e.charactersIgnoringModifiers)) {
-        ui::Application* app = ui::Application::shared();
-        ui::Menu* menu = app ? app->mainMenu() : nullptr;
-        ui::Event key = e;
-        // The device-independent modifiers only.
-        key.modifierFlags &= ui::kDeviceIndependentModifierFlagsMask;
-        if (ui::MenuItem* item = menu ? menu->itemForKeyEquivalent(key) : nullptr)
-            if (app->sendAction(item->command(), item->target(), item))
+        // The command table's binding of the key (its first character) with
+        // the device-independent modifiers only.
+        WGCommandsController& commands = WGCommandsController::sharedController();
+        const std::string first = e.charactersIgnoringModifiers.substr(0, 3);
+        if (const std::shared_ptr<const WGCommand> command =
+                commands.commandWithCharacter(first, e.modifierFlags & ui::kDeviceIndependentModifierFlagsMask))
+            if (commands.performCommand(*command))
                 return;
     }
     VHOutlineView::keyDown(e);

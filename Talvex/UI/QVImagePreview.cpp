@@ -332,6 +332,11 @@ void QVImagePreview::imagePreviewRenderReady(QVImagePreviewCompletion& completio
     callRenderDelegate(picture, size);
 }
 
+ui::Image QVImagePreview::renderedPicture(const QVImagePreviewCompletion& completion)
+{
+    return interfaceImage(std::dynamic_pointer_cast<KWBitmap>(completion.image()));
+}
+
 void QVImagePreview::callRenderDelegate(const ui::Image& picture, const ui::Size& size)
 {
     if (!_renderNode)

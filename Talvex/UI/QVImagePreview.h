@@ -118,8 +118,12 @@ public:
     /// Puts a finished picture in place, unless the well was cleared
     /// meanwhile, and tells the render delegate.
     void callRenderDelegate(const ui::Image& picture, const ui::Size& size);
-    /// The main thread's half of a finished render.
-    void imagePreviewRenderReady(QVImagePreviewCompletion& completion);
+    /// The main thread's half of a finished render (wells that show part of
+    /// the picture answer differently).
+    virtual void imagePreviewRenderReady(QVImagePreviewCompletion& completion);
+    /// The completion's rendered bitmap as an interface image (8-bit
+    /// straight alpha in sRGB); null without one.
+    static ui::Image renderedPicture(const QVImagePreviewCompletion& completion);
 
     // ---- render client (render-queue threads) ----
     /// Takes the completion from the result's user data, stores the image

@@ -1,5 +1,6 @@
 #include <Talvex/UI/QVLayerListCells.h>
 
+#include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVLayerListOutlineView.h>
@@ -440,17 +441,67 @@ void QVLayerLockStatusCell::drawWithFrame(ui::Painter& painter, const ui::Rect& 
             _buttons[i]->drawWithFrame(painter, buttonCellRect(cellFrame, i), controlView);
 }
 
-bool QVLayerLockStatusCell::trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView,
-                                       bool untilMouseUp)
+void QVLayerLockStatusCell::rememberTracking(const ui::Event& event, ui::View& controlView)
 {
     setControlView(&controlView);
     rowAndColumnAt(event, controlView, _trackingRow, _trackingColumn);
+}
+
+int QVLayerLockStatusCell::shownButtonAt(const ui::Rect& frame, ui::View& view, const ui::Event& event) const
+{
+    const ui::Point p = view.convertFromWindow(event.locationInWindow);
+    for (int i = 0; i < 3; ++i)
+        if (_shown[i] && buttonCellRect(frame, i).contains(p))
+            return i;
+    return -1;
+}
+
+unsigned QVLayerLockStatusCell::notificationForButton(int button)
+{
+    switch (button) {
+    case kLinkButton:
+        return 0x40000;
+    case k3DButton:
+        return 136;
+    case kLockButton:
+        return 128;
+    default:
+        return 0;
+    }
+}
+
+void QVLayerLockStatusCell::notifyDocument(int button) const
+{
+    auto* outline = dynamic_cast<QVLayerListOutlineView*>(controlView());
+    QVDocument* document = outline && outline->layerSource() ? outline->layerSource()->currentQVDocument() : nullptr;
+    if (document && notificationForButton(button))
+        document->postNotification(notificationForButton(button));
+}
+
+WGCellHitResult QVLayerLockStatusCell::hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame,
+                                                        ui::View& controlView)
+{
+    rememberTracking(event, controlView);
+    const int i = shownButtonAt(cellFrame, controlView, event);
+    if (i < 0)
+        return WGCell::hitTestForEvent(event, cellFrame, controlView);
+    const WGCellHitResult hit = _buttons[i]->hitTestForEvent(event, buttonCellRect(cellFrame, i), controlView);
+    if (hit != kWGCellHitNone)
+        notifyDocument(i);
+    return hit;
+}
+
+bool QVLayerLockStatusCell::trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView,
+                                       bool untilMouseUp)
+{
+    rememberTracking(event, controlView);
     const ui::Point p = controlView.convertFromWindow(event.locationInWindow);
     for (int i = 0; i < 3; ++i) {
         const ui::Rect r = buttonCellRect(cellFrame, i);
         if (_shown[i] && r.contains(p)) {
             const bool took = _buttons[i]->trackMouse(event, r, controlView, untilMouseUp);
             if (took) {
+                notifyDocument(i);
                 auto* outline = dynamic_cast<WGOutlineView*>(&controlView);
                 if (outline && outline->dataSource() && _trackingColumn >= 0)
                     outline->dataSource()->setObjectValue(*outline, static_cast<double>(buttonValue()),
@@ -521,6 +572,20 @@ void QVLayerEnableCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Re
     }
 }
 
+WGCellHitResult QVLayerEnableCell::hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame,
+                                                    ui::View& controlView)
+{
+    long column = -1;
+    rowAndColumnAt(event, controlView, gEnableTrackingRow, column);
+    const bool option = (event.modifierFlags & ui::kOptionKeyMask) != 0;
+    const bool wasEnabled = isEnabled();
+    if (option)
+        setEnabled(true);
+    const WGCellHitResult hit = QVEnableCell::hitTestForEvent(event, cellFrame, controlView);
+    setEnabled(wasEnabled);
+    return hit;
+}
+
 bool QVLayerEnableCell::trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView,
                                    bool untilMouseUp)
 {
@@ -533,7 +598,7 @@ bool QVLayerEnableCell::trackMouse(const ui::Event& event, const ui::Rect& cellF
     if (_optionMouseDown)
         setEnabled(true);
     const WGObjectValue before = objectValue();
-    const bool took = WGButtonCell::trackMouse(event, cellFrame, controlView, untilMouseUp);
+    const bool took = QVEnableCell::trackMouse(event, cellFrame, controlView, untilMouseUp);
     if (took) {
         // The kit's button toggled already: the state follows this cell's rule.
         setObjectValue(before);
@@ -548,12 +613,18 @@ void QVLayerEnableCell::setNextState()
 {
     if (_optionMouseDown)
         return;
-    setObjectValue(doubleValue() > 0 ? 0.0 : 1.0);
+    setState(nextState());
 }
 
 // --- Opacity, blend, preview
 
 std::shared_ptr<WGCell> QVLayerOpacityCell::copy() const { return std::make_shared<QVLayerOpacityCell>(*this); }
+
+ui::Size QVLayerOpacityCell::cellSizeForBounds(const ui::Rect& bounds) const
+{
+    resetOrientation(0);
+    return WGSliderCell::cellSizeForBounds(bounds);
+}
 
 void QVLayerOpacityCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& f, ui::View&)
 {

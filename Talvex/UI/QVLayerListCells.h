@@ -2,6 +2,8 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <Talvex/UI/QVInspectorCells.h>
+
 #include <widgetry/WGCell.h>
 
 #include <functional>
@@ -119,11 +121,22 @@ public:
     int pointInButton(const ui::Rect& frame, ui::View& view, const ui::Event& event) const;
 
     void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+    /// The hit test of the first shown button whose square holds the point
+    /// (the base cell's elsewhere); a button hit tells the document what
+    /// changes (link 0x40000, 3D 136, lock 128).
+    WGCellHitResult hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView) override;
     bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp) override;
     unsigned buttonValue() const;
     bool reportsValueAfterTracking() const override { return false; }
+    /// The notification flag a change of the button posts.
+    static unsigned notificationForButton(int button);
 
 private:
+    void rememberTracking(const ui::Event& event, ui::View& controlView);
+    /// The shown button whose square holds the event, or −1.
+    int shownButtonAt(const ui::Rect& frame, ui::View& view, const ui::Event& event) const;
+    void notifyDocument(int button) const;
+
     std::shared_ptr<WGButtonCell> _buttons[3];
     bool _shown[3] = {false, false, true};
     long _trackingRow = -1;
@@ -131,7 +144,7 @@ private:
 };
 
 /// The "Show" (and "LayerOrdered") check box, with a warning state.
-class QV_EXPORT QVLayerEnableCell : public WGButtonCell {
+class QV_EXPORT QVLayerEnableCell : public QVEnableCell {
 public:
     QVLayerEnableCell();
     std::shared_ptr<WGCell> copy() const override;
@@ -146,10 +159,13 @@ public:
     /// A check box: 1 on, 0 off, −1 mixed.
     void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
     bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp) override;
+    /// Keeps the row under the event as the shared tracking row; a disabled
+    /// box answers as an enabled one while Option is held.
+    WGCellHitResult hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView) override;
     bool reportsValueAfterTracking() const override { return !_showWarning; }
     /// The state a click leaves: unchanged when its mouse-down had Option
-    /// held (the module solos instead), else on from off or mixed and off
-    /// from on.
+    /// held (the module solos instead), else the check box's next state (on
+    /// from off, off from on or mixed).
     void setNextState();
 
 private:
@@ -160,11 +176,13 @@ private:
 };
 
 /// The opacity slider; hidden, it draws nothing but keeps its column.
-class QV_EXPORT QVLayerOpacityCell : public WGCell {
+class QV_EXPORT QVLayerOpacityCell : public WGSliderCell {
 public:
     std::shared_ptr<WGCell> copy() const override;
     void setShowValue(bool show) { _showCell = show; }
     void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+    /// Always measured as a horizontal slider, whatever frame it was drawn in.
+    ui::Size cellSizeForBounds(const ui::Rect& bounds) const override;
 
 private:
     bool _showCell = true;

@@ -120,6 +120,16 @@ std::shared_ptr<ui::View> QVLayerListModule::makeView()
     return container;
 }
 
+void QVLayerListModule::setContextMenu(std::shared_ptr<ui::Menu> menu, std::shared_ptr<ui::Menu> objectMenu,
+                                       std::shared_ptr<ui::Menu> objectBlendMenu)
+{
+    if (!_outlineView)
+        return;
+    _outlineView->setMenu(std::move(menu));
+    _outlineView->setObjectMenu(std::move(objectMenu));
+    _outlineView->setObjectBlendMenu(std::move(objectBlendMenu));
+}
+
 void QVLayerListModule::initOutlineView()
 {
     QVLayerListOutlineView& o = *_outlineView;
@@ -164,8 +174,7 @@ void QVLayerListModule::initOutlineView()
     objectMenu->addItem(ui::MenuItem::separator());
     ui::MenuItem& blendItem = objectMenu->addItem(blend->title(), "");
     blendItem.setSubmenu(blend);
-    o.setObjectMenu(objectMenu);
-    o.setObjectBlendMenu(blend);
+    setContextMenu(o.menu(), objectMenu, blend);
     // The items of the rows' mask, behaviour and filter menus.
     for (const char* name : {"inspectMask:", "inspectBehavior:", "inspectEffect:"}) {
         const std::string command = name;

@@ -254,6 +254,10 @@ protected:
 
 private:
     void initOutlineView();
+    /// The outline view's own menu (below the rows), its rows' object menu
+    /// and the blend submenu rebuilt before each of them opens.
+    void setContextMenu(std::shared_ptr<ui::Menu> menu, std::shared_ptr<ui::Menu> objectMenu,
+                        std::shared_ptr<ui::Menu> objectBlendMenu);
     void layoutViews();
     void updateSelectionInNodeWrapper(QVLayerNodeWrapper* item, std::vector<QVLayerNodeWrapper*>& parents);
     void walkTopLevel();

@@ -5,6 +5,7 @@
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
+#include <Talvex/UI/QVLayerListCells.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 
 #include <Talvex/Undo/QVPasteList.h>
@@ -158,12 +159,23 @@ bool isPageKey(char32_t c)
 
 } // namespace
 
+/// The command bound to the key's first character with its
+/// device-independent modifiers.
+std::shared_ptr<const WGCommand> QVLayerListOutlineView::commandForKey(const ui::Event& e)
+{
+    const std::string& all = e.charactersIgnoringModifiers;
+    std::size_t n = all.empty() ? 0 : 1;
+    while (n < all.size() && (static_cast<unsigned char>(all[n]) & 0xC0) == 0x80)
+        ++n;
+    return WGCommandsController::sharedController().commandWithCharacter(
+        all.substr(0, n), e.modifierFlags & ui::kDeviceIndependentModifierFlagsMask);
+}
+
 bool QVLayerListOutlineView::performKeyCommand(const ui::Event& e)
 {
     // The application's command table.
-    WGCommandsController& commands = WGCommandsController::sharedController();
-    const std::shared_ptr<const WGCommand> command = commands.commandForEvent(e);
-    return command && commands.performCommand(*command);
+    const std::shared_ptr<const WGCommand> command = commandForKey(e);
+    return command && WGCommandsController::sharedController().performCommand(*command);
 }
 
 void QVLayerListOutlineView::keyDown(const ui::Event& e)
@@ -182,36 +194,42 @@ void QVLayerListOutlineView::keyDown(const ui::Event& e)
                 _editedValue.pop_back();
         } else if (!(e.modifierFlags & (ui::kCommandKeyMask | ui::kControlKeyMask)) && c >= 0x20 && c != 0x7F &&
                    !(c >= 0xF700 && c <= 0xF8FF)) {
-            std::string text = _replaceOnType ? std::string() : _editedValue;
-            text += e.characters;
-            // What cannot begin a number is taken off the end again, one
-            // character at a time.
-            while (!text.empty() && !isValidPartialNumber(text))
-                text.pop_back();
-            _editedValue = text;
+            if (_replaceOnType)
+                _editedValue.clear();
+            _editedValue += e.characters;
+            textDidChange();
         }
         _replaceOnType = false;
         setNeedsDisplay();
         return;
     }
     if (_isEditingName) {
+        std::string text = _fieldEditor.stringValue();
+        bool changed = false;
         if (c == ui::kReturnCharacter || c == 3 /* Enter */) {
             commitEditing();
         } else if (c == ui::kEscapeCharacter) {
             abortEditing();
         } else if (c == ui::kDeleteCharacter && _replaceOnType) {
-            _editedName.clear();
+            text.clear();
+            changed = true;
         } else if (c == ui::kDeleteCharacter) {
             // One character (a whole UTF-8 sequence) off the end.
-            while (!_editedName.empty() && (static_cast<unsigned char>(_editedName.back()) & 0xC0) == 0x80)
-                _editedName.pop_back();
-            if (!_editedName.empty())
-                _editedName.pop_back();
+            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+                text.pop_back();
+            if (!text.empty())
+                text.pop_back();
+            changed = true;
         } else if (!(e.modifierFlags & (ui::kCommandKeyMask | ui::kControlKeyMask)) && c >= 0x20 && c != 0x7F &&
                    !(c >= 0xF700 && c <= 0xF8FF)) {
             if (_replaceOnType)
-                _editedName.clear();
-            _editedName += e.characters;
+                text.clear();
+            text += e.characters;
+            changed = true;
+        }
+        if (changed) {
+            _fieldEditor.setObjectValue(text);
+            textDidChange();
         }
         _replaceOnType = false;
         setNeedsDisplay();
@@ -237,7 +255,11 @@ void QVLayerListOutlineView::keyDown(const ui::Event& e)
 
 void QVLayerListOutlineView::keyUp(const ui::Event& e)
 {
-    // The command table has no up actions yet: every key up goes on.
+    // Space coming up while no name is edited: the Space command's up action.
+    if (!_isEditingName && firstCharacter(e.charactersIgnoringModifiers) == U' ')
+        if (const std::shared_ptr<const WGCommand> command = commandForKey(e))
+            if (WGCommandsController::sharedController().performUpCommand(*command, *this))
+                return;
     VHOutlineView::keyUp(e);
 }
 
@@ -245,6 +267,7 @@ void QVLayerListOutlineView::keyUp(const ui::Event& e)
 
 void QVLayerListOutlineView::mouseDown(const ui::Event& e)
 {
+    CurrentEventScope scope(*this, e);
     if (_isEditingName || _isEditingParameter) {
         // A click elsewhere ends the edit (a value that is no number is
         // dropped); a click into the edited cell keeps it.
@@ -332,8 +355,7 @@ void QVLayerListOutlineView::startDrag(const ui::Event& e)
     _dragSession = std::make_unique<ui::DragSession>(board, this, draggingSourceOperationMaskForLocal(true),
                                                      draggingSourceOperationMaskForLocal(false));
     _dragSession->ended = [this](ui::DragOperation operation) {
-        if (_layerSource)
-            _layerSource->dragEnded(rt::Pasteboard::drag(), operation);
+        draggedImageEndedAt(_dragSession->info().locationInWindow, operation);
         // The board's copies go with the drag (a cancelled copying drag
         // leaves nothing behind).
         QVPasteList::SetForPasteboard(rt::Pasteboard::drag(), nullptr);
@@ -349,26 +371,97 @@ void QVLayerListOutlineView::startDrag(const ui::Event& e)
     _dragSession->begin(e.modifierFlags);
 }
 
+void QVLayerListOutlineView::draggedImageEndedAt(ui::Point, ui::DragOperation operation)
+{
+    // The data source deletes the rows' objects when they went to the trash.
+    if (_layerSource)
+        _layerSource->dragEnded(rt::Pasteboard::drag(), operation);
+}
+
 // --- Name editing
 
 bool QVLayerListOutlineView::beginEditingName(long row)
 {
     const long column = columnWithIdentifier("Name");
-    WGOutlineItem* item = itemAtRow(row);
-    // A locked row keeps its name.
-    if (!_layerSource || !item || column < 0 || !dynamic_cast<QVLayerNodeWrapper*>(item) ||
-        !static_cast<QVLayerNodeWrapper*>(item)->objectManipulator() ||
-        static_cast<QVLayerNodeWrapper*>(item)->isLocked())
+    auto* item = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(row));
+    if (!_layerSource || !item || column < 0 || !item->objectManipulator())
         return false;
-    _editedName = _layerSource->nameForEditing(item);
-    _replaceOnType = true;
-    setEditingRow(row);
+    // Only a click tells where the edit is: a key's location is no row's.
+    const ui::Event* event = currentEvent();
+    if (event && event->type != ui::EventType::leftMouseDown)
+        event = nullptr;
+    return editColumn(column, row, event, true);
+}
+
+bool QVLayerListOutlineView::editColumn(long column, long row, const ui::Event* event, bool select)
+{
+    auto* item = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(row));
+    // A locked row keeps its name.
+    if (!item || item->isLocked() || column < 0 || column >= numberOfColumns())
+        return false;
+    if (_isEditingName || _isEditingParameter)
+        abortEditing();
     setEditingColumn(column);
-    setEditingName(true);
+    setEditingRow(row);
+    // The cell, holding this row's name and icon, starts the edit.
+    auto* cell = dynamic_cast<QVLayerNameStatusCell*>(preparedCellAtColumn(column, row));
+    if (!cell)
+        return false;
+    _fieldEditor = WGTextFieldCell();
+    _editFrame = cell->editWithFrame(frameOfCellAtColumn(column, row), *this, _fieldEditor, event);
+    if (!_isEditingName || !textShouldBeginEditing()) {
+        setEditingName(false);
+        _fieldEditor.setObjectValue(std::string());
+        return false;
+    }
+    _replaceOnType = select;
     if (ui::Window* w = window())
         w->makeFirstResponder(this);
     setNeedsDisplay();
     return true;
+}
+
+bool QVLayerListOutlineView::textShouldBeginEditing()
+{
+    auto* item = dynamic_cast<QVLayerNodeWrapper*>(itemAtRow(_theEditingRow));
+    return item && !item->isLocked();
+}
+
+void QVLayerListOutlineView::textDidChange()
+{
+    // Names change as typed; a value keeps only what can begin a number.
+    if (!_isEditingParameter || _isEditingName)
+        return;
+    if (isValidPartialNumber(_editedValue))
+        return;
+    std::string rest = _editedValue;
+    while (!rest.empty()) {
+        rest.pop_back();
+        if (isValidPartialNumber(rest)) {
+            _editedValue = rest;
+            return;
+        }
+    }
+    if (isValidPartialNumber(rest))
+        _editedValue = rest;
+}
+
+bool QVLayerListOutlineView::textShouldEndEditing()
+{
+    if (!_isEditingParameter)
+        return true;
+    double value = 0;
+    if (parseNumber(_editedValue, value))
+        return true;
+    rt::Interaction::current().beep();
+    return false;
+}
+
+void QVLayerListOutlineView::frameDidChange(const ui::Rect& old)
+{
+    if (_isEditingName && (old.width() != frame().width() || old.height() != frame().height()))
+        commitEditing();
+    VHOutlineView::frameDidChange(old);
 }
 
 bool QVLayerListOutlineView::beginEditingValue(long row)
@@ -488,33 +581,50 @@ bool QVLayerListOutlineView::parseNumber(const std::string& text, double& value)
 
 bool QVLayerListOutlineView::commitEditing()
 {
-    if (_isEditingParameter) {
+    if (!_isEditingName && !_isEditingParameter)
+        return false;
+    if (!textShouldEndEditing())
+        return false;
+    // What the data source took: a name it refused (or an empty one) and
+    // a row gone answer false.
+    _committed = false;
+    textDidEndEditing();
+    return _committed;
+}
+
+void QVLayerListOutlineView::textDidEndEditing()
+{
+    _committed = false;
+    WGOutlineItem* item = itemAtRow(_theEditingRow);
+    const long column = _theEditingColumn;
+    WGTableColumn* tableColumn =
+        column >= 0 && column < static_cast<long>(tableColumns().size()) ? tableColumns()[column].get() : nullptr;
+    QVDocument* document = _layerSource ? _layerSource->currentQVDocument() : nullptr;
+    if (_isEditingName) {
+        const std::string name = _fieldEditor.stringValue();
+        setEditingName(false);
+        _fieldEditor.setObjectValue(std::string());
+        // An empty name leaves the old one.
+        if (!name.empty() && _layerSource && item)
+            _committed = _layerSource->setNameValue(item, name);
+    } else if (_isEditingParameter) {
         double value = 0;
-        if (!parseNumber(_editedValue, value)) {
-            rt::Interaction::current().beep();
-            return false;
-        }
-        WGOutlineItem* item = itemAtRow(_theEditingRow);
-        const long column = _theEditingColumn;
+        parseNumber(_editedValue, value);
         setEditingParameter(false);
         _editedValue.clear();
-        setNeedsDisplay();
-        if (!item || column < 0 || column >= static_cast<long>(tableColumns().size()) || !dataSource())
-            return false;
-        dataSource()->setObjectValue(*this, value, tableColumns()[column].get(), item);
-        if (_layerSource)
-            if (QVDocument* document = _layerSource->currentQVDocument())
-                document->postNotification(kQVNotifyChangeDone);
-        return true;
+        if (item && tableColumn && dataSource()) {
+            dataSource()->setObjectValue(*this, value, tableColumn, item);
+            _committed = true;
+        }
+    } else {
+        return;
     }
-    if (!_isEditingName)
-        return false;
-    WGOutlineItem* item = itemAtRow(_theEditingRow);
-    const std::string name = _editedName;
-    setEditingName(false);
-    _editedName.clear();
+    reloadData();
+    if (document)
+        document->postNotification(kQVNotifyChangeDone);
+    if (ui::Window* w = window())
+        w->makeFirstResponder(this);
     setNeedsDisplay();
-    return _layerSource && item && _layerSource->setNameValue(item, name);
 }
 
 void QVLayerListOutlineView::abortEditing()
@@ -523,7 +633,7 @@ void QVLayerListOutlineView::abortEditing()
         return;
     setEditingName(false);
     setEditingParameter(false);
-    _editedName.clear();
+    _fieldEditor.setObjectValue(std::string());
     _editedValue.clear();
     setNeedsDisplay();
 }
@@ -542,20 +652,17 @@ void QVLayerListOutlineView::reloadData()
 void QVLayerListOutlineView::draw(ui::Painter& painter, const ui::Rect& dirty)
 {
     VHOutlineView::draw(painter, dirty);
-    if (_isEditingName && _theEditingRow >= 0 && _theEditingRow < numberOfRows()) {
-        // The field over the name: the text typed so far.
-        const ui::Rect cell = frameOfCellAtColumn(_theEditingColumn, _theEditingRow);
-        const double h = std::min(cell.height(), 18.0);
-        const ui::Rect field(cell.minX() + 22, cell.minY() + (cell.height() - h) / 2, std::max(0.0, cell.width() - 100), h);
+    if (_isEditingName && _theEditingRow >= 0 && _theEditingRow < numberOfRows() && !_editFrame.isEmpty()) {
+        // The field editor where the name cell put it: the text typed so
+        // far on the editor's own background (the cell drew the ring).
         painter.setFillColor(ui::Color::rgb(1, 1, 1, 1));
-        painter.fillRect(field);
-        painter.setStrokeColor(ui::Color::rgb(0.3, 0.5, 0.9, 1));
-        painter.setLineWidth(2);
-        painter.strokeRect(field);
-        ui::TextAttributes style;
-        style.font.size = 11;
-        style.color = ui::Color::rgb(0, 0, 0, 1);
-        painter.drawText(_editedName, ui::Rect(field.minX() + 3, field.minY() + 2, field.width() - 6, h - 2), style);
+        painter.fillRect(_editFrame);
+        ui::TextAttributes style = _fieldEditor.textAttributes();
+        style.lineBreak = ui::LineBreak::clip;
+        painter.drawText(_fieldEditor.stringValue(),
+                         ui::Rect(_editFrame.minX() + 2, _editFrame.minY(), std::max(0.0, _editFrame.width() - 4),
+                                  _editFrame.height()),
+                         style);
     }
     if (_isEditingParameter && _theEditingRow >= 0 && _theEditingRow < numberOfRows()) {
         // The field over the value: the number typed so far.

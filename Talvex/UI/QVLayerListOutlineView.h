@@ -5,6 +5,7 @@
 
 #include <ui/Color.h>
 #include <ui/DragSession.h>
+#include <widgetry/WGCell.h>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@ class Pasteboard;
 
 class QVDocument;
 class QVLayerListOutlineView;
+struct WGCommand;
 class QVLayerNodeWrapper;
 
 /// What the layers list's outline view asks of its data source and
@@ -95,16 +97,36 @@ public:
     void setEditingRow(long row) { _theEditingRow = row; }
 
     // --- Editing a name in place: a double-click on a row's name or Return
-    // with one row selected begins (not on a locked row); typed keys change
-    // the text; Return
-    // commits (an empty name is refused and the old one kept); Escape, a
-    // click elsewhere or a reload cancel.
+    // with one row selected begins (not on a locked row); the name cell
+    // readies the view's field editor and says where it goes; typed keys
+    // change the editor's text; Return commits (an empty name is refused
+    // and the old one kept); Escape, a click elsewhere or a reload cancel.
     bool beginEditingName(long row);
-    const std::string& editedName() const { return _editedName; }
+    /// Starts editing the cell of the column at the row: refused for a
+    /// row whose object is locked; otherwise the column and row are kept
+    /// and the cell (the name cell) starts editing in the field editor.
+    /// With `select` the whole text is selected (the first key replaces it).
+    bool editColumn(long column, long row, const ui::Event* event, bool select);
+    /// The text being edited (the field editor's).
+    std::string editedName() const { return _fieldEditor.stringValue(); }
+    /// The field editor of a name being edited and where it is drawn.
+    WGTextFieldCell& fieldEditor() { return _fieldEditor; }
+    const ui::Rect& editFrame() const { return _editFrame; }
     /// Commits the edit; false when the name or value was refused or none
     /// was edited.
     bool commitEditing();
     void abortEditing();
+
+    // The field editor's delegate: an edit may not begin on a locked row;
+    // a typed value keeps only what can begin a number; a value ends only
+    // as a number (else a beep); the end commits the name (unless empty)
+    // or the value, reloads and posts a change.
+    bool textShouldBeginEditing();
+    void textDidChange();
+    bool textShouldEndEditing();
+    void textDidEndEditing();
+    /// A resize ends the editing of a name first.
+    void frameDidChange(const ui::Rect& old) override;
 
     // --- Typing a value into a row's opacity cell: a double-click on the
     // cell begins (not on a locked row or one without opacity); typed keys
@@ -153,6 +175,9 @@ public:
     ui::DragSession* dragSession() const { return _dragSession.get(); }
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// A drag of rows from the list ended (where, and with what operation:
+    /// delete when they were dropped on the trash).
+    void draggedImageEndedAt(ui::Point point, ui::DragOperation operation);
 
     // --- Drawing
     static ui::Color getRowColor(int kind);
@@ -177,6 +202,7 @@ private:
     /// Runs the key's command from the application's command table; true
     /// when it ran.
     bool performKeyCommand(const ui::Event& e);
+    static std::shared_ptr<const WGCommand> commandForKey(const ui::Event& e);
 
     QVLayerListOutlineDataSource* _layerSource = nullptr;
     std::shared_ptr<ui::Menu> _objectMenu;
@@ -186,7 +212,12 @@ private:
     bool _isEditingName = false;
     bool _isEditingParameter = false;
     bool _isInMouseDown = false;
-    std::string _editedName;
+    /// The field editor of a name: its text, font and colour come from the
+    /// name cell when the edit begins.
+    WGTextFieldCell _fieldEditor;
+    ui::Rect _editFrame;
+    /// Whether the last end of an edit reached the data source.
+    bool _committed = false;
     std::string _editedValue;
     std::shared_ptr<ui::Menu> _blendCellMenu;
     /// The whole name is selected when the edit begins: the first key

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -263,6 +265,41 @@ void QVMoveableImageDragTarget::displayMoveable(QVRenderNode* node, const CMTime
     _imageWidth = static_cast<int>(bounds.width);
     _imageHeight = static_cast<int>(bounds.height);
     display(node, &time);
+}
+
+void QVMoveableImageDragTarget::imagePreviewRenderReady(QVImagePreviewCompletion& completion)
+{
+    moveableImageRenderReady(completion);
+}
+
+void QVMoveableImageDragTarget::moveableImageRenderReady(QVImagePreviewCompletion& completion)
+{
+    // A picture for a node the well no longer shows is dropped.
+    if (completion.renderNode() != renderNode())
+        return;
+    const ui::Image rendered = renderedPicture(completion);
+    const int wellW = std::max(0, static_cast<int>(bounds().width()) - 4);
+    const int wellH = std::max(0, static_cast<int>(bounds().height()) - 4);
+    if (wellW == 0 || wellH == 0)
+        return;
+    ui::Image picture(wellW, wellH);
+    const int w = rendered.isNull() ? 0 : rendered.pixelWidth();
+    const int h = rendered.isNull() ? 0 : rendered.pixelHeight();
+    const int left = static_cast<int>(std::floor(w / 2 - _offsetX)) - wellW / 2;
+    const int top = static_cast<int>(std::floor(h / 2 - _offsetY)) - wellH / 2;
+    for (int y = 0; y < wellH; ++y) {
+        std::uint8_t* to = picture.row(y);
+        for (int x = 0; x < wellW; ++x, to += 4) {
+            const int sx = left + x, sy = top + y;
+            if (sx >= 0 && sy >= 0 && sx < w && sy < h) {
+                std::memcpy(to, rendered.row(sy) + 4 * sx, 4);
+            } else {
+                to[0] = 255;
+                to[1] = to[2] = to[3] = 0;
+            }
+        }
+    }
+    callRenderDelegate(picture, ui::Size{static_cast<double>(wellW), static_cast<double>(wellH)});
 }
 
 void QVMoveableImageDragTarget::mouseDown(const ui::Event& e)

@@ -109,6 +109,17 @@ public:
 
     double offsetX() const { return _offsetX; }
     double offsetY() const { return _offsetY; }
+    /// The offset shown (as the row's channel gives it).
+    void setOffsets(double x, double y)
+    {
+        _offsetX = x;
+        _offsetY = y;
+    }
+    void imagePreviewRenderReady(QVImagePreviewCompletion& completion) override;
+    /// Shows the part of the rendered picture the offset moves to the
+    /// well's middle: a picture as large as the well less 4 points each
+    /// way, whose pixels outside the render are transparent.
+    void moveableImageRenderReady(QVImagePreviewCompletion& completion);
     bool isMovingImage() const { return _isMovingImage; }
     /// The size of the rendered node (0 until known).
     void setImageSize(int width, int height)

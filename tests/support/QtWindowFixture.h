@@ -80,9 +80,11 @@ protected:
     /// Presses at `from` in widget, moves right until the toolkit's drag
     /// begins and, inside its loop, enters, moves over and drops at `to`,
     /// then ends the loop and releases. `whileDragging`, when given, runs
-    /// inside the loop once the drag has begun, before it enters.
+    /// inside the loop once the drag has begun, before it enters; the keys
+    /// in `modifiers` are held throughout.
     static ToolkitDrag dragWithToolkit(QWidget* widget, QPoint from, QPoint to,
-                                       const std::function<void()>& whileDragging = {})
+                                       const std::function<void()>& whileDragging = {},
+                                       Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         ToolkitDrag result;
         std::function<void()> deliver;
@@ -97,24 +99,24 @@ protected:
                 whileDragging();
             QMimeData* mime = drag->mimeData();
             const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-            QDragEnterEvent enter(to, actions, mime, Qt::LeftButton, Qt::NoModifier);
+            QDragEnterEvent enter(to, actions, mime, Qt::LeftButton, modifiers);
             QCoreApplication::sendEvent(widget, &enter);
-            QDragMoveEvent move(to, actions, mime, Qt::LeftButton, Qt::NoModifier);
+            QDragMoveEvent move(to, actions, mime, Qt::LeftButton, modifiers);
             QCoreApplication::sendEvent(widget, &move);
             result.entered = move.isAccepted();
-            QDropEvent drop(QPointF(to), actions, mime, Qt::LeftButton, Qt::NoModifier);
+            QDropEvent drop(QPointF(to), actions, mime, Qt::LeftButton, modifiers);
             QCoreApplication::sendEvent(widget, &drop);
             QDrag::cancel();
         };
         QTimer::singleShot(0, deliver);
-        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mousePress(widget, Qt::LeftButton, modifiers, from);
         for (int dx : {6, 14, 30}) {
             const QPoint at = from + QPoint(dx, 2);
             QMouseEvent moved(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
-                              Qt::LeftButton, Qt::NoModifier);
+                              Qt::LeftButton, modifiers);
             QCoreApplication::sendEvent(widget, &moved);
         }
-        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, from + QPoint(30, 2));
+        QTest::mouseRelease(widget, Qt::LeftButton, modifiers, from + QPoint(30, 2));
         return result;
     }
 

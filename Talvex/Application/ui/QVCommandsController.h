@@ -19,7 +19,7 @@ public:
     /// in order, depth first through submenus) has its action and tag;
     /// otherwise the application's target for the action, seen from the
     /// item's own target.
-    ui::Responder* menuTargetForCommand(const WGCommand& command) const;
+    ui::Responder* menuTargetForCommand(const WGCommand& command) const override;
     /// Makes the one controller of the process the shared one.
     static QVCommandsController& install();
 };

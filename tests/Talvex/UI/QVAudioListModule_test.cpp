@@ -34,6 +34,8 @@
 
 #include <runtime/UndoManager.h>
 
+#include <Talvex/Application/ui/QVCommandsController.h>
+#include <widgetry/WGCommandsController.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -327,8 +329,11 @@ TEST_F(QVAudioListModuleTest, SpaceFAndTheFunctionKeysGoToTheCommandTableUnlessA
     ui::offscreen::Backend backend;
     ui::Application application{backend, loop};
     install();
+    // The application's table: the main menu's keys reach their items' targets.
+    QVCommandsController::install();
     struct Recorder : ui::Responder {
         bool respondsToCommand(const std::string& name) const override { return name.back() == ':'; }
+        bool validate(const std::string& name, ui::MenuItem*) override { return respondsToCommand(name); }
         bool perform(const std::string& name, void*) override
         {
             performed.push_back(name);
@@ -355,6 +360,23 @@ TEST_F(QVAudioListModuleTest, SpaceFAndTheFunctionKeysGoToTheCommandTableUnlessA
     EXPECT_EQ(recorder.performed.size(), 5u);
     view.setEditingText(false);
     application.setMainMenu(nullptr);
+
+    // A key bound only in the command table (no menu item) goes down to its
+    // action too.
+    struct OneTarget : WGCommandsController {
+        ui::Responder* targetForCommand(const WGCommand&) const override { return target; }
+        ui::Responder* target = nullptr;
+    } table;
+    table.target = &recorder;
+    table.addCommand({"\xEF\x9C\xA9", 0, "goToStart:", "", 0});
+    table.addCommand({"F", 0, "frameAll:", "", 0});
+    WGCommandsController::setSharedController(&table);
+    view.keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, "\xEF\x9C\xA9", 0, "\xEF\x9C\xA9"));
+    view.keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, "F", 0, "F"));
+    view.keyDown(ui::offscreen::keyEvent(ui::EventType::keyDown, "g", 0, "g"));
+    EXPECT_EQ(recorder.performed.size(), 7u);
+    EXPECT_EQ(recorder.performed.back(), "frameAll:");
+    WGCommandsController::setSharedController(nullptr);
 }
 
 TEST_F(QVAudioListModuleTest, TheMetersFollowTheMixersMasterLevelsEveryFifthOfASecond)
@@ -1164,8 +1186,10 @@ TEST_F(QVAudioListModuleTest, ADoubleClickedNameIsEditedInPlaceWhereSpaceTypesRe
     QVAudioListPrototypeView& item = *view.itemAtIndex(0);
     ASSERT_EQ(item.representedObject()->name(), "Voice Over");
     // The command table binds space (play); while a name is edited it types.
+    QVCommandsController::install();
     struct Player : ui::Responder {
         bool respondsToCommand(const std::string& name) const override { return name == "togglePlay:"; }
+        bool validate(const std::string& name, ui::MenuItem*) override { return respondsToCommand(name); }
         bool perform(const std::string& name, void*) override
         {
             played.push_back(name);
@@ -1260,6 +1284,7 @@ TEST_F(QVAudioListModuleTest, ADoubleClickedNameIsEditedInPlaceWhereSpaceTypesRe
     EXPECT_EQ(drums->getName().toUTF8(), "Kit");
     EXPECT_FALSE(view.editingText());
     application.setMainMenu(nullptr);
+    WGCommandsController::setSharedController(nullptr);
     module->removeView();
     module.reset();
     app.setCurrentDoc(nullptr);

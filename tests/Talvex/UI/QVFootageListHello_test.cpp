@@ -7,6 +7,8 @@
 #include "support/GoldenImage.h"
 #include "support/InstalledApp.h"
 
+#include <Talvex/Application/ui/QVCommandsController.h>
+
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Application/QVPreferenceManager.h>
@@ -54,6 +56,7 @@ std::shared_ptr<KWBitmap> bitmapOf(const ui::Image& image)
 class Recorder : public ui::Responder {
 public:
     bool respondsToCommand(const std::string& name) const override { return name == "nextFrame:"; }
+    bool validate(const std::string& name, ui::MenuItem*) override { return respondsToCommand(name); }
     bool perform(const std::string& name, void*) override
     {
         performed.push_back(name);
@@ -196,7 +199,9 @@ TEST_F(QVFootageListHelloTest, ARightClickSelectsTheRowsObjectAndOneOnNoRowClear
 
 TEST_F(QVFootageListHelloTest, TheArrowAndPageKeysGoToTheCommandTableFirst)
 {
-    // The key table: Right arrow sends nextFrame: to the recorder.
+    // The key table (the application's, whose main-menu keys reach their
+    // items' targets): Right arrow sends nextFrame: to the recorder.
+    QVCommandsController::install();
     auto mainMenu = std::make_shared<ui::Menu>();
     mainMenu->addItem("Next Frame", "nextFrame:", "\xEF\x9C\x83", 0);
     application.setMainMenu(mainMenu);
@@ -209,6 +214,7 @@ TEST_F(QVFootageListHelloTest, TheArrowAndPageKeysGoToTheCommandTableFirst)
     EXPECT_EQ(recorder.performed.size(), 1u);
     EXPECT_EQ(table->selectedRowIndexes(), (std::set<long>{0}));
     application.setMainMenu(nullptr);
+    WGCommandsController::setSharedController(nullptr);
 }
 
 } // namespace qvfootagelisthello_test

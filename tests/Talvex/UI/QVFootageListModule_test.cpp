@@ -23,6 +23,7 @@
 #include <widgetry/WGSegmentedControl.h>
 #include <widgetry/WGSlider.h>
 
+#include <widgetry/WGCommandsController.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -461,6 +462,45 @@ TEST_F(QVFootageListModuleTest, TheModuleReportsItsTitleAndTheKeyOfItsItem)
     EXPECT_EQ(list->keyEquivalent(), list->keyEquivalentMenuItem().keyEquivalent());
     EXPECT_EQ(list->keyEquivalent(), "5");
     EXPECT_EQ(list->keyEquivalentModifierMask(), static_cast<unsigned>(ui::kCommandKeyMask));
+}
+
+
+TEST_F(QVFootageListModuleTest, TheArrowAndPageKeysGoToTheCommandTableWithTheDeviceIndependentModifiers)
+{
+    struct Heard : ui::Responder {
+        bool respondsToCommand(const std::string& name) const override { return name.back() == ':'; }
+        bool validate(const std::string& name, ui::MenuItem*) override { return respondsToCommand(name); }
+        bool perform(const std::string& name, void*) override
+        {
+            performed.push_back(name);
+            return true;
+        }
+        std::vector<std::string> performed;
+    } heard;
+    struct OneTarget : WGCommandsController {
+        ui::Responder* targetForCommand(const WGCommand&) const override { return target; }
+        ui::Responder* target = nullptr;
+    } table;
+    table.target = &heard;
+    // Bound only in the table: there is no main menu.
+    table.addCommand({"\xEF\x9C\x82", 0, "previousFrame:", "", 0});
+    table.addCommand({"\xEF\x9C\xAD", ui::kShiftKeyMask, "pageDownSelected:", "", 0});
+    table.addCommand({"\xEF\x9C\x81", 0, "notTheLists:", "", 0});
+    WGCommandsController::setSharedController(&table);
+    QVFootageListOutlineView& view = *list->outlineView();
+    auto key = [&](const char* characters, ui::ModifierFlags flags) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = e.charactersIgnoringModifiers = characters;
+        e.modifierFlags = flags;
+        view.keyDown(e);
+    };
+    key("\xEF\x9C\x82", 0x102);               // left, with device-dependent bits
+    key("\xEF\x9C\xAD", ui::kShiftKeyMask); // Shift page down
+    key("\xEF\x9C\xAD", 0);                 // page down alone is not bound
+    key("\xEF\x9C\x81", 0);                 // down moves the selection as usual
+    EXPECT_EQ(heard.performed, (std::vector<std::string>{"previousFrame:", "pageDownSelected:"}));
+    WGCommandsController::setSharedController(nullptr);
 }
 
 } // namespace qvfootagelistmodule_test

@@ -10,6 +10,7 @@
 #include <Talvex/RenderEngine/QVRenderManager.h>
 #include <Talvex/RenderEngine/QVRenderResult.h>
 #include <Talvex/UI/QVImagePreview.h>
+#include <Talvex/UI/QVSceneNodeDragTarget.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -385,4 +386,70 @@ TEST_F(ImagePreviewTest, RenderQueueCompletionsMeetReselectionsAndClosedWindows)
     ASSERT_FALSE(image.isNull()) << "the last render of the shown layer is in place";
     EXPECT_EQ(image.pixelWidth(), 120);
     well->removeFromSuperview();
+}
+
+TEST_F(ImagePreviewTest, AMoveableWellShowsThePartOfTheRenderItsOffsetMovesToTheMiddle)
+{
+    // A 24-point well shows 20 × 20 pixels of a 40 × 30 render whose pixel
+    // (x, y) has red x and green y.
+    auto well = std::make_shared<QVMoveableImageDragTarget>(ui::Rect(0, 0, 24, 24));
+    well->setEnqueueFunction([this](QVNBBuilderJob& job) {
+        jobs.emplace_back(&job);
+        return 0;
+    });
+    well->display(element);
+    auto bitmap = std::make_shared<KWBitmap>(40, 30, KWPixelFormat::kRGBA8, KWColorSpaceCache::sRGB(), false);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            unsigned char* p = bitmap->getRowAddress(y) + 4 * x;
+            p[0] = static_cast<unsigned char>(x);
+            p[1] = static_cast<unsigned char>(y);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    struct Case {
+        const char* name;
+        double offsetX, offsetY;
+        int left, top; // the render's pixel at the picture's corner
+    };
+    const Case cases[] = {
+        {"no offset: the middle", 0, 0, 10, 5},
+        {"moved right and down", 5, 3, 5, 2},
+        {"past the render's edge", 15, 0, -5, 5},
+        {"a fraction floors", -2.5, 0.5, 12, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        well->setOffsets(c.offsetX, c.offsetY);
+        QVImagePreviewCompletion completion;
+        completion.setRenderNode(element);
+        completion.setImage(bitmap);
+        well->imagePreviewRenderReady(completion);
+        const ui::Image shown = well->image();
+        ASSERT_EQ(shown.pixelWidth(), 20);
+        ASSERT_EQ(shown.pixelHeight(), 20);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{19, 0}, std::pair{0, 19}, std::pair{19, 19}, std::pair{7, 11}}) {
+            const std::uint8_t* p = shown.row(y) + 4 * x;
+            const int sx = c.left + x, sy = c.top + y;
+            if (sx >= 0 && sx < 40 && sy >= 0 && sy < 30) {
+                EXPECT_EQ(p[0], sx) << x << "," << y;
+                EXPECT_EQ(p[1], sy) << x << "," << y;
+                EXPECT_EQ(p[3], 255);
+            } else {
+                EXPECT_EQ(p[0], 255) << "outside the render" << x << "," << y;
+                EXPECT_EQ(p[3], 0) << "and transparent";
+            }
+        }
+    }
+    // A render of a node the well no longer shows is dropped.
+    const ui::Image kept = well->image();
+    QVImagePreviewCompletion stale;
+    stale.setRenderNode(nullptr);
+    stale.setImage(bitmap);
+    well->setOffsets(0, 0);
+    well->imagePreviewRenderReady(stale);
+    EXPECT_EQ(well->image().row(0)[0], kept.row(0)[0]);
+    for (NBRef<QVNBBuilderJob>& job : jobs)
+        job->canceled();
+    jobs.clear();
 }

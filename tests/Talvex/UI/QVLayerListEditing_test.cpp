@@ -31,6 +31,10 @@
 #include <ui/Window.h>
 
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
+#include <Talvex/Application/QVCPPObserver.h>
+#include <Talvex/Application/QVNotificationManager.h>
+#include <support/RecordingPainter.h>
+#include <widgetry/WGCommandsController.h>
 #include <Talvex/Undo/QVPasteList.h>
 #include <runtime/Pasteboard.h>
 #include <ui/DragSession.h>
@@ -233,7 +237,7 @@ TEST_F(LayerListEditingTest, TheEnableCellsNextStateStaysOnAnOptionClickAndAdvan
     const Case cases[] = {
         {"on, plain click", 1, false, true, 0},
         {"off, plain click", 0, false, true, 1},
-        {"mixed, plain click", -1, false, true, 1},
+        {"mixed, plain click", -1, false, true, 0},
         {"on, Option-click", 1, true, true, 1},
         {"off, Option-click on a disabled box", 0, true, false, 0},
         {"mixed, Option-click", -1, true, true, -1},
@@ -251,7 +255,7 @@ TEST_F(LayerListEditingTest, TheEnableCellsNextStateStaysOnAnOptionClickAndAdvan
         // Outside a click the next state always advances.
         cell.setObjectValue(c.before);
         cell.setNextState();
-        EXPECT_EQ(cell.doubleValue(), c.before > 0 ? 0.0 : 1.0);
+        EXPECT_EQ(cell.doubleValue(), c.before == 0 ? 1.0 : 0.0);
     }
     // A disabled box without Option takes no click.
     QVLayerEnableCell off;
@@ -952,6 +956,289 @@ TEST_F(LayerListEditingTest, ADragRestingOnAClosedGroupOpensItAfterOneAndAHalfSe
     EXPECT_FALSE(o.isItemExpanded(rowOf(g)));
     o.draggingExited(info);
     undo().closeEventGroup();
+}
+
+
+/// The notification flags a document posts, ORed.
+struct FlagsHeard : QVCPPObserver {
+    void notify(unsigned int flags) override { words |= flags; }
+    unsigned int words = 0;
+};
+
+/// Delivers the document's pending notifications now.
+void deliver(QVObjCDocument& document) { document.getDocument()->getNotificationManager()->processNotifications(); }
+
+TEST_F(LayerListEditingTest, ANameIsTypedIntoTheFieldEditorTheNameCellReadiesWhereTheCellSays)
+{
+    QVLayerListOutlineView& o = outline();
+    FlagsHeard heard;
+    objc->getDocument()->addCPPObserver(&heard, 0);
+    auto key = [&](const std::string& characters) {
+        ui::Event e;
+        e.type = ui::EventType::keyDown;
+        e.characters = characters;
+        e.charactersIgnoringModifiers = characters;
+        o.keyDown(e);
+    };
+    const long row = o.rowForItem(rowOf(b));
+    const long nameColumn = o.columnWithIdentifier("Name");
+    const ui::Rect f = o.frameOfCellAtColumn(nameColumn, row);
+    ui::Event dbl;
+    dbl.type = ui::EventType::leftMouseDown;
+    dbl.clickCount = 2;
+    dbl.locationInWindow = o.convertToWindow({f.minX() + 40, f.minY() + f.height() / 2});
+    o.mouseDown(dbl);
+    ASSERT_TRUE(o.isEditingName());
+    EXPECT_EQ(o.editingRow(), row);
+    EXPECT_EQ(o.editingColumn(), nameColumn);
+    // The cell readied the editor: its text, font and edit colour, placed
+    // in the name rectangle after the icon.
+    auto* cell = dynamic_cast<QVLayerNameStatusCell*>(column("Name")->dataCell());
+    ASSERT_NE(cell, nullptr);
+    module->willDisplayCell(o, *cell, column("Name"), rowOf(b));
+    EXPECT_EQ(o.fieldEditor().stringValue(), "B");
+    EXPECT_EQ(o.fieldEditor().font().size, cell->nameField().font().size);
+    EXPECT_TRUE(o.fieldEditor().textColor() == ContextSpecificAdditions::qvLayerListCellEditTextDefaultColor());
+    const ui::Rect name = cell->nameRect(f);
+    const double icon = cell->icon().isNull() ? 0 : cell->icon().size().width + 8;
+    EXPECT_DOUBLE_EQ(o.editFrame().minX(), name.minX() + icon);
+    EXPECT_DOUBLE_EQ(o.editFrame().width(), name.width() - icon);
+    EXPECT_DOUBLE_EQ(o.editFrame().minY(), name.minY());
+
+    // The typed text is the editor's, drawn inside its frame.
+    key("L");
+    key("o");
+    EXPECT_EQ(o.fieldEditor().stringValue(), "Lo") << "the first key replaced the whole name";
+    EXPECT_EQ(o.editedName(), "Lo");
+    plexa::test::RecordingPainter painter;
+    o.draw(painter, o.bounds());
+    const auto typed = std::find_if(painter.marks.begin(), painter.marks.end(), [](const auto& m) {
+        return m.kind == plexa::test::RecordingPainter::Mark::text && m.characters == "Lo";
+    });
+    ASSERT_NE(typed, painter.marks.end());
+    EXPECT_TRUE(o.editFrame().contains(ui::Point{typed->bounds.minX(), typed->bounds.minY()}));
+
+    // Return: the name is set, the list reloads and a change is posted.
+    deliver(*objc);
+    heard.words = 0;
+    key("\r");
+    deliver(*objc);
+    EXPECT_FALSE(o.isEditingName());
+    EXPECT_EQ(b->getName().toUTF8(), "Lo");
+    EXPECT_NE(heard.words & 8u, 0u);
+    undo().closeEventGroup();
+
+    // An emptied name leaves the old one, and still posts the change.
+    o.selectRowIndexes({o.rowForItem(rowOf(b))}, false);
+    key("\r");
+    ASSERT_TRUE(o.isEditingName());
+    EXPECT_EQ(o.editingRow(), o.rowForItem(rowOf(b))) << "a key's edit is the selected row's";
+    key(std::string(1, static_cast<char>(0x7F)));
+    EXPECT_EQ(o.fieldEditor().stringValue(), "");
+    deliver(*objc);
+    heard.words = 0;
+    EXPECT_FALSE(o.commitEditing()) << "nothing reached the data source";
+    deliver(*objc);
+    EXPECT_FALSE(o.isEditingName());
+    EXPECT_EQ(b->getName().toUTF8(), "Lo");
+    EXPECT_NE(heard.words & 8u, 0u);
+
+    // A locked row: the edit is refused before the cell starts.
+    rowOf(b)->lock(true);
+    undo().closeEventGroup();
+    EXPECT_FALSE(o.editColumn(nameColumn, o.rowForItem(rowOf(b)), nullptr, true));
+    EXPECT_FALSE(o.isEditingName());
+    o.setEditingRow(o.rowForItem(rowOf(b)));
+    EXPECT_FALSE(o.textShouldBeginEditing());
+    o.setEditingRow(o.rowForItem(rowOf(a)));
+    EXPECT_TRUE(o.textShouldBeginEditing());
+    objc->getDocument()->removeCPPObserver(&heard);
+}
+
+TEST_F(LayerListEditingTest, ATypedValueLosesFromItsEndWhatCannotBeginANumberAndEndsOnlyAsOne)
+{
+    QVLayerListOutlineView& o = outline();
+    ASSERT_TRUE(o.beginEditingValue(o.rowForItem(rowOf(a))));
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    for (const Case& c : {Case{"12x", "12"}, Case{"0.5e-", "0.5e-"}, Case{"1..", "1."}, Case{"-", "-"},
+                          Case{"abc", ""}}) {
+        SCOPED_TRACE(c.typed);
+        ui::Event del;
+        del.type = ui::EventType::keyDown;
+        del.characters = del.charactersIgnoringModifiers = std::string(1, static_cast<char>(0x7F));
+        for (int i = 0; i < 8; ++i)
+            o.keyDown(del);
+        for (const char* p = c.typed; *p; ++p) {
+            ui::Event e;
+            e.type = ui::EventType::keyDown;
+            e.characters = e.charactersIgnoringModifiers = std::string(1, *p);
+            o.keyDown(e);
+        }
+        EXPECT_EQ(o.editedValue(), c.kept);
+    }
+    // "" is no number: the edit may not end (a beep), and stays open.
+    EXPECT_FALSE(o.textShouldEndEditing());
+    EXPECT_TRUE(o.isEditingParameter());
+    o.abortEditing();
+}
+
+TEST_F(LayerListEditingTest, TheEnableCellsHitTestKeepsTheRowAndLetsOptionReachADisabledBox)
+{
+    QVLayerListOutlineView& o = outline();
+    const long row = o.rowForItem(rowOf(c));
+    const ui::Rect f = o.frameOfCellAtColumn(o.columnWithIdentifier("Show"), row);
+    struct Case {
+        const char* name;
+        bool enabled, option;
+        bool trackable;
+    };
+    for (const Case& k : {Case{"enabled", true, false, true}, Case{"disabled", false, false, false},
+                          Case{"disabled, Option held", false, true, true}, Case{"enabled, Option held", true, true, true}}) {
+        SCOPED_TRACE(k.name);
+        QVLayerEnableCell cell;
+        cell.setEnabled(k.enabled);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.modifierFlags = k.option ? ui::kOptionKeyMask : 0;
+        e.locationInWindow = o.convertToWindow({f.minX() + f.width() / 2, f.minY() + f.height() / 2});
+        const WGCellHitResult hit = cell.hitTestForEvent(e, f, o);
+        EXPECT_NE(hit & kWGCellHitContentArea, 0u);
+        EXPECT_EQ((hit & kWGCellHitTrackableArea) != 0, k.trackable);
+        EXPECT_EQ(cell.isEnabled(), k.enabled) << "enabled only for the hit test";
+        EXPECT_EQ(QVLayerEnableCell::trackingRow(), row);
+        // Outside the frame nothing is hit.
+        e.locationInWindow = o.convertToWindow({f.maxX() + 200, f.minY() + f.height() / 2});
+        EXPECT_EQ(cell.hitTestForEvent(e, f, o), kWGCellHitNone);
+    }
+}
+
+TEST_F(LayerListEditingTest, TheLockCellsHitTestGoesToItsButtonsAndTellsTheDocumentWhatChanges)
+{
+    QVLayerListOutlineView& o = outline();
+    FlagsHeard heard;
+    objc->getDocument()->addCPPObserver(&heard, 0);
+    EXPECT_EQ(QVLayerLockStatusCell::notificationForButton(QVLayerLockStatusCell::kLinkButton), 0x40000u);
+    EXPECT_EQ(QVLayerLockStatusCell::notificationForButton(QVLayerLockStatusCell::k3DButton), 136u);
+    EXPECT_EQ(QVLayerLockStatusCell::notificationForButton(QVLayerLockStatusCell::kLockButton), 128u);
+    auto* cell = dynamic_cast<QVLayerLockStatusCell*>(column("Lock")->dataCell());
+    ASSERT_NE(cell, nullptr);
+    const long row = o.rowForItem(rowOf(a));
+    const ui::Rect f = o.frameOfCellAtColumn(o.columnWithIdentifier("Lock"), row);
+    module->willDisplayCell(o, *cell, column("Lock"), rowOf(a));
+    ASSERT_TRUE(cell->isButtonShown(QVLayerLockStatusCell::kLockButton));
+    auto at = [&](ui::Point p) {
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.clickCount = 1;
+        e.locationInWindow = o.convertToWindow(p);
+        return e;
+    };
+    const ui::Rect lock = cell->buttonCellRect(f, QVLayerLockStatusCell::kLockButton);
+    deliver(*objc);
+    heard.words = 0;
+    const WGCellHitResult hit = cell->hitTestForEvent(at({lock.minX() + 8, lock.minY() + 8}), f, o);
+    EXPECT_NE(hit & kWGCellHitTrackableArea, 0u) << "the enabled lock button tracks";
+    deliver(*objc);
+    EXPECT_NE(heard.words & 128u, 0u);
+    EXPECT_FALSE(rowOf(a)->isLocked()) << "a hit test changes nothing";
+    // Right of the three squares: the base cell's answer, nothing posted.
+    heard.words = 0;
+    const WGCellHitResult outside = cell->hitTestForEvent(at({f.minX() + 60, lock.minY() + 8}), f, o);
+    EXPECT_EQ(outside & kWGCellHitTrackableArea, 0u);
+    deliver(*objc);
+    EXPECT_EQ(heard.words & (128u | 136u | 0x40000u), 0u);
+    // A disabled lock button answers without the trackable area.
+    cell->setEnabledValues(0);
+    heard.words = 0;
+    EXPECT_EQ(cell->hitTestForEvent(at({lock.minX() + 8, lock.minY() + 8}), f, o) & kWGCellHitTrackableArea, 0u);
+    objc->getDocument()->removeCPPObserver(&heard);
+}
+
+TEST_F(LayerListEditingTest, TheOpacityCellIsMeasuredAsAHorizontalSliderWhateverFrameItWasDrawnIn)
+{
+    QVLayerListOutlineView& o = outline();
+    plexa::test::RecordingPainter painter;
+    const ui::Rect tall(0, 0, 10, 40);
+    QVLayerOpacityCell opacity;
+    WGSliderCell plain;
+    EXPECT_EQ(opacity.isVertical(), -1);
+    opacity.drawWithFrame(painter, tall, o);
+    plain.drawWithFrame(painter, tall, o);
+    EXPECT_EQ(opacity.isVertical(), 1) << "the kit decides by the frame it was drawn in";
+    EXPECT_EQ(plain.isVertical(), 1);
+    EXPECT_EQ(plain.cellSizeForBounds(tall), (ui::Size{10, 40}));
+    EXPECT_EQ(opacity.cellSizeForBounds(tall), (ui::Size{10, WGSliderCell::kThickness}));
+    EXPECT_EQ(opacity.isVertical(), 0);
+    const ui::Rect wide(0, 0, 80, 25);
+    EXPECT_EQ(opacity.cellSizeForBounds(wide), (ui::Size{80, WGSliderCell::kThickness}));
+}
+
+/// A command table whose actions all go to one responder.
+struct OneTargetTable : WGCommandsController {
+    ui::Responder* targetForCommand(const WGCommand&) const override { return target; }
+    ui::Responder* menuTargetForCommand(const WGCommand&) const override { return target; }
+    ui::Responder* target = nullptr;
+};
+
+struct ActionsHeard : ui::Responder {
+    bool respondsToCommand(const std::string& name) const override { return name.back() == ':'; }
+    bool validate(const std::string& name, ui::MenuItem*) override { return respondsToCommand(name); }
+    bool perform(const std::string& name, void* sender) override
+    {
+        performed.push_back(name);
+        tags.push_back(sender ? static_cast<ui::MenuItem*>(sender)->tag() : -1);
+        return true;
+    }
+    std::vector<std::string> performed;
+    std::vector<long> tags;
+};
+
+TEST_F(LayerListEditingTest, KeysBoundOnlyInTheCommandTableReachTheirActionsGoingDownAndComingUp)
+{
+    QVLayerListOutlineView& o = outline();
+    ActionsHeard heard;
+    OneTargetTable table;
+    table.target = &heard;
+    // No main menu: the table is the only binding.
+    table.addCommand({" ", 0, "togglePlay:", "togglePlayUp:", 7});
+    table.addCommand({"\xEF\x9C\x82", 0, "previousFrame:", "", 0});
+    table.addCommand({"\xEF\x9C\xAB", ui::kCommandKeyMask, "goToEnd:", "", 0});
+    table.addCommand({"\xEF\x9C\x80", 0, "notTheLists:", "", 0});
+    WGCommandsController::setSharedController(&table);
+    auto key = [&](ui::EventType type, const char* characters, ui::ModifierFlags flags = 0) {
+        ui::Event e;
+        e.type = type;
+        e.characters = e.charactersIgnoringModifiers = characters;
+        // The low device-dependent bits do not take part.
+        e.modifierFlags = flags | 0x100;
+        if (type == ui::EventType::keyDown)
+            o.keyDown(e);
+        else
+            o.keyUp(e);
+    };
+    key(ui::EventType::keyDown, " ");
+    key(ui::EventType::keyUp, " ");
+    key(ui::EventType::keyDown, "\xEF\x9C\x82");
+    key(ui::EventType::keyDown, "\xEF\x9C\xAB", ui::kCommandKeyMask);
+    EXPECT_EQ(heard.performed, (std::vector<std::string>{"togglePlay:", "togglePlayUp:", "previousFrame:", "goToEnd:"}));
+    EXPECT_EQ(heard.tags[1], 7) << "the up action's stand-in item carries the command's tag";
+    // Up without Command is the list's own selection key, not the table's.
+    o.selectRowIndexes({0}, false);
+    key(ui::EventType::keyDown, "\xEF\x9C\x80");
+    EXPECT_EQ(heard.performed.size(), 4u);
+    // While a name is edited Space types, going down and coming up.
+    ASSERT_TRUE(o.beginEditingName(o.rowForItem(rowOf(a))));
+    key(ui::EventType::keyDown, "x");
+    key(ui::EventType::keyDown, " ");
+    key(ui::EventType::keyUp, " ");
+    EXPECT_EQ(o.editedName(), "x ");
+    EXPECT_EQ(heard.performed.size(), 4u);
+    o.abortEditing();
+    WGCommandsController::setSharedController(nullptr);
 }
 
 } // namespace layerlistediting_test

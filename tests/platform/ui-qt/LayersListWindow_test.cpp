@@ -639,7 +639,40 @@ TEST_F(LayersListCanvasTest, ADoubleClickedNameTakesTheTypedNameOnReturnAndCtrlZ
     QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, onName);
     loop.runUntilIdle();
     ASSERT_TRUE(outline->isEditingName());
+    // The name cell readied the field editor with the name and put it in
+    // the name's place after the icon.
+    EXPECT_EQ(outline->fieldEditor().stringValue(), "Title");
+    const ui::Rect nameCell = outline->frameOfCellAtColumn(outline->columnWithIdentifier("Name"), title);
+    EXPECT_GT(outline->editFrame().minX(), nameCell.minX());
+    EXPECT_LE(outline->editFrame().maxX(), nameCell.maxX());
+    EXPECT_GE(outline->editFrame().minY(), nameCell.minY());
+    EXPECT_LE(outline->editFrame().maxY(), nameCell.maxY());
     QTest::keyClicks(widget, "Logo");
+    loop.runUntilIdle();
+    ui::qt::processEvents();
+    EXPECT_EQ(outline->fieldEditor().stringValue(), "Logo");
+    {
+        // The typed name shows in the editor's place: light pixels of its
+        // background with dark text inside.
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const ui::Image shot = ui::qt::grabWindow(*window);
+        ASSERT_FALSE(shot.isNull());
+        if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+            ui::offscreen::writePNG(shot, std::string(dir) + "/layers-name-editing.png");
+        const ui::Rect field = outline->convertRectToWindow(outline->editFrame());
+        const double scale = shot.scale();
+        int light = 0, dark = 0;
+        for (int y = static_cast<int>(field.minY() * scale) + 1; y < static_cast<int>(field.maxY() * scale) - 1; ++y)
+            for (int x = static_cast<int>(field.minX() * scale) + 1; x < static_cast<int>(field.maxX() * scale) - 1;
+                 ++x) {
+                const std::uint8_t* p = shot.row(y) + 4 * x;
+                const int level = (p[0] + p[1] + p[2]) / 3;
+                light += level > 230 ? 1 : 0;
+                dark += level < 90 ? 1 : 0;
+            }
+        EXPECT_GT(light, 100) << "the editor's background";
+        EXPECT_GT(dark, 10) << "the typed text";
+    }
     QTest::keyClick(widget, Qt::Key_Return);
     loop.runUntilIdle();
     ui::qt::processEvents();
@@ -908,6 +941,59 @@ TEST_F(LayersListWindowTest, ARowDraggedWithTheToolkitAboveAnotherMovesThereAndC
     ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
     if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
         ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/layers-toolkit-drag-undone.png");
+}
+
+
+TEST_F(LayersListWindowTest, AnAltDraggedRowLeavesACopyWhereItIsDroppedAndCtrlZTakesTheCopyAway)
+{
+    application->setMainMenu(QVMakeMainMenu());
+    ui::qt::processEvents();
+    QMenuBar* bar = ui::qt::menuBarOf(*window);
+    const int top = bar ? bar->sizeHint().height() : 0;
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const long background = rowNamed("Background");
+    const long title = rowNamed("Title");
+    ASSERT_GE(background, 0);
+    ASSERT_GE(title, 0);
+    auto topLevel = [&] {
+        std::vector<std::string> out;
+        for (QVSceneNode* n : scene->getRootNodes())
+            out.push_back(n->getName().toUTF8());
+        return out;
+    };
+    const std::vector<std::string> before = topLevel();
+    const std::size_t rows = static_cast<std::size_t>(outline->numberOfRows());
+    const long nameColumn = outline->columnWithIdentifier("Name");
+    // Select the background's row first: the drag takes the selection.
+    const QPoint press = centreOf(*outline, outline->frameOfCellAtColumn(nameColumn, background)) + QPoint(0, top);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, press);
+    settleToolkit(loop);
+    const ui::Rect to = outline->convertRectToWindow(outline->frameOfCellAtColumn(nameColumn, title));
+    const QPoint drop(static_cast<int>(to.minX() + 40), static_cast<int>(to.minY() + 2) + top);
+    const ToolkitDrag made = dragWithToolkit(widget, press, drop, {}, Qt::AltModifier);
+    settleToolkit(loop);
+    settleToolkit(loop);
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    if (const char* dir = std::getenv("PLEXA_WINDOW_SHOTS"))
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(dir) + "/layers-alt-drag-copy.png");
+    EXPECT_TRUE(made.started);
+    EXPECT_TRUE(made.entered);
+    const std::vector<std::string> after = topLevel();
+    ASSERT_EQ(after.size(), before.size() + 1) << "one copy more";
+    EXPECT_GT(static_cast<std::size_t>(outline->numberOfRows()), rows);
+    // The originals are all still there, the new one named after the
+    // background.
+    for (const std::string& name : before)
+        EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << name;
+    bool copy = false;
+    for (const std::string& name : after)
+        copy = copy || (name != "Background" && name.rfind("Background", 0) == 0);
+    EXPECT_TRUE(copy);
+
+    QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
+    settleToolkit(loop);
+    settleToolkit(loop);
+    EXPECT_EQ(topLevel(), before) << "Ctrl+Z takes the copy away";
 }
 
 } // namespace layerslistwindow_test

@@ -2,6 +2,7 @@
 
 #include <ui/Menu.h>
 #include <ui/Painter.h>
+#include <ui/Path.h>
 #include <ui/View.h>
 
 #include <algorithm>
@@ -180,6 +181,71 @@ void WGButtonCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& c
     const ui::Rect r(std::floor(cellFrame.minX() + (cellFrame.width() - s.width) * 0.5),
                      std::floor(cellFrame.minY() + (cellFrame.height() - s.height) * 0.5), s.width, s.height);
     painter.drawImage(shown, r, ui::Rect(), isEnabled() ? 1.0 : 0.5);
+}
+
+WGCellHitResult WGButtonCell::hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView)
+{
+    const WGCellHitResult inside = WGCell::hitTestForEvent(event, cellFrame, controlView);
+    return inside != kWGCellHitNone && isEnabled() ? inside | kWGCellHitTrackableArea : inside;
+}
+
+// --- Slider
+
+WGSliderCell::WGSliderCell() = default;
+WGSliderCell::~WGSliderCell() = default;
+
+std::shared_ptr<WGCell> WGSliderCell::copy() const { return std::make_shared<WGSliderCell>(*this); }
+
+void WGSliderCell::setRange(double minimum, double maximum)
+{
+    _min = minimum;
+    _max = std::max(minimum, maximum);
+}
+
+void WGSliderCell::decideOrientation(const ui::Rect& frame) const
+{
+    if (_vertical < 0)
+        _vertical = frame.height() > frame.width() ? 1 : 0;
+}
+
+void WGSliderCell::drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView)
+{
+    decideOrientation(cellFrame);
+    WGCell::drawWithFrame(painter, cellFrame, controlView);
+}
+
+void WGSliderCell::drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& f, ui::View&)
+{
+    const bool vertical = _vertical > 0;
+    const double length = vertical ? f.height() : f.width();
+    if (length < 12)
+        return;
+    const double alpha = isEnabled() ? 1.0 : 0.4;
+    const double t = _max > _min ? std::clamp((doubleValue() - _min) / (_max - _min), 0.0, 1.0) : 0.0;
+    painter.setStrokeColor(ui::Color::white(0.45, alpha));
+    painter.setLineWidth(2);
+    ui::Point knob;
+    if (vertical) {
+        const double x = std::floor(f.minX() + f.width() * 0.5) + 0.5;
+        const double y0 = f.maxY() - 4, y1 = f.minY() + 4;
+        painter.strokeLine({x, y0}, {x, y1});
+        knob = {x, y0 + (y1 - y0) * t};
+    } else {
+        const double y = std::floor(f.minY() + f.height() * 0.5) + 0.5;
+        const double x0 = f.minX() + 4, x1 = f.maxX() - 4;
+        painter.strokeLine({x0, y}, {x1, y});
+        knob = {x0 + (x1 - x0) * t, y};
+    }
+    painter.setFillColor(ui::Color::white(0.85, alpha));
+    painter.fill(ui::Path::oval(ui::Rect(knob.x - 4, knob.y - 4, 8, 8)));
+}
+
+ui::Size WGSliderCell::cellSizeForBounds(const ui::Rect& bounds) const
+{
+    decideOrientation(bounds);
+    if (_vertical > 0)
+        return ui::Size{std::min(kThickness, bounds.width()), bounds.height()};
+    return ui::Size{bounds.width(), std::min(kThickness, bounds.height())};
 }
 
 bool WGButtonCell::trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool)

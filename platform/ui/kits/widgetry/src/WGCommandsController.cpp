@@ -150,6 +150,31 @@ bool WGCommandsController::performCommand(const WGCommand& command)
     return target->perform(command.downSelector, item);
 }
 
+ui::Responder* WGCommandsController::menuTargetForCommand(const WGCommand& command) const
+{
+    ui::Application* app = ui::Application::shared();
+    ui::Menu* menu = app ? app->mainMenu() : nullptr;
+    ui::MenuItem* item = menu && !command.downSelector.empty() ? wgMenuItemForCommand(*menu, command) : nullptr;
+    return item ? item->target() : nullptr;
+}
+
+bool WGCommandsController::performUpCommand(const WGCommand& command, ui::Responder& from)
+{
+    const std::string& up = command.upSelector;
+    if (up.empty())
+        return false;
+    ui::Responder* target = menuTargetForCommand(command);
+    if (!target)
+        target = from.targetForCommand(up);
+    if (!target || !target->respondsToCommand(up))
+        return false;
+    ui::MenuItem stand(std::string(), up);
+    stand.setTag(command.tag);
+    if (!target->validate(up, &stand))
+        return false;
+    return target->perform(up, &stand);
+}
+
 void WGCommandsController::setMenuDelegateForCommandEditor(ui::Menu* menu)
 {
     if (menu)

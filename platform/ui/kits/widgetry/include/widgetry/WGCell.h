@@ -183,7 +183,50 @@ public:
     void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
     /// An enabled button toggles its state on a click inside.
     bool trackMouse(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView, bool untilMouseUp) override;
+    /// Inside the frame: the content area, and a trackable one when the
+    /// button is enabled (a disabled button takes no click).
+    WGCellHitResult hitTestForEvent(const ui::Event& event, const ui::Rect& cellFrame, ui::View& controlView) override;
 
 private:
     ui::Image _alternate;
+};
+
+/// A slider drawn in a cell: its value (held to the range when drawn) as a
+/// knob on a track, horizontal or vertical. The orientation is decided the
+/// first time the cell is drawn or measured without one: a frame taller
+/// than wide makes it vertical.
+class WG_EXPORT WGSliderCell : public WGCell {
+public:
+    WGSliderCell();
+    ~WGSliderCell() override;
+    std::shared_ptr<WGCell> copy() const override;
+
+    double minValue() const { return _min; }
+    double maxValue() const { return _max; }
+    /// The range; a maximum below the minimum becomes the minimum.
+    void setRange(double minimum, double maximum);
+    /// 1 vertical, 0 horizontal, −1 not decided yet.
+    int isVertical() const { return _vertical; }
+    void setVertical(int vertical) { _vertical = vertical < 0 ? -1 : vertical > 0 ? 1 : 0; }
+    /// The slider's thickness across its track.
+    static constexpr double kThickness = 15;
+
+    /// Decides the orientation from the frame when it is not yet, then draws.
+    void drawWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+    /// The track and the knob along the orientation.
+    void drawInteriorWithFrame(ui::Painter& painter, const ui::Rect& cellFrame, ui::View& controlView) override;
+    /// Horizontal: the bounds' width by the thickness; vertical: the
+    /// thickness by the bounds' height (neither more than the bounds).
+    ui::Size cellSizeForBounds(const ui::Rect& bounds) const override;
+
+protected:
+    /// The orientation as measuring decides it (kept, as drawing keeps it).
+    void decideOrientation(const ui::Rect& frame) const;
+    /// Forgets or sets the orientation from a measuring call.
+    void resetOrientation(int vertical) const { _vertical = vertical; }
+
+private:
+    double _min = 0;
+    double _max = 1;
+    mutable int _vertical = -1;
 };

@@ -59,6 +59,16 @@ public:
     /// Sends the down action to the target when it validates it; false when
     /// there is no target or it refused.
     bool performCommand(const WGCommand& command);
+    /// The responder the main menu's item for the command (the same action
+    /// and tag) sends to: that item's own target here; none without such an
+    /// item or target.
+    virtual ui::Responder* menuTargetForCommand(const WGCommand& command) const;
+    /// Sends the command's up action (the key came up): to the menu target
+    /// for the command, else to the first responder from `from` along its
+    /// chain that answers it. The target validates a stand-in item that
+    /// carries the up action and the command's tag; false when there is no
+    /// up action or target, or it refused.
+    bool performUpCommand(const WGCommand& command, ui::Responder& from);
 
     /// The menu's items (and their submenus') take the key of the command
     /// bound to their action and tag (the menu is not kept).
