@@ -118,7 +118,7 @@ void OFProgressEntry::updateFromTask()
     if (!_task)
         return;
     setFootageName(KWString(_task->displayName()));
-    _state = _task->state() != RBBackgroundTask::State::queued ? 1 : 0;
+    _state = _task->hasStarted() ? 1 : 0;
     _totalFrames = 0;
     _completedFrames = 0;
     _timeRemaining = _task->progress();
@@ -354,7 +354,7 @@ void QVOpticalFlowProgressController::tickleProgressMainThread()
         }
         rows.push_back(std::move(entry));
     }
-    for (const std::shared_ptr<RBBackgroundTask>& task : RBBackgroundTaskQueue::sharedInstance().tasks()) {
+    for (const std::shared_ptr<RBBackgroundTask>& task : RBBackgroundTaskQueue::sharedInstance().operations()) {
         if (!task || task->isCancelled())
             continue;
         std::shared_ptr<OFProgressEntry> entry =
