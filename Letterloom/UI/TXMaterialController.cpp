@@ -229,6 +229,14 @@ void TXMultipleLayersNoticeController::setShown(bool shown) { setRowShown(this, 
 bool TXAddNewLayerController::isShown() const { return view() && !view()->isHidden(); }
 void TXAddNewLayerController::setShown(bool shown) { setRowShown(this, shown); }
 
+std::shared_ptr<ui::Menu> TXAddNewLayerController::addNewLayer(ui::View& sender)
+{
+    for (QVViewController* up = parentController(); up; up = up->parentController())
+        if (auto* editor = dynamic_cast<TXMaterialController*>(up))
+            return editor->addLayerButtonAction(sender);
+    return nullptr;
+}
+
 // --- Building --------------------------------------------------------------------------------------
 
 TXMaterialController::TXMaterialController(QVMaterialBase* material, YNBuildContext* context)
@@ -286,7 +294,12 @@ void TXMaterialController::build(YNBuildContext* context)
         auto button = std::make_shared<WGButton>(ui::Rect(8, 2, 120, 20));
         button->setTitle(QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
         button->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
-        button->setAction([this](WGButton& sender) { addLayerButtonAction(sender); });
+        std::weak_ptr<int> alive = _alive;
+        TXAddNewLayerController* owner = add.get();
+        button->setAction([alive, owner](WGButton& sender) {
+            if (!alive.expired())
+                owner->addNewLayer(sender);
+        });
         row->addSubview(button);
     }
     inner->addController(std::move(add), true);

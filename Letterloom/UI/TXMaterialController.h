@@ -62,6 +62,10 @@ public:
     using QVViewController::QVViewController;
     bool isShown() const;
     void setShown(bool shown);
+    /// The row's button: the add-layer menu of the editor holding the row
+    /// pops up at sender (its layer goes to the top); the menu, or null
+    /// when no editor holds the row.
+    std::shared_ptr<ui::Menu> addNewLayer(ui::View& sender);
 };
 
 /// The editor of one layered material of 3D text: inside one folder the
@@ -222,7 +226,8 @@ public:
     void addCustomItemsToParameterPulldown(ui::Menu& menu) override;
     /// The layer heading showing its add button (the first layer's while
     /// the pointer is over none).
-    QVFolderLabelController* headingShowingAddLayerButton() const { return _ctrlShowingAddLayerButton; }
+    QVFolderLabelController* ctrlShowingAddLayerButton() const { return _ctrlShowingAddLayerButton; }
+    void setCtrlShowingAddLayerButton(QVFolderLabelController* heading) { _ctrlShowingAddLayerButton = heading; }
     /// The pointer came over a layer folder's heading: its add button shows
     /// instead of the one shown.
     void mouseEnteredLayerController(QVViewController* folder);

@@ -387,23 +387,32 @@ void QVOpticalFlowProgressController::tickleProgressMainThread()
     }
 }
 
-void QVOpticalFlowProgressController::sendSpinner(bool start)
+void SendSelectorToDocumentWindows(const std::function<void(QVCanvasModule&)>& send)
 {
-    ++(start ? _spinnerStarts : _spinnerStops);
+    if (!send)
+        return;
     for (rt::Document* doc : rt::DocumentController::shared().documents()) {
         auto* document = dynamic_cast<QVObjCDocument*>(doc);
         if (!document)
             continue;
         for (QVProjectWindowController* controller : QVProjectWindowController::controllersOfDocument(document)) {
             if (QVCanvasModule* canvas = controller ? controller->mainCanvasModule() : nullptr) {
-                if (start)
-                    canvas->startProgressSpinner();
-                else
-                    canvas->stopProgressSpinner();
+                send(*canvas);
                 break;
             }
         }
     }
+}
+
+void QVOpticalFlowProgressController::sendSpinner(bool start)
+{
+    ++(start ? _spinnerStarts : _spinnerStops);
+    SendSelectorToDocumentWindows([start](QVCanvasModule& canvas) {
+        if (start)
+            canvas.startProgressSpinner();
+        else
+            canvas.stopProgressSpinner();
+    });
 }
 
 OFProgressEntry* QVOpticalFlowProgressController::entryAtIndex(std::uint32_t index) const

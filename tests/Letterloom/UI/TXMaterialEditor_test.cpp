@@ -788,7 +788,7 @@ TEST_F(TXMaterialEditorTest, TheHeadingsAddButtonsFollowThePointerAndAddAtTheirL
     ASSERT_NE(secondHeading->customButton(), nullptr);
     auto shown = [&] { return std::make_pair(firstHeading->isDisplayingCustomButton(), secondHeading->isDisplayingCustomButton()); };
     EXPECT_EQ(shown(), std::make_pair(true, false)) << "the first layer's, after building";
-    EXPECT_EQ(editor->headingShowingAddLayerButton(), firstHeading);
+    EXPECT_EQ(editor->ctrlShowingAddLayerButton(), firstHeading);
     editor->mouseEnteredLayerController(second);
     EXPECT_EQ(shown(), std::make_pair(false, true));
     editor->mouseExitedLayerController(second);
@@ -801,7 +801,7 @@ TEST_F(TXMaterialEditorTest, TheHeadingsAddButtonsFollowThePointerAndAddAtTheirL
     editor->mouseEnteredLayerController(second);
     loop.runUntilIdle();
     EXPECT_EQ(shown(), std::make_pair(false, true));
-    EXPECT_EQ(editor->headingShowingAddLayerButton(), secondHeading);
+    EXPECT_EQ(editor->ctrlShowingAddLayerButton(), secondHeading);
 
     // The second heading's button adds at the second layer's place, the
     // options button at the top.
@@ -1508,6 +1508,17 @@ TEST_F(TXMaterialEditorTest, TheAddLayerButtonGoesIntoARowsButtonSlotAndOutlives
     EXPECT_EQ(button->frame().maxX(), 300 - 4);
     EXPECT_EQ(editor->addLayerButton(), own);
     EXPECT_EQ(editor->addLayerButtonToParameterController(nullptr, *editor), nullptr);
+    // The empty material's row asks the editor holding it for the menu;
+    // a row outside any editor has none.
+    ASSERT_NE(editor->addNewLayerCtrl(), nullptr);
+    ui::View sender(ui::Rect(0, 0, 20, 20));
+    std::shared_ptr<ui::Menu> menu = editor->addNewLayerCtrl()->addNewLayer(sender);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->items().empty());
+    EXPECT_EQ(menu->items().back()->tag(), kTXAddEmitLayerTag);
+    EXPECT_EQ(menu->items().back()->target(), editor->addLayerTarget());
+    TXAddNewLayerController alone(material.getRootChannel(), &context);
+    EXPECT_EQ(alone.addNewLayer(sender), nullptr);
     // A click once the editor is gone does nothing.
     editor.reset();
     button->performClick();
