@@ -338,6 +338,13 @@ bool TXMaterialAssignmentFolderController::isSelected() const
     return controller && !controller->getSelectedMaterialLayerChans().empty();
 }
 
+void TXMaterialAssignmentFolderController::getSelectedControllers(std::vector<QVViewController*>& selected,
+                                                                  bool doShallowSearch)
+{
+    if (TXMaterialController* controller = materialControllerForFacet(facetSelection()))
+        controller->getSelectedControllers(selected, doShallowSearch);
+}
+
 void TXMaterialAssignmentFolderController::showMultipleLayersController(bool show)
 {
     if (_multipleLayersCtrl && _multipleLayersCtrl->isShown() != show) {

@@ -107,6 +107,9 @@ public:
     void setPrimaryFacetSelection(std::uint32_t facet);
     /// Whether a layer of the material edited for the selection is selected.
     bool isSelected() const;
+    /// The selected rows are those of the editor of the facet selection
+    /// (none without one).
+    void getSelectedControllers(std::vector<QVViewController*>& selected, bool doShallowSearch) override;
 
     /// Every editor is given, for the style of channel, the root of its
     /// material of the editor's facets; a refusal marks the selection as

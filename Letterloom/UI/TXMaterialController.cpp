@@ -1,5 +1,7 @@
 #include <Letterloom/UI/TXMaterialController.h>
 
+#include <paramlink/QVFactory.h>
+
 #include <Letterloom/UI/TXMaterialFunctions.h>
 #include <Letterloom/UI/TXMaterialLayerFolderControllers.h>
 #include <Letterloom/UI/TXMaterialLibraryPresetsSavePanel.h>
@@ -189,12 +191,30 @@ bool TXMaterialInnerGroupController::addOrResetAssociatedMaterialLayersFolder(QV
             return false;
     }
     const std::vector<QVChannelBase*>& children = folder->getChildren();
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        QVViewController* row = controllerForMaterialLayerAtIndex(i);
-        if (!row || !row->addOrResetAssociatedChannel(children[i], isAdd, force, recursive))
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (!addOrResetAssociatedLayeredMaterial(children[i], i, isAdd, force, recursive))
             return false;
-    }
     return true;
+}
+
+QVViewController* TXMaterialInnerGroupController::addOrResetAssociatedLayeredMaterial(QVChannelBase* layer,
+                                                                                     std::size_t index, bool isAdd,
+                                                                                     bool force, bool recursive)
+{
+    QVViewController* row = controllerForMaterialLayerAtIndex(index);
+    if (!row || !layer)
+        return nullptr;
+    if (isAdd) {
+        // Only a layer of the folder's own kind edits with it.
+        const QVChannelBase* own = row->channel();
+        const QVFactory* ownFactory = own ? own->getFactory() : nullptr;
+        const QVFactory* factory = layer->getFactory();
+        const bool sameKind = ownFactory && factory ? ownFactory->getClassID() == factory->getClassID()
+                                                    : ownFactory == factory;
+        if (!own || !sameKind)
+            return nullptr;
+    }
+    return row->addOrResetAssociatedChannel(layer, isAdd, force, recursive) ? row : nullptr;
 }
 
 TXMultipleLayersNoticeController::TXMultipleLayersNoticeController(QVChannelBase* channel, const KWString& text,
@@ -208,6 +228,14 @@ void TXMultipleLayersNoticeController::setShown(bool shown) { setRowShown(this, 
 
 bool TXAddNewLayerController::isShown() const { return view() && !view()->isHidden(); }
 void TXAddNewLayerController::setShown(bool shown) { setRowShown(this, shown); }
+
+std::shared_ptr<ui::Menu> TXAddNewLayerController::addNewLayer(ui::View& sender)
+{
+    for (QVViewController* up = parentController(); up; up = up->parentController())
+        if (auto* editor = dynamic_cast<TXMaterialController*>(up))
+            return editor->addLayerButtonAction(sender);
+    return nullptr;
+}
 
 // --- Building --------------------------------------------------------------------------------------
 
@@ -266,7 +294,12 @@ void TXMaterialController::build(YNBuildContext* context)
         auto button = std::make_shared<WGButton>(ui::Rect(8, 2, 120, 20));
         button->setTitle(QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
         button->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
-        button->setAction([this](WGButton& sender) { addLayerButtonAction(sender); });
+        std::weak_ptr<int> alive = _alive;
+        TXAddNewLayerController* owner = add.get();
+        button->setAction([alive, owner](WGButton& sender) {
+            if (!alive.expired())
+                owner->addNewLayer(sender);
+        });
         row->addSubview(button);
     }
     inner->addController(std::move(add), true);
@@ -304,14 +337,7 @@ void TXMaterialController::build(YNBuildContext* context)
             rows->restack();
         }
         // The options heading's add-layer button: its menu adds at the top.
-        if (QVFolderLabelController* heading = chanFolderControllerForLayerController(_materialOptionsCtrl)) {
-            _addLayerButton = std::make_shared<WGButton>(ui::Rect(0, 0, 96, 16));
-            _addLayerButton->setTitle(QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
-            _addLayerButton->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
-            _addLayerButton->setBordered(false);
-            _addLayerButton->setAction([this](WGButton& sender) { addLayerButtonAction(sender); });
-            heading->setCustomButton(_addLayerButton);
-        }
+        addLayerButtonToParameterController(chanFolderControllerForLayerController(_materialOptionsCtrl), *this);
     }
     // One folder per layer, in the layers folder's order.
     for (std::size_t i = 0; i < layered->getNumberOfLayers(); ++i) {
@@ -912,10 +938,15 @@ public:
     TxmcAddLayerTarget(TXMaterialController& editor, QVViewController*& source) : _editor(editor), _source(source) {}
     bool respondsToCommand(const std::string& name) const override
     {
-        return name == kTXAddLayerCommand || ui::Responder::respondsToCommand(name);
+        return name == kTXAddLayerCommand || name == kTXDuplicateMaterialCommand ||
+               ui::Responder::respondsToCommand(name);
     }
     bool perform(const std::string& name, void* sender) override
     {
+        if (name == kTXDuplicateMaterialCommand) {
+            _editor.duplicateMaterial();
+            return true;
+        }
         if (name != kTXAddLayerCommand || !sender)
             return ui::Responder::perform(name, sender);
         _editor.addLayer(static_cast<ui::MenuItem*>(sender)->tag(), _source);
@@ -994,6 +1025,60 @@ void TXMaterialController::delayedDisplayFirstCustomButton(QVViewController* fol
         _materialLayerCtrls.empty() ? nullptr : chanFolderControllerForLayerController(_materialLayerCtrls.front());
     if (_ctrlShowingAddLayerButton)
         _ctrlShowingAddLayerButton->setDisplayCustomButton(true);
+}
+
+std::shared_ptr<WGButton> TXMaterialController::addLayerButtonToParameterController(QVViewController* parameterController,
+                                                                                  TXMaterialController& target)
+{
+    if (!parameterController)
+        return nullptr;
+    auto button = std::make_shared<WGButton>(ui::Rect(0, 0, 96, 16));
+    button->setTitle(QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
+    button->setToolTip(QVLocalizedString(KWString("Material Inspector Add Layer Tooltip")).toUTF8());
+    button->setBordered(false);
+    // The target is held weakly: a button kept past its editor does nothing.
+    std::weak_ptr<int> alive = target._alive;
+    TXMaterialController* editor = &target;
+    button->setAction([alive, editor](WGButton& sender) {
+        if (!alive.expired())
+            editor->addLayerButtonAction(sender);
+    });
+    parameterController->addButton(button, false);
+    if (&target == this && parameterController == chanFolderControllerForLayerController(_materialOptionsCtrl))
+        _addLayerButton = button;
+    return button;
+}
+
+void TXMaterialController::addCustomItemsToParameterPulldown(ui::Menu& menu)
+{
+    QVViewControllerGroup::addCustomItemsToParameterPulldown(menu);
+    auto duplicate = std::make_shared<ui::MenuItem>(
+        QVLocalizedString(KWString("Anim Menu Material Duplicate")).toUTF8(), kTXDuplicateMaterialCommand);
+    duplicate->setTarget(addLayerTarget());
+    menu.addItem(std::move(duplicate));
+    menu.addItem(ui::MenuItem::separator());
+}
+
+QVViewController* TXMaterialController::addOrResetAssociatedLayeredMaterial(QVChannelBase* layer,
+                                                                           std::size_t layerControllerIndex,
+                                                                           bool isAdd, bool force, bool recursive)
+{
+    return _enclosedGroup
+               ? _enclosedGroup->addOrResetAssociatedLayeredMaterial(layer, layerControllerIndex, isAdd, force, recursive)
+               : nullptr;
+}
+
+void TXMaterialController::getSelectedControllers(std::vector<QVViewController*>& selected, bool doShallowSearch)
+{
+    std::vector<QVChannelBase*> layers;
+    getSelectedMaterialLayerChansForMaterial(layeredMaterial(), layers);
+    if (layers.empty()) {
+        QVViewControllerGroup::getSelectedControllers(selected, doShallowSearch);
+        return;
+    }
+    for (QVChannelBase* layer : layers)
+        if (QVFolderLabelController* heading = chanFolderControllerForLayerController(getControllerForLayerChan(layer)))
+            selected.push_back(heading);
 }
 
 std::shared_ptr<ui::Menu> TXMaterialController::addLayerButtonAction(ui::View& sender, QVViewController* source)

@@ -36,6 +36,12 @@ public:
     /// layer i. False at the first folder missing or refusing (what came
     /// before it stays associated; the inspector then builds anew).
     bool addOrResetAssociatedMaterialLayersFolder(QVChannelBase* layers, bool isAdd, bool force, bool recursive);
+    /// The folder of layer `index` edits `layer` (added to it, or in place
+    /// of what it edited); the folder, or null when there is no such folder,
+    /// when adding a layer of another kind (factory) than the folder's own,
+    /// or when the folder refuses.
+    QVViewController* addOrResetAssociatedLayeredMaterial(QVChannelBase* layer, std::size_t index, bool isAdd,
+                                                          bool force, bool recursive);
 };
 
 /// A one-line notice row (a selection that cannot be edited together).
@@ -56,6 +62,10 @@ public:
     using QVViewController::QVViewController;
     bool isShown() const;
     void setShown(bool shown);
+    /// The row's button: the add-layer menu of the editor holding the row
+    /// pops up at sender (its layer goes to the top); the menu, or null
+    /// when no editor holds the row.
+    std::shared_ptr<ui::Menu> addNewLayer(ui::View& sender);
 };
 
 /// The editor of one layered material of 3D text: inside one folder the
@@ -157,6 +167,13 @@ public:
     /// folders hide and the notice shows (the first material is kept).
     bool addOrResetAssociatedChannel(QVChannelBase* channel, bool isAdd, bool force) override;
     using QVViewController::addOrResetAssociatedChannel;
+    /// The folder of layer layerControllerIndex edits layer (see the inner
+    /// group's operation of this name).
+    QVViewController* addOrResetAssociatedLayeredMaterial(QVChannelBase* layer, std::size_t layerControllerIndex,
+                                                          bool isAdd, bool force, bool recursive);
+    /// While a layer of the own material is selected: the heading of each
+    /// selected layer's folder, and no other row; otherwise the kit's search.
+    void getSelectedControllers(std::vector<QVViewController*>& selected, bool doShallowSearch) override;
     /// The selected layers (flag 0x1) of this and every associated material.
     std::vector<QVChannelBase*> getSelectedMaterialLayerChans() const;
     /// Appends the selected layers of material (nothing for null).
@@ -198,9 +215,19 @@ public:
     ui::Responder* addLayerTarget();
     /// The options heading's add-layer button (its menu adds at the top).
     WGButton* addLayerButton() const { return _addLayerButton.get(); }
+    /// Makes the add-layer button, whose menu is target's (adding at the
+    /// top), and puts it on parameterController's row (its button slot, not
+    /// redrawn at once); the button, or null without a row. The button of
+    /// the editor's own options heading is kept as addLayerButton.
+    std::shared_ptr<WGButton> addLayerButtonToParameterController(QVViewController* parameterController,
+                                                                  TXMaterialController& target);
+    /// The kit's items, then "Anim Menu Material Duplicate" (the editor's
+    /// duplicateMaterial) and a separator.
+    void addCustomItemsToParameterPulldown(ui::Menu& menu) override;
     /// The layer heading showing its add button (the first layer's while
     /// the pointer is over none).
-    QVFolderLabelController* headingShowingAddLayerButton() const { return _ctrlShowingAddLayerButton; }
+    QVFolderLabelController* ctrlShowingAddLayerButton() const { return _ctrlShowingAddLayerButton; }
+    void setCtrlShowingAddLayerButton(QVFolderLabelController* heading) { _ctrlShowingAddLayerButton = heading; }
     /// The pointer came over a layer folder's heading: its add button shows
     /// instead of the one shown.
     void mouseEnteredLayerController(QVViewController* folder);

@@ -178,6 +178,8 @@ TXUI_EXPORT void ResetChannelWithTextLayoutUndo(TXMaterialControllerDelegate* de
 
 /// The command of the add-layer menu's items.
 constexpr const char* kTXAddLayerCommand = "addLayer:";
+/// The command of the parameter menu's duplicate item.
+constexpr const char* kTXDuplicateMaterialCommand = "duplicateMaterial:";
 /// Tag ranges of the add-layer menu: the range start plus the entry's
 /// position in its list (separators counted); the emissive item is 2.
 enum : long {

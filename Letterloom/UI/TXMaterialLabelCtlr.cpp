@@ -74,6 +74,14 @@ void TXMaterialLabelCtlr::notify(std::uint32_t flags)
         updateMaterialPreview();
 }
 
+void TXMaterialLabelCtlr::addCustomItemsToParameterPulldown(ui::Menu& menu)
+{
+    if (_materialController)
+        _materialController->addCustomItemsToParameterPulldown(menu);
+    else
+        QVYtFolderEditableLabelCtlr::addCustomItemsToParameterPulldown(menu);
+}
+
 void TXMaterialLabelCtlr::resetChannel()
 {
     if (_materialController)

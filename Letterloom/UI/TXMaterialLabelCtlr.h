@@ -31,6 +31,9 @@ public:
     /// Values or time (any of 0xF) redraw the swatch; other flags do not.
     void notify(std::uint32_t flags) override;
     void resetChannel();
+    /// The parameter menu's items are the material editor's (its duplicate
+    /// item) when the row serves one; otherwise the kit's.
+    void addCustomItemsToParameterPulldown(ui::Menu& menu) override;
 
     TXMaterialController* materialController() const { return _materialController; }
     void setMaterialController(TXMaterialController* controller) { _materialController = controller; }

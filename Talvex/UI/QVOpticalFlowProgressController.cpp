@@ -118,7 +118,7 @@ void OFProgressEntry::updateFromTask()
     if (!_task)
         return;
     setFootageName(KWString(_task->displayName()));
-    _state = _task->state() != RBBackgroundTask::State::queued ? 1 : 0;
+    _state = _task->hasStarted() ? 1 : 0;
     _totalFrames = 0;
     _completedFrames = 0;
     _timeRemaining = _task->progress();
@@ -354,7 +354,7 @@ void QVOpticalFlowProgressController::tickleProgressMainThread()
         }
         rows.push_back(std::move(entry));
     }
-    for (const std::shared_ptr<RBBackgroundTask>& task : RBBackgroundTaskQueue::sharedInstance().tasks()) {
+    for (const std::shared_ptr<RBBackgroundTask>& task : RBBackgroundTaskQueue::sharedInstance().operations()) {
         if (!task || task->isCancelled())
             continue;
         std::shared_ptr<OFProgressEntry> entry =
@@ -387,23 +387,32 @@ void QVOpticalFlowProgressController::tickleProgressMainThread()
     }
 }
 
-void QVOpticalFlowProgressController::sendSpinner(bool start)
+void SendSelectorToDocumentWindows(const std::function<void(QVCanvasModule&)>& send)
 {
-    ++(start ? _spinnerStarts : _spinnerStops);
+    if (!send)
+        return;
     for (rt::Document* doc : rt::DocumentController::shared().documents()) {
         auto* document = dynamic_cast<QVObjCDocument*>(doc);
         if (!document)
             continue;
         for (QVProjectWindowController* controller : QVProjectWindowController::controllersOfDocument(document)) {
             if (QVCanvasModule* canvas = controller ? controller->mainCanvasModule() : nullptr) {
-                if (start)
-                    canvas->startProgressSpinner();
-                else
-                    canvas->stopProgressSpinner();
+                send(*canvas);
                 break;
             }
         }
     }
+}
+
+void QVOpticalFlowProgressController::sendSpinner(bool start)
+{
+    ++(start ? _spinnerStarts : _spinnerStops);
+    SendSelectorToDocumentWindows([start](QVCanvasModule& canvas) {
+        if (start)
+            canvas.startProgressSpinner();
+        else
+            canvas.stopProgressSpinner();
+    });
 }
 
 OFProgressEntry* QVOpticalFlowProgressController::entryAtIndex(std::uint32_t index) const

@@ -6,6 +6,7 @@
 #include <kernwell/KWString.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ class Panel;
 class Responder;
 }
 class OFProgressCell;
+class QVCanvasModule;
 class QVOpticalFlowTableView;
 class RBBackgroundTask;
 class WGButton;
@@ -97,6 +99,11 @@ private:
 
 /// What the window asks of the analysis: the analyzer's calls (a test
 /// gives its own).
+/// Hands the main canvas module of each open project document to `send`:
+/// per document, that of its first window controller that has one (the
+/// document's other windows are passed by).
+QV_EXPORT void SendSelectorToDocumentWindows(const std::function<void(QVCanvasModule&)>& send);
+
 class QV_EXPORT QVOpticalFlowProgressEngine {
 public:
     virtual ~QVOpticalFlowProgressEngine();

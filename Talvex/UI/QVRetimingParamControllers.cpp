@@ -293,14 +293,6 @@ void QVLoopDurationController::setChannelValueFrom(Sender sender, double value, 
 
 namespace {
 
-/// Sets the value that shows `value` after the channel's behaviours: the
-/// curve takes the value less what the behaviours add at t.
-void retimeFrameSetOffsetByBehaviors(QVChannel& channel, const CMTime& t, double value)
-{
-    const double added = channel.getValueAsDouble(t) - channel.getCurveValue(t);
-    channel.setValue(t, value - added, true);
-}
-
 QVChannel* retimeFrameChannelOf(QVChannelBase* channel)
 {
     QVChannelObjectRoot* root = retimingParamRootOf(channel);
@@ -450,7 +442,7 @@ void QVRetimeFrameController::setRetimeFrameForChannel(double value, QVChannelBa
     if (!frame)
         return;
     QVViewCtlrDelegate* d = delegate();
-    retimeFrameSetOffsetByBehaviors(*frame, d ? d->currentTimeForChannel(root) : kCMTimeZero, value);
+    frame->setValueOffsetByBehaviors(d ? d->currentTimeForChannel(root) : kCMTimeZero, value, true);
 }
 
 void QVRetimeFrameController::resetChannel()

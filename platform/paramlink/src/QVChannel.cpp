@@ -285,6 +285,19 @@ void QVChannel::setValue(const CMTime& t, double value, bool userEdit)
     setValue(t, value, userEdit, QVCoreGlobals::shouldRecord());
 }
 
+void QVChannel::setValueOffsetByBehaviors(const CMTime& t, double value, bool userEdit)
+{
+    if (getNumberOfCurveProcessingNodes() == 0) {
+        setValue(t, value, userEdit);
+        return;
+    }
+    const double shown = getValueAsDouble(t);
+    const double curve = getCurveValue(t);
+    if (!std::isfinite(shown) || !std::isfinite(curve))
+        return;
+    setValue(t, value - (shown - curve), userEdit);
+}
+
 void QVChannel::setValueAndIgnoreRecordOption(const CMTime& t, double value, bool userEdit)
 {
     setValue(t, value, userEdit, false);

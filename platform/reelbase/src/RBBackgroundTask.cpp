@@ -140,7 +140,7 @@ void RBBackgroundTaskQueue::addOperation(std::shared_ptr<RBBackgroundTask> task)
     });
 }
 
-std::vector<std::shared_ptr<RBBackgroundTask>> RBBackgroundTaskQueue::tasks() const
+std::vector<std::shared_ptr<RBBackgroundTask>> RBBackgroundTaskQueue::operations() const
 {
     std::lock_guard lock(_mutex);
     return _tasks;

@@ -788,7 +788,7 @@ TEST_F(TXMaterialEditorTest, TheHeadingsAddButtonsFollowThePointerAndAddAtTheirL
     ASSERT_NE(secondHeading->customButton(), nullptr);
     auto shown = [&] { return std::make_pair(firstHeading->isDisplayingCustomButton(), secondHeading->isDisplayingCustomButton()); };
     EXPECT_EQ(shown(), std::make_pair(true, false)) << "the first layer's, after building";
-    EXPECT_EQ(editor->headingShowingAddLayerButton(), firstHeading);
+    EXPECT_EQ(editor->ctrlShowingAddLayerButton(), firstHeading);
     editor->mouseEnteredLayerController(second);
     EXPECT_EQ(shown(), std::make_pair(false, true));
     editor->mouseExitedLayerController(second);
@@ -801,7 +801,7 @@ TEST_F(TXMaterialEditorTest, TheHeadingsAddButtonsFollowThePointerAndAddAtTheirL
     editor->mouseEnteredLayerController(second);
     loop.runUntilIdle();
     EXPECT_EQ(shown(), std::make_pair(false, true));
-    EXPECT_EQ(editor->headingShowingAddLayerButton(), secondHeading);
+    EXPECT_EQ(editor->ctrlShowingAddLayerButton(), secondHeading);
 
     // The second heading's button adds at the second layer's place, the
     // options button at the top.
@@ -1358,6 +1358,171 @@ TEST_F(TXMaterialEditorTest, TheInnerGroupFindsLayerFoldersAndTakesAnotherStackO
                                                                                  false, true));
     EXPECT_TRUE(fresh.enclosedGroup()->controllerForMaterialLayerAtIndex(0)->associatedChannelList().empty());
     EXPECT_FALSE(fresh.enclosedGroup()->addOrResetAssociatedMaterialLayersFolder(nullptr, true, false, true));
+}
+
+TEST_F(TXMaterialEditorTest, OneLayerFolderTakesAnotherMaterialsLayerOnlyOfItsOwnKind)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    QVLayeredMaterial& mine = layered(a->getStyleList().front(), 0);
+    QVLayeredMaterial& theirs = layered(b->getStyleList().front(), 0);
+    const std::size_t first = mine.getNumberOfLayers();
+    ASSERT_EQ(theirs.getNumberOfLayers(), first);
+    mine.appendLayer(newSubstanceLayer("Top"));
+    theirs.appendLayer(newSubstanceLayer("Same kind"));
+    mine.appendLayer(newSubstanceLayer("Bottom"));
+    theirs.appendLayer(txtest::newSamplePaint(txtest::SamplePaint::smoothLatex));
+    TXMaterialController editor(&mine, &context);
+    TXMaterialInnerGroupController* inner = editor.enclosedGroup();
+    ASSERT_NE(inner, nullptr);
+    QVViewController* top = inner->controllerForMaterialLayerAtIndex(first);
+    QVViewController* bottom = inner->controllerForMaterialLayerAtIndex(first + 1);
+    ASSERT_TRUE(top && bottom);
+
+    // A layer of the folder's kind is added to it; the folder is the answer.
+    EXPECT_EQ(editor.addOrResetAssociatedLayeredMaterial(theirs.getLayer(first), first, true, false, true), top);
+    ASSERT_EQ(top->associatedChannelList().size(), 1u);
+    EXPECT_EQ(top->associatedChannelList()[0], theirs.getLayer(first));
+    // A paint for a substance's folder, a folder past the last, no layer:
+    // refused, nothing associated.
+    EXPECT_EQ(editor.addOrResetAssociatedLayeredMaterial(theirs.getLayer(first + 1), first + 1, true, false, true),
+              nullptr);
+    EXPECT_TRUE(bottom->associatedChannelList().empty());
+    EXPECT_EQ(editor.addOrResetAssociatedLayeredMaterial(theirs.getLayer(first), first + 2, true, false, true),
+              nullptr);
+    EXPECT_EQ(editor.addOrResetAssociatedLayeredMaterial(nullptr, first, true, false, true), nullptr);
+    // The whole stack goes the same way: the paint stops it at its folder.
+    TXMaterialController fresh(&mine, &context);
+    EXPECT_FALSE(fresh.enclosedGroup()->addOrResetAssociatedMaterialLayersFolder(&theirs.getLayersFolder(), true,
+                                                                                 false, true));
+    EXPECT_TRUE(fresh.enclosedGroup()->controllerForMaterialLayerAtIndex(first + 1)->associatedChannelList().empty());
+}
+
+TEST_F(TXMaterialEditorTest, SelectedLayersAnswerWithTheirFolderHeadingsAndTheFolderAsksTheFacetsEditor)
+{
+    TXRegisterMaterialLayerFolderControllers();
+    TXTextInput* a = addLayer("A");
+    // Two layers more, so that the editor has at least two folders.
+    for (const char* name : {"Top", "Bottom"})
+        layered(a->getStyleList().front(), 0).appendLayer(newSubstanceLayer(name));
+    RootController root(&context);
+    root.addController(folderFor({a}), false);
+    auto* f = dynamic_cast<TXMaterialAssignmentFolderController*>(root.controllers().back().get());
+    ASSERT_NE(f, nullptr);
+    TXMaterialController* editor = f->materialControllerForFacet(kTXFacetFront);
+    ASSERT_NE(editor, nullptr);
+    auto* material = dynamic_cast<QVLayeredMaterial*>(editor->material());
+    ASSERT_TRUE(material && material->getNumberOfLayers() >= 2);
+    const std::size_t count = material->getNumberOfLayers();
+    for (std::size_t i = 0; i < count; ++i)
+        material->getLayer(i)->setFlag(kQVChannelFlagSelected, false);
+
+    // Nothing selected: the kit's search finds nothing.
+    std::vector<QVViewController*> none;
+    editor->getSelectedControllers(none, false);
+    EXPECT_TRUE(none.empty());
+    // Layers 0 and the last selected: their headings, in the stack's order,
+    // whatever the search.
+    material->getLayer(0)->setFlag(kQVChannelFlagSelected);
+    material->getLayer(count - 1)->setFlag(kQVChannelFlagSelected);
+    std::vector<QVViewController*> expected;
+    for (std::size_t i : {std::size_t(0), count - 1}) {
+        QVFolderLabelController* heading = TXMaterialController::chanFolderControllerForLayerController(
+            editor->getControllerForLayerChan(material->getLayer(i)));
+        ASSERT_NE(heading, nullptr) << i;
+        expected.push_back(heading);
+    }
+    for (bool shallow : {false, true}) {
+        std::vector<QVViewController*> selected;
+        editor->getSelectedControllers(selected, shallow);
+        EXPECT_EQ(selected, expected) << shallow;
+        // The assignment folder hands the question to the editor of its
+        // facet selection.
+        std::vector<QVViewController*> fromFolder;
+        f->getSelectedControllers(fromFolder, shallow);
+        EXPECT_EQ(fromFolder, expected) << shallow;
+    }
+}
+
+TEST_F(TXMaterialEditorTest, TheParameterMenuDuplicatesTheMaterialFromTheEditorAndItsSwatchRow)
+{
+    TXTextInput* a = addLayer("A");
+    RootController root(&context);
+    TXTextStyle& style = *a->getStyleList().front();
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    root.addController(std::make_unique<TXMaterialController>(&material, &context), false);
+    auto* editor = dynamic_cast<TXMaterialController*>(root.controllers().back().get());
+    ASSERT_NE(editor, nullptr);
+    const std::string title = QVLocalizedString(KWString("Anim Menu Material Duplicate")).toUTF8();
+    EXPECT_NE(title, "Anim Menu Material Duplicate") << "the key has a text";
+
+    // The editor's items end with the duplicate item and a separator.
+    ui::Menu menu;
+    editor->addCustomItemsToParameterPulldown(menu);
+    ASSERT_EQ(menu.items().size(), 2u);
+    ui::MenuItem* duplicate = menu.items()[0].get();
+    EXPECT_EQ(duplicate->title(), title);
+    EXPECT_EQ(duplicate->command(), kTXDuplicateMaterialCommand);
+    EXPECT_TRUE(menu.items()[1]->isSeparator());
+    ASSERT_NE(duplicate->target(), nullptr);
+    const int will = root.will;
+    EXPECT_TRUE(duplicate->target()->perform(duplicate->command(), duplicate));
+    EXPECT_EQ(style.getNumberOfMaterials(), 2u);
+    EXPECT_EQ(root.will, will + 1);
+
+    // The swatch row gives the editor's items and none of its own; without
+    // an editor it has none.
+    TXMaterialLabelCtlr row(material.getRootChannel(), &context);
+    ui::Menu none;
+    row.addCustomItemsToParameterPulldown(none);
+    EXPECT_TRUE(none.items().empty());
+    row.setMaterialController(editor);
+    ui::Menu served;
+    row.addCustomItemsToParameterPulldown(served);
+    ASSERT_EQ(served.items().size(), 2u);
+    EXPECT_EQ(served.items()[0]->command(), kTXDuplicateMaterialCommand);
+}
+
+TEST_F(TXMaterialEditorTest, TheAddLayerButtonGoesIntoARowsButtonSlotAndOutlivesItsEditorHarmlessly)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    auto editor = std::make_unique<TXMaterialController>(&material, &context);
+    // The options heading holds the editor's own button.
+    QVFolderLabelController* options =
+        TXMaterialController::chanFolderControllerForLayerController(editor->materialOptionsCtrl());
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(editor->addLayerButton(), nullptr);
+    EXPECT_EQ(options->customButton(), editor->addLayerButton());
+    EXPECT_EQ(editor->addLayerButton()->title(),
+              QVLocalizedString(KWString("Material Inspector Controller Add Layer")).toUTF8());
+
+    // Another row: the button sits in its slot; the editor's own stays.
+    QVViewController row(material.getRootChannel(), &context);
+    row.setView(std::make_shared<ui::View>(ui::Rect(0, 0, 300, 24)));
+    WGButton* own = editor->addLayerButton();
+    std::shared_ptr<WGButton> button = editor->addLayerButtonToParameterController(&row, *editor);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(row.rowButton(), button.get());
+    EXPECT_EQ(button->frame().maxX(), 300 - 4);
+    EXPECT_EQ(editor->addLayerButton(), own);
+    EXPECT_EQ(editor->addLayerButtonToParameterController(nullptr, *editor), nullptr);
+    // The empty material's row asks the editor holding it for the menu;
+    // a row outside any editor has none.
+    ASSERT_NE(editor->addNewLayerCtrl(), nullptr);
+    ui::View sender(ui::Rect(0, 0, 20, 20));
+    std::shared_ptr<ui::Menu> menu = editor->addNewLayerCtrl()->addNewLayer(sender);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->items().empty());
+    EXPECT_EQ(menu->items().back()->tag(), kTXAddEmitLayerTag);
+    EXPECT_EQ(menu->items().back()->target(), editor->addLayerTarget());
+    TXAddNewLayerController alone(material.getRootChannel(), &context);
+    EXPECT_EQ(alone.addNewLayer(sender), nullptr);
+    // A click once the editor is gone does nothing.
+    editor.reset();
+    button->performClick();
+    loop.runUntilIdle();
 }
 
 TEST_F(TXMaterialEditorTest, TheTextStyleBehindAnObjectIsSharedWithItsLayer)

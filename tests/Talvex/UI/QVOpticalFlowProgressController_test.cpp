@@ -187,11 +187,20 @@ TEST_F(ProgressWindowTest, TaskRowsFollowTheAnalysisRows)
         RBBackgroundTask::kTypeShare, std::string(), 3, "progress-test");
     shared.addOperation(blocker);
     shared.addOperation(task);
+    // The blocker holds the group's queue: it runs, the share waits.
+    for (int i = 0; i < 10000000 && !blocker->hasStarted(); ++i)
+        std::this_thread::yield();
+    ASSERT_TRUE(blocker->hasStarted());
     engine->jobs = {job(5, 0, 10, 0, 0, "a.mov")};
     controller->tickleProgressMainThread();
     std::vector<std::string> names;
     for (std::uint32_t i = 0; i < controller->numberOfRows(); ++i)
         names.push_back(controller->entryAtIndex(i)->getFootageName().toUTF8());
+    // A started task's row is running (1), a waiting one's queued (0).
+    OFProgressEntry* blockerRow = controller->entryByBackgroundTask(blocker.get());
+    OFProgressEntry* waitingRow = controller->entryByBackgroundTask(task.get());
+    const std::int32_t blockerState = blockerRow ? blockerRow->getState() : -1;
+    const std::int32_t waitingState = waitingRow ? waitingRow->getState() : -1;
     blocker->cancel();
     task->cancel();
     shared.waitUntilAllTasksAreFinished();
@@ -199,6 +208,8 @@ TEST_F(ProgressWindowTest, TaskRowsFollowTheAnalysisRows)
     EXPECT_EQ(names[0], "a.mov");
     EXPECT_EQ(names[1], "blocker");
     EXPECT_EQ(names[2], "Share 1");
+    EXPECT_EQ(blockerState, 1);
+    EXPECT_EQ(waitingState, 0);
     OFProgressEntry* taskRow = controller->entryByBackgroundTask(task.get());
     ASSERT_NE(taskRow, nullptr);
     EXPECT_TRUE(taskRow->isTaskRow());

@@ -4,6 +4,7 @@
 
 #include "LayerDocumentFixture.h"
 
+#include <Talvex/Behaviors/QVRetimingBehavior.h>
 #include <Talvex/Channels/QVChannelEnumRetime.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
@@ -69,7 +70,55 @@ protected:
     static std::string key(const char* k) { return QVLocalizedString(KWString(k)).toUTF8(); }
 };
 
+/// A retime behaviour that shows the frame `amount` frames on from the one
+/// coming in.
+class OffsetRetimeBehavior : public QVRetimingBehavior {
+public:
+    OffsetRetimeBehavior(QVFactory* factory, double amount)
+        : QVRetimingBehavior(factory, KWString("Offset"), 0), _amount(amount)
+    {
+    }
+    using QVRetimingBehavior::solveNode;
+    double solveNode(unsigned, const CMTime&, double, double value) override { return value + _amount; }
+
+private:
+    double _amount;
+};
+
 } // namespace
+
+TEST_F(RetimingGroupTest, AScrubbedRetimeFrameIsTheFrameShownAfterTheObjectsRetimeBehaviours)
+{
+    QVChannelObjectRoot* a = timedRoot("A");
+    QVChannelObjectRoot* b = timedRoot("B");
+    QVChannel* frameA = QVRetimingUtil::GetRetimeFrameChannel(a);
+    QVChannel* frameB = QVRetimingUtil::GetRetimeFrameChannel(b);
+    ASSERT_TRUE(frameA && frameB);
+    // A shows four frames on from its curve; B has no behaviour.
+    QVFactory* factory = app.factories->findFactory(elementtest::classOf("QVRetimingBehavior_Factory"));
+    ASSERT_NE(factory, nullptr);
+    auto* offset = new OffsetRetimeBehavior(factory, 4);
+    offset->finishInitializing();
+    elementOf(a)->addBehavior(offset, nullptr);
+    ASSERT_TRUE(offset->isRetimingNodeAdded());
+    ASSERT_EQ(frameA->getNumberOfCurveProcessingNodes(), 1u);
+    QVRetimeFrameController row(frameA, &context);
+    row.addAssociatedRetimeFrameChannel(frameB);
+    ASSERT_NE(row.scrubber(), nullptr);
+    for (double entered : {9.0, 20.0, 5.5}) {
+        SCOPED_TRACE(entered);
+        row.scrubber()->enterValue(entered);
+        loop.runUntilIdle();
+        // Each object shows the frame entered; A's curve holds it less the
+        // behaviour's four frames.
+        EXPECT_NEAR(frameA->getValueAsDouble(kCMTimeZero), entered, 1e-9);
+        EXPECT_NEAR(frameA->getCurveValue(kCMTimeZero), entered - 4, 1e-9);
+        EXPECT_NEAR(frameB->getValueAsDouble(kCMTimeZero), entered, 1e-9);
+        EXPECT_NEAR(frameB->getCurveValue(kCMTimeZero), entered, 1e-9);
+        row.update();
+        EXPECT_TRUE(row.areAllValuesEqual());
+    }
+}
 
 TEST_F(RetimingGroupTest, AnImageLayerGetsTheRemapEndConditionAndFrameBlendingRowsAndMediaNone)
 {

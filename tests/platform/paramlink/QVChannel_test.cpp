@@ -233,6 +233,55 @@ TEST(QVChannel, CopiesDoNotTakeTheChain)
     EXPECT_DOUBLE_EQ(copy.getValueAsDouble(kCMTimeZero), 1);
 }
 
+TEST(QVChannel, AValueSetOffsetByBehavioursIsWhatTheChannelShowsAfterThem)
+{
+    // The nodes' amounts, whether the channel has keys, the value asked for
+    // at 1 s: the curve then holds the value less what the nodes add, and
+    // the channel shows the value asked for.
+    struct Case {
+        std::vector<double> adds;
+        bool animated;
+        double value, curve;
+    };
+    const Case cases[] = {
+        {{}, false, 7, 7},        {{3}, false, 7, 4},       {{1, 10}, false, 7, -4},
+        {{-2.5}, true, 7, 9.5},   {{1, 10}, true, -20, -31}, {{0}, false, 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TestChannel channel(1, "c", nullptr, 1);
+        if (c.animated) {
+            channel.getCurve()->setKeyframe(sec(0), 2);
+            channel.getCurve()->setKeyframe(sec(2), 6);
+        }
+        for (double a : c.adds)
+            channel.appendCurveProcessingNode(new AddNode(a));
+        channel.setValueOffsetByBehaviors(sec(1), c.value);
+        EXPECT_DOUBLE_EQ(channel.getCurveValue(sec(1)), c.curve);
+        EXPECT_DOUBLE_EQ(channel.getValueAsDouble(sec(1)), c.value);
+        if (c.animated) {
+            // A key at 1 s; the keys around it stay.
+            EXPECT_EQ(channel.getNumberOfKeyframes(), 3u);
+            EXPECT_DOUBLE_EQ(channel.getCurveValue(sec(0)), 2);
+        }
+    }
+}
+
+TEST(QVChannel, AValueSetOffsetByBehavioursLeavesALockedChannelAndANodeWithoutAnAnswer)
+{
+    TestChannel locked(1, "c", nullptr, 1);
+    locked.appendCurveProcessingNode(new AddNode(3));
+    locked.lock(true);
+    locked.setValueOffsetByBehaviors(sec(1), 9);
+    EXPECT_DOUBLE_EQ(locked.getCurveValue(sec(1)), 1);
+
+    // A node answering no number leaves the value as it was.
+    TestChannel unanswered(1, "c", nullptr, 1);
+    unanswered.appendCurveProcessingNode(new AddNode(std::numeric_limits<double>::quiet_NaN()));
+    unanswered.setValueOffsetByBehaviors(sec(1), 9);
+    EXPECT_DOUBLE_EQ(unanswered.getCurveValue(sec(1)), 1);
+}
+
 TEST(QVChannel, CopiesShareNameAndCurveUntilEitherChanges)
 {
     TestChannel original(2, "A channel with a long name", nullptr, 1);

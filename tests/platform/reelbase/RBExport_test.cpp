@@ -131,12 +131,15 @@ TEST(RBBackgroundTaskTest, TasksOfOneGroupRunOneAfterAnotherInOrder)
     firstStarted.wait();
     EXPECT_EQ(first->state(), RBBackgroundTask::State::running);
     EXPECT_EQ(second->state(), RBBackgroundTask::State::queued); // waits for the first
-    EXPECT_EQ(queue.tasks().size(), 2u);
+    EXPECT_TRUE(first->hasStarted());
+    EXPECT_FALSE(second->hasStarted());
+    EXPECT_EQ(queue.operations().size(), 2u);
     releaseFirst.count_down();
     queue.waitUntilAllTasksAreFinished();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_FLOAT_EQ(second->progress(), 0.5f);
-    EXPECT_TRUE(queue.tasks().empty());
+    EXPECT_TRUE(second->hasStarted()); // and stays so once finished
+    EXPECT_TRUE(queue.operations().empty());
 }
 
 TEST(RBBackgroundTaskTest, CancelTellsTheTargetOnceAndNeverAfterTheEnd)

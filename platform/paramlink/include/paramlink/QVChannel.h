@@ -124,6 +124,17 @@ public:
     /// (shouldAddKeypointAt0) and t is not 0, a key at local time 0 first
     /// keeps the value the channel had.
     virtual void setValue(const CMTime& t, double value, bool userEdit = false);
+    /// Sets the value at local time t so that the channel shows `value`
+    /// there after its curve-processing nodes (the behaviours acting on it):
+    /// what the nodes add at t — the value they give less the curve's — is
+    /// taken off before setValue stores it. Without nodes this is setValue.
+    /// The nodes' contribution is read once, at the value the channel has
+    /// now: a node that adds a fixed amount at t (an offset) is met exactly;
+    /// for one whose contribution depends on the value it meets, the stored
+    /// value is that one step. Nothing is stored when the value shown or
+    /// the curve's is not a number (a node without an answer), nor on a
+    /// locked channel.
+    void setValueOffsetByBehaviors(const CMTime& t, double value, bool userEdit = false);
     /// setValue as if record mode were off: a key only when the channel has
     /// keys already.
     void setValueAndIgnoreRecordOption(const CMTime& t, double value, bool userEdit = false);

@@ -65,6 +65,10 @@ public:
     void cancel();
     bool isCancelled() const { return _cancelled.load(); }
     State state() const;
+    /// The queue has taken the task up: its body runs or has run (a task
+    /// cancelled before its turn counts as started once the queue reaches
+    /// it, though its body never runs).
+    bool hasStarted() const { return state() != State::queued; }
     /// Waits until the body has returned (or the task was dropped unrun).
     void waitUntilFinished() const;
 
@@ -104,7 +108,7 @@ public:
     /// Queues the task; it is kept until it has finished.
     void addOperation(std::shared_ptr<RBBackgroundTask> task);
     /// The tasks queued or running, in the order they were added.
-    std::vector<std::shared_ptr<RBBackgroundTask>> tasks() const;
+    std::vector<std::shared_ptr<RBBackgroundTask>> operations() const;
     /// Waits until every task added before the call has finished. Not from
     /// a queue's own thread.
     void waitUntilAllTasksAreFinished();

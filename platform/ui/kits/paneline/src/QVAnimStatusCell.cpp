@@ -8,6 +8,7 @@
 #include <paramlink/QVCurve.h>
 
 #include <ui/Painter.h>
+#include <ui/Responder.h>
 #include <ui/Path.h>
 
 #include <algorithm>
@@ -115,14 +116,19 @@ std::shared_ptr<ui::Menu> QVAnimStatusCell::menu()
     if (allowsShowInCurveEditor())
         m->addItem("Show in Curve Editor", "showInCurveEditor:").setEnabled(!values.empty());
     m->addItem(ui::MenuItem::separator());
+    if (_pViewCtlr)
+        _pViewCtlr->addCustomItemsToParameterPulldown(*m);
     addCustomMenuItems(*m);
     return m;
 }
 
 void QVAnimStatusCell::addCustomMenuItems(ui::Menu&) {}
 
-bool QVAnimStatusCell::performCommand(const std::string& command, const ui::MenuItem*)
+bool QVAnimStatusCell::performCommand(const std::string& command, const ui::MenuItem* item)
 {
+    // A row's own item goes to the target it names.
+    if (item && item->target() && item->command() == command)
+        return item->target()->perform(command, const_cast<ui::MenuItem*>(item));
     if (command == "addKeyframe:")
         addKeyframe();
     else if (command == "removeKeyframe:")

@@ -240,6 +240,13 @@ void QVFolderLabelController::setDisplayCustomButton(bool shown)
     layOutCustomButton();
 }
 
+void QVFolderLabelController::addButton(std::shared_ptr<ui::View> button, bool display)
+{
+    setCustomButton(std::move(button));
+    if (display && view())
+        view()->setNeedsDisplay();
+}
+
 bool QVFolderLabelController::isDisplayingCustomButton() const { return _custom && !_custom->isHidden(); }
 
 void QVFolderLabelController::setHoverHandler(std::function<void(bool inside)> handler)

@@ -71,6 +71,7 @@ void QVLabeledParamController::resizeColumnsLabelWidth(double labelWidth, double
             anim->view()->setFrame(ui::Rect(labelWidth + paramWidth - YNAnimController::defaultWidth(), 0,
                                             YNAnimController::defaultWidth(), f.height()));
     layOutValue();
+    layOutRowButton();
 }
 
 void QVLabeledParamController::setIsLabelHidden(bool hidden)

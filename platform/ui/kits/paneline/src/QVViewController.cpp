@@ -293,6 +293,8 @@ void QVViewController::addDecoration(std::unique_ptr<QVViewController> decoratio
     decoration->pView->setFrame(ui::Rect(row.width() - width, 0, width, row.height()));
     pView->addSubview(decoration->pView);
     addController(std::move(decoration), false);
+    _decorationWidth += width;
+    layOutRowButton();
 }
 
 QVViewController* QVViewController::getControllerForChan(const QVChannelBase* channel)
@@ -330,12 +332,62 @@ double QVViewController::suggestedMinParamWidth()
     return _minWidth;
 }
 
+void QVViewController::getSelectedControllers(std::vector<QVViewController*>& selected, bool doShallowSearch)
+{
+    const bool partOfParentRow = pParentController && pParentController->pChan == pChan;
+    const bool counted = std::any_of(selected.begin(), selected.end(),
+                                     [this](const QVViewController* row) { return row->pChan == pChan; });
+    if (pChan && !partOfParentRow && !counted && pChan->testFlag(kQVChannelFlagSelected)) {
+        selected.push_back(this);
+        if (doShallowSearch)
+            return;
+    }
+    for (const auto& child : _controllers)
+        child->getSelectedControllers(selected, doShallowSearch);
+}
+
+void QVViewController::addCustomItemsToParameterPulldown(ui::Menu&) {}
+
+namespace {
+
+constexpr double kPnRowButtonRightMargin = 4.0;
+
+} // namespace
+
+void QVViewController::addButton(std::shared_ptr<ui::View> button, bool display)
+{
+    if (_rowButton == button)
+        return;
+    if (_rowButton)
+        _rowButton->removeFromSuperview();
+    _rowButton = std::move(button);
+    if (_rowButton && pView) {
+        pView->addSubview(_rowButton);
+        layOutRowButton();
+    }
+    if (display && pView)
+        pView->setNeedsDisplay();
+}
+
+void QVViewController::layOutRowButton()
+{
+    if (!_rowButton || !pView)
+        return;
+    const ui::Rect b = pView->bounds();
+    const ui::Rect f = _rowButton->frame();
+    const ui::Rect placed(b.maxX() - _decorationWidth - f.width() - kPnRowButtonRightMargin,
+                          b.minY() + (b.height() - f.height()) / 2, f.width(), f.height());
+    if (placed != f)
+        _rowButton->setFrame(placed);
+}
+
 void QVViewController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
 {
     if (pView) {
         const ui::Rect frame = pView->frame();
         pView->setFrame(ui::Rect(frame.minX(), frame.minY(), labelWidth + paramWidth, frame.height()));
     }
+    layOutRowButton();
     for (const auto& child : _controllers)
         child->resizeColumnsLabelWidth(labelWidth, paramWidth);
 }

@@ -25,6 +25,8 @@
 #include <widgetry/WGTextField.h>
 
 #include <ui/Event.h>
+#include <ui/Menu.h>
+#include <ui/Responder.h>
 #include <ui/View.h>
 
 #include <gtest/gtest.h>
@@ -305,6 +307,108 @@ TEST_F(KitTest, ACompoundRowHasOneFieldPerSubChannelEditingTheAssociatedOnes)
     EXPECT_EQ(x->associatedChannelList()[0], b.position->getChildWithID(QVChannel2D::kXID));
     EXPECT_TRUE(x->setValueFromString("25"));
     EXPECT_EQ(value(dynamic_cast<QVChannel*>(b.position->getChildWithID(QVChannel2D::kXID))), 25.0);
+}
+
+TEST_F(KitTest, TheSelectedRowsAreGatheredDepthFirstAndAShallowSearchStopsAtEach)
+{
+    PaneObject a(1.0);
+    auto root = pane(a);
+    auto* opacity = row<QVChanDoubleController>(*root, a.opacity);
+    auto* position = row<QVChanCompoundController>(*root, a.position);
+    ASSERT_TRUE(opacity && position);
+    ASSERT_EQ(position->fields().size(), 2u);
+    QVChanDoubleController* x = position->fields()[0];
+    QVChannelBase* xChannel = a.position->getChildWithID(QVChannel2D::kXID);
+    struct Case {
+        bool opacity, position, x, shallow;
+        std::vector<QVViewController*> expected;
+    };
+    const Case cases[] = {
+        {false, false, false, false, {}},
+        // A row's label, value and decorations share its channel: one row.
+        {true, false, false, false, {opacity}},
+        {true, true, true, false, {opacity, position, x}},
+        {true, true, true, true, {opacity, position}},
+        {false, false, true, true, {x}},
+    };
+    for (const Case& c : cases) {
+        a.opacity->setFlag(kQVChannelFlagSelected, c.opacity);
+        a.position->setFlag(kQVChannelFlagSelected, c.position);
+        xChannel->setFlag(kQVChannelFlagSelected, c.x);
+        std::vector<QVViewController*> selected;
+        root->getSelectedControllers(selected, c.shallow);
+        EXPECT_EQ(selected, c.expected) << c.opacity << c.position << c.x << c.shallow;
+    }
+}
+
+/// A row that adds one item of its own to the parameter menu.
+class ItemRow : public QVChanDoubleController {
+public:
+    using QVChanDoubleController::QVChanDoubleController;
+    void addCustomItemsToParameterPulldown(ui::Menu& menu) override
+    {
+        auto item = std::make_shared<ui::MenuItem>("Own Item", "ownItem:");
+        item->setTarget(&target);
+        menu.addItem(std::move(item));
+    }
+    ui::Responder target;
+};
+
+TEST_F(KitTest, ARowsOwnParameterMenuItemsFollowTheKitsAndGoToTheirTarget)
+{
+    PaneObject a(1.0);
+    ItemRow own(a.opacity, &context);
+    int performed = 0;
+    own.target.addCommand("ownItem:", [&performed](void*) { ++performed; });
+    QVAnimStatusCell cell;
+    cell.setChannels(a.opacity, {}, &own);
+    auto menu = cell.menu();
+    ui::MenuItem* item = menu->itemWithCommand("ownItem:");
+    ASSERT_NE(item, nullptr);
+    EXPECT_GT(menu->indexOfItem(item), menu->indexOfItem(menu->itemWithCommand("resetParameter:")));
+    EXPECT_TRUE(cell.performCommand("ownItem:", item));
+    EXPECT_EQ(performed, 1);
+    // The kit's rows add nothing; an unknown command without a target is
+    // not the cell's.
+    QVChanDoubleController plain(a.opacity, &context);
+    QVAnimStatusCell plainCell;
+    plainCell.setChannels(a.opacity, {}, &plain);
+    EXPECT_EQ(plainCell.menu()->itemWithCommand("ownItem:"), nullptr);
+    EXPECT_FALSE(plainCell.performCommand("ownItem:"));
+}
+
+TEST_F(KitTest, ARowsButtonSitsAtItsRightEndAndFollowsTheColumnsAndAHeadingKeepsItAsItsCustomButton)
+{
+    PaneObject a(1.0);
+    // A row with its keyframe indicator (the context shows them): the
+    // button sits left of it.
+    QVChanDoubleController opacity(a.opacity, &context);
+    ASSERT_NE(opacity.view(), nullptr);
+    const double decorations = YNAnimController::defaultWidth();
+    opacity.resizeColumnsLabelWidth(100, 150);
+    auto button = std::make_shared<ui::View>(ui::Rect(0, 0, 30, 10));
+    opacity.addButton(button, false);
+    EXPECT_EQ(opacity.rowButton(), button.get());
+    EXPECT_EQ(button->superview(), opacity.view());
+    const double height = opacity.view()->bounds().height();
+    EXPECT_EQ(button->frame(), ui::Rect(250 - decorations - 30 - 4, (height - 10) / 2, 30, 10));
+    opacity.resizeColumnsLabelWidth(120, 200);
+    EXPECT_EQ(button->frame().minX(), 320 - decorations - 30 - 4);
+    // A second button replaces the first; null takes it away.
+    auto second = std::make_shared<ui::View>(ui::Rect(0, 0, 20, 10));
+    opacity.addButton(second, true);
+    EXPECT_EQ(button->superview(), nullptr);
+    EXPECT_EQ(opacity.rowButton(), second.get());
+    opacity.addButton(nullptr, false);
+    EXPECT_EQ(second->superview(), nullptr);
+    EXPECT_EQ(opacity.rowButton(), nullptr);
+
+    auto* folder = new QVChannelFolder(nullptr, KWString("Shadow"), &a.root, 400, 0);
+    QVFolderLabelController heading(folder, &context);
+    auto add = std::make_shared<ui::View>(ui::Rect(0, 0, 18, 16));
+    heading.addButton(add, false);
+    EXPECT_EQ(heading.customButton(), add.get());
+    EXPECT_TRUE(heading.isDisplayingCustomButton());
 }
 
 TEST_F(KitTest, AFolderTwiddlesThroughTheDelegatesFoldStateAndTheRowsBelowMove)

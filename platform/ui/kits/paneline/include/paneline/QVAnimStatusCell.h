@@ -25,8 +25,10 @@ class QVViewController;
 ///
 /// The menu: "Add Keyframe" or "Remove Keyframe", "Previous Keyframe",
 /// "Next Keyframe", "Reset Parameter", then "Show in Curve Editor" when the
-/// cell allows it, then the subclass's items. Items send their command
-/// (performCommand) to the cell.
+/// cell allows it, then the row's own items (its controller's
+/// addCustomItemsToParameterPulldown), then the subclass's items. Items send
+/// their command (performCommand) to the cell; an item with a target sends
+/// it to its target.
 class PN_EXPORT QVAnimStatusCell : public QVUIObject {
 public:
     QVAnimStatusCell();

@@ -75,6 +75,8 @@ public:
     /// Shows or hides the custom button (shown when set).
     void setDisplayCustomButton(bool shown);
     bool isDisplayingCustomButton() const;
+    /// A heading keeps the row's button as its custom button.
+    void addButton(std::shared_ptr<ui::View> button, bool display) override;
     /// Told true when the pointer comes over the heading and false when it
     /// leaves (the heading's clicks stay its own); null stops following it.
     void setHoverHandler(std::function<void(bool inside)> handler);

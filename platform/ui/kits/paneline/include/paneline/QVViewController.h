@@ -18,6 +18,7 @@ class QVViewCtlrDelegate;
 class YNBuildContext;
 
 namespace ui {
+class Menu;
 class View;
 }
 
@@ -131,6 +132,31 @@ public:
     void addDecoration(std::unique_ptr<QVViewController> decoration, double width);
     /// The controller of channel at or below this one (depth first), or null.
     QVViewController* getControllerForChan(const QVChannelBase* channel);
+    /// Appends the rows at or below this one whose channel is selected
+    /// (kQVChannelFlagSelected), depth first: this row, then the rows it
+    /// holds, each asked through this call (so a controller may answer for
+    /// its own rows). A channel counts once: the parts of a row (its label,
+    /// value and decorations share its channel) are not rows of their own.
+    /// With `doShallowSearch` the rows below a selected row are not
+    /// searched.
+    virtual void getSelectedControllers(std::vector<QVViewController*>& selected, bool doShallowSearch);
+
+    // --- The row's parameter menu and button ---------------------------------------------
+
+    /// The row's own items of its parameter menu (after the kit's items);
+    /// an item with a target sends its command there. The kit's rows add
+    /// none.
+    virtual void addCustomItemsToParameterPulldown(ui::Menu& menu);
+    /// Puts an owner's button (a pull-down, an add button; its action is the
+    /// owner's) at the row's right end, 4 points left of the row's
+    /// decorations and centred in the row's height, placed again whenever
+    /// the columns are laid out. A
+    /// second button replaces the first; null takes it away. `display`
+    /// redraws the row at once (otherwise at its next drawing). Folder
+    /// headings keep it as their custom button.
+    virtual void addButton(std::shared_ptr<ui::View> button, bool display);
+    /// The button addButton put there, or null.
+    ui::View* rowButton() const { return _rowButton.get(); }
 
     // --- Layout -----------------------------------------------------------------------
 
@@ -214,8 +240,14 @@ protected:
     double _viewHeight = 0;
     double _viewOriginY = 0;
 
+    /// Places the row's button (see addButton) for the view's width now.
+    void layOutRowButton();
+
 private:
+
     std::vector<std::unique_ptr<QVViewController>> _controllers;
+    std::shared_ptr<ui::View> _rowButton;
+    double _decorationWidth = 0;
     QVViewCtlrDelegate* _delegate = nullptr;
     QVViewCtlrDelegate* _buildDelegate = nullptr;
     bool _boxed = false;
