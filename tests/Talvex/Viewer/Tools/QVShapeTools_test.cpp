@@ -28,6 +28,7 @@
 #include <Talvex/Viewer/Tools/QVBezierMaskTool.h>
 #include <Talvex/Viewer/Tools/QVBezierTool.h>
 #include <Talvex/Viewer/Tools/QVCircleTool.h>
+#include <Talvex/Viewer/Tools/QVFreeHandMaskTool.h>
 #include <Talvex/Viewer/Tools/QVFreeHandSplineTool.h>
 #include <Talvex/Viewer/Tools/QVLineTool.h>
 #include <Talvex/Viewer/Tools/QVMaskCircleTool.h>
@@ -1651,7 +1652,18 @@ TEST_F(ShapeToolTest, AFreeHandStrokeLetsTheToolkitMergePointerEventsAgain)
     backend.setMouseCoalescingEnabled(false);
     viewer->mouseUp(at(ui::EventType::leftMouseUp, 104, 300));
     EXPECT_TRUE(backend.isMouseCoalescingEnabled()) << "the release";
-    EXPECT_EQ(shapes().size(), 1u);
+    ASSERT_EQ(shapes().size(), 1u);
+
+    SCOPED_TRACE("a free-hand mask");
+    scene()->selectObject(shapes().front(), false, false);
+    ASSERT_NE(use<QVFreeHandMaskTool>("QVFreeHandMaskTool"), nullptr);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+    for (int i = 1; i <= 6; ++i)
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 100 + 6 * i, 300 + 3 * i));
+    backend.setMouseCoalescingEnabled(false);
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 136, 318));
+    EXPECT_TRUE(backend.isMouseCoalescingEnabled()) << "the mask's release";
+    EXPECT_EQ(shapes().front()->maskList().size(), 1u);
 }
 
 // Hovering: the free-hand tool follows the pointer in its plane, drawing in
