@@ -1784,6 +1784,31 @@ TEST_F(ShapeToolTest, TheWidthIndicatorIsDrawnAroundThePointer)
     }
 }
 
+// The spline tool's primary colour moves between its panel's well and the
+// user defaults (white at first).
+TEST_F(ShapeToolTest, ThePrimaryColourMovesBetweenThePanelsWellAndTheDefaults)
+{
+    auto* tool = use<QVBezierTool>("QVBezierTool");
+    ASSERT_NE(tool, nullptr);
+    WGColorWell shown;
+    tool->setPrimaryColorWell(&shown);
+    tool->updateOptionsView();
+    EXPECT_NEAR(shown.color().red, 1.0, 1e-6);
+    EXPECT_NEAR(shown.color().blue, 1.0, 1e-6);
+    WGColorWell chosen;
+    chosen.setColor(ui::Color{0.25, 0.5, 0.75, 1.0});
+    QVSplineTool::setPrimaryColor(chosen);
+    tool->updateOptionsView();
+    EXPECT_NEAR(shown.color().red, 0.25, 1e-6);
+    EXPECT_NEAR(shown.color().green, 0.5, 1e-6);
+    EXPECT_NEAR(shown.color().blue, 0.75, 1e-6);
+    tool->setPrimaryColorWell(nullptr);
+    tool->updateOptionsView(); // no well: nothing to show
+    WGColorWell white;
+    white.setColor(ui::Color{1.0, 1.0, 1.0, 1.0});
+    QVSplineTool::setPrimaryColor(white);
+}
+
 // The width indicator: 128 points around the pointer, narrower across by
 // the layer's pixel aspect.
 TEST(ShapeToolGeometry, TheWidthIndicatorIsAnEllipseOf128Points)
