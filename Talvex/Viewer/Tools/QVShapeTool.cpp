@@ -469,8 +469,8 @@ void QVShapeTool::addToScene(QVScene* s)
         return;
     _roto->getRootChannel()->resetFlag(kHiddenWhileDrawing);
     s->abortRenders(true);
-    if (!replaceByCopyUnderGroup())
-        return;
+    // Without a copy the drawn shape itself is added.
+    replaceByCopyUnderGroup();
     QVShape& shape = _roto->getShape();
     if (QVPreferenceManager* preferences = QVPreferenceManager::Instance();
         preferences && !_isMask && !keepsDrawnLook()) {

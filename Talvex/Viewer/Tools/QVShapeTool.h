@@ -131,7 +131,7 @@ protected:
     /// (behaviours and effects with it), which the drawing then owns until
     /// the scene takes it; the drawn shape leaves the scene. Nothing for a
     /// shape outside a group; false when no copy could be made (the drawn
-    /// shape stays).
+    /// shape stays, to be added itself).
     bool replaceByCopyUnderGroup();
     /// Loads `worldToView` × `objectToWorld` into GL's model-view matrix.
     static void loadViewMatrix(const KWMatrix44Tmpl<double>& worldToView, const KWMatrix44Tmpl<double>& objectToWorld);
