@@ -28,7 +28,10 @@
 #include <rasterine/RSInfo.h>
 #include <rasterine/RSTexture.h>
 
+#include <paramlink/QVChannel.h>
+#include <paramlink/QVChannel2D.h>
 #include <paramlink/QVChannelEnum.h>
+#include <paramlink/QVCurve.h>
 #include <paramlink/QVFactories.h>
 
 #include <algorithm>
@@ -108,6 +111,7 @@ QVYtShape& QVYtShape::operator=(const QVYtShape& other)
         return *this;
     std::lock_guard<KWRecursiveMutex> lock(getLock());
     QVShape::operator=(other);
+    _freehandPaintParams = FreehandPaintParams{};
     if (_particleFolder && other._particleFolder)
         _particleFolder->assign(other._particleFolder);
     if (_particleNode && _particlePaint && other._particleNode) {
@@ -381,6 +385,44 @@ void QVYtShape::pruneAllTokens(const char* tag)
 {
     if (_particleNode)
         _particleNode->pruneAllTokens(tag);
+}
+
+void QVYtShape::setFreehandPaintParams(const std::vector<KWVector2<double>>& vertices,
+                                       const std::vector<double>& lengthAccums, const std::vector<double>& pressures,
+                                       const std::vector<KWVector2<double>>& tilts, const std::vector<double>& times,
+                                       KWMutex* lock)
+{
+    FreehandPaintParams copy;
+    {
+        std::unique_lock<KWMutex> recorder;
+        if (lock)
+            recorder = std::unique_lock<KWMutex>(*lock);
+        copy.vertices = vertices;
+        copy.lengthAccums = lengthAccums;
+        copy.pressures = pressures;
+        copy.tilts = tilts;
+        copy.times = times;
+    }
+    std::lock_guard<KWRecursiveMutex> guard(getLock());
+    _freehandPaintParams = std::move(copy);
+}
+
+QVYtShape::FreehandPaintParams QVYtShape::getFreehandPaintParams() const
+{
+    std::lock_guard<KWRecursiveMutex> guard(getLock());
+    return _freehandPaintParams;
+}
+
+bool QVYtShape::getHasPenPropertyInfo() const
+{
+    const auto keyed = [](QVChannelBase* base) {
+        auto* channel = dynamic_cast<QVChannel*>(base);
+        QVCurve* curve = channel ? channel->getCurve() : nullptr;
+        return curve && curve->getNumberOfKeyframes() > 1;
+    };
+    auto* tilt = dynamic_cast<QVChannel2D*>(getChannel(kTiltID));
+    return keyed(getChannel(kPressureID)) || keyed(tilt) || keyed(getChannel(kPenSpeedID)) ||
+           (tilt && (keyed(&tilt->getX()) || keyed(&tilt->getY())));
 }
 
 void QVYtShape::beginInteractive()

@@ -9,6 +9,8 @@
 #include <Contourkit/QVShape.h>
 
 #include <kernwell/KWHash128.h>
+#include <kernwell/KWMutex.h>
+#include <kernwell/KWVector2.h>
 #include <kernwell/KWUUID.h>
 
 #include <cstdint>
@@ -119,6 +121,36 @@ public:
     void pruneAllTokens(const char* tag);
     void beginInteractive();
     void endInteractive();
+
+    // --- Free-hand painting --------------------------------------------------------------
+
+    /// The samples of a stroke being recorded, as the free-hand tool hands
+    /// them over: positions, arc lengths from the first point, pressures,
+    /// tilts and times.
+    struct FreehandPaintParams {
+        std::vector<KWVector2<double>> vertices;
+        std::vector<double> lengthAccums;
+        std::vector<double> pressures;
+        std::vector<KWVector2<double>> tilts;
+        std::vector<double> times;
+    };
+    /// Takes a copy of the recorder's five lists, read under `lock` (the
+    /// recorder's, which the caller does not hold; none for unguarded
+    /// lists), for drawing the stroke while it is recorded. The shape keeps
+    /// its own copy under its lock, so a recorder that goes first leaves
+    /// nothing dangling; the recorder hands the lists over again as they
+    /// grow. A copied shape starts without any.
+    void setFreehandPaintParams(const std::vector<KWVector2<double>>& vertices,
+                                const std::vector<double>& lengthAccums, const std::vector<double>& pressures,
+                                const std::vector<KWVector2<double>>& tilts, const std::vector<double>& times,
+                                KWMutex* lock);
+    /// The lists last handed over (empty ones before any).
+    FreehandPaintParams getFreehandPaintParams() const;
+    /// Whether the stroke's pressure, tilt or pen speed varies along it: one
+    /// of those channels holds more than one keyframe ("Shape Pressure Over
+    /// Stroke", "Shape Tilt Over Stroke", "Shape Pen Speed Over Stroke",
+    /// then the tilt's x and y components).
+    bool getHasPenPropertyInfo() const;
 
     // --- Style ---------------------------------------------------------------------------
 
@@ -237,4 +269,6 @@ private:
     QVParticlePaintIF* _particlePaint = nullptr;
     QVVertex2D _excludedVertex;
     bool _snappingVertex = false;
+    /// Guarded by the shape's lock.
+    FreehandPaintParams _freehandPaintParams;
 };

@@ -247,6 +247,11 @@ public:
     void examinePasteList(const QVPasteList* list);
     bool isUndoSet() const { return _undoSet; }
 
+    /// Adds the folders of an entry's two paths (its file and its library
+    /// item) to `folders`, for the missing-media search: none empty, "/" or
+    /// already listed.
+    static void addSearchDirectories(std::vector<std::string>& folders, const QVPasteEntry& entry);
+
 private:
     // --- The steps of validateDrop, in order ---------------------------------------------------
 

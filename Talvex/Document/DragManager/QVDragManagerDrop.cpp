@@ -915,7 +915,7 @@ bool QVDragManager::settle3DScene(DropRun& run)
     return true;
 }
 
-void QVDragManager::addSearchDirectories(DropRun& run, const QVPasteEntry& entry)
+void QVDragManager::addSearchDirectories(std::vector<std::string>& folders, const QVPasteEntry& entry)
 {
     for (const KWString* path : {entry.getXMLPath(), entry.getLibraryPath()}) {
         if (!path)
@@ -925,12 +925,15 @@ void QVDragManager::addSearchDirectories(DropRun& run, const QVPasteEntry& entry
         std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash);
         if (slash == 0)
             folder = "/";
-        if (folder.empty() || folder == "/" ||
-            std::find(run.searchDirectories.begin(), run.searchDirectories.end(), folder) !=
-                run.searchDirectories.end())
+        if (folder.empty() || folder == "/" || std::find(folders.begin(), folders.end(), folder) != folders.end())
             continue;
-        run.searchDirectories.push_back(folder);
+        folders.push_back(folder);
     }
+}
+
+void QVDragManager::addSearchDirectories(DropRun& run, const QVPasteEntry& entry)
+{
+    addSearchDirectories(run.searchDirectories, entry);
 }
 
 void QVDragManager::finishDrop(DropRun& run) const

@@ -37,7 +37,6 @@ public:
     void setIsTool(bool on) { _isTool = on; }
     bool isTool() const { return _isTool; }
     void setIsMask(bool on) { _isMask = on; }
-    void setDrawInFilmSpace(bool on) { _drawInFilmSpace = on; }
 
     /// Remembers the press point (canvas coordinates).
     void initDrag(double x, double y);

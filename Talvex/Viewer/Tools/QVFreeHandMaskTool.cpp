@@ -100,6 +100,7 @@ void QVFreeHandMaskTool::mouseUp(const ui::Event&)
     if (!_roto || drawingCompleted() || !_wasValidMouseDown)
         return;
     std::shared_ptr<QVTool> keep = keepAlive();
+    enableMouseCoalescing();
     flushWaitingSample();
     {
         std::lock_guard<KWMutex> lock(_interactiveValuesLock);

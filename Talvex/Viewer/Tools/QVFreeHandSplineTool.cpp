@@ -20,6 +20,7 @@
 #include <kernwell/KWXMLReadStream.h>
 #include <runtime/Pasteboard.h>
 #include <Talvex/CompositorObject/QVGroup.h>
+#include <Talvex/CompositorObject/QVMissingFootageSearch.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
@@ -42,6 +43,8 @@
 #include <paramlink/QVChannelPercentOverRange.h>
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVCurve.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <runtime/NotificationCenter.h>
 #include <ui/Event.h>
 
@@ -239,6 +242,7 @@ void QVFreeHandSplineTool::applyPresetToNewShape(QVRotoshape& shape)
 void QVFreeHandSplineTool::didCancelDrawing()
 {
     _presetApplied = false;
+    _sharesRecording = false;
     QVSplineTool::didCancelDrawing();
 }
 
@@ -668,6 +672,7 @@ bool QVFreeHandSplineTool::beginStroke(const ui::Event&)
         return false;
     }
     shape->getRootChannel()->setFlag(kHiddenWhileDrawing);
+    _sharesRecording = true;
     s->setCurrentObject(shape);
     faceTheCamera(KWVector2<double>(0, 0));
     if (_delegate)
@@ -703,6 +708,7 @@ void QVFreeHandSplineTool::mouseDown(const ui::Event& e)
         }
         return;
     }
+    enableMouseCoalescing();
     if (!_roto) {
         if (!beginStroke(e)) {
             _wasValidMouseDown = false;
@@ -713,6 +719,7 @@ void QVFreeHandSplineTool::mouseDown(const ui::Event& e)
             sample = sampleOf(e, projected);
     }
     startRecording(sample);
+    shareRecordingWithShape();
     if (_delegate) {
         _delegate->beginTemporaryUndo();
         _temporaryUndo = true;
@@ -742,6 +749,7 @@ void QVFreeHandSplineTool::mouseDragged(const ui::Event& e)
         return;
     handlePaintMouseDragged(e);
     recordQueuedPenEvents();
+    shareRecordingWithShape();
     if (QVGLViewer* v = viewer())
         v->QVGLViewerOSC::postNotification(0x1000004, false);
 }
@@ -778,6 +786,7 @@ void QVFreeHandSplineTool::mouseUp(const ui::Event&)
         _isSettingWidth = false;
         return;
     }
+    enableMouseCoalescing();
     if (!_roto || drawingCompleted())
         return;
     std::shared_ptr<QVTool> keep = keepAlive();
@@ -793,6 +802,7 @@ void QVFreeHandSplineTool::mouseUp(const ui::Event&)
     }
     const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
     applyRecording(t, _isMask);
+    shareRecordingWithShape();
     _roto->getShape().endInteractive();
     _roto->finishCurve();
     // The finished stroke faces the camera about its centre (before it is
@@ -824,19 +834,131 @@ void QVFreeHandSplineTool::mouseUp(const ui::Event&)
     if (_pPreviewDelegate && _roto)
         _pPreviewDelegate->setRotoshapeNode(_roto);
     _presetApplied = false;
+    _sharesRecording = false;
     _roto = nullptr;
     restoreAnimateFlag();
     _wasValidMouseDown = false;
 }
 
+void QVFreeHandSplineTool::enableMouseCoalescing()
+{
+    QVGLViewer* v = viewer();
+    if (ui::Window* window = v ? v->window() : nullptr)
+        window->application().backend().setMouseCoalescingEnabled(true);
+}
+
+void QVFreeHandSplineTool::shareRecordingWithShape()
+{
+    if (!_roto || !_sharesRecording)
+        return;
+    _roto->getShape().setFreehandPaintParams(_vertices, _lengths, _pressures, _tilts, _times, &_interactiveValuesLock);
+}
+
+void QVFreeHandSplineTool::mouseMoved(const ui::Event& e)
+{
+    QVSplineTool::mouseMoved(e);
+    QVScene* s = scene();
+    _localSpace = _isMask || (s && s->getActiveLayer() && s->getActiveLayer()->partitionsWorld());
+    setDrawInFilmSpace(!_localSpace);
+    bool projected = false;
+    const QVFreeHandEvent sample = sampleOf(e, projected);
+    if (projected)
+        _mouseMovedInPlane = sample._vertex;
+    if (QVGLViewer* v = viewer())
+        v->postRedisplay(false);
+}
+
+void QVFreeHandSplineTool::addToScene(QVScene* s)
+{
+    QVShapeTool::addToScene(s);
+    if (!_missingFootage.empty() && !_pPreviewDelegate && _pPPaintPreset) {
+        std::vector<std::string> folders = missingFootageSearchFolders(*_pPPaintPreset);
+        QVMissingFootageSearch::findAllMissingFootage(_missingFootage, folders);
+        _missingFootage.clear();
+    }
+}
+
+std::vector<std::string> QVFreeHandSplineTool::missingFootageSearchFolders(const QVPasteList& preset)
+{
+    std::vector<std::string> folders;
+    if (!preset.getEntries().empty() && preset.getEntries().front())
+        QVDragManager::addSearchDirectories(folders, *preset.getEntries().front());
+    return folders;
+}
+
+std::vector<KWVector2<double>> QVFreeHandSplineTool::widthIndicatorPoints(const KWVector2<double>& centre,
+                                                                           double width, double aspect)
+{
+    const double ry = width / 2;
+    const double rx = aspect != 0 ? ry / aspect : ry;
+    std::vector<KWVector2<double>> points;
+    points.reserve(128);
+    for (int k = 0; k < 128; ++k) {
+        const double angle = 2 * M_PI * k / 128;
+        points.emplace_back(centre.x + rx * std::cos(angle), centre.y + ry * std::sin(angle));
+    }
+    return points;
+}
+
 void QVFreeHandSplineTool::draw()
 {
-    std::lock_guard<KWMutex> lock(_interactiveValuesLock);
-    if (!_roto || _vertices.size() < 2 || _isParticlePaint)
-        return;
-    const ui::Color c = ContextSpecificAdditions::qvFreeHandSplineToolColor();
-    const QVOSCColor colour{static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
-                            static_cast<float>(c.alpha)};
-    for (std::size_t i = 1; i < _vertices.size(); ++i)
-        QVGLSmoothLine(_vertices[i - 1].x, _vertices[i - 1].y, _vertices[i].x, _vertices[i].y, colour);
+    QVScene* s = scene();
+    QVGroup* layer = s ? s->getActiveLayer() : nullptr;
+    if (layer && layer->partitionsWorld())
+        _localSpace = true;
+    QVRenderState* state = _delegate ? _delegate->renderState() : nullptr;
+    const KWMatrix44Tmpl<double> worldToView = worldToViewMatrix();
+    Rasterine::GL gl;
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.pushMatrix();
+    setViewMatrix(worldToView, state);
+    {
+        std::lock_guard<KWMutex> lock(_interactiveValuesLock);
+        if (_roto && _vertices.size() >= 2 && !_isParticlePaint) {
+            const ui::Color c = ContextSpecificAdditions::qvFreeHandSplineToolColor();
+            const QVOSCColor colour{static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
+                                    static_cast<float>(c.alpha)};
+            for (std::size_t i = 1; i < _vertices.size(); ++i)
+                QVGLSmoothLine(_vertices[i - 1].x, _vertices[i - 1].y, _vertices[i].x, _vertices[i].y, colour);
+        }
+    }
+    const QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    if (layer && preferences && shouldDrawStrokeWidthOSC()) {
+        // The indicator's points go to view pixels here and are drawn with
+        // the identity, so that its lines keep their width at any zoom.
+        KWMatrix44Tmpl<double> toView;
+        if (_localSpace) {
+            KWMatrix44Tmpl<double> m;
+            if (state)
+                layer->getTransformMatrix(&m, *state);
+            toView = worldToView * m;
+        } else if (HKDrawingSpace* space = HKDrawingSpaceOf(_viewDelegate)) {
+            double gl16[16];
+            space->filmToViewGLMatrix(gl16);
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    toView(r, c) = gl16[4 * c + r];
+        }
+        const double aspect = layer->getPixelAspectRatio() > 0 ? layer->getPixelAspectRatio() : 1.0;
+        const std::vector<KWVector2<double>> points =
+            widthIndicatorPoints(_mouseMovedInPlane, preferences->getStrokeWidth(), aspect);
+        std::vector<KWVector2<double>> inView;
+        inView.reserve(points.size());
+        for (const KWVector2<double>& p : points) {
+            const double x = toView(0, 0) * p.x + toView(0, 1) * p.y + toView(0, 3);
+            const double y = toView(1, 0) * p.x + toView(1, 1) * p.y + toView(1, 3);
+            const double w = toView(3, 0) * p.x + toView(3, 1) * p.y + toView(3, 3);
+            inView.emplace_back(w != 0 ? x / w : x, w != 0 ? y / w : y);
+        }
+        std::vector<QVOSCSegment> segments;
+        segments.reserve(inView.size());
+        for (std::size_t k = 0; k < inView.size(); ++k)
+            segments.emplace_back(inView[k], inView[(k + 1) % inView.size()]);
+        gl.loadIdentity();
+        const ui::Color c = ContextSpecificAdditions::qvFreeHandSplineToolStrokeWidthOSCColor();
+        QVGLOSCLines(segments, QVOSCColor{static_cast<float>(c.red), static_cast<float>(c.green),
+                                          static_cast<float>(c.blue), static_cast<float>(c.alpha)});
+    }
+    gl.matrixMode(Rasterine::GLenums::kModelview);
+    gl.popMatrix();
 }

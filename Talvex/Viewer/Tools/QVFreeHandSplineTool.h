@@ -48,6 +48,16 @@ public:
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
+    /// Follows the pointer in the drawing plane (the width indicator's
+    /// centre): the plane is the target's (the selected element for masks,
+    /// or a flat active layer) or the canvas, and the tool draws in view
+    /// pixels or in film space to match.
+    void mouseMoved(const ui::Event& e) override;
+    /// The finished stroke into the scene as one undo step, as the shape
+    /// tools add theirs but with the look it was given when it was made;
+    /// then the missing footage of a loaded preset is looked for in the
+    /// preset's folders.
+    void addToScene(QVScene* scene) override;
     /// The most queued pen events recorded in one drag.
     static constexpr std::size_t kMaxQueuedPenEvents = 10;
     void draw() override;
@@ -82,6 +92,15 @@ public:
     void calculateLengths(std::vector<double>& lengths) const;
     /// Footage a loaded preset referred to and that was not found.
     const std::vector<QVFootage*>& missingFootage() const { return _missingFootage; }
+    /// The folders the missing footage of `preset` is looked for in: those
+    /// of its first entry's two paths, none empty, "/" or twice.
+    static std::vector<std::string> missingFootageSearchFolders(const QVPasteList& preset);
+    /// The pointer's latest point in the drawing plane.
+    KWVector2<double> mouseMovedInPlane() const { return _mouseMovedInPlane; }
+    /// The width indicator around `centre`: 128 points at angles 2πk / 128
+    /// with radii (w / 2) / aspect across and w / 2 up.
+    static std::vector<KWVector2<double>> widthIndicatorPoints(const KWVector2<double>& centre, double width,
+                                                               double aspect);
     virtual bool shouldDrawStrokeWidthOSC() { return true; }
     /// "QVFreeHandSplineTool:widthChanged", posted on each width drag step.
     static const char* changedStrokeWidthNotificationString();
@@ -128,6 +147,8 @@ protected:
     /// release is queued).
     void recordQueuedPenEvents();
     void appendSample(const QVFreeHandEvent& sample);
+    /// Lets the window's toolkit merge pointer events again.
+    void enableMouseCoalescing();
     /// Records the sample of one drag or tablet event.
     void handlePaintMouseDragged(const ui::Event& e);
     /// Called for every sample a paint stroke records (nothing here).
@@ -139,8 +160,13 @@ protected:
     /// Named by the creation name when one is set.
     QVRotoshape* createSceneNode() override;
     void didCancelDrawing() override;
-    /// A stroke a preset was dropped onto keeps the preset's look.
-    bool keepsDrawnLook() const override { return _presetApplied; }
+    /// A stroke keeps the look it was made with (no fill, the stroke width
+    /// and outline colour preferences, or a preset's look): the outline and
+    /// fill preferences of the other shapes do not apply to it.
+    bool keepsDrawnLook() const override { return true; }
+    /// Hands the shape being drawn a copy of the recording (a stroke the
+    /// tool made for itself; not a mask).
+    void shareRecordingWithShape();
     /// Drops the loaded preset onto the new shape (the press, inside the
     /// drawing's temporary undo).
     void applyPresetToNewShape(QVRotoshape& shape);
@@ -171,4 +197,6 @@ protected:
     std::vector<QVFootage*> _missingFootage;
     /// The loaded preset was dropped onto the shape being drawn.
     bool _presetApplied = false;
+    /// The shape being drawn is given the recording as it grows.
+    bool _sharesRecording = false;
 };

@@ -227,7 +227,7 @@ void QVLineTool::draw()
     Rasterine::GL gl;
     gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.pushMatrix();
-    setViewMatrix(_delegate ? _delegate->renderState() : nullptr);
+    setViewMatrix(worldToViewMatrix(), _delegate ? _delegate->renderState() : nullptr);
     const ui::Color c = ContextSpecificAdditions::qvLineToolOutlineColor();
     QVGLSmoothLine(_begin.x, _begin.y, _end.x, _end.y,
                    QVOSCColor{static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),

@@ -40,6 +40,23 @@ void QVMaskTool::mouseDown(const ui::Event& e)
     QVSplineTool::mouseDown(e);
 }
 
+void QVMaskTool::mouseMoved(const ui::Event& e)
+{
+    QVSplineTool::mouseMoved(e);
+    QVElement* element = getSelectedElement(scene());
+    if ((_hitActivePart == 0 || _hitActivePart == 8) && element && _delegate) {
+        const KWVector2<float> film = _delegate->filmCoords2DForEvent(&e);
+        _hitActivePart = _activePart = testPoint(e, film.x, film.y) ? 0 : 8;
+    }
+    QVGLViewer* v = viewer();
+    if (!v)
+        return;
+    if (_hitActivePart == 0)
+        v->clearOSCCursor();
+    else if (_hitActivePart == 8)
+        v->setCursor("JXCursorPenMaskX");
+}
+
 void QVMaskTool::addToScene(QVScene* s)
 {
     if (!_roto || !s)

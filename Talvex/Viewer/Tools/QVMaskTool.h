@@ -19,6 +19,10 @@ public:
     std::string getTooltip() const override;
     std::string getDefaultCursor() override;
     void mouseDown(const ui::Event& e) override;
+    /// The spline tool's hover, then over the selected element: part 0 (the
+    /// control's cursor cleared) where the pointer meets the element, part 8
+    /// ("JXCursorPenMaskX") where it does not.
+    void mouseMoved(const ui::Event& e) override;
     /// The copy goes onto the selected element. When the element went away
     /// while the mask was drawn, the drawn shape stays in the scene as an
     /// ordinary shape with its one undo step.

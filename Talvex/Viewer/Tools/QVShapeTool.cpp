@@ -22,6 +22,7 @@
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint32.h>
+#include <paramlink/QVFactory.h>
 #include <rasterine/GL.h>
 #include <ui/Event.h>
 
@@ -155,21 +156,34 @@ void QVShapeTool::projectShape(const ui::Event& e)
     }
 }
 
-void QVShapeTool::setViewMatrix(QVRenderState* state)
+void QVShapeTool::loadViewMatrix(const KWMatrix44Tmpl<double>& worldToView,
+                                 const KWMatrix44Tmpl<double>& objectToWorld)
 {
-    if (!_localSpace || !state)
-        return;
-    QVTransformNode* target = projectionTarget();
-    if (!target)
-        return;
-    KWMatrix44Tmpl<double> m;
-    target->getTransformMatrix(&m, *state);
+    const KWMatrix44Tmpl<double> m = worldToView * objectToWorld;
     // Row-major with column vectors: its transpose is GL's column-major order.
     double gl[16];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            gl[c * 4 + r] = m[r][c];
-    Rasterine::GL().multMatrixd(gl);
+            gl[c * 4 + r] = m(r, c);
+    Rasterine::GL().loadMatrixd(gl);
+}
+
+KWMatrix44Tmpl<double> QVShapeTool::worldToViewMatrix() const
+{
+    KWMatrix44Tmpl<double> w;
+    if (_viewDelegate)
+        _viewDelegate->getWorldToView(w);
+    return w;
+}
+
+void QVShapeTool::setViewMatrix(const KWMatrix44Tmpl<double>& worldToView, QVRenderState* state)
+{
+    if (!_localSpace)
+        return;
+    KWMatrix44Tmpl<double> m;
+    if (QVTransformNode* target = projectionTarget(); target && state)
+        target->getTransformMatrix(&m, *state);
+    loadViewMatrix(worldToView, m);
 }
 
 void QVShapeTool::suspendAnimateFlag()
@@ -453,9 +467,11 @@ void QVShapeTool::addToScene(QVScene* s)
 {
     if (!_roto || !s)
         return;
-    QVShape& shape = _roto->getShape();
     _roto->getRootChannel()->resetFlag(kHiddenWhileDrawing);
     s->abortRenders(true);
+    // Without a copy the drawn shape itself is added.
+    replaceByCopyUnderGroup();
+    QVShape& shape = _roto->getShape();
     if (QVPreferenceManager* preferences = QVPreferenceManager::Instance();
         preferences && !_isMask && !keepsDrawnLook()) {
         const bool fill = preferences->getIsRotoshapeFillEnabled();
@@ -494,6 +510,23 @@ void QVShapeTool::addToScene(QVScene* s)
     s->setCurrentObject(node);
     if (QVGLViewer* v = viewer())
         v->QVGLViewerOSC::postNotification(0x38, false);
+}
+
+bool QVShapeTool::replaceByCopyUnderGroup()
+{
+    if (!_roto || _owned || !dynamic_cast<QVGroup*>(_roto->getParent()))
+        return true;
+    QVFactory* factory = _roto->getFactory();
+    QVFactoryBase* made = factory ? factory->createCopy(_roto, 0) : nullptr;
+    auto* copy = dynamic_cast<QVRotoshape*>(made);
+    if (!copy) {
+        delete made;
+        return false;
+    }
+    _roto->deleteThis(_roto->getRootChannel());
+    _roto = copy;
+    _owned.reset(copy);
+    return true;
 }
 
 std::shared_ptr<QVTool> QVShapeTool::keepAlive() const

@@ -80,9 +80,13 @@ public:
     bool testPoint(const ui::Event& e, double x, double y);
     /// Sets local space and projects the four corners onto the target.
     void projectShape(const ui::Event& e);
-    /// In local space, multiplies the target's transform into the current GL
-    /// matrix, so that a box kept in local coordinates draws in place.
-    void setViewMatrix(QVRenderState* state);
+    /// In local space, loads the world-to-view matrix into GL's model-view
+    /// and multiplies the target's transform at the state into it (the
+    /// identity without a target), so that a box kept in the target's local
+    /// coordinates draws in place. Nothing outside local space.
+    virtual void setViewMatrix(const KWMatrix44Tmpl<double>& worldToView, QVRenderState* state);
+    /// The view delegate's world-to-view matrix (the identity without one).
+    KWMatrix44Tmpl<double> worldToViewMatrix() const;
     virtual bool showEditToolOnCompletion() { return false; }
     /// The editing control of the tool's shapes.
     virtual KWUUID getOSCClassID() const { return kShapeOSCClassID; }
@@ -123,6 +127,14 @@ protected:
     bool drawingCompleted() const;
     /// Drops a shape that is in no scene and ends the drawing without one.
     void discardDrawing();
+    /// A shape drawn inside a group is replaced by a copy from its factory
+    /// (behaviours and effects with it), which the drawing then owns until
+    /// the scene takes it; the drawn shape leaves the scene. Nothing for a
+    /// shape outside a group; false when no copy could be made (the drawn
+    /// shape stays, to be added itself).
+    bool replaceByCopyUnderGroup();
+    /// Loads `worldToView` × `objectToWorld` into GL's model-view matrix.
+    static void loadViewMatrix(const KWMatrix44Tmpl<double>& worldToView, const KWMatrix44Tmpl<double>& objectToWorld);
     /// The shape's pixel aspect ratio (1 without a shape or ratio).
     double shapePixelAspect() const;
     /// The canvas point of the event ((0, 0) without a host).

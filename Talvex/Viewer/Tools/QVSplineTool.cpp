@@ -9,6 +9,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
+#include <Talvex/UI/detail/QVToolOptionsNibs.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
@@ -21,6 +22,7 @@
 #include <paramlink/QVChannelFolder.h>
 #include <paramlink/QVChannelUint32.h>
 #include <runtime/UserDefaults.h>
+#include <widgetry/WGColorWell.h>
 #include <ui/Event.h>
 
 
@@ -425,6 +427,14 @@ void QVSplineTool::draw()
 void QVSplineTool::setPrimaryColor(const KWColor& colour)
 {
     rt::UserDefaults::standard().setColor(kSplinePrimaryColorKey, colour);
+}
+
+void QVSplineTool::setPrimaryColor(const WGColorWell& well) { setPrimaryColor(QVToolOptionsKWColor(well.color())); }
+
+void QVSplineTool::updateOptionsView()
+{
+    if (_pPrimaryColorWell)
+        _pPrimaryColorWell->setColor(QVToolOptionsColor(getPrimaryColor()));
 }
 
 KWColor QVSplineTool::getPrimaryColor()

@@ -5,6 +5,7 @@
 #include <memory>
 
 class KWColor;
+class WGColorWell;
 class QVRotoshapeOnscreenControl;
 
 /// Draws a shape point by point: the first click creates the shape in the
@@ -47,7 +48,14 @@ public:
     /// The primary colour of the option panel's well, kept in the user
     /// defaults under "QVSplineTool::PrimaryColor" (white by default).
     static void setPrimaryColor(const KWColor& colour);
+    /// The well's colour, in sRGB, as the primary colour.
+    static void setPrimaryColor(const WGColorWell& well);
     static KWColor getPrimaryColor();
+    /// The option panel's well that shows the primary colour (not owned;
+    /// none unless the panel connects one).
+    void setPrimaryColorWell(WGColorWell* well) { _pPrimaryColorWell = well; }
+    /// Shows the primary colour in the panel's well.
+    void updateOptionsView();
 
 protected:
     /// Starts the drawing at the press: the shape in the scene, the control,
@@ -65,4 +73,5 @@ protected:
     std::unique_ptr<QVRotoshapeOnscreenControl> _rotoOSC;
     std::uint32_t _interpolation = 1;
     bool _temporaryUndo = false;
+    WGColorWell* _pPrimaryColorWell = nullptr;
 };

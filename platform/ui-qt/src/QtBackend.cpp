@@ -937,6 +937,13 @@ void QtBackend::popUpContextMenu(const std::shared_ptr<Menu>& menu, Window& wind
     q.exec(peer->widget->mapToGlobal(local));
 }
 
+void QtBackend::setMouseCoalescingEnabled(bool enabled)
+{
+    ui::Backend::setMouseCoalescingEnabled(enabled);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, enabled);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, enabled);
+}
+
 void QtBackend::setPointerDetached(bool detached)
 {
     DetachedPointer& d = detachedPointer();

@@ -15,6 +15,7 @@ void Backend::popUpContextMenu(const std::shared_ptr<Menu>&, Window&, Point) {}
 void Backend::popUpMenu(Menu& menu, View&, const Rect&, int) { menu.opened(); }
 void Backend::cancelMenu(Menu&) {}
 std::vector<Event> Backend::takeQueuedPenEvents(Window&, std::size_t) { return {}; }
+void Backend::setMouseCoalescingEnabled(bool enabled) { _mouseCoalescing = enabled; }
 
 std::vector<Event> Backend::takeQueuedScrollWheelEvents(Window&) { return {}; }
 

@@ -745,6 +745,41 @@ TEST_F(OpenCommandTest, ARectangleDrawnByAnEventScriptRendersWhereItWasDrawnOnGL
     }
 }
 
+// View-space points are the canvas's, from its top left corner, y down: in
+// the Classic layout the 980 x 520 canvas shows film (0, 0) at its point
+// (498, 268) at zoom 1 (the frame centred, 8 points away from the rulers),
+// so a rectangle dragged from view (400, 200) to (600, 300) covers film x
+// -98 to 102 and y -32 to 68.
+TEST_F(OpenCommandTest, AViewSpaceEventScriptDrawsWhereTheCanvasShowsThosePoints)
+{
+    const std::string script = _folder + "/view-rect.json";
+    std::ofstream(script) << R"([
+  {"select": "Background"},
+  {"tool": "QVRectTool"},
+  {"down": [400, 200], "space": "view"},
+  {"drag": [500, 250], "space": "view"},
+  {"drag": [600, 300], "space": "view"},
+  {"up": [600, 300], "space": "view"}
+])";
+    const std::string out = _folder + "/view-rect.plxn";
+    ASSERT_EQ(runPlexa("open " + hello + " --events " + quoted(script) + " --save " + quoted(out)).exitCode, 0);
+    const std::string png = _folder + "/view-rect.png";
+    ASSERT_EQ(runPlexa("render " + quoted(out) + " -o " + quoted(png) + " --frames 0 --quality normal --cpu").exitCode, 0);
+    const std::shared_ptr<KWBitmap> render = KWImageIO::readPNG(KWURL(KWString(png)));
+    ASSERT_TRUE(render) << png;
+    const auto pixel = [&](double x, double y) {
+        const int col = int(std::floor(render->getWidth() / 2.0 + x));
+        const int row = int(std::floor(render->getHeight() / 2.0 - y));
+        const unsigned char* p = render->getRowAddress(row) + 4 * col;
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    const std::array<int, 4> white = {255, 255, 255, 255};
+    for (const auto& [x, y] : {std::pair{-95.0, -29.0}, {99.0, -29.0}, {-95.0, 65.0}, {99.0, 65.0}, {2.0, 18.0}})
+        EXPECT_EQ(pixel(x, y), white) << "inside at " << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{-102.0, 18.0}, {106.0, 18.0}, {2.0, -36.0}, {2.0, 72.0}})
+        EXPECT_NE(pixel(x, y), white) << "outside at " << x << ", " << y;
+}
+
 TEST_F(OpenCommandTest, AnEventScriptInGlyphModeMovesOneGlyphAndTheSavedLayoutShowsItsOffset)
 {
     const std::string out = _folder + "/glyph.plxn";

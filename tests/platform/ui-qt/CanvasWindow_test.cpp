@@ -87,6 +87,7 @@
 #include <Talvex/UI/QVBezierToolOptions.h>
 #include <Talvex/UI/QVCircleToolOptions.h>
 #include <Talvex/UI/QVFreehandMaskToolOptions.h>
+#include <Talvex/Viewer/Tools/QVFreeHandSplineTool.h>
 #include <Talvex/UI/QVLineToolOptions.h>
 #include <Talvex/UI/QVMaskCircleToolOptions.h>
 #include <Talvex/UI/QVMaskRectToolOptions.h>
@@ -1360,6 +1361,57 @@ TEST_F(CanvasToolsWindowTest, ADraggedRectangleAndAClickedPathAreShapesOfOneUndo
     undo.undo();
     settle();
     EXPECT_EQ(shapesOf(scene).size(), before);
+}
+
+// A free-hand stroke in the real window: the hover follows the pointer, the
+// stroke is one shape (its stroke on, no fill) of one undo step, and the
+// toolkit merges pointer events again once it is drawn.
+TEST_F(CanvasToolsWindowTest, AFreeHandStrokeIsOneShapeAndTheToolkitMergesPointerEventsAgain)
+{
+    rt::UndoManager& undo = *document->undoManager();
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVFreeHandSplineTool"), nullptr, true));
+    auto* tool = dynamic_cast<QVFreeHandSplineTool*>(viewer->currentTool());
+    ASSERT_NE(tool, nullptr);
+    const std::size_t before = shapesOf(scene).size();
+    settle();
+    const QPoint hover = windowPointOf(*viewer, 150, 120);
+    QMouseEvent moved(QEvent::MouseMove, QPointF(hover), QPointF(widget->mapToGlobal(hover)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &moved);
+    const KWVector2<float> f = viewer->viewToFilmCoords(150, 120);
+    EXPECT_NEAR(tool->mouseMovedInPlane().x, f.x, 1.0);
+    EXPECT_NEAR(tool->mouseMovedInPlane().y, f.y, 1.0);
+
+    // The recorded points as they are (no smoothing and fitting).
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const bool smoothing = preferences->getIsStrokeSmoothing();
+    preferences->setIsStrokeSmoothing(false);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, windowPointOf(*viewer, 100, 100));
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint at = windowPointOf(*viewer, 100 + 20 * i, 100 + 5 * i);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, windowPointOf(*viewer, 260, 140));
+    settle();
+    preferences->setIsStrokeSmoothing(smoothing);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+    ASSERT_EQ(shapesOf(scene).size(), before + 1);
+    auto* stroke = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_GE(stroke->getNumberOfVertices(), 9u);
+    EXPECT_FALSE(stroke->getShape().getFillFolder()->isEnabled());
+    EXPECT_TRUE(stroke->getShape().getStrokeFolder()->isEnabled());
+    if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS")) {
+        widget->repaint();
+        ui::qt::processEvents();
+        ui::offscreen::writePNG(ui::qt::grabWindow(*window), std::string(shot) + "/canvas-free-hand-stroke.png");
+    }
+    undo.undo();
+    settle();
+    EXPECT_EQ(shapesOf(scene).size(), before) << "one undo removes the stroke";
 }
 
 TEST_F(CanvasToolsWindowTest, TheRectangleControlsCornerAndRoundnessDragsAreOneUndoStepEach)

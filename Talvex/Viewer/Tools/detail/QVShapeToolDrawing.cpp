@@ -47,7 +47,7 @@ void beginBand(Rasterine::GL& gl, QVShapeTool& tool)
 {
     gl.matrixMode(GLenums::kModelview);
     gl.pushMatrix();
-    tool.setViewMatrix(tool.hostDelegate() ? tool.hostDelegate()->renderState() : nullptr);
+    tool.setViewMatrix(tool.worldToViewMatrix(), tool.hostDelegate() ? tool.hostDelegate()->renderState() : nullptr);
 }
 
 } // namespace

@@ -68,6 +68,9 @@ public:
     /// a choice, on the next turn of the event loop).
     void popUpMenu(Menu& menu, View& view, const Rect& rectInView, int selected) override;
     void cancelMenu(Menu& menu) override;
+    /// The toolkit's merging of high-frequency pointer and tablet events
+    /// (Qt::AA_CompressHighFrequencyEvents, Qt::AA_CompressTabletEvents).
+    void setMouseCoalescingEnabled(bool enabled) override;
 };
 
 /// Waits (handling events) until the window is shown on the screen and every

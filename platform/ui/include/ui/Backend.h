@@ -108,6 +108,15 @@ public:
     /// off the queue: a view merges a fast wheel into one step. By default,
     /// and for a toolkit that hands its events over one at a time, none.
     virtual std::vector<Event> takeQueuedScrollWheelEvents(Window& window);
+    /// Whether the toolkit may merge a run of pointer moves and drags into
+    /// the latest one before handing it over (on at the start). A tool that
+    /// records every sample of a stroke switches it back on once the stroke
+    /// is over. By default only the setting is kept.
+    virtual void setMouseCoalescingEnabled(bool enabled);
+    bool isMouseCoalescingEnabled() const { return _mouseCoalescing; }
+
+private:
+    bool _mouseCoalescing = true;
 };
 
 } // namespace ui

@@ -28,9 +28,11 @@
 #include <Talvex/Viewer/Tools/QVBezierMaskTool.h>
 #include <Talvex/Viewer/Tools/QVBezierTool.h>
 #include <Talvex/Viewer/Tools/QVCircleTool.h>
+#include <Talvex/Viewer/Tools/QVFreeHandMaskTool.h>
 #include <Talvex/Viewer/Tools/QVFreeHandSplineTool.h>
 #include <Talvex/Viewer/Tools/QVLineTool.h>
 #include <Talvex/Viewer/Tools/QVMaskCircleTool.h>
+#include <Talvex/Viewer/Tools/QVMaskTool.h>
 #include <Talvex/Viewer/Tools/QVRectTool.h>
 #include <Talvex/Viewer/Tools/detail/QVShapeToolDrawing.h>
 #include <Contourkit/QVShape.h>
@@ -41,6 +43,9 @@
 #include <paramlink/QVChannelUint32.h>
 #include <paramlink/QVCurve.h>
 #include <paramlink/QVFactories.h>
+#include <rasterine/Context.h>
+#include <rasterine/GL.h>
+#include <rasterine/GLConstants.h>
 #include <runtime/UndoManager.h>
 #include <widgetry/WGButton.h>
 #include <widgetry/WGColorWell.h>
@@ -50,6 +55,7 @@
 
 #include "ViewerToolFixture.h"
 #include "../../../platform/runtime/fixtures/TempFolder.h"
+#include "support/GLRecorder.h"
 #include "support/LibraryRoots.h"
 
 #include <Talvex/Undo/QVPasteEntry.h>
@@ -747,7 +753,7 @@ TEST_F(ShapeToolTest, AStrokeDrawnWithAPresetTakesItsLookInOneUndoStep)
         if (!c.preset) {
             QVPreferenceManager* preferences = QVPreferenceManager::Instance();
             EXPECT_EQ(look.getStrokeWidthChannel()->getValueAsInt(kCMTimeZero),
-                      static_cast<int>(preferences->getRotoshapeOutlineWidth()));
+                      static_cast<int>(preferences->getStrokeWidth()));
         }
         EXPECT_TRUE(look.getStrokeFolder()->isEnabled());
         EXPECT_GE(stroke->getNumberOfVertices(), 8u) << "the stroke keeps its points";
@@ -1492,6 +1498,329 @@ TEST(ShapeControlGeometry, RoundnessFromTheHandleIsAWholeNumberUpToHalfTheShorte
     EXPECT_EQ(QVRectangleOSC::roundnessForPoint(100, 50, 0), 50);
     EXPECT_EQ(QVRectangleOSC::roundnessForPoint(100, 49.5, 0), 49);
     EXPECT_EQ(QVRectangleOSC::roundnessForPoint(0, 0, 5), 0);
+}
+
+// ---- Free-hand strokes: their look, the recording the shape holds, adding ----------------------
+
+namespace {
+
+ui::Event penAt(ui::EventType type, double x, double y, double time)
+{
+    ui::Event e;
+    e.type = type;
+    e.locationInWindow = ui::Point{x, 600 - y};
+    e.clickCount = 1;
+    e.timestamp = time;
+    return e;
+}
+
+} // namespace
+
+// A free-hand stroke keeps the look it was made with: the stroke width
+// preference, not the outline width the other shapes take when added, and
+// no fill whatever the fill preference.
+TEST_F(ShapeToolTest, AFreeHandStrokeKeepsTheStrokeWidthAndNoFill)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    preferences->setIsStrokeSmoothing(false);
+    preferences->setStrokeWidth(4);
+    preferences->setRotoshapeOutlineWidth(12);
+    preferences->setIsRotoshapeFillEnabled(true);
+    preferences->setIsRotoshapeOutlineEnabled(true);
+    ASSERT_NE(use<QVFreeHandSplineTool>("QVFreeHandSplineTool"), nullptr);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+    for (int i = 1; i <= 6; ++i)
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 100 + 4 * i, 300 + i));
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 124, 306));
+    ASSERT_EQ(shapes().size(), 1u);
+    const QVShape& look = shapes().back()->getShape();
+    EXPECT_EQ(look.getStrokeWidthChannel()->getValueAsInt(kCMTimeZero), 4);
+    EXPECT_TRUE(look.getStrokeFolder()->isEnabled());
+    EXPECT_FALSE(look.getFillFolder()->isEnabled());
+}
+
+// A stroke drawn inside a layer goes into the scene as a copy made by its
+// factory, its behaviours with it; the drawn one leaves, and the copy's
+// addition is the drawing's one undo step.
+TEST_F(ShapeToolTest, AStrokeDrawnInALayerIsAddedAsACopyWithItsBehaviours)
+{
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    preferences->setIsStrokeSmoothing(false);
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100); // makes the layer
+    QVGroup* layer = scene()->getActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    const std::size_t steps = undoSteps();
+    scene()->getSettings().setAnimateFlag(true);
+    preferences->setIsStrokeRecordingWriteOn(true);
+    auto* tool = use<QVFreeHandSplineTool>("QVFreeHandSplineTool");
+    ASSERT_NE(tool, nullptr);
+    viewer->mouseDown(penAt(ui::EventType::leftMouseDown, 100, 300, 0.0));
+    for (int i = 1; i <= 6; ++i)
+        viewer->mouseDragged(penAt(ui::EventType::leftMouseDragged, 100 + 4 * i, 300, 0.1 * i));
+    QVRotoshape* drawn = tool->getRotoshape();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->getParent(), layer);
+    viewer->mouseUp(penAt(ui::EventType::leftMouseUp, 124, 300, 0.6));
+    preferences->setIsStrokeRecordingWriteOn(false);
+    ASSERT_EQ(shapes().size(), 2u) << "the rectangle and the stroke, the drawn one gone";
+    auto* stroke = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(stroke, nullptr);
+    const std::vector<QVRotoshape*> all = shapes();
+    EXPECT_NE(std::find(all.begin(), all.end(), stroke), all.end());
+    EXPECT_NE(stroke, drawn) << "a copy";
+    EXPECT_EQ(stroke->getParent(), layer);
+    EXPECT_FALSE(stroke->getRootChannel()->testFlag(2));
+    EXPECT_TRUE(stroke->isSelected());
+    EXPECT_EQ(stroke->getNumberOfVertices(), 7u);
+    const auto& behaviours = stroke->getBehaviors();
+    EXPECT_EQ(std::count_if(behaviours.begin(), behaviours.end(),
+                            [](QVBehavior* b) { return dynamic_cast<QVWriteOnBehavior*>(b) != nullptr; }),
+              1)
+        << "the write-on behaviour came with the copy";
+    EXPECT_TRUE(scene()->getSettings().getAnimateFlag());
+    EXPECT_EQ(undoSteps(), steps + 1);
+    undo();
+    EXPECT_EQ(shapes().size(), 1u) << "one undo removes the stroke";
+}
+
+// While a stroke is recorded the shape holds a copy of the recording, handed
+// over again as it grows; a copy of the shape starts without one, and a
+// free-hand mask gets none.
+TEST_F(ShapeToolTest, TheDrawnShapeHoldsItsOwnCopyOfTheRecording)
+{
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    auto* tool = use<QVFreeHandSplineTool>("QVFreeHandSplineTool");
+    ASSERT_NE(tool, nullptr);
+    viewer->mouseDown(penAt(ui::EventType::leftMouseDown, 100, 300, 0.0));
+    for (int i = 1; i <= 3; ++i)
+        viewer->mouseDragged(penAt(ui::EventType::leftMouseDragged, 100 + 3 * i, 300, 0.1 * i));
+    QVRotoshape* drawn = tool->getRotoshape();
+    ASSERT_NE(drawn, nullptr);
+    const QVYtShape::FreehandPaintParams early = drawn->getShape().getFreehandPaintParams();
+    EXPECT_EQ(early.vertices, tool->vertices());
+    EXPECT_EQ(early.lengthAccums, tool->lengths());
+    EXPECT_EQ(early.pressures, tool->pressures());
+    EXPECT_EQ(early.tilts, tool->tilts());
+    EXPECT_EQ(early.times, tool->times());
+    ASSERT_EQ(early.vertices.size(), 4u);
+    viewer->mouseDragged(penAt(ui::EventType::leftMouseDragged, 112, 300, 0.4));
+    EXPECT_EQ(early.vertices.size(), 4u) << "what was handed over is the shape's own";
+    EXPECT_EQ(drawn->getShape().getFreehandPaintParams().vertices.size(), 5u) << "handed over again";
+    QVRotoshape copy(*drawn, 0);
+    EXPECT_TRUE(copy.getShape().getFreehandPaintParams().vertices.empty());
+    viewer->mouseUp(penAt(ui::EventType::leftMouseUp, 112, 300, 0.5));
+    ASSERT_EQ(shapes().size(), 1u);
+    EXPECT_TRUE(shapes().back()->getShape().getFreehandPaintParams().vertices.empty())
+        << "the added copy holds no recording";
+}
+
+// The missing footage of a preset is looked for in the folders of its first
+// entry's two paths.
+TEST(ShapeToolGeometry, APresetsMissingFootageIsLookedForInItsFirstEntrysFolders)
+{
+    struct Case {
+        const char* xml;
+        const char* library;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"/presets/chalk/Chalk.plxl", "/library/Styles/Chalk", {"/presets/chalk", "/library/Styles"}},
+        {"/presets/Chalk.plxl", "/presets/Soft.plxl", {"/presets"}},
+        {"/Chalk.plxl", "", {}},
+        {"Chalk.plxl", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        QVPasteList preset;
+        preset.append(new QVPasteEntry(nullptr, nullptr, nullptr, KWString(c.xml), KWString(c.library), 0));
+        preset.append(new QVPasteEntry(nullptr, nullptr, nullptr, KWString("/second/entry/File.plxl"), KWString(), 0));
+        EXPECT_EQ(QVFreeHandSplineTool::missingFootageSearchFolders(preset), c.folders);
+    }
+    EXPECT_TRUE(QVFreeHandSplineTool::missingFootageSearchFolders(QVPasteList()).empty());
+}
+
+// The press and the release let the toolkit merge pointer events again.
+TEST_F(ShapeToolTest, AFreeHandStrokeLetsTheToolkitMergePointerEventsAgain)
+{
+    QVPreferenceManager::Instance()->setIsStrokeSmoothing(false);
+    ASSERT_NE(use<QVFreeHandSplineTool>("QVFreeHandSplineTool"), nullptr);
+    backend.setMouseCoalescingEnabled(false);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+    EXPECT_TRUE(backend.isMouseCoalescingEnabled()) << "the press";
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 104, 300));
+    backend.setMouseCoalescingEnabled(false);
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 104, 300));
+    EXPECT_TRUE(backend.isMouseCoalescingEnabled()) << "the release";
+    ASSERT_EQ(shapes().size(), 1u);
+
+    SCOPED_TRACE("a free-hand mask");
+    scene()->selectObject(shapes().front(), false, false);
+    ASSERT_NE(use<QVFreeHandMaskTool>("QVFreeHandMaskTool"), nullptr);
+    viewer->mouseDown(at(ui::EventType::leftMouseDown, 100, 300));
+    for (int i = 1; i <= 6; ++i)
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, 100 + 6 * i, 300 + 3 * i));
+    backend.setMouseCoalescingEnabled(false);
+    viewer->mouseUp(at(ui::EventType::leftMouseUp, 136, 318));
+    EXPECT_TRUE(backend.isMouseCoalescingEnabled()) << "the mask's release";
+    EXPECT_EQ(shapes().front()->maskList().size(), 1u);
+}
+
+// Hovering: the free-hand tool follows the pointer in its plane, drawing in
+// film space on the canvas; over the selected element the mask tool clears
+// the cursor that says no mask can start.
+TEST_F(ShapeToolTest, HoveringFollowsThePointerAndClearsTheMaskCursorOverTheElement)
+{
+    auto* freeHand = use<QVFreeHandSplineTool>("QVFreeHandSplineTool");
+    ASSERT_NE(freeHand, nullptr);
+    ui::Event moved = at(ui::EventType::mouseMoved, 450, 320);
+    viewer->mouseMoved(moved);
+    EXPECT_NEAR(freeHand->mouseMovedInPlane().x, 50, 1e-3);
+    EXPECT_NEAR(freeHand->mouseMovedInPlane().y, 20, 1e-3);
+    EXPECT_TRUE(freeHand->drawsInFilmSpace());
+
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100);
+    QVRotoshape* element = shapes().front();
+    scene()->selectObject(element, false, false);
+    auto* mask = use<QVMaskTool>("QVBezierMaskTool");
+    ASSERT_NE(mask, nullptr);
+    viewer->setCursor("JXCursorPenMaskX");
+    viewer->mouseMoved(at(ui::EventType::mouseMoved, 400, 300));
+    EXPECT_EQ(viewer->oscCursor(), "") << "over the element the mask can start";
+    EXPECT_TRUE(mask->drawsInFilmSpace());
+}
+
+// In an object's plane the band is drawn through the world-to-view matrix
+// and the object's transform; on the canvas nothing is loaded.
+TEST_F(ShapeToolTest, InALayersPlaneTheViewMatrixTakesTheLayersTransform)
+{
+    use<QVRectTool>("QVRectTool");
+    filmDrag(-200, -100, 200, 100); // makes the layer
+    QVGroup* layer = scene()->getActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    layer->setTranslation(30, -20, kCMTimeZero);
+    auto* tool = use<QVRectTool>("QVRectTool");
+    ASSERT_NE(tool, nullptr);
+    KWMatrix44Tmpl<double> w;
+    w(0, 0) = 2;
+    w(1, 1) = 2;
+    w(0, 3) = 400;
+    w(1, 3) = 300;
+    QVRenderState* state = viewer->renderState();
+    ASSERT_NE(state, nullptr);
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "in the layer's plane" : "on the canvas");
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, 400, 300, local ? ui::kCommandKeyMask : 0));
+        ASSERT_EQ(tool->isLocalSpace(), local);
+        plexa::test::GLRecorder gl;
+        Rasterine::GL calls;
+        calls.matrixMode(Rasterine::GLenums::kModelview);
+        calls.loadIdentity();
+        tool->setViewMatrix(w, state);
+        calls.begin(Rasterine::GLenums::kPoints);
+        calls.vertex2d(5, 7);
+        calls.end();
+        const std::vector<plexa::test::GLRecorder::Primitive> drawn = gl.primitives();
+        ASSERT_EQ(drawn.size(), 1u);
+        ASSERT_EQ(drawn[0].vertices.size(), 1u);
+        KWMatrix44Tmpl<double> m;
+        layer->getTransformMatrix(&m, *state);
+        const double x = local ? w(0, 0) * (m(0, 0) * 5 + m(0, 1) * 7 + m(0, 3)) + w(0, 3) : 5;
+        const double y = local ? w(1, 1) * (m(1, 0) * 5 + m(1, 1) * 7 + m(1, 3)) + w(1, 3) : 7;
+        EXPECT_NEAR(drawn[0].vertices[0].x, x, 1e-9);
+        EXPECT_NEAR(drawn[0].vertices[0].y, y, 1e-9);
+        if (local) {
+            EXPECT_NEAR(m(0, 3), 30, 1e-9) << "the layer's move is in it";
+        }
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, 400, 300));
+    }
+}
+
+// The width indicator is drawn in view pixels around the pointer, w / 2
+// from it: on the canvas and in a layer's plane alike.
+TEST_F(ShapeToolTest, TheWidthIndicatorIsDrawnAroundThePointer)
+{
+    QVPreferenceManager::Instance()->setStrokeWidth(20);
+    for (const bool inLayer : {false, true}) {
+        SCOPED_TRACE(inLayer ? "in a layer" : "on the canvas");
+        if (inLayer) {
+            use<QVRectTool>("QVRectTool");
+            filmDrag(-200, -100, 200, 100); // makes the layer
+        }
+        auto* tool = use<QVFreeHandSplineTool>("QVFreeHandSplineTool");
+        ASSERT_NE(tool, nullptr);
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, 450, 320)); // film (50, 20)
+        // The lines are drawn only with a context current; the recorder
+        // takes the calls.
+        std::string why;
+        ASSERT_TRUE(Rasterine::contextsAvailable(&why)) << "no OpenGL context can be made: " << why;
+        const Rasterine::ContextPtr context = Rasterine::makeSharedContext();
+        ASSERT_TRUE(context->makeCurrent()) << "the test's OpenGL context could not be made current";
+        std::vector<plexa::test::GLRecorder::Primitive> drawn;
+        {
+            plexa::test::GLRecorder gl;
+            tool->draw();
+            drawn = gl.primitives();
+        }
+        Rasterine::Context::clearCurrent();
+        std::vector<plexa::test::GLRecorder::Primitive> lines;
+        for (const auto& p : drawn)
+            if (p.mode == Rasterine::GLenums::kLines)
+                lines.push_back(p);
+        if (!inLayer) {
+            EXPECT_TRUE(lines.empty()) << "no layer, no indicator";
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2u) << "the shadow and the line";
+        ASSERT_EQ(lines[1].vertices.size(), 256u);
+        const KWVector2<float> centre = viewer->filmToViewCoords(KWVector2<float>(50, 20));
+        double far = 0;
+        for (const auto& v : lines[1].vertices)
+            far = std::max(far, std::hypot(v.x - 0.5 - centre.x, v.y + 0.5 - centre.y));
+        EXPECT_NEAR(far, 10, 1e-3);
+        EXPECT_NEAR(lines[1].vertices[0].x - 0.5, centre.x + 10, 1e-3);
+        EXPECT_NEAR(lines[1].vertices[0].y + 0.5, centre.y, 1e-3);
+    }
+}
+
+// The spline tool's primary colour moves between its panel's well and the
+// user defaults (white at first).
+TEST_F(ShapeToolTest, ThePrimaryColourMovesBetweenThePanelsWellAndTheDefaults)
+{
+    auto* tool = use<QVBezierTool>("QVBezierTool");
+    ASSERT_NE(tool, nullptr);
+    WGColorWell shown;
+    tool->setPrimaryColorWell(&shown);
+    tool->updateOptionsView();
+    EXPECT_NEAR(shown.color().red, 1.0, 1e-6);
+    EXPECT_NEAR(shown.color().blue, 1.0, 1e-6);
+    WGColorWell chosen;
+    chosen.setColor(ui::Color{0.25, 0.5, 0.75, 1.0});
+    QVSplineTool::setPrimaryColor(chosen);
+    tool->updateOptionsView();
+    EXPECT_NEAR(shown.color().red, 0.25, 1e-6);
+    EXPECT_NEAR(shown.color().green, 0.5, 1e-6);
+    EXPECT_NEAR(shown.color().blue, 0.75, 1e-6);
+    tool->setPrimaryColorWell(nullptr);
+    tool->updateOptionsView(); // no well: nothing to show
+    WGColorWell white;
+    white.setColor(ui::Color{1.0, 1.0, 1.0, 1.0});
+    QVSplineTool::setPrimaryColor(white);
+}
+
+// The width indicator: 128 points around the pointer, narrower across by
+// the layer's pixel aspect.
+TEST(ShapeToolGeometry, TheWidthIndicatorIsAnEllipseOf128Points)
+{
+    const std::vector<V> points = QVFreeHandSplineTool::widthIndicatorPoints(V(10, 20), 8, 2);
+    ASSERT_EQ(points.size(), 128u);
+    EXPECT_NEAR(points[0].x, 12, 1e-12);
+    EXPECT_NEAR(points[0].y, 20, 1e-12);
+    EXPECT_NEAR(points[32].x, 10, 1e-12);
+    EXPECT_NEAR(points[32].y, 24, 1e-12);
+    EXPECT_NEAR(points[64].x, 8, 1e-12);
+    EXPECT_NEAR(points[96].y, 16, 1e-12);
 }
 
 } // namespace qvshapetools_test

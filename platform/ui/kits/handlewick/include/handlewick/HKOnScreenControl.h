@@ -172,6 +172,9 @@ public:
     ui::View* viewerView() const { return _viewer; }
     void setViewerView(ui::View* view) { _viewer = view; }
     bool drawsInFilmSpace() const { return _drawInFilmSpace; }
+    /// Whether draw is called in film space (the film-to-view transform
+    /// applied first) or in view pixels.
+    void setDrawInFilmSpace(bool on) { _drawInFilmSpace = on; }
 
     /// Names the primitives that follow (glLoadName on the current pass).
     static void loadName(unsigned name);
