@@ -163,6 +163,22 @@ TXScrollBarsOverlay::Geometry TXScrollBarsOverlay::computeGeometry(const Inputs&
     return g;
 }
 
+bool TXScrollBarsOverlay::setBarScale(QVRenderState& state)
+{
+    auto* layer = dynamic_cast<TXTextInput*>(getTextLayout());
+    if (!layer)
+        return false;
+    const KWRect<double>& b = _paragraphBounds;
+    const bool vertical = layer->isVerticalLayout();
+    double tallest = 0.0;
+    for (const auto& paragraph : layer->getParagraphStyles())
+        for (const TXLineMetrics& line : paragraph->getLineMetrics())
+            tallest = std::max(tallest, line.ascender - line.descender);
+    const double across = vertical ? b.height : b.width;
+    const double available = (layer->getLayoutMethod() == 4 || vertical) ? std::fabs(b.width) : std::fabs(b.height);
+    return barScale(available, layer->getScrollableHeight(state), _scaleFactor, across, tallest, vertScale, horScale);
+}
+
 bool TXScrollBarsOverlay::updateGeometry()
 {
     auto* layer = dynamic_cast<TXTextInput*>(getTextLayout());
@@ -194,20 +210,12 @@ bool TXScrollBarsOverlay::updateGeometry()
     QVRenderState copy(*state);
     in.scrollableHeight = layer->getScrollableHeight(copy);
     in.position = _scrollBarPosition;
-    _vertScale = 1.0;
-    if (in.layoutMethod == 3) {
-        double tallest = 0.0;
-        for (const auto& paragraph : layer->getParagraphStyles())
-            for (const TXLineMetrics& line : paragraph->getLineMetrics())
-                tallest = std::max(tallest, line.ascender - line.descender);
-        const double across = in.verticalText ? b.height : b.width;
-        const double available = (in.layoutMethod == 4 || in.verticalText) ? std::fabs(b.width) : std::fabs(b.height);
-        if (!barScale(available, in.scrollableHeight, _scaleFactor, across, tallest, _vertScale, _horScale)) {
-            _geometry = Geometry();
-            return false;
-        }
+    vertScale = 1.0;
+    if (in.layoutMethod == 3 && !setBarScale(copy)) {
+        _geometry = Geometry();
+        return false;
     }
-    in.vertScale = _vertScale;
+    in.vertScale = vertScale;
     in.capHeight = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
     _geometry = computeGeometry(in);
     {
@@ -279,34 +287,69 @@ void TXScrollBarsOverlay::draw()
         fill(bar);
         loadName(0);
     } else {
-        const float a = _globalAlpha;
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+        drawContainer(gl, true, false, g.horizontal);
+        drawScrollBar(gl, false, g.horizontal);
         if (g.preview) {
-            gl.color4f(0.0f, 0.0f, 0.0f, 0.387f * a);
-            fill(g.scrollable);
-            gl.color4f(0.4f, 0.4f, 0.4f, a);
-            gl.begin(Rasterine::GLenums::kLineLoop);
-            for (const KWVector2<double>& p : space)
-                gl.vertex2d(p.x, p.y);
-            gl.end();
-        } else {
-            gl.color4f(1.0f, 1.0f, 1.0f, 0.35f * a);
-            fill(space);
-        }
-        const float grey = _activePart == kBarPart ? 0.938f : 0.68f;
-        gl.color4f(grey, grey, grey, a);
-        if (g.preview) {
-            gl.begin(Rasterine::GLenums::kLineLoop);
-            for (const KWVector2<double>& p : g.bar)
-                gl.vertex2d(p.x, p.y);
-            gl.end();
-        } else {
-            fill(g.bar);
+            drawContainer(gl, true, true, g.horizontal);
+            drawScrollBar(gl, false, g.horizontal);
         }
         gl.disable(Rasterine::GLenums::kBlend);
     }
     gl.popMatrix();
+}
+
+void TXScrollBarsOverlay::drawContainer(Rasterine::GL& gl, bool, bool asOutline, bool asTicker)
+{
+    if (_geometry.preview && !asOutline)
+        drawContainerPit(gl, false, asTicker);
+    drawContainerBG(gl, asOutline, asTicker);
+}
+
+void TXScrollBarsOverlay::drawContainerBG(Rasterine::GL& gl, bool asOutline, bool)
+{
+    const float a = _globalAlpha;
+    const Quad& space = _geometry.container;
+    if (_geometry.preview) {
+        if (!asOutline)
+            return;
+        gl.color4f(0.4f, 0.4f, 0.4f, a);
+        gl.begin(Rasterine::GLenums::kLineLoop);
+        for (const KWVector2<double>& p : space)
+            gl.vertex2d(p.x, p.y);
+        gl.end();
+        return;
+    }
+    if (asOutline)
+        return;
+    // The trough: a white wash over the canvas.
+    gl.color4f(1.0f, 1.0f, 1.0f, 0.35f * a);
+    gl.begin(Rasterine::GLenums::kQuads);
+    for (const KWVector2<double>& p : space)
+        gl.vertex2d(p.x, p.y);
+    gl.end();
+}
+
+void TXScrollBarsOverlay::drawContainerPit(Rasterine::GL& gl, bool asOutline, bool)
+{
+    gl.color4f(0.0f, 0.0f, 0.0f, 0.387f * _globalAlpha);
+    gl.begin(asOutline ? Rasterine::GLenums::kLineLoop : Rasterine::GLenums::kQuads);
+    for (const KWVector2<double>& p : _geometry.scrollable)
+        gl.vertex2d(p.x, p.y);
+    gl.end();
+}
+
+void TXScrollBarsOverlay::drawScrollBar(Rasterine::GL& gl, bool asOutline, bool)
+{
+    const float a = _globalAlpha;
+    const float grey = _activePart == kBarPart ? 0.938f : 0.68f;
+    gl.color4f(grey, grey, grey, a);
+    const bool loop = _geometry.preview || asOutline;
+    gl.begin(loop ? Rasterine::GLenums::kLineLoop : Rasterine::GLenums::kQuads);
+    for (const KWVector2<double>& p : _geometry.bar)
+        gl.vertex2d(p.x, p.y);
+    gl.end();
 }
 
 bool TXScrollBarsOverlay::objectPoint(const ui::Event& e, double& x, double& y)

@@ -4,6 +4,7 @@
 
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
+#include <rasterine/GL.h>
 
 #include <array>
 #include <cstdint>
@@ -93,6 +94,28 @@ public:
     std::string getCursorWithEvent(const ui::Event& e) override;
     bool enablePreview();
 
+    /// The preview scales for the render state from the layer's box, its
+    /// scrollable height and its tallest line (barScale); false, the
+    /// scales left as they were, when there is no preview to scale.
+    bool setBarScale(QVRenderState& state);
+    double getVertScale() const { return vertScale; }
+    double getHorScale() const { return horScale; }
+
+    // --- The visible pass's steps (view space set up by draw) -----------------------------------
+
+    /// The container: in the preview form and filled, its pit first; then
+    /// its background.
+    void drawContainer(Rasterine::GL& gl, bool drawScrollbar, bool asOutline, bool asTicker);
+    /// The container's background: the preview's frame when outlined, the
+    /// textured form's trough when filled.
+    void drawContainerBG(Rasterine::GL& gl, bool asOutline, bool asTicker);
+    /// The preview container's pit: the part of the track standing for the
+    /// whole text.
+    void drawContainerPit(Rasterine::GL& gl, bool asOutline, bool asTicker);
+    /// The bar, in its hover colour while the pointer is over it: the
+    /// preview's window frame, the textured form's thumb.
+    void drawScrollBar(Rasterine::GL& gl, bool asOutline, bool asTicker);
+
     double scrollBarPosition() const { return _scrollBarPosition; }
     double scrollBarFreeSpace() const { return _scrollBarFreeSpace; }
     const Geometry& geometry() const { return _geometry; }
@@ -110,7 +133,7 @@ private:
     double _scrollBarFreeSpace = 0.0;
     double _startScrollBarPosition = 0.0;
     double _scaleFactor = 1.0;
-    double _horScale = 1.0, _vertScale = 1.0;
+    double horScale = 1.0, vertScale = 1.0;
     bool _draggingScrollBar = false;
     KWRect<double> _paragraphBounds{0, 0, -1, -1};
     Geometry _geometry;
