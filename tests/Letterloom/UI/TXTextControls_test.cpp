@@ -376,6 +376,104 @@ TEST_F(TXTextControlsTest, ScrollBarPagesAndDrags)
     EXPECT_NEAR(layer->getScrollPosition(), 1.0, 1e-6);
 }
 
+// The ruler's drawing steps that answer something of their own: the corner
+// mapping, the cut of a number at the far margin, the rounding of a mark to
+// the pixel grid and the number images.
+TEST_F(TXTextControlsTest, TheRulersCornerMappingNumberCutAndMarkRounding)
+{
+    KWMatrix44Tmpl<double> m;
+    m[0][0] = 2.0;
+    m[1][1] = 3.0;
+    m[0][3] = 10.0;
+    m[1][3] = 5.0;
+    m[3][0] = 0.01;  // a perspective row: W = 1 + 0.01 x
+    KWVector2<double> c[4] = {{0, 0}, {100, 0}, {100, 10}, {-100, 10}};
+    TXRulersOverlay::transformCorners(c, m);
+    EXPECT_DOUBLE_EQ(c[0].x, 10.0);
+    EXPECT_DOUBLE_EQ(c[0].y, 5.0);
+    EXPECT_DOUBLE_EQ(c[1].x, 105.0);   // (200 + 10) / 2
+    EXPECT_DOUBLE_EQ(c[2].y, 17.5);    // (30 + 5) / 2
+    EXPECT_TRUE(std::isnan(c[3].x));   // on the camera plane: W = 0
+
+    // Clip fractions against the far margin (x = 100): wholly before it,
+    // half past it, wholly past it (nothing kept, never a mirrored piece),
+    // and the vertical ruler's edge along y.
+    struct Clip {
+        double x0, x1, y0, y1;
+        KWVector2<double> edge;
+        double cx, cy;
+    } clips[] = {{10, 50, 0, 20, {100, -2147483648.0}, 1.0, 1.0},
+                 {80, 120, 0, 20, {100, -2147483648.0}, 0.5, 1.0},
+                 {110, 150, 0, 20, {100, -2147483648.0}, 0.0, 1.0},
+                 {0, 20, 40, 0, {2147483647.0, 10}, 1.0, 0.75}};
+    for (const Clip& k : clips) {
+        const KWVector2<double> q[4] = {{k.x0, k.y0}, {k.x1, k.y1}, {k.x1, k.y1}, {k.x0, k.y0}};
+        const KWVector2<double> f = TXRulersOverlay::_clipPercentageForCorners(q, k.edge);
+        EXPECT_DOUBLE_EQ(f.x, k.cx) << k.x0 << " to " << k.x1;
+        EXPECT_DOUBLE_EQ(f.y, k.cy) << k.y0 << " to " << k.y1;
+    }
+
+    // Marks land on the pixel grid: halves round up, a hair below a half
+    // still rounds up, plus the 1× offset.
+    struct Round {
+        double x, y, offset, rx, ry;
+    } rounds[] = {{2.5, -2.5, 0.0, 3.0, -2.0}, {1.49999995, 7.2, 0.5, 2.5, 7.5}, {-0.6, 0.4, 0.5, -0.5, 0.5}};
+    for (const Round& r : rounds) {
+        const KWVector2<double> v = TXRulersOverlay::_roundVector({r.x, r.y}, r.offset);
+        EXPECT_DOUBLE_EQ(v.x, r.rx) << r.x;
+        EXPECT_DOUBLE_EQ(v.y, r.ry) << r.y;
+    }
+
+    // Number images: made once per number, found again, bounded.
+    TXRulersOverlay ruler(nullptr, nullptr, nullptr, nullptr);
+    ruler.numberTexture(0, 1.0);
+    ASSERT_EQ(ruler.numberTextureCount(), 1u);
+    ruler.createNumberTexture(3);
+    EXPECT_EQ(ruler.numberTextureCount(), 2u);
+    ruler.numberTexture(300, 1.0);
+    EXPECT_EQ(ruler.numberTextureCount(), 2u) << "the image of 300 is the one made for 3 × 100";
+    for (unsigned i = 0; i < 400; ++i)
+        ruler.createNumberTexture(i);
+    EXPECT_EQ(ruler.numberTextureCount(), TXRulersOverlay::kMaxNumberTextures);
+    // The widest number is measured once and is wider than it is tall.
+    const KWVector2<double> widest = ruler._getMaxTextSize();
+    EXPECT_GT(widest.x, widest.y);
+}
+
+// The preview's scales come from the layer: the track's scale, at most the
+// box's fit across it and at most 5 units per line.
+TEST_F(TXTextControlsTest, ThePreviewScalesAreSetFromTheLayer)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    layer->setLayoutMethod(3);
+    for (int i = 0; i < 40; ++i)
+        type("line\n");
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* bars = controlOf<TXScrollBarsOverlay>(controls);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_TRUE(bars->enablePreview());
+    ASSERT_TRUE(bars->updateGeometry());
+    KWRect<double> b;
+    layer->getParagraphBounds(b);
+    QVRenderState state(kCMTimeZero);
+    const double H = layer->getScrollableHeight(state);
+    ASSERT_GT(H, std::fabs(b.height));
+    double tallest = 0.0;
+    for (const auto& paragraph : layer->getParagraphStyles())
+        for (const TXLineMetrics& line : paragraph->getLineMetrics())
+            tallest = std::max(tallest, line.ascender - line.descender);
+    ASSERT_GT(tallest, 0.0);
+    ASSERT_TRUE(bars->setBarScale(state));
+    EXPECT_DOUBLE_EQ(bars->getVertScale(), bars->getHorScale());
+    EXPECT_LE(bars->getVertScale(), 1.0);
+    EXPECT_LE(bars->getVertScale() * tallest, 5.0 + 1e-9);
+    EXPECT_GT(bars->getVertScale(), 0.0);
+    // The draw's geometry uses the same scale along the track.
+    EXPECT_NEAR(bars->geometry().track, bars->getVertScale() * H, 1e-6);
+}
+
 /// The find window's matches, always in use.
 class FoundMatches final : public TXSearchDelegate {
 public:
