@@ -86,6 +86,8 @@ TXRulersOverlay::TXRulersOverlay(HKHostDelegate* host, HKViewDelegate* view, HKO
                                  QVChannelBase* channel)
     : TXParagraphOverlay(host, view, object, channel)
 {
+    _textAttribs.font.size = 13.0;
+    _textAttribs.color = ui::Color::white(0);
 }
 
 TXRulersOverlay::~TXRulersOverlay()
@@ -181,11 +183,8 @@ RSDrawableTexture* TXRulersOverlay::numberTexture(std::uint32_t value, double ba
 RSDrawableTexture* TXRulersOverlay::createNumberTexture(unsigned i)
 {
     const std::uint32_t value = static_cast<std::uint32_t>(i) * 100u;
-    ui::TextAttributes attrs;
-    attrs.font.size = 13.0;
-    attrs.color = ui::Color::white(0);
     std::unique_ptr<RSDrawableTexture> texture =
-        HKMakeTextureFromString(std::to_string(value), attrs, _lastBackingScale > 0.0 ? _lastBackingScale : 1.0);
+        HKMakeTextureFromString(std::to_string(value), _textAttribs, _lastBackingScale > 0.0 ? _lastBackingScale : 1.0);
     if (!texture)
         return nullptr;
     _numberTextures.push_front(NumberTexture{value, std::move(texture)});
@@ -202,11 +201,9 @@ KWVector2<double> TXRulersOverlay::_getMaxTextSize()
     if (_maxTextSizeScale != bs) {
         _maxTextSizeScale = bs;
         _maxTextSize = {4 * 8.0, 16.0};
-        ui::TextAttributes attrs;
-        attrs.font.size = 13.0;
         char text[16];
         std::snprintf(text, sizeof text, "%d", 9999);
-        if (std::unique_ptr<RSDrawableTexture> t = HKMakeTextureFromString(text, attrs, bs); t && t->usedWidth() > 0)
+        if (std::unique_ptr<RSDrawableTexture> t = HKMakeTextureFromString(text, _textAttribs, bs); t && t->usedWidth() > 0)
             _maxTextSize = {static_cast<double>(t->usedWidth()), static_cast<double>(t->usedHeight())};
     }
     return _maxTextSize;
@@ -715,7 +712,7 @@ std::string TXRulersOverlay::getCursorWithEvent(const ui::Event&)
 {
     if (_activePart == 0)
         return std::string();
-    return _activePart == kRulerPart ? "Arrow" : "SpecialSelect";
+    return _activePart == kRulerPart ? "Arrow" : _tabCursor;
 }
 
 // --- Context menu ---------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
 #include <rasterine/GL.h>
+#include <ui/TextStyle.h>
 
 #include <cstdint>
 #include <list>
@@ -142,6 +143,11 @@ private:
     bool objToView(KWMatrix44Tmpl<double>& m);
     void postSelectionChange();
 
+    /// The cursor over a tab stop and while one is dragged.
+    std::string _tabCursor = "SpecialSelect";
+    /// The ruler numbers' font and colour (black; 13 points at the backing
+    /// scale).
+    ui::TextAttributes _textAttribs;
     std::vector<TXTabStop*> _tabStops;
     int _selectedTabStop = -1;
     KWVector2<double> _movedTabStopPosition;

@@ -39,6 +39,7 @@ public:
         double scrollableHeight = 0; ///< the whole text along the scrolling axis
         double position = 0;         ///< the scroll position, 0 to 1
         double vertScale = 1.0;      ///< preview form: the scale along the track
+        double horScale = 1.0;       ///< preview form: the scale across it
         double capHeight = 1.0;      ///< device pixels per view point
     };
     /// The bar's geometry, or none (drawn == false) when the text fits, the
@@ -54,6 +55,16 @@ public:
         double barLength = 0;
         double offset = 0;
         Quad container{}, bar{}, clickBar{}, scrollable{};
+        /// The preview's part of a vertical container beyond the text's end.
+        Quad nonScrollable{};
+        /// The textured form's end pieces of the bar and of the container.
+        Quad barCapTop{}, barCapBot{}, contCapTop{}, contCapBot{};
+        /// The arrow buttons' areas: no extent (the buttons are 0 high), at
+        /// the container's far end.
+        Quad topButtonBG{}, botButtonBG{};
+        /// The preview's inside of the window frame, and its side width.
+        Quad scrollBarGap{};
+        double insetDistance = 0;
         /// How far, in view units (y up), the whole bar is moved away from
         /// the text: the quads above are where it is drawn and picked once
         /// carried to the view and moved by this.
@@ -135,6 +146,18 @@ private:
     double _scaleFactor = 1.0;
     double horScale = 1.0, vertScale = 1.0;
     bool _draggingScrollBar = false;
+    double _insetDistance = 0.0;
+    /// The arrow buttons' height and the gap between them and the track,
+    /// scaled (all 0: the bar has no arrow buttons).
+    double _kScaledArrowButtonHeight = 0.0, _kDoubleScaledArrowButtonHeight = 0.0;
+    double _kScaledButtonScrollContainerGap = 0.0;
+    /// The last draw's quads (object space; the box's corners in view space):
+    /// the container and the bar, the copies drawn and picked, the hit area,
+    /// the preview's parts, the end pieces and the arrow buttons' areas.
+    Quad _pbcorners{}, _nonScrollableCorners{}, _scrollableCorners{}, _corners{}, _barCorners{};
+    Quad _barCapTopCorners{}, _barCapBotCorners{}, _contCapTopCorners{}, _contCapBotCorners{};
+    Quad _scrollSpace{}, _scrollBar{}, _scrollBarGap{}, _clickBarCorners{};
+    Quad _topButtonBGCorners{}, _botButtonBGCorners{};
     KWRect<double> _paragraphBounds{0, 0, -1, -1};
     Geometry _geometry;
 };

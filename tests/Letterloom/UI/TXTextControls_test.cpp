@@ -302,6 +302,56 @@ TEST_F(TXTextControlsTest, ScrollBarGeometryInBothForms)
     EXPECT_FALSE(TXScrollBarsOverlay::computeGeometry(in).drawn);
 }
 
+// The pieces the bar is drawn from: the end pieces of the textured bar and
+// trough, the preview's window frame and the part of its container beyond
+// the text, and the arrow buttons' areas, which have no extent.
+TEST_F(TXTextControlsTest, TheScrollBarsPiecesInBothForms)
+{
+    TXScrollBarsOverlay::Inputs in;
+    in.bounds = KWRect<double>(0, 0, 100, 200);
+    in.scrollableHeight = 800;
+    in.layoutMethod = 1;
+    TXScrollBarsOverlay::Geometry g = TXScrollBarsOverlay::computeGeometry(in);
+    ASSERT_TRUE(g.drawn);
+    const double cap = 4.0 / 0.7;  // the slices' 4 pixels at scale 1
+    EXPECT_DOUBLE_EQ(g.barCapTop[0].y, g.bar[0].y);
+    EXPECT_DOUBLE_EQ(g.barCapTop[3].y, g.bar[0].y - cap);
+    EXPECT_DOUBLE_EQ(g.barCapBot[0].y, g.bar[2].y);
+    EXPECT_DOUBLE_EQ(g.barCapBot[3].y, g.bar[3].y + cap);
+    EXPECT_DOUBLE_EQ(g.contCapTop[0].y, 200);
+    EXPECT_DOUBLE_EQ(g.contCapBot[2].y, cap);
+    for (const KWVector2<double>& p : g.topButtonBG)
+        EXPECT_DOUBLE_EQ(p.y, 0.0) << "the buttons lie at the container's foot";
+    EXPECT_DOUBLE_EQ(g.botButtonBG[1].x - g.botButtonBG[0].x, g.container[1].x - g.container[0].x);
+
+    // Preview at half size, the text's box 100 wide scaled by 0.3 (30 of
+    // the 47 units): the frame's sides take up the rest.
+    in.layoutMethod = 3;
+    in.vertScale = 0.5;
+    in.horScale = 0.3;
+    in.position = 0.5;
+    g = TXScrollBarsOverlay::computeGeometry(in);
+    ASSERT_TRUE(g.drawn);
+    EXPECT_DOUBLE_EQ(g.insetDistance, 1.5 + 0.5 * 17.0);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[0].x, g.bar[0].x + g.insetDistance);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[1].x, g.bar[1].x - g.insetDistance);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[1].x - g.scrollBarGap[0].x, 30.0) << "as wide as the scaled text";
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[0].y, g.bar[0].y);
+    // The container beyond the text's end: from the track's end to the foot.
+    EXPECT_DOUBLE_EQ(g.nonScrollable[0].y, 200 - 400);
+    EXPECT_DOUBLE_EQ(g.nonScrollable[2].y, 0);
+
+    // A horizontal preview bar's frame moves in across the track.
+    in.layoutMethod = 3;
+    in.verticalText = true;
+    in.bounds = KWRect<double>(0, 0, 200, 100);
+    g = TXScrollBarsOverlay::computeGeometry(in);
+    ASSERT_TRUE(g.horizontal);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[0].y, g.bar[0].y - g.insetDistance);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[2].y, g.bar[2].y + g.insetDistance);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[0].x, g.bar[0].x);
+}
+
 TEST_F(TXTextControlsTest, PreviewScaleOfADegenerateBox)
 {
     double v = 7, h = 7;
