@@ -658,7 +658,7 @@ TEST_F(TXTextControlsTest, ParagraphBoxHandles)
         EXPECT_DOUBLE_EQ(b.height, c.expected.height) << c.part;
     }
     KWVector2<double> p[8];
-    TXParagraphOSC::computeCorners(p, KWRect<double>(10.2, 20.6, 100, 50), KWMatrix44Tmpl<double>());
+    TXParagraphOSC::_computeCorners(p, KWRect<double>(10.2, 20.6, 100, 50), KWMatrix44Tmpl<double>());
     EXPECT_EQ(p[0].x, 10);
     EXPECT_EQ(p[0].y, 71);
     EXPECT_EQ(p[1].x, 60);
