@@ -343,6 +343,11 @@ void TXScrollBarsOverlay::draw()
         }
         loadName(static_cast<unsigned>(kBarPart));
         fill(bar);
+        // The arrow buttons' areas (of no extent while the buttons are 0 high).
+        loadName(static_cast<unsigned>(kFirstArrowPart));
+        fill(_topButtonBGCorners);
+        loadName(static_cast<unsigned>(kSecondArrowPart));
+        fill(_botButtonBGCorners);
         loadName(0);
     } else {
         gl.enable(Rasterine::GLenums::kBlend);
