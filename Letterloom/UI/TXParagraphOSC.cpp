@@ -51,7 +51,7 @@ TXTextLayout* TXParagraphOSC::getTextLayout()
     return _objDelegate ? dynamic_cast<TXTextLayout*>(_objDelegate->getObjectManipulator()) : nullptr;
 }
 
-void TXParagraphOSC::computeCorners(KWVector2<double> p[8], const KWRect<double>& b, const KWMatrix44Tmpl<double>& M)
+void TXParagraphOSC::_computeCorners(KWVector2<double> p[8], const KWRect<double>& b, const KWMatrix44Tmpl<double>& M)
 {
     p[0] = mapped(M, nearest(b.x), nearest(b.y + b.height));
     p[2] = mapped(M, nearest(b.x + b.width), nearest(b.y + b.height));
@@ -104,7 +104,7 @@ void TXParagraphOSC::draw()
     KWRect<double> b;
     layer->getParagraphBounds(b);
     KWVector2<double> p[8];
-    computeCorners(p, b, worldToView * localToWorld);
+    _computeCorners(p, b, worldToView * localToWorld);
     const bool selecting = HKIsSelecting();
     Rasterine::GL gl;
     gl.matrixMode(Rasterine::GLenums::kModelview);

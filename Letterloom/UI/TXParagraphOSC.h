@@ -39,7 +39,7 @@ public:
     /// The eight handle points in view space from the bounds and the
     /// object-to-view matrix: corners mapped from rounded object corners,
     /// side midpoints rounded.
-    static void computeCorners(KWVector2<double> points[8], const KWRect<double>& bounds,
+    static void _computeCorners(KWVector2<double> points[8], const KWRect<double>& bounds,
                                const KWMatrix44Tmpl<double>& objToView);
     /// The bounds a drag of the handle part gives: from the start bounds,
     /// moved by the object-space drag (dx, dy) = start − pointer; the

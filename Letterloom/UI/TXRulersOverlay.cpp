@@ -86,6 +86,8 @@ TXRulersOverlay::TXRulersOverlay(HKHostDelegate* host, HKViewDelegate* view, HKO
                                  QVChannelBase* channel)
     : TXParagraphOverlay(host, view, object, channel)
 {
+    _textAttribs.font.size = 13.0;
+    _textAttribs.color = ui::Color::white(0);
 }
 
 TXRulersOverlay::~TXRulersOverlay()
@@ -175,16 +177,135 @@ RSDrawableTexture* TXRulersOverlay::numberTexture(std::uint32_t value, double ba
             _numberTextures.splice(_numberTextures.begin(), _numberTextures, it);
             return _numberTextures.front().texture.get();
         }
-    ui::TextAttributes attrs;
-    attrs.font.size = 13.0;
-    attrs.color = ui::Color::white(0);
-    std::unique_ptr<RSDrawableTexture> texture = HKMakeTextureFromString(std::to_string(value), attrs, backingScale);
+    return createNumberTexture(value / 100);
+}
+
+RSDrawableTexture* TXRulersOverlay::createNumberTexture(unsigned i)
+{
+    const std::uint32_t value = static_cast<std::uint32_t>(i) * 100u;
+    std::unique_ptr<RSDrawableTexture> texture =
+        HKMakeTextureFromString(std::to_string(value), _textAttribs, _lastBackingScale > 0.0 ? _lastBackingScale : 1.0);
     if (!texture)
         return nullptr;
     _numberTextures.push_front(NumberTexture{value, std::move(texture)});
     while (_numberTextures.size() > kMaxNumberTextures)
         _numberTextures.pop_back();
     return _numberTextures.front().texture.get();
+}
+
+KWVector2<double> TXRulersOverlay::_getMaxTextSize()
+{
+    // Measured once per backing scale; without a back-end that paints text
+    // the digits are taken as 8 pixels wide and 16 high.
+    const double bs = backingScale();
+    if (_maxTextSizeScale != bs) {
+        _maxTextSizeScale = bs;
+        _maxTextSize = {4 * 8.0, 16.0};
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", 9999);
+        if (std::unique_ptr<RSDrawableTexture> t = HKMakeTextureFromString(text, _textAttribs, bs); t && t->usedWidth() > 0)
+            _maxTextSize = {static_cast<double>(t->usedWidth()), static_cast<double>(t->usedHeight())};
+    }
+    return _maxTextSize;
+}
+
+double TXRulersOverlay::_getIncrementsForTransform(const KWMatrix44Tmpl<double>& M)
+{
+    return incrementFor(M, _drawBounds, _drawVertical, _getMaxTextSize().x);
+}
+
+int TXRulersOverlay::_getNumSubmarksForIncrement(double increment, const KWMatrix44Tmpl<double>& M)
+{
+    return subdivisionsFor(M, _drawBounds, _drawVertical, increment, backingScale());
+}
+
+KWVector2<double> TXRulersOverlay::_getReferencePointForScreenSpaceMeasurement(const KWMatrix44Tmpl<double>& M)
+{
+    return referencePoint(M, _drawBounds, _drawVertical);
+}
+
+void TXRulersOverlay::_setupTexturesForIncrements(const std::vector<double>& shown, double rulerLength)
+{
+    const double bs = backingScale();
+    if (bs != _lastBackingScale) {
+        _lastBackingScale = bs;
+        _numberTextures.clear();
+    }
+    for (double v : shown)
+        if (v >= 0.0 && v <= rulerLength && v < 4294967295.0)
+            numberTexture(static_cast<std::uint32_t>(v), bs);
+}
+
+void TXRulersOverlay::_setCorners(KWVector2<double>* c, double v, const KWVector2<double>& size)
+{
+    const KWRect<double>& b = _drawBounds;
+    const double sf = _scaleFactor, bs = backingScale();
+    const double sw = size.x * sf / bs, sh = size.y * sf / bs;
+    if (_drawVertical) {
+        const double R = b.x + b.width + 20 * sf, Y0 = b.y + b.height - v - 3 * sf;
+        c[0] = {R - sh, Y0};
+        c[1] = {R - sh, Y0 - sw};
+        c[2] = {R, Y0 - sw};
+        c[3] = {R, Y0};
+    } else {
+        const double T = b.y + b.height + 20 * sf, X0 = b.x + v + 3 * sf;
+        c[0] = {X0, T - sh};
+        c[1] = {X0 + sw, T - sh};
+        c[2] = {X0 + sw, T};
+        c[3] = {X0, T};
+    }
+}
+
+KWVector2<double> TXRulersOverlay::_clipPercentageForCorners(const KWVector2<double>* c, const KWVector2<double>& edge)
+{
+    // A quad wholly past the edge keeps nothing (0), not a mirrored piece.
+    const auto fraction = [](double e, double from, double to) {
+        if (!(to != from))
+            return 1.0;
+        return std::clamp((e - from) / (to - from), 0.0, 1.0);
+    };
+    const double cx = edge.x >= c[1].x ? 1.0 : fraction(edge.x, c[0].x, c[1].x);
+    const double cy = c[1].y >= edge.y ? 1.0 : fraction(edge.y, c[0].y, c[1].y);
+    return {cx, cy};
+}
+
+void TXRulersOverlay::_drawTexture(RSDrawableTexture& texture, const KWVector2<double>* at, const KWVector2<double>&,
+                                   Rasterine::GL& gl)
+{
+    gl.enable(Rasterine::GLenums::kBlend);
+    texture.drawAtOrigin(at[3].x, at[3].y - texture.usedHeight(), 1.0);
+}
+
+void TXRulersOverlay::_computeMarkTop(KWVector2<double>& markTop, KWVector2<double>& markBottom, double p,
+                                      double length, const KWMatrix44Tmpl<double>& M)
+{
+    const KWRect<double>& b = _drawBounds;
+    const KWVector2<double> base = _drawVertical ? KWVector2<double>(b.x + b.width, b.y + b.height - p)
+                                                 : KWVector2<double>(b.x + p, b.y + b.height);
+    const KWVector2<double> top = _drawVertical ? KWVector2<double>(base.x + length, base.y)
+                                                : KWVector2<double>(base.x, base.y + length);
+    const Projected a = project(M, base.x, base.y), c = project(M, top.x, top.y);
+    const double off = backingScale() == 1.0 ? 0.5 : 0.0;
+    markBottom = _roundVector({a.x, a.y}, off);
+    markTop = _roundVector({c.x, c.y}, off);
+}
+
+KWVector2<double> TXRulersOverlay::_roundVector(const KWVector2<double>& v, double offset)
+{
+    return {std::floor(v.x + 0.5 + kTiny) + offset, std::floor(v.y + 0.5 + kTiny) + offset};
+}
+
+double TXRulersOverlay::backingScale() const
+{
+    return HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+}
+
+void TXRulersOverlay::transformCorners(KWVector2<double>* corners, const KWMatrix44Tmpl<double>& M)
+{
+    for (int i = 0; i < 4; ++i) {
+        const Projected p = project(M, corners[i].x, corners[i].y);
+        corners[i] = {p.x, p.y};
+    }
 }
 
 // --- Helpers --------------------------------------------------------------------------------------
@@ -271,7 +392,7 @@ void TXRulersOverlay::draw()
     TXTextLayout* layer = getTextLayout();
     if (!layer)
         return;
-    const double bs = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    const double bs = backingScale();
     setAlphaOfElements();
     if (_globalAlpha <= 0.0f)
         return;
@@ -285,96 +406,40 @@ void TXRulersOverlay::draw()
     if (!(sf > 0.0) || !std::isfinite(sf))
         return;
     _scaleFactor = sf;
+    _drawBounds = b;
+    _drawVertical = vertical;
     const double t = 20.0 * sf;
-    const double L = vertical ? b.height : b.width;
-    KWVector2<double> ruler[4];
+    pbcorners[0] = {b.x, b.y + b.height};
+    pbcorners[1] = {b.x + b.width, b.y + b.height};
+    pbcorners[2] = {b.x + b.width, b.y};
+    pbcorners[3] = {b.x, b.y};
     if (vertical) {
-        ruler[0] = {b.x + b.width, b.y + b.height};
-        ruler[1] = {b.x + b.width + t, b.y + b.height};
-        ruler[2] = {b.x + b.width + t, b.y};
-        ruler[3] = {b.x + b.width, b.y};
+        rulerCorners[0] = {b.x + b.width, b.y + b.height};
+        rulerCorners[1] = {b.x + b.width + t, b.y + b.height};
+        rulerCorners[2] = {b.x + b.width + t, b.y};
+        rulerCorners[3] = {b.x + b.width, b.y};
     } else {
-        ruler[0] = {b.x, b.y + b.height + t};
-        ruler[1] = {b.x + b.width, b.y + b.height + t};
-        ruler[2] = {b.x + b.width, b.y + b.height};
-        ruler[3] = {b.x, b.y + b.height};
+        rulerCorners[0] = {b.x, b.y + b.height + t};
+        rulerCorners[1] = {b.x + b.width, b.y + b.height + t};
+        rulerCorners[2] = {b.x + b.width, b.y + b.height};
+        rulerCorners[3] = {b.x, b.y + b.height};
     }
+    transformCorners(pbcorners, M);
     const bool selecting = HKIsSelecting();
     Rasterine::GL gl;
     gl.matrixMode(Rasterine::GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
-    auto quad = [&](const KWVector2<double>* c) {
-        gl.begin(Rasterine::GLenums::kQuads);
-        for (int i = 0; i < 4; ++i) {
-            const Projected p = project(M, c[i].x, c[i].y);
-            gl.vertex2d(p.x, p.y);
-        }
-        gl.end();
-    };
+    transformCorners(rulerCorners, M);
     if (selecting) {
         loadName(static_cast<unsigned>(kRulerPart));
-        quad(ruler);
+        drawRulerBackground(gl);
     } else {
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
         gl.color4f(1.0f, 1.0f, 1.0f, 0.8f * _globalAlpha);
-        quad(ruler);
-        // Marks in the view only.
-        const double inc = incrementFor(M, b, vertical, 4 * 8.0);
-        const int n = subdivisionsFor(M, b, vertical, inc, bs);
-        double from = 0.0, to = L;
-        if (ui::View* view = _viewDelegate ? _viewDelegate->getView() : nullptr) {
-            // The view's extent along the ruler, as positions on it.
-            const double w = view->frame().size.width * bs, h = view->frame().size.height * bs;
-            const Projected o = project(M, vertical ? b.x + b.width : b.x, b.y + b.height);
-            const Projected e = project(M, vertical ? b.x + b.width : b.x + 1.0, vertical ? b.y + b.height - 1.0 : b.y + b.height);
-            const double ux = e.x - o.x, uy = e.y - o.y, u2 = ux * ux + uy * uy;
-            if (u2 > 0.0 && std::isfinite(u2)) {
-                double lo = std::numeric_limits<double>::max(), hi = -lo;
-                for (auto [cx, cy] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
-                    const double s = ((cx - o.x) * ux + (cy - o.y) * uy) / u2;
-                    lo = std::min(lo, s);
-                    hi = std::max(hi, s);
-                }
-                from = lo - inc;
-                to = hi + inc;
-            }
-        }
-        std::vector<double> major, minor;
-        markPositions(L, inc, n, from, to, major, minor);
-        gl.color4f(0.0f, 0.0f, 0.0f, 0.87f * _globalAlpha);
-        gl.lineWidth(static_cast<float>(bs));
-        auto mark = [&](double p, double length) {
-            const KWVector2<double> base = vertical ? KWVector2<double>(b.x + b.width, b.y + b.height - p)
-                                                    : KWVector2<double>(b.x + p, b.y + b.height);
-            const KWVector2<double> top = vertical ? KWVector2<double>(base.x + length, base.y)
-                                                   : KWVector2<double>(base.x, base.y + length);
-            const Projected a = project(M, base.x, base.y), c = project(M, top.x, top.y);
-            const double off = bs == 1.0 ? 0.5 : 0.0;
-            gl.vertex2d(std::floor(a.x + 0.5 + kTiny) + off, std::floor(a.y + 0.5 + kTiny) + off);
-            gl.vertex2d(std::floor(c.x + 0.5 + kTiny) + off, std::floor(c.y + 0.5 + kTiny) + off);
-        };
-        gl.begin(Rasterine::GLenums::kLines);
-        for (double p : major)
-            mark(p, 13 * 1.3 * sf);
-        for (double p : minor)
-            mark(p, 4 * 1.3 * sf);
-        gl.end();
-        // Numbers at the major marks shown (and 0).
-        major.insert(major.begin(), 0.0);
-        for (double v : major) {
-            if (v > L || v < from)
-                continue;
-            RSDrawableTexture* texture = numberTexture(static_cast<std::uint32_t>(v), bs);
-            if (!texture || texture->usedWidth() == 0)
-                continue;
-            const KWVector2<double> at = vertical ? KWVector2<double>(b.x + b.width + 20 * sf, b.y + b.height - v - 3 * sf)
-                                                  : KWVector2<double>(b.x + v + 3 * sf, b.y + b.height + 20 * sf);
-            const Projected p = project(M, at.x, at.y);
-            gl.enable(Rasterine::GLenums::kBlend);
-            texture->drawAtOrigin(p.x, p.y - texture->usedHeight(), 1.0);
-        }
+        drawRulerBackground(gl);
+        drawRulerNumbersAndMarks(gl, M);
     }
     // The tab stops of the current paragraph.
     if (!layer->getParagraphStyles().empty()) {
@@ -387,17 +452,21 @@ void TXRulersOverlay::draw()
                 continue;
             if (selecting)
                 loadName(static_cast<unsigned>(_dragged ? kRulerPart : kTabPart + static_cast<std::int32_t>(i)));
-            drawTab(_tabStops[i]->getTypeAsIndex(), vertical ? b.x + b.width : b.x + p,
-                    vertical ? b.y + b.height - p : b.y + b.height, false, M, vertical);
+            drawTab(gl, _tabStops[i]->getTypeAsIndex(),
+                    vertical ? KWVector2<double>(b.x + b.width, b.y + b.height - p)
+                             : KWVector2<double>(b.x + p, b.y + b.height),
+                    false, M);
         }
         if (!selecting && _dragged && _selectedTabStop >= 0 && _selectedTabStop < static_cast<int>(_tabStops.size())) {
             const TXTabStop* tab = _tabStops[static_cast<std::size_t>(_selectedTabStop)];
             const double p = tab->getPosition();
             if (_deleteTab)
-                drawTab(tab->getTypeAsIndex(), _movedTabStopPosition.x, _movedTabStopPosition.y, true, M, vertical);
+                drawTab(gl, tab->getTypeAsIndex(), _movedTabStopPosition, true, M);
             else
-                drawTab(tab->getTypeAsIndex(), vertical ? b.x + b.width : p + _deltaX,
-                        vertical ? p + _deltaY : b.y + b.height, false, M, vertical);
+                drawTab(gl, tab->getTypeAsIndex(),
+                        vertical ? KWVector2<double>(b.x + b.width, p + _deltaY)
+                                 : KWVector2<double>(p + _deltaX, b.y + b.height),
+                        false, M);
         }
     }
     if (selecting)
@@ -405,19 +474,93 @@ void TXRulersOverlay::draw()
     gl.popMatrix();
 }
 
-void TXRulersOverlay::drawTab(int type, double px, double py, bool deleted, const KWMatrix44Tmpl<double>& M,
-                              bool vertical)
+void TXRulersOverlay::drawRulerBackground(Rasterine::GL& gl)
+{
+    gl.begin(Rasterine::GLenums::kQuads);
+    for (const KWVector2<double>& c : rulerCorners)
+        gl.vertex2d(c.x, c.y);
+    gl.end();
+}
+
+void TXRulersOverlay::drawRulerNumbersAndMarks(Rasterine::GL& gl, const KWMatrix44Tmpl<double>& M)
+{
+    const KWRect<double>& b = _drawBounds;
+    const bool vertical = _drawVertical;
+    const double bs = backingScale(), sf = _scaleFactor;
+    const double L = vertical ? b.height : b.width;
+    // Marks in the view only.
+    const double inc = _getIncrementsForTransform(M);
+    const int n = _getNumSubmarksForIncrement(inc, M);
+    double from = 0.0, to = L;
+    if (ui::View* view = _viewDelegate ? _viewDelegate->getView() : nullptr) {
+        // The view's extent along the ruler, as positions on it.
+        const double w = view->frame().size.width * bs, h = view->frame().size.height * bs;
+        const Projected o = project(M, vertical ? b.x + b.width : b.x, b.y + b.height);
+        const Projected e = project(M, vertical ? b.x + b.width : b.x + 1.0, vertical ? b.y + b.height - 1.0 : b.y + b.height);
+        const double ux = e.x - o.x, uy = e.y - o.y, u2 = ux * ux + uy * uy;
+        if (u2 > 0.0 && std::isfinite(u2)) {
+            double lo = std::numeric_limits<double>::max(), hi = -lo;
+            for (auto [cx, cy] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
+                const double s = ((cx - o.x) * ux + (cy - o.y) * uy) / u2;
+                lo = std::min(lo, s);
+                hi = std::max(hi, s);
+            }
+            from = lo - inc;
+            to = hi + inc;
+        }
+    }
+    std::vector<double> major, minor;
+    markPositions(L, inc, n, from, to, major, minor);
+    gl.color4f(0.0f, 0.0f, 0.0f, 0.87f * _globalAlpha);
+    gl.lineWidth(static_cast<float>(bs));
+    gl.begin(Rasterine::GLenums::kLines);
+    KWVector2<double> top, bottom;
+    for (double p : major) {
+        _computeMarkTop(top, bottom, p, 13 * 1.3 * sf, M);
+        gl.vertex2d(bottom.x, bottom.y);
+        gl.vertex2d(top.x, top.y);
+    }
+    for (double p : minor) {
+        _computeMarkTop(top, bottom, p, 4 * 1.3 * sf, M);
+        gl.vertex2d(bottom.x, bottom.y);
+        gl.vertex2d(top.x, top.y);
+    }
+    gl.end();
+    // Numbers at the major marks shown (and 0).
+    major.insert(major.begin(), 0.0);
+    std::vector<double> shown;
+    for (double v : major)
+        if (v <= L && v >= from)
+            shown.push_back(v);
+    _setupTexturesForIncrements(shown, L);
+    const KWVector2<double> edge = vertical ? KWVector2<double>(2147483647.0, b.y)
+                                            : KWVector2<double>(b.x + b.width, -2147483648.0);
+    for (double v : shown) {
+        RSDrawableTexture* texture = numberTexture(static_cast<std::uint32_t>(v), bs);
+        if (!texture || texture->usedWidth() == 0)
+            continue;
+        KWVector2<double> c[4];
+        _setCorners(c, v, {static_cast<double>(texture->usedWidth()), static_cast<double>(texture->usedHeight())});
+        const KWVector2<double> clip = _clipPercentageForCorners(c, edge);
+        transformCorners(c, M);
+        _drawTexture(*texture, c, clip, gl);
+    }
+}
+
+void TXRulersOverlay::drawTab(Rasterine::GL& gl, int type, const KWVector2<double>& pos, bool deleted,
+                              const KWMatrix44Tmpl<double>& M)
 {
     // A type from a file outside the four is drawn as a left tab.
     if (type < 0 || type > 3)
         type = 0;
-    const double bs = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    const double bs = backingScale();
+    const double px = pos.x, py = pos.y;
     // The tab marks stand in for the images: 12 × 10 pixels at 1×.
     const double w = 12.0 * bs, h = 10.0 * bs;
     const double s = deleted ? 0.714 : _scaleFactor * 0.714 * 2.0 / bs;
     const double d = type == 0 ? 0.0 : type == 2 ? -(w / bs) : -(w / 2 / bs);
     KWVector2<double> c[4];
-    if (vertical) {
+    if (_drawVertical) {
         c[0] = {px, py - d};
         c[1] = {px, py - d - s * w};
         c[2] = {px + s * h, py - d - s * w};
@@ -428,18 +571,13 @@ void TXRulersOverlay::drawTab(int type, double px, double py, bool deleted, cons
         c[2] = {px + d + s * w, py + s * h};
         c[3] = {px + d, py + s * h};
     }
-    Rasterine::GL gl;
+    if (!deleted)
+        transformCorners(c, M);
     if (!HKIsSelecting())
         gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
     gl.begin(Rasterine::GLenums::kQuads);
-    for (const KWVector2<double>& k : c) {
-        if (deleted) {
-            gl.vertex2d(k.x, k.y);
-        } else {
-            const Projected p = project(M, k.x, k.y);
-            gl.vertex2d(p.x, p.y);
-        }
-    }
+    for (const KWVector2<double>& k : c)
+        gl.vertex2d(k.x, k.y);
     gl.end();
 }
 
@@ -574,7 +712,7 @@ std::string TXRulersOverlay::getCursorWithEvent(const ui::Event&)
 {
     if (_activePart == 0)
         return std::string();
-    return _activePart == kRulerPart ? "Arrow" : "SpecialSelect";
+    return _activePart == kRulerPart ? "Arrow" : _tabCursor;
 }
 
 // --- Context menu ---------------------------------------------------------------------------------

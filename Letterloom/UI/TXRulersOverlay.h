@@ -4,6 +4,8 @@
 
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
+#include <rasterine/GL.h>
+#include <ui/TextStyle.h>
 
 #include <cstdint>
 #include <list>
@@ -12,6 +14,7 @@
 
 class RSDrawableTexture;
 class TXTabStop;
+
 namespace rt {
 class RunLoopTimer;
 }
@@ -76,6 +79,59 @@ public:
     /// The position along the ruler of an object-space point.
     double rulerPosition(double ox, double oy, const KWRect<double>& bounds) const;
 
+    // --- The steps of a draw, in the order draw() takes them --------------------------------------
+
+    /// Device pixels per view unit (1 without a known backing scale).
+    double backingScale() const;
+    /// Maps four points in place through m (z = 0) with the perspective
+    /// division; a point on the camera plane becomes not a number.
+    static void transformCorners(KWVector2<double>* corners, const KWMatrix44Tmpl<double>& m);
+    /// The ruler strip's four view-space corners as one quad.
+    void drawRulerBackground(Rasterine::GL& gl);
+    /// The numbers and the major and minor marks, of the stretch of the
+    /// ruler the view shows.
+    void drawRulerNumbersAndMarks(Rasterine::GL& gl, const KWMatrix44Tmpl<double>& transform);
+    /// One tab stop's image of a type index at pos on the ruler's base line
+    /// (object space), or, deleted, at a view-space point at the fixed scale.
+    void drawTab(Rasterine::GL& gl, int type, const KWVector2<double>& pos, bool deletedTab,
+                 const KWMatrix44Tmpl<double>& transform);
+
+    /// The image of the number i × 100, made and put first in the cache
+    /// (the least recently used dropped past kMaxNumberTextures); null
+    /// without a drawing back-end.
+    RSDrawableTexture* createNumberTexture(unsigned i);
+    /// The pixel size of the widest ruler number, "9999", in the ruler's font.
+    KWVector2<double> _getMaxTextSize();
+    /// The spacing of the numbered marks for the current box and font.
+    double _getIncrementsForTransform(const KWMatrix44Tmpl<double>& transform);
+    /// 10 or 5 subdivisions of an increment.
+    int _getNumSubmarksForIncrement(double increment, const KWMatrix44Tmpl<double>& transform);
+    /// The end of the ruler's base line nearer the camera (the second on a tie).
+    KWVector2<double> _getReferencePointForScreenSpaceMeasurement(const KWMatrix44Tmpl<double>& transform);
+    /// Drops the number images made at another backing scale and makes
+    /// those of the numbers shown (multiples of 100 up to the ruler length).
+    void _setupTexturesForIncrements(const std::vector<double>& shown, double rulerLength);
+    /// The object-space corners of the number at a position along the ruler
+    /// for an image of textureSize pixels: c3 at the ruler's outer edge, 3
+    /// scaled units past the mark.
+    void _setCorners(KWVector2<double>* corners, double markerPosition, const KWVector2<double>& textureSize);
+    /// The fractions (along x, along y) of a number's quad that lie before
+    /// the edge, each in [0, 1].
+    static KWVector2<double> _clipPercentageForCorners(const KWVector2<double>* corners,
+                                                       const KWVector2<double>& clipEdge);
+    /// Draws a number image with its top left at the view-space corner 3.
+    void _drawTexture(RSDrawableTexture& texture, const KWVector2<double>* at, const KWVector2<double>& clipAt,
+                      Rasterine::GL& gl);
+    /// A mark's view-space ends, rounded to the pixel grid: from its base on
+    /// the ruler's base line outwards (up; right for vertical text).
+    void _computeMarkTop(KWVector2<double>& markTop, KWVector2<double>& markBottom, double markPos,
+                         double markHeight, const KWMatrix44Tmpl<double>& transform);
+    /// Each coordinate to the nearest integer (halves up), plus offset.
+    static KWVector2<double> _roundVector(const KWVector2<double>& v, double offset);
+
+    /// The strip's and the box's corners of the last draw (view space).
+    const KWVector2<double>* lastRulerCorners() const { return rulerCorners; }
+
 private:
     void addToUndo();
     void endUndo();
@@ -85,9 +141,13 @@ private:
     bool bounds(KWRect<double>& r, bool& vertical);
     bool objectPoint(const ui::Event& e, double& ox, double& oy, double& fx, double& fy);
     bool objToView(KWMatrix44Tmpl<double>& m);
-    void drawTab(int type, double px, double py, bool deleted, const KWMatrix44Tmpl<double>& m, bool vertical);
     void postSelectionChange();
 
+    /// The cursor over a tab stop and while one is dragged.
+    std::string _tabCursor = "SpecialSelect";
+    /// The ruler numbers' font and colour (black; 13 points at the backing
+    /// scale).
+    ui::TextAttributes _textAttribs;
     std::vector<TXTabStop*> _tabStops;
     int _selectedTabStop = -1;
     KWVector2<double> _movedTabStopPosition;
@@ -102,6 +162,15 @@ private:
     bool _insertTab = false;
     std::shared_ptr<rt::RunLoopTimer> _dragTimer;
     double _scaleFactor = 0.714;
+    /// The ruler strip's and the paragraph box's corners (object space,
+    /// then view space).
+    KWVector2<double> rulerCorners[4];
+    KWVector2<double> pbcorners[4];
+    /// The box and direction of the draw in progress.
+    KWRect<double> _drawBounds;
+    bool _drawVertical = false;
+    KWVector2<double> _maxTextSize{0.0, 0.0};
+    double _maxTextSizeScale = 0.0;
     double _lastBackingScale = 0.0;
     struct NumberTexture {
         std::uint32_t value;

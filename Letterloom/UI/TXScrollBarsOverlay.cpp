@@ -29,6 +29,9 @@ constexpr double kBarCapHeight = 4.0;
 constexpr double kContainerGap = (kContainerMiddleWidth - kBarMiddleWidth) * 0.5;
 constexpr double kScrollBarContainerWidth = kContainerMiddleWidth / 0.7;
 constexpr double kMinimumScrollBarHeight = kBarCapHeight / 0.7 + 15.0 + kBarCapHeight / 0.7;
+// The trough's end pieces are 4 high as well; the bar has no arrow buttons.
+constexpr double kContainerCapHeight = 4.0;
+constexpr double kArrowButtonHeight = 0.0;
 
 using Quad = TXScrollBarsOverlay::Quad;
 
@@ -159,8 +162,59 @@ TXScrollBarsOverlay::Geometry TXScrollBarsOverlay::computeGeometry(const Inputs&
         g.clickBar[1].x += 2 * k * s;
         g.clickBar[2].x += 2 * k * s;
     }
+    // The preview's window frame: sides of the inset width, the inside as
+    // wide as the scaled text.
+    const double e = (in.verticalText ? h : w) * in.horScale - 47.0 * s;
+    g.insetDistance = 1.5 * s - 0.5 * std::min(0.0, e);
+    const double d = g.insetDistance;
+    if (g.preview) {
+        g.scrollBarGap = g.bar;
+        if (!g.horizontal) {
+            g.scrollBarGap[0].x += d, g.scrollBarGap[3].x += d;
+            g.scrollBarGap[1].x -= d, g.scrollBarGap[2].x -= d;
+        } else {
+            g.scrollBarGap[0].y -= d, g.scrollBarGap[1].y -= d;
+            g.scrollBarGap[2].y += d, g.scrollBarGap[3].y += d;
+        }
+    }
+    if (!g.horizontal)
+        g.nonScrollable = quad(r + c - 1.5 * s, t - T, r + 1.5 * s, t - T, r + 1.5 * s, y, r + c - 1.5 * s, y);
+    // End pieces, from the stand-in slices' heights.
+    const double ebt = kBarCapHeight * s / 0.7, ebb = kBarCapHeight * s / 0.7;
+    const double ect = kContainerCapHeight * s / 0.7, ecb = kContainerCapHeight * s / 0.7;
+    const Quad& B = g.bar;
+    const Quad& C = g.container;
+    if (!g.horizontal) {
+        g.barCapTop = quad(B[0].x, B[0].y, B[1].x, B[1].y, B[1].x, B[1].y - ebt, B[0].x, B[0].y - ebt);
+        g.barCapBot = quad(B[2].x, B[2].y, B[3].x, B[3].y, B[3].x, B[3].y + ebb, B[2].x, B[2].y + ebb);
+        g.contCapTop = quad(r, C[0].y, r + c, C[1].y, r + c, C[1].y - ect, r, C[0].y - ect);
+        g.contCapBot = quad(r, C[3].y, r + c, C[2].y, r + c, C[2].y + ecb, r, C[3].y + ecb);
+        g.topButtonBG = g.botButtonBG = quad(r, y, r + c, y, r + c, y, r, y);
+    } else {
+        g.barCapTop = quad(B[0].x, B[0].y, B[0].x + ebt, B[0].y, B[3].x + ebt, B[3].y, B[3].x, B[3].y);
+        g.barCapBot = quad(B[1].x, B[1].y, B[1].x - ebb, B[1].y, B[2].x - ebb, B[2].y, B[2].x, B[2].y);
+        g.contCapTop = quad(C[0].x, C[0].y, C[0].x + ect, C[0].y, C[3].x + ect, C[3].y, C[3].x, C[3].y);
+        g.contCapBot = quad(C[1].x, C[1].y, C[1].x - ecb, C[1].y, C[2].x - ecb, C[2].y, C[2].x, C[2].y);
+        g.topButtonBG = g.botButtonBG = quad(r, y, r, y, r, y - c, r, y - c);
+    }
     g.drawn = p < 1.0 && (g.preview ? L > 4 * k * s : L > (4 * k + kMinimumScrollBarHeight) * s);
     return g;
+}
+
+bool TXScrollBarsOverlay::setBarScale(QVRenderState& state)
+{
+    auto* layer = dynamic_cast<TXTextInput*>(getTextLayout());
+    if (!layer)
+        return false;
+    const KWRect<double>& b = _paragraphBounds;
+    const bool vertical = layer->isVerticalLayout();
+    double tallest = 0.0;
+    for (const auto& paragraph : layer->getParagraphStyles())
+        for (const TXLineMetrics& line : paragraph->getLineMetrics())
+            tallest = std::max(tallest, line.ascender - line.descender);
+    const double across = vertical ? b.height : b.width;
+    const double available = (layer->getLayoutMethod() == 4 || vertical) ? std::fabs(b.width) : std::fabs(b.height);
+    return barScale(available, layer->getScrollableHeight(state), _scaleFactor, across, tallest, vertScale, horScale);
 }
 
 bool TXScrollBarsOverlay::updateGeometry()
@@ -194,20 +248,16 @@ bool TXScrollBarsOverlay::updateGeometry()
     QVRenderState copy(*state);
     in.scrollableHeight = layer->getScrollableHeight(copy);
     in.position = _scrollBarPosition;
-    _vertScale = 1.0;
-    if (in.layoutMethod == 3) {
-        double tallest = 0.0;
-        for (const auto& paragraph : layer->getParagraphStyles())
-            for (const TXLineMetrics& line : paragraph->getLineMetrics())
-                tallest = std::max(tallest, line.ascender - line.descender);
-        const double across = in.verticalText ? b.height : b.width;
-        const double available = (in.layoutMethod == 4 || in.verticalText) ? std::fabs(b.width) : std::fabs(b.height);
-        if (!barScale(available, in.scrollableHeight, _scaleFactor, across, tallest, _vertScale, _horScale)) {
-            _geometry = Geometry();
-            return false;
-        }
+    vertScale = 1.0;
+    if (in.layoutMethod == 3 && !setBarScale(copy)) {
+        _geometry = Geometry();
+        return false;
     }
-    in.vertScale = _vertScale;
+    in.vertScale = vertScale;
+    in.horScale = horScale;
+    _kScaledArrowButtonHeight = _scaleFactor * kArrowButtonHeight;
+    _kDoubleScaledArrowButtonHeight = 2.0 * _kScaledArrowButtonHeight;
+    _kScaledButtonScrollContainerGap = 0.0;
     in.capHeight = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
     _geometry = computeGeometry(in);
     {
@@ -219,9 +269,25 @@ bool TXScrollBarsOverlay::updateGeometry()
             return std::fabs(W) < 1e-12 ? KWVector2<double>(X, Y) : KWVector2<double>(X / W, Y / W);
         };
         const double r = b.x + b.width, t = b.y + b.height;
-        const Quad pbView{toView(b.x, t), toView(r, t), toView(r, b.y), toView(b.x, b.y)};
-        _geometry.nudge = nudgeFor(pbView, layer->getRotation(state->getTime()), horizontal);
+        _pbcorners = Quad{toView(b.x, t), toView(r, t), toView(r, b.y), toView(b.x, b.y)};
+        _geometry.nudge = nudgeFor(_pbcorners, layer->getRotation(state->getTime()), horizontal);
     }
+    const Geometry& g = _geometry;
+    _corners = g.container;
+    _barCorners = g.bar;
+    _clickBarCorners = g.clickBar;
+    _scrollableCorners = g.scrollable;
+    _nonScrollableCorners = g.nonScrollable;
+    _barCapTopCorners = g.barCapTop;
+    _barCapBotCorners = g.barCapBot;
+    _contCapTopCorners = g.contCapTop;
+    _contCapBotCorners = g.contCapBot;
+    _topButtonBGCorners = g.topButtonBG;
+    _botButtonBGCorners = g.botButtonBG;
+    _scrollBarGap = g.scrollBarGap;
+    _insetDistance = g.insetDistance;
+    _scrollSpace = _corners;
+    _scrollBar = _barCorners;
     _scrollBarPercent = _geometry.percent;
     _scrollBarFreeSpace = _geometry.freeSpace;
     return _geometry.drawn;
@@ -261,8 +327,8 @@ void TXScrollBarsOverlay::draw()
             gl.vertex2d(p.x, p.y);
         gl.end();
     };
-    const Quad& space = g.container;
-    const Quad& bar = g.clickBar;
+    const Quad& space = _scrollSpace;
+    const Quad& bar = _clickBarCorners;
     if (selecting) {
         if (!g.horizontal) {
             loadName(static_cast<unsigned>(kBeforePart));
@@ -277,36 +343,76 @@ void TXScrollBarsOverlay::draw()
         }
         loadName(static_cast<unsigned>(kBarPart));
         fill(bar);
+        // The arrow buttons' areas (of no extent while the buttons are 0 high).
+        loadName(static_cast<unsigned>(kFirstArrowPart));
+        fill(_topButtonBGCorners);
+        loadName(static_cast<unsigned>(kSecondArrowPart));
+        fill(_botButtonBGCorners);
         loadName(0);
     } else {
-        const float a = _globalAlpha;
         gl.enable(Rasterine::GLenums::kBlend);
         gl.blendFunc(Rasterine::GLenums::kSrcAlpha, Rasterine::GLenums::kOneMinusSrcAlpha);
+        drawContainer(gl, true, false, g.horizontal);
+        drawScrollBar(gl, false, g.horizontal);
         if (g.preview) {
-            gl.color4f(0.0f, 0.0f, 0.0f, 0.387f * a);
-            fill(g.scrollable);
-            gl.color4f(0.4f, 0.4f, 0.4f, a);
-            gl.begin(Rasterine::GLenums::kLineLoop);
-            for (const KWVector2<double>& p : space)
-                gl.vertex2d(p.x, p.y);
-            gl.end();
-        } else {
-            gl.color4f(1.0f, 1.0f, 1.0f, 0.35f * a);
-            fill(space);
-        }
-        const float grey = _activePart == kBarPart ? 0.938f : 0.68f;
-        gl.color4f(grey, grey, grey, a);
-        if (g.preview) {
-            gl.begin(Rasterine::GLenums::kLineLoop);
-            for (const KWVector2<double>& p : g.bar)
-                gl.vertex2d(p.x, p.y);
-            gl.end();
-        } else {
-            fill(g.bar);
+            drawContainer(gl, true, true, g.horizontal);
+            drawScrollBar(gl, false, g.horizontal);
         }
         gl.disable(Rasterine::GLenums::kBlend);
     }
     gl.popMatrix();
+}
+
+void TXScrollBarsOverlay::drawContainer(Rasterine::GL& gl, bool, bool asOutline, bool asTicker)
+{
+    if (_geometry.preview && !asOutline)
+        drawContainerPit(gl, false, asTicker);
+    drawContainerBG(gl, asOutline, asTicker);
+}
+
+void TXScrollBarsOverlay::drawContainerBG(Rasterine::GL& gl, bool asOutline, bool)
+{
+    const float a = _globalAlpha;
+    const Quad& space = _scrollSpace;
+    if (_geometry.preview) {
+        if (!asOutline)
+            return;
+        gl.color4f(0.4f, 0.4f, 0.4f, a);
+        gl.begin(Rasterine::GLenums::kLineLoop);
+        for (const KWVector2<double>& p : space)
+            gl.vertex2d(p.x, p.y);
+        gl.end();
+        return;
+    }
+    if (asOutline)
+        return;
+    // The trough: a white wash over the canvas.
+    gl.color4f(1.0f, 1.0f, 1.0f, 0.35f * a);
+    gl.begin(Rasterine::GLenums::kQuads);
+    for (const KWVector2<double>& p : space)
+        gl.vertex2d(p.x, p.y);
+    gl.end();
+}
+
+void TXScrollBarsOverlay::drawContainerPit(Rasterine::GL& gl, bool asOutline, bool)
+{
+    gl.color4f(0.0f, 0.0f, 0.0f, 0.387f * _globalAlpha);
+    gl.begin(asOutline ? Rasterine::GLenums::kLineLoop : Rasterine::GLenums::kQuads);
+    for (const KWVector2<double>& p : _scrollableCorners)
+        gl.vertex2d(p.x, p.y);
+    gl.end();
+}
+
+void TXScrollBarsOverlay::drawScrollBar(Rasterine::GL& gl, bool asOutline, bool)
+{
+    const float a = _globalAlpha;
+    const float grey = _activePart == kBarPart ? 0.938f : 0.68f;
+    gl.color4f(grey, grey, grey, a);
+    const bool loop = _geometry.preview || asOutline;
+    gl.begin(loop ? Rasterine::GLenums::kLineLoop : Rasterine::GLenums::kQuads);
+    for (const KWVector2<double>& p : _scrollBar)
+        gl.vertex2d(p.x, p.y);
+    gl.end();
 }
 
 bool TXScrollBarsOverlay::objectPoint(const ui::Event& e, double& x, double& y)

@@ -4,6 +4,7 @@
 
 #include <kernwell/KWRect.h>
 #include <kernwell/KWVector2.h>
+#include <rasterine/GL.h>
 
 #include <array>
 #include <cstdint>
@@ -38,6 +39,7 @@ public:
         double scrollableHeight = 0; ///< the whole text along the scrolling axis
         double position = 0;         ///< the scroll position, 0 to 1
         double vertScale = 1.0;      ///< preview form: the scale along the track
+        double horScale = 1.0;       ///< preview form: the scale across it
         double capHeight = 1.0;      ///< device pixels per view point
     };
     /// The bar's geometry, or none (drawn == false) when the text fits, the
@@ -53,6 +55,16 @@ public:
         double barLength = 0;
         double offset = 0;
         Quad container{}, bar{}, clickBar{}, scrollable{};
+        /// The preview's part of a vertical container beyond the text's end.
+        Quad nonScrollable{};
+        /// The textured form's end pieces of the bar and of the container.
+        Quad barCapTop{}, barCapBot{}, contCapTop{}, contCapBot{};
+        /// The arrow buttons' areas: no extent (the buttons are 0 high), at
+        /// the container's far end.
+        Quad topButtonBG{}, botButtonBG{};
+        /// The preview's inside of the window frame, and its side width.
+        Quad scrollBarGap{};
+        double insetDistance = 0;
         /// How far, in view units (y up), the whole bar is moved away from
         /// the text: the quads above are where it is drawn and picked once
         /// carried to the view and moved by this.
@@ -93,6 +105,28 @@ public:
     std::string getCursorWithEvent(const ui::Event& e) override;
     bool enablePreview();
 
+    /// The preview scales for the render state from the layer's box, its
+    /// scrollable height and its tallest line (barScale); false, the
+    /// scales left as they were, when there is no preview to scale.
+    bool setBarScale(QVRenderState& state);
+    double getVertScale() const { return vertScale; }
+    double getHorScale() const { return horScale; }
+
+    // --- The visible pass's steps (view space set up by draw) -----------------------------------
+
+    /// The container: in the preview form and filled, its pit first; then
+    /// its background.
+    void drawContainer(Rasterine::GL& gl, bool drawScrollbar, bool asOutline, bool asTicker);
+    /// The container's background: the preview's frame when outlined, the
+    /// textured form's trough when filled.
+    void drawContainerBG(Rasterine::GL& gl, bool asOutline, bool asTicker);
+    /// The preview container's pit: the part of the track standing for the
+    /// whole text.
+    void drawContainerPit(Rasterine::GL& gl, bool asOutline, bool asTicker);
+    /// The bar, in its hover colour while the pointer is over it: the
+    /// preview's window frame, the textured form's thumb.
+    void drawScrollBar(Rasterine::GL& gl, bool asOutline, bool asTicker);
+
     double scrollBarPosition() const { return _scrollBarPosition; }
     double scrollBarFreeSpace() const { return _scrollBarFreeSpace; }
     const Geometry& geometry() const { return _geometry; }
@@ -110,8 +144,20 @@ private:
     double _scrollBarFreeSpace = 0.0;
     double _startScrollBarPosition = 0.0;
     double _scaleFactor = 1.0;
-    double _horScale = 1.0, _vertScale = 1.0;
+    double horScale = 1.0, vertScale = 1.0;
     bool _draggingScrollBar = false;
+    double _insetDistance = 0.0;
+    /// The arrow buttons' height and the gap between them and the track,
+    /// scaled (all 0: the bar has no arrow buttons).
+    double _kScaledArrowButtonHeight = 0.0, _kDoubleScaledArrowButtonHeight = 0.0;
+    double _kScaledButtonScrollContainerGap = 0.0;
+    /// The last draw's quads (object space; the box's corners in view space):
+    /// the container and the bar, the copies drawn and picked, the hit area,
+    /// the preview's parts, the end pieces and the arrow buttons' areas.
+    Quad _pbcorners{}, _nonScrollableCorners{}, _scrollableCorners{}, _corners{}, _barCorners{};
+    Quad _barCapTopCorners{}, _barCapBotCorners{}, _contCapTopCorners{}, _contCapBotCorners{};
+    Quad _scrollSpace{}, _scrollBar{}, _scrollBarGap{}, _clickBarCorners{};
+    Quad _topButtonBGCorners{}, _botButtonBGCorners{};
     KWRect<double> _paragraphBounds{0, 0, -1, -1};
     Geometry _geometry;
 };

@@ -691,12 +691,12 @@ void TXTextTool::draw()
     load(worldToView);
     load(localToWorld);
     if (!layer) {
-        drawBaseline(*generator);
+        _drawBaseline(*generator);
         gl.popMatrix();
         return;
     }
     if (layer->hasLinkedTextString()) {
-        drawBaseline(*layer);
+        _drawBaseline(*layer);
         gl.popMatrix();
         return;
     }
@@ -839,11 +839,11 @@ void TXTextTool::draw()
         }
     }
     if (layer->getLayoutMethod() == kLayoutType)
-        drawBaseline(*layer);
+        _drawBaseline(*layer);
     gl.popMatrix();
 }
 
-void TXTextTool::drawBaseline(TXTextLayout& layer)
+void TXTextTool::_drawBaseline(TXTextLayout& layer)
 {
     Rasterine::GL gl;
     gl.color4f(1.0f, 1.0f, 1.0f, 0.8f);

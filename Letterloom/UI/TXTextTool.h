@@ -173,7 +173,7 @@ private:
     void postTextChangedNotification(const TXTextViewModificationInfo* info, bool notifyHost);
     void postTextEditedNotification();
     void postDocument(std::uint32_t flags);
-    void drawBaseline(TXTextLayout& layer);
+    void _drawBaseline(TXTextLayout& layer);
     /// Pastes the text layer a paste list's entry holds into the target at
     /// its selection: its text, style runs, kerning and paragraph settings.
     bool pasteTXPasteEntry(TXTextInput& copied, TXTextInput& target);

@@ -302,6 +302,56 @@ TEST_F(TXTextControlsTest, ScrollBarGeometryInBothForms)
     EXPECT_FALSE(TXScrollBarsOverlay::computeGeometry(in).drawn);
 }
 
+// The pieces the bar is drawn from: the end pieces of the textured bar and
+// trough, the preview's window frame and the part of its container beyond
+// the text, and the arrow buttons' areas, which have no extent.
+TEST_F(TXTextControlsTest, TheScrollBarsPiecesInBothForms)
+{
+    TXScrollBarsOverlay::Inputs in;
+    in.bounds = KWRect<double>(0, 0, 100, 200);
+    in.scrollableHeight = 800;
+    in.layoutMethod = 1;
+    TXScrollBarsOverlay::Geometry g = TXScrollBarsOverlay::computeGeometry(in);
+    ASSERT_TRUE(g.drawn);
+    const double cap = 4.0 / 0.7;  // the slices' 4 pixels at scale 1
+    EXPECT_DOUBLE_EQ(g.barCapTop[0].y, g.bar[0].y);
+    EXPECT_DOUBLE_EQ(g.barCapTop[3].y, g.bar[0].y - cap);
+    EXPECT_DOUBLE_EQ(g.barCapBot[0].y, g.bar[2].y);
+    EXPECT_DOUBLE_EQ(g.barCapBot[3].y, g.bar[3].y + cap);
+    EXPECT_DOUBLE_EQ(g.contCapTop[0].y, 200);
+    EXPECT_DOUBLE_EQ(g.contCapBot[2].y, cap);
+    for (const KWVector2<double>& p : g.topButtonBG)
+        EXPECT_DOUBLE_EQ(p.y, 0.0) << "the buttons lie at the container's foot";
+    EXPECT_DOUBLE_EQ(g.botButtonBG[1].x - g.botButtonBG[0].x, g.container[1].x - g.container[0].x);
+
+    // Preview at half size, the text's box 100 wide scaled by 0.3 (30 of
+    // the 47 units): the frame's sides take up the rest.
+    in.layoutMethod = 3;
+    in.vertScale = 0.5;
+    in.horScale = 0.3;
+    in.position = 0.5;
+    g = TXScrollBarsOverlay::computeGeometry(in);
+    ASSERT_TRUE(g.drawn);
+    EXPECT_DOUBLE_EQ(g.insetDistance, 1.5 + 0.5 * 17.0);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[0].x, g.bar[0].x + g.insetDistance);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[1].x, g.bar[1].x - g.insetDistance);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[1].x - g.scrollBarGap[0].x, 30.0) << "as wide as the scaled text";
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[0].y, g.bar[0].y);
+    // The container beyond the text's end: from the track's end to the foot.
+    EXPECT_DOUBLE_EQ(g.nonScrollable[0].y, 200 - 400);
+    EXPECT_DOUBLE_EQ(g.nonScrollable[2].y, 0);
+
+    // A horizontal preview bar's frame moves in across the track.
+    in.layoutMethod = 3;
+    in.verticalText = true;
+    in.bounds = KWRect<double>(0, 0, 200, 100);
+    g = TXScrollBarsOverlay::computeGeometry(in);
+    ASSERT_TRUE(g.horizontal);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[0].y, g.bar[0].y - g.insetDistance);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[2].y, g.bar[2].y + g.insetDistance);
+    EXPECT_DOUBLE_EQ(g.scrollBarGap[0].x, g.bar[0].x);
+}
+
 TEST_F(TXTextControlsTest, PreviewScaleOfADegenerateBox)
 {
     double v = 7, h = 7;
@@ -374,6 +424,104 @@ TEST_F(TXTextControlsTest, ScrollBarPagesAndDrags)
     bars->mouseDragged(at(ui::EventType::leftMouseDragged, 0, -bars->scrollBarFreeSpace()));
     bars->mouseUp(at(ui::EventType::leftMouseUp, 0, -bars->scrollBarFreeSpace()));
     EXPECT_NEAR(layer->getScrollPosition(), 1.0, 1e-6);
+}
+
+// The ruler's drawing steps that answer something of their own: the corner
+// mapping, the cut of a number at the far margin, the rounding of a mark to
+// the pixel grid and the number images.
+TEST_F(TXTextControlsTest, TheRulersCornerMappingNumberCutAndMarkRounding)
+{
+    KWMatrix44Tmpl<double> m;
+    m[0][0] = 2.0;
+    m[1][1] = 3.0;
+    m[0][3] = 10.0;
+    m[1][3] = 5.0;
+    m[3][0] = 0.01;  // a perspective row: W = 1 + 0.01 x
+    KWVector2<double> c[4] = {{0, 0}, {100, 0}, {100, 10}, {-100, 10}};
+    TXRulersOverlay::transformCorners(c, m);
+    EXPECT_DOUBLE_EQ(c[0].x, 10.0);
+    EXPECT_DOUBLE_EQ(c[0].y, 5.0);
+    EXPECT_DOUBLE_EQ(c[1].x, 105.0);   // (200 + 10) / 2
+    EXPECT_DOUBLE_EQ(c[2].y, 17.5);    // (30 + 5) / 2
+    EXPECT_TRUE(std::isnan(c[3].x));   // on the camera plane: W = 0
+
+    // Clip fractions against the far margin (x = 100): wholly before it,
+    // half past it, wholly past it (nothing kept, never a mirrored piece),
+    // and the vertical ruler's edge along y.
+    struct Clip {
+        double x0, x1, y0, y1;
+        KWVector2<double> edge;
+        double cx, cy;
+    } clips[] = {{10, 50, 0, 20, {100, -2147483648.0}, 1.0, 1.0},
+                 {80, 120, 0, 20, {100, -2147483648.0}, 0.5, 1.0},
+                 {110, 150, 0, 20, {100, -2147483648.0}, 0.0, 1.0},
+                 {0, 20, 40, 0, {2147483647.0, 10}, 1.0, 0.75}};
+    for (const Clip& k : clips) {
+        const KWVector2<double> q[4] = {{k.x0, k.y0}, {k.x1, k.y1}, {k.x1, k.y1}, {k.x0, k.y0}};
+        const KWVector2<double> f = TXRulersOverlay::_clipPercentageForCorners(q, k.edge);
+        EXPECT_DOUBLE_EQ(f.x, k.cx) << k.x0 << " to " << k.x1;
+        EXPECT_DOUBLE_EQ(f.y, k.cy) << k.y0 << " to " << k.y1;
+    }
+
+    // Marks land on the pixel grid: halves round up, a hair below a half
+    // still rounds up, plus the 1× offset.
+    struct Round {
+        double x, y, offset, rx, ry;
+    } rounds[] = {{2.5, -2.5, 0.0, 3.0, -2.0}, {1.49999995, 7.2, 0.5, 2.5, 7.5}, {-0.6, 0.4, 0.5, -0.5, 0.5}};
+    for (const Round& r : rounds) {
+        const KWVector2<double> v = TXRulersOverlay::_roundVector({r.x, r.y}, r.offset);
+        EXPECT_DOUBLE_EQ(v.x, r.rx) << r.x;
+        EXPECT_DOUBLE_EQ(v.y, r.ry) << r.y;
+    }
+
+    // Number images: made once per number, found again, bounded.
+    TXRulersOverlay ruler(nullptr, nullptr, nullptr, nullptr);
+    ruler.numberTexture(0, 1.0);
+    ASSERT_EQ(ruler.numberTextureCount(), 1u);
+    ruler.createNumberTexture(3);
+    EXPECT_EQ(ruler.numberTextureCount(), 2u);
+    ruler.numberTexture(300, 1.0);
+    EXPECT_EQ(ruler.numberTextureCount(), 2u) << "the image of 300 is the one made for 3 × 100";
+    for (unsigned i = 0; i < 400; ++i)
+        ruler.createNumberTexture(i);
+    EXPECT_EQ(ruler.numberTextureCount(), TXRulersOverlay::kMaxNumberTextures);
+    // The widest number is measured once and is wider than it is tall.
+    const KWVector2<double> widest = ruler._getMaxTextSize();
+    EXPECT_GT(widest.x, widest.y);
+}
+
+// The preview's scales come from the layer: the track's scale, at most the
+// box's fit across it and at most 5 units per line.
+TEST_F(TXTextControlsTest, ThePreviewScalesAreSetFromTheLayer)
+{
+    TXTextInput* layer = paragraphLayer();
+    ASSERT_NE(layer, nullptr);
+    layer->setLayoutMethod(3);
+    for (int i = 0; i < 40; ++i)
+        type("line\n");
+    std::vector<HKOnScreenControl*> controls;
+    tool->updateOnScreenControls(controls);
+    auto* bars = controlOf<TXScrollBarsOverlay>(controls);
+    ASSERT_NE(bars, nullptr);
+    ASSERT_TRUE(bars->enablePreview());
+    ASSERT_TRUE(bars->updateGeometry());
+    KWRect<double> b;
+    layer->getParagraphBounds(b);
+    QVRenderState state(kCMTimeZero);
+    const double H = layer->getScrollableHeight(state);
+    ASSERT_GT(H, std::fabs(b.height));
+    double tallest = 0.0;
+    for (const auto& paragraph : layer->getParagraphStyles())
+        for (const TXLineMetrics& line : paragraph->getLineMetrics())
+            tallest = std::max(tallest, line.ascender - line.descender);
+    ASSERT_GT(tallest, 0.0);
+    ASSERT_TRUE(bars->setBarScale(state));
+    EXPECT_DOUBLE_EQ(bars->getVertScale(), bars->getHorScale());
+    EXPECT_LE(bars->getVertScale(), 1.0);
+    EXPECT_LE(bars->getVertScale() * tallest, 5.0 + 1e-9);
+    EXPECT_GT(bars->getVertScale(), 0.0);
+    // The draw's geometry uses the same scale along the track.
+    EXPECT_NEAR(bars->geometry().track, bars->getVertScale() * H, 1e-6);
 }
 
 /// The find window's matches, always in use.
@@ -510,7 +658,7 @@ TEST_F(TXTextControlsTest, ParagraphBoxHandles)
         EXPECT_DOUBLE_EQ(b.height, c.expected.height) << c.part;
     }
     KWVector2<double> p[8];
-    TXParagraphOSC::computeCorners(p, KWRect<double>(10.2, 20.6, 100, 50), KWMatrix44Tmpl<double>());
+    TXParagraphOSC::_computeCorners(p, KWRect<double>(10.2, 20.6, 100, 50), KWMatrix44Tmpl<double>());
     EXPECT_EQ(p[0].x, 10);
     EXPECT_EQ(p[0].y, 71);
     EXPECT_EQ(p[1].x, 60);
