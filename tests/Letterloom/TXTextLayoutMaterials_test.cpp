@@ -35,8 +35,8 @@ using txtest::newSubstanceLayer;
 
 class TXTextLayoutMaterialsTest : public txtest::TextLayerFixture {
 protected:
-    /// A substance layer of the type at the bottom of the style's first
-    /// material.
+    /// A substance layer of the type as the only layer of the style's first
+    /// material (the style's default layer, copied with the style, goes).
     static QVMaterialSubstanceLayer* addSubstance(TXTextStyle& style, std::int32_t type)
     {
         auto* material = dynamic_cast<QVLayeredMaterial*>(style.getMaterials().front());
@@ -48,7 +48,8 @@ protected:
             return nullptr;
         layer->makeShadingChannels();
         layer->setSubstanceType(type);
-        material->deleteDefaultLayers();
+        while (material->getNumberOfLayers() > 0)
+            material->deleteLayer(0);
         material->appendLayer(layer);
         return layer;
     }
@@ -86,6 +87,32 @@ TEST_F(TXTextLayoutMaterialsTest, TheFlatFaceColourBecomesTheFrontSubstancesColo
     color->setColor(kCMTimeZero, KWColor(0.0f, 1.0f, 0.0f, 1.0f, KWColorSpaceCache::sRGB()));
     Copy3DAppearanceTo2D(style);
     EXPECT_FLOAT_EQ(style->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero).getGreen(), 0.0f);
+}
+
+TEST_F(TXTextLayoutMaterialsTest, TurningATextTo3DCarriesItsFaceColourIntoTheDefaultLayerAndMarksTheMaterialEdited)
+{
+    // A new style's material holds the default plastic layer and is not
+    // edited. Turning the text 3D with its appearance carries the face colour
+    // into that layer; setting the layer's colour types marks the material
+    // edited, as any change below the material's root but its sequence ID,
+    // facets and edited switch.
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"A", "NimbusSans-Bold", 72.0);
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    auto* material = dynamic_cast<QVLayeredMaterial*>(style->getMaterials().front());
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(material->getNumberOfLayers(), 1u);
+    auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(material->getLayer(0));
+    ASSERT_NE(substance, nullptr);
+    EXPECT_EQ(substance->getSubstanceType(), QVMaterialSubstanceLayer::kPlastic);
+    EXPECT_FALSE(material->isEdited());
+    setFace(*style, 1.0f, 0.0f, 0.0f);
+    layer->didToggleIs3D(true, false);
+    EXPECT_FALSE(material->isEdited()) << "without the appearance nothing reaches the material";
+    layer->didToggleIs3D(true, true);
+    const KWColor c = substance->getColor(kCMTimeZero);
+    EXPECT_FLOAT_EQ(c.getRed(), 1.0f);
+    EXPECT_FLOAT_EQ(c.getGreen(), 0.0f);
+    EXPECT_TRUE(material->isEdited());
 }
 
 TEST_F(TXTextLayoutMaterialsTest, AMetalSubstanceTakesNoFlatColour)
