@@ -874,8 +874,22 @@ bool TXSequenceBehavior::parseEnd(KWSerializerReadStream& stream)
     return ok;
 }
 
+void TXSequenceBehavior::updateMaterialLayerFoldersWritten()
+{
+    // Off the text the behaviour keeps what it was last told.
+    if (TXTextLayout* layer = getTextLayout())
+        _channels->setMaterialLayerFoldersWritten(layer->writesMaterialLayerFolders());
+}
+
+void TXSequenceBehavior::writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c)
+{
+    updateMaterialLayerFoldersWritten();
+    TXTextBehavior::writeBody(stream, a, b, c);
+}
+
 void TXSequenceBehavior::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
 {
+    updateMaterialLayerFoldersWritten();
     TXTextBehavior::markFactoriesForSerialization(stream, flag);
     for (std::size_t i = TXSequenceChannels::kFixedFolderCount; i < _channels->getChannels().size(); ++i)
         if (QVChannelBase* folder = _channels->getChannels()[i])

@@ -146,7 +146,10 @@ public:
     void updateHiddenFlags(QVBehaviorPtrList& behaviors) override;
     bool isRebuildUIChannel(QVChannelBase* channel) override;
     bool canBake() override { return false; }
+    /// The material folders of the set write their layers' folders only
+    /// when the text's style writes its materials, as the text's own set.
     void markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag) override;
+    void writeBody(KWSerializerWriteStream& stream, bool a, bool b, bool c) override;
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseEnd(KWSerializerReadStream& stream) override;
     bool isTextSequenceChannelEnabled(std::uint32_t id, std::uint32_t materialID, std::uint32_t layerID) override;
@@ -302,6 +305,7 @@ private:
     void bindParameters();
     void finishParameters();
     void setTextLayout(TXTextLayout* layer) { _textLayout.store(layer, std::memory_order_release); }
+    void updateMaterialLayerFoldersWritten();
     double param(std::uint32_t id, const CMTime& t) const;
     int paramInt(std::uint32_t id, const CMTime& t) const;
     double paramAtZero(std::uint32_t id) const { return param(id, kCMTimeZero); }

@@ -515,6 +515,10 @@ public:
     }
     /// The material's channel set at index in every sequence behaviour.
     void addMaterialToSequenceBehaviors(QVMaterialBase* material, std::uint32_t index);
+    /// The same, only in the sequence behaviours that hold fewer than index
+    /// + 1 material sets: a behaviour read before the text made its
+    /// materials has lost the sets it was written with.
+    void addMissingMaterialToSequenceBehaviors(QVMaterialBase* material, std::uint32_t index);
 
     /// Deletes every layer of the material.
     void removeDefaultStyleMaterialLayers(const std::shared_ptr<TXTextStyle>& style, QVLayeredMaterial* material);
@@ -1355,6 +1359,10 @@ public:
     /// Lets the sequence set write its material layers' folders only when
     /// the first style writes its materials.
     void updateMaterialLayerFoldersWritten();
+    /// Whether the first style writes its materials, so that sequence sets of
+    /// this text (its own and its sequence behaviours') write the folders of
+    /// the materials' layers.
+    bool writesMaterialLayerFolders() const;
     bool parseBegin(KWSerializerReadStream& stream) override;
     bool parseElement(KWSerializerReadStream& stream, KWStreamElement& element) override;
     /// Completes the reading and repairs files of older versions. Style runs

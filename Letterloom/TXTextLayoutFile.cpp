@@ -214,8 +214,12 @@ void TXTextLayout::updateMaterialLayerFoldersWritten()
     // A style that does not write its materials makes them again, default
     // layers and all, at every read: folders of those layers would name
     // layers that are not there any more.
-    const bool written = !_styleList.empty() && _styleList.front()->writesMaterials();
-    _sequenceChannels.setMaterialLayerFoldersWritten(written);
+    _sequenceChannels.setMaterialLayerFoldersWritten(writesMaterialLayerFolders());
+}
+
+bool TXTextLayout::writesMaterialLayerFolders() const
+{
+    return !_styleList.empty() && _styleList.front() && _styleList.front()->writesMaterials();
 }
 
 void TXTextLayout::markFactoriesForSerialization(KWSerializerWriteStream& stream, bool flag)
@@ -704,8 +708,11 @@ void TXTextLayout::didFinishLoadingIntoScene()
             id.setValueAndIgnoreRecordOption(kCMTimeZero, static_cast<double>(sequenceID));
             id.setDefaultToCurrentValue();
         }
-        for (QVMaterialBase* material : _styleList.front()->getMaterials())
-            _sequenceChannels.addMaterialChannels(material, _sequenceChannels.getNumberOfMaterialFolders());
+        for (QVMaterialBase* material : _styleList.front()->getMaterials()) {
+            const std::size_t index = _sequenceChannels.getNumberOfMaterialFolders();
+            _sequenceChannels.addMaterialChannels(material, index);
+            addMissingMaterialToSequenceBehaviors(material, static_cast<std::uint32_t>(index));
+        }
     }
     {
         std::lock_guard<QVLockingGroupMutex> lock(getGroupMutex());

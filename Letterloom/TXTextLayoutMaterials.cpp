@@ -265,6 +265,13 @@ void TXTextLayout::addMaterialToSequenceBehaviors(QVMaterialBase* material, std:
         sequence->addMaterial(material, index);
 }
 
+void TXTextLayout::addMissingMaterialToSequenceBehaviors(QVMaterialBase* material, std::uint32_t index)
+{
+    for (TXSequenceBehavior* sequence : sequenceBehaviorsOf(*this))
+        if (sequence->getSequenceChannels().getNumberOfMaterialFolders() == index)
+            sequence->addMaterial(material, index);
+}
+
 void TXTextLayout::addNewMaterialLayer(QVChannelFolder* layer, std::uint32_t position, std::uint32_t materialIndex)
 {
     if (!layer)

@@ -1186,10 +1186,14 @@ void TXMaterialController::loadPreset(QVPasteList* list, TXMaterialImagePreview*
         if (TXTextLayout* otherLayout = otherStyle ? otherStyle->getTextLayer() : nullptr)
             otherLayout->openMedia();
     }
-    QVViewCtlrDelegate* d = delegate();
-    channelChanged(own, d && own ? d->currentTimeForChannel(own) : kCMTimeZero, 0);
+    // The paste may have replaced the layers whose rows this editor holds:
+    // under an inspector the rows are made again (as after deleting a
+    // layer) and must not be updated before that.
     if (root) {
         root->setInhibitUpdates(true);
         root->didChangeMaterial(true);
+        return;
     }
+    QVViewCtlrDelegate* d = delegate();
+    channelChanged(own, d && own ? d->currentTimeForChannel(own) : kCMTimeZero, 0);
 }

@@ -101,9 +101,9 @@ QVLayeredMaterial::QVLayeredMaterial(QVFactory* factory, const KWString& name, s
 {
     bindChannels();
     _randomizeSelection->setTags(kQvRandomizeTags, std::size(kQvRandomizeTags));
-    // A new material starts with an empty stack, which draws as the default
-    // substance (makeVxMaterial): every text style makes a material, 2D ones
-    // too, and their projects list the factories of its layers.
+    // A new material holds the default substance layer; reading a file or
+    // taking another material's layers replaces it.
+    addDefaultLayer();
 }
 
 void QVLayeredMaterial::addDefaultLayer()

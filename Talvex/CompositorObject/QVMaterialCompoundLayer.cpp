@@ -429,15 +429,13 @@ bool QVMaterialCompoundLayer::acquireTexture(LayeredMaterialInfo& info, const Vx
     VxLayeredMaterial& material = compoundMaterial(info);
     const KWHash128 key = factory.getKey();
     VxTextureStoreToken token;
-    if (QVLayeredMaterial* owner = getOwningMaterial()) {
-        std::lock_guard<KWSpinLock> hold(owner->textureTokensLock());
-        token = owner->findToken(key);
+    {
+        const std::unique_lock<KWSpinLock> hold = getTextureTokensLock();
+        token = findToken(key);
         if (token.empty()) {
             token = VxTextureStore::getToken(factory);
-            owner->addToken(key, token);
+            addToken(key, token);
         }
-    } else {
-        token = VxTextureStore::getToken(factory);
     }
     material.addUniformValue(matrixUniform,
                              MaterialTextureTransformer::composeTextureMatrix(placement.matrix, kFlipImageNone));
@@ -649,15 +647,13 @@ void QVMaterialCompoundLayer::bindGradientAsset(LayeredMaterialInfo& info, Specu
     auto& u = *VxMaterialLayerUniform::get(&material, layer.getID());
     const VxTextureFactory factory = VxMakeDiffuseTextureFactory(url, compoundWorkingSpace(info));
     VxTextureStoreToken token;
-    if (QVLayeredMaterial* owner = getOwningMaterial()) {
-        std::lock_guard<KWSpinLock> hold(owner->textureTokensLock());
-        token = owner->findToken(factory.getKey());
+    {
+        const std::unique_lock<KWSpinLock> hold = getTextureTokensLock();
+        token = findToken(factory.getKey());
         if (token.empty()) {
             token = VxTextureStore::getToken(factory);
-            owner->addToken(factory.getKey(), token);
+            addToken(factory.getKey(), token);
         }
-    } else {
-        token = VxTextureStore::getToken(factory);
     }
     // Sampled across its width by how far the surface turns from the eye.
     material.setTexture(u.textureMap, token, false, KWMatrix44Tmpl<double>());

@@ -79,6 +79,8 @@ void QVMaterialDiffuseLayer::bindChannels()
     _gradient = qvDiffuseAdopt<QVChannelGradientWithTransform>(self, kGradientID, [&] {
         return new QVChannelGradientWithTransform(QVLocalizedString("Material Diffuse Gradient"), this, kGradientID, 0);
     });
+    // A part of the layer: never written as a gradient of its own.
+    _gradient->setDoNotSerializeAsRoot(true);
     _imageDeprecated = qvDiffuseAdopt<QVChannelImageWithTransform>(self, kImageDeprecatedID, [&] {
         return new QVChannelImageWithTransform(QVLocalizedString("Material Diffuse Image"), this, kImageDeprecatedID,
                                                kQVChannelFlagHidden);

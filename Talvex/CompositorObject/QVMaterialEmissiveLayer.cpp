@@ -70,6 +70,8 @@ void QVMaterialEmissiveLayer::bindChannels()
     _gradient = qvEmissiveAdopt<QVChannelGradientWithTransform>(self, kGradientID, [&] {
         return new QVChannelGradientWithTransform(QVLocalizedString("Material Glow Gradient"), this, kGradientID, 0);
     });
+    // A part of the layer: never written as a gradient of its own.
+    _gradient->setDoNotSerializeAsRoot(true);
     _imageDeprecated = qvEmissiveAdopt<QVChannelImageWithTransform>(self, kImageDeprecatedID, [&] {
         return new QVChannelImageWithTransform(QVLocalizedString("Material Glow Image"), this, kImageDeprecatedID,
                                                kQVChannelFlagHidden);

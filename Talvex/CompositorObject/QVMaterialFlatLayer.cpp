@@ -68,6 +68,8 @@ void QVMaterialFlatLayer::bindChannels()
     _gradient = qvFlatAdopt<QVChannelGradientWithTransform>(self, kGradientID, [&] {
         return new QVChannelGradientWithTransform(QVLocalizedString("Material Flat Gradient"), this, kGradientID, 0);
     });
+    // A part of the layer: never written as a gradient of its own.
+    _gradient->setDoNotSerializeAsRoot(true);
     _imageDeprecated = qvFlatAdopt<QVChannelImageWithTransform>(self, kImageDeprecatedID, [&] {
         return new QVChannelImageWithTransform(QVLocalizedString("Material Flat Image"), this, kImageDeprecatedID,
                                                kQVChannelFlagHidden);

@@ -11,6 +11,8 @@
 #include <Talvex/CompositorObject/QVMaterialLayerSequenceFolder.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 
+#include <kernwell/KWInfo.h>
+#include <runtime/UserDefaults.h>
 #include <paramlink/QVChannelEnum.h>
 #include <paramlink/QVChannelFlags.h>
 #include <paramlink/QVFactory.h>
@@ -29,6 +31,17 @@ QVMaterialLayerBase::QVMaterialLayerBase(const QVMaterialLayerBase& other, QVCha
 }
 
 QVMaterialLayerBase::~QVMaterialLayerBase() = default;
+
+VxTextureStoreToken QVMaterialLayerBase::findToken(const KWHash128& key) const
+{
+    const auto found = _textureTokens.find(key);
+    return found == _textureTokens.end() ? VxTextureStoreToken() : found->second;
+}
+
+void QVMaterialLayerBase::addToken(const KWHash128& key, const VxTextureStoreToken& token) const
+{
+    _textureTokens.emplace(key, token);
+}
 
 void QVMaterialLayerBase::resetToDefault()
 {
@@ -203,10 +216,31 @@ QVMaterialLayerSequenceFolder* QVMaterialLayerBase::getSequenceChannels() const
     return material ? material->getSequenceChannelsForMaterialLayer(this) : nullptr;
 }
 
+namespace {
+
+// Whether "automatic" texture resolution means a quarter of the size: a
+// setting of its own, off unless set.
+constexpr const char* kQvQuarterResKey = "QVPreferenceManager::TexturesShouldUseQuarterRes";
+
+bool qvQuarterResFromSettings()
+{
+    return QVPreferenceManager::Instance()->userDefaults().boolForKey(kQvQuarterResKey);
+}
+
+} // namespace
+
 float QVMaterialLayerBase::calcTextureScale()
 {
-    // 0 automatic, 1 full, 2 half, 3 quarter; automatic keeps full resolution.
-    const int resolution = QVPreferenceManager::Instance()->getTextureResolution();
+    static const bool lookupInstalled = [] {
+        KWInfo::setTexturesShouldUseQuarterResLookup(&qvQuarterResFromSettings);
+        return true;
+    }();
+    (void)lookupInstalled;
+    // 0 automatic, 1 full, 2 half, 3 quarter; automatic is a quarter where
+    // the system asks for it, else full.
+    int resolution = QVPreferenceManager::Instance()->getTextureResolution();
+    if (resolution == 0)
+        resolution = KWInfo::texturesShouldUseQuarterRes() ? 3 : 1;
     if (resolution == 3)
         return 0.25f;
     if (resolution == 2)

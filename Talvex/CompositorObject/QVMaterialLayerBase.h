@@ -4,12 +4,18 @@
 
 #include <paramlink/QVChannelFolder.h>
 
+#include <Vantrix/VxTextureStoreToken.h>
+
+#include <kernwell/KWHash128.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWPtr.h>
 #include <kernwell/KWRect.h>
+#include <kernwell/KWSpinLock.h>
 #include <kernwell/KWVector3.h>
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <vector>
 
 class QVMaterialLayerSequenceFolder;
@@ -165,6 +171,21 @@ public:
     bool isDefaultLayer() const { return _defaultLayer; }
     void setIsDefaultLayer(bool isDefault) { _defaultLayer = isDefault; }
 
+    /// The layer's texture tokens by texture-factory key, so that a build
+    /// asks the texture store once per layer and texture. Builds on render
+    /// threads hold the guard of getTextureTokensLock from the look-up to the
+    /// insertion; findToken and addToken do not lock. A copied layer starts
+    /// with none; entries stay as long as the layer.
+    std::unique_lock<KWSpinLock> getTextureTokensLock() const
+    {
+        return std::unique_lock<KWSpinLock>(_textureTokensLock);
+    }
+    /// The token under key, or an empty one.
+    VxTextureStoreToken findToken(const KWHash128& key) const;
+    /// Stores the token under key unless the key is present (the first
+    /// token stays).
+    void addToken(const KWHash128& key, const VxTextureStoreToken& token) const;
+
 protected:
     /// Makes the four layer pop-ups the layer does not hold yet: the older
     /// type and subtype (1, 2; hidden and not saved), the type (3, items
@@ -175,6 +196,8 @@ protected:
 
 private:
     bool _defaultLayer = false;
+    mutable KWSpinLock _textureTokensLock;
+    mutable std::map<KWHash128, VxTextureStoreToken> _textureTokens;
 };
 
 /// The nearest texture-map channel above the channel (its parent first), or

@@ -114,12 +114,14 @@ bool QVMaterialSubstanceLayer::makeChannelForID(std::uint32_t id)
     constexpr std::uint64_t kInspectorHidden = QVMaterialCompoundLayer::kInspectorHiddenFlag;
     switch (id) {
     case kMetalGradientID:
-        new QVChannelGradientWithTransform(QVLocalizedString("Material Metal Reflection Gradient"), this,
-                                           kMetalGradientID, kInspectorHidden);
+        (new QVChannelGradientWithTransform(QVLocalizedString("Material Metal Reflection Gradient"), this,
+                                            kMetalGradientID, kInspectorHidden))
+            ->setDoNotSerializeAsRoot(true);
         return true;
     case kPlasticGradientID:
-        new QVChannelGradientWithTransform(QVLocalizedString("Material Plastic Gradient"), this, kPlasticGradientID,
-                                           0);
+        (new QVChannelGradientWithTransform(QVLocalizedString("Material Plastic Gradient"), this, kPlasticGradientID,
+                                            0))
+            ->setDoNotSerializeAsRoot(true);
         return true;
     case kGenericImageID: {
         auto* image = new QVChannelMaterialLayerMap(QVChannelMaterialLayerMap_Factory::getInstance(),

@@ -1,6 +1,11 @@
 #include <Talvex/CompositorObject/QVMaterialTextureMaps.h>
 
+#include <Contourkit/QVGradientGroupShader.h>
+#include <Contourkit/QVGradientRadial.h>
 #include <Talvex/Channels/QVChannelGradientWithTransform.h>
+#include <Talvex/CompositorObject/QVMaterialStatistics.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <rasterine/RSTexture.h>
 #include <Talvex/Channels/QVChannelImageForImageWithOptions.h>
 #include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
 #include <Talvex/CompositorObject/QVChannelMaterialMapTransform.h>
@@ -298,6 +303,19 @@ void AddGradientToMaterial(const CMTime& time, VxMaterial* material, Tintwork::S
         const double length = std::hypot(ex - sx, ey - sy);
         const double radius = QVRadialGradientRadius(length);
         const double k = QVRadialGradientFactor(length);
+        // The radial gradient of the channel's gradient shader (scale 1),
+        // copied and brought to the time: its samples colour the disc.
+        {
+            QVGradientGroupShader shader(&gradient, space, 1.0);
+            shader.update(time);
+            if (QVGradientRadial* shaded = shader.getRadialGradient()) {
+                QVGradientRadial radial(*shaded);
+                radial.update(time);
+                const std::size_t count =
+                    std::min(samples.size(), static_cast<std::size_t>(radial.getSampleCount()) * 4);
+                std::copy(radial.getSamples(), radial.getSamples() + count, samples.begin());
+            }
+        }
         KWHashWriteStream stream;
         stream.writeValue("QVMaterialLayer::gradient2d");
         stream.writeValue(gradient.getGradientHash(time, 1, space, kQvGradientSamples));
@@ -432,14 +450,32 @@ void AddTextureToMaterial(QVMaterialLayerBase::LayeredMaterialInfo& info, QVChan
     const int placementValue = MaterialTextureTransformer::placementOf(placing);
     const int wrap = map.getWrapMode().getValueAsInt(time);
 
-    QVRenderGraphState* graphState = const_cast<QVRenderGraphState*>(info.graphState);
-    QVRenderGraphState localState;
-    KWPtr<VxImageSource> source = node->makeImageSource(params, graphState ? *graphState : localState, false);
-    if (!source)
-        return;
-    vx.setTexture(sampler, source, space, scale, &key);
+    // A texture the render cache holds under the key for this screen is
+    // bound as it is; otherwise the image node's source, which the renderer
+    // turns into a texture under the same key.
+    KWMatrix44Tmpl<double> textureMatrix;
+    std::shared_ptr<RSTexture> cached;
+    if (QVCacheManager* cache = QVCacheManager::existingInstance())
+        cached = cache->getTextureForKey(params.getVirtualScreen(), key, &textureMatrix);
+    if (cached && !cached->getHandle().isNull()) {
+        vx.setTexture(sampler, cached->getHandle(), textureMatrix);
+        float rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        cached->getTexCoords(rect);
+        vx.addUniformValue(sampler.textureRect, static_cast<double>(rect[0]), static_cast<double>(rect[1]),
+                           static_cast<double>(rect[2]), static_cast<double>(rect[3]));
+        if (info.statistics)
+            info.statistics->registerTexture(cached->getHandle());
+    } else {
+        textureMatrix = KWMatrix44Tmpl<double>();
+        QVRenderGraphState* graphState = const_cast<QVRenderGraphState*>(info.graphState);
+        QVRenderGraphState localState;
+        KWPtr<VxImageSource> source = node->makeImageSource(params, graphState ? *graphState : localState, false);
+        if (!source)
+            return;
+        vx.setTexture(sampler, source, space, scale, &key);
+    }
 
-    vx.addUniformValue(sampler.textureMatrix, KWMatrix44Tmpl<double>());
+    vx.addUniformValue(sampler.textureMatrix, textureMatrix);
     vx.addUniformValue(uniform, placement);
 
     VxMaterialSamplerInfo& out = qvSamplerInfo(vx, sampler);

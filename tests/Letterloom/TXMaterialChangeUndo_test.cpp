@@ -139,7 +139,9 @@ TEST_F(TXMaterialChangeUndoTest, AMaterialDroppedOnTheTextIsOneUndoStepThatRedoe
     dropped->presetChannel().setValue(kCMTimeZero, 5.0);
     dropped->sequenceIDChannel().setValueAndIgnoreRecordOption(kCMTimeZero, 80.0);
     auto& droppedLayers = dynamic_cast<QVLayeredMaterial&>(*dropped);
+    // Two layers: the text's own material holds one, its default layer.
     droppedLayers.appendLayer(newSubstanceLayer("Substance"));
+    droppedLayers.appendLayer(newSubstanceLayer("Second Substance"));
     ASSERT_TRUE(layer->performDragOperation(dropped.get(), layer->getRootChannel(), 1, 1, 1, 0, kCMTimeZero));
     undo().closeEventGroup();
 

@@ -5,11 +5,14 @@
 #include "TextMaterialSupport.h"
 
 #include <Letterloom/TXChannelString.h>
+#include <Letterloom/TXSequenceBehavior.h>
+#include <Letterloom/TXSequenceBehavior_Factory.h>
 #include <Letterloom/TXSequenceChannels.h>
 #include <Talvex/CompositorObject/QVLayeredMaterialSequenceFolder.h>
 #include <paramlink/QVChannelFactory.h>
 #include <Letterloom/TXTextLayout.h>
 #include <Letterloom/TXTextStyleRun.h>
+#include <cmtime/KWTimeRange.h>
 
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelFolder.h>
@@ -32,6 +35,13 @@ protected:
     {
         const std::size_t start = xml.find("<scenenode name=\"" + name + "\"");
         const std::size_t end = xml.find("</scenenode>", start);
+        return start == std::string::npos || end == std::string::npos ? std::string() : xml.substr(start, end - start);
+    }
+    /// The element of the behaviour named name.
+    static std::string behaviorElement(const std::string& xml, const std::string& name)
+    {
+        const std::size_t start = xml.find("<behavior name=\"" + name + "\"");
+        const std::size_t end = xml.find("</behavior>", start);
         return start == std::string::npos || end == std::string::npos ? std::string() : xml.substr(start, end - start);
     }
 };
@@ -202,12 +212,12 @@ TEST_F(TXTextFrameworkTest, AFlatTextWritesItsMaterialFoldersWithoutTheirLayers)
     ASSERT_GE(sequence.getNumberOfMaterialFolders(), 1u);
     auto* folder = dynamic_cast<QVLayeredMaterialSequenceFolder*>(sequence.materialSequenceFolder(0));
     ASSERT_NE(folder, nullptr);
-    ASSERT_EQ(folder->getNumberOfChildren(), 1u) << "the layer has its sequence folder";
+    ASSERT_EQ(folder->getNumberOfChildren(), 2u) << "the new layer and the default one have their sequence folders";
 
     const std::string first = save(document);
     EXPECT_EQ(first.find("Shine Layer"), std::string::npos) << "neither the material nor the layer's folder";
     EXPECT_FALSE(folder->writesLayerFolders());
-    EXPECT_EQ(folder->getNumberOfChildren(), 1u) << "the folder keeps its layers";
+    EXPECT_EQ(folder->getNumberOfChildren(), 2u) << "the folder keeps its layers";
     QVDocument& reread = read(first);
     for (const QVLoadProblem& problem : reread.getLoadReport())
         ADD_FAILURE() << problem.line << ": " << problem.text.toUTF8();
@@ -219,6 +229,48 @@ TEST_F(TXTextFrameworkTest, AFlatTextWritesItsMaterialFoldersWithoutTheirLayers)
     ASSERT_FALSE(element.empty());
     EXPECT_NE(element.find("<parameter name=\"Material\" id=\"2000\""), std::string::npos);
     EXPECT_EQ(textLayerElement(second, "flat.txt"), element);
+}
+
+TEST_F(TXTextFrameworkTest, ASequenceBehaviourOfAFlatTextWritesItsMaterialFoldersAsTheTextDoes)
+{
+    // The behaviour keeps a copy of the text's material folders; while the
+    // style does not write its materials those folders are written without
+    // the layers' folders too, and the project reads back to the same bytes.
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("flat.txt", "Flat")});
+    std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), 1u);
+    auto* b = dynamic_cast<TXSequenceBehavior*>(
+        TXSequenceBehavior_Factory::_instance->createBehavior(KWString("Sequence"), 0));
+    ASSERT_NE(b, nullptr);
+    b->getRootChannel()->setTimeExtent(KWTimeRange(kCMTimeZero, CMTimeMake(30, 30)));
+    layers[0]->addBehavior(b, nullptr);
+    ASSERT_GE(b->getSequenceChannels().getNumberOfMaterialFolders(), 1u);
+    auto* folder = dynamic_cast<QVLayeredMaterialSequenceFolder*>(b->getSequenceChannels().materialSequenceFolder(0));
+    ASSERT_NE(folder, nullptr);
+    ASSERT_GE(folder->getNumberOfChildren(), 1u) << "the default layer's folder";
+    const std::string layerFolderName = folder->getChild(0)->getName().toUTF8();
+
+    const std::string first = save(document);
+    EXPECT_FALSE(folder->writesLayerFolders());
+    const std::string element = behaviorElement(first, "Sequence");
+    ASSERT_FALSE(element.empty());
+    EXPECT_EQ(element.find("name=\"" + layerFolderName + "\""), std::string::npos) << element;
+    QVDocument& reread = read(first);
+    for (const QVLoadProblem& problem : reread.getLoadReport())
+        ADD_FAILURE() << problem.line << ": " << problem.text.toUTF8();
+    const std::string second = save(reread);
+    EXPECT_EQ(behaviorElement(second, "Sequence"), element);
+    EXPECT_EQ(save(read(second)), second);
+
+    // Once the text has been 3D its style writes its materials, and the
+    // behaviour's folders their layers' folders with them.
+    std::vector<TXTextInput*> again = textLayers(reread);
+    ASSERT_EQ(again.size(), 1u);
+    again[0]->didToggleIs3D(true, true);
+    const std::string extruded = save(reread);
+    const std::string written = behaviorElement(extruded, "Sequence");
+    EXPECT_NE(written.find("name=\"" + layerFolderName + "\""), std::string::npos) << written;
 }
 
 } // namespace txtextframework_test

@@ -17,6 +17,19 @@
 #include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
 #include <Talvex/CompositorObject/QVLayeredMaterial.h>
 #include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
+#include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
+#include <Talvex/CompositorObject/QVChannelMaterialLayerMap.h>
+#include <Talvex/CompositorObject/QVMaterialConstructionInfo.h>
+#include <Talvex/CompositorObject/QVMaterialDiffuseLayer.h>
+#include <Talvex/CompositorObject/QVMaterialStatistics.h>
+#include <Talvex/RenderEngine/QVCacheManager.h>
+#include <Talvex/RenderEngine/QVRenderGraphState.h>
+#include <Talvex/RenderEngine/QVRenderParams.h>
+#include <Vantrix/Shading/VxLayeredMaterial.h>
+#include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/VxMaterialSamplerInfo.h>
+#include <rasterine/GLConstants.h>
+#include <rasterine/RSTexture.h>
 
 #include <kernwell/KWColorSpaceCache.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
@@ -35,8 +48,8 @@ using txtest::newSubstanceLayer;
 
 class TXTextLayoutMaterialsTest : public txtest::TextLayerFixture {
 protected:
-    /// A substance layer of the type at the bottom of the style's first
-    /// material.
+    /// A substance layer of the type as the only layer of the style's first
+    /// material (the style's default layer, copied with the style, goes).
     static QVMaterialSubstanceLayer* addSubstance(TXTextStyle& style, std::int32_t type)
     {
         auto* material = dynamic_cast<QVLayeredMaterial*>(style.getMaterials().front());
@@ -48,7 +61,8 @@ protected:
             return nullptr;
         layer->makeShadingChannels();
         layer->setSubstanceType(type);
-        material->deleteDefaultLayers();
+        while (material->getNumberOfLayers() > 0)
+            material->deleteLayer(0);
         material->appendLayer(layer);
         return layer;
     }
@@ -86,6 +100,114 @@ TEST_F(TXTextLayoutMaterialsTest, TheFlatFaceColourBecomesTheFrontSubstancesColo
     color->setColor(kCMTimeZero, KWColor(0.0f, 1.0f, 0.0f, 1.0f, KWColorSpaceCache::sRGB()));
     Copy3DAppearanceTo2D(style);
     EXPECT_FLOAT_EQ(style->getColorChannel(TXTextStyle::kFace)->getColor(kCMTimeZero).getGreen(), 0.0f);
+}
+
+TEST_F(TXTextLayoutMaterialsTest, TurningATextTo3DCarriesItsFaceColourIntoTheDefaultLayerAndMarksTheMaterialEdited)
+{
+    // A new style's material holds the default plastic layer and is not
+    // edited. Turning the text 3D with its appearance carries the face colour
+    // into that layer; setting the layer's colour types marks the material
+    // edited, as any change below the material's root but its sequence ID,
+    // facets and edited switch.
+    std::unique_ptr<TXTextLayout> layer = laidOutLayer(u"A", "NimbusSans-Bold", 72.0);
+    const std::shared_ptr<TXTextStyle> style = layer->getStyleList().front();
+    auto* material = dynamic_cast<QVLayeredMaterial*>(style->getMaterials().front());
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(material->getNumberOfLayers(), 1u);
+    auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(material->getLayer(0));
+    ASSERT_NE(substance, nullptr);
+    EXPECT_EQ(substance->getSubstanceType(), QVMaterialSubstanceLayer::kPlastic);
+    EXPECT_FALSE(material->isEdited());
+    setFace(*style, 1.0f, 0.0f, 0.0f);
+    layer->didToggleIs3D(true, false);
+    EXPECT_FALSE(material->isEdited()) << "without the appearance nothing reaches the material";
+    layer->didToggleIs3D(true, true);
+    const KWColor c = substance->getColor(kCMTimeZero);
+    EXPECT_FLOAT_EQ(c.getRed(), 1.0f);
+    EXPECT_FLOAT_EQ(c.getGreen(), 0.0f);
+    EXPECT_TRUE(material->isEdited());
+}
+
+TEST_F(TXTextLayoutMaterialsTest, AnImageMapBindsTheTextureTheRenderCacheHoldsForItsKey)
+{
+    // A diffuse layer mapped with another text layer: without a cached
+    // texture the map binds that layer's image source under its key; once
+    // the render cache holds a texture under the key for the screen, the map
+    // binds it with its matrix and used rectangle and the build counts it.
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("mapped.txt", "M"), writeFile("picture.txt", "P")});
+    std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), 2u);
+    TXTextInput* mapped = layers[0]->getName().toUTF8() == "mapped.txt" ? layers[0] : layers[1];
+    TXTextInput* picture = mapped == layers[0] ? layers[1] : layers[0];
+    auto* material = dynamic_cast<QVLayeredMaterial*>(mapped->getStyleList().front()->getMaterials().front());
+    ASSERT_NE(material, nullptr);
+    while (material->getNumberOfLayers() > 0)
+        material->deleteLayer(0);
+    auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("Mapped"),
+                                               QVChannelBase::nextID());
+    material->pushLayer(diffuse);
+    dynamic_cast<QVChannel&>(*diffuse->selectionChannel()).setValue(kCMTimeZero, 2.0);
+    diffuse->imageChannel()->getImage().setObjectID(picture->getObjectID());
+    ASSERT_EQ(diffuse->imageChannel()->getImage().getObjectID(), picture->getObjectID());
+
+    QVRenderParams params;
+    params.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+    QVRenderGraphState state;
+    struct Built {
+        KWPtr<VxLayeredMaterial> material;
+        const VxMaterialSamplerInfo* sampler = nullptr;
+        const VxMaterialLayerUniform* uniforms = nullptr;
+        int textures = 0;
+    };
+    auto build = [&] {
+        Built out;
+        QVMaterialConstructionInfo info;
+        QVMaterialStatistics statistics;
+        KWPtr<VxMaterial> made = material->makeVxMaterial(params, state, info, statistics);
+        out.material = KWPtr<VxLayeredMaterial>(dynamic_cast<VxLayeredMaterial*>(made.get()));
+        if (out.material && !out.material->getLayers().empty()) {
+            out.uniforms = VxMaterialLayerUniform::get(out.material.get(), out.material->getLayers().back());
+            out.sampler = out.material->getSamplerInfo(out.uniforms->textureMap.get());
+        }
+        out.textures = statistics.getNumTextures();
+        return out;
+    };
+
+    const Built first = build();
+    ASSERT_TRUE(first.material && first.sampler);
+    EXPECT_TRUE(first.sampler->attributes.used);
+    ASSERT_TRUE(first.sampler->source) << "the picture's image source";
+    EXPECT_TRUE(first.sampler->texture.isNull());
+    EXPECT_EQ(first.textures, 0);
+    const KWHash128 key = first.sampler->sourceHash;
+
+    constexpr unsigned kName = 4242;
+    const Rasterine::TextureHandle handle = Rasterine::TextureHandle::wrap(
+        kName, Rasterine::TextureDescription(Rasterine::GLenums::kTexture2D, 64, 32, Rasterine::GLenums::kRGBA));
+    RSTexturePtr texture = RSTexture::make(handle);
+    const float coords[4] = {0.0f, 0.0f, 0.5f, 0.25f};
+    texture->setTexCoords(coords);
+    KWMatrix44Tmpl<double> matrix;
+    matrix(0, 3) = 7.0;
+    QVCacheManager& cache = *QVCacheManager::Instance();
+    cache.addTexture(texture, matrix, params.getVirtualScreen(), key, 1.0, false);
+
+    const Built second = build();
+    cache.removeTexture(key, params.getVirtualScreen());
+    ASSERT_TRUE(second.material && second.sampler && second.uniforms);
+    EXPECT_TRUE(second.sampler->attributes.used);
+    EXPECT_FALSE(second.sampler->source) << "the cached texture, not the source";
+    EXPECT_EQ(second.sampler->texture.getName(), kName);
+    EXPECT_EQ(second.sampler->getPixelTransform()(0, 3), 7.0);
+    double rect[4] = {};
+    ASSERT_TRUE(second.material->get(second.uniforms->textureMap.textureRect, rect));
+    EXPECT_EQ(rect[2], 0.5);
+    EXPECT_EQ(rect[3], 0.25);
+    double textureMatrix[16] = {};
+    ASSERT_TRUE(second.material->get(second.uniforms->textureMap.textureMatrix, textureMatrix));
+    EXPECT_EQ(textureMatrix[3] + textureMatrix[12], 7.0) << "the cache's matrix";
+    EXPECT_EQ(second.textures, 1) << "counted once";
 }
 
 TEST_F(TXTextLayoutMaterialsTest, AMetalSubstanceTakesNoFlatColour)

@@ -216,3 +216,20 @@ void KWInfo::setWorkerCount(int count)
 {
     gWorkerCount.store(count >= 1 && count <= kMaxWorkerCount ? count : 0, std::memory_order_relaxed);
 }
+
+namespace {
+
+std::atomic<bool (*)()> gKwQuarterResLookup{nullptr};
+
+} // namespace
+
+bool KWInfo::texturesShouldUseQuarterRes()
+{
+    bool (*lookup)() = gKwQuarterResLookup.load(std::memory_order_acquire);
+    return lookup != nullptr && lookup();
+}
+
+void KWInfo::setTexturesShouldUseQuarterResLookup(bool (*lookup)())
+{
+    gKwQuarterResLookup.store(lookup, std::memory_order_release);
+}

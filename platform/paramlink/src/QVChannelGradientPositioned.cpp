@@ -41,7 +41,8 @@ QVChannelGradientPositioned::QVChannelGradientPositioned(QVFactory* factory, con
 
 QVChannelGradientPositioned::QVChannelGradientPositioned(const QVChannelGradientPositioned& other,
                                                          QVChannelFolder* parent)
-    : QVChannelGradient(other, parent), _type(other._type, this), _start(other._start, this), _end(other._end, this)
+    : QVChannelGradient(other, parent), _type(other._type, this), _start(other._start, this), _end(other._end, this),
+      _doNotSerializeAsRoot(other._doNotSerializeAsRoot)
 {
 }
 

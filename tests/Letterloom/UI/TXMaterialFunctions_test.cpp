@@ -338,6 +338,9 @@ TEST_F(TXMaterialFunctionsTest, TheSwatchIsRenderedOnceAndFitsItsSize)
     QVLayeredMaterial& material = layered(layer->getStyleList().front(), 0);
     if (material.getNumberOfLayers() == 0)
         material.appendLayer(newSubstanceLayer("Substance"));
+    // Swatches are cached by the material's state: an earlier case may have
+    // shown one of a new material in the same state at another size.
+    QVCacheManager::Instance()->clearImageCache();
 
     TXMaterialRenderNode node(&material);
     // A 200 × 100 node at 64 pixels: scale 0.32, 64 × 32.

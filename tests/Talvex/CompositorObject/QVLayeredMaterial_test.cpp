@@ -154,7 +154,9 @@ TEST_F(QVLayeredMaterialTest, ANewMaterialHasItsChannels)
     QVChannelFolder& root = *m->getRootChannel();
     for (std::uint32_t id : {3u, 1u, 2u, 4u, 5u, 100u, 107u, 108u})
         EXPECT_TRUE(root.getChildWithID(id)) << id;
-    EXPECT_EQ(m->getNumberOfLayers(), 0u);
+    ASSERT_EQ(m->getNumberOfLayers(), 1u) << "the default layer";
+    EXPECT_TRUE(dynamic_cast<QVMaterialLayerBase&>(*m->getLayer(0)).isDefaultLayer());
+    EXPECT_FALSE(m->isEdited()) << "making the default layer edits nothing";
     EXPECT_EQ(m->facetAssignmentChannel().getValueAsInt(kCMTimeZero), 31);
     EXPECT_EQ(m->sequenceIDChannel().getValueAsInt(kCMTimeZero), 0);
     auto& randomize = dynamic_cast<QVChannel&>(*root.getDescendant(QVLayeredMaterial::kRandomizeSelectionID));
@@ -273,7 +275,6 @@ namespace qvlayeredmaterial_test {
 TEST_F(QVLayeredMaterialTest, TheDefaultLayerIsASubstanceWhichCopiesDoNotCarry)
 {
     auto m = make("chrome");
-    m->addDefaultLayer();
     QVMaterialSubstanceLayer* substance = defaultLayerOf(*m);
     ASSERT_TRUE(substance) << "exactly one layer, a substance";
     EXPECT_TRUE(substance->isDefaultLayer());
@@ -281,7 +282,7 @@ TEST_F(QVLayeredMaterialTest, TheDefaultLayerIsASubstanceWhichCopiesDoNotCarry)
     EXPECT_EQ(substance->getName(), QVLocalizedString("Material Substance Layer"));
     EXPECT_EQ(substance->getFactory(), QVMaterialSubstanceLayer_Factory::getInstance());
     auto other = make("other");
-    other->addDefaultLayer();
+    ASSERT_TRUE(defaultLayerOf(*other));
     EXPECT_NE(substance->getID(), other->getLayer(0)->getID()) << "each takes the next channel ID";
 
     std::unique_ptr<QVMaterialBase> copied(QVLayeredMaterial_Factory::getInstance()->createMaterialCopy(m.get(), 0));
@@ -345,7 +346,6 @@ TEST_F(QVLayeredMaterialTest, AReadMaterialHoldsTheFilesLayersOnlyAndWritesBackT
     }
     // A new material's default layer is written like any other.
     auto fresh = make("fresh");
-    fresh->addDefaultLayer();
     const std::string written = write(*fresh);
     auto back = readMaterial(written, *fresh);
     ASSERT_TRUE(defaultLayerOf(*back));

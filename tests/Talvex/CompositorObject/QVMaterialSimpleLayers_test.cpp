@@ -6,6 +6,12 @@
 
 #include <Talvex/Application/Factories/QVLayeredMaterial_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialDiffuseLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialEmissiveLayer_Factory.h>
+#include <Talvex/Application/Factories/QVMaterialSubstanceLayer_Factory.h>
+#include <Talvex/Application/QVPreferenceManager.h>
+#include <Talvex/Channels/QVChannelGradientWithTransform.h>
+#include <Talvex/CompositorObject/QVMaterialEmissiveLayer.h>
+#include <Talvex/CompositorObject/QVMaterialSubstanceLayer.h>
 #include <Talvex/Application/Factories/QVMaterialFlatLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialFresnelLayer_Factory.h>
 #include <Talvex/Application/Factories/QVMaterialSpecularLayer_Factory.h>
@@ -29,6 +35,9 @@
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
 
 #include <kernwell/KWColorSpaceCache.h>
+#include <kernwell/KWHashWriteStream.h>
+#include <kernwell/KWInfo.h>
+#include <runtime/UserDefaults.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelColorNoAlpha.h>
 #include <paramlink/QVChannelFlags.h>
@@ -90,6 +99,96 @@ protected:
     QVRenderParams params;
     QVRenderGraphState state;
 };
+
+TEST_F(QVMaterialSimpleLayersTest, ALayerKeepsItsFirstTokenForAKeyAndACopyStartsWithNone)
+{
+    std::unique_ptr<QVChannelBase> made(QVMaterialFlatLayer_Factory::getInstance()->createChannel(KWString("Flat"), 51));
+    auto* layer = dynamic_cast<QVMaterialLayerBase*>(made.get());
+    ASSERT_NE(layer, nullptr);
+    auto keyOf = [](const char* text) {
+        KWHashWriteStream stream;
+        stream.writeValue(text);
+        return stream.getHash();
+    };
+    const VxTextureStoreToken first{Rasterine::TextureHandle()};
+    const VxTextureStoreToken second{Rasterine::TextureHandle()};
+    ASSERT_FALSE(first.sameAs(second));
+    {
+        const std::unique_lock<KWSpinLock> hold = layer->getTextureTokensLock();
+        EXPECT_TRUE(hold.owns_lock());
+        EXPECT_TRUE(layer->findToken(keyOf("image")).empty()) << "an unknown key";
+        layer->addToken(keyOf("image"), first);
+        layer->addToken(keyOf("image"), second);
+        EXPECT_TRUE(layer->findToken(keyOf("image")).sameAs(first)) << "the first token stays";
+        EXPECT_TRUE(layer->findToken(keyOf("other")).empty());
+    }
+    std::unique_ptr<QVChannelBase> copied(layer->clone());
+    auto* copy = dynamic_cast<QVMaterialLayerBase*>(copied.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->findToken(keyOf("image")).empty()) << "a copy starts with an empty cache";
+    EXPECT_TRUE(layer->findToken(keyOf("image")).sameAs(first));
+}
+
+TEST_F(QVMaterialSimpleLayersTest, TheTextureScaleFollowsTheResolutionAndTheQuarterSizeSetting)
+{
+    QVPreferenceManager& prefs = *QVPreferenceManager::Instance();
+    const int savedResolution = prefs.getTextureResolution();
+    const std::string key = "QVPreferenceManager::TexturesShouldUseQuarterRes";
+    struct Case {
+        int resolution;
+        bool quarter;
+        float scale;
+    };
+    for (const Case& c : {Case{0, false, 1.0f}, Case{0, true, 0.25f}, Case{1, true, 1.0f}, Case{2, true, 0.5f},
+                          Case{2, false, 0.5f}, Case{3, false, 0.25f}, Case{7, true, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.resolution << " " << c.quarter);
+        prefs.setTextureResolution(c.resolution);
+        prefs.userDefaults().setBool(key, c.quarter);
+        EXPECT_EQ(QVMaterialLayerBase::calcTextureScale(), c.scale);
+        EXPECT_EQ(KWInfo::texturesShouldUseQuarterRes(), c.quarter);
+    }
+    prefs.userDefaults().removeObject(key);
+    EXPECT_FALSE(KWInfo::texturesShouldUseQuarterRes()) << "off unless set";
+    prefs.setTextureResolution(savedResolution);
+}
+
+TEST_F(QVMaterialSimpleLayersTest, TheLayersGradientsAreNeverWrittenAsGradientsOfTheirOwn)
+{
+    // The flat, diffuse and emissive gradients and the substance's plastic
+    // and metal-reflection gradients are parts of their layer; a copy of the
+    // layer keeps the mark, a plain positioned gradient does not carry it.
+    std::vector<std::unique_ptr<QVChannelBase>> layers;
+    layers.emplace_back(QVMaterialFlatLayer_Factory::getInstance()->createChannel(KWString("Flat"), 41));
+    layers.emplace_back(QVMaterialDiffuseLayer_Factory::getInstance()->createChannel(KWString("Diffuse"), 42));
+    layers.emplace_back(QVMaterialEmissiveLayer_Factory::getInstance()->createChannel(KWString("Glow"), 43));
+    auto* substance = dynamic_cast<QVMaterialSubstanceLayer*>(
+        QVMaterialSubstanceLayer_Factory::getInstance()->createChannel(KWString("Substance"), 44));
+    ASSERT_NE(substance, nullptr);
+    substance->makeAllSubstanceChannels();
+    layers.emplace_back(substance);
+    struct Case {
+        std::size_t layer;
+        std::uint32_t id;
+    };
+    for (const Case& c : {Case{0, QVMaterialFlatLayer::kGradientID}, Case{1, QVMaterialDiffuseLayer::kGradientID},
+                          Case{2, QVMaterialEmissiveLayer::kGradientID},
+                          Case{3, QVMaterialSubstanceLayer::kPlasticGradientID},
+                          Case{3, QVMaterialSubstanceLayer::kMetalGradientID}}) {
+        SCOPED_TRACE(c.id);
+        auto* layer = dynamic_cast<QVChannelFolder*>(layers[c.layer].get());
+        ASSERT_NE(layer, nullptr);
+        auto* gradient = dynamic_cast<QVChannelGradientWithTransform*>(layer->getChildWithID(c.id));
+        ASSERT_NE(gradient, nullptr);
+        EXPECT_TRUE(gradient->doNotSerializeAsRoot());
+        std::unique_ptr<QVChannelBase> copy(layer->clone());
+        auto* copied = dynamic_cast<QVChannelGradientWithTransform*>(
+            dynamic_cast<QVChannelFolder&>(*copy).getChildWithID(c.id));
+        ASSERT_NE(copied, nullptr);
+        EXPECT_TRUE(copied->doNotSerializeAsRoot());
+    }
+    QVChannelGradientPositioned plain(KWString("Plain"), nullptr, 1, 0);
+    EXPECT_FALSE(plain.doNotSerializeAsRoot());
+}
 
 TEST_F(QVMaterialSimpleLayersTest, ANewFlatLayerAndItsUniforms)
 {

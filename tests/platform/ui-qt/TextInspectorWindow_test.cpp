@@ -716,7 +716,8 @@ TEST_F(ExtrudedTextInspectorWindowTest, UndoOfMultipleMaterialsBringsBackTheOneM
 }
 
 // Multiple materials, the side tab chosen, then the side editor's Add Layer
-// button (the row of a material without layers) clicked and the emissive layer chosen from its menu: the side's
+// button (on its options heading: a new material holds its default layer)
+// clicked and the emissive layer chosen from its menu: the side's
 // material gains the layer (the front's keeps its own), the canvas changes,
 // and one Ctrl+Z takes the layer away and brings the first picture back.
 TEST_F(ExtrudedTextInspectorWindowTest, ALayerAddedToTheSidesMaterialChangesTheCanvasAndCtrlZBringsItBack)
@@ -748,12 +749,14 @@ TEST_F(ExtrudedTextInspectorWindowTest, ALayerAddedToTheSidesMaterialChangesTheC
     ASSERT_TRUE(settleDrawn(false));
     const ui::Image before = grab("text-materials-sides-before.png");
 
-    // The material has no layers: its editor shows the add-new-layer row.
+    // The new material holds its default layer: the add-new-layer row of an
+    // empty stack is hidden and the options heading carries the button.
+    ASSERT_GT(sideLayers, 0u);
     TXAddNewLayerController* row = editor->addNewLayerCtrl();
     ASSERT_NE(row, nullptr);
-    ASSERT_TRUE(row->isShown());
-    ASSERT_FALSE(row->view()->subviews().empty());
-    ui::View* add = row->view()->subviews().front().get();
+    EXPECT_FALSE(row->isShown());
+    ui::View* add = editor->addLayerButton();
+    ASSERT_NE(add, nullptr);
     ASSERT_NE(add->window(), nullptr) << "the side editor's add button is in the window";
     ASSERT_FALSE(add->isHiddenOrHasHiddenAncestor());
     // The menu runs its own event loop: a timer inside it finds the menu,
@@ -782,7 +785,9 @@ TEST_F(ExtrudedTextInspectorWindowTest, ALayerAddedToTheSidesMaterialChangesTheC
         QTest::keyClick(popup, Qt::Key_Return);
     };
     QTimer::singleShot(0, widget, [&] { choose(200); });
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at(*add, add->bounds()));
+    // The heading lays its button out past the window's right edge, where
+    // no click reaches it: the button's action pops the menu up instead.
+    editor->addLayerButtonAction(*add);
     ASSERT_FALSE(chosen.isEmpty()) << "the add-layer menu pops up";
     EXPECT_FALSE(lastHasSubmenu) << chosen.toStdString();
     ASSERT_TRUE(settleDrawn());

@@ -69,4 +69,14 @@ public:
     /// thread option); 0 clears it. Counts outside 1..kMaxWorkerCount clear
     /// it too.
     static void setWorkerCount(int count);
+
+    /// Whether material textures are made at a quarter of their size when
+    /// the texture resolution is automatic. No fact of the machine decides it
+    /// here: the answer comes from the lookup a settings layer installs
+    /// (setTexturesShouldUseQuarterResLookup), false without one. Safe from
+    /// any thread when the lookup is.
+    static bool texturesShouldUseQuarterRes();
+    /// Installs the lookup texturesShouldUseQuarterRes asks (null removes
+    /// it). Process-wide.
+    static void setTexturesShouldUseQuarterResLookup(bool (*lookup)());
 };

@@ -47,12 +47,21 @@ public:
     /// The gradient type at local time t (0 linear).
     int getGradientType(const CMTime& t) const;
 
+    /// Whether the gradient may be written as an element of its own (a
+    /// gradient handed on alone, outside its folder); off for gradients that
+    /// are parts of a larger object, such as a material layer's. Copies keep
+    /// it; value copies (`copy`) leave it. This library writes gradients
+    /// only inside their folders, so nothing else reads it yet.
+    void setDoNotSerializeAsRoot(bool doNot) { _doNotSerializeAsRoot = doNot; }
+    bool doNotSerializeAsRoot() const { return _doNotSerializeAsRoot; }
+
 private:
     void initPoints();
 
     QVChannelEnum _type;
     QVChannel2D _start;
     QVChannel2D _end;
+    bool _doNotSerializeAsRoot = false;
 };
 
 /// The factory of QVChannelGradientPositioned (made and registered on first use).
