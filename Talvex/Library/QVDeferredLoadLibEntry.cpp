@@ -286,7 +286,7 @@ QVLibraryEntry* QVAlbumLibEntry::getDescendant(std::size_t index, const QVLibrar
 // --- Pictures and tracks -------------------------------------------------------------
 
 QVPhotoLibEntry::QVPhotoLibEntry(QVLibraryEntry* parent, const QVMediaObject& object)
-    : QVFileSystemLibEntry(parent, object.path, 0), _thumbnailPath(object.thumbnailPath)
+    : QVFileSystemLibEntry(parent, object.path, 0), _thumbnailPath(object.thumbnailPath), _mediaObject(object)
 {
     setDisplayName(object.name.empty() ? rt::FileSystem::lastComponent(object.path) : object.name);
     setGetDescendants(false);
@@ -303,7 +303,7 @@ std::optional<std::string> QVPhotoLibEntry::getThumbnailPath() const
 }
 
 QVMusicLibEntry::QVMusicLibEntry(QVLibraryEntry* parent, const QVMediaObject& object)
-    : QVFileSystemLibEntry(parent, object.path, 0), _artist(object.artist), _album(object.album)
+    : QVFileSystemLibEntry(parent, object.path, 0), _artist(object.artist), _album(object.album), _mediaObject(object)
 {
     _audioTracks = 1;
     _audioChannels = 2;

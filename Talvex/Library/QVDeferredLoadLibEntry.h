@@ -114,9 +114,13 @@ public:
     /// The media object's file, whatever root is asked for.
     std::optional<std::string> getAbsolutePath(bool, std::uint32_t) const override { return _name; }
     using QVLibraryEntry::getAbsolutePath;
+    /// The media library's record of the item.
+    const QVMediaObject& mediaObject() const { return _mediaObject; }
+    void setMediaObject(QVMediaObject object) { _mediaObject = std::move(object); }
 
 private:
     std::string _thumbnailPath;
+    QVMediaObject _mediaObject;
 };
 
 /// A track of the music library.
@@ -130,8 +134,12 @@ public:
     std::uint64_t audioSamples() const { return _audioSamples; }
     std::optional<std::string> getAbsolutePath(bool, std::uint32_t) const override { return _name; }
     using QVLibraryEntry::getAbsolutePath;
+    /// The media library's record of the item.
+    const QVMediaObject& mediaObject() const { return _mediaObject; }
+    void setMediaObject(QVMediaObject object) { _mediaObject = std::move(object); }
 
 private:
     std::string _artist;
     std::string _album;
+    QVMediaObject _mediaObject;
 };

@@ -133,6 +133,7 @@ TEST(QVDeferredLoadLibEntry, MusicArrivesFromAnotherThread)
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->audioSamples(), 8820000u);
     EXPECT_EQ(song->getArtist(), "Artist");
+    EXPECT_EQ(song->mediaObject().name, "Song A");
     EXPECT_EQ(*song->getAbsolutePath(false, 0x20), "/music/a.m4a") << "whatever root is asked";
     EXPECT_TRUE(song->isReadOnly());
     EXPECT_FALSE(song->shouldBeArchived());
@@ -226,6 +227,11 @@ TEST(QVDeferredLoadLibEntry, ThePreferredPhotoSourceWins)
     QVPhotoLibEntry photo(nullptr, picture);
     EXPECT_EQ(photo.getDisplayName(), "IMG_1.jpg") << "a picture without a name shows its file name";
     EXPECT_EQ(*photo.getThumbnailPath(), "/p/thumbs/IMG_1.jpg");
+    EXPECT_EQ(photo.mediaObject().path, "/p/IMG_1.jpg") << "the entry keeps its media object";
+    QVMediaObject other = picture;
+    other.path = "/p/IMG_2.jpg";
+    photo.setMediaObject(other);
+    EXPECT_EQ(photo.mediaObject().path, "/p/IMG_2.jpg");
 }
 
 } // namespace
