@@ -275,6 +275,16 @@ TEST_F(QVLibraryPreviewPaneTest, AnEntrysPlayerIsPlayedInsteadOfItsMovieAndStart
     EXPECT_FALSE(player().isPlaying());
     EXPECT_FALSE(showsPause());
 
+    // The sound switch governs the player as it does the movie.
+    WGButton& sound = *module->playAudioButton();
+    ASSERT_EQ(sound.state(), WGButton::kOnState);
+    sound.performClick();
+    module->togglePlay(nullptr);
+    EXPECT_TRUE(player().isMuted()) << "muted with the switch off";
+    sound.performClick();
+    EXPECT_FALSE(player().isMuted());
+    module->togglePlay(nullptr);
+
     // Another entry: the player goes with its observation.
     QVPreviewTestEntry still(1, 0);
     module->showEntryPreview(&still, false);
