@@ -542,7 +542,16 @@ TEST_F(QVLibraryModuleTest, TheHostedTreeAndTheApplicationsKeepArchivesAndKeysOf
     const std::string appArchive = module->libraryCachePath();
     EXPECT_EQ(appArchive, temp / "user/.cache");
     ASSERT_TRUE(rt::FileSystem::exists(appArchive));
-    const KWHash128 appKey = module->libraryCacheKey();
+    // The first build made the category folders, so a second one stores the
+    // key of the folders as they now stand: the next build reads the archive.
+    auto again = std::make_unique<QVLibraryModule>();
+    again->setDefaults(defaults.get());
+    again->buildTree();
+    auto third = std::make_unique<QVLibraryModule>();
+    third->setDefaults(defaults.get());
+    third->buildTree();
+    ASSERT_TRUE(third->builtFromCache()) << "the application's archive answers the application";
+    const KWHash128 appKey = third->libraryCacheKey();
     ASSERT_NE(QVLibraryModuleBase::getEntryForPath(std::string("Behaviors.localized"), module->getRootEntry(), false),
               nullptr);
 
