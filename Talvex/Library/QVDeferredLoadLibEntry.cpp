@@ -88,10 +88,21 @@ bool QVDeferredLoadLibEntry::doDeferredLoad()
     if (_isLoaded)
         return false;
     _isLoaded = true;
+    setMediaLibrary(&defaultMediaLibrary());
+    return true;
+}
+
+void QVDeferredLoadLibEntry::setMediaLibrary(QVMediaLibraryService* library)
+{
+    if (library == _mediaLibrary)
+        return;
+    _mediaLibrary = library;
+    if (!_mediaLibrary)
+        return;
     // Reports come from the service's threads: each is moved to the main
     // loop and finds the entry through a weak reference.
     std::weak_ptr<QVLibraryEntry> weak = weak_from_this();
-    QVMediaLibraryService::current().load(_kind, [weak] {
+    _mediaLibrary->load(_kind, [weak] {
         rt::MainLoop* loop = rt::MainLoop::main();
         if (!loop)
             return;
@@ -101,17 +112,43 @@ bool QVDeferredLoadLibEntry::doDeferredLoad()
         });
     });
     loadMediaSources();
-    return true;
+}
+
+std::optional<QVMediaSource> QVDeferredLoadLibEntry::mediaSourceFromMediaLibrary(QVMediaLibraryService& library) const
+{
+    return chooseSource(library.sources(_kind), _kind == Kind::photos ? preferredPhotoSource() : std::string());
 }
 
 void QVDeferredLoadLibEntry::loadMediaSources()
 {
-    const auto source = chooseSource(QVMediaLibraryService::current().sources(_kind),
-                                     _kind == Kind::photos ? preferredPhotoSource() : std::string());
-    _mediaGroup = source ? source->rootGroup : nullptr;
+    setMediaSource(_mediaLibrary ? mediaSourceFromMediaLibrary(*_mediaLibrary) : std::nullopt);
+}
+
+void QVDeferredLoadLibEntry::setMediaSource(std::optional<QVMediaSource> source)
+{
+    // Sources arrive again as they grow: each report takes the source anew.
+    _mediaSource = std::move(source);
+    loadRootMediaGroup();
+}
+
+void QVDeferredLoadLibEntry::loadRootMediaGroup()
+{
+    _mediaGroup = _mediaSource ? _mediaSource->rootGroup : nullptr;
     loadMediaGroups();
     if (QVLibraryOwner* owner = getOwner())
         owner->setNeedsContentUpdate();
+}
+
+void QVDeferredLoadLibEntry::loadIconImage()
+{
+    if (QVLibraryOwner* owner = getOwner())
+        owner->setNeedsIconUpdate();
+}
+
+std::shared_ptr<QVAlbumLibEntry>
+QVDeferredLoadLibEntry::libraryEntryFromMediaGroup(const std::shared_ptr<QVMediaGroup>& group) const
+{
+    return groupEntry(_kind, group);
 }
 
 void QVDeferredLoadLibEntry::setMediaGroup(std::shared_ptr<QVMediaGroup> group)
@@ -137,14 +174,14 @@ void QVDeferredLoadLibEntry::loadMediaGroups()
     if (!_mediaGroup)
         return;
     // The group for all items first, then the groups breadth first.
-    if (_mediaGroup->allItems)
-        addDescendant(groupEntry(_kind, _mediaGroup));
+    if (needsSyntheticAllItemsLibraryEntry())
+        addDescendant(libraryEntryFromMediaGroup(_mediaGroup));
     std::deque<std::pair<QVLibraryEntry*, std::shared_ptr<QVMediaGroup>>> queue{{this, _mediaGroup}};
     while (!queue.empty()) {
         auto [entry, group] = queue.front();
         queue.pop_front();
         for (const auto& child : group->children) {
-            auto made = groupEntry(_kind, child);
+            auto made = libraryEntryFromMediaGroup(child);
             entry->addDescendant(made);
             queue.emplace_back(made.get(), child);
         }
@@ -249,7 +286,7 @@ QVLibraryEntry* QVAlbumLibEntry::getDescendant(std::size_t index, const QVLibrar
 // --- Pictures and tracks -------------------------------------------------------------
 
 QVPhotoLibEntry::QVPhotoLibEntry(QVLibraryEntry* parent, const QVMediaObject& object)
-    : QVFileSystemLibEntry(parent, object.path, 0), _thumbnailPath(object.thumbnailPath)
+    : QVFileSystemLibEntry(parent, object.path, 0), _thumbnailPath(object.thumbnailPath), _mediaObject(object)
 {
     setDisplayName(object.name.empty() ? rt::FileSystem::lastComponent(object.path) : object.name);
     setGetDescendants(false);
@@ -266,7 +303,7 @@ std::optional<std::string> QVPhotoLibEntry::getThumbnailPath() const
 }
 
 QVMusicLibEntry::QVMusicLibEntry(QVLibraryEntry* parent, const QVMediaObject& object)
-    : QVFileSystemLibEntry(parent, object.path, 0), _artist(object.artist), _album(object.album)
+    : QVFileSystemLibEntry(parent, object.path, 0), _artist(object.artist), _album(object.album), _mediaObject(object)
 {
     _audioTracks = 1;
     _audioChannels = 2;

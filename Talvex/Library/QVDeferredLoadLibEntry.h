@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QVAlbumLibEntry;
+
 /// A library entry whose children come from the media library, made only
 /// when the category is first opened: the Photos and Music categories, and
 /// each of their albums and playlists. The media library reports from its
@@ -32,6 +34,23 @@ public:
     /// The photo source the user prefers (empty: none).
     static void setPreferredPhotoSource(const std::string& identifier);
 
+    /// The media library of the category's kind: the process's service.
+    static QVMediaLibraryService& defaultMediaLibrary() { return QVMediaLibraryService::current(); }
+    /// The library followed: setting it asks it to load (its reports run
+    /// loadMediaSources on the main loop) and takes the sources it already
+    /// has at once; the same library again changes nothing.
+    void setMediaLibrary(QVMediaLibraryService* library);
+    QVMediaLibraryService* mediaLibrary() const { return _mediaLibrary; }
+    /// The source shown from `library` (chooseSource over its sources).
+    std::optional<QVMediaSource> mediaSourceFromMediaLibrary(QVMediaLibraryService& library) const;
+    /// The source shown; setting one takes its root group at once.
+    void setMediaSource(std::optional<QVMediaSource> source);
+    const std::optional<QVMediaSource>& mediaSource() const { return _mediaSource; }
+    /// A new child entry for a group: a playlist (music) or an album.
+    std::shared_ptr<QVAlbumLibEntry> libraryEntryFromMediaGroup(const std::shared_ptr<QVMediaGroup>& group) const;
+    /// The shown group stands for all items of its library: the children
+    /// begin with an entry for it.
+    bool needsSyntheticAllItemsLibraryEntry() const { return _mediaGroup && _mediaGroup->allItems; }
     void setMediaGroup(std::shared_ptr<QVMediaGroup> group);
     const std::shared_ptr<QVMediaGroup>& mediaGroup() const { return _mediaGroup; }
     std::uint64_t ordinalGroup() const { return _ordinalGroup; }
@@ -42,11 +61,18 @@ public:
 
     /// Reactions, run on the main loop.
     void loadMediaSources();
+    /// The source's root group becomes the shown group, the children are
+    /// made again and the owner refreshes its contents.
+    void loadRootMediaGroup();
     virtual void loadMediaObjects();
+    /// The group's picture arrived: the owner redraws its icons.
+    void loadIconImage();
 
 protected:
     Kind _kind;
     bool _isLoaded = false;
+    QVMediaLibraryService* _mediaLibrary = nullptr;
+    std::optional<QVMediaSource> _mediaSource;
     std::shared_ptr<QVMediaGroup> _mediaGroup;
     std::uint64_t _ordinalGroup = 1;
 };
@@ -88,9 +114,13 @@ public:
     /// The media object's file, whatever root is asked for.
     std::optional<std::string> getAbsolutePath(bool, std::uint32_t) const override { return _name; }
     using QVLibraryEntry::getAbsolutePath;
+    /// The media library's record of the item.
+    const QVMediaObject& mediaObject() const { return _mediaObject; }
+    void setMediaObject(QVMediaObject object) { _mediaObject = std::move(object); }
 
 private:
     std::string _thumbnailPath;
+    QVMediaObject _mediaObject;
 };
 
 /// A track of the music library.
@@ -104,8 +134,12 @@ public:
     std::uint64_t audioSamples() const { return _audioSamples; }
     std::optional<std::string> getAbsolutePath(bool, std::uint32_t) const override { return _name; }
     using QVLibraryEntry::getAbsolutePath;
+    /// The media library's record of the item.
+    const QVMediaObject& mediaObject() const { return _mediaObject; }
+    void setMediaObject(QVMediaObject object) { _mediaObject = std::move(object); }
 
 private:
     std::string _artist;
     std::string _album;
+    QVMediaObject _mediaObject;
 };

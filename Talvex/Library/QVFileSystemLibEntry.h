@@ -136,6 +136,10 @@ public:
     std::uint32_t getPreviewOptions() override;
     QVLibraryIconRef getPreviewImage() override;
     std::optional<std::string> getPreviewMovie() override;
+    /// None for library object files and unreadable entries; else, with the
+    /// media facts refreshed, a player for the file when it holds a picture
+    /// or a sound track.
+    std::shared_ptr<QVLibraryAVPlayer> previewAVPlayer() override;
 
     /// A library object file's objects (the file itself when it holds
     /// none), a text layer of a text or rich-text file lasting two seconds,

@@ -3,6 +3,7 @@
 
 #include <Talvex/CompositorObject/QVFootage.h>
 #include <Talvex/Library/QVLibThumbnail.h>
+#include <Talvex/Library/QVLibraryAVPlayer.h>
 
 #include <footloom/FLClip.h>
 #include <footloom/FLFrameRequest.h>
@@ -96,6 +97,40 @@ QVLibraryIconRef QVFileSystemLibEntry::getPreviewImage()
     _frameRate = 0;
     applyProjectPreset();
     return QVLibraryIcon::atFullSize(bitmap);
+}
+
+QVLibraryAVPlayer::QVLibraryAVPlayer(std::string path, std::shared_ptr<FLClip> item)
+    : _path(std::move(path)), _item(std::move(item))
+{
+}
+
+bool QVLibraryAVPlayer::hasVideo() const { return _item && _item->hasVideo(); }
+
+bool QVLibraryAVPlayer::hasSound() const { return _item && _item->getAudioTrackCount() > 0; }
+
+std::shared_ptr<QVLibraryAVPlayer> QVLibraryAVPlayer::playerForFile(const std::string& path)
+{
+    std::shared_ptr<FLClip> clip;
+    if (path.empty() || FLMediaManager::getInstance().open(KWURL(KWString(path)), clip, nullptr, true) != kFLNoErr ||
+        !clip)
+        return nullptr;
+    auto player = std::make_shared<QVLibraryAVPlayer>(path, std::move(clip));
+    // Nothing to play: not a player.
+    if (!player->hasVideo() && !player->hasSound())
+        return nullptr;
+    return player;
+}
+
+std::shared_ptr<QVLibraryAVPlayer> QVFileSystemLibEntry::previewAVPlayer()
+{
+    if (isXML() || !isReadable())
+        return nullptr;
+    const auto path = getAbsolutePath(true);
+    if (!path)
+        return nullptr;
+    // The pane's lines show the facts of what it plays.
+    extractClipMetadata(*path);
+    return QVLibraryAVPlayer::playerForFile(*path);
 }
 
 std::optional<std::string> QVFileSystemLibEntry::getPreviewMovie()

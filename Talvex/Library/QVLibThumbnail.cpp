@@ -149,6 +149,8 @@ void store(const std::string& key, std::shared_ptr<QVLibraryIcon> image, std::sh
     cache.trim();
 }
 
+void makeCache() { (void)thumbnailCache(); }
+
 std::size_t cachedBytes()
 {
     std::lock_guard<std::mutex> guard(QVLibraryEntry::getThumbnailCacheLock());

@@ -76,6 +76,9 @@ QV_EXPORT std::size_t cachedBytes();
 QV_EXPORT void setCacheLimit(std::size_t bytes);
 inline constexpr std::size_t kDefaultCacheLimit = std::size_t(256) << 20;
 QV_EXPORT void clearCache();
+/// Makes the cache now (it is made on first use otherwise); safe to call
+/// from any thread, any number of times.
+QV_EXPORT void makeCache();
 
 } // namespace QVLibThumbnail
 

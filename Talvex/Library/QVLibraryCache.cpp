@@ -197,9 +197,11 @@ void getFolderKey(const std::string& folder, KWHashWriteStream& stream, int leve
         getFolderKey(folder + "/" + item.name, stream, level + (item.link ? 1 : 0));
 }
 
-KWHash128 calcCacheKey(const std::vector<std::string>& roots, const std::vector<std::string>& languages)
+KWHash128 calcCacheKey(const std::vector<std::string>& roots, const std::vector<std::string>& languages, bool hosted)
 {
     KWHashWriteStream stream;
+    if (hosted)
+        stream.writeValue(KWString("Hosted Library"));
     for (const auto& root : roots)
         if (!root.empty())
             getFolderKey(root, stream, 0);

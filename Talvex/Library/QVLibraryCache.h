@@ -24,8 +24,11 @@ inline constexpr double kReferenceDate = 978307200.0;
 
 /// The key of the library folders as they are now: every item's
 /// modification time below the roots (unset roots left out), then 1 and
-/// the preferred localisations.
-QV_EXPORT KWHash128 calcCacheKey(const std::vector<std::string>& roots, const std::vector<std::string>& languages);
+/// the preferred localisations. The tree built inside the host editing
+/// application is another tree than the application's, so its key starts
+/// with a mark of its own: the two never match, whatever the folders hold.
+QV_EXPORT KWHash128 calcCacheKey(const std::vector<std::string>& roots, const std::vector<std::string>& languages,
+                                 bool hosted = false);
 /// Feeds one folder tree into the key: names beginning with "." are
 /// skipped; links to folders are followed, at most four on one path.
 QV_EXPORT void getFolderKey(const std::string& folder, KWHashWriteStream& stream, int symbolicLinkLevel);

@@ -1,4 +1,5 @@
 #include <Talvex/Library/QVLibraryEntry.h>
+#include <Talvex/Library/QVLibThumbnail.h>
 
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Library/QVLibWorkspaceIcons.h>
@@ -719,6 +720,7 @@ void QVLibraryEntry::loadIcons()
     icons.folderSmall = load("M_Library_Folder_Icon");
     icons.genericXML = load("M_General_Document_Icon_Plexa");
     icons.badge = load("M_Library_UserContentBadge_Icon");
+    maybeInitThumbnailCache();
 }
 
 QVLibraryIconRef QVLibraryEntry::getDefaultFolderIcon()
@@ -749,6 +751,20 @@ std::mutex& QVLibraryEntry::getThumbnailCacheLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+void QVLibraryEntry::maybeInitThumbnailCache() { QVLibThumbnail::makeCache(); }
+
+QVLibraryIconRef QVLibraryEntry::getThumbnailCache(const std::string& key)
+{
+    const std::optional<QVLibThumbnail::CacheHit> hit = QVLibThumbnail::cached(key);
+    return hit ? hit->image : nullptr;
+}
+
+std::shared_ptr<const QVLibThumbnailInfo> QVLibraryEntry::getThumbnailInfoCache(const std::string& key)
+{
+    const std::optional<QVLibThumbnail::CacheHit> hit = QVLibThumbnail::cached(key);
+    return hit ? hit->info : nullptr;
 }
 
 // --- Browsing state and maintenance ----------------------------------------------

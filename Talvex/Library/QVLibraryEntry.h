@@ -16,6 +16,8 @@ class KWBitmap;
 class QVFactory;
 class QVLibraryEntry;
 class QVLibraryEntryFilter;
+class QVLibraryAVPlayer;
+class QVLibThumbnailInfo;
 class QVLibraryPreviewCtrl;
 class QVPasteList;
 
@@ -53,6 +55,9 @@ public:
     /// Asks for the shown folder's contents to be read again in the next
     /// update pass (a media library delivered groups or items).
     virtual void setNeedsContentUpdate() {}
+    /// Asks for the shown entries' icons to be drawn again (a media group's
+    /// picture arrived).
+    virtual void setNeedsIconUpdate() {}
     /// What the thumbnail reader runs on the main loop when a thumbnail it
     /// made for this owner is ready: the owner's list shown again, or
     /// nothing once the owner is gone (the closure holds no strong
@@ -316,6 +321,9 @@ public:
     virtual std::optional<std::string> getPreviewMovie();
     /// The movie shown in full (the same here).
     std::optional<std::string> fullPreviewMovie() { return getPreviewMovie(); }
+    /// A player for the entry's own media file, which the pane prefers to
+    /// the preview movie (none here; media files answer theirs).
+    virtual std::shared_ptr<QVLibraryAVPlayer> previewAVPlayer() { return nullptr; }
     /// A live preview: a new controller with a preview scene of its own,
     /// made by the maker the interface installs (none without one). Nothing
     /// is cached: each call builds a new document.
@@ -378,8 +386,16 @@ public:
     /// The root folder chosen by root flags (user first); null for none.
     static const std::string* rootPathForFlags(std::uint32_t rootFlags);
 
-    // Thumbnail caches of the file-system entries, and their lock.
+    // Thumbnail caches of the file-system entries, and their lock. The
+    // pictures and their facts are the two halves of one bounded cache
+    // (QVLibThumbnail), by file path; every lookup takes the lock.
     static std::mutex& getThumbnailCacheLock();
+    /// Makes the cache, once for the process (loadIcons calls it).
+    static void maybeInitThumbnailCache();
+    /// The picture cached under `key`, or null.
+    static QVLibraryIconRef getThumbnailCache(const std::string& key);
+    /// The media facts cached with it, or null.
+    static std::shared_ptr<const QVLibThumbnailInfo> getThumbnailInfoCache(const std::string& key);
 
 protected:
     /// Copies this entry's fields into `to` (the copy's parent and children stay empty).

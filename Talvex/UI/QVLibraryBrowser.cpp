@@ -279,14 +279,14 @@ QVLibraryBrowser::QVLibraryBrowser(QVLibraryTopPaneController& delegate) : _dele
     setHasBorder(false);
     setCellPrototype(std::make_shared<QVLibraryBrowserCell>());
     setMaxVisibleColumns(2);
-    for (int column = 0; column < numberOfColumns(); ++column)
-        setBorderColorOfColumn(column, ui::SystemColor::black());
 }
 
 QVLibraryBrowser::~QVLibraryBrowser() = default;
 
 std::shared_ptr<WGBrowserMatrix> QVLibraryBrowser::createColumn(int column)
 {
+    // Every column made, now or later, is bordered by a black line.
+    setBorderColorOfColumn(column, ui::SystemColor::black());
     return std::make_shared<QVLibraryBrowserMatrix>(this, column);
 }
 

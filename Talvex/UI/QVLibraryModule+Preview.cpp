@@ -6,6 +6,7 @@
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Application/QVUsageLogging.h>
+#include <Talvex/Library/QVLibraryAVPlayer.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVLibraryOutlineView.h>
@@ -230,6 +231,9 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelec
     pane->soundSwitch->setHidden(true);
     pane->movie->setClip(nullptr);
     pane->movie->setHidden(true);
+    // The player goes with its observation.
+    _isObservingPlayer = false;
+    _playerLayer.reset();
     pane->image->setImage(ui::Image());
     pane->image->setHidden(true);
     pane->showsImage = false;
@@ -263,8 +267,15 @@ void QVLibraryModule::showEntryPreview(QVLibraryEntry* entry, bool multipleSelec
         pane->soundSwitch->setHidden(false);
         pane->movie->setHidden(false);
         pane->movie->setMuted(!playAudio());
-        if (const auto movie = entry->getPreviewMovie())
+        // A sequence plays as its movie; any other entry through its own
+        // player when it has one, else its preview movie.
+        if (!entry->isSequence())
+            _playerLayer = entry->previewAVPlayer();
+        if (_playerLayer) {
+            pane->movie->setClip(_playerLayer->item());
+        } else if (const auto movie = entry->getPreviewMovie()) {
             pane->movie->setURL(KWURL(KWString(*movie)));
+        }
         break;
     }
     case 3:
@@ -318,6 +329,22 @@ void QVLibraryModule::togglePlay(void*)
     if (_previewMode != 2)
         return;
     QVMovieViewToo& movie = *pane->movie;
+    if (_playerLayer) {
+        // The player: at its end it starts again from the beginning; its
+        // rate, followed from the first play on, says when it stops.
+        if (movie.rate() != 0.0) {
+            movie.pause();
+            pane->playButton->setShowPauseButton(false);
+            return;
+        }
+        if (movie.isAtEnd())
+            movie.seekToStart();
+        movie.setMuted(pane->soundSwitch->state() != WGButton::kOnState);
+        movie.play();
+        _isObservingPlayer = true;
+        pane->playButton->setShowPauseButton(movie.isPlaying());
+        return;
+    }
     if (movie.rate() == 0.0) {
         // At the end, play starts again from the beginning.
         if (movie.isAtEnd())
@@ -540,6 +567,8 @@ void QVLibraryModule::tearDownPreview()
     if (_customPreviewCtrl)
         _customPreviewCtrl->stopPlaying();
     _customPreviewCtrl.reset();
+    _playerLayer.reset();
+    _isObservingPlayer = false;
 }
 
 std::shared_ptr<ui::View> QVLibraryModule::makePreviewPane()
@@ -550,7 +579,7 @@ std::shared_ptr<ui::View> QVLibraryModule::makePreviewPane()
     pane->soundSwitch->setAction([this](WGButton& sender) { playAudio(&sender); });
     // The movie says when it stops by itself (its end): the play symbol.
     pane->movie->setRateObserver([this](QVPreviewPlayer& player) {
-        if (player.rate() == 0.0)
+        if (player.rate() == 0.0 && (!_playerLayer || _isObservingPlayer))
             if (QVPreviewPlayButtonView* button = previewPlayButtonView())
                 button->setShowPauseButton(false);
     });

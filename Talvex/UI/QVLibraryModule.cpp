@@ -350,15 +350,35 @@ void QVLibraryModule::setAllDirectory(QVLibraryEntry::Ref folder)
 
 std::string QVLibraryModule::libraryCachePath() const
 {
+    // Inside the host editing application the archive lives in the user's
+    // caches under the host's identifier, apart from the application's own.
+    if (theApp && theApp->hosted) {
+        const std::shared_ptr<rt::Bundle> host = rt::Bundle::mainBundle();
+        std::string identifier = host ? host->identifier() : std::string();
+        // The identifier names one folder, never a path.
+        if (identifier == "." || identifier == ".." || identifier.find('/') != std::string::npos)
+            identifier.clear();
+        const std::string folder = rt::Locations::cachesFolder(identifier);
+        return folder.empty() ? std::string() : rt::FileSystem::join(folder, "libraryCache.archive");
+    }
     return QVLibraryEntry::kUserRootPath.empty() ? std::string()
                                                  : rt::FileSystem::join(QVLibraryEntry::kUserRootPath, ".cache");
 }
 
 KWHash128 QVLibraryModule::calcCacheKey() const
 {
-    return QVLibraryCache::calcCacheKey({QVLibraryEntry::kGlobalRootPath, QVLibraryEntry::kAppBundleRootPath,
-                                         QVLibraryEntry::kUserRootPath, QVLibraryEntry::kPreTollanUserRootPath},
-                                        rt::Bundle::preferredLanguages());
+    const std::vector<std::string> roots = {QVLibraryEntry::kGlobalRootPath, QVLibraryEntry::kAppBundleRootPath,
+                                            QVLibraryEntry::kUserRootPath, QVLibraryEntry::kPreTollanUserRootPath};
+    if (theApp && theApp->hosted) {
+        // The hosted tree holds only the text styles and materials.
+        std::vector<std::string> folders;
+        for (const char* name : {"Text Styles.localized", "Materials.localized"})
+            for (const std::string& root : roots)
+                if (!root.empty())
+                    folders.push_back(rt::FileSystem::join(root, name));
+        return QVLibraryCache::calcCacheKey(folders, rt::Bundle::preferredLanguages(), true);
+    }
+    return QVLibraryCache::calcCacheKey(roots, rt::Bundle::preferredLanguages());
 }
 
 void QVLibraryModule::writeLibraryCacheToDisk()
@@ -366,6 +386,8 @@ void QVLibraryModule::writeLibraryCacheToDisk()
     const std::string path = libraryCachePath();
     if (!_rootEntry || path.empty())
         return;
+    if (theApp && theApp->hosted)
+        rt::FileSystem::createDirectories(rt::FileSystem::parentFolder(path));
     if (QVLibraryCache::writeArchive(path, *_rootEntry)) {
         defaults().setString("QVLibrary::CacheKey", _libraryCacheKey.getString().toUTF8());
         defaults().synchronize();

@@ -29,6 +29,7 @@ class WGSegmentedControl;
 class QVPasteList;
 class KWBitmap;
 class QVLibraryPreviewCtrl;
+class QVLibraryAVPlayer;
 class QVMovieViewToo;
 class WGTextField;
 class WGPopUpButton;
@@ -86,6 +87,7 @@ public:
     const char* moduleClassName() const override { return "QVLibraryModule"; }
     bool isLibraryModule() const override { return true; }
     void setNeedsContentUpdate() override { setNeedsUpdateForContext(2); }
+    void setNeedsIconUpdate() override { setNeedsUpdateForContext(4); }
 
     /// The one module that serves presets and the command line; built on
     /// first use. `cleanup` frees it.
@@ -112,9 +114,13 @@ public:
     bool hasTree() const { return _rootEntry != nullptr; }
     /// Whether the tree came from the library cache archive.
     bool builtFromCache() const { return _builtFromCache; }
-    /// The archive: ".cache" in the user's library folder.
+    /// The archive: ".cache" in the user's library folder; inside the host
+    /// editing application "libraryCache.archive" in the user's caches
+    /// under the host's identifier, so neither tree is read for the other.
     std::string libraryCachePath() const;
-    /// The key of the library folders as they are now.
+    /// The key of the library folders as they are now: the four roots, or
+    /// inside the host their text-style and material folders (with a mark
+    /// of its own, so the two keys never match).
     KWHash128 calcCacheKey() const;
     /// Writes the archive and its key (under "QVLibrary::CacheKey").
     void writeLibraryCacheToDisk();
@@ -297,6 +303,12 @@ public:
     bool previewShowsImage() const;
     /// The movie player of mode 2 and the controller of modes 3 and 4.
     QVMovieViewToo* previewMovieView() const;
+    /// The entry's player the movie view plays in mode 2 (none when it
+    /// plays the entry's preview movie instead).
+    const std::shared_ptr<QVLibraryAVPlayer>& playerLayer() const { return _playerLayer; }
+    void setPlayerLayer(std::shared_ptr<QVLibraryAVPlayer> player) { _playerLayer = std::move(player); }
+    /// The module follows the player's rate (from its first play on).
+    bool isObservingPlayer() const { return _isObservingPlayer; }
     /// The icon view's scroll view.
     QVLibraryThumbnailScrollView* thumbnailScrollView() const;
     QVLibraryPreviewCtrl* customPreviewController() const { return _customPreviewCtrl.get(); }
@@ -479,6 +491,8 @@ private:
     bool _descriptionRunning = false;
     double _TunevaultNameColumnWidth = 170;
     std::shared_ptr<rt::RunLoopTimer> _playTimer;
+    std::shared_ptr<QVLibraryAVPlayer> _playerLayer;
+    bool _isObservingPlayer = false;
     rt::PerformId _delayedStart = 0;
     rt::NotificationCenter::ObserverToken _resignKeyToken = 0;
     rt::NotificationCenter::ObserverToken _didModifyToken = 0;

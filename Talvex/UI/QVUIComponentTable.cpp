@@ -380,6 +380,8 @@ constexpr QVUIComponentRow kRows[] = {
      O::type, "QVChanCameraRefWithPicker", nullptr, false, QVOSCValidation::acceptsAll, false},
     {174, F::channelInspector, "QVFullWidthFootageRefWithPickerParamController_UIComponent", "QVFullWidthFootageRefWithPickerParamController", ownID(174),
      O::type, "QVChanFootageRefWithPicker", nullptr, false, QVOSCValidation::acceptsAll, false},
+    {175, F::onScreenControl, "QVScale3DOSC_UIComponent", "HKScale3DOSC", ownID(175),
+     O::type, "QVTransformNode", "On Screen Control Scale 3D", true, QVOSCValidation::classRuleWithObjectDelegate, false},
 };
 
 static_assert(std::size(kRows) == kQVCoreUIComponentCount);

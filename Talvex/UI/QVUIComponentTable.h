@@ -64,7 +64,7 @@ struct QVUIComponentRow {
 };
 
 /// The number of components the core framework registers.
-inline constexpr int kQVCoreUIComponentCount = 174;
+inline constexpr int kQVCoreUIComponentCount = 175;
 
 /// The core framework's components in registration order. The class
 /// identifiers are fixed: tools report them from getClassID, and the canvas,

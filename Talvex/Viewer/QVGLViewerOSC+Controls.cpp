@@ -18,6 +18,7 @@
 
 #include <handlewick/HKOnScreenControl.h>
 
+#include <handlewick/HKScale3D.h>
 #include <paneline/QVUIComponents.h>
 
 #include <paramlink/QVChannelFlags.h>
@@ -37,6 +38,9 @@ const KWUUID kGlyphAnimationPath{0xC6551BE9u, 0xBF4C45D6u, 0xAF1F7E02u, 0x801C18
 const KWUUID kGeneratorGradient{0x693FE1FAu, 0x672E4D8Fu, 0xB2881143u, 0xBAF03230u};
 const KWUUID kBehaviorWithCompanion{0x4D7B8B79u, 0x79444538u, 0x9E23B6CBu, 0x9170525Au};
 const KWUUID kCompanion{0x422FF16Cu, 0x298A401Bu, 0x94BE5165u, 0xDC2DB365u};
+/// The 3D scale gizmo: never a class of its own to choose; it comes with the
+/// 3D transform control while that is the current class.
+const KWUUID kScale3DOSC{0x504C5549u, 0x00010000u, 0u, 175u};
 
 QVOnScreenControlComponent* componentWithID(const KWUUID& id)
 {
@@ -134,7 +138,7 @@ void QVGLViewerOSC::commonOnScreenControls(std::vector<QVOnScreenControlComponen
     }
     std::erase_if(list, [&](QVOnScreenControlComponent* c) {
         const KWUUID& id = c->getClassID();
-        if (id == kAnimationPathOSC || id == kGlyphAnimationPath || id == kSelectedOSC)
+        if (id == kAnimationPathOSC || id == kGlyphAnimationPath || id == kSelectedOSC || id == kScale3DOSC)
             return true;
         return isolatedContributed && !c->getIsolationFlag();
     });
@@ -297,6 +301,13 @@ void QVGLViewerOSC::updateOnScreenControls()
                 HKOnScreenControl* made = nullptr;
                 if (!keptNode)
                     made = checkOnScreenControl(K, true, node);
+                // In the 3D transform mode the scale gizmo joins the 3D
+                // transform control, over it (its axis cubes are hit first)
+                // but without its centre cube: the centre stays the free move.
+                if (!keptNode && made && current == kTransform3DOSC)
+                    if (auto* scale = dynamic_cast<HKScale3D*>(
+                            checkOnScreenControl(componentWithID(kScale3DOSC), true, node)))
+                        scale->setShowsUniformHandle(false);
                 // A node the current control class makes nothing for (a
                 // class not built yet, or one that refuses the node) shows
                 // the selection outline, so that a selection always shows.

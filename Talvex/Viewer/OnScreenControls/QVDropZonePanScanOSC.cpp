@@ -11,6 +11,7 @@
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/detail/QVBoxHandles.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
 #include <handlewick/HKBrush.h>
@@ -79,32 +80,16 @@ bool dzToView(const M44& m, const V2& p, V2& out)
 }
 
 /// The shared handle images, loaded by the first control made.
-struct DropZoneTextures {
-    std::shared_ptr<HKMultiResTexture> scale[3], pivot[3], rotate[3], roundness;
-    bool loaded = false;
+using DropZoneTextures = qvboxhandles::HandleTextures;
+enum DropZoneTextureState {
+    kDZNormal = qvboxhandles::kHandleNormal,
+    kDZPressed = qvboxhandles::kHandlePressed,
+    kDZDisabled = qvboxhandles::kHandleDisabled
 };
-enum DropZoneTextureState { kDZNormal = 0, kDZPressed = 1, kDZDisabled = 2 };
 
-DropZoneTextures& dzTextures()
-{
-    static DropZoneTextures textures;
-    return textures;
-}
+const DropZoneTextures& dzTextures() { return qvboxhandles::handleTextures(); }
 
-void dzLoadTextures()
-{
-    DropZoneTextures& t = dzTextures();
-    if (t.loaded)
-        return;
-    static const char* const states[3] = {"Normal", "Pressed", "Disabled"};
-    for (int i = 0; i < 3; ++i) {
-        t.scale[i] = HKMakeTextureFromAssetName(std::string("Shared_OSC_TransformScale_8x_") + states[i], handlewickBundle());
-        t.pivot[i] = HKMakeTextureFromAssetName(std::string("Shared_OSC_TransformCenter_8x_") + states[i], handlewickBundle());
-        t.rotate[i] = HKMakeTextureFromAssetName(std::string("Shared_OSC_TransformRotate_8x_") + states[i], handlewickBundle());
-    }
-    t.roundness = HKMakeTextureFromAssetName("Shared_OSC_ShapeMaskCornerRadius_8x_Normal", handlewickBundle());
-    t.loaded = true;
-}
+void dzLoadTextures() { (void)qvboxhandles::handleTextures(); }
 
 /// A texture the control needs; a missing one is the kit's null-pointer fault.
 const std::shared_ptr<HKMultiResTexture>& dzRequire(const std::shared_ptr<HKMultiResTexture>& t)
@@ -793,7 +778,7 @@ void QVDropZonePanScanOSC::updateInfoBarWithScale(const V3& s, double rotation, 
 
 std::shared_ptr<HKMultiResTexture> QVDropZonePanScanOSC::getCurrentHandlesTexture(int k)
 {
-    DropZoneTextures& t = dzTextures();
+    const DropZoneTextures& t = dzTextures();
     if (_mouseDown)
         return dzRequire(t.scale[isActiveHandle(k) ? kDZPressed : kDZDisabled]);
     return dzRequire(t.scale[_elementBeingDragged ? kDZDisabled : kDZNormal]);
@@ -801,7 +786,7 @@ std::shared_ptr<HKMultiResTexture> QVDropZonePanScanOSC::getCurrentHandlesTextur
 
 std::shared_ptr<HKMultiResTexture> QVDropZonePanScanOSC::getCurrentPivotTexture()
 {
-    DropZoneTextures& t = dzTextures();
+    const DropZoneTextures& t = dzTextures();
     if (isBeingTranslated())
         return dzRequire(t.pivot[kDZPressed]);
     return dzRequire(t.pivot[isBeingScaled() || isBeingRotated() ? kDZDisabled : kDZNormal]);
@@ -809,7 +794,7 @@ std::shared_ptr<HKMultiResTexture> QVDropZonePanScanOSC::getCurrentPivotTexture(
 
 std::shared_ptr<HKMultiResTexture> QVDropZonePanScanOSC::getCurrentRotationTexture()
 {
-    DropZoneTextures& t = dzTextures();
+    const DropZoneTextures& t = dzTextures();
     if (_activePart == 9 && _moving)
         return dzRequire(t.rotate[_rotationSnapped ? kDZDisabled : kDZPressed]);
     return dzRequire(t.rotate[kDZNormal]);

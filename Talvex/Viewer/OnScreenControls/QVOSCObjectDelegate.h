@@ -134,6 +134,29 @@ public:
     int getCropKeyframeCount() const { return 1; }
     int getKenBurnsInterpolationType() const { return 0; }
     bool cropDisplaysNameForType(int) const { return false; }
+    /// The one crop, whatever type and keyframe are asked for.
+    void getCropKeyframe(int /*type*/, int /*keyframe*/, double* left, double* right, double* bottom, double* top)
+    {
+        getCrop(left, right, bottom, top);
+    }
+    void setCropKeyframe(int /*type*/, int /*keyframe*/, double left, double right, double bottom, double top)
+    {
+        setCrop(left, right, bottom, top);
+    }
+    // Pan-and-zoom types, camera angles and percentage samples: elements
+    // have none, so these change nothing.
+    void setCropType(int) {}
+    void setKenBurnsInterpolationType(int) {}
+    void getMultiCamAngle(int*) const {}
+    void setMultiCamAngle(int) {}
+    void convertXYZSamplesPercentageToPixelValues(std::vector<double>*, std::vector<double>*,
+                                                  std::vector<double>*) const
+    {
+    }
+    void convertPixelValuesToXYZSamplesPercentage(std::vector<double>*, std::vector<double>*,
+                                                  std::vector<double>*) const
+    {
+    }
     void getBorderSize(double* x, double* y);
     double getRoundness();
     /// Stores the value truncated toward zero.

@@ -13,6 +13,7 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVTool.h>
 
+#include <handlewick/HKMultiResTexture.h>
 #include <paneline/QVUIComponents.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
@@ -259,6 +260,23 @@ void QVTransformOSC::draw()
     }
     const std::int32_t active = _moving ? _dragPart : _activePart;
     KWVector2<double> p;
+    // The kit's images are drawn blended over the picture, centred on their
+    // points; picking keeps the plain shapes, whose areas the images cover.
+    gl.pushAttrib(GLenums::kColorBufferBit | GLenums::kEnableBit);
+    if (!selecting) {
+        gl.enable(GLenums::kBlend);
+        gl.blendFunc(GLenums::kOne, GLenums::kOneMinusSrcAlpha);
+    }
+    // Each image's corner on a whole pixel, so that it is drawn sharp at
+    // either backing scale.
+    const double imageScale = HKGetBackingScaleFactor() > 0 ? HKGetBackingScaleFactor() : 1.0;
+    auto drawImage = [&](const std::shared_ptr<HKMultiResTexture>& image, double x, double y) {
+        if (selecting || !image)
+            return false;
+        image->draw(std::floor(x - image->width() * imageScale / 2 + 0.5),
+                    std::floor(y - image->height() * imageScale / 2 + 0.5));
+        return true;
+    };
     // The rotation handle on its rod above the top edge.
     KWVector2<double> top;
     if (_mode == Mode::transform && d->showRotationOSC() && viewPointOfPart(kRotate, p) &&
@@ -267,7 +285,8 @@ void QVTransformOSC::draw()
             QVGLOSCLine(QVOSCRoundToPixel(top.x), QVOSCRoundToPixel(top.y), QVOSCRoundToPixel(p.x),
                         QVOSCRoundToPixel(p.y), std::nullopt, std::nullopt);
         loadName(kRotate);
-        drawDisc(gl, p.x, p.y, kRotationHandleRadius * scale, active == kRotate);
+        if (!drawImage(getCurrentRotationTexture(), p.x, p.y))
+            drawDisc(gl, p.x, p.y, kRotationHandleRadius * scale, active == kRotate);
     }
     for (std::int32_t part = 1; part <= 8 && _mode != Mode::anchorPoint; ++part) {
         if (!isCorner(part) && !d->showSideScaleOSC())
@@ -275,20 +294,52 @@ void QVTransformOSC::draw()
         if (!viewPointOfPart(part, p))
             continue;
         loadName(static_cast<unsigned>(part));
-        drawHandle(gl, QVOSCRoundToPixel(p.x), QVOSCRoundToPixel(p.y), kHandleHalfSize * scale, active == part);
+        if (!drawImage(getCurrentHandlesTexture(part - 1), p.x, p.y))
+            drawHandle(gl, QVOSCRoundToPixel(p.x), QVOSCRoundToPixel(p.y), kHandleHalfSize * scale, active == part);
     }
     if (_mode != Mode::crop && viewPointOfPart(kPivot, p)) {
         loadName(kPivot);
-        drawDisc(gl, p.x, p.y, 3.5 * scale, active == kPivot);
-        if (!selecting) {
-            const double r = 7.0 * scale;
-            QVGLOSCLine(p.x - r, p.y, p.x + r, p.y, std::nullopt, std::nullopt);
-            QVGLOSCLine(p.x, p.y - r, p.x, p.y + r, std::nullopt, std::nullopt);
+        if (!drawImage(getCurrentPivotTexture(), p.x, p.y)) {
+            drawDisc(gl, p.x, p.y, 3.5 * scale, active == kPivot);
+            if (!selecting) {
+                const double r = 7.0 * scale;
+                QVGLOSCLine(p.x - r, p.y, p.x + r, p.y, std::nullopt, std::nullopt);
+                QVGLOSCLine(p.x, p.y - r, p.x, p.y + r, std::nullopt, std::nullopt);
+            }
         }
     }
+    gl.popAttrib();
     loadName(0);
     gl.matrixMode(GLenums::kModelview);
     gl.popMatrix();
+}
+
+std::shared_ptr<HKMultiResTexture> QVTransformOSC::getCurrentHandlesTexture(int k) const
+{
+    const qvboxhandles::HandleTextures& t = qvboxhandles::handleTextures();
+    if (k < 0 || k > 7)
+        return nullptr;
+    if (_moving)
+        return t.scale[_dragPart == k + 1 ? qvboxhandles::kHandlePressed : qvboxhandles::kHandleDisabled];
+    return t.scale[qvboxhandles::kHandleNormal];
+}
+
+std::shared_ptr<HKMultiResTexture> QVTransformOSC::getCurrentPivotTexture() const
+{
+    const qvboxhandles::HandleTextures& t = qvboxhandles::handleTextures();
+    if (!_moving)
+        return t.pivot[qvboxhandles::kHandleNormal];
+    if (_dragPart == kPivot || _dragPart == kBody)
+        return t.pivot[qvboxhandles::kHandlePressed];
+    return t.pivot[qvboxhandles::kHandleDisabled];
+}
+
+std::shared_ptr<HKMultiResTexture> QVTransformOSC::getCurrentRotationTexture() const
+{
+    const qvboxhandles::HandleTextures& t = qvboxhandles::handleTextures();
+    if (_moving && _dragPart == kRotate)
+        return t.rotate[_rotationSnapped ? qvboxhandles::kHandleDisabled : qvboxhandles::kHandlePressed];
+    return t.rotate[qvboxhandles::kHandleNormal];
 }
 
 std::string QVTransformOSC::getCursorWithEvent(const ui::Event&)
@@ -337,6 +388,7 @@ void QVTransformOSC::mouseDown(const ui::Event& e)
         _startAngle = std::atan2(v.y - pivot.y, v.x - pivot.x);
     }
     _moving = true;
+    _rotationSnapped = false;
     _viewDelegate->incProxyRend();
     if (_dragPart == kPivot && _mode == Mode::transform)
         _viewDelegate->startSnappingWithSelectedOnly(true);
@@ -530,6 +582,7 @@ void QVTransformOSC::rotateStep(const ui::Event& e)
         return;
     const double delta = std::atan2(dy, dx) - _startAngle;
     const bool snap = (e.modifierFlags & ui::kShiftKeyMask) != 0;
+    _rotationSnapped = snap;
     for (QVTransformOSC* c : activeInstances())
         c->applyRotation(delta, snap);
 }
@@ -625,6 +678,7 @@ void QVTransformOSC::mouseUp(const ui::Event& e)
     if (!_moving)
         return;
     _moving = false;
+    _rotationSnapped = false;
     _lastDrag.reset();
     if (_dragPart == kPivot && _mode == Mode::transform)
         _viewDelegate->endSnapping();

@@ -14,6 +14,7 @@
 #include <vector>
 #include <string>
 
+class HKMultiResTexture;
 class QVOSCObjectDelegate;
 
 /// The transform control every selected element shows on the canvas: eight
@@ -82,6 +83,18 @@ public:
     static std::string accessibilityHandleName(std::int32_t part);
     bool isMoving() const { return _moving; }
 
+    // The kit's handle images the control draws (null when the kit's bundle
+    // lacks one: that handle is then drawn as a plain shape).
+    /// Scale handle k (0 … 7, part k + 1): while a drag goes, pressed for
+    /// the dragged handle and disabled for the others; normal otherwise.
+    std::shared_ptr<HKMultiResTexture> getCurrentHandlesTexture(int k) const;
+    /// The anchor: pressed while the element or its anchor is dragged,
+    /// disabled while it is scaled or turned, else normal.
+    std::shared_ptr<HKMultiResTexture> getCurrentPivotTexture() const;
+    /// The rotation handle: while it is turned, disabled when the turn
+    /// snaps to 45° and pressed otherwise; else normal.
+    std::shared_ptr<HKMultiResTexture> getCurrentRotationTexture() const;
+
     /// "Transform OSC Position" with x and y as whole numbers.
     static std::string infoBarTextWithPosition(double x, double y);
 
@@ -122,6 +135,8 @@ private:
     Mode _mode = Mode::transform;
     bool _registered = false;
     bool _moving = false;
+    /// The turn of the drag snaps to 45° steps (Shift).
+    bool _rotationSnapped = false;
     bool _handedToTool = false;
     bool _capturing = false;
     std::int32_t _dragPart = 0;

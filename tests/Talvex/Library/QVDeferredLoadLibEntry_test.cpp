@@ -58,7 +58,21 @@ private:
 class CountingOwner : public QVLibraryOwner {
 public:
     void setNeedsContentUpdate() override { ++updates; }
+    void setNeedsIconUpdate() override { ++iconUpdates; }
     int updates = 0;
+    int iconUpdates = 0;
+};
+
+// A media library whose sources are there at once; it counts its loads.
+class ReadyMediaLibrary : public QVMediaLibraryService {
+public:
+    explicit ReadyMediaLibrary(std::vector<QVMediaSource> sources) : _sources(std::move(sources)) {}
+    void load(Kind, std::function<void()>) override { ++loads; }
+    std::vector<QVMediaSource> sources(Kind) const override { return _sources; }
+    int loads = 0;
+
+private:
+    std::vector<QVMediaSource> _sources;
 };
 
 std::shared_ptr<QVMediaGroup> group(const std::string& name, bool all = false)
@@ -119,6 +133,7 @@ TEST(QVDeferredLoadLibEntry, MusicArrivesFromAnotherThread)
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(song->audioSamples(), 8820000u);
     EXPECT_EQ(song->getArtist(), "Artist");
+    EXPECT_EQ(song->mediaObject().name, "Song A");
     EXPECT_EQ(*song->getAbsolutePath(false, 0x20), "/music/a.m4a") << "whatever root is asked";
     EXPECT_TRUE(song->isReadOnly());
     EXPECT_FALSE(song->shouldBeArchived());
@@ -144,6 +159,58 @@ TEST(QVDeferredLoadLibEntry, AReportAfterTheEntryIsGoneDoesNothing)
     SUCCEED();
 }
 
+// The media-group steps: one library followed however often it is set; its
+// source chosen and its root group taken at once; an all-items entry only
+// for a group standing for all items; each group's entry of the kind's
+// class; an arriving group picture redraws the icons.
+TEST(QVDeferredLoadLibEntry, TheLibrarySourceAndGroupsAreFollowedStepByStep)
+{
+    struct Case {
+        Kind kind;
+        bool allItems;
+        std::vector<std::string> children;
+    };
+    for (const Case& c : {Case{Kind::music, true, {"All (0 items)", "Mix"}}, Case{Kind::photos, false, {"Mix"}}}) {
+        auto root = group("Library", c.allItems);
+        root->children = {group("Mix")};
+        ReadyMediaLibrary library({{"org.z", group("Other")}, {"org.a", root}});
+        Scope scope(library);
+        CountingOwner owner;
+        auto category = std::make_shared<QVDeferredLoadLibEntry>(nullptr, "Category", c.kind);
+        category->setOwner(&owner);
+        EXPECT_EQ(category->mediaLibrary(), nullptr);
+        ASSERT_TRUE(category->doDeferredLoad());
+        EXPECT_EQ(category->mediaLibrary(), &library);
+        category->setMediaLibrary(&library);
+        EXPECT_EQ(library.loads, 1) << "the same library again is not loaded again";
+        ASSERT_TRUE(category->mediaSource());
+        EXPECT_EQ(category->mediaSource()->identifier, "org.a") << "the first source by identifier";
+        EXPECT_EQ(category->mediaGroup(), root) << "its root group at once";
+        EXPECT_EQ(category->needsSyntheticAllItemsLibraryEntry(), c.allItems);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < category->numberOfDescendants(); ++i)
+            names.push_back(category->getDescendant(i)->getDisplayName());
+        EXPECT_EQ(names, c.children);
+        EXPECT_GE(owner.updates, 1);
+
+        const std::shared_ptr<QVAlbumLibEntry> made = category->libraryEntryFromMediaGroup(root->children[0]);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(dynamic_cast<QVPlayListLibEntry*>(made.get()) != nullptr, c.kind == Kind::music);
+        EXPECT_EQ(made->ordinalGroup(), 1u);
+        EXPECT_EQ(made->mediaGroup(), root->children[0]);
+
+        category->loadIconImage();
+        EXPECT_EQ(owner.iconUpdates, 1);
+
+        // No library: no source, no group, no children.
+        category->setMediaLibrary(nullptr);
+        category->loadMediaSources();
+        EXPECT_FALSE(category->mediaSource());
+        EXPECT_EQ(category->mediaGroup(), nullptr);
+        EXPECT_EQ(category->numberOfDescendants(), 0u);
+    }
+}
+
 TEST(QVDeferredLoadLibEntry, ThePreferredPhotoSourceWins)
 {
     const std::vector<QVMediaSource> sources = {{"org.b", nullptr}, {"org.a", nullptr}, {"org.c", nullptr}};
@@ -160,6 +227,11 @@ TEST(QVDeferredLoadLibEntry, ThePreferredPhotoSourceWins)
     QVPhotoLibEntry photo(nullptr, picture);
     EXPECT_EQ(photo.getDisplayName(), "IMG_1.jpg") << "a picture without a name shows its file name";
     EXPECT_EQ(*photo.getThumbnailPath(), "/p/thumbs/IMG_1.jpg");
+    EXPECT_EQ(photo.mediaObject().path, "/p/IMG_1.jpg") << "the entry keeps its media object";
+    QVMediaObject other = picture;
+    other.path = "/p/IMG_2.jpg";
+    photo.setMediaObject(other);
+    EXPECT_EQ(photo.mediaObject().path, "/p/IMG_2.jpg");
 }
 
 } // namespace

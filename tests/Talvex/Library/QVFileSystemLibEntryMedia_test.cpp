@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
 #include <Talvex/Library/QVLibThumbnail.h>
+#include <Talvex/Library/QVLibraryAVPlayer.h>
 #include <Talvex/Library/QVLibWorkspaceIcons.h>
 
 #include "../../platform/runtime/fixtures/TempFolder.h"
@@ -16,11 +17,14 @@
 #include <runtime/MainLoop.h>
 #include <runtime/ManualLoop.h>
 
+#include <footloom/FLClip.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -195,6 +199,26 @@ TEST(QVFileSystemLibEntryMedia, TheThumbnailCacheDropsTheLeastRecentlyUsedBeyond
     QVLibThumbnail::setCacheLimit(QVLibThumbnail::kDefaultCacheLimit);
     QVLibThumbnail::clearCache();
     EXPECT_EQ(QVLibThumbnail::cachedBytes(), 0u);
+}
+
+// The entry's class operations over the cache: the picture and the facts
+// stored under one key, none under another; making the cache twice is one.
+TEST(QVFileSystemLibEntryMedia, TheEntrysThumbnailCachesAnswerThePictureAndItsFactsByPath)
+{
+    QVLibThumbnail::clearCache();
+    QVLibraryEntry::maybeInitThumbnailCache();
+    QVLibraryEntry::maybeInitThumbnailCache();
+    EXPECT_EQ(QVLibThumbnail::cachedBytes(), 0u);
+    const auto picture = iconOfSize(4, 3);
+    const auto facts = std::make_shared<const QVLibThumbnailInfo>(4, 3, 25.0, 50, "Millions", 1.0, "H.264", 0, 0, 0,
+                                                                  0.0, 0, "", false);
+    QVLibThumbnail::store("/lib/shot.mov", picture, facts);
+    EXPECT_EQ(QVLibraryEntry::getThumbnailCache("/lib/shot.mov"), picture);
+    EXPECT_EQ(QVLibraryEntry::getThumbnailInfoCache("/lib/shot.mov"), facts);
+    EXPECT_EQ(QVLibraryEntry::getThumbnailCache("/lib/other.mov"), nullptr);
+    EXPECT_EQ(QVLibraryEntry::getThumbnailInfoCache("/lib/other.mov"), nullptr);
+    QVLibThumbnail::clearCache();
+    EXPECT_EQ(QVLibraryEntry::getThumbnailCache("/lib/shot.mov"), nullptr);
 }
 
 // An owner that counts the refreshes the reader hands back.
@@ -486,4 +510,50 @@ TEST(QVFileSystemLibEntryMedia, ReferenceMoviesHoldTheFilesThatOpenInOrder)
     // One file is its own movie.
     EXPECT_EQ(FSEntry::createReferenceMovie(temp / "Still.png"), Files{temp / "Still.png"});
     EXPECT_TRUE(FSEntry::createReferenceMovie(temp / "take2.png").empty());
+}
+
+// The preview's player: a movie and a sound file each give one over their
+// opened clip (with the entry's facts refreshed); a library object file and
+// a text file give none.
+TEST(QVFileSystemLibEntryMedia, MoviesAndSoundsGiveThePreviewAPlayerAndOtherFilesNone)
+{
+    rt::test::TempFolder temp;
+    const std::string media = PLEXA_TEST_DATA_DIR "/../../samples/media/";
+    std::filesystem::copy_file(media + "count24.mov", temp / "count24.mov");
+    std::filesystem::copy_file(media + "tone.wav", temp / "tone.wav");
+    writeBytes(temp / "Logo.plxl", "<?xml version=\"1.0\"?>\n<plexa/>\n");
+    writeBytes(temp / "notes.txt", "text");
+    FSEntry::Ref root = FSEntry::buildTreeForPath(temp.path(), "Root", 0, nullptr);
+    ASSERT_TRUE(root);
+    std::map<std::string, QVLibraryEntry*> byName;
+    for (const auto& child : root->getDescendants())
+        byName[child->getName()] = child.get();
+    ASSERT_EQ(byName.size(), 4u) << [&] {
+        std::string names;
+        for (const auto& [name, entry] : byName)
+            names += name + " ";
+        return names;
+    }();
+
+    struct Case {
+        const char* name;
+        bool player, video, sound;
+    };
+    for (const Case& c : {Case{"count24.mov", true, true, false}, Case{"tone.wav", true, false, true},
+                          Case{"Logo.plxl", false, false, false}, Case{"notes.txt", false, false, false}}) {
+        QVLibraryEntry* entry = byName.at(c.name);
+        const std::shared_ptr<QVLibraryAVPlayer> player = entry->previewAVPlayer();
+        ASSERT_EQ(player != nullptr, c.player) << c.name;
+        if (!player)
+            continue;
+        EXPECT_EQ(player->path(), temp / c.name);
+        ASSERT_NE(player->item(), nullptr);
+        EXPECT_EQ(player->hasVideo(), c.video) << c.name;
+        EXPECT_EQ(player->hasSound(), c.sound) << c.name;
+        EXPECT_GT(entry->getDuration(), 0u) << c.name << ": the facts are read with the player";
+    }
+    EXPECT_EQ(byName.at("count24.mov")->getDuration(), 48u);
+    // The base entry has no player.
+    QVLibraryEntry plain(nullptr, "Plain");
+    EXPECT_EQ(plain.previewAVPlayer(), nullptr);
 }

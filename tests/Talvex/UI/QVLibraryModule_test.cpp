@@ -1,6 +1,7 @@
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Library/QVBehaviorLibEntry.h>
 #include <Talvex/Library/QVFileSystemLibEntry.h>
+#include <Talvex/Library/QVLibraryCache.h>
 #include <Talvex/Library/QVLibraryText.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryTopPaneController.h>
@@ -9,6 +10,7 @@
 
 #include "../Document/DocumentTestSupport.h"
 
+#include "../../platform/runtime/fixtures/ScopedEnvironment.h"
 #include "../../platform/runtime/fixtures/TempFolder.h"
 #include "support/LibraryRoots.h"
 
@@ -525,12 +527,85 @@ TEST_F(QVLibraryModuleTest, ThePresetFolderTableHasEightRowsInItsOrder)
     EXPECT_FALSE(M::presetPath(M::kShapeType).has_value()) << "shapes have no preset folder";
 }
 
+// The application's tree and the hosted one are different trees: each keeps
+// its own archive and key, so a hosted module never answers with the
+// application's entries read back from the application's archive (and the
+// other way round), even when no library folder adds to either key.
+TEST_F(QVLibraryModuleTest, TheHostedTreeAndTheApplicationsKeepArchivesAndKeysOfTheirOwn)
+{
+    rt::test::ScopedEnvironment env;
+    env.set("XDG_CACHE_HOME", temp / "caches");
+    EXPECT_NE(QVLibraryCache::calcCacheKey({}, {"en"}, true), QVLibraryCache::calcCacheKey({}, {"en"}))
+        << "with nothing in the folders the two keys still differ";
+
+    module->buildTree();
+    const std::string appArchive = module->libraryCachePath();
+    EXPECT_EQ(appArchive, temp / "user/.cache");
+    ASSERT_TRUE(rt::FileSystem::exists(appArchive));
+    // The first build made the category folders, so a second one stores the
+    // key of the folders as they now stand: the next build reads the archive.
+    auto again = std::make_unique<QVLibraryModule>();
+    again->setDefaults(defaults.get());
+    again->buildTree();
+    auto third = std::make_unique<QVLibraryModule>();
+    third->setDefaults(defaults.get());
+    third->buildTree();
+    ASSERT_TRUE(third->builtFromCache()) << "the application's archive answers the application";
+    const KWHash128 appKey = third->libraryCacheKey();
+    ASSERT_NE(QVLibraryModuleBase::getEntryForPath(std::string("Behaviors.localized"), module->getRootEntry(), false),
+              nullptr);
+
+    QVApplication app{nullptr};
+    QVApplication* previous = theApp;
+    theApp = &app;
+    app.hosted = true;
+    auto host = std::make_shared<HostBridgeFake>();
+    auto previousBridge = HostBridge::setCurrent(host);
+    host->setSupportExternalContent(true);
+    const std::vector<std::string> bundleFolders = {"Content.localized", "Materials.localized",
+                                                    "Text Styles.localized"};
+    for (int pass = 0; pass < 2; ++pass) {
+        auto hosted = std::make_unique<QVLibraryModule>();
+        hosted->setDefaults(defaults.get());
+        const std::string archive = hosted->libraryCachePath();
+        EXPECT_NE(archive, appArchive);
+        EXPECT_EQ(rt::FileSystem::lastComponent(archive), "libraryCache.archive");
+        EXPECT_EQ(archive.rfind((temp / "caches") + "/", 0), 0u) << archive;
+        EXPECT_NE(hosted->calcCacheKey(), appKey);
+        hosted->buildTree();
+        ASSERT_TRUE(hosted->hasTree());
+        EXPECT_EQ(childNames(*hosted->getRootEntry()), bundleFolders) << "pass " << pass;
+        EXPECT_EQ(QVLibraryModuleBase::getEntryForPath(std::string("Behaviors.localized"), hosted->getRootEntry(),
+                                                       false),
+                  nullptr)
+            << "pass " << pass;
+        // The second hosted build reads the hosted archive the first wrote.
+        EXPECT_EQ(hosted->builtFromCache(), pass == 1);
+        EXPECT_TRUE(rt::FileSystem::exists(archive));
+    }
+
+    // Back in the application: the stored key is the hosted tree's, which
+    // the application's never matches, so the whole library is built again.
+    app.hosted = false;
+    auto whole = std::make_unique<QVLibraryModule>();
+    whole->setDefaults(defaults.get());
+    whole->buildTree();
+    EXPECT_FALSE(whole->builtFromCache());
+    EXPECT_NE(QVLibraryModuleBase::getEntryForPath(std::string("Behaviors.localized"), whole->getRootEntry(), false),
+              nullptr);
+    HostBridge::setCurrent(previousBridge);
+    theApp = previous;
+}
+
 // Inside the host editing application the tree is the application bundle's
 // library with its text styles and materials merged from the other roots
 // when the host allows outside content; no other category is added, no
 // built-in content, fonts or media.
 TEST_F(QVLibraryModuleTest, TheHostedTreeMergesOnlyTheTextStylesAndMaterials)
 {
+    // The hosted archive goes to the user's caches: the test's own.
+    rt::test::ScopedEnvironment env;
+    env.set("XDG_CACHE_HOME", temp / "caches");
     std::filesystem::create_directories(temp / "bundle/Text Styles.localized");
     std::ofstream(temp / "bundle/Text Styles.localized/Bundled Style.txt") << "bundled";
     std::filesystem::create_directories(temp / "user/Text Styles.localized");

@@ -2,6 +2,7 @@
 // while the window is key, playing to the end and again, the sound switch,
 // live previews and stopping when the window stops being key.
 #include <Talvex/Application/QVFactoryRegistration.h>
+#include <Talvex/Library/QVLibraryAVPlayer.h>
 #include <Talvex/Library/QVLibraryEntry.h>
 #include <Talvex/UI/QVLibraryModule.h>
 #include <Talvex/UI/QVLibraryPreviewCtrl.h>
@@ -57,7 +58,18 @@ public:
         return movie.empty() ? std::nullopt : std::optional<std::string>(movie);
     }
     std::shared_ptr<QVLibraryPreviewCtrl> getPreviewController() override { return controller; }
+    std::shared_ptr<QVLibraryAVPlayer> previewAVPlayer() override
+    {
+        ++playersAsked;
+        return playerFile.empty() ? nullptr : QVLibraryAVPlayer::playerForFile(playerFile);
+    }
+    bool isSequence() const override { return sequence; }
     std::string getDescriptionLine2() override { return "line two"; }
+
+    /// The file the entry's player plays (none when empty).
+    std::string playerFile;
+    bool sequence = false;
+    int playersAsked = 0;
 
     std::int32_t type;
     std::uint32_t options;
@@ -229,6 +241,75 @@ TEST_F(QVLibraryPreviewPaneTest, AMovieAtItsEndShowsPlayAndStartsAgainFromTheBeg
     module->togglePlay(nullptr);
     EXPECT_FALSE(player().isPlaying());
     EXPECT_FALSE(module->hasPlayCheckTimer());
+}
+
+// An entry with a player plays its player's clip, which says itself when it
+// stops (no play check); at its end play starts again from the beginning. A
+// sequence always plays its movie, and an entry without a player its movie.
+TEST_F(QVLibraryPreviewPaneTest, AnEntrysPlayerIsPlayedInsteadOfItsMovieAndStartsAgainAtItsEnd)
+{
+    const std::string other = temp / "clip3.png";
+    QVPreviewTestEntry entry(2, 0, other);
+    entry.playerFile = movie;
+    module->showEntryPreview(&entry, false);
+    ASSERT_EQ(module->previewMode(), 2);
+    ASSERT_NE(module->playerLayer(), nullptr);
+    EXPECT_EQ(player().clip(), module->playerLayer()->item()) << "the player's own clip, not a second opening";
+    EXPECT_FALSE(module->isObservingPlayer());
+    EXPECT_EQ(static_cast<int>(player().currentImage().data()[0]), 20);
+
+    module->togglePlay(nullptr);
+    ASSERT_TRUE(player().isPlaying());
+    EXPECT_TRUE(showsPause());
+    EXPECT_TRUE(module->isObservingPlayer());
+    EXPECT_FALSE(module->hasPlayCheckTimer()) << "the player's rate is followed instead";
+    loop.advance(CMTimeGetSeconds(player().duration()) + 1.0);
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_TRUE(player().isAtEnd());
+    EXPECT_FALSE(showsPause()) << "the rate's change shows the play symbol";
+    EXPECT_EQ(static_cast<int>(player().currentImage().data()[0]), 160);
+    module->togglePlay(nullptr);
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_EQ(static_cast<int>(player().currentImage().data()[0]), 20) << "again from the beginning";
+    module->togglePlay(nullptr);
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_FALSE(showsPause());
+
+    // The sound switch governs the player as it does the movie.
+    WGButton& sound = *module->playAudioButton();
+    ASSERT_EQ(sound.state(), WGButton::kOnState);
+    sound.performClick();
+    module->togglePlay(nullptr);
+    EXPECT_TRUE(player().isMuted()) << "muted with the switch off";
+    sound.performClick();
+    EXPECT_FALSE(player().isMuted());
+    module->togglePlay(nullptr);
+
+    // Another entry: the player goes with its observation.
+    QVPreviewTestEntry still(1, 0);
+    module->showEntryPreview(&still, false);
+    EXPECT_EQ(module->playerLayer(), nullptr);
+    EXPECT_FALSE(module->isObservingPlayer());
+
+    // A sequence is never asked for a player; an entry without one plays
+    // its movie.
+    struct Case {
+        bool sequence;
+        std::string playerFile;
+        int asked;
+    };
+    for (const Case& c : {Case{true, movie, 0}, Case{false, std::string(), 1}}) {
+        QVPreviewTestEntry plays(2, 0, other);
+        plays.sequence = c.sequence;
+        plays.playerFile = c.playerFile;
+        module->showEntryPreview(&plays, false);
+        EXPECT_EQ(plays.playersAsked, c.asked) << c.sequence;
+        EXPECT_EQ(module->playerLayer(), nullptr) << c.sequence;
+        EXPECT_EQ(player().url().getPath().toUTF8(), other) << c.sequence;
+        module->togglePlay(nullptr);
+        EXPECT_TRUE(module->hasPlayCheckTimer()) << "the movie is checked while it plays";
+        module->togglePlay(nullptr);
+    }
 }
 
 TEST_F(QVLibraryPreviewPaneTest, TheSoundSwitchMutesThePlayingMovieAndIsRemembered)

@@ -1191,3 +1191,23 @@ TEST_F(QVLibraryThumbnailMatrixTest, TheCategoryBrowserShowsEachRowsIconBeforeIt
     EXPECT_LT(drawnPixel(folders, last, QVLibraryBrowserMatrix::kIconLeft + QVLibraryBrowserMatrix::kIconSize + 1)[0], 240);
     QVLibraryEntry::setIconLoader(nullptr);
 }
+
+// Every column the category browser makes is one of the library's own
+// matrices bordered by a black line, also one made after the first two.
+TEST_F(QVLibraryThumbnailMatrixTest, EveryColumnTheCategoryBrowserMakesIsTheLibrarysOwnWithABlackBorder)
+{
+    module->view()->setFrame(ui::Rect(0, 0, 400, 700));
+    module->show(nullptr);
+    QVLibraryBrowser* browser = module->getTopPaneBrowser();
+    ASSERT_NE(browser, nullptr);
+    browser->setMaxVisibleColumns(3);
+    ASSERT_EQ(browser->numberOfColumns(), 3);
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(browser->borderColorOfColumn(column), ui::SystemColor::black()) << column;
+        auto* matrix = dynamic_cast<QVLibraryBrowserMatrix*>(browser->WGBrowser::matrixInColumn(column));
+        ASSERT_NE(matrix, nullptr) << column;
+        EXPECT_EQ(matrix->getBrowser(), browser);
+        EXPECT_EQ(matrix->column(), column);
+    }
+    browser->setMaxVisibleColumns(2);
+}

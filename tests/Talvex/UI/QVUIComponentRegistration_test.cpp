@@ -37,7 +37,7 @@ KWUUID idOf(const char* text)
 TEST(QVUIComponentTable, HoldsTheRowsWithTheirFamilyCountsAndUniqueIdentifiers)
 {
     const auto rows = QVCoreUIComponentRows();
-    ASSERT_EQ(rows.size(), 174u);
+    ASSERT_EQ(rows.size(), 175u);
     std::map<F, int> counts;
     std::set<KWUUID> classes;
     for (const QVUIComponentRow& entry : rows) {
@@ -47,7 +47,7 @@ TEST(QVUIComponentTable, HoldsTheRowsWithTheirFamilyCountsAndUniqueIdentifiers)
         EXPECT_TRUE(std::string(entry.component).ends_with("_UIComponent")) << entry.component;
     }
     const std::map<F, int> expected{
-        {F::tool, 19},          {F::toolOptions, 10},        {F::onScreenControl, 27},    {F::overlay, 15},
+        {F::tool, 19},          {F::toolOptions, 10},        {F::onScreenControl, 28},    {F::overlay, 15},
         {F::hud, 18},           {F::propertiesTab, 3},       {F::objectTab, 13},          {F::effectsTab, 1},
         {F::behaviorsTab, 1},   {F::behaviorInspector, 3},   {F::effectInspector, 2},     {F::generatorInspector, 2},
         {F::environmentInspector, 1}, {F::libraryPreview, 1}, {F::channelParameter, 31}, {F::channelInspector, 21},
@@ -75,6 +75,8 @@ TEST(QVUIComponentTable, FixedIdentifiersAndOwners)
         {77, "QVEmptyHUDController_UIComponent", "16B5862E-1E2F-11D8-959B-000A95B0025A"},
         {78, "QVEmptyMultiHUDController_UIComponent", "D9404D59-4BD8-11D8-A048-000A95B0025A"},
         {174, "QVFullWidthFootageRefWithPickerParamController_UIComponent", nullptr},
+        // The 3D scale gizmo that comes with the 3D transform control.
+        {175, "QVScale3DOSC_UIComponent", nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(row(c.row).component, c.component);
@@ -120,7 +122,7 @@ TEST(QVUIComponentTable, OnScreenControlsCarryTheirKeysFlagsAndRules)
         ASSERT_NE(entry.displayNameKey, nullptr) << entry.component;
         keys.insert(entry.displayNameKey);
     }
-    EXPECT_EQ(keys.size(), 17u);
+    EXPECT_EQ(keys.size(), 18u);
     for (const std::string& key : keys)
         EXPECT_NE(QVLocalizedString(KWString(key.c_str())), KWString(key.c_str())) << key << " is in the string table";
 
@@ -177,7 +179,7 @@ protected:
 
 TEST_F(QVUIComponentRegistrationTest, RegistersEveryRowInOrderWithItsFamily)
 {
-    ASSERT_EQ(registry.size(), 174u);
+    ASSERT_EQ(registry.size(), 175u);
     for (std::size_t i = 0; i < registry.size(); ++i) {
         const QVUIComponent* component = registry.components()[i];
         const QVUIComponentRow& entry = QVCoreUIComponentRows()[i];
@@ -194,7 +196,7 @@ TEST_F(QVUIComponentRegistrationTest, RegistersEveryRowInOrderWithItsFamily)
     std::vector<QVDefaultOverlayComponent*> defaults;
     registry.getAllUIComponents(defaults);
     EXPECT_EQ(tools.size(), 19u);
-    EXPECT_EQ(controls.size(), 27u);
+    EXPECT_EQ(controls.size(), 28u);
     EXPECT_EQ(parameters.size(), 31u);
     EXPECT_TRUE(defaults.empty());
     EXPECT_EQ(controls.front()->getDisplayName(), QVLocalizedString("On Screen Control Transform"));
@@ -228,7 +230,7 @@ TEST_F(QVUIComponentRegistrationTest, ConsumersFindTheirMembers)
         for (const QVUIComponentRow& entry : QVCoreUIComponentRows())
             if (entry.classID == control->getClassID())
                 rows.push_back(entry.row);
-    EXPECT_EQ(rows, (std::vector<int>{30, 31, 32, 33, 34, 36, 56, 35, 40}));
+    EXPECT_EQ(rows, (std::vector<int>{30, 31, 32, 33, 34, 36, 56, 35, 40, 175}));
 }
 
 TEST_F(QVUIComponentRegistrationTest, ClassesNotBuiltYetMakeNothingAndSaySoOnce)

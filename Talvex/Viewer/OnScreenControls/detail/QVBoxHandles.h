@@ -3,6 +3,7 @@
 // The eight handles around a box (1 top left, clockwise to 8 on the left
 // edge) as the transform and shape controls number, map and draw them.
 
+#include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKOnScreenControl.h>
 #include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector2.h>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qvboxhandles {
@@ -89,6 +91,36 @@ inline void drawHandle(Rasterine::GL& gl, double x, double y, double h, bool act
     gl.vertex2d(x + h, y + h);
     gl.vertex2d(x - h, y + h);
     gl.end();
+}
+
+/// The states of the kit's transform handle images.
+enum HandleTextureState { kHandleNormal = 0, kHandlePressed = 1, kHandleDisabled = 2 };
+
+/// The kit's shared transform handle images (scale handles, the centre, the
+/// rotation handle, each normal, pressed and disabled, and the roundness
+/// handle), loaded from its bundle once for the process; a missing one is
+/// null.
+struct HandleTextures {
+    std::shared_ptr<HKMultiResTexture> scale[3], pivot[3], rotate[3], roundness;
+};
+
+inline const HandleTextures& handleTextures()
+{
+    static const HandleTextures textures = [] {
+        HandleTextures t;
+        static const char* const states[3] = {"Normal", "Pressed", "Disabled"};
+        for (int i = 0; i < 3; ++i) {
+            t.scale[i] = HKMakeTextureFromAssetName(std::string("Shared_OSC_TransformScale_8x_") + states[i],
+                                                    handlewickBundle());
+            t.pivot[i] = HKMakeTextureFromAssetName(std::string("Shared_OSC_TransformCenter_8x_") + states[i],
+                                                    handlewickBundle());
+            t.rotate[i] = HKMakeTextureFromAssetName(std::string("Shared_OSC_TransformRotate_8x_") + states[i],
+                                                     handlewickBundle());
+        }
+        t.roundness = HKMakeTextureFromAssetName("Shared_OSC_ShapeMaskCornerRadius_8x_Normal", handlewickBundle());
+        return t;
+    }();
+    return textures;
 }
 
 } // namespace qvboxhandles

@@ -16,6 +16,7 @@
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/CompositorObject/QVSceneSettings.h>
 #include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentFamilies.h>
 #include <Talvex/UI/QVUIComponentTable.h>
 #include <Talvex/UI/state/QVViewerState.h>
 #include <Talvex/UI/QVToolbarSegmentObject.h>
@@ -23,6 +24,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVDropShadowOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVDropZonePanScanOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
+#include <Talvex/Viewer/OnScreenControls/QVScale3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransform3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -42,8 +44,12 @@
 #include <ui/Event.h>
 #include <ui/Window.h>
 
+#include <handlewick/HKMultiResTexture.h>
+#include <handlewick/HKScale3DImpl.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -256,6 +262,88 @@ TEST_F(TransformOSCTest, TheRotationHandleTurnsAboutTheAnchorPointAndSnapsWithSh
     EXPECT_NEAR(rotationDegrees(), -90.0, 1e-6);
 }
 
+// The handles are the kit's images in the state of the drag: all normal at
+// rest; while a scale handle is dragged its pressed image (amber) and the
+// other handles' disabled one (grey), the anchor disabled; while the anchor
+// is dragged the anchor pressed and the handles disabled; the rotation
+// handle pressed while it turns and disabled while Shift snaps the turn.
+TEST_F(TransformOSCTest, TheHandlesAreTheKitsImagesInTheStateOfTheDrag)
+{
+    using Texture = std::shared_ptr<HKMultiResTexture>;
+    auto face = [](const Texture& t) {
+        // The middle of a scale handle is its face.
+        const HKMultiResTexture::Level& l = t->level(0);
+        const std::size_t i = 4 * (static_cast<std::size_t>(l.height / 2) * static_cast<std::size_t>(l.width) +
+                                   static_cast<std::size_t>(l.width / 2));
+        return std::array<int, 3>{l.rgba[i], l.rgba[i + 1], l.rgba[i + 2]};
+    };
+    const Texture normal = control->getCurrentHandlesTexture(0);
+    const Texture pivotRest = control->getCurrentPivotTexture();
+    const Texture rotateRest = control->getCurrentRotationTexture();
+    ASSERT_TRUE(normal && pivotRest && rotateRest) << "the kit's bundle holds the handle images";
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(control->getCurrentHandlesTexture(k), normal) << k;
+    EXPECT_EQ(control->getCurrentHandlesTexture(8), nullptr);
+    EXPECT_GE(face(normal)[0], 240);
+    EXPECT_GE(face(normal)[2], 240) << "white at rest";
+
+    auto press = [&](std::int32_t part, ui::ModifierFlags flags = 0) {
+        KWVector2<double> p;
+        EXPECT_TRUE(control->viewPointOfPart(part, p));
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, p.x, p.y));
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, p.x, p.y));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, p.x + 12, p.y + 9, flags));
+        EXPECT_TRUE(control->isMoving()) << part;
+        return p;
+    };
+    auto release = [&](const KWVector2<double>& p) {
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, p.x + 12, p.y + 9));
+        EXPECT_FALSE(control->isMoving());
+        EXPECT_EQ(control->getCurrentHandlesTexture(3), normal);
+        EXPECT_EQ(control->getCurrentPivotTexture(), pivotRest);
+        EXPECT_EQ(control->getCurrentRotationTexture(), rotateRest);
+        reset();
+    };
+
+    // The right edge's handle (part 4, image 3).
+    KWVector2<double> from = press(4);
+    const Texture pressed = control->getCurrentHandlesTexture(3);
+    const Texture disabled = control->getCurrentHandlesTexture(0);
+    ASSERT_TRUE(pressed && disabled);
+    EXPECT_NE(pressed, normal);
+    EXPECT_NE(disabled, normal);
+    EXPECT_NE(disabled, pressed);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(control->getCurrentHandlesTexture(k), k == 3 ? pressed : disabled) << k;
+    EXPECT_GE(face(pressed)[0], 200);
+    EXPECT_LE(face(pressed)[2], 120) << "amber while dragged";
+    EXPECT_LE(std::abs(face(disabled)[0] - face(disabled)[2]), 20);
+    EXPECT_LE(face(disabled)[0], 220) << "grey for the others";
+    const Texture pivotDisabled = control->getCurrentPivotTexture();
+    EXPECT_NE(pivotDisabled, pivotRest);
+    EXPECT_EQ(control->getCurrentRotationTexture(), rotateRest);
+    release(from);
+
+    // The anchor.
+    from = press(10);
+    const Texture pivotPressed = control->getCurrentPivotTexture();
+    EXPECT_NE(pivotPressed, pivotRest);
+    EXPECT_NE(pivotPressed, pivotDisabled);
+    EXPECT_EQ(control->getCurrentHandlesTexture(3), disabled);
+    release(from);
+
+    // The rotation handle, then with Shift.
+    from = press(9);
+    const Texture turning = control->getCurrentRotationTexture();
+    EXPECT_NE(turning, rotateRest);
+    EXPECT_EQ(control->getCurrentPivotTexture(), pivotDisabled);
+    viewer->mouseDragged(at(ui::EventType::leftMouseDragged, from.x + 20, from.y + 5, ui::kShiftKeyMask));
+    const Texture snapped = control->getCurrentRotationTexture();
+    EXPECT_NE(snapped, turning);
+    EXPECT_NE(snapped, rotateRest);
+    release(from);
+}
+
 TEST_F(TransformOSCTest, TheAnchorHandleMovesTheElementAndTheBodyGoesToTheEditTool)
 {
     drag(viewOf(0, 0), viewOf(40, -30));
@@ -276,7 +364,8 @@ TEST_F(TransformOSCTest, TheThreeDControlMovesAlongItsArrowsAndTurnsOnItsRings)
 {
     viewer->setCurrentOSCClass(KWUUID(0xAF0C5FAEu, 0x1C7E4AC0u, 0x9D56F6D4u, 0xBE8D6AC9u));
     viewer->updateOnScreenControls();
-    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    // With the scale gizmo over it (see the next case).
+    ASSERT_EQ(viewer->onScreenControls().size(), 2u);
     auto* gizmo = dynamic_cast<QVTransform3DOSC*>(viewer->onScreenControls()[0]);
     ASSERT_NE(gizmo, nullptr);
     KWVector2<double> centre, x, y;
@@ -291,13 +380,14 @@ TEST_F(TransformOSCTest, TheThreeDControlMovesAlongItsArrowsAndTurnsOnItsRings)
     auto near = [](const KWVector2<double>& a, const KWVector2<double>& b, double t) {
         return KWVector2<double>(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
     };
-    EXPECT_EQ(partAt(near(centre, x, 0.8)), QVTransform3DOSC::kMoveX);
-    EXPECT_EQ(partAt(near(centre, y, 0.8)), QVTransform3DOSC::kMoveY);
+    // (Beyond the scale gizmo's cubes, which sit at four fifths of them.)
+    EXPECT_EQ(partAt(near(centre, x, 0.9)), QVTransform3DOSC::kMoveX);
+    EXPECT_EQ(partAt(near(centre, y, 0.9)), QVTransform3DOSC::kMoveY);
     EXPECT_EQ(partAt(centre), QVTransform3DOSC::kMoveFree);
     const double radius = QVTransform3DOSC::kSphereRadius * viewer->backingScale();
     EXPECT_EQ(partAt(KWVector2<double>(centre.x - radius * 0.7071, centre.y - radius * 0.7071)), QVTransform3DOSC::kRotateZ);
     // The X arrow dragged 30 pixels along x and 40 across: 30 along X only.
-    drag(near(centre, x, 0.8), KWVector2<double>(near(centre, x, 0.8).x + 30, near(centre, x, 0.8).y + 40));
+    drag(near(centre, x, 0.9), KWVector2<double>(near(centre, x, 0.9).x + 30, near(centre, x, 0.9).y + 40));
     EXPECT_NEAR(position().x, 30.0, 0.05);
     EXPECT_NEAR(position().y, 0.0, 1e-6);
     reset();
@@ -328,6 +418,78 @@ TEST_F(TransformOSCTest, TheThreeDControlMovesAlongItsArrowsAndTurnsOnItsRings)
 // The edit tool around the control: Shift keeps a move on one axis, a drag
 // from empty canvas selects what the box touches (Command toggles against
 // the selection), Option moves a copy, and the parent-group rule.
+// The 3D scale gizmo shows only in the 3D transform mode, over the 3D
+// transform control without its centre cube (the centre stays the free
+// move): never in the 2D transform mode, where it would be a second gizmo on
+// every selected layer, and never a class of its own to choose. Its X cube
+// scales X alone.
+TEST_F(TransformOSCTest, TheThreeDScaleGizmoComesOnlyWithTheThreeDTransformControl)
+{
+    const KWUUID transform3D(0xAF0C5FAEu, 0x1C7E4AC0u, 0x9D56F6D4u, 0xBE8D6AC9u);
+    const KWUUID scale3D = QVOSCComponentClassID("QVScale3DOSC_UIComponent");
+    ASSERT_FALSE(scale3D.isNull()) << "the scale gizmo has its row";
+    std::vector<QVOnScreenControlComponent*> common;
+    viewer->commonOnScreenControls(common);
+    EXPECT_TRUE(std::none_of(common.begin(), common.end(),
+                             [&](QVOnScreenControlComponent* c) { return c->getClassID() == scale3D; }));
+    EXPECT_TRUE(std::any_of(common.begin(), common.end(),
+                            [&](QVOnScreenControlComponent* c) { return c->getClassID() == transform3D; }));
+
+    // The 2D transform mode (set up by the fixture): the transform control alone.
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    EXPECT_NE(dynamic_cast<QVTransformOSC*>(viewer->onScreenControls()[0]), nullptr);
+
+    viewer->setCurrentOSCClass(transform3D);
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 2u);
+    auto* gizmo = dynamic_cast<QVTransform3DOSC*>(viewer->onScreenControls()[0]);
+    auto* scaler = dynamic_cast<QVScale3DOSC*>(viewer->onScreenControls()[1]);
+    ASSERT_NE(gizmo, nullptr);
+    ASSERT_NE(scaler, nullptr);
+    EXPECT_FALSE(scaler->showsUniformHandle()) << "the centre is the free move's";
+    KWVector2<double> centre;
+    ASSERT_TRUE(gizmo->viewCentre(centre));
+    EXPECT_EQ(partAt(centre), QVTransform3DOSC::kMoveFree);
+    const double b = viewer->backingScale();
+    const KWVector2<double> cube(centre.x + HKScale3DImpl::kHandleDistance * b, centre.y);
+    EXPECT_EQ(partAt(cube), HKScale3DImpl::kScaleX);
+    drag(cube, KWVector2<double>(centre.x + 2 * HKScale3DImpl::kHandleDistance * b, cube.y));
+    EXPECT_NEAR(scale().x, 2.0, 0.05);
+    EXPECT_NEAR(scale().y, 1.0, 1e-6);
+    EXPECT_NEAR(position().x, 0.0, 1e-6) << "a scale, not a move";
+    reset();
+
+    // Back in the 2D transform mode it goes.
+    viewer->setCurrentOSCClass(KWUUID(0xBC2913EEu, 0x0E1011D7u, 0x88CC0003u, 0x93670732u));
+    viewer->updateOnScreenControls();
+    ASSERT_EQ(viewer->onScreenControls().size(), 1u);
+    EXPECT_NE(dynamic_cast<QVTransformOSC*>(viewer->onScreenControls()[0]), nullptr);
+}
+
+TEST_F(TransformOSCTest, EveryCropKeyframeIsTheElementsOneCrop)
+{
+    QVOSCObjectDelegate delegate(box->getRootChannel(), nullptr, nullptr);
+    delegate.setCropKeyframe(3, 7, 4, 6, 8, 10);
+    double l = 0, r = 0, b = 0, t = 0;
+    delegate.getCrop(&l, &r, &b, &t);
+    EXPECT_EQ((std::array<double, 4>{l, r, b, t}), (std::array<double, 4>{4, 6, 8, 10}));
+    double kl = 0, kr = 0, kb = 0, kt = 0;
+    delegate.getCropKeyframe(1, 2, &kl, &kr, &kb, &kt);
+    EXPECT_EQ((std::array<double, 4>{kl, kr, kb, kt}), (std::array<double, 4>{4, 6, 8, 10}));
+    delegate.setCropType(2);
+    delegate.setKenBurnsInterpolationType(1);
+    EXPECT_EQ(delegate.getCropType(), 0);
+    EXPECT_EQ(delegate.getKenBurnsInterpolationType(), 0);
+    int angle = 5;
+    delegate.getMultiCamAngle(&angle);
+    EXPECT_EQ(angle, 5) << "untouched";
+    std::vector<double> xs{0.5}, ys{0.25}, zs{0};
+    delegate.convertXYZSamplesPercentageToPixelValues(&xs, &ys, &zs);
+    delegate.convertPixelValuesToXYZSamplesPercentage(&xs, &ys, &zs);
+    EXPECT_EQ(xs, std::vector<double>{0.5});
+    EXPECT_EQ(ys, std::vector<double>{0.25});
+}
+
 TEST_F(TransformOSCTest, TheEditToolConstrainsMovesSelectsByMarqueeAndDuplicatesWithOption)
 {
     auto* tool = dynamic_cast<QVEditTool*>(viewer->currentTool());

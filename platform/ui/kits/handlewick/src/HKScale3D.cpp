@@ -1,5 +1,7 @@
 #include <handlewick/HKScale3D.h>
 
+#include <cmath>
+
 #include "HKGizmoDrawing.h"
 
 #include <rasterine/GL.h>
@@ -22,7 +24,7 @@ bool HKScale3D::beginScale(std::int32_t, const HKTransformInfo&) { return true; 
 void HKScale3D::scaleBy(const KWVector3<double>&, const ui::Event&) {}
 void HKScale3D::endScale() {}
 
-void HKScale3D::drawScaleParts(const HKTransformInfo& info, std::int32_t active)
+void HKScale3D::drawScaleParts(const HKTransformInfo& info, std::int32_t active, bool uniform)
 {
     KWVector2<double> centre;
     if (!info.toView(info.centre, centre))
@@ -33,6 +35,10 @@ void HKScale3D::drawScaleParts(const HKTransformInfo& info, std::int32_t active)
     for (int k = 0; k < 3; ++k) {
         KWVector2<double> end;
         if (!info.toView(HKScale3DImpl::handlePoint(HKScale3DImpl::kScaleX + k, info), end))
+            continue;
+        // An axis seen end-on has nothing to drag along: its cube would sit
+        // on the centre.
+        if (std::hypot(end.x - centre.x, end.y - centre.y) < 2 * HKScale3DImpl::kHandleHalfSize * backing)
             continue;
         const std::int32_t part = HKScale3DImpl::kScaleX + k;
         loadName(static_cast<unsigned>(part));
@@ -46,9 +52,11 @@ void HKScale3D::drawScaleParts(const HKTransformInfo& info, std::int32_t active)
         }
         HKGizmo::square(end.x, end.y, HKScale3DImpl::kHandleHalfSize * backing);
     }
-    loadName(HKScale3DImpl::kScaleUniform);
-    HKGizmo::colour(white, active == HKScale3DImpl::kScaleUniform);
-    HKGizmo::square(centre.x, centre.y, HKScale3DImpl::kHandleHalfSize * backing);
+    if (uniform) {
+        loadName(HKScale3DImpl::kScaleUniform);
+        HKGizmo::colour(white, active == HKScale3DImpl::kScaleUniform);
+        HKGizmo::square(centre.x, centre.y, HKScale3DImpl::kHandleHalfSize * backing);
+    }
     loadName(0);
 }
 
@@ -61,7 +69,7 @@ void HKScale3D::draw()
     gl.matrixMode(GLenums::kModelview);
     gl.pushMatrix();
     gl.loadIdentity();
-    drawScaleParts(info, _scaling ? _dragPart : _activePart);
+    drawScaleParts(info, _scaling ? _dragPart : _activePart, _showsUniform);
     gl.matrixMode(GLenums::kModelview);
     gl.popMatrix();
 }
@@ -69,7 +77,8 @@ void HKScale3D::draw()
 void HKScale3D::mouseDown(const ui::Event& e)
 {
     KWRay3<double> ray;
-    if (_scaling || e.clickCount > 1 || !HKScale3DImpl::isScalePart(_activePart) || !getTransformInfo(_atPress) ||
+    if (_scaling || e.clickCount > 1 || !HKScale3DImpl::isScalePart(_activePart) ||
+        (_activePart == HKScale3DImpl::kScaleUniform && !_showsUniform) || !getTransformInfo(_atPress) ||
         !getViewRay(e, ray) || !HKScale3DImpl::dragPoint(_activePart, _atPress, ray, _startPoint) ||
         !beginScale(_activePart, _atPress))
         return;

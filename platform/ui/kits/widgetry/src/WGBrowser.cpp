@@ -296,15 +296,21 @@ void WGBrowser::setMaxVisibleColumns(int columns)
         _columns.pop_back();
     }
     while (static_cast<int>(_columns.size()) < columns) {
+        // The column exists (in the grid colour) while it is made, so that
+        // the maker may give it a look of its own.
         Column c;
-        c.matrix = createColumn(static_cast<int>(_columns.size()));
-        c.scrollView = std::make_shared<WGScrollView>();
-        c.scrollView->setHasVerticalScroller(true);
-        c.scrollView->setupWithOverlayScrollers();
-        c.scrollView->setDocumentView(c.matrix);
         c.border = kBrowserGridColor;
-        addSubview(c.scrollView);
         _columns.push_back(std::move(c));
+        const int index = static_cast<int>(_columns.size()) - 1;
+        std::shared_ptr<WGBrowserMatrix> matrix = createColumn(index);
+        auto scrollView = std::make_shared<WGScrollView>();
+        scrollView->setHasVerticalScroller(true);
+        scrollView->setupWithOverlayScrollers();
+        scrollView->setDocumentView(matrix);
+        addSubview(scrollView);
+        Column& made = _columns[static_cast<std::size_t>(index)];
+        made.matrix = std::move(matrix);
+        made.scrollView = std::move(scrollView);
     }
     layoutColumns();
     setNeedsDisplay();

@@ -394,3 +394,33 @@ TEST(WGOutlineViewDrag, AClosedRowOpensOnceADragRestsOnItAndClosesAfterwardsWhen
 }
 
 } // namespace wgbrowser_test
+
+// A subclass's column maker sees its column counted already, so it may give
+// the column its own border colour; the others keep the grid colour.
+TEST(WGBrowserColumnMakerTest, AMakerMayColourTheColumnItMakesAndTheOthersKeepTheGridColour)
+{
+    class Striped : public WGBrowser {
+    public:
+        std::vector<int> made;
+    protected:
+        std::shared_ptr<WGBrowserMatrix> createColumn(int column) override
+        {
+            made.push_back(column);
+            EXPECT_EQ(numberOfColumns(), column + 1);
+            EXPECT_EQ(matrixInColumn(column), nullptr) << "no matrix while it is made";
+            if (column % 2 == 1)
+                setBorderColorOfColumn(column, ui::Color::rgb(0, 0, 1));
+            return WGBrowser::createColumn(column);
+        }
+    };
+    Striped browser;
+    const ui::Color grid = WGBrowser().borderColorOfColumn(0);
+    browser.setMaxVisibleColumns(2);
+    browser.setMaxVisibleColumns(4);
+    EXPECT_EQ(browser.made, (std::vector<int>{0, 1, 2, 3}));
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(browser.borderColorOfColumn(column), column % 2 == 1 ? ui::Color::rgb(0, 0, 1) : grid) << column;
+        ASSERT_NE(browser.matrixInColumn(column), nullptr);
+        EXPECT_EQ(browser.matrixInColumn(column)->column(), column);
+    }
+}

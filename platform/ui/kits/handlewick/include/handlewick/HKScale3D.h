@@ -27,10 +27,17 @@ public:
     bool is3DOSC() override { return true; }
     bool postRedisplayOnActivePartChange() override { return true; }
 
-    static void drawScaleParts(const HKTransformInfo& info, std::int32_t active);
+    /// Draws (and in a pick pass names) the axis cubes and, with `uniform`,
+    /// the centre cube.
+    static void drawScaleParts(const HKTransformInfo& info, std::int32_t active, bool uniform = true);
     bool isScaling() const { return _scaling; }
+    /// Whether the centre cube (uniform scale) is there; off where another
+    /// control owns the centre.
+    void setShowsUniformHandle(bool on) { _showsUniform = on; }
+    bool showsUniformHandle() const { return _showsUniform; }
 
 protected:
+    bool _showsUniform = true;
     bool _scaling = false;
     std::int32_t _dragPart = 0;
     HKTransformInfo _atPress;

@@ -169,7 +169,9 @@ public:
     void frameDidChange(const ui::Rect& old) override;
 
 protected:
-    /// A new column's matrix: a WGBrowserMatrix by default.
+    /// A new column's matrix: a WGBrowserMatrix by default. The column is
+    /// already counted (border in the grid colour, no matrix yet), so an
+    /// override may set its border colour.
     virtual std::shared_ptr<WGBrowserMatrix> createColumn(int column);
     /// Paints the columns that have no rows; fills them with the control
     /// background by default.
