@@ -12,6 +12,7 @@
 #include <Vantrix/VxImageSource.h>
 #include <Vantrix/VxDepthBlur.h>
 #include <Vantrix/VxLightFilter.h>
+#include <Vantrix/VxSoftShadow.h>
 #include <Vantrix/VxPlanarGroup.h>
 #include <Vantrix/VxPlaneSplit.h>
 #include <Vantrix/VxPolygonInstance.h>
@@ -803,6 +804,8 @@ KWHash128 VxRenderInstance::shadowMapKey(const VxLight& light, int face, const M
         stream.writeValue(v.x), stream.writeValue(v.y), stream.writeValue(v.z);
     stream.writeValue(light.spotAngle);
     stream.writeValue(light.spotPenumbraAngle);
+    // The margin kept past the map's rectangle.
+    stream.writeValue(static_cast<std::int32_t>(VxSoftShadow::readMargin(light.uniformSoftness, light.shadowSoftness)));
     stream.writeValue(static_cast<std::int32_t>(face));
     stream.writeValue(shadowTarget.id.first);
     stream.writeValue(shadowTarget.id.second);
@@ -873,16 +876,23 @@ ShadowMap VxRenderInstance::getShadowMap(VxAgent& agent, const VxLight& light, i
     // a key of both it is kept between renders while neither changes.
     // (A map larger than 4096 x 4096 pixels is read in parts, as before:
     // kept, it would be made whole.)
-    // Kept on the processor's renderer only: on GL a kept map came out
-    // wrong at a few shadow edges of samples/render/shadows.plxn.
+    // Kept on the processor's renderer only: with GL the first render that
+    // keeps the maps of samples/render/shadows.plxn already draws a few
+    // shadow edges differently from maps made afresh (not the kept
+    // texture's sampling state, nor the margin below; cause not found).
     const bool processor = dynamic_cast<NBCPURenderer*>(agent.getNimbrelRenderer()) != nullptr;
+    // The shadow reads the map past its rectangle (its blur's margin): what
+    // is kept holds that margin too, as a map made afresh has it.
+    const int margin = VxSoftShadow::readMargin(light.uniformSoftness, light.shadowSoftness);
+    const double side = 2.0 * margin;
     if (processor && node && !findCasters && rect.width > 0 && rect.height > 0 &&
-        rect.width * rect.height <= 4096.0 * 4096.0) {
+        (rect.width + side) * (rect.height + side) <= 4096.0 * 4096.0) {
         const KWHash128 key = shadowMapKey(light, face, pixel, toPixel, toEye, rect);
         if (!key.isZero() && seenBefore(key)) {
-            const NBRect whole = NBRectMake4i(static_cast<int>(std::floor(rect.x)), static_cast<int>(std::floor(rect.y)),
-                                              static_cast<int>(std::ceil(rect.x + rect.width)),
-                                              static_cast<int>(std::ceil(rect.y + rect.height)));
+            const NBRect whole =
+                NBRectMake4i(static_cast<int>(std::floor(rect.x)) - margin, static_cast<int>(std::floor(rect.y)) - margin,
+                             static_cast<int>(std::ceil(rect.x + rect.width)) + margin,
+                             static_cast<int>(std::ceil(rect.y + rect.height)) + margin);
             NBRef<NBNode> kept(new NBKeptResult(key, whole));
             kept->SetInput(0, node);
             node = kept;

@@ -21,13 +21,11 @@ VxSoftShadow::VxSoftShadow(const NBRef<NBNode>& map, bool uniformSoftness, doubl
                            const KWMatrix44Tmpl<double>& a, const KWMatrix44Tmpl<double>& b,
                            const KWMatrix44Tmpl<double>& c, const KWRect<double>& rect, bool filterFlag)
 {
+    const int grow = readMargin(uniformSoftness, softness);
     softness = clampSoftness(softness);
     const int x = static_cast<int>(rect.x);
     const int y = static_cast<int>(rect.y);
     int x0 = x, y0 = y, x1 = x + static_cast<int>(rect.width), y1 = y + static_cast<int>(rect.height);
-    int grow = 10;
-    if (softness != 0 && !uniformSoftness)
-        grow += static_cast<int>(softness / 2);
     x0 -= grow;
     y0 -= grow;
     x1 += grow;
@@ -52,3 +50,12 @@ VxSoftShadow::VxSoftShadow(const NBRef<NBNode>& map, bool uniformSoftness, doubl
 }
 
 VxSoftShadow::~VxSoftShadow() = default;
+
+int VxSoftShadow::readMargin(bool uniformSoftness, double softness)
+{
+    softness = clampSoftness(softness);
+    int grow = 10;
+    if (softness != 0 && !uniformSoftness)
+        grow += static_cast<int>(softness / 2);
+    return grow;
+}

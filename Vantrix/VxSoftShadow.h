@@ -26,6 +26,9 @@ public:
     /// Softness as the shadow nodes use it: non-finite or negative counts as
     /// 0, more than 99,500 as 99,500.
     static double clampSoftness(double softness);
+    /// How far past the map's rectangle the map is read (the crop grown for
+    /// the blur and the penumbra), in map pixels.
+    static int readMargin(bool uniformSoftness, double softness);
 
     /// The depth comparison; null when c cannot be inverted on the plane.
     NBRef<NBNode> shadow;

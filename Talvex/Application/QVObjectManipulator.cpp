@@ -4,6 +4,7 @@
 #include <Talvex/Application/QVNotificationFlags.h>
 #include <Talvex/CompositorObject/QVMaterialBase.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/CompositorObject/detail/QVStateHashTerms.h>
 
 #include <cmtime/CMTimeHelpers.h>
 #include <cmtime/KWTimeRange.h>
@@ -518,9 +519,27 @@ KWHash128 QVObjectManipulator::getStaticHash(KWSerializerWriteStream& stream, QV
 {
     auto& hashStream = dynamic_cast<KWHashWriteStream&>(stream);
     VisitScope scope(visited, this);
-    const KWHash128 stored = storedStaticHash();
-    if (!stored.isZero())
-        return stored;
+    // The count is read before the hash: a change while it is computed
+    // leaves a count that no longer matches.
+    QVChannelObjectRootBase* root = getRootChannel();
+    const std::uint64_t count = root ? root->getChangeCount() : 0;
+    {
+        KWHash128 stored;
+        std::uint64_t storedCount = 0;
+        {
+            std::lock_guard<KWSpinLock> guard(_staticHashGuard);
+            stored = _staticHash;
+            storedCount = _staticHashChangeCount;
+        }
+        if (!stored.isZero()) {
+            if (storedCount == count)
+                return stored;
+            // The tree changed without passing through dirty() (a flag set
+            // without an announcement, a font's name): the hash, and the
+            // scene's sum of it, are made again.
+            invalidateStaticHash();
+        }
+    }
     // An invalidation while the hash is computed (by the computation itself,
     // or by another thread) makes the result stale: answer it, but leave the
     // cache empty so that the next call computes again. An invalidation
@@ -532,13 +551,28 @@ KWHash128 QVObjectManipulator::getStaticHash(KWSerializerWriteStream& stream, QV
     const KWHash128 computed = hashStream.getHash();
     {
         std::lock_guard<KWSpinLock> guard(_staticHashGuard);
-        if (_staticHashGeneration.load() == generation)
+        if (_staticHashGeneration.load() == generation) {
             _staticHash = computed;
+            _staticHashChangeCount = count;
+        }
     }
     return computed;
 }
 
 std::uint64_t QVObjectManipulator::getStaticHashGeneration() const { return _staticHashGeneration.load(); }
+
+namespace {
+
+/// The channels' state hashes hold their values, which a folder switched off
+/// by its box keeps while it draws nothing: those folders join the state.
+void manipulatorAddSwitchedOffFolders(QVObjectManipulator& object, KWHashWriteStream& stream)
+{
+    if (QVChannelObjectRootBase* root = object.getRootChannel())
+        if (const KWHash128 off = sceneNodeHash::switchedOffFoldersOf(*root); !off.isZero())
+            stream.setHash(stream.getHash() + off);
+}
+
+} // namespace
 
 KWHash128 QVObjectManipulator::getHashForState(KWSerializerWriteStream& stream, const QVRenderParams& params,
                                                QVObjectList& visited)
@@ -553,17 +587,23 @@ KWHash128 QVObjectManipulator::getHashForState(KWSerializerWriteStream& stream, 
     if (!cache) {
         hashStream.reset();
         calcHashForState(hashStream, params, visited);
+        manipulatorAddSwitchedOffFolders(*this, hashStream);
         return hashStream.getHash();
     }
     // The time belongs in the key: an animated object has another state at
     // every time.
-    const KWHash128 key = cache->getParamsHashWithTime(params) + staticHash;
+    KWHash128 key = cache->getParamsHashWithTime(params) + staticHash;
+    // A node's static hash does not see its members' order, which its state
+    // holds (the order they are drawn in).
+    if (auto* node = dynamic_cast<QVSceneNode*>(this))
+        key += sceneNodeHash::drawingOrderOf(node->begin_descendants(), node->end_descendants());
     KWHash128 found;
     if (cache->findHash(key, found)) {
         hashStream.setHash(found);
     } else {
         hashStream.reset();
         calcHashForState(hashStream, params, visited);
+        manipulatorAddSwitchedOffFolders(*this, hashStream);
         cache->storeHash(key, hashStream.getHash(), 1);
     }
     return hashStream.getHash();

@@ -304,7 +304,9 @@ public:
     /// The stored static hash, computed first when invalid. A computed hash
     /// is stored only when no invalidation happened while it was computed
     /// (the generation read at the start is still current); otherwise this
-    /// call answers it and the next call computes again. Throws
+    /// call answers it and the next call computes again. A stored hash is
+    /// made again when the root channel's tree changed since it was
+    /// computed (its change count moved), announced or not. Throws
     /// std::bad_cast when the stream is not a hash stream. Render threads
     /// call it while the main thread invalidates: the stored hash is read and
     /// written under its own guard and answered by value.
@@ -334,6 +336,10 @@ private:
     KWHash128 storedStaticHash() const;
 
     KWHash128 _staticHash;
+    /// The root channel's change count when _staticHash was computed, under
+    /// _staticHashGuard: a tree changed since without an announcement (a
+    /// flag, a font's name) makes the stored hash stale.
+    std::uint64_t _staticHashChangeCount = 0;
     mutable KWSpinLock _staticHashGuard;
     std::atomic<std::uint64_t> _staticHashGeneration{0};
 };

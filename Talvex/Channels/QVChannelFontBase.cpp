@@ -134,8 +134,15 @@ KWString QVChannelFontBase::getFontName() const
 
 void QVChannelFontBase::setFontName(const KWString& name)
 {
-    std::lock_guard lock(_fontNameMutex);
-    _fontName = name;
+    {
+        std::lock_guard lock(_fontNameMutex);
+        if (_fontName == name)
+            return;
+        _fontName = name;
+    }
+    // The name is the face drawn, and no value announces it: the tree's
+    // change count tells the hashes kept of it (the render caches' keys).
+    noteTreeChanged();
 }
 
 void QVChannelFontBase::writeBody(KWSerializerWriteStream& stream, bool, bool, bool)

@@ -1074,6 +1074,10 @@ private:
     /// generation it was computed in is current.
     std::atomic<std::uint64_t> _staticHashGeneration{0};
     std::uint64_t _staticHashComputedGeneration = 0;
+    /// The root nodes' change counts summed when _staticHash was computed:
+    /// a tree changed since without an announcement makes it stale.
+    std::uint64_t _staticHashChangeCounts = 0;
+    std::uint64_t rootChangeCounts() const;
     /// Guards _stateHashLocks only.
     KWMutex _stateHashMutex;
     /// The mutex of the thread computing the state hash of a parameters'

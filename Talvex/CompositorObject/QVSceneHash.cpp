@@ -14,6 +14,7 @@
 #include <Talvex/CompositorObject/QVSceneDocumentBridge.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVSceneTreeLock.h>
+#include <Talvex/CompositorObject/detail/QVStateHashTerms.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -22,6 +23,7 @@
 #include <kernwell/KWPrint.h>
 #include <paramlink/QVChannelBase.h>
 #include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelObjectRootBase.h>
 #include <paramlink/QVChannelFolder.h>
 
 #include <algorithm>
@@ -222,8 +224,10 @@ KWHash128 QVScene::getStaticHash(KWSerializerWriteStream& stream)
     QVSceneTreeRead read;
     KWLockGuard guard(_staticHashLock);
     const std::uint64_t generation = _staticHashGeneration.load(std::memory_order_acquire);
+    // Read before the sum, as each object reads its own count.
+    const std::uint64_t counts = rootChangeCounts();
     if (!_staticHash.isZero()) {
-        if (_staticHashComputedGeneration == generation)
+        if (_staticHashComputedGeneration == generation && _staticHashChangeCounts == counts)
             return _staticHash;
         _staticHash = KWHash128();
     }
@@ -242,8 +246,21 @@ KWHash128 QVScene::getStaticHash(KWSerializerWriteStream& stream)
     if (_staticHashGeneration.load(std::memory_order_acquire) == generation) {
         _staticHash = computed;
         _staticHashComputedGeneration = generation;
+        _staticHashChangeCounts = counts;
     }
     return computed;
+}
+
+std::uint64_t QVScene::rootChangeCounts() const
+{
+    // A root node's tree holds its members' and filters' trees, and every
+    // change below a root moves its count on to a number never given
+    // before, so the sum moves with any change under the roots.
+    std::uint64_t sum = 0;
+    for (QVSceneNode* node : _rootNodes)
+        if (const QVChannelObjectRootBase* root = node ? node->getRootChannel() : nullptr)
+            sum += root->getChangeCount();
+    return sum;
 }
 
 KWHash128 QVScene::getStaticLightHash()
@@ -287,6 +304,8 @@ KWHash128 QVScene::getHashForState(KWSerializerWriteStream& stream, const QVRend
     const KWHash128 paramsHash = params.getHash();
     KWHash128 key = paramsHash;
     key += getStaticHash(hashStream);
+    // The static hash does not see the roots' order, which the state holds.
+    key += sceneNodeHash::drawingOrderOf(_rootNodes);
 
     QVCacheManager* cache = QVCacheManager::Instance();
     KWHash128 found;
@@ -354,11 +373,17 @@ KWHash128 QVScene::getHashForState(KWSerializerWriteStream& stream, const QVRend
     hashStream.reset();
     const CMTime& time = params.getTime();
     KWHash128 sum;
+    // The sum does not see the order of the elements, which is the order
+    // they are drawn in: it enters as a hash of their identifiers.
+    QVSceneNodeList active;
     for (QVSceneNode* node : _rootNodes) {
         auto* element = dynamic_cast<QVElement*>(node);
-        if (element && element->isActiveAtTime(time, true, true, true))
+        if (element && element->isActiveAtTime(time, true, true, true)) {
             sum += sceneHash::stateHashOf(*element, params);
+            active.push_back(element);
+        }
     }
+    sum += sceneNodeHash::drawingOrderOf(active);
     sum += getLightHashForState(params);
     // The active camera counts wherever it sits in the tree.
     if (const std::uint32_t cameraID = getActiveCamera(time))

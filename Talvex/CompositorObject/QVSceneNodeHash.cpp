@@ -6,12 +6,15 @@
 
 #include <Talvex/Behaviors/QVBehavior.h>
 #include <Talvex/CompositorObject/QVScene.h>
+#include <Talvex/CompositorObject/detail/QVStateHashTerms.h>
 #include <Talvex/CompositorObject/detail/QVHashAhead.h>
 #include <Talvex/Effects/QVEffect.h>
 #include <Talvex/RenderEngine/QVCacheManager.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
 
 #include <kernwell/KWHashWriteStream.h>
+#include <paramlink/QVChannelFlags.h>
+#include <paramlink/QVChannelFolder.h>
 
 #include <cstring>
 #include <set>
@@ -31,7 +34,45 @@ const KWHash128& withoutEffectsTag()
     return tag;
 }
 
+/// The folders below `folder` switched off by their box, by identifier.
+int writeSwitchedOffFolders(KWSerializerWriteStream& stream, const QVChannelFolder& folder)
+{
+    int count = 0;
+    for (QVChannelBase* child : folder.getChildren()) {
+        if (!child || !child->isFolder() || child->testFlag(kQVChannelFlagObjectRoot))
+            continue;
+        if (child->testFlag(kQVChannelFlagDisabled)) {
+            stream.writeValue(child->getID());
+            ++count;
+        } else {
+            count += writeSwitchedOffFolders(stream, *static_cast<QVChannelFolder*>(child));
+        }
+    }
+    return count;
+}
+
 } // namespace
+
+KWHash128 drawingOrderOf(QVSceneNodeList::const_iterator first, QVSceneNodeList::const_iterator last,
+                         const CMTime* time)
+{
+    KWHashWriteStream stream;
+    int count = 0;
+    for (; first != last; ++first)
+        if (QVSceneNode* node = *first; node && (!time || node->isActiveAtTime(*time, false, true, true))) {
+            stream.writeValue(node->getInstanceID());
+            ++count;
+        }
+    return count < 2 ? KWHash128() : stream.getHash();
+}
+
+KWHash128 switchedOffFoldersOf(const QVChannelFolder& root)
+{
+    KWHashWriteStream stream;
+    stream.writeValue("switched off");
+    return writeSwitchedOffFolders(stream, root) > 0 ? stream.getHash() : KWHash128();
+}
+
 } // namespace sceneNodeHash
 
 void QVHashAhead::next(QVSceneNode* node)
@@ -126,6 +167,13 @@ void QVSceneNode::calcHashForState(KWSerializerWriteStream& stream, const QVRend
     _propertiesFolder.calcHashForState(hashStream, time);
     _objectFolder.calcHashForState(hashStream, time);
     _stylesFolder.calcHashForState(hashStream, time);
+    // The members are added below as a sum, which does not see their order:
+    // the order they are drawn in enters here.
+    if (const KWHash128 order = sceneNodeHash::drawingOrderOf(_descendants, &time); !order.isZero()) {
+        hashStream.startElement(0);
+        hashStream.writeValue(order);
+        hashStream.endElement();
+    }
     KWHash128 hash = hashStream.getHash();
     if (withEffects)
         for (QVEffect* effect : _effects)
@@ -184,6 +232,8 @@ KWHash128 QVSceneNode::getHashForStateWithoutEffects(KWSerializerWriteStream& st
     QVObjectList fresh;
     key += getStaticHash(hashStream, fresh);
     key += sceneNodeHash::withoutEffectsTag();
+    // The static hash does not see the members' order; the state does.
+    key += sceneNodeHash::drawingOrderOf(_descendants);
     QVCacheManager* cache = QVCacheManager::Instance();
     KWHash128 found;
     if (cache->getHashForKey(key, &found))

@@ -245,7 +245,9 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
     {
         KWLockGuard<KWMutex> guard(_dialogMutex);
         const double now = _clock();
-        if (_lastDialogUpdate < 0.0 || now - _lastDialogUpdate > kDialogInterval) {
+        // The last frame always: it stays as the dialog's picture.
+        if (_lastDialogUpdate < 0.0 || now - _lastDialogUpdate > kDialogInterval ||
+            CMTimeCompare(r.time, _endTime) >= 0) {
             updateDialog = true;
             _lastDialogUpdate = now;
         }
@@ -281,9 +283,14 @@ void QVRamCacheManager::renderNodeFinished(QVNBRenderNode*, const std::shared_pt
 
 void QVRamCacheManager::updateProgressDialog(const std::shared_ptr<QVRamCacheRenderCompletion>& completion)
 {
-    if (!completion || !_controller.isOpen())
+    if (!completion)
         return;
+    // The picture also when the dialog has closed already: frames found in
+    // the image cache can all be done before the dialog's loop handles the
+    // first one, and the last frame stays as its picture.
     _controller.updatePreview(completion->getImage());
+    if (!_controller.isOpen())
+        return;
     // A frame's news that arrives after the end leaves the finished or
     // failed texts standing.
     if (!isRendering())

@@ -226,6 +226,9 @@ void QVChannelPosition3D::setBinormals(const CMTime& t, double x, double y, doub
     auto table = std::make_shared<BinormalTable>(*_binormals.load(std::memory_order_acquire));
     (*table)[key] = Binormal{x, y, z};
     _binormals.store(std::move(table), std::memory_order_release);
+    // No value announces it: the tree's change count tells the hashes kept
+    // of it (a flipped text path turns its glyphs over).
+    noteTreeChanged();
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <barrier>
 #include <set>
@@ -170,11 +171,20 @@ TEST_F(QVSceneHashTest, TheStateSumTakesActiveRootElementsAndLightsAndTheActiveC
     camera->setTimeExtent(kSceneHashExtent, true);
     group->addDescendantAfter(camera, nullptr);
 
+    // The active elements' order (the order they are drawn in), which the
+    // sum does not see.
+    auto order = [](std::initializer_list<QVSceneNode*> nodes) {
+        KWHashWriteStream ids;
+        for (QVSceneNode* node : nodes)
+            ids.writeValue(node->getInstanceID());
+        return ids.getHash();
+    };
     const QVRenderParams params = paramsAt(1.0);
     KWHash128 expected = stateHashOf(*active, params);
     expected += stateHashOf(*group, params);
     expected += stateHashOf(*light, params);
     expected += stateHashOf(*camera, params);
+    expected += order({active, group});
     EXPECT_EQ(scene.getHashForState(stream, params), expected);
     EXPECT_EQ(stream.getHash(), expected);
     EXPECT_EQ(scene.getLightHashForState(params), stateHashOf(*light, params));
@@ -183,7 +193,7 @@ TEST_F(QVSceneHashTest, TheStateSumTakesActiveRootElementsAndLightsAndTheActiveC
     const QVRenderParams at6 = paramsAt(6.0);
     EXPECT_EQ(scene.getHashForState(stream, at6),
               stateHashOf(*active, at6) + stateHashOf(*later, at6) + stateHashOf(*group, at6) +
-                  stateHashOf(*light, at6) + stateHashOf(*camera, at6));
+                  stateHashOf(*light, at6) + stateHashOf(*camera, at6) + order({active, later, group}));
 }
 
 TEST_F(QVSceneHashTest, AnEqualRequestIsServedFromTheHashCache)

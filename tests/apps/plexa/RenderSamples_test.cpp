@@ -350,6 +350,44 @@ TEST_F(RenderSamplesTest, TheShadowsSampleDarkensTheGreenLayerOnlyWhereTheRedOne
     }
 }
 
+// Shadow maps are kept between the frames of a render while their light
+// and caster stay (the camera of samples/render/shadows.plxn does not move):
+// every frame is the picture of maps made again each frame
+// (PLEXA_KEEP_SHADOW_MAPS=0), byte for byte (GL makes its maps every frame,
+// so both runs are the same work there).
+TEST_F(RenderSamplesTest, ShadowMapsKeptBetweenFramesGiveThePicturesOfMapsMadeAgain)
+{
+    const std::string project = quoted(sourceFile("samples/render/shadows.plxn"));
+    for (bool cpu : {true, false}) {
+        SCOPED_TRACE(cpu ? "processor" : "GL");
+        const std::string flags = std::string(" --frames 0-3 --scale 4") + (cpu ? " --cpu" : " --gl");
+        const std::string kept = _folder + (cpu ? "/kept-cpu" : "/kept-gl");
+        const std::string made = _folder + (cpu ? "/made-cpu" : "/made-gl");
+        ASSERT_EQ(plexatest::runPlexa("render " + project + " -o " + quoted(kept + ".%04d.png") + flags).exitCode, 0);
+        ASSERT_EQ(plexatest::runPlexa("render " + project + " -o " + quoted(made + ".%04d.png") + flags, false,
+                                      "PLEXA_KEEP_SHADOW_MAPS=0 ")
+                      .exitCode,
+                  0);
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE(frame);
+            const std::string number = "000" + std::to_string(frame) + ".png";
+            const std::shared_ptr<KWBitmap> a = KWImageIO::readPNG(KWURL(KWString(kept + "." + number)));
+            const std::shared_ptr<KWBitmap> b = KWImageIO::readPNG(KWURL(KWString(made + "." + number)));
+            ASSERT_TRUE(a && b);
+            ASSERT_EQ(a->getWidth(), b->getWidth());
+            ASSERT_EQ(a->getHeight(), b->getHeight());
+            int differing = 0, worst = 0;
+            for (int y = 0; y < a->getHeight(); ++y)
+                for (int x = 0; x < 4 * a->getWidth(); ++x) {
+                    const int d = std::abs(a->getRowAddress(y)[x] - b->getRowAddress(y)[x]);
+                    differing += d != 0;
+                    worst = std::max(worst, d);
+                }
+            EXPECT_EQ(differing, 0) << "channel values differ, by up to " << worst;
+        }
+    }
+}
+
 TEST_F(RenderSamplesTest, BestQualityMixesTheIntersectingLayersAlongTheirSeam)
 {
     // In depth3d the blue layer, turned by 60 degrees, passes through the red
