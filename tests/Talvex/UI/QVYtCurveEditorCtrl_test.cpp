@@ -871,8 +871,12 @@ TEST_F(CurveEditorCtrlTest, APastedKeyReachesItsChannelAndTheBoardKeepsTheCopy)
             scene().selectObject(title, false, false);
         else
             scene().deselectObject(title);
+        plexa::test::RecordingPainter spend;
+        view->draw(spend, view->bounds());
         controller->paste(board, c.roots);
         EXPECT_NEAR(x->getValueAsDouble(t), c.restored ? value : value + 50, 1e-9) << c.name;
+        EXPECT_EQ(view->isOriginalCurveDirty(x), c.restored) << c.name << ": the shown curve is drawn again";
+        EXPECT_EQ(view->updateScale(), c.restored && controller->autoZoom()) << c.name;
         std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
         ASSERT_TRUE(list) << c.name;
         EXPECT_EQ(list->size(), 1u) << c.name;
