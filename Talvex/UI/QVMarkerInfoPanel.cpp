@@ -109,7 +109,7 @@ void QVMarkerInfoPanel::copyCurrentMarkerToPanel()
     _fields.time = KW_CMTimeDivideToFloat64(_root->localToGlobalTime(_current.range.start), fd);
     _fields.duration = KW_CMTimeDivideToFloat64(_current.range.duration, fd);
     _fields.comment = _current.comment.toUTF8();
-    _fields.colorSegment = kToUIOrder[static_cast<std::size_t>(((_current.color % 9) + 9) % 9)];
+    _fields.colorSegment = toUIOrder(_current.color);
     _fields.kind = _current.type;
 }
 
@@ -144,9 +144,7 @@ bool QVMarkerInfoPanel::copyPanelToCurrentMarker()
     edited.range.duration = CMTimeMultiplyByFloat64(fd, std::floor(_fields.duration + 0.5));
     if (!_fields.comment.empty())
         edited.comment = KWString(_fields.comment);
-    int colour = _fields.colorSegment >= 0 && _fields.colorSegment < 9
-                     ? kToMarkerOrder[static_cast<std::size_t>(_fields.colorSegment)]
-                     : 0;
+    const int colour = toMarkerOrder(_fields.colorSegment);
     edited.color = colour < 0 ? 0 : colour;
     edited.type = _fields.kind < 0 ? 0 : _fields.kind;
 
@@ -174,27 +172,40 @@ bool QVMarkerInfoPanel::copyPanelToCurrentMarker()
     return true;
 }
 
+int QVMarkerInfoPanel::toUIOrder(int color) { return kToUIOrder[static_cast<std::size_t>(((color % 9) + 9) % 9)]; }
+
+int QVMarkerInfoPanel::toMarkerOrder(int segment)
+{
+    return segment >= 0 && segment < 9 ? kToMarkerOrder[static_cast<std::size_t>(segment)] : -1;
+}
+
+void QVMarkerInfoPanel::updateValidTimeRange(bool projectLoopEnd)
+{
+    const CMTime fd = frameDuration();
+    const double start = KW_CMTimeDivideToFloat64(_range.start, fd);
+    const double end = KW_CMTimeDivideToFloat64(_range.getEnd(), fd);
+    _enables.timeMin = projectLoopEnd ? start + 1 : start;
+    _enables.timeMax = projectLoopEnd ? end : end - 1;
+}
+
+void QVMarkerInfoPanel::updateValidDuration(bool standardMarker)
+{
+    const CMTime fd = frameDuration();
+    _enables.durationMin = 0;
+    _enables.durationMax = KW_CMTimeDivideToFloat64(_range.getEnd(), fd) - 1;
+    _enables.duration = standardMarker;
+}
+
 void QVMarkerInfoPanel::checkButtonEnables()
 {
     if (!_working)
         return;
-    const CMTime fd = frameDuration();
     auto it = infoMarkerAt(*_working, _current.range.start);
     const bool found = it != _working->end();
     _enables.deleteButton = !_working->empty();
     _enables.label = found && it->type == kQVMarkerStandard;
-    const double start = KW_CMTimeDivideToFloat64(_range.start, fd);
-    const double end = KW_CMTimeDivideToFloat64(_range.getEnd(), fd);
-    if (found && it->type == kQVMarkerLoopEnd) {
-        _enables.timeMin = start + 1;
-        _enables.timeMax = end;
-    } else {
-        _enables.timeMin = start;
-        _enables.timeMax = end - 1;
-    }
-    _enables.durationMin = 0;
-    _enables.durationMax = end - 1;
-    _enables.duration = found && it->type == kQVMarkerStandard;
+    updateValidTimeRange(found && it->type == kQVMarkerLoopEnd);
+    updateValidDuration(found && it->type == kQVMarkerStandard);
     _enables.previous = found && it != _working->begin();
     _enables.next = found && std::next(it) != _working->end();
 }

@@ -31,6 +31,10 @@ public:
     /// Colour index to colour segment, and back.
     static constexpr std::array<int, 9> kToUIOrder{0, 3, 5, 6, 1, 2, 8, 4, 7};
     static constexpr std::array<int, 9> kToMarkerOrder{0, 4, 5, 1, 7, 2, 3, 8, 6};
+    /// The segment showing a colour index (taken modulo 9 first).
+    static int toUIOrder(int color);
+    /// The colour index of a segment; −1 for no segment (or one out of range).
+    static int toMarkerOrder(int segment);
     static bool isMarkerTypeInTheSameClassAs(int a, int b);
 
     /// What the dialog shows.
@@ -99,6 +103,13 @@ public:
     /// False when the typed start is another marker's: nothing changes.
     bool copyPanelToCurrentMarker();
     void checkButtonEnables();
+    /// The time field's limits in scene frames: a project loop end from one
+    /// frame after the range's start to its end, other kinds from the start
+    /// to the range's last frame.
+    void updateValidTimeRange(bool projectLoopEnd);
+    /// The duration field's limits (0 to the range's end less one frame)
+    /// and whether it can be used (standard markers only).
+    void updateValidDuration(bool standardMarker);
 
 protected:
     /// The beep of a refused entry (a subclass hook).

@@ -2,6 +2,7 @@
 
 #include <Talvex/TalvexExport.h>
 
+#include <ui/Color.h>
 #include <widgetry/WGSplitView.h>
 
 /// The split of the timing area between the layer column (subview 0) and
@@ -10,4 +11,7 @@ class QV_EXPORT QVSplitView : public WGSplitView {
 public:
     explicit QVSplitView(const ui::Rect& frame = ui::Rect());
     ~QVSplitView() override;
+    /// The timing area's divider colour: black. The kit still draws its
+    /// thin divider in its own dark shade (the window pictures hold it).
+    ui::Color dividerColor() const { return ui::SystemColor::black(); }
 };

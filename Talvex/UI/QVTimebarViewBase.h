@@ -74,7 +74,7 @@ public:
     /// Not owned: leaves the previous manager's displays and joins the new
     /// one's (null: leaves only).
     void setCacheDisplayManager(QVCacheDisplayManager* manager) override;
-    QVCacheDisplayManager* cacheDisplayManager() const { return _cacheDisplayManager; }
+    QVCacheDisplayManager* getCacheDisplayManager() const { return _cacheDisplayManager; }
     /// The cached frames changed: redrawn, through the view-rect cache too.
     void updateCacheDisplay() override;
     /// The band of cached frames: the strip image stretched over each range

@@ -35,32 +35,6 @@ constexpr std::array<const char*, 9> kColorWords{"Red",    "Green", "Blue", "Pur
                                                  "Yellow", "Grey",  "Cyan", "Magenta"};
 constexpr std::array<const char*, 5> kStateWords{"Normal", "Rollover", "Pressed", "Inactive", "Disabled"};
 
-/// The marker artwork, read once per process.
-struct MarkerArtwork {
-    std::array<std::array<ui::Image, 5>, 9> markers;
-    ui::Image buildIn;
-    ui::Image buildOut;
-    ui::Image loop;
-    ui::Image none;
-
-    MarkerArtwork()
-    {
-        for (std::size_t c = 0; c < kColorWords.size(); ++c)
-            for (std::size_t st = 0; st < kStateWords.size(); ++st)
-                markers[c][st] = KWImageForResource(std::string("M_Timeline_Marker-Large-") + kColorWords[c] + "_" +
-                                                    kStateWords[st]);
-        buildIn = KWImageForResource("M_Timeline_Marker-Intro");
-        buildOut = KWImageForResource("M_Timeline_Marker-Outro");
-        loop = KWImageForResource("M_Timeline_Marker-Loop");
-    }
-};
-
-const MarkerArtwork& markerArtwork()
-{
-    static const MarkerArtwork images;
-    return images;
-}
-
 // A marker's drawn duration: its own for a standard marker, none otherwise.
 CMTime drawnDuration(const QVTimeMarker& marker)
 {
@@ -89,9 +63,37 @@ std::shared_ptr<ui::Menu> makeMarkerMenu(bool gutter)
 
 } // namespace
 
+/// The marker artwork (read from the resources once per process and
+/// shared by the views).
+struct QVTimingMarkerArtwork {
+    std::array<std::array<ui::Image, 5>, 9> markers;
+    ui::Image buildIn;
+    ui::Image buildOut;
+    ui::Image loop;
+    ui::Image none;
+
+    QVTimingMarkerArtwork()
+    {
+        for (std::size_t c = 0; c < kColorWords.size(); ++c)
+            for (std::size_t st = 0; st < kStateWords.size(); ++st)
+                markers[c][st] = KWImageForResource(std::string("M_Timeline_Marker-Large-") + kColorWords[c] + "_" +
+                                                    kStateWords[st]);
+        buildIn = KWImageForResource("M_Timeline_Marker-Intro");
+        buildOut = KWImageForResource("M_Timeline_Marker-Outro");
+        loop = KWImageForResource("M_Timeline_Marker-Loop");
+    }
+};
+
 QVTimingMarkersBase::QVTimingMarkersBase(const ui::Rect& frame)
     : ui::View(frame), _markerObjectMenu(makeMarkerMenu(false)), _markerGutterMenu(makeMarkerMenu(true))
 {
+    loadAssetImages();
+}
+
+void QVTimingMarkersBase::loadAssetImages()
+{
+    static const std::shared_ptr<const QVTimingMarkerArtwork> shared = std::make_shared<QVTimingMarkerArtwork>();
+    _artwork = shared;
 }
 
 QVTimingMarkersBase::~QVTimingMarkersBase() = default;
@@ -182,7 +184,10 @@ double QVTimingMarkersBase::pixelForTime(const CMTime& time) const
 
 const ui::Image& QVTimingMarkersBase::getMarkerImage(int color, long state, int type) const
 {
-    const MarkerArtwork& images = markerArtwork();
+    static const ui::Image none;
+    if (!_artwork)
+        return none;
+    const QVTimingMarkerArtwork& images = *_artwork;
     if (state < 0 || state > 4)
         return images.none;
     switch (type) {

@@ -26,6 +26,7 @@ class QVObjCDocument;
 class QVTimeMarker;
 class QVTimeMarkerSet;
 class QVTimingCoordinator;
+struct QVTimingMarkerArtwork;
 
 namespace ui {
 class Menu;
@@ -168,6 +169,10 @@ public:
     virtual std::uint32_t getFrameChangedDone() const { return 2; }
     /// The x of a time: floor(seconds × pixels per second + 0.5 + 1e-7).
     double pixelForTime(const CMTime& time) const;
+    /// Takes the marker artwork (the 45 colour images by colour and state,
+    /// the build-in, build-out and loop-end images); the view holds it from
+    /// its making on.
+    void loadAssetImages();
     /// The artwork of a colour, state (0 normal … 4 disabled) and kind; a null
     /// image for a kind without artwork.
     const ui::Image& getMarkerImage(int color, long state, int type) const;
@@ -234,4 +239,5 @@ protected:
     std::optional<ui::Point> _lastPoof;
     /// The time the roving tip shows (none while it is down).
     std::optional<std::string> _markerTipText;
+    std::shared_ptr<const QVTimingMarkerArtwork> _artwork;
 };

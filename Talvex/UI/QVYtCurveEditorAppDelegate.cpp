@@ -7,6 +7,7 @@
 #include <Talvex/Channels/QVChannelBehaviorRoot.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVTimingCoordinator.h>
 #include <Talvex/Undo/ui/QVCurveEditorUndo.h>
@@ -159,6 +160,55 @@ std::vector<QVChannelObjectRootBase*> QVYtCurveEditorAppDelegate::behaviorRootsO
                 out.push_back(behavior->getRootChannel());
     });
     return out;
+}
+
+QVChannelObjectRootBase* QVYtCurveEditorAppDelegate::sceneChannelRoot() const
+{
+    QVScene* scene = curveEditorSceneOf(_document);
+    return scene ? scene->getRootChannel() : nullptr;
+}
+
+QVChannelObjectRootBase* QVYtCurveEditorAppDelegate::selectedObjectRoot() const
+{
+    QVScene* scene = curveEditorSceneOf(_document);
+    QVSceneNode* current = scene ? scene->getCurrentObject() : nullptr;
+    return current ? current->getRootChannel() : nullptr;
+}
+
+std::vector<QVChannelObjectRootBase*> QVYtCurveEditorAppDelegate::selectedObjectsRootChannels() const
+{
+    std::vector<QVChannelObjectRootBase*> out;
+    QVScene* scene = curveEditorSceneOf(_document);
+    if (!scene)
+        return out;
+    const auto keep = [&](QVChannelObjectRootBase* root) {
+        if (root && root->testFlag(kQVChannelFlagSelected))
+            out.push_back(root);
+    };
+    forEachNodeInOrder(*scene, [&](QVSceneNode& node) {
+        keep(node.getRootChannel());
+        for (QVBehavior* behavior : node.getBehaviors())
+            if (behavior)
+                keep(behavior->getRootChannel());
+        for (QVEffect* effect : node.getEffects())
+            if (effect)
+                keep(effect->getRootChannel());
+    });
+    return out;
+}
+
+bool QVYtCurveEditorAppDelegate::objectsSelectedInScene() const { return !selectedObjectsRootChannels().empty(); }
+
+QVCurveSetListSerializer* QVYtCurveEditorAppDelegate::getCurveSetListSerializer() const
+{
+    QVScene* scene = curveEditorSceneOf(_document);
+    return scene ? &scene->getCurveSetLists() : nullptr;
+}
+
+void QVYtCurveEditorAppDelegate::addChannelToUndo(QVChannelBase* channel, const KWString& description)
+{
+    if (const QVChannelObjectRootBase* root = channel ? channel->getChannelRoot() : nullptr)
+        root->addToUndo(channel, description);
 }
 
 std::vector<QVChannel*> QVYtCurveEditorAppDelegate::channelsOfSelectedObjects() const

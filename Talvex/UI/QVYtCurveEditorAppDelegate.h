@@ -4,6 +4,8 @@
 
 #include <splinery/QVCurveEditorAppDelegate.h>
 
+#include <paramlink/QVChannelObjectRootBase.h>
+
 #include <vector>
 
 class QVChannel;
@@ -11,6 +13,8 @@ class QVChannelRef;
 class QVDocument;
 class QVTimingCoordinator;
 class QVChannelBase;
+class QVChannelObjectRootBase;
+class QVCurveSetListSerializer;
 class QVObjectManipulator;
 
 /// The curve editor's link to one document: its scene's time, frame
@@ -75,6 +79,26 @@ public:
     /// Nothing: events are not coalesced here.
     void suppressEventCoalescing() {}
     void unsuppressEventCoalescing() {}
+
+    // --- The scene and its selection ------------------------------------------------------
+    /// The scene's own root channel (project channels and markers; null
+    /// without a scene).
+    QVChannelObjectRootBase* sceneChannelRoot() const;
+    /// The root channel of the scene's current object (null without one).
+    QVChannelObjectRootBase* selectedObjectRoot() const;
+    /// The root channels with the selected flag of every object of the
+    /// scene (each node, then its behaviours and effects, then its members,
+    /// depth first).
+    std::vector<QVChannelObjectRootBase*> selectedObjectsRootChannels() const;
+    /// Whether that walk finds a selected object.
+    bool objectsSelectedInScene() const;
+    bool isObjectSelected(QVChannelObjectRootBase* root) const { return root && root->isObjectSelected(); }
+    /// The curve sets saved with the project (held by the scene; null
+    /// without one).
+    QVCurveSetListSerializer* getCurveSetListSerializer() const;
+    /// One undo step that brings the channel back to its present state (its
+    /// object's record, under `description`).
+    void addChannelToUndo(QVChannelBase* channel, const KWString& description);
 
     /// The keyframable channels below an object's root, in outline order.
     static std::vector<QVChannel*> animatableChannelsOf(QVObjectManipulator& object);

@@ -156,6 +156,11 @@ void QVYtCurveEditorCtrl::paste(rt::Pasteboard& board, const std::vector<QVChann
         QVDropTargetInfo info = curveEditorDropInfo(scene, target);
         if (manager.validateDrop(board, &info) != 0 && manager.prepareForDragOperation(board, &info))
             manager.performDrop(board, &info);
+        // The target's curve, when the set shows it, is fitted and drawn again.
+        if (QVChannel* item = _selected ? _selected->itemWithChannel(target) : nullptr; item && _view) {
+            _view->setUpdateScale(true);
+            _view->setOriginalCurveDirty(item, true);
+        }
     };
     const std::vector<QVChannel*> channels = selectedChannels();
     bool applied = false;
@@ -194,8 +199,11 @@ void QVYtCurveEditorCtrl::resetSelectedChannels()
     QVDocument* document = clipboardDocument(_delegate);
     if (document)
         document->startCaptureModifiedChannels(QVLocalizedString("Undo Chan Menu Reset Channel"));
-    for (QVChannel* channel : selectedChannels())
+    for (QVChannel* channel : selectedChannels()) {
         animMenuResetChannel(channel);
+        if (_view)
+            _view->setOriginalCurveDirty(channel, true);
+    }
     if (document)
         document->endCaptureModifiedChannels();
     if (_delegate)

@@ -1,6 +1,9 @@
 #include <Talvex/UI/QVYtCurveEditorCtrl.h>
 
+#include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVRigBehavior.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
+#include <Talvex/Application/QVNotificationManager.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/ContextSpecificAdditions.h>
@@ -23,6 +26,7 @@
 #include <cmtime/CMTimeHelpers.h>
 #include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelObjectRootBase.h>
+#include <paramlink/QVChannelRef.h>
 #include <paramlink/QVCurve.h>
 #include <ui/Event.h>
 #include <ui/Menu.h>
@@ -207,10 +211,22 @@ bool QVYtCurveEditorCtrl::snapToTime() const
 
 void QVYtCurveEditorCtrl::setSnapToTime()
 {
-    const bool on = !snapToTime();
+    // The view's switch is the one the drags read; the project keeps it.
+    const bool on = _view ? !_view->snapCursor() : !snapToTime();
+    if (_view)
+        _view->setSnapCursor(on);
     QVCurveEditorCtrlBase::setSnapping(on);
     if (QVCurveEditorState* state = documentState())
         state->setSnapping(on);
+}
+
+void QVYtCurveEditorCtrl::updateUI()
+{
+    QVCurveEditorCtrlBase::updateUI();
+    const bool on = snapToTime();
+    QVCurveEditorCtrlBase::setSnapping(on);
+    if (_view)
+        _view->setSnapCursor(on);
 }
 
 void QVYtCurveEditorCtrl::setAutoZoom()
@@ -474,6 +490,9 @@ void QVYtCurveEditorCtrl::notify(std::uint32_t flags)
         else
             _view->setNeedsDisplay();
     }
+    // Channels changed: the curves they (or the behaviours on them) draw.
+    if (flags & 0x1u)
+        updateIfModifiedByBehaviors();
     if (flags & (0x1u | 0x2u)) {
         if (_scrubbingAudio && _scrubbingAudio())
             audio->scrub();
@@ -481,6 +500,43 @@ void QVYtCurveEditorCtrl::notify(std::uint32_t flags)
             audio->stopScrub();
         if (_view)
             _view->currentFrameChanged();
+    }
+}
+
+void QVYtCurveEditorCtrl::updateIfModifiedByBehaviors()
+{
+    auto* delegate = dynamic_cast<QVYtCurveEditorAppDelegate*>(appDelegate());
+    QVCurveSet* set = _selected.get();
+    if (!delegate || !set || !_view)
+        return;
+    const std::vector<QVChannelRef> modified = delegate->modifiedChannels();
+    QVChannelObjectRootBase* sceneRoot = delegate->sceneChannelRoot();
+    for (std::size_t i = 0; i < set->numberOfChannelItems(); ++i) {
+        QVChannel* item = set->channeItemAtIndex(i);
+        if (!item || !set->isEnabledItem(item))
+            continue;
+        if (delegate->wasChannelModified(item)) {
+            _view->setOriginalCurveDirty(item, true);
+            refreshViewAndBrowserWithoutTitleForItem(item);
+            continue;
+        }
+        if (!QVBehavior::IsChannelAffectedByBehaviors(item, false))
+            continue;
+        QVBehaviorPtrList behaviors;
+        QVBehavior::GetBehaviorsAffectingChannel(item, behaviors, false);
+        for (const QVChannelRef& ref : modified) {
+            QVChannelBase* changed = sceneRoot ? ref.getChannel(sceneRoot) : nullptr;
+            auto* owner = changed ? dynamic_cast<QVBehavior*>(changed->getObjectManipulator()) : nullptr;
+            if (!owner || std::find(behaviors.begin(), behaviors.end(), owner) == behaviors.end())
+                continue;
+            // A rig changes the curve itself; other behaviours its processed form.
+            if (dynamic_cast<QVRigBehavior*>(owner))
+                _view->setOriginalCurveDirty(item, true);
+            else
+                _view->setProcessedCurveDirty(item, true);
+            refreshViewAndBrowserWithoutTitleForItem(item);
+            break;
+        }
     }
 }
 

@@ -121,8 +121,11 @@ public:
     /// Frames every curve and gives the coordinator the framed time; nothing
     /// without a shown channel.
     void frameAll() override;
-    /// Toggles snapping of the edit cursor (kept in the document's state).
+    /// Toggles snapping of the edit cursor and of dragged keys (the view's
+    /// snapCursor; kept in the document's state).
     void setSnapToTime();
+    /// The library's, then the view's snapping taken from the document's state.
+    void updateUI() override;
     bool snapToTime() const;
     using QVCurveEditorCtrlBase::setAutoZoom;
     /// Toggles auto zoom (kept in the document's state).
@@ -153,6 +156,10 @@ public:
     /// 0x1000 have the waveform follow the view's range when there is a
     /// master track, 0x1 and 0x2 scrub or stop scrubbing the audio.
     void notify(std::uint32_t flags);
+    /// Marks the shown curves whose channels changed since the last pass
+    /// (their curves), or that a changed behaviour drives (a rig: the curve;
+    /// any other: the processed curve), and redraws them.
+    void updateIfModifiedByBehaviors() override;
     /// Whether the editor's ruler is scrubbing audio (set by the module).
     void setScrubbingAudioQuery(std::function<bool()> query) { _scrubbingAudio = std::move(query); }
     /// Shows or hides the waveform (and keeps the choice in the document).

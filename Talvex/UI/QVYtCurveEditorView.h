@@ -65,8 +65,9 @@ public:
     /// (seconds, value): to the first project marker within reach, then to
     /// the first and last frame of each shown channel's object, then to the
     /// current time (each place one frame after its time; a later place in
-    /// reach replaces an earlier one).
-    std::pair<double, double> snapCursorTo(ui::Point p);
+    /// reach replaces an earlier one). Dragged keys snap through it while
+    /// snapCursor is on.
+    std::pair<double, double> snapCursorTo(ui::Point p) override;
     /// The reach of the cursor snap, in points.
     static constexpr double kCursorSnapDistance = 10.0;
     /// The application's timing move pop-up, for the controller's document.

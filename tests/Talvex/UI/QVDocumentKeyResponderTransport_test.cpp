@@ -540,7 +540,7 @@ TEST_F(TransportCommandsTest, TheRulerAndTheMiniTimelineMarkTheCachedFrames)
     QVTimelineModule* timing = controller->mainTimelineModule();
     ASSERT_NE(timing, nullptr);
     ASSERT_NE(timing->timeAxis(), nullptr);
-    EXPECT_EQ(timing->timeAxis()->cacheDisplayManager(), manager);
+    EXPECT_EQ(timing->timeAxis()->getCacheDisplayManager(), manager);
     QVTimelineViewForViewer* mini = canvas->miniTimeline();
     ASSERT_NE(mini, nullptr);
     EXPECT_EQ(mini->cacheDisplayManager(), manager);

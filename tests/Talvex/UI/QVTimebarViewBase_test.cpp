@@ -171,7 +171,7 @@ TEST_F(QVTimebarViewBaseTest, CachedFramesAreMarkedAlongTheBottom)
     BarCanvas canvas(document->getScene());
     auto manager = std::make_unique<QVCacheDisplayManager>(&canvas);
     bar.setCacheDisplayManager(manager.get());
-    EXPECT_EQ(bar.cacheDisplayManager(), manager.get());
+    EXPECT_EQ(bar.getCacheDisplayManager(), manager.get());
     plexa::test::RecordingPainter painter;
     bar.drawCachedRange(painter, bar.bounds());
     EXPECT_TRUE(painter.marks.empty()) << "nothing cached yet";
@@ -200,7 +200,7 @@ TEST_F(QVTimebarViewBaseTest, CachedFramesAreMarkedAlongTheBottom)
     // A manager that goes first leaves the bar without one; a bar that goes
     // first leaves the manager's displays.
     manager.reset();
-    EXPECT_EQ(bar.cacheDisplayManager(), nullptr);
+    EXPECT_EQ(bar.getCacheDisplayManager(), nullptr);
     manager = std::make_unique<QVCacheDisplayManager>(&canvas);
     {
         SceneBar other(document.get(), ui::Image(9, 12), ui::Image(7, 12));

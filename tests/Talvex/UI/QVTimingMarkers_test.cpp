@@ -9,6 +9,7 @@
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Document/QVObjCDocument.h>
+#include <Talvex/UI/KWImageForResource.h>
 #include <Talvex/UI/QVMarkerInfoPanel.h>
 #include <Talvex/UI/state/QVTimeMarkerSet.h>
 #include <Talvex/UI/QVTimingMarkers.h>
@@ -166,6 +167,31 @@ TEST_F(QVTimingMarkersTest, HitCodesOnImagesWithAndWithoutCommand)
     EXPECT_EQ(strip->checkForMarkerSelected(mouse(ui::EventType::leftMouseDown, 100), root(), kCMTimeZero, {100, 15},
                                             r),
               0);
+}
+
+// The view holds the marker artwork from its making: a colour row per
+// index modulo 9 (10 is row 1), one image for both build-in kinds, none
+// for a kind or state without artwork. Loading again changes nothing.
+TEST_F(QVTimingMarkersTest, TheArtworkIsHeldByColourStateAndKind)
+{
+    const ui::Image red = KWImageForResource("M_Timeline_Marker-Large-Red_Normal");
+    const ui::Image greenPressed = KWImageForResource("M_Timeline_Marker-Large-Green_Pressed");
+    const ui::Image intro = KWImageForResource("M_Timeline_Marker-Intro");
+    ASSERT_FALSE(red.isNull());
+    ASSERT_FALSE(greenPressed.isNull());
+    ASSERT_FALSE(intro.isNull());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(strip->getMarkerImage(0, 0, kQVMarkerStandard).size(), red.size());
+        EXPECT_EQ(strip->getMarkerImage(10, 2, kQVMarkerStandard).size(), greenPressed.size());
+        EXPECT_EQ(strip->getMarkerImage(1, 2, kQVMarkerPosterFrame).size(), greenPressed.size());
+        EXPECT_EQ(strip->getMarkerImage(4, 0, kQVMarkerBuildInMandatory).size(), intro.size());
+        EXPECT_EQ(strip->getMarkerImage(4, 0, kQVMarkerBuildInOptional).size(), intro.size());
+        EXPECT_TRUE(strip->getMarkerImage(0, 5, kQVMarkerStandard).isNull()) << "no sixth state";
+        EXPECT_TRUE(strip->getMarkerImage(0, 0, 1).isNull()) << "menu loop points have no artwork";
+        EXPECT_EQ(strip->markerColorImageSize(0, 1), ui::Size());
+        strip->loadAssetImages();
+    }
 }
 
 TEST_F(QVTimingMarkersTest, SnapsWithinEightPointsAndTheEarlierWins)
@@ -464,6 +490,52 @@ TEST_F(InfoPanelTest, KindsOfOneClassDemoteEachOther)
     ASSERT_TRUE(panel.okNotify());
     EXPECT_EQ(at(10).type, 8);
     EXPECT_EQ(at(30).type, 0);
+}
+
+// The colour segments run Red, Orange, Yellow, Green, Cyan, Blue, Purple,
+// Magenta, Grey; marker colour indices Red, Green, Blue, Purple, Orange,
+// Yellow, Grey, Cyan, Magenta. Indices are taken modulo 9; no segment is
+// no colour.
+TEST_F(InfoPanelTest, ColourSegmentsAndIndicesTranslateBothWays)
+{
+    struct Case {
+        const char* colour;
+        int index;
+        int segment;
+    } cases[] = {{"Red", 0, 0},     {"Green", 1, 3},  {"Blue", 2, 5},  {"Purple", 3, 6},  {"Orange", 4, 1},
+                 {"Yellow", 5, 2},  {"Grey", 6, 8},   {"Cyan", 7, 4},  {"Magenta", 8, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        EXPECT_EQ(QVMarkerInfoPanel::toUIOrder(c.index), c.segment);
+        EXPECT_EQ(QVMarkerInfoPanel::toUIOrder(c.index + 9), c.segment);
+        EXPECT_EQ(QVMarkerInfoPanel::toUIOrder(c.index - 9), c.segment);
+        EXPECT_EQ(QVMarkerInfoPanel::toMarkerOrder(c.segment), c.index);
+    }
+    EXPECT_EQ(QVMarkerInfoPanel::toMarkerOrder(-1), -1);
+    EXPECT_EQ(QVMarkerInfoPanel::toMarkerOrder(9), -1);
+
+    // The field limits by kind, in frames of the 300-frame range.
+    addKind(10, 0);
+    open(10);
+    struct Limits {
+        bool loopEnd;
+        double min, max;
+    } limits[] = {{true, 1, 300}, {false, 0, 299}};
+    for (const Limits& l : limits) {
+        panel.updateValidTimeRange(l.loopEnd);
+        EXPECT_EQ(panel.enables().timeMin, l.min);
+        EXPECT_EQ(panel.enables().timeMax, l.max);
+    }
+    for (bool standard : {true, false}) {
+        panel.updateValidDuration(standard);
+        EXPECT_EQ(panel.enables().duration, standard);
+        EXPECT_EQ(panel.enables().durationMin, 0);
+        EXPECT_EQ(panel.enables().durationMax, 299) << "the range's end less a frame, whatever the start";
+    }
+    // No segment stores red.
+    panel.fields().colorSegment = -1;
+    ASSERT_TRUE(panel.okNotify());
+    EXPECT_EQ(at(10).color, 0);
 }
 
 TEST_F(InfoPanelTest, DeleteIsOneUndoStepAndLoopEndsHaveTheirRange)

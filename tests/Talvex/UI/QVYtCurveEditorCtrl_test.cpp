@@ -7,6 +7,7 @@
 
 
 #include "support/InstalledApp.h"
+#include "support/RecordingPainter.h"
 
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
@@ -291,6 +292,86 @@ TEST_F(CurveEditorCtrlTest, TheEditCursorSnapsToMarkersAndTheCurrentTimeInTimeOn
     EXPECT_NEAR(view->snapCursorTo({now + 5, 10}).first, view->viewToWorld({now, 10}).first, 1e-9);
 }
 
+// Dragged keys snap in time while snapping is on: the pressed key, let go
+// 6 points past a marker's place, lands on it (the value follows the
+// pointer); with snapping off the same drag lands 6 frames past it. The
+// toolbar's switch is the view's and the project keeps it.
+TEST_F(CurveEditorCtrlTest, WithSnappingOnADraggedKeyLandsOnAMarkersPlace)
+{
+    const CMTime fd = scene().getFrameDuration();
+    show({x});
+    controller->QVCurveEditorCtrlBase::setAutoZoom(false);
+    ASSERT_GE(x->getKeyframes().size(), 1u);
+    const std::uint64_t handle = x->getKeyframes().front();
+    CMTime local;
+    double value = 0;
+    ASSERT_TRUE(x->getKeyframe(handle, local, value));
+    const CMTime keyTime = delegate->channelToSceneTime(*x, local);
+    // 20 s across 600 points: one point a frame at 30 frames a second.
+    view->setViewVolume(QVCurveViewVolume{CMTimeGetSeconds(keyTime) - 5, value + 100, 20, 200});
+    const KWTimeRange extent = title->getRootChannel()->getTimeExtent();
+    scene().setCurrentTime(extent.start);
+    const CMTime at = KW_CMTimeSaferAdd(keyTime, CMTimeMultiply(fd, 60));
+    auto* markers = new QVTimeMarkerSet();
+    markers->insert(QVTimeMarker(KWTimeRange(at, kCMTimeZero), KWString("Here"), KWString(), 1, kQVMarkerStandard));
+    scene().getRootChannel()->setTimeMarkers(markers);
+    const CMTime place = CMTimeAdd(at, fd);
+    const double placeX = view->worldToView(CMTimeGetSeconds(place), 0).x;
+    for (const CMTime& other : {CMTimeAdd(extent.start, fd), extent.getEnd(), CMTimeAdd(scene().getCurrentTime(), fd)})
+        ASSERT_GT(std::fabs(placeX - view->worldToView(CMTimeGetSeconds(other), 0).x), 30)
+            << "the marker stands clear of the other places";
+    const double pointsPerFrame = view->worldToView(CMTimeGetSeconds(fd), 0).x - view->worldToView(0, 0).x;
+    ASSERT_NEAR(pointsPerFrame, 1.0, 0.05);
+
+    const auto drag = [&](double dx) {
+        const ui::Point from = view->worldToView(CMTimeGetSeconds(keyTime), value);
+        ui::Event e;
+        e.type = ui::EventType::leftMouseDown;
+        e.locationInWindow = view->convertToWindow(from);
+        e.clickCount = 1;
+        view->mouseDown(e);
+        for (double step : {0.5, 1.0}) {
+            e.type = ui::EventType::leftMouseDragged;
+            e.locationInWindow = view->convertToWindow({from.x + (placeX - from.x + dx) * step, from.y});
+            view->mouseDragged(e);
+        }
+        e.type = ui::EventType::leftMouseUp;
+        view->mouseUp(e);
+        CMTime t;
+        double v = 0;
+        EXPECT_TRUE(x->getKeyframe(handle, t, v));
+        EXPECT_NEAR(v, value, 1e-9) << "the value follows the pointer";
+        const double frames = KW_CMTimeDivideToFloat64(delegate->channelToSceneTime(*x, t), fd);
+        // Put the key back for the next drag.
+        QVKeyframe key;
+        EXPECT_TRUE(x->getCurve()->getKeyframe(handle, key));
+        key.time = local;
+        key.value = value;
+        x->getCurve()->setKeyframe(key);
+        return frames;
+    };
+    const double placeFrames = KW_CMTimeDivideToFloat64(place, fd);
+    QVCurveEditorState* state = document->getDocument()->getCurveEditorState();
+    ASSERT_NE(state, nullptr);
+    if (view->snapCursor())
+        controller->setSnapToTime();
+    ASSERT_FALSE(view->snapCursor());
+    EXPECT_FALSE(state->getSnapping());
+    EXPECT_NEAR(drag(6), placeFrames + 6, 1e-6) << "unsnapped, the key keeps the pointer's frame";
+
+    controller->setSnapToTime();
+    EXPECT_TRUE(view->snapCursor());
+    EXPECT_TRUE(state->getSnapping());
+    EXPECT_NEAR(drag(6), placeFrames, 1e-6) << "in reach, the key lands on the marker's place";
+    EXPECT_NEAR(drag(-8), placeFrames, 1e-6);
+    EXPECT_NEAR(drag(14), placeFrames + 14, 1e-6) << "out of reach nothing snaps";
+
+    // The state's switch reaches the view at the next refresh.
+    state->setSnapping(false);
+    controller->updateUI();
+    EXPECT_FALSE(view->snapCursor());
+}
+
 // The view volume travels with the project: (2, 10, 4, 6) is kept as
 // (2, 4, 4, 6), written and read back with the file, and shown again in a
 // new editor of the reread document; a project without one keeps none.
@@ -329,6 +410,111 @@ TEST_F(CurveEditorCtrlTest, TheViewVolumeIsSavedWithTheProjectAndShownAgain)
     EXPECT_DOUBLE_EQ(shown.top, 10);
     EXPECT_DOUBLE_EQ(shown.width, 4);
     EXPECT_DOUBLE_EQ(shown.height, 6);
+}
+
+// The delegate's scene questions: the scene's own root, the current
+// object's root, the roots of the selected objects (a behaviour's too,
+// after its node's), the curve sets kept with the project, and one undo
+// step for a channel; without a document every answer is none.
+TEST_F(CurveEditorCtrlTest, TheDelegateAnswersTheScenesSelectionQuestions)
+{
+    EXPECT_EQ(delegate->sceneChannelRoot(), scene().getRootChannel());
+    EXPECT_EQ(delegate->getCurveSetListSerializer(), &scene().getCurveSetLists());
+    KWUUID shapeBehavior;
+    for (const QVFactoryRow& row : QVBuiltInFactoryRows())
+        if (std::string(row.factoryName) == "QVShapeBehavior_Factory")
+            shapeBehavior = row.classID;
+    QVBehavior* behavior = app.createBehavior(shapeBehavior, KWString("Drive"), 0);
+    ASSERT_NE(behavior, nullptr);
+    title->addBehavior(behavior, nullptr);
+
+    scene().clearSelection();
+    scene().setCurrentObject(nullptr);
+    EXPECT_FALSE(delegate->objectsSelectedInScene());
+    EXPECT_TRUE(delegate->selectedObjectsRootChannels().empty());
+    EXPECT_EQ(delegate->selectedObjectRoot(), nullptr);
+
+    behavior->select();
+    using Roots = std::vector<QVChannelObjectRootBase*>;
+    EXPECT_TRUE(delegate->objectsSelectedInScene());
+    EXPECT_EQ(delegate->selectedObjectsRootChannels(), Roots{behavior->getRootChannel()});
+    title->select();
+    EXPECT_EQ(delegate->selectedObjectsRootChannels(), (Roots{title->getRootChannel(), behavior->getRootChannel()}));
+    EXPECT_TRUE(delegate->isObjectSelected(title->getRootChannel()));
+    scene().setCurrentObject(title);
+    EXPECT_EQ(delegate->selectedObjectRoot(), title->getRootChannel());
+
+    // A channel's own undo step brings its keys back.
+    app.setCurrentDoc(document->getDocument());
+    rt::UndoManager& undo = *document->undoManager();
+    undo.closeEventGroup();
+    const std::size_t steps = undo.undoCount();
+    const std::uint64_t last = x->getKeyframes().back();
+    CMTime t;
+    double value = 0;
+    ASSERT_TRUE(x->getKeyframe(last, t, value));
+    delegate->addChannelToUndo(x, KWString("Undo Nudge"));
+    x->getCurve()->setKeyframe(t, value + 25);
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps + 1);
+    undo.undo();
+    EXPECT_NEAR(x->getValueAsDouble(t), value, 1e-9);
+    delegate->addChannelToUndo(nullptr, KWString("Undo Nothing"));
+    undo.closeEventGroup();
+    EXPECT_EQ(undo.undoCount(), steps);
+
+    QVYtCurveEditorAppDelegate none;
+    EXPECT_EQ(none.sceneChannelRoot(), nullptr);
+    EXPECT_EQ(none.selectedObjectRoot(), nullptr);
+    EXPECT_FALSE(none.objectsSelectedInScene());
+    EXPECT_EQ(none.getCurveSetListSerializer(), nullptr);
+}
+
+// The selected set's rows as the refresh walks them, and the refresh
+// itself: a channel changed since the last pass has its curve marked to be
+// sampled again, one left alone does not; the next drawing spends the marks.
+TEST_F(CurveEditorCtrlTest, AChangedChannelsCurveIsMarkedUntilTheNextDrawing)
+{
+    QVChannel* y = channelAt({"Properties", "Transform", "Position", "Y"});
+    ASSERT_NE(y, nullptr);
+    show({x, y});
+    const QVCurveSet& set = *controller->selectedCurveSet();
+    ASSERT_EQ(set.numberOfChannelItems(), 2u);
+    EXPECT_EQ(set.channeItemAtIndex(0), x);
+    EXPECT_EQ(set.channeItemAtIndex(1), y);
+    EXPECT_EQ(set.channeItemAtIndex(2), nullptr);
+    EXPECT_TRUE(set.isEnabledItem(x));
+    EXPECT_FALSE(set.isEnabledItem(nullptr));
+    EXPECT_EQ(set.itemWithChannel(y), y);
+    EXPECT_EQ(set.itemWithChannel(title->getRootChannel()), nullptr);
+    EXPECT_EQ(set.numberOfRootItems(), 0u);
+    EXPECT_EQ(set.rootItemAtIndex(0), nullptr);
+
+    QVNotificationManager* manager = document->getDocument()->getNotificationManager();
+    ASSERT_NE(manager, nullptr);
+    manager->processNotifications();
+    const std::uint64_t last = x->getKeyframes().back();
+    CMTime t;
+    double value = 0;
+    ASSERT_TRUE(x->getKeyframe(last, t, value));
+    delegate->startCaptureModifiedChannels(KWString("Undo Test"));
+    delegate->willModifyChannel(*x);
+    x->getCurve()->setKeyframe(t, value + 10);
+    delegate->didModifyChannel(*x);
+    delegate->endCaptureModifiedChannels();
+    ASSERT_TRUE(delegate->wasChannelModified(x));
+    controller->updateIfModifiedByBehaviors();
+    EXPECT_TRUE(view->isOriginalCurveDirty(x));
+    EXPECT_FALSE(view->isOriginalCurveDirty(y));
+    EXPECT_FALSE(view->isProcessedCurveDirty(x)) << "no behaviour drives it";
+
+    plexa::test::RecordingPainter painter;
+    view->draw(painter, view->bounds());
+    EXPECT_FALSE(view->isOriginalCurveDirty(x));
+    view->setProcessedCurveDirty(y, true);
+    EXPECT_TRUE(view->isProcessedCurveDirty(y));
+    view->setProcessedCurveDirty(y, false);
+    EXPECT_FALSE(view->isProcessedCurveDirty(y));
 }
 
 // The animated and modified sets also show an unselected object that a
@@ -685,8 +871,12 @@ TEST_F(CurveEditorCtrlTest, APastedKeyReachesItsChannelAndTheBoardKeepsTheCopy)
             scene().selectObject(title, false, false);
         else
             scene().deselectObject(title);
+        plexa::test::RecordingPainter spend;
+        view->draw(spend, view->bounds());
         controller->paste(board, c.roots);
         EXPECT_NEAR(x->getValueAsDouble(t), c.restored ? value : value + 50, 1e-9) << c.name;
+        EXPECT_EQ(view->isOriginalCurveDirty(x), c.restored) << c.name << ": the shown curve is drawn again";
+        EXPECT_EQ(view->updateScale(), c.restored && controller->autoZoom()) << c.name;
         std::unique_ptr<QVPasteList> list = QVPasteList::CreateFromPasteboard(board);
         ASSERT_TRUE(list) << c.name;
         EXPECT_EQ(list->size(), 1u) << c.name;

@@ -428,7 +428,7 @@ TEST_F(PlaybackWindowTest, ARamPreviewShowsItsLastFrameAndMarksTheRuler)
     QVTimelineModule* timeline = controller->mainTimelineModule();
     ASSERT_NE(timeline, nullptr);
     ASSERT_NE(timeline->timeAxis(), nullptr);
-    EXPECT_EQ(timeline->timeAxis()->cacheDisplayManager(), canvas->cacheDisplayManager())
+    EXPECT_EQ(timeline->timeAxis()->getCacheDisplayManager(), canvas->cacheDisplayManager())
         << "the ruler shows the canvas's cache";
     settle();
     // The band's colours (the strip image's lower rows).

@@ -136,6 +136,12 @@ void QVCurveEditorCtrlBase::refreshSelectedCurveSet()
         _view->setChannels(_selected ? _selected->channels() : std::vector<QVChannel*>());
 }
 
+void QVCurveEditorCtrlBase::refreshViewAndBrowserWithoutTitleForItem(QVChannel* item)
+{
+    if (_view && item)
+        _view->setNeedsDisplay();
+}
+
 void QVCurveEditorCtrlBase::clearSelectedCurveSet()
 {
     if (_selected && !_selected->isAutomatic())

@@ -247,6 +247,54 @@ void QVCurveEditorViewBase::setAllOriginalCurveDirty(bool dirty)
         setNeedsDisplay();
 }
 
+namespace {
+
+void markCurveDirty(std::vector<const QVChannel*>& marks, const QVChannel* channel, bool enable)
+{
+    const auto at = std::find(marks.begin(), marks.end(), channel);
+    if (enable && at == marks.end())
+        marks.push_back(channel);
+    else if (!enable && at != marks.end())
+        marks.erase(at);
+}
+
+} // namespace
+
+void QVCurveEditorViewBase::setOriginalCurveDirty(const QVChannel* channel, bool enable)
+{
+    if (!channel)
+        return;
+    markCurveDirty(_dirtyOriginal, channel, enable);
+    if (enable)
+        setNeedsDisplay();
+}
+
+void QVCurveEditorViewBase::setProcessedCurveDirty(const QVChannel* channel, bool enable)
+{
+    if (!channel)
+        return;
+    markCurveDirty(_dirtyProcessed, channel, enable);
+    if (enable)
+        setNeedsDisplay();
+}
+
+bool QVCurveEditorViewBase::isOriginalCurveDirty(const QVChannel* channel) const
+{
+    return std::find(_dirtyOriginal.begin(), _dirtyOriginal.end(), channel) != _dirtyOriginal.end();
+}
+
+bool QVCurveEditorViewBase::isProcessedCurveDirty(const QVChannel* channel) const
+{
+    return std::find(_dirtyProcessed.begin(), _dirtyProcessed.end(), channel) != _dirtyProcessed.end();
+}
+
+void QVCurveEditorViewBase::setUpdateScale(bool on)
+{
+    _updateScale = on && _controller && _controller->autoZoom();
+    if (_updateScale)
+        setNeedsDisplay();
+}
+
 // --- Selection -------------------------------------------------------------------------------------
 
 std::shared_ptr<QVCurveSelectionList> QVCurveEditorViewBase::getSelection() const { return _selection.copy(); }
@@ -321,7 +369,7 @@ void QVCurveEditorViewBase::beginKeypointGesture(bool editBox)
             _held.push_back({e.channel, e.handle, t, value});
     }
     if (QVCurveEditorAppDelegate* delegate = appDelegate()) {
-        const std::vector<QVChannel*> channels = _selection.channels();
+        const std::vector<QVChannel*> channels = channelsForSelection();
         if (editBox)
             delegate->addEditBoxUndo(this, channels, &_selection, "Undo Edit Box");
         else
@@ -527,6 +575,13 @@ void QVCurveEditorViewBase::draw(ui::Painter& painter, const ui::Rect& /*dirty*/
     if (!_volume.isValid())
         frameAll();
     painter.save();
+    // A paste asked for the curves to be fitted again (not under a drag).
+    if (_updateScale && !gestureInProgress())
+        frameAll();
+    _updateScale = false;
+    // The curves are sampled now: the dirty marks are spent.
+    _dirtyOriginal.clear();
+    _dirtyProcessed.clear();
     painter.setAntialiased(true);
     drawBackground(painter);
     painter.clip(ui::Path::rect(bounds()));
@@ -564,6 +619,7 @@ void QVCurveEditorViewBase::mouseDownEdit(const ui::Event& e)
     _dragging = false;
     _gestureRecorded = false;
     _rubberBand.reset();
+    _pressedKey.reset();
     const bool shift = (e.modifierFlags & ui::kShiftKeyMask) != 0;
     if (std::optional<QVCurveSelectionList::Entry> hit = keypointAt(_downAt)) {
         if (e.clickCount == 2 && !shift) {
@@ -578,6 +634,13 @@ void QVCurveEditorViewBase::mouseDownEdit(const ui::Event& e)
             _selection.add(hit->channel, hit->handle);
         }
         _dragging = _selection.contains(hit->channel, hit->handle);
+        CMTime t;
+        double value = 0;
+        if (_dragging && hit->channel->getKeyframe(hit->handle, t, value)) {
+            if (QVCurveEditorAppDelegate* delegate = appDelegate())
+                t = delegate->channelToSceneTime(*hit->channel, t);
+            _pressedKey = std::make_pair(CMTimeGetSeconds(t), value);
+        }
     } else {
         if (!shift)
             _selection.clear();
@@ -595,8 +658,15 @@ void QVCurveEditorViewBase::mouseDragged(const ui::Event& e)
     if (_dragging && !_gestureRecorded && p.x == _downAt.x && p.y == _downAt.y)
         return;
     if (_dragging && b.width() > 0 && b.height() > 0) {
-        const double dt = (p.x - _downAt.x) * _volume.width / b.width();
+        double dt = (p.x - _downAt.x) * _volume.width / b.width();
         const double dv = -(p.y - _downAt.y) * _volume.height / b.height();
+        // With snapping on, the pressed key's new place snaps in time (its
+        // value follows the pointer); the other keys keep their distance.
+        if (_snapCursor && _pressedKey && !_lockKeyframesInU) {
+            const ui::Point keyAt = worldToView(_pressedKey->first, _pressedKey->second);
+            const ui::Point moved{keyAt.x + (p.x - _downAt.x), keyAt.y + (p.y - _downAt.y)};
+            dt = snapCursorTo(moved).first - _pressedKey->first;
+        }
         moveSelection(dt, dv);
     } else if (_rubberBand) {
         _rubberBand = ui::Rect(std::min(p.x, _downAt.x), std::min(p.y, _downAt.y), std::abs(p.x - _downAt.x),
@@ -632,6 +702,7 @@ void QVCurveEditorViewBase::mouseUp(const ui::Event& e)
     _dragging = false;
     _gestureRecorded = false;
     _held.clear();
+    _pressedKey.reset();
     setNeedsDisplay();
 }
 
@@ -704,7 +775,7 @@ bool QVCurveEditorViewBase::deleteSelectedKeypoints()
         return false;
     QVCurveEditorAppDelegate* delegate = appDelegate();
     if (delegate)
-        delegate->addKeypointUndo(this, _selection.channels(), &_selection, "Undo Delete Keyframes");
+        delegate->addKeypointUndo(this, channelsForSelection(), &_selection, "Undo Delete Keyframes");
     for (const QVCurveSelectionList::Entry& e : doomed) {
         if (delegate)
             delegate->willModifyChannel(*e.channel);

@@ -185,3 +185,11 @@ std::vector<QVChannel*> QVCurveSelectionList::channels() const
             out.push_back(e.channel);
     return out;
 }
+
+QVChannel* QVCurveSet::itemWithChannel(const QVChannelBase* channel) const
+{
+    for (QVChannel* held : _channels)
+        if (channel && static_cast<const QVChannelBase*>(held) == channel)
+            return held;
+    return nullptr;
+}

@@ -84,6 +84,8 @@ public:
     virtual void animMenuResetChannel(QVChannel* channel);
     /// Frames every curve of the view.
     virtual void frameAll();
+    /// An item's curve and its row are drawn again (its name stays).
+    virtual void refreshViewAndBrowserWithoutTitleForItem(QVChannel* item);
     /// The selected set finds its channels again and the view shows them
     /// (no framing).
     void refreshSelectedCurveSet();

@@ -111,8 +111,27 @@ public:
     /// The curves are sampled again at the next drawing (the channels
     /// changed behind the view's back).
     void setAllOriginalCurveDirty(bool dirty);
+    /// One channel's curve alone (original), or its processed curve (the
+    /// one behaviours make), to be sampled again at the next drawing. Every
+    /// drawing samples the curves afresh, so the marks last until the next
+    /// drawing (tests and the refresh read them).
+    void setOriginalCurveDirty(const QVChannel* channel, bool enable);
+    void setProcessedCurveDirty(const QVChannel* channel, bool enable);
+    bool isOriginalCurveDirty(const QVChannel* channel) const;
+    bool isProcessedCurveDirty(const QVChannel* channel) const;
+    /// With auto zoom on, the next drawing fits the view to the curves
+    /// again (a paste changed their values); off in every other case.
+    void setUpdateScale(bool on);
+    bool updateScale() const { return _updateScale; }
     /// The cursor (current time line) drawn at a snapped time (none: unsnapped).
     virtual void snapCursorTo(std::optional<CMTime> time) { _snappedCursor = time; }
+    /// Whether dragged keys snap in time: the pressed key's place goes
+    /// through snapCursorTo(point) on every drag step (off unless told).
+    bool snapCursor() const { return _snapCursor; }
+    void setSnapCursor(bool on) { _snapCursor = on; }
+    /// The world point (seconds, value) a view point snaps to; the base
+    /// snaps nothing (the application's view snaps to its own targets).
+    virtual std::pair<double, double> snapCursorTo(ui::Point p) { return viewToWorld(p); }
 
     // --- Selection and the edit box (QVCurveEditorView) ---------------------------------------
     std::shared_ptr<QVCurveSelectionList> getSelection() const override;
@@ -120,6 +139,9 @@ public:
     QVCurveEditBox getEditBox() const override;
     void setEditBox(const QVCurveEditBox& box) override;
     QVCurveSelectionList& selection() { return _selection; }
+    /// The channels the selection's keys belong to, in selection order (the
+    /// undo records of keypoint and edit-box edits keep these).
+    std::vector<QVChannel*> channelsForSelection() const { return _selection.channels(); }
     void selectAll();
     void selectNone();
     /// The keypoint nearest to p within the pick radius, if any.
@@ -214,6 +236,10 @@ protected:
     bool _showProcessed = true;
     bool _autoPan = false;
     bool _lockKeyframesInU = false;
+    bool _snapCursor = false;
+    bool _updateScale = false;
+    std::vector<const QVChannel*> _dirtyOriginal;
+    std::vector<const QVChannel*> _dirtyProcessed;
 
 private:
     struct HeldKey {
@@ -226,6 +252,8 @@ private:
     bool _dragging = false;
     bool _gestureRecorded = false;
     std::vector<HeldKey> _held;
+    // The pressed key's world place at the press (the point that snaps).
+    std::optional<std::pair<double, double>> _pressedKey;
     std::optional<ui::Rect> _rubberBand;
     bool _rubberBandAdds = false;
     std::shared_ptr<ui::Menu> _contextMenu;

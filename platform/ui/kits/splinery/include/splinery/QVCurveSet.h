@@ -10,6 +10,7 @@
 #include <vector>
 
 class QVChannel;
+class QVChannelBase;
 class QVChannelObjectRootBase;
 class QVCurveEditorAppDelegate;
 class QVCurveEditorFolderItem;
@@ -71,6 +72,27 @@ public:
     /// Adds a folder: its channels join the set's, after them.
     void addRootItem(const std::shared_ptr<QVCurveEditorFolderItem>& item);
     const std::vector<std::shared_ptr<QVCurveEditorFolderItem>>& rootItems() const { return _rootItems; }
+
+    // --- Items ---------------------------------------------------------------------------------
+    // The set's rows as the editor walks them: a channel item is one of the
+    // set's channels (the list is flat: folders add their channels to it),
+    // a root item one of its folders.
+    std::size_t numberOfChannelItems() const { return _channels.size(); }
+    /// The channel item at an index (null past the end).
+    QVChannel* channeItemAtIndex(std::size_t index) const
+    {
+        return index < _channels.size() ? _channels[index] : nullptr;
+    }
+    /// Whether a channel item is drawn: every channel the set holds is (the
+    /// list has no per-row switch); false for a channel it does not hold.
+    bool isEnabledItem(const QVChannel* channel) const { return channel && contains(channel); }
+    std::size_t numberOfRootItems() const { return _rootItems.size(); }
+    QVCurveEditorFolderItem* rootItemAtIndex(std::size_t index) const
+    {
+        return index < _rootItems.size() ? _rootItems[index].get() : nullptr;
+    }
+    /// The set's item for a channel (null when the set does not hold it).
+    QVChannel* itemWithChannel(const QVChannelBase* channel) const;
 
 protected:
     std::vector<QVChannel*> _channels;
