@@ -249,6 +249,7 @@ TXMaterialController* TXMaterialAssignmentFolderController::makeNewMaterialContr
     // values the rest.
     if (ui::View* own = view(); own && own->frame().width() > YNBuildContext::kLabelWidth)
         made->resizeColumnsLabelWidth(YNBuildContext::kLabelWidth, own->frame().width() - YNBuildContext::kLabelWidth);
+    made->fixLabelParamSizes();
     made->showHideMaterialLayerControllers(true);
     if (made->view())
         made->view()->setHidden(true);

@@ -258,6 +258,8 @@ TXMaterialController::TXMaterialController(QVMaterialBase* material, YNBuildCont
     updateTransformVisibilityForMaterialLayerChannels();
     updateGlobalPlacementVisibility();
     showHideSharedTransformController();
+    if (!_materialLayerCtrls.empty())
+        tweakForNewLook();
 }
 
 TXMaterialController::~TXMaterialController() = default;
@@ -371,6 +373,51 @@ void TXMaterialController::build(YNBuildContext* context)
     auto outer = std::make_unique<QVFolderGroupController>(std::move(heading), std::move(inner), context);
     _outerGroupCtrl = outer.get();
     addController(std::move(outer), true);
+}
+
+void TXMaterialController::tweakForNewLook()
+{
+    if (_materialLayerCtrls.empty())
+        return;
+    setIsTextMaterialContainer(true);
+    if (ui::View* own = view()) {
+        const ui::Rect f = own->frame();
+        own->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), f.height() + 2));
+        _viewHeight = own->frame().height();
+        if (QVViewController* up = parentController())
+            up->resizedSubview(this, 2);
+    }
+    // The inner group (the first folder's parent) grows by the point its
+    // folders move down.
+    if (QVViewController* inner = _materialLayerCtrls.front()->parentController()) {
+        if (ui::View* rows = inner->view()) {
+            const ui::Rect f = rows->frame();
+            rows->setFrame(ui::Rect(f.minX(), f.minY(), f.width(), f.height() + 1));
+        }
+        if (QVViewController* up = inner->parentController())
+            up->resizedSubview(inner, 1);
+    }
+    for (QVViewController* folder : _materialLayerCtrls)
+        folder->offsetY(1);
+    if (_enclosedGroup)
+        _enclosedGroup->setIsMaterialLayerBackground(true);
+}
+
+void TXMaterialController::fixLabelParamSizes()
+{
+    auto layOutHeading = [](QVViewController* folder) {
+        auto* group = dynamic_cast<QVFolderGroupController*>(folder);
+        QVViewController* heading = group ? group->heading() : nullptr;
+        ui::View* row = heading ? heading->view() : nullptr;
+        if (!row)
+            return;
+        const double width = row->frame().width();
+        const double label = std::min(width, static_cast<double>(YNBuildContext::kLabelWidth));
+        heading->resizeColumnsLabelWidth(label, width - label);
+    };
+    for (QVViewController* folder : _materialLayerCtrls)
+        layOutHeading(folder);
+    layOutHeading(_materialOptionsCtrl);
 }
 
 std::uint32_t TXMaterialController::facetAssignment() const

@@ -26,6 +26,10 @@ class TXUI_EXPORT TXMaterialInnerGroupController : public QVViewControllerGroup 
 public:
     using QVViewControllerGroup::QVViewControllerGroup;
     bool isKindOfClass(const std::string& name) const override;
+    /// The layer folders stand on the layer background (marked by the
+    /// editor's look for texts with layers).
+    void setIsMaterialLayerBackground(bool on) { _isMaterialLayerBackground = on; }
+    bool isMaterialLayerBackground() const { return _isMaterialLayerBackground; }
     /// The row whose own channel is `layer` (its layer folder), or null.
     QVViewController* controllerForMaterialLayer(const QVChannelBase* layer) const;
     /// The folder of layer `index` of the stack (row index + 3), or null.
@@ -42,6 +46,9 @@ public:
     /// or when the folder refuses.
     QVViewController* addOrResetAssociatedLayeredMaterial(QVChannelBase* layer, std::size_t index, bool isAdd,
                                                           bool force, bool recursive);
+
+private:
+    bool _isMaterialLayerBackground = false;
 };
 
 /// A one-line notice row (a selection that cannot be edited together).
@@ -235,6 +242,15 @@ public:
     /// add button shows again (delayedDisplayFirstCustomButton).
     void mouseExitedLayerController(QVViewController* folder);
     void delayedDisplayFirstCustomButton(QVViewController* folder);
+    /// The look of an editor with layers (run once after building when the
+    /// material has at least one layer): the editor 2 points taller, the
+    /// layer folders 1 point lower on the layer background.
+    void tweakForNewLook();
+    /// Lays the heading of every layer folder and of the options out again
+    /// for its own width (the assignment folder calls it after building).
+    void fixLabelParamSizes();
+    void setIsTextMaterialContainer(bool on) { _isTextMaterialContainer = on; }
+    bool isTextMaterialContainer() const { return _isTextMaterialContainer; }
     /// The heading (folder label) of a layer or options folder, or null.
     static QVFolderLabelController* chanFolderControllerForLayerController(QVViewController* folder);
     /// A copy of the material (copy suffix, same facets) added to its text
@@ -290,6 +306,7 @@ private:
     QVViewCtlrDelegate* _materialCtrlDelegate = nullptr;
     QVViewController* _materialAssignmentFolderController = nullptr;
     bool _inhibitUpdates = false;
+    bool _isTextMaterialContainer = false;
     bool _renderMaterialPreviewsOnNextUpdate = false;
     bool _layersShown = true;
 };

@@ -30,6 +30,9 @@ public:
     void updateMaterialPreview();
     /// Values or time (any of 0xF) redraw the swatch; other flags do not.
     void notify(std::uint32_t flags) override;
+    /// The material's heading keeps its disclosure triangle whatever the
+    /// kit asks.
+    void setIsDisclosureButtonHidden(bool) override {}
     void resetChannel();
     /// The parameter menu's items are the material editor's (its duplicate
     /// item) when the row serves one; otherwise the kit's.

@@ -42,6 +42,16 @@ QVChannelObjectRoot* retimingParamRootOf(QVChannelBase* channel)
 
 } // namespace
 
+std::vector<QVChannelObjectRoot*> GetBaseRoots(const std::vector<QVChannelBase*>& channels)
+{
+    std::vector<QVChannelObjectRoot*> roots;
+    roots.reserve(channels.size());
+    for (QVChannelBase* c : channels)
+        if (QVChannelObjectRoot* root = retimingParamRootOf(c))
+            roots.push_back(root);
+    return roots;
+}
+
 QVDocument* QVRetimingRowDocument(QVViewController* controller)
 {
     if (!controller)
@@ -165,11 +175,13 @@ bool QVLoopDurationController::isKindOfClass(const std::string& name) const
 
 std::vector<QVChannelObjectRoot*> QVLoopDurationController::getBaseRoots() const
 {
+    // Each root once: the row's channels may be several of one object's
+    // (its loop duration and end condition), and a root's change and its
+    // drag-start value are kept once in the root map.
     std::vector<QVChannelObjectRoot*> roots;
-    for (QVChannelBase* c : allChannels())
-        if (QVChannelObjectRoot* root = retimingParamRootOf(c))
-            if (std::find(roots.begin(), roots.end(), root) == roots.end())
-                roots.push_back(root);
+    for (QVChannelObjectRoot* root : GetBaseRoots(allChannels()))
+        if (std::find(roots.begin(), roots.end(), root) == roots.end())
+            roots.push_back(root);
     return roots;
 }
 

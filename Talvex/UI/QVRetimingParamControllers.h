@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QVChannel;
+class QVChannelBase;
 class QVChannelObjectRoot;
 class QVDocument;
 class QVProScrubber;
@@ -23,6 +25,11 @@ class WGScrubber;
 /// The document whose undo a retiming row's change goes to: the inspector
 /// delegate's, else (a row outside an inspector) its object's scene's.
 QV_EXPORT QVDocument* QVRetimingRowDocument(QVViewController* controller);
+
+/// The object roots of a timing row's channels, in their order: each
+/// channel's channel root taken as an object root (a channel with none, or
+/// whose root is not an object's, gives nothing; a root may come twice).
+QV_EXPORT std::vector<QVChannelObjectRoot*> GetBaseRoots(const std::vector<QVChannelBase*>& channels);
 
 /// The time-remap pop-up of an object's Timing group: stores the choice;
 /// the group reacts to the changed channel (the remap curve, the rows).

@@ -1,5 +1,7 @@
 #include <Talvex/UI/QVTimeTFController.h>
 
+#include <Talvex/UI/QVRetimingParamControllers.h>
+
 #include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Application/QVObjectManipulator.h>
 #include <Talvex/Channels/QVChannelObjectRoot.h>
@@ -60,13 +62,16 @@ QVDocument* QVTimeTFController::document()
 
 std::vector<QVChannelObjectRoot*> QVTimeTFController::getBaseRoots() const
 {
-    std::vector<QVChannelObjectRoot*> roots;
+    // One entry per channel, repeats kept: the field's mixed-value check
+    // compares every associated channel's value with the primary's. The
+    // primary comes first only when the row's own channel is an object
+    // root (its values are read from that root).
+    std::vector<QVChannelBase*> channels;
     if (QVChannelObjectRoot* root = primaryRoot())
-        roots.push_back(root);
-    for (QVChannelBase* c : associatedChannelList())
-        if (auto* root = dynamic_cast<QVChannelObjectRoot*>(c))
-            roots.push_back(root);
-    return roots;
+        channels.push_back(root);
+    const std::vector<QVChannelBase*>& associated = associatedChannelList();
+    channels.insert(channels.end(), associated.begin(), associated.end());
+    return GetBaseRoots(channels);
 }
 
 CMTime QVTimeTFController::frameDurationOf(QVChannelObjectRoot* root)

@@ -14,6 +14,7 @@
 #include <Letterloom/UI/TXMaterialController.h>
 #include <Letterloom/UI/TXMaterialControllerDelegate.h>
 #include <Letterloom/UI/TXMaterialFunctions.h>
+#include <paneline/QVChanFolderController.h>
 #include <paneline/QVChanLabelController.h>
 #include <widgetry/WGButton.h>
 #include <Letterloom/UI/TXMaterialLabelCtlr.h>
@@ -1569,6 +1570,111 @@ TEST_F(TXMaterialEditorTest, ALayerFoldersRowsTakeTheChannelsOfAnotherLayerInThe
         EXPECT_EQ(list.back()->getID(), row->channel()->getID()) << row->channel()->getName().toUTF8();
         EXPECT_EQ(list.back()->getParent(), same.get());
     }
+}
+
+
+// An editor whose material has layers takes the text-material look: two
+// points taller, its layer folders one point below the options on the layer
+// background, kept when the rows are laid out again. Without layers the
+// kit's layout stands.
+TEST_F(TXMaterialEditorTest, AnEditorWithLayersSetsItsFoldersOnePointLowerAndGrowsByTwo)
+{
+    TXTextInput* a = addLayer("A");
+    TXTextInput* b = addLayer("B");
+    QVLayeredMaterial& bare = layered(b->getStyleList().front(), 0);
+    bare.deleteDefaultLayers();
+    ASSERT_EQ(bare.getNumberOfLayers(), 0u);
+    TXMaterialController plain(&bare, &context);
+    EXPECT_FALSE(plain.isTextMaterialContainer());
+    ASSERT_NE(plain.enclosedGroup(), nullptr);
+    EXPECT_FALSE(plain.enclosedGroup()->isMaterialLayerBackground());
+    ASSERT_NE(plain.outerGroupCtrl(), nullptr);
+    EXPECT_DOUBLE_EQ(plain.view()->frame().height(), plain.outerGroupCtrl()->view()->frame().height());
+
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    material.deleteDefaultLayers();
+    material.appendLayer(newSubstanceLayer("Substance"));
+    material.appendLayer(newSubstanceLayer("Substance 2"));
+    TXMaterialController editor(&material, &context);
+    EXPECT_TRUE(editor.isTextMaterialContainer());
+    TXMaterialInnerGroupController* inner = editor.enclosedGroup();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(inner->isMaterialLayerBackground());
+    ASSERT_EQ(editor.materialLayerCtrls().size(), 2u);
+    ASSERT_NE(editor.materialOptionsCtrl(), nullptr);
+    ASSERT_FALSE(editor.materialOptionsCtrl()->view()->isHidden());
+    auto checkLayout = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const ui::Rect options = editor.materialOptionsCtrl()->view()->frame();
+        const ui::Rect first = editor.materialLayerCtrls()[0]->view()->frame();
+        const ui::Rect second = editor.materialLayerCtrls()[1]->view()->frame();
+        EXPECT_DOUBLE_EQ(first.minY(), options.maxY() + 1);
+        EXPECT_DOUBLE_EQ(second.minY(), first.maxY());
+        EXPECT_DOUBLE_EQ(inner->view()->frame().height(), second.maxY());
+        EXPECT_DOUBLE_EQ(editor.view()->frame().height(), editor.outerGroupCtrl()->view()->frame().height() + 2);
+    };
+    checkLayout("built");
+    inner->restack();
+    checkLayout("laid out again");
+    // A folder folding moves the ones below and keeps the point.
+    const double unfolded = editor.materialLayerCtrls()[0]->view()->frame().height();
+    editor.materialLayerCtrls()[0]->twiddle();
+    EXPECT_LT(editor.materialLayerCtrls()[0]->view()->frame().height(), unfolded);
+    checkLayout("folded");
+    inner->restack();
+    checkLayout("after folding the first layer");
+}
+
+// The assignment folder lays each layer and options heading out for its own
+// width after building: a heading made wider gets its add button back at the
+// right edge.
+TEST_F(TXMaterialEditorTest, FixingLabelSizesPutsEachHeadingsAddButtonAtItsRightEdge)
+{
+    TXTextInput* a = addLayer("A");
+    QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
+    material.deleteDefaultLayers();
+    material.appendLayer(newSubstanceLayer("Substance"));
+    TXMaterialController editor(&material, &context);
+    std::vector<QVFolderLabelController*> headings;
+    for (QVViewController* folder : {editor.materialLayerCtrls().front(), editor.materialOptionsCtrl()})
+        headings.push_back(TXMaterialController::chanFolderControllerForLayerController(folder));
+    for (QVFolderLabelController* heading : headings) {
+        ASSERT_NE(heading, nullptr);
+        ASSERT_NE(heading->customButton(), nullptr);
+        const ui::Rect f = heading->view()->frame();
+        heading->view()->setFrame(ui::Rect(f.minX(), f.minY(), f.width() + 40, f.height()));
+        EXPECT_LT(heading->customButton()->frame().maxX(), heading->view()->bounds().maxX() - 40);
+    }
+    editor.fixLabelParamSizes();
+    for (QVFolderLabelController* heading : headings) {
+        EXPECT_DOUBLE_EQ(heading->customButton()->frame().maxX(), heading->view()->bounds().maxX() - 4);
+    }
+}
+
+// The material's heading keeps its disclosure triangle when its folder
+// asks to hide it; a plain folder heading hides it.
+TEST_F(TXMaterialEditorTest, TheMaterialsHeadingKeepsItsDisclosureTriangle)
+{
+    TXTextInput* a = addLayer("A");
+    QVMaterialBase* material = a->getStyleList().front()->getMaterials()[0];
+    auto* root = dynamic_cast<QVChannelFolder*>(material->getRootChannel());
+    ASSERT_NE(root, nullptr);
+    QVChanFolderController plainFolder(root, &context);
+    auto* plain = dynamic_cast<QVFolderLabelController*>(plainFolder.heading());
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(plain->disclosureButton(), nullptr);
+    plainFolder.setIsDisclosureButtonHidden(true);
+    EXPECT_TRUE(plain->disclosureButton()->isHidden());
+    plainFolder.setIsDisclosureButtonHidden(false);
+    EXPECT_FALSE(plain->disclosureButton()->isHidden());
+
+    QVChanFolderController materialFolder(root, &context, std::make_unique<TXMaterialLabelCtlr>(root, &context));
+    auto* label = dynamic_cast<TXMaterialLabelCtlr*>(materialFolder.heading());
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->disclosureButton(), nullptr);
+    const bool hiddenBefore = label->disclosureButton()->isHidden();
+    materialFolder.setIsDisclosureButtonHidden(true);
+    EXPECT_EQ(label->disclosureButton()->isHidden(), hiddenBefore);
 }
 
 } // namespace txmaterialeditor_test

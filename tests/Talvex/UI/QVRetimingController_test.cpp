@@ -24,6 +24,7 @@
 #include <paneline/QVProScrubber.h>
 #include <paneline/YNBuildContext.h>
 #include <paramlink/QVChannel.h>
+#include <paramlink/QVChannelDouble.h>
 #include <runtime/UndoManager.h>
 #include <ui/View.h>
 #include <widgetry/WGPopUpButton.h>
@@ -483,4 +484,41 @@ TEST_F(RetimingGroupTest, SeveralObjectsAreEditedTogetherByEveryRow)
         EXPECT_EQ(field->associatedChannelList().size(), 1u);
     }
     EXPECT_EQ(timing->loopDurationField()->getBaseRoots(), (std::vector<QVChannelObjectRoot*>{a, b}));
+}
+
+// The timing rows' base roots: each channel's root in order, a channel of no
+// object's root giving nothing. The loop-duration row keeps a root once; the
+// time fields keep one per channel.
+TEST_F(RetimingGroupTest, BaseRootsAreEachChannelsObjectRootAndOnlyTheLoopDurationRowDropsRepeats)
+{
+    QVChannelObjectRoot* a = timedRoot("A");
+    QVChannelObjectRoot* b = timedRoot("B");
+    QVChannel* loopA = QVRetimingUtil::GetLoopDurationChannel(a);
+    QVChannel* endA = QVRetimingUtil::GetEndConditionChannel(a);
+    ASSERT_NE(loopA, nullptr);
+    ASSERT_NE(endA, nullptr);
+    QVChannelDouble loose(0.0, KWString("Loose"), nullptr, 77, 0);
+    const struct {
+        const char* name;
+        std::vector<QVChannelBase*> channels;
+        std::vector<QVChannelObjectRoot*> roots;
+    } cases[] = {
+        {"none", {}, {}},
+        {"a root is its own", {b}, {b}},
+        {"sub-channels give their object", {loopA, b}, {a, b}},
+        {"repeats kept", {loopA, endA, a}, {a, a, a}},
+        {"no root, or null, gives nothing", {&loose, nullptr, b}, {b}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetBaseRoots(c.channels), c.roots) << c.name;
+
+    QVLoopDurationController row(a, &context);
+    row.addOrResetAssociatedChannel(QVRetimingUtil::GetLoopDurationChannel(b), true, true);
+    row.addOrResetAssociatedChannel(endA, true, true);
+    EXPECT_EQ(row.getBaseRoots(), (std::vector<QVChannelObjectRoot*>{a, b}));
+
+    std::unique_ptr<QVRetimingController> timing = QVRetimingController::make({a, b}, &context, false);
+    ASSERT_NE(timing, nullptr);
+    ASSERT_NE(timing->startField(), nullptr);
+    EXPECT_EQ(timing->startField()->getBaseRoots(), (std::vector<QVChannelObjectRoot*>{a, b}));
 }

@@ -95,6 +95,12 @@ void QVChanFolderController::restoreFoldState()
     layOut();
 }
 
+void QVChanFolderController::setIsDisclosureButtonHidden(bool hidden)
+{
+    if (auto* label = dynamic_cast<QVFolderLabelController*>(heading()))
+        label->setIsDisclosureButtonHidden(hidden);
+}
+
 void QVChanFolderController::twiddle()
 {
     collapse(!_collapsed);

@@ -155,6 +155,18 @@ QVFolderLabelController::QVFolderLabelController(QVChannelBase* channel, YNBuild
 
 QVFolderLabelController::~QVFolderLabelController() = default;
 
+void QVFolderLabelController::resizeColumnsLabelWidth(double labelWidth, double paramWidth)
+{
+    QVChanLabelController::resizeColumnsLabelWidth(labelWidth, paramWidth);
+    layOutCustomButton();
+}
+
+void QVFolderLabelController::setIsDisclosureButtonHidden(bool hidden)
+{
+    if (_disclosure)
+        _disclosure->setHidden(hidden);
+}
+
 void QVFolderLabelController::setName(const KWString& name, bool hasEnableButton, YNBuildContext*)
 {
     if (hasEnableButton && !_enable) {

@@ -238,6 +238,17 @@ void QVViewController::resizedSubview(QVViewController*, double deltaY)
         pParentController->resizedSubview(this, deltaY);
 }
 
+void QVViewController::offsetY(double deltaY)
+{
+    if (deltaY == 0.0)
+        return;
+    _stackOffsetY += deltaY;
+    if (pView) {
+        const ui::Rect f = pView->frame();
+        pView->setFrame(ui::Rect(f.minX(), f.minY() + deltaY, f.width(), f.height()));
+    }
+}
+
 void QVViewController::addController(std::unique_ptr<QVViewController> controller, bool appendSubview)
 {
     if (!controller)

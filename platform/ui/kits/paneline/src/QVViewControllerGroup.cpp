@@ -59,6 +59,7 @@ void QVViewControllerGroup::restack()
     if (!view())
         return;
     double y = 0;
+    double bottom = 0;
     double width = view()->frame().width();
     for (const auto& child : controllers()) {
         ui::View* row = child->view();
@@ -67,14 +68,19 @@ void QVViewControllerGroup::restack()
         if (row->isHidden())
             continue;
         const ui::Rect frame = row->frame();
-        row->setFrame(ui::Rect(frame.minX(), y, frame.width(), frame.height()));
+        // A row shifted by offsetY keeps its shift; the next row's place
+        // does not move with it.
+        const double top = y + child->stackOffsetY();
+        row->setFrame(ui::Rect(frame.minX(), top, frame.width(), frame.height()));
         y += frame.height();
+        bottom = std::max(bottom, top + frame.height());
         width = std::max(width, frame.width());
     }
+    bottom = std::max(bottom, y);
     const ui::Rect mine = view()->frame();
-    const double delta = y - mine.height();
-    view()->setFrame(ui::Rect(mine.minX(), mine.minY(), width, y));
-    _viewHeight = y;
+    const double delta = bottom - mine.height();
+    view()->setFrame(ui::Rect(mine.minX(), mine.minY(), width, bottom));
+    _viewHeight = bottom;
     if (delta != 0 && parentController())
         parentController()->resizedSubview(this, delta);
 }

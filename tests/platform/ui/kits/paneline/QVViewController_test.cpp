@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -511,6 +512,60 @@ TEST_F(KitTest, AHiddenFolderRowThatChangesSizeMovesNoRow)
     EXPECT_EQ(nextRow->view()->frame().minY(), rows->view()->frame().maxY());
     EXPECT_EQ(lastRow->view()->frame().minY(), nextRow->view()->frame().maxY());
     EXPECT_EQ(root->view()->frame().height(), height + rows->view()->frame().height());
+}
+
+TEST_F(KitTest, ARowShiftedDownKeepsItsShiftWhenTheStackIsLaidOutAgain)
+{
+    PaneObject a(1.0);
+    auto root = pane(a);
+    QVViewController* shadow = root->getControllerForChan(a.shadow);
+    QVViewController* blend = root->getControllerForChan(a.blend);
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_NE(blend, nullptr);
+    const double shadowY = shadow->view()->frame().minY();
+    const double blendY = blend->view()->frame().minY();
+    ASSERT_LT(shadowY, blendY);
+    const double height = root->view()->frame().height();
+    blend->offsetY(1);
+    EXPECT_EQ(blend->stackOffsetY(), 1);
+    EXPECT_EQ(blend->view()->frame().minY(), blendY + 1);
+    // Laid out again (a row above hidden and shown): the shift stays and the
+    // pane reaches its lowest row.
+    a.shadow->setFlag(kQVChannelFlagHiddenForNow);
+    root->updateHideShowState();
+    EXPECT_EQ(blend->view()->frame().minY(), blendY - QVLabeledParamController::kRowHeight + 1);
+    a.shadow->resetFlag(kQVChannelFlagHiddenForNow);
+    root->updateHideShowState();
+    EXPECT_EQ(blend->view()->frame().minY(), blendY + 1);
+    double lowest = 0;
+    for (const auto& child : root->controllers())
+        if (child->view() && !child->view()->isHidden())
+            lowest = std::max(lowest, child->view()->frame().maxY());
+    EXPECT_EQ(root->view()->frame().height(), std::max(height, lowest));
+    // Back up by as much: the kit's layout again.
+    blend->offsetY(-1);
+    root->restack();
+    EXPECT_EQ(blend->view()->frame().minY(), blendY);
+    EXPECT_EQ(root->view()->frame().height(), height);
+}
+
+TEST_F(KitTest, AFolderAsksItsHeadingToHideTheDisclosureTriangle)
+{
+    PaneObject a(1.0);
+    auto* folder = new QVChannelFolder(nullptr, KWString("Shadow"), &a.root, 400, 0);
+    new QVChannelDouble(1.0, KWString("Distance"), folder, 1, 0);
+    QVChanFolderController rows(folder, &context);
+    auto* heading = dynamic_cast<QVFolderLabelController*>(rows.heading());
+    ASSERT_NE(heading, nullptr);
+    ASSERT_NE(heading->disclosureButton(), nullptr);
+    EXPECT_FALSE(heading->disclosureButton()->isHidden());
+    rows.setIsDisclosureButtonHidden(true);
+    EXPECT_TRUE(heading->disclosureButton()->isHidden());
+    // Still folds from code.
+    rows.twiddle();
+    EXPECT_TRUE(rows.isCollapsed());
+    rows.setIsDisclosureButtonHidden(false);
+    EXPECT_FALSE(heading->disclosureButton()->isHidden());
 }
 
 TEST_F(KitTest, AFolderHeadingKeepsItsCustomButtonAtTheRightAndTellsOfThePointer)

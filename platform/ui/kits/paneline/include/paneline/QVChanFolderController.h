@@ -41,6 +41,10 @@ public:
     void collapse(bool collapsed);
     /// Reads the remembered state again (after the delegate was set).
     void restoreFoldState();
+    /// Whether the heading shows its disclosure triangle: the heading is
+    /// asked (setIsDisclosureButtonHidden of a folder label; other headings
+    /// have none). A folder whose triangle is hidden still folds from code.
+    void setIsDisclosureButtonHidden(bool hidden);
     void update() override;
     void resizedSubview(QVViewController* controller, double deltaY) override;
 

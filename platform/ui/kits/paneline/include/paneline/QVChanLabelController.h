@@ -50,6 +50,12 @@ public:
     ~QVFolderLabelController() override;
 
     WGButton* disclosureButton() const { return _disclosure.get(); }
+    /// Hides (or shows again) the disclosure triangle; the name keeps its
+    /// place. A heading whose folder must stay as it is may keep its
+    /// triangle by answering otherwise.
+    virtual void setIsDisclosureButtonHidden(bool hidden);
+    /// The row's new width; the custom button keeps to the right edge.
+    void resizeColumnsLabelWidth(double labelWidth, double paramWidth) override;
     WGButton* enableButton() const { return _enable.get(); }
     /// Sets the name shown and whether the enable box is there.
     virtual void setName(const KWString& name, bool hasEnableButton, YNBuildContext* context);

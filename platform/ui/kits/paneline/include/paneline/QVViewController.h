@@ -119,6 +119,13 @@ public:
     /// A controller this one holds changed its height by `deltaY`: this
     /// view grows by as much and tells its own parent.
     virtual void resizedSubview(QVViewController* controller, double deltaY);
+    /// Moves this view down by `deltaY` (up when negative) inside its
+    /// parent's view; the group's stack keeps the shift when it lays its
+    /// rows out again (the rows below do not move, the group grows to the
+    /// lowest row).
+    void offsetY(double deltaY);
+    /// The shift offsetY gave the view from its place in the stack.
+    double stackOffsetY() const { return _stackOffsetY; }
     /// Holds `controller` (this becomes its parent); with `appendSubview`
     /// its view goes below the views already there and this view grows to
     /// hold it.
@@ -255,6 +262,7 @@ private:
     bool _labelHidden = false;
     bool _ignoresChannelEnable = false;
     double _minWidth = 0;
+    double _stackOffsetY = 0;
     int _editDepth = 0;
     int _dragDepth = 0;
 };
