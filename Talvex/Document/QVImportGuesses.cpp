@@ -48,7 +48,8 @@ bool QVImportGuesses::hasEquirectangularShape(const FLClip& clip)
            std::fabs(video.width * video.pixelAspectRatio - 2.0 * video.height) < 1e-7;
 }
 
-std::optional<std::int32_t> QVImportGuesses::pickLayer(const FLClip& clip, const std::string& fileName)
+std::optional<std::int32_t> QVImportGuesses::pickLayer(const FLClip& clip, const std::string& fileName,
+                                                       std::int32_t defaultLayer)
 {
     rt::Choice choice;
     choice.title = QVLocalizedString("Pick Layer Title").toUTF8();
@@ -61,7 +62,8 @@ std::optional<std::int32_t> QVImportGuesses::pickLayer(const FLClip& clip, const
         choice.items.push_back(item.title);
         tags.push_back(item.tag);
     }
-    choice.selectedIndex = 0;
+    const auto chosen = std::find(tags.begin(), tags.end(), defaultLayer);
+    choice.selectedIndex = chosen == tags.end() ? 0 : static_cast<std::size_t>(chosen - tags.begin());
     const std::optional<std::size_t> picked = rt::Interaction::current().runChoice(choice);
     if (!picked || *picked >= tags.size())
         return std::nullopt;

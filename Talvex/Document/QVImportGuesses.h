@@ -52,9 +52,11 @@ public:
     static bool hasEquirectangularShape(const FLClip& clip);
 
     /// The pick-layer panel over the menu above (without its separator),
-    /// titled "Pick Layer Title" with the file's name: the picked item's tag,
-    /// none when cancelled.
-    static std::optional<std::int32_t> pickLayer(const FLClip& clip, const std::string& fileName);
+    /// titled "Pick Layer Title" with the file's name, the item tagged
+    /// defaultLayer chosen at first (the merged picture when none is): the
+    /// picked item's tag, none when cancelled.
+    static std::optional<std::int32_t> pickLayer(const FLClip& clip, const std::string& fileName,
+                                                 std::int32_t defaultLayer = 0);
 
     /// Whether the open panel lets the user choose the file: folders always,
     /// files with a media reader, and ".txt" and ".rtf" files in any case.

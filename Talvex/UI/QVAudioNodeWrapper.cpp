@@ -8,6 +8,7 @@
 #include <Talvex/Document/QVDocument.h>
 #include <Talvex/UI/QVLayerNodeWrapper.h>
 
+#include <paramlink/QVChannel.h>
 #include <paramlink/QVChannelBool.h>
 #include <paramlink/QVChannelDecibel.h>
 #include <paramlink/QVChannelDouble.h>
@@ -78,31 +79,64 @@ bool QVAudioNodeWrapper::enabled() const
 
 namespace {
 
-/// One undo step for an edit of the row's track: the channel (the track's
-/// root for its states) kept as it stands, the change, the notification.
-template <class Change>
-void audioEdit(QVScene* scene, QVSceneNode* node, const QVChannelBase* channel, const char* undoKey,
-               std::uint32_t notification, Change change)
+/// One undo step for an edit of the row's track: what the edit changes
+/// kept as it stands (record), the change, the notification.
+template <class Record, class Change>
+void audioEdit(QVScene* scene, QVSceneNode* node, const char* undoKey, std::uint32_t notification, Record record,
+               Change change)
 {
     if (!scene || !node)
         return;
     const KWString name = QVLocalizedString(undoKey);
     scene->startCaptureModifiedChannels(name);
-    if (QVChannelObjectRootBase* root = node->getRootChannel())
-        root->addToUndo(channel ? channel : root, name);
+    record(name);
     change();
     scene->endCaptureModifiedChannels();
     if (QVDocument* document = scene->getDocument())
         document->postNotification(notification);
 }
 
+/// The record of an edit of the node's states and name: its root channel.
+auto recordAudioNodeRoot(QVSceneNode* node)
+{
+    return [node](const KWString& name) {
+        if (QVChannelObjectRootBase* root = node ? node->getRootChannel() : nullptr)
+            root->addToUndo(root, name);
+    };
+}
+
+/// The record of an edit of one of the track's channels: the row's
+/// beginChannelChange with that channel.
+auto recordChannelOf(const QVAudioNodeWrapper& row, const QVChannelBase* channel)
+{
+    return [&row, channel](const KWString&) { row.beginChannelChange(channel); };
+}
+
+/// The track's output-bus channel (none when the track has lost it).
+const QVChannelBase* outputBusChannel(const QVAudioTrack& track)
+{
+    const QVChannelObjectRootBase* root = track.getRootChannel();
+    return root ? root->getDescendant(QVAudioTrack::kOutputBusID) : nullptr;
+}
+
 } // namespace
+
+void QVAudioNodeWrapper::beginChannelChange(const QVChannelBase* channel) const
+{
+    // Folders and other channels without a value of their own are not
+    // recorded: the edits of the rows change value channels only.
+    const auto* value = dynamic_cast<const QVChannel*>(channel);
+    if (!value)
+        return;
+    if (QVChannelObjectRootBase* root = value->getChannelRoot())
+        root->addToUndo(value, KWString());
+}
 
 void QVAudioNodeWrapper::setEnabled(bool on)
 {
     const Tracks t = tracksOf(*this);
     QVSceneNode* n = t.track ? static_cast<QVSceneNode*>(t.track) : t.master;
-    audioEdit(_scene, n, nullptr, "Undo Enable State Change", 0x8000, [&] {
+    audioEdit(_scene, n, "Undo Enable State Change", 0x8000, recordAudioNodeRoot(n), [&] {
         if (on)
             n->enable(false);
         else
@@ -116,7 +150,7 @@ bool QVAudioNodeWrapper::setName(const std::string& name)
     QVSceneNode* n = _classID == kPlaceholder ? nullptr : node();
     if (!n || !QVLayerNodeWrapper::isAcceptableName(KWString(name)))
         return false;
-    audioEdit(_scene, n, nullptr, "Undo Rename", 0x8, [&] { n->setName(KWString(name), false); });
+    audioEdit(_scene, n, "Undo Rename", 0x8, recordAudioNodeRoot(n), [&] { n->setName(KWString(name), false); });
     didChangeValueForKey("name");
     return true;
 }
@@ -126,10 +160,10 @@ void QVAudioNodeWrapper::setGain(double gain)
     const Tracks t = tracksOf(*this);
     const CMTime now = time();
     if (t.track)
-        audioEdit(_scene, t.track, &t.track->getLevelChannel(), "Undo Gain Change", 0xC,
+        audioEdit(_scene, t.track, "Undo Gain Change", 0xC, recordChannelOf(*this, &t.track->getLevelChannel()),
                   [&] { t.track->setVolume(gain, now); });
     else if (t.master)
-        audioEdit(_scene, t.master, &t.master->getLevelChannel(), "Undo Gain Change", 0xC,
+        audioEdit(_scene, t.master, "Undo Gain Change", 0xC, recordChannelOf(*this, &t.master->getLevelChannel()),
                   [&] { t.master->setVolume(gain, now); });
     didChangeValueForKey("gain");
 }
@@ -139,10 +173,10 @@ void QVAudioNodeWrapper::setBalance(double balance)
     const Tracks t = tracksOf(*this);
     const CMTime now = time();
     if (t.track)
-        audioEdit(_scene, t.track, &t.track->getPanChannel(), "Undo Balance Change", 0xC,
+        audioEdit(_scene, t.track, "Undo Balance Change", 0xC, recordChannelOf(*this, &t.track->getPanChannel()),
                   [&] { t.track->setPan(balance, now); });
     else if (t.master)
-        audioEdit(_scene, t.master, &t.master->getPanChannel(), "Undo Balance Change", 0xC,
+        audioEdit(_scene, t.master, "Undo Balance Change", 0xC, recordChannelOf(*this, &t.master->getPanChannel()),
                   [&] { t.master->setPan(balance, now); });
     didChangeValueForKey("balance");
 }
@@ -151,10 +185,10 @@ void QVAudioNodeWrapper::setMute(bool on)
 {
     const Tracks t = tracksOf(*this);
     if (t.track)
-        audioEdit(_scene, t.track, &t.track->getMuteChannel(), "Undo Mute State Change", 0xC,
+        audioEdit(_scene, t.track, "Undo Mute State Change", 0xC, recordChannelOf(*this, &t.track->getMuteChannel()),
                   [&] { t.track->setMute(on); });
     else if (t.master)
-        audioEdit(_scene, t.master, &t.master->getMuteChannel(), "Undo Mute State Change", 0xC,
+        audioEdit(_scene, t.master, "Undo Mute State Change", 0xC, recordChannelOf(*this, &t.master->getMuteChannel()),
                   [&] { t.master->setMute(on); });
     didChangeValueForKey("mute");
 }
@@ -163,7 +197,7 @@ void QVAudioNodeWrapper::setSolo(bool on)
 {
     const Tracks t = tracksOf(*this);
     if (t.track)
-        audioEdit(_scene, t.track, &t.track->getSoloChannel(), "Undo Solo State Change", 0xC,
+        audioEdit(_scene, t.track, "Undo Solo State Change", 0xC, recordChannelOf(*this, &t.track->getSoloChannel()),
                   [&] { t.track->setSolo(on); });
     didChangeValueForKey("solo");
 }
@@ -172,7 +206,7 @@ void QVAudioNodeWrapper::setLinked(bool unlinked)
 {
     const Tracks t = tracksOf(*this);
     QVSceneNode* n = t.track ? static_cast<QVSceneNode*>(t.track) : t.master;
-    audioEdit(_scene, n, nullptr, "Undo Link State Change", 0x40000, [&] {
+    audioEdit(_scene, n, "Undo Link State Change", 0x40000, recordAudioNodeRoot(n), [&] {
         if (unlinked)
             n->unlink();
         else
@@ -185,7 +219,7 @@ void QVAudioNodeWrapper::setLocked(bool on)
 {
     const Tracks t = tracksOf(*this);
     QVSceneNode* n = t.track ? static_cast<QVSceneNode*>(t.track) : t.master;
-    audioEdit(_scene, n, nullptr, "Undo Lock State Change", 0x80, [&] {
+    audioEdit(_scene, n, "Undo Lock State Change", 0x80, recordAudioNodeRoot(n), [&] {
         if (on)
             n->lock();
         else
@@ -198,10 +232,10 @@ void QVAudioNodeWrapper::setOutputBus(std::int64_t bus)
 {
     const Tracks t = tracksOf(*this);
     if (t.track)
-        audioEdit(_scene, t.track, nullptr, "Undo Output Bus Change", 0xC,
+        audioEdit(_scene, t.track, "Undo Output Bus Change", 0xC, recordChannelOf(*this, outputBusChannel(*t.track)),
                   [&] { t.track->setOutputBus(static_cast<std::int32_t>(bus)); });
     else if (t.master)
-        audioEdit(_scene, t.master, &t.master->getOutputLayoutChannel(), "Undo Output Bus Change", 0xC,
+        audioEdit(_scene, t.master, "Undo Output Bus Change", 0xC, recordChannelOf(*this, &t.master->getOutputLayoutChannel()),
                   [&] { t.master->setOutputLayout(static_cast<std::int32_t>(bus)); });
     didChangeValueForKey("outputBus");
 }

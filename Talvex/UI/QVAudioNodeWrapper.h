@@ -15,6 +15,7 @@
 
 class QVAudioMasterTrack;
 class QVAudioTrack;
+class QVChannelBase;
 class QVScene;
 class QVSceneNode;
 
@@ -87,6 +88,12 @@ public:
     std::vector<OutputBus> outputBusesAtIndexes(const std::set<std::size_t>& indexes) const;
     /// Replaces the kept choices (the track's own are not changed).
     void setOutputBuses(std::vector<OutputBus> buses) { _outputBuses = std::move(buses); }
+
+    /// Records the channel's current state for undo under no name of its
+    /// own (the step the edit opens names it): the step of every setter of
+    /// a channel value (level, balance, mute, solo, output bus). Nothing for
+    /// null or a channel without a value (a folder).
+    void beginChannelChange(const QVChannelBase* channel) const;
 
     // --- Setters: each changes the model as one undo step, posts the
     // document's notification and tells the observers; nothing (no undo,

@@ -97,6 +97,37 @@ public:
     const std::vector<std::int32_t>& indents() const { return _indentArray; }
     const std::vector<std::any>& targets() const { return _targetArray; }
 
+    // --- Drop-menu actions: the menu's items call them. Each sets options of
+    // the pending drop's record (dropMenuDropInfo), then prepares and
+    // performs that drop with dropMenuPasteboard; true when it dropped
+    // (false too without a pending drop).
+    /// A shape stays a shape, a mask a mask: both conversions off.
+    bool _copyShape();
+    bool _copyMask();
+    /// The dragged shape goes in as a mask / the dragged mask as a shape.
+    bool _convertShapeToMask();
+    bool _convertMaskToShape();
+    /// A layered file's merged picture (layerChoice 0), all its layers (−1)
+    /// or one layer.
+    bool _mergeLayers();
+    bool _loadAllLayers();
+    bool _loadLayer(std::uint32_t layer);
+    /// An image sequence as one clip, or as one still a frame.
+    bool _loadSequence();
+    bool _loadStills();
+    /// Asks the pick-layer panel which layer of the menu's footage to take
+    /// (its top layer chosen at first) and drops that; nothing when the
+    /// panel is cancelled or there is no footage.
+    bool _pickLayer();
+    /// Drops the pending drop as it stands.
+    bool _qualifiedDrop(const std::any& sender);
+    /// The pick-layer panel's OK and Cancel: end the panel _pickLayer shows,
+    /// taking the layer chosen in it or nothing; nothing when the panel is
+    /// not up.
+    void loadLayerDoOK(const std::any& sender);
+    void loadLayerDoCancel(const std::any& sender);
+    bool isPickingLayer() const { return _pickingLayer; }
+
     // --- Drops -------------------------------------------------------------------------------
 
     /// Waits for the conversion, reads the board's paste list (false when
@@ -356,8 +387,21 @@ private:
     void selectDroppedNode(DropRun& run, QVSceneNode& node, int pass) const;
 
     /// What a drop-menu choice sets on the pending record before the drop.
-    enum class DropMenuChoice { plain, shapeToMask, maskToShape, mergeLayers, allLayers, sequence, stills, pickLayer };
+    enum class DropMenuChoice {
+        copyShape,
+        copyMask,
+        shapeToMask,
+        maskToShape,
+        mergeLayers,
+        allLayers,
+        sequence,
+        stills,
+        pickLayer
+    };
+    /// The item's action: the drop-menu action of that choice.
     QVDropMenuSelector dropMenuAction(DropMenuChoice choice);
+    /// Prepares and performs the pending drop (false without one).
+    bool performDropMenuDrop();
     /// The items of the layers of one layered footage file.
     void addLayerItems(QVFootage& footage);
     /// What the conversion thread starts from, taken on the main thread.
@@ -395,6 +439,7 @@ private:
     std::unique_ptr<QVDropTargetInfo> _dropMenuDropInfo;
     rt::Pasteboard* _dropMenuPasteboard = nullptr;
     QVFootage* _dropMenuFootage = nullptr;
+    bool _pickingLayer = false;
     std::any _dropMenuRedirect;
     DropMenuPresenter _presenter;
     DropWindowRequests _windowRequests;

@@ -619,7 +619,8 @@ bool QVDragManager::addShapeDropMenu(const QVDropTargetInfo& info, const DropVal
             const std::string first = std::string("Shape Drop Menu ") + verb + (mask ? " Mask To " : " Shape To ") + kind;
             const std::string second = std::string("Shape Drop Menu ") + verb + (mask ? " Shape To " : " Mask To ") + kind;
             addDropMenuItem(QVLocalizedString(first.c_str()), KWString(), KWString(), 0,
-                            dropMenuAction(DropMenuChoice::plain), std::any(this));
+                            dropMenuAction(mask ? DropMenuChoice::copyMask : DropMenuChoice::copyShape),
+                            std::any(this));
             addDropMenuItem(QVLocalizedString(second.c_str()), KWString(), KWString(), 0,
                             dropMenuAction(mask ? DropMenuChoice::maskToShape : DropMenuChoice::shapeToMask),
                             std::any(this));
@@ -630,7 +631,7 @@ bool QVDragManager::addShapeDropMenu(const QVDropTargetInfo& info, const DropVal
         targetShape && !targetShape->isMask() && targetShape->acceptsShapeMasks() && n == 1 &&
         tally.masklessShapes == 1 && info.dropLocation == 1 && info.fromLayerList) {
         addDropMenuItem(QVLocalizedString("Shape Drop Menu Copy Shape To Shape"), KWString(), KWString(), 0,
-                        dropMenuAction(DropMenuChoice::plain), std::any(this));
+                        dropMenuAction(DropMenuChoice::copyShape), std::any(this));
         addDropMenuItem(QVLocalizedString("Shape Drop Menu Copy Mask To Shape"), KWString(), KWString(), 0,
                         dropMenuAction(DropMenuChoice::shapeToMask), std::any(this));
         return true;
@@ -667,58 +668,135 @@ void QVDragManager::addFootageDropMenu(const QVDropTargetInfo& info, const DropV
     }
 }
 
-namespace {
-
-/// The pick-layer panel over the footage's layered file: 0 the merged
-/// picture, -1 all layers, k one layer; none when cancelled or without a
-/// clip.
-std::optional<std::int32_t> pickDropLayer(QVFootage* footage)
-{
-    const std::shared_ptr<FLClip> clip = footage ? footage->getClip() : nullptr;
-    if (!clip)
-        return std::nullopt;
-    return QVImportGuesses::pickLayer(*clip, footage->getShortFilename().toUTF8());
-}
-
-} // namespace
-
 QVDropMenuSelector QVDragManager::dropMenuAction(DropMenuChoice choice)
 {
     return [this, choice](const std::any&) {
-        QVDropTargetInfo* pending = _dropMenuDropInfo.get();
         switch (choice) {
-        // The three shape and mask items set both conversions: a record
-        // that went through another item before keeps none of its choice.
-        case DropMenuChoice::plain:
-            pending->convertShapeToMask = false;
-            pending->convertMaskToShape = false;
-            break;
-        case DropMenuChoice::shapeToMask:
-            pending->convertShapeToMask = true;
-            pending->convertMaskToShape = false;
-            break;
-        case DropMenuChoice::maskToShape:
-            pending->convertShapeToMask = false;
-            pending->convertMaskToShape = true;
-            break;
-        case DropMenuChoice::mergeLayers: pending->layerChoice = 0; break;
-        case DropMenuChoice::allLayers: pending->layerChoice = -1; break;
-        case DropMenuChoice::sequence: pending->importAsStills = false; break;
-        case DropMenuChoice::stills: pending->importAsStills = true; break;
-        case DropMenuChoice::pickLayer: {
-            // The pick-layer panel: the merged picture, all layers or one
-            // layer of the footage the menu speaks of; cancelled, nothing
-            // is dropped.
-            const std::optional<std::int32_t> layer = pickDropLayer(_dropMenuFootage);
-            if (!layer)
-                return;
-            pending->layerChoice = *layer;
-            break;
+        case DropMenuChoice::copyShape: _copyShape(); break;
+        case DropMenuChoice::copyMask: _copyMask(); break;
+        case DropMenuChoice::shapeToMask: _convertShapeToMask(); break;
+        case DropMenuChoice::maskToShape: _convertMaskToShape(); break;
+        case DropMenuChoice::mergeLayers: _mergeLayers(); break;
+        case DropMenuChoice::allLayers: _loadAllLayers(); break;
+        case DropMenuChoice::sequence: _loadSequence(); break;
+        case DropMenuChoice::stills: _loadStills(); break;
+        case DropMenuChoice::pickLayer: _pickLayer(); break;
         }
-        }
-        if (_dropMenuPasteboard && prepareForDragOperation(*_dropMenuPasteboard, pending))
-            performDropWithInfo(pending);
     };
+}
+
+bool QVDragManager::performDropMenuDrop()
+{
+    QVDropTargetInfo* pending = _dropMenuDropInfo.get();
+    if (!pending || !_dropMenuPasteboard || !prepareForDragOperation(*_dropMenuPasteboard, pending))
+        return false;
+    return performDropWithInfo(pending);
+}
+
+// The shape and mask items set both conversions: a record that went through
+// another item before keeps none of its choice.
+
+bool QVDragManager::_copyShape()
+{
+    if (!_dropMenuDropInfo)
+        return false;
+    _dropMenuDropInfo->convertShapeToMask = false;
+    _dropMenuDropInfo->convertMaskToShape = false;
+    return performDropMenuDrop();
+}
+
+// A mask copied as a mask takes the options a shape copied as a shape does.
+bool QVDragManager::_copyMask() { return _copyShape(); }
+
+bool QVDragManager::_convertShapeToMask()
+{
+    if (!_dropMenuDropInfo)
+        return false;
+    _dropMenuDropInfo->convertShapeToMask = true;
+    _dropMenuDropInfo->convertMaskToShape = false;
+    return performDropMenuDrop();
+}
+
+bool QVDragManager::_convertMaskToShape()
+{
+    if (!_dropMenuDropInfo)
+        return false;
+    _dropMenuDropInfo->convertShapeToMask = false;
+    _dropMenuDropInfo->convertMaskToShape = true;
+    return performDropMenuDrop();
+}
+
+bool QVDragManager::_mergeLayers()
+{
+    if (!_dropMenuDropInfo)
+        return false;
+    _dropMenuDropInfo->layerChoice = 0;
+    return performDropMenuDrop();
+}
+
+bool QVDragManager::_loadAllLayers()
+{
+    if (!_dropMenuDropInfo)
+        return false;
+    _dropMenuDropInfo->layerChoice = -1;
+    return performDropMenuDrop();
+}
+
+bool QVDragManager::_loadLayer(std::uint32_t layer)
+{
+    if (!_dropMenuDropInfo)
+        return false;
+    _dropMenuDropInfo->layerChoice = static_cast<std::int32_t>(layer);
+    return performDropMenuDrop();
+}
+
+bool QVDragManager::_loadSequence()
+{
+    if (!_dropMenuDropInfo)
+        return false;
+    _dropMenuDropInfo->importAsStills = false;
+    return performDropMenuDrop();
+}
+
+bool QVDragManager::_loadStills()
+{
+    if (!_dropMenuDropInfo)
+        return false;
+    _dropMenuDropInfo->importAsStills = true;
+    return performDropMenuDrop();
+}
+
+bool QVDragManager::_pickLayer()
+{
+    if (!_dropMenuDropInfo || _pickingLayer)
+        return false;
+    const std::shared_ptr<FLClip> clip = _dropMenuFootage ? _dropMenuFootage->getClip() : nullptr;
+    if (!clip)
+        return false;
+    // While the modal panel is up its OK and Cancel (loadLayerDoOK,
+    // loadLayerDoCancel) end it, and a second pick is refused.
+    _pickingLayer = true;
+    const std::optional<std::int32_t> layer = QVImportGuesses::pickLayer(
+        *clip, _dropMenuFootage->getShortFilename().toUTF8(), _dropMenuFootage->getLayers());
+    _pickingLayer = false;
+    if (!layer)
+        return false;
+    _dropMenuDropInfo->layerChoice = *layer;
+    return performDropMenuDrop();
+}
+
+bool QVDragManager::_qualifiedDrop(const std::any&) { return performDropMenuDrop(); }
+
+void QVDragManager::loadLayerDoOK(const std::any&)
+{
+    if (_pickingLayer)
+        rt::Interaction::current().endChoice(true);
+}
+
+void QVDragManager::loadLayerDoCancel(const std::any&)
+{
+    if (_pickingLayer)
+        rt::Interaction::current().endChoice(false);
 }
 
 void QVDragManager::addLayerItems(QVFootage& footage)
@@ -754,9 +832,8 @@ void QVDragManager::addLayerItems(QVFootage& footage)
         addDropMenuItem(
             footage.getLayerName(layer), KWString(), KWString(), indent,
             [this](const std::any&, const std::any& param) {
-                _dropMenuDropInfo->layerChoice = static_cast<std::int32_t>(std::any_cast<std::uint32_t>(param));
-                if (_dropMenuPasteboard && prepareForDragOperation(*_dropMenuPasteboard, _dropMenuDropInfo.get()))
-                    performDropWithInfo(_dropMenuDropInfo.get());
+                if (const auto* number = std::any_cast<std::uint32_t>(&param))
+                    _loadLayer(*number);
             },
             std::any(this), std::any(static_cast<std::uint32_t>(number)));
         if (flags & 8)

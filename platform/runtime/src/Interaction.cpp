@@ -90,6 +90,8 @@ std::optional<std::size_t> Interaction::runChoice(const Choice&)
     return std::nullopt;
 }
 
+void Interaction::endChoice(bool) {}
+
 void Interaction::beep() {}
 
 int LogInteraction::runAlert(const Alert& alert)

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ui::qt {
@@ -95,12 +96,25 @@ std::optional<std::size_t> QtInteraction::runChoice(const rt::Choice& choice)
     auto* list = dialog.findChild<QListView*>();
     if (list)
         list->setCurrentIndex(list->model()->index(static_cast<int>(first), 0));
-    if (dialog.exec() != QDialog::Accepted)
+    QDialog* const outer = std::exchange(_choiceShown, &dialog);
+    const int result = dialog.exec();
+    _choiceShown = outer;
+    if (result != QDialog::Accepted)
         return std::nullopt;
     if (list && list->currentIndex().isValid())
         return static_cast<std::size_t>(list->currentIndex().row());
     const int at = items.indexOf(dialog.textValue());
     return at < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(at));
+}
+
+void QtInteraction::endChoice(bool accepted)
+{
+    if (!_choiceShown)
+        return;
+    if (accepted)
+        _choiceShown->accept();
+    else
+        _choiceShown->reject();
 }
 
 int QtInteraction::runAlertWithCheckBox(const rt::Alert& alert, bool& checked)

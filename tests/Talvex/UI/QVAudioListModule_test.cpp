@@ -15,6 +15,7 @@
 #include <Talvex/UI/QVAudioNodeWrapper.h>
 
 #include <paramlink/QVChannelBool.h>
+#include <paramlink/QVChannelDecibel.h>
 #include <paramlink/QVChannelEnum.h>
 #include <ui-offscreen/Offscreen.h>
 #include <Talvex/Document/DragManager/QVDropTargetInfo.h>
@@ -578,6 +579,53 @@ TEST_F(QVAudioListModuleTest, EveryRowSetterIsOneUndoStepWithItsNotification)
     placeholder.setMute(true);
     undo.closeEventGroup();
     EXPECT_EQ(undo.undoCount(), steps);
+    app.setCurrentDoc(nullptr);
+}
+
+// The rows' channel edits start by recording the channel as it stands: a
+// value channel is kept (and its undo brings the value back), a folder or
+// nothing is not recorded.
+TEST_F(QVAudioListModuleTest, BeginChannelChangeRecordsAValueChannelAndNothingElse)
+{
+    app.setCurrentDoc(doc);
+    install();
+    rt::UndoManager& undo = *document->undoManager();
+    QVAudioNodeWrapper row(scene, voice->getInstanceID());
+    const CMTime now = scene->getCurrentTime();
+    auto level = [&] {
+        double v = 0;
+        voice->getVolume(&v, now);
+        return v;
+    };
+    voice->setVolume(1.0, now);
+    struct Case {
+        const char* what;
+        const QVChannelBase* channel;
+        bool records;
+    };
+    const Case cases[] = {
+        {"the level channel", &voice->getLevelChannel(), true},
+        {"the mute channel", &voice->getMuteChannel(), true},
+        {"the track's root, a folder", voice->getRootChannel(), false},
+        {"no channel", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        undo.closeEventGroup();
+        const std::size_t steps = undo.undoCount();
+        row.beginChannelChange(c.channel);
+        undo.closeEventGroup();
+        EXPECT_EQ(undo.undoCount(), steps + (c.records ? 1u : 0u));
+    }
+    // The recorded level comes back on undo.
+    undo.closeEventGroup();
+    undo.beginUndoGrouping();
+    row.beginChannelChange(&voice->getLevelChannel());
+    voice->setVolume(0.25, now);
+    undo.endUndoGrouping();
+    ASSERT_NEAR(level(), 0.25, 1e-9);
+    undo.undo();
+    EXPECT_NEAR(level(), 1.0, 1e-9);
     app.setCurrentDoc(nullptr);
 }
 

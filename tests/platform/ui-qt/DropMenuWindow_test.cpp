@@ -1,6 +1,7 @@
 // The drop menu's Pick Layer in the real window under Xvfb: the pick-layer
 // panel is the toolkit's list dialog over the project window, and the layer
-// chosen in it (by QTest keys) is what the drop imports into the scene.
+// chosen in it (by QTest keys, or ended by the drag manager's OK) is what
+// the drop imports into the scene.
 
 #include "HelloWindowFixture.h"
 
@@ -97,11 +98,13 @@ TEST_F(DropMenuWindowTest, PickLayerShowsTheToolkitsListOverTheWindowAndDropsThe
 
     ui::qt::QtInteraction dialogs;
     rt::Interaction::install(&dialogs);
-    // Once the panel shows: its rows are read, a picture is kept, and two
-    // Down keys then Return choose the third row.
+    // Once the panel shows: its rows are read, a picture is kept, and from
+    // the top layer, chosen at first, two Down keys then Return choose the
+    // third layer from the top.
     QStringList rows;
     QString label;
     QImage picture;
+    int firstRow = -1;
     QTimer poll;
     poll.setInterval(0);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -116,9 +119,8 @@ TEST_F(DropMenuWindowTest, PickLayerShowsTheToolkitsListOverTheWindowAndDropsThe
         for (int r = 0; r < list->model()->rowCount(); ++r)
             rows << list->model()->index(r, 0).data().toString();
         picture = dialog->grab().toImage();
+        firstRow = list->currentIndex().row();
         list->setFocus();
-        QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
@@ -140,6 +142,7 @@ TEST_F(DropMenuWindowTest, PickLayerShowsTheToolkitsListOverTheWindowAndDropsThe
     ASSERT_EQ(rows.size(), 12) << "merged, all layers, then the ten layers from the top";
     EXPECT_EQ(rows[0].toStdString(), "Merged Layers");
     EXPECT_EQ(rows[4].toStdString(), "Layer 8");
+    EXPECT_EQ(firstRow, 2) << "the top layer (the footage's layer count) chosen at first";
     EXPECT_FALSE(picture.isNull());
     EXPECT_EQ(drag.dropMenuDropInfo()->layerChoice, 8) << "the row chosen: Layer 8";
     EXPECT_EQ(elementsIn(group) - before, 1u) << "one layer imported";
@@ -174,6 +177,49 @@ TEST_F(DropMenuWindowTest, PickLayerShowsTheToolkitsListOverTheWindowAndDropsThe
     EXPECT_TRUE(shown);
     EXPECT_EQ(drag.dropMenuDropInfo()->layerChoice, 5) << "cancelled";
     EXPECT_EQ(elementsIn(group), kept);
+
+    // The drag manager's OK and Cancel end the panel while it shows: OK
+    // takes the row chosen in it, Cancel nothing.
+    struct ButtonCase {
+        const char* name;
+        bool ok;
+        std::int32_t layerChoice;
+        std::size_t added;
+    };
+    const ButtonCase buttons[] = {{"OK: the top layer", true, 10, 1}, {"Cancel: nothing", false, 5, 0}};
+    for (const ButtonCase& c : buttons) {
+        SCOPED_TRACE(c.name);
+        info.layerChoice = 5;
+        ASSERT_NE(drag.validateDrop(board, &info), 0u);
+        drag.setDropMenuPresenter(presenter);
+        drag.draggingUpdated(board, &info, 200, 200, 1);
+        rt::Interaction::install(&dialogs);
+        bool pressed = false;
+        QTimer press;
+        press.setInterval(0);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            press.stop();
+            pressed = true;
+            if (c.ok)
+                drag.loadLayerDoOK(std::any());
+            else
+                drag.loadLayerDoCancel(std::any());
+        });
+        press.start();
+        const std::size_t count = elementsIn(group);
+        drag.chooseDropMenuItem(2);
+        press.stop();
+        rt::Interaction::install(nullptr);
+        settle();
+        drag.clearDropMenu();
+        drag.setDropMenuPresenter({});
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(drag.dropMenuDropInfo()->layerChoice, c.layerChoice);
+        EXPECT_EQ(elementsIn(group) - count, c.added);
+    }
 }
 
 } // namespace

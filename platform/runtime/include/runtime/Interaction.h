@@ -153,6 +153,10 @@ public:
     virtual OpenPanelResult runOpenPanel(const OpenPanel& panel);
     /// Lets the user pick one of the items; none when cancelled. Here: none.
     virtual std::optional<std::size_t> runChoice(const Choice& choice);
+    /// Ends the choice being shown as its OK button (accepted: it answers
+    /// the item chosen in it) or its Cancel button would; nothing when no
+    /// choice is shown. Here: nothing (no choice stays up).
+    virtual void endChoice(bool accepted);
     /// The system's warning sound. Here: nothing.
     virtual void beep();
     /// Runs the question modally and answers kQuestionCancel,

@@ -4,6 +4,8 @@
 
 #include <runtime/Interaction.h>
 
+class QDialog;
+
 namespace ui::qt {
 
 /// The program's questions as the toolkit's own dialogs: alerts as message
@@ -24,6 +26,11 @@ public:
     /// item chosen at first: OK (or a double click) answers the item chosen,
     /// Cancel or Escape none.
     std::optional<std::size_t> runChoice(const rt::Choice& choice) override;
+    /// Accepts or rejects the innermost choice dialog shown by runChoice.
+    void endChoice(bool accepted) override;
+
+private:
+    QDialog* _choiceShown = nullptr;
 };
 
 } // namespace ui::qt

@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -822,6 +823,134 @@ TEST_F(QVDragManagerTest, PickLayerAsksThroughThePanelAndDropsTheLayerPicked)
     }
 }
 
+/// A pick-layer panel the test's "user" answers by pressing one of its
+/// buttons while it is up: the press reaches the drag manager, whose OK or
+/// Cancel ends the panel with the layer chosen in it (the one chosen at
+/// first) or none.
+class PickLayerPanelPress : public rt::ScriptedInteraction {
+public:
+    std::function<void()> press;
+    std::optional<bool> ended;
+    std::size_t endsOutsideAChoice = 0;
+    std::optional<std::size_t> runChoice(const rt::Choice& choice) override
+    {
+        shown.push_back(choice);
+        showing = true;
+        ended.reset();
+        if (press)
+            press();
+        showing = false;
+        if (!ended || !*ended)
+            return std::nullopt;
+        return choice.selectedIndex;
+    }
+    void endChoice(bool accepted) override
+    {
+        if (showing)
+            ended = accepted;
+        else
+            ++endsOutsideAChoice;
+    }
+    std::vector<rt::Choice> shown;
+    bool showing = false;
+};
+
+TEST_F(QVDragManagerTest, ThePickLayerPanelsOkDropsTheLayerChosenInItAndItsCancelNothing)
+{
+    PickLayerPanelPress interaction;
+    rt::Interaction::install(&interaction);
+    struct Uninstall {
+        ~Uninstall() { rt::Interaction::install(nullptr); }
+    } uninstall;
+    const KWURL url{KWString("drag-manager-panel-buttons")};
+    auto clip = std::make_shared<FLTestClip>(url);
+    clip->setVideo(8, 8, 1);
+    std::vector<FLLayerDescription> layers;
+    for (int i = 1; i <= 12; ++i) {
+        FLLayerDescription description;
+        description.width = description.height = 8;
+        description.name = "Plate " + std::to_string(i);
+        layers.push_back(description);
+    }
+    clip->setLayers(layers);
+    FLMediaManager::getInstance().registerClip(url, clip);
+    struct Unregister {
+        KWURL u;
+        ~Unregister() { FLMediaManager::getInstance().unregisterClip(u); }
+    } unregister{url};
+    auto* footage = make<QVFootage>(kFootageClass, "plates");
+    ASSERT_EQ(footage->openURL(url), 0);
+    rt::Pasteboard board("panel-buttons");
+    {
+        QVPasteList list;
+        QVPasteEntry* entry = footage->getPasteEntry(footage->getRootChannel());
+        entry->setOwnedByPasteboard(true);
+        list.append(entry);
+        ASSERT_TRUE(list.writeToPasteboard(board));
+    }
+    QVDragManager::DropMenuPresenter presenter;
+    presenter.menuIsDue = [] { return true; };
+    presenter.show = [](double, double, const std::any&, std::size_t) {};
+    manager().setDropMenuPresenter(presenter);
+    struct Reset {
+        ~Reset()
+        {
+            QVDragManager::dragManager().clearDropMenu();
+            QVDragManager::dragManager().setDropMenuPresenter({});
+        }
+    } reset;
+    // Outside the panel the buttons' actions end nothing.
+    manager().loadLayerDoOK(std::any());
+    manager().loadLayerDoCancel(std::any());
+    EXPECT_EQ(interaction.endsOutsideAChoice, 0u);
+    EXPECT_FALSE(manager().isPickingLayer());
+    struct Case {
+        const char* name;
+        bool ok;
+        std::int32_t layerChoice;
+        std::size_t elementsAdded;
+    };
+    const Case cases[] = {
+        {"OK: the top layer, chosen at first", true, 12, 1},
+        {"Cancel: nothing dropped", false, -99, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        info.dropLocation = 1;
+        info.layerChoice = -99;
+        ASSERT_EQ(manager().validateDrop(board, &info), kQVDragOpCopy);
+        ASSERT_EQ(manager().mainTexts().size(), 3u);
+        manager().draggingUpdated(board, &info, 10, 20, kQVDragOpCopy);
+        bool pickingDuringPress = false;
+        interaction.press = [&] {
+            pickingDuringPress = manager().isPickingLayer();
+            if (c.ok)
+                manager().loadLayerDoOK(std::any());
+            else
+                manager().loadLayerDoCancel(std::any());
+        };
+        const std::size_t before = dropTestCount<QVImageElement>(scene);
+        const std::size_t shownBefore = interaction.shown.size();
+        EXPECT_EQ(manager()._pickLayer(), c.ok);
+        scene->resetFlag(QVScene::kFlagDependenciesSuspended);
+        EXPECT_TRUE(pickingDuringPress);
+        EXPECT_FALSE(manager().isPickingLayer());
+        ASSERT_EQ(interaction.shown.size(), shownBefore + 1);
+        const rt::Choice& shown = interaction.shown.back();
+        ASSERT_EQ(shown.items.size(), 14u) << "merged, all layers, then the twelve layers";
+        EXPECT_EQ(shown.selectedIndex, 2u) << "the top layer: the footage's layer count";
+        EXPECT_EQ(shown.items[2], "Plate 12");
+        ASSERT_TRUE(interaction.ended.has_value());
+        EXPECT_EQ(*interaction.ended, c.ok);
+        EXPECT_EQ(manager().dropMenuDropInfo()->layerChoice, c.layerChoice);
+        EXPECT_EQ(dropTestCount<QVImageElement>(scene) - before, c.elementsAdded);
+        manager().draggingExited();
+    }
+    EXPECT_EQ(interaction.endsOutsideAChoice, 0u);
+}
+
 TEST_F(QVDragManagerTest, DroppingALightAsksWhetherTheSceneBecomes3D)
 {
     DropWindowRequestsReset reset;
@@ -1222,6 +1351,92 @@ TEST_F(QVDragManagerTest, TheShapeDropMenusItemsSetBothConversionsWhateverTheRec
         manager().draggingExited();
         manager().clearDropMenu();
     }
+}
+
+// The shape menu's actions called by name: copying keeps what was dragged
+// (a shape or a mask) whatever the record asked before, the plain drop
+// keeps the record as it stands; each performs the drop once.
+TEST_F(QVDragManagerTest, CopyShapeCopyMaskAndTheQualifiedDropEachDropTheShapeOnceAsTheirRecordSays)
+{
+    const KWUUID shapeClass = dropTestClassOf("QVRotoshape_Factory");
+    QVDragManager::DropMenuPresenter presenter;
+    presenter.menuIsDue = [] { return true; };
+    presenter.show = [](double, double, const std::any&, std::size_t) {};
+    manager().setDropMenuPresenter(presenter);
+    struct Reset {
+        ~Reset()
+        {
+            QVDragManager::dragManager().clearDropMenu();
+            QVDragManager::dragManager().setDropMenuPresenter({});
+        }
+    } reset;
+    auto shapesIn = [&](bool masks) {
+        std::size_t count = 0;
+        for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+            if ((*it)->isMask() == masks && (*it)->getName().toUTF8() == "Dragged")
+                ++count;
+        return count;
+    };
+    enum class Action { copyShape, copyMask, qualifiedDrop };
+    struct Case {
+        const char* name;
+        bool draggedMask;
+        bool shapeToMaskBefore, maskToShapeBefore;
+        Action action;
+        bool shapeToMask, maskToShape;
+        bool arrivesAsMask;
+    };
+    const Case cases[] = {
+        {"copyShape: a record asking for a mask drops a shape", false, true, false, Action::copyShape, false, false,
+         false},
+        {"copyMask: a record asking for a shape drops the mask", true, false, true, Action::copyMask, false, false,
+         true},
+        {"the qualified drop keeps the record's conversion", false, true, false, Action::qualifiedDrop, true, false,
+         true},
+        {"the qualified drop of a plain record", false, false, false, Action::qualifiedDrop, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt::Pasteboard board("named-shape-drop-menu");
+        {
+            auto* dragged = make<QVRotoshape>(shapeClass, "Dragged");
+            if (c.draggedMask)
+                dragged->setIsMask();
+            QVPasteList list;
+            list.append(new QVPasteEntry(dragged, nullptr, nullptr, KWString(), KWString(), kQVPasteEntryOwnsObject));
+            ASSERT_TRUE(list.writeToPasteboard(board));
+        }
+        QVDropTargetInfo info = QVDragManager::pasteDropInfo();
+        info.parent = layer;
+        info.target = layer;
+        info.dropLocation = 1;
+        info.fromLayerList = true;
+        ASSERT_NE(manager().validateDrop(board, &info), 0u);
+        ASSERT_EQ(manager().mainTexts().size(), 2u);
+        manager().draggingUpdated(board, &info, 10, 20, kQVDragOpCopy);
+        QVDropTargetInfo* pending = manager().dropMenuDropInfo();
+        ASSERT_NE(pending, nullptr);
+        pending->convertShapeToMask = c.shapeToMaskBefore;
+        pending->convertMaskToShape = c.maskToShapeBefore;
+        const std::size_t shapesBefore = shapesIn(false), masksBefore = shapesIn(true);
+        bool dropped = false;
+        switch (c.action) {
+        case Action::copyShape: dropped = manager()._copyShape(); break;
+        case Action::copyMask: dropped = manager()._copyMask(); break;
+        case Action::qualifiedDrop: dropped = manager()._qualifiedDrop(std::any()); break;
+        }
+        scene->resetFlag(QVScene::kFlagDependenciesSuspended);
+        EXPECT_TRUE(dropped);
+        EXPECT_EQ(pending->convertShapeToMask, c.shapeToMask);
+        EXPECT_EQ(pending->convertMaskToShape, c.maskToShape);
+        EXPECT_EQ(shapesIn(true) - masksBefore, c.arrivesAsMask ? 1u : 0u);
+        EXPECT_EQ(shapesIn(false) - shapesBefore, c.arrivesAsMask ? 0u : 1u);
+        manager().draggingExited();
+        manager().clearDropMenu();
+    }
+    // With no drop pending there is nothing to perform.
+    manager().setDropMenuPasteboard(nullptr);
+    EXPECT_FALSE(manager()._qualifiedDrop(std::any()));
 }
 
 TEST_F(QVDragManagerTest, AnAddedGeneratorKeepsToTheScenesRangeAndStartsUnscaled)
