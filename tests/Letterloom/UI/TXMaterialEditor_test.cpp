@@ -1582,7 +1582,10 @@ TEST_F(TXMaterialEditorTest, AnEditorWithLayersSetsItsFoldersOnePointLowerAndGro
     TXTextInput* a = addLayer("A");
     TXTextInput* b = addLayer("B");
     QVLayeredMaterial& bare = layered(b->getStyleList().front(), 0);
-    bare.deleteDefaultLayers();
+    // A text's material starts with its default layer, which its 2D look has
+    // already made its own: take every layer out for a bare stack.
+    while (bare.getNumberOfLayers() > 0)
+        bare.deleteLayer(0);
     ASSERT_EQ(bare.getNumberOfLayers(), 0u);
     TXMaterialController plain(&bare, &context);
     EXPECT_FALSE(plain.isTextMaterialContainer());
@@ -1592,7 +1595,8 @@ TEST_F(TXMaterialEditorTest, AnEditorWithLayersSetsItsFoldersOnePointLowerAndGro
     EXPECT_DOUBLE_EQ(plain.view()->frame().height(), plain.outerGroupCtrl()->view()->frame().height());
 
     QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
-    material.deleteDefaultLayers();
+    while (material.getNumberOfLayers() > 0)
+        material.deleteLayer(0);
     material.appendLayer(newSubstanceLayer("Substance"));
     material.appendLayer(newSubstanceLayer("Substance 2"));
     TXMaterialController editor(&material, &context);
@@ -1632,7 +1636,8 @@ TEST_F(TXMaterialEditorTest, FixingLabelSizesPutsEachHeadingsAddButtonAtItsRight
 {
     TXTextInput* a = addLayer("A");
     QVLayeredMaterial& material = layered(a->getStyleList().front(), 0);
-    material.deleteDefaultLayers();
+    while (material.getNumberOfLayers() > 0)
+        material.deleteLayer(0);
     material.appendLayer(newSubstanceLayer("Substance"));
     TXMaterialController editor(&material, &context);
     std::vector<QVFolderLabelController*> headings;
