@@ -30,6 +30,9 @@
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxSimpleCamera.h>
+#include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWQuat.h>
 #include <footloom/FLTestClip.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannel2D.h>
@@ -730,6 +733,55 @@ TEST_F(TransformOSCTest, APositionGizmosDragDirectionComesFromThePartAndTheCamer
     const double n = std::sqrt(w(2, 0) * w(2, 0) + w(2, 1) * w(2, 1) + w(2, 2) * w(2, 2));
     EXPECT_NEAR(gizmo.dragDirection().x, w(2, 0) / n, 1e-12);
     EXPECT_NEAR(gizmo.dragDirection().z, w(2, 2) / n, 1e-12);
+}
+
+// The control space of view axes: the camera-to-world rotation turns the
+// camera's own axes into the directions its local-to-world gives them (its
+// own turn under a turned parent), and the view-space control matrix takes
+// that turn back off the world-space one.
+TEST_F(TransformOSCTest, TheCameraToWorldRotationIsTheViewCamerasTurnUnderItsParent)
+{
+    auto camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+    KWQuat<double> q;
+    q.setEulerAngles(0.0, std::numbers::pi / 2, 0.0, kRotationOrderZXY);
+    camera->setRotation(q);
+    KWMatrix44Tmpl<double> parent;
+    parent.rightTranslate(10, 20, 30);
+    parent.rightRotate(0.3, KWMatrix44Tmpl<double>::kXAxis);
+    parent.rightScale(2, 2, 2);
+    camera->setParentTransform(parent);
+    QVViewerState* state = document->getViewerState(0);
+    const KWPtr<VxCamera> before = state->getCurrentCamera();
+    state->setCurrentCamera(KWPtr<VxCamera>(camera));
+    QVOSCObjectDelegate d(box->getRootChannel(), viewer.get(), viewer.get());
+    ASSERT_EQ(d.getCamera(), camera.get());
+    KWMatrix44Tmpl<double> c;
+    d._getCameraToWorldRotation(c);
+    const KWMatrix44Tmpl<double> l = camera->localToWorldMatrix();
+    for (int axis = 0; axis < 3; ++axis) {
+        const double n = std::sqrt(l(0, axis) * l(0, axis) + l(1, axis) * l(1, axis) + l(2, axis) * l(2, axis));
+        for (int row = 0; row < 3; ++row)
+            EXPECT_NEAR(c(row, axis), l(row, axis) / n, 1e-9) << "axis " << axis << ", row " << row;
+        EXPECT_NEAR(c(axis, 3), 0.0, 1e-12) << "a rotation only";
+    }
+    const unsigned scope = QVPreferenceManager::Instance()->getTransformScope();
+    box->setRotation(0.2, -0.4, 0.7, kCMTimeZero);
+    KWMatrix44Tmpl<double> world, view;
+    QVPreferenceManager::Instance()->setTransformScope(1);
+    d.getLocalToOsc(world, false);
+    QVPreferenceManager::Instance()->setTransformScope(2);
+    d.getLocalToOsc(view, false);
+    KWMatrix44Tmpl<double> back = c;
+    back.rightMult(view);
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(back(r, k), world(r, k), 1e-9) << r << ", " << k;
+    QVPreferenceManager::Instance()->setTransformScope(scope);
+    state->setCurrentCamera(before);
+    // A plain element is neither a plug-in nor an effect.
+    EXPECT_FALSE(d.shouldFlip());
+    EXPECT_FALSE(d.absolutePoints());
+    EXPECT_FALSE(d.applyingFilterInScreenSpace());
 }
 
 TEST_F(TransformOSCTest, TheDelegatesEyeSpaceClippingAndDocumentCornersFollowTheElement)
