@@ -10,6 +10,8 @@
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGuide.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -28,6 +30,7 @@
 #include <Talvex/Viewer/OnScreenControls/QVTransform3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVViewerSnaps.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <Vantrix/VxCamera.h>
 #include <Vantrix/VxSimpleCamera.h>
@@ -345,6 +348,34 @@ TEST_F(TransformOSCTest, TheHandlesAreTheKitsImagesInTheStateOfTheDrag)
     EXPECT_NE(snapped, turning);
     EXPECT_NE(snapped, rotateRest);
     release(from);
+}
+
+// With snapping on, the anchor handle's move snaps the anchor point: 3 film
+// units short of a guide, the move lands on it; Command moves without snapping.
+TEST_F(TransformOSCTest, TheAnchorHandlesMoveSnapsTheAnchorPointUnlessCommandIsHeld)
+{
+    scene().getGuides().insert(QVGuide(100.0f, true));
+    viewer->setOverlayOption(2, true);
+    ASSERT_FALSE(viewer->overlays().empty()) << "the guides' overlay";
+    viewer->snaps()->setSnapping(true);
+    struct Case {
+        ui::ModifierFlags flags;
+        double x;
+    } cases[] = {{0, 100.0}, {ui::kCommandKeyMask, 97.0}};
+    for (const Case& c : cases) {
+        reset();
+        ui::offscreen::renderToImage(window); // drawn where it now is, for picking
+        // Pressed on the anchor point, let go 3 short of the guide.
+        const KWVector2<double> from = viewOf(0, 0), to = viewOf(97, 40);
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, from.x, from.y));
+        ASSERT_EQ(viewer->hitActivePart(), QVTransformOSC::kPivot);
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, from.x, from.y));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, c.flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y, c.flags));
+        EXPECT_NEAR(position().x, c.x, 1e-3) << c.flags;
+        EXPECT_NEAR(position().y, 40.0, 1e-3) << c.flags;
+    }
+    EXPECT_FALSE(viewer->snaps()->hasEntries()) << "the release ended the session";
 }
 
 TEST_F(TransformOSCTest, TheAnchorHandleMovesTheElementAndTheBodyGoesToTheEditTool)
