@@ -49,6 +49,7 @@
 #include <ui/Application.h>
 #include <ui/Event.h>
 #include <ui/Window.h>
+#include <widgetry/WGColor.h>
 
 #include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKScale3DImpl.h>
@@ -1029,6 +1030,11 @@ TEST(DropZonePanScanOSC, EditsPanAndScaleTheContentAboutTheAnchor)
     ASSERT_TRUE(QVDropZonePanScanOSC::validate(element->getRootChannel()));
     QVOSCObjectDelegate delegate(element->getRootChannel(), nullptr, nullptr);
     QVDropZonePanScanOSC osc(nullptr, nullptr, &delegate, element->getRootChannel());
+    // The info bar's colours come from the interface's colour set.
+    EXPECT_EQ(osc.playerStatusText(), JXColor::playerStatusText());
+    EXPECT_EQ(osc.playerStatusTextLocked(), JXColor::playerStatusTextLocked());
+    EXPECT_EQ(osc.playerStatusTextUnit(), JXColor::playerStatusTextUnit());
+    EXPECT_NE(osc.playerStatusTextUnit(), osc.playerStatusText()) << "units stand apart from the text";
     KWRect<double> b = osc.getBounds();
     EXPECT_NEAR(b.x, -100, 1e-9);
     EXPECT_NEAR(b.width, 200, 1e-9);
