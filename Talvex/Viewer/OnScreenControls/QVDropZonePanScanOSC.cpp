@@ -14,6 +14,7 @@
 #include <Talvex/Viewer/OnScreenControls/detail/QVBoxHandles.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 
+#include <widgetry/WGColor.h>
 #include <handlewick/HKBrush.h>
 #include <handlewick/HKMultiResTexture.h>
 #include <footloom/FLFrameRequest.h>
@@ -189,7 +190,13 @@ V2 dzMap(const M44& m, const V3& p)
 
 QVDropZonePanScanOSC::QVDropZonePanScanOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                                            QVChannelBase* channel)
-    : HKOnScreenControl(host, view, object, channel)
+    : HKOnScreenControl(host, view, object, channel), _playerStatusText(JXColor::playerStatusText()),
+      _playerStatusTextLocked(JXColor::playerStatusTextLocked()), _playerStatusTextUnit(JXColor::playerStatusTextUnit()),
+      _playerStatusTextDeltaUnmodified(JXColor::playerStatusTextDeltaUnmodified()),
+      _playerStatusTextDeltaGreater(JXColor::playerStatusTextDeltaGreater()),
+      _playerStatusTextDeltaGreaterUnit(JXColor::playerStatusTextDeltaGreaterUnit()),
+      _playerStatusTextDeltaLess(JXColor::playerStatusTextDeltaLess()),
+      _playerStatusTextDeltaLessUnit(JXColor::playerStatusTextDeltaLessUnit())
 {
     dzLoadTextures();
     if (QVOnScreenControlComponent* c = dzComponent()) {

@@ -9,6 +9,8 @@
 #include <kernwell/KWVector2.h>
 #include <kernwell/KWVector3.h>
 
+#include <ui/Color.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -81,6 +83,11 @@ public:
     bool isActiveHandle(int k) { return _activePart == k + 1; }
     bool isActivePartScaleHandle() { return _activePart >= 1 && _activePart <= 8; }
     bool isConstrained() { return _moving && _rotationSnapped; }
+    /// The info bar's colours, taken from the interface's colour set when
+    /// the control is made: the text, its locked share and its units.
+    const ui::Color& playerStatusText() const { return _playerStatusText; }
+    const ui::Color& playerStatusTextLocked() const { return _playerStatusTextLocked; }
+    const ui::Color& playerStatusTextUnit() const { return _playerStatusTextUnit; }
     bool isBeingTranslated();
     bool isBeingRotated() { return _activePart == 9 && _moving; }
     bool isBeingScaled() { return isActivePartScaleHandle() && _mouseDown; }
@@ -179,6 +186,9 @@ private:
     bool _mouseDown = false;
     bool _elementBeingDragged = false;
     bool _rotationSnapped = false;
+    ui::Color _playerStatusText, _playerStatusTextLocked, _playerStatusTextUnit, _playerStatusTextDeltaUnmodified,
+        _playerStatusTextDeltaGreater, _playerStatusTextDeltaGreaterUnit, _playerStatusTextDeltaLess,
+        _playerStatusTextDeltaLessUnit;
     bool _capturing = false;
     bool _registered = false;
     std::unique_ptr<ui::Event> _lastDrag;

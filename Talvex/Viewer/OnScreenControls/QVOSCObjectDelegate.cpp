@@ -10,6 +10,8 @@
 #include <Talvex/CompositorObject/QVSceneCamera.h>
 #include <Talvex/CompositorObject/QVSceneNode.h>
 #include <Talvex/CompositorObject/QVTransformNode.h>
+#include <Talvex/Effects/FxFilter/QVExtendaSharedBase.h>
+#include <Talvex/Effects/QVEffect.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
 #include <Talvex/Viewer/HKViewDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
@@ -124,6 +126,24 @@ QVSceneNode* QVOSCObjectDelegate::getSceneNode()
         return _scene->getNode(_objectID);
     // A behaviour or a filter edits its scene node.
     return object->getSceneNode();
+}
+
+bool QVOSCObjectDelegate::shouldFlip()
+{
+    const auto* plugin = dynamic_cast<const QVExtendaSharedBase*>(getObjectManipulator());
+    return plugin && plugin->getParameterHandler().shouldFlipPoints();
+}
+
+bool QVOSCObjectDelegate::absolutePoints()
+{
+    const auto* plugin = dynamic_cast<const QVExtendaSharedBase*>(getObjectManipulator());
+    return plugin && plugin->getParameterHandler().useAbsolutePoints();
+}
+
+bool QVOSCObjectDelegate::applyingFilterInScreenSpace()
+{
+    auto* effect = dynamic_cast<QVEffect*>(getObjectManipulator());
+    return effect && effect->areEffectsAppliedInScreenSpace();
 }
 
 QVElement* QVOSCObjectDelegate::getElement() { return dynamic_cast<QVElement*>(getObjectManipulator()); }

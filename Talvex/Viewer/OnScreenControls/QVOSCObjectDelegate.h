@@ -186,6 +186,15 @@ public:
         return false;
     }
 
+    // ---- plug-in options ----
+    /// The effects plug-in's flip of its points (a plug-in filter or
+    /// generator being edited), else false.
+    bool shouldFlip();
+    /// The effects plug-in's absolute points, else false.
+    bool absolutePoints();
+    /// The edited effect applies in screen space, else (no effect) false.
+    bool applyingFilterInScreenSpace();
+
     /// The parameter folder of an image generator, else none.
     QVChannelFolder* generatorRoot();
     /// Edits need no lock of their own: both do nothing.
@@ -230,6 +239,9 @@ public:
                                double py, double pz, bool onlyObj);
     /// "QVPreferenceManager::TransformScope": 0 own axes, 1 world, 2 view.
     int workingSpace() const;
+    /// Left-applies the view camera's rotation into the world: its own
+    /// rotation, then the rotation of its parent transform (Ry·Rx·Rz).
+    void _getCameraToWorldRotation(KWMatrix44Tmpl<double>& m) const;
     void getLocalToOsc(KWMatrix44Tmpl<double>& m, bool flatten);
     /// The control's orientation into the world, about the anchor point's
     /// world position, with an extra rotation (world and view spaces).

@@ -18,9 +18,13 @@
 #include <Talvex/UI/state/QVSnap.h>
 
 #include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWQuat.h>
+
+#include <Vantrix/VxCamera.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -251,6 +255,28 @@ int QVOSCObjectDelegate::workingSpace() const
     return static_cast<int>(QVPreferenceManager::Instance()->getTransformScope());
 }
 
+void QVOSCObjectDelegate::_getCameraToWorldRotation(M44& m) const
+{
+    const VxCamera* camera = getCamera();
+    KWQuat<double> q;
+    if (camera)
+        camera->getRotation(&q);
+    m.leftRotate(q);
+    if (!camera)
+        return;
+    KWMatrix44Parameters<double> parent;
+    parent.rotationOrder = kRotationOrderZXY;
+    // A parent that cannot be taken apart (a zero scale) adds no turn; it
+    // is reported rather than thrown, since controls ask while drawing.
+    if (!camera->getParentTransform().getTransformation(parent)) {
+        std::fprintf(stderr, "QVOSCObjectDelegate: the camera's parent transform cannot be decomposed\n");
+        return;
+    }
+    M44 rotation;
+    rightRotateZXY(rotation, {parent.rotationX, parent.rotationY, parent.rotationZ});
+    m.leftMult(rotation);
+}
+
 void QVOSCObjectDelegate::getLocalToOsc(M44& m, bool flatten)
 {
     const int space = workingSpace();
@@ -264,17 +290,9 @@ void QVOSCObjectDelegate::getLocalToOsc(M44& m, bool flatten)
     params.rotationOrder = kRotationOrderZXY;
     w.getTransformation(params);
     rightRotateZXY(m, {params.rotationX, params.rotationY, params.rotationZ});
-    if (space == 2 && _viewDelegate) {
-        // The camera's rotation into the world: the eye-to-world matrix
-        // without its translation and scale.
-        M44 c;
-        _viewDelegate->getEyeToWorld(c);
-        c.orthoNormalize();
-        KWMatrix44Parameters<double> camera;
-        camera.rotationOrder = kRotationOrderZXY;
-        c.getTransformation(camera);
+    if (space == 2) {
         M44 rotation;
-        rightRotateZXY(rotation, {camera.rotationX, camera.rotationY, camera.rotationZ});
+        _getCameraToWorldRotation(rotation);
         M44 inv;
         if (inv.invert(rotation, 0.0))
             m.leftMult(inv);
@@ -302,17 +320,8 @@ void QVOSCObjectDelegate::getOscToWorld(M44& m, const KWQuat<double>& extraRotat
         return;
     }
     m.leftRotate(extraRotation);
-    if (space == 2 && _viewDelegate) {
-        M44 c;
-        _viewDelegate->getEyeToWorld(c);
-        c.orthoNormalize();
-        KWMatrix44Parameters<double> camera;
-        camera.rotationOrder = kRotationOrderZXY;
-        c.getTransformation(camera);
-        M44 rotation;
-        rightRotateZXY(rotation, {camera.rotationX, camera.rotationY, camera.rotationZ});
-        m.leftMult(rotation);
-    }
+    if (space == 2)
+        _getCameraToWorldRotation(m);
     m.leftTranslate(a.x, a.y, a.z);
 }
 

@@ -390,8 +390,14 @@ void QVTransformOSC::mouseDown(const ui::Event& e)
     _moving = true;
     _rotationSnapped = false;
     _viewDelegate->incProxyRend();
-    if (_dragPart == kPivot && _mode == Mode::transform)
+    if (_dragPart == kPivot && _mode == Mode::transform) {
+        M44 worldToFilm;
+        _viewDelegate->getWorldToFilm(worldToFilm);
+        const KWVector3<double> anchor =
+            transformPoint(worldToFilm, transformPoint(_startLocalToWorld, localPointOfPart(kPivot)));
+        _startAnchorFilm = KWVector2<double>(anchor.x, anchor.y);
         _viewDelegate->startSnappingWithSelectedOnly(true);
+    }
     const char* undo = _mode == Mode::crop          ? "Crop On Screen Control Undo"
                        : _mode == Mode::anchorPoint ? "Anchor Point On Screen Control Undo"
                        : _dragPart == kRotate       ? "Transform On Screen Control Undo Rotation Change"
@@ -615,6 +621,15 @@ void QVTransformOSC::moveStep(const ui::Event& e)
             dy = 0;
         else
             dx = 0;
+    }
+    // The anchor point snaps where it would go; Command moves freely.
+    if (e.modifierFlags & ui::kCommandKeyMask) {
+        _viewDelegate->dismissSnaps();
+    } else {
+        double sx = 0, sy = 0;
+        _viewDelegate->checkSnapsForPoint(_startAnchorFilm.x + dx, _startAnchorFilm.y + dy, sx, sy, false);
+        dx += sx;
+        dy += sy;
     }
     const KWVector2<double> to(_startFilm.x + dx, _startFilm.y + dy);
     for (QVTransformOSC* c : activeInstances())

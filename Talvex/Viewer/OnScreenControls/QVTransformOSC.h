@@ -150,6 +150,9 @@ private:
     KWMatrix44Tmpl<double> _startWorldToLocal;
     KWVector2<double> _startFilm;
     KWVector2<double> _lastFilm;
+    /// The anchor point's film position at the press: what the position
+    /// handle's move snaps.
+    KWVector2<double> _startAnchorFilm;
     KWVector2<double> _pivotView;
     double _startAngle = 0.0;
     std::unique_ptr<ui::Event> _lastDrag;

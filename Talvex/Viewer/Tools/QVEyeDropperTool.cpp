@@ -28,29 +28,51 @@ void QVEyeDropperTool::setAssociatedChannel(QVChannelBase* channel, bool isHUD)
     _isHUD = isHUD;
 }
 
+void QVEyeDropperTool::setTarget(QVEyeDropperTarget* target)
+{
+    if (_target && _target != target)
+        _target->willDeleteEyeDropperTool(this);
+    _target = target;
+}
+
 void QVEyeDropperTool::becomeCurrentForCanvas(const std::shared_ptr<QVEyeDropperTool>& tool, QVCanvasModule* canvas,
                                               QVEyeDropperTarget* target)
 {
     if (!tool || !canvas)
         return;
     tool->_canvas = canvas;
-    tool->_target = target;
-    if (std::shared_ptr<QVTool> current = canvas->getCurrentToolShared(); current && current != tool)
-        canvas->setLastTool(std::move(current));
+    std::shared_ptr<QVTool> current = canvas->getCurrentToolShared();
+    if (auto* running = dynamic_cast<QVEyeDropperTool*>(current.get()); running && running != tool.get()) {
+        // Another pick under way: this one gives back what that one would
+        // have (never the other eyedropper, which would be left without a target).
+        tool->_pPrevTool = running->_pPrevTool;
+        tool->_pPrevLastTool = running->_pPrevLastTool;
+    } else if (current != tool) {
+        tool->_pPrevTool = std::move(current);
+        tool->_pPrevLastTool = canvas->getLastToolShared();
+    }
     canvas->setCurrentTool(tool, nullptr);
+    tool->setTarget(target);
 }
 
 void QVEyeDropperTool::revertToPreviousTool()
 {
-    if (!_canvas)
+    if (!_canvas || !_pPrevTool)
         return;
     // The switch releases this tool: it stays alive until the switch returns.
     std::shared_ptr<QVTool> self = _canvas->getCurrentTool() == this ? _canvas->getCurrentToolShared() : nullptr;
-    QVCanvasModule* canvas = _canvas;
-    if (std::shared_ptr<QVTool> previous = canvas->getLastToolShared()) {
-        canvas->setLastTool(nullptr);
-        canvas->setCurrentTool(std::move(previous), nullptr);
-    }
+    std::shared_ptr<QVTool> previous = std::move(_pPrevTool);
+    std::shared_ptr<QVTool> last = std::move(_pPrevLastTool);
+    _pPrevTool.reset();
+    _pPrevLastTool.reset();
+    _canvas->setCurrentTool(std::move(previous), nullptr);
+    _canvas->setLastTool(std::move(last));
+}
+
+void QVEyeDropperTool::endWithDocument(QVDocument* document)
+{
+    setTarget(nullptr);
+    QVTool::endWithDocument(document);
 }
 
 void QVEyeDropperTool::pickColor(const KWColor& color)

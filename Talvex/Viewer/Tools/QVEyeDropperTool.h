@@ -37,18 +37,27 @@ public:
     bool isOneShotTool() override { return true; }
 
     QVEyeDropperTarget* target() const { return _target; }
-    void setTarget(QVEyeDropperTarget* target) { _target = target; }
+    /// A different target replaces the old one, which is told the tool
+    /// goes (willDeleteEyeDropperTool).
+    void setTarget(QVEyeDropperTarget* target);
     QVChannelBase* associatedChannel() const { return _channel; }
     bool isHUD() const { return _isHUD; }
     void setAssociatedChannel(QVChannelBase* channel, bool isHUD);
 
-    /// Makes tool the canvas's current tool, working for target; the tool
-    /// that was current is the one it goes back to.
+    /// Makes tool the canvas's current tool, working for target. The tool
+    /// remembers the canvas's current and last tools, to give both back.
     static void becomeCurrentForCanvas(const std::shared_ptr<QVEyeDropperTool>& tool, QVCanvasModule* canvas,
                                        QVEyeDropperTarget* target);
-    /// The canvas's previous tool becomes current again.
+    /// The remembered current tool becomes current again (which ends this
+    /// one and clears its target) and the remembered last tool is the
+    /// canvas's last tool again; the tool then forgets both.
     void revertToPreviousTool();
     QVCanvasModule* canvas() const { return _canvas; }
+    /// The tools remembered when the eyedropper took over (null once given back).
+    QVTool* previousTool() const { return _pPrevTool.get(); }
+    QVTool* previousLastTool() const { return _pPrevLastTool.get(); }
+    /// Clears the target, then ends as any tool.
+    void endWithDocument(QVDocument* document) override;
 
     /// One pick of colour: the target's start, the colour, its end.
     void pickColor(const KWColor& color);
@@ -75,5 +84,7 @@ private:
     QVChannelBase* _channel = nullptr;
     bool _isHUD = false;
     QVCanvasModule* _canvas = nullptr;
+    std::shared_ptr<QVTool> _pPrevTool;
+    std::shared_ptr<QVTool> _pPrevLastTool;
     bool _picking = false;
 };

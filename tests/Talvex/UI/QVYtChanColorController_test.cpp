@@ -274,4 +274,46 @@ TEST_F(EyeDropperTest, APressThreeDragsAndAReleaseAreFourSamplesBetweenOneStartA
     EXPECT_EQ(canvas->getCurrentTool(), edit) << "used once: the previous tool is back";
 }
 
+// The eyedropper gives back both tools it found: the current one and the
+// canvas's last one. A second eyedropper started while the first is
+// current gives back what the first would have, never the first itself.
+TEST_F(EyeDropperTest, ThePreviousAndLastToolsAreGivenBackEvenAfterASecondEyedropper)
+{
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    auto* dropper = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVEyeDropperTool::kClassID);
+    auto* pan = QVUIComponents::getInstance().findByClassID<QVToolComponent>(QVToolClassID("QVPanTool"));
+    ASSERT_NE(dropper, nullptr);
+    ASSERT_NE(pan, nullptr);
+    std::shared_ptr<QVTool> last = viewer->makeTool(pan, nullptr);
+    ASSERT_NE(last, nullptr);
+    canvas->setLastTool(last);
+    QVTool* edit = canvas->getCurrentTool();
+    ASSERT_NE(edit, nullptr);
+    CountingTarget first, second;
+    auto one = std::dynamic_pointer_cast<QVEyeDropperTool>(viewer->makeTool(dropper, nullptr));
+    auto two = std::dynamic_pointer_cast<QVEyeDropperTool>(viewer->makeTool(dropper, nullptr));
+    ASSERT_TRUE(one && two);
+    QVEyeDropperTool::becomeCurrentForCanvas(one, canvas, &first);
+    EXPECT_EQ(one->previousTool(), edit);
+    EXPECT_EQ(one->previousLastTool(), last.get());
+    QVEyeDropperTool::becomeCurrentForCanvas(two, canvas, &second);
+    EXPECT_EQ(canvas->getCurrentTool(), two.get());
+    EXPECT_EQ(one->target(), nullptr) << "the first one ended";
+    EXPECT_EQ(first.forgotten, 1) << "and its target was told";
+    EXPECT_EQ(two->previousTool(), edit);
+    EXPECT_EQ(two->previousLastTool(), last.get());
+    two->revertToPreviousTool();
+    EXPECT_EQ(canvas->getCurrentTool(), edit);
+    EXPECT_EQ(canvas->getLastTool(), last.get());
+    EXPECT_EQ(two->target(), nullptr);
+    EXPECT_EQ(second.forgotten, 1);
+    EXPECT_EQ(two->previousTool(), nullptr) << "both tools let go";
+    EXPECT_EQ(two->previousLastTool(), nullptr);
+    // Given back once: a second call changes nothing.
+    two->revertToPreviousTool();
+    EXPECT_EQ(canvas->getCurrentTool(), edit);
+    EXPECT_EQ(canvas->getLastTool(), last.get());
+}
+
 } // namespace eyedropper_test

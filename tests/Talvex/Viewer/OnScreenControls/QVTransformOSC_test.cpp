@@ -10,6 +10,8 @@
 
 #include <Talvex/Application/QVPreferenceManager.h>
 #include <Talvex/CompositorObject/QVFootage.h>
+#include <Talvex/CompositorObject/QVGuide.h>
+#include <Talvex/CompositorObject/QVGuideSet.h>
 #include <Talvex/CompositorObject/QVGroup.h>
 #include <Talvex/CompositorObject/QVImageElement.h>
 #include <Talvex/RenderEngine/QVRenderParams.h>
@@ -28,8 +30,12 @@
 #include <Talvex/Viewer/OnScreenControls/QVTransform3DOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVTransformOSC.h>
 #include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVViewerSnaps.h>
 #include <Talvex/Viewer/Tools/QVEditTool.h>
 #include <Vantrix/VxCamera.h>
+#include <Vantrix/VxSimpleCamera.h>
+#include <kernwell/KWMatrix44Parameters.h>
+#include <kernwell/KWQuat.h>
 #include <footloom/FLTestClip.h>
 #include <paneline/QVUIComponents.h>
 #include <paramlink/QVChannel2D.h>
@@ -43,6 +49,7 @@
 #include <ui/Application.h>
 #include <ui/Event.h>
 #include <ui/Window.h>
+#include <widgetry/WGColor.h>
 
 #include <handlewick/HKMultiResTexture.h>
 #include <handlewick/HKScale3DImpl.h>
@@ -342,6 +349,34 @@ TEST_F(TransformOSCTest, TheHandlesAreTheKitsImagesInTheStateOfTheDrag)
     EXPECT_NE(snapped, turning);
     EXPECT_NE(snapped, rotateRest);
     release(from);
+}
+
+// With snapping on, the anchor handle's move snaps the anchor point: 3 film
+// units short of a guide, the move lands on it; Command moves without snapping.
+TEST_F(TransformOSCTest, TheAnchorHandlesMoveSnapsTheAnchorPointUnlessCommandIsHeld)
+{
+    scene().getGuides().insert(QVGuide(100.0f, true));
+    viewer->setOverlayOption(2, true);
+    ASSERT_FALSE(viewer->overlays().empty()) << "the guides' overlay";
+    viewer->snaps()->setSnapping(true);
+    struct Case {
+        ui::ModifierFlags flags;
+        double x;
+    } cases[] = {{0, 100.0}, {ui::kCommandKeyMask, 97.0}};
+    for (const Case& c : cases) {
+        reset();
+        ui::offscreen::renderToImage(window); // drawn where it now is, for picking
+        // Pressed on the anchor point, let go 3 short of the guide.
+        const KWVector2<double> from = viewOf(0, 0), to = viewOf(97, 40);
+        viewer->mouseMoved(at(ui::EventType::mouseMoved, from.x, from.y));
+        ASSERT_EQ(viewer->hitActivePart(), QVTransformOSC::kPivot);
+        viewer->mouseDown(at(ui::EventType::leftMouseDown, from.x, from.y));
+        viewer->mouseDragged(at(ui::EventType::leftMouseDragged, to.x, to.y, c.flags));
+        viewer->mouseUp(at(ui::EventType::leftMouseUp, to.x, to.y, c.flags));
+        EXPECT_NEAR(position().x, c.x, 1e-3) << c.flags;
+        EXPECT_NEAR(position().y, 40.0, 1e-3) << c.flags;
+    }
+    EXPECT_FALSE(viewer->snaps()->hasEntries()) << "the release ended the session";
 }
 
 TEST_F(TransformOSCTest, TheAnchorHandleMovesTheElementAndTheBodyGoesToTheEditTool)
@@ -732,6 +767,55 @@ TEST_F(TransformOSCTest, APositionGizmosDragDirectionComesFromThePartAndTheCamer
     EXPECT_NEAR(gizmo.dragDirection().z, w(2, 2) / n, 1e-12);
 }
 
+// The control space of view axes: the camera-to-world rotation turns the
+// camera's own axes into the directions its local-to-world gives them (its
+// own turn under a turned parent), and the view-space control matrix takes
+// that turn back off the world-space one.
+TEST_F(TransformOSCTest, TheCameraToWorldRotationIsTheViewCamerasTurnUnderItsParent)
+{
+    auto camera = KWPtr<VxSimpleCamera>(new VxSimpleCamera());
+    KWQuat<double> q;
+    q.setEulerAngles(0.0, std::numbers::pi / 2, 0.0, kRotationOrderZXY);
+    camera->setRotation(q);
+    KWMatrix44Tmpl<double> parent;
+    parent.rightTranslate(10, 20, 30);
+    parent.rightRotate(0.3, KWMatrix44Tmpl<double>::kXAxis);
+    parent.rightScale(2, 2, 2);
+    camera->setParentTransform(parent);
+    QVViewerState* state = document->getViewerState(0);
+    const KWPtr<VxCamera> before = state->getCurrentCamera();
+    state->setCurrentCamera(KWPtr<VxCamera>(camera));
+    QVOSCObjectDelegate d(box->getRootChannel(), viewer.get(), viewer.get());
+    ASSERT_EQ(d.getCamera(), camera.get());
+    KWMatrix44Tmpl<double> c;
+    d._getCameraToWorldRotation(c);
+    const KWMatrix44Tmpl<double> l = camera->localToWorldMatrix();
+    for (int axis = 0; axis < 3; ++axis) {
+        const double n = std::sqrt(l(0, axis) * l(0, axis) + l(1, axis) * l(1, axis) + l(2, axis) * l(2, axis));
+        for (int row = 0; row < 3; ++row)
+            EXPECT_NEAR(c(row, axis), l(row, axis) / n, 1e-9) << "axis " << axis << ", row " << row;
+        EXPECT_NEAR(c(axis, 3), 0.0, 1e-12) << "a rotation only";
+    }
+    const unsigned scope = QVPreferenceManager::Instance()->getTransformScope();
+    box->setRotation(0.2, -0.4, 0.7, kCMTimeZero);
+    KWMatrix44Tmpl<double> world, view;
+    QVPreferenceManager::Instance()->setTransformScope(1);
+    d.getLocalToOsc(world, false);
+    QVPreferenceManager::Instance()->setTransformScope(2);
+    d.getLocalToOsc(view, false);
+    KWMatrix44Tmpl<double> back = c;
+    back.rightMult(view);
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(back(r, k), world(r, k), 1e-9) << r << ", " << k;
+    QVPreferenceManager::Instance()->setTransformScope(scope);
+    state->setCurrentCamera(before);
+    // A plain element is neither a plug-in nor an effect.
+    EXPECT_FALSE(d.shouldFlip());
+    EXPECT_FALSE(d.absolutePoints());
+    EXPECT_FALSE(d.applyingFilterInScreenSpace());
+}
+
 TEST_F(TransformOSCTest, TheDelegatesEyeSpaceClippingAndDocumentCornersFollowTheElement)
 {
     box->setTranslation(30, 20, 0, kCMTimeZero);
@@ -946,6 +1030,11 @@ TEST(DropZonePanScanOSC, EditsPanAndScaleTheContentAboutTheAnchor)
     ASSERT_TRUE(QVDropZonePanScanOSC::validate(element->getRootChannel()));
     QVOSCObjectDelegate delegate(element->getRootChannel(), nullptr, nullptr);
     QVDropZonePanScanOSC osc(nullptr, nullptr, &delegate, element->getRootChannel());
+    // The info bar's colours come from the interface's colour set.
+    EXPECT_EQ(osc.playerStatusText(), JXColor::playerStatusText());
+    EXPECT_EQ(osc.playerStatusTextLocked(), JXColor::playerStatusTextLocked());
+    EXPECT_EQ(osc.playerStatusTextUnit(), JXColor::playerStatusTextUnit());
+    EXPECT_NE(osc.playerStatusTextUnit(), osc.playerStatusText()) << "units stand apart from the text";
     KWRect<double> b = osc.getBounds();
     EXPECT_NEAR(b.x, -100, 1e-9);
     EXPECT_NEAR(b.width, 200, 1e-9);

@@ -30,3 +30,11 @@ ui::Color JXColor::markerLineTeal() { return ui::Color::bytes(60, 190, 190); }
 ui::Color JXColor::markerLinePink() { return ui::Color::bytes(240, 120, 180); }
 ui::Color JXColor::rulerCycleRegionGuideline() { return ui::Color::rgb(0.95, 0.8, 0.2, 0.8); }
 ui::Color JXColor::RBPaneDarkBackground() { return ui::Color::white(0.09); }
+ui::Color JXColor::playerStatusText() { return ui::Color::white(0.85); }
+ui::Color JXColor::playerStatusTextLocked() { return ui::Color::bytes(240, 190, 60); }
+ui::Color JXColor::playerStatusTextUnit() { return ui::Color::white(0.55); }
+ui::Color JXColor::playerStatusTextDeltaUnmodified() { return ui::Color::white(0.85); }
+ui::Color JXColor::playerStatusTextDeltaGreater() { return ui::Color::bytes(110, 210, 110); }
+ui::Color JXColor::playerStatusTextDeltaGreaterUnit() { return ui::Color::bytes(80, 150, 80); }
+ui::Color JXColor::playerStatusTextDeltaLess() { return ui::Color::bytes(235, 100, 90); }
+ui::Color JXColor::playerStatusTextDeltaLessUnit() { return ui::Color::bytes(165, 75, 70); }

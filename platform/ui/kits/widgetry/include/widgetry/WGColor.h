@@ -41,4 +41,14 @@ public:
     static ui::Color markerLinePink();
     static ui::Color rulerCycleRegionGuideline();
     static ui::Color RBPaneDarkBackground();
+    // The canvas's info bar: its status text, a locked share of it, units,
+    // and the deltas (unchanged, grown, shrunk) with their units.
+    static ui::Color playerStatusText();
+    static ui::Color playerStatusTextLocked();
+    static ui::Color playerStatusTextUnit();
+    static ui::Color playerStatusTextDeltaUnmodified();
+    static ui::Color playerStatusTextDeltaGreater();
+    static ui::Color playerStatusTextDeltaGreaterUnit();
+    static ui::Color playerStatusTextDeltaLess();
+    static ui::Color playerStatusTextDeltaLessUnit();
 };
