@@ -1255,6 +1255,21 @@ TEST_F(SplineToolTest, AVertexClickShowsTheRovingTipUntilTheRelease)
     EXPECT_FALSE(QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == &control);
 }
 
+// The shape tools have no image and no options view of their own: their
+// option panels are made by their interface components.
+TEST_F(SplineToolTest, TheShapeToolsHaveNoImageAndNoOptionsView)
+{
+    for (const char* name : {"QVRectTool", "QVCircleTool", "QVLineTool", "QVBezierTool",
+                             "QVBSplineTool", "QVBezierMaskTool", "QVBSplineMaskTool", "QVFreeHandSplineTool",
+                             "QVFreeHandMaskTool", "QVMaskRectTool", "QVMaskCircleTool"}) {
+        SCOPED_TRACE(name);
+        QVTool* tool = use<QVTool>(name);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->getImageName(), "");
+        EXPECT_EQ(tool->getOptionsView(), nullptr);
+    }
+}
+
 // ---- The shape controls ----------------------------------------------------------------------
 
 /// A control of the canvas class name for shape, as its component makes it.
