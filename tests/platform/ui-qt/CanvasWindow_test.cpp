@@ -1415,7 +1415,9 @@ TEST_F(CanvasToolsWindowTest, AFreeHandStrokeIsOneShapeAndTheToolkitMergesPointe
 }
 
 // A smoothed and fitted free-hand stroke shows on the canvas where it was
-// drawn: an L whose bar runs along the top, not mirrored to the bottom.
+// drawn: an L whose bar runs along the top, not mirrored to the bottom. A
+// second stroke after it makes the canvas draw the scene again, and the L,
+// unchanged, then comes from its cached image.
 TEST_F(CanvasToolsWindowTest, ASmoothedFreeHandStrokeShowsWhereItWasDrawn)
 {
     ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVFreeHandSplineTool"), nullptr, true));
@@ -1449,8 +1451,7 @@ TEST_F(CanvasToolsWindowTest, ASmoothedFreeHandStrokeShowsWhereItWasDrawn)
     auto* stroke = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
     ASSERT_NE(stroke, nullptr);
     EXPECT_LT(stroke->getNumberOfVertices(), 10u) << "the stroke was fitted";
-    // Draw twice: the second drawing of an unchanged shape may come from its
-    // cached image.
+    // Looked at twice: right after the strokes and after one more redraw.
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         viewer->setNeedsDisplay();
