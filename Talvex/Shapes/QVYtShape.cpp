@@ -597,8 +597,9 @@ NBRef<NBNode> QVYtShape::getCachedNimbrel(const QVShapeRenderState& state, KWMat
     }
     if (cpu && _cachedBitmap)
         return RSNimbrel::createBitmapNode(_cachedBitmap, origin, false);
+    // A texture the renderer drew holds its bottom row first.
     if (!cpu && _cachedTexture)
-        return RSNimbrel::createTextureNode(_cachedTexture->getHandle(), state.renderer, origin, false);
+        return RSNimbrel::createTextureNode(_cachedTexture->getHandle(), state.renderer, origin, true);
 
     NBRef<NBNode> node = QVShape::getNimbrel(state, geometryMatrix, gradientMatrix, antialias);
     if (!node || !state.renderer)
@@ -633,7 +634,7 @@ NBRef<NBNode> QVYtShape::getCachedNimbrel(const QVShapeRenderState& state, KWMat
                              static_cast<float>(rect.height)};
     _cachedTexture->setTexCoords(coords);
     _cachedRect = rect;
-    return RSNimbrel::createTextureNode(_cachedTexture->getHandle(), state.renderer, at, false);
+    return RSNimbrel::createTextureNode(_cachedTexture->getHandle(), state.renderer, at, true);
 }
 
 // ---- Legacy layout ------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Contourkit/QVShape.h>
+#include <handlewick/HKMultiResTexture.h>
+#include <kernwell/KWVector3.h>
 #include <paramlink/QVChannelCurve.h>
 #include <rasterine/GL.h>
 #include <rasterine/GLConstants.h>
@@ -245,29 +247,36 @@ bool QVRotoshapeOnscreenControl::deleteSelected()
     return true;
 }
 
-void QVRotoshapeOnscreenControl::draw()
+std::vector<KWVector2<double>> QVRotoshapeOnscreenControl::drawnPoints(const KWMatrix44Tmpl<double>& transform)
 {
     QVRotoshape* shape = getRotoshape();
     if (!shape)
-        return;
+        return {};
     const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
     QVChannelShape& curve = shape->getOutlineChannel();
     const std::size_t n = curve.getNumberOfVertices();
-    if (n == 0)
-        return;
     // The points where hitCheck finds them: the shape's own coordinates
     // moved by its translation.
     KWVector2<double> offset;
     shape->getTranslation(&offset.x, &offset.y, t);
-    auto* viewer = dynamic_cast<QVGLViewer*>(_delegate);
-    const double zoom = viewer && viewer->getZoom() > 0 ? viewer->getZoom() : 1.0;
-    const double h = 3.0 / zoom;
     std::vector<KWVector2<double>> points(n);
     for (std::size_t i = 0; i < n; ++i) {
         curve.getVertexValue(i, t, points[i].x, points[i].y);
-        points[i].x += offset.x;
-        points[i].y += offset.y;
+        const KWVector3<double> p = transform.transform(KWVector3<double>(points[i].x + offset.x, points[i].y + offset.y, 0));
+        points[i] = KWVector2<double>(p.x, p.y);
     }
+    return points;
+}
+
+void QVRotoshapeOnscreenControl::drawControlPolygonWithTransform(const KWMatrix44Tmpl<double>& transform, int)
+{
+    QVRotoshape* shape = getRotoshape();
+    const std::vector<KWVector2<double>> points = drawnPoints(transform);
+    const std::size_t n = points.size();
+    if (!shape || n == 0)
+        return;
+    const CMTime t = _delegate ? _delegate->getTime() : kCMTimeZero;
+    QVChannelShape& curve = shape->getOutlineChannel();
     const QVOSCColor line{1.0f, 1.0f, 1.0f, 1.0f};
     // The control polygon (the outline itself for linear and Bézier
     // outlines is drawn by the shape).
@@ -281,15 +290,41 @@ void QVRotoshapeOnscreenControl::draw()
             curve.getInputTangent(i, t, ix, iy);
             curve.getOutputTangent(i, t, ox, oy);
             const QVOSCColor tangent{0.6f, 0.8f, 1.0f, 1.0f};
-            if (ix != 0 || iy != 0)
-                QVGLSmoothLine(points[i].x, points[i].y, points[i].x + ix, points[i].y + iy, tangent);
-            if (ox != 0 || oy != 0)
-                QVGLSmoothLine(points[i].x, points[i].y, points[i].x + ox, points[i].y + oy, tangent);
+            const auto end = [&](double dx, double dy) {
+                // A tangent is a direction: only the matrix's linear part acts on it.
+                const KWVector3<double> o = transform.transform(KWVector3<double>(0, 0, 0));
+                const KWVector3<double> d = transform.transform(KWVector3<double>(dx, dy, 0));
+                return KWVector2<double>(points[i].x + d.x - o.x, points[i].y + d.y - o.y);
+            };
+            if (ix != 0 || iy != 0) {
+                const KWVector2<double> e = end(ix, iy);
+                QVGLSmoothLine(points[i].x, points[i].y, e.x, e.y, tangent);
+            }
+            if (ox != 0 || oy != 0) {
+                const KWVector2<double> e = end(ox, oy);
+                QVGLSmoothLine(points[i].x, points[i].y, e.x, e.y, tangent);
+            }
         }
+}
+
+void QVRotoshapeOnscreenControl::drawVerticesWithTransform(const KWMatrix44Tmpl<double>& transform, int mode)
+{
+    const std::vector<KWVector2<double>> points = drawnPoints(transform);
+    auto* viewer = dynamic_cast<QVGLViewer*>(_delegate);
+    const double zoom = viewer && viewer->getZoom() > 0 ? viewer->getZoom() : 1.0;
+    const double h = 3.0 / zoom;
     Rasterine::GL gl;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
         const bool selected = isVertexSelected(i);
         loadName(static_cast<unsigned>(i + 1));
+        const std::shared_ptr<HKMultiResTexture>& image = selected ? _selectedVertexAssets[0] : _normalVertexAssets[0];
+        if (image && mode != 2) {
+            // The image at its own size in points, centred on the vertex.
+            const double w = image->width() / zoom, v = image->height() / zoom;
+            gl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+            image->drawInRect(points[i].x - w / 2, points[i].y - v / 2, w, v);
+            continue;
+        }
         gl.color4f(selected ? 1.0f : 0.0f, selected ? 0.8f : 0.0f, selected ? 0.0f : 0.0f, 1.0f);
         gl.begin(Rasterine::GLenums::kQuads);
         gl.vertex2d(points[i].x - h, points[i].y - h);
@@ -299,4 +334,14 @@ void QVRotoshapeOnscreenControl::draw()
         gl.end();
         QVGLLineRect(points[i].x - h, points[i].y - h, points[i].x + h, points[i].y + h);
     }
+}
+
+void QVRotoshapeOnscreenControl::draw()
+{
+    QVRotoshape* shape = getRotoshape();
+    if (!shape || shape->getOutlineChannel().getNumberOfVertices() == 0)
+        return;
+    const KWMatrix44Tmpl<double> identity;
+    drawControlPolygonWithTransform(identity, 1);
+    drawVerticesWithTransform(identity, 1);
 }

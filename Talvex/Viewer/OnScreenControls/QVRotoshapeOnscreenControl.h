@@ -4,10 +4,14 @@
 
 #include <Contourkit/QVShapeOnScreenSelection.h>
 #include <handlewick/HKOnScreenControl.h>
+#include <kernwell/KWMatrix44Tmpl.h>
 #include <kernwell/KWVector2.h>
 
+#include <array>
+#include <memory>
 #include <vector>
 
+class HKMultiResTexture;
 class QVRotoshape;
 
 /// The shape control: draws a shape's control points, tangent handles and
@@ -47,6 +51,14 @@ public:
     std::vector<QVShapeOnScreenSelection>& getSelection() { return _selection; }
 
     void draw() override;
+    /// The lines between the points (and the tangent lines when tangents are
+    /// drawn), each point (the shape's own coordinates moved by its
+    /// translation) taken through transform first. Mode 2 is picking.
+    virtual void drawControlPolygonWithTransform(const KWMatrix44Tmpl<double>& transform, int mode);
+    /// The vertex handles, named for picking by index + 1: the vertex image
+    /// of handle state 0 when there is one (the selected set for a selected
+    /// vertex), else a plain square; picking always draws the square.
+    virtual void drawVerticesWithTransform(const KWMatrix44Tmpl<double>& transform, int mode);
     void mouseDown(const ui::Event& e) override;
     void mouseDragged(const ui::Event& e) override;
     void mouseUp(const ui::Event& e) override;
@@ -66,6 +78,8 @@ public:
     KWVector2<double> pointInView(const KWVector2<double>& shapePoint);
 
 protected:
+    /// Fills the vertex and tangent images (none here: plain squares).
+    virtual void setupAssets() {}
     /// Whether vertex i draws as selected (the selection list here).
     virtual bool isVertexSelected(std::size_t index) const;
     /// Hooks of the core's controls around a vertex drag.
@@ -88,4 +102,12 @@ protected:
     KWVector2<double> _start;
     std::vector<QVShapeOnScreenSelection> _currentSelection;
     std::vector<QVShapeOnScreenSelection> _selection;
+    /// Vertex images by handle state (0 normal, 3 inactive, 4 disabled).
+    std::array<std::shared_ptr<HKMultiResTexture>, 5> _normalVertexAssets;
+    std::array<std::shared_ptr<HKMultiResTexture>, 5> _selectedVertexAssets;
+    std::shared_ptr<HKMultiResTexture> _tangentAsset;
+
+private:
+    /// The points drawn: the shape's vertices moved by its translation.
+    std::vector<KWVector2<double>> drawnPoints(const KWMatrix44Tmpl<double>& transform);
 };

@@ -1,6 +1,12 @@
 #include <Talvex/Viewer/OnScreenControls/QVShapeBehaviorOSC.h>
 
+#include <Talvex/Application/QVLocalizedString.h>
 #include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
+#include <Talvex/Viewer/QVGLViewer.h>
+#include <Talvex/Viewer/QVTalvexAssetBundle.h>
+#include <handlewick/HKMultiResTexture.h>
+#include <paramlink/QVChannelCurve.h>
 #include <Talvex/CompositorObject/QVRotoshape.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
 #include <Talvex/Viewer/HKHostDelegate.h>
@@ -9,13 +15,92 @@
 #include <ui/Menu.h>
 
 #include <cmath>
+#include <cctype>
+#include <cstdio>
 
 QV_REGISTER_CANVAS_CLASS(QVShapeBehaviorOSC);
+
+bool QVShapeBehaviorOSC::_shapeBehaviorAssetsLoaded = false;
+std::array<std::shared_ptr<HKMultiResTexture>, 5> QVShapeBehaviorOSC::_normalBehaviorVertex;
+std::array<std::shared_ptr<HKMultiResTexture>, 5> QVShapeBehaviorOSC::_selectedBehaviorVertex;
+
+void QVShapeBehaviorOSC::loadBehaviorAssets()
+{
+    if (_shapeBehaviorAssetsLoaded)
+        return;
+    // The images are decoded here; each keeps its GL textures per context
+    // and makes them when first drawn, so no context is needed yet.
+    const HKBundle* bundle = QVTalvexAssetBundle::shared();
+    const char* const states[5] = {"Normal", nullptr, nullptr, "Inactive", "Disabled"};
+    for (int i = 0; i < 5; ++i) {
+        _normalBehaviorVertex[static_cast<std::size_t>(i)] =
+            states[i] ? HKMakeTextureFromAssetName(std::string("M_OSC_ShapeBehaviorHandle_") + states[i], bundle)
+                      : nullptr;
+        _selectedBehaviorVertex[static_cast<std::size_t>(i)] =
+            states[i]
+                ? HKMakeTextureFromAssetName(std::string("M_OSC_ShapeBehaviorHandle_Selected_") + states[i], bundle)
+                : nullptr;
+    }
+    _shapeBehaviorAssetsLoaded = true;
+}
+
+std::shared_ptr<HKMultiResTexture> QVShapeBehaviorOSC::behaviorVertexImage(bool selected, int state)
+{
+    if (state < 0 || state > 4)
+        return nullptr;
+    loadBehaviorAssets();
+    return (selected ? _selectedBehaviorVertex : _normalBehaviorVertex)[static_cast<std::size_t>(state)];
+}
+
+void QVShapeBehaviorOSC::setupAssets()
+{
+    loadBehaviorAssets();
+    _normalVertexAssets = _normalBehaviorVertex;
+    _selectedVertexAssets = _selectedBehaviorVertex;
+    _tangentAsset.reset();
+}
+
+std::string QVShapeBehaviorOSC::vertexTipText(std::size_t index, double x, double y)
+{
+    const std::string pattern = QVLocalizedUTF8("Rotoshape On Screen Control Vertex");
+    // The three values in order of their places: an integer, then two
+    // numbers of two decimals.
+    char number[32], a[64], b[64];
+    std::snprintf(number, sizeof number, "%zu", index + 1);
+    std::snprintf(a, sizeof a, "%.2f", x);
+    std::snprintf(b, sizeof b, "%.2f", y);
+    const char* values[3] = {number, a, b};
+    std::string out;
+    int next = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        if (pattern[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        // A place: flags, width and precision up to its conversion letter.
+        std::size_t j = i + 1;
+        while (j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) || pattern[j] == '.'))
+            ++j;
+        if (j < pattern.size() && next < 3) {
+            out += values[next++];
+            i = j;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
 
 QVShapeBehaviorOSC::QVShapeBehaviorOSC(HKHostDelegate* host, HKViewDelegate* view, HKObjectDelegate* object,
                                        QVChannelBase* channel)
     : QVRotoshapeOnscreenControl(host, view, object, nullptr)
 {
+    setupAssets();
     _drawTangents = false;
     if (channel)
         if (QVObjectManipulator* root = channel->getObjectManipulator())
@@ -103,6 +188,15 @@ void QVShapeBehaviorOSC::mouseDown(const ui::Event& e)
             _tipDirection = tipDirection(film.x - std::floor(centre.x + 0.5 + 0.0000001),
                                          film.y - std::floor(centre.y + 0.5 + 0.0000001));
         }
+        auto* viewer = dynamic_cast<QVGLViewer*>(_viewDelegate);
+        if (viewer && viewer->showToolInfo()) {
+            double x = 0, y = 0;
+            shape->getOutlineChannel().getVertexValue(static_cast<std::size_t>(index),
+                                                      _delegate ? _delegate->getTime() : kCMTimeZero, x, y);
+            if (!QVHUDRovingTip::isTipUp())
+                QVHUDRovingTip::startTip(static_cast<int>(_tipDirection), this);
+            QVHUDRovingTip::updateTip(vertexTipText(static_cast<std::size_t>(index), x, y));
+        }
         if (behavior->isVertexAffectedByBehavior(index))
             behavior->removeAffectedVertex(index);
         else
@@ -122,6 +216,7 @@ void QVShapeBehaviorOSC::mouseUp(const ui::Event&)
     _currentSelection.clear();
     _startDrag = false;
     _mouseWasDragged = false;
+    QVHUDRovingTip::endTip(this);
 }
 
 bool QVShapeBehaviorOSC::selectAllVertices()

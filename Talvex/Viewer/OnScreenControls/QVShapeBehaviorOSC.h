@@ -2,7 +2,10 @@
 
 #include <Talvex/Viewer/OnScreenControls/QVRotoshapeOnscreenControl.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 class QVShapeBehavior;
 
@@ -33,6 +36,12 @@ public:
     void draw() override;
     std::shared_ptr<ui::Menu> menuForEvent(const ui::Event&) override;
     std::string getCursorWithEvent(const ui::Event&) override { return "JXCursorMove"; }
+    /// The roving tip's text for vertex index at (x, y): the localised
+    /// "Rotoshape On Screen Control Vertex" with the number (index + 1) and
+    /// the two coordinates put in (filled here, never used as a format).
+    static std::string vertexTipText(std::size_t index, double x, double y);
+    /// The class-wide handle image of state (0, 3, 4; 1 and 2 are empty).
+    static std::shared_ptr<HKMultiResTexture> behaviorVertexImage(bool selected, int state);
     std::string getDefaultCursor() override { return "JXCursorMove"; }
 
     /// The roving tip's direction code from the shape's centre towards the
@@ -44,8 +53,15 @@ public:
 
 protected:
     bool isVertexSelected(std::size_t index) const override;
+    /// The class-wide images into the base's vertex images; no tangent image.
+    void setupAssets() override;
 
 private:
+    static void loadBehaviorAssets();
+    static bool _shapeBehaviorAssetsLoaded;
+    static std::array<std::shared_ptr<HKMultiResTexture>, 5> _normalBehaviorVertex;
+    static std::array<std::shared_ptr<HKMultiResTexture>, 5> _selectedBehaviorVertex;
+
     std::uint32_t _behaviorID = 0;
     std::uint32_t _tipDirection = 0;
 };

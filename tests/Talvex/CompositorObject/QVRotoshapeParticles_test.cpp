@@ -37,6 +37,8 @@
 #include <footloom/FLFrameRequest.h>
 #include <pictora/RSNimbrel.h>
 #include <support/GLTestContext.h>
+#include "platform/nimbrel/gl/NBGLTestSupport.h"
+#include <nimbrel/gl/NBGLRenderer.h>
 #include <nimbrel/core/NBNode.h>
 #include <nimbrel/core/NBRenderer.h>
 #include <nimbrel/cpu/NBCPURenderer.h>
@@ -1003,6 +1005,50 @@ TEST_F(QVRotoshapeParticlesTest, TheCanvasAsksWhereAPointFallsAndWhetherToDrawTh
     }
     Rasterine::Context::clearCurrent();
     EXPECT_TRUE(shape->prepareForDragOperation(nullptr, nullptr, 0, 0));
+    delete shape;
+}
+
+// On the graphics processor the second request of a key comes from the
+// shape's cached texture: drawn where the uncached image was, not turned
+// upside down (a triangle with its point at the top shows which way up).
+TEST_F(QVRotoshapeCacheTest, TheCachedTextureShowsTheShapeTheRightWayUp)
+{
+    auto* shape = make<QVRotoshape>("QVRotoshape_Factory", "Triangle");
+    for (const auto& [x, y] : {std::pair{-20.0, -15.0}, {20.0, -15.0}, {-20.0, 25.0}})
+        shape->addVertex(shape->getNumberOfVertices(), x, y);
+    shape->getClosedChannel().setValue(kCMTimeZero, 1);
+    NBRef<NBGLRenderer> gl = NBMakeRef<NBGLRenderer>();
+    gl->SetOption(kNBOptionIntermediateFormat, kNBFormatRGBAFloat);
+    KWMatrix44Tmpl<double> pixel;
+    pixel[0][3] = 50;
+    pixel[1][3] = 50;
+    VxRenderParameters vx;
+    vx.getRenderingTechnology().setIsCPU(false);
+    const auto drawOnGL = [&] {
+        VxAgent agent(vx, &pixel, true);
+        VxAgentRendererSentry sentry(agent, gl.get());
+        return shape->getNimbrel(QVRenderState(), agent, true, params);
+    };
+    const NBRect rect = NBRectMake4i(0, 0, 100, 100);
+    const NBRef<NBNode> first = drawOnGL();
+    ASSERT_TRUE(first);
+    const nbtest::Image drawn = nbtest::renderGL(first.get(), rect, gl.get());
+    ASSERT_FALSE(shape->getShape().hasCachedTexture());
+    const NBRef<NBNode> second = drawOnGL();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(shape->getShape().hasCachedTexture()) << "the second request of the key is cached";
+    const nbtest::Image cached = nbtest::renderGL(second.get(), rect, gl.get());
+    // The uncached image is the triangle as given: its right angle at
+    // (30, 35), its long side from (70, 35) to (30, 75).
+    for (const auto& [x, y] : {std::pair{36, 60}, {60, 38}, {32, 72}})
+        EXPECT_GT(drawn.at(x, y).w, 0.9f) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{60, 60}, {36, 30}, {60, 72}})
+        EXPECT_EQ(drawn.at(x, y).w, 0.0f) << x << ", " << y;
+    float worst = 0;
+    for (int y = rect.y0; y < rect.y1; ++y)
+        for (int x = rect.x0; x < rect.x1; ++x)
+            worst = std::max(worst, std::fabs(drawn.at(x, y).w - cached.at(x, y).w));
+    EXPECT_LE(worst, 1.0f / 255) << nbtest::worstPixel(cached, drawn);
     delete shape;
 }
 

@@ -8,6 +8,8 @@
 #include <Talvex/Application/QVApplication.h>
 #include <Talvex/Application/QVFactoryRegistration.h>
 #include <Talvex/Behaviors/QVBehavior.h>
+#include <Talvex/Behaviors/QVShapeBehavior.h>
+#include <Talvex/Viewer/OnScreenControls/QVShapeBehaviorOSC.h>
 #include <Talvex/CompositorObject/QVElement.h>
 #include <Talvex/CompositorObject/QVScene.h>
 #include <Talvex/Document/QVDocument.h>
@@ -474,6 +476,71 @@ TEST_F(SelectionTest, ABezierPathBeingDrawnShowsItsVerticesAndPulledTangents)
         EXPECT_TRUE(differs(x, y)) << "a handle at " << x << ", " << y;
     EXPECT_FALSE(differs(350, 500)) << "nothing far from the path";
     plexa::test::expectGoldenImage(got, kData + "shape-bezier-drawing.png");
+}
+
+// A selected shape behaviour's control over its path: the vertices with the
+// behaviour's handle images, the one vertex it affects in the selected image
+// (a blue centre), the others in the normal one (a dark centre). Checked
+// without the golden at the four corners.
+TEST_F(SelectionTest, AShapeBehavioursControlDrawsItsHandleImages)
+{
+    ASSERT_TRUE(viewer->setCurrentToolID(QVToolClassID("QVBezierTool")));
+    std::vector<QVRotoshape*> before;
+    for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+        before.push_back(*it);
+    RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    const auto clickAt = [&](double x, double y) {
+        viewer->mouseDown(click(x, y));
+        viewer->mouseUp(click(x, y, 0, ui::EventType::leftMouseUp));
+        loop.runUntilIdle();
+        RSNBRenderQueue::getQueue()->WaitUntilIdle();
+    };
+    for (const auto& [x, y] : {std::pair{250, 200}, {450, 200}, {450, 350}, {250, 350}, {250, 200}})
+        clickAt(x, y);
+    QVRotoshape* shape = nullptr;
+    for (auto it = scene->begin_t<QVRotoshape>(); it != scene->end_t<QVRotoshape>(); ++it)
+        if (std::find(before.begin(), before.end(), *it) == before.end())
+            shape = *it;
+    ASSERT_NE(shape, nullptr) << "the clicks drew a path";
+    ASSERT_EQ(shape->getNumberOfVertices(), 4u);
+    ASSERT_TRUE(viewer->setCurrentToolID(QVToolClassID("QVEditTool")));
+    auto* behavior = new QVShapeBehavior(nullptr, KWString("Wriggle"), QVChannelBase::nextID());
+    shape->addBehavior(behavior, nullptr);
+    loop.runUntilIdle();
+    behavior->resetAffectedVertices();
+    behavior->addAffectedVertex(0);
+    behavior->getRootChannel()->setFlag(kQVChannelFlagSelected);
+    viewer->removeAllOnScreenControls();
+    auto* component = QVUIComponents::getInstance().findByClassID<QVOnScreenControlComponent>(
+        KWUUID(0x24E3D847u, 0x44BB44DFu, 0xB6AFB928u, 0x185B0C08u));
+    ASSERT_NE(component, nullptr);
+    std::unique_ptr<HKOnScreenControl> made = viewer->makeOnScreenControl(component, behavior->getRootChannel());
+    ASSERT_NE(dynamic_cast<QVShapeBehaviorOSC*>(made.get()), nullptr) << "the component makes the behaviour's control";
+    viewer->addOnScreenControl(std::move(made));
+    const std::uint64_t shown = viewer->displayedFrameCount();
+    viewer->postRedisplay(true);
+    ASSERT_TRUE(waitForFrame(shown));
+    const std::shared_ptr<KWBitmap> got = bitmapOf(ui::offscreen::renderToImage(window));
+
+    // Where vertex 0 is (the path may have been recentred or turned round).
+    const KWVector2<double> centre = shape->getShape().getRecentringTranslation();
+    double vx = 0, vy = 0;
+    shape->getVertex(0, kCMTimeZero, vx, vy);
+    int blue = 0, dark = 0;
+    // Image rows run down: view y 200 is row 400, 350 row 250.
+    for (const auto& [x, y] : {std::pair{250, 400}, {450, 400}, {450, 250}, {250, 250}}) {
+        const unsigned char* p = got->getRowAddress(y) + 4 * x;
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(p[0]) + " " +
+                     std::to_string(p[1]) + " " + std::to_string(p[2]));
+        const bool isBlue = p[2] > 150 && p[2] > p[0] + 80;
+        const bool isDark = p[0] < 110 && p[1] < 110 && p[2] < 110;
+        EXPECT_TRUE(isBlue || isDark);
+        blue += isBlue;
+        dark += isDark;
+    }
+    EXPECT_EQ(blue, 1) << "vertex 0 at " << vx + centre.x << ", " << vy + centre.y;
+    EXPECT_EQ(dark, 3);
+    plexa::test::expectGoldenImage(got, kData + "shape-behavior-control.png");
 }
 
 TEST_F(SelectionTest, TheSelectedTitlesTransformControlAtZoomTwoAndAtBackingScaleTwo)

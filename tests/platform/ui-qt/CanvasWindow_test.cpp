@@ -1414,6 +1414,74 @@ TEST_F(CanvasToolsWindowTest, AFreeHandStrokeIsOneShapeAndTheToolkitMergesPointe
     EXPECT_EQ(shapesOf(scene).size(), before) << "one undo removes the stroke";
 }
 
+// A smoothed and fitted free-hand stroke shows on the canvas where it was
+// drawn: an L whose bar runs along the top, not mirrored to the bottom. A
+// second stroke after it makes the canvas draw the scene again, and the L,
+// unchanged, then comes from its cached image.
+TEST_F(CanvasToolsWindowTest, ASmoothedFreeHandStrokeShowsWhereItWasDrawn)
+{
+    ASSERT_TRUE(canvas->setCurrentToolID(QVToolClassID("QVFreeHandSplineTool"), nullptr, true));
+    QVPreferenceManager* preferences = QVPreferenceManager::Instance();
+    const bool smoothing = preferences->getIsStrokeSmoothing();
+    preferences->setIsStrokeSmoothing(true);
+    settle();
+    ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+    const ui::Image empty = ui::qt::grabWindow(*window);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    const auto moveTo = [&](double vx, double vy) {
+        const QPoint at = windowPointOf(*viewer, vx, vy);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    };
+    // The bar along the top (the view's y runs up), then down the right side.
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, windowPointOf(*viewer, 300, 300));
+    for (int i = 1; i <= 20; ++i)
+        moveTo(300 + 10 * i, 300);
+    for (int i = 1; i <= 15; ++i)
+        moveTo(500, 300 - 10 * i);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, windowPointOf(*viewer, 500, 150));
+    settle();
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, windowPointOf(*viewer, 100, 100));
+    for (int i = 1; i <= 8; ++i)
+        moveTo(100 + 20 * i, 100 + 5 * i);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, windowPointOf(*viewer, 260, 140));
+    settle();
+    preferences->setIsStrokeSmoothing(smoothing);
+    auto* stroke = dynamic_cast<QVRotoshape*>(scene->getCurrentObject());
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_LT(stroke->getNumberOfVertices(), 10u) << "the stroke was fitted";
+    // Looked at twice: right after the strokes and after one more redraw.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        viewer->setNeedsDisplay();
+        widget->repaint();
+        ui::qt::processEvents();
+        settle();
+        ASSERT_TRUE(ui::qt::waitUntilDrawn(*window));
+        const ui::Image shown = ui::qt::grabWindow(*window);
+        const auto changed = [&](double vx, double vy) {
+            const QPoint c = windowPointOf(*viewer, vx, vy);
+            int most = 0;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    for (int k = 0; k < 3; ++k)
+                        most = std::max(most, std::abs(shown.row(c.y() + dy)[4 * (c.x() + dx) + k] -
+                                                       empty.row(c.y() + dy)[4 * (c.x() + dx) + k]));
+            return most;
+        };
+        EXPECT_GT(changed(400, 300), 60) << "the bar is on the top";
+        EXPECT_GT(changed(500, 225), 60) << "the right side";
+        EXPECT_LT(changed(400, 150), 20) << "nothing along the bottom";
+        EXPECT_LT(changed(300, 225), 20) << "nothing on the left";
+        if (const char* shot = std::getenv("PLEXA_UI_SCREENSHOTS"))
+            ui::offscreen::writePNG(shown, std::string(shot) + "/canvas-smoothed-stroke-" + std::to_string(pass) +
+                                               ".png");
+    }
+    document->undoManager()->undo();
+    settle();
+}
+
 TEST_F(CanvasToolsWindowTest, TheRectangleControlsCornerAndRoundnessDragsAreOneUndoStepEach)
 {
     rt::UndoManager& undo = *document->undoManager();

@@ -21,6 +21,8 @@
 #include <Talvex/Viewer/OnScreenControls/QVOSCObjectDelegate.h>
 #include <Talvex/Viewer/OnScreenControls/QVPlexaRotoOSC.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeBehaviorOSC.h>
+#include <Talvex/UI/QVHUDRovingTip.h>
+#include <handlewick/HKMultiResTexture.h>
 #include <Talvex/Viewer/OnScreenControls/QVShapeOSC.h>
 #include <Talvex/RenderEngine/QVRenderState.h>
 #include <Talvex/UI/QVCanvasClassRegistry.h>
@@ -1191,6 +1193,81 @@ TEST_F(SplineToolTest, ClickingAVertexTogglesItInTheBehavioursSet)
     EXPECT_TRUE(control.selectNoVertices());
     EXPECT_FALSE(behavior->isVertexAffectedByBehavior(0));
     EXPECT_EQ(control.getCursorWithEvent(ui::Event{}), "JXCursorMove");
+}
+
+// The handle images: normal, inactive and disabled for both sets, at 1x and
+// 2x; states 1 and 2 have none.
+TEST(ShapeToolGeometry, TheBehaviourControlsHandleImagesAreLoadedByState)
+{
+    for (const bool selected : {false, true})
+        for (int state = 0; state < 5; ++state) {
+            SCOPED_TRACE(std::to_string(selected) + " " + std::to_string(state));
+            const std::shared_ptr<HKMultiResTexture> image = QVShapeBehaviorOSC::behaviorVertexImage(selected, state);
+            if (state == 1 || state == 2) {
+                EXPECT_EQ(image, nullptr);
+                continue;
+            }
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->width(), 9);
+            EXPECT_EQ(image->height(), 9);
+            EXPECT_TRUE(image->hasLevel2x());
+            // The centre pixel: the control's blue (greyed when disabled)
+            // for a selected vertex, dark for another; opaque at state 0.
+            const HKMultiResTexture::Level& level = image->level(0);
+            const unsigned char* centre = level.rgba.data() + 4 * (4 * level.width + 4);
+            if (selected)
+                EXPECT_GT(centre[2], centre[0] + 50);
+            else
+                EXPECT_LT(centre[2], 140);
+            if (state == 0)
+                EXPECT_EQ(centre[3], 255);
+            else
+                EXPECT_LT(centre[3], 255);
+        }
+    EXPECT_EQ(QVShapeBehaviorOSC::behaviorVertexImage(false, 5), nullptr);
+    EXPECT_EQ(QVShapeBehaviorOSC::vertexTipText(2, 12.5, -3), "Vertex 3: 12.50, -3.00");
+}
+
+TEST_F(SplineToolTest, AVertexClickShowsTheRovingTipUntilTheRelease)
+{
+    use<QVBezierTool>("QVBezierTool");
+    const V points[] = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+    for (const V& p : points)
+        click(p.x, p.y);
+    click(points[0].x, points[0].y);
+    auto* shape = dynamic_cast<QVRotoshape*>(scene()->getCurrentObject());
+    ASSERT_NE(shape, nullptr);
+    auto* behavior = new QVShapeBehavior(nullptr, KWString("Wriggle"), QVChannelBase::nextID());
+    shape->addBehavior(behavior, nullptr);
+    loop.runUntilIdle();
+    behavior->resetAffectedVertices();
+    QVOSCObjectDelegate delegate(behavior->getRootChannel(), viewer.get(), viewer.get());
+    QVShapeBehaviorOSC control(viewer.get(), viewer.get(), &delegate, behavior->getRootChannel());
+    const V centre = shape->getShape().getRecentringTranslation();
+    double x = 0, y = 0;
+    shape->getVertex(1, kCMTimeZero, x, y);
+    const V film(x + centre.x, y + centre.y);
+    const bool shows = viewer->showToolInfo();
+    control.mouseDown(at(ui::EventType::leftMouseDown, film.x + 400, film.y + 300));
+    EXPECT_TRUE(behavior->isVertexAffectedByBehavior(1)) << "the toggle happens with or without the tip";
+    EXPECT_EQ(QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == &control, shows);
+    control.mouseUp(at(ui::EventType::leftMouseUp, film.x + 400, film.y + 300));
+    EXPECT_FALSE(QVHUDRovingTip::isTipUp() && QVHUDRovingTip::owner() == &control);
+}
+
+// The shape tools have no image and no options view of their own: their
+// option panels are made by their interface components.
+TEST_F(SplineToolTest, TheShapeToolsHaveNoImageAndNoOptionsView)
+{
+    for (const char* name : {"QVRectTool", "QVCircleTool", "QVLineTool", "QVBezierTool",
+                             "QVBSplineTool", "QVBezierMaskTool", "QVBSplineMaskTool", "QVFreeHandSplineTool",
+                             "QVFreeHandMaskTool", "QVMaskRectTool", "QVMaskCircleTool"}) {
+        SCOPED_TRACE(name);
+        QVTool* tool = use<QVTool>(name);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->getImageName(), "");
+        EXPECT_EQ(tool->getOptionsView(), nullptr);
+    }
 }
 
 // ---- The shape controls ----------------------------------------------------------------------

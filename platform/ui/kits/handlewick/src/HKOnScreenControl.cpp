@@ -91,6 +91,8 @@ bool HKOnScreenControl::activeOnFullCanvas(const ui::Event&) { return false; }
 bool HKOnScreenControl::acceptPassiveEvent(const ui::Event&) { return false; }
 std::string HKOnScreenControl::getCursorWithEvent(const ui::Event&) { return {}; }
 std::string HKOnScreenControl::getDefaultCursor() { return {}; }
+std::string HKOnScreenControl::getImageName() { return {}; }
+ui::View* HKOnScreenControl::getOptionsView() { return nullptr; }
 std::int32_t HKOnScreenControl::getActivePart() { return _activePart; }
 HKOnScreenControl* HKOnScreenControl::getAssociatedOSC() { return nullptr; }
 HKObjectDelegate* HKOnScreenControl::objectDelegate() { return _objDelegate; }

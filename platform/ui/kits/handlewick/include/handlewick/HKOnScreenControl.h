@@ -131,6 +131,11 @@ public:
     /// A cursor name for the event, or empty for none.
     virtual std::string getCursorWithEvent(const ui::Event& e);
     virtual std::string getDefaultCursor();
+    /// The name of the control's (or tool's) image, or empty for none.
+    virtual std::string getImageName();
+    /// The view of the control's options, or null for none (its options,
+    /// if any, are a panel its interface component makes).
+    virtual ui::View* getOptionsView();
     virtual std::int32_t getActivePart();
     virtual HKOnScreenControl* getAssociatedOSC();
     virtual HKObjectDelegate* objectDelegate();
