@@ -10,6 +10,7 @@
 
 #include <Vantrix/VxRenderParameters.h>
 
+#include <nimbrel/nodes/NBBlend.h>
 #include <nimbrel/nodes/NBCrop.h>
 #include <nimbrel/nodes/NBSolidColor.h>
 
@@ -81,6 +82,26 @@ std::array<int, 4> rgbaAt(const KWBitmap& bitmap, int x, int y)
     const unsigned char* p = bitmap.getRowAddress(y) + 4 * x;
     return {p[0], p[1], p[2], p[3]};
 }
+
+/// Red over the top rows of the frame, green over its bottom rows: a
+/// picture that shows which way up it is drawn.
+class TwoBandSource : public CountingSource {
+public:
+    NBRef<NBNode> getNimbrel(VxAgent&) override
+    {
+        ++pulls;
+        NBRef<NBNode> red(new NBSolidColor(1.0f, 0.0f, 0.0f, 1.0f));
+        NBRef<NBNode> top(new NBCrop(0, 0, kWidth, kHeight / 4));
+        top->SetInput(0, red);
+        NBRef<NBNode> green(new NBSolidColor(0.0f, 1.0f, 0.0f, 1.0f));
+        NBRef<NBNode> whole(new NBCrop(0, 0, kWidth, kHeight));
+        whole->SetInput(0, green);
+        NBRef<NBNode> blend(new NBBlend());
+        blend->SetInput(0, whole);
+        blend->SetInput(1, top);
+        return blend;
+    }
+};
 
 /// The frame's background (sRGB 0.2, 0.4, 0.6), not the red picture.
 bool isBackground(const std::array<int, 4>& p) { return p == std::array<int, 4>{51, 102, 153, 255}; }
@@ -155,6 +176,26 @@ TEST_F(QVVxCachingImageSourceTest, ARenderWithoutATextureLeavesTheElementDirty)
     EXPECT_EQ(source->pulls, 1);
     EXPECT_FALSE(element.cachedTexture());
     EXPECT_TRUE(element.isCachedRenderDirty());
+}
+
+// The stored texture is drawn the way up the element was rendered: the
+// clean frame shows the same rows as the dirty one.
+TEST_F(QVVxCachingImageSourceTest, TheStoredTextureIsDrawnTheRightWayUp)
+{
+    requireGL();
+    CachedElement element;
+    element.dirtyCachedRender(true);
+    KWPtr<TwoBandSource> source(new TwoBandSource());
+    std::shared_ptr<KWBitmap> first = frame(element, KWPtr<VxImageSource>(source));
+    ASSERT_TRUE(first);
+    std::shared_ptr<KWBitmap> second = frame(element, KWPtr<VxImageSource>());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(source->pulls, 1);
+    for (int y : {0, 1, kHeight / 2, kHeight - 2, kHeight - 1})
+        for (int x : {0, kWidth / 2, kWidth - 1}) {
+            EXPECT_EQ(rgbaAt(*second, x, y), rgbaAt(*first, x, y)) << x << ", " << y;
+        }
+    EXPECT_NE(rgbaAt(*first, 3, 0), rgbaAt(*first, 3, kHeight - 1)) << "the two bands differ";
 }
 
 } // namespace cachingsourcetest
