@@ -93,23 +93,6 @@ void setTangents(QVChannelDouble& channel, double parameter, double in, double o
 /// The rotation about z that turns the x axis onto (tx, ty).
 double angleOf(double tx, double ty) { return std::atan2(ty, tx); }
 
-/// Euler angles (the scene's rotation order) of the rotation whose columns
-/// are the three axes given.
-void rotationsOfAxes(const KWVector3<double>& a, const KWVector3<double>& b, const KWVector3<double>& c, double& rx,
-                     double& ry, double& rz)
-{
-    KWMatrix44Tmpl<double> m;
-    m(0, 0) = a.x, m(1, 0) = a.y, m(2, 0) = a.z;
-    m(0, 1) = b.x, m(1, 1) = b.y, m(2, 1) = b.z;
-    m(0, 2) = c.x, m(1, 2) = c.y, m(2, 2) = c.z;
-    KWMatrix44Parameters<double> params;
-    params.rotationOrder = kRotationOrderZXY;
-    if (m.getTransformation(params)) {
-        rx = params.rotationX;
-        ry = params.rotationY;
-        rz = params.rotationZ;
-    }
-}
 
 QVChannel* channelWithID(TXTextLayout& layer, std::uint32_t id)
 {
@@ -657,7 +640,7 @@ void TXTextLayout::getPathPositionOnGeometry(QVRotoshape* shape, double d, doubl
         normal = {-normal.x, -normal.y, -normal.z};
     }
     position = {point.x - s * tangent.x, point.y - s * tangent.y, point.z - s * tangent.z};
-    rotationsOfAxes(tangent, normal, third, rx, ry, rz);
+    QVChannelPosition3D::rotationsOfAxes(tangent, normal, third, rx, ry, rz);
 }
 
 // --- The path layout ---------------------------------------------------------------------------------

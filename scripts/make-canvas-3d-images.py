@@ -24,8 +24,8 @@ standard library is used:
 import argparse
 import math
 import os
-import struct
-import zlib
+
+from pngwrite import png
 
 SAMPLES = 4
 
@@ -44,14 +44,6 @@ SIGN = {
 }
 ACTIVE = (0.45, 0.82, 0.40, 1.0)
 EDGE = (0.55, 0.58, 0.66, 0.9)
-
-
-def png(w, h, rows):
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def render(width, height, scale, layers):

@@ -12,8 +12,8 @@ output is deterministic (the committed files are what it writes).
 import argparse
 import math
 import os
-import struct
-import zlib
+
+from pngwrite import png_from_scanlines as png
 
 # Colours (r, g, b) of the three handle states.
 FILL = {"Normal": (1.0, 1.0, 1.0), "Pressed": (1.0, 0.78, 0.2), "Disabled": (0.62, 0.62, 0.62),
@@ -92,13 +92,6 @@ def render(shape, size, scale, fill):
             row += bytes(int(round(v * 255)) for v in (r, g, b, a))
         rows.append(bytes(row))
     return w, h, b"".join(rows)
-
-
-def png(w, h, data):
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(data, 9)) + chunk(b"IEND", b""))
 
 
 IMAGES = []

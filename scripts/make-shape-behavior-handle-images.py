@@ -19,21 +19,13 @@ the standard library is used:
 import argparse
 import math
 import os
-import struct
-import zlib
+
+from pngwrite import png
 
 SAMPLES = 4
 SIZE = 9
 BLUE = (0.0, 0.0, 0.9607)
 STATES = {"Normal": 1.0, "Inactive": 0.7, "Disabled": 0.4}
-
-
-def png(w, h, rows):
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + bytes(r) for r in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def coverage(px, py, scale, radius):

@@ -251,24 +251,6 @@ KWVector3<double> plChordDirection(const QVSplinePath& spline, double p, const K
     return {t.x / n, t.y / n, t.z / n};
 }
 
-/// The rotations (the scene's order) of the turn whose columns are a, b, c;
-/// rx, ry, rz unchanged when it does not decompose.
-void plRotationsOfAxes(const KWVector3<double>& a, const KWVector3<double>& b, const KWVector3<double>& c,
-                       double& rx, double& ry, double& rz)
-{
-    KWMatrix44Tmpl<double> m;
-    m(0, 0) = a.x, m(1, 0) = a.y, m(2, 0) = a.z;
-    m(0, 1) = b.x, m(1, 1) = b.y, m(2, 1) = b.z;
-    m(0, 2) = c.x, m(1, 2) = c.y, m(2, 2) = c.z;
-    KWMatrix44Parameters<double> params;
-    params.rotationOrder = kRotationOrderZXY;
-    if (m.getTransformation(params)) {
-        rx = params.rotationX;
-        ry = params.rotationY;
-        rz = params.rotationZ;
-    }
-}
-
 } // namespace
 
 bool QVChannelPosition3D::getOrientations(const CMTime& t, double distance, bool alignToText, KWVector3<double>& up,
@@ -314,7 +296,7 @@ bool QVChannelPosition3D::getOrientations(const CMTime& t, double distance, bool
                                   d.x * normal.y - d.y * normal.x};
     rx = ry = 0.0;
     rz = std::atan2(d.y, d.x);
-    plRotationsOfAxes(d, normal, third, rx, ry, rz);
+    rotationsOfAxes(d, normal, third, rx, ry, rz);
     if (alignToText)
         up = normal;
     return true;
@@ -430,4 +412,20 @@ bool QVChannelPosition3D::parseEnd(KWSerializerReadStream& stream)
     _readBinormals.clear();
     _binormals.store(std::move(table), std::memory_order_release);
     return ok;
+}
+
+void QVChannelPosition3D::rotationsOfAxes(const KWVector3<double>& a, const KWVector3<double>& b,
+                                          const KWVector3<double>& c, double& rx, double& ry, double& rz)
+{
+    KWMatrix44Tmpl<double> m;
+    m(0, 0) = a.x, m(1, 0) = a.y, m(2, 0) = a.z;
+    m(0, 1) = b.x, m(1, 1) = b.y, m(2, 1) = b.z;
+    m(0, 2) = c.x, m(1, 2) = c.y, m(2, 2) = c.z;
+    KWMatrix44Parameters<double> params;
+    params.rotationOrder = kRotationOrderZXY;
+    if (m.getTransformation(params)) {
+        rx = params.rotationX;
+        ry = params.rotationY;
+        rz = params.rotationZ;
+    }
 }

@@ -115,6 +115,10 @@ public:
     /// untouched, for a path of fewer than two control points. Any thread.
     bool getOrientations(const CMTime& t, double distance, bool alignToText, KWVector3<double>& up, bool inside,
                          double& rx, double& ry, double& rz, KWVector3<double>* tangent = nullptr) const;
+    /// The rotations (the scene's order) of the turn whose columns are `a`,
+    /// `b`, `c`; `rx`, `ry`, `rz` unchanged when it does not decompose.
+    static void rotationsOfAxes(const KWVector3<double>& a, const KWVector3<double>& b, const KWVector3<double>& c,
+                                double& rx, double& ry, double& rz);
 
     /// The components' state, then the binormals set (none adds nothing),
     /// so that a flipped normal is a change for the caches of what the path
