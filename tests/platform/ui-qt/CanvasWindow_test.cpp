@@ -269,6 +269,16 @@ protected:
             ui::qt::processEvents();
         }
         EXPECT_GT(viewer->displayedFrameCount(), framesBefore) << "the canvas never drew again";
+        // A frame asked for before the change may be the first to show: wait
+        // until nothing more is drawn or queued, so the last frame shown is
+        // the one at the new settings.
+        for (int i = 0, still = 0; i < 200 && still < 2; ++i) {
+            const std::uint64_t shownBefore = viewer->displayedFrameCount();
+            RSNBRenderQueue::getQueue()->WaitUntilIdle();
+            loop.runUntilIdle();
+            ui::qt::processEvents();
+            still = viewer->displayedFrameCount() == shownBefore && viewer->displayQueueEmpty() ? still + 1 : 0;
+        }
         // Where the closed window stood, the window draws itself again.
         widget->repaint();
         ui::qt::processEvents();
