@@ -33,7 +33,9 @@
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGLViewerRenderClient.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
 #include <Talvex/UI/QVUIComponentTable.h>
+#include <paneline/QVUIComponents.h>
 #include <handlewick/HKOnScreenControl.h>
 
 #include <kernwell/KWBitmap.h>
@@ -657,6 +659,9 @@ TEST_F(QVCanvasModuleTest, CommandsGoToTheActiveViewerOrToEverySubViewInOrder)
 
 TEST_F(QVCanvasModuleTest, LosingTheKeyboardEndsEveryViewersQuickSwitch)
 {
+    // The core's tools (the edit and pan tools among them).
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
     canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
     QVTool* edit = canvas->getCurrentTool();
     ASSERT_NE(edit, nullptr);
