@@ -245,7 +245,9 @@ void FixtureMediaLibraryService::deliverRootGroups()
 {
     onOwnThread([this](Made& made) {
         std::vector<std::pair<std::shared_ptr<MediaGroup>, const GroupSpec*>> groups;
-        for (auto& [source, spec] : made.sources) {
+        for (auto& [madeSource, spec] : made.sources) {
+            // A plain name for the lambda below (it may not capture a binding).
+            const std::shared_ptr<MediaSource>& source = madeSource;
             int number = 0;
             std::function<std::shared_ptr<MediaGroup>(const GroupSpec&)> build = [&](const GroupSpec& g) {
                 auto group = std::make_shared<MediaGroup>(source->mediaSourceIdentifier() + "/" + std::to_string(number++),
