@@ -506,7 +506,6 @@ QVLibraryIconRef QVAlbumLibEntry::getSmallPreviewIconForEntry(bool)
 
 // --- Pictures ------------------------------------------------------------------------
 
-const KWUUID QVPhotoLibEntry::kPhotosType(0xe5649174, 0x27c011d9, 0xa38b000a, 0x9598188a);
 
 const QVMediaEntryClass& QVPhotoLibEntry::entryClass()
 {
@@ -629,7 +628,6 @@ bool QVPhotoLibEntry::decode(const rt::Json& object)
 
 // --- Tracks --------------------------------------------------------------------------
 
-const KWUUID QVMusicLibEntry::kMusicType(0x6145c036, 0x22fd11d9, 0x8b2e000a, 0x9598188a);
 
 const QVMediaEntryClass& QVMusicLibEntry::entryClass()
 {

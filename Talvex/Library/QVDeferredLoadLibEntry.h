@@ -179,7 +179,7 @@ public:
 class QV_EXPORT QVPhotoLibEntry : public QVFileSystemLibEntry {
 public:
     /// The category's item type.
-    static const KWUUID kPhotosType;
+    static constexpr KWUUID kPhotosType{0xe5649174, 0x27c011d9, 0xa38b000a, 0x9598188a};
     /// The class operations of the Photos category.
     static const QVMediaEntryClass& entryClass();
     static QVLibraryEntry::Ref buildTree(QVDeferredLoadLibEntry& entry);
@@ -220,7 +220,7 @@ private:
 class QV_EXPORT QVMusicLibEntry : public QVFileSystemLibEntry {
 public:
     /// The category's item type.
-    static const KWUUID kMusicType;
+    static constexpr KWUUID kMusicType{0x6145c036, 0x22fd11d9, 0x8b2e000a, 0x9598188a};
     /// The class operations of the Music category.
     static const QVMediaEntryClass& entryClass();
     static QVLibraryEntry::Ref buildTree(QVDeferredLoadLibEntry& entry);

@@ -42,8 +42,9 @@ const KWUUID QVLibraryModule::kFontItemType(0xfcca62fc, 0x04f211d8, 0xa76d000a, 
 const KWUUID QVLibraryModule::kTextStyleType(0x044beba5, 0xad3211d7, 0xac9b0003, 0x93833f6a);
 const KWUUID QVLibraryModule::kShapeStyleType(0x9f0e69d3, 0x64f44d58, 0xb1f4502d, 0xe48df903);
 const KWUUID QVLibraryModule::kMaterialType(0xc6d070a0, 0xaa1e4b42, 0x9693fadd, 0xa2ff9889);
-const KWUUID QVLibraryModule::kMusicItemType(0x6145c036, 0x22fd11d9, 0x8b2e000a, 0x9598188a);
-const KWUUID QVLibraryModule::kPhotoItemType(0xe5649174, 0x27c011d9, 0xa38b000a, 0x9598188a);
+// The item types are the photo and music entries' own.
+const KWUUID QVLibraryModule::kMusicItemType = QVMusicLibEntry::kMusicType;
+const KWUUID QVLibraryModule::kPhotoItemType = QVPhotoLibEntry::kPhotosType;
 
 const QVLibraryModule::LibraryDirectory QVLibraryModule::kLibraryDirectories[14] = {
     {"Content.localized", "Library Content Folder"},
