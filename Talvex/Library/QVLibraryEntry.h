@@ -270,6 +270,26 @@ public:
     };
     void sort(SortOrder order);
     void sortByName() { sort(SortOrder::name); }
+    void sortByNameDescending() { sort(SortOrder::nameDescending); }
+    void sortByNameFoldersLast() { sort(SortOrder::nameFoldersLast); }
+    void sortByNameDescendingFoldersLast() { sort(SortOrder::nameDescendingFoldersLast); }
+    void sortByDate() { sort(SortOrder::date); }
+    void sortByDateDescending() { sort(SortOrder::dateDescending); }
+    void sortBySize() { sort(SortOrder::size); }
+    void sortBySizeDescending() { sort(SortOrder::sizeDescending); }
+    void sortByDuration() { sort(SortOrder::duration); }
+    void sortByDurationDescending() { sort(SortOrder::durationDescending); }
+    /// The icon view's orders: by name, leaving a fixed-order entry's
+    /// subtree as it is.
+    void sortByIcons() { sort(SortOrder::icons); }
+    void sortByIconsFoldersLast() { sort(SortOrder::iconsFoldersLast); }
+    void sortByArtist() { sort(SortOrder::artist); }
+    void sortByArtistDescending() { sort(SortOrder::artistDescending); }
+    void sortByAlbum() { sort(SortOrder::album); }
+    void sortByAlbumDescending() { sort(SortOrder::albumDescending); }
+    /// Kind has no order: nothing moves.
+    void sortByKind() { sort(SortOrder::kind); }
+    void sortByKindDescending() { sort(SortOrder::kindDescending); }
 
     // Icons.
     /// The icon shown at `width` × `height`, made once and shared with clones.

@@ -189,6 +189,9 @@ void QVCanvasModule::stopObservingPanes()
     if (_paneObserver)
         rt::NotificationCenter::defaultCenter().removeObserver(_paneObserver);
     _paneObserver = 0;
+    if (_resignKeyObserver)
+        rt::NotificationCenter::defaultCenter().removeObserver(_resignKeyObserver);
+    _resignKeyObserver = 0;
 }
 
 ui::Color QVCanvasModule::qvCanvasBackgroundColor()
@@ -391,10 +394,11 @@ void QVCanvasModule::registerCommands(ui::View& view)
         },
         [this](ui::MenuItem* item) { return validateMenuItem("setCustomRenderQuality:", item); });
     // The canvas's own switch of the HUD.
-    view.addCommand("toggleHUD:", [](void* sender) {
-        if (QVHUDManager* hud = QVHUDManager::instance())
-            hud->toggleHUD(sender);
-    });
+    view.addCommand("toggleHUD:", [this](void* sender) { toggleMiniInspector(sender); });
+    view.addCommand("toggleMiniInspector:", [this](void* sender) { toggleMiniInspector(sender); });
+    view.addCommand(
+        "transformPoints:", [this](void* sender) { transformPoints(sender); },
+        [this](ui::MenuItem* item) { return validateMenuItem("transformPoints:", item); });
 }
 
 void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)
@@ -431,7 +435,13 @@ void QVCanvasModule::moduleViewWasInstalled(WGViewModule& module)
     setFullScreenControlState();
     if (!_paneObserver)
         _paneObserver = rt::NotificationCenter::defaultCenter().addObserver(
-            kNtfyPaneVisibilityChanged, nullptr, [this](const rt::Notification&) { setFullScreenControlState(); });
+            kNtfyPaneVisibilityChanged, nullptr, [this](const rt::Notification&) { qv_paneVisibilityChanged(); });
+    if (!_resignKeyObserver)
+        _resignKeyObserver = rt::NotificationCenter::defaultCenter().addObserver(
+            ui::Window::kDidResignKey, nullptr, [this](const rt::Notification& note) {
+                if (_moduleView && note.object && note.object == static_cast<const void*>(_moduleView->window()))
+                    doResignKeyWindow();
+            });
 }
 
 void QVCanvasModule::moduleViewWillBeRemoved(WGViewModule& module)
@@ -583,9 +593,9 @@ void QVCanvasModule::notify(std::uint32_t flags)
     if (flags & 0x3) {
         if (s) {
             const double frame = CMTimeGetSeconds(s->getCurrentTime()) / CMTimeGetSeconds(s->getFrameDuration());
-            if (QVToolbarModule* toolbar = mainToolbar())
+            if (QVToolbarModule* toolbar = qv_toolbarModule())
                 toolbar->updateCurrentFrameTextField(frame);
-            if (QVToolbarModule* toolbar = secondaryToolbar())
+            if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
                 toolbar->updateCurrentFrameTextField(frame);
         }
     }
@@ -681,9 +691,9 @@ void QVCanvasModule::updateFrameText(const CMTime& time)
     if (!s)
         return;
     const double frame = CMTimeGetSeconds(time) / CMTimeGetSeconds(s->getFrameDuration());
-    if (QVToolbarModule* toolbar = mainToolbar())
+    if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updateCurrentFrameTextField(frame);
-    if (QVToolbarModule* toolbar = secondaryToolbar())
+    if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
         toolbar->updateCurrentFrameTextField(frame);
 }
 
@@ -1310,7 +1320,7 @@ bool QVCanvasModule::validateMenuItem(const std::string& action, ui::MenuItem* m
         mark(state && state->getShowToolInfo());
     } else if (action == "transformPoints:") {
         mark(false);
-        return false; // no tool can transform points yet
+        return _activeView && _activeView->canEnableTransformPoints();
     } else if (action == "toggleUseDropZones:") {
         mark(state && state->getUseDropZones());
     } else if (action == "toggleShowMotionBlur:" || action == "showMotionBlur:") {
@@ -1513,7 +1523,7 @@ void QVCanvasModule::setPlayModeEverywhere(int mode)
 {
     setPlayMode(mode);
     QVPreferenceManager::Instance()->setPlayMode(mode);
-    if (QVToolbarModule* toolbar = mainToolbar())
+    if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updateLoopButton();
 }
 
@@ -1537,9 +1547,9 @@ void QVCanvasModule::startedPlaying()
     _playing = true;
     if (QVScene* s = scene())
         s->setFlag(kPlayingSceneFlag);
-    if (QVToolbarModule* toolbar = mainToolbar())
+    if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updatePlayButton();
-    if (QVToolbarModule* toolbar = secondaryToolbar())
+    if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
         toolbar->updatePlayButton();
 }
 
@@ -1634,9 +1644,9 @@ void QVCanvasModule::pause(void*)
         s->resetFlag(kPlayingSceneFlag);
     if (_currentTool && _currentTool->getRefreshInterval() > 0.0)
         startToolTimer();
-    if (QVToolbarModule* toolbar = mainToolbar())
+    if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updatePlayButton();
-    if (QVToolbarModule* toolbar = secondaryToolbar())
+    if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
         toolbar->updatePlayButton();
     if (active && s) {
         // All views and the scene agree on the paused frame.
@@ -1666,9 +1676,9 @@ void QVCanvasModule::record(void*)
             document->postNotification(kRecordSwitchChanged);
         s->getSettings().setAnimateFlag(!s->getSettings().getAnimateFlag());
     }
-    if (QVToolbarModule* toolbar = mainToolbar())
+    if (QVToolbarModule* toolbar = qv_toolbarModule())
         toolbar->updateRecordButton();
-    if (QVToolbarModule* toolbar = secondaryToolbar())
+    if (QVToolbarModule* toolbar = qv_secondaryToolbarModule())
         toolbar->updateRecordButton();
 }
 
@@ -1736,13 +1746,13 @@ void QVCanvasModule::recordControlAction(void* sender)
     QVMsgTracerLogUIUsage("Canvas", "Record Button", detail);
 }
 
-QVToolbarModule* QVCanvasModule::mainToolbar() const
+QVToolbarModule* QVCanvasModule::qv_toolbarModule() const
 {
     auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
     return controller ? controller->mainToolbarModule() : nullptr;
 }
 
-QVToolbarModule* QVCanvasModule::secondaryToolbar() const
+QVToolbarModule* QVCanvasModule::qv_secondaryToolbarModule() const
 {
     auto* controller = dynamic_cast<QVProjectWindowController*>(windowController());
     return controller ? controller->secondaryToolbarModule() : nullptr;

@@ -14,7 +14,17 @@
 #include <string>
 #include <vector>
 
+class HKOnScreenControl;
+class KWBitmap;
 class QVAudioMasterTrack;
+class QVAudioMixer;
+class QVDropTargetInfo;
+class QVOnScreenControlComponent;
+class QVOverlay;
+class QVRenderParams;
+class QVRenderState;
+class QVTransformNode;
+class VxCamera;
 class QVCacheDisplayCanvas;
 class QVCacheDisplayManager;
 class QVCanvasState;
@@ -34,9 +44,11 @@ class QVViewerState;
 class WGSegmentedControl;
 namespace ui {
 struct Event;
+struct Rect;
 }
 
 namespace rt {
+class Pasteboard;
 class RunLoopTimer;
 }
 namespace ui {
@@ -215,9 +227,80 @@ public:
     bool isPlaying() const;
     /// The active viewer's did-preroll flag.
     void setDidPreroll(bool didPreroll);
+    void focusOnObject(void* sender);
+    void zoomToFullScreen();
+    void zoomFitToFill(const ui::Rect& screenRect);
+    void zoomCenteredWithRect(const ui::Rect& screenRect, bool zoomIn);
+    /// The nudges answer whether the active viewer's controls or tool moved
+    /// anything (false without an active viewer).
+    bool nudgeUp(void* sender);
+    bool nudgeDown(void* sender);
+    bool nudgeLeft(void* sender);
+    bool nudgeRight(void* sender);
+    bool nudgeUpBig(void* sender);
+    bool nudgeDownBig(void* sender);
+    bool nudgeLeftBig(void* sender);
+    bool nudgeRightBig(void* sender);
+    void toggleSnapping(void* sender);
+    void cycleOSCsForward(void* sender);
+    void cycleOSCsBackward(void* sender);
+    void commonOnScreenControls(std::vector<QVOnScreenControlComponent*>& list);
+    bool customKeyEquivalent(const ui::Event& e);
+    void enableExposeForDrop(rt::Pasteboard* board, QVDropTargetInfo* info);
+    bool isExposeEnabled() const;
+    QVOverlay* getExposeOverlay() const;
+    void disableExpose();
+    QVOverlay* getObjectHighlightOverlay() const;
+    void enableObjectHighlight();
+    void disableObjectHighlight();
+    QVRenderState* getRenderState();
+    void getRenderParams(QVRenderParams& params, bool forTexture, const CMTime& time);
+    /// The active viewer's last picture; none without an active viewer.
+    std::shared_ptr<KWBitmap> createRenderedImage();
+    const VxCamera* getCamera() const;
+    QVSceneNode* getIsolatedNode() const;
+    QVSceneNode* getIsolatedIncludeAnimating() const;
+    void setIgnoreTransformationsForElement(QVTransformNode* element);
+    /// The onscreen controls of the active viewer transform their selected
+    /// points at the time.
+    void transformPointsWithTime(const CMTime& time);
+    /// The menu command: at the scene's current time.
+    void transformPoints(void* sender);
+    QVAudioMixer* getAudioMixer() const;
+    bool isVideoOutputEnabled() const;
+    bool didPreroll() const;
+
     // Forwarded to every viewer.
     void invalidatePendingRenders();
     void updateRenderManager();
+    void updateOnScreenControls();
+    void postRenderInstruction();
+    void toggleVideoOutput();
+    /// The window lost the keyboard: no viewer keeps a space-bar quick
+    /// switch (the module calls it when its window resigns key).
+    void doResignKeyWindow();
+
+    /// A command performed by the active viewer (false without one or when
+    /// it has no such command).
+    bool activeViewPerformSelector(const std::string& command, void* object = nullptr);
+    /// A command performed by every sub-view of the canvas, in order.
+    void allViewsPerformSelector(const std::string& command, void* object = nullptr);
+    void performTimebasedSelector(const std::string& command, void* object = nullptr);
+    /// The control's part under the event, and its selection by the event.
+    static std::int32_t performHitCheckForEvent(const ui::Event& e, HKOnScreenControl& osc);
+    static void performSelectForEvent(const ui::Event& e, HKOnScreenControl& osc);
+
+    /// Shows or hides the HUD.
+    void toggleMiniInspector(void* sender);
+    /// The progress button: shows or hides the optical-flow analysis window.
+    void progressClicked(void* sender);
+    /// Whether the time bar is being scrubbed.
+    bool scrubbing() const { return isScrubbingInTimebar(); }
+    /// The project window's tool bars (the second may be missing).
+    QVToolbarModule* qv_toolbarModule() const;
+    QVToolbarModule* qv_secondaryToolbarModule() const;
+    /// The observer of pane visibility changes.
+    void qv_paneVisibilityChanged();
 
     // View options and menus.
     ui::Menu* zoomMenu() const { return _zoomMenu.get(); }
@@ -427,8 +510,6 @@ private:
     /// track is there, not muted and enabled; a playing viewer takes a
     /// change of the sound at once.
     void followSceneAudio(QVScene& s, std::uint32_t flags);
-    QVToolbarModule* mainToolbar() const;
-    QVToolbarModule* secondaryToolbar() const;
     QVScene* scene() const;
     void buildMenus();
     void updateFrameText(const CMTime& time);
@@ -490,4 +571,5 @@ private:
     std::uint32_t _modifierFlags = 0;
     bool _playing = false;
     std::uint64_t _paneObserver = 0;
+    std::uint64_t _resignKeyObserver = 0;
 };

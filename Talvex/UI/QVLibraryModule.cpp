@@ -323,7 +323,7 @@ QVLibraryEntry* QVLibraryModule::addMediaLibrary(int kind)
     // On Linux the media library service is an empty one: the category is
     // present and stays empty.
     auto folder = std::make_shared<QVDeferredLoadLibEntry>(
-        nullptr, name, kind == 1 ? QVMediaLibraryService::Kind::music : QVMediaLibraryService::Kind::photos);
+        nullptr, name, kind == 1 ? &QVMusicLibEntry::entryClass() : &QVPhotoLibEntry::entryClass());
     folder->setDisplayName(QVLocalizedString(kind == 1 ? "Library Music Folder" : "Library Photos Folder").toUTF8());
     folder->setGetDescendants(false);
     folder->clearFlags(QVLibraryEntry::kLeaf);

@@ -208,14 +208,18 @@ ui::Responder* QVOpticalFlowProgressController::progressButtonTarget()
 {
     static ui::Responder* target = [] {
         auto* responder = new ui::Responder;
-        responder->addCommand(QVClickableProgressIndicator::kProgressClickedCommand, [](void*) {
-            if (QVOpticalFlowProgressController* controller =
-                    QVOpticalFlow::Private::AnalyzerImpl::instance().getProgressControllerFacade().getController())
-                controller->toggleVisibility();
-        });
+        responder->addCommand(QVClickableProgressIndicator::kProgressClickedCommand,
+                              [](void*) { toggleProgressWindow(); });
         return responder;
     }();
     return target;
+}
+
+void QVOpticalFlowProgressController::toggleProgressWindow()
+{
+    if (QVOpticalFlowProgressController* controller =
+            QVOpticalFlow::Private::AnalyzerImpl::instance().getProgressControllerFacade().getController())
+        controller->toggleVisibility();
 }
 
 void QVOpticalFlowProgressController::registerNib()

@@ -143,6 +143,9 @@ public:
     /// What the canvases' progress buttons tell: it shows or hides the
     /// process's window ("progressClicked:").
     static ui::Responder* progressButtonTarget();
+    /// Shows or hides the analysis window (nothing before the first analysis
+    /// made the controller).
+    static void toggleProgressWindow();
 
     QVOpticalFlowProgressEngine& engine() const { return *_engine; }
     /// The window, loaded with the nib on first use; null without an

@@ -396,6 +396,21 @@ bool QVGLViewerOSC::canEnableTransformPoints() const
     return false;
 }
 
+void QVGLViewerOSC::transformPointsWithTime(const CMTime& time)
+{
+    const std::vector<HKOnScreenControl*> controls = onScreenControls();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+        if (*it)
+            (*it)->transformPointsWithTime(time);
+}
+
+std::int32_t QVGLViewerOSC::performHitCheckForEvent(const ui::Event& e, HKOnScreenControl& osc)
+{
+    return osc.hitCheck(e);
+}
+
+void QVGLViewerOSC::performSelectForEvent(const ui::Event& e, HKOnScreenControl& osc) { osc.select(e); }
+
 QVOverlay* QVGLViewerOSC::overlayWithComponentID(const KWUUID& classID) const
 {
     if (classID.isNull())

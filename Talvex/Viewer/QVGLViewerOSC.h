@@ -105,6 +105,8 @@ public:
     /// Makes the tool of classID current for the time the space bar is held.
     void quickSwitchToToolID(const KWUUID& classID);
     void undoQuickSwitchToTool();
+    /// The window lost the keyboard: a quick switch never outlives it.
+    void doResignKeyWindow() { undoQuickSwitchToTool(); }
     bool customKeyEquivalent(const ui::Event& e) { return quickSwitchToolEvent(e); }
     /// The view framework never shows a context menu by itself.
     bool _allowsContextMenus() const { return false; }
@@ -136,6 +138,14 @@ public:
     /// Nudges and transform toggles go to the controls and the tool; false
     /// when neither took the nudge.
     bool nudge(const std::string& action);
+    bool nudgeUp(void* sender = nullptr) { return nudge("nudgeUp:"); }
+    bool nudgeDown(void* sender = nullptr) { return nudge("nudgeDown:"); }
+    bool nudgeLeft(void* sender = nullptr) { return nudge("nudgeLeft:"); }
+    bool nudgeRight(void* sender = nullptr) { return nudge("nudgeRight:"); }
+    bool nudgeUpBig(void* sender = nullptr) { return nudge("nudgeUpBig:"); }
+    bool nudgeDownBig(void* sender = nullptr) { return nudge("nudgeDownBig:"); }
+    bool nudgeLeftBig(void* sender = nullptr) { return nudge("nudgeLeftBig:"); }
+    bool nudgeRightBig(void* sender = nullptr) { return nudge("nudgeRightBig:"); }
     void toggleTool(const std::string& action);
     /// The six context menus (the interface file's fixed items are the
     /// caller's); filled on demand.
@@ -235,6 +245,12 @@ public:
     /// Whether an onscreen control, asked from the last to the first, can
     /// show transform points.
     bool canEnableTransformPoints() const;
+    /// Every onscreen control, from the last to the first, transforms its
+    /// selected points at the time.
+    void transformPointsWithTime(const CMTime& time);
+    /// The control's part under the event, and its selection pick.
+    std::int32_t performHitCheckForEvent(const ui::Event& e, HKOnScreenControl& osc);
+    void performSelectForEvent(const ui::Event& e, HKOnScreenControl& osc);
     /// Switches overlay option n (bit n of the viewer state's overlay options).
     void setOverlayOption(int option, bool on);
     /// The class identifier of the overlay component that makes overlayClass

@@ -33,6 +33,10 @@
 #include <Talvex/Viewer/QVCanvasView.h>
 #include <Talvex/Viewer/QVGLViewer.h>
 #include <Talvex/Viewer/QVGLViewerRenderClient.h>
+#include <Talvex/UI/QVUIComponentRegistration.h>
+#include <Talvex/UI/QVUIComponentTable.h>
+#include <paneline/QVUIComponents.h>
+#include <handlewick/HKOnScreenControl.h>
 
 #include <kernwell/KWBitmap.h>
 #include <kernwell/KWColorSpaceCache.h>
@@ -576,6 +580,100 @@ TEST_F(QVCanvasModuleTest, ResultsFromRenderThreadsMeetLayoutSwitchesOnlyThrough
     EXPECT_EQ(canvas->viewers().size(), 4u);
     for (QVGLViewer* viewer : canvas->viewers())
         EXPECT_TRUE(viewer->displayQueueEmpty());
+}
+
+// A control that records the times it transformed its points at, in the
+// order of the calls, and answers whether it can show transform points.
+class PointsControl : public HKOnScreenControl {
+public:
+    PointsControl(int id, bool canTransform, std::vector<std::pair<int, CMTime>>& calls)
+        : HKOnScreenControl(nullptr, nullptr, nullptr, nullptr), _id(id), _can(canTransform), _calls(calls)
+    {
+    }
+    bool canEnableTransformPoints() override { return _can; }
+    void transformPointsWithTime(const CMTime& time) override { _calls.emplace_back(_id, time); }
+
+private:
+    int _id;
+    bool _can;
+    std::vector<std::pair<int, CMTime>>& _calls;
+};
+
+TEST_F(QVCanvasModuleTest, TransformPointsGoesToTheActiveViewersControlsFromTheLastAtTheCurrentTime)
+{
+    std::vector<std::pair<int, CMTime>> calls;
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->removeAllOnScreenControls();
+    ui::MenuItem item("Transform Points", "transformPoints:");
+    EXPECT_FALSE(canvas->validateMenuItem("transformPoints:", &item)) << "no control can transform points";
+
+    viewer->addOnScreenControl(std::make_unique<PointsControl>(1, false, calls));
+    EXPECT_FALSE(canvas->validateMenuItem("transformPoints:", &item)) << "the only control cannot";
+    viewer->addOnScreenControl(std::make_unique<PointsControl>(2, true, calls));
+    viewer->addOnScreenControl(std::make_unique<PointsControl>(3, false, calls));
+    EXPECT_TRUE(canvas->validateMenuItem("transformPoints:", &item)) << "one control of three can";
+    EXPECT_EQ(item.state(), ui::ControlState::off) << "the item never shows a check mark";
+
+    canvas->setCurrentTime(frames(12));
+    canvas->transformPoints(nullptr);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].first, 3);
+    EXPECT_EQ(calls[1].first, 2);
+    EXPECT_EQ(calls[2].first, 1);
+    for (const auto& call : calls)
+        EXPECT_EQ(CMTimeCompare(call.second, frames(12)), 0);
+    viewer->removeAllOnScreenControls();
+}
+
+TEST_F(QVCanvasModuleTest, CommandsGoToTheActiveViewerOrToEverySubViewInOrder)
+{
+    canvas->setSubViewLayout(7);
+    ASSERT_EQ(canvas->viewers().size(), 4u);
+    canvas->setActiveView(canvas->viewers()[2]);
+    std::vector<int> heard;
+    for (int i = 0; i < 4; ++i)
+        canvas->viewers()[i]->addCommand("recordTestCommand:", [&heard, i](void* object) {
+            heard.push_back(i * 10 + (object ? *static_cast<int*>(object) : 0));
+        });
+    int object = 7;
+    EXPECT_TRUE(canvas->activeViewPerformSelector("recordTestCommand:", &object));
+    EXPECT_EQ(heard, (std::vector<int>{27}));
+    EXPECT_FALSE(canvas->activeViewPerformSelector("noSuchTestCommand:"));
+
+    heard.clear();
+    canvas->allViewsPerformSelector("recordTestCommand:");
+    EXPECT_EQ(heard, (std::vector<int>{0, 10, 20, 30}));
+    heard.clear();
+    canvas->performTimebasedSelector("recordTestCommand:", &object);
+    EXPECT_EQ(heard, (std::vector<int>{7, 17, 27, 37}));
+    for (QVGLViewer* viewer : canvas->viewers())
+        viewer->removeCommand("recordTestCommand:");
+
+    canvas->setActiveView(nullptr);
+    EXPECT_FALSE(canvas->activeViewPerformSelector("recordTestCommand:"));
+    EXPECT_EQ(canvas->getCamera(), nullptr);
+    EXPECT_EQ(canvas->createRenderedImage(), nullptr);
+    EXPECT_FALSE(canvas->nudgeUp(nullptr));
+}
+
+TEST_F(QVCanvasModuleTest, LosingTheKeyboardEndsEveryViewersQuickSwitch)
+{
+    // The core's tools (the edit and pan tools among them).
+    if (!QVUIComponents::getInstance().findByClassID<QVUIComponent>(QVToolClassID("QVEditTool")))
+        QVRegisterCoreUIComponents(QVUIComponents::getInstance());
+    canvas->setCurrentToolID(QVToolClassID("QVEditTool"), nullptr, false);
+    QVTool* edit = canvas->getCurrentTool();
+    ASSERT_NE(edit, nullptr);
+    QVGLViewer* viewer = canvas->activeView();
+    ASSERT_NE(viewer, nullptr);
+    viewer->quickSwitchToToolID(QVToolClassID("QVPanTool"));
+    ASSERT_NE(canvas->getCurrentTool(), edit) << "the space bar switched to the pan tool";
+    ASSERT_EQ(canvas->getLastTool(), edit);
+
+    canvas->doResignKeyWindow();
+    EXPECT_EQ(canvas->getCurrentTool(), edit);
+    EXPECT_EQ(canvas->getLastTool(), nullptr);
 }
 
 } // namespace qvcanvasmodule_test

@@ -109,6 +109,8 @@ bool HKOnScreenControl::handleRecordWhilePlayback() { return false; }
 bool HKOnScreenControl::isDependentOnBounds() { return false; }
 void HKOnScreenControl::willBeRemoved() {}
 bool HKOnScreenControl::canEnableTransformPoints() { return false; }
+void HKOnScreenControl::transformPointsWithTime(const CMTime&) {}
+void HKOnScreenControl::select(const ui::Event&) {}
 
 void HKOnScreenControl::mouseIsDownInEditTool(bool) {}
 void HKOnScreenControl::initSelectionInOSC(void*) {}

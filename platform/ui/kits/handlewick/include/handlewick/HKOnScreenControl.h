@@ -20,6 +20,8 @@
 
 #include <paneline/QVUIObject.h>
 
+#include <cmtime/CMTime.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -103,6 +105,9 @@ public:
     /// several, the nearest in depth when isActivePartClosestObjectPicked,
     /// else the last one drawn).
     virtual std::int32_t hitCheck(const ui::Event& e);
+    /// The selection pick of the event (a sweep or a click), for controls
+    /// that keep a selection of their own; the base keeps none.
+    virtual void select(const ui::Event& e);
     void setActivePart(std::int32_t part) { _activePart = part; }
 
     // Overridable, called by the viewer; each base answer is neutral.
@@ -155,6 +160,9 @@ public:
     /// Whether the control can show transform points for its object (the
     /// base cannot).
     virtual bool canEnableTransformPoints();
+    /// Transforms the control's selected points at the time (the base has
+    /// none to transform).
+    virtual void transformPointsWithTime(const CMTime& time);
 
     // Forwarded by the viewer from the edit tool and the canvas module.
     virtual void mouseIsDownInEditTool(bool down);
