@@ -546,14 +546,6 @@ KWPtr<VxMaterial> QVLayeredMaterial::makeVxMaterial(const QVRenderParams& params
         layer->appendLayersToLayeredMaterial(request);
         ++appended;
     }
-    // A material whose layers gave the renderer nothing to shade with shows
-    // as the default substance: a light grey plastic.
-    if (material->getLayers().empty()) {
-        QVMaterialSubstanceLayer plain(nullptr, KWString("Material Substance Layer"), 0);
-        plain.makeShadingChannels();
-        request.layerCount = appended;
-        plain.appendLayersToLayeredMaterial(request);
-    }
 
     material->setAlpha(info.alpha);
     material->shadowsOnly = info.shadowsOnly;

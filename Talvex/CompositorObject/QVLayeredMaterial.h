@@ -52,7 +52,7 @@ public:
     /// two library bits 0x100000000 and 0x200000000.
     static constexpr std::uint64_t kLayerSequenceFolderFlags = 0x300000002ull;
 
-    /// A new material with an empty stack (drawn as the default substance).
+    /// A new material holding the default substance layer.
     QVLayeredMaterial(QVFactory* factory, const KWString& name, std::uint32_t objectID);
     /// The base copy with every layer cloned (the clones are not default
     /// layers).

@@ -433,10 +433,19 @@ void AddTextureToMaterial(QVMaterialLayerBase::LayeredMaterialInfo& info, QVChan
         space = KWColorSpaceCache::cgsRGB();
     }
 
-    const float scale = info.textureScale > 0.0f ? info.textureScale : QVMaterialLayerBase::calcTextureScale();
+    // Map textures are made from full-resolution media whatever the render
+    // asks for (playback reads media at reduced resolution): the texture's
+    // size follows only the resolution factor, so one key answers playback
+    // and final renders alike, and the node's state is hashed as the texture
+    // is made. Frame requests read the override; shapes and text read the
+    // media switch itself, so that goes off as well.
+    params.setReducedResolutionOverride(true);
+    params.setReducedResolutionMedia(false);
     KWHashWriteStream stream;
     QVRenderNode::ObjectList visited;
     stream.setHash(node->getHashForStateRN(stream, params, visited));
+    const float scale =
+        info.textureScale > 0.0f ? info.textureScale : QVMaterialLayerBase::calcTextureScale(params);
     stream.writeValue(scale);
     stream.writeValue(invert);
     if (a.bumpKind != 0) {
@@ -444,6 +453,9 @@ void AddTextureToMaterial(QVMaterialLayerBase::LayeredMaterialInfo& info, QVChan
         stream.writeValue(a.bumpIsHeight);
     }
     stream.writeValue(space.getMD5());
+    // Thumbnails, drag images and plug-in image requests render apart from
+    // the viewer (audio gives no picture there): their textures are their own.
+    stream.writeValue(params.getRenderState()._isPreview);
     const KWHash128 key = stream.getHash();
 
     QVChannelMaterialMapTransform* placing = shared ? sharedTransform : ownTransform;

@@ -5,6 +5,7 @@
 #include "TextMaterialSupport.h"
 
 #include <Letterloom/TXTextLayout.h>
+#include <Letterloom/TXTextRender.h>
 #include <Letterloom/TXSequenceBehavior.h>
 #include <Letterloom/TXSequenceBehavior_Factory.h>
 #include <Letterloom/TXSequenceChannels.h>
@@ -27,6 +28,7 @@
 #include <Talvex/RenderEngine/QVRenderParams.h>
 #include <Vantrix/Shading/VxLayeredMaterial.h>
 #include <Vantrix/Shading/VxMaterialLayerUniform.h>
+#include <Vantrix/VxImageFilter.h>
 #include <Vantrix/VxMaterialSamplerInfo.h>
 #include <rasterine/GLConstants.h>
 #include <rasterine/RSTexture.h>
@@ -208,6 +210,79 @@ TEST_F(TXTextLayoutMaterialsTest, AnImageMapBindsTheTextureTheRenderCacheHoldsFo
     ASSERT_TRUE(second.material->get(second.uniforms->textureMap.textureMatrix, textureMatrix));
     EXPECT_EQ(textureMatrix[3] + textureMatrix[12], 7.0) << "the cache's matrix";
     EXPECT_EQ(second.textures, 1) << "counted once";
+}
+
+TEST_F(TXTextLayoutMaterialsTest, AMapsTextureIsMadeFromFullResolutionMediaAndPreviewsKeepTheirOwn)
+{
+    // A diffuse layer mapped with another text layer, built for a viewer
+    // render, for playback (media read at reduced resolution) and for a
+    // thumbnail. Playback binds a source made from full-resolution media
+    // under the viewer's key, so whatever the cache keeps answers both; the
+    // thumbnail's texture has a key of its own.
+    QVDocument& document = currentDocument();
+    importInto(document, {writeFile("mapped.txt", "M"), writeFile("picture.txt", "P")});
+    std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), 2u);
+    TXTextInput* mapped = layers[0]->getName().toUTF8() == "mapped.txt" ? layers[0] : layers[1];
+    TXTextInput* picture = mapped == layers[0] ? layers[1] : layers[0];
+    auto* material = dynamic_cast<QVLayeredMaterial*>(mapped->getStyleList().front()->getMaterials().front());
+    ASSERT_NE(material, nullptr);
+    while (material->getNumberOfLayers() > 0)
+        material->deleteLayer(0);
+    auto* diffuse = new QVMaterialDiffuseLayer(QVMaterialDiffuseLayer_Factory::getInstance(), KWString("Mapped"),
+                                               QVChannelBase::nextID());
+    material->pushLayer(diffuse);
+    dynamic_cast<QVChannel&>(*diffuse->selectionChannel()).setValue(kCMTimeZero, 2.0);
+    diffuse->imageChannel()->getImage().setObjectID(picture->getObjectID());
+
+    struct Bound {
+        KWHash128 key;
+        bool source = false;
+        bool reducedMedia = true;
+    };
+    auto bind = [&](const QVRenderParams& params) {
+        Bound out;
+        QVRenderGraphState state;
+        QVMaterialConstructionInfo info;
+        QVMaterialStatistics statistics;
+        KWPtr<VxMaterial> made = material->makeVxMaterial(params, state, info, statistics);
+        auto* built = dynamic_cast<VxLayeredMaterial*>(made.get());
+        if (!built || built->getLayers().empty())
+            return out;
+        const VxMaterialLayerUniform* uniforms = VxMaterialLayerUniform::get(built, built->getLayers().back());
+        const VxMaterialSamplerInfo* sampler = built->getSamplerInfo(uniforms->textureMap.get());
+        if (!sampler)
+            return out;
+        out.key = sampler->sourceHash;
+        // The picture's own render, under whatever the element wraps it in.
+        VxImageSource* source = sampler->source.get();
+        while (source && !dynamic_cast<TXTextRender*>(source)) {
+            auto* filter = dynamic_cast<VxImageFilter*>(source);
+            source = filter ? filter->getInput() : nullptr;
+        }
+        if (auto* text = dynamic_cast<TXTextRender*>(source)) {
+            out.source = true;
+            out.reducedMedia = text->params.getReducedResolutionMedia();
+        }
+        return out;
+    };
+
+    QVRenderParams viewer;
+    viewer.setWorkingColorSpace(KWColorSpaceCache::sRGB());
+    QVRenderParams playback(viewer);
+    playback.setReducedResolutionMedia(true);
+    ASSERT_TRUE(playback.getReducedResolutionMedia());
+    QVRenderParams thumbnail(viewer);
+    thumbnail.getRenderState()._isPreview = true;
+
+    const Bound still = bind(viewer);
+    const Bound played = bind(playback);
+    const Bound preview = bind(thumbnail);
+    ASSERT_TRUE(still.source && played.source && preview.source);
+    EXPECT_FALSE(still.reducedMedia);
+    EXPECT_FALSE(played.reducedMedia) << "the texture is made from full-resolution media";
+    EXPECT_EQ(played.key, still.key) << "so playback's texture answers the still render";
+    EXPECT_NE(preview.key, still.key) << "a thumbnail's texture is not the viewer's";
 }
 
 TEST_F(TXTextLayoutMaterialsTest, AMetalSubstanceTakesNoFlatColour)

@@ -274,4 +274,41 @@ TEST_F(TextMaterialLayersTest, TheFrontFacesShowTheirLayersAndTheFrameMatchesIts
     EXPECT_TRUE(agree(cpu, committed, 3, 0.005)) << "CPU against the golden";
 }
 
+TEST_F(TextMaterialLayersTest, AFileWhoseMaterialHasAnEmptyStackStillRenders)
+{
+    // The flat text's material loses its only layer and the project is
+    // written and read again: the stack stays empty, and both renderers draw
+    // the frame alike, the text shading with the bare renderer material.
+    QVDocument& document = read(make());
+    std::vector<TXTextInput*> layers = textLayers(document);
+    ASSERT_EQ(layers.size(), 4u);
+    auto* material = dynamic_cast<QVLayeredMaterial*>(layers[0]->getStyleList().front()->getMaterials().front());
+    ASSERT_NE(material, nullptr);
+    while (material->getNumberOfLayers() > 0)
+        material->deleteLayer(0);
+    QVDocument& again = read(save(document));
+    layers = textLayers(again);
+    ASSERT_EQ(layers.size(), 4u);
+    material = dynamic_cast<QVLayeredMaterial*>(layers[0]->getStyleList().front()->getMaterials().front());
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->getNumberOfLayers(), 0u) << "read back with an empty stack";
+    const std::string sample = writeFile("empty-stack.plxn", save(again));
+
+    std::string errors;
+    const Picture gl = render(sample, false, &errors);
+    const Picture cpu = render(sample, true, &errors);
+    ASSERT_EQ(gl.width, kWidth);
+    ASSERT_EQ(cpu.width, kWidth);
+    EXPECT_TRUE(agree(gl, cpu, 3, 0.005)) << "GL against CPU";
+    const Picture committed = readPicture(goldenPath());
+    ASSERT_FALSE(committed.rgb.empty());
+    for (const Picture* p : {&gl, &cpu}) {
+        SCOPED_TRACE(p == &gl ? "GL" : "CPU");
+        EXPECT_GE(faceColor(*p, kFlatKind)[0], 0) << "the text of the empty material shows";
+        // The other three quarters are the sample's own.
+        for (const Kind kind : {kDiffuseKind, kEmissiveKind, kFresnelKind})
+            EXPECT_TRUE(within(faceColor(*p, kind), faceColor(committed, kind), 3)) << kind;
+    }
+}
+
 } // namespace textmateriallayers_test

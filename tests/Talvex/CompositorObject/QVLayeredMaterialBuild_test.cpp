@@ -179,8 +179,8 @@ TEST_F(QVLayeredMaterialBuildTest, LayersAppendBottomFirstAboveTheTopmostBlockin
         }
         KWPtr<VxLayeredMaterial> made = build(*material);
         EXPECT_EQ(log, c.appends) << c.stack.front() << c.stack.back();
-        // Nothing appended: the material still shades, as the default substance.
-        EXPECT_FALSE(made->getLayers().empty());
+        // Only what the drawn layers append: nothing when none is drawn.
+        EXPECT_EQ(made->getLayers().empty(), c.appends.empty()) << c.stack.front() << c.stack.back();
         EXPECT_EQ(made->parts(), 0);
     }
 }

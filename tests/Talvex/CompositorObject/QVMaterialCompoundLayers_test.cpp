@@ -690,8 +690,6 @@ TEST_F(QVMaterialSubstanceKindsTest, TexturedKindsHooksAndWhatTheyLetShowBelow)
         EXPECT_DOUBLE_EQ(layer->getSpecularIntensity(PL(), kCMTimeZero), c.intensity) << c.type;
         EXPECT_DOUBLE_EQ(layer->getSpecularShininess(PL(), kCMTimeZero), c.shininess) << c.type;
         EXPECT_EQ(layer->blocksMaterialsBelow(), c.blocks) << c.type;
-        if (c.type == QVMaterialSubstanceLayer::kNone)
-            continue; // an empty build shows the default substance
         KWPtr<VxLayeredMaterial> made = build(*m);
         EXPECT_EQ(made->getLayers().size(), c.layers) << c.type;
     }
